@@ -1,0 +1,126 @@
+// Files, directories, processes, host information and run-time libraries.
+//
+// Thin wrappers over POSIX services, each returning 0 or a result code (error.h). Paths use
+// "/". The listing, mapping and library records are owned by the caller and hold no lock;
+// a record is used by one thread at a time. sys_dll_open writes its failure to the default
+// log (which takes the log's own lock).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define SYS_PATH_MAX 260 // longest path handled in a caller's buffer, without the terminator
+
+// sys_file_exists flag: true only when the file may be written.
+#define SYS_FILE_WRITABLE 2
+
+bool sys_file_exists(const char *path, int flags);
+bool sys_is_directory(const char *path);
+// 2 when the file does not exist.
+int sys_file_size(const char *path, uint64_t *size);
+int sys_file_mtime(const char *path, uint32_t *t);
+int sys_file_ctime(const char *path, uint32_t *t);
+// Copies one file, replacing the target.
+int sys_file_copy(const char *from, const char *to);
+// Copies the last n bytes of a file (the whole file when n is at least its size).
+int sys_file_copy_tail(const char *from, const char *to, uint64_t n);
+int sys_file_delete(const char *path);
+// Moves or renames without replacing an existing target.
+int sys_file_move(const char *from, const char *to);
+// Copies a file or a whole directory tree into the folder to (made when missing), under its
+// own name, replacing files that exist there.
+int sys_copy_tree(const char *from, const char *to);
+// Copies dir/name into the folder to.
+int sys_file_copy_into(const char *dir, const char *name, const char *to);
+// Deletes a file or a directory tree permanently.
+int sys_delete_tree(const char *path);
+// Creates a directory and its missing parents; 87 for a NULL or empty path.
+int sys_mkdir_recursive(const char *path);
+// A name with a dot: the temporary directory, "/" and the name (nothing is created).
+// Otherwise a new empty unique file "<first 3 chars of name>XXXXXX.tmp" is created there.
+int sys_temp_file_name(char *out, size_t size, const char *name);
+
+typedef struct sys_dir_t {
+    void *handle;                // the open listing, none before the first read
+    char path[SYS_PATH_MAX + 1]; // the directory
+} sys_dir_t;
+
+// Prepares a listing; it is started by the first read.
+int sys_dir_open(sys_dir_t *d, const char *dir);
+// *name is the next entry ("." and ".." included; valid until the next read) or NULL at the
+// end (result 0).
+int sys_dir_read(sys_dir_t *d, const char **name);
+void sys_dir_close(sys_dir_t *d);
+
+typedef struct sys_file_map_t {
+    int fd;     // -1 when closed
+    void *data; // the whole-file view
+    uint32_t size;
+} sys_file_map_t;
+
+// Maps a whole existing file, read-only or read-write, holding an exclusive lock on it
+// (32 when another holder has it). An empty file gives 38. Initialise the record with
+// sys_file_map_init or zero.
+void sys_file_map_init(sys_file_map_t *m);
+int sys_file_map_open(sys_file_map_t *m, const char *path, int writable);
+void *sys_file_map_data(const sys_file_map_t *m);
+uint32_t sys_file_map_size(const sys_file_map_t *m);
+void sys_file_map_close(sys_file_map_t *m);
+
+// Byte counts of the file system holding dir; on failure all 0 and 0x20000004.
+int sys_disk_free(const char *dir, uint64_t *available, uint64_t *total, uint64_t *free_bytes);
+
+// Runs argv[0] (searched in PATH when it has no "/") with the argument vector argv (NULL
+// terminated), never through a shell. With wait the exit code is stored (a program ended by
+// a signal gives 128 + the signal number).
+int sys_run_program(const char *const argv[], int wait, int *exit_code);
+// There is no elevation prompt on a server: the service is set up by an administrator with
+// systemctl. Returns 0 and stores 50 (not supported) in *result.
+int sys_run_program_elevated(const char *file, const char *params, const char *dir, int *result);
+
+// Host information. The buffers are always terminated.
+int sys_host_name(char *buf, size_t size);
+// With size 0, *out receives a new string (free it with free()); else *out is the buffer.
+int sys_machine_name(char **out, size_t size);
+int sys_os_version_name(char **out, size_t size);
+bool sys_is_windows10_or_later(void);
+bool sys_is_vista_or_later(void);
+char sys_decimal_separator(void);
+
+typedef struct sys_dll_t {
+    void *handle; // none when not loaded
+} sys_dll_t;
+
+void sys_dll_init(sys_dll_t *d);
+// 126 when the library cannot be loaded (logged at error level under "dll").
+int sys_dll_open(sys_dll_t *d, const char *path);
+// *fn is NULL and the result 127 when the name is missing.
+int sys_dll_symbol(sys_dll_t *d, const char *name, void **fn);
+// Opens and looks up every name in order; the first missing one closes the library again.
+int sys_dll_open_symbols(sys_dll_t *d, const char *path, int count, const char *const names[],
+                         void *fns[]);
+void sys_dll_close(sys_dll_t *d);
+
+#ifdef __cplusplus
+namespace sys {
+
+// Library holder; failures are thrown as std::system_error carrying the result code.
+class dll {
+  public:
+    dll() { sys_dll_init(&rec_); }
+    explicit dll(const char *path) : dll() { open(path); }
+    ~dll() { sys_dll_close(&rec_); }
+    dll(const dll &) = delete;
+    dll &operator=(const dll &) = delete;
+
+    void open(const char *path);
+    void *symbol(const char *name);
+    void close() { sys_dll_close(&rec_); }
+    bool is_open() const { return rec_.handle != nullptr; }
+
+  private:
+    sys_dll_t rec_;
+};
+
+} // namespace sys
+#endif

@@ -1,0 +1,369 @@
+#include "common/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 2024-03-05 14:07:09.042 UTC
+constexpr uint32_t kSec = 1709647629;
+constexpr uint32_t kMs = 42;
+const std::string kStamp = "2024.03.05 14:07:09.042 ";
+
+std::string read_file(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> out;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line))
+        out.push_back(line);
+    return out;
+}
+
+int write_line(sys_log_t *log, int level, const char *name, const char *decoration, const char *fmt,
+               ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    int r = sys_log_write(log, level, name, decoration, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+class LogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        unsetenv("JOURNAL_STREAM");
+        sys_fake_clock_install(1000, kSec, kMs);
+        char tmpl[] = "/tmp/vqx_log_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ / "test.log";
+        sys_log_init(&log_);
+    }
+    void TearDown() override {
+        sys_log_close(&log_);
+        sys_log_set_default_first(nullptr);
+        sys_log_set_default_second(nullptr);
+        sys_fake_clock_remove();
+        fs::remove_all(dir_);
+    }
+    void open_file(int level) {
+        ASSERT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
+        sys_log_set_level(&log_, level);
+    }
+    std::string content() { return read_file(path_); }
+
+    fs::path dir_;
+    fs::path path_;
+    sys_log_t log_;
+};
+
+TEST_F(LogTest, FileLineHasStampTagNameAndNoTrailingPunctuation) {
+    open_file(9);
+    struct {
+        int level;
+        const char *tag;
+        uint8_t error_seen;
+    } const cases[] = {
+        {2, "CRT ", 1}, {3, "ERR ", 1}, {4, "WRN ", 0}, {5, "NTC ", 0},
+        {6, "INF ", 0}, {7, "DBG ", 0}, {9, "DBG ", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.level);
+        log_.error_seen = 0;
+        fs::resize_file(path_, 0);
+        EXPECT_EQ(sys_log_print(&log_, c.level, "main", "connection %s.\r\n", "closed"), 0);
+        EXPECT_EQ(content(), kStamp + c.tag + "main: connection closed\n");
+        EXPECT_EQ(log_.error_seen, c.error_seen);
+    }
+}
+
+TEST_F(LogTest, MessageEdges) {
+    open_file(6);
+    struct {
+        const char *name;
+        const char *message;
+        const char *expected; // after stamp and tag
+    } const cases[] = {
+        {"main", "wait...", "main: wait\n"},
+        {"", "no name", "no name\n"},
+        {nullptr, "no name.", "no name\n"},
+        {"x", "", "x: \n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::resize_file(path_, 0);
+        sys_log_print(&log_, 6, c.name, "%s", c.message);
+        EXPECT_EQ(content(), kStamp + "INF " + c.expected);
+    }
+}
+
+TEST_F(LogTest, LevelFilter) {
+    open_file(5);
+    EXPECT_EQ(sys_log_print(&log_, 6, "m", "info"), 0);
+    EXPECT_EQ(sys_log_print(&log_, -1, "m", "never"), 0);
+    EXPECT_EQ(sys_log_debug(&log_, "m", "debug"), 0);
+    EXPECT_EQ(content(), "");
+    sys_log_print(&log_, 5, "m", "notice");
+    EXPECT_EQ(content(), kStamp + "NTC m: notice\n");
+
+    sys_log_t closed;
+    sys_log_init(&closed);
+    EXPECT_EQ(closed.level, -1);
+    EXPECT_EQ(sys_log_print(&closed, 2, "m", "x"), 0);
+}
+
+TEST_F(LogTest, ErrorDecoration) {
+    open_file(6);
+    char text[512];
+    sys_error_text(SYS_ERROR_KIND_SYSTEM, 2, text, sizeof text);
+    std::string t = text;
+    while (!t.empty() && (t.back() == '.' || t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
+    ASSERT_FALSE(t.empty());
+
+    sys_log_with_error(&log_, 3, SYS_ERROR_KIND_SYSTEM, 2, "f", "open failed.");
+    sys_log_with_error(&log_, 3, SYS_ERROR_KIND_SYSTEM, 0x30000005, "f", "x");
+    sys_log_with_error(&log_, 3, SYS_ERROR_KIND_SYSTEM, 0, "f", "plain");
+    auto lines = lines_of(content());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], kStamp + "ERR f: open failed (" + t + " [#2/0x2])");
+    EXPECT_EQ(lines[1], kStamp + "ERR f: x (error #805306373/0x30000005)");
+    EXPECT_EQ(lines[2], kStamp + "ERR f: plain");
+}
+
+TEST_F(LogTest, LongMessageIsCutToLineMaximum) {
+    open_file(6);
+    std::string big(2000, 'a');
+    sys_log_print(&log_, 6, nullptr, "%s", big.c_str());
+    std::string c = content();
+    // 1,499 characters with the line feed, plus the file sink's 4-character tag.
+    ASSERT_EQ(c.size(), size_t(SYS_LOG_LINE_MAX) + 4);
+    EXPECT_EQ(c.back(), '\n');
+    EXPECT_EQ(c.substr(0, 28), kStamp + "INF ");
+}
+
+TEST_F(LogTest, RotatesToOldWhenLimitExceeded) {
+    fs::path old = path_;
+    old += ".old";
+    std::ofstream(old) << "stale";
+    open_file(6);
+    sys_log_set_limit(&log_, 1, 1000);
+    EXPECT_EQ(log_.size_limit, 65536u);
+    sys_log_set_limit(&log_, 1, 0);
+    EXPECT_EQ(log_.size_limit, 65536u);
+
+    std::string chunk(999, 'x');
+    int written = 0;
+    while (read_file(old) == "stale" && written < 200) {
+        ASSERT_EQ(sys_log_print(&log_, 6, nullptr, "%s", chunk.c_str()), 0);
+        ++written;
+    }
+    // Each line is 24 + 4 + 999 + 1 = 1028 bytes: the 64th passes 65,536.
+    EXPECT_EQ(written, 64);
+    EXPECT_EQ(fs::file_size(old), 64u * 1028u);
+    EXPECT_EQ(content(), "");
+    sys_log_print(&log_, 6, nullptr, "next");
+    EXPECT_EQ(content(), kStamp + "INF next\n");
+}
+
+TEST_F(LogTest, OpenAndCloseErrors) {
+    EXPECT_EQ(sys_log_open(&log_, nullptr, nullptr), SYS_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(sys_log_close(&log_), SYS_ERROR_INVALID_STATE);
+    fs::path missing = dir_ / "no" / "such.log";
+    EXPECT_NE(sys_log_open(&log_, missing.c_str(), nullptr), 0);
+    EXPECT_EQ(log_.open, 0);
+    EXPECT_EQ(write_line(&log_, 6, nullptr, nullptr, "x"), SYS_E_INTERNAL);
+
+    open_file(6);
+    EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), SYS_ERROR_INVALID_STATE);
+    EXPECT_EQ(write_line(&log_, 6, nullptr, nullptr, nullptr), SYS_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(sys_log_close(&log_), 0);
+    EXPECT_EQ(log_.open, 0);
+    EXPECT_EQ(log_.path, nullptr);
+    EXPECT_EQ(sys_log_close(&log_), SYS_ERROR_INVALID_STATE);
+}
+
+TEST_F(LogTest, SyslogTargetsOpenTheSystemLog) {
+    for (const char *target : {":syslog", ":eventlog"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(sys_log_open(&log_, target, "vqx_test"), 0);
+        EXPECT_EQ(log_.sink, SYS_LOG_SINK_EVENTLOG);
+        sys_log_set_level(&log_, 6);
+        EXPECT_EQ(sys_log_print(&log_, 6, "t", "log test line"), 0);
+        EXPECT_EQ(sys_log_close(&log_), 0);
+    }
+}
+
+// Redirects the process's standard error into a file for the life of the object.
+class StderrCapture {
+  public:
+    explicit StderrCapture(const fs::path &p) : path_(p) {
+        fflush(stderr);
+        saved_ = dup(2);
+        int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        return read_file(path_);
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    fs::path path_;
+    int saved_ = -1;
+};
+
+TEST_F(LogTest, StderrSinkHasStampButNoTag) {
+    for (const char *target : {":stderr", ":win32ods"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(sys_log_open(&log_, target, nullptr), 0);
+        sys_log_set_level(&log_, 6);
+        StderrCapture cap(dir_ / "stderr.txt");
+        sys_log_print(&log_, 3, "main", "connection closed.\r\n");
+        EXPECT_EQ(cap.text(), kStamp + "main: connection closed\n");
+        sys_log_close(&log_);
+    }
+}
+
+TEST_F(LogTest, StderrSinkUnderSystemdPrefixesJournalLevel) {
+    setenv("JOURNAL_STREAM", "8:1234", 1);
+    ASSERT_EQ(sys_log_open(&log_, ":stderr", nullptr), 0);
+    sys_log_set_level(&log_, 7);
+    StderrCapture cap(dir_ / "stderr.txt");
+    sys_log_print(&log_, 2, nullptr, "a");
+    sys_log_print(&log_, 4, nullptr, "b");
+    sys_log_debug(&log_, nullptr, "c");
+    EXPECT_EQ(cap.text(), "<2>" + kStamp + "a\n<4>" + kStamp + "b\n<7>" + kStamp + "c\n");
+    unsetenv("JOURNAL_STREAM");
+}
+
+TEST_F(LogTest, NoLogGoesToDefaultsByLevel) {
+    fs::path second_path = dir_ / "debug.log";
+    sys_log_t second;
+    sys_log_init(&second);
+    open_file(5);
+    ASSERT_EQ(sys_log_open(&second, second_path.c_str(), nullptr), 0);
+    sys_log_set_level(&second, 7);
+    sys_log_set_default_first(&log_);
+    sys_log_set_default_second(&second);
+
+    sys_log_print(nullptr, 3, "m", "both");
+    sys_log_debug(nullptr, "m", "debug only");
+    EXPECT_EQ(content(), kStamp + "ERR m: both\n");
+    EXPECT_EQ(read_file(second_path), kStamp + "ERR m: both\n" + kStamp + "DBG m: debug only\n");
+    sys_log_close(&second);
+}
+
+TEST_F(LogTest, SimpleLineBeforeLogsAreOpen) {
+    fs::path p = dir_ / "early.log";
+    EXPECT_EQ(
+        sys_log_write_simple(SYS_LOG_SINK_FILE, 3, 0, 0x30000005, p.c_str(), "start %s", "failed"),
+        0);
+    EXPECT_EQ(read_file(p), "2024.03.05 14:07:09 start failed [error #805306373/0x30000005]\n");
+
+    // A bare name gets ".log" and lands in the working directory.
+    fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    sys_log_write_simple(SYS_LOG_SINK_FILE, 3, 0, 0, "vqxs", "bare");
+    fs::current_path(cwd);
+    EXPECT_EQ(read_file(dir_ / "vqxs.log"), "2024.03.05 14:07:09 bare\n");
+
+    EXPECT_EQ(sys_log_write_simple(99, 3, 0, 0, "x", "ignored"), 0);
+}
+
+TEST_F(LogTest, ConcurrentLinesDoNotInterleave) {
+    open_file(6);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            std::string text(1200, char('a' + t));
+            for (int i = 0; i < kLines; ++i)
+                sys_log_print(&log_, 6, nullptr, "%s", text.c_str());
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    auto lines = lines_of(content());
+    ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
+    for (const auto &line : lines) {
+        std::string body = line.substr(28);
+        ASSERT_EQ(body.size(), 1200u);
+        EXPECT_EQ(body.find_first_not_of(body[0]), std::string::npos);
+    }
+}
+
+TEST(LogDebugTrace, CategoriesSwitchByList) {
+    static sys_debug_category_t main_cat, device_cat, device2_cat, client_cat;
+    sys_debug_trace_free();
+    EXPECT_FALSE(sys_debug_trace_enable_list("main"));
+    int m = sys_debug_trace_register(&main_cat, "main");
+    int d = sys_debug_trace_register(&device_cat, "device");
+    int d2 = sys_debug_trace_register(&device2_cat, "device");
+    int c = sys_debug_trace_register(&client_cat, "client");
+    EXPECT_GT(m, 0);
+    EXPECT_EQ(d, m + 1);
+    EXPECT_EQ(c, m + 3);
+    ASSERT_TRUE(sys_debug_trace_alloc());
+    EXPECT_FALSE(sys_debug_trace_on(m));
+
+    struct {
+        const char *list;
+        bool zero, main, device, client;
+    } const cases[] = {
+        {"main, device", false, true, true, false}, {"client;dev", false, false, false, true},
+        {"Main", false, false, false, false},       {"", true, true, true, true},
+        {nullptr, true, true, true, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.list ? k.list : "(null)");
+        EXPECT_TRUE(sys_debug_trace_enable_list(k.list));
+        EXPECT_EQ(sys_debug_trace_on(0), k.zero);
+        EXPECT_EQ(sys_debug_trace_on(m), k.main);
+        EXPECT_EQ(sys_debug_trace_on(d), k.device);
+        EXPECT_EQ(sys_debug_trace_on(d2), k.device);
+        EXPECT_EQ(sys_debug_trace_on(c), k.client);
+    }
+    sys_debug_trace_set_all(0);
+    sys_debug_trace_enable("devicex", 6, 1);
+    EXPECT_TRUE(sys_debug_trace_on(d) && sys_debug_trace_on(d2));
+    EXPECT_FALSE(sys_debug_trace_on(m));
+    sys_debug_trace_free();
+    EXPECT_FALSE(sys_debug_trace_on(d));
+}
+
+} // namespace
