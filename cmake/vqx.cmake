@@ -15,7 +15,8 @@ function(vqx_add_tests prefix)
     set(target ${prefix}_${name})
     add_executable(${target} ${src} ${support_sources})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${target} PRIVATE ${ARGN} vqx_test_support GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${target} PRIVATE
       VQX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       VQX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")

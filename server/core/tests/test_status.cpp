@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -14,20 +12,15 @@
 #include "common/cfg.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "vqx_test.h"
 
 namespace fs = std::filesystem;
+using vqx_test::read_file;
 
 namespace {
 
 // 2024-03-05 14:07:09.042 UTC
 const std::string kStamp = "2024.03.05 14:07:09.042 ";
-
-std::string read_file(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct record {
     int code = -1, kind = -1, system_code = -1;
@@ -86,12 +79,7 @@ TEST(StatusText, TableAndUnknownCodes) {
 class ReporterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
         sys_fake_clock_install(1000, 1709647629, 42);
-        char tmpl[] = "/tmp/vqx_status_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         sys_log_init(&main_);
         sys_log_init(&debug_);
         sys_error_set(0, 0, 0, nullptr);
@@ -103,7 +91,6 @@ class ReporterTest : public ::testing::Test {
         sys_log_close(&main_);
         sys_log_close(&debug_);
         sys_fake_clock_remove();
-        fs::remove_all(dir_);
     }
     void open_logs(bool with_debug) {
         ASSERT_EQ(sys_log_open(&main_, main_path().c_str(), nullptr), 0);
@@ -118,7 +105,9 @@ class ReporterTest : public ::testing::Test {
     fs::path debug_path() const { return dir_ / "vqxs_debug.log"; }
     std::string main_log() const { return read_file(main_path()); }
 
-    fs::path dir_;
+    vqx_test::scoped_tz tz_{"UTC"};
+    vqx_test::temp_dir tmp_{"vqx_status_"};
+    const fs::path dir_ = tmp_.path();
     sys_log_t main_;
     sys_log_t debug_;
 };

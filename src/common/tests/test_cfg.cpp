@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,10 @@
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "vqx_test.h"
 
 namespace fs = std::filesystem;
+using vqx_test::read_file;
 
 namespace {
 
@@ -49,25 +50,6 @@ class CfgTest : public ::testing::Test {
 // Writes files into a fresh directory that is removed afterwards.
 class CfgFileTest : public CfgTest {
   protected:
-    void SetUp() override {
-        CfgTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "cfg_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-        CfgTest::TearDown();
-    }
-
-    static std::string read_bytes(const fs::path &p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     static void write_bytes(const fs::path &p, const std::string &bytes) {
         std::ofstream out(p, std::ios::binary);
         out << bytes;
@@ -80,7 +62,8 @@ class CfgFileTest : public CfgTest {
         return names;
     }
 
-    fs::path dir;
+    vqx_test::temp_dir tmp{"cfg_test_"};
+    const fs::path dir = tmp.path();
 };
 
 // ---- Paths and sections --------------------------------------------------------------------
@@ -554,8 +537,8 @@ TEST_F(CfgFileTest, SaveLoadSaveIsByteIdentical) {
     EXPECT_FALSE(cfg_is_modified(&loaded));
     EXPECT_STREQ(cfg_get_value_at(&loaded, "device/10", "note"), "line one\r\nline two");
     ASSERT_EQ(cfg_save(&loaded, second.c_str()), 0);
-    EXPECT_EQ(read_bytes(first), read_bytes(second));
-    EXPECT_EQ(read_bytes(first), text());
+    EXPECT_EQ(read_file(first), read_file(second));
+    EXPECT_EQ(read_file(first), text());
     cfg_destroy(&loaded);
     EXPECT_EQ(entries(), (std::vector<std::string>{"again.cfg", "vqxs.cfg"}));
 }
@@ -591,7 +574,7 @@ TEST_F(CfgFileTest, FailedRenameKeepsTargetAndLeavesNoTemporary) {
     cfg_set_string(&tree, nullptr, "k", "v");
     EXPECT_NE(cfg_save(&tree, (dir / "vqxs.cfg").c_str()), 0);
     EXPECT_TRUE(cfg_is_modified(&tree));
-    EXPECT_EQ(read_bytes(dir / "vqxs.cfg" / "inside"), "x");
+    EXPECT_EQ(read_file(dir / "vqxs.cfg" / "inside"), "x");
     EXPECT_EQ(entries(), (std::vector<std::string>{"vqxs.cfg"}));
 }
 
@@ -620,13 +603,13 @@ TEST_F(CfgFileTest, WriteErrorKeepsOldFile) {
     signal(SIGXFSZ, old_handler);
 
     EXPECT_EQ(rc, sys_errno_to_code(EFBIG));
-    EXPECT_EQ(read_bytes(p), "old 1\n");
+    EXPECT_EQ(read_file(p), "old 1\n");
     EXPECT_EQ(entries(), (std::vector<std::string>{"vqxs.cfg"}));
     EXPECT_TRUE(cfg_is_modified(&tree));
 
     // The next save replaces it and keeps its permissions.
     ASSERT_EQ(cfg_save(&tree, p.c_str()), 0);
-    EXPECT_EQ(read_bytes(p), text());
+    EXPECT_EQ(read_file(p), text());
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vqx_test.h"
+
 namespace {
 
 int sign_of(int v) {
@@ -276,29 +278,8 @@ TEST(Calendar, TmToTimeFieldChecksAndGregorianYears) {
 
 // Runs a test under a fixed time zone rule and restores the previous one.
 class LocalTime : public testing::Test {
-  protected:
-    void use_zone(const char *tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void SetUp() override {
-        const char *old = getenv("TZ");
-        had_tz_ = old != nullptr;
-        if (had_tz_) old_tz_ = old;
-        // Central European rules; a POSIX rule needs no time zone database.
-        use_zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    }
-    void TearDown() override {
-        if (had_tz_)
-            setenv("TZ", old_tz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    bool had_tz_ = false;
-    std::string old_tz_;
+    // Central European rules; a POSIX rule needs no time zone database.
+    vqx_test::scoped_tz zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST_F(LocalTime, MktimeAppliesSummerAndWinterOffsets) {
@@ -310,9 +291,9 @@ TEST_F(LocalTime, MktimeAppliesSummerAndWinterOffsets) {
 TEST_F(LocalTime, UtcOffsetAt) {
     EXPECT_EQ(conv_utc_offset_at(conv_date_to_time(2021, 1, 15, 12, 0, 0)), 3600);
     EXPECT_EQ(conv_utc_offset_at(conv_date_to_time(2021, 7, 15, 12, 0, 0)), 7200);
-    use_zone("UTC0");
+    vqx_test::scoped_tz utc("UTC0");
     EXPECT_EQ(conv_utc_offset_at(conv_date_to_time(2021, 7, 15, 12, 0, 0)), 0);
-    use_zone("EST5");
+    vqx_test::scoped_tz est("EST5");
     EXPECT_EQ(conv_utc_offset_at(conv_date_to_time(2021, 7, 15, 12, 0, 0)), -18000);
 }
 
@@ -327,7 +308,7 @@ TEST_F(LocalTime, NextDstChangeFindsTheFirstHourWithAnotherOffset) {
     EXPECT_NE(conv_utc_offset_at(spring), conv_utc_offset_at(spring - 3600));
     EXPECT_NE(conv_utc_offset_at(autumn), conv_utc_offset_at(autumn - 3600));
 
-    use_zone("UTC0");
+    vqx_test::scoped_tz utc("UTC0");
     const uint32_t t = conv_date_to_time(2021, 5, 5, 5, 0, 0);
     EXPECT_EQ(conv_next_dst_change(t), t + 31536000u);
     EXPECT_GE(conv_next_dst_change(0xFFFFF000u), 0xFFFFF000u); // stops at the end, no wrap

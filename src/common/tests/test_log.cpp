@@ -15,8 +15,10 @@
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "vqx_test.h"
 
 namespace fs = std::filesystem;
+using vqx_test::read_file;
 
 namespace {
 
@@ -24,13 +26,6 @@ namespace {
 constexpr uint32_t kSec = 1709647629;
 constexpr uint32_t kMs = 42;
 const std::string kStamp = "2024.03.05 14:07:09.042 ";
-
-std::string read_file(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> out;
@@ -53,14 +48,8 @@ int write_line(sys_log_t *log, int level, const char *name, const char *decorati
 class LogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
         unsetenv("JOURNAL_STREAM");
         sys_fake_clock_install(1000, kSec, kMs);
-        char tmpl[] = "/tmp/vqx_log_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ / "test.log";
         sys_log_init(&log_);
     }
     void TearDown() override {
@@ -68,7 +57,6 @@ class LogTest : public ::testing::Test {
         sys_log_set_default_first(nullptr);
         sys_log_set_default_second(nullptr);
         sys_fake_clock_remove();
-        fs::remove_all(dir_);
     }
     void open_file(int level) {
         ASSERT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
@@ -76,8 +64,10 @@ class LogTest : public ::testing::Test {
     }
     std::string content() { return read_file(path_); }
 
-    fs::path dir_;
-    fs::path path_;
+    vqx_test::scoped_tz tz_{"UTC"};
+    vqx_test::temp_dir tmp_{"vqx_log_"};
+    const fs::path dir_ = tmp_.path();
+    const fs::path path_ = dir_ / "test.log";
     sys_log_t log_;
 };
 

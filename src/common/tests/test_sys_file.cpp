@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <langinfo.h>
 #include <set>
 #include <string>
@@ -21,18 +20,14 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
+#include "vqx_test.h"
+
+using vqx_test::read_file;
 
 namespace {
 
 class SysFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vqx-sys-file-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { sys_delete_tree(dir_.c_str()); }
-
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
     void write(const std::string &name, const std::string &content) const {
@@ -40,12 +35,8 @@ class SysFile : public ::testing::Test {
         out << content;
     }
 
-    std::string read(const std::string &p) const {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string dir_;
+    vqx_test::temp_dir tmp_{"vqx-sys-file-"};
+    const std::string dir_ = tmp_.path().string();
 };
 
 TEST_F(SysFile, MkdirRecursive) {
@@ -105,7 +96,7 @@ TEST_F(SysFile, CopyTail) {
     for (uint64_t n : cases) {
         ASSERT_EQ(sys_file_copy_tail(path("src").c_str(), path("dst").c_str(), n), 0) << n;
         size_t keep = static_cast<size_t>(n < content.size() ? n : content.size());
-        EXPECT_EQ(read(path("dst")), content.substr(content.size() - keep)) << n;
+        EXPECT_EQ(read_file(path("dst")), content.substr(content.size() - keep)) << n;
     }
     EXPECT_EQ(sys_file_copy_tail(path("missing").c_str(), path("dst").c_str(), 5),
               SYS_ERROR_FILE_NOT_FOUND);
@@ -115,15 +106,15 @@ TEST_F(SysFile, CopyMoveDelete) {
     write("a", "first");
     write("b", "second");
     EXPECT_EQ(sys_file_copy(path("a").c_str(), path("b").c_str()), 0);
-    EXPECT_EQ(read(path("b")), "first");
+    EXPECT_EQ(read_file(path("b")), "first");
     EXPECT_EQ(sys_file_copy(path("missing").c_str(), path("c").c_str()), SYS_ERROR_FILE_NOT_FOUND);
 
     write("b", "second");
     EXPECT_EQ(sys_file_move(path("a").c_str(), path("b").c_str()), SYS_ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(read(path("b")), "second");
+    EXPECT_EQ(read_file(path("b")), "second");
     EXPECT_EQ(sys_file_move(path("a").c_str(), path("c").c_str()), 0);
     EXPECT_FALSE(sys_file_exists(path("a").c_str(), 0));
-    EXPECT_EQ(read(path("c")), "first");
+    EXPECT_EQ(read_file(path("c")), "first");
 
     EXPECT_EQ(sys_file_delete(path("c").c_str()), 0);
     EXPECT_EQ(sys_file_delete(path("c").c_str()), SYS_ERROR_FILE_NOT_FOUND);
@@ -136,14 +127,14 @@ TEST_F(SysFile, CopyAndDeleteTrees) {
     write("backup-old.txt", "keep");
 
     EXPECT_EQ(sys_copy_tree(path("screens").c_str(), path("backup").c_str()), 0);
-    EXPECT_EQ(read(path("backup/screens/one/x.txt")), "x");
-    EXPECT_EQ(read(path("backup/screens/top.txt")), "top");
+    EXPECT_EQ(read_file(path("backup/screens/one/x.txt")), "x");
+    EXPECT_EQ(read_file(path("backup/screens/top.txt")), "top");
     write("screens/top.txt", "changed");
     EXPECT_EQ(sys_copy_tree(path("screens").c_str(), path("backup").c_str()), 0);
-    EXPECT_EQ(read(path("backup/screens/top.txt")), "changed");
+    EXPECT_EQ(read_file(path("backup/screens/top.txt")), "changed");
 
     EXPECT_EQ(sys_file_copy_into(dir_.c_str(), "backup-old.txt", path("backup").c_str()), 0);
-    EXPECT_EQ(read(path("backup/backup-old.txt")), "keep");
+    EXPECT_EQ(read_file(path("backup/backup-old.txt")), "keep");
     EXPECT_EQ(sys_copy_tree(path("missing").c_str(), path("backup").c_str()),
               SYS_ERROR_FILE_NOT_FOUND);
 
@@ -225,7 +216,7 @@ TEST_F(SysFile, FileMapping) {
     static_cast<char *>(sys_file_map_data(&m))[0] = 'j';
     sys_file_map_close(&m);
     sys_file_map_close(&m);
-    EXPECT_EQ(read(path("map")), "jello");
+    EXPECT_EQ(read_file(path("map")), "jello");
 
     ASSERT_EQ(sys_file_map_open(&other, path("map").c_str(), 0), 0);
     EXPECT_EQ(memcmp(sys_file_map_data(&other), "jello", 5), 0);
@@ -352,8 +343,7 @@ TEST(SysDll, OpenLookUpAndClose) {
     EXPECT_EQ(d.handle, nullptr);
     sys_log_set_default_first(nullptr);
     sys_log_close(&log);
-    std::ifstream in(log_path);
-    std::string logged((std::istreambuf_iterator<char>(in)), {});
+    std::string logged = read_file(log_path);
     EXPECT_NE(logged.find("unable to open dll file: /nonexistent/libvqx-missing.so"),
               std::string::npos)
         << logged;

@@ -1,12 +1,10 @@
 // Clocks (real and fake), time conversion and the time-zone offset.
 #include "common/sys/time.h"
 
-#include <cstdlib>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "common/sys/error.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -65,33 +63,8 @@ TEST(SysClock, ReplaceableClockTable) {
     EXPECT_NE(sys_tick_ms(), 12345u);
 }
 
-// Runs the body with the process time zone set to tz, then restores it.
-class SysTimeZone : public ::testing::Test {
-  protected:
-    void use_zone(const char *tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void SetUp() override {
-        const char *old = getenv("TZ");
-        had_tz_ = old != nullptr;
-        if (old) old_tz_ = old;
-    }
-    void TearDown() override {
-        if (had_tz_)
-            setenv("TZ", old_tz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    bool had_tz_ = false;
-    std::string old_tz_;
-};
-
-TEST_F(SysTimeZone, BreakDown) {
-    use_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+TEST(SysTimeZone, BreakDown) {
+    vqx_test::scoped_tz zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const struct {
         uint32_t t;
         int year, mon, mday, hour, min, sec;
@@ -124,7 +97,7 @@ TEST_F(SysTimeZone, BreakDown) {
     EXPECT_EQ(sys_gmtime(&tm, nullptr), SYS_ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(SysTimeZone, OffsetIsStandardTimeEastPositive) {
+TEST(SysTimeZone, OffsetIsStandardTimeEastPositive) {
     const struct {
         const char *tz;
         int32_t offset;
@@ -138,7 +111,7 @@ TEST_F(SysTimeZone, OffsetIsStandardTimeEastPositive) {
     for (uint32_t when : {1719835200u, 1704110400u}) {
         sys_fake_clock_install(0, when, 0);
         for (const auto &c : cases) {
-            use_zone(c.tz);
+            vqx_test::scoped_tz zone(c.tz);
             EXPECT_EQ(sys_timezone_offset(), c.offset) << c.tz << " at " << when;
         }
     }

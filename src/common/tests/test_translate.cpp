@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "common/sys/file.h"
 #include "common/sys/sync.h"
+#include "vqx_test.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +22,8 @@ constexpr const char *kDomain = "vqxs_test";
 class TranslateTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/vqx_locale_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::path mo_dir = dir_ / "pl" / "LC_MESSAGES";
+        tmp_.emplace("vqx_locale_");
+        fs::path mo_dir = dir() / "pl" / "LC_MESSAGES";
         fs::create_directories(mo_dir);
         std::string mo = (mo_dir / (std::string(kDomain) + ".mo")).string();
         std::string po = std::string(VQX_TEST_DATA_DIR) + "/vqxs_test.po";
@@ -32,7 +32,7 @@ class TranslateTest : public ::testing::Test {
         ASSERT_EQ(sys_run_program(argv, 1, &exit_code), 0);
         ASSERT_EQ(exit_code, 0);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { tmp_.reset(); }
 
     void SetUp() override {
         // The environment's language list would override the thread's locale.
@@ -45,14 +45,16 @@ class TranslateTest : public ::testing::Test {
         sys_thread_set_language(0);
     }
 
-    static fs::path dir_;
+    static const fs::path &dir() { return tmp_->path(); }
+
+    static std::optional<vqx_test::temp_dir> tmp_;
     gettext_translator_t t_;
 };
 
-fs::path TranslateTest::dir_;
+std::optional<vqx_test::temp_dir> TranslateTest::tmp_;
 
 TEST_F(TranslateTest, ThreadLanguageSelectsCatalogue) {
-    ASSERT_EQ(gettext_translator_open(&t_, 1, dir_.c_str(), kDomain), 0);
+    ASSERT_EQ(gettext_translator_open(&t_, 1, dir().c_str(), kDomain), 0);
     EXPECT_STREQ(gettext_translate(&t_, "access denied"), "odmowa dostępu");
     EXPECT_STREQ(gettext_translate(&t_, "device timeout"),
                  "przekroczony czas odpowiedzi urządzenia");
@@ -73,7 +75,7 @@ TEST_F(TranslateTest, ThreadLanguageSelectsCatalogue) {
 }
 
 TEST_F(TranslateTest, UntranslatedTextsComeBackUnchanged) {
-    ASSERT_EQ(gettext_translator_open(&t_, 1, dir_.c_str(), kDomain), 0);
+    ASSERT_EQ(gettext_translator_open(&t_, 1, dir().c_str(), kDomain), 0);
     const char *missing = "no such message";
     const char *empty = "";
     EXPECT_EQ(gettext_translate(&t_, missing), missing);
@@ -83,7 +85,7 @@ TEST_F(TranslateTest, UntranslatedTextsComeBackUnchanged) {
     gettext_translator_init(&none);
     const char *text = "access denied";
     EXPECT_EQ(gettext_translate(&none, text), text); // never opened
-    ASSERT_EQ(gettext_translator_open(&none, GETTEXT_MODE_NONE, dir_.c_str(), kDomain), 0);
+    ASSERT_EQ(gettext_translator_open(&none, GETTEXT_MODE_NONE, dir().c_str(), kDomain), 0);
     EXPECT_EQ(none.domain, nullptr);
     EXPECT_EQ(gettext_translate(&none, text), text);
     gettext_translator_close(&none);
@@ -91,7 +93,7 @@ TEST_F(TranslateTest, UntranslatedTextsComeBackUnchanged) {
 
 TEST_F(TranslateTest, OpenRefusesMissingArguments) {
     EXPECT_EQ(gettext_translator_open(&t_, 1, nullptr, kDomain), 87);
-    EXPECT_EQ(gettext_translator_open(&t_, 1, dir_.c_str(), nullptr), 87);
+    EXPECT_EQ(gettext_translator_open(&t_, 1, dir().c_str(), nullptr), 87);
     const char *text = "access denied";
     EXPECT_EQ(gettext_translate(&t_, text), text);
 }

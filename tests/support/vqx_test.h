@@ -1,0 +1,70 @@
+// Small helpers shared by the test programs: reading a file whole, running under a chosen time
+// zone, and a scratch directory that is removed afterwards.
+#pragma once
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
+
+namespace vqx_test {
+
+// Whole contents of a file as bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets the process time zone (a POSIX rule such as "UTC0") for its lifetime.
+class scoped_tz {
+  public:
+    explicit scoped_tz(const char *rule) {
+        if (const char *old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", rule, 1);
+        tzset();
+    }
+    ~scoped_tz() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    scoped_tz(const scoped_tz &) = delete;
+    scoped_tz &operator=(const scoped_tz &) = delete;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+// A fresh directory <temp>/<prefix>XXXXXX, removed with its contents when done.
+class temp_dir {
+  public:
+    explicit temp_dir(const std::string &prefix) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+        path_ = pattern;
+    }
+    ~temp_dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    temp_dir(const temp_dir &) = delete;
+    temp_dir &operator=(const temp_dir &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace vqx_test
