@@ -1,0 +1,187 @@
+// The client access points: listening endpoints (TCP, named pipes, serial ports, shared
+// memory), one listener thread per endpoint and one thread per connected client, and the
+// protocol a client speaks on its byte stream: a line-oriented text dialogue ("id", "tls",
+// "timeout", ...) and binary request packets (common/vqxs_packet.h) handed to the request
+// handler (the dispatcher), answered by one final reply and preceded by any number of
+// intermediate progress packets.
+//
+// Ownership: the set owns its endpoints and, through their server channels, the connection
+// threads; a connection object lives on its thread's stack frame and is listed in the
+// server's client list (vqxs_clients_t, not owned) while it runs. The TLS server context is
+// the set's. The request handler, the access-event callback and the client list belong to the
+// server object, which outlives the set.
+//
+// Safety limits of this engine: before login a connection may only use the text commands and
+// the login and end-of-session requests, and a request carrying more than 64 KiB is refused
+// and the connection closed; after login the data size is capped by "access"/"max_data"
+// (default 64 MiB); the number of connections by "access"/"max_connections". "list" answers
+// only a logged-in connection. With "ssl"/"required" set, a clear-text connection on a
+// network endpoint may only identify itself and start TLS.
+//
+// Locks: the endpoint-list mutex of the set (start/stop from the server's sequences, which
+// hold the server lock), then the client list's mutex (connection list, login fields). A
+// connection thread takes only the client list's mutex itself; the handler takes the server
+// lock. The stop of an endpoint waits for its connections to end, so it must never run on a
+// connection thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <openssl/ssl.h>
+
+#include "common/comm/comm.h"
+#include "common/log.h"
+#include "common/pbuf.h"
+#include "common/sys/sync.h"
+#include "core/clients.h"
+#include "core/vqxs.h"
+
+struct cfg_node_t;
+
+// Debug trace category "client" of the access points.
+extern sys_debug_category_t vqxs_debug_client;
+
+// The built-in local endpoint of an engine that runs as a service.
+#define VQXS_ACCESS_DEFAULT_ENDPOINT "inet:tcp/127.0.0.1/28000"
+// Endpoint of the texts "tcp", "tcp:" and "inet:tcp".
+#define VQXS_ACCESS_TCP_ENDPOINT "inet:tcp//2800"
+#define VQXS_ACCESS_TCP_PORT 2800u
+
+// Time-outs of a connection, ms.
+#define VQXS_ACCESS_TIMEOUT_MS 20000u
+#define VQXS_ACCESS_TLS_TIMEOUT_MS 300000u
+
+// A text line keeps at most this many characters.
+#define VQXS_ACCESS_LINE_MAX 1023u
+
+// Largest request data before login, bytes.
+#define VQXS_ACCESS_PRELOGIN_DATA_MAX 65536u
+#define VQXS_ACCESS_DEFAULT_DATA_MAX (64u * 1024u * 1024u)
+#define VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX 256u
+
+// Login status of a refused login (and of a connection that never logged in).
+#define VQXS_ACCESS_LOGIN_REFUSED VQXS_LOGIN_NONE
+
+namespace vqxs {
+
+class access_points;
+struct access_point;
+
+// Identity texts the text commands answer.
+struct access_identity {
+    std::string banner;
+    std::string system;
+    std::string hardware;
+    uint64_t open_tick_sec = 0; // monotonic seconds of the engine's open ("uptime")
+};
+
+// Settings read at each start of the endpoints.
+struct access_limits {
+    uint32_t max_connections = VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX;
+    uint32_t max_data = VQXS_ACCESS_DEFAULT_DATA_MAX;
+    bool tls_required = false;
+};
+
+// Runs one binary request: 0, a status, or a thrown exception (mapped to a status).
+using access_request_handler = std::function<int(const vqxs_host_sink_t *sink, vqxs_call_t *cp)>;
+// Called after every login attempt and after the logout of a logged-in connection.
+using access_event_callback = std::function<void(const vqxs_client_t *c)>;
+// Writes the device list of the site into the buffer (replacing its content); absent while
+// the engine has no device manager.
+using access_device_lister = std::function<int(pbuf_t *out)>;
+
+class access_points {
+  public:
+    // The client list must outlive the set.
+    access_points(std::string site_name, vqxs_clients_t *clients, access_identity identity,
+                  access_device_lister devices = nullptr);
+    ~access_points();
+    access_points(const access_points &) = delete;
+    access_points &operator=(const access_points &) = delete;
+
+    // The start of the open sequence. tree is the configuration, read under its mutex held by
+    // the caller; keys_dir holds "cert.pem" and "key.pem". Throws vqxs::error (the first
+    // endpoint that fails ends the start).
+    void start(const cfg_node_t *tree, const char *keys_dir, bool add_default,
+               access_request_handler handler, access_event_callback on_access);
+    // One endpoint per key of the section "server" (also used by a restart); throws.
+    void start_endpoints(const cfg_node_t *tree);
+    // Every endpoint but the default one (restart).
+    void stop_endpoints();
+    // Every endpoint, the default one included (close).
+    void close_connections();
+
+    uint32_t connection_count();
+    bool tls_available() const { return tls_ != nullptr; }
+    const std::string &site_name() const { return site_name_; }
+    // The TCP port recorded for the relay proxy: the one the first non-default TCP endpoint
+    // text names; false when none.
+    bool recorded_port(uint16_t *port) const;
+    // The local TCP port each running endpoint listens on (0 for others), in list order.
+    std::vector<uint16_t> listening_ports();
+
+    // The path used for the built-in local endpoint (tests choose a free port).
+    void set_default_endpoint(std::string path) { default_path_ = std::move(path); }
+
+    // Internal parts shared with the connection threads.
+    const access_identity &identity() const { return identity_; }
+    const access_limits &limits() const { return limits_; }
+    SSL_CTX *tls_context() const { return tls_; }
+    vqxs_clients_t *clients() const { return clients_; }
+    const access_request_handler &handler() const { return handler_; }
+    const access_device_lister &devices() const { return devices_; }
+    void access_event(const vqxs_client_t *c) const {
+        if (on_access_) on_access_(c);
+    }
+
+  private:
+    void create_endpoint(const char *text, bool is_default);
+    void stop_endpoint(access_point *ap);
+    void read_settings(const cfg_node_t *tree);
+
+    mutable std::mutex mutex_; // the endpoint list and the recorded port
+    std::string site_name_;
+    vqxs_clients_t *clients_;
+    access_identity identity_;
+    access_device_lister devices_;
+    access_request_handler handler_;
+    access_event_callback on_access_;
+    access_limits limits_;
+    bool recorded_ = false;
+    uint16_t recorded_port_ = 0;
+    std::vector<std::unique_ptr<access_point>> endpoints_;
+    SSL_CTX *tls_ = nullptr;
+    std::string default_path_ = VQXS_ACCESS_DEFAULT_ENDPOINT;
+};
+
+} // namespace vqxs
+
+// One endpoint text normalised into a channel path.
+struct vqxs_access_path_t {
+    std::string path;
+    bool permanent = false;
+    bool tcp = false;      // an "inet:tcp" endpoint
+    int recorded_port = -1; // the port the text names for the relay proxy, -1 for none
+};
+// Returns 0, or 0x30000009 for an unknown type.
+int vqxs_access_normalise(const char *text, vqxs_access_path_t *out);
+
+// The connection's part of command 5: records the login (rights 0 refuses it), reports it to
+// the access-event callback and returns the login status (VQXS_LOGIN_OK or
+// VQXS_ACCESS_LOGIN_REFUSED). c must be a connection of the access points.
+uint32_t vqxs_access_login(vqxs_client_t *c, const char *user, uint8_t rights);
+
+// Splits a text line into the command and its argument (blanks and tabs separate; the
+// argument keeps its inner blanks).
+void vqxs_access_split_line(const std::string &line, std::string *command, std::string *argument);
+
+// One line of the device list: "%u;%u;%s;%s;%s\n" with the channel path as it may be shown
+// (a password inside the path masked).
+int vqxs_access_device_line(pbuf_t *out, uint32_t number, uint32_t status, const char *type,
+                            const char *name, const char *path);

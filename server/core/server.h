@@ -1,0 +1,158 @@
+// The server object vqxs::main: one per vqxs_open. It owns every part of a running engine and
+// runs the open, close and restart sequences in a fixed order, so that each part finds the
+// parts it needs already up and is stopped before them. It also holds the identity strings,
+// the in-process caller's session, the host sink of the sequence that runs exclusively and the
+// process-wide pointer to the one open server.
+//
+// Members that later parts of the engine add (site, relay proxy link, calibration manager,
+// cloud link, databases, side servers) are simply absent while they do not exist: the
+// sequences log the step as skipped and go on.
+//
+// Locks, outermost first: the server lock (reader-writer; open, close, restart and command 12
+// hold it exclusively, every other command tries it shared and is refused busy), then the
+// configuration mutex, then the locks of the members (client set, watchdog, logs). The
+// exclusive host sink is written only while the server lock is held exclusively.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+#include "common/log.h"
+#include "common/translate.h"
+#include "core/clients.h"
+#include "core/vqxs.h"
+
+// Debug trace category "main" of the server object, the dispatcher and the worker threads.
+extern sys_debug_category_t vqxs_debug_main;
+
+namespace vqxs {
+
+class config;
+class watchdog;
+class access_points;
+
+class main {
+  public:
+    // The two worker threads of the engine (main and site thread), defined with their steps.
+    class main_thread;
+    class site_thread;
+
+    main();
+    ~main();
+    main(const main &) = delete;
+    main &operator=(const main &) = delete;
+
+    // The open sequence; throws on failure (vqxs_open then closes the partial object).
+    // *rights (may be NULL) receives the rights of the parameters' user.
+    void open(const vqxs_host_sink_t *sink, const vqxs_open_params_t *params, uint8_t *rights);
+    // The close sequence; never throws. Safe on a partly opened or already closed object.
+    void close(const vqxs_host_sink_t *sink) noexcept;
+    // The command dispatcher; answers 0 or a status, throws vqxs::error for the failures that
+    // are recorded as the thread's last error.
+    int call(const vqxs_host_sink_t *sink, vqxs_call_t *cp);
+    // In-place restart; the caller holds the server lock exclusively. Throws on failure after
+    // logging "restart failed".
+    void restart(const vqxs_restart_t &req);
+
+    void set_stopping(bool stopping);
+    bool stopping() const { return stopping_ != 0; }
+    // Sends a host event through sink, or through the exclusive sink when sink is NULL; 0 when
+    // there is none.
+    int notify_host(const vqxs_host_sink_t *sink, int event, uint32_t length = 0,
+                    const void *data = nullptr);
+    void call_restart_callback();
+    // The sink host events without a sink of their own go to while the server lock is held
+    // exclusively; NULL clears it. The sink is copied.
+    void set_exclusive_sink(const vqxs_host_sink_t *sink);
+    // Whether the site's device manager runs (commands on variables need it).
+    bool devices_running() const;
+    // Records a login attempt or a logout of a connection (access-event callback).
+    void remote_access_event(const vqxs_client_t *connection);
+    // The rights of a user with this password; 0 for a wrong login, and for every login while
+    // the engine has no user store.
+    uint8_t check_login(const char *user, const char *password);
+
+    // The server lock. Workers that restart use the timed form so that they can notice that
+    // the close sequence (which holds the lock while it stops them) wants them to end.
+    void lock_exclusive() { lock_.lock(); }
+    bool try_lock_exclusive_for(uint32_t ms);
+    void unlock_exclusive() { lock_.unlock(); }
+    bool try_lock_shared() { return lock_.try_lock_shared(); }
+    void unlock_shared() { lock_.unlock_shared(); }
+
+    // Parts of the engine; NULL while absent (before open, after close).
+    vqxs::config *cfg() const { return config_.get(); }
+    vqxs::watchdog *wdog() const { return watchdog_.get(); }
+    const gettext_translator_t *translator() const { return &translator_; }
+    vqxs_clients_t *clients() { return &clients_; }
+    vqxs::access_points *access() const { return access_.get(); }
+    sys_log_t *main_log() { return &main_log_; }
+    sys_log_t *debug_log() { return &debug_log_; }
+
+    const vqxs_session_t &session() const { return session_; }
+    bool service() const { return service_ != 0; }
+    const char *log_source() const { return service_ ? "vqxd" : "vqxs"; }
+    uint64_t open_tick_sec() const { return open_tick_sec_; }
+    uint32_t open_time() const { return open_time_; }
+    uint64_t site_start_tick_sec() const { return site_start_tick_sec_; }
+    const std::string &db_path() const { return db_path_; }
+    bool db_needs_update() const { return db_needs_update_ != 0; }
+
+    const std::string &system_name() const { return system_name_; }
+    const std::string &hardware() const { return hardware_; }
+    const std::string &banner() const { return banner_; }
+    const std::string &short_version() const { return short_version_; }
+    const std::string &full_version() const { return full_version_; }
+
+    // Fills the five identity strings from a version record and the system name.
+    void fill_identity(const vqxs_version_t &v, const char *system_name);
+
+    // The one open server of the process, or NULL.
+    static main *current();
+    // The engine's static version record.
+    static const vqxs_version_t *version();
+
+  private:
+    void open_steps(const vqxs_open_params_t *params, uint8_t *rights);
+    void stop_threads() noexcept;
+    void create_directories_and_logs(bool opening);
+    void create_translator();
+    void close_logs() noexcept;
+    void create_access_points();
+    void start_access_points();
+
+    std::shared_timed_mutex lock_;
+    std::unique_ptr<vqxs::watchdog> watchdog_;
+    std::unique_ptr<vqxs::config> config_;
+    gettext_translator_t translator_;
+    bool translator_open_ = false;
+    vqxs_clients_t clients_;
+    // After the client list: its connections are listed there and must end before it goes.
+    std::unique_ptr<vqxs::access_points> access_;
+    vqxs_session_t session_{};
+    vqxs_host_sink_t exclusive_sink_{};
+    bool has_exclusive_sink_ = false;
+    uint8_t service_ = 0;
+    uint64_t open_tick_sec_ = 0;
+    uint64_t site_start_tick_sec_ = 0;
+    uint32_t open_time_ = 0;
+    std::unique_ptr<main_thread> main_thread_;
+    std::unique_ptr<site_thread> site_thread_;
+    std::atomic<uint8_t> stopping_{0};
+    void (*restart_callback_)(void) = nullptr;
+    std::string db_path_;
+    uint8_t db_needs_update_ = 0;
+    std::string system_name_;
+    std::string hardware_;
+    std::string banner_;
+    std::string short_version_;
+    std::string full_version_;
+    sys_log_t main_log_;
+    sys_log_t debug_log_;
+    bool opened_ = false;
+};
+
+} // namespace vqxs

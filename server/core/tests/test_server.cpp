@@ -1,0 +1,287 @@
+#include "core/server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cfg.h"
+#include "core/config.h"
+#include "core/status.h"
+#include "vqx_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The host's side: the events it received, in order.
+struct host_log {
+    std::vector<int> events;
+    std::vector<std::string> texts; // data of the events that carry a path
+};
+
+int record_event(void *user, int kind, int event, uint32_t length, const void *data) {
+    auto *h = static_cast<host_log *>(user);
+    EXPECT_EQ(kind, VQXS_HOST_EVENT_KIND);
+    h->events.push_back(event);
+    h->texts.push_back(length && data ? std::string(static_cast<const char *>(data)) : "");
+    return 0;
+}
+
+// An engine home with every directory the open parameters name.
+class engine_home {
+  public:
+    engine_home() : dir_("vqxs_server_") {
+        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
+                                              "data",  "keys", "sounds", "backup", "screens",
+                                              "spool", "www",  "images", "camera", "locale"};
+        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "etc" / "vqxs.cfg").string();
+        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
+            texts_[i] = (dir_.path() / names[i]).string();
+            fs::create_directories(texts_[i]);
+        }
+        for (int i = 0; i < VQXS_PATH_COUNT; ++i)
+            ptrs_[i] = texts_[i].c_str();
+    }
+
+    vqxs_open_params_t params(const char *user = nullptr, const char *password = nullptr,
+                              uint8_t service = 0) const {
+        vqxs_open_params_t p{};
+        p.paths = ptrs_;
+        p.user = user;
+        p.password = password;
+        p.service = service;
+        return p;
+    }
+    fs::path path(int index) const { return texts_[index]; }
+
+  private:
+    vqx_test::temp_dir dir_;
+    std::string texts_[VQXS_PATH_COUNT];
+    const char *ptrs_[VQXS_PATH_COUNT];
+};
+
+int status_of_open(vqxs::main &srv, const vqxs_host_sink_t *sink, const vqxs_open_params_t &p,
+                   uint8_t *rights) {
+    try {
+        srv.open(sink, &p, rights);
+        return 0;
+    } catch (...) {
+        return vqxs_exception_to_status();
+    }
+}
+
+int call13(vqxs::main &srv) {
+    pbuf_t rep;
+    pbuf_init(&rep);
+    vqxs_call_t cp{};
+    cp.command = 13;
+    cp.reply = &rep;
+    cp.rights = VQXS_RIGHT_ADMIN;
+    int rc;
+    try {
+        rc = srv.call(nullptr, &cp);
+    } catch (const vqxs::error &e) {
+        rc = e.status();
+    }
+    pbuf_free(&rep);
+    return rc;
+}
+
+TEST(ServerTest, OpenRunsTheSequenceAndCloseEndsIt) {
+    engine_home home;
+    host_log host;
+    vqxs_host_sink_t sink{record_event, &host};
+    auto srv = std::make_unique<vqxs::main>();
+    uint8_t rights = 0xAA;
+    ASSERT_EQ(status_of_open(*srv, &sink, home.params(), &rights), 0);
+    EXPECT_EQ(rights, 0);
+    EXPECT_EQ(vqxs::main::current(), srv.get());
+
+    // The configuration is read, the log opened, the data layers report up, then start done.
+    ASSERT_GE(host.events.size(), 4u);
+    EXPECT_EQ(host.events[0], VQXS_EVENT_CONFIG_READ);
+    EXPECT_EQ(host.texts[0], home.path(VQXS_PATH_CONFIG).string());
+    EXPECT_EQ(host.events[1], VQXS_EVENT_LOG_OPEN);
+    EXPECT_EQ(host.texts[1], (home.path(VQXS_PATH_LOG) / "vqxs.log").string());
+    EXPECT_EQ(host.events[host.events.size() - 2], VQXS_EVENT_DATA_UP);
+    EXPECT_EQ(host.events.back(), VQXS_EVENT_START_DONE);
+
+    // Inside a client the engine keeps a session for its own caller.
+    EXPECT_STREQ(srv->session().user, "local");
+    EXPECT_STREQ(srv->session().host, "localhost");
+    EXPECT_EQ(srv->banner(), "VQX server V3.11.0 P1.111");
+    EXPECT_EQ(srv->hardware(), "PC");
+    EXPECT_FALSE(srv->system_name().empty());
+    EXPECT_EQ(srv->db_path(), (home.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string());
+
+    // After the open the exclusive sink is gone: events without a sink reach nobody.
+    size_t seen = host.events.size();
+    EXPECT_EQ(srv->notify_host(nullptr, VQXS_EVENT_PROGRESS), 0);
+    EXPECT_EQ(host.events.size(), seen);
+    EXPECT_EQ(call13(*srv), 0);
+
+    srv->close(&sink);
+    EXPECT_EQ(vqxs::main::current(), nullptr);
+    EXPECT_EQ(srv->cfg(), nullptr);
+    EXPECT_TRUE(fs::exists(home.path(VQXS_PATH_CONFIG)));
+    std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    EXPECT_NE(log.find("start <VQX server V3.11.0 P1.111>"), std::string::npos);
+    EXPECT_NE(log.find("shutdown done"), std::string::npos);
+    srv->close(&sink); // a second close does nothing
+}
+
+TEST(ServerTest, LoginOfTheOpenParameters) {
+    engine_home home;
+    struct row {
+        const char *user;
+        const char *password;
+        int status;
+        const char *session_user;
+    };
+    const row rows[] = {
+        // Without both there is nothing to check and no rights.
+        {"olga", nullptr, 0, "olga"},
+        {nullptr, "secret", 0, "local"},
+        // A login this engine cannot check (no user store) is refused, never granted.
+        {"olga", "secret", VQXS_E_LOGIN, nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.status);
+        vqxs::main srv;
+        uint8_t rights = 0xAA;
+        EXPECT_EQ(status_of_open(srv, nullptr, home.params(r.user, r.password), &rights), r.status);
+        if (r.status == 0) {
+            EXPECT_EQ(rights, 0);
+            EXPECT_STREQ(srv.session().user, r.session_user);
+        }
+        srv.close(nullptr);
+        EXPECT_EQ(vqxs::main::current(), nullptr);
+    }
+}
+
+TEST(ServerTest, OnlyOneServerIsOpenAtATime) {
+    engine_home home;
+    vqxs::main first;
+    ASSERT_EQ(status_of_open(first, nullptr, home.params(), nullptr), 0);
+    {
+        vqxs::main second;
+        EXPECT_EQ(status_of_open(second, nullptr, home.params(), nullptr), VQXS_E_SERVER_EXISTS);
+        second.close(nullptr);
+        EXPECT_EQ(vqxs::main::current(), &first);
+    }
+    first.close(nullptr);
+    vqxs::main third;
+    EXPECT_EQ(status_of_open(third, nullptr, home.params(), nullptr), 0);
+    third.close(nullptr);
+}
+
+TEST(ServerTest, FailedOpenIsClosedCleanlyAndTheNextOpenWorks) {
+    engine_home home;
+    vqxs_open_params_t bad = home.params();
+    std::string dir = home.path(VQXS_PATH_ETC).string(); // a directory is no configuration file
+    const char *paths[VQXS_PATH_COUNT];
+    for (int i = 0; i < VQXS_PATH_COUNT; ++i) paths[i] = bad.paths[i];
+    paths[VQXS_PATH_CONFIG] = dir.c_str();
+    bad.paths = paths;
+    {
+        vqxs::main srv;
+        EXPECT_NE(status_of_open(srv, nullptr, bad, nullptr), 0);
+        srv.close(nullptr);
+        EXPECT_EQ(vqxs::main::current(), nullptr);
+    }
+    vqxs::main srv;
+    EXPECT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    srv.close(nullptr);
+}
+
+TEST(ServerTest, ServiceModeHasNoInProcessSession) {
+    engine_home home;
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr), 0);
+    EXPECT_TRUE(srv.service());
+    EXPECT_STREQ(srv.log_source(), "vqxd");
+    EXPECT_STREQ(srv.session().user, "");
+    srv.close(nullptr);
+}
+
+TEST(ServerTest, RestartRebuildsWithANewConfigurationAndTheEngineAnswersAgain) {
+    engine_home home;
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
+
+    cfg_node_t next;
+    cfg_init(&next);
+    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
+    ASSERT_EQ(cfg_copy(&next, tree), 0);
+    vqxs_config_unlock(srv.cfg());
+    ASSERT_EQ(cfg_set_string_at(&next, "site", "name", "greenhouse"), 0);
+
+    vqxs_session_t who{};
+    strcpy(who.user, "adam");
+    vqxs_restart_t req{};
+    req.mode = 1;
+    req.new_config = &next;
+    req.session = &who;
+
+    srv.lock_exclusive();
+    // While the restart holds the lock, commands from other threads are answered busy.
+    EXPECT_EQ(std::async(std::launch::async, [&] { return call13(srv); }).get(), VQXS_E_LOCKED);
+    EXPECT_NO_THROW(srv.restart(req));
+    EXPECT_FALSE(srv.stopping());
+    srv.unlock_exclusive();
+    cfg_destroy(&next);
+
+    EXPECT_EQ(call13(srv), 0);
+    tree = vqxs_config_lock(srv.cfg());
+    const char *name = cfg_get_value_at(tree, "site", "name");
+    EXPECT_STREQ(name ? name : "", "greenhouse");
+    vqxs_config_unlock(srv.cfg());
+    std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    EXPECT_NE(log.find("restart started, mode <1>"), std::string::npos);
+    EXPECT_NE(log.find("restart <VQX server"), std::string::npos);
+    srv.close(nullptr);
+    EXPECT_NE(vqx_test::read_file(home.path(VQXS_PATH_CONFIG)).find("greenhouse"),
+              std::string::npos);
+}
+
+TEST(ServerTest, IdentityStrings) {
+    struct row {
+        vqxs_version_t v;
+        const char *banner, *full, *shrt;
+    };
+    const row rows[] = {
+        {{3, 11, 0, 0, 2022, 1, 17}, "VQX server V3.11.0 P1.111", "3.11.0", "3.11"},
+        {{3, 11, 2, 0, 2022, 1, 17}, "VQX server V3.11.2 P1.111", "3.11.2", "3.11.2"},
+        {{3, 11, 0, 4, 2022, 1, 17}, "VQX server V3.11.0 P1.111 beta 4", "3.11.0-b4", "3.11-b4"},
+        {{3, 11, 5, 4, 2022, 1, 17}, "VQX server V3.11.5 P1.111 beta 4", "3.11.5-b4", "3.11.5-b4"},
+    };
+    vqxs::main srv;
+    for (const row &r : rows) {
+        srv.fill_identity(r.v, "Debian GNU/Linux 12 (bookworm)");
+        EXPECT_EQ(srv.banner(), r.banner);
+        EXPECT_EQ(srv.full_version(), r.full);
+        EXPECT_EQ(srv.short_version(), r.shrt);
+        EXPECT_EQ(srv.system_name(), "Debian GNU/Linux 12 (bookworm)");
+    }
+}
+
+TEST(ServerTest, HostEventsGoToTheGivenSinkOrTheExclusiveOne) {
+    vqxs::main srv;
+    host_log own, exclusive;
+    vqxs_host_sink_t own_sink{record_event, &own};
+    vqxs_host_sink_t ex_sink{record_event, &exclusive};
+    EXPECT_EQ(srv.notify_host(nullptr, VQXS_EVENT_WORK_DONE), 0);
+    srv.set_exclusive_sink(&ex_sink);
+    srv.notify_host(nullptr, VQXS_EVENT_PROGRESS);
+    srv.notify_host(&own_sink, VQXS_EVENT_WORK_DONE);
+    srv.set_exclusive_sink(nullptr);
+    srv.notify_host(nullptr, VQXS_EVENT_PROGRESS);
+    EXPECT_EQ(exclusive.events, std::vector<int>{VQXS_EVENT_PROGRESS});
+    EXPECT_EQ(own.events, std::vector<int>{VQXS_EVENT_WORK_DONE});
+}
+
+} // namespace

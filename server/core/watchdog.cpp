@@ -1,0 +1,304 @@
+#include "core/watchdog.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/sys/time.h"
+#include "core/status.h"
+#include "core/warnings.h"
+
+namespace vqxs {
+
+namespace {
+
+// Warning state of an overdue action entry.
+constexpr uint8_t WARNING_STATE = 2;
+
+uint64_t now_ns() {
+    return sys_tick_ms() * 1000000u;
+}
+
+constexpr uint64_t sec_to_ns(int64_t sec) {
+    return static_cast<uint64_t>(sec) * 1000000000u;
+}
+
+// Warnings carry the code in 16 bits.
+int16_t warning_kind(int32_t code) {
+    return static_cast<int16_t>(code);
+}
+
+} // namespace
+
+class watchdog::lock_holder {
+  public:
+    explicit lock_holder(sys_mutex_t &m) : m_(m) {
+        int r = sys_mutex_lock(&m_);
+        if (r != 0) throw std::system_error(r, sys::error_category(), "vqxs::watchdog: lock");
+    }
+    ~lock_holder() { sys_mutex_unlock(&m_); }
+    lock_holder(const lock_holder &) = delete;
+    lock_holder &operator=(const lock_holder &) = delete;
+
+  private:
+    sys_mutex_t &m_;
+};
+
+// ---- killer ------------------------------------------------------------------------------
+
+watchdog::killer::killer(uint32_t period_ms) : period_ms_(period_ms) {}
+
+watchdog::killer::~killer() {
+    try {
+        stop();
+    } catch (...) {
+    }
+}
+
+void watchdog::killer::feed() {
+    last_feed_ms_.store(sys_tick_ms());
+}
+
+bool watchdog::killer::expired() const {
+    uint64_t now = sys_tick_ms();
+    uint64_t fed = last_feed_ms_.load();
+    return now >= fed && now - fed >= timeout_ms_.load();
+}
+
+bool watchdog::killer::init() {
+    sys_thread_set_name("vqxs::watchdog::killer");
+    return true;
+}
+
+uint64_t watchdog::killer::step(int64_t) {
+    // The watchdog fed the killer when it started it, so the first check waits one period.
+    if (first_step_) {
+        first_step_ = false;
+        return period_ms_;
+    }
+    if (expired()) {
+        // A hung engine: end at once, without any clean-up that could hang as well or write
+        // half-done state.
+        vqxs_log(SYS_LOG_ERROR, "watchdog: killer exit");
+        std::abort();
+    }
+    return period_ms_;
+}
+
+// ---- guards ------------------------------------------------------------------------------
+
+watchdog::killer_guard::killer_guard(watchdog &wd, uint64_t timeout_ms)
+    : wd_(wd), previous_(wd.kill_timeout_ms()) {
+    wd_.set_kill_timeout_ms(timeout_ms);
+}
+
+watchdog::killer_guard::~killer_guard() {
+    wd_.set_kill_timeout_ms(previous_);
+}
+
+watchdog::action_guard::action_guard(watchdog &wd, int32_t code, uint16_t id, uint16_t sub_id,
+                                     const char *text)
+    : wd_(wd), entry_id_(wd.add(code, id, sub_id, text)) {}
+
+watchdog::action_guard::~action_guard() {
+    try {
+        wd_.remove(entry_id_);
+    } catch (...) {
+        vqxs_exception_to_status();
+    }
+}
+
+// ---- watchdog ----------------------------------------------------------------------------
+
+watchdog::watchdog(uint32_t killer_period_ms) : killer_(killer_period_ms) {
+    sys_mutex_clear(&mutex_);
+    int r = sys_mutex_init(&mutex_);
+    if (r != 0) throw std::system_error(r, sys::error_category(), "vqxs::watchdog: mutex");
+    try {
+        killer_.feed();
+        killer_.start(this);
+    } catch (...) {
+        sys_mutex_destroy(&mutex_);
+        throw;
+    }
+}
+
+watchdog::~watchdog() {
+    try {
+        killer_.stop();
+    } catch (...) {
+    }
+    sys_mutex_destroy(&mutex_);
+}
+
+void watchdog::set_warnings(vqxs_warnings_t *warnings) {
+    lock_holder hold(mutex_);
+    warnings_ = warnings;
+}
+
+uint32_t watchdog::add(int32_t code, uint16_t id, uint16_t sub_id, const char *text) {
+    lock_holder hold(mutex_);
+    action_entry *entry = nullptr;
+    uint32_t entry_id = 0;
+    for (auto &[key, value] : actions_) {
+        if (!value.in_use) {
+            entry = &value;
+            entry_id = key;
+            break;
+        }
+    }
+    if (entry == nullptr) {
+        entry_id = next_id_;
+        entry = &actions_[entry_id];
+        ++next_id_;
+    }
+    entry->code = code;
+    entry->id = id;
+    entry->sub_id = sub_id;
+    entry->text = text != nullptr ? text : "";
+    entry->start_ns = now_ns();
+    entry->in_use = true;
+    entry->warned = false;
+    return entry_id;
+}
+
+void watchdog::remove(uint32_t entry_id) {
+    lock_holder hold(mutex_);
+    auto it = actions_.find(entry_id);
+    if (it == actions_.end()) throw std::invalid_argument("vqxs::watchdog::remove: invalid id");
+    action_entry &entry = it->second;
+    if (!entry.in_use) throw std::invalid_argument("vqxs::watchdog::remove: unused id");
+    entry.in_use = false;
+    if (!entry.warned) return;
+    entry.warned = false;
+    vqxs_log(SYS_LOG_WARNING, "watchdog warning end, action: %d, id: %d, sub_id: %d", entry.code,
+             entry.id, entry.sub_id);
+    if (warnings_ == nullptr) return;
+    int16_t kind = warning_kind(entry.code);
+    vqxs_warnings_remove(warnings_, VQXS_WATCHDOG_WARNING_CATEGORY, kind, entry.id, entry.sub_id);
+    // The list treats a kind, id or sub id of 0 as "any", so that removal may also have taken
+    // the warnings of other overdue actions still running; raise those again.
+    for (const auto &[key, other] : actions_) {
+        if (!other.in_use || !other.warned) continue;
+        bool matched = (kind == 0 || warning_kind(other.code) == kind) &&
+                       (entry.id == 0 || other.id == entry.id) &&
+                       (entry.sub_id == 0 || other.sub_id == entry.sub_id);
+        if (matched)
+            vqxs_warnings_add(warnings_, WARNING_STATE, VQXS_WATCHDOG_WARNING_CATEGORY,
+                              warning_kind(other.code), other.id, other.sub_id);
+    }
+}
+
+void watchdog::add_thread(const char *name, bool persistent) {
+    lock_holder hold(mutex_);
+    thread_entry &entry = threads_[sys_thread_id(nullptr)];
+    entry.name = name != nullptr ? name : "";
+    entry.last_report_ns = now_ns();
+    entry.timeout_sec = thread_timeout_sec;
+    entry.persistent = persistent ? 1 : 0;
+}
+
+void watchdog::update_thread(int64_t timeout_sec) {
+    lock_holder hold(mutex_);
+    auto it = threads_.find(sys_thread_id(nullptr));
+    if (it == threads_.end())
+        throw std::invalid_argument("vqxs::watchdog::update_thread: invalid thread");
+    it->second.last_report_ns = now_ns();
+    it->second.timeout_sec = timeout_sec < thread_timeout_sec ? thread_timeout_sec : timeout_sec;
+}
+
+void watchdog::remove_thread() {
+    lock_holder hold(mutex_);
+    auto it = threads_.find(sys_thread_id(nullptr));
+    if (it == threads_.end())
+        throw std::invalid_argument("vqxs::watchdog::remove_thread: invalid thread");
+    threads_.erase(it);
+}
+
+void watchdog::drop_threads() {
+    lock_holder hold(mutex_);
+    std::erase_if(threads_, [](const auto &item) { return item.second.persistent == 0; });
+}
+
+void watchdog::check_actions() {
+    lock_holder hold(mutex_);
+    uint64_t now = now_ns();
+    for (auto &[key, entry] : actions_) {
+        if (!entry.in_use || entry.warned) continue;
+        if (now < entry.start_ns || now - entry.start_ns < sec_to_ns(action_warn_sec)) continue;
+        vqxs_log(SYS_LOG_WARNING, "watchdog warning start, action: %d, id: %d, sub_id: %d",
+                 entry.code, entry.id, entry.sub_id);
+        if (warnings_ != nullptr)
+            vqxs_warnings_add(warnings_, WARNING_STATE, VQXS_WATCHDOG_WARNING_CATEGORY,
+                              warning_kind(entry.code), entry.id, entry.sub_id);
+        entry.warned = true;
+    }
+}
+
+bool watchdog::check_threads() {
+    lock_holder hold(mutex_);
+    uint64_t now = now_ns();
+    for (const auto &[key, entry] : threads_) {
+        uint64_t limit = sec_to_ns(entry.timeout_sec + thread_grace_sec);
+        if (now >= entry.last_report_ns && now - entry.last_report_ns >= limit) {
+            vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "watchdog: thread timeout: %s",
+                           entry.name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::map<uint32_t, watchdog::action_entry> watchdog::actions() const {
+    lock_holder hold(mutex_);
+    return actions_;
+}
+
+std::map<uint32_t, watchdog::thread_entry> watchdog::threads() const {
+    lock_holder hold(mutex_);
+    return threads_;
+}
+
+} // namespace vqxs
+
+namespace {
+
+template <typename F> int guarded(vqxs::watchdog *wd, F &&f) {
+    if (wd == nullptr) return VQXS_E_INTERNAL;
+    try {
+        f();
+        return 0;
+    } catch (...) {
+        return vqxs_exception_to_status();
+    }
+}
+
+} // namespace
+
+int vqxs_watchdog_add(vqxs::watchdog *wd, int32_t code, uint16_t id, uint16_t sub_id,
+                      const char *text, uint32_t *entry_id) {
+    return guarded(wd, [&] {
+        uint32_t e = wd->add(code, id, sub_id, text);
+        if (entry_id != nullptr) *entry_id = e;
+    });
+}
+
+int vqxs_watchdog_remove(vqxs::watchdog *wd, uint32_t entry_id) {
+    return guarded(wd, [&] { wd->remove(entry_id); });
+}
+
+int vqxs_watchdog_add_thread(vqxs::watchdog *wd, const char *name) {
+    return guarded(wd, [&] { wd->add_thread(name, false); });
+}
+
+int vqxs_watchdog_add_persistent_thread(vqxs::watchdog *wd, const char *name) {
+    return guarded(wd, [&] { wd->add_thread(name, true); });
+}
+
+int vqxs_watchdog_update_thread(vqxs::watchdog *wd, int64_t timeout_sec) {
+    return guarded(wd, [&] { wd->update_thread(timeout_sec); });
+}
+
+int vqxs_watchdog_remove_thread(vqxs::watchdog *wd) {
+    return guarded(wd, [&] { wd->remove_thread(); });
+}
