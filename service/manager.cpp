@@ -66,6 +66,16 @@ const text_row k_service_texts[] = {
     {VQXDNT_E_EXISTS, "The specified service already exists."},
 };
 
+// The state of the installed service; 1060 when it is not installed.
+int installed_state(vqxdnt_manager_t *m, int *state) {
+    bool exists = false;
+    int rc = m->ops->exists(m, &exists);
+    if (rc != 0) return rc;
+    if (!exists) return VQXDNT_E_DOES_NOT_EXIST;
+    int exit_code = -1;
+    return m->ops->query(m, state, &exit_code);
+}
+
 } // namespace
 
 void vqxdnt_manager_init(vqxdnt_manager_t *m) {
@@ -108,12 +118,8 @@ int vqxdnt_service_wait(vqxdnt_manager_t *m, int wanted) {
 }
 
 int vqxdnt_service_start(vqxdnt_manager_t *m) {
-    bool exists = false;
-    int rc = m->ops->exists(m, &exists);
-    if (rc != 0) return rc;
-    if (!exists) return VQXDNT_E_DOES_NOT_EXIST;
-    int state = 0, exit_code = -1;
-    rc = m->ops->query(m, &state, &exit_code);
+    int state = 0;
+    int rc = installed_state(m, &state);
     if (rc != 0) return rc;
     if (state == VQXDNT_RUNNING) return 0;
     if (state == VQXDNT_STOP_PENDING) {
@@ -129,12 +135,8 @@ int vqxdnt_service_start(vqxdnt_manager_t *m) {
 }
 
 int vqxdnt_service_stop(vqxdnt_manager_t *m) {
-    bool exists = false;
-    int rc = m->ops->exists(m, &exists);
-    if (rc != 0) return rc;
-    if (!exists) return VQXDNT_E_DOES_NOT_EXIST;
-    int state = 0, exit_code = -1;
-    rc = m->ops->query(m, &state, &exit_code);
+    int state = 0;
+    int rc = installed_state(m, &state);
     if (rc != 0) return rc;
     if (state == VQXDNT_STOPPED) return 0;
     if (state != VQXDNT_STOP_PENDING) {

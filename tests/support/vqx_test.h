@@ -1,8 +1,9 @@
 // Small helpers shared by the test programs: reading a file whole, running under a chosen time
-// zone, and a scratch directory that is removed afterwards.
+// zone, a scratch directory that is removed afterwards, and a bounded wait for another thread.
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <stdlib.h>
 
@@ -66,5 +68,16 @@ class temp_dir {
   private:
     std::filesystem::path path_;
 };
+
+// Spins (yielding) until cond holds; bounded in count and in time (20 s). True when it held.
+template <typename Cond> bool wait_until(Cond cond) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (long i = 0; i < 100000000L; i++) {
+        if (cond()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 } // namespace vqx_test

@@ -157,6 +157,16 @@ void stop_scan(sys_ble_t *ble) {
     unload_backend(ble);
 }
 
+// Takes the control lock, then the state lock (the order every start and stop follows); on a
+// failure neither is held.
+int lock_control_and_state(sys_ble_t *ble) {
+    int r = sys_mutex_lock(&ble->control);
+    if (r != 0) return r;
+    r = sys_mutex_lock(&ble->lock);
+    if (r != 0) sys_mutex_unlock(&ble->control);
+    return r;
+}
+
 } // namespace
 
 void sys_ble_report_make(sys_ble_report_t *r, uint32_t kind, const uint8_t address[6],
@@ -262,14 +272,9 @@ void sys_ble_set_backend(sys_ble_t *ble, const sys_ble_backend_t *backend) {
 
 int sys_ble_start(sys_ble_t *ble) {
     if (!ble || !ble->initialised) return 0;
-    sys_mutex_t *control = &ble->control;
-    int r = sys_mutex_lock(control);
+    int r = lock_control_and_state(ble);
     if (r != 0) return r;
-    r = sys_mutex_lock(&ble->lock);
-    if (r != 0) {
-        sys_mutex_unlock(control);
-        return r;
-    }
+    sys_mutex_t *control = &ble->control;
     if (ble->users > 0) {
         ble->users++;
         sys_mutex_unlock(&ble->lock);
@@ -319,14 +324,9 @@ int sys_ble_start(sys_ble_t *ble) {
 
 int sys_ble_stop(sys_ble_t *ble) {
     if (!ble || !ble->initialised) return 0;
-    sys_mutex_t *control = &ble->control;
-    int r = sys_mutex_lock(control);
+    int r = lock_control_and_state(ble);
     if (r != 0) return r;
-    r = sys_mutex_lock(&ble->lock);
-    if (r != 0) {
-        sys_mutex_unlock(control);
-        return r;
-    }
+    sys_mutex_t *control = &ble->control;
     // A start that found no back end counted no user; its stop has nothing to undo.
     bool last = ble->users == 1;
     if (ble->users > 0) ble->users--;

@@ -1,15 +1,13 @@
 #include "common/comm/incoming.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <new>
-#include <string>
-#include <thread>
 
+#include "common/comm/server_common.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 
@@ -29,11 +27,7 @@ constexpr uint16_t k_flush_series_max = 6;
 constexpr uint32_t k_flush_pause_ms = 1000;
 
 struct incoming_context {
-    std::string server_path; // "inet:tcp/" and the path after the prefix
-    comm_device_t server;
-    sys_thread_t thread;
-    std::atomic<int> thread_result{SYS_E_CLOSING}; // 0x20000000 until started, 0 while running
-    std::atomic<bool> thread_ended{false};
+    comm_server_host_t host;                     // the "inet:tcp/" server channel and its thread
     std::list<comm_incoming_client_t *> clients; // owned; freed by each client's thread
     size_t arriving = 0;             // clients past the limit check, not yet listed or refused
     std::mutex mutex;                // guards clients, arriving and every listed record
@@ -42,11 +36,6 @@ struct incoming_context {
     comm_incoming_callback_t callback{nullptr, nullptr};
     comm_server_limits_t limits{COMM_INCOMING_DEFAULT_MAX_CLIENTS,
                                 COMM_SERVER_DEFAULT_MAX_CLIENT_BYTES};
-
-    incoming_context() {
-        comm_device_init(&server);
-        sys_thread_init(&thread);
-    }
 };
 
 incoming_context *context_of(void *ctx) {
@@ -91,7 +80,7 @@ void peer_text(comm_device_t *channel, char *text, size_t size) {
 // keeps the client listed until it is stopped or the server stops.
 int client_loop(comm_device_t *channel, void *user) {
     incoming_context *ic = context_of(user);
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop start, <%s>", ic->server_path.c_str());
+    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop start, <%s>", ic->host.path.c_str());
 
     comm_incoming_callback_t callback;
     int32_t idle_limit;
@@ -172,7 +161,7 @@ int client_loop(comm_device_t *channel, void *user) {
     ic->clients.remove(rec);
     lock.unlock();
     delete rec;
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop end, <%s>", ic->server_path.c_str());
+    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "loop end, <%s>", ic->host.path.c_str());
     return 0;
 }
 
@@ -199,17 +188,6 @@ bool is_broken(int rc) {
     return rc == COMM_E_BROKEN || rc == COMM_E_PEER_CLOSED;
 }
 
-int server_thread(void *arg) {
-    incoming_context *ic = context_of(arg);
-    sys_thread_set_name("incoming");
-    ic->thread_result = 0;
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "start, <%s>", ic->server_path.c_str());
-    int r = comm_device_server_run(&ic->server, ic->server_path.c_str(), client_loop, ic);
-    ic->thread_result = r;
-    ic->thread_ended = true;
-    return r;
-}
-
 void release_lists(incoming_context *ic) {
     std::lock_guard<std::mutex> g(ic->mutex);
     // Client threads have all ended once the server channel is closed; nothing is listed.
@@ -226,16 +204,7 @@ void stop_server(incoming_context *ic) {
         for (comm_incoming_client_t *c : ic->clients)
             stop_client(ic, c, "close, stop");
     }
-    if (sys_thread_is_joinable(&ic->thread)) {
-        comm_device_server_shutdown(&ic->server);
-        sys_thread_join(&ic->thread, nullptr);
-        sys_thread_close(&ic->thread);
-        comm_device_server_close(&ic->server);
-    }
-    comm_device_destroy(&ic->server);
-    comm_device_init(&ic->server);
-    ic->thread_result = SYS_E_CLOSING;
-    ic->thread_ended = false;
+    comm_server_host_stop(&ic->host);
 }
 
 // ---- transport operations ----
@@ -249,32 +218,17 @@ int op_close(void *ctx);
 
 int op_destroy(void *ctx) {
     incoming_context *ic = context_of(ctx);
-    if (sys_thread_is_joinable(&ic->thread)) op_close(ctx);
+    if (sys_thread_is_joinable(&ic->host.thread)) op_close(ctx);
     ic->~incoming_context();
     return 0;
 }
 
 int op_open(void *ctx, const char *remainder) {
     incoming_context *ic = context_of(ctx);
-    ic->server_path = std::string("inet:") + "tcp/" + (remainder ? remainder : "");
-    comm_device_init(&ic->server);
-    if (comm_device_create(&ic->server, ic->server_path.c_str()) != 0) {
-        comm_device_init(&ic->server);
-        return SYS_ERROR_GEN_FAILURE;
-    }
-    ic->thread_result = SYS_E_CLOSING;
-    ic->thread_ended = false;
-    int r = sys_thread_create(&ic->thread, server_thread, ic, 1);
-    if (r == 0) {
-        // The listener is up within moments, or its thread has ended with the reason.
-        while (!ic->thread_ended && !comm_device_server_is_ready(&ic->server))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!ic->thread_ended) return 0;
-        r = ic->thread_result;
-        if (r == 0) r = SYS_ERROR_GEN_FAILURE;
-    }
-    sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, r, k_log_name,
-                       "cannot open incoming server, <%s>", ic->server_path.c_str());
+    int r = comm_server_host_create(&ic->host, "tcp/", remainder);
+    if (r != 0) return r;
+    r = comm_server_host_start(&ic->host, "incoming", k_log_name, client_loop, ic, nullptr);
+    if (r == 0) return 0;
     stop_server(ic);
     release_lists(ic);
     return r;
@@ -282,7 +236,7 @@ int op_open(void *ctx, const char *remainder) {
 
 int op_close(void *ctx) {
     incoming_context *ic = context_of(ctx);
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stop, <%s>", ic->server_path.c_str());
+    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stop, <%s>", ic->host.path.c_str());
     stop_server(ic);
     release_lists(ic);
     sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stopped");
@@ -391,15 +345,8 @@ int op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
         std::memcpy(&ic->callback, buf, sizeof(ic->callback));
         return 0;
     }
-    case COMM_CTL_SERVER_LIMITS: {
-        if (length != sizeof(comm_server_limits_t) || !buf) return SYS_E_INTERNAL;
-        comm_server_limits_t v;
-        std::memcpy(&v, buf, sizeof(v));
-        std::lock_guard<std::mutex> g(ic->mutex);
-        if (v.max_clients) ic->limits.max_clients = v.max_clients;
-        if (v.max_client_bytes) ic->limits.max_client_bytes = v.max_client_bytes;
-        return 0;
-    }
+    case COMM_CTL_SERVER_LIMITS:
+        return comm_server_limits_control(&ic->limits, &ic->mutex, length, buf);
     default:
         return 0;
     }
@@ -408,17 +355,14 @@ int op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
 } // namespace
 
 extern const comm_transport_t comm_transport_incoming = {
-    "incoming:", sizeof(incoming_context),
-    op_create,   op_destroy,
-    nullptr, // lock
-    nullptr, // unlock
-    op_open,     op_close,
-    nullptr, // server_open
-    nullptr, // server_close
-    nullptr, // client_attach
-    nullptr, // client_close
-    nullptr, // server_is_ready
-    op_read,     op_write,
-    op_flush,    op_control,
-    nullptr, // abort
+    .prefix = "incoming:",
+    .context_size = sizeof(incoming_context),
+    .create = op_create,
+    .destroy = op_destroy,
+    .open = op_open,
+    .close = op_close,
+    .read_ex = op_read,
+    .write_ex = op_write,
+    .flush = op_flush,
+    .control = op_control,
 };

@@ -337,7 +337,10 @@ int pipe_client_close(void *ctx) {
     return 0;
 }
 
-int pipe_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_param *) {
+// One read or write: moves *length bytes through the connection with io (a recv or send that
+// does not block), waiting for events between tries. *length is set only on success.
+template <typename Io>
+int transfer(void *ctx, uint32_t *length, uint32_t timeout_ms, short events, Io io) {
     auto *c = ctx_of(ctx);
     uint32_t want = length ? *length : 0;
     if (length) *length = 0;
@@ -349,17 +352,16 @@ int pipe_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_
     }
     bool infinite = timeout_ms == COMM_TIMEOUT_INFINITE;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    auto *p = static_cast<uint8_t *>(buf);
-    uint32_t got = 0;
+    uint32_t done = 0;
     int r = 0;
-    while (got < want) {
-        ssize_t n = recv(c->fd, p + got, want - got, MSG_DONTWAIT);
+    while (done < want) {
+        ssize_t n = io(c->fd, done, want - done);
         if (n > 0) {
-            got += uint32_t(n);
+            done += uint32_t(n);
             continue;
         }
         if (n == 0) {
-            r = COMM_E_BROKEN; // the other end closed
+            r = COMM_E_BROKEN; // the other end closed (a send of some bytes never gives 0)
             break;
         }
         if (errno == EINTR) continue;
@@ -367,46 +369,26 @@ int pipe_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_
             r = (errno == ECONNRESET || errno == EPIPE) ? COMM_E_BROKEN : errno_code();
             break;
         }
-        r = wait_ready(c, c->fd, POLLIN, infinite, deadline);
+        r = wait_ready(c, c->fd, events, infinite, deadline);
         if (r != 0) break;
     }
     leave(c);
-    if (r == 0 && length) *length = got;
+    if (r == 0 && length) *length = done;
     return r;
 }
 
+int pipe_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_param *) {
+    auto *p = static_cast<uint8_t *>(buf);
+    return transfer(ctx, length, timeout_ms, POLLIN, [p](int fd, uint32_t at, uint32_t size) {
+        return recv(fd, p + at, size, MSG_DONTWAIT);
+    });
+}
+
 int pipe_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms, comm_param *) {
-    auto *c = ctx_of(ctx);
-    uint32_t want = length ? *length : 0;
-    if (length) *length = 0;
-    if (want == 0) return 0;
-    if (!enter(c)) return COMM_E_BROKEN;
-    if (c->fd < 0) {
-        leave(c);
-        return SYS_ERROR_INVALID_HANDLE;
-    }
-    bool infinite = timeout_ms == COMM_TIMEOUT_INFINITE;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     const auto *p = static_cast<const uint8_t *>(buf);
-    uint32_t sent = 0;
-    int r = 0;
-    while (sent < want) {
-        ssize_t n = send(c->fd, p + sent, want - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += uint32_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            r = (errno == ECONNRESET || errno == EPIPE) ? COMM_E_BROKEN : errno_code();
-            break;
-        }
-        r = wait_ready(c, c->fd, POLLOUT, infinite, deadline);
-        if (r != 0) break;
-    }
-    leave(c);
-    if (r == 0 && length) *length = sent;
-    return r;
+    return transfer(ctx, length, timeout_ms, POLLOUT, [p](int fd, uint32_t at, uint32_t size) {
+        return send(fd, p + at, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    });
 }
 
 int pipe_flush(void *, comm_param *) {

@@ -113,17 +113,11 @@ int serial_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
         return 0;
     }
     case COMM_CTL_SERIAL_DEFAULTS:
-        if (!buf || length < sizeof(serial_settings_t)) return SYS_ERROR_INVALID_PARAMETER;
-        if (!c->defaults_stored) {
-            memcpy(&c->defaults, buf, sizeof c->defaults);
-            c->defaults_stored = 1;
-        }
-        return 0;
+        return serial_control_defaults(length, buf, &c->defaults, &c->defaults_stored);
     case COMM_CTL_SERIAL_APPLY: {
-        if (!buf || length < sizeof(serial_settings_t)) return SYS_ERROR_INVALID_PARAMETER;
         serial_settings_t s;
-        memcpy(&s, buf, sizeof s);
-        return sys_com_set_settings(&c->port, &s);
+        int rc = serial_control_settings(length, buf, &s);
+        return rc != 0 ? rc : sys_com_set_settings(&c->port, &s);
     }
     case COMM_CTL_SERIAL_GET: {
         if (!buf || length < sizeof(serial_settings_t)) return SYS_ERROR_INVALID_PARAMETER;
@@ -196,6 +190,23 @@ int serial_parse_settings(const char *text, serial_settings_t *settings) {
     }
     *settings = s;
     return 0;
+}
+
+int serial_control_settings(uint32_t length, const void *buf, serial_settings_t *settings) {
+    if (!buf || length < sizeof(serial_settings_t)) return SYS_ERROR_INVALID_PARAMETER;
+    memcpy(settings, buf, sizeof *settings);
+    return 0;
+}
+
+int serial_control_defaults(uint32_t length, const void *buf, serial_settings_t *defaults,
+                            uint8_t *stored) {
+    serial_settings_t s;
+    int rc = serial_control_settings(length, buf, &s);
+    if (rc == 0 && !*stored) {
+        *defaults = s;
+        *stored = 1;
+    }
+    return rc;
 }
 
 extern const comm_transport_t comm_transport_serial = {

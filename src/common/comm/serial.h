@@ -26,4 +26,12 @@ typedef struct serial_context_t {
 // gives SERIAL_FLOW_NONE, "rtscts" SERIAL_FLOW_RTSCTS.
 int serial_parse_settings(const char *text, serial_settings_t *settings);
 
+// The settings record of controls 100 and 101, answered alike by "serial:" and "usb:" (FTDI):
+// copied from the control's buffer into *settings; 87 when buf is NULL or shorter than it.
+int serial_control_settings(uint32_t length, const void *buf, serial_settings_t *settings);
+// Control 100: the first record given becomes *defaults (and *stored is set); later ones are
+// checked but ignored.
+int serial_control_defaults(uint32_t length, const void *buf, serial_settings_t *defaults,
+                            uint8_t *stored);
+
 extern const comm_transport_t comm_transport_serial;

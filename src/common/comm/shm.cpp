@@ -133,6 +133,15 @@ void release(shm_ctx_t *c, int index) {
     sem_post(c->sems[index]);
 }
 
+// Posts a semaphore of direction d unless its count field in the block says it is posted
+// already: the count keeps the semaphore binary across both processes. Under SEM_ACCESS.
+void post_once(shm_ctx_t *c, const direction_t &d, int index, uint32_t count_field) {
+    uint8_t *b = c->block;
+    if (get32(b, d.header + count_field) != 0) return;
+    release(c, index);
+    put32(b, d.header + count_field, 1);
+}
+
 void close_objects(shm_ctx_t *c) {
     c->closing.store(true);
     for (int b = c->busy.load(); b != 0; b = c->busy.load())
@@ -306,14 +315,8 @@ int shm_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms,
         waiting += k;
         put32(b, d.header + SHM_DIR_WAITING, waiting);
         put32(b, d.header + SHM_DIR_WRITE_POS, (pos + k) % SHM_RING_SIZE);
-        if (get32(b, d.header + SHM_DIR_RD_COUNT) == 0) {
-            release(c, d.rd);
-            put32(b, d.header + SHM_DIR_RD_COUNT, 1);
-        }
-        if (waiting < SHM_RING_SIZE && get32(b, d.header + SHM_DIR_WR_COUNT) == 0) {
-            release(c, d.wr);
-            put32(b, d.header + SHM_DIR_WR_COUNT, 1);
-        }
+        post_once(c, d, d.rd, SHM_DIR_RD_COUNT);
+        if (waiting < SHM_RING_SIZE) post_once(c, d, d.wr, SHM_DIR_WR_COUNT);
         release(c, SEM_ACCESS);
         src += k;
         remaining -= k;
@@ -363,14 +366,8 @@ int shm_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_p
         waiting -= k;
         put32(b, d.header + SHM_DIR_WAITING, waiting);
         put32(b, d.header + SHM_DIR_READ_POS, (pos + k) % SHM_RING_SIZE);
-        if (get32(b, d.header + SHM_DIR_WR_COUNT) == 0) {
-            release(c, d.wr);
-            put32(b, d.header + SHM_DIR_WR_COUNT, 1);
-        }
-        if (waiting > 0 && get32(b, d.header + SHM_DIR_RD_COUNT) == 0) {
-            release(c, d.rd);
-            put32(b, d.header + SHM_DIR_RD_COUNT, 1);
-        }
+        post_once(c, d, d.wr, SHM_DIR_WR_COUNT);
+        if (waiting > 0) post_once(c, d, d.rd, SHM_DIR_RD_COUNT);
         release(c, SEM_ACCESS);
         dst += k;
         remaining -= k;

@@ -1,15 +1,13 @@
 #include "common/comm/udps.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <new>
 #include <set>
-#include <string>
-#include <thread>
 
+#include "common/comm/server_common.h"
 #include "common/log.h"
 
 namespace {
@@ -24,11 +22,7 @@ constexpr uint32_t k_read_timeout_ms = 2000;
 constexpr uint32_t k_dump_max = 202;
 
 struct udps_context {
-    std::string server_path; // "inet:udp/" and the path after the prefix
-    comm_device_t server;
-    sys_thread_t thread;
-    std::atomic<int> thread_result{SYS_E_CLOSING}; // 0x20000000 until started, 0 while running
-    std::atomic<bool> thread_ended{false};
+    comm_server_host_t host;            // the "inet:udp/" server channel and its thread
     std::atomic<bool> receiving{false}; // the receive loop has flushed and reads
     std::list<comm_udps_receiver_t> receivers;
     std::mutex mutex; // guards receivers, limits and dropping
@@ -36,11 +30,6 @@ struct udps_context {
     comm_server_limits_t limits{COMM_INCOMING_DEFAULT_MAX_CLIENTS,
                                 COMM_SERVER_DEFAULT_MAX_CLIENT_BYTES};
     std::set<object_fifo_t *> dropping; // fifos whose last datagram was dropped at the cap
-
-    udps_context() {
-        comm_device_init(&server);
-        sys_thread_init(&thread);
-    }
 };
 
 udps_context *context_of(void *ctx) {
@@ -100,8 +89,7 @@ void dispatch(udps_context *uc, const sock_addr_t *from, const uint8_t *data, ui
 // The handler of the server channel: runs on the server thread, on the bound socket itself.
 int receive_loop(comm_device_t *server, void *user) {
     udps_context *uc = context_of(user);
-    sys_log_print(nullptr, SYS_LOG_INFO, k_log_name, "callback start, <%s>",
-                  uc->server_path.c_str());
+    sys_log_print(nullptr, SYS_LOG_INFO, k_log_name, "callback start, <%s>", uc->host.path.c_str());
     comm_device_flush(server);
     uc->receiving = true;
     uint8_t buf[COMM_UDPS_DATAGRAM_MAX];
@@ -122,32 +110,17 @@ int receive_loop(comm_device_t *server, void *user) {
         }
         dispatch(uc, &from, buf, length);
     }
-    sys_log_print(nullptr, SYS_LOG_INFO, k_log_name, "callback end, <%s>", uc->server_path.c_str());
+    sys_log_print(nullptr, SYS_LOG_INFO, k_log_name, "callback end, <%s>", uc->host.path.c_str());
     return 0;
 }
 
-int server_thread(void *arg) {
-    udps_context *uc = context_of(arg);
-    sys_thread_set_name("udps");
-    uc->thread_result = 0;
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "start, <%s>", uc->server_path.c_str());
-    int r = comm_device_server_run(&uc->server, uc->server_path.c_str(), receive_loop, uc);
-    uc->thread_result = r;
-    uc->thread_ended = true;
-    return r;
+// The receive loop has flushed what came before it and reads.
+bool is_receiving(void *user) {
+    return context_of(user)->receiving;
 }
 
 void stop_server(udps_context *uc) {
-    if (sys_thread_is_joinable(&uc->thread)) {
-        comm_device_server_shutdown(&uc->server);
-        sys_thread_join(&uc->thread, nullptr);
-        sys_thread_close(&uc->thread);
-        comm_device_server_close(&uc->server);
-    }
-    comm_device_destroy(&uc->server);
-    comm_device_init(&uc->server);
-    uc->thread_result = SYS_E_CLOSING;
-    uc->thread_ended = false;
+    comm_server_host_stop(&uc->host);
     uc->receiving = false;
     std::lock_guard<std::mutex> g(uc->mutex);
     uc->receivers.clear();
@@ -163,7 +136,7 @@ int op_create(void *ctx, const char *) {
 
 int op_close(void *ctx) {
     udps_context *uc = context_of(ctx);
-    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stop, <%s>", uc->server_path.c_str());
+    sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stop, <%s>", uc->host.path.c_str());
     stop_server(uc);
     return 0;
 }
@@ -171,42 +144,27 @@ int op_close(void *ctx) {
 int op_destroy(void *ctx) {
     udps_context *uc = context_of(ctx);
     uc->alive = false;
-    if (sys_thread_is_joinable(&uc->thread)) op_close(ctx);
+    if (sys_thread_is_joinable(&uc->host.thread)) op_close(ctx);
     uc->~udps_context();
     return 0;
 }
 
 int op_open(void *ctx, const char *remainder) {
     udps_context *uc = context_of(ctx);
-    uc->server_path = std::string("inet:") + "udp/" + (remainder ? remainder : "");
-    comm_device_init(&uc->server);
-    if (comm_device_create(&uc->server, uc->server_path.c_str()) != 0) {
-        comm_device_init(&uc->server);
-        return SYS_ERROR_GEN_FAILURE;
-    }
-    uc->thread_result = SYS_E_CLOSING;
-    uc->thread_ended = false;
+    int r = comm_server_host_create(&uc->host, "udp/", remainder);
+    if (r != 0) return r;
     uc->receiving = false;
-    int r = sys_thread_create(&uc->thread, server_thread, uc, 1);
-    if (r == 0) {
-        // The socket is bound within moments, or the thread has ended with the reason. Open
-        // returns only once the receive loop has flushed what came before it: a datagram sent
-        // after open must not fall to that flush.
-        while (!uc->thread_ended && !uc->receiving)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!uc->thread_ended) return 0;
-        r = uc->thread_result;
-        if (r == 0) r = SYS_ERROR_GEN_FAILURE;
-    }
-    sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, r, "incoming server",
-                       "cannot open incoming server, <%s>", uc->server_path.c_str());
+    // Open returns only once the receive loop has flushed what came before it: a datagram sent
+    // after open must not fall to that flush.
+    r = comm_server_host_start(&uc->host, "udps", k_log_name, receive_loop, uc, is_receiving);
+    if (r == 0) return 0;
     stop_server(uc);
     return r;
 }
 
 int op_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms, comm_param *param) {
     udps_context *uc = context_of(ctx);
-    if (!uc->alive || !uc->server.open) {
+    if (!uc->alive || !uc->host.server.open) {
         if (length) *length = 0;
         return COMM_E_BROKEN;
     }
@@ -216,7 +174,7 @@ int op_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms, 
             sender_text(static_cast<const sock_addr_t *>(param->data), target, sizeof(target));
         UDPS_TRACE("write_ex, data size: %u, <%s>", length ? *length : 0u, target);
     }
-    return comm_device_write_ex(&uc->server, length, buf, timeout_ms, param);
+    return comm_device_write_ex(&uc->host.server, length, buf, timeout_ms, param);
 }
 
 int op_flush(void *, comm_param *) {
@@ -242,15 +200,8 @@ int op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
         }
         return 0;
     }
-    case COMM_CTL_SERVER_LIMITS: {
-        if (length != sizeof(comm_server_limits_t) || !buf) return SYS_E_INTERNAL;
-        comm_server_limits_t v;
-        std::memcpy(&v, buf, sizeof(v));
-        std::lock_guard<std::mutex> g(uc->mutex);
-        if (v.max_clients) uc->limits.max_clients = v.max_clients;
-        if (v.max_client_bytes) uc->limits.max_client_bytes = v.max_client_bytes;
-        return 0;
-    }
+    case COMM_CTL_SERVER_LIMITS:
+        return comm_server_limits_control(&uc->limits, &uc->mutex, length, buf);
     default:
         return 0;
     }
@@ -259,18 +210,13 @@ int op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
 } // namespace
 
 extern const comm_transport_t comm_transport_udps = {
-    "udps:",    sizeof(udps_context),
-    op_create,  op_destroy,
-    nullptr, // lock
-    nullptr, // unlock
-    op_open,    op_close,
-    nullptr, // server_open
-    nullptr, // server_close
-    nullptr, // client_attach
-    nullptr, // client_close
-    nullptr, // server_is_ready
-    nullptr, // read_ex
-    op_write,   op_flush,
-    op_control,
-    nullptr, // abort
+    .prefix = "udps:",
+    .context_size = sizeof(udps_context),
+    .create = op_create,
+    .destroy = op_destroy,
+    .open = op_open,
+    .close = op_close,
+    .write_ex = op_write,
+    .flush = op_flush,
+    .control = op_control,
 };

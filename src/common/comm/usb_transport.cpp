@@ -136,17 +136,11 @@ int usb_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
     if (c->kind != USB_KIND_FTDI) return SYS_ERROR_INVALID_PARAMETER;
     switch (code) {
     case COMM_CTL_SERIAL_DEFAULTS:
-        if (!buf || length < sizeof(serial_settings_t)) return SYS_ERROR_INVALID_PARAMETER;
-        if (!c->defaults_stored) {
-            memcpy(&c->defaults, buf, sizeof c->defaults);
-            c->defaults_stored = 1;
-        }
-        return 0;
+        return serial_control_defaults(length, buf, &c->defaults, &c->defaults_stored);
     case COMM_CTL_SERIAL_APPLY: {
-        if (!buf || length < sizeof(serial_settings_t)) return SYS_ERROR_INVALID_PARAMETER;
         serial_settings_t s;
-        memcpy(&s, buf, sizeof s);
-        return ftd2xx_apply(&c->ftdi, &s);
+        int rc = serial_control_settings(length, buf, &s);
+        return rc != 0 ? rc : ftd2xx_apply(&c->ftdi, &s);
     }
     case COMM_CTL_SERIAL_GET: return SYS_ERROR_INVALID_STATE;
     case COMM_CTL_USB_INFO:

@@ -1,7 +1,6 @@
 #include "common/fifo.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -9,18 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "vqx_test.h"
+
 namespace {
 
-// Spins (yielding) until cond holds; bounded in count and in time.
-template <typename Cond> bool wait_until(Cond cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (long i = 0; i < 100000000L; i++) {
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return false;
-}
+using vqx_test::wait_until;
 
 // The shared "device": records who entered and left, and fails the test on overlap.
 struct path_state {

@@ -17,52 +17,22 @@
 
 #include <gtest/gtest.h>
 
+#include "channels.h"
 #include "common/comm/inet.h"
 #include "common/sys/time.h"
+#include "vqx_test.h"
 
 namespace {
 
-// Spins (yielding) until cond holds; bounded in count and in time.
-template <typename Cond> bool wait_until(Cond cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (long i = 0; i < 100000000L; i++) {
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return false;
-}
-
-uint16_t free_tcp_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
+using vqx_test::wait_until;
 
 // A device on loopback that connects to the server; every receive waits at most 10 s.
 class tcp_peer {
   public:
     explicit tcp_peer(uint16_t port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        timeval tv{10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0;
-        socklen_t len = sizeof(a);
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-        name_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        uint16_t local = 0;
+        fd_ = vqx_test::connect_loopback(SOCK_STREAM, port, &connected_, &local);
+        name_ = "127.0.0.1:" + std::to_string(local);
     }
     ~tcp_peer() { shut(); }
     tcp_peer(const tcp_peer &) = delete;
@@ -123,9 +93,7 @@ void on_new_client(void *user, comm_incoming_client_t *client) {
 class Incoming : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_device_register_transport(&comm_transport_inet));
-        ASSERT_EQ(0, comm_device_register_transport(&comm_transport_incoming));
+        ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_incoming}));
     }
     static void TearDownTestSuite() { comm_device_library_cleanup(); }
 
@@ -142,18 +110,7 @@ class Incoming : public ::testing::Test {
             sys_fake_clock_install(1000000000ull, 1700000000u, 0);
             fake_clock_ = true;
         }
-        // The free port may be taken by another process before the server binds it.
-        int rc = SYS_WSAEADDRINUSE;
-        for (int attempt = 0; attempt < 20 && rc == SYS_WSAEADDRINUSE; attempt++) {
-            port_ = free_tcp_port();
-            ASSERT_NE(0, port_);
-            std::string path = "incoming:127.0.0.1/" + std::to_string(port_);
-            comm_device_destroy(&dev_);
-            comm_device_init(&dev_);
-            ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
-            rc = comm_device_open(&dev_, path.c_str(), 0);
-        }
-        ASSERT_EQ(0, rc);
+        ASSERT_TRUE(vqx_test::open_at_free_port(&dev_, "incoming:", SOCK_STREAM, &port_));
         comm_incoming_callback_t cb{on_new_client, &arrivals_};
         ASSERT_EQ(0, comm_device_control(&dev_, COMM_CTL_NEW_CLIENT_CALLBACK, sizeof(cb), &cb));
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "channels.h"
 #include "peers.h"
 
 namespace {
@@ -26,22 +27,12 @@ using namespace std::chrono_literals;
 
 class InetTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(comm_device_library_init(), 0);
-        ASSERT_EQ(comm_device_register_transport(&comm_transport_inet), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet})); }
     void TearDown() override { comm_device_library_cleanup(); }
 };
 
 // A channel destroyed at the end of the test.
-struct channel {
-    comm_device_t dev;
-    channel() { comm_device_init(&dev); }
-    ~channel() { comm_device_destroy(&dev); }
-    int open(const std::string &path) {
-        int rc = comm_device_create(&dev, path.c_str());
-        return rc ? rc : comm_device_open(&dev, path.c_str(), 0);
-    }
+struct channel : vqx_test::channel {
     int write(const std::string &data, uint32_t timeout = 5000) {
         uint32_t n = static_cast<uint32_t>(data.size());
         return comm_device_write(&dev, &n, data.data(), timeout);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "channels.h"
 #include "common/comm/comm.h"
 #include "common/comm/pipe.h"
 #include "peer_process.h"
@@ -23,8 +24,7 @@ constexpr uint32_t k_wait_ms = 10000; // upper bound of every wait for the other
 class Pipe : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(comm_device_library_init(), 0);
-        ASSERT_EQ(comm_device_register_transport(&comm_transport_pipe), 0);
+        ASSERT_TRUE(vqx_test::start_channels({&comm_transport_pipe}));
         setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
         name_ = "t" + std::to_string(getpid());
     }
@@ -173,27 +173,25 @@ TEST(PipePeer, DISABLED_Client) {
     const char *id = peer_process::env("VQX_PEER_ID");
     ASSERT_TRUE(path && id);
     alarm(30);
-    ASSERT_EQ(comm_device_library_init(), 0);
-    ASSERT_EQ(comm_device_register_transport(&comm_transport_pipe), 0);
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(comm_device_create(&dev, path), 0);
-    ASSERT_EQ(comm_device_open(&dev, path, 0), 0);
-    uint8_t out[1004], in[1004];
-    memset(out, 0, 4);
-    out[0] = uint8_t(atoi(id));
-    for (int i = 4; i < 1004; i++)
-        out[i] = uint8_t(i * 7 + out[0]);
-    uint32_t n = sizeof out;
-    ASSERT_EQ(comm_device_write(&dev, &n, out, k_wait_ms), 0);
-    EXPECT_EQ(n, sizeof out);
-    n = sizeof in;
-    ASSERT_EQ(comm_device_read(&dev, &n, in, k_wait_ms), 0);
-    ASSERT_EQ(n, sizeof in);
-    EXPECT_EQ(in[0], out[0] + 100);
-    std::reverse(out + 4, out + sizeof out);
-    EXPECT_EQ(memcmp(in + 4, out + 4, 1000), 0);
-    comm_device_destroy(&dev);
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_pipe}));
+    {
+        vqx_test::channel ch;
+        ASSERT_EQ(ch.open(path), 0);
+        uint8_t out[1004], in[1004];
+        memset(out, 0, 4);
+        out[0] = uint8_t(atoi(id));
+        for (int i = 4; i < 1004; i++)
+            out[i] = uint8_t(i * 7 + out[0]);
+        uint32_t n = sizeof out;
+        ASSERT_EQ(comm_device_write(&ch.dev, &n, out, k_wait_ms), 0);
+        EXPECT_EQ(n, sizeof out);
+        n = sizeof in;
+        ASSERT_EQ(comm_device_read(&ch.dev, &n, in, k_wait_ms), 0);
+        ASSERT_EQ(n, sizeof in);
+        EXPECT_EQ(in[0], out[0] + 100);
+        std::reverse(out + 4, out + sizeof out);
+        EXPECT_EQ(memcmp(in + 4, out + 4, 1000), 0);
+    }
     comm_device_library_cleanup();
 }
 

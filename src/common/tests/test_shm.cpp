@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "channels.h"
 #include "common/comm/comm.h"
 #include "common/comm/shm.h"
 #include "common/sys/sync.h"
@@ -25,8 +27,7 @@ constexpr uint32_t k_wait_ms = 10000; // upper bound of every wait for the other
 class Shm : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(comm_device_library_init(), 0);
-        ASSERT_EQ(comm_device_register_transport(&comm_transport_shm), 0);
+        ASSERT_TRUE(vqx_test::start_channels({&comm_transport_shm}));
         static int serial = 0;
         name_ = "vqxtest" + std::to_string(getpid()) + "x" + std::to_string(++serial);
         path_ = "shm:" + name_;
@@ -47,6 +48,40 @@ class Shm : public ::testing::Test {
         int r = comm_transport_shm.server_open(server_.context, name_.c_str(), &accepted);
         EXPECT_EQ(accepted, 0);
         return r;
+    }
+
+    // The server channel's run on a thread of its own, whose handler signals once it runs and
+    // then does the test's work.
+    struct served_t {
+        sys_event_t started;
+        std::function<int(comm_device_t *)> work;
+        std::atomic<int> result{-1}; // the handler's
+        int run_result = -1;         // the server run's
+        std::thread thread;
+        served_t() { sys_event_init(&started); }
+        ~served_t() { sys_event_destroy(&started); }
+    };
+
+    static int served_handler(comm_device_t *dev, void *user) {
+        auto *s = static_cast<served_t *>(user);
+        sys_event_set(&s->started);
+        s->result = s->work(dev);
+        return s->result;
+    }
+
+    // Starts the run with work as its handler's; succeeds once the handler has started.
+    ::testing::AssertionResult serve_on_thread(served_t *s,
+                                               std::function<int(comm_device_t *)> work) {
+        s->work = std::move(work);
+        if (sys_event_create(&s->started, 1, 0, nullptr) != 0)
+            return ::testing::AssertionFailure() << "no event";
+        s->thread = std::thread([this, s] {
+            s->run_result = comm_device_server_run(&server_, nullptr, served_handler, s);
+        });
+        int signalled = 0;
+        if (sys_event_wait_with_timeout(&s->started, k_wait_ms, &signalled) != 0 || signalled != 1)
+            return ::testing::AssertionFailure() << "the handler did not start";
+        return ::testing::AssertionSuccess();
     }
 
     // The block as mapped by an outside reader.
@@ -169,15 +204,8 @@ TEST_F(Shm, PartialReadTimesOutWithLengthZero) {
 }
 
 TEST_F(Shm, ExchangeWithAClientProcessInTwoChunks) {
-    struct served_t {
-        sys_event_t started;
-        std::atomic<int> result{-1};
-    } served;
-    sys_event_init(&served.started);
-    ASSERT_EQ(sys_event_create(&served.started, 1, 0, nullptr), 0);
-    auto handler = [](comm_device_t *dev, void *user) -> int {
-        auto *s = static_cast<served_t *>(user);
-        sys_event_set(&s->started);
+    served_t served;
+    ASSERT_TRUE(serve_on_thread(&served, [](comm_device_t *dev) {
         // 6000 bytes do not fit the 4096-byte ring: they arrive in two chunks.
         std::vector<uint8_t> buf(6000);
         uint32_t n = 6000;
@@ -187,24 +215,16 @@ TEST_F(Shm, ExchangeWithAClientProcessInTwoChunks) {
             std::reverse(buf.begin(), buf.end());
             r = write_all(dev, buf, k_wait_ms);
         }
-        s->result = r;
         return r;
-    };
-    int run_result = -1;
-    std::thread t(
-        [&] { run_result = comm_device_server_run(&server_, nullptr, handler, &served); });
-    int signalled = 0;
-    ASSERT_EQ(sys_event_wait_with_timeout(&served.started, k_wait_ms, &signalled), 0);
-    ASSERT_EQ(signalled, 1);
+    }));
 
     pid_t peer = peer_process::spawn("ShmPeer.DISABLED_Client", {{"VQX_PEER_SHM", path_}});
     ASSERT_GT(peer, 0);
     EXPECT_EQ(peer_process::wait(peer, int(k_wait_ms)), 0);
-    t.join();
+    served.thread.join();
     EXPECT_EQ(served.result.load(), 0);
-    EXPECT_EQ(run_result, 0);
+    EXPECT_EQ(served.run_result, 0);
     EXPECT_EQ(comm_device_server_close(&server_), 0);
-    sys_event_destroy(&served.started);
 }
 
 // The client side, run in its own process by the test above.
@@ -212,47 +232,31 @@ TEST(ShmPeer, DISABLED_Client) {
     const char *path = peer_process::env("VQX_PEER_SHM");
     ASSERT_TRUE(path);
     alarm(30);
-    ASSERT_EQ(comm_device_library_init(), 0);
-    ASSERT_EQ(comm_device_register_transport(&comm_transport_shm), 0);
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(comm_device_create(&dev, path), 0);
-    ASSERT_EQ(comm_device_open(&dev, path, 0), 0);
-    auto data = pattern(6000, 5);
-    ASSERT_EQ(write_all(&dev, data, k_wait_ms), 0);
-    std::vector<uint8_t> back(6000);
-    uint32_t n = 6000;
-    ASSERT_EQ(comm_device_read(&dev, &n, back.data(), k_wait_ms), 0);
-    std::reverse(data.begin(), data.end());
-    EXPECT_EQ(back, data);
-    comm_device_destroy(&dev);
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_shm}));
+    {
+        vqx_test::channel ch;
+        ASSERT_EQ(ch.open(path), 0);
+        auto data = pattern(6000, 5);
+        ASSERT_EQ(write_all(&ch.dev, data, k_wait_ms), 0);
+        std::vector<uint8_t> back(6000);
+        uint32_t n = 6000;
+        ASSERT_EQ(comm_device_read(&ch.dev, &n, back.data(), k_wait_ms), 0);
+        std::reverse(data.begin(), data.end());
+        EXPECT_EQ(back, data);
+    }
     comm_device_library_cleanup();
 }
 
 TEST_F(Shm, ShutdownWakesABlockedRead) {
-    struct served_t {
-        sys_event_t started;
-        std::atomic<int> result{-1};
-    } served;
-    sys_event_init(&served.started);
-    ASSERT_EQ(sys_event_create(&served.started, 1, 0, nullptr), 0);
-    auto handler = [](comm_device_t *dev, void *user) -> int {
-        auto *s = static_cast<served_t *>(user);
-        sys_event_set(&s->started);
+    served_t served;
+    ASSERT_TRUE(serve_on_thread(&served, [](comm_device_t *dev) {
         uint8_t b;
         uint32_t n = 1;
-        s->result = comm_device_read(dev, &n, &b, COMM_TIMEOUT_INFINITE);
-        return s->result;
-    };
-    int run_result = -1;
-    std::thread t(
-        [&] { run_result = comm_device_server_run(&server_, nullptr, handler, &served); });
-    int signalled = 0;
-    ASSERT_EQ(sys_event_wait_with_timeout(&served.started, k_wait_ms, &signalled), 0);
+        return comm_device_read(dev, &n, &b, COMM_TIMEOUT_INFINITE);
+    }));
     EXPECT_EQ(comm_device_server_shutdown(&server_), 0);
-    t.join();
+    served.thread.join();
     EXPECT_EQ(served.result.load(), SYS_E_CLOSING);
-    EXPECT_EQ(run_result, 0);
+    EXPECT_EQ(served.run_result, 0);
     EXPECT_EQ(comm_device_server_close(&server_), 0);
-    sys_event_destroy(&served.started);
 }

@@ -2,7 +2,6 @@
 #include "common/sys/sync.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
@@ -13,18 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "vqx_test.h"
+
 namespace {
 
-// Spins (yielding) until cond holds; bounded in count and in time.
-template <typename Cond> bool wait_until(Cond cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (long i = 0; i < 100000000L; i++) {
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        sys_yield();
-    }
-    return false;
-}
+using vqx_test::wait_until;
 
 struct fifo_ctx {
     sys_mutex_t mutex;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "channels.h"
 #include "peers.h"
 
 namespace {
@@ -54,14 +55,7 @@ class TlsTest : public ::testing::Test {
     SSL_CTX *ctx_ = nullptr;
 };
 
-struct channel {
-    comm_device_t dev;
-    channel() { comm_device_init(&dev); }
-    ~channel() { comm_device_destroy(&dev); }
-    int open(const std::string &path) {
-        int rc = comm_device_create(&dev, path.c_str());
-        return rc ? rc : comm_device_open(&dev, path.c_str(), 0);
-    }
+struct channel : vqx_test::channel {
     int start_tls(SSL_CTX *ctx, bool client, tls_verify_cb_t verify = nullptr,
                   SSL **session = nullptr) {
         tls_start_record_t rec = {ctx, client ? 1u : 0u, 10000, verify, nullptr};

@@ -15,40 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include "channels.h"
 #include "common/comm/inet.h"
 
 namespace {
-
-uint16_t free_udp_port() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        close(fd);
-        return 0;
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A device on loopback with its own UDP socket; receives wait at most 10 s.
 class udp_peer {
   public:
     explicit udp_peer(uint16_t server_port) {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        timeval tv{10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(server_port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        bool connected = false;
+        fd_ = vqx_test::connect_loopback(SOCK_DGRAM, server_port, &connected, &port_);
     }
     ~udp_peer() { close(fd_); }
     udp_peer(const udp_peer &) = delete;
@@ -117,26 +94,13 @@ struct receiver {
 class Udps : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_device_register_transport(&comm_transport_inet));
-        ASSERT_EQ(0, comm_device_register_transport(&comm_transport_udps));
+        ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_udps}));
     }
     static void TearDownTestSuite() { comm_device_library_cleanup(); }
 
     void SetUp() override {
         comm_device_init(&dev_);
-        // The free port may be taken by another process before the server binds it.
-        int rc = SYS_WSAEADDRINUSE;
-        for (int attempt = 0; attempt < 20 && rc == SYS_WSAEADDRINUSE; attempt++) {
-            port_ = free_udp_port();
-            ASSERT_NE(0, port_);
-            std::string path = "udps:127.0.0.1/" + std::to_string(port_);
-            comm_device_destroy(&dev_);
-            comm_device_init(&dev_);
-            ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
-            rc = comm_device_open(&dev_, path.c_str(), 0);
-        }
-        ASSERT_EQ(0, rc);
+        ASSERT_TRUE(vqx_test::open_at_free_port(&dev_, "udps:", SOCK_DGRAM, &port_));
     }
     // The channel goes first: its server thread may still be offering datagrams to the
     // receivers.

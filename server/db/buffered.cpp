@@ -1,0 +1,533 @@
+#include "db/buffered.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "db/infostr.h"
+#include "db/tablelist.h"
+
+namespace {
+
+const char *const kTag = "db";
+
+// The automatic flush gives other threads the buffer mutex for this long after every
+// kAutoWorkSec seconds of writing.
+constexpr uint32_t kAutoPauseMs = 100;
+constexpr uint64_t kAutoWorkSec = 10;
+
+struct entry {
+    std::optional<std::string> name;
+    std::optional<std::string> info;
+    int type = 0;
+    int record_size = 0;
+    uint32_t first_time = 0; // monotonic second when a record entered the empty list
+    list_t records;          // owning, oldest first
+    uint8_t flush_requested = 0;
+
+    entry() { list_init(&records, true); }
+    ~entry() { list_destroy(&records); }
+    entry(const entry &) = delete;
+    entry &operator=(const entry &) = delete;
+};
+
+// Ordered by name (NULL first), then info (NULL before any text), then type.
+using entry_key = std::tuple<std::optional<std::string>, std::optional<std::string>, int>;
+
+std::optional<std::string> opt(const char *s) {
+    return s != nullptr ? std::optional<std::string>(s) : std::nullopt;
+}
+
+bool has_prefix(const std::optional<std::string> &name, const char *prefix) {
+    if (prefix == nullptr) return true;
+    if (!name) return false;
+    return name->compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+} // namespace
+
+struct vqxdb_buffers {
+    std::map<entry_key, std::unique_ptr<entry>> entries;
+    uint32_t cap = VQXDB_BUFFER_CAP_DEFAULT;
+    uint64_t total = 0; // records over all entries
+    bool cap_reported = false;
+};
+
+namespace {
+
+// Under the buffer mutex.
+vqxdb_buffers *buffers_of(vqxdb_t *db) {
+    if (db->buffers == nullptr) db->buffers = new (std::nothrow) vqxdb_buffers;
+    return db->buffers;
+}
+
+entry *find_or_create(vqxdb_buffers *b, int type, const char *name, const char *info,
+                      int record_size) {
+    entry_key key{opt(name), opt(info), type};
+    auto it = b->entries.find(key);
+    if (it != b->entries.end()) return it->second.get();
+    try {
+        auto e = std::make_unique<entry>();
+        e->name = opt(name);
+        e->info = opt(info);
+        e->type = type;
+        e->record_size = record_size;
+        entry *raw = e.get();
+        b->entries.emplace(std::move(key), std::move(e));
+        return raw;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// Hands the entry's records to `out` (an empty owning list) and leaves the entry empty.
+void take_records(vqxdb_buffers *b, entry *e, list_t *out) {
+    *out = e->records;
+    b->total -= out->count;
+    list_init(&e->records, true);
+}
+
+// Puts records that could not be written back in front of the entry, in their order.
+void put_back(vqxdb_buffers *b, entry *e, list_t *records) {
+    b->total += records->count;
+    for (list_node_t *n = list_last(records); n != nullptr; n = list_node_prev(records, n))
+        list_prepend(&e->records, list_node_data(records, n));
+    records->owns = 0;
+    list_destroy(records);
+}
+
+struct flush_item {
+    int type;
+    char name[VQXDB_NAME_MAX + 1];
+    char info[VQXDB_INFO_MAX + 1];
+    bool has_name;
+};
+
+void copy_names(const entry *e, flush_item *item) {
+    item->type = e->type;
+    item->has_name = e->name.has_value();
+    std::snprintf(item->name, sizeof(item->name), "%s", e->name ? e->name->c_str() : "");
+    std::snprintf(item->info, sizeof(item->info), "%s", e->info ? e->info->c_str() : "");
+}
+
+const uint8_t *cell_of(const void *record) {
+    return static_cast<const uint8_t *>(record) + 4;
+}
+
+// Drops from `view` the type 2 records that the table already holds with an equal value.
+// Answers false when the stored records could not be compared; the caller then writes all.
+bool remove_stored(vqxdb_t *db, vqxdb_table_t *table, list_t *records, list_t *view) {
+    uint32_t lo = UINT32_MAX, hi = 0;
+    list_node_t *node = list_first(records);
+    while (node != nullptr) {
+        auto t = static_cast<uint32_t>(vqxdb_record_time(list_next(records, &node)));
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    if (lo == 0) return false;
+    int size = vqxdb_value_size(table->info);
+    if (size <= 0) return false;
+
+    list_t stored;
+    list_init(&stored, true);
+    if (vqxdb_table_read(db, table, static_cast<int32_t>(lo), static_cast<int32_t>(hi), &stored,
+                         nullptr) != 0) {
+        list_destroy(&stored);
+        return false;
+    }
+    // Both walk in ascending time: a stored record older than the list record is passed, a
+    // newer one waits for the next list record.
+    list_node_t *s = list_first(&stored);
+    node = list_first(records);
+    while (node != nullptr) {
+        void *rec = list_next(records, &node);
+        auto t = static_cast<uint32_t>(vqxdb_record_time(rec));
+        bool drop = false;
+        while (s != nullptr) {
+            const void *st = list_node_data(&stored, s);
+            auto ts = static_cast<uint32_t>(vqxdb_record_time(st));
+            if (ts < t) {
+                s = list_node_next(&stored, s);
+                continue;
+            }
+            if (ts == t && std::memcmp(cell_of(st), cell_of(rec), static_cast<size_t>(size)) == 0)
+                drop = true;
+            break;
+        }
+        if (!drop) list_append(view, rec);
+    }
+    list_destroy(&stored);
+    return true;
+}
+
+} // namespace
+
+int32_t vqxdb_record_time(const void *record) {
+    auto p = static_cast<const uint8_t *>(record);
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+void vqxdb_record_set_time(void *record, int32_t t) {
+    auto p = static_cast<uint8_t *>(record);
+    auto u = static_cast<uint32_t>(t);
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *info,
+                        const void *record, int record_size) {
+    if (!db->opened) return VQXDB_E_ARGUMENT;
+    if (record == nullptr || record_size <= 0) return VQXDB_E_ARGUMENT;
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    vqxdb_buffers *b = buffers_of(db);
+    entry *e = b != nullptr ? find_or_create(b, type, name, info, record_size) : nullptr;
+    if (e == nullptr) {
+        rc = sys_mutex_unlock(&db->buffer_mutex);
+        return rc != 0 ? rc : VQXDB_E_ARGUMENT;
+    }
+    if (b->total >= b->cap) {
+        // Flushes keep failing: refuse rather than grow without bound.
+        bool report = !b->cap_reported;
+        b->cap_reported = true;
+        sys_mutex_unlock(&db->buffer_mutex);
+        if (report)
+            sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+                          "table buffer full (%u records), new records refused: %s", b->cap,
+                          name != nullptr ? name : "");
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    b->cap_reported = false;
+    if (e->records.count == 0) e->first_time = static_cast<uint32_t>(sys_tick_sec());
+    void *copy = std::malloc(static_cast<size_t>(record_size));
+    if (copy == nullptr) {
+        sys_mutex_unlock(&db->buffer_mutex);
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::memcpy(copy, record, static_cast<size_t>(record_size));
+    size_t cmp_size = std::min(record_size, e->record_size);
+
+    bool stored = false;
+    if (type == VQXDB_TYPE_DATA || type == VQXDB_TYPE_CURRENT_DATA) {
+        // A repeated poll or a re-sent logger page delivers the same record again.
+        int n = 0;
+        for (list_node_t *node = list_last(&e->records);
+             node != nullptr && n < VQXDB_BUFFER_DUP_WINDOW;
+             node = list_node_prev(&e->records, node), n++) {
+            if (std::memcmp(list_node_data(&e->records, node), copy, cmp_size) == 0) {
+                std::free(copy);
+                copy = nullptr;
+                stored = true;
+                break;
+            }
+        }
+    } else if (type == VQXDB_TYPE_NAME_TIME && record_size >= VQXDB_NAME_TIME_RECORD_SIZE) {
+        // One time per name: a later record for a name replaces the buffered one.
+        const char *new_name = static_cast<const char *>(copy) + 4;
+        int n = 0;
+        for (list_node_t *node = list_first(&e->records);
+             node != nullptr && n < VQXDB_BUFFER_DUP_WINDOW;
+             node = list_node_next(&e->records, node), n++) {
+            auto old = static_cast<char *>(list_node_data(&e->records, node));
+            if (std::strncmp(old + 4, new_name, VQXDB_NAME_MAX) == 0) {
+                list_node_set_data(&e->records, node, copy);
+                std::free(old);
+                stored = true;
+                break;
+            }
+        }
+    }
+    if (!stored) {
+        if (list_append(&e->records, copy) == nullptr) {
+            std::free(copy);
+            sys_mutex_unlock(&db->buffer_mutex);
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+        b->total++;
+    }
+    uint32_t limit = type == VQXDB_TYPE_DATA ? VQXDB_BUFFER_FLUSH_DATA : VQXDB_BUFFER_FLUSH_OTHER;
+    bool flush = e->records.count > limit;
+    rc = sys_mutex_unlock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    if (flush) vqxdb_buffer_flush(db, name);
+    return 0;
+}
+
+int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
+    if (!db->opened) return 0;
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    if (prefix != nullptr)
+        sys_log_debug(nullptr, kTag, "table buffer flush start db:<%s>, name:<%s>",
+                      db->path != nullptr ? db->path : "", prefix);
+    else
+        sys_log_debug(nullptr, kTag, "table buffer flush start");
+    int failure = 0;
+    vqxdb_buffers *b = db->buffers;
+    if (b != nullptr) {
+        size_t noted = b->entries.size();
+        auto it = b->entries.begin();
+        while (it != b->entries.end()) {
+            entry *e = it->second.get();
+            if (!has_prefix(e->name, prefix) || e->records.count == 0) {
+                ++it;
+                continue;
+            }
+            list_t local;
+            take_records(b, e, &local);
+            flush_item item;
+            copy_names(e, &item);
+            sys_mutex_unlock(&db->buffer_mutex);
+
+            int arc = vqxdb_append_list(db, item.type, item.has_name ? item.name : nullptr,
+                                        item.info[0] != 0 ? item.info : nullptr, &local,
+                                        prefix == nullptr);
+            rc = sys_mutex_lock(&db->buffer_mutex);
+            if (rc != 0) {
+                list_destroy(&local);
+                return rc;
+            }
+            if (arc != 0) {
+                // Entries live until close, so the entry is still there.
+                put_back(b, e, &local);
+                failure = arc;
+            } else {
+                list_destroy(&local);
+            }
+            if (b->entries.size() != noted) {
+                noted = b->entries.size();
+                it = b->entries.begin();
+            } else {
+                ++it;
+            }
+        }
+    }
+    rc = sys_mutex_unlock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    if (prefix != nullptr)
+        sys_log_debug(nullptr, kTag, "table buffer flush end db:<%s>, name:<%s>",
+                      db->path != nullptr ? db->path : "", prefix);
+    else
+        sys_log_debug(nullptr, kTag, "table buffer flush end");
+    return failure;
+}
+
+int vqxdb_buffer_auto_flush(vqxdb_t *db, int age) {
+    sys_log_debug(nullptr, kTag, "table buffer auto flush start");
+    if (age <= 0) age = VQXDB_BUFFER_AUTO_AGE;
+    auto now = static_cast<uint32_t>(sys_tick_sec());
+    uint64_t pause_mark = now;
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    int failure = 0;
+    vqxdb_buffers *b = db->buffers;
+    if (b != nullptr && db->opened) {
+        size_t noted = b->entries.size();
+        auto it = b->entries.begin();
+        while (it != b->entries.end()) {
+            entry *e = it->second.get();
+            if (now - e->first_time < static_cast<uint32_t>(age) && !e->flush_requested) {
+                ++it;
+                continue;
+            }
+            if (e->records.count == 0) {
+                e->flush_requested = 0;
+                ++it;
+                continue;
+            }
+            list_t local;
+            take_records(b, e, &local);
+            flush_item item;
+            copy_names(e, &item);
+            uint8_t requested = e->flush_requested;
+            e->flush_requested = 0;
+            sys_mutex_unlock(&db->buffer_mutex);
+
+            int arc = vqxdb_append_list(db, item.type, item.has_name ? item.name : nullptr,
+                                        item.info[0] != 0 ? item.info : nullptr, &local, false);
+            rc = sys_mutex_lock(&db->buffer_mutex);
+            if (rc != 0) {
+                list_destroy(&local);
+                return rc;
+            }
+            if (arc != 0) {
+                e->flush_requested = requested;
+                put_back(b, e, &local);
+                failure = arc;
+            } else {
+                list_destroy(&local);
+            }
+            bool restart = b->entries.size() != noted;
+            if (sys_tick_sec() - pause_mark > kAutoWorkSec) {
+                sys_mutex_unlock(&db->buffer_mutex);
+                sys_sleep(kAutoPauseMs);
+                rc = sys_mutex_lock(&db->buffer_mutex);
+                if (rc != 0) return rc;
+                restart = restart || b->entries.size() != noted;
+                now = static_cast<uint32_t>(sys_tick_sec());
+                pause_mark = now;
+            }
+            if (restart) {
+                noted = b->entries.size();
+                it = b->entries.begin();
+            } else {
+                ++it;
+            }
+        }
+    }
+    rc = sys_mutex_unlock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    sys_log_debug(nullptr, kTag, "table buffer auto flush end");
+    return failure;
+}
+
+int vqxdb_buffer_request_flush(vqxdb_t *db, const char *prefix) {
+    if (!db->opened || prefix == nullptr) return 0;
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    if (db->buffers != nullptr) {
+        for (auto &kv : db->buffers->entries) {
+            entry *e = kv.second.get();
+            if (e->records.count > 0 && has_prefix(e->name, prefix)) e->flush_requested = 1;
+        }
+    }
+    return sys_mutex_unlock(&db->buffer_mutex);
+}
+
+void vqxdb_buffer_set_cap(vqxdb_t *db, uint32_t records) {
+    if (sys_mutex_lock(&db->buffer_mutex) != 0) return;
+    vqxdb_buffers *b = buffers_of(db);
+    if (b != nullptr) b->cap = records != 0 ? records : VQXDB_BUFFER_CAP_DEFAULT;
+    sys_mutex_unlock(&db->buffer_mutex);
+}
+
+uint32_t vqxdb_buffer_count(vqxdb_t *db, int type, const char *name, const char *info) {
+    if (sys_mutex_lock(&db->buffer_mutex) != 0) return 0;
+    uint32_t n = 0;
+    if (db->buffers != nullptr) {
+        auto it = db->buffers->entries.find(entry_key{opt(name), opt(info), type});
+        if (it != db->buffers->entries.end()) n = it->second->records.count;
+    }
+    sys_mutex_unlock(&db->buffer_mutex);
+    return n;
+}
+
+void vqxdb_buffers_free(vqxdb_t *db) {
+    bool locked = sys_mutex_lock(&db->buffer_mutex) == 0;
+    delete db->buffers;
+    db->buffers = nullptr;
+    if (locked) sys_mutex_unlock(&db->buffer_mutex);
+}
+
+int vqxdb_append_list(vqxdb_t *db, int type, const char *name, const char *info, list_t *records,
+                      bool force) {
+    int rc = vqxdb_lock(db, force);
+    if (rc != 0) return rc;
+    vqxdb_table_t *table = nullptr;
+    rc = vqxdb_table_open(db, &table, type, name, info);
+    if (rc != 0 || table == nullptr) {
+        if (rc == 0) rc = VQXDB_E_ARGUMENT;
+        vqxdb_unlock(db);
+        sys_log_print(nullptr, SYS_LOG_NOTICE, kTag, "vqxdb_append_list error: table %s, error %d",
+                      name != nullptr ? name : "", rc);
+        return rc;
+    }
+    list_t *to_write = records;
+    list_t view;
+    list_init(&view, false);
+    if (type == VQXDB_TYPE_DATA && records->count > 0) {
+        uint32_t lo = UINT32_MAX;
+        list_node_t *node = list_first(records);
+        while (node != nullptr)
+            lo = std::min(lo, static_cast<uint32_t>(vqxdb_record_time(list_next(records, &node))));
+        if (lo != 0 && table->t_max > 0 && static_cast<uint32_t>(table->t_max) >= lo) {
+            if (remove_stored(db, table, records, &view)) to_write = &view;
+        }
+    }
+    rc = vqxdb_table_append_list_raw(db, table, to_write, nullptr);
+    list_destroy(&view);
+    int urc = vqxdb_unlock(db);
+    return urc != 0 ? urc : rc;
+}
+
+int vqxdb_data_append(vqxdb_t *db, const char *name, const char *info, const void *record,
+                      bool buffered) {
+    if (buffered)
+        return vqxdb_buffer_append(db, VQXDB_TYPE_DATA, name, info, record, VQXDB_DATA_RECORD_SIZE);
+    int rc = vqxdb_lock(db, true);
+    if (rc != 0) return rc;
+    vqxdb_table_t *table = nullptr;
+    rc = vqxdb_table_open(db, &table, VQXDB_TYPE_DATA, name, info);
+    if (rc == 0) rc = vqxdb_table_append(db, table, record);
+    int urc = vqxdb_unlock(db);
+    return rc != 0 ? rc : urc;
+}
+
+int vqxdb_alarm_period_append(vqxdb_t *db, const char *name, const char *info, const void *record,
+                              bool buffered) {
+    if (vqxdb_value_size(info) <= 0) return SYS_ERROR_INVALID_PARAMETER;
+    if (buffered)
+        return vqxdb_buffer_append(db, VQXDB_TYPE_ALARM_PERIOD, name, info, record,
+                                   VQXDB_ALARM_PERIOD_RECORD_SIZE);
+    int rc = vqxdb_lock(db, false);
+    if (rc != 0) return rc;
+    vqxdb_table_t *table = nullptr;
+    rc = vqxdb_table_open(db, &table, VQXDB_TYPE_ALARM_PERIOD, name, info);
+    if (rc == 0) rc = vqxdb_table_append(db, table, record);
+    int urc = vqxdb_unlock(db);
+    return rc != 0 ? rc : urc;
+}
+
+int vqxdb_name_time_set(vqxdb_t *db, const char *table_name, const char *name, int32_t t) {
+    uint8_t record[VQXDB_NAME_TIME_RECORD_SIZE] = {};
+    vqxdb_record_set_time(record, t);
+    if (name != nullptr) std::strncpy(reinterpret_cast<char *>(record) + 4, name, VQXDB_NAME_MAX);
+    return vqxdb_buffer_append(db, VQXDB_TYPE_NAME_TIME, table_name, nullptr, record,
+                               VQXDB_NAME_TIME_RECORD_SIZE);
+}
+
+int vqxdb_name_time_get(vqxdb_t *db, const char *table_name, const char *name, int32_t *out,
+                        bool flush_first) {
+    if (flush_first) {
+        int rc = vqxdb_buffer_flush(db, table_name);
+        if (rc != 0) return rc;
+    }
+    int rc = vqxdb_lock(db, true);
+    if (rc != 0) return rc;
+    vqxdb_table_t *table = vqxdb_table_find(db, VQXDB_TYPE_NAME_TIME, table_name);
+    if (table != nullptr && db->ops != nullptr) {
+        rc = db->ops->name_time_get(db, table, name, out);
+        if (rc == 0) return vqxdb_unlock(db);
+    }
+    *out = 0;
+    vqxdb_unlock(db);
+    return rc;
+}
+
+int vqxdb_text_list_printf(vqxdb_text_list_t *event, const char *fmt, ...) {
+    if (event == nullptr) return 0;
+    event->changed = 1;
+    if (event->lines == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    char *text = nullptr;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vasprintf(&text, fmt, ap);
+    va_end(ap);
+    if (n < 0) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    if (list_append(event->lines, text) == nullptr) {
+        std::free(text);
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}

@@ -1,0 +1,1699 @@
+// The "fdb:" operations: open, attach, close, the catalogue "tables", the table entries and
+// the front end's table list, table management, and the record writers and readers of the
+// table types this backend stores so far.
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/avl.h"
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "db/fdb/fdb.h"
+#include "db/fdb/fdb_types.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+
+std::string vqxdb_fdb_current_password(); // fdb_client.cpp
+
+typedef struct vqxdb_fdb_table_entry_t {
+    std::string name;
+    std::string info; // empty: none
+    int32_t id = 0;
+    int32_t rec_count = 0;
+    int32_t t_min = -1;
+    int32_t t_max = -1;
+    uint8_t type = 0;
+    int32_t update_id = 0;
+    std::vector<uint8_t> scratch; // type 15: the last period written through this handle
+} vqxdb_fdb_table_entry_t;
+
+// Ordered by type, then name bytewise, as the front end's list.
+struct vqxdb_fdb_entries_t {
+    std::map<std::pair<uint8_t, std::string>, vqxdb_fdb_table_entry_t> map;
+};
+
+namespace {
+
+const char kTag[] = "fdb";
+const char kUser[] = "vqx";
+
+vqxdb_fdb_t *ctx(vqxdb_t *db) {
+    return static_cast<vqxdb_fdb_t *>(db->context);
+}
+
+// Types without a time range in the catalogue.
+bool untimed_type(int type) {
+    return type == 7 || type == 12 || type == 16 || type == 20 || type == 21 || type == 28;
+}
+
+void note_change(vqxdb_fdb_t *c) {
+    c->change_time = static_cast<int32_t>(sys_time_now());
+}
+
+// snprintf into a std::string of at most max characters; a longer text is cut and then
+// refused by the engine for its missing final ";".
+std::string sqlf(size_t max, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+std::string sqlf(size_t max, const char *fmt, ...) {
+    std::vector<char> buf(max + 1);
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf.data(), buf.size(), fmt, ap);
+    va_end(ap);
+    return std::string(buf.data());
+}
+
+std::string quoted(const char *text) {
+    std::string out;
+    for (const char *p = text ? text : ""; *p; p++) {
+        out += *p;
+        if (*p == '\'') out += '\'';
+    }
+    return out;
+}
+
+std::string time_text(int32_t t) {
+    char buf[32];
+    if (vqxdb_fdb_time_text(t, buf, sizeof buf) != 0) return std::string();
+    return buf;
+}
+
+// A transaction owned by one operation: the caller's when given, else its own, rolled back
+// unless committed.
+struct txn {
+    vqxdb_fdb_t *c;
+    isc_tr_handle own = 0;
+    isc_tr_handle *tr;
+    bool mine;
+    txn(vqxdb_fdb_t *c_, isc_tr_handle *caller)
+        : c(c_), tr(caller ? caller : &own), mine(!caller) {}
+    ~txn() {
+        if (mine) vqxdb_fdb_transaction_rollback(c, &own);
+    }
+    int start(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_start(c, st, &own) : 0; }
+    int commit(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_commit(c, st, &own) : 0; }
+};
+
+int exec_own(vqxdb_fdb_t *c, const std::string &sql, int expected = VQXDB_FDB_NO_CODE);
+
+// Runs one statement in a transaction (without one, in a transaction of its own); reports and
+// maps a refusal.
+int exec(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &sql,
+         int expected = VQXDB_FDB_NO_CODE) {
+    if (!tr) return exec_own(c, sql, expected);
+    ISC_STATUS_ARRAY st;
+    int rc = vqxdb_fdb_query(c, sql.c_str(), tr, st, expected);
+    if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
+    if (rc != 0 && expected == VQXDB_FDB_NO_CODE) return vqxdb_fdb_fail(c, st, rc);
+    return rc;
+}
+
+int exec_own(vqxdb_fdb_t *c, const std::string &sql, int expected) {
+    ISC_STATUS_ARRAY st;
+    txn t(c, nullptr);
+    int rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    rc = exec(c, t.tr, sql, expected);
+    if (rc != 0) return rc;
+    rc = t.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+// Runs a select and hands every row to fn; columns as given.
+template <typename F>
+int select_rows(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &sql,
+                std::initializer_list<vqxdb_fdb_column_t> cols, F fn) {
+    ISC_STATUS_ARRAY st;
+    vqxdb_fdb_sqlda_t d{};
+    int rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    for (const vqxdb_fdb_column_t &col : cols)
+        if ((rc = vqxdb_fdb_sqlda_add_column(&d, col.type, col.length)) != 0) break;
+    if (rc == 0) rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 0);
+    if (rc != 0) {
+        vqxdb_fdb_report_error(c, st);
+    } else {
+        ISC_STATUS f;
+        while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
+            rc = fn(d);
+            if (rc != 0) break;
+        }
+        if (rc == 0) {
+            rc = vqxdb_fdb_fetch_end(c, f);
+            if (rc != 0) rc = vqxdb_fdb_fail(c, st, rc);
+        }
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    return rc;
+}
+
+vqxdb_fdb_table_entry_t *entry_find(vqxdb_fdb_t *c, const char *name, int type) {
+    if (!c->entries || type < 0 || type > 255) return nullptr;
+    auto it = c->entries->map.find({static_cast<uint8_t>(type), name ? name : ""});
+    return it == c->entries->map.end() ? nullptr : &it->second;
+}
+
+std::string sql_table_name(const vqxdb_fdb_table_entry_t &e) {
+    if (e.type == 7 || e.type == 12) return e.name;
+    return "table" + std::to_string(static_cast<uint32_t>(e.id));
+}
+
+} // namespace
+
+void vqxdb_fdb_mark_broken(vqxdb_fdb_t *c) {
+    if (c->db) c->db->broken = 1;
+}
+
+bool vqxdb_fdb_is_broken(const vqxdb_fdb_t *c) {
+    return c->db && c->db->broken;
+}
+
+bool vqxdb_fdb_cache_mode(const vqxdb_fdb_t *c) {
+    return c->db && c->db->cache;
+}
+
+static int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
+                                int32_t to, bool reload, isc_tr_handle *caller);
+static int close_alarm_periods(vqxdb_fdb_t *c, bool with_end,
+                               vqxdb_fdb_table_entry_t *only = nullptr,
+                               isc_tr_handle *caller = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue and table list.
+
+static int catalogue_load(vqxdb_fdb_t *c, bool initial, isc_tr_handle *caller) {
+    SYS_LOG_TRACE(0, kTag, initial ? "update local data initial" : "update local data");
+    c->entries->map.clear();
+    c->entries_rebuilt = 1;
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    int rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    auto row = [&](vqxdb_fdb_sqlda_t &d) {
+        vqxdb_fdb_table_entry_t e;
+        char name[256], info[256];
+        int16_t type = 0;
+        vqxdb_fdb_sqlda_get(&d, 0, &e.id, 4);
+        vqxdb_fdb_sqlda_get(&d, 1, name, sizeof name);
+        vqxdb_fdb_sqlda_get(&d, 2, &type, 2);
+        vqxdb_fdb_sqlda_get(&d, 3, info, sizeof info);
+        if (!initial) {
+            vqxdb_fdb_sqlda_get(&d, 4, &e.update_id, 4);
+            vqxdb_fdb_sqlda_get(&d, 5, &e.t_min, 4);
+            vqxdb_fdb_sqlda_get(&d, 6, &e.t_max, 4);
+            vqxdb_fdb_sqlda_get(&d, 7, &e.rec_count, 4);
+        }
+        if (type < 0 || type >= 33) {
+            sys_log_print(NULL, SYS_LOG_WARNING, kTag, "undefined table type %d", type);
+            return 0;
+        }
+        e.type = static_cast<uint8_t>(type);
+        e.name = name;
+        e.info = info;
+        if (untimed_type(type)) e.t_min = e.t_max = -1;
+        if (c->next_id <= e.id) c->next_id = e.id + 1;
+        // Rows come by id, so an existing entry of the same type and name has the lower id.
+        c->entries->map.emplace(std::make_pair(e.type, e.name), e);
+        return 0;
+    };
+    if (initial)
+        rc = select_rows(c, t.tr, "SELECT id,name,type,info FROM tables ORDER BY id;",
+                         {{VQXDB_FDB_LONG, 0},
+                          {VQXDB_FDB_VARYING, 255},
+                          {VQXDB_FDB_SHORT, 0},
+                          {VQXDB_FDB_VARYING, 255}},
+                         row);
+    else
+        rc = select_rows(c, t.tr,
+                         "SELECT id,name,type,info,update_id,t_min,t_max,rec_count FROM tables "
+                         "ORDER BY id;",
+                         {{VQXDB_FDB_LONG, 0},
+                          {VQXDB_FDB_VARYING, 255},
+                          {VQXDB_FDB_SHORT, 0},
+                          {VQXDB_FDB_VARYING, 255},
+                          {VQXDB_FDB_LONG, 0},
+                          {VQXDB_FDB_TIMESTAMP, 0},
+                          {VQXDB_FDB_TIMESTAMP, 0},
+                          {VQXDB_FDB_LONG, 0}},
+                         row);
+    if (rc != 0) return rc;
+    rc = t.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+static void fill_descriptor(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t &e) {
+    t->type = e.type;
+    snprintf(t->name_buf, sizeof t->name_buf, "%s", e.name.c_str());
+    snprintf(t->info_buf, sizeof t->info_buf, "%s", e.info.c_str());
+    t->name = t->name_buf;
+    t->info = t->info_buf;
+    t->rec_count = e.rec_count;
+    t->t_min = e.t_min;
+    t->t_max = e.t_max;
+    t->id = static_cast<uint32_t>(e.id);
+    t->update_id = e.update_id;
+    if (c->next_id <= e.id) c->next_id = e.id + 1;
+}
+
+// Makes the front end's list equal to the entries: kept descriptors stay at their address
+// (callers may hold pointers to them), others are freed, missing ones added.
+static int table_list_sync(vqxdb_fdb_t *c) {
+    vqxdb_t *db = c->db;
+    SYS_LOG_TRACE(0, kTag, "read dir");
+    std::vector<vqxdb_table_t *> stale;
+    vqxdb_iter_t it;
+    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t; t = vqxdb_table_next(db, &it))
+        if (t->type < 0 || t->type > 255 || !entry_find(c, t->name, t->type)) stale.push_back(t);
+    for (vqxdb_table_t *t : stale) {
+        vqxdb_table_list_remove(db, t);
+        free(t);
+    }
+    for (auto &kv : c->entries->map) {
+        const vqxdb_fdb_table_entry_t &e = kv.second;
+        vqxdb_table_t *t = vqxdb_table_find(db, e.type, e.name.c_str());
+        if (!t) {
+            t = vqxdb_table_new(e.type, e.name.c_str(), e.info.c_str());
+            if (!t) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+            fill_descriptor(c, t, e);
+            int rc = vqxdb_table_list_insert(db, t);
+            if (rc != 0) {
+                free(t);
+                return rc;
+            }
+        } else {
+            fill_descriptor(c, t, e);
+        }
+    }
+    return 0;
+}
+
+static int reload_and_sync(vqxdb_fdb_t *c, isc_tr_handle *tr) {
+    int rc = catalogue_load(c, false, tr);
+    return rc != 0 ? rc : table_list_sync(c);
+}
+
+static int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+    SYS_LOG_TRACE(0, kTag, "table_set_info");
+    note_change(c);
+    int32_t lo = e->t_min < 0 ? 0 : e->t_min, hi = e->t_max < 0 ? 0 : e->t_max;
+    int rc = exec(c, tr,
+                  sqlf(VQXDB_FDB_SQL_MAX,
+                       "UPDATE tables SET t_min='%s', t_max='%s', rec_count=%u WHERE id=%u;",
+                       time_text(lo).c_str(), time_text(hi).c_str(),
+                       static_cast<uint32_t>(e->rec_count), static_cast<uint32_t>(e->id)));
+    if (rc != 0) return rc;
+    e->t_min = lo;
+    e->t_max = hi;
+    if (vqxdb_table_t *t = vqxdb_table_find(c->db, e->type, e->name.c_str())) {
+        t->t_min = lo;
+        t->t_max = hi;
+        t->rec_count = e->rec_count;
+    }
+    return 0;
+}
+
+static int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
+                                vqxdb_table_t *t = nullptr) {
+    if (!t) t = vqxdb_table_find(c->db, e->type, e->name.c_str());
+    if (!t) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    t->update_id++;
+    e->update_id = t->update_id;
+    SYS_LOG_TRACE(0, kTag, "table_set_update_id");
+    note_change(c);
+    return exec(c, tr,
+                sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET update_id=%d WHERE id=%d;", e->update_id,
+                     e->id));
+}
+
+// The column that orders the records of a type (its time key).
+static const char *time_column(int type) {
+    switch (type) {
+    case 15:
+    case 25:
+        return "time_start";
+    case 23:
+    case 30:
+        return "time_from";
+    default:
+        return "t";
+    }
+}
+
+// Recount: the table's count, oldest and newest time from the table itself.
+static int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *caller) {
+    SYS_LOG_TRACE(0, kTag, "table_update_info: %s", e->name.c_str());
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    int rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    int32_t count = 0, lo = -1, hi = -1;
+    std::string sql;
+    std::string name = sql_table_name(*e);
+    if (untimed_type(e->type))
+        sql = sqlf(VQXDB_FDB_SQL_MAX,
+                   "SELECT COUNT(*),CAST(NULL AS TIMESTAMP),"
+                   "CAST(NULL AS TIMESTAMP) FROM %s;",
+                   name.c_str());
+    else if (e->type == 15 || e->type == 25)
+        sql = sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*),MIN(time_start),MAX(time_end) FROM %s;",
+                   name.c_str());
+    else if (e->type == 23 || e->type == 30)
+        sql = sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*),MIN(time_from),MAX(time_to) FROM %s;",
+                   name.c_str());
+    else
+        sql = sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*),MIN(t),MAX(t) FROM %s;", name.c_str());
+    rc = select_rows(c, t.tr, sql,
+                     {{VQXDB_FDB_LONG, 0}, {VQXDB_FDB_TIMESTAMP, 0}, {VQXDB_FDB_TIMESTAMP, 0}},
+                     [&](vqxdb_fdb_sqlda_t &d) {
+                         vqxdb_fdb_sqlda_get(&d, 0, &count, 4);
+                         vqxdb_fdb_sqlda_get(&d, 1, &lo, 4);
+                         vqxdb_fdb_sqlda_get(&d, 2, &hi, 4);
+                         return 0;
+                     });
+    if (rc != 0) return rc;
+    e->rec_count = count;
+    e->t_min = lo;
+    e->t_max = hi;
+    if (untimed_type(e->type)) {
+        rc = exec(c, t.tr,
+                  sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET rec_count=%u WHERE id=%u;",
+                       static_cast<uint32_t>(count), static_cast<uint32_t>(e->id)));
+        if (rc == 0)
+            if (vqxdb_table_t *d = vqxdb_table_find(c->db, e->type, e->name.c_str()))
+                d->rec_count = count;
+    } else {
+        rc = table_set_info(c, e, t.tr);
+    }
+    if (rc != 0) return rc;
+    rc = t.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    SYS_LOG_TRACE(0, kTag, "table_update_info end: %s", e->name.c_str());
+    return 0;
+}
+
+// Identifiers used as SQL table names (types 7 and 12) must be plain identifiers: they cannot
+// be quoted in dialect 1.
+static int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name,
+                        const char *info) {
+    if (*out) return 0;
+    note_change(c);
+    if ((type == 2 || type == 15) && !info) return VQXDB_FDB_E_REFUSED;
+    if ((type == 7 || type == 12) && !vqxdb_fdb_identifier_ok(name)) {
+        sys_log_print(NULL, SYS_LOG_WARNING, kTag, "table name not allowed: %s", name);
+        return type == 7 ? 0 : VQXDB_FDB_E_REFUSED;
+    }
+    uint32_t n = static_cast<uint32_t>(c->next_id);
+    std::vector<std::string> stmts;
+    int rc = vqxdb_fdb_type_create_sql(type, n, name, info, &stmts);
+    if (rc != 0) return rc;
+    int32_t update_id = (rand() & 0x7fff) | (rand() & 0x7fff) << 16;
+    bool with_info = type == 2 || type == 15;
+    if (with_info)
+        stmts.push_back(sqlf(VQXDB_FDB_SQL_MAX,
+                             "INSERT INTO tables (id,name,type,info,update_id) VALUES "
+                             "(%u,'%s',%d,'%s',%d);",
+                             n, quoted(name).c_str(), type, quoted(info).c_str(), update_id));
+    else
+        stmts.push_back(sqlf(VQXDB_FDB_SQL_MAX,
+                             "INSERT INTO tables (id,name,type,update_id) VALUES (%u,'%s',%d,%d);",
+                             n, quoted(name).c_str(), type, update_id));
+    if (vqxdb_fdb_cache_mode(c))
+        stmts.push_back(sqlf(VQXDB_FDB_SQL_MAX,
+                             "CREATE TABLE table_cache%u (t_min TIMESTAMP, t_max TIMESTAMP);", n));
+    ISC_STATUS_ARRAY st;
+    // DDL must be committed before rows can go into the new table, hence its own transaction.
+    txn t(c, nullptr);
+    rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    for (const std::string &s : stmts)
+        if ((rc = exec(c, t.tr, s)) != 0) return rc;
+    rc = t.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    vqxdb_fdb_table_entry_t e;
+    e.name = name;
+    if (with_info) e.info = info;
+    e.id = static_cast<int32_t>(n);
+    e.type = static_cast<uint8_t>(type);
+    e.update_id = update_id;
+    auto res = c->entries->map.emplace(std::make_pair(e.type, e.name), e);
+    c->next_id++;
+    if (vqxdb_fdb_cache_mode(c) && !untimed_type(type)) return 0;
+    vqxdb_table_t *d = vqxdb_table_find(c->db, type, name);
+    if (!d) {
+        d = vqxdb_table_new(type, name, with_info ? info : "");
+        if (!d) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        fill_descriptor(c, d, res.first->second);
+        if ((rc = vqxdb_table_list_insert(c->db, d)) != 0) {
+            free(d);
+            return rc;
+        }
+    } else {
+        fill_descriptor(c, d, res.first->second);
+    }
+    *out = d;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record writers and readers.
+
+static int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                       isc_tr_handle *caller, uint8_t *not_new, bool keep_info) {
+    if (not_new) *not_new = 0;
+    SYS_LOG_TRACE(0, kTag, "append_data: <%s>", e->name.c_str());
+    note_change(c);
+    int32_t first = 0, last = 0;
+    vqxdb_fdb_record_times(e->type, record, &first, &last);
+    std::string sql;
+    std::string name = sql_table_name(*e);
+    int rc = vqxdb_fdb_write_sql(e->type, name.c_str(), e->info.c_str(), e->t_max, record, &sql);
+    if (rc != 0) {
+        if (rc == VQXDB_FDB_E_REFUSED && vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return rc;
+    }
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    bool continued = false;
+    if (e->type == 15) {
+        // A record of the last period written (same start, value, variable and condition)
+        // continues it; a new period first ends the open one.
+        const uint8_t *r = static_cast<const uint8_t *>(record);
+        e->scratch.resize(95);
+        const uint8_t *last_period = e->scratch.data();
+        std::string v_new, v_last;
+        vqxdb_fdb_value_text(e->info.c_str(), r + 10, &v_new);
+        vqxdb_fdb_value_text(e->info.c_str(), last_period + 10, &v_last);
+        continued = memcmp(r, last_period, 4) == 0 && v_new == v_last && r[9] == last_period[9] &&
+                    strncmp(reinterpret_cast<const char *>(r + 15),
+                            reinterpret_cast<const char *>(last_period + 15), 79) == 0;
+        if (continued) {
+            std::string end = time_text(last), start = time_text(first);
+            if (end.empty() || start.empty()) return SYS_ERROR_INVALID_PARAMETER;
+            sql =
+                sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                     "UPDATE table%u SET time_end='%s',v=%s,status=%u WHERE time_start='%s';",
+                     static_cast<uint32_t>(e->id), end.c_str(), v_new.c_str(), r[8], start.c_str());
+        } else if (last_period[8] == 1 && (rc = close_alarm_periods(c, false, e, t.tr)) != 0) {
+            return rc;
+        }
+        memcpy(e->scratch.data(), r, 95);
+    }
+    int32_t old_max = e->t_max;
+    if (last == 0) last = first;
+    rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
+    if (rc == VQXDB_FDB_E_REFUSED) {
+        // A duplicate is never a failure.
+        if (not_new) *not_new = 1;
+        rc = t.commit(st);
+        return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+    }
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    bool recount = false;
+    if (continued) {
+        if (not_new) *not_new = 1;
+        if (!vqxdb_fdb_cache_mode(c) && e->t_max < last) e->t_max = last;
+        if (keep_info && (rc = table_set_info(c, e, t.tr)) != 0) return rc;
+    } else if (!untimed_type(e->type)) {
+        if (!vqxdb_fdb_cache_mode(c)) {
+            if (first > 0 && (first < e->t_min || e->t_min <= 0)) e->t_min = first;
+            if (e->t_min <= 0) e->t_min = first;
+            if (e->t_max < last || last == 1) e->t_max = last;
+            recount = last <= old_max;
+        }
+        e->rec_count++;
+        if (keep_info) {
+            if (recount && (rc = table_next_update_id(c, e, t.tr)) != 0) return rc;
+            if ((rc = table_set_info(c, e, t.tr)) != 0) return rc;
+        }
+    }
+    rc = t.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    // UPDATE OR INSERT does not tell an insert from a rewrite: the recount makes the count true.
+    if (keep_info && (recount || untimed_type(e->type))) return table_update_info(c, e, nullptr);
+    return 0;
+}
+
+// Appends the rows of a table in the range in the order of its time key.
+static int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
+                        list_t *out, isc_tr_handle *tr) {
+    if (from < 0) from = 0;
+    if (to <= 0) to = INT32_MAX;
+    // Nothing of a measurement table is newer than its newest record.
+    if (e->type == 2 && e->t_max > 0 && from > e->t_max) return 0;
+    const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(e->type);
+    std::string sql;
+    int rc = vqxdb_fdb_read_sql(e->type, sql_table_name(*e).c_str(), from, to, &sql);
+    if (rc != 0 || !td) return rc != 0 ? rc : SYS_ERROR_NOT_SUPPORTED;
+    std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
+    ISC_STATUS_ARRAY st;
+    vqxdb_fdb_sqlda_t d{};
+    rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    for (const vqxdb_fdb_column_t &col : cols)
+        if ((rc = vqxdb_fdb_sqlda_add_column(&d, col.type, col.length)) != 0) break;
+    if (rc == 0 && (rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 0)) != 0)
+        vqxdb_fdb_report_error(c, st);
+    if (rc == 0) {
+        ISC_STATUS f;
+        while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
+            void *rec = calloc(1, static_cast<size_t>(td->record_size));
+            if (!rec) {
+                rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+                break;
+            }
+            vqxdb_fdb_read_row(e->type, e->info.c_str(), &d, rec);
+            if (!list_append(out, rec)) {
+                free(rec);
+                rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+                break;
+            }
+        }
+        if (rc == 0 && (rc = vqxdb_fdb_fetch_end(c, f)) != 0) rc = vqxdb_fdb_fail(c, st, rc);
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    if (rc != 0) list_clear(out);
+    return rc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Info table and version.
+
+static int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out) {
+    *out = nullptr;
+    if (!vqxdb_fdb_identifier_ok(table)) return VQXDB_FDB_E_REFUSED;
+    // A key table that does not exist holds no key; asking the engine would fail the handle.
+    if (!entry_find(c, table, 12)) return 0;
+    ISC_STATUS_ARRAY st;
+    txn t(c, nullptr);
+    int rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    std::string value;
+    bool found = false;
+    rc = select_rows(c, t.tr,
+                     sqlf(VQXDB_FDB_SQL_MAX, "SELECT info_col FROM %s WHERE key_col='%s';", table,
+                          quoted(key).c_str()),
+                     {{VQXDB_FDB_VARYING, 256}}, [&](vqxdb_fdb_sqlda_t &d) {
+                         char buf[256];
+                         vqxdb_fdb_sqlda_get(&d, 0, buf, sizeof buf);
+                         value = buf;
+                         found = true;
+                         return 0;
+                     });
+    if (rc != 0) return rc;
+    rc = t.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if (found && !(*out = strdup(value.c_str()))) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    return 0;
+}
+
+static int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value) {
+    vqxdb_fdb_table_entry_t *e = entry_find(c, table, 12);
+    if (!e) {
+        vqxdb_table_t *d = nullptr;
+        int rc = table_create(c, &d, 12, table, nullptr);
+        if (rc != 0) return rc;
+        if (!(e = entry_find(c, table, 12))) return VQXDB_FDB_E_REFUSED;
+    }
+    char rec[512] = {};
+    snprintf(rec, 256, "%s", key);
+    snprintf(rec + 256, 256, "%s", value);
+    return append_data(c, e, rec, nullptr, nullptr, true);
+}
+
+static int version_set(vqxdb_fdb_t *c, int version) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%d", version);
+    int rc = info_set(c, VQXDB_INFO_TABLE, "version", buf);
+    if (rc == 0) c->version = version;
+    return rc;
+}
+
+static int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
+    int setting = options ? options->checksum_default : 0;
+    if (entry_find(c, VQXDB_INFO_TABLE, 12)) {
+        char *v = nullptr;
+        int rc = info_get_ctx(c, VQXDB_INFO_TABLE, "checksum_enable", &v);
+        if (rc != 0) return rc;
+        if (v) setting = atoi(v) > 0 ? 1 : 0;
+        free(v);
+    }
+    c->db->checksums = static_cast<uint8_t>(setting);
+    return info_set(c, VQXDB_INFO_TABLE, "checksum_enable", setting ? "1" : "0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open, attach, close.
+
+static void context_reset(vqxdb_fdb_t *c, vqxdb_t *db) {
+    *c = vqxdb_fdb_t{};
+    sys_mutex_clear(&c->lock);
+    c->entries_rebuilt = 1;
+    c->engine3 = 1;
+    c->change_time = -1;
+    c->db = db;
+}
+
+static void fdb_close(vqxdb_t *db);
+
+static int fdb_init(vqxdb_fdb_t *c) {
+    if (c->initialised) return 0;
+    int rc = vqxdb_fdb_library_load(c);
+    if (rc != 0) return rc;
+    c->entries = new (std::nothrow) vqxdb_fdb_entries_t;
+    if (!c->entries) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    if ((rc = sys_mutex_init(&c->lock)) != 0) return rc;
+    srand(static_cast<unsigned>(sys_tick_ms()));
+    c->initialised = 1;
+    return 0;
+}
+
+static int fdb_attach(vqxdb_fdb_t *c) {
+    std::string dpb;
+    dpb += static_cast<char>(isc_dpb_version1);
+    dpb += static_cast<char>(isc_dpb_user_name);
+    dpb += static_cast<char>(strlen(c->user));
+    dpb += c->user;
+    dpb += static_cast<char>(isc_dpb_password);
+    dpb += static_cast<char>(strlen(c->password));
+    dpb += c->password;
+    if (c->engine3) {
+        static const char kProviders[] = "Providers = Engine12";
+        dpb += static_cast<char>(isc_dpb_config);
+        dpb += static_cast<char>(sizeof kProviders - 1);
+        dpb += kProviders;
+    }
+    ISC_STATUS_ARRAY st;
+    if (c->api->attach_database(st, 0, c->path, &c->database, static_cast<short>(dpb.size()),
+                                dpb.data()) == 0)
+        return 0;
+    c->database = 0;
+    ISC_LONG code = c->api->sqlcode(st);
+    if (code == -820) {
+        // Only the Firebird 3 engine is available here: a file of the older on-disk
+        // structure cannot be opened.
+        sys_log_print(NULL, SYS_LOG_ERROR, kTag,
+                      "%s has the on-disk format of Firebird 2, which this engine cannot open",
+                      c->path);
+        if (vqxdb_fdb_cache_mode(c)) {
+            vqxdb_fdb_mark_broken(c);
+            return VQXDB_FDB_E_BROKEN;
+        }
+        return SYS_ERROR_NOT_SUPPORTED;
+    }
+    vqxdb_fdb_report_error(c, st);
+    if (code == -902) return VQXDB_FDB_E_REFUSED;
+    vqxdb_fdb_mark_broken(c);
+    return VQXDB_FDB_E_BROKEN;
+}
+
+static int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
+                      const vqxdb_open_options_t *options) {
+    std::string full;
+    if (char *resolved = realpath(location, nullptr)) {
+        full = resolved;
+        free(resolved);
+    } else {
+        // The file may not exist yet: resolve its folder, creating it with its parents.
+        std::string loc = location;
+        size_t slash = loc.find_last_of('/');
+        std::string dir =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : loc.substr(0, slash));
+        int rc = sys_mkdir_recursive(dir.c_str());
+        if (rc != 0) return rc;
+        char *d = realpath(dir.c_str(), nullptr);
+        if (!d) return sys_errno_to_code(errno);
+        full = std::string(d) + "/" + (slash == std::string::npos ? loc : loc.substr(slash + 1));
+        free(d);
+    }
+    if (full.size() > SYS_PATH_MAX) return SYS_ERROR_INVALID_NAME;
+    std::string pw = vqxdb_fdb_current_password();
+    c->path = strdup(full.c_str());
+    c->user = strdup(kUser);
+    c->password = strdup(pw.c_str());
+    if (!c->path || !c->user || !c->password) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle tr = 0;
+    std::string create = sqlf(VQXDB_FDB_SQL_MAX, "CREATE DATABASE '%s' USER '%s' PASSWORD '%s';",
+                              quoted(c->path).c_str(), kUser, quoted(c->password).c_str());
+    int rc = vqxdb_fdb_query(c, create.c_str(), &tr, st, -902);
+    if (rc == VQXDB_FDB_E_REFUSED) {
+        if ((rc = fdb_attach(c)) != 0) return rc;
+    } else if (rc != 0) {
+        return vqxdb_fdb_fail(c, st, rc);
+    } else if (tr != 0) {
+        if ((rc = vqxdb_fdb_transaction_commit(c, st, &tr)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    }
+    sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "path: %s, version: %d", c->path, c->engine3 ? 3 : 2);
+    rc = exec_own(c,
+                  sqlf(VQXDB_FDB_SQL_MAX,
+                       "CREATE TABLE tables (id INTEGER PRIMARY KEY, name VARCHAR(%d), type "
+                       "SMALLINT, info VARCHAR(%d), update_id INTEGER, t_min TIMESTAMP, t_max "
+                       "TIMESTAMP, rec_count INTEGER);",
+                       80, 80),
+                  -607);
+    if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return rc;
+    if ((rc = catalogue_load(c, true, nullptr)) != 0) return rc;
+    if ((rc = table_list_sync(c)) != 0) return rc;
+    bool is_new = !entry_find(c, VQXDB_INFO_TABLE, 12);
+    if ((rc = checksum_setting_load(c, options)) != 0) return rc;
+    if (is_new && (rc = version_set(c, VQXDB_FDB_VERSION)) != 0) return rc;
+    db->path = c->path;
+    char *v = nullptr;
+    if ((rc = info_get_ctx(c, VQXDB_INFO_TABLE, "version", &v)) != 0) return rc;
+    c->version = v ? atoi(v) : 0;
+    free(v);
+    if (c->version > VQXDB_FDB_VERSION) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        sys_log_with_error(NULL, SYS_LOG_ERROR, 0, VQXDB_FDB_E_REFUSED, kTag, "wrong db version");
+        return VQXDB_FDB_E_REFUSED;
+    }
+    if (c->version < VQXDB_FDB_VERSION) {
+        if (vqxdb_fdb_cache_mode(c)) {
+            vqxdb_fdb_mark_broken(c);
+            return VQXDB_FDB_E_BROKEN;
+        }
+        if (db->defer_update) {
+            db->update_pending = 1;
+            return VQXDB_FDB_E_DEFERRED;
+        }
+        // The schema migrations are not part of this backend yet.
+        sys_log_print(NULL, SYS_LOG_ERROR, kTag, "schema version %d cannot be updated", c->version);
+        return SYS_ERROR_NOT_SUPPORTED;
+    }
+    if ((rc = reload_and_sync(c, nullptr)) != 0) return rc;
+    return close_alarm_periods(c, false);
+}
+
+static int fdb_open(vqxdb_t *db, const char *location, int, const vqxdb_open_options_t *options) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "open: %s", location ? location : "");
+    context_reset(c, db);
+    if (!location || !*location) return SYS_ERROR_INVALID_PARAMETER;
+    int rc = fdb_init(c);
+    if (rc != 0) {
+        fdb_close(db);
+        return rc;
+    }
+    sys_mutex_lock(&c->lock);
+    rc = open_steps(db, c, location, options);
+    sys_mutex_unlock(&c->lock);
+    if (rc != 0) {
+        db->path = nullptr;
+        fdb_close(db);
+        return rc;
+    }
+    SYS_LOG_TRACE(0, kTag, "open done");
+    return 0;
+}
+
+static void fdb_close(vqxdb_t *db) {
+    vqxdb_fdb_t *c = ctx(db);
+    if (!c) return;
+    if (c->initialised) sys_mutex_lock(&c->lock);
+    if (c->database != 0 && c->entries && db->opened) close_alarm_periods(c, true);
+    vqxdb_fdb_library_unload(c);
+    delete c->entries;
+    c->entries = nullptr;
+    if (db->path == c->path) db->path = nullptr;
+    free(c->path);
+    free(c->user);
+    free(c->password);
+    c->path = c->user = c->password = nullptr;
+    if (c->initialised) {
+        c->initialised = 0;
+        sys_mutex_unlock(&c->lock);
+        sys_mutex_destroy(&c->lock);
+    }
+    context_reset(c, db);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations.
+
+static int fdb_lock(vqxdb_t *db) {
+    return sys_mutex_lock(&ctx(db)->lock);
+}
+static int fdb_unlock(vqxdb_t *db) {
+    return sys_mutex_unlock(&ctx(db)->lock);
+}
+static int fdb_nothing(vqxdb_t *) {
+    return 0;
+}
+
+static int fdb_get_change_time(vqxdb_t *db, int32_t *out) {
+    *out = ctx(db)->change_time;
+    return 0;
+}
+
+static int fdb_time_min(vqxdb_t *db, vqxdb_table_t *t, int32_t *out) {
+    vqxdb_fdb_table_entry_t *e = t ? entry_find(ctx(db), t->name, t->type) : nullptr;
+    *out = e ? e->t_min : -1;
+    return 0;
+}
+
+static int fdb_time_max(vqxdb_t *db, vqxdb_table_t *t, int32_t *out) {
+    vqxdb_fdb_table_entry_t *e = t ? entry_find(ctx(db), t->name, t->type) : nullptr;
+    *out = e ? e->t_max : -1;
+    return 0;
+}
+
+static int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
+                          const char *info, int) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "table open: %s", name ? name : "");
+    *out = nullptr;
+    if (!name || strlen(name) > VQXDB_FDB_NAME_MAX) return VQXDB_FDB_E_REFUSED;
+    vqxdb_table_t *d = vqxdb_table_find(db, type, name);
+    if (d && (!vqxdb_fdb_cache_mode(c) || entry_find(c, name, type))) {
+        *out = d;
+        return 0;
+    }
+    int rc = table_create(c, out, type, name, info);
+    if (rc != 0 || *out) return rc;
+    *out = vqxdb_table_find(db, type, name);
+    return *out ? 0 : VQXDB_FDB_E_REFUSED;
+}
+
+static int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "table delete: %s", t->name);
+    if ((t->type == 12 && strcmp(t->name, VQXDB_INFO_TABLE) == 0) || t->type == 16 ||
+        t->type == 20 || t->type == 21 || t->type == 28)
+        return 0;
+    note_change(c);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) {
+        if (catalogue_load(c, false, nullptr) == 0) e = entry_find(c, t->name, t->type);
+        if (!e) return 0;
+    }
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = exec(c, tx.tr,
+                   sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM tables WHERE id=%u;",
+                        static_cast<uint32_t>(e->id)))) != 0)
+        return rc;
+    if ((rc = exec(c, tx.tr, "DROP TABLE " + sql_table_name(*e) + ";")) != 0) return rc;
+    if (vqxdb_fdb_cache_mode(c) && (rc = exec(c, tx.tr,
+                                              sqlf(VQXDB_FDB_SQL_MAX, "DROP TABLE table_cache%u;",
+                                                   static_cast<uint32_t>(e->id)))) != 0)
+        return rc;
+    if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    c->entries->map.erase({e->type, e->name});
+    return table_list_sync(c);
+}
+
+static int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t *flag) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    return append_data(c, e, record, nullptr, flag, true);
+}
+
+// Types whose lists are written through one prepared statement.
+static bool prepared_list_type(int type) {
+    switch (type) {
+    case 2:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 17:
+    case 22:
+    case 26:
+    case 29:
+    case 30:
+        return true;
+    default:
+        return false;
+    }
+}
+
+static const char *list_matching(int type) {
+    switch (type) {
+    case 2:
+        return "t,v";
+    case 26:
+        return "";
+    case 29:
+        return "t,device_id,section_nr";
+    default:
+        return nullptr; // every column
+    }
+}
+
+// Sets the parameters of one record; 87 for a time of -1 where a time is required.
+static int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td,
+                       const char *info, const uint8_t *r) {
+    for (int i = 0; i < static_cast<int>(td->fields.size()); i++) {
+        const vqxdb_fdb_field_t &f = td->fields[static_cast<size_t>(i)];
+        int sql = d->da->sqlvar[i].sqltype & ~1;
+        int32_t v = 0;
+        int rc;
+        switch (f.kind) {
+        case 't':
+        case 'e':
+        case 'n':
+            memcpy(&v, r + f.offset, 4);
+            if (f.kind == 't' && v == -1) return SYS_ERROR_INVALID_PARAMETER;
+            if (f.kind == 'e' && v == 0) v = INT32_MAX;
+            rc = vqxdb_fdb_sqlda_set(c, d, i, &v, 4);
+            break;
+        case 's':
+            rc = vqxdb_fdb_sqlda_set(c, d, i, r + f.offset, f.width - 1);
+            break;
+        case 'v': {
+            std::string text;
+            if (!vqxdb_fdb_value_text(info, r + f.offset, &text)) return VQXDB_FDB_E_REFUSED;
+            if (sql == VQXDB_FDB_FLOAT) {
+                rc = vqxdb_fdb_sqlda_set(c, d, i, r + f.offset, 4);
+            } else {
+                v = static_cast<int32_t>(strtol(text.c_str(), nullptr, 10));
+                int16_t s16 = static_cast<int16_t>(v);
+                rc = sql == VQXDB_FDB_SHORT ? vqxdb_fdb_sqlda_set(c, d, i, &s16, 2)
+                                            : vqxdb_fdb_sqlda_set(c, d, i, &v, 4);
+            }
+            break;
+        }
+        default: {
+            if (f.kind == 'b')
+                v = r[f.offset];
+            else if (f.kind == 'h')
+                v = r[f.offset] | r[f.offset + 1] << 8;
+            else
+                memcpy(&v, r + f.offset, 4);
+            int16_t s16 = static_cast<int16_t>(v);
+            rc = sql == VQXDB_FDB_SHORT ? vqxdb_fdb_sqlda_set(c, d, i, &s16, 2)
+                                        : vqxdb_fdb_sqlda_set(c, d, i, &v, 4);
+        }
+        }
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// One prepared statement executed per record, inside the caller's transaction. Counters are
+// kept per record; a record at or before the newest time asks for a recount.
+static int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
+                                isc_tr_handle *tr, uint32_t *n, bool *recount) {
+    const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(e->type);
+    if (!td) return VQXDB_FDB_E_REFUSED;
+    if (e->type == 2) {
+        std::string text;
+        uint8_t zero[5] = {};
+        std::string letter = e->info.substr(0, 1);
+        if (letter == "D" || letter == "T" || !vqxdb_fdb_value_text(e->info.c_str(), zero, &text))
+            return VQXDB_FDB_E_REFUSED;
+    }
+    std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
+    std::string names, marks;
+    for (const vqxdb_fdb_field_t &f : td->fields) {
+        names += (names.empty() ? "" : ",") + std::string(f.column);
+        marks += marks.empty() ? "?" : ",?";
+    }
+    const char *m = list_matching(e->type);
+    std::string sql =
+        "UPDATE OR INSERT INTO " + sql_table_name(*e) + " (" + names + ") VALUES (" + marks + ")";
+    if (!m)
+        sql += " MATCHING (" + names + ")";
+    else if (*m)
+        sql += std::string(" MATCHING (") + m + ")";
+    sql += ";";
+    ISC_STATUS_ARRAY st;
+    vqxdb_fdb_sqlda_t d{};
+    int rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
+                                         sql.c_str(), 1);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    int32_t old_max = e->t_max;
+    for (list_node_t *node = list_first(records); node && rc == 0;
+         node = list_node_next(records, node)) {
+        const uint8_t *r = static_cast<const uint8_t *>(list_node_data(records, node));
+        if ((rc = bind_record(c, &d, td, e->info.c_str(), r)) != 0) break;
+        if ((rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 1)) != 0) {
+            vqxdb_fdb_report_error(c, st);
+            break;
+        }
+        int32_t t;
+        memcpy(&t, r, 4);
+        if (!vqxdb_fdb_cache_mode(c)) {
+            if (t <= old_max) *recount = true;
+            if (t > 0 && (t < e->t_min || e->t_min <= 0)) e->t_min = t;
+            if (t > e->t_max) e->t_max = t;
+        }
+        e->rec_count++;
+        (*n)++;
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    return rc;
+}
+
+static int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
+                                 list_t *) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "append list: %s", t->name);
+    if (list_count(records) == 0) return 0;
+    if (written) *written = 0;
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    note_change(c);
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    uint32_t n = 0;
+    bool recount = false;
+    if (prepared_list_type(e->type)) {
+        rc = append_list_prepared(c, e, records, tx.tr, &n, &recount);
+    } else {
+        int32_t old_max = e->t_max;
+        for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
+            uint8_t not_new = 0;
+            const void *r = list_node_data(records, node);
+            rc = append_data(c, e, r, tx.tr, &not_new, false);
+            if (rc != 0) break;
+            int32_t first, last;
+            vqxdb_fdb_record_times(e->type, r, &first, &last);
+            if (!not_new) n++;
+            if (untimed_type(e->type) || (last != 0 ? last : first) <= old_max) recount = true;
+        }
+    }
+    if (rc == 0 && recount) {
+        if ((rc = table_next_update_id(c, e, tx.tr)) == 0) rc = table_update_info(c, e, tx.tr);
+    }
+    if (rc == 0 && !untimed_type(e->type)) rc = table_set_info(c, e, tx.tr);
+    if (rc == 0) rc = tx.commit(st) != 0 ? vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED) : 0;
+    if (rc != 0) {
+        // The records counted so far were rolled back: count the table itself again.
+        vqxdb_fdb_transaction_rollback(c, &tx.own);
+        table_update_info(c, e, nullptr);
+        return rc;
+    }
+    if (written) *written = n;
+    return 0;
+}
+
+static int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out,
+                          list_t *) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) return 0;
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = read_records(c, e, from, to, out, tx.tr)) != 0) return rc;
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+static int fdb_info_get(vqxdb_t *db, const char *table, const char *key, char **out) {
+    return info_get_ctx(ctx(db), table, key, out);
+}
+
+static int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uint32_t *out) {
+    vqxdb_fdb_t *c = ctx(db);
+    *out = 0;
+    if (untimed_type(t->type)) return SYS_ERROR_NOT_SUPPORTED;
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) return 0;
+    std::string a = time_text(from), b = time_text(to);
+    if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
+    std::string sql;
+    uint32_t id = static_cast<uint32_t>(e->id);
+    if (t->type == 15 || t->type == 25)
+        sql = sqlf(VQXDB_FDB_SQL_MAX,
+                   "SELECT COUNT(*) FROM table%u WHERE time_end>='%s' AND time_start<='%s';", id,
+                   a.c_str(), b.c_str());
+    else if (t->type == 23 || t->type == 30)
+        sql = sqlf(VQXDB_FDB_SQL_MAX,
+                   "SELECT COUNT(*) FROM table%u WHERE time_to>='%s' AND time_from<='%s';", id,
+                   a.c_str(), b.c_str());
+    else
+        sql = sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*) FROM table%u WHERE t>='%s' AND t<='%s';", id,
+                   a.c_str(), b.c_str());
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    int32_t n = 0;
+    rc = select_rows(c, tx.tr, sql, {{VQXDB_FDB_LONG, 0}},
+                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &n, 4); });
+    if (rc != 0) return rc;
+    rc = tx.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    *out = static_cast<uint32_t>(n);
+    return 0;
+}
+
+static int fdb_first_time_from(vqxdb_t *db, vqxdb_table_t *t, int32_t time, int32_t *out) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) return 0;
+    if (t->type != 2) return VQXDB_FDB_E_REFUSED;
+    std::string a = time_text(time < 0 ? 0 : time);
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    int32_t v = -1;
+    rc = select_rows(c, tx.tr,
+                     sqlf(VQXDB_FDB_SQL_MAX, "SELECT MIN(t) FROM table%u WHERE t>='%s';",
+                          static_cast<uint32_t>(e->id), a.c_str()),
+                     {{VQXDB_FDB_TIMESTAMP, 0}},
+                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &v, 4); });
+    if (rc != 0) return rc;
+    rc = tx.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    *out = v;
+    return 0;
+}
+
+static int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "table_set_name");
+    if (!name || strlen(name) > VQXDB_FDB_NAME_MAX) return VQXDB_FDB_E_REFUSED;
+    if (strcmp(name, t->name) == 0) return 0;
+    // The SQL table of types 7 and 12 carries the name itself.
+    if (t->type == 7 || t->type == 12) return VQXDB_FDB_E_REFUSED;
+    note_change(c);
+    if (entry_find(c, name, t->type)) return VQXDB_FDB_E_REFUSED;
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) return VQXDB_FDB_E_REFUSED;
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = exec(c, tx.tr,
+                   sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET name='%s' WHERE id=%u;",
+                        quoted(name).c_str(), static_cast<uint32_t>(e->id)))) != 0)
+        return rc;
+    if ((rc = table_next_update_id(c, e, tx.tr, t)) != 0) return rc;
+    if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    // The descriptor keeps its address: callers hold it. The front end may have taken it out
+    // of its list for the rename; it is in the list during the synchronisation either way, so
+    // that no second descriptor is made for the new name.
+    bool listed = avl_find(db->tables, t) == t;
+    if (listed) vqxdb_table_list_remove(db, t);
+    snprintf(t->name_buf, sizeof t->name_buf, "%s", name);
+    t->name = t->name_buf;
+    if ((rc = catalogue_load(c, false, nullptr)) != 0) {
+        if (listed) vqxdb_table_list_insert(db, t);
+        return rc;
+    }
+    if (vqxdb_table_list_insert(db, t) != 0) return VQXDB_FDB_E_REFUSED;
+    rc = table_list_sync(c);
+    if (!listed) vqxdb_table_list_remove(db, t);
+    return rc;
+}
+
+static int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "table_update_info_desc: %s", t->name);
+    note_change(c);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e || !info) return VQXDB_FDB_E_REFUSED;
+    int rc = exec_own(c, sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET info='%s' WHERE id=%u;",
+                              quoted(info).c_str(), static_cast<uint32_t>(e->id)));
+    if (rc != 0) return rc;
+    e->info = info;
+    if ((rc = table_next_update_id(c, e, nullptr)) != 0) return rc;
+    rc = reload_and_sync(c, nullptr);
+    SYS_LOG_TRACE(0, kTag, "table_update_info_desc end: %s", t->name);
+    return rc;
+}
+
+static int fdb_delete_empty_tables(vqxdb_t *db) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "delete_empty_tables");
+    // Bounded: every pass deletes one table or ends.
+    for (size_t pass = 0, n = c->entries->map.size(); pass <= n; pass++) {
+        const vqxdb_fdb_table_entry_t *found = nullptr;
+        for (auto &kv : c->entries->map)
+            if (!untimed_type(kv.second.type) && kv.second.rec_count <= 0) {
+                found = &kv.second;
+                break;
+            }
+        if (!found) return 0;
+        vqxdb_table_t *t = vqxdb_table_find(db, found->type, found->name.c_str());
+        if (!t) return VQXDB_FDB_E_REFUSED;
+        int rc = fdb_table_delete(db, t);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+static int fdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) return 0;
+    return table_delete_records(c, e, from <= 0 ? 0 : from, to <= 0 ? INT32_MAX : to, true,
+                                nullptr);
+}
+
+static int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *out) {
+    vqxdb_fdb_t *c = ctx(db);
+    *out = 0;
+    if (!t || !name || !vqxdb_fdb_identifier_ok(t->name)) return VQXDB_FDB_E_REFUSED;
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    int32_t v = 0;
+    rc = select_rows(c, tx.tr,
+                     sqlf(VQXDB_FDB_SQL_MAX, "SELECT last_time FROM %s WHERE name='%s';", t->name,
+                          quoted(name).c_str()),
+                     {{VQXDB_FDB_TIMESTAMP, 0}},
+                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &v, 4); });
+    if (rc != 0) return rc;
+    rc = tx.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    *out = v < 0 ? 0 : v;
+    return 0;
+}
+
+// Deletes the records of one table in [from, to]: point records inside the range, periods
+// and spans starting inside it.
+static int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
+                                int32_t to, bool reload, isc_tr_handle *caller) {
+    note_change(c);
+    std::string a = time_text(from), b = time_text(to);
+    if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
+    const char *col = time_column(e->type);
+    std::string name = sql_table_name(*e);
+    std::string sql = untimed_type(e->type)
+                          ? "DELETE FROM " + name + ";"
+                          : sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM %s WHERE %s>='%s' AND %s<='%s';",
+                                 name.c_str(), col, a.c_str(), col, b.c_str());
+    ISC_STATUS_ARRAY st;
+    txn tx(c, caller);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if (!vqxdb_fdb_cache_mode(c) && vqxdb_table_find(c->db, e->type, e->name.c_str()) &&
+        (rc = table_next_update_id(c, e, tx.tr)) != 0)
+        return rc;
+    if (reload || !caller) {
+        if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
+    }
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+static int fdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "delete range");
+    uint64_t start = sys_tick_sec();
+    uint8_t *complete = static_cast<uint8_t *>(data);
+    if (from < 0) from = 0;
+    if (to < 1) to = INT32_MAX;
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    bool done = true;
+    std::vector<std::pair<uint8_t, std::string>> keys;
+    for (auto &kv : c->entries->map)
+        keys.push_back(kv.first);
+    for (auto &k : keys) {
+        auto it = c->entries->map.find(k);
+        if (it == c->entries->map.end()) continue;
+        vqxdb_fdb_table_entry_t &e = it->second;
+        int type = e.type;
+        if (type == 7 || type == 16 || type == 18 || type == 20 || type == 21 || type == 28 ||
+            (type == 12 && e.name == VQXDB_INFO_TABLE))
+            continue;
+        if (to < e.t_min) continue;
+        if (complete && sys_tick_sec() - start > 10) {
+            sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "vqxdb_fdb_delete_range: break");
+            done = false;
+            break;
+        }
+        if ((rc = table_delete_records(c, &e, from, to, false, tx.tr)) != 0) return rc;
+    }
+    if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    // The counts come from the tables themselves after the deletes.
+    for (auto &kv : c->entries->map)
+        if (!untimed_type(kv.second.type) && (rc = table_update_info(c, &kv.second, nullptr)) != 0)
+            return rc;
+    if ((rc = reload_and_sync(c, nullptr)) != 0) return rc;
+    if ((rc = fdb_delete_empty_tables(db)) != 0) return rc;
+    if (complete) *complete = done ? 1 : 0;
+    return 0;
+}
+
+static int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, table_name, type);
+    if (!e) return 0;
+    SYS_LOG_TRACE(0, kTag, "delete_record from: <%s>", table_name);
+    note_change(c);
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    auto text = [&](size_t off, size_t width) {
+        return quoted(std::string(reinterpret_cast<const char *>(r + off),
+                                  strnlen(reinterpret_cast<const char *>(r + off), width - 1))
+                          .c_str());
+    };
+    auto i32 = [&](size_t off) {
+        int32_t v;
+        memcpy(&v, r + off, 4);
+        return v;
+    };
+    uint32_t id = static_cast<uint32_t>(e->id);
+    std::string sql;
+    switch (type) {
+    case 15: {
+        std::string a = time_text(i32(0)), b = time_text(i32(4));
+        if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
+        // The value as the writer stored it: the statement compares the column with it.
+        char letter = e->info.empty() ? 'x' : e->info[0];
+        char buf[64];
+        if (letter == 'f') {
+            float f;
+            memcpy(&f, r + 10, 4);
+            snprintf(buf, sizeof buf, "%.06f", static_cast<double>(f));
+        } else {
+            int32_t val;
+            switch (letter) {
+            case 'b':
+                val = r[10];
+                break;
+            case 'c':
+                val = static_cast<int8_t>(r[10]);
+                break;
+            case 'w':
+                val = r[10] | r[11] << 8;
+                break;
+            case 'x':
+                val = static_cast<int16_t>(r[10] | r[11] << 8);
+                break;
+            default:
+                val = i32(10);
+            }
+            snprintf(buf, sizeof buf, "%d", val);
+        }
+        sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                   "DELETE FROM table%u WHERE time_start='%s' AND time_end='%s' AND v='%s' AND "
+                   "var_name='%s' AND cond=%d;",
+                   id, a.c_str(), b.c_str(), buf, text(15, 80).c_str(), r[9]);
+        break;
+    }
+    case 17: {
+        std::string a = time_text(i32(0));
+        if (a.empty()) return SYS_ERROR_INVALID_PARAMETER;
+        sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX, "DELETE FROM table%u WHERE t='%s' AND text='%s';", id,
+                   a.c_str(), text(4, 255).c_str());
+        break;
+    }
+    case 18: {
+        std::string a = time_text(i32(0));
+        if (a.empty()) return SYS_ERROR_INVALID_PARAMETER;
+        sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                   "DELETE FROM table%u WHERE t='%s' AND type_str='%s' AND sn='%s' AND "
+                   "description='%s' AND months=%d;",
+                   id, a.c_str(), text(4, 32).c_str(), text(36, 16).c_str(), text(52, 64).c_str(),
+                   r[116]);
+        break;
+    }
+    case 29: {
+        std::string a = time_text(i32(0));
+        if (a.empty()) return SYS_ERROR_INVALID_PARAMETER;
+        sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                   "DELETE FROM table%u WHERE t='%s' AND device_id=%d AND section_nr=%d;", id,
+                   a.c_str(), i32(4), r[8]);
+        break;
+    }
+    default:
+        return VQXDB_FDB_E_REFUSED;
+    }
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
+    if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+static int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, table_name, type);
+    if (!e) return 0;
+    SYS_LOG_TRACE(0, kTag, "update_record: <%s>", table_name);
+    note_change(c);
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    auto text = [&](size_t off, size_t width) {
+        return quoted(std::string(reinterpret_cast<const char *>(r + off),
+                                  strnlen(reinterpret_cast<const char *>(r + off), width - 1))
+                          .c_str());
+    };
+    auto i32 = [&](size_t off) {
+        int32_t v;
+        memcpy(&v, r + off, 4);
+        return v;
+    };
+    uint32_t id = static_cast<uint32_t>(e->id);
+    std::string a = time_text(i32(0));
+    if (a.empty()) return SYS_ERROR_INVALID_PARAMETER;
+    std::string sql;
+    if (type == 18)
+        sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                   "UPDATE table%u SET months=%d,description='%s',flags=%d WHERE t='%s' AND "
+                   "type_str='%s' AND sn='%s';",
+                   id, r[116], text(52, 64).c_str(), i32(117), a.c_str(), text(4, 32).c_str(),
+                   text(36, 16).c_str());
+    else if (type == 29)
+        sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                   "UPDATE table%u SET amount_type=%d,amount=%d,status=%d,start_order=%d WHERE "
+                   "t='%s' AND device_id=%d AND section_nr=%d;",
+                   id, i32(9), r[13] | r[14] << 8, i32(15), r[19], a.c_str(), i32(4), r[8]);
+    else
+        return VQXDB_FDB_E_REFUSED;
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+// Ends the alarm periods still open (status 1) in the type 15 tables: at open without an end
+// (the earlier run's end is unknown), at close with the closing time as their end.
+static int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only,
+                               isc_tr_handle *caller) {
+    vqxdb_t *db = c->db;
+    if (vqxdb_fdb_cache_mode(c) || db->keep_periods || db->no_slow_count) return 0;
+    note_change(c);
+    for (auto &kv : c->entries->map) {
+        vqxdb_fdb_table_entry_t &e = kv.second;
+        if (only && &e != only) continue;
+        if (e.type != 15 || !vqxdb_table_find(db, 15, e.name.c_str())) continue;
+        uint32_t id = static_cast<uint32_t>(e.id);
+        ISC_STATUS_ARRAY st;
+        txn tx(c, caller);
+        int rc = tx.start(st);
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        int32_t first = -1;
+        rc = select_rows(
+            c, tx.tr,
+            sqlf(VQXDB_FDB_SQL_MAX, "SELECT MIN(time_start) FROM table%u WHERE status=%u;", id, 1u),
+            {{VQXDB_FDB_TIMESTAMP, 0}},
+            [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &first, 4); });
+        if (rc != 0) return rc;
+        if (first > 0) {
+            std::string now = time_text(static_cast<int32_t>(sys_time_now()));
+            std::string sql =
+                with_end ? sqlf(VQXDB_FDB_SQL_MAX,
+                                "UPDATE table%u SET time_end='%s', status=%u WHERE status=%u;", id,
+                                now.c_str(), 0u, 1u)
+                         : sqlf(VQXDB_FDB_SQL_MAX, "UPDATE table%u SET status=%u WHERE status=%u;",
+                                id, 0u, 1u);
+            if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+            if ((rc = table_next_update_id(c, &e, tx.tr)) != 0) return rc;
+            if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+            if ((rc = table_update_info(c, &e, caller)) != 0) return rc;
+        } else if ((rc = tx.commit(st)) != 0) {
+            return vqxdb_fdb_fail(c, st, rc);
+        }
+    }
+    return 0;
+}
+
+static int fdb_copy(vqxdb_t *db, const char *dest) {
+    vqxdb_fdb_t *c = ctx(db);
+    sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "copy: %s", dest);
+    if (c->database != 0) {
+        ISC_STATUS_ARRAY st;
+        c->api->detach_database(st, &c->database);
+        c->database = 0;
+    }
+    int rc = sys_file_copy(c->path, dest);
+    int rc2 = fdb_attach(c);
+    return rc != 0 ? rc : rc2;
+}
+
+// Validates the file through the engine's service manager (run in this process by the
+// embedded provider). The handle is detached meanwhile and attached again afterwards.
+static int fdb_check_file(vqxdb_t *db, int) {
+    vqxdb_fdb_t *c = ctx(db);
+    bool opened_here = false;
+    if (!c->initialised) {
+        // Only the library is needed: a closed handle stays closed.
+        context_reset(c, db);
+        int rc = fdb_init(c);
+        if (rc != 0) {
+            fdb_close(db);
+            return rc;
+        }
+        opened_here = true;
+    }
+    const char *path = c->path ? c->path : db->path;
+    if (!path) {
+        if (opened_here) fdb_close(db);
+        return SYS_ERROR_INVALID_PARAMETER;
+    }
+    std::string file = path;
+    sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "check db file: %s", file.c_str());
+    bool was_attached = c->database != 0;
+    ISC_STATUS_ARRAY st;
+    if (was_attached) {
+        c->api->detach_database(st, &c->database);
+        c->database = 0;
+    }
+    std::string pw = c->password ? c->password : vqxdb_fdb_current_password();
+    std::string spb;
+    spb += static_cast<char>(isc_spb_version);
+    spb += static_cast<char>(isc_spb_current_version);
+    spb += static_cast<char>(isc_spb_user_name);
+    spb += static_cast<char>(strlen(kUser));
+    spb += kUser;
+    spb += static_cast<char>(isc_spb_password);
+    spb += static_cast<char>(pw.size());
+    spb += pw;
+    static const char kProviders[] = "Providers = Engine12";
+    spb += static_cast<char>(isc_spb_config);
+    spb += static_cast<char>(sizeof kProviders - 1);
+    spb += kProviders;
+    SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_service_attach()");
+    isc_svc_handle svc = 0;
+    int rc = 0;
+    if (c->api->service_attach(st, 0, "service_mgr", &svc, static_cast<unsigned short>(spb.size()),
+                               spb.data()) != 0) {
+        rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED);
+    } else {
+        std::string req;
+        req += static_cast<char>(isc_action_svc_repair);
+        req += static_cast<char>(isc_spb_dbname);
+        req += static_cast<char>(file.size() & 0xff);
+        req += static_cast<char>(file.size() >> 8);
+        req += file;
+        req += static_cast<char>(isc_spb_options);
+        const uint32_t options = 0x51; // validate, check, kill shadows
+        for (int i = 0; i < 4; i++)
+            req += static_cast<char>(options >> (8 * i));
+        if (c->api->service_start(st, &svc, nullptr, static_cast<unsigned short>(req.size()),
+                                  req.data()) != 0) {
+            if (c->api->sqlcode(st) != -924) rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED);
+        } else {
+            SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_service_wait_for_answer");
+            const char items[] = {isc_info_svc_line};
+            char buf[256];
+            // The service answers an empty line when the check has ended.
+            for (;;) {
+                sys_sleep(2);
+                if (c->api->service_query(st, &svc, nullptr, 0, nullptr, sizeof items, items,
+                                          sizeof buf, buf) != 0) {
+                    vqxdb_fdb_mark_broken(c);
+                    rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
+                    break;
+                }
+                if (buf[0] != isc_info_svc_line || c->api->vax_integer(buf + 1, 2) == 0) break;
+            }
+        }
+        ISC_STATUS_ARRAY st2;
+        if (c->api->service_detach(st2, &svc) != 0 && rc == 0)
+            rc = vqxdb_fdb_fail(c, st2, VQXDB_FDB_E_REFUSED);
+    }
+    if (was_attached) {
+        int rc2 = fdb_attach(c);
+        if (rc == 0) rc = rc2;
+    }
+    if (opened_here) fdb_close(db);
+    return rc;
+}
+
+extern const vqxdb_ops_t vqxdb_ops_fdb = {
+    "fdb:",
+    sizeof(vqxdb_fdb_t),
+    fdb_open,
+    fdb_close,
+    fdb_lock,
+    fdb_unlock,
+    fdb_nothing,
+    [](vqxdb_t *db, pbuf_t *) {
+        vqxdb_fdb_t *c = ctx(db);
+        int rc = reload_and_sync(c, nullptr);
+        if (rc == 0) vqxdb_notify_listeners(db);
+        return rc;
+    },
+    [](vqxdb_t *, int, intptr_t, void *) { return 0; },
+    fdb_get_change_time,
+    fdb_time_min,
+    fdb_time_max,
+    fdb_table_open,
+    fdb_table_delete,
+    fdb_table_append,
+    fdb_table_read,
+    fdb_info_get,
+    fdb_table_append_list,
+    fdb_delete_range,
+    fdb_name_time_get,
+    fdb_count_range,
+    fdb_set_name,
+    fdb_delete_empty_tables,
+    fdb_table_delete_range,
+    fdb_copy,
+    fdb_check_file,
+    fdb_nothing,
+    fdb_delete_record,
+    fdb_update_record,
+    fdb_first_time_from,
+    nullptr,
+    nullptr,
+    fdb_update_info,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};

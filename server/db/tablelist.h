@@ -1,0 +1,37 @@
+// The table list of an open handle: iteration and lookup, opening a table by type, name and
+// info string (data of an incompatible format is moved aside under "<name>_res<n>"), renaming,
+// re-describing, and the oldest and newest times of a table, a type or the whole database,
+// answered from the descriptors and asked of the backend only for what they do not hold.
+//
+// The descriptors belong to the handle. Lookups take no lock (the caller holds the handle's lock
+// when others may change the list); opening, renaming and the time queries take the handle's
+// lock with force.
+#pragma once
+
+#include <cstdint>
+
+#include "db/vqxdb.h"
+
+vqxdb_table_t *vqxdb_table_first(vqxdb_t *db, vqxdb_iter_t *iter);
+vqxdb_table_t *vqxdb_table_next(vqxdb_t *db, vqxdb_iter_t *iter);
+uint32_t vqxdb_table_count(vqxdb_t *db);
+uint32_t vqxdb_type_table_count(vqxdb_t *db, int type);
+int64_t vqxdb_type_rec_count(vqxdb_t *db, int type);
+vqxdb_table_t *vqxdb_table_find(vqxdb_t *db, int type, const char *name);
+vqxdb_table_t *vqxdb_table_find_prefix(vqxdb_t *db, int type, const char *prefix,
+                                       vqxdb_iter_t *iter);
+int vqxdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
+                     const char *info);
+vqxdb_table_t *vqxdb_table_find_with_update_info(vqxdb_t *db, int type, const char *name,
+                                                 const char *info);
+int32_t vqxdb_table_get_rec_count(const vqxdb_table_t *table);
+int vqxdb_table_get_time_min(vqxdb_t *db, vqxdb_table_t *table, int32_t *out);
+int vqxdb_table_get_time_max(vqxdb_t *db, vqxdb_table_t *table, int32_t *out);
+int vqxdb_type_get_time_min(vqxdb_t *db, int type, int32_t *out);
+int vqxdb_type_get_time_max(vqxdb_t *db, int type, int32_t *out);
+int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name);
+int vqxdb_table_update_info(vqxdb_t *db, vqxdb_table_t *table, const char *info);
+int vqxdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to);
+
+// True for the key types whose time range may stay undetermined (7, 12, 16, 20, 21).
+bool vqxdb_type_is_key(int type);

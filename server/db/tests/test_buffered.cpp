@@ -1,0 +1,225 @@
+#include "db/buffered.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "db/tablelist.h"
+#include "support_memdb.h"
+
+namespace {
+
+const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+
+class BufferedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        memdb::reset();
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        vqxdb_init(&db);
+        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
+    }
+    void TearDown() override {
+        vqxdb_close(&db);
+        sys_fake_clock_remove();
+    }
+    int data(const char *name, int32_t t, int16_t v) {
+        auto r = memdb::data_record(t, v);
+        return vqxdb_data_append(&db, name, kInfo, r.data(), true);
+    }
+    uint32_t buffered(int type, const char *name, const char *info) {
+        return vqxdb_buffer_count(&db, type, name, info);
+    }
+    std::vector<int32_t> stored_times(int type, const char *name) {
+        std::vector<int32_t> out;
+        for (const auto &r : memdb::records("", type, name))
+            out.push_back(vqxdb_record_time(r.data()));
+        return out;
+    }
+    static list_t make_list(const std::vector<memdb::record> &recs) {
+        list_t l;
+        list_init(&l, true);
+        for (const auto &r : recs) {
+            void *p = std::malloc(r.size());
+            std::memcpy(p, r.data(), r.size());
+            list_append(&l, p);
+        }
+        return l;
+    }
+
+    vqxdb_t db;
+};
+
+TEST_F(BufferedTest, RepeatedMeasurementIsBufferedOnceWithinWindow) {
+    ASSERT_EQ(0, data("t", 100, 5));
+    ASSERT_EQ(0, data("t", 100, 5));
+    EXPECT_EQ(1u, buffered(2, "t", kInfo));
+    ASSERT_EQ(0, data("t", 100, 6)); // same time, another value: kept
+    EXPECT_EQ(2u, buffered(2, "t", kInfo));
+    for (int i = 0; i < 201; i++)
+        ASSERT_EQ(0, data("t", 1000 + i, 1));
+    ASSERT_EQ(0, data("t", 100, 5)); // out of the window now
+    EXPECT_EQ(204u, buffered(2, "t", kInfo));
+}
+
+TEST_F(BufferedTest, NameTimeKeepsLatestPerName) {
+    ASSERT_EQ(0, vqxdb_name_time_set(&db, "names", "A", 10));
+    ASSERT_EQ(0, vqxdb_name_time_set(&db, "names", "B", 15));
+    ASSERT_EQ(0, vqxdb_name_time_set(&db, "names", "A", 20));
+    EXPECT_EQ(2u, buffered(7, "names", nullptr));
+    int32_t t = -5;
+    ASSERT_EQ(0, vqxdb_name_time_get(&db, "names", "A", &t, true));
+    EXPECT_EQ(20, t);
+    EXPECT_EQ(0u, buffered(7, "names", nullptr));
+    // A missing table answers 0 with time 0.
+    ASSERT_EQ(0, vqxdb_name_time_get(&db, "nothing", "A", &t, false));
+    EXPECT_EQ(0, t);
+}
+
+TEST_F(BufferedTest, ThresholdFlushesTableAndNamesWithItsPrefix) {
+    struct {
+        int type;
+        uint32_t limit;
+    } cases[] = {{8, VQXDB_BUFFER_FLUSH_OTHER}, {2, VQXDB_BUFFER_FLUSH_DATA}};
+    for (const auto &c : cases) {
+        vqxdb_close(&db);
+        memdb::reset();
+        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
+        const char *info = c.type == 2 ? kInfo : nullptr;
+        int size = c.type == 2 ? 9 : 1015;
+        std::vector<uint8_t> rec(static_cast<size_t>(size), 0);
+        ASSERT_EQ(0, vqxdb_buffer_append(&db, c.type, "dev1x", info, rec.data(), size));
+        std::vector<uint8_t> other(1015, 0);
+        ASSERT_EQ(0, vqxdb_buffer_append(&db, 8, "other", nullptr, other.data(), 1015));
+        for (uint32_t i = 1; i <= c.limit; i++) {
+            vqxdb_record_set_time(rec.data(), static_cast<int32_t>(i));
+            ASSERT_EQ(0, vqxdb_buffer_append(&db, c.type, "dev1", info, rec.data(), size));
+        }
+        EXPECT_EQ(c.limit, buffered(c.type, "dev1", info)) << c.type;
+        EXPECT_TRUE(memdb::script().appended_lists.empty());
+        vqxdb_record_set_time(rec.data(), static_cast<int32_t>(c.limit + 1));
+        ASSERT_EQ(0, vqxdb_buffer_append(&db, c.type, "dev1", info, rec.data(), size));
+        EXPECT_EQ(0u, buffered(c.type, "dev1", info)) << c.type;
+        EXPECT_EQ(0u, buffered(c.type, "dev1x", info)) << c.type;
+        EXPECT_EQ(1u, buffered(8, "other", nullptr)) << c.type;
+        EXPECT_EQ(c.limit + 1, memdb::records("", c.type, "dev1").size());
+    }
+}
+
+TEST_F(BufferedTest, AutoFlushWritesOldOrRequestedEntries) {
+    ASSERT_EQ(0, data("old", 100, 1));
+    sys_fake_clock_advance(61000);
+    ASSERT_EQ(0, data("young", 100, 1));
+    ASSERT_EQ(0, data("asked", 100, 1));
+    sys_fake_clock_advance(60000); // "old" is 121 s old, the others 60 s
+    ASSERT_EQ(0, vqxdb_buffer_request_flush(&db, "ask"));
+    ASSERT_EQ(0, vqxdb_buffer_auto_flush(&db, 120));
+    EXPECT_EQ(0u, buffered(2, "old", kInfo));
+    EXPECT_EQ(1u, buffered(2, "young", kInfo));
+    EXPECT_EQ(0u, buffered(2, "asked", kInfo));
+    EXPECT_EQ(1u, memdb::records("", 2, "asked").size());
+    // The default age applies to 0.
+    sys_fake_clock_advance(60000);
+    ASSERT_EQ(0, vqxdb_buffer_auto_flush(&db, 0));
+    EXPECT_EQ(0u, buffered(2, "young", kInfo));
+}
+
+TEST_F(BufferedTest, ListAppendDropsRecordsAlreadyStored) {
+    vqxdb_table_t *t = memdb::add_table(
+        &db, "", 2, "t", kInfo,
+        {memdb::data_record(100, 1), memdb::data_record(200, 2), memdb::data_record(300, 3)});
+    ASSERT_NE(nullptr, t);
+    list_t l = make_list({memdb::data_record(100, 1), memdb::data_record(200, 2),
+                          memdb::data_record(300, 9), memdb::data_record(400, 4)});
+    ASSERT_EQ(0, vqxdb_append_list(&db, 2, "t", kInfo, &l, true));
+    // 100 and 200 are stored with the same values; 300 has another value and goes on.
+    ASSERT_EQ(1u, memdb::script().appended_lists.size());
+    EXPECT_EQ(2u, memdb::script().appended_lists[0]);
+    EXPECT_EQ((std::vector<int32_t>{100, 200, 300, 300, 400}), stored_times(2, "t"));
+    list_destroy(&l);
+
+    // A failed read hands the whole list on.
+    memdb::script().failures["table_read"] = VQXDB_E_BROKEN;
+    l = make_list({memdb::data_record(100, 1)});
+    ASSERT_EQ(0, vqxdb_append_list(&db, 2, "t", kInfo, &l, true));
+    EXPECT_EQ(1u, memdb::script().appended_lists.back());
+    list_destroy(&l);
+}
+
+TEST_F(BufferedTest, FailedFlushKeepsRecordsAheadOfNewOnes) {
+    ASSERT_EQ(0, data("t", 100, 1));
+    ASSERT_EQ(0, data("t", 200, 1));
+    memdb::script().failures["table_append_list"] = VQXDB_E_BROKEN;
+    EXPECT_EQ(VQXDB_E_BROKEN, vqxdb_buffer_flush(&db, nullptr));
+    EXPECT_EQ(2u, buffered(2, "t", kInfo));
+    ASSERT_EQ(0, data("t", 50, 1));
+    memdb::script().failures.clear();
+    ASSERT_EQ(0, vqxdb_buffer_flush(&db, "t"));
+    EXPECT_EQ((std::vector<int32_t>{100, 200, 50}), stored_times(2, "t"));
+}
+
+TEST_F(BufferedTest, ExclusiveOperationDefersAutoFlushButNotFullFlush) {
+    ASSERT_EQ(0, data("t", 100, 1));
+    sys_fake_clock_advance(121000);
+    int auto_rc = -1;
+    memdb::script().on_copy = [&] { auto_rc = vqxdb_buffer_auto_flush(&db, 120); };
+    ASSERT_EQ(0, vqxdb_copy_file(&db, "/nowhere"));
+    EXPECT_EQ(SYS_ERROR_BUSY, auto_rc);
+    EXPECT_EQ(1u, buffered(2, "t", kInfo));
+    ASSERT_EQ(0, vqxdb_buffer_flush(&db, nullptr));
+    EXPECT_EQ(0u, buffered(2, "t", kInfo));
+}
+
+TEST_F(BufferedTest, BufferCapRefusesRecordsWhileFlushesFail) {
+    vqxdb_buffer_set_cap(&db, 3);
+    memdb::script().failures["table_append_list"] = VQXDB_E_BROKEN;
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(0, data("t", 100 + i, 1));
+    EXPECT_EQ(VQXDB_E_BROKEN, vqxdb_buffer_flush(&db, nullptr));
+    EXPECT_EQ(SYS_ERROR_NOT_ENOUGH_MEMORY, data("t", 200, 1));
+    EXPECT_EQ(3u, buffered(2, "t", kInfo));
+    memdb::script().failures.clear();
+    ASSERT_EQ(0, vqxdb_buffer_flush(&db, nullptr));
+    EXPECT_EQ(0, data("t", 200, 1));
+}
+
+TEST_F(BufferedTest, ClosedHandleAndBadInfo) {
+    vqxdb_t closed;
+    vqxdb_init(&closed);
+    auto r = memdb::data_record(1, 1);
+    EXPECT_EQ(VQXDB_E_ARGUMENT, vqxdb_data_append(&closed, "t", kInfo, r.data(), true));
+    EXPECT_EQ(0, vqxdb_buffer_flush(&closed, nullptr));
+    EXPECT_EQ(0, vqxdb_buffer_request_flush(&closed, "t"));
+    uint8_t period[VQXDB_ALARM_PERIOD_RECORD_SIZE] = {};
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER,
+              vqxdb_alarm_period_append(&db, "a", "q3.1|x|x|1|1|||||0", period, true));
+    EXPECT_EQ(0, vqxdb_alarm_period_append(&db, "a", kInfo, period, false));
+    EXPECT_EQ(1u, memdb::records("", 15, "a").size());
+}
+
+TEST_F(BufferedTest, DirectMeasurementAppend) {
+    auto r = memdb::data_record(100, 1);
+    ASSERT_EQ(0, vqxdb_data_append(&db, "t", kInfo, r.data(), false));
+    EXPECT_EQ((std::vector<int32_t>{100}), stored_times(2, "t"));
+    memdb::script().failures["table_append"] = VQXDB_E_BROKEN;
+    EXPECT_EQ(VQXDB_E_BROKEN, vqxdb_data_append(&db, "t", kInfo, r.data(), false));
+}
+
+TEST_F(BufferedTest, TextListPrintf) {
+    EXPECT_EQ(0, vqxdb_text_list_printf(nullptr, "x %d", 1));
+    list_t lines;
+    list_init(&lines, true);
+    vqxdb_text_list_t ev{0, &lines};
+    EXPECT_EQ(0, vqxdb_text_list_printf(&ev, "line %d: %s", 1, "zażółć"));
+    EXPECT_EQ(1, ev.changed);
+    ASSERT_EQ(1u, list_count(&lines));
+    EXPECT_STREQ("line 1: zażółć", static_cast<const char *>(list_first_data(&lines)));
+    list_destroy(&lines);
+}
+
+} // namespace

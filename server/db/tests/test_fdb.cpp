@@ -1,0 +1,696 @@
+// The embedded Firebird backend: SQL texts and times, open and attach, the catalogue, tables
+// written and read back, and the file checked from outside with isql-fb.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "db/fdb/fdb.h"
+#include "db/fdb/fdb_types.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "vqx_test.h"
+
+// The embedded engine stays loaded for the life of the process (it cannot be unloaded safely),
+// so what it and its ICU copy allocate is still held at exit.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
+}
+
+namespace {
+
+TEST(FdbText, QuoteDoublesEverySingleQuote) {
+    struct {
+        const char *in, *out;
+    } cases[] = {{"", ""},
+                 {"abc", "abc"},
+                 {"'", "''"},
+                 {"a'b''c", "a''b''''c"},
+                 {"'; DROP TABLE tables; --", "''; DROP TABLE tables; --"}};
+    for (auto &c : cases) {
+        char *q = vqxdb_fdb_quote(c.in);
+        ASSERT_NE(q, nullptr);
+        EXPECT_STREQ(q, c.out) << c.in;
+        free(q);
+    }
+}
+
+TEST(FdbText, IdentifiersAreCheckedBeforeUse) {
+    struct {
+        const char *name;
+        bool ok;
+    } cases[] = {{"info", true},
+                 {"name_time_1", true},
+                 {"", false},
+                 {"1abc", false},
+                 {"a b", false},
+                 {"a-b", false},
+                 {"x;DROP", false},
+                 {"a'b", false},
+                 {"abcdefghijklmnopqrstuvwxyz01234", true},
+                 {"abcdefghijklmnopqrstuvwxyz012345", false}};
+    for (auto &c : cases)
+        EXPECT_EQ(vqxdb_fdb_identifier_ok(c.name), c.ok) << c.name;
+}
+
+TEST(FdbTime, TextAndTimestampConversions) {
+    struct {
+        int32_t t;
+        const char *text;
+    } cases[] = {{0, "1970-01-01 00:00:00"},
+                 {1, "1970-01-01 00:00:01"},
+                 {951782400, "2000-02-29 00:00:00"},
+                 {2147483647, "2038-01-19 03:14:07"},
+                 {-86400, "1969-12-31 00:00:00"}};
+    for (auto &c : cases) {
+        char buf[32];
+        ASSERT_EQ(vqxdb_fdb_time_text(c.t, buf, sizeof buf), 0);
+        EXPECT_STREQ(buf, c.text);
+        ISC_TIMESTAMP ts;
+        vqxdb_fdb_unix_to_timestamp(c.t, &ts);
+        EXPECT_EQ(vqxdb_fdb_timestamp_to_unix(&ts), c.t);
+    }
+    char buf[32];
+    EXPECT_EQ(vqxdb_fdb_time_text(-1, buf, sizeof buf), 87);
+    ISC_TIMESTAMP epoch{40587, 0}; // Firebird's day count starts on 1858-11-17
+    EXPECT_EQ(vqxdb_fdb_timestamp_to_unix(&epoch), 0);
+}
+
+class FdbFile : public ::testing::Test {
+  protected:
+    vqx_test::temp_dir dir{"vqxfdb"};
+    vqxdb_t db{};
+    std::string file;
+
+    void SetUp() override {
+        vqxdb_global_init();
+        vqxdb_init(&db);
+        file = (dir.path() / "sub" / "deeper" / "cache.fdb").string();
+    }
+    void TearDown() override {
+        vqxdb_close(&db);
+        vqxdb_global_done();
+    }
+    int open(uint32_t flags = 0, uint8_t checksum_default = 0) {
+        vqxdb_open_options_t o;
+        vqxdb_open_options_init(&o);
+        o.checksum_default = checksum_default;
+        return vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, flags);
+    }
+    std::string info(const char *key) {
+        char *v = nullptr;
+        EXPECT_EQ(vqxdb_info_get(&db, "info", key, &v), 0);
+        std::string s = v ? v : "<none>";
+        free(v);
+        return s;
+    }
+    // Runs isql-fb on the file with one statement; its output text.
+    std::string isql(const std::string &sql) {
+        std::string script = (dir.path() / "q.sql").string();
+        std::string out = (dir.path() / "q.out").string();
+        FILE *f = fopen(script.c_str(), "w");
+        fprintf(f, "%s\n", sql.c_str());
+        fclose(f);
+        std::string pw = vqxdb_fdb_default_password();
+        const char *argv[] = {"isql-fb",   "-q",        "-user",      "vqx",
+                              "-password", pw.c_str(),  "-i",         script.c_str(),
+                              "-o",        out.c_str(), file.c_str(), nullptr};
+        int code = -1;
+        EXPECT_EQ(sys_run_program(argv, 1, &code), 0);
+        EXPECT_EQ(code, 0);
+        return vqx_test::read_file(out);
+    }
+};
+
+TEST_F(FdbFile, NewFileIsCreatedWithItsFolderAndReopens) {
+    ASSERT_EQ(open(0, 1), 0);
+    EXPECT_TRUE(sys_file_exists(file.c_str(), 0));
+    EXPECT_EQ(info("version"), "20");
+    EXPECT_EQ(info("checksum_enable"), "1");
+    EXPECT_EQ(info("missing"), "<none>");
+    char *v = nullptr;
+    EXPECT_EQ(vqxdb_info_get(&db, "no_such_table", "version", &v), 0);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(db.broken, 0);
+    EXPECT_EQ(db.checksums, 1);
+    EXPECT_NE(vqxdb_table_find(&db, 12, "info"), nullptr);
+    EXPECT_STREQ(vqxdb_get_path(&db), file.c_str());
+    vqxdb_close(&db);
+    EXPECT_EQ(vqxdb_fdb_library_refs(), 0);
+
+    // The stored setting wins over the default on a second open.
+    ASSERT_EQ(open(0, 0), 0);
+    EXPECT_EQ(info("version"), "20");
+    EXPECT_EQ(info("checksum_enable"), "1");
+    EXPECT_EQ(vqxdb_fdb_library_refs(), 1);
+}
+
+TEST_F(FdbFile, TwoHandlesShareTheLibrary) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_t other;
+    vqxdb_init(&other);
+    std::string f2 = (dir.path() / "two.fdb").string();
+    ASSERT_EQ(vqxdb_open(&other, ("fdb:" + f2).c_str(), 0, nullptr, 0), 0);
+    EXPECT_EQ(vqxdb_fdb_library_refs(), 2);
+    vqxdb_close(&other);
+    EXPECT_EQ(vqxdb_fdb_library_refs(), 1);
+    EXPECT_EQ(info("version"), "20");
+}
+
+TEST_F(FdbFile, NewerSchemaIsRefusedAndOlderDeferred) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = vqxdb_table_find(&db, 12, "info");
+    ASSERT_NE(t, nullptr);
+    char rec[512] = "version";
+    strcpy(rec + 256, "21");
+    ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
+    vqxdb_close(&db);
+    EXPECT_EQ(open(), 0x20000002);
+    EXPECT_FALSE(db.opened);
+
+    // Rewrite the version from outside to an older one.
+    isql("UPDATE info SET info_col='19' WHERE key_col='version'; COMMIT;");
+    EXPECT_EQ(open(VQXDB_OPEN_DEFER_UPDATE), 0x2000000C);
+    EXPECT_EQ(db.update_pending, 1);
+}
+
+TEST_F(FdbFile, MeasurementsAreWrittenReadCountedAndSeenFromOutside) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 2, "temp_1", "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7"), 0);
+    ASSERT_NE(t, nullptr);
+    uint32_t id = t->id;
+    int32_t first_update = t->update_id;
+    // Times out of order: the older record triggers a recount and a new update id.
+    const int32_t times[] = {1000, 3000, 2000};
+    const int16_t values[] = {215, -2000, 5500};
+    for (int i = 0; i < 3; i++) {
+        uint8_t rec[9] = {};
+        memcpy(rec, &times[i], 4);
+        memcpy(rec + 4, &values[i], 2);
+        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
+    }
+    EXPECT_EQ(t->rec_count, 3);
+    EXPECT_EQ(t->t_min, 1000);
+    EXPECT_EQ(t->t_max, 3000);
+    EXPECT_NE(t->update_id, first_update);
+
+    // A duplicate is not a failure and not counted.
+    uint8_t dup[9] = {};
+    memcpy(dup, &times[0], 4);
+    memcpy(dup + 4, &values[0], 2);
+    EXPECT_EQ(vqxdb_table_append(&db, t, dup), 0);
+    EXPECT_EQ(t->rec_count, 3);
+    EXPECT_EQ(db.broken, 0);
+
+    list_t out;
+    list_init(&out, true);
+    ASSERT_EQ(vqxdb_table_read(&db, t, 1500, 0, &out, nullptr), 0);
+    ASSERT_EQ(list_count(&out), 2u);
+    const uint8_t *r0 = static_cast<const uint8_t *>(list_first_data(&out));
+    int32_t t0;
+    int16_t v0;
+    memcpy(&t0, r0, 4);
+    memcpy(&v0, r0 + 4, 2);
+    EXPECT_EQ(t0, 2000);
+    EXPECT_EQ(v0, 5500);
+    list_destroy(&out);
+
+    uint32_t n = 0;
+    EXPECT_EQ(vqxdb_table_count_range(&db, t, 1000, 2000, &n), 0);
+    EXPECT_EQ(n, 2u);
+    int32_t first = 0;
+    EXPECT_EQ(vqxdb_table_first_time_from(&db, t, 1001, &first), 0);
+    EXPECT_EQ(first, 2000);
+    EXPECT_EQ(vqxdb_table_first_time_from(&db, t, 3001, &first), 0);
+    EXPECT_EQ(first, -1);
+
+    vqxdb_close(&db);
+    std::string text = isql("SELECT id, name, type, rec_count FROM tables WHERE type=2;");
+    EXPECT_NE(text.find("temp_1"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(id)), std::string::npos) << text;
+    text = isql("SELECT COUNT(*) FROM table" + std::to_string(id) + ";");
+    EXPECT_NE(text.find(" 3"), std::string::npos) << text;
+
+    // The counters survive a reopen.
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 2, "temp_1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rec_count, 3);
+    EXPECT_EQ(t->t_max, 3000);
+}
+
+TEST_F(FdbFile, AwkwardTextsAreStoredUnchanged) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    const char *name = "it's; DROP TABLE tables; --";
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 17, name, nullptr), 0);
+    const char *texts[] = {"O'Brien said ''hi''", "zażółć gęślą jaźń", "a\\b%s%n\"q\"", ""};
+    int32_t tm = 100;
+    for (const char *s : texts) {
+        uint8_t rec[259] = {};
+        memcpy(rec, &tm, 4);
+        strcpy(reinterpret_cast<char *>(rec + 4), s);
+        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0) << s;
+        tm += 10;
+    }
+    list_t out;
+    list_init(&out, true);
+    ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
+    ASSERT_EQ(list_count(&out), 4u);
+    int i = 0;
+    for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n), i++)
+        EXPECT_STREQ(static_cast<const char *>(list_node_data(&out, n)) + 4, texts[i]);
+    list_destroy(&out);
+    vqxdb_close(&db);
+    ASSERT_EQ(open(), 0);
+    EXPECT_NE(vqxdb_table_find(&db, 17, name), nullptr);
+}
+
+TEST_F(FdbFile, RenameDeleteAndProtectedTables) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *a = nullptr, *b = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &a, 2, "a", "f|x||1|4||||0"), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &b, 2, "b", "f|x||1|4||||0"), 0);
+    EXPECT_EQ(b->id, a->id + 1);
+    EXPECT_EQ(vqxdb_table_set_name(&db, a, "a"), 0);
+    EXPECT_EQ(vqxdb_table_set_name(&db, a, "b"), 0x20000002);
+    ASSERT_EQ(vqxdb_table_set_name(&db, a, "a2"), 0);
+    EXPECT_EQ(vqxdb_table_find(&db, 2, "a"), nullptr);
+    vqxdb_table_t *a2 = vqxdb_table_find(&db, 2, "a2");
+    ASSERT_NE(a2, nullptr);
+
+    int32_t before = b->update_id;
+    ASSERT_EQ(vqxdb_table_update_info(&db, b, "f|y||1|4||||0"), 0);
+    EXPECT_STREQ(b->info, "f|y||1|4||||0");
+    EXPECT_EQ(b->update_id, before + 1);
+
+    vqxdb_table_t *info = vqxdb_table_find(&db, 12, "info");
+    EXPECT_EQ(vqxdb_table_delete(&db, info), 0);
+    EXPECT_NE(vqxdb_table_find(&db, 12, "info"), nullptr);
+
+    ASSERT_EQ(vqxdb_delete_empty_tables(&db), 0);
+    EXPECT_EQ(vqxdb_table_find(&db, 2, "a2"), nullptr);
+    EXPECT_EQ(vqxdb_table_find(&db, 2, "b"), nullptr);
+    EXPECT_NE(vqxdb_table_find(&db, 12, "info"), nullptr);
+    vqxdb_close(&db);
+    std::string text = isql("SELECT COUNT(*) FROM tables WHERE type=2;");
+    EXPECT_NE(text.find(" 0"), std::string::npos) << text;
+    text = isql("SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name STARTING WITH 'TABLE' "
+                "AND rdb$relation_name<>'TABLES';");
+    EXPECT_NE(text.find(" 0"), std::string::npos) << text;
+}
+
+TEST_F(FdbFile, RefusedStatementMarksTheHandleBrokenButDuplicateDoesNot) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle tr = 0;
+    ASSERT_EQ(vqxdb_fdb_transaction_start(c, st, &tr), 0);
+    EXPECT_EQ(vqxdb_fdb_query(c, "CREATE TABLE tables (id INTEGER);", &tr, st, -607), 0x20000002);
+    EXPECT_EQ(db.broken, 0);
+    EXPECT_EQ(vqxdb_fdb_query(c, "SELEC nothing;", &tr, st, VQXDB_FDB_NO_CODE), 0x20000009);
+    EXPECT_EQ(db.broken, 1);
+    vqxdb_fdb_transaction_rollback(c, &tr);
+}
+
+TEST_F(FdbFile, TypesWithoutSqlTableAreRefused) {
+    ASSERT_EQ(open(), 0);
+    for (int type : {3, 19, 31}) {
+        vqxdb_table_t *t = nullptr;
+        EXPECT_NE(vqxdb_table_open(&db, &t, type, "x", nullptr), 0) << type;
+        EXPECT_EQ(vqxdb_table_find(&db, type, "x"), nullptr);
+    }
+    vqxdb_table_t *t = nullptr;
+    EXPECT_EQ(vqxdb_table_open(&db, &t, 2, "noinfo", nullptr), 0x20000002);
+    EXPECT_EQ(db.broken, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A record of the type with every field set to a distinct value; texts carry a quote.
+std::vector<uint8_t> sample_record(const vqxdb_fdb_type_t &td, int seed) {
+    std::vector<uint8_t> r(static_cast<size_t>(td.record_size), 0);
+    int k = 0;
+    for (const vqxdb_fdb_field_t &f : td.fields) {
+        k++;
+        uint8_t *p = r.data() + f.offset;
+        switch (f.kind) {
+        case 't':
+        case 'e':
+        case 'n': {
+            int32_t t = 1700000000 + seed * 100 + k;
+            memcpy(p, &t, 4);
+            break;
+        }
+        case 's': {
+            std::string s = std::string("it's ") + f.column + std::to_string(seed);
+            size_t n =
+                std::min<size_t>({s.size(), f.width - 1u, static_cast<size_t>(f.sql_length)});
+            memcpy(p, s.data(), n);
+            break;
+        }
+        case 'v':
+            p[0] = static_cast<uint8_t>(20 + seed);
+            break;
+        case 'b':
+            p[0] = static_cast<uint8_t>(k + seed);
+            break;
+        case 'h':
+            p[0] = static_cast<uint8_t>(k + seed);
+            p[1] = 1;
+            break;
+        default: {
+            int32_t v = 1000 * k + seed;
+            memcpy(p, &v, 4);
+        }
+        }
+    }
+    return r;
+}
+
+TEST_F(FdbFile, EveryTypeIsCreatedWrittenSinglyAndAsListAndReadBack) {
+    ASSERT_EQ(open(), 0);
+    const char *info = "w3|x||1|4||||0";
+    for (int type : {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                     20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}) {
+        SCOPED_TRACE(type);
+        const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+        ASSERT_NE(td, nullptr);
+        std::string name = "tab_" + std::to_string(type);
+        vqxdb_table_t *t = nullptr;
+        ASSERT_EQ(vqxdb_table_open(&db, &t, type, name.c_str(), type == 15 ? info : nullptr), 0);
+        ASSERT_NE(t, nullptr);
+        std::vector<uint8_t> one = sample_record(*td, 1);
+        ASSERT_EQ(vqxdb_table_append(&db, t, one.data()), 0);
+        list_t in;
+        list_init(&in, true);
+        for (int seed : {2, 3}) {
+            std::vector<uint8_t> r = sample_record(*td, seed);
+            void *copy = malloc(r.size());
+            memcpy(copy, r.data(), r.size());
+            list_append(&in, copy);
+        }
+        ASSERT_EQ(vqxdb_table_append_list_raw(&db, t, &in, nullptr), 0);
+        list_destroy(&in);
+        EXPECT_EQ(db.broken, 0);
+        if (type == 12 || type == 28) continue; // no range reader
+        list_t out;
+        list_init(&out, true);
+        ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
+        ASSERT_EQ(list_count(&out), 3u);
+        std::vector<uint8_t> expect = sample_record(*td, 1);
+        const uint8_t *got = nullptr;
+        // Key tables come back in key order, the others in time order: find seed 1.
+        for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n)) {
+            const uint8_t *r = static_cast<const uint8_t *>(list_node_data(&out, n));
+            if (memcmp(r, expect.data(), 4) == 0) got = r;
+        }
+        ASSERT_NE(got, nullptr);
+        for (const vqxdb_fdb_field_t &f : td->fields)
+            EXPECT_EQ(memcmp(got + f.offset, expect.data() + f.offset, std::min<int>(f.width, 4)),
+                      0)
+                << f.column;
+        list_destroy(&out);
+        if (type != 7 && type != 16 && type != 20 && type != 21) {
+            EXPECT_EQ(t->rec_count, 3) << name;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+void append_raw(vqxdb_t *db, vqxdb_table_t *t, const std::vector<std::vector<uint8_t>> &recs,
+                int expect) {
+    list_t in;
+    list_init(&in, true);
+    for (const auto &r : recs) {
+        void *copy = malloc(r.size());
+        memcpy(copy, r.data(), r.size());
+        list_append(&in, copy);
+    }
+    EXPECT_EQ(vqxdb_table_append_list_raw(db, t, &in, nullptr), expect);
+    list_destroy(&in);
+}
+
+std::vector<uint8_t> text_record(int32_t t, const char *text) {
+    std::vector<uint8_t> r(259, 0);
+    memcpy(r.data(), &t, 4);
+    strcpy(reinterpret_cast<char *>(r.data() + 4), text);
+    return r;
+}
+
+TEST_F(FdbFile, FailedListWriteLeavesTrueCounters) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 17, "texts", nullptr), 0);
+    append_raw(&db, t, {text_record(100, "a"), text_record(200, "b")}, 0);
+    EXPECT_EQ(t->rec_count, 2);
+    // The last record has no time: the whole list is rolled back.
+    append_raw(&db, t, {text_record(300, "c"), text_record(-1, "d")}, 87);
+    EXPECT_EQ(t->rec_count, 2);
+    EXPECT_EQ(t->t_max, 200);
+    EXPECT_EQ(db.broken, 0);
+}
+
+TEST_F(FdbFile, RecordsAreDeletedByRangeAndByKeyAndUpdated) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *texts = nullptr, *certs = nullptr, *names = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &texts, 17, "texts", nullptr), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &certs, 18, "certs", nullptr), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &names, 7, "last_seen", nullptr), 0);
+    append_raw(&db, texts, {text_record(100, "it's"), text_record(200, "b"), text_record(300, "c")},
+               0);
+
+    ASSERT_EQ(vqxdb_delete_record(&db, 17, "texts", text_record(100, "it's").data()), 0);
+    EXPECT_EQ(texts->rec_count, 2);
+    EXPECT_EQ(texts->t_min, 200);
+    EXPECT_EQ(vqxdb_delete_record(&db, 2, "texts", text_record(1, "x").data()), 0); // no table
+
+    std::vector<uint8_t> cert(121, 0);
+    int32_t ct = 500;
+    memcpy(cert.data(), &ct, 4);
+    strcpy(reinterpret_cast<char *>(cert.data() + 4), "probe");
+    strcpy(reinterpret_cast<char *>(cert.data() + 36), "SN'1");
+    cert[116] = 12;
+    ASSERT_EQ(vqxdb_table_append(&db, certs, cert.data()), 0);
+    cert[116] = 24;
+    strcpy(reinterpret_cast<char *>(cert.data() + 52), "renewed");
+    ASSERT_EQ(vqxdb_update_record(&db, 18, "certs", cert.data()), 0);
+    list_t out;
+    list_init(&out, true);
+    ASSERT_EQ(vqxdb_table_read(&db, certs, 0, 0, &out, nullptr), 0);
+    ASSERT_EQ(list_count(&out), 1u);
+    const uint8_t *got = static_cast<const uint8_t *>(list_first_data(&out));
+    EXPECT_EQ(got[116], 24);
+    EXPECT_STREQ(reinterpret_cast<const char *>(got + 52), "renewed");
+    list_destroy(&out);
+
+    std::vector<uint8_t> nt(84, 0);
+    int32_t last = 4242;
+    memcpy(nt.data(), &last, 4);
+    strcpy(reinterpret_cast<char *>(nt.data() + 4), "dev'A");
+    ASSERT_EQ(vqxdb_table_append(&db, names, nt.data()), 0);
+    int32_t seen = 0;
+    vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+    ASSERT_EQ(db.ops->name_time_get(&db, names, "dev'A", &seen), 0);
+    (void)c;
+    EXPECT_EQ(seen, 4242);
+
+    uint8_t complete = 0;
+    ASSERT_EQ(vqxdb_delete_range(&db, -5, 0, &complete), 0);
+    EXPECT_EQ(complete, 1);
+    // Emptied data tables are dropped; key tables stay.
+    EXPECT_EQ(vqxdb_table_find(&db, 17, "texts"), nullptr);
+    // Calibration certificates are kept by a purge, and key tables have no range.
+    ASSERT_NE(vqxdb_table_find(&db, 18, "certs"), nullptr);
+    EXPECT_EQ(vqxdb_table_find(&db, 18, "certs")->rec_count, 1);
+    EXPECT_NE(vqxdb_table_find(&db, 7, "last_seen"), nullptr);
+}
+
+std::vector<uint8_t> period(int32_t start, int32_t end, uint8_t status, int16_t v) {
+    std::vector<uint8_t> r(95, 0);
+    memcpy(r.data(), &start, 4);
+    memcpy(r.data() + 4, &end, 4);
+    r[8] = status;
+    r[9] = 2;
+    memcpy(r.data() + 10, &v, 2);
+    strcpy(reinterpret_cast<char *>(r.data() + 15), "temp");
+    return r;
+}
+
+TEST_F(FdbFile, OpenAlarmPeriodsAreClosedAtOpenAndAtClose) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 15, "alarms", "x3.1|C||1|4||||0"), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, period(1000, 2000, 0, 5).data()), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, period(3000, 3500, 1, -7).data()), 0);
+    uint32_t n = 0;
+    // Counted when they overlap the range.
+    ASSERT_EQ(vqxdb_table_count_range(&db, t, 1500, 2500, &n), 0);
+    EXPECT_EQ(n, 1u);
+    uint32_t id = t->id;
+    sys_fake_clock_install(0, 1800000000, 0);
+    vqxdb_close(&db);
+    sys_fake_clock_remove();
+    std::string text = isql("SELECT CAST(time_end AS VARCHAR(30)), status FROM table" +
+                            std::to_string(id) + " WHERE time_start='1970-01-01 00:50:00';");
+    EXPECT_NE(text.find("15-JAN-2027 8:00:00"), std::string::npos) << text;
+
+    // A period left open by an earlier run keeps its end and loses its open state.
+    isql("UPDATE table" + std::to_string(id) +
+         " SET status=1 WHERE time_start='1970-01-01 "
+         "00:16:40'; COMMIT;");
+    ASSERT_EQ(open(VQXDB_OPEN_KEEP_PERIODS), 0);
+    vqxdb_close(&db);
+    text = isql("SELECT COUNT(*) FROM table" + std::to_string(id) + " WHERE status=1;");
+    EXPECT_NE(text.find(" 1"), std::string::npos) << text;
+    ASSERT_EQ(open(), 0);
+    vqxdb_close(&db);
+    text = isql("SELECT COUNT(*), CAST(MAX(time_end) AS VARCHAR(30)) FROM table" +
+                std::to_string(id) + " WHERE status=0;");
+    EXPECT_NE(text.find(" 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("15-JAN-2027 8:00:00"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FdbFile, CheckFileValidatesAndReattaches) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(vqxdb_check_file(&db, 0), 0);
+    EXPECT_EQ(db.broken, 0);
+    EXPECT_EQ(info("version"), "20");
+    vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+    EXPECT_NE(c->database, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FdbTypes, ValueColumnFollowsTheInfoLetterAndDigits) {
+    struct {
+        const char *info;
+        const char *text;
+        int type;
+    } cases[] = {{"b3|x", "SMALLINT", VQXDB_FDB_SHORT},  {"b3.1|x", "INTEGER", VQXDB_FDB_LONG},
+                 {"c2", "SMALLINT", VQXDB_FDB_SHORT},    {"f|x", "FLOAT", VQXDB_FDB_FLOAT},
+                 {"x3.1|°C", "INTEGER", VQXDB_FDB_LONG}, {"r5|x", "INTEGER", VQXDB_FDB_LONG},
+                 {"", "INTEGER", VQXDB_FDB_LONG}};
+    for (auto &c : cases) {
+        EXPECT_STREQ(vqxdb_fdb_value_sql_type_text(c.info), c.text) << c.info;
+        EXPECT_EQ(vqxdb_fdb_value_sql_type(c.info), c.type) << c.info;
+    }
+    std::vector<std::string> out;
+    EXPECT_EQ(vqxdb_fdb_type_create_sql(2, 1, "x", nullptr, &out), 0x20000002);
+    for (int type : {3, 19, 31, 40})
+        EXPECT_EQ(vqxdb_fdb_type_create_sql(type, 1, "x", "", &out), 87);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(FdbFile, ValueCellsRoundTripByLetter) {
+    ASSERT_EQ(open(), 0);
+    struct {
+        const char *info;
+        uint8_t cell[5];
+        uint8_t back[5];
+    } cases[] = {
+        {"b3|x||1|4||||0", {200, 0, 0, 0, 0}, {200, 0, 0, 0, 0}},
+        {"c3|x||1|4||||0", {0xfe, 0, 0, 0, 0}, {0xfe, 0xff, 0xff, 0xff, 0}},
+        {"f|x||1|4||||0", {0x00, 0x00, 0x20, 0x41, 0}, {0x00, 0x00, 0x20, 0x41, 0}}, // 10.0f
+        {"r5|x||1|4||||0", {0x39, 0x30, 0, 0, 3}, {0x39, 0x30, 0, 0, 2}}, // decimals not stored
+        {"s5|x||1|4||||0", {0xff, 0xff, 0xff, 0x7f, 0}, {0xff, 0xff, 0xff, 0x7f, 0}},
+    };
+    int i = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.info);
+        vqxdb_table_t *t = nullptr;
+        std::string name = "v" + std::to_string(i++);
+        ASSERT_EQ(vqxdb_table_open(&db, &t, 2, name.c_str(), c.info), 0);
+        uint8_t rec[9] = {};
+        int32_t tm = 86400;
+        memcpy(rec, &tm, 4);
+        memcpy(rec + 4, c.cell, 5);
+        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
+        list_t out;
+        list_init(&out, true);
+        ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
+        ASSERT_EQ(list_count(&out), 1u);
+        const uint8_t *r = static_cast<const uint8_t *>(list_first_data(&out));
+        // One-byte and two-byte letters carry only their own bytes.
+        size_t n = c.info[0] == 'b' || c.info[0] == 'c' ? 1 : 5;
+        EXPECT_EQ(memcmp(r + 4, c.back, n), 0);
+        list_destroy(&out);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FdbFile, AlarmPeriodIsContinuedThenEndedByTheNextOne) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 15, "alarms", "x3.1|C||1|4||||0"), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, period(1000, 1100, 1, 5).data()), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, period(1000, 1200, 1, 5).data()), 0);
+    EXPECT_EQ(t->rec_count, 1);
+    ASSERT_EQ(vqxdb_table_append(&db, t, period(1300, 1400, 1, 6).data()), 0);
+    EXPECT_EQ(t->rec_count, 2);
+    list_t out;
+    list_init(&out, true);
+    ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
+    ASSERT_EQ(list_count(&out), 2u);
+    const uint8_t *first = static_cast<const uint8_t *>(list_first_data(&out));
+    const uint8_t *second = static_cast<const uint8_t *>(list_last_data(&out));
+    int32_t end;
+    memcpy(&end, first + 4, 4);
+    EXPECT_EQ(end, 1200);
+    EXPECT_EQ(first[8], 0); // ended by the next period
+    EXPECT_EQ(second[8], 1);
+    EXPECT_STREQ(reinterpret_cast<const char *>(second + 15), "temp");
+    list_destroy(&out);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FdbFile, PasswordNeverReachesTheLog) {
+    std::string log_file = (dir.path() / "trace.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, log_file.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_DEBUG);
+    sys_log_set_default_first(&log);
+    ASSERT_TRUE(sys_debug_trace_alloc());
+    sys_debug_trace_set_all(1);
+    const char *secret = "pa'ss#9x";
+    vqxdb_fdb_set_password(secret);
+    int rc = open();
+    vqxdb_close(&db);
+    vqxdb_fdb_set_password(nullptr);
+    sys_debug_trace_free();
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    ASSERT_EQ(rc, 0);
+    std::string text = vqx_test::read_file(log_file);
+    EXPECT_NE(text.find("query with pass"), std::string::npos);
+    EXPECT_NE(text.find("CREATE TABLE tables"), std::string::npos); // tracing was on
+    EXPECT_EQ(text.find("pa'ss"), std::string::npos);
+    EXPECT_EQ(text.find("pa''ss"), std::string::npos);
+}
+
+} // namespace

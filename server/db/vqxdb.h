@@ -1,0 +1,288 @@
+// Measurement database front end: one handle type (vqxdb_t) over pluggable backends.
+//
+// A backend is a constant table of operations (vqxdb_ops_t) chosen by the prefix of the
+// location given to vqxdb_open ("fdb:", "pgsql:", "odbc:", "fake:"). The front end wraps every
+// operation with the handle's lock and counts writes so that clients can tell when anything
+// changed.
+//
+// Ownership: the caller owns the vqxdb_t record; the handle owns the backend context, the table
+// list (descriptors are calloc'ed by the backends and inserted with vqxdb_table_list_insert, freed
+// by vqxdb_close), the append buffers and the listener pairs.
+//
+// Locks, in this order: the handle's lock (the backend's own recursive mutex, vqxdb_lock), then
+// the buffer mutex (buffers and exclusive depth). The buffer mutex is never held while a backend
+// operation runs; the listener mutex guards only the listener list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/avl.h"
+#include "common/list.h"
+#include "common/pbuf.h"
+#include "common/sys/sync.h"
+
+// Result codes of the database layer (besides the Windows numbers 8, 50, 87, 120, 170).
+#define VQXDB_E_CLOSED 0x20000000        // handle not open, or a loop ended on the stop request
+#define VQXDB_E_ARGUMENT 0x20000002      // bad argument, vanished table, failed buffer allocation
+#define VQXDB_E_CANCELLED 0x20000006     // the progress callback asked to stop
+#define VQXDB_E_BROKEN 0x20000009        // the store failed, the handle is marked broken
+#define VQXDB_E_UPDATE_NEEDED 0x2000000C // version update needed and the open was told to defer
+
+#define VQXDB_NAME_MAX 80
+#define VQXDB_INFO_MAX 80
+
+// Open flags.
+#define VQXDB_OPEN_CACHE 0x1         // the file is a cache: cached ranges, slow opens counted
+#define VQXDB_OPEN_KEEP_PERIODS 0x2  // leave open alarm periods and the checksum setting alone
+#define VQXDB_OPEN_NO_SLOW_COUNT 0x4 // as KEEP_PERIODS for periods; no slow-open accounting
+#define VQXDB_OPEN_DEFER_UPDATE 0x8  // an older schema fails with VQXDB_E_UPDATE_NEEDED
+
+// Table types.
+enum {
+    VQXDB_TYPE_DATA = 2,
+    VQXDB_TYPE_NAME_TIME = 7,
+    VQXDB_TYPE_ALARM = 8,
+    VQXDB_TYPE_SMS = 9,
+    VQXDB_TYPE_EMAIL = 10,
+    VQXDB_TYPE_LOGIN = 11,
+    VQXDB_TYPE_INFO = 12,
+    VQXDB_TYPE_USER_EVENT = 13,
+    VQXDB_TYPE_SITE_EVENT = 14,
+    VQXDB_TYPE_ALARM_PERIOD = 15,
+    VQXDB_TYPE_KEY_DATA_MULTI = 16,
+    VQXDB_TYPE_TEXT = 17,
+    VQXDB_TYPE_CALIBRATION = 18,
+    VQXDB_TYPE_CURRENT_DATA = 19,
+    VQXDB_TYPE_KEY_DATA = 20,
+    VQXDB_TYPE_CHECKSUM = 21,
+    VQXDB_TYPE_SMS_IN = 22,
+    VQXDB_TYPE_INFO_PACK = 23,
+    VQXDB_TYPE_PACK = 24,
+    VQXDB_TYPE_SN_LOCK = 25,
+    VQXDB_TYPE_IMAGE = 26,
+    VQXDB_TYPE_NOTE = 27,
+    VQXDB_TYPE_NOTE_ENTITY = 28,
+    VQXDB_TYPE_WATERING_PLAN = 29,
+    VQXDB_TYPE_WATERING_DONE = 30,
+    VQXDB_TYPE_JSON = 31,
+    VQXDB_TYPE_EXTERNAL_ORDER = 32,
+};
+
+// The table descriptor. Backends calloc it, fill it and insert it into the handle's list.
+typedef struct vqxdb_table_t {
+    int32_t type;
+    char *name; // points at name_buf
+    char *info; // points at info_buf, or NULL
+    char name_buf[VQXDB_NAME_MAX + 1];
+    char info_buf[VQXDB_INFO_MAX + 1]; // empty for types without an info string
+    int32_t rec_count;                 // 0: empty, the time queries answer -1 without the backend
+    uint32_t reserved;
+    int32_t t_min;             // -1 while not determined
+    int32_t t_max;             // -1 while not determined
+    uint32_t id;               // the backend's number of the table
+    int32_t update_id;         // the backend's change counter of the table
+    uint32_t t_newest;         // statistics: newest record time written recently
+    uint32_t t_update;         // statistics: monotonic second when t_newest was set
+    uint32_t last_write;       // statistics: monotonic second of the last write
+    uint8_t backend_state[64]; // the backend's own per-table state, zero when created
+} vqxdb_table_t;
+
+typedef struct vqxdb_open_options_t {
+    int32_t kind; // set by callers, not interpreted here
+    uint8_t reserved[8];
+    uint8_t checksum_default; // 1: a new database starts with per-day checksums enabled
+    const void *connection;   // backend connection parameters, NULL for fdb and fake
+} vqxdb_open_options_t;
+
+// (user data, 1, a, b, pointer) -> 0, or VQXDB_E_CANCELLED to stop a long operation.
+typedef int (*vqxdb_progress_fn)(void *user, int code, int a, int b, void *ptr);
+typedef void (*vqxdb_listener_fn)(void *user);
+
+typedef struct vqxdb_t vqxdb_t;
+struct vqxdb_info_pack_filter_t;
+
+// One backend: prefix, context size and the operations in their slot order. Slots marked
+// optional may be NULL; a backend that lacks another operation answers 120 from it.
+typedef struct vqxdb_ops_t {
+    const char *prefix; // with the colon
+    size_t context_size;
+    /* 0 */ int (*open)(vqxdb_t *db, const char *location, int reserved,
+                        const vqxdb_open_options_t *options);
+    /* 1 */ void (*close)(vqxdb_t *db);
+    /* 2 */ int (*lock)(vqxdb_t *db);
+    /* 3 */ int (*unlock)(vqxdb_t *db);
+    /* 4 */ int (*sync)(vqxdb_t *db);
+    /* 5 */ int (*reload)(vqxdb_t *db, pbuf_t *packet);
+    /* 6 */ int (*cache_control)(vqxdb_t *db, int code, intptr_t arg, void *data);
+    /* 7 */ int (*get_change_time)(vqxdb_t *db, int32_t *out);
+    /* 8 */ int (*table_get_time_min)(vqxdb_t *db, vqxdb_table_t *table, int32_t *out);
+    /* 9 */ int (*table_get_time_max)(vqxdb_t *db, vqxdb_table_t *table, int32_t *out);
+    /* 10 */ int (*table_open)(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
+                               const char *info, int record_size);
+    /* 11 */ int (*table_delete)(vqxdb_t *db, vqxdb_table_t *table);
+    /* 12 */ int (*table_append)(vqxdb_t *db, vqxdb_table_t *table, const void *record,
+                                 uint8_t *flag);
+    /* 13 */ int (*table_read)(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to,
+                               list_t *out, list_t *checksums);
+    /* 14 */ int (*info_get)(vqxdb_t *db, const char *table_name, const char *key, char **out);
+    /* 15 */ int (*table_append_list)(vqxdb_t *db, vqxdb_table_t *table, list_t *records,
+                                      uint32_t *written, list_t *checksums);
+    /* 16 */ int (*delete_range)(vqxdb_t *db, int32_t from, int32_t to, void *data);
+    /* 17 */ int (*name_time_get)(vqxdb_t *db, vqxdb_table_t *table, const char *name,
+                                  int32_t *out);
+    /* 18 */ int (*table_count_range)(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to,
+                                      uint32_t *out);
+    // Renames the descriptor in place (name_buf); the front end re-sorts the list around it.
+    /* 19 */ int (*table_set_name)(vqxdb_t *db, vqxdb_table_t *table, const char *name);
+    /* 20 */ int (*delete_empty_tables)(vqxdb_t *db);
+    /* 21 */ int (*table_delete_range)(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to);
+    /* 22 */ int (*copy)(vqxdb_t *db, const char *destination);
+    /* 23 */ int (*check_file)(vqxdb_t *db, int arg);
+    /* 24 */ int (*reconnect)(vqxdb_t *db);
+    /* 25 */ int (*delete_record)(vqxdb_t *db, int type, const char *table_name,
+                                  const void *record);
+    /* 26 */ int (*update_record)(vqxdb_t *db, int type, const char *table_name,
+                                  const void *record);
+    /* 27 */ int (*table_first_time_from)(vqxdb_t *db, vqxdb_table_t *table, int32_t t,
+                                          int32_t *out);
+    /* 28, optional */ int (*table_get_pack)(vqxdb_t *db, vqxdb_table_t *table, uint32_t pack_id,
+                                             const char *key, list_t *out, intptr_t arg);
+    /* 29, optional */ int (*table_get_info_pack)(vqxdb_t *db, vqxdb_table_t *table, uint32_t id,
+                                                  int32_t from, int32_t to, list_t *filter,
+                                                  list_t *out, uint8_t *flag, intptr_t arg);
+    /* 30 */ int (*table_update_info)(vqxdb_t *db, vqxdb_table_t *table, const char *info);
+    /* 31, optional */ int (*table_get_note_entity)(vqxdb_t *db, vqxdb_table_t *table,
+                                                    uint32_t note_id, const char *key, list_t *out,
+                                                    intptr_t arg);
+    /* 32, optional */ int (*table_get_note_entity_by_time)(vqxdb_t *db, vqxdb_table_t *table,
+                                                            int32_t from, int32_t to, list_t *out,
+                                                            intptr_t arg);
+    /* 33, optional */ int (*table_get_note_info)(vqxdb_t *db, vqxdb_table_t *table, int32_t from,
+                                                  int32_t to, list_t *out, intptr_t arg);
+    /* 34, optional */ int (*get_device_sn_list)(vqxdb_t *db, const char *prefix, list_t *out);
+    /* 35, optional */ int (*get_alarm_action_max_id)(vqxdb_t *db, uint32_t *out);
+} vqxdb_ops_t;
+
+struct vqxdb_buffers;   // buffered appends, private to buffered.cpp
+struct vqxdb_listeners; // listener pairs, private to vqxdb.cpp
+
+// One open database. All fields are zero (progress -1) when the handle is not in use.
+struct vqxdb_t {
+    void *context;            // backend state, calloc'ed with ops->context_size
+    const vqxdb_ops_t *ops;   // NULL when closed
+    struct avl_table *tables; // vqxdb_table_t by type (signed), then name (bytes; NULL first)
+    struct vqxdb_buffers *buffers;
+    const char *path; // set by the backend's open; owned by the backend
+    struct vqxdb_listeners *listeners;
+    sys_mutex_t listener_mutex;
+    int8_t progress; // written by long operations of the owner; -1 when unused
+    uint8_t opened;
+    volatile uint8_t broken;  // set by a backend when the store failed
+    uint32_t writes;          // change counter for clients
+    uint16_t exclusive_depth; // copy and check_file in progress
+    sys_mutex_t buffer_mutex;
+    uint8_t statistics; // keep newest-time statistics of type 2 tables
+    uint8_t cache;      // open flag bits 0-3
+    uint8_t keep_periods;
+    uint8_t no_slow_count;
+    uint8_t defer_update;
+    uint8_t checksums;      // per-day checksums enabled in this database
+    uint8_t update_pending; // a version update is needed; survives close
+    uint8_t update_state;   // 0 at start, percent during, 255 when done
+    vqxdb_progress_fn progress_callback;
+    void *progress_user;
+    volatile uint8_t stop; // long backend loops end early with VQXDB_E_CLOSED
+};
+
+// The backend rows, searched in the order pgsql, fdb, odbc, fake. Each backend defines its row in
+// its own file; the PostgreSQL, ODBC and null backends are not part of this build yet.
+extern const vqxdb_ops_t vqxdb_ops_fdb;
+
+// Iteration over the table list (vqxdb_table_first / vqxdb_table_next, tablelist.h).
+typedef struct avl_traverser vqxdb_iter_t;
+
+// Handle and open.
+void vqxdb_init(vqxdb_t *db);
+int vqxdb_open(vqxdb_t *db, const char *location, int reserved, const vqxdb_open_options_t *options,
+               uint32_t flags, vqxdb_progress_fn progress = nullptr, void *progress_user = nullptr);
+int vqxdb_close(vqxdb_t *db);
+void vqxdb_open_options_init(vqxdb_open_options_t *options);
+const char *vqxdb_get_path(const vqxdb_t *db);
+int vqxdb_set_progress_callback(vqxdb_t *db, vqxdb_progress_fn callback, void *user);
+// Calls the progress callback when one is set; else 0.
+int vqxdb_report_progress(vqxdb_t *db, int a, int b, void *ptr);
+void vqxdb_set_stop(vqxdb_t *db, uint8_t stop);
+int vqxdb_pair_list_add(vqxdb_t *db, vqxdb_listener_fn callback, void *user);
+int vqxdb_pair_list_remove(vqxdb_t *db, vqxdb_listener_fn callback, void *user);
+void vqxdb_notify_listeners(vqxdb_t *db);
+int vqxdb_global_init(void);
+void vqxdb_global_done(void);
+// The process-wide mutex of the layer (NULL before vqxdb_global_init).
+sys_mutex_t *vqxdb_global_mutex(void);
+
+// Backends select their row; the tests register scripted ones. The registry is searched after
+// the built-in rows; registering NULL removes the extra row.
+void vqxdb_register_extra_backend(const vqxdb_ops_t *ops);
+
+// The table list, for backends: insert a calloc'ed descriptor (its name and info pointers are
+// set to its buffers here), remove one (not freed), free them all.
+int vqxdb_table_list_insert(vqxdb_t *db, vqxdb_table_t *table);
+void vqxdb_table_list_remove(vqxdb_t *db, vqxdb_table_t *table);
+void vqxdb_table_list_free(vqxdb_t *db);
+// A zeroed descriptor with type, name and info (cut to 80 characters) and undetermined
+// times (-1), or NULL.
+vqxdb_table_t *vqxdb_table_new(int type, const char *name, const char *info);
+
+// Lock and exclusive operations.
+int vqxdb_lock(vqxdb_t *db, bool force);
+int vqxdb_unlock(vqxdb_t *db);
+int vqxdb_copy_file(vqxdb_t *db, const char *destination);
+int vqxdb_check_file(vqxdb_t *db, int arg);
+
+// Record size of a table type (type 2: time and a value cell of 5 bytes).
+int vqxdb_get_data_size(vqxdb_t *db, int type, int *size);
+
+// Wrapped operations.
+int vqxdb_table_delete(vqxdb_t *db, vqxdb_table_t *table);
+int vqxdb_table_count_range(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to,
+                            uint32_t *count);
+int vqxdb_table_read(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to, list_t *out,
+                     list_t *checksums);
+int vqxdb_table_first_time_from(vqxdb_t *db, vqxdb_table_t *table, int32_t t, int32_t *out);
+int vqxdb_table_get_pack(vqxdb_t *db, vqxdb_table_t *table, uint32_t pack_id, const char *key,
+                         list_t *out, intptr_t arg);
+int vqxdb_table_get_info_pack(vqxdb_t *db, vqxdb_table_t *table, uint32_t id, int32_t from,
+                              int32_t to, list_t *filter, list_t *out, uint8_t *flag, intptr_t arg);
+int vqxdb_table_get_note_entity(vqxdb_t *db, vqxdb_table_t *table, uint32_t note_id,
+                                const char *key, list_t *out, intptr_t arg);
+int vqxdb_table_get_note_entity_by_time(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to,
+                                        list_t *out, intptr_t arg);
+int vqxdb_table_get_note_info(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to,
+                              list_t *out, intptr_t arg);
+int vqxdb_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record);
+// Without the handle's lock: the caller holds it.
+int vqxdb_table_append_list_raw(vqxdb_t *db, vqxdb_table_t *table, list_t *records,
+                                list_t *checksums);
+int vqxdb_info_get(vqxdb_t *db, const char *table_name, const char *key, char **out);
+int vqxdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data);
+int vqxdb_delete_empty_tables(vqxdb_t *db);
+int vqxdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record);
+int vqxdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record);
+int vqxdb_reload(vqxdb_t *db, pbuf_t *packet);
+int vqxdb_sync(vqxdb_t *db);
+int vqxdb_cache_control(vqxdb_t *db, int code, intptr_t arg, void *data);
+int vqxdb_get_change_time(vqxdb_t *db, int32_t *out);
+int vqxdb_get_device_sn_list(vqxdb_t *db, const char *prefix, list_t *out);
+int vqxdb_get_alarm_action_max_id(vqxdb_t *db, uint32_t *out);
+int vqxdb_reconnect(vqxdb_t *db);
+
+// The 300-byte file-information record of cache_control 203 in a packet buffer; a packet error
+// is raised as std::system_error carrying the code.
+#define VQXDB_FILE_INFO_SIZE 300
+void vqxdb_file_info_put(pbuf_t *pb, const uint8_t info[VQXDB_FILE_INFO_SIZE]);
+void vqxdb_file_info_get(pbuf_t *pb, uint8_t info[VQXDB_FILE_INFO_SIZE]);
+
+// Key table "info" of the database's own keys.
+#define VQXDB_INFO_TABLE "info"
+#define VQXDB_KEY_CACHE_SLOW_OPEN "CACHE_SLOW_OPEN"
