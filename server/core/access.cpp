@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/socket.h>
 
 #include "common/cfg.h"
 #include "common/comm/inet.h"
+#include "common/comm/socket.h"
 #include "common/comm/tls.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -87,6 +90,8 @@ class client_connection {
 
   private:
     int read(void *buf, uint32_t n, uint32_t timeout_ms);
+    int read_rest(void *buf, uint32_t n, uint32_t timeout_ms);
+    int read_failed(int rc);
     int write(const void *buf, uint32_t n);
     int send_packet(uint32_t command, uint32_t parameter, uint32_t system_error,
                     const uint8_t *data, uint32_t size);
@@ -117,12 +122,37 @@ class client_connection {
 int client_connection::read(void *buf, uint32_t n, uint32_t timeout_ms) {
     uint32_t got = n;
     int rc = comm_device_read(channel_, &got, buf, timeout_ms);
-    if (rc == 0) return 0;
+    return rc == 0 ? 0 : read_failed(rc);
+}
+
+int client_connection::read_failed(int rc) {
     if (rc != SYS_E_CLOSING) {
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc,
                                   "cannot read client connection: %s", client.peer);
     }
     return SYS_E_CLOSING;
+}
+
+// The rest of a packet whose first byte has come. On a clear-text TCP connection the bytes
+// already received are taken from the socket at once: the channel's read waits for the socket
+// before every receive, a system call per part of every request. Whatever has not arrived yet
+// is read through the channel, with its time-out, abort and results.
+int client_connection::read_rest(void *buf, uint32_t n, uint32_t timeout_ms) {
+    uint32_t got = 0;
+    int32_t fd = -1;
+    if (ap_->tcp && !ap_->relay && !tls_on_ && !channel_->closing && !channel_->aborted &&
+        comm_device_control(channel_, COMM_CTL_GET_SOCKET, sizeof fd, &fd) == 0 && fd >= 0) {
+        ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
+        if (r > 0) {
+            got = static_cast<uint32_t>(r);
+        } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            // The socket's error is taken by this receive; report it as the channel would.
+            int rc = sock_error_code(errno);
+            return read_failed(channel_->closing ? SYS_E_CLOSING : rc);
+        }
+    }
+    if (got == n) return 0;
+    return read(static_cast<uint8_t *>(buf) + got, n - got, timeout_ms);
 }
 
 int client_connection::write(const void *buf, uint32_t n) {
@@ -165,7 +195,7 @@ int client_connection::progress(void *user, int, int event, uint32_t length, con
 int client_connection::process_binary() {
     uint8_t raw[VQXS_PACKET_HEADER_SIZE];
     raw[0] = VQXS_PACKET_MARK;
-    int rc = read(raw + 1, VQXS_PACKET_HEADER_SIZE - 1, timeout_);
+    int rc = read_rest(raw + 1, VQXS_PACKET_HEADER_SIZE - 1, timeout_);
     if (rc != 0) return rc;
     vqxs_packet_header_t h;
     if (vqxs_packet_check_header(raw, &h) != VQXS_PACKET_OK) {
@@ -193,7 +223,7 @@ int client_connection::process_binary() {
                               "no memory for client data buffer: %u bytes", h.data_size);
     }
     if (h.data_size != 0) {
-        rc = read(in_.data, h.data_size, timeout_);
+        rc = read_rest(in_.data, h.data_size, timeout_);
         if (rc != 0) return rc;
         if (vqxs_packet_check_data(&h, in_.data) != VQXS_PACKET_OK) {
             CLIENT_TRACE("client process bin, invalid data control sum");
@@ -223,6 +253,10 @@ int client_connection::process_binary() {
         vqxs_host_sink_t sink{progress, this};
         try {
             result = set_->handler() ? set_->handler()(&sink, &cp) : VQXS_E_NOT_SUPPORTED;
+        } catch (const vqxs::error &e) {
+            // Reported where it was thrown; taken here without a second throw, which would
+            // cost as much again as the first one.
+            result = e.status();
         } catch (...) {
             result = vqxs_exception_to_status();
         }

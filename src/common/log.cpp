@@ -7,7 +7,10 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -28,6 +31,8 @@ constexpr size_t TEXT_MAX = SYS_LOG_LINE_MAX - 1;
 constexpr size_t ERROR_TEXT_SIZE = 512;
 constexpr size_t DECORATION_MAX = 511;
 constexpr size_t SIMPLE_SIZE = 256;
+// The file sink's level tag ("ERR ") follows the time stamp.
+constexpr size_t TAG_SIZE = 4;
 constexpr int EVENT_ERROR = 1;
 constexpr int EVENT_WARNING = 2;
 constexpr int EVENT_INFORMATION = 4;
@@ -102,21 +107,79 @@ __attribute__((format(printf, 4, 5))) void append(char *buf, size_t *len, size_t
     va_end(ap);
 }
 
+// Bounded text building for the fixed parts of a line, which are written for every line and
+// need no printf: the characters stay within max and are always terminated.
+struct text_out {
+    char *buf;
+    size_t len;
+    size_t max; // buf holds max characters and the terminator
+
+    void put(const char *s, size_t n) {
+        if (len >= max) return;
+        n = std::min(n, max - len);
+        memcpy(buf + len, s, n);
+        len += n;
+        buf[len] = '\0';
+    }
+    void put(const char *s) { put(s, strlen(s)); }
+    // At least width digits, zeros in front.
+    void put_unsigned(uint64_t v, unsigned width = 1, unsigned base = 10) {
+        char digits[24];
+        size_t n = 0;
+        do {
+            unsigned d = static_cast<unsigned>(v % base);
+            digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + d - 10);
+            v /= base;
+        } while (v != 0);
+        while (n < width && n < sizeof digits)
+            digits[n++] = '0';
+        char text[24];
+        for (size_t i = 0; i < n; ++i)
+            text[i] = digits[n - 1 - i];
+        put(text, n);
+    }
+    void put_int(int v) {
+        if (v < 0) put("-", 1);
+        put_unsigned(v < 0 ? 0u - static_cast<uint64_t>(static_cast<int64_t>(v)) : uint64_t(v));
+    }
+};
+
 void system_text(int kind, int code, char *buf, size_t size) {
     sys_error_text(kind, code, buf, size);
     strip_tail(buf, true);
 }
 
 // The 24-character local time stamp "YYYY.MM.DD hh:mm:ss.mmm ".
-void time_stamp(char *buf, size_t size) {
+void time_stamp(text_out *out) {
     sys_timestamp_t now;
     sys_time_get(&now);
     struct tm tm {};
     uint32_t sec = now.sec;
     if (sys_localtime(&tm, &sec) != 0) memset(&tm, 0, sizeof tm);
-    snprintf(buf, size, "%04u.%02u.%02u %02u:%02u:%02u.%03u ", unsigned(tm.tm_year + 1900),
-             unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday), unsigned(tm.tm_hour),
-             unsigned(tm.tm_min), unsigned(tm.tm_sec), unsigned(now.ms % 1000));
+    const struct {
+        unsigned value;
+        unsigned width;
+        char after;
+    } fields[] = {
+        {unsigned(tm.tm_year + 1900), 4, '.'}, {unsigned(tm.tm_mon + 1), 2, '.'},
+        {unsigned(tm.tm_mday), 2, ' '},        {unsigned(tm.tm_hour), 2, ':'},
+        {unsigned(tm.tm_min), 2, ':'},         {unsigned(tm.tm_sec), 2, '.'},
+        {unsigned(now.ms % 1000), 3, ' '},
+    };
+    for (const auto &f : fields) {
+        out->put_unsigned(f.value, f.width);
+        out->put(&f.after, 1);
+    }
+}
+
+// The caller's text; the common "%s" is copied without printf.
+void put_formatted(text_out *out, const char *fmt, va_list ap) {
+    if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == '\0') {
+        const char *s = va_arg(ap, const char *);
+        out->put(s != nullptr ? s : "(null)");
+        return;
+    }
+    append_v(out->buf, &out->len, out->max, fmt, ap);
 }
 
 void syslog_write(const char *ident, int priority, const char *text) {
@@ -136,6 +199,22 @@ bool stream_is_journal() {
 int write_stream(FILE *f, const char *text, size_t len) {
     if (len > 0 && fwrite(text, 1, len, f) != len) return sys_errno_to_code(errno ? errno : EIO);
     return 0;
+}
+
+int write_all(int fd, const char *text, size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, text, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return sys_errno_to_code(n < 0 && errno != 0 ? errno : EIO);
+        text += n;
+        len -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// flags: 0, or O_TRUNC for the new file of a rotation.
+int open_for_append(const char *path, int flags = 0) {
+    return open(path, O_WRONLY | O_CREAT | O_APPEND | flags, 0666);
 }
 
 bool passes(const sys_log_t *log, int level) {
@@ -168,44 +247,52 @@ int route(sys_log_t *log, int level, const char *name, const char *decoration, c
 }
 
 // Size check after a line: the file is moved to "<path>.old" (replacing the older one)
-// and a new empty file is started, so at most one old generation exists.
+// and a new empty file is started, so at most one old generation exists. The size is counted
+// from the lines written; the file's own size is asked only when the count passes the limit,
+// since a truncation from outside may have made the count too large.
 int rotate_if_full(sys_log_t *log) {
-    if (log->size_limit == 0 || log->file == nullptr) return 0;
-    off_t size = ftello(log->file);
-    if (size < 0 || static_cast<uint64_t>(size) <= log->size_limit) return 0;
-    fclose(log->file);
-    log->file = nullptr;
+    if (log->size_limit == 0 || log->fd < 0 || log->size <= log->size_limit) return 0;
+    struct stat st;
+    if (fstat(log->fd, &st) == 0) {
+        log->size = static_cast<uint64_t>(st.st_size);
+        if (log->size <= log->size_limit) return 0;
+    }
+    close(log->fd);
+    log->fd = -1;
+    log->size = 0;
     std::string old = std::string(log->path) + ".old";
     (void)remove(old.c_str());
     (void)rename(log->path, old.c_str());
-    log->file = fopen(log->path, "w");
-    if (log->file == nullptr) return sys_errno_to_code(errno);
+    log->fd = open_for_append(log->path, O_TRUNC);
+    if (log->fd < 0) return sys_errno_to_code(errno);
     return 0;
 }
 
-int write_file_line(sys_log_t *log, int level, const char *stamp, const char *rest) {
-    if (log->file == nullptr) return 0;
+// The whole line in one write, so that no other writer of the file can split it.
+int write_file_line(sys_log_t *log, int level, const char *line, size_t len) {
+    if (log->fd < 0) return 0;
     if (level == SYS_LOG_CRITICAL || level == SYS_LOG_ERROR) log->error_seen = 1;
     errno = 0;
-    int r = write_stream(log->file, stamp, strlen(stamp));
-    if (r == 0) r = write_stream(log->file, level_tag(level), 4);
-    if (r == 0) r = write_stream(log->file, rest, strlen(rest));
-    if (fflush(log->file) != 0 && r == 0) r = sys_errno_to_code(errno ? errno : EIO);
+    int r = write_all(log->fd, line, len);
     if (r != 0) return r;
+    log->size += len;
     return rotate_if_full(log);
 }
 
-int write_stderr_line(int level, const char *line) {
+int write_stderr_line(int level, const char *line, size_t len) {
     // Under systemd the journal reads the "<N>" prefix of a standard-error line as its
     // priority; the levels match syslog's numbers.
-    errno = 0;
-    int r = 0;
+    char buf[8 + LINE_SIZE];
+    text_out out{buf, 0, sizeof buf - 1};
+    buf[0] = '\0';
     if (stream_is_journal()) {
-        char prefix[8];
-        snprintf(prefix, sizeof prefix, "<%d>", syslog_priority(level));
-        r = write_stream(stderr, prefix, strlen(prefix));
+        out.put("<", 1);
+        out.put_int(syslog_priority(level));
+        out.put(">", 1);
     }
-    if (r == 0) r = write_stream(stderr, line, strlen(line));
+    out.put(line, len);
+    errno = 0;
+    int r = write_stream(stderr, buf, out.len);
     if (fflush(stderr) != 0 && r == 0) r = sys_errno_to_code(errno ? errno : EIO);
     return r;
 }
@@ -220,10 +307,11 @@ void sys_log_init(sys_log_t *log) {
     log->event_source.open = 0;
     log->event_source.ident = nullptr;
     log->path = nullptr;
-    log->file = nullptr;
+    log->fd = -1;
     sys_mutex_clear(&log->lock);
     log->rotation_mode = 0;
     log->size_limit = 0;
+    log->size = 0;
     log->error_seen = 0;
 }
 
@@ -248,14 +336,16 @@ int sys_log_open(sys_log_t *log, const char *target, const char *event_source) {
             sys_mutex_destroy(&log->lock);
             return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
-        log->file = fopen(target, "a");
-        if (log->file == nullptr) {
+        log->fd = open_for_append(target);
+        if (log->fd < 0) {
             r = sys_errno_to_code(errno);
             free(log->path);
             log->path = nullptr;
             sys_mutex_destroy(&log->lock);
             return r != 0 ? r : SYS_E_SYSTEM;
         }
+        struct stat st;
+        log->size = fstat(log->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     } else if (sink == SYS_LOG_SINK_EVENTLOG) {
         r = sys_eventlog_open(&log->event_source, event_source);
         if (r != 0) {
@@ -271,7 +361,7 @@ int sys_log_open(sys_log_t *log, const char *target, const char *event_source) {
 int sys_log_close(sys_log_t *log) {
     if (log == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (!log->open) return SYS_ERROR_INVALID_STATE;
-    if (log->file != nullptr) fclose(log->file);
+    if (log->fd >= 0) close(log->fd);
     free(log->path);
     sys_eventlog_close(&log->event_source);
     sys_mutex_destroy(&log->lock);
@@ -313,15 +403,21 @@ int sys_log_vwith_error(sys_log_t *log, int level, int kind, int system_code, co
                         const char *fmt, va_list ap) {
     char decoration[DECORATION_MAX + 1] = "";
     if (system_code != 0) {
+        // " (text [#code/0xCODE])", or " (error #code/0xCODE)" for a code without a text.
         char text[ERROR_TEXT_SIZE];
         system_text(kind, system_code, text, sizeof text);
-        size_t len = 0;
-        if (text[0] != '\0')
-            append(decoration, &len, DECORATION_MAX, " (%s [#%d/0x%X])", text, system_code,
-                   unsigned(system_code));
-        else
-            append(decoration, &len, DECORATION_MAX, " (error #%d/0x%X)", system_code,
-                   unsigned(system_code));
+        text_out out{decoration, 0, DECORATION_MAX};
+        if (text[0] != '\0') {
+            out.put(" (", 2);
+            out.put(text);
+            out.put(" [#", 3);
+        } else {
+            out.put(" (error #", 9);
+        }
+        out.put_int(system_code);
+        out.put("/0x", 3);
+        out.put_unsigned(unsigned(system_code), 1, 16);
+        out.put(text[0] != '\0' ? "])" : ")");
     }
     return route(log, level, name, decoration[0] ? decoration : nullptr, fmt, ap);
 }
@@ -349,39 +445,38 @@ int sys_log_write(sys_log_t *log, int level, const char *name, const char *decor
     if (!log->open) return SYS_E_INTERNAL;
 
     const bool stamped = log->sink != SYS_LOG_SINK_EVENTLOG;
-    char line[LINE_SIZE];
-    size_t len = 0;
+    // The file sink's tag after the stamp does not count against the line's maximum.
+    const size_t tag = log->sink == SYS_LOG_SINK_FILE ? TAG_SIZE : 0;
+    char line[LINE_SIZE + TAG_SIZE];
+    text_out out{line, 0, TEXT_MAX + tag};
     line[0] = '\0';
-    if (stamped) {
-        time_stamp(line, sizeof line);
-        len = strlen(line);
+    if (stamped) time_stamp(&out);
+    if (tag != 0) out.put(level_tag(level), TAG_SIZE);
+    const size_t body = out.len;
+    if (name != nullptr && name[0] != '\0') {
+        out.put(name);
+        out.put(": ", 2);
     }
-    const size_t body = len; // the file sink puts its level tag here
-    if (name != nullptr && name[0] != '\0') append(line, &len, TEXT_MAX, "%s: ", name);
-    append_v(line, &len, TEXT_MAX, fmt, ap);
+    put_formatted(&out, fmt, ap);
     strip_tail(line + body, true);
-    len = strlen(line);
-    if (decoration != nullptr) append(line, &len, TEXT_MAX, "%s", decoration);
+    out.len = body + strlen(line + body);
+    if (decoration != nullptr) out.put(decoration);
     if (stamped) {
-        line[len++] = '\n';
-        line[len] = '\0';
+        line[out.len++] = '\n';
+        line[out.len] = '\0';
     }
 
     int r = sys_mutex_lock(&log->lock);
     if (r != 0) return r;
     switch (log->sink) {
-    case SYS_LOG_SINK_FILE: {
-        char stamp[32];
-        memcpy(stamp, line, body);
-        stamp[body] = '\0';
-        r = write_file_line(log, level, stamp, line + body);
+    case SYS_LOG_SINK_FILE:
+        r = write_file_line(log, level, line, out.len);
         break;
-    }
     case SYS_LOG_SINK_EVENTLOG:
         syslog_write(log->event_source.ident, syslog_priority(level), line);
         break;
     default:
-        r = write_stderr_line(level, line);
+        r = write_stderr_line(level, line, out.len);
         break;
     }
     sys_mutex_unlock(&log->lock);

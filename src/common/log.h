@@ -2,8 +2,9 @@
 // written to one sink per log (a file with size rotation, standard error, syslog).
 //
 // A sys_log_t is owned by whoever opens it (the server holds two for the life of the
-// process); its path copy and stream are owned by the record. Each log has its own mutex,
-// held while one line (time stamp, tag, text, flush, rotation check) is written, so lines of
+// process); its path copy and file descriptor are owned by the record. A line is composed
+// whole before the log's mutex is taken; the mutex is held while it is written (one write()
+// of the whole line on a file sink) and the size is checked for rotation, so lines of
 // different threads never interleave. No other lock is taken while it is held.
 // The two default logs (used for lines written to "no log") and the debug trace table are
 // set during configuration and read without a lock.
@@ -47,10 +48,11 @@ typedef struct sys_log_t {
     int32_t sink;
     sys_eventlog_t event_source;
     char *path;
-    FILE *file;
+    int fd; // file sink, opened for appending; -1 otherwise
     sys_mutex_t lock;
     int32_t rotation_mode;       // kept with the limit; no effect
     uint64_t size_limit;         // bytes; 0 = no rotation
+    uint64_t size;               // file size as counted by this log (checked before a rotation)
     volatile uint8_t error_seen; // set by lines of level 2 and 3 on a file sink
 } sys_log_t;
 
