@@ -119,6 +119,31 @@ void copy_names(const entry *e, flush_item *item) {
     std::snprintf(item->info, sizeof(item->info), "%s", e->info ? e->info->c_str() : "");
 }
 
+// Writes the records buffered in an entry with the buffer lock released, since the backend may
+// take long, and takes the lock back. Records the backend refused (*arc) go back in front of the
+// entry: entries live until close, so it is still there. Returns the error of taking the lock
+// back, with the records dropped and the lock not held.
+int write_entry_unlocked(vqxdb_t *db, vqxdb_buffers *b, entry *e, bool global, int *arc) {
+    list_t local;
+    take_records(b, e, &local);
+    flush_item item;
+    copy_names(e, &item);
+    sys_mutex_unlock(&db->buffer_mutex);
+
+    *arc = vqxdb_append_list(db, item.type, item.has_name ? item.name : nullptr,
+                             item.info[0] != 0 ? item.info : nullptr, &local, global);
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) {
+        list_destroy(&local);
+        return rc;
+    }
+    if (*arc != 0)
+        put_back(b, e, &local);
+    else
+        list_destroy(&local);
+    return 0;
+}
+
 const uint8_t *cell_of(const void *record) {
     return static_cast<const uint8_t *>(record) + 4;
 }
@@ -284,27 +309,9 @@ int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
                 ++it;
                 continue;
             }
-            list_t local;
-            take_records(b, e, &local);
-            flush_item item;
-            copy_names(e, &item);
-            sys_mutex_unlock(&db->buffer_mutex);
-
-            int arc = vqxdb_append_list(db, item.type, item.has_name ? item.name : nullptr,
-                                        item.info[0] != 0 ? item.info : nullptr, &local,
-                                        prefix == nullptr);
-            rc = sys_mutex_lock(&db->buffer_mutex);
-            if (rc != 0) {
-                list_destroy(&local);
-                return rc;
-            }
-            if (arc != 0) {
-                // Entries live until close, so the entry is still there.
-                put_back(b, e, &local);
-                failure = arc;
-            } else {
-                list_destroy(&local);
-            }
+            int arc = 0;
+            if ((rc = write_entry_unlocked(db, b, e, prefix == nullptr, &arc)) != 0) return rc;
+            if (arc != 0) failure = arc;
             if (b->entries.size() != noted) {
                 noted = b->entries.size();
                 it = b->entries.begin();
@@ -346,27 +353,13 @@ int vqxdb_buffer_auto_flush(vqxdb_t *db, int age) {
                 ++it;
                 continue;
             }
-            list_t local;
-            take_records(b, e, &local);
-            flush_item item;
-            copy_names(e, &item);
             uint8_t requested = e->flush_requested;
             e->flush_requested = 0;
-            sys_mutex_unlock(&db->buffer_mutex);
-
-            int arc = vqxdb_append_list(db, item.type, item.has_name ? item.name : nullptr,
-                                        item.info[0] != 0 ? item.info : nullptr, &local, false);
-            rc = sys_mutex_lock(&db->buffer_mutex);
-            if (rc != 0) {
-                list_destroy(&local);
-                return rc;
-            }
+            int arc = 0;
+            if ((rc = write_entry_unlocked(db, b, e, false, &arc)) != 0) return rc;
             if (arc != 0) {
                 e->flush_requested = requested;
-                put_back(b, e, &local);
                 failure = arc;
-            } else {
-                list_destroy(&local);
             }
             bool restart = b->entries.size() != noted;
             if (sys_tick_sec() - pause_mark > kAutoWorkSec) {

@@ -148,6 +148,19 @@ bool cell_store_integer(uint8_t *out, char c, int64_t v) {
     }
 }
 
+// Stores a value into a cell of the given letter: 'f' cells take it as a float, the integer
+// letters take integer() (computed only for them), 'r' and unknown letters take nothing.
+template <typename Real, typename Integer>
+bool cell_store_value(uint8_t *out, char c, Real real, Integer integer) {
+    if (c == 'f') {
+        std::memset(out, 0, VQXDB_VALUE_SIZE);
+        cell_put_float(out, float(real));
+        return true;
+    }
+    if (c == 'r' || !letter_known(c)) return false;
+    return cell_store_integer(out, c, integer());
+}
+
 void type_defaults(char c, uint8_t *min, uint8_t *max, uint8_t *invalid) {
     std::memset(min, 0, VQXDB_VALUE_SIZE);
     std::memset(max, 0, VQXDB_VALUE_SIZE);
@@ -427,33 +440,23 @@ bool vqxdb_value_to_double(const uint8_t *cell, const vqxdb_info_t *info, double
 
 bool vqxdb_value_set_int(int64_t value, const vqxdb_info_t *info, uint8_t *out) {
     if (info == nullptr || out == nullptr) return false;
-    char c = info->format[0];
-    if (c == 'f') {
-        std::memset(out, 0, VQXDB_VALUE_SIZE);
-        cell_put_float(out, float(value));
-        return true;
-    }
-    if (c == 'r' || !letter_known(c)) return false;
-    return cell_store_integer(out, c, value);
+    return cell_store_value(out, info->format[0], value, [value] { return value; });
 }
 
 bool vqxdb_value_from_double(double value, const vqxdb_info_t *info, uint8_t *out) {
     if (info == nullptr || out == nullptr) return false;
     char c = info->format[0];
-    if (c == 'f') {
-        std::memset(out, 0, VQXDB_VALUE_SIZE);
-        cell_put_float(out, float(value));
-        return true;
-    }
-    if (c == 'r' || !letter_known(c)) return false;
-    if (info->format[1] != 0 && info->format[2] == '.') {
-        for (int d = format_decimals(info->format); d > 0; --d)
-            value *= 10;
-        value = round_half_away(value);
-    }
-    int64_t v = saturate_i64(value);
-    if (c == 'D' || c == 'T' || c == 's') v = saturate_i32(v);
-    return cell_store_integer(out, c, v);
+    return cell_store_value(out, c, value, [value, info, c] {
+        double scaled = value;
+        if (info->format[1] != 0 && info->format[2] == '.') {
+            for (int d = format_decimals(info->format); d > 0; --d)
+                scaled *= 10;
+            scaled = round_half_away(scaled);
+        }
+        int64_t v = saturate_i64(scaled);
+        if (c == 'D' || c == 'T' || c == 's') v = saturate_i32(v);
+        return v;
+    });
 }
 
 bool vqxdb_value_convert(const uint8_t *cell, const char *from, const char *to, uint8_t *out) {
@@ -490,13 +493,7 @@ bool vqxdb_value_convert(const uint8_t *cell, const char *from, const char *to, 
         fvalue = double(a) / double(d);
     }
 
-    if (dc == 'f') {
-        std::memset(out, 0, VQXDB_VALUE_SIZE);
-        cell_put_float(out, float(fvalue));
-        return true;
-    }
-    if (dc == 'r' || !letter_known(dc)) return false;
-    return cell_store_integer(out, dc, a);
+    return cell_store_value(out, dc, fvalue, [a] { return a; });
 }
 
 int vqxdb_value_format(const uint8_t *cell, const vqxdb_info_t *info, char *out, size_t size,

@@ -1368,6 +1368,33 @@ static int fdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data) {
     return 0;
 }
 
+// A text field of a fixed-width record cell, cut at its terminator, quoted for a statement.
+static std::string record_text(const uint8_t *r, size_t off, size_t width) {
+    const char *p = reinterpret_cast<const char *>(r + off);
+    return quoted(std::string(p, strnlen(p, width - 1)).c_str());
+}
+
+static int32_t record_i32(const uint8_t *r, size_t off) {
+    int32_t v;
+    memcpy(&v, r + off, 4);
+    return v;
+}
+
+// Runs one record statement in its own transaction and refreshes the table's info row; a delete
+// also moves the table's update id on.
+static int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+                              bool next_update_id) {
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
+    if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
 static int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, table_name, type);
@@ -1375,16 +1402,8 @@ static int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, cons
     SYS_LOG_TRACE(0, kTag, "delete_record from: <%s>", table_name);
     note_change(c);
     const uint8_t *r = static_cast<const uint8_t *>(record);
-    auto text = [&](size_t off, size_t width) {
-        return quoted(std::string(reinterpret_cast<const char *>(r + off),
-                                  strnlen(reinterpret_cast<const char *>(r + off), width - 1))
-                          .c_str());
-    };
-    auto i32 = [&](size_t off) {
-        int32_t v;
-        memcpy(&v, r + off, 4);
-        return v;
-    };
+    auto text = [r](size_t off, size_t width) { return record_text(r, off, width); };
+    auto i32 = [r](size_t off) { return record_i32(r, off); };
     uint32_t id = static_cast<uint32_t>(e->id);
     std::string sql;
     switch (type) {
@@ -1452,15 +1471,7 @@ static int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, cons
     default:
         return VQXDB_FDB_E_REFUSED;
     }
-    ISC_STATUS_ARRAY st;
-    txn tx(c, nullptr);
-    int rc = tx.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
-    if ((rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
-    if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
-    rc = tx.commit(st);
-    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+    return exec_record_change(c, e, sql, true);
 }
 
 static int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
@@ -1470,16 +1481,8 @@ static int fdb_update_record(vqxdb_t *db, int type, const char *table_name, cons
     SYS_LOG_TRACE(0, kTag, "update_record: <%s>", table_name);
     note_change(c);
     const uint8_t *r = static_cast<const uint8_t *>(record);
-    auto text = [&](size_t off, size_t width) {
-        return quoted(std::string(reinterpret_cast<const char *>(r + off),
-                                  strnlen(reinterpret_cast<const char *>(r + off), width - 1))
-                          .c_str());
-    };
-    auto i32 = [&](size_t off) {
-        int32_t v;
-        memcpy(&v, r + off, 4);
-        return v;
-    };
+    auto text = [r](size_t off, size_t width) { return record_text(r, off, width); };
+    auto i32 = [r](size_t off) { return record_i32(r, off); };
     uint32_t id = static_cast<uint32_t>(e->id);
     std::string a = time_text(i32(0));
     if (a.empty()) return SYS_ERROR_INVALID_PARAMETER;
@@ -1497,14 +1500,7 @@ static int fdb_update_record(vqxdb_t *db, int type, const char *table_name, cons
                    id, i32(9), r[13] | r[14] << 8, i32(15), r[19], a.c_str(), i32(4), r[8]);
     else
         return VQXDB_FDB_E_REFUSED;
-    ISC_STATUS_ARRAY st;
-    txn tx(c, nullptr);
-    int rc = tx.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
-    if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
-    rc = tx.commit(st);
-    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+    return exec_record_change(c, e, sql, false);
 }
 
 // Ends the alarm periods still open (status 1) in the type 15 tables: at open without an end
