@@ -485,7 +485,9 @@ int vqxdb_alarm_period_append(vqxdb_t *db, const char *name, const char *info, c
 int vqxdb_name_time_set(vqxdb_t *db, const char *table_name, const char *name, int32_t t) {
     uint8_t record[VQXDB_NAME_TIME_RECORD_SIZE] = {};
     vqxdb_record_set_time(record, t);
-    if (name != nullptr) std::strncpy(reinterpret_cast<char *>(record) + 4, name, VQXDB_NAME_MAX);
+    // The name field keeps its terminating zero, so a longer name is cut to 79 characters.
+    if (name != nullptr)
+        std::memcpy(record + 4, name, strnlen(name, VQXDB_NAME_MAX - 1));
     return vqxdb_buffer_append(db, VQXDB_TYPE_NAME_TIME, table_name, nullptr, record,
                                VQXDB_NAME_TIME_RECORD_SIZE);
 }

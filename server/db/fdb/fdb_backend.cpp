@@ -1031,7 +1031,8 @@ static int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list
     std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
     std::string names, marks;
     for (const vqxdb_fdb_field_t &f : td->fields) {
-        names += (names.empty() ? "" : ",") + std::string(f.column);
+        if (!names.empty()) names += ',';
+        names += f.column;
         marks += marks.empty() ? "?" : ",?";
     }
     const char *m = list_matching(e->type);
