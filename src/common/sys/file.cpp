@@ -260,8 +260,7 @@ int sys_temp_file_name(char *out, size_t size, const char *name) {
     out[0] = '\0';
     std::error_code ec;
     std::string dir = fs::temp_directory_path(ec).string();
-    // assign(1, '.') rather than = ".": g++ 12 at -O3 warns falsely (-Wrestrict) on the latter.
-    if (ec || dir.empty() || dir.size() > SYS_PATH_MAX) dir.assign(1, '.');
+    if (ec || dir.empty() || dir.size() > SYS_PATH_MAX) dir = ".";
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
 
