@@ -23,152 +23,11 @@
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 
+#include "db/fdb/fdb_internal.h"
+
 std::string vqxdb_fdb_current_password(); // fdb_client.cpp
 
-typedef struct vqxdb_fdb_table_entry_t {
-    std::string name;
-    std::string info; // empty: none
-    int32_t id = 0;
-    int32_t rec_count = 0;
-    int32_t t_min = -1;
-    int32_t t_max = -1;
-    uint8_t type = 0;
-    int32_t update_id = 0;
-    std::vector<uint8_t> scratch; // type 15: the last period written through this handle
-} vqxdb_fdb_table_entry_t;
-
-// Ordered by type, then name bytewise, as the front end's list.
-struct vqxdb_fdb_entries_t {
-    std::map<std::pair<uint8_t, std::string>, vqxdb_fdb_table_entry_t> map;
-};
-
-namespace {
-
-const char kTag[] = "fdb";
-const char kUser[] = "vqx";
-
-vqxdb_fdb_t *ctx(vqxdb_t *db) {
-    return static_cast<vqxdb_fdb_t *>(db->context);
-}
-
-// Types without a time range in the catalogue.
-bool untimed_type(int type) {
-    return type == 7 || type == 12 || type == 16 || type == 20 || type == 21 || type == 28;
-}
-
-void note_change(vqxdb_fdb_t *c) {
-    c->change_time = static_cast<int32_t>(sys_time_now());
-}
-
-// snprintf into a std::string of at most max characters; a longer text is cut and then
-// refused by the engine for its missing final ";".
-std::string sqlf(size_t max, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-std::string sqlf(size_t max, const char *fmt, ...) {
-    std::vector<char> buf(max + 1);
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf.data(), buf.size(), fmt, ap);
-    va_end(ap);
-    return std::string(buf.data());
-}
-
-std::string quoted(const char *text) {
-    std::string out;
-    for (const char *p = text ? text : ""; *p; p++) {
-        out += *p;
-        if (*p == '\'') out += '\'';
-    }
-    return out;
-}
-
-std::string time_text(int32_t t) {
-    char buf[32];
-    if (vqxdb_fdb_time_text(t, buf, sizeof buf) != 0) return std::string();
-    return buf;
-}
-
-// A transaction owned by one operation: the caller's when given, else its own, rolled back
-// unless committed.
-struct txn {
-    vqxdb_fdb_t *c;
-    isc_tr_handle own = 0;
-    isc_tr_handle *tr;
-    bool mine;
-    txn(vqxdb_fdb_t *c_, isc_tr_handle *caller)
-        : c(c_), tr(caller ? caller : &own), mine(!caller) {}
-    ~txn() {
-        if (mine) vqxdb_fdb_transaction_rollback(c, &own);
-    }
-    int start(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_start(c, st, &own) : 0; }
-    int commit(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_commit(c, st, &own) : 0; }
-};
-
-int exec_own(vqxdb_fdb_t *c, const std::string &sql, int expected = VQXDB_FDB_NO_CODE);
-
-// Runs one statement in a transaction (without one, in a transaction of its own); reports and
-// maps a refusal.
-int exec(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &sql,
-         int expected = VQXDB_FDB_NO_CODE) {
-    if (!tr) return exec_own(c, sql, expected);
-    ISC_STATUS_ARRAY st;
-    int rc = vqxdb_fdb_query(c, sql.c_str(), tr, st, expected);
-    if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
-    if (rc != 0 && expected == VQXDB_FDB_NO_CODE) return vqxdb_fdb_fail(c, st, rc);
-    return rc;
-}
-
-int exec_own(vqxdb_fdb_t *c, const std::string &sql, int expected) {
-    ISC_STATUS_ARRAY st;
-    txn t(c, nullptr);
-    int rc = t.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    rc = exec(c, t.tr, sql, expected);
-    if (rc != 0) return rc;
-    rc = t.commit(st);
-    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
-}
-
-// Runs a select and hands every row to fn; columns as given.
-template <typename F>
-int select_rows(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &sql,
-                std::initializer_list<vqxdb_fdb_column_t> cols, F fn) {
-    ISC_STATUS_ARRAY st;
-    vqxdb_fdb_sqlda_t d{};
-    int rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    for (const vqxdb_fdb_column_t &col : cols)
-        if ((rc = vqxdb_fdb_sqlda_add_column(&d, col.type, col.length)) != 0) break;
-    if (rc == 0) rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 0);
-    if (rc != 0) {
-        vqxdb_fdb_report_error(c, st);
-    } else {
-        ISC_STATUS f;
-        while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
-            rc = fn(d);
-            if (rc != 0) break;
-        }
-        if (rc == 0) {
-            rc = vqxdb_fdb_fetch_end(c, f);
-            if (rc != 0) rc = vqxdb_fdb_fail(c, st, rc);
-        }
-    }
-    ISC_STATUS_ARRAY st2;
-    vqxdb_fdb_sqlda_free(c, &d, st2);
-    return rc;
-}
-
-vqxdb_fdb_table_entry_t *entry_find(vqxdb_fdb_t *c, const char *name, int type) {
-    if (!c->entries || type < 0 || type > 255) return nullptr;
-    auto it = c->entries->map.find({static_cast<uint8_t>(type), name ? name : ""});
-    return it == c->entries->map.end() ? nullptr : &it->second;
-}
-
-std::string sql_table_name(const vqxdb_fdb_table_entry_t &e) {
-    if (e.type == 7 || e.type == 12) return e.name;
-    return "table" + std::to_string(static_cast<uint32_t>(e.id));
-}
-
-} // namespace
+using namespace vqx::fdb;
 
 void vqxdb_fdb_mark_broken(vqxdb_fdb_t *c) {
     if (c->db) c->db->broken = 1;
@@ -182,16 +41,12 @@ bool vqxdb_fdb_cache_mode(const vqxdb_fdb_t *c) {
     return c->db && c->db->cache;
 }
 
-static int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
-                                int32_t to, bool reload, isc_tr_handle *caller);
-static int close_alarm_periods(vqxdb_fdb_t *c, bool with_end,
-                               vqxdb_fdb_table_entry_t *only = nullptr,
-                               isc_tr_handle *caller = nullptr);
+namespace vqx::fdb {
 
 // ---------------------------------------------------------------------------------------------
 // Catalogue and table list.
 
-static int catalogue_load(vqxdb_fdb_t *c, bool initial, isc_tr_handle *caller) {
+int catalogue_load(vqxdb_fdb_t *c, bool initial, isc_tr_handle *caller) {
     SYS_LOG_TRACE(0, kTag, initial ? "update local data initial" : "update local data");
     c->entries->map.clear();
     c->entries_rebuilt = 1;
@@ -251,7 +106,7 @@ static int catalogue_load(vqxdb_fdb_t *c, bool initial, isc_tr_handle *caller) {
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-static void fill_descriptor(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t &e) {
+void fill_descriptor(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t &e) {
     t->type = e.type;
     snprintf(t->name_buf, sizeof t->name_buf, "%s", e.name.c_str());
     snprintf(t->info_buf, sizeof t->info_buf, "%s", e.info.c_str());
@@ -267,7 +122,7 @@ static void fill_descriptor(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_ta
 
 // Makes the front end's list equal to the entries: kept descriptors stay at their address
 // (callers may hold pointers to them), others are freed, missing ones added.
-static int table_list_sync(vqxdb_fdb_t *c) {
+int table_list_sync(vqxdb_fdb_t *c) {
     vqxdb_t *db = c->db;
     SYS_LOG_TRACE(0, kTag, "read dir");
     std::vector<vqxdb_table_t *> stale;
@@ -297,12 +152,12 @@ static int table_list_sync(vqxdb_fdb_t *c) {
     return 0;
 }
 
-static int reload_and_sync(vqxdb_fdb_t *c, isc_tr_handle *tr) {
+int reload_and_sync(vqxdb_fdb_t *c, isc_tr_handle *tr) {
     int rc = catalogue_load(c, false, tr);
     return rc != 0 ? rc : table_list_sync(c);
 }
 
-static int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
     SYS_LOG_TRACE(0, kTag, "table_set_info");
     note_change(c);
     int32_t lo = e->t_min < 0 ? 0 : e->t_min, hi = e->t_max < 0 ? 0 : e->t_max;
@@ -322,8 +177,8 @@ static int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_han
     return 0;
 }
 
-static int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
-                                vqxdb_table_t *t = nullptr) {
+int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
+                         vqxdb_table_t *t) {
     if (!t) t = vqxdb_table_find(c->db, e->type, e->name.c_str());
     if (!t) {
         if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
@@ -339,7 +194,7 @@ static int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_
 }
 
 // The column that orders the records of a type (its time key).
-static const char *time_column(int type) {
+const char *time_column(int type) {
     switch (type) {
     case 15:
     case 25:
@@ -353,7 +208,7 @@ static const char *time_column(int type) {
 }
 
 // Recount: the table's count, oldest and newest time from the table itself.
-static int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *caller) {
+int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *caller) {
     SYS_LOG_TRACE(0, kTag, "table_update_info: %s", e->name.c_str());
     ISC_STATUS_ARRAY st;
     txn t(c, caller);
@@ -406,8 +261,8 @@ static int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_
 
 // Identifiers used as SQL table names (types 7 and 12) must be plain identifiers: they cannot
 // be quoted in dialect 1.
-static int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name,
-                        const char *info) {
+int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name,
+                 const char *info) {
     if (*out) return 0;
     note_change(c);
     if ((type == 2 || type == 15) && !info) return VQXDB_FDB_E_REFUSED;
@@ -470,8 +325,8 @@ static int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const cha
 // ---------------------------------------------------------------------------------------------
 // Record writers and readers.
 
-static int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
-                       isc_tr_handle *caller, uint8_t *not_new, bool keep_info) {
+int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                isc_tr_handle *caller, uint8_t *not_new, bool keep_info) {
     if (not_new) *not_new = 0;
     SYS_LOG_TRACE(0, kTag, "append_data: <%s>", e->name.c_str());
     note_change(c);
@@ -549,8 +404,8 @@ static int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *r
 }
 
 // Appends the rows of a table in the range in the order of its time key.
-static int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
-                        list_t *out, isc_tr_handle *tr) {
+int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
+                 isc_tr_handle *tr) {
     if (from < 0) from = 0;
     if (to <= 0) to = INT32_MAX;
     // Nothing of a measurement table is newer than its newest record.
@@ -594,7 +449,7 @@ static int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from
 // ---------------------------------------------------------------------------------------------
 // Info table and version.
 
-static int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out) {
+int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out) {
     *out = nullptr;
     if (!vqxdb_fdb_identifier_ok(table)) return VQXDB_FDB_E_REFUSED;
     // A key table that does not exist holds no key; asking the engine would fail the handle.
@@ -622,7 +477,7 @@ static int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char
     return 0;
 }
 
-static int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value) {
+int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value) {
     vqxdb_fdb_table_entry_t *e = entry_find(c, table, 12);
     if (!e) {
         vqxdb_table_t *d = nullptr;
@@ -636,7 +491,7 @@ static int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const ch
     return append_data(c, e, rec, nullptr, nullptr, true);
 }
 
-static int version_set(vqxdb_fdb_t *c, int version) {
+int version_set(vqxdb_fdb_t *c, int version) {
     char buf[16];
     snprintf(buf, sizeof buf, "%d", version);
     int rc = info_set(c, VQXDB_INFO_TABLE, "version", buf);
@@ -644,7 +499,7 @@ static int version_set(vqxdb_fdb_t *c, int version) {
     return rc;
 }
 
-static int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
+int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
     int setting = options ? options->checksum_default : 0;
     if (entry_find(c, VQXDB_INFO_TABLE, 12)) {
         char *v = nullptr;
@@ -660,7 +515,7 @@ static int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *opt
 // ---------------------------------------------------------------------------------------------
 // Open, attach, close.
 
-static void context_reset(vqxdb_fdb_t *c, vqxdb_t *db) {
+void context_reset(vqxdb_fdb_t *c, vqxdb_t *db) {
     *c = vqxdb_fdb_t{};
     sys_mutex_clear(&c->lock);
     c->entries_rebuilt = 1;
@@ -669,9 +524,7 @@ static void context_reset(vqxdb_fdb_t *c, vqxdb_t *db) {
     c->db = db;
 }
 
-static void fdb_close(vqxdb_t *db);
-
-static int fdb_init(vqxdb_fdb_t *c) {
+int fdb_init(vqxdb_fdb_t *c) {
     if (c->initialised) return 0;
     int rc = vqxdb_fdb_library_load(c);
     if (rc != 0) return rc;
@@ -683,7 +536,7 @@ static int fdb_init(vqxdb_fdb_t *c) {
     return 0;
 }
 
-static int fdb_attach(vqxdb_fdb_t *c) {
+int fdb_attach(vqxdb_fdb_t *c) {
     std::string dpb;
     dpb += static_cast<char>(isc_dpb_version1);
     dpb += static_cast<char>(isc_dpb_user_name);
@@ -722,8 +575,8 @@ static int fdb_attach(vqxdb_fdb_t *c) {
     return VQXDB_FDB_E_BROKEN;
 }
 
-static int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
-                      const vqxdb_open_options_t *options) {
+int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
+               const vqxdb_open_options_t *options) {
     std::string full;
     if (char *resolved = realpath(location, nullptr)) {
         full = resolved;
@@ -801,7 +654,7 @@ static int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
     return close_alarm_periods(c, false);
 }
 
-static int fdb_open(vqxdb_t *db, const char *location, int, const vqxdb_open_options_t *options) {
+int fdb_open(vqxdb_t *db, const char *location, int, const vqxdb_open_options_t *options) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "open: %s", location ? location : "");
     context_reset(c, db);
@@ -823,7 +676,7 @@ static int fdb_open(vqxdb_t *db, const char *location, int, const vqxdb_open_opt
     return 0;
 }
 
-static void fdb_close(vqxdb_t *db) {
+void fdb_close(vqxdb_t *db) {
     vqxdb_fdb_t *c = ctx(db);
     if (!c) return;
     if (c->initialised) sys_mutex_lock(&c->lock);
@@ -847,35 +700,35 @@ static void fdb_close(vqxdb_t *db) {
 // ---------------------------------------------------------------------------------------------
 // Operations.
 
-static int fdb_lock(vqxdb_t *db) {
+int fdb_lock(vqxdb_t *db) {
     return sys_mutex_lock(&ctx(db)->lock);
 }
-static int fdb_unlock(vqxdb_t *db) {
+int fdb_unlock(vqxdb_t *db) {
     return sys_mutex_unlock(&ctx(db)->lock);
 }
-static int fdb_nothing(vqxdb_t *) {
+int fdb_nothing(vqxdb_t *) {
     return 0;
 }
 
-static int fdb_get_change_time(vqxdb_t *db, int32_t *out) {
+int fdb_get_change_time(vqxdb_t *db, int32_t *out) {
     *out = ctx(db)->change_time;
     return 0;
 }
 
-static int fdb_time_min(vqxdb_t *db, vqxdb_table_t *t, int32_t *out) {
+int fdb_time_min(vqxdb_t *db, vqxdb_table_t *t, int32_t *out) {
     vqxdb_fdb_table_entry_t *e = t ? entry_find(ctx(db), t->name, t->type) : nullptr;
     *out = e ? e->t_min : -1;
     return 0;
 }
 
-static int fdb_time_max(vqxdb_t *db, vqxdb_table_t *t, int32_t *out) {
+int fdb_time_max(vqxdb_t *db, vqxdb_table_t *t, int32_t *out) {
     vqxdb_fdb_table_entry_t *e = t ? entry_find(ctx(db), t->name, t->type) : nullptr;
     *out = e ? e->t_max : -1;
     return 0;
 }
 
-static int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
-                          const char *info, int) {
+int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name, const char *info,
+                   int) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "table open: %s", name ? name : "");
     *out = nullptr;
@@ -891,7 +744,7 @@ static int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char
     return *out ? 0 : VQXDB_FDB_E_REFUSED;
 }
 
-static int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t) {
+int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "table delete: %s", t->name);
     if ((t->type == 12 && strcmp(t->name, VQXDB_INFO_TABLE) == 0) || t->type == 16 ||
@@ -921,7 +774,7 @@ static int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t) {
     return table_list_sync(c);
 }
 
-static int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t *flag) {
+int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t *flag) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) {
@@ -932,7 +785,7 @@ static int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, u
 }
 
 // Types whose lists are written through one prepared statement.
-static bool prepared_list_type(int type) {
+bool prepared_list_type(int type) {
     switch (type) {
     case 2:
     case 8:
@@ -952,7 +805,7 @@ static bool prepared_list_type(int type) {
     }
 }
 
-static const char *list_matching(int type) {
+const char *list_matching(int type) {
     switch (type) {
     case 2:
         return "t,v";
@@ -966,8 +819,8 @@ static const char *list_matching(int type) {
 }
 
 // Sets the parameters of one record; 87 for a time of -1 where a time is required.
-static int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td,
-                       const char *info, const uint8_t *r) {
+int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,
+                const uint8_t *r) {
     for (int i = 0; i < static_cast<int>(td->fields.size()); i++) {
         const vqxdb_fdb_field_t &f = td->fields[static_cast<size_t>(i)];
         int sql = d->da->sqlvar[i].sqltype & ~1;
@@ -1017,8 +870,8 @@ static int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_typ
 
 // One prepared statement executed per record, inside the caller's transaction. Counters are
 // kept per record; a record at or before the newest time asks for a recount.
-static int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
-                                isc_tr_handle *tr, uint32_t *n, bool *recount) {
+int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
+                         isc_tr_handle *tr, uint32_t *n, bool *recount) {
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(e->type);
     if (!td) return VQXDB_FDB_E_REFUSED;
     if (e->type == 2) {
@@ -1072,8 +925,8 @@ static int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list
     return rc;
 }
 
-static int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
-                                 list_t *) {
+int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
+                          list_t *) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "append list: %s", t->name);
     if (list_count(records) == 0) return 0;
@@ -1120,8 +973,7 @@ static int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records,
     return 0;
 }
 
-static int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out,
-                          list_t *) {
+int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out, list_t *) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) return 0;
@@ -1134,11 +986,11 @@ static int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t t
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-static int fdb_info_get(vqxdb_t *db, const char *table, const char *key, char **out) {
+int fdb_info_get(vqxdb_t *db, const char *table, const char *key, char **out) {
     return info_get_ctx(ctx(db), table, key, out);
 }
 
-static int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uint32_t *out) {
+int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uint32_t *out) {
     vqxdb_fdb_t *c = ctx(db);
     *out = 0;
     if (untimed_type(t->type)) return SYS_ERROR_NOT_SUPPORTED;
@@ -1173,7 +1025,7 @@ static int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t 
     return 0;
 }
 
-static int fdb_first_time_from(vqxdb_t *db, vqxdb_table_t *t, int32_t time, int32_t *out) {
+int fdb_first_time_from(vqxdb_t *db, vqxdb_table_t *t, int32_t time, int32_t *out) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) return 0;
@@ -1196,7 +1048,7 @@ static int fdb_first_time_from(vqxdb_t *db, vqxdb_table_t *t, int32_t time, int3
     return 0;
 }
 
-static int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name) {
+int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "table_set_name");
     if (!name || strlen(name) > VQXDB_FDB_NAME_MAX) return VQXDB_FDB_E_REFUSED;
@@ -1234,7 +1086,7 @@ static int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name) {
     return rc;
 }
 
-static int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
+int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "table_update_info_desc: %s", t->name);
     note_change(c);
@@ -1250,7 +1102,7 @@ static int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
     return rc;
 }
 
-static int fdb_delete_empty_tables(vqxdb_t *db) {
+int fdb_delete_empty_tables(vqxdb_t *db) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "delete_empty_tables");
     // Bounded: every pass deletes one table or ends.
@@ -1270,7 +1122,7 @@ static int fdb_delete_empty_tables(vqxdb_t *db) {
     return 0;
 }
 
-static int fdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to) {
+int fdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) return 0;
@@ -1278,7 +1130,7 @@ static int fdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, i
                                 nullptr);
 }
 
-static int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *out) {
+int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *out) {
     vqxdb_fdb_t *c = ctx(db);
     *out = 0;
     if (!t || !name || !vqxdb_fdb_identifier_ok(t->name)) return VQXDB_FDB_E_REFUSED;
@@ -1301,8 +1153,8 @@ static int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, in
 
 // Deletes the records of one table in [from, to]: point records inside the range, periods
 // and spans starting inside it.
-static int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
-                                int32_t to, bool reload, isc_tr_handle *caller) {
+int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
+                         bool reload, isc_tr_handle *caller) {
     note_change(c);
     std::string a = time_text(from), b = time_text(to);
     if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
@@ -1327,7 +1179,7 @@ static int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int3
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-static int fdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data) {
+int fdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "delete range");
     uint64_t start = sys_tick_sec();
@@ -1370,12 +1222,12 @@ static int fdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data) {
 }
 
 // A text field of a fixed-width record cell, cut at its terminator, quoted for a statement.
-static std::string record_text(const uint8_t *r, size_t off, size_t width) {
+std::string record_text(const uint8_t *r, size_t off, size_t width) {
     const char *p = reinterpret_cast<const char *>(r + off);
     return quoted(std::string(p, strnlen(p, width - 1)).c_str());
 }
 
-static int32_t record_i32(const uint8_t *r, size_t off) {
+int32_t record_i32(const uint8_t *r, size_t off) {
     int32_t v;
     memcpy(&v, r + off, 4);
     return v;
@@ -1383,8 +1235,8 @@ static int32_t record_i32(const uint8_t *r, size_t off) {
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete
 // also moves the table's update id on.
-static int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
-                              bool next_update_id) {
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+                       bool next_update_id) {
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);
@@ -1396,7 +1248,7 @@ static int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const 
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-static int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
+int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, table_name, type);
     if (!e) return 0;
@@ -1475,7 +1327,7 @@ static int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, cons
     return exec_record_change(c, e, sql, true);
 }
 
-static int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
+int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, table_name, type);
     if (!e) return 0;
@@ -1506,8 +1358,8 @@ static int fdb_update_record(vqxdb_t *db, int type, const char *table_name, cons
 
 // Ends the alarm periods still open (status 1) in the type 15 tables: at open without an end
 // (the earlier run's end is unknown), at close with the closing time as their end.
-static int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only,
-                               isc_tr_handle *caller) {
+int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only,
+                        isc_tr_handle *caller) {
     vqxdb_t *db = c->db;
     if (vqxdb_fdb_cache_mode(c) || db->keep_periods || db->no_slow_count) return 0;
     note_change(c);
@@ -1546,7 +1398,7 @@ static int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_en
     return 0;
 }
 
-static int fdb_copy(vqxdb_t *db, const char *dest) {
+int fdb_copy(vqxdb_t *db, const char *dest) {
     vqxdb_fdb_t *c = ctx(db);
     sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "copy: %s", dest);
     if (c->database != 0) {
@@ -1561,7 +1413,7 @@ static int fdb_copy(vqxdb_t *db, const char *dest) {
 
 // Validates the file through the engine's service manager (run in this process by the
 // embedded provider). The handle is detached meanwhile and attached again afterwards.
-static int fdb_check_file(vqxdb_t *db, int) {
+int fdb_check_file(vqxdb_t *db, int) {
     vqxdb_fdb_t *c = ctx(db);
     bool opened_here = false;
     if (!c->initialised) {
@@ -1648,6 +1500,8 @@ static int fdb_check_file(vqxdb_t *db, int) {
     if (opened_here) fdb_close(db);
     return rc;
 }
+
+} // namespace vqx::fdb
 
 extern const vqxdb_ops_t vqxdb_ops_fdb = {
     "fdb:",

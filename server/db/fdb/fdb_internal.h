@@ -1,0 +1,201 @@
+// Internals of the Firebird backend shared by its source files: the table entries, the
+// statement helpers and the catalogue, writer and reader routines of fdb_backend.cpp. Every
+// function here runs with the context's recursive lock held.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/list.h"
+#include "db/fdb/fdb.h"
+#include "db/fdb/fdb_types.h"
+#include "db/vqxdb.h"
+
+typedef struct vqxdb_fdb_table_entry_t {
+    std::string name;
+    std::string info; // empty: none
+    int32_t id = 0;
+    int32_t rec_count = 0;
+    int32_t t_min = -1;
+    int32_t t_max = -1;
+    uint8_t type = 0;
+    int32_t update_id = 0;
+    std::vector<uint8_t> scratch; // type 15: the last period written through this handle
+} vqxdb_fdb_table_entry_t;
+
+// Ordered by type, then name bytewise, as the front end's list.
+struct vqxdb_fdb_entries_t {
+    std::map<std::pair<uint8_t, std::string>, vqxdb_fdb_table_entry_t> map;
+};
+
+namespace vqx::fdb {
+
+inline constexpr char kTag[] = "fdb";
+inline constexpr char kUser[] = "vqx";
+
+inline vqxdb_fdb_t *ctx(vqxdb_t *db) {
+    return static_cast<vqxdb_fdb_t *>(db->context);
+}
+
+// Types without a time range in the catalogue.
+inline bool untimed_type(int type) {
+    return type == 7 || type == 12 || type == 16 || type == 20 || type == 21 || type == 28;
+}
+
+inline void note_change(vqxdb_fdb_t *c) {
+    c->change_time = static_cast<int32_t>(sys_time_now());
+}
+
+// snprintf into a std::string of at most max characters; a longer text is cut and then
+// refused by the engine for its missing final ";".
+inline std::string sqlf(size_t max, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+inline std::string sqlf(size_t max, const char *fmt, ...) {
+    std::vector<char> buf(max + 1);
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf.data(), buf.size(), fmt, ap);
+    va_end(ap);
+    return std::string(buf.data());
+}
+
+inline std::string quoted(const char *text) {
+    std::string out;
+    for (const char *p = text ? text : ""; *p; p++) {
+        out += *p;
+        if (*p == '\'') out += '\'';
+    }
+    return out;
+}
+
+inline std::string time_text(int32_t t) {
+    char buf[32];
+    if (vqxdb_fdb_time_text(t, buf, sizeof buf) != 0) return std::string();
+    return buf;
+}
+
+// A transaction owned by one operation: the caller's when given, else its own, rolled back
+// unless committed.
+struct txn {
+    vqxdb_fdb_t *c;
+    isc_tr_handle own = 0;
+    isc_tr_handle *tr;
+    bool mine;
+    txn(vqxdb_fdb_t *c_, isc_tr_handle *caller)
+        : c(c_), tr(caller ? caller : &own), mine(!caller) {}
+    ~txn() {
+        if (mine) vqxdb_fdb_transaction_rollback(c, &own);
+    }
+    int start(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_start(c, st, &own) : 0; }
+    int commit(ISC_STATUS *st) { return mine ? vqxdb_fdb_transaction_commit(c, st, &own) : 0; }
+};
+
+inline int exec_own(vqxdb_fdb_t *c, const std::string &sql, int expected = VQXDB_FDB_NO_CODE);
+
+// Runs one statement in a transaction (without one, in a transaction of its own); reports and
+// maps a refusal.
+inline int exec(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &sql,
+                int expected = VQXDB_FDB_NO_CODE) {
+    if (!tr) return exec_own(c, sql, expected);
+    ISC_STATUS_ARRAY st;
+    int rc = vqxdb_fdb_query(c, sql.c_str(), tr, st, expected);
+    if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
+    if (rc != 0 && expected == VQXDB_FDB_NO_CODE) return vqxdb_fdb_fail(c, st, rc);
+    return rc;
+}
+
+inline int exec_own(vqxdb_fdb_t *c, const std::string &sql, int expected) {
+    ISC_STATUS_ARRAY st;
+    txn t(c, nullptr);
+    int rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    rc = exec(c, t.tr, sql, expected);
+    if (rc != 0) return rc;
+    rc = t.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+// Runs a select and hands every row to fn; columns as given.
+template <typename F>
+int select_rows(vqxdb_fdb_t *c, isc_tr_handle *tr, const std::string &sql,
+                std::initializer_list<vqxdb_fdb_column_t> cols, F fn) {
+    ISC_STATUS_ARRAY st;
+    vqxdb_fdb_sqlda_t d{};
+    int rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    for (const vqxdb_fdb_column_t &col : cols)
+        if ((rc = vqxdb_fdb_sqlda_add_column(&d, col.type, col.length)) != 0) break;
+    if (rc == 0) rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 0);
+    if (rc != 0) {
+        vqxdb_fdb_report_error(c, st);
+    } else {
+        ISC_STATUS f;
+        while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
+            rc = fn(d);
+            if (rc != 0) break;
+        }
+        if (rc == 0) {
+            rc = vqxdb_fdb_fetch_end(c, f);
+            if (rc != 0) rc = vqxdb_fdb_fail(c, st, rc);
+        }
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    return rc;
+}
+
+inline vqxdb_fdb_table_entry_t *entry_find(vqxdb_fdb_t *c, const char *name, int type) {
+    if (!c->entries || type < 0 || type > 255) return nullptr;
+    auto it = c->entries->map.find({static_cast<uint8_t>(type), name ? name : ""});
+    return it == c->entries->map.end() ? nullptr : &it->second;
+}
+
+inline std::string sql_table_name(const vqxdb_fdb_table_entry_t &e) {
+    if (e.type == 7 || e.type == 12) return e.name;
+    return "table" + std::to_string(static_cast<uint32_t>(e.id));
+}
+
+// --- fdb_backend.cpp ---
+// Catalogue "tables" and the front end's table list.
+int catalogue_load(vqxdb_fdb_t *c, bool initial, isc_tr_handle *caller);
+void fill_descriptor(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t &e);
+int table_list_sync(vqxdb_fdb_t *c);
+int reload_and_sync(vqxdb_fdb_t *c, isc_tr_handle *tr);
+int table_set_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr);
+int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
+                         vqxdb_table_t *t = nullptr);
+// The time column of a type ("t", "time_start", "time_from"), NULL for untimed types.
+const char *time_column(int type);
+// Recounts rec_count, t_min and t_max of a table from its SQL table and stores them.
+int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *caller);
+int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name, const char *info);
+int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
+                         bool reload, isc_tr_handle *caller);
+
+// Info table and version.
+int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out);
+int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value);
+int version_set(vqxdb_fdb_t *c, int version);
+int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options);
+
+// Record writing and reading.
+int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                isc_tr_handle *caller, uint8_t *not_new, bool keep_info);
+int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
+                 isc_tr_handle *tr);
+int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,
+                const uint8_t *r);
+int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
+                         isc_tr_handle *tr, uint32_t *n, bool *recount);
+int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only = nullptr,
+                        isc_tr_handle *caller = nullptr);
+std::string record_text(const uint8_t *r, size_t off, size_t width);
+int32_t record_i32(const uint8_t *r, size_t off);
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+                       bool next_update_id);
+void fdb_close(vqxdb_t *db);
+
+} // namespace vqx::fdb
