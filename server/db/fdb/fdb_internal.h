@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/list.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_types.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 
 typedef struct vqxdb_fdb_table_entry_t {
@@ -31,6 +33,48 @@ typedef struct vqxdb_fdb_table_entry_t {
 struct vqxdb_fdb_entries_t {
     std::map<std::pair<uint8_t, std::string>, vqxdb_fdb_table_entry_t> map;
 };
+
+// The backend's state in a front-end descriptor (vqxdb_table_t::backend_state): the cached
+// newest measurement record and the per-day checksum caches. Kept 4-byte aligned so that it
+// can be used in place.
+typedef struct vqxdb_fdb_table_state_t {
+    // Cached newest record (type 2): the table's newest time before it was written, its time
+    // and its first 9 bytes (time, four value bytes, fifth value byte).
+    uint8_t newest_valid;
+    uint8_t newest_size;
+    uint8_t newest_record[9];
+    int32_t newest_previous;
+    int32_t newest_time;
+    // Running checksum of the newest day: day start, newest first time included, sum so far.
+    uint8_t sum_valid;
+    int32_t sum_day;
+    int32_t sum_newest;
+    uint32_t sum_low;
+    uint32_t sum_high;
+    // The last single day that verified clean.
+    uint8_t verified_valid;
+    int32_t verified_day;
+} vqxdb_fdb_table_state_t;
+
+static_assert(sizeof(vqxdb_fdb_table_state_t) <= sizeof(((vqxdb_table_t *)nullptr)->backend_state));
+static_assert(offsetof(vqxdb_table_t, backend_state) % alignof(vqxdb_fdb_table_state_t) == 0);
+
+namespace vqx::fdb {
+inline vqxdb_fdb_table_state_t *table_state(vqxdb_table_t *t) {
+    return t ? reinterpret_cast<vqxdb_fdb_table_state_t *>(t->backend_state) : nullptr;
+}
+// The front end's descriptor of a table entry, NULL when there is none.
+inline vqxdb_table_t *descriptor_of(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e) {
+    return e && c->db ? vqxdb_table_find(c->db, e->type, e->name.c_str()) : nullptr;
+}
+// Invalidates the cached newest record and, with it, the running checksum of the newest day.
+inline void newest_invalidate(vqxdb_table_t *t) {
+    if (vqxdb_fdb_table_state_t *s = table_state(t)) {
+        s->newest_valid = 0;
+        s->sum_valid = 0;
+    }
+}
+} // namespace vqx::fdb
 
 namespace vqx::fdb {
 

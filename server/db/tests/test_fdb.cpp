@@ -15,13 +15,8 @@
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "support_fdb.h"
 #include "vqx_test.h"
-
-// The embedded engine stays loaded for the life of the process (it cannot be unloaded safely),
-// so what it and its ICU copy allocate is still held at exit.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
-}
 
 namespace {
 
@@ -81,52 +76,6 @@ TEST(FdbTime, TextAndTimestampConversions) {
     ISC_TIMESTAMP epoch{40587, 0}; // Firebird's day count starts on 1858-11-17
     EXPECT_EQ(vqxdb_fdb_timestamp_to_unix(&epoch), 0);
 }
-
-class FdbFile : public ::testing::Test {
-  protected:
-    vqx_test::temp_dir dir{"vqxfdb"};
-    vqxdb_t db{};
-    std::string file;
-
-    void SetUp() override {
-        vqxdb_global_init();
-        vqxdb_init(&db);
-        file = (dir.path() / "sub" / "deeper" / "cache.fdb").string();
-    }
-    void TearDown() override {
-        vqxdb_close(&db);
-        vqxdb_global_done();
-    }
-    int open(uint32_t flags = 0, uint8_t checksum_default = 0) {
-        vqxdb_open_options_t o;
-        vqxdb_open_options_init(&o);
-        o.checksum_default = checksum_default;
-        return vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, flags);
-    }
-    std::string info(const char *key) {
-        char *v = nullptr;
-        EXPECT_EQ(vqxdb_info_get(&db, "info", key, &v), 0);
-        std::string s = v ? v : "<none>";
-        free(v);
-        return s;
-    }
-    // Runs isql-fb on the file with one statement; its output text.
-    std::string isql(const std::string &sql) {
-        std::string script = (dir.path() / "q.sql").string();
-        std::string out = (dir.path() / "q.out").string();
-        FILE *f = fopen(script.c_str(), "w");
-        fprintf(f, "%s\n", sql.c_str());
-        fclose(f);
-        std::string pw = vqxdb_fdb_default_password();
-        const char *argv[] = {"isql-fb",   "-q",        "-user",      "vqx",
-                              "-password", pw.c_str(),  "-i",         script.c_str(),
-                              "-o",        out.c_str(), file.c_str(), nullptr};
-        int code = -1;
-        EXPECT_EQ(sys_run_program(argv, 1, &code), 0);
-        EXPECT_EQ(code, 0);
-        return vqx_test::read_file(out);
-    }
-};
 
 TEST_F(FdbFile, NewFileIsCreatedWithItsFolderAndReopens) {
     ASSERT_EQ(open(0, 1), 0);
