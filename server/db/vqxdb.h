@@ -100,7 +100,26 @@ typedef int (*vqxdb_progress_fn)(void *user, int code, int a, int b, void *ptr);
 typedef void (*vqxdb_listener_fn)(void *user);
 
 typedef struct vqxdb_t vqxdb_t;
-struct vqxdb_info_pack_filter_t;
+
+// A filter of the info-pack query (table_get_info_pack): it selects the pack rows whose key
+// begins with key, and among them by mode those whose data differs from value (1), equals it
+// (2) or contains it ignoring case (any other mode). Texts are zero-terminated.
+#define VQXDB_INFO_PACK_FILTER_DIFFERS 1
+#define VQXDB_INFO_PACK_FILTER_EQUALS 2
+typedef struct vqxdb_info_pack_filter_t {
+    char key[64];
+    char value[256];
+    uint8_t mode;
+} vqxdb_info_pack_filter_t;
+static_assert(sizeof(vqxdb_info_pack_filter_t) == 321, "filter record is 321 bytes");
+
+// One entry of get_device_sn_list: a type 25 table's name and its last serial-number lock
+// (the 72-byte lock record of that table type).
+typedef struct vqxdb_device_sn_entry_t {
+    char name[VQXDB_NAME_MAX];
+    uint8_t lock[72];
+} vqxdb_device_sn_entry_t;
+static_assert(sizeof(vqxdb_device_sn_entry_t) == 152, "serial-number entry is 152 bytes");
 
 // One backend: prefix, context size and the operations in their slot order. Slots marked
 // optional may be NULL; a backend that lacks another operation answers 120 from it.

@@ -19,6 +19,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/fdb/fdb.h"
+#include "db/fdb/fdb_query.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
@@ -330,6 +331,11 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     if (not_new) *not_new = 0;
     SYS_LOG_TRACE(0, kTag, "append_data: <%s>", e->name.c_str());
     note_change(c);
+    if (e->type == 25) {
+        uint8_t covered = 0;
+        int crc = vqxdb_fdb_device_sn_lock_covered(c, e, record, caller, &covered);
+        if (crc != 0 || covered) return crc;
+    }
     int32_t first = 0, last = 0;
     vqxdb_fdb_record_times(e->type, record, &first, &last);
     std::string sql;
@@ -375,7 +381,8 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         // A duplicate is never a failure.
         if (not_new) *not_new = 1;
         rc = t.commit(st);
-        return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        return vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller);
     }
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     bool recount = false;
@@ -398,6 +405,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     }
     rc = t.commit(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller)) != 0) return rc;
     // UPDATE OR INSERT does not tell an insert from a rewrite: the recount makes the count true.
     if (keep_info && (recount || untimed_type(e->type))) return table_update_info(c, e, nullptr);
     return 0;
@@ -1539,12 +1547,12 @@ extern const vqxdb_ops_t vqxdb_ops_fdb = {
     fdb_delete_record,
     fdb_update_record,
     fdb_first_time_from,
-    nullptr,
-    nullptr,
+    vqxdb_fdb_table_get_pack,
+    vqxdb_fdb_table_get_info_pack_filtered,
     fdb_update_info,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    vqxdb_fdb_table_get_note_entity,
+    vqxdb_fdb_table_get_note_entity_by_time,
+    vqxdb_fdb_table_get_note_info,
+    vqxdb_fdb_get_device_sn_list,
+    vqxdb_fdb_get_alarm_action_max_id,
 };
