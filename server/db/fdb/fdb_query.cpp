@@ -658,15 +658,18 @@ int vqxdb_fdb_clean_up_device_sn_lock(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e
         bool acted = false;
         for (const sn_lock &r : locks) {
             if (r.same_device(n) && r.start == s && r.end == end) continue; // the new lock
-            std::vector<sn_lock> keep; // the parts of r that stay
+            // What is stored once r is gone. The start is the table's key: a lock of another
+            // device holding the new lock's start kept the new one from being stored, so it is
+            // stored now in r's place.
+            std::vector<sn_lock> keep;
             if (s <= r.start && r.end <= end) {
                 // Inside the new lock: gone, whoever's it was.
+                if (r.start == s) keep.push_back(n);
             } else if (r.same_device(n)) {
                 if ((rc = delete_lock(c, e, n, t.tr)) != 0) return rc;
                 n.start = std::min(r.start, s);
                 n.end = std::max(r.end, end);
                 keep.push_back(n);
-                changed = true;
             } else if (r.end < s || r.start > end) {
                 continue; // another device's lock beside the new one
             } else if (r.start < s) {
@@ -678,18 +681,17 @@ int vqxdb_fdb_clean_up_device_sn_lock(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e
                     tail.start = end + 1;
                     keep.push_back(tail);
                 }
-                changed = true;
-            } else if (r.start > s) {
+            } else {
+                // Starts inside the new lock, or with it, and ends after it.
+                if (r.start == s) keep.push_back(n);
                 sn_lock tail = r;
                 tail.start = end + 1;
                 keep.push_back(tail);
-                changed = true;
-            } else {
-                continue; // starts with the new lock: the new one was not stored
             }
             if ((rc = delete_lock(c, e, r, t.tr)) != 0) return rc;
             for (const sn_lock &k : keep)
                 if ((rc = store_lock(c, e, k, t.tr, valid)) != 0) return rc;
+            if (!keep.empty()) changed = true;
             acted = true;
             break;
         }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,12 @@ TEST_F(FdbQuery, DeviceLocksStayFreeOfOverlaps) {
          B(100, 200),
          {A(50, 99), B(100, 200), A(201, 0)}},
         {"new open lock ends another device's", {A(50, 150)}, B(100, 0), {A(50, 99), B(100, 0)}},
+        {"other device holding the same start gives way",
+         {A(100, 300)},
+         B(100, 200),
+         {B(100, 200), A(201, 300)}},
+        {"other device inside with the same start", {A(100, 150)}, B(100, 200), {B(100, 200)}},
+        {"same device inside with the same start", {A(100, 150)}, A(100, 200), {A(100, 200)}},
         {"texts with quotes", {Q(50, 300)}, B(100, 200), {Q(50, 99), B(100, 200), Q(201, 300)}},
         {"texts with quotes merge", {Q(50, 99)}, Q(100, 200), {Q(50, 200)}},
     };
@@ -588,6 +595,56 @@ TEST_F(FdbQuery, AlarmActionMaxIdIsAtLeastTenAndNeedsVersion19) {
     ASSERT_EQ(vqxdb_get_alarm_action_max_id(&db, &id), 0);
     EXPECT_EQ(id, 10u);
     ctx()->version = VQXDB_FDB_VERSION;
+}
+
+TEST_F(FdbQuery, RefusedQueryAnswersItsCodeAndEmptiesTheList) {
+    // The catalogue still lists the tables, but their SQL tables are gone.
+    std::string script;
+    for (int type : {VQXDB_TYPE_ALARM, VQXDB_TYPE_INFO_PACK, VQXDB_TYPE_PACK, VQXDB_TYPE_SN_LOCK,
+                     VQXDB_TYPE_NOTE, VQXDB_TYPE_NOTE_ENTITY})
+        script += "DROP TABLE table" + std::to_string(table(type, "gone")->id) + ";\n";
+    vqxdb_close(&db);
+    isql(script + "COMMIT;");
+    ASSERT_EQ(open(), 0);
+    auto t = [&](int type) { return vqxdb_table_find(&db, type, "gone"); };
+    vqxdb_info_pack_filter_t f = filter("k", "v", 2);
+    struct {
+        const char *what;
+        std::function<int(list_t *)> call;
+    } cases[] = {
+        {"pack", [&](list_t *out) { return vqxdb_table_get_pack(&db, t(24), 1, "k", out, 0); }},
+        {"info pack",
+         [&](list_t *out) {
+             return vqxdb_table_get_info_pack(&db, t(23), 0, 0, 0, nullptr, out, nullptr, 0);
+         }},
+        {"info pack filter",
+         [&](list_t *out) {
+             records filters;
+             filters.add(&f, sizeof f);
+             return vqxdb_table_get_info_pack(&db, t(23), 0, 0, 0, &filters.list, out, nullptr, 0);
+         }},
+        {"note entity",
+         [&](list_t *out) { return vqxdb_table_get_note_entity(&db, t(28), 1, nullptr, out, 0); }},
+        {"note entity by time",
+         [&](list_t *out) {
+             return vqxdb_table_get_note_entity_by_time(&db, t(28), 0, 100, out, 0);
+         }},
+        {"note info",
+         [&](list_t *out) { return vqxdb_table_get_note_info(&db, t(27), 0, 100, out, 0); }},
+        {"serial numbers", [&](list_t *out) { return vqxdb_get_device_sn_list(&db, "go", out); }},
+    };
+    // A statement the engine refuses to prepare is a refused request, not a broken handle.
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        records out;
+        uint32_t earlier = 1;
+        out.add(&earlier, sizeof earlier);
+        EXPECT_EQ(c.call(&out.list), 0x20000002);
+        EXPECT_EQ(out.size(), 0u);
+    }
+    uint32_t id = 0;
+    EXPECT_EQ(vqxdb_get_alarm_action_max_id(&db, &id), 0x20000002);
+    EXPECT_EQ(db.broken, 0);
 }
 
 } // namespace
