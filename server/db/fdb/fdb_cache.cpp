@@ -128,9 +128,9 @@ bool local_table(const vqxdb_fdb_table_entry_t &e) {
 int set_update_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t &e, int32_t update_id) {
     SYS_LOG_TRACE(0, kTag, "table_set_update_id");
     note_change(c);
-    return exec(c, nullptr,
-                sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET update_id=%d WHERE id=%d;", update_id,
-                     e.id));
+    return exec(
+        c, nullptr,
+        sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET update_id=%d WHERE id=%d;", update_id, e.id));
 }
 
 // Table and time texts of the range rows; a negative time is written as 0.
@@ -144,18 +144,18 @@ int32_t clamp32(int64_t v) {
 
 int range_insert(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t &e, int64_t from, int64_t to,
                  isc_tr_handle *tr) {
-    return exec(c, tr,
-                sqlf(VQXDB_FDB_SQL_MAX, "INSERT INTO table_cache%u (t_min,t_max) VALUES ('%s','%s');",
-                     static_cast<uint32_t>(e.id), range_time(from).c_str(),
-                     range_time(to).c_str()));
+    return exec(
+        c, tr,
+        sqlf(VQXDB_FDB_SQL_MAX, "INSERT INTO table_cache%u (t_min,t_max) VALUES ('%s','%s');",
+             static_cast<uint32_t>(e.id), range_time(from).c_str(), range_time(to).c_str()));
 }
 
 int range_delete(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t &e, int32_t t_min, int32_t t_max,
                  isc_tr_handle *tr) {
-    return exec(c, tr,
-                sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table_cache%u WHERE t_min='%s' AND t_max='%s';",
-                     static_cast<uint32_t>(e.id), range_time(t_min).c_str(),
-                     range_time(t_max).c_str()));
+    return exec(
+        c, tr,
+        sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table_cache%u WHERE t_min='%s' AND t_max='%s';",
+             static_cast<uint32_t>(e.id), range_time(t_min).c_str(), range_time(t_max).c_str()));
 }
 
 // The range rows of a table that contain from, contain to or lie inside [from, to] (all rows
@@ -243,8 +243,7 @@ int records_store(vqxdb_fdb_t *c, vqxdb_table_t *t, vqxdb_fdb_table_entry_t *e, 
     int rc = 0;
     if (sums) {
         rc = vqxdb_fdb_checksum_list_span(c, e->type, records, &span_from, &span_to);
-        if (rc == 0)
-            rc = vqxdb_fdb_table_get_data_checksum(c, t, span_from, span_to, &invalid, tr);
+        if (rc == 0) rc = vqxdb_fdb_table_get_data_checksum(c, t, span_from, span_to, &invalid, tr);
         if (rc == 0) rc = vqxdb_fdb_checksum_days_merge(days, &invalid);
     }
     if (rc == 0 && prepared_type(e->type)) {
@@ -294,6 +293,12 @@ int request_read(pbuf_t *pb, uint32_t n, uint32_t m, size_t record_size, list_t 
     }
     return 0;
 }
+
+// Offsets of the file-information record.
+constexpr size_t kInfoFlags = 0, kInfoPath = 4, kInfoSize = 268, kInfoCreated = 272,
+                 kInfoChecksums = 288, kInfoGeneration = 292, kInfoMarker = 296;
+static_assert(kInfoPath + VQXDB_FILE_INFO_PATH_SIZE + 4 == kInfoSize);
+static_assert(kInfoMarker + 4 == VQXDB_FILE_INFO_SIZE && VQXDB_FILE_INFO_SIZE == 300);
 
 void put_u32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; i++)
@@ -472,8 +477,8 @@ int vqxdb_fdb_cache_remove_old_tables(vqxdb_fdb_t *c) {
             descriptor_free(db, t);
     for (auto &kv : c->entries->map) {
         if (descriptor_of(c, &kv.second)) continue;
-        vqxdb_table_t *t = vqxdb_table_new(kv.second.type, kv.second.name.c_str(),
-                                           kv.second.info.c_str());
+        vqxdb_table_t *t =
+            vqxdb_table_new(kv.second.type, kv.second.name.c_str(), kv.second.info.c_str());
         if (!t) return SYS_ERROR_NOT_ENOUGH_MEMORY;
         fill_descriptor(c, t, kv.second);
         int rc = vqxdb_table_list_insert(db, t);
@@ -514,8 +519,8 @@ int vqxdb_fdb_cache_check_ranges(vqxdb_fdb_t *c) {
 // ---------------------------------------------------------------------------------------------
 // Ranges.
 
-int vqxdb_fdb_cache_ranges_get(vqxdb_fdb_t *c, int type, const char *name, int32_t from,
-                               int32_t to, list_t *out, isc_tr_handle *tr) {
+int vqxdb_fdb_cache_ranges_get(vqxdb_fdb_t *c, int type, const char *name, int32_t from, int32_t to,
+                               list_t *out, isc_tr_handle *tr) {
     SYS_LOG_TRACE(0, kTag, "get range: %s", name ? name : "");
     vqxdb_fdb_table_entry_t *e = entry_find(c, name, type);
     if (!e) return 0;
@@ -710,8 +715,8 @@ int vqxdb_fdb_cache_missing_ranges(vqxdb_fdb_t *c, vqxdb_cache_missing_t *missin
         list_destroy(&held);
     }
     if (!gaps.empty()) {
-        missing->out =
-            static_cast<vqxdb_cache_request_t *>(malloc(gaps.size() * sizeof(vqxdb_cache_request_t)));
+        missing->out = static_cast<vqxdb_cache_request_t *>(
+            malloc(gaps.size() * sizeof(vqxdb_cache_request_t)));
         if (!missing->out) return SYS_ERROR_NOT_ENOUGH_MEMORY;
         memcpy(missing->out, gaps.data(), gaps.size() * sizeof(vqxdb_cache_request_t));
     }
@@ -766,22 +771,22 @@ int vqxdb_fdb_cache_control(vqxdb_t *db, int code, intptr_t, void *data) {
 
 void vqxdb_file_info_encode(const vqxdb_file_info_t *info, uint8_t out[VQXDB_FILE_INFO_SIZE]) {
     memset(out, 0, VQXDB_FILE_INFO_SIZE);
-    put_u32(out + 0, info->flags);
-    memcpy(out + 4, info->path, VQXDB_FILE_INFO_PATH_SIZE);
-    put_u32(out + 268, info->size);
-    put_u32(out + 272, info->created);
-    out[288] = info->checksums;
-    put_u32(out + 292, info->generation);
-    out[296] = info->marker;
+    put_u32(out + kInfoFlags, info->flags);
+    memcpy(out + kInfoPath, info->path, VQXDB_FILE_INFO_PATH_SIZE);
+    put_u32(out + kInfoSize, info->size);
+    put_u32(out + kInfoCreated, info->created);
+    out[kInfoChecksums] = info->checksums;
+    put_u32(out + kInfoGeneration, info->generation);
+    out[kInfoMarker] = info->marker;
 }
 
 void vqxdb_file_info_decode(const uint8_t in[VQXDB_FILE_INFO_SIZE], vqxdb_file_info_t *info) {
     *info = vqxdb_file_info_t{};
-    info->flags = get_u32(in + 0);
-    memcpy(info->path, in + 4, VQXDB_FILE_INFO_PATH_SIZE);
-    info->size = get_u32(in + 268);
-    info->created = get_u32(in + 272);
-    info->checksums = in[288];
-    info->generation = get_u32(in + 292);
-    info->marker = in[296];
+    info->flags = get_u32(in + kInfoFlags);
+    memcpy(info->path, in + kInfoPath, VQXDB_FILE_INFO_PATH_SIZE);
+    info->size = get_u32(in + kInfoSize);
+    info->created = get_u32(in + kInfoCreated);
+    info->checksums = in[kInfoChecksums];
+    info->generation = get_u32(in + kInfoGeneration);
+    info->marker = in[kInfoMarker];
 }

@@ -38,8 +38,8 @@ int vqxdb_fdb_file_info(vqxdb_fdb_t *c, uint8_t out[VQXDB_FILE_INFO_SIZE]);
 // The cached ranges of a table that contain from, contain to or lie inside [from, to] (all of
 // them when from or to is below 1), ordered by t_min, each with the number of local records in
 // it. out (may be NULL) receives malloc'ed vqxdb_cache_range_t items.
-int vqxdb_fdb_cache_ranges_get(vqxdb_fdb_t *c, int type, const char *name, int32_t from,
-                               int32_t to, list_t *out, isc_tr_handle *tr);
+int vqxdb_fdb_cache_ranges_get(vqxdb_fdb_t *c, int type, const char *name, int32_t from, int32_t to,
+                               list_t *out, isc_tr_handle *tr);
 // Records that the table holds [from, min(to, the server's newest time)].
 int vqxdb_fdb_cache_range_append(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t from, int32_t to,
                                  isc_tr_handle *tr);

@@ -84,7 +84,8 @@ class FdbCache : public FdbFile {
         vqxdb_init(&server);
         server_file = (dir.path() / "server.fdb").string();
         ASSERT_EQ(open(VQXDB_OPEN_CACHE), 0);
-        ASSERT_EQ(vqxdb_pair_list_add(&db, [](void *u) { ++*static_cast<int *>(u); }, &notified),
+        ASSERT_EQ(vqxdb_pair_list_add(
+                      &db, [](void *u) { ++*static_cast<int *>(u); }, &notified),
                   0);
     }
     void TearDown() override {
@@ -155,7 +156,8 @@ class FdbCache : public FdbFile {
         return rc;
     }
 
-    std::vector<range_t> ranges(int type, const char *name, std::vector<uint32_t> *counts = nullptr) {
+    std::vector<range_t> ranges(int type, const char *name,
+                                std::vector<uint32_t> *counts = nullptr) {
         list_t l;
         list_init(&l, true);
         EXPECT_EQ(vqxdb_fdb_cache_ranges_get(cache(), type, name, 0, 0, &l, nullptr), 0);
@@ -199,7 +201,8 @@ TEST_F(FdbCache, ReloadMirrorsTheServerAndFetchedRangesMerge) {
         vqxdb_table_t *t = nullptr;
         ASSERT_EQ(vqxdb_table_open(&server, &t, 2, name, kInfo), 0);
         for (int32_t s = 50; s <= 600; s += 50)
-            ASSERT_EQ(vqxdb_table_append(&server, t, measurement(s, static_cast<int16_t>(s)).data()), 0);
+            ASSERT_EQ(
+                vqxdb_table_append(&server, t, measurement(s, static_cast<int16_t>(s)).data()), 0);
     }
     std::vector<listed> list = server_list();
     ASSERT_EQ(reload(list), 0);
@@ -347,15 +350,16 @@ TEST_F(FdbCache, DifferingServerUpdateIdEmptiesTheLocalTable) {
 }
 
 TEST_F(FdbCache, ReloadCreatesListedTablesAndDropsTheOthers) {
-    ASSERT_EQ(reload({{2, "alpha", kInfo, 1, 100, 100, 1, 1}, {2, "beta", kInfo, 1, 100, 100, 2, 1}}),
-              0);
+    ASSERT_EQ(
+        reload({{2, "alpha", kInfo, 1, 100, 100, 1, 1}, {2, "beta", kInfo, 1, 100, 100, 2, 1}}), 0);
     ASSERT_EQ(fetch({{2, "beta", 0, 100, {measurement(100, 5)}, {}}}), 0);
     vqxdb_table_t *beta = vqxdb_table_find(&db, 2, "beta");
     ASSERT_NE(beta, nullptr);
     uint32_t beta_id = beta->id;
 
-    ASSERT_EQ(reload({{2, "alpha", kInfo, 1, 100, 100, 1, 1}, {2, "gamma", kInfo, 1, 100, 100, 3, 1}}),
-              0);
+    ASSERT_EQ(
+        reload({{2, "alpha", kInfo, 1, 100, 100, 1, 1}, {2, "gamma", kInfo, 1, 100, 100, 3, 1}}),
+        0);
     EXPECT_EQ(vqxdb_table_find(&db, 2, "beta"), nullptr);
     ASSERT_NE(vqxdb_table_find(&db, 2, "gamma"), nullptr);
     // The local key table stays listed although the server's list did not name it.
@@ -367,14 +371,14 @@ TEST_F(FdbCache, ReloadCreatesListedTablesAndDropsTheOthers) {
     EXPECT_EQ(db.broken, 0);
 
     vqxdb_close(&db);
-    std::string text = isql("SELECT 'rows:' || COUNT(*) FROM tables WHERE name='beta';\n"
-                            "SELECT 'dropped:' || COUNT(*) FROM RDB$RELATIONS WHERE "
-                            "RDB$RELATION_NAME IN ('TABLE_CACHE" +
-                            std::to_string(beta_id) + "', 'TABLE" + std::to_string(beta_id) +
-                            "');\nSELECT 'kept:' || COUNT(*) FROM RDB$RELATIONS WHERE "
-                            "RDB$RELATION_NAME IN ('TABLE_CACHE" +
-                            std::to_string(gamma_id) + "', 'TABLE" + std::to_string(gamma_id) +
-                            "');");
+    std::string text =
+        isql("SELECT 'rows:' || COUNT(*) FROM tables WHERE name='beta';\n"
+             "SELECT 'dropped:' || COUNT(*) FROM RDB$RELATIONS WHERE "
+             "RDB$RELATION_NAME IN ('TABLE_CACHE" +
+             std::to_string(beta_id) + "', 'TABLE" + std::to_string(beta_id) +
+             "');\nSELECT 'kept:' || COUNT(*) FROM RDB$RELATIONS WHERE "
+             "RDB$RELATION_NAME IN ('TABLE_CACHE" +
+             std::to_string(gamma_id) + "', 'TABLE" + std::to_string(gamma_id) + "');");
     EXPECT_NE(text.find("rows:0"), std::string::npos) << text;
     EXPECT_NE(text.find("dropped:0"), std::string::npos) << text;
     EXPECT_NE(text.find("kept:2"), std::string::npos) << text;
@@ -408,8 +412,9 @@ TEST_F(FdbCache, ShortOrUnsafePacketsChangeNothing) {
     EXPECT_EQ(notified, calls);
 
     // Data packets cut anywhere, a record larger than the type's: nothing of the call is kept.
-    std::vector<fetched> more = {{2, "a", 300, 400, {measurement(300, 3), measurement(400, 4)}, {5}},
-                                 {2, "a", 0, 50, {measurement(10, 9)}, {}}};
+    std::vector<fetched> more = {
+        {2, "a", 300, 400, {measurement(300, 3), measurement(400, 4)}, {5}},
+        {2, "a", 0, 50, {measurement(10, 9)}, {}}};
     pbuf_t data{};
     for (const fetched &f : more) {
         pbuf_put_u32(&data, static_cast<uint32_t>(f.records.size()));
@@ -465,7 +470,12 @@ TEST_F(FdbCache, RangeDeleteCutsTheCachedRanges) {
 TEST_F(FdbCache, RangeCheckTrimsWhatTheServerNoLongerHolds) {
     std::vector<listed> list = {{2, "t", kInfo, 3, 100, 300, 1, 1}};
     ASSERT_EQ(reload(list), 0);
-    ASSERT_EQ(fetch({{2, "t", 100, 300, {measurement(100, 1), measurement(200, 2), measurement(300, 3)}, {}}}),
+    ASSERT_EQ(fetch({{2,
+                      "t",
+                      100,
+                      300,
+                      {measurement(100, 1), measurement(200, 2), measurement(300, 3)},
+                      {}}}),
               0);
     // The server purged its oldest records; a second table makes the reload read the catalogue.
     list[0].t_min = 200;
@@ -489,6 +499,29 @@ TEST_F(FdbCache, ReloadWithoutPacketFollowsTheEntries) {
     EXPECT_NE(vqxdb_table_find(&db, 2, "a"), nullptr);
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(vqxdb_cache_control(&db, 999, 0, nullptr), 0);
+}
+
+TEST_F(FdbCache, ReloadReportsProgressAndBreaksOnAChecksumMismatch) {
+    vqxdb_close(&db);
+    ASSERT_EQ(open(VQXDB_OPEN_CACHE | VQXDB_OPEN_NO_SLOW_COUNT), 0);
+    std::vector<std::array<int, 3>> seen;
+    ASSERT_EQ(vqxdb_set_progress_callback(
+                  &db,
+                  [](void *u, int, int a, int b, void *p) {
+                      static_cast<std::vector<std::array<int, 3>> *>(u)->push_back(
+                          {a, b, *static_cast<int *>(p)});
+                      return 0;
+                  },
+                  &seen),
+              0);
+    std::vector<listed> list = {{2, "a", kInfo, 1, 100, 100, 1, 1},
+                                {2, "b", kInfo, 1, 100, 100, 2, 1}};
+    ASSERT_EQ(reload(list, false), 0);
+    EXPECT_EQ(seen, (std::vector<std::array<int, 3>>{{2000, 4, 0}, {2000, 4, 50}, {2000, 4, 100}}));
+    EXPECT_EQ(db.broken, 0);
+    // The server keeps checksums and this cache does not: it must be made anew.
+    ASSERT_EQ(reload(list, true), 0);
+    EXPECT_EQ(db.broken, 1);
 }
 
 // The file-information record, encoded field by field at its fixed offsets.
