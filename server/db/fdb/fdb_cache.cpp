@@ -619,7 +619,8 @@ int vqxdb_fdb_cache_update_data(vqxdb_fdb_t *c, const vqxdb_cache_update_t *upda
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    // The in-memory counters of every table touched, restored when the call fails.
+    // The in-memory state of every table touched (counters, and the last alarm period that a
+    // later record would continue), restored when the call fails.
     std::map<vqxdb_table_t *, std::pair<counters, vqxdb_fdb_table_entry_t>> before;
     for (uint32_t i = 0; i < update->count && rc == 0; i++) {
         const vqxdb_cache_request_t &req = update->entries[i];
@@ -652,10 +653,12 @@ int vqxdb_fdb_cache_update_data(vqxdb_fdb_t *c, const vqxdb_cache_update_t *upda
     vqxdb_fdb_transaction_rollback(c, &tx.own);
     for (auto &kv : before) {
         kv.second.first.restore(kv.first);
+        newest_invalidate(kv.first);
         if (vqxdb_fdb_table_entry_t *e = entry_find(c, kv.first->name, kv.first->type)) {
             e->rec_count = kv.second.second.rec_count;
             e->t_min = kv.second.second.t_min;
             e->t_max = kv.second.second.t_max;
+            e->scratch = kv.second.second.scratch;
         }
     }
     if (rc == SYS_ERROR_INVALID_DATA) {

@@ -442,6 +442,25 @@ TEST_F(FdbCache, ShortOrUnsafePacketsChangeNothing) {
     EXPECT_EQ(local_records(2, "a"), 2u);
 }
 
+TEST_F(FdbCache, FailedUpdateLeavesNothingForTheRetryToTrip) {
+    ASSERT_EQ(reload({{15, "p", kInfo, 1, 100, 1000, 1, 1}}), 0);
+    std::vector<uint8_t> period(95, 0);
+    int32_t start = 100, end = 200;
+    memcpy(period.data(), &start, 4);
+    memcpy(period.data() + 4, &end, 4);
+    period[9] = 1;
+    period[10] = 5;
+    memcpy(period.data() + 15, "var", 3);
+    std::vector<fetched> reqs = {{15, "p", 0, 300, {period}, {}}, {15, "p", 301, 400, {}, {}}};
+    // The second request is cut off: the period written for the first is rolled back...
+    ASSERT_EQ(fetch(reqs, 4 + 4 + 4 + 95 + 4), VQXDB_E_ARGUMENT);
+    EXPECT_EQ(local_records(15, "p"), 0u);
+    // ...and the retry stores it instead of taking it for the continuation of a lost row.
+    ASSERT_EQ(fetch(reqs), 0);
+    EXPECT_EQ(local_records(15, "p"), 1u);
+    EXPECT_EQ(ranges(15, "p"), std::vector<range_t>({{0, 400}}));
+}
+
 TEST_F(FdbCache, RangeDeleteCutsTheCachedRanges) {
     struct {
         std::vector<range_t> held;
