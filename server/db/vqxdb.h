@@ -302,6 +302,71 @@ int vqxdb_reconnect(vqxdb_t *db);
 void vqxdb_file_info_put(pbuf_t *pb, const uint8_t info[VQXDB_FILE_INFO_SIZE]);
 void vqxdb_file_info_get(pbuf_t *pb, uint8_t info[VQXDB_FILE_INFO_SIZE]);
 
+// ---- Cache control (vqxdb_cache_control) and the records it passes ----
+// A Firebird database opened with VQXDB_OPEN_CACHE mirrors a server's tables: vqxdb_reload with
+// the server's table-list packet takes over its tables, code 201 stores fetched records with the
+// time range they cover, code 202 answers which parts of requested ranges are not held yet, and
+// code 203 (any Firebird handle) fills the file-information record. These records live in memory
+// only; the file-information record alone crosses the wire, as 300 encoded bytes.
+#define VQXDB_CACHE_UPDATE_DATA 201    // data: vqxdb_cache_update_t
+#define VQXDB_CACHE_MISSING_RANGES 202 // data: vqxdb_cache_missing_t
+#define VQXDB_CACHE_FILE_INFO 203      // data: uint8_t[VQXDB_FILE_INFO_SIZE]
+
+// A time range held by the cache, with the number of local records inside it.
+typedef struct vqxdb_cache_range_t {
+    int32_t t_min;
+    int32_t t_max;
+    uint32_t count;
+} vqxdb_cache_range_t;
+static_assert(sizeof(vqxdb_cache_range_t) == 12);
+
+// One table and time range of a cache request (code 201: the range the fetched records cover;
+// code 202: the range wanted, and in the answer one missing part of it).
+typedef struct vqxdb_cache_request_t {
+    int32_t type;
+    const char *name; // the caller's text
+    int32_t from;
+    int32_t to;
+    uint32_t count_wanted; // flag, carried unchanged
+    uint32_t count;        // 0 in the answers
+} vqxdb_cache_request_t;
+
+// Code 201. The packet holds, for each entry in order: n (u32), m (u32), n records (each a u32
+// length and at most the type's record bytes), m days (each a u32 length and at most 4 bytes).
+typedef struct vqxdb_cache_update_t {
+    uint32_t count;
+    const vqxdb_cache_request_t *entries;
+    pbuf_t *packet;
+} vqxdb_cache_update_t;
+
+// Code 202. On entry count is the number of requests; on return out is a malloc'ed array of
+// the missing parts (the caller frees it) and count their number.
+typedef struct vqxdb_cache_missing_t {
+    const vqxdb_cache_request_t *requests;
+    vqxdb_cache_request_t *out;
+    uint32_t count;
+} vqxdb_cache_missing_t;
+
+// Code 203, decoded. Encoded little-endian at fixed offsets: flags 0, path 4 (260 bytes,
+// zero-padded, unterminated when full), size 268, created 272, checksums 288, generation 292,
+// marker 296; every other byte zero.
+#define VQXDB_FILE_INFO_PATH_SIZE 260
+#define VQXDB_FILE_INFO_VALID 0x01   // always set
+#define VQXDB_FILE_INFO_SIZE_OK 0x02 // size holds the file's size
+#define VQXDB_FILE_INFO_TIME_OK 0x04 // created holds the file's creation time
+#define VQXDB_FILE_INFO_FILLED 0xC0  // the checksum and generation fields are filled
+typedef struct vqxdb_file_info_t {
+    uint32_t flags;
+    char path[VQXDB_FILE_INFO_PATH_SIZE];
+    uint32_t size;
+    uint32_t created;    // Unix time
+    uint8_t checksums;   // 1: the database keeps per-day checksums
+    uint32_t generation; // Firebird engine generation in use (3 or 2)
+    uint8_t marker;      // 1
+} vqxdb_file_info_t;
+void vqxdb_file_info_encode(const vqxdb_file_info_t *info, uint8_t out[VQXDB_FILE_INFO_SIZE]);
+void vqxdb_file_info_decode(const uint8_t in[VQXDB_FILE_INFO_SIZE], vqxdb_file_info_t *info);
+
 // Key table "info" of the database's own keys.
 #define VQXDB_INFO_TABLE "info"
 #define VQXDB_KEY_CACHE_SLOW_OPEN "CACHE_SLOW_OPEN"

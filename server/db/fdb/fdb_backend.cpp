@@ -19,6 +19,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/fdb/fdb.h"
+#include "db/fdb/fdb_cache.h"
 #include "db/fdb/fdb_query.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
@@ -1183,6 +1184,8 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
     if (reload || !caller) {
         if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
     }
+    if (vqxdb_fdb_cache_mode(c) && (rc = vqxdb_fdb_cache_ranges_cut(c, e, from, to, tx.tr)) != 0)
+        return rc;
     rc = tx.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
@@ -1519,13 +1522,8 @@ extern const vqxdb_ops_t vqxdb_ops_fdb = {
     fdb_lock,
     fdb_unlock,
     fdb_nothing,
-    [](vqxdb_t *db, pbuf_t *) {
-        vqxdb_fdb_t *c = ctx(db);
-        int rc = reload_and_sync(c, nullptr);
-        if (rc == 0) vqxdb_notify_listeners(db);
-        return rc;
-    },
-    [](vqxdb_t *, int, intptr_t, void *) { return 0; },
+    vqxdb_fdb_reload,
+    vqxdb_fdb_cache_control,
     fdb_get_change_time,
     fdb_time_min,
     fdb_time_max,
