@@ -1,6 +1,7 @@
 // The "fdb:" operations: open, attach, close, the catalogue "tables", the table entries and
 // the front end's table list, table management, and the record writers and readers of the
 // table types this backend stores so far.
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -187,6 +188,7 @@ int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_hand
     }
     t->update_id++;
     e->update_id = t->update_id;
+    newest_invalidate(t);
     SYS_LOG_TRACE(0, kTag, "table_set_update_id");
     note_change(c);
     return exec(c, tr,
@@ -549,6 +551,9 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         if (replaces_on_duplicate(e->type)) {
             if ((rc = update_on_duplicate(c, e, record, t.tr)) != 0) return rc;
             if (vqxdb_fdb_cache_mode(c) && !untimed_type(e->type)) entry_extend(e, first, last);
+            // The replaced row may have moved the table's time range.
+            if (keep_info && !untimed_type(e->type) && (rc = table_set_info(c, e, t.tr)) != 0)
+                return rc;
         }
         rc = t.commit(st);
         return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
@@ -1464,27 +1469,82 @@ int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *
     return 0;
 }
 
-// Deletes the records of one table in [from, to]: point records inside the range, periods
-// and spans starting inside it.
+// Deletes the records of one table in [from, to]: point records inside the range, periods and
+// spans that lie in it; periods that begin in it and end after it now begin after it.
 int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
                          bool reload, isc_tr_handle *caller) {
+    SYS_LOG_TRACE(0, kTag, "delete range");
+    int type = e->type;
+    if ((type == 12 && e->name == VQXDB_INFO_TABLE) || type == 7 || type == 16 || type == 20 ||
+        type == 28)
+        return 0;
     note_change(c);
+    if (from < 0) from = 0;
+    if (to < 1) to = INT32_MAX;
+    bool all = from == 0 && to == INT32_MAX;
+    // A key/info table has no time: only the whole range empties it.
+    if (type == 12 && !all) return 0;
     std::string a = time_text(from), b = time_text(to);
     if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
-    const char *col = time_column(e->type);
-    std::string name = sql_table_name(*e);
-    std::string sql = untimed_type(e->type)
-                          ? "DELETE FROM " + name + ";"
-                          : sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM %s WHERE %s>='%s' AND %s<='%s';",
-                                 name.c_str(), col, a.c_str(), col, b.c_str());
+    uint32_t id = static_cast<uint32_t>(e->id);
+    std::string name = sql_table_name(*e), sql;
+    const char *where = nullptr;
+    switch (type) {
+    case 15:
+    case 25:
+        where = "time_start>='%s' AND time_end<='%s'";
+        break;
+    case 21:
+        where = "time_from>='%s' AND time_from<='%s'";
+        break;
+    case 23:
+        where = "time_to>='%s' AND time_to<='%s'";
+        break;
+    case 30:
+        where = "time_from>='%s' AND time_to<='%s'";
+        break;
+    default:
+        where = "t>='%s' AND t<='%s'";
+        break;
+    }
+    if (all) {
+        sql = "DELETE FROM " + name + ";";
+    } else {
+        std::string tmpl = "DELETE FROM %s WHERE " + std::string(where) + ";";
+        sql = sqlf(VQXDB_FDB_SQL_MAX, tmpl.c_str(), name.c_str(), a.c_str(), b.c_str());
+    }
     ISC_STATUS_ARRAY st;
     txn tx(c, caller);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if (type == 27) {
+        // The entities of the notes written in the range go with them.
+        list_t notes;
+        list_init(&notes, true);
+        rc = read_records(c, e, from, to, &notes, tx.tr);
+        for (list_node_t *n = list_first(&notes); rc == 0 && n; n = list_node_next(&notes, n))
+            rc = delete_note_entities(
+                c, e->name.c_str(),
+                record_i32(static_cast<const uint8_t *>(list_node_data(&notes, n)), 0), tx.tr);
+        list_destroy(&notes);
+        if (rc != 0) return rc;
+    }
+    vqxdb_table_t *desc = descriptor_of(c, e);
+    newest_invalidate(desc);
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
-    if (!vqxdb_fdb_cache_mode(c) && vqxdb_table_find(c->db, e->type, e->name.c_str()) &&
-        (rc = table_next_update_id(c, e, tx.tr)) != 0)
+    if (type == 15 || type == 25) {
+        int32_t after = to == INT32_MAX ? INT32_MAX : to + 1;
+        std::string s_text = time_text(after);
+        if ((rc = exec(c, tx.tr,
+                       sqlf(VQXDB_FDB_SQL_MAX,
+                            "UPDATE table%u SET time_start='%s'WHERE time_start>='%s' AND "
+                            "time_start<='%s';",
+                            id, s_text.c_str(), a.c_str(), s_text.c_str()))) != 0)
+            return rc;
+    }
+    if (!vqxdb_fdb_cache_mode(c) && desc && (rc = table_next_update_id(c, e, tx.tr, desc)) != 0)
         return rc;
+    // The delete of the whole database recounts every table once after all deletes.
     if (reload || !caller) {
         if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
     }
@@ -1554,6 +1614,7 @@ int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::st
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    newest_invalidate(descriptor_of(c, e));
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
     if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
     if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
@@ -1607,6 +1668,8 @@ int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void 
                    "DELETE FROM table%u WHERE time_start='%s' AND time_end='%s' AND v='%s' AND "
                    "var_name='%s' AND cond=%d;",
                    id, a.c_str(), b.c_str(), buf, text(15, 80).c_str(), r[9]);
+        // The last period written is gone: the next one cannot continue it.
+        std::fill(e->scratch.begin(), e->scratch.end(), 0);
         break;
     }
     case 17: {
