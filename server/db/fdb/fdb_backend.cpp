@@ -615,6 +615,11 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
     // Nothing of a measurement table is newer than its newest record.
     if (e->type == 2 && e->t_max > 0 && from > e->t_max) return 0;
     if (newest_answers(c, e, from, to, out)) return 0;
+    if (e->type == 21) {
+        // Checksums are kept per whole UTC day.
+        from -= from % 86400;
+        if (to < INT32_MAX - 86400) to = to - to % 86400 + 86399;
+    }
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(e->type);
     std::string sql;
     int rc = vqxdb_fdb_read_sql(e->type, sql_table_name(*e).c_str(), from, to, &sql);
@@ -690,7 +695,10 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
     }
     ISC_STATUS_ARRAY st2;
     vqxdb_fdb_sqlda_free(c, &d, st2);
-    if (rc != 0) list_clear(out);
+    if (rc != 0) {
+        if (e->type == 27) SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_table_get_note_info error");
+        list_clear(out);
+    }
     return rc;
 }
 

@@ -517,10 +517,15 @@ int vqxdb_fdb_read_sql(int type, const char *sql_name, int32_t from, int32_t to,
     int rc = vqxdb_fdb_time_text(from, a, sizeof a);
     if (rc == 0) rc = vqxdb_fdb_time_text(to, b, sizeof b);
     if (rc != 0) return rc;
+    // These readers return their texts without leading and trailing blanks.
+    bool trim = type == 15 || type == 16 || type == 17 || type == 25;
     std::string cols;
     for (const F &f : td->fields) {
         if (!cols.empty()) cols += ",";
-        cols += f.column;
+        if (trim && f.kind == 's')
+            cols += std::string("TRIM(") + f.column + ")";
+        else
+            cols += f.column;
     }
     const char *n = sql_name, *c = cols.c_str();
     switch (type) {
@@ -599,17 +604,28 @@ void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, 
             vqxdb_fdb_sqlda_get(d, i, dst, f.width);
             break;
         case 'v': {
+            // The cell holds the value's own bytes: for a measurement those of its letter, for
+            // an alarm period those of its column; an r value reads back with 2 decimals.
             memset(dst, 0, 5);
+            int32_t v = 0;
             if (sql == VQXDB_FDB_SHORT) {
                 int16_t s = 0;
                 vqxdb_fdb_sqlda_get(d, i, &s, 2);
-                int32_t v = s;
-                memcpy(dst, &v, 4);
+                v = s;
             } else {
-                vqxdb_fdb_sqlda_get(d, i, dst, 4);
+                vqxdb_fdb_sqlda_get(d, i, &v, 4);
             }
             std::string fm = format_letter(info);
-            if (!fm.empty() && fm[0] == 'r') dst[4] = 2;
+            char letter = fm.empty() ? 0 : fm[0];
+            size_t n = 4;
+            if (type == 15)
+                n = sql == VQXDB_FDB_SHORT ? 2 : 4;
+            else if (letter == 'b' || letter == 'c')
+                n = 1;
+            else if (letter == 'w' || letter == 'x')
+                n = 2;
+            memcpy(dst, &v, n);
+            if (letter == 'r') dst[4] = 2;
             break;
         }
         default: {

@@ -453,3 +453,77 @@ TEST_F(Records, TextAfterTheNewestTimeIsInsertedAndEarlierOnesAreNotDoubled) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Records, ReadersTrimTextsAndReadChecksumsByWholeDays) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *texts = table(17, "texts");
+    behind_the_back("INSERT INTO " + sql_table(texts) +
+                    " (t,text) VALUES ('1970-01-01 00:01:40', '  padded  ');");
+    std::vector<bytes> rows = read(texts, 0, 0, 259);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text_at(rows[0], 4), "padded");
+    vqxdb_table_t *pairs = table(20, "pairs");
+    behind_the_back("INSERT INTO " + sql_table(pairs) +
+                    " (key_col,data_col) VALUES (' k ', ' d ');");
+    rows = read(pairs, 0, 0, 512);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text_at(rows[0], 0), " k ");
+    EXPECT_EQ(text_at(rows[0], 256), " d ");
+
+    vqxdb_table_t *sums = table(21, "sums");
+    auto sum = [](uint32_t id, uint64_t value, int32_t day) {
+        bytes r(16, 0);
+        memcpy(r.data(), &id, 4);
+        memcpy(r.data() + 4, &value, 8);
+        put32(r, 12, day);
+        return r;
+    };
+    ASSERT_EQ(append(sums, sum(5, 0x0000000100000002ull, 86400)), 0);
+    ASSERT_EQ(append(sums, sum(5, 7, 172800)), 0);
+    // A new checksum of a stored day replaces the old one.
+    ASSERT_EQ(append(sums, sum(5, 0x0000000100000002ull, 172800)), 0);
+    rows = read(sums, 90000, 90001, 16);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], sum(5, 0x0000000100000002ull, 86400));
+    rows = read(sums, 172800, 172800, 16);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], sum(5, 0x0000000100000002ull, 172800));
+    std::string text = closed_isql("SELECT checksum_lo, checksum_hi FROM " + sql_table(sums) +
+                                   " WHERE time_from='1970-01-02 00:00:00';");
+    EXPECT_NE(text.find("           1            2"), std::string::npos) << text;
+}
+
+// A measurement read back holds the bytes of its letter only (an r value with 2 decimals).
+TEST_F(Records, MeasurementCellsHoldOnlyTheirLettersBytes) {
+    ASSERT_EQ(open(), 0);
+    struct {
+        const char *info;
+        uint8_t in[5], out[5];
+    } cases[] = {
+        {"c3|x||1|4||||0", {0xFB, 0xEE, 0xEE, 0xEE, 0xEE}, {0xFB, 0, 0, 0, 0}},
+        {"b3.1|x||1|4||||0", {0xC8, 0xEE, 0xEE, 0xEE, 0xEE}, {0xC8, 0, 0, 0, 0}},
+        {"x3|x||1|4||||0", {0xFE, 0xFF, 0xEE, 0xEE, 0xEE}, {0xFE, 0xFF, 0, 0, 0}},
+        {"w3|x||1|4||||0", {0x34, 0x12, 0xEE, 0xEE, 0xEE}, {0x34, 0x12, 0, 0, 0}},
+        {"r3|x||1|4||||0", {0xD2, 0x04, 0, 0, 1}, {0xD2, 0x04, 0, 0, 2}},
+        {"s3|x||1|4||||0", {0xFF, 0xFF, 0xFF, 0xFF, 0xEE}, {0xFF, 0xFF, 0xFF, 0xFF, 0}},
+    };
+    int n = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.info);
+        vqxdb_table_t *t = table(2, ("m" + std::to_string(n++)).c_str(), c.info);
+        bytes r(9, 0);
+        put32(r, 0, 1000);
+        memcpy(r.data() + 4, c.in, 5);
+        ASSERT_EQ(append_list(t, {r}), 0);
+        put32(r, 0, 2000);
+        ASSERT_EQ(append(t, r), 0);
+        std::vector<bytes> rows = read(t, 0, 0, 9);
+        ASSERT_EQ(rows.size(), 2u);
+        for (const bytes &got : rows)
+            EXPECT_EQ(bytes(got.begin() + 4, got.end()), bytes(c.out, c.out + 5));
+    }
+}
+
+} // namespace
