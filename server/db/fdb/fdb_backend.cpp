@@ -355,11 +355,13 @@ size_t value_cell_size(const std::string &info) {
 
 // The cached newest measurement before a write: it holds the record when the record is newer
 // than the table's newest time, else nothing.
-void newest_refresh(vqxdb_table_t *t, const vqxdb_fdb_table_entry_t *e, const uint8_t *r) {
+void newest_refresh(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t *e,
+                    const uint8_t *r) {
     vqxdb_fdb_table_state_t *s = table_state(t);
     if (!s) return;
     int32_t time = record_i32(r, 0);
-    if (e->t_max > 0 && time > e->t_max) {
+    // In cache mode the newest time does not follow the writes, so it cannot bound the record.
+    if (!vqxdb_fdb_cache_mode(c) && e->t_max > 0 && time > e->t_max) {
         memset(s->newest_record, 0, sizeof s->newest_record);
         memcpy(s->newest_record, r, 4 + value_cell_size(e->info));
         s->newest_previous = e->t_max;
@@ -507,7 +509,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         if (rc == VQXDB_FDB_E_REFUSED && vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return rc;
     }
-    if (e->type == 2) newest_refresh(desc, e, r);
+    if (e->type == 2) newest_refresh(c, desc, e, r);
     ISC_STATUS_ARRAY st;
     txn t(c, caller);
     rc = t.start(st);
@@ -638,7 +640,20 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
             return VQXDB_FDB_E_REFUSED;
         }
     }
-    if (e->type == 8 && c->version < 19) {
+    bool old_events = e->type == 8 && c->version < 15;
+    if (old_events) {
+        // Files before schema version 15 kept a duration, a type and a description per event:
+        // the time and the description are read, the others dropped.
+        std::string a = time_text(from), b = time_text(to);
+        sql = sqlf(VQXDB_FDB_SQL_MAX,
+                   "SELECT t,duration,type,description FROM table%u WHERE t>='%s' AND t<='%s' "
+                   "ORDER BY t;",
+                   static_cast<uint32_t>(e->id), a.c_str(), b.c_str());
+        cols = {{VQXDB_FDB_TIMESTAMP, 0},
+                {VQXDB_FDB_VARYING, 64},
+                {VQXDB_FDB_VARYING, 64},
+                {VQXDB_FDB_VARYING, 256}};
+    } else if (e->type == 8 && c->version < 19) {
         // Files before schema version 19 have no alarm_active_id column; the record keeps 0.
         cols.pop_back();
         size_t cut = sql.find(",alarm_active_id");
@@ -677,6 +692,10 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
                     break;
                 }
                 vqxdb_fdb_slots_record(e->type, slots.data(), rec);
+            } else if (old_events) {
+                uint8_t *r = static_cast<uint8_t *>(rec);
+                vqxdb_fdb_sqlda_get(&d, 0, r, 4);
+                vqxdb_fdb_sqlda_get(&d, 3, r + 261, 700);
             } else {
                 vqxdb_fdb_read_row(e->type, e->info.c_str(), &d, rec);
             }
@@ -1109,7 +1128,9 @@ const char *list_matching(int type) {
 // Sets the parameters of one record; 87 for a time of -1 where a time is required.
 int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,
                 const uint8_t *r) {
-    for (int i = 0; i < static_cast<int>(td->fields.size()); i++) {
+    // The statement may take fewer columns than the record has (older schemas).
+    int n = std::min(static_cast<int>(td->fields.size()), d->added);
+    for (int i = 0; i < n; i++) {
         const vqxdb_fdb_field_t &f = td->fields[static_cast<size_t>(i)];
         int sql = d->da->sqlvar[i].sqltype & ~1;
         int32_t v = 0;
@@ -1218,7 +1239,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
         if (t <= e->t_max) newest_invalidate(desc);
         if (e->type == 2) {
             if (single)
-                newest_refresh(desc, e, r);
+                newest_refresh(c, desc, e, r);
             else
                 newest_invalidate(desc);
         }

@@ -590,7 +590,9 @@ std::vector<vqxdb_fdb_column_t> vqxdb_fdb_read_columns(int type, const char *inf
 void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, void *record) {
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
     uint8_t *r = static_cast<uint8_t *>(record);
-    for (int i = 0; td && i < static_cast<int>(td->fields.size()); i++) {
+    // The statement may return fewer columns than the record has (older schemas).
+    int n = td ? std::min(static_cast<int>(td->fields.size()), d->added) : 0;
+    for (int i = 0; i < n; i++) {
         const F &f = td->fields[static_cast<size_t>(i)];
         int sql = d->da->sqlvar[i].sqltype & ~1;
         uint8_t *dst = r + f.offset;

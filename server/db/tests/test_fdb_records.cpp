@@ -527,3 +527,49 @@ TEST_F(Records, MeasurementCellsHoldOnlyTheirLettersBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// While older files are brought up to date the alarm events are read in the layout of their
+// schema version.
+TEST_F(Records, AlarmEventsAreReadInTheLayoutOfOlderSchemas) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+    vqxdb_table_t *now = table(8, "events");
+    bytes ev(1015, 0);
+    put32(ev, 0, 1000);
+    ev[4] = 3;
+    put_text(ev, 5, "high");
+    put_text(ev, 261, "too warm");
+    put32(ev, 1011, 77);
+    ASSERT_EQ(append_list(now, {ev}), 0);
+    c->version = 18;
+    put32(ev, 0, 2000);
+    ASSERT_EQ(append_list(now, {ev}), 0);
+    std::vector<bytes> rows = read(now, 0, 0, 1015);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(text_at(rows[1], 5), "high");
+    EXPECT_EQ(get32(rows[0], 1011), 0); // not read before version 19
+    c->version = 20;
+    rows = read(now, 0, 0, 1015);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(get32(rows[0], 1011), 77);
+    EXPECT_EQ(get32(rows[1], 1011), 0); // not written before version 19
+
+    vqxdb_table_t *old = table(8, "old_events");
+    behind_the_back("DROP TABLE " + sql_table(old) + ";");
+    behind_the_back("CREATE TABLE " + sql_table(old) +
+                    " (t TIMESTAMP, duration INTEGER, type SMALLINT, description VARCHAR(256));");
+    behind_the_back("INSERT INTO " + sql_table(old) +
+                    " VALUES ('1970-01-01 00:16:40', 60, 2, 'door open');");
+    c->version = 14;
+    rows = read(old, 0, 0, 1015);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 0), 1000);
+    EXPECT_EQ(text_at(rows[0], 261), "door open");
+    EXPECT_EQ(rows[0][4], 0);
+    c->version = 20;
+    EXPECT_EQ(db.broken, 0);
+}
+
+} // namespace
