@@ -1294,8 +1294,7 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     } else {
         for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
             uint8_t not_new = 0;
-            rc = append_data(c, e, list_node_data(records, node), tx.tr, &not_new, false,
-                             &recount);
+            rc = append_data(c, e, list_node_data(records, node), tx.tr, &not_new, false, &recount);
             if (rc != 0) break;
             if (!not_new) n++;
         }

@@ -185,8 +185,8 @@ TEST_F(Records, OpenAlarmPeriodMarksTheNewestTimeUntilTheNextRecount) {
     EXPECT_EQ(not_new, 1);
     EXPECT_EQ(t->rec_count, 1);
     EXPECT_EQ(t->t_max, 1);
-    std::string text = closed_isql("SELECT CAST(t_max AS VARCHAR(30)) FROM tables WHERE id=" +
-                                   std::to_string(t->id) + ";");
+    std::string text = closed_isql(
+        "SELECT CAST(t_max AS VARCHAR(30)) FROM tables WHERE id=" + std::to_string(t->id) + ";");
     EXPECT_NE(text.find("1-JAN-1970 0:00:01"), std::string::npos) << text;
 
     // The open closes the marked table's open period; its recount replaces the marker.
@@ -244,8 +244,7 @@ TEST_F(Records, MeasurementListSkipsDuplicatesAndRecountsOnlyForThePast) {
     EXPECT_EQ(t->rec_count, 102);
 
     // One older record among newer ones: one new update id and a true count.
-    ASSERT_EQ(append_list(t, {measurement(1300, 1), measurement(500, 2), measurement(1400, 3)}),
-              0);
+    ASSERT_EQ(append_list(t, {measurement(1300, 1), measurement(500, 2), measurement(1400, 3)}), 0);
     EXPECT_EQ(t->update_id, update_id + 1);
     EXPECT_EQ(t->rec_count, 105);
     EXPECT_EQ(t->t_min, 500);
@@ -328,15 +327,15 @@ TEST_F(Records, EventReadersDropOnlyConsecutiveRepeatedRows) {
         {11, 103, "t,from_str,status,username", "'1.2.3.4',1,'ann'", "'1.2.3.4',2,'ann'", 3},
         {13, 359, "t,username,subject,event", "'ann','s','e'", "'bob','s','e'", 3},
         {14, 261, "t,event", "'started'", "'stopped'", 3},
-        {18, 121, "t,type_str,sn,description,months,flags", "'p','1','d',12,0",
-         "'p','2','d',12,0", 3},
+        {18, 121, "t,type_str,sn,description,months,flags", "'p','1','d',12,0", "'p','2','d',12,0",
+         3},
         {22, 287, "t,sender,recipient,text,description", "'1','2','x','d'", "'1','2','y','d'", 4},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.type);
         vqxdb_table_t *t = table(c.type, ("ev_" + std::to_string(c.type)).c_str());
-        std::string ins = "INSERT INTO " + sql_table(t) + " (" + c.columns +
-                          ") VALUES ('1970-01-01 00:16:40',";
+        std::string ins =
+            "INSERT INTO " + sql_table(t) + " (" + c.columns + ") VALUES ('1970-01-01 00:16:40',";
         for (const char *v : {c.a, c.a, c.b, c.a})
             behind_the_back(ins + v + ");");
         std::vector<bytes> rows = read(t, 0, 0, c.size);
