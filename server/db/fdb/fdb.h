@@ -168,6 +168,19 @@ int vqxdb_fdb_fetch_end(vqxdb_fdb_t *c, ISC_STATUS fetch);
 int vqxdb_fdb_sqlda_get(const vqxdb_fdb_sqlda_t *d, int index, void *dst, size_t size);
 int vqxdb_fdb_sqlda_set(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, int index, const void *src,
                         int length);
+// One parameter or column of a whole row (vqxdb_fdb_sqlda_set_row/get_row): LONG, FLOAT and
+// SHORT (sign-extended) in i, TIMESTAMP as a Unix time in i (-1: NULL), VARYING as a text.
+typedef union vqxdb_fdb_slot_t {
+    int32_t i;
+    float f;
+    const char *text;
+} vqxdb_fdb_slot_t;
+// Sets every parameter from row[0..n-1]: texts of at most the declared length, stored without
+// terminator; a time of -1 sets the parameter NULL.
+int vqxdb_fdb_sqlda_set_row(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_slot_t *row);
+// Every column of the fetched row into row[0..n-1]; texts point into the descriptor's buffers
+// (valid until the next fetch). A NULL time reads -1; a NULL of another type: 0x20000002.
+int vqxdb_fdb_sqlda_get_row(vqxdb_fdb_sqlda_t *d, vqxdb_fdb_slot_t *row);
 int vqxdb_fdb_sqlda_free(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, ISC_STATUS *status);
 
 // Times: TIMESTAMP <-> Unix time, and the quoted-free UTC text used in SQL.

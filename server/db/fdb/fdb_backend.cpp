@@ -1,6 +1,7 @@
 // The "fdb:" operations: open, attach, close, the catalogue "tables", the table entries and
 // the front end's table list, table management, and the record writers and readers of the
 // table types this backend stores so far.
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "common/sys/time.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_cache.h"
+#include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_query.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
@@ -188,6 +190,7 @@ int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_hand
     }
     t->update_id++;
     e->update_id = t->update_id;
+    newest_invalidate(t);
     SYS_LOG_TRACE(0, kTag, "table_set_update_id");
     note_change(c);
     return exec(c, tr,
@@ -327,9 +330,173 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
 // ---------------------------------------------------------------------------------------------
 // Record writers and readers.
 
+namespace {
+
+// Bytes of the value cell a type 2 record carries by its info letter (the record may end after
+// them); 0 for a letter without a cell.
+size_t value_cell_size(const std::string &info) {
+    switch (info.empty() ? 0 : info[0]) {
+    case 'b':
+    case 'c':
+        return 1;
+    case 'w':
+    case 'x':
+        return 2;
+    case 's':
+    case 'u':
+    case 'f':
+    case 'D':
+    case 'T':
+        return 4;
+    case 'r':
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+// The cached newest measurement before a write: it holds the record when the record is newer
+// than the table's newest time, else nothing.
+void newest_refresh(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t *e,
+                    const uint8_t *r) {
+    vqxdb_fdb_table_state_t *s = table_state(t);
+    if (!s) return;
+    int32_t time = record_i32(r, 0);
+    // In cache mode the newest time does not follow the writes, so it cannot bound the record.
+    if (!vqxdb_fdb_cache_mode(c) && e->t_max > 0 && time > e->t_max) {
+        memset(s->newest_record, 0, sizeof s->newest_record);
+        memcpy(s->newest_record, r, 4 + value_cell_size(e->info));
+        s->newest_previous = e->t_max;
+        s->newest_time = time;
+        s->newest_size = sizeof s->newest_record;
+        s->newest_valid = 1;
+    } else {
+        newest_invalidate(t);
+    }
+}
+
+// Key types that meet a duplicate have their stored row replaced.
+bool replaces_on_duplicate(int type) {
+    switch (type) {
+    case 7:
+    case 12:
+    case 20:
+    case 21:
+    case 23:
+    case 24:
+    case 27:
+    case 28:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// t_min and t_max after a record spanning [first, last] was stored; a last time of 1 is the
+// open alarm period marker and always taken.
+void entry_extend(vqxdb_fdb_table_entry_t *e, int32_t first, int32_t last) {
+    if ((first > 0 && first < e->t_min) || e->t_min <= 0) e->t_min = first;
+    if (e->t_max < last || last == 1) e->t_max = last;
+}
+
+} // namespace
+
+// Replaces the stored row of a key type that a write met as a duplicate.
+int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                        isc_tr_handle *caller) {
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    auto text = [r](size_t off, size_t width) { return record_text(r, off, width); };
+    auto i32 = [r](size_t off) { return record_i32(r, off); };
+    auto when = [&](size_t off, std::string *out) {
+        int32_t v = i32(off);
+        char buf[32];
+        int rc = vqxdb_fdb_time_text(v, buf, sizeof buf);
+        *out = buf;
+        return rc;
+    };
+    uint32_t id = static_cast<uint32_t>(e->id);
+    std::string name = sql_table_name(*e), sql, t1, t2, t3;
+    int rc = 0;
+    constexpr size_t kMax = 4 * VQXDB_FDB_SQL_RECORD_MAX;
+    switch (e->type) {
+    case 7:
+        if ((rc = when(0, &t1)) != 0) return rc;
+        sql = sqlf(kMax, "UPDATE %s SET last_time='%s' WHERE name='%s';", name.c_str(), t1.c_str(),
+                   text(4, 80).c_str());
+        break;
+    case 12:
+        sql = sqlf(kMax, "UPDATE %s SET info_col='%s' WHERE key_col='%s';", name.c_str(),
+                   text(256, 256).c_str(), text(0, 256).c_str());
+        break;
+    case 20:
+        sql = sqlf(kMax, "UPDATE table%u SET data_col='%s' WHERE key_col='%s';", id,
+                   text(256, 256).c_str(), text(0, 256).c_str());
+        break;
+    case 21:
+        // The high half of the checksum goes into checksum_lo.
+        if ((rc = when(12, &t1)) != 0) return rc;
+        sql = sqlf(kMax,
+                   "UPDATE table%u SET checksum_lo=%d,checksum_hi=%d WHERE time_from='%s' AND "
+                   "id=%u;",
+                   id, i32(8), i32(4), t1.c_str(), static_cast<uint32_t>(i32(0)));
+        break;
+    case 23:
+        if ((rc = when(6, &t1)) != 0 || (rc = when(10, &t2)) != 0) return rc;
+        sql = sqlf(kMax, "UPDATE table%u SET type='%u',time_from='%s',time_to='%s' WHERE id='%d';",
+                   id, static_cast<unsigned>(r[4] | r[5] << 8), t1.c_str(), t2.c_str(), i32(0));
+        break;
+    case 24:
+        if ((rc = when(0, &t1)) != 0) return rc;
+        sql = sqlf(kMax,
+                   "UPDATE table%u SET data_col='%s' WHERE t='%s' AND pack_id='%d' AND "
+                   "key_col='%s';",
+                   id, text(72, 256).c_str(), t1.c_str(), i32(4), text(8, 64).c_str());
+        break;
+    case 27:
+        if ((rc = when(68, &t1)) != 0 || (rc = when(72, &t2)) != 0 || (rc = when(76, &t3)) != 0)
+            return rc;
+        sql = sqlf(kMax,
+                   "UPDATE table%u SET name='%s',device='%s',t='%s',time_from='%s',time_to='%s' "
+                   "WHERE id='%d';",
+                   id, text(4, 64).c_str(), text(80, 80).c_str(), t1.c_str(), t2.c_str(),
+                   t3.c_str(), i32(0));
+        break;
+    case 28:
+        sql = sqlf(kMax, "UPDATE table%u SET data_col='%s' WHERE note_id='%d' AND key_col='%s';",
+                   id, text(132, 512).c_str(), i32(0), text(4, 128).c_str());
+        break;
+    default:
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    if ((rc = t.start(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    newest_invalidate(descriptor_of(c, e));
+    if ((rc = exec(c, t.tr, sql)) != 0) return rc;
+    rc = t.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+// Removes the entities of one note from the type 28 table of the notes table's name.
+int delete_note_entities(vqxdb_fdb_t *c, const char *name, int32_t note_id, isc_tr_handle *tr) {
+    SYS_LOG_TRACE(0, kTag, "delete note entity id");
+    note_change(c);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, name, 28);
+    if (c->db) newest_invalidate(vqxdb_table_find(c->db, 28, name));
+    if (!e) return 0;
+    return exec(c, tr,
+                sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table%u WHERE note_id=%d;",
+                     static_cast<uint32_t>(e->id), note_id));
+}
+
 int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
-                isc_tr_handle *caller, uint8_t *not_new, bool keep_info) {
+                isc_tr_handle *caller, uint8_t *not_new, bool keep_info, bool *needs_recount) {
     if (not_new) *not_new = 0;
+    if (!e) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
     SYS_LOG_TRACE(0, kTag, "append_data: <%s>", e->name.c_str());
     note_change(c);
     if (e->type == 25) {
@@ -337,8 +504,11 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         int crc = vqxdb_fdb_device_sn_lock_covered(c, e, record, caller, &covered);
         if (crc != 0 || covered) return crc;
     }
+    const uint8_t *r = static_cast<const uint8_t *>(record);
     int32_t first = 0, last = 0;
     vqxdb_fdb_record_times(e->type, record, &first, &last);
+    vqxdb_table_t *desc = descriptor_of(c, e);
+    if (first <= e->t_max) newest_invalidate(desc);
     std::string sql;
     std::string name = sql_table_name(*e);
     int rc = vqxdb_fdb_write_sql(e->type, name.c_str(), e->info.c_str(), e->t_max, record, &sql);
@@ -346,6 +516,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         if (rc == VQXDB_FDB_E_REFUSED && vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return rc;
     }
+    if (e->type == 2) newest_refresh(c, desc, e, r);
     ISC_STATUS_ARRAY st;
     txn t(c, caller);
     rc = t.start(st);
@@ -354,7 +525,6 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     if (e->type == 15) {
         // A record of the last period written (same start, value, variable and condition)
         // continues it; a new period first ends the open one.
-        const uint8_t *r = static_cast<const uint8_t *>(record);
         e->scratch.resize(95);
         const uint8_t *last_period = e->scratch.data();
         std::string v_new, v_last;
@@ -374,30 +544,37 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
             return rc;
         }
         memcpy(e->scratch.data(), r, 95);
+        // An open period marks the table with the newest time 1 until the next recount.
+        if (r[8] == 1) last = 1;
     }
+    if (first <= e->t_max) newest_invalidate(desc);
     int32_t old_max = e->t_max;
     if (last == 0) last = first;
     rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
-    if (rc == VQXDB_FDB_E_REFUSED) {
-        // A duplicate is never a failure.
+    if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
+    bool duplicate = rc == VQXDB_FDB_E_REFUSED;
+    if (!vqxdb_fdb_cache_mode(c) && !untimed_type(e->type)) entry_extend(e, first, last);
+    if (duplicate) {
+        // A duplicate is never a failure: key types replace the stored row.
         if (not_new) *not_new = 1;
+        if (replaces_on_duplicate(e->type)) {
+            if ((rc = update_on_duplicate(c, e, record, t.tr)) != 0) return rc;
+            if (vqxdb_fdb_cache_mode(c) && !untimed_type(e->type)) entry_extend(e, first, last);
+            // The replaced row may have moved the table's time range.
+            if (keep_info && !untimed_type(e->type) && (rc = table_set_info(c, e, t.tr)) != 0)
+                return rc;
+        }
         rc = t.commit(st);
         if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
         return vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller);
     }
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     bool recount = false;
     if (continued) {
         if (not_new) *not_new = 1;
-        if (!vqxdb_fdb_cache_mode(c) && e->t_max < last) e->t_max = last;
         if (keep_info && (rc = table_set_info(c, e, t.tr)) != 0) return rc;
     } else if (!untimed_type(e->type)) {
-        if (!vqxdb_fdb_cache_mode(c)) {
-            if (first > 0 && (first < e->t_min || e->t_min <= 0)) e->t_min = first;
-            if (e->t_min <= 0) e->t_min = first;
-            if (e->t_max < last || last == 1) e->t_max = last;
-            recount = last <= old_max;
-        }
+        recount = !vqxdb_fdb_cache_mode(c) && last <= old_max;
+        if (recount && needs_recount) *needs_recount = true;
         e->rec_count++;
         if (keep_info) {
             if (recount && (rc = table_next_update_id(c, e, t.tr)) != 0) return rc;
@@ -412,6 +589,35 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     return 0;
 }
 
+namespace {
+
+// Readers that drop a row equal to the one they appended just before.
+bool drops_repeated_rows(int type) {
+    return type == 11 || type == 13 || type == 14 || type == 18;
+}
+
+// The newest measurement appended through this handle answers a read whose range holds nothing
+// else: the range starts after the table's previous newest time and takes in the cached record.
+bool newest_answers(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
+                    list_t *out) {
+    if (e->type != 2 || !vqxdb_fdb_checksum_applies(c, e->type)) return false;
+    vqxdb_table_t *t = descriptor_of(c, e);
+    vqxdb_fdb_table_state_t *s = table_state(t);
+    if (!s || !s->newest_valid || from > to) return false;
+    if (s->newest_previous >= from || s->newest_time < from || s->newest_time > to) return false;
+    if (s->newest_time < t->t_max || (to > s->newest_time && t->t_max <= 0)) return false;
+    void *rec = malloc(s->newest_size);
+    if (!rec) return false;
+    memcpy(rec, s->newest_record, s->newest_size);
+    if (!list_append(out, rec)) {
+        free(rec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // Appends the rows of a table in the range in the order of its time key.
 int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
                  isc_tr_handle *tr) {
@@ -419,39 +625,108 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
     if (to <= 0) to = INT32_MAX;
     // Nothing of a measurement table is newer than its newest record.
     if (e->type == 2 && e->t_max > 0 && from > e->t_max) return 0;
+    if (newest_answers(c, e, from, to, out)) return 0;
+    if (e->type == 21) {
+        // Checksums are kept per whole UTC day.
+        from -= from % 86400;
+        if (to < INT32_MAX - 86400) to = to - to % 86400 + 86399;
+    }
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(e->type);
     std::string sql;
     int rc = vqxdb_fdb_read_sql(e->type, sql_table_name(*e).c_str(), from, to, &sql);
-    if (rc != 0 || !td) return rc != 0 ? rc : SYS_ERROR_NOT_SUPPORTED;
+    if (rc != 0 || !td) {
+        list_clear(out);
+        return rc != 0 ? rc : SYS_ERROR_NOT_SUPPORTED;
+    }
     std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
+    if (e->type == 2 || e->type == 15) {
+        // The value column by the info letter; D, T and unknown letters are not read.
+        std::string text;
+        uint8_t zero[5] = {};
+        char letter = e->info.empty() ? 0 : e->info[0];
+        if (letter == 'D' || letter == 'T' || !vqxdb_fdb_value_text(e->info.c_str(), zero, &text)) {
+            list_clear(out);
+            return VQXDB_FDB_E_REFUSED;
+        }
+    }
+    bool old_events = e->type == 8 && c->version < 15;
+    if (old_events) {
+        // Files before schema version 15 kept a duration, a type and a description per event:
+        // the time and the description are read, the others dropped.
+        std::string a = time_text(from), b = time_text(to);
+        sql = sqlf(VQXDB_FDB_SQL_MAX,
+                   "SELECT t,duration,type,description FROM table%u WHERE t>='%s' AND t<='%s' "
+                   "ORDER BY t;",
+                   static_cast<uint32_t>(e->id), a.c_str(), b.c_str());
+        cols = {{VQXDB_FDB_TIMESTAMP, 0},
+                {VQXDB_FDB_VARYING, 64},
+                {VQXDB_FDB_VARYING, 64},
+                {VQXDB_FDB_VARYING, 256}};
+    } else if (e->type == 8 && c->version < 19) {
+        // Files before schema version 19 have no alarm_active_id column; the record keeps 0.
+        cols.pop_back();
+        size_t cut = sql.find(",alarm_active_id");
+        if (cut != std::string::npos) sql.erase(cut, strlen(",alarm_active_id"));
+    }
+    bool rows = vqxdb_fdb_row_type(e->type);
     ISC_STATUS_ARRAY st;
     vqxdb_fdb_sqlda_t d{};
-    rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    for (const vqxdb_fdb_column_t &col : cols)
-        if ((rc = vqxdb_fdb_sqlda_add_column(&d, col.type, col.length)) != 0) break;
+    if (rows)
+        rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
+                                         sql.c_str(), 0);
+    else
+        rc = vqxdb_fdb_sqlda_create(c, &d, static_cast<int>(cols.size()), st, tr, sql.c_str(), 0);
+    if (rc != 0) {
+        list_clear(out);
+        return vqxdb_fdb_fail(c, st, rc);
+    }
+    for (size_t i = 0; !rows && i < cols.size() && rc == 0; i++)
+        rc = vqxdb_fdb_sqlda_add_column(&d, cols[i].type, cols[i].length);
     if (rc == 0 && (rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 0)) != 0)
         vqxdb_fdb_report_error(c, st);
     if (rc == 0) {
+        size_t size = static_cast<size_t>(td->record_size);
+        std::vector<vqxdb_fdb_slot_t> slots(cols.size());
+        const void *previous = nullptr;
         ISC_STATUS f;
         while ((f = c->api->dsql_fetch(st, &d.stmt, 1, d.da)) == 0) {
-            void *rec = calloc(1, static_cast<size_t>(td->record_size));
+            void *rec = calloc(1, size);
             if (!rec) {
                 rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
                 break;
             }
-            vqxdb_fdb_read_row(e->type, e->info.c_str(), &d, rec);
+            if (rows) {
+                if ((rc = vqxdb_fdb_sqlda_get_row(&d, slots.data())) != 0) {
+                    free(rec);
+                    break;
+                }
+                vqxdb_fdb_slots_record(e->type, slots.data(), rec);
+            } else if (old_events) {
+                uint8_t *r = static_cast<uint8_t *>(rec);
+                vqxdb_fdb_sqlda_get(&d, 0, r, 4);
+                vqxdb_fdb_sqlda_get(&d, 3, r + 261, 700);
+            } else {
+                vqxdb_fdb_read_row(e->type, e->info.c_str(), &d, rec);
+            }
+            if (drops_repeated_rows(e->type) && previous && memcmp(previous, rec, size) == 0) {
+                free(rec);
+                continue;
+            }
             if (!list_append(out, rec)) {
                 free(rec);
                 rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
                 break;
             }
+            previous = rec;
         }
         if (rc == 0 && (rc = vqxdb_fdb_fetch_end(c, f)) != 0) rc = vqxdb_fdb_fail(c, st, rc);
     }
     ISC_STATUS_ARRAY st2;
     vqxdb_fdb_sqlda_free(c, &d, st2);
-    if (rc != 0) list_clear(out);
+    if (rc != 0) {
+        if (e->type == 27) SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_table_get_note_info error");
+        list_clear(out);
+    }
     return rc;
 }
 
@@ -814,6 +1089,38 @@ bool prepared_list_type(int type) {
     }
 }
 
+// The names in the debug lines of the list writers.
+const char *list_writer_name(int type) {
+    switch (type) {
+    case 2:
+        return "append_data_list";
+    case 8:
+        return "append_alarm_event_data_list";
+    case 9:
+        return "append_sms_data_list";
+    case 10:
+        return "append_email_data_list";
+    case 11:
+        return "append_login_data_list";
+    case 13:
+        return "append_user_event_data_list";
+    case 14:
+        return "append_site_event_data_list";
+    case 17:
+        return "append_text_data_list";
+    case 22:
+        return "append_incoming_sms_data_list";
+    case 26:
+        return "append_camera_image_data_list";
+    case 29:
+        return "append_col_water_data_list";
+    case 30:
+        return "append_col_water_done_data_list";
+    default:
+        return "append_list";
+    }
+}
+
 const char *list_matching(int type) {
     switch (type) {
     case 2:
@@ -830,7 +1137,9 @@ const char *list_matching(int type) {
 // Sets the parameters of one record; 87 for a time of -1 where a time is required.
 int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,
                 const uint8_t *r) {
-    for (int i = 0; i < static_cast<int>(td->fields.size()); i++) {
+    // The statement may take fewer columns than the record has (older schemas).
+    int n = std::min(static_cast<int>(td->fields.size()), d->added);
+    for (int i = 0; i < n; i++) {
         const vqxdb_fdb_field_t &f = td->fields[static_cast<size_t>(i)];
         int sql = d->da->sqlvar[i].sqltype & ~1;
         int32_t v = 0;
@@ -878,11 +1187,23 @@ int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td
 }
 
 // One prepared statement executed per record, inside the caller's transaction. Counters are
-// kept per record; a record at or before the newest time asks for a recount.
+// kept per record; a record before the newest time (type 2: at or before it) asks for a
+// recount. A duplicate skips its record.
 int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
                          isc_tr_handle *tr, uint32_t *n, bool *recount) {
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(e->type);
     if (!td) return VQXDB_FDB_E_REFUSED;
+    const char *writer = list_writer_name(e->type);
+    // The two watering writers share their first line.
+    if (e->type == 29 || e->type == 30)
+        SYS_LOG_TRACE(0, kTag, "append_col_water_list: <%s>", e->name.c_str());
+    else
+        SYS_LOG_TRACE(0, kTag, "%s: <%s>", writer, e->name.c_str());
+    note_change(c);
+    auto failed = [&](int rc) {
+        if (e->type != 2) SYS_LOG_TRACE(0, kTag, "%s error", writer);
+        return rc;
+    };
     if (e->type == 2) {
         std::string text;
         uint8_t zero[5] = {};
@@ -891,10 +1212,14 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
             return VQXDB_FDB_E_REFUSED;
     }
     std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
+    // Files before schema version 19 have no alarm_active_id column.
+    size_t ncols = td->fields.size();
+    if (e->type == 8 && c->version < 19) ncols--;
+    cols.resize(ncols);
     std::string names, marks;
-    for (const vqxdb_fdb_field_t &f : td->fields) {
+    for (size_t i = 0; i < ncols; i++) {
         if (!names.empty()) names += ',';
-        names += f.column;
+        names += td->fields[i].column;
         marks += marks.empty() ? "?" : ",?";
     }
     const char *m = list_matching(e->type);
@@ -905,25 +1230,44 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     else if (*m)
         sql += std::string(" MATCHING (") + m + ")";
     sql += ";";
+    int32_t old_max = e->t_max;
     ISC_STATUS_ARRAY st;
     vqxdb_fdb_sqlda_t d{};
     int rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
                                          sql.c_str(), 1);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    int32_t old_max = e->t_max;
+    if (rc != 0) return failed(vqxdb_fdb_fail(c, st, rc));
+    vqxdb_table_t *desc = descriptor_of(c, e);
+    bool single = list_count(records) == 1;
+    bool rows = vqxdb_fdb_row_type(e->type);
+    std::vector<vqxdb_fdb_slot_t> slots(td->fields.size());
+    std::vector<std::string> texts;
     for (list_node_t *node = list_first(records); node && rc == 0;
          node = list_node_next(records, node)) {
         const uint8_t *r = static_cast<const uint8_t *>(list_node_data(records, node));
-        if ((rc = bind_record(c, &d, td, e->info.c_str(), r)) != 0) break;
-        if ((rc = vqxdb_fdb_sqlda_execute(c, &d, st, tr, 1)) != 0) {
-            vqxdb_fdb_report_error(c, st);
+        int32_t t = record_i32(r, 0); // t, or time_from of type 30
+        if (t <= e->t_max) newest_invalidate(desc);
+        if (e->type == 2) {
+            if (single)
+                newest_refresh(c, desc, e, r);
+            else
+                newest_invalidate(desc);
+        }
+        if (rows) {
+            vqxdb_fdb_record_slots(e->type, r, &texts, slots.data());
+            rc = vqxdb_fdb_sqlda_set_row(c, &d, slots.data());
+        } else {
+            rc = bind_record(c, &d, td, e->info.c_str(), r);
+        }
+        if (rc != 0) break;
+        if (c->api->dsql_execute(st, tr, &d.stmt, 1, d.da) != 0) {
+            if (c->api->sqlcode(st) == -803) continue; // a duplicate is skipped
+            vqxdb_fdb_mark_broken(c);
+            rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
             break;
         }
-        int32_t t;
-        memcpy(&t, r, 4);
         if (!vqxdb_fdb_cache_mode(c)) {
-            if (t <= old_max) *recount = true;
-            if (t > 0 && (t < e->t_min || e->t_min <= 0)) e->t_min = t;
+            if (e->type == 2 ? t <= old_max : t < old_max) *recount = true;
+            if (t < e->t_min || e->t_min < 1) e->t_min = t;
             if (t > e->t_max) e->t_max = t;
         }
         e->rec_count++;
@@ -931,7 +1275,9 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     }
     ISC_STATUS_ARRAY st2;
     vqxdb_fdb_sqlda_free(c, &d, st2);
-    return rc;
+    if (rc != 0) return failed(rc);
+    SYS_LOG_TRACE(0, kTag, "%s done", writer);
+    return 0;
 }
 
 int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
@@ -955,21 +1301,16 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     if (prepared_list_type(e->type)) {
         rc = append_list_prepared(c, e, records, tx.tr, &n, &recount);
     } else {
-        int32_t old_max = e->t_max;
         for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
             uint8_t not_new = 0;
-            const void *r = list_node_data(records, node);
-            rc = append_data(c, e, r, tx.tr, &not_new, false);
+            rc = append_data(c, e, list_node_data(records, node), tx.tr, &not_new, false, &recount);
             if (rc != 0) break;
-            int32_t first, last;
-            vqxdb_fdb_record_times(e->type, r, &first, &last);
             if (!not_new) n++;
-            if (untimed_type(e->type) || (last != 0 ? last : first) <= old_max) recount = true;
         }
     }
-    if (rc == 0 && recount) {
-        if ((rc = table_next_update_id(c, e, tx.tr)) == 0) rc = table_update_info(c, e, tx.tr);
-    }
+    if (rc == 0 && recount) rc = table_next_update_id(c, e, tx.tr);
+    // Key tables keep no time range; their count comes from the table itself.
+    if (rc == 0 && (recount || untimed_type(e->type))) rc = table_update_info(c, e, tx.tr);
     if (rc == 0 && !untimed_type(e->type)) rc = table_set_info(c, e, tx.tr);
     if (rc == 0) rc = tx.commit(st) != 0 ? vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED) : 0;
     if (rc != 0) {
@@ -985,7 +1326,12 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
 int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out, list_t *) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
-    if (!e) return 0;
+    if (!e) {
+        // A table another handle made since the last load: reload the entries once.
+        int rc = catalogue_load(c, false, nullptr);
+        if (rc != 0) return rc;
+        if (!(e = entry_find(c, t->name, t->type))) return 0;
+    }
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);
@@ -1160,27 +1506,82 @@ int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *
     return 0;
 }
 
-// Deletes the records of one table in [from, to]: point records inside the range, periods
-// and spans starting inside it.
+// Deletes the records of one table in [from, to]: point records inside the range, periods and
+// spans that lie in it; periods that begin in it and end after it now begin after it.
 int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
                          bool reload, isc_tr_handle *caller) {
+    SYS_LOG_TRACE(0, kTag, "delete range");
+    int type = e->type;
+    if ((type == 12 && e->name == VQXDB_INFO_TABLE) || type == 7 || type == 16 || type == 20 ||
+        type == 28)
+        return 0;
     note_change(c);
+    if (from < 0) from = 0;
+    if (to < 1) to = INT32_MAX;
+    bool all = from == 0 && to == INT32_MAX;
+    // A key/info table has no time: only the whole range empties it.
+    if (type == 12 && !all) return 0;
     std::string a = time_text(from), b = time_text(to);
     if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
-    const char *col = time_column(e->type);
-    std::string name = sql_table_name(*e);
-    std::string sql = untimed_type(e->type)
-                          ? "DELETE FROM " + name + ";"
-                          : sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM %s WHERE %s>='%s' AND %s<='%s';",
-                                 name.c_str(), col, a.c_str(), col, b.c_str());
+    uint32_t id = static_cast<uint32_t>(e->id);
+    std::string name = sql_table_name(*e), sql;
+    const char *where = nullptr;
+    switch (type) {
+    case 15:
+    case 25:
+        where = "time_start>='%s' AND time_end<='%s'";
+        break;
+    case 21:
+        where = "time_from>='%s' AND time_from<='%s'";
+        break;
+    case 23:
+        where = "time_to>='%s' AND time_to<='%s'";
+        break;
+    case 30:
+        where = "time_from>='%s' AND time_to<='%s'";
+        break;
+    default:
+        where = "t>='%s' AND t<='%s'";
+        break;
+    }
+    if (all) {
+        sql = "DELETE FROM " + name + ";";
+    } else {
+        std::string tmpl = "DELETE FROM %s WHERE " + std::string(where) + ";";
+        sql = sqlf(VQXDB_FDB_SQL_MAX, tmpl.c_str(), name.c_str(), a.c_str(), b.c_str());
+    }
     ISC_STATUS_ARRAY st;
     txn tx(c, caller);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if (type == 27) {
+        // The entities of the notes written in the range go with them.
+        list_t notes;
+        list_init(&notes, true);
+        rc = read_records(c, e, from, to, &notes, tx.tr);
+        for (list_node_t *n = list_first(&notes); rc == 0 && n; n = list_node_next(&notes, n))
+            rc = delete_note_entities(
+                c, e->name.c_str(),
+                record_i32(static_cast<const uint8_t *>(list_node_data(&notes, n)), 0), tx.tr);
+        list_destroy(&notes);
+        if (rc != 0) return rc;
+    }
+    vqxdb_table_t *desc = descriptor_of(c, e);
+    newest_invalidate(desc);
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
-    if (!vqxdb_fdb_cache_mode(c) && vqxdb_table_find(c->db, e->type, e->name.c_str()) &&
-        (rc = table_next_update_id(c, e, tx.tr)) != 0)
+    if (type == 15 || type == 25) {
+        int32_t after = to == INT32_MAX ? INT32_MAX : to + 1;
+        std::string s_text = time_text(after);
+        if ((rc = exec(c, tx.tr,
+                       sqlf(VQXDB_FDB_SQL_MAX,
+                            "UPDATE table%u SET time_start='%s'WHERE time_start>='%s' AND "
+                            "time_start<='%s';",
+                            id, s_text.c_str(), a.c_str(), s_text.c_str()))) != 0)
+            return rc;
+    }
+    if (!vqxdb_fdb_cache_mode(c) && desc && (rc = table_next_update_id(c, e, tx.tr, desc)) != 0)
         return rc;
+    // The delete of the whole database recounts every table once after all deletes.
     if (reload || !caller) {
         if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
     }
@@ -1252,6 +1653,7 @@ int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::st
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    newest_invalidate(descriptor_of(c, e));
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
     if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
     if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
@@ -1305,6 +1707,8 @@ int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void 
                    "DELETE FROM table%u WHERE time_start='%s' AND time_end='%s' AND v='%s' AND "
                    "var_name='%s' AND cond=%d;",
                    id, a.c_str(), b.c_str(), buf, text(15, 80).c_str(), r[9]);
+        // The last period written is gone: the next one cannot continue it.
+        std::fill(e->scratch.begin(), e->scratch.end(), 0);
         break;
     }
     case 17: {

@@ -1,8 +1,33 @@
 // Placeholder bodies until the per-day checksums land; they keep no checksums.
 #include "db/fdb/fdb_checksum.h"
 
-bool vqxdb_fdb_checksum_applies(vqxdb_fdb_t *, int) {
-    return false;
+#include "db/vqxdb.h"
+
+bool vqxdb_fdb_checksum_applies(vqxdb_fdb_t *c, int type) {
+    if (!c || !c->db || !c->db->checksums || c->version <= 13) return false;
+    switch (type) {
+    case 2:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 18:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 29:
+    case 30:
+        return true;
+    default:
+        return false;
+    }
 }
 int vqxdb_fdb_checksum_table_ensure(vqxdb_fdb_t *) {
     return 0;

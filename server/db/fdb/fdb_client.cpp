@@ -363,9 +363,9 @@ int vqxdb_fdb_sqlda_create_bind(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d,
         *d = vqxdb_fdb_sqlda_t{};
         return rc;
     }
-    if (describe) {
-        // describe_bind overwrote the types and lengths with the statement's own: keep ours,
-        // the buffers were sized from them.
+    {
+        // The prepare (output columns) or describe_bind (parameters) wrote the statement's own
+        // types and lengths: keep ours, the buffers were sized from them.
         for (int i = 0; i < n; i++) {
             XSQLVAR &v = da->sqlvar[i];
             v.sqltype = static_cast<ISC_SHORT>(cols[i].type + 1);
@@ -475,16 +475,97 @@ int vqxdb_fdb_sqlda_set(vqxdb_fdb_t *, vqxdb_fdb_sqlda_t *d, int index, const vo
     case VQXDB_FDB_TIMESTAMP: {
         int32_t t;
         memcpy(&t, src, 4);
-        if (t == -1) {
-            *v.sqlind = -1;
-            return 0;
-        }
+        // An unknown time is refused here; vqxdb_fdb_sqlda_set_row stores it as NULL.
+        if (t == -1) return SYS_ERROR_INVALID_PARAMETER;
         vqxdb_fdb_unix_to_timestamp(t, reinterpret_cast<ISC_TIMESTAMP *>(v.sqldata));
         return 0;
     }
     default:
         return VQXDB_FDB_E_REFUSED;
     }
+}
+
+int vqxdb_fdb_sqlda_set_row(vqxdb_fdb_t *, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_slot_t *row) {
+    if (!d->da) return VQXDB_FDB_E_REFUSED;
+    for (int i = 0; i < d->added; i++)
+        if (d->da->sqlvar[i].sqlind) *d->da->sqlvar[i].sqlind = 0;
+    for (int i = 0; i < d->added; i++) {
+        XSQLVAR &v = d->da->sqlvar[i];
+        const vqxdb_fdb_slot_t &s = row[i];
+        switch (v.sqltype & ~1) {
+        case VQXDB_FDB_VARYING: {
+            const char *text = s.text ? s.text : "";
+            size_t n = strnlen(text, static_cast<size_t>(v.sqllen));
+            uint16_t n16 = static_cast<uint16_t>(n);
+            memcpy(v.sqldata, &n16, 2);
+            memcpy(v.sqldata + 2, text, n);
+            break;
+        }
+        case VQXDB_FDB_FLOAT:
+        case VQXDB_FDB_LONG:
+            memcpy(v.sqldata, &s.i, 4);
+            break;
+        case VQXDB_FDB_SHORT: {
+            int16_t s16 = static_cast<int16_t>(s.i);
+            memcpy(v.sqldata, &s16, 2);
+            break;
+        }
+        case VQXDB_FDB_TIMESTAMP:
+            if (s.i == -1) {
+                if (!v.sqlind) return VQXDB_FDB_E_REFUSED;
+                *v.sqlind = -1;
+            } else {
+                vqxdb_fdb_unix_to_timestamp(s.i, reinterpret_cast<ISC_TIMESTAMP *>(v.sqldata));
+            }
+            break;
+        default:
+            return VQXDB_FDB_E_REFUSED;
+        }
+    }
+    return 0;
+}
+
+int vqxdb_fdb_sqlda_get_row(vqxdb_fdb_sqlda_t *d, vqxdb_fdb_slot_t *row) {
+    if (!d->da) return VQXDB_FDB_E_REFUSED;
+    for (int i = 0; i < d->added; i++) {
+        XSQLVAR &v = d->da->sqlvar[i];
+        vqxdb_fdb_slot_t &s = row[i];
+        s.i = 0;
+        bool null = (v.sqltype & 1) && v.sqlind && *v.sqlind < 0;
+        int type = v.sqltype & ~1;
+        if (null) {
+            if (type != VQXDB_FDB_TIMESTAMP) return VQXDB_FDB_E_REFUSED;
+            s.i = -1;
+            continue;
+        }
+        switch (type) {
+        case VQXDB_FDB_VARYING: {
+            // The buffer has one byte beyond the declared length for the terminator.
+            uint16_t n;
+            memcpy(&n, v.sqldata, 2);
+            if (n > static_cast<uint16_t>(v.sqllen)) n = static_cast<uint16_t>(v.sqllen);
+            v.sqldata[2 + n] = 0;
+            s.text = v.sqldata + 2;
+            break;
+        }
+        case VQXDB_FDB_FLOAT:
+        case VQXDB_FDB_LONG:
+            memcpy(&s.i, v.sqldata, 4);
+            break;
+        case VQXDB_FDB_SHORT: {
+            int16_t s16;
+            memcpy(&s16, v.sqldata, 2);
+            s.i = s16;
+            break;
+        }
+        case VQXDB_FDB_TIMESTAMP:
+            s.i = vqxdb_fdb_timestamp_to_unix(reinterpret_cast<const ISC_TIMESTAMP *>(v.sqldata));
+            break;
+        default:
+            return VQXDB_FDB_E_REFUSED;
+        }
+    }
+    return 0;
 }
 
 int vqxdb_fdb_sqlda_free(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, ISC_STATUS *status) {

@@ -227,7 +227,11 @@ int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options);
 
 // Record writing and reading.
 int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
-                isc_tr_handle *caller, uint8_t *not_new, bool keep_info);
+                isc_tr_handle *caller, uint8_t *not_new, bool keep_info,
+                bool *needs_recount = nullptr);
+int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                        isc_tr_handle *caller);
+int delete_note_entities(vqxdb_fdb_t *c, const char *name, int32_t note_id, isc_tr_handle *tr);
 int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
                  isc_tr_handle *tr);
 int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,

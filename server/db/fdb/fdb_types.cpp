@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "common/sys/error.h"
@@ -106,13 +107,18 @@ const vqxdb_fdb_type_t kTypes[] = {
 };
 
 std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
+// Record statements grow with their quoted texts (an alarm event holds up to ~1000 characters,
+// each quote doubled): the text is sized to fit rather than cut.
 std::string fmt(const char *f, ...) {
-    char buf[VQXDB_FDB_SQL_RECORD_MAX + 1];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, f);
-    vsnprintf(buf, sizeof buf, f, ap);
+    va_copy(again, ap);
+    int n = vsnprintf(nullptr, 0, f, ap);
     va_end(ap);
-    return buf;
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0u, '\0');
+    if (n > 0) vsnprintf(out.data(), out.size() + 1, f, again);
+    va_end(again);
+    return out;
 }
 
 std::string quoted(const char *p, size_t max) {
@@ -412,10 +418,6 @@ int literal(const F &f, const char *info, const uint8_t *r, std::string *out) {
     case 'n': {
         int32_t t = get32(r + f.offset);
         if (f.kind == 'e' && t == 0) t = INT32_MAX;
-        if (t == -1 && f.kind == 'n') {
-            *out = "NULL";
-            return 0;
-        }
         int rc = vqxdb_fdb_time_text(t, buf, sizeof buf);
         if (rc != 0) return rc;
         *out = std::string("'") + buf + "'";
@@ -464,6 +466,7 @@ const char *matching(int type) {
         return "time_from,id";
     case 24:
         return "t,pack_id,key_col";
+    case 15: // a new period; a continued one is an UPDATE of its start
     case 27:
         return nullptr;
     case 28:
@@ -514,10 +517,15 @@ int vqxdb_fdb_read_sql(int type, const char *sql_name, int32_t from, int32_t to,
     int rc = vqxdb_fdb_time_text(from, a, sizeof a);
     if (rc == 0) rc = vqxdb_fdb_time_text(to, b, sizeof b);
     if (rc != 0) return rc;
+    // These readers return their texts without leading and trailing blanks.
+    bool trim = type == 15 || type == 16 || type == 17 || type == 25;
     std::string cols;
     for (const F &f : td->fields) {
         if (!cols.empty()) cols += ",";
-        cols += f.column;
+        if (trim && f.kind == 's')
+            cols += std::string("TRIM(") + f.column + ")";
+        else
+            cols += f.column;
     }
     const char *n = sql_name, *c = cols.c_str();
     switch (type) {
@@ -582,7 +590,9 @@ std::vector<vqxdb_fdb_column_t> vqxdb_fdb_read_columns(int type, const char *inf
 void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, void *record) {
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
     uint8_t *r = static_cast<uint8_t *>(record);
-    for (int i = 0; td && i < static_cast<int>(td->fields.size()); i++) {
+    // The statement may return fewer columns than the record has (older schemas).
+    int n = td ? std::min(static_cast<int>(td->fields.size()), d->added) : 0;
+    for (int i = 0; i < n; i++) {
         const F &f = td->fields[static_cast<size_t>(i)];
         int sql = d->da->sqlvar[i].sqltype & ~1;
         uint8_t *dst = r + f.offset;
@@ -596,17 +606,28 @@ void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, 
             vqxdb_fdb_sqlda_get(d, i, dst, f.width);
             break;
         case 'v': {
+            // The cell holds the value's own bytes: for a measurement those of its letter, for
+            // an alarm period those of its column; an r value reads back with 2 decimals.
             memset(dst, 0, 5);
+            int32_t v = 0;
             if (sql == VQXDB_FDB_SHORT) {
                 int16_t s = 0;
                 vqxdb_fdb_sqlda_get(d, i, &s, 2);
-                int32_t v = s;
-                memcpy(dst, &v, 4);
+                v = s;
             } else {
-                vqxdb_fdb_sqlda_get(d, i, dst, 4);
+                vqxdb_fdb_sqlda_get(d, i, &v, 4);
             }
             std::string fm = format_letter(info);
-            if (!fm.empty() && fm[0] == 'r') dst[4] = 2;
+            char letter = fm.empty() ? 0 : fm[0];
+            size_t n = 4;
+            if (type == 15)
+                n = sql == VQXDB_FDB_SHORT ? 2 : 4;
+            else if (letter == 'b' || letter == 'c')
+                n = 1;
+            else if (letter == 'w' || letter == 'x')
+                n = 2;
+            memcpy(dst, &v, n);
+            if (letter == 'r') dst[4] = 2;
             break;
         }
         default: {
@@ -622,6 +643,67 @@ void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, 
             memcpy(dst, &v, f.width < 4 ? f.width : 4);
             break;
         }
+        }
+    }
+}
+
+bool vqxdb_fdb_row_type(int type) {
+    return type == 9 || type == 29 || type == 30;
+}
+
+void vqxdb_fdb_record_slots(int type, const void *record, std::vector<std::string> *texts,
+                            vqxdb_fdb_slot_t *row) {
+    const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    texts->assign(td ? td->fields.size() : 0, std::string());
+    for (size_t i = 0; td && i < td->fields.size(); i++) {
+        const F &f = td->fields[i];
+        vqxdb_fdb_slot_t &s = row[i];
+        s.i = 0;
+        switch (f.kind) {
+        case 't':
+        case 'n':
+        case 'e':
+            s.i = get32(r + f.offset);
+            if (f.kind == 'e' && s.i == 0) s.i = INT32_MAX;
+            break;
+        case 'b':
+            s.i = r[f.offset];
+            break;
+        case 'h':
+            s.i = r[f.offset] | r[f.offset + 1] << 8;
+            break;
+        case 's': {
+            // At most the field's width - 1 characters, never more than the column holds.
+            const char *p = reinterpret_cast<const char *>(r + f.offset);
+            size_t cap = std::min<size_t>(f.width - 1u, static_cast<size_t>(f.sql_length));
+            (*texts)[i].assign(p, strnlen(p, cap));
+            s.text = (*texts)[i].c_str();
+            break;
+        }
+        default:
+            s.i = get32(r + f.offset);
+            break;
+        }
+    }
+}
+
+void vqxdb_fdb_slots_record(int type, const vqxdb_fdb_slot_t *row, void *record) {
+    const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+    uint8_t *r = static_cast<uint8_t *>(record);
+    for (size_t i = 0; td && i < td->fields.size(); i++) {
+        const F &f = td->fields[i];
+        const vqxdb_fdb_slot_t &s = row[i];
+        uint8_t *dst = r + f.offset;
+        if (f.kind == 's') {
+            const char *text = s.text ? s.text : "";
+            size_t n = strnlen(text, f.width - 1u);
+            memcpy(dst, text, n);
+            dst[n] = 0;
+        } else {
+            // SMALLINT columns arrive sign-extended; narrower fields keep the low bytes.
+            int32_t v = s.i;
+            memcpy(dst, &v, f.width < 4 ? f.width : 4);
         }
     }
 }

@@ -61,3 +61,13 @@ int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_
 int vqxdb_fdb_read_sql(int type, const char *sql_name, int32_t from, int32_t to, std::string *out);
 std::vector<vqxdb_fdb_column_t> vqxdb_fdb_read_columns(int type, const char *info);
 void vqxdb_fdb_read_row(int type, const char *info, const vqxdb_fdb_sqlda_t *d, void *record);
+
+// Types whose list writer and range reader pass whole rows (vqxdb_fdb_sqlda_set_row/get_row):
+// 9, 29 and 30, where a time of -1 is stored as NULL.
+bool vqxdb_fdb_row_type(int type);
+// The parameters of one record in column order; texts are copied into texts, cut to the
+// field's width - 1 and to the column's length. row has one slot per field.
+void vqxdb_fdb_record_slots(int type, const void *record, std::vector<std::string> *texts,
+                            vqxdb_fdb_slot_t *row);
+// One fetched row into a zeroed record.
+void vqxdb_fdb_slots_record(int type, const vqxdb_fdb_slot_t *row, void *record);

@@ -12,6 +12,12 @@ extern "C" const char *__lsan_default_suppressions() {
     return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
 }
 
+// The engine's threads leave dynamic TLS blocks behind that the leak checker's thread walk at
+// exit may read as garbage and crash on; thread-local roots are not scanned.
+extern "C" const char *__lsan_default_options() {
+    return "use_tls=0";
+}
+
 namespace fdb_test {
 
 std::string isql_file(const std::string &file, const std::string &script,

@@ -1,0 +1,574 @@
+// Record writing and reading of the Firebird backend: the cached newest measurement and the
+// reads it answers, the open alarm period marker, duplicates in lists and on key tables,
+// whole-row binding of messages and watering records, repeated rows of the event readers and
+// the removal of time ranges.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/list.h"
+#include "db/fdb/fdb.h"
+#include "db/fdb/fdb_types.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "support_fdb.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+constexpr const char *kInfo = "s3|x||1|4||||0";
+
+void put32(bytes &r, size_t off, int32_t v) {
+    memcpy(r.data() + off, &v, 4);
+}
+
+int32_t get32(const bytes &r, size_t off) {
+    int32_t v;
+    memcpy(&v, r.data() + off, 4);
+    return v;
+}
+
+void put_text(bytes &r, size_t off, const std::string &s) {
+    memcpy(r.data() + off, s.data(), s.size());
+}
+
+std::string text_at(const bytes &r, size_t off) {
+    return reinterpret_cast<const char *>(r.data() + off);
+}
+
+bytes measurement(int32_t t, int32_t v) {
+    bytes r(9, 0);
+    put32(r, 0, t);
+    put32(r, 4, v);
+    return r;
+}
+
+bytes period(int32_t start, int32_t end, uint8_t status, int16_t v) {
+    bytes r(95, 0);
+    put32(r, 0, start);
+    put32(r, 4, end);
+    r[8] = status;
+    r[9] = 2;
+    memcpy(r.data() + 10, &v, 2);
+    put_text(r, 15, "temp");
+    return r;
+}
+
+class Records : public FdbFile {
+  protected:
+    vqxdb_table_t *table(int type, const char *name, const char *info = nullptr) {
+        vqxdb_table_t *t = nullptr;
+        EXPECT_EQ(vqxdb_table_open(&db, &t, type, name, info), 0);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    // One record through the single-record writer; its "not new" answer.
+    int append(vqxdb_table_t *t, const bytes &r, uint8_t *not_new = nullptr) {
+        uint8_t flag = 0;
+        int rc = db.ops->table_append(&db, t, r.data(), &flag);
+        if (not_new) *not_new = flag;
+        return rc;
+    }
+    int append_list(vqxdb_table_t *t, const std::vector<bytes> &recs) {
+        list_t in;
+        list_init(&in, true);
+        for (const bytes &r : recs) {
+            void *copy = malloc(r.size());
+            memcpy(copy, r.data(), r.size());
+            list_append(&in, copy);
+        }
+        int rc = vqxdb_table_append_list_raw(&db, t, &in, nullptr);
+        list_destroy(&in);
+        return rc;
+    }
+    std::vector<bytes> read(vqxdb_table_t *t, int32_t from, int32_t to, size_t size,
+                            int *rc = nullptr) {
+        list_t out;
+        list_init(&out, true);
+        int r = vqxdb_table_read(&db, t, from, to, &out, nullptr);
+        if (rc)
+            *rc = r;
+        else
+            EXPECT_EQ(r, 0);
+        std::vector<bytes> rows;
+        for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n)) {
+            const uint8_t *p = static_cast<const uint8_t *>(list_node_data(&out, n));
+            rows.emplace_back(p, p + size);
+        }
+        list_destroy(&out);
+        return rows;
+    }
+    std::vector<int32_t> times(vqxdb_table_t *t, int32_t from, int32_t to) {
+        std::vector<int32_t> out;
+        for (const bytes &r : read(t, from, to, 9))
+            out.push_back(get32(r, 0));
+        return out;
+    }
+    std::string sql_table(vqxdb_table_t *t) { return "table" + std::to_string(t->id); }
+    // Runs a statement on the handle's own attachment, past the backend's bookkeeping: rows
+    // the handle does not know of (the engine lets no other process in while it is open).
+    void behind_the_back(const std::string &sql) {
+        vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+        ISC_STATUS_ARRAY st;
+        isc_tr_handle tr = 0;
+        ASSERT_EQ(vqxdb_fdb_transaction_start(c, st, &tr), 0);
+        EXPECT_EQ(vqxdb_fdb_query(c, sql.c_str(), &tr, st, VQXDB_FDB_NO_CODE), 0) << sql;
+        ASSERT_EQ(vqxdb_fdb_transaction_commit(c, st, &tr), 0);
+    }
+    // Closes the handle and asks the file from outside.
+    std::string closed_isql(const std::string &sql) {
+        vqxdb_close(&db);
+        return isql(sql);
+    }
+};
+
+using V = std::vector<int32_t>;
+
+// The file gains rows behind the handle's back: a read answered by a query sees them, a read
+// answered from memory does not.
+TEST_F(Records, NewestMeasurementIsAnsweredFromMemoryWhileChecksumsAreKept) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "m", kInfo);
+    ASSERT_EQ(append(t, measurement(100, 1)), 0);
+    ASSERT_EQ(append(t, measurement(200, 2)), 0);
+    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:02:30', 9);");
+
+    // Only the record appended last lies in the range: answered from memory.
+    std::vector<bytes> rows = read(t, 150, 300, 9);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], measurement(200, 2));
+    EXPECT_EQ(times(t, 200, 200), V({200}));
+    // The range reaches back to the previous newest time: a query finds everything.
+    EXPECT_EQ(times(t, 100, 300), V({100, 150, 200}));
+    // Nothing is newer than the newest time: no query, although the file holds a newer row.
+    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:04:10', 9);");
+    EXPECT_EQ(times(t, 201, 0), V());
+
+    // A one-record list refreshes the cached record as a single append does.
+    ASSERT_EQ(append_list(t, {measurement(300, 3)}), 0);
+    EXPECT_EQ(times(t, 250, 400), V({300}));
+    // A longer list invalidates it.
+    ASSERT_EQ(append_list(t, {measurement(400, 4), measurement(500, 5)}), 0);
+    EXPECT_EQ(times(t, 450, 600), V({500}));
+    EXPECT_EQ(times(t, 250, 400), V({250, 300, 400}));
+    // A write into the past invalidates it too.
+    ASSERT_EQ(append(t, measurement(600, 6)), 0);
+    ASSERT_EQ(append(t, measurement(50, 7)), 0);
+    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:09:20', 9);");
+    EXPECT_EQ(times(t, 550, 700), V({560, 600}));
+    EXPECT_EQ(db.broken, 0);
+}
+
+TEST_F(Records, WithoutChecksumsTheNewestMeasurementIsRead) {
+    ASSERT_EQ(open(0, 0), 0);
+    vqxdb_table_t *t = table(2, "m", kInfo);
+    ASSERT_EQ(append(t, measurement(100, 1)), 0);
+    ASSERT_EQ(append(t, measurement(200, 2)), 0);
+    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:02:30', 9);");
+    EXPECT_EQ(times(t, 150, 300), V({150, 200}));
+}
+
+TEST_F(Records, OpenAlarmPeriodMarksTheNewestTimeUntilTheNextRecount) {
+    // Periods left open stay open across this close.
+    ASSERT_EQ(open(VQXDB_OPEN_KEEP_PERIODS), 0);
+    vqxdb_table_t *t = table(15, "alarms", "x3.1|C||1|4||||0");
+    ASSERT_EQ(append(t, period(1000, 1100, 1, 5)), 0);
+    EXPECT_EQ(t->t_max, 1);
+    EXPECT_EQ(t->t_min, 1000);
+    // The same period continued: not new, still open.
+    uint8_t not_new = 0;
+    ASSERT_EQ(append(t, period(1000, 1200, 1, 5), &not_new), 0);
+    EXPECT_EQ(not_new, 1);
+    EXPECT_EQ(t->rec_count, 1);
+    EXPECT_EQ(t->t_max, 1);
+    std::string text = closed_isql(
+        "SELECT CAST(t_max AS VARCHAR(30)) FROM tables WHERE id=" + std::to_string(t->id) + ";");
+    EXPECT_NE(text.find("1-JAN-1970 0:00:01"), std::string::npos) << text;
+
+    // The open closes the marked table's open period; its recount replaces the marker.
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 15, "alarms");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->t_max, 1200);
+    std::vector<bytes> rows = read(t, 0, 0, 95);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][8], 0);
+
+    // An open period on a table that has a newest time: the recount runs in the same call.
+    int32_t update_id = t->update_id;
+    ASSERT_EQ(append(t, period(2000, 2100, 1, 6), &not_new), 0);
+    EXPECT_EQ(not_new, 0);
+    EXPECT_EQ(t->rec_count, 2);
+    EXPECT_EQ(t->t_max, 2100);
+    EXPECT_NE(t->update_id, update_id);
+
+    // The next period ends the open one; the list path recounts in the same call as well.
+    ASSERT_EQ(append_list(t, {period(3000, 3100, 1, 7)}), 0);
+    EXPECT_EQ(t->t_max, 3100);
+    EXPECT_EQ(t->rec_count, 3);
+    rows = read(t, 0, 0, 95);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][8], 0);
+    EXPECT_EQ(rows[2][8], 1);
+    EXPECT_EQ(db.broken, 0);
+}
+
+TEST_F(Records, MeasurementListSkipsDuplicatesAndRecountsOnlyForThePast) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = table(2, "m", kInfo);
+    ASSERT_EQ(append(t, measurement(1000, 1)), 0);
+    int32_t update_id = t->update_id;
+    std::vector<bytes> newer;
+    for (int i = 1; i <= 100; i++)
+        newer.push_back(measurement(1000 + i, i));
+    ASSERT_EQ(append_list(t, newer), 0);
+    EXPECT_EQ(t->update_id, update_id);
+    EXPECT_EQ(t->rec_count, 101);
+    EXPECT_EQ(t->t_max, 1100);
+
+    // Another value at a stored time is skipped, the handle stays sound, the count is true.
+    ASSERT_EQ(append_list(t, {measurement(1050, 99), measurement(1200, 5)}), 0);
+    EXPECT_EQ(db.broken, 0);
+    EXPECT_EQ(t->rec_count, 102);
+    EXPECT_EQ(t->update_id, update_id);
+    std::vector<bytes> rows = read(t, 1050, 1050, 9);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 4), 50);
+    uint8_t not_new = 0;
+    ASSERT_EQ(append(t, measurement(1050, 98), &not_new), 0);
+    EXPECT_EQ(not_new, 1);
+    EXPECT_EQ(t->rec_count, 102);
+
+    // One older record among newer ones: one new update id and a true count.
+    ASSERT_EQ(append_list(t, {measurement(1300, 1), measurement(500, 2), measurement(1400, 3)}), 0);
+    EXPECT_EQ(t->update_id, update_id + 1);
+    EXPECT_EQ(t->rec_count, 105);
+    EXPECT_EQ(t->t_min, 500);
+    EXPECT_EQ(t->t_max, 1400);
+}
+
+// Messages and watering records pass through whole-row binding: an unknown time is stored as
+// NULL and texts are cut to their field and column.
+TEST_F(Records, UnknownTimesAndLongTextsOfMessagesAndWatering) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *sms = table(9, "sms");
+    bytes r(198, 0);
+    put32(r, 0, 1000);
+    put32(r, 4, -1);
+    put32(r, 8, -3);
+    put32(r, 12, 42);
+    memset(r.data() + 16, 'r', 21);  // no terminator in the field
+    memset(r.data() + 37, 'x', 161); // no terminator in the field
+    ASSERT_EQ(append_list(sms, {r}), 0);
+    EXPECT_EQ(sms->rec_count, 1);
+    std::vector<bytes> rows = read(sms, 0, 0, 198);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 4), -1);
+    EXPECT_EQ(get32(rows[0], 8), -3);
+    EXPECT_EQ(get32(rows[0], 12), 42);
+    EXPECT_EQ(text_at(rows[0], 16), std::string(20, 'r'));
+    EXPECT_EQ(text_at(rows[0], 37), std::string(160, 'x'));
+    // The single-record writer and the other list writers refuse an unknown time.
+    EXPECT_EQ(append(sms, r), 87);
+    vqxdb_table_t *mail = table(10, "mail");
+    bytes m(435, 0);
+    put32(m, 0, 1000);
+    put32(m, 4, -1);
+    EXPECT_EQ(append_list(mail, {m}), 87);
+    EXPECT_EQ(mail->rec_count, 0);
+    EXPECT_EQ(db.broken, 0);
+
+    // Watering done: the device name fills its 81-byte field, the column holds 80.
+    vqxdb_table_t *done = table(30, "water_done");
+    bytes w(100, 0);
+    put32(w, 0, 5000);
+    put32(w, 4, 5600);
+    memset(w.data() + 8, 'd', 81);
+    w[89] = 3;
+    put32(w, 90, -2); // kept as 16 bits, read back sign-extended
+    w[94] = 0x34;
+    w[95] = 0x12;
+    put32(w, 96, 7);
+    ASSERT_EQ(append_list(done, {w}), 0);
+    rows = read(done, 0, 0, 100);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 4), 5600);
+    EXPECT_EQ(text_at(rows[0], 8), std::string(80, 'd'));
+    EXPECT_EQ(rows[0][89], 3);
+    EXPECT_EQ(get32(rows[0], 90), -2);
+    EXPECT_EQ(rows[0][94] | rows[0][95] << 8, 0x1234);
+    EXPECT_EQ(get32(rows[0], 96), 7);
+
+    // The watering plan's time column does not take NULL: the list writer is refused.
+    vqxdb_table_t *plan = table(29, "water_plan");
+    bytes p(20, 0);
+    put32(p, 0, -1);
+    EXPECT_EQ(append_list(plan, {p}), VQXDB_FDB_E_BROKEN);
+
+    std::string text = closed_isql("SELECT COUNT(*), MAX(CHAR_LENGTH(recipient)), " +
+                                   std::string("MAX(CHAR_LENGTH(text)) FROM ") + sql_table(sms) +
+                                   " WHERE t_sent IS NULL;");
+    EXPECT_NE(text.find(" 20 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 160"), std::string::npos) << text;
+}
+
+TEST_F(Records, EventReadersDropOnlyConsecutiveRepeatedRows) {
+    ASSERT_EQ(open(), 0);
+    struct {
+        int type;
+        size_t size;
+        const char *columns, *a, *b;
+        size_t expect; // rows read of A, A, B, A at one time
+    } cases[] = {
+        {11, 103, "t,from_str,status,username", "'1.2.3.4',1,'ann'", "'1.2.3.4',2,'ann'", 3},
+        {13, 359, "t,username,subject,event", "'ann','s','e'", "'bob','s','e'", 3},
+        {14, 261, "t,event", "'started'", "'stopped'", 3},
+        {18, 121, "t,type_str,sn,description,months,flags", "'p','1','d',12,0", "'p','2','d',12,0",
+         3},
+        {22, 287, "t,sender,recipient,text,description", "'1','2','x','d'", "'1','2','y','d'", 4},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        vqxdb_table_t *t = table(c.type, ("ev_" + std::to_string(c.type)).c_str());
+        std::string ins =
+            "INSERT INTO " + sql_table(t) + " (" + c.columns + ") VALUES ('1970-01-01 00:16:40',";
+        for (const char *v : {c.a, c.a, c.b, c.a})
+            behind_the_back(ins + v + ");");
+        std::vector<bytes> rows = read(t, 0, 0, c.size);
+        ASSERT_EQ(rows.size(), c.expect);
+        EXPECT_EQ(rows[0], rows.back());
+        EXPECT_EQ(get32(rows[0], 0), 1000);
+    }
+}
+
+TEST_F(Records, KeyTablesReplaceTheStoredRowOnADuplicate) {
+    ASSERT_EQ(open(), 0);
+    // Info packs: an existing id with another span replaces type and times.
+    vqxdb_table_t *packs = table(23, "packs");
+    auto pack = [](int32_t id, uint16_t type, int32_t from, int32_t to) {
+        bytes r(14, 0);
+        put32(r, 0, id);
+        memcpy(r.data() + 4, &type, 2);
+        put32(r, 6, from);
+        put32(r, 10, to);
+        return r;
+    };
+    uint8_t not_new = 0;
+    ASSERT_EQ(append(packs, pack(7, 1, 1000, 2000), &not_new), 0);
+    EXPECT_EQ(not_new, 0);
+    ASSERT_EQ(append(packs, pack(7, 2, 3000, 4000), &not_new), 0);
+    EXPECT_EQ(not_new, 1);
+    EXPECT_EQ(packs->rec_count, 1);
+    std::vector<bytes> rows = read(packs, 0, 0, 14);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], pack(7, 2, 3000, 4000));
+    EXPECT_EQ(packs->t_max, 4000);
+
+    // Notes: the same id replaces name, device and times.
+    vqxdb_table_t *notes = table(27, "notes");
+    auto note = [](int32_t id, const char *name, int32_t t) {
+        bytes r(160, 0);
+        put32(r, 0, id);
+        put_text(r, 4, name);
+        put32(r, 68, t);
+        put32(r, 72, t - 10);
+        put32(r, 76, t + 10);
+        put_text(r, 80, "dev'1");
+        return r;
+    };
+    ASSERT_EQ(append(notes, note(1, "first", 500)), 0);
+    ASSERT_EQ(append(notes, note(1, "it's second", 600), &not_new), 0);
+    EXPECT_EQ(not_new, 1);
+    rows = read(notes, 0, 0, 160);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], note(1, "it's second", 600));
+    EXPECT_EQ(db.broken, 0);
+}
+
+TEST_F(Records, RangeDeletesKeepLaterPeriodsAndTakeNoteEntities) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *alarms = table(15, "alarms", "x3.1|C||1|4||||0");
+    ASSERT_EQ(append(alarms, period(1200, 1300, 0, 1)), 0);
+    ASSERT_EQ(append(alarms, period(1500, 2500, 0, 2)), 0);
+    int32_t update_id = alarms->update_id;
+    ASSERT_EQ(vqxdb_table_delete_range(&db, alarms, 1000, 2000), 0);
+    std::vector<bytes> rows = read(alarms, 0, 0, 95);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 0), 2001);
+    EXPECT_EQ(get32(rows[0], 4), 2500);
+    EXPECT_NE(alarms->update_id, update_id);
+    EXPECT_EQ(alarms->rec_count, 1);
+
+    // A note deleted by its time takes its entities; other notes keep theirs.
+    vqxdb_table_t *notes = table(27, "n");
+    vqxdb_table_t *entities = table(28, "n");
+    for (int32_t id : {1, 2}) {
+        bytes n(160, 0);
+        put32(n, 0, id);
+        put32(n, 68, id * 1000);
+        ASSERT_EQ(append(notes, n), 0);
+        bytes e(644, 0);
+        put32(e, 0, id);
+        put_text(e, 4, "k");
+        ASSERT_EQ(append(entities, e), 0);
+    }
+    ASSERT_EQ(vqxdb_table_delete_range(&db, notes, 500, 1500), 0);
+
+    // The whole range of a measurement table empties it.
+    vqxdb_table_t *m = table(2, "m", kInfo);
+    ASSERT_EQ(append_list(m, {measurement(10, 1), measurement(20, 2)}), 0);
+    ASSERT_EQ(vqxdb_table_delete_range(&db, m, 0, 0), 0);
+    EXPECT_EQ(m->rec_count, 0);
+    EXPECT_EQ(m->t_min, 0);
+    EXPECT_EQ(m->t_max, 0);
+
+    std::string text = closed_isql("SELECT note_id FROM " + sql_table(entities) + ";");
+    EXPECT_EQ(text.find(" 1"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 2"), std::string::npos) << text;
+}
+
+TEST_F(Records, TextAfterTheNewestTimeIsInsertedAndEarlierOnesAreNotDoubled) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = table(17, "texts");
+    auto txt = [](int32_t when, const char *s) {
+        bytes r(259, 0);
+        put32(r, 0, when);
+        put_text(r, 4, s);
+        return r;
+    };
+    ASSERT_EQ(append(t, txt(100, "it's")), 0);
+    ASSERT_EQ(append(t, txt(200, "b")), 0);
+    ASSERT_EQ(append(t, txt(200, "b")), 0);
+    ASSERT_EQ(append(t, txt(100, "it's")), 0);
+    std::vector<bytes> rows = read(t, 0, 0, 259);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(text_at(rows[0], 4), "it's");
+    std::string text = closed_isql("SELECT COUNT(*) FROM " + sql_table(t) + ";");
+    EXPECT_NE(text.find(" 2"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Records, ReadersTrimTextsAndReadChecksumsByWholeDays) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *texts = table(17, "texts");
+    behind_the_back("INSERT INTO " + sql_table(texts) +
+                    " (t,text) VALUES ('1970-01-01 00:01:40', '  padded  ');");
+    std::vector<bytes> rows = read(texts, 0, 0, 259);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text_at(rows[0], 4), "padded");
+    vqxdb_table_t *pairs = table(20, "pairs");
+    behind_the_back("INSERT INTO " + sql_table(pairs) +
+                    " (key_col,data_col) VALUES (' k ', ' d ');");
+    rows = read(pairs, 0, 0, 512);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(text_at(rows[0], 0), " k ");
+    EXPECT_EQ(text_at(rows[0], 256), " d ");
+
+    vqxdb_table_t *sums = table(21, "sums");
+    auto sum = [](uint32_t id, uint64_t value, int32_t day) {
+        bytes r(16, 0);
+        memcpy(r.data(), &id, 4);
+        memcpy(r.data() + 4, &value, 8);
+        put32(r, 12, day);
+        return r;
+    };
+    ASSERT_EQ(append(sums, sum(5, 0x0000000100000002ull, 86400)), 0);
+    ASSERT_EQ(append(sums, sum(5, 7, 172800)), 0);
+    // A new checksum of a stored day replaces the old one.
+    ASSERT_EQ(append(sums, sum(5, 0x0000000100000002ull, 172800)), 0);
+    rows = read(sums, 90000, 90001, 16);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], sum(5, 0x0000000100000002ull, 86400));
+    rows = read(sums, 172800, 172800, 16);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], sum(5, 0x0000000100000002ull, 172800));
+    std::string text = closed_isql("SELECT checksum_lo, checksum_hi FROM " + sql_table(sums) +
+                                   " WHERE time_from='1970-01-02 00:00:00';");
+    EXPECT_NE(text.find("           1            2"), std::string::npos) << text;
+}
+
+// A measurement read back holds the bytes of its letter only (an r value with 2 decimals).
+TEST_F(Records, MeasurementCellsHoldOnlyTheirLettersBytes) {
+    ASSERT_EQ(open(), 0);
+    struct {
+        const char *info;
+        uint8_t in[5], out[5];
+    } cases[] = {
+        {"c3|x||1|4||||0", {0xFB, 0xEE, 0xEE, 0xEE, 0xEE}, {0xFB, 0, 0, 0, 0}},
+        {"b3.1|x||1|4||||0", {0xC8, 0xEE, 0xEE, 0xEE, 0xEE}, {0xC8, 0, 0, 0, 0}},
+        {"x3|x||1|4||||0", {0xFE, 0xFF, 0xEE, 0xEE, 0xEE}, {0xFE, 0xFF, 0, 0, 0}},
+        {"w3|x||1|4||||0", {0x34, 0x12, 0xEE, 0xEE, 0xEE}, {0x34, 0x12, 0, 0, 0}},
+        {"r3|x||1|4||||0", {0xD2, 0x04, 0, 0, 1}, {0xD2, 0x04, 0, 0, 2}},
+        {"s3|x||1|4||||0", {0xFF, 0xFF, 0xFF, 0xFF, 0xEE}, {0xFF, 0xFF, 0xFF, 0xFF, 0}},
+    };
+    int n = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.info);
+        vqxdb_table_t *t = table(2, ("m" + std::to_string(n++)).c_str(), c.info);
+        bytes r(9, 0);
+        put32(r, 0, 1000);
+        memcpy(r.data() + 4, c.in, 5);
+        ASSERT_EQ(append_list(t, {r}), 0);
+        put32(r, 0, 2000);
+        ASSERT_EQ(append(t, r), 0);
+        std::vector<bytes> rows = read(t, 0, 0, 9);
+        ASSERT_EQ(rows.size(), 2u);
+        for (const bytes &got : rows)
+            EXPECT_EQ(bytes(got.begin() + 4, got.end()), bytes(c.out, c.out + 5));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// While older files are brought up to date the alarm events are read in the layout of their
+// schema version.
+TEST_F(Records, AlarmEventsAreReadInTheLayoutOfOlderSchemas) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_fdb_t *c = static_cast<vqxdb_fdb_t *>(db.context);
+    vqxdb_table_t *now = table(8, "events");
+    bytes ev(1015, 0);
+    put32(ev, 0, 1000);
+    ev[4] = 3;
+    put_text(ev, 5, "high");
+    put_text(ev, 261, "too warm");
+    put32(ev, 1011, 77);
+    ASSERT_EQ(append_list(now, {ev}), 0);
+    c->version = 18;
+    put32(ev, 0, 2000);
+    ASSERT_EQ(append_list(now, {ev}), 0);
+    std::vector<bytes> rows = read(now, 0, 0, 1015);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(text_at(rows[1], 5), "high");
+    EXPECT_EQ(get32(rows[0], 1011), 0); // not read before version 19
+    c->version = 20;
+    rows = read(now, 0, 0, 1015);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(get32(rows[0], 1011), 77);
+    EXPECT_EQ(get32(rows[1], 1011), 0); // not written before version 19
+
+    vqxdb_table_t *old = table(8, "old_events");
+    behind_the_back("DROP TABLE " + sql_table(old) + ";");
+    behind_the_back("CREATE TABLE " + sql_table(old) +
+                    " (t TIMESTAMP, duration INTEGER, type SMALLINT, description VARCHAR(256));");
+    behind_the_back("INSERT INTO " + sql_table(old) +
+                    " VALUES ('1970-01-01 00:16:40', 60, 2, 'door open');");
+    c->version = 14;
+    rows = read(old, 0, 0, 1015);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 0), 1000);
+    EXPECT_EQ(text_at(rows[0], 261), "door open");
+    EXPECT_EQ(rows[0][4], 0);
+    c->version = 20;
+    EXPECT_EQ(db.broken, 0);
+}
+
+} // namespace
