@@ -27,7 +27,8 @@ constexpr int kPeriodStart = 0, kPeriodEnd = 4, kPeriodStatus = 8, kPeriodSize =
 constexpr int kPackSpanStart = 6, kPackSpanEnd = 10, kInfoPackSize = 14;             // type 23
 constexpr int kLockStart = 0, kLockEnd = 4, kLockSize = 72;                          // type 25
 constexpr int kPackKey = 8, kPackKeyWidth = 64, kPackData = 72, kPackDataWidth = 256;
-constexpr int kPackSize = 328; // type 24
+constexpr int kPackSize = 328;       // type 24
+constexpr int kMaxSpanRecord = 1024; // the largest record compared on copies
 
 struct owned_list {
     list_t l;
@@ -38,10 +39,9 @@ struct owned_list {
 };
 
 int32_t get_i32(const uint8_t *p, int off) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[off]) |
-                                static_cast<uint32_t>(p[off + 1]) << 8 |
-                                static_cast<uint32_t>(p[off + 2]) << 16 |
-                                static_cast<uint32_t>(p[off + 3]) << 24);
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(p[off]) | static_cast<uint32_t>(p[off + 1]) << 8 |
+        static_cast<uint32_t>(p[off + 2]) << 16 | static_cast<uint32_t>(p[off + 3]) << 24);
 }
 
 void set_i32(uint8_t *p, int off, int32_t v) {
@@ -55,8 +55,7 @@ int32_t range_end(int32_t to) {
 }
 
 bool never_copied(int type) {
-    return type == VQXDB_TYPE_INFO || type == VQXDB_TYPE_CHECKSUM ||
-           type == VQXDB_TYPE_NOTE_ENTITY;
+    return type == VQXDB_TYPE_INFO || type == VQXDB_TYPE_CHECKSUM || type == VQXDB_TYPE_NOTE_ENTITY;
 }
 
 // Info packs and notes come with a table of entries of the same name.
@@ -85,9 +84,9 @@ int report(const vqxdb_copy_progress_t *p, size_t done, size_t total) {
     if (p == nullptr || p->callback == nullptr || p->user == nullptr) return 0;
     int percent = p->first;
     if (p->first < p->last && total > 0)
-        percent = p->first + static_cast<int>(static_cast<int64_t>(p->last - p->first) *
-                                              static_cast<int64_t>(done) /
-                                              static_cast<int64_t>(total));
+        percent =
+            p->first + static_cast<int>(static_cast<int64_t>(p->last - p->first) *
+                                        static_cast<int64_t>(done) / static_cast<int64_t>(total));
     return p->callback(p->user, 1, percent, 0, nullptr) == VQXDB_E_CANCELLED ? VQXDB_E_CANCELLED
                                                                              : 0;
 }
@@ -184,8 +183,8 @@ int copy_table(vqxdb_t *dst, vqxdb_t *src, vqxdb_table_t *t, int32_t from, int32
     }
     int urc = vqxdb_unlock(dst);
     if (rc != 0)
-        sys_log_print(nullptr, SYS_LOG_WARNING, kTag, "copy of table %s failed: error %d",
-                      t->name, rc);
+        sys_log_print(nullptr, SYS_LOG_WARNING, kTag, "copy of table %s failed: error %d", t->name,
+                      rc);
     return rc != 0 ? rc : urc;
 }
 
@@ -261,27 +260,29 @@ bool vqxdb_record_equal(int type, const void *a, const void *b, int size, int32_
     default:
         return false;
     }
-    if (size < needed) return false;
-    std::vector<uint8_t> ca(pa, pa + size), cb(pb, pb + size);
+    if (size < needed || size > kMaxSpanRecord) return false;
+    uint8_t ca[kMaxSpanRecord], cb[kMaxSpanRecord];
+    std::memcpy(ca, pa, static_cast<size_t>(size));
+    std::memcpy(cb, pb, static_cast<size_t>(size));
     switch (type) {
     case VQXDB_TYPE_ALARM_PERIOD:
-        cut_spans(ca.data(), cb.data(), kPeriodStart, kPeriodEnd, from, to);
+        cut_spans(ca, cb, kPeriodStart, kPeriodEnd, from, to);
         // A period closed since equals the same period still open.
         if (ca[kPeriodStatus] == 1) ca[kPeriodStatus] = 0;
         if (cb[kPeriodStatus] == 1) cb[kPeriodStatus] = 0;
         break;
     case VQXDB_TYPE_INFO_PACK:
-        cut_spans(ca.data(), cb.data(), kPackSpanStart, kPackSpanEnd, from, to);
+        cut_spans(ca, cb, kPackSpanStart, kPackSpanEnd, from, to);
         break;
     case VQXDB_TYPE_SN_LOCK:
-        cut_spans(ca.data(), cb.data(), kLockStart, kLockEnd, from, to);
+        cut_spans(ca, cb, kLockStart, kLockEnd, from, to);
         break;
     case VQXDB_TYPE_PACK:
-        cut_pack_entry(ca.data(), from, to);
-        cut_pack_entry(cb.data(), from, to);
+        cut_pack_entry(ca, from, to);
+        cut_pack_entry(cb, from, to);
         break;
     }
-    return std::memcmp(ca.data(), cb.data(), static_cast<size_t>(size)) == 0;
+    return std::memcmp(ca, cb, static_cast<size_t>(size)) == 0;
 }
 
 int vqxdb_copy(vqxdb_t *dst, vqxdb_t *src, vqxdb_table_t *src_table, int32_t from, int32_t to,

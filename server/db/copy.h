@@ -42,5 +42,4 @@ int vqxdb_count_range_all(vqxdb_t *db, int32_t from, int32_t to, int excluded_ty
 // The record comparison of vqxdb_compare: a holds b. Records of the types with a time span are
 // compared on their spans cut to [from, to] (a's cut further to b's), so that a record copied
 // with a cut span still equals its source; an open alarm period equals the same period closed.
-bool vqxdb_record_equal(int type, const void *a, const void *b, int size, int32_t from,
-                        int32_t to);
+bool vqxdb_record_equal(int type, const void *a, const void *b, int size, int32_t from, int32_t to);

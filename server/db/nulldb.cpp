@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,11 +99,7 @@ int reload_packet(vqxdb_t *db, pbuf_t *pb) {
     db->checksums = checksums ? 1 : 0;
 
     std::vector<vqxdb_table_t *> old;
-    try {
-        old.reserve(vqxdb_table_count(db));
-    } catch (const std::bad_alloc &) {
-        return SYS_ERROR_NOT_ENOUGH_MEMORY;
-    }
+    old.reserve(vqxdb_table_count(db));
     vqxdb_iter_t it;
     for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr; t = vqxdb_table_next(db, &it))
         old.push_back(t);
@@ -180,7 +177,11 @@ int null_reload(vqxdb_t *db, pbuf_t *packet) {
         vqxdb_table_list_free(db);
         sys_log_debug(nullptr, kTag, "read dir");
     } else {
-        rc = reload_packet(db, packet);
+        try {
+            rc = reload_packet(db, packet);
+        } catch (const std::bad_alloc &) {
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
     sys_mutex_unlock(&ctx(db)->lock);
     if (rc != 0) {

@@ -147,8 +147,8 @@ TEST(RecordEqual, SpansAreComparedCutToTheRange) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(vqxdb_record_equal(c.type, c.a.data(), c.b.data(),
-                                     static_cast<int>(c.a.size()), c.from, c.to),
+        EXPECT_EQ(vqxdb_record_equal(c.type, c.a.data(), c.b.data(), static_cast<int>(c.a.size()),
+                                     c.from, c.to),
                   c.equal);
     }
 }
@@ -292,8 +292,13 @@ TEST_F(MemCopy, InfoPacksAndNotesTravelWithTheirEntriesOrNotAtAll) {
           pack_record(999, 999, "k", "other pack")},
          2,
          2},
-        {"packs without entries", 23, 24, {info_pack_record(1000, 1000, 1050)},
-         {pack_record(999, 999, "k", "other pack")}, 0, 0},
+        {"packs without entries",
+         23,
+         24,
+         {info_pack_record(1000, 1000, 1050)},
+         {pack_record(999, 999, "k", "other pack")},
+         0,
+         0},
         {"packs without an entry table", 23, 0, {info_pack_record(1000, 1000, 1050)}, {}, 0, 0},
         {"notes with entities",
          27,
@@ -393,9 +398,8 @@ TEST_F(MemCopy, TablesOutsideTheRangeAreSkipped) {
         bool events_copied, period_table;
     } cases[] = {
         {3000, 4000, true, false, false}, {0, 50, true, false, false},
-        {0, 500, true, false, true},
-        {3000, 4000, false, false, true}, {1500, 0, true, true, true},
-        {500, 1500, false, true, true},
+        {0, 500, true, false, true},      {3000, 4000, false, false, true},
+        {1500, 0, true, true, true},      {500, 1500, false, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
@@ -438,8 +442,8 @@ TEST_F(MemCopy, CompareTellsWhetherAHoldsEveryRecordOfB) {
     } cases[] = {
         {"equal", measurements(100, 1000, 100), measurements(100, 1000, 100), true, 0, true},
         {"a holds more", measurements(0, 2000, 50), measurements(100, 1000, 100), true, 0, true},
-        {"a lacks one record", measurements(100, 900, 100), measurements(100, 1000, 100), true,
-         0, false},
+        {"a lacks one record", measurements(100, 900, 100), measurements(100, 1000, 100), true, 0,
+         false},
         {"same count, one other value",
          [] {
              auto v = measurements(100, 1000, 100);
@@ -479,16 +483,16 @@ TEST_F(MemCopy, CompareTellsWhetherAHoldsEveryRecordOfB) {
 
 TEST_F(MemCopy, CountOverAllTablesLeavesOutKeyTablesAndTheExcludedType) {
     add(&src, 2, "temp", measurements(100, 1000, 100), kInfo);
-    add(&src, 13, "events", {event_record(150, "a"), event_record(250, "b"), event_record(5000, "c")});
+    add(&src, 13, "events",
+        {event_record(150, "a"), event_record(250, "b"), event_record(5000, "c")});
     add(&src, 18, "certs", {record(121, 0)});
-    add(&src, 8, "alarms", {}); // empty
+    add(&src, 8, "alarms", {});               // empty
     add(&src, 17, "texts", {record(259, 0)}); // time 0 lies before the range
     struct {
         int32_t from, to;
         int excluded;
         uint32_t count;
-    } cases[] = {{100, 300, 0, 5}, {100, 300, 13, 3}, {0, 0, 0, 14}, {2000, 0, 0, 1},
-                 {0, 0, 2, 4}};
+    } cases[] = {{100, 300, 0, 5}, {100, 300, 13, 3}, {0, 0, 0, 14}, {2000, 0, 0, 1}, {0, 0, 2, 4}};
     for (const auto &c : cases) {
         uint32_t n = 99;
         EXPECT_EQ(vqxdb_count_range_all(&src, c.from, c.to, c.excluded, &n), 0);
@@ -537,8 +541,8 @@ TEST_F(FdbCopy, RangeIsCopiedBetweenFilesAndCompared) {
     for (int i = 0; i < 10; i++) {
         ASSERT_EQ(vqxdb_table_append(&src, temp, memdb::data_record(base + 60 * i, 10 * i).data()),
                   0);
-        ASSERT_EQ(vqxdb_table_append(&src, events, event_record(base + 60 * i + 1, "it's me").data()),
-                  0);
+        ASSERT_EQ(
+            vqxdb_table_append(&src, events, event_record(base + 60 * i + 1, "it's me").data()), 0);
     }
     const int32_t from = base + 120, to = base + 421; // records 2 to 7 of each table
 

@@ -222,8 +222,10 @@ TEST_F(NullDb, DamagedPacketsAreRefusedWithoutHarm) {
         const char *what;
         size_t keep;
         uint32_t count;
-    } cases[] = {{"cut inside the name", 12, 1}, {"cut before the last field", bytes.size() - 2, 1},
-                 {"count too high", bytes.size(), 2}, {"no count", 1, 0}};
+    } cases[] = {{"cut inside the name", 12, 1},
+                 {"cut before the last field", bytes.size() - 2, 1},
+                 {"count too high", bytes.size(), 2},
+                 {"no count", 1, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> b(bytes.begin(), bytes.begin() + static_cast<long>(c.keep));
