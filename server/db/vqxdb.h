@@ -215,8 +215,9 @@ struct vqxdb_t {
 };
 
 // The backend rows, searched in the order pgsql, fdb, odbc, fake. Each backend defines its row in
-// its own file; the PostgreSQL, ODBC and null backends are not part of this build yet.
+// its own file; the PostgreSQL and ODBC backends are not part of this build yet.
 extern const vqxdb_ops_t vqxdb_ops_fdb;
+extern const vqxdb_ops_t vqxdb_ops_null; // "fake:", nulldb.cpp
 
 // Iteration over the table list (vqxdb_table_first / vqxdb_table_next, tablelist.h).
 typedef struct avl_traverser vqxdb_iter_t;
