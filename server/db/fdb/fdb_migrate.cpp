@@ -170,13 +170,14 @@ void vqxdb_fdb_alarm_event_convert(const std::string &table_name, const std::str
     std::string first = cut(description.substr(0, lf), 127);
     std::string line = description.substr(lf + 1);
 
-    static const std::vector<phrase> off_alarm = phrases({"wylaczenie alarmu", "wyłączenie alarmu"});
+    static const std::vector<phrase> off_alarm =
+        phrases({"wylaczenie alarmu", "wyłączenie alarmu"});
     static const std::vector<phrase> on_alarm = phrases({"wlaczenie alarmu", "włączenie alarmu"});
     static const std::vector<phrase> off_comm = phrases({"wznowienie komunikacji"});
     static const std::vector<phrase> on_comm = phrases({"zanik komunikacji"});
     static const std::vector<phrase> off_detail =
-        phrases({"wylaczenie alarmu, ", "wyłączenie alarmu, ", "wylaczenie alarmu: ",
-                 "wyłączenie alarmu: "});
+        phrases({"wylaczenie alarmu, ", "wyłączenie alarmu, ",
+                 "wylaczenie alarmu: ", "wyłączenie alarmu: "});
     static const std::vector<phrase> on_detail = phrases(
         {"wlaczenie alarmu, ", "włączenie alarmu, ", "wlaczenie alarmu: ", "włączenie alarmu: "});
     static const std::vector<phrase> deferral = phrases({"odroczenie:"});
@@ -193,7 +194,8 @@ void vqxdb_fdb_alarm_event_convert(const std::string &table_name, const std::str
         *new_description = cut(desc, 255);
     };
     bool is_global = table_name == "Alarm globalny" || table_name == "Alarm zapisu do bazy danych";
-    bool is_threshold = table_name == "Progi dla zmiennych" || table_name == "Przekroczenia w historii";
+    bool is_threshold =
+        table_name == "Progi dla zmiennych" || table_name == "Przekroczenia w historii";
     if (is_global || is_threshold) {
         if (match(line, off_alarm, false) || (is_global && match(line, off_comm, false))) {
             set(2, first, std::string());
@@ -346,8 +348,8 @@ int vqxdb_fdb_update_version5(vqxdb_fdb_t *c) {
         if (name.empty()) continue;
         // The name comes from the file; it goes into the statement as an identifier.
         if (!vqxdb_fdb_identifier_ok(name.c_str())) {
-            sys_log_print(NULL, SYS_LOG_ERROR, kTag, "update_version5: bad constraint name on table%u",
-                          id_of(e));
+            sys_log_print(NULL, SYS_LOG_ERROR, kTag,
+                          "update_version5: bad constraint name on table%u", id_of(e));
             return VQXDB_FDB_E_REFUSED;
         }
         if ((rc = exec(c, t.tr,
@@ -370,9 +372,9 @@ int vqxdb_fdb_update_version6(vqxdb_fdb_t *c) {
         vqxdb_fdb_table_entry_t *e = entry_at(c, k);
         if (!e || e->type != 2 || info_letter(e) != 't') continue;
         uint32_t n = id_of(e);
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER COLUMN v TO text;", n))) !=
-                0 ||
+        if ((rc = exec(
+                 c, t.tr,
+                 sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER COLUMN v TO text;", n))) != 0 ||
             (rc = exec(c, t.tr,
                        sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER text TYPE VARCHAR(%d);",
                             n, 255))) != 0 ||
@@ -423,18 +425,17 @@ int vqxdb_fdb_update_version8(vqxdb_fdb_t *c) {
         vqxdb_fdb_table_entry_t *e = entry_at(c, k);
         if (!e || e->type != 16) continue;
         std::vector<std::vector<uint8_t>> pairs;
-        rc = select_rows(c, t.tr,
-                         sqlf(VQXDB_FDB_SQL_MAX,
-                              "SELECT DISTINCT TRIM(key_col), TRIM(data_col) FROM table%u;",
-                              id_of(e)),
-                         {{VQXDB_FDB_VARYING, 256}, {VQXDB_FDB_VARYING, 256}},
-                         [&](vqxdb_fdb_sqlda_t &d) {
-                             std::vector<uint8_t> r(512, 0);
-                             vqxdb_fdb_sqlda_get(&d, 0, r.data(), 256);
-                             vqxdb_fdb_sqlda_get(&d, 1, r.data() + 256, 256);
-                             pairs.push_back(std::move(r));
-                             return 0;
-                         });
+        rc = select_rows(
+            c, t.tr,
+            sqlf(VQXDB_FDB_SQL_MAX, "SELECT DISTINCT TRIM(key_col), TRIM(data_col) FROM table%u;",
+                 id_of(e)),
+            {{VQXDB_FDB_VARYING, 256}, {VQXDB_FDB_VARYING, 256}}, [&](vqxdb_fdb_sqlda_t &d) {
+                std::vector<uint8_t> r(512, 0);
+                vqxdb_fdb_sqlda_get(&d, 0, r.data(), 256);
+                vqxdb_fdb_sqlda_get(&d, 1, r.data() + 256, 256);
+                pairs.push_back(std::move(r));
+                return 0;
+            });
         if (rc != 0) return rc;
         if ((rc = exec(c, t.tr, sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table%u;", id_of(e)))) != 0)
             return rc;
@@ -607,9 +608,9 @@ int vqxdb_fdb_update_version13(vqxdb_fdb_t *c) {
             sql = sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n);
             break;
         case 25:
-            sql = sqlf(VQXDB_FDB_SQL_MAX,
-                       "CREATE INDEX ix_table_start_end%u ON table%u (time_start, time_end);", n,
-                       n);
+            sql =
+                sqlf(VQXDB_FDB_SQL_MAX,
+                     "CREATE INDEX ix_table_start_end%u ON table%u (time_start, time_end);", n, n);
             break;
         default:
             break;
@@ -738,13 +739,12 @@ int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
             std::string tt = time_text(r.t);
             if (tt.empty()) return SYS_ERROR_INVALID_PARAMETER;
             // Written with the columns of this schema version (no alarm_active_id yet).
-            std::string sql =
-                "UPDATE OR INSERT INTO table" + std::to_string(id_of(e)) +
-                " (t,status,name,source,description,username,id) VALUES ('" + tt + "'," +
-                std::to_string(r.status) + ",'" + quoted(r.name.c_str()) + "','" +
-                quoted(r.source.c_str()) + "','" + quoted(desc.c_str()) + "','" +
-                quoted(r.username.c_str()) + "','" + quoted(r.id.c_str()) +
-                "') MATCHING (t,status,name,source,description,username,id);";
+            std::string sql = "UPDATE OR INSERT INTO table" + std::to_string(id_of(e)) +
+                              " (t,status,name,source,description,username,id) VALUES ('" + tt +
+                              "'," + std::to_string(r.status) + ",'" + quoted(r.name.c_str()) +
+                              "','" + quoted(r.source.c_str()) + "','" + quoted(desc.c_str()) +
+                              "','" + quoted(r.username.c_str()) + "','" + quoted(r.id.c_str()) +
+                              "') MATCHING (t,status,name,source,description,username,id);";
             if ((rc = exec(c, t.tr, sql)) != 0) return rc;
         }
         if ((rc = table_update_info(c, e, t.tr)) != 0) return rc;
@@ -768,7 +768,8 @@ int vqxdb_fdb_update_version16(vqxdb_fdb_t *c) {
         uint32_t n = id_of(e);
         std::vector<std::string> sql;
         if (e->type == 11)
-            sql.push_back(sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n));
+            sql.push_back(
+                sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n));
         else if (e->type == 13)
             sql.push_back(sqlf(VQXDB_FDB_SQL_MAX,
                                "CREATE INDEX ix_table_t_subject%u ON table%u (t, subject);", n, n));

@@ -111,7 +111,8 @@ std::string old_schema(int version, const std::string &file, bool key_index_made
     s += "INSERT INTO table1 VALUES (" + ts(kT1 + 60) + ",0);\n";
     s += "INSERT INTO table1 VALUES (" + ts(kT2) + ",300);\n";
     if (v < 15) {
-        s += "INSERT INTO table2 VALUES (" + ts(kT1) + ",0,0,'Czujnik 1'||ASCII_CHAR(10)||'zanik "
+        s += "INSERT INTO table2 VALUES (" + ts(kT1) +
+             ",0,0,'Czujnik 1'||ASCII_CHAR(10)||'zanik "
              "komunikacji');\n";
         s += "INSERT INTO table2 VALUES (" + ts(kT2) + ",0,0,'bez podzialu');\n";
     } else {
@@ -335,10 +336,10 @@ TEST_F(FdbMigrate, LocalTimesMoveToUtcAcrossDaylightSavingChanges) {
     const struct {
         int32_t local, utc;
     } cases[] = {
-        {kT1, kT1 - 3600},                     // 2021-03-27 12:00 CET
-        {kT2, kT2 - 7200},                     // 2021-03-29 12:00 CEST
-        {1635595200, 1635595200 - 7200},       // 2021-10-30 12:00 CEST
-        {1635768000, 1635768000 - 3600},       // 2021-11-01 12:00 CET
+        {kT1, kT1 - 3600},                                           // 2021-03-27 12:00 CET
+        {kT2, kT2 - 7200},                                           // 2021-03-29 12:00 CEST
+        {1635595200, 1635595200 - 7200},                             // 2021-10-30 12:00 CEST
+        {1635768000, 1635768000 - 3600},                             // 2021-11-01 12:00 CET
         {1635768000 + 86400 * 200, 1635768000 + 86400 * 200 - 7200}, // 2022-05-20 12:00 CEST
     };
     for (auto &c : cases) {
@@ -407,9 +408,8 @@ TEST_F(FdbMigrate, DeviceTypesOfCertificatesGainTheHyphen) {
     ASSERT_EQ(vqxdb_table_open(&db, &t, 18, "calibration", nullptr), 0);
     const struct {
         const char *before, *after;
-    } cases[] = {{"ZT405", "ZT-405"},   {"ZT-405", "ZT-405"}, {"ZTA40", "ZTA40"},
-                 {"AB405", "AB405"},    {"ZT", "ZT"},         {"zt405", "zt405"},
-                 {"ZT4'5", "ZT-4'5"},   {"ZT7", "ZT-7"}};
+    } cases[] = {{"ZT405", "ZT-405"}, {"ZT-405", "ZT-405"}, {"ZTA40", "ZTA40"},  {"AB405", "AB405"},
+                 {"ZT", "ZT"},        {"zt405", "zt405"},   {"ZT4'5", "ZT-4'5"}, {"ZT7", "ZT-7"}};
     int32_t time = kT1;
     for (auto &c : cases) {
         uint8_t rec[121] = {};
