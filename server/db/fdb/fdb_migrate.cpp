@@ -167,7 +167,7 @@ void vqxdb_fdb_alarm_event_convert(const std::string &table_name, const std::str
     *new_description = description;
     size_t lf = description.find('\n');
     if (lf == std::string::npos) return;
-    std::string first = cut(description.substr(0, lf), 127);
+    std::string first = description.substr(0, lf);
     std::string line = description.substr(lf + 1);
 
     static const std::vector<phrase> off_alarm =
@@ -190,7 +190,7 @@ void vqxdb_fdb_alarm_event_convert(const std::string &table_name, const std::str
 
     auto set = [&](uint8_t s, const std::string &src, const std::string &desc) {
         *status = s;
-        *source = src;
+        *source = cut(src, 127);
         *new_description = cut(desc, 255);
     };
     bool is_global = table_name == "Alarm globalny" || table_name == "Alarm zapisu do bazy danych";

@@ -242,7 +242,7 @@ TEST_P(FdbMigrateFrom, OpensAtTheCurrentVersionWithItsDataIntact) {
     ASSERT_EQ(open(0, 1), 0) << trace();
     EXPECT_EQ(db.broken, 0);
     EXPECT_EQ(db.update_pending, 0);
-    EXPECT_EQ(db.update_state, version == 0 ? 255 : 255);
+    EXPECT_EQ(db.update_state, 255);
     EXPECT_EQ(info("version"), "20");
     EXPECT_EQ(steps_run(), version == 0 ? std::vector<int>{} : range(version, 19));
     // Step 19 stores the open's checksum default; the handle keeps what it read at open.
@@ -474,6 +474,12 @@ TEST(FdbMigrateAlarmText, EventKindsMoveIntoStatusAndSource) {
                                   &status, &source, &desc);
     EXPECT_EQ(source.size(), 127u);
     EXPECT_EQ(desc, std::string(254, 'x'));
+    // A first line that becomes the description keeps up to 255 characters.
+    source = "src";
+    vqxdb_fdb_alarm_event_convert("other", std::string(200, 'f') + "\nzanik komunikacji", &status,
+                                  &source, &desc);
+    EXPECT_EQ(source, "src");
+    EXPECT_EQ(desc, std::string(200, 'f'));
 }
 
 TEST_F(FdbMigrate, IndexThatExistsAlreadyIsPassedOver) {
