@@ -22,6 +22,7 @@
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_cache.h"
 #include "db/fdb/fdb_checksum.h"
+#include "db/fdb/fdb_migrate.h"
 #include "db/fdb/fdb_query.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
@@ -921,19 +922,15 @@ int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
         sys_log_with_error(NULL, SYS_LOG_ERROR, 0, VQXDB_FDB_E_REFUSED, kTag, "wrong db version");
         return VQXDB_FDB_E_REFUSED;
     }
-    if (c->version < VQXDB_FDB_VERSION) {
-        if (vqxdb_fdb_cache_mode(c)) {
-            vqxdb_fdb_mark_broken(c);
-            return VQXDB_FDB_E_BROKEN;
-        }
-        if (db->defer_update) {
-            db->update_pending = 1;
-            return VQXDB_FDB_E_DEFERRED;
-        }
-        // The schema migrations are not part of this backend yet.
-        sys_log_print(NULL, SYS_LOG_ERROR, kTag, "schema version %d cannot be updated", c->version);
-        return SYS_ERROR_NOT_SUPPORTED;
+    if (c->version < VQXDB_FDB_VERSION && db->defer_update) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        db->update_pending = 1;
+        return VQXDB_FDB_E_DEFERRED;
     }
+    // An old cache is refused by the update chain before anything is added to it.
+    bool refused_cache = c->version < VQXDB_FDB_VERSION && vqxdb_fdb_cache_mode(c);
+    if (!refused_cache && (rc = vqxdb_fdb_checksum_table_ensure(c)) != 0) return rc;
+    if ((rc = vqxdb_fdb_update_version(c, options)) != 0) return rc;
     if ((rc = reload_and_sync(c, nullptr)) != 0) return rc;
     return close_alarm_periods(c, false);
 }

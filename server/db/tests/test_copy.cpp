@@ -17,13 +17,6 @@
 #include "support_memdb.h"
 #include "vqx_test.h"
 
-// The leak check at exit walks every thread's dynamic TLS; with two Firebird files opened by
-// this program the embedded engine leaves a stale dynamic-TLS slot behind that makes the
-// checker itself crash. Heap blocks held only through TLS are the engine's (suppressed anyway).
-extern "C" const char *__lsan_default_options() {
-    return "use_tls=0";
-}
-
 namespace {
 
 using memdb::record;
