@@ -14,7 +14,10 @@
 //
 // Files: fdb_client.cpp (library, statements, column buffers, times, quoting), fdb_types.cpp
 // (the SQL table, record layout and statements of each table type), fdb_backend.cpp (the
-// "fdb:" operations row: open, close, catalogue, table management, record writing and reading).
+// "fdb:" operations row: open, close, catalogue, table management, record writing and reading),
+// fdb_checksum.cpp (per-day checksums), fdb_query.cpp (packs, notes, serial-number locks),
+// fdb_cache.cpp (cache mode and file information), fdb_migrate.cpp (schema version steps);
+// fdb_internal.h holds what these files share.
 //
 // SQL is dialect-1 text built from templates. Every text placed between quotes is passed
 // through vqxdb_fdb_quote; table names used as identifiers are either "table<N>" or checked
