@@ -19,6 +19,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "db/fdb/fdb.h"
+#include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
@@ -369,6 +370,10 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         memcpy(e->scratch.data(), r, 95);
     }
     int32_t old_max = e->t_max;
+    vqxdb_fdb_checksum_change_t days;
+    if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, t.tr, keep_info || e->type == 25, false,
+                                              1, &days)) != 0)
+        return rc;
     if (last == 0) last = first;
     rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
     if (rc == VQXDB_FDB_E_REFUSED) {
@@ -396,6 +401,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
             if ((rc = table_set_info(c, e, t.tr)) != 0) return rc;
         }
     }
+    if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
     rc = t.commit(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     // UPDATE OR INSERT does not tell an insert from a rewrite: the recount makes the count true.
@@ -637,6 +643,9 @@ int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
         sys_log_with_error(NULL, SYS_LOG_ERROR, 0, VQXDB_FDB_E_REFUSED, kTag, "wrong db version");
         return VQXDB_FDB_E_REFUSED;
     }
+    if ((c->version == VQXDB_FDB_VERSION || (!vqxdb_fdb_cache_mode(c) && !db->defer_update)) &&
+        (rc = vqxdb_fdb_checksum_table_ensure(c)) != 0)
+        return rc;
     if (c->version < VQXDB_FDB_VERSION) {
         if (vqxdb_fdb_cache_mode(c)) {
             vqxdb_fdb_mark_broken(c);
@@ -769,6 +778,7 @@ int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t) {
                                               sqlf(VQXDB_FDB_SQL_MAX, "DROP TABLE table_cache%u;",
                                                    static_cast<uint32_t>(e->id)))) != 0)
         return rc;
+    if ((rc = vqxdb_fdb_checksum_range_delete(c, e, 0, INT32_MAX, tx.tr)) != 0) return rc;
     if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
     c->entries->map.erase({e->type, e->name});
     return table_list_sync(c);
@@ -926,7 +936,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
 }
 
 int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
-                          list_t *) {
+                          list_t *checksums) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "append list: %s", t->name);
     if (list_count(records) == 0) return 0;
@@ -943,9 +953,11 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     uint32_t n = 0;
     bool recount = false;
-    if (prepared_list_type(e->type)) {
+    vqxdb_fdb_checksum_span_t span;
+    rc = vqxdb_fdb_checksum_list_begin(c, e, records, tx.tr, checksums, &span);
+    if (rc == 0 && prepared_list_type(e->type)) {
         rc = append_list_prepared(c, e, records, tx.tr, &n, &recount);
-    } else {
+    } else if (rc == 0) {
         int32_t old_max = e->t_max;
         for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
             uint8_t not_new = 0;
@@ -961,11 +973,14 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     if (rc == 0 && recount) {
         if ((rc = table_next_update_id(c, e, tx.tr)) == 0) rc = table_update_info(c, e, tx.tr);
     }
+    if (rc == 0) rc = vqxdb_fdb_checksum_list_end(c, e, tx.tr, &span);
     if (rc == 0 && !untimed_type(e->type)) rc = table_set_info(c, e, tx.tr);
     if (rc == 0) rc = tx.commit(st) != 0 ? vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED) : 0;
     if (rc != 0) {
-        // The records counted so far were rolled back: count the table itself again.
+        // The records counted so far were rolled back: count the table itself again. The
+        // running checksum may have counted them too.
         vqxdb_fdb_transaction_rollback(c, &tx.own);
+        newest_invalidate(t);
         table_update_info(c, e, nullptr);
         return rc;
     }
@@ -973,7 +988,8 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     return 0;
 }
 
-int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out, list_t *) {
+int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out,
+                   list_t *checksums) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) return 0;
@@ -981,6 +997,7 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = vqxdb_fdb_checksum_read_verify(c, t, from, to, checksums, tx.tr)) != 0) return rc;
     if ((rc = read_records(c, e, from, to, out, tx.tr)) != 0) return rc;
     rc = tx.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
@@ -1058,7 +1075,7 @@ int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name) {
     note_change(c);
     if (entry_find(c, name, t->type)) return VQXDB_FDB_E_REFUSED;
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
-    if (!e) return VQXDB_FDB_E_REFUSED;
+    if (!e || !vqxdb_fdb_checksum_rename_allowed(c, t->type)) return VQXDB_FDB_E_REFUSED;
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);
@@ -1168,7 +1185,10 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
     txn tx(c, caller);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    vqxdb_fdb_checksum_change_t edges;
+    if ((rc = vqxdb_fdb_checksum_range_begin(c, e, from, to, tx.tr, &edges)) != 0) return rc;
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = vqxdb_fdb_checksum_range_end(c, e, from, to, tx.tr, &edges)) != 0) return rc;
     if (!vqxdb_fdb_cache_mode(c) && vqxdb_table_find(c->db, e->type, e->name.c_str()) &&
         (rc = table_next_update_id(c, e, tx.tr)) != 0)
         return rc;
@@ -1234,18 +1254,27 @@ int32_t record_i32(const uint8_t *r, size_t off) {
 }
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete
-// also moves the table's update id on.
+// also moves the table's update id on. With the record, its days' checksums are kept.
 int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
-                       bool next_update_id) {
+                       bool next_update_id, const void *record) {
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    vqxdb_fdb_checksum_change_t days;
+    if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, tx.tr, true, true, 1, &days)) != 0)
+        return rc;
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = vqxdb_fdb_checksum_change_end(c, e, tx.tr, &days)) != 0) return rc;
     if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
     if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
     rc = tx.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+                       bool next_update_id) {
+    return exec_record_change(c, e, sql, next_update_id, nullptr);
 }
 
 int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
@@ -1324,7 +1353,7 @@ int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void 
     default:
         return VQXDB_FDB_E_REFUSED;
     }
-    return exec_record_change(c, e, sql, true);
+    return exec_record_change(c, e, sql, true, record);
 }
 
 int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
@@ -1353,7 +1382,7 @@ int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void 
                    id, i32(9), r[13] | r[14] << 8, i32(15), r[19], a.c_str(), i32(4), r[8]);
     else
         return VQXDB_FDB_E_REFUSED;
-    return exec_record_change(c, e, sql, false);
+    return exec_record_change(c, e, sql, false, record);
 }
 
 // Ends the alarm periods still open (status 1) in the type 15 tables: at open without an end
@@ -1380,6 +1409,8 @@ int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *
             [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &first, 4); });
         if (rc != 0) return rc;
         if (first > 0) {
+            vqxdb_fdb_checksum_span_t span;
+            if ((rc = vqxdb_fdb_checksum_periods_begin(c, &e, first, tx.tr, &span)) != 0) return rc;
             std::string now = time_text(static_cast<int32_t>(sys_time_now()));
             std::string sql =
                 with_end ? sqlf(VQXDB_FDB_SQL_MAX,
@@ -1389,6 +1420,7 @@ int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *
                                 id, 0u, 1u);
             if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
             if ((rc = table_next_update_id(c, &e, tx.tr)) != 0) return rc;
+            if ((rc = vqxdb_fdb_checksum_periods_end(c, &e, tx.tr, &span)) != 0) return rc;
             if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
             if ((rc = table_update_info(c, &e, caller)) != 0) return rc;
         } else if ((rc = tx.commit(st)) != 0) {
