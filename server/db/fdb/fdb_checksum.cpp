@@ -26,7 +26,7 @@ constexpr char kCkTag[] = "checksum";
 constexpr char kChecksumTable[] = "checksum";
 constexpr int32_t kDay = 86400;
 constexpr int32_t kLastDayStart = 2147397246; // the last day start a range may reach
-constexpr uint64_t kInvalid = UINT64_MAX;      // the (-1, -1) marker
+constexpr uint64_t kInvalid = UINT64_MAX;     // the (-1, -1) marker
 
 int32_t day_of(int32_t t) {
     return t - t % kDay;
@@ -114,24 +114,28 @@ constexpr ck_field N4(uint16_t off) {
 
 const std::vector<ck_field> *covered_fields(int type) {
     static const std::vector<ck_field> f2 = {N4(0), N4(4)};
-    static const std::vector<ck_field> f8 = {N4(0),         N{4, 1, false},   N{5, 128, true},
-                                             N{133, 128, true}, N{261, 700, true}, N{961, 33, true},
-                                             N{994, 17, true}, N4(1011)};
-    static const std::vector<ck_field> f9 = {N4(0), N4(4), N4(8), N4(12), N{16, 21, true},
-                                             N{37, 161, true}};
-    static const std::vector<ck_field> f10 = {N4(0),          N4(4),          N4(8),
-                                              N4(12),         N{16, 81, true}, N{97, 81, true},
-                                              N{178, 257, true}};
+    static const std::vector<ck_field> f8 = {N4(0),
+                                             N{4, 1, false},
+                                             N{5, 128, true},
+                                             N{133, 128, true},
+                                             N{261, 700, true},
+                                             N{961, 33, true},
+                                             N{994, 17, true},
+                                             N4(1011)};
+    static const std::vector<ck_field> f9 = {N4(0),  N4(4),           N4(8),
+                                             N4(12), N{16, 21, true}, N{37, 161, true}};
+    static const std::vector<ck_field> f10 = {
+        N4(0), N4(4), N4(8), N4(12), N{16, 81, true}, N{97, 81, true}, N{178, 257, true}};
     static const std::vector<ck_field> f11 = {N4(0), N{4, 1, false}, N{5, 33, true},
                                               N{38, 65, true}};
     static const std::vector<ck_field> f13 = {N4(0), N{4, 33, true}, N{37, 65, true},
                                               N{102, 257, true}};
     static const std::vector<ck_field> f14 = {N4(0), N{4, 257, true}};
-    static const std::vector<ck_field> f15 = {N4(0),          N4(4), N{8, 1, false},
+    static const std::vector<ck_field> f15 = {N4(0),          N4(4),  N{8, 1, false},
                                               N{9, 1, false}, N4(10), N{15, 80, true}};
     static const std::vector<ck_field> f17 = {N4(0), N{4, 255, true}};
-    static const std::vector<ck_field> f18 = {N4(0),           N{116, 1, false}, N4(117),
-                                              N{4, 32, true},  N{36, 16, true},  N{52, 64, true}};
+    static const std::vector<ck_field> f18 = {N4(0),          N{116, 1, false}, N4(117),
+                                              N{4, 32, true}, N{36, 16, true},  N{52, 64, true}};
     static const std::vector<ck_field> f22 = {N4(0), N{4, 21, true}, N{25, 21, true},
                                               N{46, 161, true}, N{207, 80, true}};
     static const std::vector<ck_field> f23 = {N4(6), N4(10), N4(0), N{4, 2, false}};
@@ -139,13 +143,12 @@ const std::vector<ck_field> *covered_fields(int type) {
     static const std::vector<ck_field> f25 = {N4(0), N4(4), N{8, 32, true}, N{40, 32, true}};
     static const std::vector<ck_field> f26 = {N4(0), N{4, 80, true}, N{84, 255, true},
                                               N{339, 260, true}};
-    static const std::vector<ck_field> f27 = {N4(68), N4(72),        N4(76),
+    static const std::vector<ck_field> f27 = {N4(68), N4(72),         N4(76),
                                               N4(0),  N{4, 64, true}, N{80, 80, true}};
-    static const std::vector<ck_field> f29 = {N4(0),          N4(4),  N{8, 1, false}, N4(9),
+    static const std::vector<ck_field> f29 = {N4(0),           N4(4),  N{8, 1, false}, N4(9),
                                               N{13, 2, false}, N4(15), N{19, 1, false}};
-    static const std::vector<ck_field> f30 = {N4(0),           N4(4),  N{8, 81, true},
-                                              N{89, 1, false}, N4(90), N{94, 2, false},
-                                              N4(96)};
+    static const std::vector<ck_field> f30 = {
+        N4(0), N4(4), N{8, 81, true}, N{89, 1, false}, N4(90), N{94, 2, false}, N4(96)};
     switch (type) {
     case 2:
         return &f2;
@@ -256,24 +259,22 @@ int stored_rows(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *ck, int32_t id, int32_t
     if (to < INT32_MAX - kDay) to = day_of(to) + kDay - 1;
     std::string a = time_text(from), b = time_text(to);
     if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
-    return select_rows(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "SELECT time_from,id,checksum_lo,checksum_hi FROM table%u WHERE "
-                            "time_from>='%s' AND time_from<='%s' AND id=%d ORDER BY time_from;",
-                            static_cast<uint32_t>(ck->id), a.c_str(), b.c_str(), id),
-                       {{VQXDB_FDB_TIMESTAMP, 0},
-                        {VQXDB_FDB_LONG, 0},
-                        {VQXDB_FDB_LONG, 0},
-                        {VQXDB_FDB_LONG, 0}},
-                       [&](vqxdb_fdb_sqlda_t &d) {
-                           int32_t t = 0;
-                           uint32_t high = 0, low = 0;
-                           vqxdb_fdb_sqlda_get(&d, 0, &t, 4);
-                           vqxdb_fdb_sqlda_get(&d, 2, &high, 4);
-                           vqxdb_fdb_sqlda_get(&d, 3, &low, 4);
-                           out->push_back({t, static_cast<uint64_t>(high) << 32 | low});
-                           return 0;
-                       });
+    return select_rows(
+        c, tr,
+        sqlf(VQXDB_FDB_SQL_MAX,
+             "SELECT time_from,id,checksum_lo,checksum_hi FROM table%u WHERE "
+             "time_from>='%s' AND time_from<='%s' AND id=%d ORDER BY time_from;",
+             static_cast<uint32_t>(ck->id), a.c_str(), b.c_str(), id),
+        {{VQXDB_FDB_TIMESTAMP, 0}, {VQXDB_FDB_LONG, 0}, {VQXDB_FDB_LONG, 0}, {VQXDB_FDB_LONG, 0}},
+        [&](vqxdb_fdb_sqlda_t &d) {
+            int32_t t = 0;
+            uint32_t high = 0, low = 0;
+            vqxdb_fdb_sqlda_get(&d, 0, &t, 4);
+            vqxdb_fdb_sqlda_get(&d, 2, &high, 4);
+            vqxdb_fdb_sqlda_get(&d, 3, &low, 4);
+            out->push_back({t, static_cast<uint64_t>(high) << 32 | low});
+            return 0;
+        });
 }
 
 // Adds to out the days of data and of rows, ascending and without repeats.
@@ -577,8 +578,9 @@ int vqxdb_fdb_table_get_data_checksum(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t 
             uint8_t has_data = 0;
             int crc = vqxdb_fdb_checksum_day_compute(c, t, d, &value, &has_data, tx.tr);
             if (crc != 0) {
-                SYS_LOG_TRACE(0, kCkTag, "get_checksum error, time: <%d>, table name: <%s>, type <%u>",
-                              d, t->name, static_cast<unsigned>(t->type));
+                SYS_LOG_TRACE(0, kCkTag,
+                              "get_checksum error, time: <%d>, table name: <%s>, type <%u>", d,
+                              t->name, static_cast<unsigned>(t->type));
                 report = true;
             } else if (!has_data) {
                 report = true;
@@ -592,8 +594,9 @@ int vqxdb_fdb_table_get_data_checksum(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t 
             }
         }
         if (report) {
-            sys_log_print(NULL, SYS_LOG_WARNING, kCkTag, "value missing, table name: <%s>, type <%u>",
-                          t->name, static_cast<unsigned>(t->type));
+            sys_log_print(NULL, SYS_LOG_WARNING, kCkTag,
+                          "value missing, table name: <%s>, type <%u>", t->name,
+                          static_cast<unsigned>(t->type));
             if (!day_push(out, d)) rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
             reported = true;
         }
@@ -634,19 +637,18 @@ int vqxdb_fdb_checksum_days_with_data(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t 
     txn tx(c, tr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    rc = select_rows(c, tx.tr, sql,
-                     {{VQXDB_FDB_SHORT, 0}, {VQXDB_FDB_SHORT, 0}, {VQXDB_FDB_SHORT, 0}},
-                     [&](vqxdb_fdb_sqlda_t &d) {
-                         int16_t y = 0, m = 0, dd = 0;
-                         vqxdb_fdb_sqlda_get(&d, 0, &y, 2);
-                         vqxdb_fdb_sqlda_get(&d, 1, &m, 2);
-                         vqxdb_fdb_sqlda_get(&d, 2, &dd, 2);
-                         uint32_t v = conv_date_to_time(static_cast<unsigned>(y),
-                                                        static_cast<unsigned>(m),
-                                                        static_cast<unsigned>(dd), 0, 0, 0);
-                         if (v != conv_invalid_time) days.push_back(static_cast<int32_t>(v));
-                         return 0;
-                     });
+    rc = select_rows(
+        c, tx.tr, sql, {{VQXDB_FDB_SHORT, 0}, {VQXDB_FDB_SHORT, 0}, {VQXDB_FDB_SHORT, 0}},
+        [&](vqxdb_fdb_sqlda_t &d) {
+            int16_t y = 0, m = 0, dd = 0;
+            vqxdb_fdb_sqlda_get(&d, 0, &y, 2);
+            vqxdb_fdb_sqlda_get(&d, 1, &m, 2);
+            vqxdb_fdb_sqlda_get(&d, 2, &dd, 2);
+            uint32_t v = conv_date_to_time(static_cast<unsigned>(y), static_cast<unsigned>(m),
+                                           static_cast<unsigned>(dd), 0, 0, 0);
+            if (v != conv_invalid_time) days.push_back(static_cast<int32_t>(v));
+            return 0;
+        });
     if (rc != 0) return rc;
     if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
     // The statement orders by year only; the days are put in order here.
@@ -702,11 +704,16 @@ int vqxdb_fdb_checksum_change_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, 
     if (!record) return 0;
     int32_t first, last;
     vqxdb_fdb_record_times(e->type, record, &first, &last);
+    int rc = 0;
+    if (bookkeeping && vqxdb_fdb_checksum_applies(c, e->type)) {
+        rc = announce_into(c, e, first, tr, checksum_flag, change);
+        if (rc == 0 && last != first && last != 0 &&
+            (end_day || !(span_type(e->type) || e->type == 30)))
+            rc = announce_into(c, e, last, tr, checksum_flag, change);
+    }
+    // After the announcements, which compute their days afresh: the running sum must not
+    // survive a write that lands among the records it has already counted.
     if (first <= e->t_max) running_clear(descriptor_of(c, e));
-    if (!bookkeeping || !vqxdb_fdb_checksum_applies(c, e->type)) return 0;
-    int rc = announce_into(c, e, first, tr, checksum_flag, change);
-    if (rc == 0 && last != first && last != 0 && (end_day || !(span_type(e->type) || e->type == 30)))
-        rc = announce_into(c, e, last, tr, checksum_flag, change);
     return rc;
 }
 
@@ -741,16 +748,19 @@ int vqxdb_fdb_checksum_list_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, li
     span->applies = false;
     int32_t first = 0, last = 0;
     vqxdb_fdb_checksum_list_span(c, e->type, records, &first, &last);
-    if (list_count(records) > 0 && first <= e->t_max) running_clear(descriptor_of(c, e));
-    if (!vqxdb_fdb_checksum_applies(c, e->type) || list_count(records) == 0) return 0;
+    int rc = 0;
     vqxdb_table_t *t = descriptor_of(c, e);
-    if (!t) return VQXDB_FDB_E_REFUSED;
-    span->applies = true;
-    span->first = first;
-    span->last = last;
-    int rc = vqxdb_fdb_table_get_data_checksum(c, t, first, last, &span->invalid, tr);
-    if (rc != 0) return rc;
-    return caller_days ? vqxdb_fdb_checksum_days_merge(&span->invalid, caller_days) : 0;
+    if (vqxdb_fdb_checksum_applies(c, e->type) && list_count(records) > 0) {
+        if (!t) return VQXDB_FDB_E_REFUSED;
+        span->applies = true;
+        span->first = first;
+        span->last = last;
+        rc = vqxdb_fdb_table_get_data_checksum(c, t, first, last, &span->invalid, tr);
+        if (rc == 0 && caller_days) rc = vqxdb_fdb_checksum_days_merge(&span->invalid, caller_days);
+    }
+    // After the verification, as for a single record.
+    if (list_count(records) > 0 && first <= e->t_max) running_clear(t);
+    return rc;
 }
 
 int vqxdb_fdb_checksum_list_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
@@ -760,9 +770,8 @@ int vqxdb_fdb_checksum_list_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_
                                           &span->invalid);
 }
 
-int vqxdb_fdb_checksum_periods_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e,
-                                     int32_t first_open, isc_tr_handle *tr,
-                                     vqxdb_fdb_checksum_span_t *span) {
+int vqxdb_fdb_checksum_periods_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t first_open,
+                                     isc_tr_handle *tr, vqxdb_fdb_checksum_span_t *span) {
     list_clear(&span->invalid);
     span->applies = false;
     if (!vqxdb_fdb_checksum_applies(c, e->type) || first_open <= 0) return 0;
@@ -783,6 +792,9 @@ int vqxdb_fdb_checksum_periods_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
 int vqxdb_fdb_checksum_read_verify(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t from, int32_t to,
                                    list_t *days, isc_tr_handle *tr) {
     if (!days || !t || !vqxdb_fdb_checksum_applies(c, t->type)) return 0;
+    // A measurement read that starts after the newest record reads nothing and checks nothing.
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (t->type == 2 && e && e->t_max > 0 && from > e->t_max) return 0;
     return vqxdb_fdb_table_get_data_checksum(c, t, from < 0 ? 0 : from, to <= 0 ? INT32_MAX : to,
                                              days, tr);
 }

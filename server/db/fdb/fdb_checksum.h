@@ -77,8 +77,7 @@ int vqxdb_fdb_checksum_range_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
                                    vqxdb_fdb_checksum_change_t *edges);
 // After it: the rows of the whole days inside the range are deleted and the edge days finished.
 int vqxdb_fdb_checksum_range_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
-                                 int32_t to, isc_tr_handle *tr,
-                                 vqxdb_fdb_checksum_change_t *edges);
+                                 int32_t to, isc_tr_handle *tr, vqxdb_fdb_checksum_change_t *edges);
 
 // The days spanned by a list append or a closing of open periods, and those that verified
 // unclean before the change (stored as invalid after it).
@@ -105,9 +104,8 @@ int vqxdb_fdb_checksum_list_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_
 
 // Before the open periods of a type 15 table are closed (oldest open start first_open):
 // verifies the days from it on. After: stores the days from it to the current time + 86400.
-int vqxdb_fdb_checksum_periods_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e,
-                                     int32_t first_open, isc_tr_handle *tr,
-                                     vqxdb_fdb_checksum_span_t *span);
+int vqxdb_fdb_checksum_periods_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t first_open,
+                                     isc_tr_handle *tr, vqxdb_fdb_checksum_span_t *span);
 int vqxdb_fdb_checksum_periods_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
                                    vqxdb_fdb_checksum_span_t *span);
 

@@ -118,8 +118,7 @@ class FdbChecksum : public FdbFile {
 
     vqxdb_table_t *table(int type, const char *name) {
         vqxdb_table_t *t = nullptr;
-        EXPECT_EQ(vqxdb_table_open(&db, &t, type, name,
-                                   type == 2 || type == 15 ? kInfo : nullptr),
+        EXPECT_EQ(vqxdb_table_open(&db, &t, type, name, type == 2 || type == 15 ? kInfo : nullptr),
                   0);
         return t;
     }
@@ -276,9 +275,8 @@ TEST_F(FdbChecksum, ListAppendStoresOneRowPerDayAndOutsideChangesAreReported) {
 TEST_F(FdbChecksum, MissingRowsAreReported) {
     ASSERT_EQ(open(0, 1), 0);
     vqxdb_table_t *t = table(2, "temp");
-    ASSERT_EQ(append(t, {measurement(D1 + 10, 1), measurement(D2 + 10, 2),
-                         measurement(D3 + 10, 3)}),
-              0);
+    ASSERT_EQ(
+        append(t, {measurement(D1 + 10, 1), measurement(D2 + 10, 2), measurement(D3 + 10, 3)}), 0);
     uint32_t id = t->id, ck = vqxdb_table_find(&db, 21, "checksum")->id;
     vqxdb_close(&db);
     isql("DELETE FROM " + sql_name(ck) + " WHERE time_from='" + when(D1) + "'; COMMIT;");
@@ -370,8 +368,12 @@ TEST_F(FdbChecksum, RangeStoreAndDayStoreRefuseBadDays) {
     struct {
         int32_t from, to;
         int rc;
-    } cases[] = {{0, D1 + 10, 0x20000002},  {-5, D1 + 10, 0x20000002}, {D1, 0, 0x20000002},
-                 {D1, -7, 0x20000002},      {-1, -1, 0},               {D1 + 5, D1 + 6, 0},
+    } cases[] = {{0, D1 + 10, 0x20000002},
+                 {-5, D1 + 10, 0x20000002},
+                 {D1, 0, 0x20000002},
+                 {D1, -7, 0x20000002},
+                 {-1, -1, 0},
+                 {D1 + 5, D1 + 6, 0},
                  {D2, D1, 0}};
     for (auto &c : cases)
         EXPECT_EQ(vqxdb_fdb_checksum_range_store(ctx(), "temp", 2, c.from, c.to, nullptr, nullptr),
@@ -389,7 +391,14 @@ TEST_F(FdbChecksum, RangeStoreAndDayStoreRefuseBadDays) {
     EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
 }
 
+// The clock stands before the records' days, so that no verification is skipped as done before.
+struct ClockBefore {
+    explicit ClockBefore(int32_t t) { sys_fake_clock_install(1000, static_cast<uint32_t>(t), 0); }
+    ~ClockBefore() { sys_fake_clock_remove(); }
+};
+
 TEST_F(FdbChecksum, RunningSumGivesTheFullRecomputation) {
+    ClockBefore clock(D1 - 30 * 86400);
     ASSERT_EQ(open(0, 1), 0);
     vqxdb_table_t *t = table(2, "temp");
     vqxdb_fdb_table_state_t *s = vqx::fdb::table_state(t);
@@ -423,10 +432,10 @@ TEST_F(FdbChecksum, RunningSumGivesTheFullRecomputation) {
 TEST_F(FdbChecksum, RangeDeleteDropsWholeDaysAndRefreshesTheEdges) {
     ASSERT_EQ(open(0, 1), 0);
     vqxdb_table_t *t = table(2, "temp");
-    ASSERT_EQ(append(t, {measurement(D1 + 10, 1), measurement(D1 + 5000, 2),
-                         measurement(D2 + 10, 3), measurement(D3 + 10, 4),
-                         measurement(D3 + 5000, 5)}),
-              0);
+    ASSERT_EQ(
+        append(t, {measurement(D1 + 10, 1), measurement(D1 + 5000, 2), measurement(D2 + 10, 3),
+                   measurement(D3 + 10, 4), measurement(D3 + 5000, 5)}),
+        0);
     // D2 whole, the end of D3.
     ASSERT_EQ(vqxdb_table_delete_range(&db, t, D2, D3 + 1000), 0);
     std::map<int32_t, uint64_t> r = rows(t);
@@ -460,8 +469,8 @@ TEST_F(FdbChecksum, TableDeleteRemovesItsRowsAndRenameKeepsThem) {
     uint32_t id = a->id, ck = vqxdb_table_find(&db, 21, "checksum")->id;
     ASSERT_EQ(vqxdb_table_delete(&db, a), 0);
     vqxdb_close(&db);
-    std::string text = isql("SELECT COUNT(*) FROM " + sql_name(ck) +
-                            " WHERE id=" + std::to_string(id) + ";");
+    std::string text =
+        isql("SELECT COUNT(*) FROM " + sql_name(ck) + " WHERE id=" + std::to_string(id) + ";");
     EXPECT_NE(text.find(" 0"), std::string::npos) << text;
 }
 
