@@ -297,13 +297,13 @@ int announce_into(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t time, isc_
                   uint8_t checksum_flag, vqxdb_fdb_checksum_change_t *change) {
     if (time < 1 || time > INT32_MAX - 1) return 0;
     for (int i = 0; i < change->n; i++)
-        if (change->day[i] == day_of(time)) return 0;
+        if (day_of(change->time[i]) == day_of(time)) return 0;
     uint8_t applies = 0, was_valid = 0;
     int rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), time, &applies,
                                              &was_valid, tr);
     if (rc != 0) return rc;
     if (!applies || change->n >= 2) return 0;
-    change->day[change->n] = day_of(time);
+    change->time[change->n] = time;
     change->was_valid[change->n] = checksum_flag ? was_valid : 0;
     change->n++;
     return 0;
@@ -312,9 +312,9 @@ int announce_into(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t time, isc_
 int finish_days(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
                 vqxdb_fdb_checksum_change_t *change) {
     for (int i = 0; i < change->n; i++) {
-        int rc = vqxdb_fdb_checksum_day_delete(c, e, change->day[i], tr);
+        int rc = vqxdb_fdb_checksum_day_delete(c, e, change->time[i], tr);
         if (rc == 0)
-            rc = vqxdb_fdb_checksum_day_finish(c, e->name.c_str(), e->type, change->day[i], tr,
+            rc = vqxdb_fdb_checksum_day_finish(c, e->name.c_str(), e->type, change->time[i], tr,
                                                change->was_valid[i]);
         if (rc != 0) return rc;
     }

@@ -55,7 +55,7 @@ int vqxdb_fdb_checksum_days_merge(list_t *a, list_t *b);
 // The days of one change: announced before it, their rows deleted and finished after it.
 struct vqxdb_fdb_checksum_change_t {
     int n = 0;
-    int32_t day[2] = {0, 0};
+    int32_t time[2] = {0, 0}; // the time announced, one per day
     uint8_t was_valid[2] = {0, 0};
 };
 

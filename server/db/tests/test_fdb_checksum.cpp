@@ -15,6 +15,7 @@
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_internal.h"
+#include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "support_fdb.h"
@@ -214,6 +215,48 @@ TEST_F(FdbChecksum, CoveredTypesNeedTheSettingAndASchemaAbove13) {
     ctx()->version = 13;
     EXPECT_FALSE(vqxdb_fdb_checksum_applies(ctx(), 2));
     ctx()->version = VQXDB_FDB_VERSION;
+}
+
+// A record of the type with every field set; its times fall in the day D1.
+std::vector<uint8_t> sample_record(const vqxdb_fdb_type_t &td, int seed) {
+    std::vector<uint8_t> r(static_cast<size_t>(td.record_size), 0);
+    int k = 0;
+    for (const vqxdb_fdb_field_t &f : td.fields) {
+        k++;
+        uint8_t *p = r.data() + f.offset;
+        if (f.kind == 't' || f.kind == 'e' || f.kind == 'n') {
+            int32_t t = D1 + 1000 * seed + k;
+            memcpy(p, &t, 4);
+        } else if (f.kind == 's') {
+            std::string text = std::string("it's ") + f.column + std::to_string(seed);
+            memcpy(p, text.data(), std::min<size_t>({text.size(), f.width - 1u, 15u}));
+        } else if (f.kind == 'v' || f.kind == 'b') {
+            p[0] = static_cast<uint8_t>(20 + seed + k);
+        } else if (f.kind == 'h') {
+            p[0] = static_cast<uint8_t>(k + seed);
+        } else {
+            int32_t v = 1000 * k + seed;
+            memcpy(p, &v, 4);
+        }
+    }
+    return r;
+}
+
+TEST_F(FdbChecksum, EveryCoveredTypeGetsItsDayRowAndVerifiesClean) {
+    ASSERT_EQ(open(0, 1), 0);
+    for (int type : {2, 8, 9, 10, 11, 13, 14, 15, 17, 18, 22, 23, 24, 25, 26, 27, 29, 30}) {
+        const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+        ASSERT_NE(td, nullptr) << type;
+        std::string name = "t" + std::to_string(type);
+        vqxdb_table_t *t = table(type, name.c_str());
+        ASSERT_NE(t, nullptr) << type;
+        ASSERT_EQ(append(t, {sample_record(*td, 1), sample_record(*td, 2)}), 0) << type;
+        std::map<int32_t, uint64_t> r = rows(t);
+        ASSERT_EQ(r.size(), 1u) << type;
+        EXPECT_EQ(r.begin()->first, D1) << type;
+        EXPECT_EQ(r[D1], full_sum(t, D1)) << type;
+        EXPECT_TRUE(verify(t).empty()) << type;
+    }
 }
 
 TEST_F(FdbChecksum, ListAppendStoresOneRowPerDayAndOutsideChangesAreReported) {
