@@ -550,6 +550,10 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     }
     if (first <= e->t_max) newest_invalidate(desc);
     int32_t old_max = e->t_max;
+    vqxdb_fdb_checksum_change_t days;
+    if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, t.tr, keep_info || e->type == 25, false,
+                                              1, &days)) != 0)
+        return rc;
     if (last == 0) last = first;
     rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
     if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
@@ -564,6 +568,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
             // The replaced row may have moved the table's time range.
             if (keep_info && !untimed_type(e->type) && (rc = table_set_info(c, e, t.tr)) != 0)
                 return rc;
+            if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
         }
         rc = t.commit(st);
         if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
@@ -582,11 +587,13 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
             if ((rc = table_set_info(c, e, t.tr)) != 0) return rc;
         }
     }
+    if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
     rc = t.commit(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     if ((rc = vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller)) != 0) return rc;
-    // UPDATE OR INSERT does not tell an insert from a rewrite: the recount makes the count true.
-    if (keep_info && (recount || untimed_type(e->type))) return table_update_info(c, e, nullptr);
+    // A write into the past is recounted from the table. Key tables keep no counters in the
+    // catalogue here: the info table is written before a file's catalogue has been updated.
+    if (keep_info && recount) return table_update_info(c, e, nullptr);
     return 0;
 }
 
@@ -784,7 +791,7 @@ int version_set(vqxdb_fdb_t *c, int version) {
     return rc;
 }
 
-int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
+int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options, bool store) {
     int setting = options ? options->checksum_default : 0;
     if (entry_find(c, VQXDB_INFO_TABLE, 12)) {
         char *v = nullptr;
@@ -794,7 +801,7 @@ int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
         free(v);
     }
     c->db->checksums = static_cast<uint8_t>(setting);
-    return info_set(c, VQXDB_INFO_TABLE, "checksum_enable", setting ? "1" : "0");
+    return store ? info_set(c, VQXDB_INFO_TABLE, "checksum_enable", setting ? "1" : "0") : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -910,13 +917,15 @@ int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
     if ((rc = catalogue_load(c, true, nullptr)) != 0) return rc;
     if ((rc = table_list_sync(c)) != 0) return rc;
     bool is_new = !entry_find(c, VQXDB_INFO_TABLE, 12);
-    if ((rc = checksum_setting_load(c, options)) != 0) return rc;
     if (is_new && (rc = version_set(c, VQXDB_FDB_VERSION)) != 0) return rc;
     db->path = c->path;
     char *v = nullptr;
     if ((rc = info_get_ctx(c, VQXDB_INFO_TABLE, "version", &v)) != 0) return rc;
     c->version = v ? atoi(v) : 0;
     free(v);
+    // A file older than the checksum setting gets it from its update steps; writing into its
+    // catalogue before then would use columns it does not have yet.
+    if ((rc = checksum_setting_load(c, options, c->version >= 19)) != 0) return rc;
     if (c->version > VQXDB_FDB_VERSION) {
         if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         sys_log_with_error(NULL, SYS_LOG_ERROR, 0, VQXDB_FDB_E_REFUSED, kTag, "wrong db version");
@@ -929,7 +938,11 @@ int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
     }
     // An old cache is refused by the update chain before anything is added to it.
     bool refused_cache = c->version < VQXDB_FDB_VERSION && vqxdb_fdb_cache_mode(c);
-    if (!refused_cache && (rc = vqxdb_fdb_checksum_table_ensure(c)) != 0) return rc;
+    // Files from before the checksums (versions 1 to 13) get the table from their update
+    // steps: their catalogue may lack the columns a new table's row needs.
+    bool before_checksums = c->version >= 1 && c->version <= 13;
+    if (!refused_cache && !before_checksums && (rc = vqxdb_fdb_checksum_table_ensure(c)) != 0)
+        return rc;
     if ((rc = vqxdb_fdb_update_version(c, options)) != 0) return rc;
     if ((rc = reload_and_sync(c, nullptr)) != 0) return rc;
     return close_alarm_periods(c, false);
@@ -1050,6 +1063,7 @@ int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t) {
                                               sqlf(VQXDB_FDB_SQL_MAX, "DROP TABLE table_cache%u;",
                                                    static_cast<uint32_t>(e->id)))) != 0)
         return rc;
+    if ((rc = vqxdb_fdb_checksum_range_delete(c, e, 0, INT32_MAX, tx.tr)) != 0) return rc;
     if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
     c->entries->map.erase({e->type, e->name});
     return table_list_sync(c);
@@ -1278,7 +1292,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
 }
 
 int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
-                          list_t *) {
+                          list_t *checksums) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "append list: %s", t->name);
     if (list_count(records) == 0) return 0;
@@ -1295,9 +1309,11 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     uint32_t n = 0;
     bool recount = false;
-    if (prepared_list_type(e->type)) {
+    vqxdb_fdb_checksum_span_t span;
+    rc = vqxdb_fdb_checksum_list_begin(c, e, records, tx.tr, checksums, &span);
+    if (rc == 0 && prepared_list_type(e->type)) {
         rc = append_list_prepared(c, e, records, tx.tr, &n, &recount);
-    } else {
+    } else if (rc == 0) {
         for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
             uint8_t not_new = 0;
             rc = append_data(c, e, list_node_data(records, node), tx.tr, &not_new, false, &recount);
@@ -1308,11 +1324,14 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     if (rc == 0 && recount) rc = table_next_update_id(c, e, tx.tr);
     // Key tables keep no time range; their count comes from the table itself.
     if (rc == 0 && (recount || untimed_type(e->type))) rc = table_update_info(c, e, tx.tr);
+    if (rc == 0) rc = vqxdb_fdb_checksum_list_end(c, e, tx.tr, &span);
     if (rc == 0 && !untimed_type(e->type)) rc = table_set_info(c, e, tx.tr);
     if (rc == 0) rc = tx.commit(st) != 0 ? vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED) : 0;
     if (rc != 0) {
-        // The records counted so far were rolled back: count the table itself again.
+        // The records counted so far were rolled back: count the table itself again. The
+        // running checksum may have counted them too.
         vqxdb_fdb_transaction_rollback(c, &tx.own);
+        newest_invalidate(t);
         table_update_info(c, e, nullptr);
         return rc;
     }
@@ -1320,7 +1339,8 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     return 0;
 }
 
-int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out, list_t *) {
+int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out,
+                   list_t *checksums) {
     vqxdb_fdb_t *c = ctx(db);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) {
@@ -1333,6 +1353,7 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if ((rc = vqxdb_fdb_checksum_read_verify(c, t, from, to, checksums, tx.tr)) != 0) return rc;
     if ((rc = read_records(c, e, from, to, out, tx.tr)) != 0) return rc;
     rc = tx.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
@@ -1410,7 +1431,7 @@ int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name) {
     note_change(c);
     if (entry_find(c, name, t->type)) return VQXDB_FDB_E_REFUSED;
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
-    if (!e) return VQXDB_FDB_E_REFUSED;
+    if (!e || !vqxdb_fdb_checksum_rename_allowed(c, t->type)) return VQXDB_FDB_E_REFUSED;
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);
@@ -1563,6 +1584,8 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
         list_destroy(&notes);
         if (rc != 0) return rc;
     }
+    vqxdb_fdb_checksum_change_t edges;
+    if ((rc = vqxdb_fdb_checksum_range_begin(c, e, from, to, tx.tr, &edges)) != 0) return rc;
     vqxdb_table_t *desc = descriptor_of(c, e);
     newest_invalidate(desc);
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
@@ -1576,6 +1599,7 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
                             id, s_text.c_str(), a.c_str(), s_text.c_str()))) != 0)
             return rc;
     }
+    if ((rc = vqxdb_fdb_checksum_range_end(c, e, from, to, tx.tr, &edges)) != 0) return rc;
     if (!vqxdb_fdb_cache_mode(c) && desc && (rc = table_next_update_id(c, e, tx.tr, desc)) != 0)
         return rc;
     // The delete of the whole database recounts every table once after all deletes.
@@ -1643,19 +1667,28 @@ int32_t record_i32(const uint8_t *r, size_t off) {
 }
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete
-// also moves the table's update id on.
+// also moves the table's update id on. With the record, its days' checksums are kept.
 int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
-                       bool next_update_id) {
+                       bool next_update_id, const void *record) {
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    vqxdb_fdb_checksum_change_t days;
+    if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, tx.tr, true, true, 1, &days)) != 0)
+        return rc;
     newest_invalidate(descriptor_of(c, e));
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = vqxdb_fdb_checksum_change_end(c, e, tx.tr, &days)) != 0) return rc;
     if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
     if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
     rc = tx.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+                       bool next_update_id) {
+    return exec_record_change(c, e, sql, next_update_id, nullptr);
 }
 
 int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
@@ -1736,7 +1769,7 @@ int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void 
     default:
         return VQXDB_FDB_E_REFUSED;
     }
-    return exec_record_change(c, e, sql, true);
+    return exec_record_change(c, e, sql, true, record);
 }
 
 int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
@@ -1765,7 +1798,7 @@ int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void 
                    id, i32(9), r[13] | r[14] << 8, i32(15), r[19], a.c_str(), i32(4), r[8]);
     else
         return VQXDB_FDB_E_REFUSED;
-    return exec_record_change(c, e, sql, false);
+    return exec_record_change(c, e, sql, false, record);
 }
 
 // Ends the alarm periods still open (status 1) in the type 15 tables: at open without an end
@@ -1792,6 +1825,8 @@ int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *
             [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &first, 4); });
         if (rc != 0) return rc;
         if (first > 0) {
+            vqxdb_fdb_checksum_span_t span;
+            if ((rc = vqxdb_fdb_checksum_periods_begin(c, &e, first, tx.tr, &span)) != 0) return rc;
             std::string now = time_text(static_cast<int32_t>(sys_time_now()));
             std::string sql =
                 with_end ? sqlf(VQXDB_FDB_SQL_MAX,
@@ -1801,6 +1836,7 @@ int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *
                                 id, 0u, 1u);
             if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
             if ((rc = table_next_update_id(c, &e, tx.tr)) != 0) return rc;
+            if ((rc = vqxdb_fdb_checksum_periods_end(c, &e, tx.tr, &span)) != 0) return rc;
             if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
             if ((rc = table_update_info(c, &e, caller)) != 0) return rc;
         } else if ((rc = tx.commit(st)) != 0) {

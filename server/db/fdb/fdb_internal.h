@@ -223,7 +223,7 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
 int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out);
 int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value);
 int version_set(vqxdb_fdb_t *c, int version);
-int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options);
+int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options, bool store);
 
 // Record writing and reading.
 int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,

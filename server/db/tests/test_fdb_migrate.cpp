@@ -44,8 +44,11 @@ std::string old_schema(int version, const std::string &file, bool key_index_made
     const int v = version == 0 ? 20 : version;
     std::string s = "SET SQL DIALECT 1;\nCREATE DATABASE '" + file + "' USER 'vqx' PASSWORD '" +
                     vqxdb_fdb_default_password() + "';\n";
-    s += "CREATE TABLE tables (id INTEGER PRIMARY KEY, name VARCHAR(80), type SMALLINT, info "
-         "VARCHAR(80), update_id INTEGER, t_min TIMESTAMP, t_max TIMESTAMP, rec_count INTEGER);\n";
+    // The catalogue got its update id in version 1 and its counters in version 2.
+    s += std::string("CREATE TABLE tables (id INTEGER PRIMARY KEY, name VARCHAR(80), type "
+                     "SMALLINT, info VARCHAR(80)") +
+         (v < 2 ? "" : ", update_id INTEGER") +
+         (v < 3 ? "" : ", t_min TIMESTAMP, t_max TIMESTAMP, rec_count INTEGER") + ");\n";
     s += "CREATE TABLE info (key_col VARCHAR(256) PRIMARY KEY, info_col VARCHAR(256));\n";
     // Measurements of a signed 16-bit value: SMALLINT until version 4.
     s += std::string("CREATE TABLE table1 (t TIMESTAMP PRIMARY KEY, v ") +
@@ -88,10 +91,18 @@ std::string old_schema(int version, const std::string &file, bool key_index_made
     auto row = [&](int id, const char *name, int type, const char *info, int count, int32_t lo,
                    int32_t hi) {
         std::string span = lo < 0 ? "NULL,NULL" : ts(lo) + "," + ts(hi);
-        s += "INSERT INTO tables (id,name,type,info,update_id,t_min,t_max,rec_count) VALUES (" +
-             std::to_string(id) + ",'" + name + "'," + std::to_string(type) + "," +
-             (info ? std::string("'") + info + "'" : std::string("NULL")) + ",7," + span + "," +
-             std::to_string(count) + ");\n";
+        std::string cols = "id,name,type,info";
+        std::string vals = std::to_string(id) + ",'" + name + "'," + std::to_string(type) + "," +
+                           (info ? std::string("'") + info + "'" : std::string("NULL"));
+        if (v >= 2) {
+            cols += ",update_id";
+            vals += ",7";
+        }
+        if (v >= 3) {
+            cols += ",t_min,t_max,rec_count";
+            vals += "," + span + "," + std::to_string(count);
+        }
+        s += "INSERT INTO tables (" + cols + ") VALUES (" + vals + ");\n";
     };
     row(kInfo, "info", 12, nullptr, 0, -1, -1);
     row(kTemp, "temp", 2, "x3|C", 3, kT1, kT2);
@@ -324,7 +335,7 @@ TEST_P(FdbMigrateFrom, OpensAtTheCurrentVersionWithItsDataIntact) {
     EXPECT_NE(out.find(" 1"), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, FdbMigrateFrom, ::testing::Values(0, 3, 9, 12, 15, 19));
+INSTANTIATE_TEST_SUITE_P(Versions, FdbMigrateFrom, ::testing::Values(0, 1, 2, 3, 9, 12, 15, 19));
 
 TEST_F(FdbMigrate, LocalTimesMoveToUtcAcrossDaylightSavingChanges) {
     vqx_test::scoped_tz warsaw("CET-1CEST,M3.5.0,M10.5.0/3");

@@ -1,0 +1,581 @@
+// Per-day checksums of the Firebird backend against real database files: rows kept by the
+// system's own changes, and changes made from outside (isql-fb) reported by the verification.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/time.h"
+#include "db/fdb/fdb.h"
+#include "db/fdb/fdb_checksum.h"
+#include "db/fdb/fdb_internal.h"
+#include "db/fdb/fdb_types.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "support_fdb.h"
+#include "vqx_test.h"
+
+namespace {
+
+constexpr int32_t D1 = 1599955200; // 2020-09-13 00:00:00 UTC
+constexpr int32_t D2 = D1 + 86400;
+constexpr int32_t D3 = D2 + 86400;
+constexpr uint64_t kInvalid = UINT64_MAX;
+constexpr const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+
+std::string when(int32_t t) {
+    char buf[32];
+    vqxdb_fdb_time_text(t, buf, sizeof buf);
+    return buf;
+}
+
+std::vector<uint8_t> measurement(int32_t t, int16_t v) {
+    std::vector<uint8_t> r(9, 0);
+    memcpy(r.data(), &t, 4);
+    memcpy(r.data() + 4, &v, 2);
+    return r;
+}
+
+std::vector<uint8_t> text_record(int32_t t, const char *text) {
+    std::vector<uint8_t> r(259, 0);
+    memcpy(r.data(), &t, 4);
+    strncpy(reinterpret_cast<char *>(r.data() + 4), text, 254);
+    return r;
+}
+
+std::vector<uint8_t> period(int32_t start, int32_t end, uint8_t status, int16_t v) {
+    std::vector<uint8_t> r(95, 0);
+    memcpy(r.data(), &start, 4);
+    memcpy(r.data() + 4, &end, 4);
+    r[8] = status;
+    r[9] = 1;
+    memcpy(r.data() + 10, &v, 2);
+    strcpy(reinterpret_cast<char *>(r.data() + 15), "temp");
+    return r;
+}
+
+std::vector<int32_t> days_of(const list_t *l) {
+    std::vector<int32_t> out;
+    for (list_node_t *n = list_first(l); n; n = list_node_next(l, n))
+        out.push_back(*static_cast<const int32_t *>(list_node_data(l, n)));
+    return out;
+}
+
+list_t *make_days(list_t *l, std::initializer_list<int32_t> days) {
+    list_init(l, true);
+    for (int32_t d : days) {
+        int32_t *p = static_cast<int32_t *>(malloc(4));
+        *p = d;
+        list_append(l, p);
+    }
+    return l;
+}
+
+// Warning and debug lines of the process while it lives.
+class LogCapture {
+  public:
+    explicit LogCapture(const std::string &path) : path_(path) {
+        sys_log_init(&log_);
+        EXPECT_EQ(sys_log_open(&log_, path.c_str(), nullptr), 0);
+        sys_log_set_level(&log_, SYS_LOG_DEBUG);
+        sys_log_set_default_first(&log_);
+        EXPECT_TRUE(sys_debug_trace_alloc());
+        sys_debug_trace_set_all(1);
+    }
+    ~LogCapture() {
+        sys_debug_trace_free();
+        sys_log_set_default_first(nullptr);
+        sys_log_close(&log_);
+    }
+    // The lines holding the text.
+    std::vector<std::string> lines(const std::string &text) const {
+        std::vector<std::string> out;
+        std::string all = vqx_test::read_file(path_);
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(start, end - start);
+            if (line.find(text) != std::string::npos) out.push_back(line);
+            start = end + 1;
+        }
+        return out;
+    }
+
+  private:
+    std::string path_;
+    sys_log_t log_;
+};
+
+class FdbChecksum : public FdbFile {
+  protected:
+    vqxdb_fdb_t *ctx() { return static_cast<vqxdb_fdb_t *>(db.context); }
+
+    vqxdb_table_t *table(int type, const char *name) {
+        vqxdb_table_t *t = nullptr;
+        EXPECT_EQ(vqxdb_table_open(&db, &t, type, name, type == 2 || type == 15 ? kInfo : nullptr),
+                  0);
+        return t;
+    }
+
+    int append(vqxdb_table_t *t, const std::vector<std::vector<uint8_t>> &records,
+               list_t *days = nullptr) {
+        list_t in;
+        list_init(&in, true);
+        for (const auto &r : records) {
+            void *p = malloc(r.size());
+            memcpy(p, r.data(), r.size());
+            list_append(&in, p);
+        }
+        int rc = vqxdb_table_append_list_raw(&db, t, &in, days);
+        list_destroy(&in);
+        return rc;
+    }
+
+    // The days reported by a verifying read of the whole table.
+    std::vector<int32_t> verify(vqxdb_table_t *t, int32_t from = 0, int32_t to = 0) {
+        list_t out, days;
+        list_init(&out, true);
+        list_init(&days, true);
+        EXPECT_EQ(vqxdb_table_read(&db, t, from, to, &out, &days), 0);
+        std::vector<int32_t> v = days_of(&days);
+        list_destroy(&out);
+        list_destroy(&days);
+        return v;
+    }
+
+    // The stored checksum rows of a table by day.
+    std::map<int32_t, uint64_t> rows(vqxdb_table_t *t) {
+        std::map<int32_t, uint64_t> m;
+        vqxdb_table_t *ck = vqxdb_table_find(&db, 21, "checksum");
+        EXPECT_NE(ck, nullptr);
+        if (!ck) return m;
+        list_t out;
+        list_init(&out, true);
+        EXPECT_EQ(vqxdb_table_read(&db, ck, 0, 0, &out, nullptr), 0);
+        for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n)) {
+            const uint8_t *r = static_cast<const uint8_t *>(list_node_data(&out, n));
+            uint32_t id;
+            uint64_t sum;
+            int32_t day;
+            memcpy(&id, r, 4);
+            memcpy(&sum, r + 4, 8);
+            memcpy(&day, r + 12, 4);
+            if (id == t->id) m[day] = sum;
+        }
+        list_destroy(&out);
+        return m;
+    }
+
+    // The checksum of a day read afresh from the records, without the running computation.
+    uint64_t full_sum(vqxdb_table_t *t, int32_t day) {
+        vqx::fdb::table_state(t)->sum_valid = 0;
+        uint64_t v = 0;
+        uint8_t has = 0;
+        EXPECT_EQ(vqxdb_fdb_checksum_day_compute(ctx(), t, day, &v, &has, nullptr), 0);
+        EXPECT_EQ(has, 1);
+        return v;
+    }
+
+    std::string sql_name(uint32_t id) { return "table" + std::to_string(id); }
+
+    void reopen() {
+        vqxdb_close(&db);
+        ASSERT_EQ(open(), 0);
+    }
+};
+
+TEST_F(FdbChecksum, DisabledDatabaseKeepsNoRowsAndReportsNothing) {
+    ASSERT_EQ(open(0, 0), 0);
+    EXPECT_NE(vqxdb_table_find(&db, 21, "checksum"), nullptr); // the table exists all the same
+    vqxdb_table_t *t = table(2, "temp");
+    list_t days;
+    make_days(&days, {});
+    ASSERT_EQ(append(t, {measurement(D1 + 10, 1), measurement(D2 + 10, 2)}, &days), 0);
+    EXPECT_EQ(list_count(&days), 0u);
+    list_destroy(&days);
+    EXPECT_TRUE(rows(t).empty());
+    EXPECT_TRUE(verify(t).empty());
+    EXPECT_FALSE(vqxdb_fdb_checksum_applies(ctx(), 2));
+}
+
+TEST_F(FdbChecksum, CoveredTypesNeedTheSettingAndASchemaAbove13) {
+    ASSERT_EQ(open(0, 1), 0);
+    const int covered[] = {2, 8, 9, 10, 11, 13, 14, 15, 17, 18, 22, 23, 24, 25, 26, 27, 29, 30};
+    for (int type = 0; type < 34; type++) {
+        bool expect = std::find(std::begin(covered), std::end(covered), type) != std::end(covered);
+        EXPECT_EQ(vqxdb_fdb_checksum_applies(ctx(), type), expect) << type;
+    }
+    ctx()->version = 13;
+    EXPECT_FALSE(vqxdb_fdb_checksum_applies(ctx(), 2));
+    ctx()->version = VQXDB_FDB_VERSION;
+}
+
+// A record of the type with every field set; its times fall in the day D1.
+std::vector<uint8_t> sample_record(const vqxdb_fdb_type_t &td, int seed) {
+    std::vector<uint8_t> r(static_cast<size_t>(td.record_size), 0);
+    int k = 0;
+    for (const vqxdb_fdb_field_t &f : td.fields) {
+        k++;
+        uint8_t *p = r.data() + f.offset;
+        if (f.kind == 't' || f.kind == 'e' || f.kind == 'n') {
+            int32_t t = D1 + 1000 * seed + k;
+            memcpy(p, &t, 4);
+        } else if (f.kind == 's') {
+            std::string text = std::string("it's ") + f.column + std::to_string(seed);
+            memcpy(p, text.data(), std::min<size_t>({text.size(), f.width - 1u, 15u}));
+        } else if (f.kind == 'v' || f.kind == 'b') {
+            p[0] = static_cast<uint8_t>(20 + seed + k);
+        } else if (f.kind == 'h') {
+            p[0] = static_cast<uint8_t>(k + seed);
+        } else {
+            int32_t v = 1000 * k + seed;
+            memcpy(p, &v, 4);
+        }
+    }
+    return r;
+}
+
+TEST_F(FdbChecksum, EveryCoveredTypeGetsItsDayRowAndVerifiesClean) {
+    ASSERT_EQ(open(0, 1), 0);
+    for (int type : {2, 8, 9, 10, 11, 13, 14, 15, 17, 18, 22, 23, 24, 25, 26, 27, 29, 30}) {
+        const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+        ASSERT_NE(td, nullptr) << type;
+        std::string name = "t" + std::to_string(type);
+        vqxdb_table_t *t = table(type, name.c_str());
+        ASSERT_NE(t, nullptr) << type;
+        ASSERT_EQ(append(t, {sample_record(*td, 1), sample_record(*td, 2)}), 0) << type;
+        std::map<int32_t, uint64_t> r = rows(t);
+        ASSERT_EQ(r.size(), 1u) << type;
+        EXPECT_EQ(r.begin()->first, D1) << type;
+        EXPECT_EQ(r[D1], full_sum(t, D1)) << type;
+        EXPECT_TRUE(verify(t).empty()) << type;
+    }
+}
+
+TEST_F(FdbChecksum, ListAppendStoresOneRowPerDayAndOutsideChangesAreReported) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    list_t days;
+    make_days(&days, {});
+    ASSERT_EQ(append(t,
+                     {measurement(D1 + 3600, 10), measurement(D1 + 7200, 11),
+                      measurement(D2 + 100, 12), measurement(D2 + 200, 13)},
+                     &days),
+              0);
+    EXPECT_EQ(list_count(&days), 0u);
+    list_destroy(&days);
+    std::map<int32_t, uint64_t> r = rows(t);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[D1], full_sum(t, D1));
+    EXPECT_EQ(r[D2], full_sum(t, D2));
+    EXPECT_NE(r[D1], r[D2]);
+    EXPECT_TRUE(verify(t).empty());
+    uint32_t id = t->id;
+
+    // A value changed behind the system's back: only its day is reported, as a checksum error.
+    vqxdb_close(&db);
+    isql("UPDATE " + sql_name(id) + " SET v=99 WHERE t='" + when(D2 + 100) + "'; COMMIT;");
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 2, "temp");
+    {
+        LogCapture log((dir.path() / "a.log").string());
+        EXPECT_EQ(verify(t), std::vector<int32_t>{D2});
+        std::vector<std::string> errors = log.lines("checksum error, time: <");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("table name: <temp>, type <2>"), std::string::npos) << errors[0];
+        EXPECT_TRUE(log.lines("value missing").empty());
+    }
+    // A record removed from outside (the day keeps another): reported likewise.
+    vqxdb_close(&db);
+    isql("DELETE FROM " + sql_name(id) + " WHERE t='" + when(D1 + 3600) + "'; COMMIT;");
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 2, "temp");
+    EXPECT_EQ(verify(t), (std::vector<int32_t>{D1, D2}));
+    EXPECT_EQ(verify(t, D1 + 5, D1 + 6), std::vector<int32_t>{D1});
+    // The verification changed no row.
+    EXPECT_EQ(rows(t), r);
+
+    // A list appended to a reported day: the caller hears of it and the day stays invalid.
+    make_days(&days, {});
+    ASSERT_EQ(append(t, {measurement(D2 + 300, 14)}, &days), 0);
+    EXPECT_EQ(days_of(&days), std::vector<int32_t>{D2});
+    list_destroy(&days);
+    EXPECT_EQ(rows(t)[D2], kInvalid);
+    EXPECT_EQ(rows(t)[D1], r[D1]);
+    EXPECT_EQ(verify(t), (std::vector<int32_t>{D1, D2}));
+}
+
+// Outside changes of the rows themselves: a day with records and no row next to a row without
+// records (equal counts) is a missing value; with unequal counts every day of both lists is
+// reported.
+TEST_F(FdbChecksum, MissingRowsAreReported) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    ASSERT_EQ(
+        append(t, {measurement(D1 + 10, 1), measurement(D2 + 10, 2), measurement(D3 + 10, 3)}), 0);
+    uint32_t id = t->id, ck = vqxdb_table_find(&db, 21, "checksum")->id;
+    vqxdb_close(&db);
+    isql("DELETE FROM " + sql_name(ck) + " WHERE time_from='" + when(D1) + "'; COMMIT;");
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 2, "temp");
+    {
+        LogCapture log((dir.path() / "b.log").string());
+        EXPECT_EQ(verify(t), (std::vector<int32_t>{D1, D2, D3}));
+        EXPECT_EQ(log.lines("list count error, table name: <temp>, type <2>").size(), 1u);
+        EXPECT_TRUE(log.lines("checksum error").empty());
+    }
+
+    vqxdb_close(&db);
+    isql("DELETE FROM " + sql_name(id) + " WHERE t='" + when(D2 + 10) + "'; COMMIT;");
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 2, "temp");
+    {
+        LogCapture log((dir.path() / "c.log").string());
+        // Days with data D1, D3; rows D2, D3.
+        EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+        std::vector<std::string> missing = log.lines("value missing, table name: <temp>, type <2>");
+        EXPECT_EQ(missing.size(), 1u);
+        EXPECT_TRUE(log.lines("checksum error").empty());
+    }
+}
+
+TEST_F(FdbChecksum, RecordDeletedFromAReportedDayStoresTheInvalidMarker) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(17, "notes");
+    ASSERT_EQ(append(t, {text_record(D1 + 10, "one"), text_record(D1 + 20, "two"),
+                         text_record(D1 + 30, "three"), text_record(D2 + 10, "four"),
+                         text_record(D2 + 20, "five")}),
+              0);
+    uint32_t id = t->id;
+    vqxdb_close(&db);
+    isql("UPDATE " + sql_name(id) + " SET text='uno' WHERE text='one'; COMMIT;");
+    ASSERT_EQ(open(), 0);
+    t = vqxdb_table_find(&db, 17, "notes");
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+
+    std::vector<uint8_t> two = text_record(D1 + 20, "two");
+    ASSERT_EQ(vqxdb_delete_record(&db, 17, "notes", two.data()), 0);
+    EXPECT_EQ(rows(t)[D1], kInvalid);
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+
+    // On a clean day the row follows the change.
+    std::vector<uint8_t> five = text_record(D2 + 20, "five");
+    ASSERT_EQ(vqxdb_delete_record(&db, 17, "notes", five.data()), 0);
+    EXPECT_EQ(rows(t)[D2], full_sum(t, D2));
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+    // A single record written through the system to the clean day keeps it clean.
+    std::vector<uint8_t> six = text_record(D2 + 5, "six");
+    ASSERT_EQ(vqxdb_table_append(&db, t, six.data()), 0);
+    EXPECT_EQ(rows(t)[D2], full_sum(t, D2));
+    EXPECT_EQ(rows(t)[D1], kInvalid);
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+}
+
+TEST_F(FdbChecksum, AlarmPeriodCountsOnlyInTheDayItStarts) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(15, "alarm");
+    ASSERT_EQ(append(t, {period(D1 + 23 * 3600, D2 + 3600, 0, 5)}), 0);
+    std::map<int32_t, uint64_t> r = rows(t);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r.begin()->first, D1);
+    EXPECT_EQ(r[D1], full_sum(t, D1));
+    uint64_t v = 0;
+    uint8_t has = 1;
+    ASSERT_EQ(vqxdb_fdb_checksum_day_compute(ctx(), t, D2 + 50, &v, &has, nullptr), 0);
+    EXPECT_EQ(has, 0);
+    EXPECT_TRUE(verify(t).empty());
+}
+
+TEST_F(FdbChecksum, ClosingOpenPeriodsKeepsTheirDaysClean) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(15, "alarm");
+    ASSERT_EQ(append(t, {period(D1 + 100, D1 + 200, 1, 5)}), 0);
+    uint64_t open_sum = rows(t)[D1];
+    reopen(); // the close ends the open period, which changes its day
+    t = vqxdb_table_find(&db, 15, "alarm");
+    EXPECT_NE(rows(t)[D1], open_sum);
+    EXPECT_TRUE(verify(t).empty());
+}
+
+TEST_F(FdbChecksum, RangeStoreAndDayStoreRefuseBadDays) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    ASSERT_EQ(append(t, {measurement(D1 + 10, 1)}), 0);
+    struct {
+        int32_t from, to;
+        int rc;
+    } cases[] = {{0, D1 + 10, 0x20000002},
+                 {-5, D1 + 10, 0x20000002},
+                 {D1, 0, 0x20000002},
+                 {D1, -7, 0x20000002},
+                 {-1, -1, 0},
+                 {D1 + 5, D1 + 6, 0},
+                 {D2, D1, 0}};
+    for (auto &c : cases)
+        EXPECT_EQ(vqxdb_fdb_checksum_range_store(ctx(), "temp", 2, c.from, c.to, nullptr, nullptr),
+                  c.rc)
+            << c.from << " " << c.to;
+    EXPECT_EQ(vqxdb_fdb_checksum_range_store(ctx(), "nothing", 2, D1, D1, nullptr, nullptr),
+              0x20000002);
+    EXPECT_EQ(vqxdb_fdb_checksum_day_store(ctx(), t, D1 + 1, 1, 2, nullptr), 0x20000002);
+    EXPECT_EQ(rows(t).size(), 1u);
+    EXPECT_TRUE(verify(t).empty());
+
+    // Stored as given: the low word in checksum_hi, the high word in checksum_lo.
+    ASSERT_EQ(vqxdb_fdb_checksum_day_store(ctx(), t, D1, 2, 1, nullptr), 0);
+    EXPECT_EQ(rows(t)[D1], 0x0000000100000002ull);
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+}
+
+// The clock stands before the records' days, so that no verification is skipped as done before.
+struct ClockBefore {
+    explicit ClockBefore(int32_t t) { sys_fake_clock_install(1000, static_cast<uint32_t>(t), 0); }
+    ~ClockBefore() { sys_fake_clock_remove(); }
+};
+
+TEST_F(FdbChecksum, RunningSumGivesTheFullRecomputation) {
+    ClockBefore clock(D1 - 30 * 86400);
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    vqxdb_fdb_table_state_t *s = vqx::fdb::table_state(t);
+    ASSERT_EQ(append(t, {measurement(D1 + 100, 1), measurement(D1 + 200, 2)}), 0);
+    EXPECT_EQ(s->sum_valid, 1);
+    EXPECT_EQ(s->sum_day, D1);
+    EXPECT_EQ(s->sum_newest, D1 + 200);
+    // Newer records of the same day extend the running sum.
+    ASSERT_EQ(append(t, {measurement(D1 + 300, 3), measurement(D1 + 400, 4)}), 0);
+    EXPECT_EQ(s->sum_valid, 1);
+    EXPECT_EQ(s->sum_newest, D1 + 400);
+    std::vector<uint8_t> one = measurement(D1 + 500, 5);
+    ASSERT_EQ(vqxdb_table_append(&db, t, one.data()), 0);
+    EXPECT_EQ(s->sum_newest, D1 + 500);
+    uint64_t stored = rows(t)[D1];
+    EXPECT_EQ(stored, full_sum(t, D1));
+
+    // A record older than the newest one: the day is read again.
+    ASSERT_EQ(append(t, {measurement(D1 + 50, 6)}), 0);
+    EXPECT_NE(rows(t)[D1], stored);
+    EXPECT_EQ(rows(t)[D1], full_sum(t, D1));
+
+    // The next day starts its own sum; the first stays as stored.
+    ASSERT_EQ(append(t, {measurement(D2 + 1, 7)}), 0);
+    EXPECT_EQ(s->sum_day, D2);
+    EXPECT_EQ(rows(t)[D2], full_sum(t, D2));
+    reopen();
+    EXPECT_TRUE(verify(vqxdb_table_find(&db, 2, "temp")).empty());
+}
+
+TEST_F(FdbChecksum, RangeDeleteDropsWholeDaysAndRefreshesTheEdges) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    ASSERT_EQ(
+        append(t, {measurement(D1 + 10, 1), measurement(D1 + 5000, 2), measurement(D2 + 10, 3),
+                   measurement(D3 + 10, 4), measurement(D3 + 5000, 5)}),
+        0);
+    // D2 whole, the end of D3.
+    ASSERT_EQ(vqxdb_table_delete_range(&db, t, D2, D3 + 1000), 0);
+    std::map<int32_t, uint64_t> r = rows(t);
+    EXPECT_EQ(r.count(D2), 0u);
+    EXPECT_EQ(r[D3], full_sum(t, D3));
+    EXPECT_TRUE(verify(t).empty());
+    // Inside one day: the day is refreshed; once nothing is left, its row goes too.
+    ASSERT_EQ(vqxdb_table_delete_range(&db, t, D1 + 1000, D1 + 86000), 0);
+    r = rows(t);
+    EXPECT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[D1], full_sum(t, D1));
+    ASSERT_EQ(vqxdb_table_delete_range(&db, t, D1 + 5, D1 + 20), 0);
+    r = rows(t);
+    EXPECT_EQ(r.count(D1), 0u);
+    EXPECT_TRUE(verify(t).empty());
+}
+
+TEST_F(FdbChecksum, TableDeleteRemovesItsRowsAndRenameKeepsThem) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *a = table(2, "a");
+    vqxdb_table_t *b = table(2, "b");
+    ASSERT_EQ(append(a, {measurement(D1 + 10, 1), measurement(D2 + 10, 2)}), 0);
+    ASSERT_EQ(append(b, {measurement(D1 + 10, 1)}), 0);
+    std::map<int32_t, uint64_t> rb = rows(b);
+    ASSERT_EQ(vqxdb_table_set_name(&db, b, "b2"), 0);
+    b = vqxdb_table_find(&db, 2, "b2");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(rows(b), rb);
+    EXPECT_TRUE(verify(b).empty());
+
+    uint32_t id = a->id, ck = vqxdb_table_find(&db, 21, "checksum")->id;
+    ASSERT_EQ(vqxdb_table_delete(&db, a), 0);
+    vqxdb_close(&db);
+    std::string text =
+        isql("SELECT COUNT(*) FROM " + sql_name(ck) + " WHERE id=" + std::to_string(id) + ";");
+    EXPECT_NE(text.find(" 0"), std::string::npos) << text;
+}
+
+TEST_F(FdbChecksum, WithoutTheChecksumTableRenameAndVerificationAreRefused) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    ASSERT_EQ(append(t, {measurement(D1 + 10, 1), measurement(D2 + 10, 2)}), 0);
+    vqxdb_table_t *texts = table(17, "texts");
+    // As if the table had vanished from the catalogue.
+    ctx()->entries->map.erase({static_cast<uint8_t>(21), std::string("checksum")});
+    EXPECT_EQ(vqxdb_table_set_name(&db, t, "other"), 0x20000002);
+    EXPECT_NE(vqxdb_table_find(&db, 2, "temp"), nullptr);
+    list_t days;
+    make_days(&days, {});
+    EXPECT_EQ(vqxdb_fdb_table_get_data_checksum(ctx(), t, 0, INT32_MAX, &days, nullptr),
+              0x20000002);
+    EXPECT_EQ(days_of(&days), (std::vector<int32_t>{D1, D2}));
+    list_destroy(&days);
+    std::vector<uint8_t> rec = text_record(D1, "x");
+    EXPECT_EQ(vqxdb_table_append(&db, texts, rec.data()), 0x20000002);
+    EXPECT_EQ(db.broken, 0);
+}
+
+TEST(FdbChecksumDays, MergeAddsMissingDaysInOrder) {
+    struct {
+        std::initializer_list<int32_t> a, b;
+        std::vector<int32_t> out;
+    } cases[] = {
+        {{}, {}, {}},
+        {{D1, D2}, {}, {D1, D2}},
+        {{}, {D1}, {D1}},
+        {{D1, D3}, {D2}, {D1, D2, D3}},
+        {{D1, D2, D3}, {D2}, {D1, D2, D3}},
+        {{D3}, {D1, D2}, {D1, D2, D3}},
+    };
+    for (auto &c : cases) {
+        list_t a, b;
+        make_days(&a, c.a);
+        make_days(&b, c.b);
+        EXPECT_EQ(vqxdb_fdb_checksum_days_merge(&a, &b), 0);
+        EXPECT_EQ(days_of(&b), c.out);
+        list_destroy(&a);
+        list_destroy(&b);
+    }
+}
+
+TEST(FdbChecksumDays, ListSpanTakesFirstAndLastTimes) {
+    list_t l;
+    list_init(&l, true);
+    int32_t first = -1, last = -1;
+    EXPECT_EQ(vqxdb_fdb_checksum_list_span(nullptr, 15, &l, &first, &last), 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+    for (auto p : {period(500, 900, 0, 1), period(300, 400, 0, 1), period(700, 0, 1, 1)}) {
+        void *r = malloc(p.size());
+        memcpy(r, p.data(), p.size());
+        list_append(&l, r);
+    }
+    EXPECT_EQ(vqxdb_fdb_checksum_list_span(nullptr, 15, &l, &first, &last), 0);
+    EXPECT_EQ(first, 300);
+    EXPECT_EQ(last, 900);
+    list_destroy(&l);
+}
+
+} // namespace
