@@ -271,8 +271,8 @@ void main::remote_access_event(const vqxs_client_t *connection) {
         return;
     }
     vqxs_db_login_record(database, remote_access_table, sys_time_now(),
-                         static_cast<uint8_t>(connection->login_status),
-                         connection->user, connection->peer, false);
+                         static_cast<uint8_t>(connection->login_status), connection->user,
+                         connection->peer, false);
 }
 
 uint8_t main::check_login(const char *user, const char *password) {
@@ -602,12 +602,11 @@ int main::update_db() {
     vqxdb_t *database = vqxs_db_main();
     // No defer flag: this open runs the migrations. The handle stays open afterwards, so
     // that clients still see the update's final state until the host reopens the engine.
-    int rc = vqxdb_open(database, location.c_str(), 0, &options, 0);
+    int rc = vqxs_db_open_guarded(database, location.c_str(), &options, 0);
     if (rc != 0) {
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
                                   "cannot update data file version: %s", db_path_.c_str());
     }
-    database->statistics = 1;
     db_needs_update_ = 0;
     vqxs_log(SYS_LOG_NOTICE, "db version update done: %s", db_path_.c_str());
     return 0;

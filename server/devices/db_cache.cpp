@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "common/sys/error.h"
@@ -27,6 +29,19 @@ struct main_db_holder {
 };
 main_db_holder g_main;
 vqxdb_t &g_main_db = g_main.db;
+
+// Held shared by the writers of the main handle, exclusively by its open, close and reset.
+std::shared_mutex g_main_guard;
+
+std::unique_lock<std::shared_mutex> hold_exclusive(vqxdb_t *db) {
+    return db == &g_main_db ? std::unique_lock<std::shared_mutex>(g_main_guard)
+                            : std::unique_lock<std::shared_mutex>();
+}
+
+std::shared_lock<std::shared_mutex> hold_shared(vqxdb_t *db) {
+    return db == &g_main_db ? std::shared_lock<std::shared_mutex>(g_main_guard)
+                            : std::shared_lock<std::shared_mutex>();
+}
 
 constexpr int ROTATE_TRIES = 11;
 constexpr uint32_t ROTATE_PAUSE_MS = 1000;
@@ -82,9 +97,8 @@ int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool
     // none yet, so a new file simply starts empty.
     (void)create;
     for (;;) {
-        int rc = vqxdb_open(db, location.c_str(), 0, &options, VQXDB_OPEN_DEFER_UPDATE);
+        int rc = vqxs_db_open_guarded(db, location.c_str(), &options, VQXDB_OPEN_DEFER_UPDATE);
         if (rc == 0) {
-            db->statistics = 1;
             vqxs_log(SYS_LOG_NOTICE, "cache file open <%s>", path);
             return 0;
         }
@@ -103,6 +117,15 @@ int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc, "cannot open cache file <%s>",
                                   path);
     }
+}
+
+int vqxs_db_open_guarded(vqxdb_t *db, const char *location, const vqxdb_open_options_t *options,
+                         uint32_t flags) {
+    auto hold = hold_exclusive(db);
+    int rc = vqxdb_open(db, location, 0, options, flags);
+    // The newest-time statistics of measurement tables are kept from the open on.
+    if (rc == 0) db->statistics = 1;
+    return rc;
 }
 
 int vqxs_db_cache_rotate(vqxs::config *config, const char *path) {
@@ -146,6 +169,7 @@ int vqxs_db_cache_rotate(vqxs::config *config, const char *path) {
 int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void *record,
                   bool buffered, bool flush) {
     if (db == nullptr) db = &g_main_db;
+    auto hold = hold_shared(db);
     if (name == nullptr || record == nullptr || size <= 0)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "cannot write data file: %s",
                               "bad record");
@@ -181,6 +205,7 @@ int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void 
 
 void vqxs_db_close(vqxdb_t *db) {
     if (db == nullptr) db = &g_main_db;
+    auto hold = hold_exclusive(db);
     if (db->ops == nullptr) return;
     auto entry = watch(VQXS_ACTION_CACHE_MAINTENANCE, path_of(db));
     vqxdb_close(db);
@@ -188,6 +213,7 @@ void vqxs_db_close(vqxdb_t *db) {
 
 void vqxs_db_reset(vqxdb_t *db) {
     if (db == nullptr) db = &g_main_db;
+    auto hold = hold_exclusive(db);
     vqxdb_close(db);
     vqxdb_init(db);
 }

@@ -5,10 +5,13 @@
 // object opens it at engine start and restart and closes it at stop. Writers given no handle
 // write into it.
 //
-// Locks: a direct write takes the database's own lock (forced) around table open, append and
-// sync; a buffered write takes only the database's buffer mutex (inside the buffered append).
-// The caller may hold the server lock and the configuration mutex; the open reads the
-// configuration's paths under its paths lock.
+// Locks: the main handle's guard (module-wide reader-writer lock) first: its open and close
+// take it exclusively, the writers shared, so that engine threads that write (connections,
+// the main thread) never meet a handle a restart is closing or reopening. Then a direct write
+// takes the database's own lock (forced) around table open, append and sync; a buffered write
+// takes only the database's buffer mutex (inside the buffered append). The caller may hold the
+// server lock and the configuration mutex; the open reads the configuration's paths under its
+// paths lock.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,11 @@ vqxdb_t *vqxs_db_main(void);
 // reports the store broken) is moved aside once and a new one created. Failures are recorded
 // as 0x30000008 "cannot open cache file <%s>". create: the file did not exist before the call.
 int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool create);
+
+// vqxdb_open under the main handle's guard when db is the main handle (other handles as
+// they are), for the engine's own opens of the main database such as the version update.
+int vqxs_db_open_guarded(vqxdb_t *db, const char *location, const vqxdb_open_options_t *options,
+                         uint32_t flags);
 
 // Moves a damaged cache file aside within the data directory of the configuration (the
 // folder of path when there is none) as "cache_YYMMDD-hhmmss.dat" (local time), else
