@@ -3,8 +3,8 @@
 // - its libraries keep process-lifetime allocations that they never free;
 // - after its shutdown the main thread's dynamic thread-local table still lists a block of a
 //   library the engine unloaded, and the checker's walk of thread-local storage fails on it
-//   at exit. Without that walk the check only gets stricter (nothing held by thread-local
-//   storage alone would be reported), and the tests pass it.
+//   at exit. Without that walk the check only gets stricter (memory held by thread-local
+//   storage alone would be reported as leaked), and the tests pass it.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
 }
