@@ -283,6 +283,20 @@ TEST_F(EngineDbTest, RestartWithReopenMovesTheFileAsideAndStartsANewOne) {
     EXPECT_EQ(info(VQXS_KEY_SERVER_OPENED), "0");
 }
 
+TEST_F(EngineDbTest, MainDatabaseThatCannotBeOpenedFailsTheOpen) {
+    fs::create_directories(db_file()); // a folder where the file should be
+    vqxs::main srv;
+    EXPECT_EQ(status_of_open(srv, nullptr, home_.params(), nullptr), VQXS_E_DATA_FILE);
+    srv.close(nullptr);
+    EXPECT_EQ(vqxs::main::current(), nullptr);
+    EXPECT_EQ(vqxs_db_main()->ops, nullptr);
+    fs::remove(db_file());
+    // Nothing of the failed open is left behind: the next one works.
+    vqxs::main next;
+    EXPECT_EQ(status_of_open(next, nullptr, home_.params(), nullptr), 0);
+    next.close(nullptr);
+}
+
 // ---- the data cache's writers on a file of their own --------------------------------------
 
 class DataCacheTest : public ::testing::Test {
