@@ -171,16 +171,17 @@ TEST_F(EngineDbTest, ImproperStopOfThePreviousRunIsRecordedAtTheNextStart) {
     struct row {
         const char *opened;     // "VQXS_SERVER_OPENED" left by the previous run
         const char *last_alive; // "LAST_ALIVE_TIME", or none
-        const char *event;      // the site event of the next start, or none
-        const char *time;       // its time as the file shows it, or none (now)
+        size_t last_alive_events, improper_events; // in the file after the next run
     };
+    // The cases run one after the other on one file; the counts add up. (Starts and stops of
+    // runs within one second are identical records, which the file keeps once: they are not
+    // counted here.)
     const row cases[] = {
-        {"1", "1700000000", VQXS_SITE_EVENT_LAST_ALIVE, "14-NOV-2023 22:13:20"},
-        {"1", nullptr, VQXS_SITE_EVENT_IMPROPER_STOP, nullptr},
-        {"0", "1700000000", nullptr, nullptr},
+        {"1", "1700000000", 1, 0},
+        {"1", nullptr, 1, 1},
+        {"0", "1700000000", 1, 1},
     };
     run_engine_once();
-    size_t before = site_events().size();
     for (const row &c : cases) {
         SCOPED_TRACE(std::string(c.opened) + " " + (c.last_alive ? c.last_alive : "-"));
         std::string script = std::string("UPDATE info SET info_col = '") + c.opened +
@@ -194,18 +195,21 @@ TEST_F(EngineDbTest, ImproperStopOfThePreviousRunIsRecordedAtTheNextStart) {
         run_engine_once();
 
         auto events = site_events();
-        size_t added = c.event != nullptr ? 3 : 2;
-        ASSERT_EQ(events.size(), before + added);
-        before = events.size();
-        if (c.event == nullptr) continue;
-        std::string tail = std::string("|") + c.event;
-        ASSERT_EQ(count_with(events, tail), 1u);
-        if (c.time != nullptr) {
-            for (const std::string &e : events)
-                if (e.find(tail) != std::string::npos) {
-                    EXPECT_EQ(e.rfind(c.time, 0), 0u) << e;
-                }
+        std::string listed;
+        for (const std::string &e : events)
+            listed += e + "\n";
+        const std::string last_alive = std::string("|") + VQXS_SITE_EVENT_LAST_ALIVE;
+        EXPECT_EQ(count_with(events, last_alive), c.last_alive_events) << listed;
+        EXPECT_EQ(count_with(events, std::string("|") + VQXS_SITE_EVENT_IMPROPER_STOP),
+                  c.improper_events)
+            << listed;
+        // The last sign of life dates the event.
+        for (const std::string &e : events) {
+            if (e.find(last_alive) != std::string::npos) {
+                EXPECT_EQ(e.rfind("14-NOV-2023 22:13:20", 0), 0u) << e;
+            }
         }
+        EXPECT_EQ(info(VQXS_KEY_SERVER_OPENED), "0");
     }
 }
 
