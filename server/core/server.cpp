@@ -504,7 +504,8 @@ void main::open_main_db() {
                 db_path_.c_str());
     std::error_code ec;
     bool create = !std::filesystem::exists(db_path_, ec);
-    vqxs_throw_if_error(vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), create));
+    vqxs_throw_if_error(
+        vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), create));
     db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
 }
 
@@ -512,6 +513,11 @@ void main::open_main_db() {
 // opened mark, written out at once so that a crash from here on is noticed by the next start.
 void main::record_start(const vqxs_open_params_t *params) {
     vqxdb_t *database = vqxs_db_main();
+    auto written = [this](int rc) {
+        if (rc != 0)
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                              "cannot write data file: %s", db_path_.c_str());
+    };
     char *opened = nullptr;
     int rc = vqxdb_info_get(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, &opened);
     long was_open = info_number(opened);
@@ -526,25 +532,23 @@ void main::record_start(const vqxs_open_params_t *params) {
         long last_alive = info_number(alive);
         free(alive);
         if (rc != 0) {
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc,
-                              "cannot read data file: %s", db_path_.c_str());
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
+                              db_path_.c_str());
         }
         if (last_alive != 0) {
-            vqxs_throw_if_error(vqxs_db_site_event(database, static_cast<uint32_t>(last_alive),
-                                                   VQXS_SITE_EVENT_LAST_ALIVE, false));
+            written(vqxs_db_site_event(database, static_cast<uint32_t>(last_alive),
+                                       VQXS_SITE_EVENT_LAST_ALIVE, false));
         } else {
-            vqxs_throw_if_error(vqxs_db_site_event(database, sys_time_now(),
-                                                   VQXS_SITE_EVENT_IMPROPER_STOP, false));
+            written(
+                vqxs_db_site_event(database, sys_time_now(), VQXS_SITE_EVENT_IMPROPER_STOP, false));
         }
     }
     std::string text = format(VQXS_SITE_EVENT_START, short_version_.c_str());
-    vqxs_throw_if_error(vqxs_db_site_event(database, sys_time_now(), text.c_str(), true));
-    vqxs_throw_if_error(
-        vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, "1", true));
+    written(vqxs_db_site_event(database, sys_time_now(), text.c_str(), true));
+    written(vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, "1", true));
     if (!service_) {
-        vqxs_throw_if_error(vqxs_db_login_record(database, local_access_table, sys_time_now(), 0,
-                                                 params->user != nullptr ? params->user : "",
-                                                 "local", false));
+        written(vqxs_db_login_record(database, local_access_table, sys_time_now(), 0,
+                                     params->user != nullptr ? params->user : "", "local", false));
     }
 }
 

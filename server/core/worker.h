@@ -9,8 +9,9 @@
 // edit-lease expiry and the watchdog's overdue actions. Both step once per 1000 ms. The server
 // object owns both threads (it constructs, starts, stops and destroys them); a thread reaches
 // its server only through worker_services, so its steps can run without a whole engine.
-// Members of the engine that do not exist yet (the site with its warnings list, device manager and time source, the web server, the calibration manager) are
-// skipped by the steps that would use them.
+// Members of the engine that do not exist yet (the site with its warnings list, device manager and
+// time source, the web server, the calibration manager) are skipped by the steps that would use
+// them.
 //
 // The log set-up opens the main log and the debug log from the configuration section "log"
 // and makes them the default logs and the logs of the error reporter.

@@ -114,8 +114,8 @@ int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool
             }
             rc = rrc;
         }
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc, "cannot open cache file <%s>",
-                                  path);
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
+                                  "cannot open cache file <%s>", path);
     }
 }
 
@@ -174,8 +174,8 @@ int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void 
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "cannot write data file: %s",
                               "bad record");
     if (db->ops == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE,
-                              "cannot write data file: %s", "database not open");
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, "cannot write data file: %s",
+                              "database not open");
     int rc;
     if (buffered) {
         rc = vqxdb_buffer_append(db, type, name, nullptr, record, size);
@@ -222,8 +222,8 @@ int vqxs_db_site_event(vqxdb_t *db, uint32_t time, const char *text, bool flush)
     uint8_t rec[VQXS_DB_SITE_EVENT_SIZE] = {};
     put_u32(rec, time);
     put_text(rec + 4, VQXS_DB_SITE_EVENT_TEXT, text);
-    return vqxs_db_write(db, VQXDB_TYPE_SITE_EVENT, VQXS_DB_SITE_EVENT_TABLE, sizeof rec, rec,
-                         true, flush);
+    return vqxs_db_write(db, VQXDB_TYPE_SITE_EVENT, VQXS_DB_SITE_EVENT_TABLE, sizeof rec, rec, true,
+                         flush);
 }
 
 int vqxs_db_info_set(vqxdb_t *db, const char *table, const char *key, const char *value,

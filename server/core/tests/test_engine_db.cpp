@@ -54,9 +54,8 @@ std::string isql(const std::string &file, const std::string &script, const fs::p
     std::error_code ec;
     fs::remove(out, ec); // isql-fb appends to its output file
     std::string pw = vqxdb_fdb_default_password();
-    const char *argv[] = {"isql-fb",   "-q", "-user",     "vqx",        "-password",
-                          pw.c_str(),  "-i", in.c_str(),  "-o",         out.c_str(),
-                          file.c_str(), nullptr};
+    const char *argv[] = {"isql-fb", "-q",       "-user", "vqx",       "-password",  pw.c_str(),
+                          "-i",      in.c_str(), "-o",    out.c_str(), file.c_str(), nullptr};
     int code = -1;
     EXPECT_EQ(sys_run_program(argv, 1, &code), 0);
     std::string text = vqx_test::read_file(out);
@@ -93,8 +92,9 @@ class EngineDbTest : public ::testing::Test {
     // The rows of a catalogued table as "time|text" lines, oldest first; none when the table
     // does not exist.
     std::vector<std::string> rows(int type, const char *name, const char *column) {
-        std::string out = run_isql("SELECT 'ID=' || id || '|' FROM tables WHERE type = " +
-                                   std::to_string(type) + " AND name = '" + name + "';");
+        std::string out =
+            run_isql("SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
+                     " AND name = '" + name + "';");
         auto ids = matches(out, "ID=([0-9]+)\\|");
         if (ids.empty()) return {};
         out = run_isql("SELECT 'R=' || CAST(t AS VARCHAR(30)) || '|' || " + std::string(column) +
@@ -169,8 +169,8 @@ TEST_F(EngineDbTest, StartAndStopAreRecordedInTheMainDatabase) {
 
 TEST_F(EngineDbTest, ImproperStopOfThePreviousRunIsRecordedAtTheNextStart) {
     struct row {
-        const char *opened;     // "VQXS_SERVER_OPENED" left by the previous run
-        const char *last_alive; // "LAST_ALIVE_TIME", or none
+        const char *opened;                        // "VQXS_SERVER_OPENED" left by the previous run
+        const char *last_alive;                    // "LAST_ALIVE_TIME", or none
         size_t last_alive_events, improper_events; // in the file after the next run
     };
     // The cases run one after the other on one file; the counts add up. (Starts and stops of

@@ -191,7 +191,7 @@ TEST_F(WorkerTest, StoppingEngineEndsTheWaitForTheServerLock) {
 TEST_F(WorkerTest, UpdateStepMigratesUnderTheLongGuardThenAsksForAReopen) {
     struct row {
         int update_rc;
-        int callbacks;      // restart callbacks after two steps
+        int callbacks;       // restart callbacks after two steps
         uint64_t first_wait; // the first step's answer: 0 ends the thread
     };
     const row rows[] = {
