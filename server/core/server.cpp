@@ -724,7 +724,11 @@ void main::restart(const vqxs_restart_t &req) {
         });
         skipped("web server, GPRS server, remote-log receiver, Modbus/TCP slave");
         skipped("site stop, calibration manager, exports");
-        if (req.reopen_db) vqxs_db_close(vqxs_db_main());
+        if (req.reopen_db) {
+            // Until the reopen below succeeds, the next main-thread step retries it.
+            db_reopen_failed_ = true;
+            vqxs_db_close(vqxs_db_main());
+        }
 
         skipped("device turn records, site");
         if (translator_open_) {
@@ -750,7 +754,6 @@ void main::restart(const vqxs_restart_t &req) {
         skipped("site");
         if (req.reopen_db) {
             // The database failed: move the file aside and start a new one.
-            db_reopen_failed_ = true;
             int rc = vqxs_db_cache_rotate(config_.get(), db_path_.c_str());
             if (rc != 0)
                 throw vqxs::error(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
