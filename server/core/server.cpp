@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -20,6 +21,8 @@
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "core/worker.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
 
 namespace {
 
@@ -34,7 +37,19 @@ bool g_bus_locks_ready = false;
 // Guards the exclusive sink against hosts' events reported from other threads.
 std::mutex g_sink_mutex;
 
-const char *const main_db_file = "cache_fdb.dat";
+const char *const main_db_file = VQXS_DB_CACHE_FILE;
+
+// Types and names of the engine's own tables in the main database.
+const char *const local_access_table = "Dostęp lokalny";
+const char *const remote_access_table = "Zdalny dostęp";
+
+// The value of an "info" key as a number: 0 when missing or not a number.
+long info_number(const char *text) {
+    if (text == nullptr) return 0;
+    char *end = nullptr;
+    long v = strtol(text, &end, 10);
+    return end == text ? 0 : v;
+}
 
 // The debug trace switches are process-wide; the first server object makes them and the last
 // one frees them, so a second object (whose open is refused) never frees them under the
@@ -235,8 +250,9 @@ void main::call_restart_callback() {
 
 void main::set_stopping(bool stopping) {
     stopping_.store(stopping ? 1 : 0);
-    // The database handles that would take the flag to end their long operations early are
-    // not part of this engine yet.
+    // Long operations of the main database end early while the engine stops. The export
+    // databases, which take the same flag, are not part of this engine yet.
+    vqxdb_set_stop(vqxs_db_main(), stopping ? 1 : 0);
     trace("%d", stopping ? 1 : 0);
 }
 
@@ -247,10 +263,16 @@ bool main::devices_running() const {
 
 void main::remote_access_event(const vqxs_client_t *connection) {
     if (connection == nullptr) return;
-    // The record goes to the data cache's table "Zdalny dostęp", which is not part of this
-    // engine yet; the line keeps the login visible meanwhile.
-    vqxs_log(SYS_LOG_INFO, "remote access: status %u, user '%s', peer %s", connection->login_status,
-             connection->user, connection->peer);
+    vqxdb_t *database = vqxs_db_main();
+    if (database->ops == nullptr) {
+        // In update mode the main database is not open; the line keeps the login visible.
+        vqxs_log(SYS_LOG_INFO, "remote access: status %u, user '%s', peer %s",
+                 connection->login_status, connection->user, connection->peer);
+        return;
+    }
+    vqxs_db_login_record(database, remote_access_table, sys_time_now(),
+                         static_cast<uint8_t>(connection->login_status), connection->user,
+                         connection->peer, false);
 }
 
 uint8_t main::check_login(const char *user, const char *password) {
@@ -382,6 +404,8 @@ void main::open(const vqxs_host_sink_t *sink, const vqxs_open_params_t *params, 
 }
 
 void main::open_steps(const vqxs_open_params_t *params, uint8_t *rights) {
+    // Whatever an earlier engine of this process left in the module state goes first.
+    vqxs_db_reset(vqxs_db_main());
     restart_callback_ = params->restart_callback;
     service_ = params->service ? 1 : 0;
     open_tick_sec_ = sys_tick_sec();
@@ -437,13 +461,19 @@ void main::open_steps(const vqxs_open_params_t *params, uint8_t *rights) {
     skipped("relay proxy link");
     skipped("cloud link");
 
+    throw_sys(vqxdb_global_init(), "cannot initialise the database layer");
     {
         const vqxs_config_settings_t *st = vqxs_config_lock_paths(config_.get());
         db_path_ = std::string(st->dir_data ? st->dir_data : "") + "/" + main_db_file;
         vqxs_config_unlock_paths(config_.get());
     }
-    skipped("main measurement database");
-    db_needs_update_ = 0;
+    open_main_db();
+    if (db_needs_update_) {
+        update_start();
+        return;
+    }
+    record_start(params);
+    skipped("site's renaming of stored variable names");
 
     skipped("PostgreSQL export");
     skipped("ODBC export");
@@ -467,6 +497,131 @@ void main::open_steps(const vqxs_open_params_t *params, uint8_t *rights) {
     vqxs_status_set_starting(false);
     set_exclusive_sink(nullptr);
     vqxs_log(SYS_LOG_INFO, "start done");
+}
+
+void main::open_main_db() {
+    notify_host(nullptr, VQXS_EVENT_DB_OPEN, static_cast<uint32_t>(db_path_.size() + 1),
+                db_path_.c_str());
+    std::error_code ec;
+    bool create = !std::filesystem::exists(db_path_, ec);
+    vqxs_throw_if_error(
+        vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), create));
+    db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
+}
+
+// The previous run's end as the database remembers it, then this start: site events and the
+// opened mark, written out at once so that a crash from here on is noticed by the next start.
+void main::record_start(const vqxs_open_params_t *params) {
+    vqxdb_t *database = vqxs_db_main();
+    auto written = [this](int rc) {
+        if (rc != 0)
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                              "cannot write data file: %s", db_path_.c_str());
+    };
+    char *opened = nullptr;
+    int rc = vqxdb_info_get(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, &opened);
+    long was_open = info_number(opened);
+    free(opened);
+    if (rc != 0) {
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
+                          db_path_.c_str());
+    }
+    if (was_open > 0) {
+        char *alive = nullptr;
+        rc = vqxdb_info_get(database, VQXDB_INFO_TABLE, VQXS_KEY_LAST_ALIVE_TIME, &alive);
+        long last_alive = info_number(alive);
+        free(alive);
+        if (rc != 0) {
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
+                              db_path_.c_str());
+        }
+        if (last_alive != 0) {
+            written(vqxs_db_site_event(database, static_cast<uint32_t>(last_alive),
+                                       VQXS_SITE_EVENT_LAST_ALIVE, false));
+        } else {
+            written(
+                vqxs_db_site_event(database, sys_time_now(), VQXS_SITE_EVENT_IMPROPER_STOP, false));
+        }
+    }
+    std::string text = format(VQXS_SITE_EVENT_START, short_version_.c_str());
+    written(vqxs_db_site_event(database, sys_time_now(), text.c_str(), true));
+    written(vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, "1", true));
+    if (!service_) {
+        written(vqxs_db_login_record(database, local_access_table, sys_time_now(), 0,
+                                     params->user != nullptr ? params->user : "", "local", false));
+    }
+}
+
+void main::record_stop() noexcept {
+    vqxdb_t *database = vqxs_db_main();
+    if (database->ops == nullptr) return;
+    guarded("opened mark", [database] {
+        vqxs_throw_if_error(
+            vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, "0", false));
+    });
+    guarded("stop event", [database] {
+        vqxs_throw_if_error(
+            vqxs_db_site_event(database, sys_time_now(), VQXS_SITE_EVENT_STOP, false));
+    });
+}
+
+// The main database must be migrated before the engine can run: only the channels clients
+// need, the access points (so that clients can follow the update) and the main thread, which
+// runs the migration.
+void main::update_start() {
+    vqxs_log(SYS_LOG_INFO, "vqxs update db version");
+    comm_device_library_cleanup();
+    throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
+    // "proxy:" joins these with the relay proxy transport.
+    const comm_transport_t *const rows[] = {&comm_transport_serial, &comm_transport_inet,
+                                            &comm_transport_pipe, &comm_transport_shm,
+                                            &comm_transport_udps};
+    for (const comm_transport_t *row : rows)
+        throw_sys(comm_device_register_transport(row), "cannot register the channel transports");
+
+    notify_host(nullptr, VQXS_EVENT_DATA_UP);
+    start_access_points();
+    main_thread_ = std::make_unique<main_thread>(*this);
+    main_thread_->start(this);
+
+    notify_host(nullptr, VQXS_EVENT_START_DONE);
+    set_exclusive_sink(nullptr);
+    vqxs_status_set_starting(false);
+}
+
+vqxdb_t *main::db() const {
+    return vqxs_db_main();
+}
+
+bool main::db_error() const {
+    return vqxs_db_main()->broken != 0 || db_reopen_failed_.load();
+}
+
+int main::update_db() {
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    options.kind = VQXS_DB_UPDATE_KIND;
+    options.checksum_default = 1;
+    std::string location = "fdb:" + db_path_;
+    vqxdb_t *database = vqxs_db_main();
+    // No defer flag: this open runs the migrations. The handle stays open afterwards, so
+    // that clients still see the update's final state until the host reopens the engine.
+    int rc = vqxs_db_open_guarded(database, location.c_str(), &options, 0);
+    if (rc != 0) {
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
+                                  "cannot update data file version: %s", db_path_.c_str());
+    }
+    db_needs_update_ = 0;
+    vqxs_log(SYS_LOG_NOTICE, "db version update done: %s", db_path_.c_str());
+    return 0;
+}
+
+void main::write_alive_time(uint32_t now) {
+    vqxdb_t *database = vqxs_db_main();
+    if (database->ops == nullptr) return;
+    char text[24];
+    snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(now));
+    vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_LAST_ALIVE_TIME, text, true);
 }
 
 void main::stop_threads() noexcept {
@@ -509,7 +664,10 @@ void main::close(const vqxs_host_sink_t *sink) noexcept {
         guarded("channel layer clean-up", [] { comm_device_library_cleanup(); });
         guarded("BLE clean-up", [] { sys_ble_fini(sys_ble_default()); });
 
-        skipped("main database close");
+        record_stop();
+        skipped("PostgreSQL export close, ODBC export stop");
+        guarded("main database close", [] { vqxs_db_close(vqxs_db_main()); });
+        vqxdb_global_done();
         bus_locks_destroy();
 
         guarded("access points destroy", [this] { access_.reset(); });
@@ -566,7 +724,11 @@ void main::restart(const vqxs_restart_t &req) {
         });
         skipped("web server, GPRS server, remote-log receiver, Modbus/TCP slave");
         skipped("site stop, calibration manager, exports");
-        if (req.reopen_db) skipped("main database close");
+        if (req.reopen_db) {
+            // Until the reopen below succeeds, the next main-thread step retries it.
+            db_reopen_failed_ = true;
+            vqxs_db_close(vqxs_db_main());
+        }
 
         skipped("device turn records, site");
         if (translator_open_) {
@@ -590,7 +752,17 @@ void main::restart(const vqxs_restart_t &req) {
         vqxs_log(SYS_LOG_NOTICE, "config file <%s>", vqxs_config_path(config_.get()));
         create_translator();
         skipped("site");
-        if (req.reopen_db) skipped("main database reopen");
+        if (req.reopen_db) {
+            // The database failed: move the file aside and start a new one.
+            int rc = vqxs_db_cache_rotate(config_.get(), db_path_.c_str());
+            if (rc != 0)
+                throw vqxs::error(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
+                                  "cannot open cache file <%s>", db_path_.c_str());
+            vqxs_throw_if_error(
+                vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), true));
+            db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
+            db_reopen_failed_ = false;
+        }
         skipped("exports, GPRS server, calibration manager, site start, side servers");
         if (!req.keep_proxy) skipped("relay proxy link start");
         if (req.mode == 1) {
@@ -619,3 +791,12 @@ void main::restart(const vqxs_restart_t &req) {
 }
 
 } // namespace vqxs
+
+vqxdb_t *vqxs_get_db(void) {
+    return vqxs::main::current() != nullptr ? vqxs_db_main() : nullptr;
+}
+
+uint8_t vqxs_get_db_needs_update(void) {
+    vqxs::main *server = vqxs::main::current();
+    return server != nullptr && server->db_needs_update() ? 1 : 0;
+}

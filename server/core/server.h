@@ -5,8 +5,12 @@
 // process-wide pointer to the one open server.
 //
 // Members that later parts of the engine add (site, relay proxy link, calibration manager,
-// cloud link, databases, side servers) are simply absent while they do not exist: the
-// sequences log the step as skipped and go on.
+// cloud link, export databases, side servers) are simply absent while they do not exist: the
+// sequences log the step as skipped and go on. The main measurement database is the data
+// cache's process-wide handle (devices/db_cache.h); the server opens it at start and on a
+// restart that reopens it, records the engine's start and stop in it, and closes it at stop.
+// A main database whose schema is older starts the engine in update mode: only the access
+// points and the main thread run, and the main thread migrates the database.
 //
 // Locks, outermost first: the server lock (reader-writer; open, close, restart and command 12
 // hold it exclusively, every other command tries it shared and is refused busy), then the
@@ -27,6 +31,18 @@
 
 // Debug trace category "main" of the server object, the dispatcher and the worker threads.
 extern sys_debug_category_t vqxs_debug_main;
+
+struct vqxdb_t;
+
+// Keys of the main database's "info" table and the engine's site events.
+#define VQXS_KEY_SERVER_OPENED "VQXS_SERVER_OPENED"
+#define VQXS_KEY_LAST_ALIVE_TIME "LAST_ALIVE_TIME"
+#define VQXS_SITE_EVENT_START "start serwera VQX %s"
+#define VQXS_SITE_EVENT_STOP "zatrzymanie serwera"
+#define VQXS_SITE_EVENT_LAST_ALIVE "ostatnie zarejestrowane poprawne działanie serwera vqx"
+#define VQXS_SITE_EVENT_IMPROPER_STOP "wykryto niepoprawne zatrzymanie serwera vqx"
+// Open options kind of the version-update open of the main database.
+#define VQXS_DB_UPDATE_KIND 6
 
 namespace vqxs {
 
@@ -100,6 +116,18 @@ class main {
     uint64_t site_start_tick_sec() const { return site_start_tick_sec_; }
     const std::string &db_path() const { return db_path_; }
     bool db_needs_update() const { return db_needs_update_ != 0; }
+    // The main measurement database (open while the engine runs, closed in update mode).
+    vqxdb_t *db() const;
+    // True when the main database reported a failure that a restart with a reopened database
+    // must mend: the handle is marked broken, or the last such restart failed to reopen it.
+    bool db_error() const;
+    // The main thread's update step: opens the main database with the version-update options
+    // so that the migrations run. 0 when the database is at the current version afterwards,
+    // else the database layer's code (reported).
+    int update_db();
+    // Records that the engine is alive ("LAST_ALIVE_TIME" = now); nothing while the database
+    // is not open.
+    void write_alive_time(uint32_t now);
 
     const std::string &system_name() const { return system_name_; }
     const std::string &hardware() const { return hardware_; }
@@ -123,6 +151,10 @@ class main {
     void close_logs() noexcept;
     void create_access_points();
     void start_access_points();
+    void open_main_db();
+    void record_start(const vqxs_open_params_t *params);
+    void record_stop() noexcept;
+    void update_start();
 
     std::shared_timed_mutex lock_;
     std::unique_ptr<vqxs::watchdog> watchdog_;
@@ -144,7 +176,9 @@ class main {
     std::atomic<uint8_t> stopping_{0};
     void (*restart_callback_)(void) = nullptr;
     std::string db_path_;
-    uint8_t db_needs_update_ = 0;
+    std::atomic<uint8_t> db_needs_update_{0};
+    // A restart that was to reopen the main database failed: the next one tries again.
+    std::atomic<bool> db_reopen_failed_{false};
     std::string system_name_;
     std::string hardware_;
     std::string banner_;
@@ -156,3 +190,8 @@ class main {
 };
 
 } // namespace vqxs
+
+// Accessors of the one open server: the main measurement database (NULL without an open
+// server) and its needs-update flag.
+vqxdb_t *vqxs_get_db(void);
+uint8_t vqxs_get_db_needs_update(void);

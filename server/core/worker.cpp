@@ -36,6 +36,10 @@ class server_adapter : public vqxs::worker_services {
     void unlock_exclusive() override { server_.unlock_exclusive(); }
     void restart(const vqxs_restart_t &req) override { server_.restart(req); }
     void call_restart_callback() override { server_.call_restart_callback(); }
+    bool db_needs_update() override { return server_.db_needs_update(); }
+    int update_db() override { return server_.update_db(); }
+    bool db_error() override { return server_.db_error(); }
+    void write_alive_time(uint32_t now) override { server_.write_alive_time(now); }
 
   private:
     vqxs::main &server_;
@@ -101,10 +105,41 @@ uint64_t main::main_thread::run_step() {
     vqxs::watchdog *wd = services_.wdog();
     if (wd != nullptr) wd->feed();
 
-    // The measurement database fills the two database steps here: the version update under
-    // a VQXS_KILL_TIMEOUT_DB_UPDATE killer guard (reopen with the update options, stop this
-    // thread, call the restart callback) and the restart with a reopened database after a
-    // database error ("db_error").
+    if (services_.db_needs_update()) {
+        if (update_failed_) return period_ms;
+        int rc;
+        {
+            // A migration of a large file may take hours; the killer must not end it.
+            std::unique_ptr<watchdog::killer_guard> guard;
+            if (wd != nullptr)
+                guard = std::make_unique<watchdog::killer_guard>(*wd, VQXS_KILL_TIMEOUT_DB_UPDATE);
+            rc = services_.update_db();
+        }
+        if (rc != 0) {
+            // Reopening the engine would only fail the same way; it stays in update mode,
+            // where clients can still connect and read the failure in the log.
+            update_failed_ = true;
+            return period_ms;
+        }
+        uint64_t delay = stop_step();
+        services_.call_restart_callback();
+        return delay;
+    }
+
+    if (services_.db_error()) {
+        SYS_LOG_TRACE(vqxs_debug_main.number, "main", "db_error");
+        vqxs_restart_t req{};
+        req.mode = 1;
+        req.reopen_db = 1;
+        try {
+            restart_locked(req);
+        } catch (...) {
+            // The restart logged "restart failed"; the error stays set and the next step
+            // tries again.
+            vqxs_exception_to_status();
+            return period_ms;
+        }
+    }
 
     uint64_t now_sec = sys_tick_sec();
     if (now_sec - last_minute_check_sec_ > minute_check_sec) {
@@ -121,8 +156,7 @@ uint64_t main::main_thread::run_step() {
                 return period_ms;
             }
         }
-        // The measurement database records "LAST_ALIVE_TIME" here (the current time as
-        // decimal text in its "info" table).
+        services_.write_alive_time(sys_time_now());
     }
     first_step_done_ = true;
     return period_ms;

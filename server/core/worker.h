@@ -1,14 +1,17 @@
 // The server object's two worker threads and the set-up of the engine's two logs.
 //
-// The main thread (vqxs::main::main_thread) feeds the watchdog's killer every second and
-// restarts the engine in place when a registered thread stops reporting; the site thread
+// The main thread (vqxs::main::main_thread) feeds the watchdog's killer every second, migrates
+// the main measurement database when the engine was opened in update mode (then asks the host
+// to reopen the engine), restarts the engine in place with a reopened database after a
+// database error and when a registered thread stops reporting, and records once a minute in
+// the database that the engine is alive; the site thread
 // (vqxs::main::site_thread) runs the site's periodic housekeeping: the clock check, the
 // edit-lease expiry and the watchdog's overdue actions. Both step once per 1000 ms. The server
 // object owns both threads (it constructs, starts, stops and destroys them); a thread reaches
 // its server only through worker_services, so its steps can run without a whole engine.
-// Members of the engine that do not exist yet (the measurement database, the site with its
-// warnings list, device manager and time source, the web server, the calibration manager) are
-// skipped by the steps that would use them.
+// Members of the engine that do not exist yet (the site with its warnings list, device manager and
+// time source, the web server, the calibration manager) are skipped by the steps that would use
+// them.
 //
 // The log set-up opens the main log and the debug log from the configuration section "log"
 // and makes them the default logs and the logs of the error reporter.
@@ -51,6 +54,14 @@ class worker_services {
     // The caller holds the server lock exclusively; throws when the restart fails.
     virtual void restart(const vqxs_restart_t &req) = 0;
     virtual void call_restart_callback() = 0;
+    // The main database. The defaults are those of an engine without one.
+    virtual bool db_needs_update() { return false; }
+    // Runs the version update; 0 when it is done, else the reported failure's code.
+    virtual int update_db() { return 0; }
+    // The database failed and a restart must reopen it.
+    virtual bool db_error() { return false; }
+    // "LAST_ALIVE_TIME" := now.
+    virtual void write_alive_time(uint32_t now) { (void)now; }
 };
 
 class main::main_thread : public vqx::sync_thread {
@@ -66,6 +77,9 @@ class main::main_thread : public vqx::sync_thread {
     // One step's work; returns the wait before the next step.
     uint64_t run_step();
     bool first_step_done() const { return first_step_done_; }
+    // The version update ran and failed: the thread then only feeds the watchdog, and the
+    // engine stays in update mode until the host closes it.
+    bool update_failed() const { return update_failed_; }
 
   protected:
     bool init() override;
@@ -80,6 +94,7 @@ class main::main_thread : public vqx::sync_thread {
     std::unique_ptr<worker_services> adapter_;
     worker_services &services_;
     bool first_step_done_ = false;
+    bool update_failed_ = false;
     uint64_t last_minute_check_sec_ = 0;
 };
 

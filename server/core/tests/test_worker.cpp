@@ -41,6 +41,15 @@ class fake_server : public vqxs::worker_services {
         if (restart_fails) throw vqxs::error(VQXS_E_INTERNAL);
     }
     void call_restart_callback() override { ++restart_callbacks; }
+    bool db_needs_update() override { return needs_update; }
+    int update_db() override {
+        ++update_calls;
+        kill_timeout_in_update = wd != nullptr ? wd->kill_timeout_ms() : 0;
+        if (update_rc == 0) needs_update = false;
+        return update_rc;
+    }
+    bool db_error() override { return db_failed; }
+    void write_alive_time(uint32_t now) override { alive_times.push_back(now); }
 
     vqxs::watchdog *wd = nullptr;
     vqxs_clients_t *client_set = nullptr;
@@ -51,6 +60,12 @@ class fake_server : public vqxs::worker_services {
     int locks_held = 0;
     int restart_callbacks = 0;
     std::vector<vqxs_restart_t> restarts;
+    bool needs_update = false;
+    int update_rc = 0;
+    int update_calls = 0;
+    uint64_t kill_timeout_in_update = 0;
+    bool db_failed = false;
+    std::vector<uint32_t> alive_times;
 };
 
 // Collects the report lines of the engine in a file for the test to read.
@@ -171,6 +186,76 @@ TEST_F(WorkerTest, StoppingEngineEndsTheWaitForTheServerLock) {
     EXPECT_EQ(thread.run_step(), 1000u);
     EXPECT_EQ(server_.lock_tries, 1);
     EXPECT_TRUE(server_.restarts.empty());
+}
+
+TEST_F(WorkerTest, UpdateStepMigratesUnderTheLongGuardThenAsksForAReopen) {
+    struct row {
+        int update_rc;
+        int callbacks;       // restart callbacks after two steps
+        uint64_t first_wait; // the first step's answer: 0 ends the thread
+    };
+    const row rows[] = {
+        {0, 1, 0},
+        // A failed update is not reported as done: no reopen, no second try, the thread stays
+        // and keeps the killer fed.
+        {VQXS_E_DATA_FILE, 0, 1000},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.update_rc);
+        fake_server server;
+        server.wd = wd_.get();
+        server.needs_update = true;
+        server.update_rc = r.update_rc;
+        vqxs::main::main_thread thread(server);
+        EXPECT_EQ(thread.run_step(), r.first_wait);
+        EXPECT_EQ(server.kill_timeout_in_update, VQXS_KILL_TIMEOUT_DB_UPDATE);
+        EXPECT_EQ(wd_->kill_timeout_ms(), VQXS_KILL_TIMEOUT_DEFAULT);
+        if (r.update_rc != 0) {
+            EXPECT_TRUE(thread.update_failed());
+            sys_fake_clock_advance(3000 * SEC);
+            EXPECT_EQ(thread.run_step(), 1000u);
+            EXPECT_FALSE(wd_->kill_due());
+        }
+        EXPECT_EQ(server.update_calls, 1);
+        EXPECT_EQ(server.restart_callbacks, r.callbacks);
+        // Update mode has no site to restart and no alive time to record.
+        EXPECT_TRUE(server.restarts.empty());
+        EXPECT_TRUE(server.alive_times.empty());
+    }
+}
+
+TEST_F(WorkerTest, DatabaseErrorRestartsWithAReopenedDatabaseUntilItSucceeds) {
+    vqxs::main::main_thread thread(server_);
+    server_.db_failed = true;
+    server_.restart_fails = true;
+    EXPECT_EQ(thread.run_step(), 1000u);
+    EXPECT_EQ(thread.run_step(), 1000u);
+    ASSERT_EQ(server_.restarts.size(), 2u);
+    for (const vqxs_restart_t &req : server_.restarts) {
+        EXPECT_EQ(req.mode, 1u);
+        EXPECT_EQ(req.reopen_db, 1);
+        EXPECT_EQ(req.keep_proxy, 0);
+        EXPECT_EQ(req.new_config, nullptr);
+    }
+    EXPECT_EQ(server_.locks_held, 0);
+    server_.restart_fails = false;
+    server_.db_failed = false;
+    thread.run_step();
+    EXPECT_EQ(server_.restarts.size(), 2u);
+}
+
+TEST_F(WorkerTest, AliveTimeIsRecordedOncePerMinute) {
+    vqxs::main::main_thread thread(server_);
+    thread.run_step();
+    ASSERT_EQ(server_.alive_times.size(), 1u);
+    EXPECT_EQ(server_.alive_times[0], sys_time_now());
+    sys_fake_clock_advance(59 * SEC);
+    thread.run_step();
+    EXPECT_EQ(server_.alive_times.size(), 1u);
+    sys_fake_clock_advance(1 * SEC);
+    thread.run_step();
+    ASSERT_EQ(server_.alive_times.size(), 2u);
+    EXPECT_EQ(server_.alive_times[1], sys_time_now());
 }
 
 // ---- site thread ---------------------------------------------------------------------------

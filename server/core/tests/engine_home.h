@@ -1,0 +1,77 @@
+// An engine home for tests that open a whole engine in-process: every directory the open
+// parameters name in a temporary folder, the host's record of the events it received, and the
+// open's status.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/server.h"
+#include "core/status.h"
+#include "core/vqxs.h"
+#include "vqx_test.h"
+
+namespace engine_test {
+
+// The host's side: the events it received, in order.
+struct host_log {
+    std::vector<int> events;
+    std::vector<std::string> texts; // data of the events that carry a path
+};
+
+inline int record_event(void *user, int kind, int event, uint32_t length, const void *data) {
+    auto *h = static_cast<host_log *>(user);
+    EXPECT_EQ(kind, VQXS_HOST_EVENT_KIND);
+    h->events.push_back(event);
+    h->texts.push_back(length && data ? std::string(static_cast<const char *>(data)) : "");
+    return 0;
+}
+
+// An engine home with every directory the open parameters name.
+class engine_home {
+  public:
+    engine_home() : dir_("vqxs_server_") {
+        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
+                                              "data",  "keys", "sounds", "backup", "screens",
+                                              "spool", "www",  "images", "camera", "locale"};
+        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "etc" / "vqxs.cfg").string();
+        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
+            texts_[i] = (dir_.path() / names[i]).string();
+            std::filesystem::create_directories(texts_[i]);
+        }
+        for (int i = 0; i < VQXS_PATH_COUNT; ++i)
+            ptrs_[i] = texts_[i].c_str();
+    }
+
+    vqxs_open_params_t params(const char *user = nullptr, const char *password = nullptr,
+                              uint8_t service = 0) const {
+        vqxs_open_params_t p{};
+        p.paths = ptrs_;
+        p.user = user;
+        p.password = password;
+        p.service = service;
+        return p;
+    }
+    std::filesystem::path path(int index) const { return texts_[index]; }
+    std::filesystem::path root() const { return dir_.path(); }
+
+  private:
+    vqx_test::temp_dir dir_;
+    std::string texts_[VQXS_PATH_COUNT];
+    const char *ptrs_[VQXS_PATH_COUNT];
+};
+
+inline int status_of_open(vqxs::main &srv, const vqxs_host_sink_t *sink,
+                          const vqxs_open_params_t &p, uint8_t *rights) {
+    try {
+        srv.open(sink, &p, rights);
+        return 0;
+    } catch (...) {
+        return vqxs_exception_to_status();
+    }
+}
+
+} // namespace engine_test

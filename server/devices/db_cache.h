@@ -1,0 +1,79 @@
+// The data cache: the engine's main measurement database "cache_fdb.dat", a Firebird file
+// opened through the database layer, and the writers that put one record into it.
+//
+// The module holds the process-wide handle of the main database (vqxs_db_main); the server
+// object opens it at engine start and restart and closes it at stop. Writers given no handle
+// write into it.
+//
+// Locks: the main handle's guard (module-wide reader-writer lock) first: its open and close
+// take it exclusively, the writers shared, so that engine threads that write (connections,
+// the main thread) never meet a handle a restart is closing or reopening. Then a direct write
+// takes the database's own lock (forced) around table open, append and sync; a buffered write
+// takes only the database's buffer mutex (inside the buffered append). The caller may hold the
+// server lock and the configuration mutex; the open reads the configuration's paths under its
+// paths lock.
+#pragma once
+
+#include <cstdint>
+
+#include "db/vqxdb.h"
+
+namespace vqxs {
+class config;
+}
+
+#define VQXS_DB_CACHE_FILE "cache_fdb.dat"
+
+// The main measurement database handle (closed while the engine is not open).
+vqxdb_t *vqxs_db_main(void);
+
+// Opens "fdb:" + path as the main database: defer-update flag, the engine's open options, then
+// the statistics byte. A file whose schema is older answers 0 with the handle closed and its
+// update-pending byte set: the engine migrates it before it runs. A damaged file (the open
+// reports the store broken) is moved aside once and a new one created. Failures are recorded
+// as 0x30000008 "cannot open cache file <%s>". create: the file did not exist before the call.
+int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool create);
+
+// vqxdb_open under the main handle's guard when db is the main handle (other handles as
+// they are), for the engine's own opens of the main database such as the version update.
+int vqxs_db_open_guarded(vqxdb_t *db, const char *location, const vqxdb_open_options_t *options,
+                         uint32_t flags);
+
+// Moves a damaged cache file aside within the data directory of the configuration (the
+// folder of path when there is none) as "cache_YYMMDD-hhmmss.dat" (local time), else
+// "cache_old.dat". The rename is tried up to 11 times, 1000 ms apart. A missing file is no
+// error; answers 0 or the last system code.
+int vqxs_db_cache_rotate(vqxs::config *config, const char *path);
+
+// Writes one record of the given type into the table name (created when missing); db NULL
+// is the main database. buffered: through the buffered append; otherwise under the database's
+// lock: table open, append, sync. flush: then the buffered records of that name are written
+// out. Answers 0; a failed direct write records 0x30000010 "cannot write data file: %s"; a
+// buffered append's own code is answered unchanged (170 while the database is busy).
+int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void *record,
+                  bool buffered, bool flush);
+
+// Flushes and closes the main database (its buffered records are written first).
+void vqxs_db_close(vqxdb_t *db);
+
+// Returns the handle to its empty state (closing it when it is still open) and forgets a
+// pending update: the module's state at every engine open.
+void vqxs_db_reset(vqxdb_t *db);
+
+// The engine's records of the main database.
+#define VQXS_DB_SITE_EVENT_TABLE "site_event"
+#define VQXS_DB_SITE_EVENT_TEXT 257
+#define VQXS_DB_SITE_EVENT_SIZE 261 // time, then the text
+#define VQXS_DB_LOGIN_USER 33
+#define VQXS_DB_LOGIN_PEER 65
+#define VQXS_DB_LOGIN_SIZE 103 // time, status byte, user, peer
+
+// A site event (type 14) with the time and text (cut to 256 characters), buffered; flush
+// writes it out at once.
+int vqxs_db_site_event(vqxdb_t *db, uint32_t time, const char *text, bool flush);
+// A key and value of a key/info table (type 12) such as "info", buffered.
+int vqxs_db_info_set(vqxdb_t *db, const char *table, const char *key, const char *value,
+                     bool flush);
+// A login record (type 11) into the named table, buffered.
+int vqxs_db_login_record(vqxdb_t *db, const char *table, uint32_t time, uint8_t status,
+                         const char *user, const char *peer, bool flush);
