@@ -473,8 +473,34 @@ int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *
     ISC_STATUS_ARRAY st;
     txn t(c, caller);
     if ((rc = t.start(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    // An info pack or note may move to another day: the day of the stored row changes too.
+    // (The writer takes care of the record's own day.)
+    int32_t stored = 0;
+    uint8_t applies = 0, was_valid = 0;
+    if ((e->type == 23 || e->type == 27) && vqxdb_fdb_checksum_applies(c, e->type)) {
+        uint8_t old[160] = {};
+        if (e->type == 23) {
+            rc = vqxdb_fdb_info_pack_by_id(c, e, i32(0), t.tr, old);
+            memcpy(&stored, old + 6, 4);
+        } else {
+            rc = vqxdb_fdb_note_by_id(c, e, i32(0), t.tr, old);
+            memcpy(&stored, old + 68, 4);
+        }
+        if (rc != 0) return rc;
+        int32_t now = i32(e->type == 23 ? 6 : 68);
+        if (stored > 0 && stored / 86400 != now / 86400 &&
+            (rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), stored, &applies,
+                                                 &was_valid, t.tr)) != 0)
+            return rc;
+    }
     newest_invalidate(descriptor_of(c, e));
     if ((rc = exec(c, t.tr, sql)) != 0) return rc;
+    if (applies) {
+        if ((rc = vqxdb_fdb_checksum_day_delete(c, e, stored, t.tr)) != 0) return rc;
+        if ((rc = vqxdb_fdb_checksum_day_finish(c, e->name.c_str(), e->type, stored, t.tr,
+                                                was_valid)) != 0)
+            return rc;
+    }
     rc = t.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
