@@ -517,34 +517,45 @@ int vqxdb_fdb_get_alarm_action_max_id(vqxdb_t *db, uint32_t *out) {
 // ---------------------------------------------------------------------------------------------
 // Single rows for the writer.
 
+namespace {
+
+// The row of table e with the given id, decoded into out (size bytes, zeroed first; left zero
+// when there is none), in the caller's transaction. sql(n) is the select for table n.
+template <typename Sql, typename Decode>
+int row_by_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr, void *out,
+              size_t size, Sql sql, std::initializer_list<vqxdb_fdb_column_t> cols, Decode decode) {
+    if (!out) return VQXDB_FDB_E_REFUSED;
+    memset(out, 0, size);
+    if (!tr || !e) return VQXDB_FDB_E_REFUSED;
+    return select_rows(c, tr, sql(static_cast<uint32_t>(e->id)), cols, [&](vqxdb_fdb_sqlda_t &d) {
+        decode(d, static_cast<uint8_t *>(out));
+        return 0;
+    });
+}
+
+} // namespace
+
 int vqxdb_fdb_info_pack_by_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e, int32_t id,
                               isc_tr_handle *tr, void *out) {
-    if (!out) return VQXDB_FDB_E_REFUSED;
-    memset(out, 0, VQXDB_FDB_INFO_PACK_SIZE);
-    if (!tr || !e) return VQXDB_FDB_E_REFUSED;
-    return select_rows(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "SELECT id,type,time_from,time_to FROM table%u WHERE id=%d;",
-                            static_cast<uint32_t>(e->id), id),
-                       kInfoPackColumns, [&](vqxdb_fdb_sqlda_t &d) {
-                           decode_info_pack(d, static_cast<uint8_t *>(out));
-                           return 0;
-                       });
+    return row_by_id(
+        c, e, tr, out, VQXDB_FDB_INFO_PACK_SIZE,
+        [id](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX,
+                        "SELECT id,type,time_from,time_to FROM table%u WHERE id=%d;", n, id);
+        },
+        kInfoPackColumns, decode_info_pack);
 }
 
 int vqxdb_fdb_note_by_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e, int32_t id,
                          isc_tr_handle *tr, void *out) {
-    if (!out) return VQXDB_FDB_E_REFUSED;
-    memset(out, 0, VQXDB_FDB_NOTE_SIZE);
-    if (!tr || !e) return VQXDB_FDB_E_REFUSED;
-    return select_rows(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "SELECT id,t,time_from,time_to,name,device FROM table%u WHERE id=%d",
-                            static_cast<uint32_t>(e->id), id),
-                       kNoteColumns, [&](vqxdb_fdb_sqlda_t &d) {
-                           decode_note(d, static_cast<uint8_t *>(out));
-                           return 0;
-                       });
+    return row_by_id(
+        c, e, tr, out, VQXDB_FDB_NOTE_SIZE,
+        [id](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX,
+                        "SELECT id,t,time_from,time_to,name,device FROM table%u WHERE id=%d", n,
+                        id);
+        },
+        kNoteColumns, decode_note);
 }
 
 // ---------------------------------------------------------------------------------------------
