@@ -25,6 +25,7 @@
 #include "db/fdb/fdb_migrate.h"
 #include "db/fdb/fdb_query.h"
 #include "db/fdb/fdb_types.h"
+#include "db/infostr.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 
@@ -336,24 +337,8 @@ namespace {
 // Bytes of the value cell a type 2 record carries by its info letter (the record may end after
 // them); 0 for a letter without a cell.
 size_t value_cell_size(const std::string &info) {
-    switch (info.empty() ? 0 : info[0]) {
-    case 'b':
-    case 'c':
-        return 1;
-    case 'w':
-    case 'x':
-        return 2;
-    case 's':
-    case 'u':
-    case 'f':
-    case 'D':
-    case 'T':
-        return 4;
-    case 'r':
-        return 5;
-    default:
-        return 0;
-    }
+    int size = vqxdb_value_size(info.c_str());
+    return size < 0 ? 0 : static_cast<size_t>(size);
 }
 
 // The cached newest measurement before a write: it holds the record when the record is newer
@@ -1158,19 +1143,6 @@ const char *list_writer_name(int type) {
     }
 }
 
-const char *list_matching(int type) {
-    switch (type) {
-    case 2:
-        return "t,v";
-    case 26:
-        return "";
-    case 29:
-        return "t,device_id,section_nr";
-    default:
-        return nullptr; // every column
-    }
-}
-
 // Sets the parameters of one record; 87 for a time of -1 where a time is required.
 int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,
                 const uint8_t *r) {
@@ -1259,10 +1231,11 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
         names += td->fields[i].column;
         marks += marks.empty() ? "?" : ",?";
     }
-    const char *m = list_matching(e->type);
+    // A type without matching columns of its own matches on every column here as well.
+    const char *m = vqxdb_fdb_matching(e->type);
     std::string sql =
         "UPDATE OR INSERT INTO " + sql_table_name(*e) + " (" + names + ") VALUES (" + marks + ")";
-    if (!m)
+    if (!m || strcmp(m, "*") == 0)
         sql += " MATCHING (" + names + ")";
     else if (*m)
         sql += std::string(" MATCHING (") + m + ")";
@@ -1317,6 +1290,18 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     return 0;
 }
 
+int append_list(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records, isc_tr_handle *tr,
+                uint32_t *n, bool *recount) {
+    if (prepared_list_type(e->type)) return append_list_prepared(c, e, records, tr, n, recount);
+    for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
+        uint8_t not_new = 0;
+        int rc = append_data(c, e, list_node_data(records, node), tr, &not_new, false, recount);
+        if (rc != 0) return rc;
+        if (!not_new) (*n)++;
+    }
+    return 0;
+}
+
 int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
                           list_t *checksums) {
     vqxdb_fdb_t *c = ctx(db);
@@ -1337,16 +1322,7 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     bool recount = false;
     vqxdb_fdb_checksum_span_t span;
     rc = vqxdb_fdb_checksum_list_begin(c, e, records, tx.tr, checksums, &span);
-    if (rc == 0 && prepared_list_type(e->type)) {
-        rc = append_list_prepared(c, e, records, tx.tr, &n, &recount);
-    } else if (rc == 0) {
-        for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
-            uint8_t not_new = 0;
-            rc = append_data(c, e, list_node_data(records, node), tx.tr, &not_new, false, &recount);
-            if (rc != 0) break;
-            if (!not_new) n++;
-        }
-    }
+    if (rc == 0) rc = append_list(c, e, records, tx.tr, &n, &recount);
     if (rc == 0 && recount) rc = table_next_update_id(c, e, tx.tr);
     // Key tables keep no time range; their count comes from the table itself.
     if (rc == 0 && (recount || untimed_type(e->type))) rc = table_update_info(c, e, tx.tr);

@@ -209,27 +209,6 @@ int ranges_merge(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t
     return rc;
 }
 
-// Types whose lists go through one prepared statement (the others record by record).
-bool prepared_type(int type) {
-    switch (type) {
-    case 2:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-    case 14:
-    case 17:
-    case 22:
-    case 26:
-    case 29:
-    case 30:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Stores fetched records in the caller's transaction; days are the server's list of days for
 // the checksum comparison. A cache keeps no counters of its own, so nothing is recounted.
 int records_store(vqxdb_fdb_t *c, vqxdb_table_t *t, vqxdb_fdb_table_entry_t *e, list_t *records,
@@ -246,16 +225,10 @@ int records_store(vqxdb_fdb_t *c, vqxdb_table_t *t, vqxdb_fdb_table_entry_t *e, 
         if (rc == 0) rc = vqxdb_fdb_table_get_data_checksum(c, t, span_from, span_to, &invalid, tr);
         if (rc == 0) rc = vqxdb_fdb_checksum_days_merge(days, &invalid);
     }
-    if (rc == 0 && prepared_type(e->type)) {
+    if (rc == 0) {
         uint32_t n = 0;
         bool recount = false;
-        rc = append_list_prepared(c, e, records, tr, &n, &recount);
-    } else if (rc == 0) {
-        for (list_node_t *node = list_first(records); node && rc == 0;
-             node = list_node_next(records, node)) {
-            uint8_t not_new = 0;
-            rc = append_data(c, e, list_node_data(records, node), tr, &not_new, false);
-        }
+        rc = append_list(c, e, records, tr, &n, &recount);
     }
     if (rc == 0 && sums)
         rc = vqxdb_fdb_checksum_range_store(c, e->name.c_str(), e->type, span_from, span_to, tr,

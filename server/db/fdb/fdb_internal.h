@@ -238,6 +238,11 @@ int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td
                 const uint8_t *r);
 int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
                          isc_tr_handle *tr, uint32_t *n, bool *recount);
+// Writes a list in the caller's transaction: through one prepared statement where the type has
+// one, else record by record. n counts the records that were new; recount is set when a record
+// went before the table's newest time.
+int append_list(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records, isc_tr_handle *tr,
+                uint32_t *n, bool *recount);
 int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only = nullptr,
                         isc_tr_handle *caller = nullptr);
 std::string record_text(const uint8_t *r, size_t off, size_t width);

@@ -85,6 +85,76 @@ int progress(vqxdb_fdb_t *c, size_t k, size_t n) {
     return vqxdb_report_progress(c->db, 2001, 1, &c->db->update_state);
 }
 
+// An entry body's answer that passes its entry over: no progress is reported for it.
+constexpr int kPassOver = -1;
+
+// How a step walks the catalogue.
+enum walk_flags : unsigned {
+    kProgress = 1,     // the share done is reported after each entry worked on
+    kNoReload = 2,     // the catalogue is walked as the handle holds it
+    kTraceOutcome = 4, // "<step> done" once committed, "<step> error" when an entry or the
+                       // commit fails
+};
+
+// Runs body(e) on the entries of keys that are still in the catalogue, in order. body answers
+// 0, kPassOver or a failure, which ends the walk; so does a stop from the progress callback.
+template <typename Body>
+int walk_entries(vqxdb_fdb_t *c, const std::vector<entry_key> &keys, bool with_progress,
+                 Body &&body) {
+    size_t k = 0;
+    for (const entry_key &key : keys) {
+        k++;
+        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
+        if (!e) continue;
+        int rc = body(e);
+        if (rc == kPassOver) continue;
+        if (rc != 0) return rc;
+        if (with_progress && (rc = progress(c, k, keys.size())) != 0) return rc;
+    }
+    return 0;
+}
+
+// One numbered step: holds the backend's lock for its whole run and traces its name (a step
+// without a name is not traced).
+class step {
+  public:
+    step(vqxdb_fdb_t *c, const char *name) : c_(c), lock_(c), name_(name) {
+        if (name_) SYS_LOG_TRACE(0, kTag, "%s", name_);
+    }
+
+    // "<step> done", "<step> error".
+    void trace(const char *outcome) const { SYS_LOG_TRACE(0, kTag, "%s %s", name_, outcome); }
+
+    // Walks the table entries in one transaction of its own: the catalogue is reloaded first
+    // (unless kNoReload), body(e, tr) runs on every entry, and the transaction is committed
+    // at the end; any failure leaves it rolled back.
+    template <typename Body> int walk(unsigned flags, Body &&body) const {
+        int rc;
+        if (!(flags & kNoReload) && (rc = reload_and_sync(c_, nullptr)) != 0) return rc;
+        const bool outcome = (flags & kTraceOutcome) != 0;
+        std::vector<entry_key> keys = walk_keys(c_);
+        txn t(c_, nullptr);
+        if ((rc = start(c_, t)) != 0) return rc;
+        rc = walk_entries(c_, keys, (flags & kProgress) != 0, [&](vqxdb_fdb_table_entry_t *e) {
+            int r = body(e, t.tr);
+            if (r != 0 && r != kPassOver && outcome) trace("error");
+            return r;
+        });
+        if (rc != 0) return rc;
+        if ((rc = commit(c_, t)) != 0) {
+            if (outcome) trace("error");
+            return rc;
+        }
+        if (outcome) trace("done");
+        return 0;
+    }
+
+  private:
+    vqxdb_fdb_t *c_;
+    step_lock lock_;
+    const char *name_;
+};
+
 // The format field of an info string: the type letter and the digits, e.g. "x3.1".
 std::string format_field(const std::string &info) {
     return info.substr(0, info.find('|'));
@@ -230,44 +300,32 @@ void vqxdb_fdb_alarm_event_convert(const std::string &table_name, const std::str
 }
 
 int vqxdb_fdb_update_version1(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version1");
+    step s(c, "update_version1");
     int rc = exec_own(c, "ALTER TABLE tables ADD update_id INTEGER;", -607);
     if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return rc;
     return exec_own(c, "UPDATE tables SET update_id=1;");
 }
 
 int vqxdb_fdb_update_version2(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version2");
+    step s(c, "update_version2");
     int rc = exec_own(
         c, "ALTER TABLE tables ADD t_min TIMESTAMP, ADD t_max TIMESTAMP, ADD rec_count INTEGER;",
         -607);
     if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &k : walk_keys(c)) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, k);
-        if (!e || uncounted_type(e->type)) continue;
-        if ((rc = table_update_info(c, e, t.tr)) != 0) return rc;
-    }
-    return commit(c, t);
+    return s.walk(kNoReload, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        return uncounted_type(e->type) ? 0 : table_update_info(c, e, tr);
+    });
 }
 
 // Times were stored as local time before: every record is moved back by the offset of local
 // time that held when it was written, slice by slice between the changes of that offset.
 int vqxdb_fdb_update_version3(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version3");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &k : walk_keys(c)) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, k);
-        if (!e || uncounted_type(e->type)) continue;
+    step s(c, "update_version3");
+    return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (uncounted_type(e->type)) return 0;
         int64_t lo = e->t_min < 0 ? 0 : e->t_min, hi = e->t_max;
-        if ((rc = exec(c, t.tr,
+        int rc;
+        if ((rc = exec(c, tr,
                        sqlf(VQXDB_FDB_SQL_MAX,
                             "UPDATE tables SET t_min=t_min-(%d.0/86400.0), "
                             "t_max=t_max-(%d.0/86400.0) WHERE id=%u;",
@@ -278,7 +336,7 @@ int vqxdb_fdb_update_version3(vqxdb_fdb_t *c) {
         int64_t b = next_change(lo);
         std::string bt = time_text(static_cast<int32_t>(b));
         if (bt.empty()) return SYS_ERROR_INVALID_PARAMETER;
-        if ((rc = exec(c, t.tr,
+        if ((rc = exec(c, tr,
                        sqlf(VQXDB_FDB_SQL_MAX,
                             "UPDATE table%u SET t=t-(%d.0/86400.0) WHERE t<'%s' ORDER BY t;",
                             id_of(e), offset_at(b - 86400), bt.c_str()))) != 0)
@@ -289,107 +347,84 @@ int vqxdb_fdb_update_version3(vqxdb_fdb_t *c) {
             std::string pt = time_text(static_cast<int32_t>(p));
             bt = time_text(static_cast<int32_t>(b));
             if (pt.empty() || bt.empty()) return SYS_ERROR_INVALID_PARAMETER;
-            if ((rc = exec(c, t.tr,
+            if ((rc = exec(c, tr,
                            sqlf(VQXDB_FDB_SQL_MAX,
                                 "UPDATE table%u SET t=t-(%d.0/86400.0) WHERE t>='%s' AND "
                                 "t<'%s' ORDER BY t;",
                                 id_of(e), offset_at(b - 86400), pt.c_str(), bt.c_str()))) != 0)
                 return rc;
         }
-    }
-    return commit(c, t);
+        return 0;
+    });
 }
 
 int vqxdb_fdb_update_version4(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version4");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &k : walk_keys(c)) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, k);
-        if (!e || e->type != 2 || info_letter(e) != 'x') continue;
-        if (format_field(e->info).find('.') != std::string::npos) continue;
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER v TYPE INTEGER;",
-                            id_of(e)))) != 0)
-            return rc;
-    }
-    return commit(c, t);
+    step s(c, "update_version4");
+    return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->type != 2 || info_letter(e) != 'x') return 0;
+        if (format_field(e->info).find('.') != std::string::npos) return 0;
+        return exec(c, tr,
+                    sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER v TYPE INTEGER;", id_of(e)));
+    });
 }
 
 int vqxdb_fdb_update_version5(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version5");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &k : walk_keys(c)) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, k);
-        if (!e) continue;
+    step s(c, "update_version5");
+    return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
         int type = e->type;
-        if (type != 8 && type != 9 && type != 10 && type != 11 && type != 22) continue;
+        if (type != 8 && type != 9 && type != 10 && type != 11 && type != 22) return 0;
         std::string name;
-        rc = select_rows(c, t.tr,
-                         sqlf(VQXDB_FDB_SQL_MAX,
-                              "SELECT rdb$constraint_name FROM rdb$relation_constraints WHERE "
-                              "rdb$constraint_type='PRIMARY KEY' AND rdb$relation_name='TABLE%u';",
-                              id_of(e)),
-                         {{VQXDB_FDB_VARYING, 128}}, [&](vqxdb_fdb_sqlda_t &d) {
-                             char buf[129];
-                             vqxdb_fdb_sqlda_get(&d, 0, buf, sizeof buf);
-                             name = buf;
-                             name = name.substr(0, name.find(' '));
-                             return 0;
-                         });
+        int rc =
+            select_rows(c, tr,
+                        sqlf(VQXDB_FDB_SQL_MAX,
+                             "SELECT rdb$constraint_name FROM rdb$relation_constraints WHERE "
+                             "rdb$constraint_type='PRIMARY KEY' AND rdb$relation_name='TABLE%u';",
+                             id_of(e)),
+                        {{VQXDB_FDB_VARYING, 128}}, [&](vqxdb_fdb_sqlda_t &d) {
+                            char buf[129];
+                            vqxdb_fdb_sqlda_get(&d, 0, buf, sizeof buf);
+                            name = buf;
+                            name = name.substr(0, name.find(' '));
+                            return 0;
+                        });
         if (rc != 0) return rc;
-        if (name.empty()) continue;
+        if (name.empty()) return 0;
         // The name comes from the file; it goes into the statement as an identifier.
         if (!vqxdb_fdb_identifier_ok(name.c_str())) {
             sys_log_print(NULL, SYS_LOG_ERROR, kTag,
                           "update_version5: bad constraint name on table%u", id_of(e));
             return VQXDB_FDB_E_REFUSED;
         }
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u DROP CONSTRAINT %s;", id_of(e),
-                            name.c_str()))) != 0)
-            return rc;
-    }
-    return commit(c, t);
+        return exec(c, tr,
+                    sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u DROP CONSTRAINT %s;", id_of(e),
+                         name.c_str()));
+    });
 }
 
 // Measurement tables of the former text letter become text tables.
 int vqxdb_fdb_update_version6(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version6");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &k : walk_keys(c)) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, k);
-        if (!e || e->type != 2 || info_letter(e) != 't') continue;
+    step s(c, "update_version6");
+    return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->type != 2 || info_letter(e) != 't') return 0;
         uint32_t n = id_of(e);
+        int rc;
         if ((rc = exec(
-                 c, t.tr,
+                 c, tr,
                  sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER COLUMN v TO text;", n))) != 0 ||
-            (rc = exec(c, t.tr,
+            (rc = exec(c, tr,
                        sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER text TYPE VARCHAR(%d);",
                             n, 255))) != 0 ||
-            (rc = exec(c, t.tr,
+            (rc = exec(c, tr,
                        sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET type=%d WHERE id=%u;", 17, n))) !=
                 0)
             return rc;
-    }
-    return commit(c, t);
+        return 0;
+    });
 }
 
 // Device types of calibration certificates gain the hyphen: "ZT405" becomes "ZT-405".
 int vqxdb_fdb_update_version7(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version7");
+    step s(c, "update_version7");
     int rc = reload_and_sync(c, nullptr);
     if (rc != 0) return rc;
     vqxdb_fdb_table_entry_t *e = entry_find(c, "calibration", 18);
@@ -415,18 +450,12 @@ int vqxdb_fdb_update_version7(vqxdb_fdb_t *c) {
 
 // Key/data tables lose repeated and blank-padded pairs.
 int vqxdb_fdb_update_version8(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version8");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &k : walk_keys(c)) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, k);
-        if (!e || e->type != 16) continue;
+    step s(c, "update_version8");
+    return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->type != 16) return 0;
         std::vector<std::vector<uint8_t>> pairs;
-        rc = select_rows(
-            c, t.tr,
+        int rc = select_rows(
+            c, tr,
             sqlf(VQXDB_FDB_SQL_MAX, "SELECT DISTINCT TRIM(key_col), TRIM(data_col) FROM table%u;",
                  id_of(e)),
             {{VQXDB_FDB_VARYING, 256}, {VQXDB_FDB_VARYING, 256}}, [&](vqxdb_fdb_sqlda_t &d) {
@@ -437,38 +466,43 @@ int vqxdb_fdb_update_version8(vqxdb_fdb_t *c) {
                 return 0;
             });
         if (rc != 0) return rc;
-        if ((rc = exec(c, t.tr, sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table%u;", id_of(e)))) != 0)
+        if ((rc = exec(c, tr, sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM table%u;", id_of(e)))) != 0)
             return rc;
         for (const std::vector<uint8_t> &r : pairs)
-            if ((rc = append_data(c, e, r.data(), t.tr, nullptr, false)) != 0) return rc;
-    }
-    return commit(c, t);
+            if ((rc = append_data(c, e, r.data(), tr, nullptr, false)) != 0) return rc;
+        return 0;
+    });
 }
 
-int vqxdb_fdb_update_version10(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version10");
-    int rc = reload_and_sync(c, nullptr);
+namespace {
+
+// A step that adds columns to the tables of some types in one transaction and fills them for
+// the existing rows in a second one: add(n) and fill(n) are the statements for table n.
+template <typename Pick, typename Add, typename Fill>
+int add_columns(const step &s, vqxdb_fdb_t *c, Pick pick, Add add, Fill fill) {
+    int rc = s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        return pick(e->type) ? exec(c, tr, add(id_of(e))) : 0;
+    });
     if (rc != 0) return rc;
-    std::vector<uint32_t> ids;
-    for (auto &kv : c->entries->map)
-        if (kv.second.type == 9 || kv.second.type == 10) ids.push_back(id_of(&kv.second));
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (uint32_t n : ids)
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "ALTER TABLE table%u ADD t_sent TIMESTAMP, ADD device_id INTEGER;",
-                            n))) != 0)
-            return rc;
-    if ((rc = commit(c, t)) != 0 || (rc = start(c, t)) != 0) return rc;
-    for (uint32_t n : ids)
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "UPDATE table%u SET t_sent='1970-01-01 00:00:00', device_id=0;", n))) !=
-            0)
-            return rc;
-    return commit(c, t);
+    return s.walk(kNoReload, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        return pick(e->type) ? exec(c, tr, fill(id_of(e))) : 0;
+    });
+}
+
+} // namespace
+
+int vqxdb_fdb_update_version10(vqxdb_fdb_t *c) {
+    step s(c, "update_version10");
+    return add_columns(
+        s, c, [](int type) { return type == 9 || type == 10; },
+        [](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX,
+                        "ALTER TABLE table%u ADD t_sent TIMESTAMP, ADD device_id INTEGER;", n);
+        },
+        [](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX,
+                        "UPDATE table%u SET t_sent='1970-01-01 00:00:00', device_id=0;", n);
+        });
 }
 
 namespace {
@@ -516,19 +550,15 @@ void rewrite_slice(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int
 
 // Small-integer measurement tables are rewritten by the current writer, slice by slice.
 int vqxdb_fdb_update_version11(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version11");
+    step s(c, "update_version11");
     int rc = reload_and_sync(c, nullptr);
     if (rc != 0) return rc;
-    std::vector<entry_key> keys = walk_keys(c);
-    size_t k = 0;
-    for (const entry_key &key : keys) {
-        k++;
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (!e || e->type != 2) continue;
+    // Every slice is written in a transaction of its own.
+    return walk_entries(c, walk_keys(c), true, [&](vqxdb_fdb_table_entry_t *e) {
+        if (e->type != 2) return kPassOver;
         char letter = info_letter(e);
-        if (letter != 'b' && letter != 'c' && letter != 'w' && letter != 'x') continue;
-        if (!descriptor_of(c, e)) continue;
+        if (letter != 'b' && letter != 'c' && letter != 'w' && letter != 'x') return kPassOver;
+        if (!descriptor_of(c, e)) return kPassOver;
         int64_t records = e->rec_count;
         int64_t s, cend, end;
         if (e->t_max <= 0 || records < 1000000) {
@@ -555,46 +585,21 @@ int vqxdb_fdb_update_version11(vqxdb_fdb_t *c) {
             cend = INT32_MAX - 1;
         }
         // The write-back counted every record again: take the counters from the table itself.
-        if ((rc = table_update_info(c, e, nullptr)) != 0) return rc;
-        if ((rc = progress(c, k, keys.size())) != 0) return rc;
-    }
-    return 0;
+        return table_update_info(c, e, nullptr);
+    });
 }
 
 int vqxdb_fdb_update_version12(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version12");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    std::vector<entry_key> keys = walk_keys(c);
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    size_t k = 0;
-    for (const entry_key &key : keys) {
-        k++;
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (!e) continue;
-        if (!untimed_type(e->type) && (rc = table_update_info(c, e, t.tr)) != 0) return rc;
-        if ((rc = progress(c, k, keys.size())) != 0) return rc;
-    }
-    return commit(c, t);
+    step s(c, "update_version12");
+    return s.walk(kProgress, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        return untimed_type(e->type) ? 0 : table_update_info(c, e, tr);
+    });
 }
 
 int vqxdb_fdb_update_version13(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version13");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    std::vector<entry_key> keys = walk_keys(c);
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    size_t k = 0;
-    for (const entry_key &key : keys) {
-        k++;
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (!e) continue;
+    step s(c, "update_version13");
+    return s.walk(kProgress | kTraceOutcome, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
         uint32_t n = id_of(e);
-        std::string sql;
         switch (e->type) {
         case 8:
         case 9:
@@ -605,100 +610,59 @@ int vqxdb_fdb_update_version13(vqxdb_fdb_t *c) {
         case 18:
         case 22:
         case 24:
-            sql = sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n);
-            break;
+            return exec(c, tr,
+                        sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n));
         case 25:
-            sql =
-                sqlf(VQXDB_FDB_SQL_MAX,
-                     "CREATE INDEX ix_table_start_end%u ON table%u (time_start, time_end);", n, n);
-            break;
+            return exec(c, tr,
+                        sqlf(VQXDB_FDB_SQL_MAX,
+                             "CREATE INDEX ix_table_start_end%u ON table%u (time_start, time_end);",
+                             n, n));
         default:
-            break;
+            return 0;
         }
-        if (!sql.empty() && (rc = exec(c, t.tr, sql)) != 0) {
-            SYS_LOG_TRACE(0, kTag, "update_version13 error");
-            return rc;
-        }
-        if ((rc = progress(c, k, keys.size())) != 0) return rc;
-    }
-    if ((rc = commit(c, t)) != 0) {
-        SYS_LOG_TRACE(0, kTag, "update_version13 error");
-        return rc;
-    }
-    SYS_LOG_TRACE(0, kTag, "update_version13 done");
-    return 0;
+    });
 }
 
 int vqxdb_fdb_update_version14(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version14");
+    step s(c, "update_version14");
     int rc = reload_and_sync(c, nullptr);
     if (rc == 0) rc = vqxdb_fdb_checksum_table_ensure(c);
     if (rc != 0) {
-        SYS_LOG_TRACE(0, kTag, "update_version14 error");
+        s.trace("error");
         return rc;
     }
     if (!c->db->checksums) {
-        SYS_LOG_TRACE(0, kTag, "update_version14 done");
+        s.trace("done");
         return 0;
     }
-    if ((rc = reload_and_sync(c, nullptr)) != 0) return rc;
-    std::vector<entry_key> keys = walk_keys(c);
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    size_t k = 0;
-    for (const entry_key &key : keys) {
-        k++;
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (!e) continue;
-        if (e->t_min > 0 || e->t_max > 0 || e->rec_count != 0) {
-            rc = vqxdb_fdb_checksum_range_store(c, e->name.c_str(), e->type, e->t_min, e->t_max,
-                                                t.tr, nullptr);
-            if (rc != 0) {
-                SYS_LOG_TRACE(0, kTag, "update_version14 error");
-                return rc;
-            }
-        }
-        if ((rc = progress(c, k, keys.size())) != 0) return rc;
-    }
-    if ((rc = commit(c, t)) != 0) {
-        SYS_LOG_TRACE(0, kTag, "update_version14 error");
-        return rc;
-    }
-    SYS_LOG_TRACE(0, kTag, "update_version14 done");
-    return 0;
+    return s.walk(kProgress | kTraceOutcome, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->t_min <= 0 && e->t_max <= 0 && e->rec_count == 0) return 0;
+        return vqxdb_fdb_checksum_range_store(c, e->name.c_str(), e->type, e->t_min, e->t_max, tr,
+                                              nullptr);
+    });
 }
 
 // Alarm event tables get the columns status, name, source, username and id; the kind of
 // event, written into the description before, moves into status and source.
 int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version15");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    std::vector<entry_key> keys = walk_keys(c);
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (const entry_key &key : keys) {
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (e && e->type == 8)
-            exec_tolerated(c, t.tr,
+    step s(c, "update_version15");
+    int rc = s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->type == 8)
+            exec_tolerated(c, tr,
                            sqlf(VQXDB_FDB_SQL_MAX,
                                 "ALTER TABLE table%u ADD status SMALLINT, ADD name VARCHAR(128), "
                                 "ADD source VARCHAR(128), ADD username VARCHAR(33), ADD id "
                                 "VARCHAR(16), DROP type, DROP duration;",
                                 id_of(e)));
-    }
-    if ((rc = commit(c, t)) != 0 || (rc = start(c, t)) != 0) return rc;
+        return 0;
+    });
+    if (rc != 0) return rc;
     const std::string from = time_text(0), to = time_text(INT32_MAX);
-    size_t k = 0;
-    for (const entry_key &key : keys) {
-        k++;
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (!e || e->type != 8) continue;
+    return s.walk(kProgress | kNoReload, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->type != 8) return kPassOver;
         std::vector<alarm_row> rows;
-        rc = select_rows(
-            c, t.tr,
+        int rc = select_rows(
+            c, tr,
             sqlf(VQXDB_FDB_SQL_MAX,
                  "SELECT t,status,name,source,description,username,id FROM table%u WHERE "
                  "t>='%s' AND t<='%s' ORDER BY t;",
@@ -731,8 +695,8 @@ int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
                 return 0;
             });
         if (rc != 0) return rc;
-        if (rows.empty()) continue;
-        if ((rc = table_delete_records(c, e, 0, INT32_MAX, false, t.tr)) != 0) return rc;
+        if (rows.empty()) return kPassOver;
+        if ((rc = table_delete_records(c, e, 0, INT32_MAX, false, tr)) != 0) return rc;
         for (alarm_row &r : rows) {
             std::string desc;
             vqxdb_fdb_alarm_event_convert(e->name, r.description, &r.status, &r.source, &desc);
@@ -745,26 +709,15 @@ int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
                               "','" + quoted(r.source.c_str()) + "','" + quoted(desc.c_str()) +
                               "','" + quoted(r.username.c_str()) + "','" + quoted(r.id.c_str()) +
                               "') MATCHING (t,status,name,source,description,username,id);";
-            if ((rc = exec(c, t.tr, sql)) != 0) return rc;
+            if ((rc = exec(c, tr, sql)) != 0) return rc;
         }
-        if ((rc = table_update_info(c, e, t.tr)) != 0) return rc;
-        if ((rc = progress(c, k, keys.size())) != 0) return rc;
-    }
-    return commit(c, t);
+        return table_update_info(c, e, tr);
+    });
 }
 
 int vqxdb_fdb_update_version16(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    std::vector<entry_key> keys = walk_keys(c);
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    size_t k = 0;
-    for (const entry_key &key : keys) {
-        k++;
-        vqxdb_fdb_table_entry_t *e = entry_at(c, key);
-        if (!e) continue;
+    step s(c, nullptr);
+    return s.walk(kProgress, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
         uint32_t n = id_of(e);
         std::vector<std::string> sql;
         if (e->type == 11)
@@ -781,59 +734,42 @@ int vqxdb_fdb_update_version16(vqxdb_fdb_t *c) {
             sql.push_back(sqlf(VQXDB_FDB_SQL_MAX,
                                "CREATE INDEX ix_table_key_col%u ON table%u (key_col);", n, n));
         }
-        for (const std::string &s : sql) {
-            rc = exec(c, t.tr, s, -607);
+        for (const std::string &q : sql) {
+            int rc = exec(c, tr, q, -607);
             if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return rc;
         }
-        if ((rc = progress(c, k, keys.size())) != 0) return rc;
-    }
-    return commit(c, t);
+        return 0;
+    });
 }
 
 int vqxdb_fdb_update_version17(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version17");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (auto &kv : c->entries->map)
-        if (kv.second.type == 8)
-            exec_tolerated(c, t.tr,
+    step s(c, "update_version17");
+    return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+        if (e->type == 8)
+            exec_tolerated(c, tr,
                            sqlf(VQXDB_FDB_SQL_MAX,
                                 "ALTER TABLE table%u ALTER description TYPE VARCHAR(700);",
-                                id_of(&kv.second)));
-    return commit(c, t);
+                                id_of(e)));
+        return 0;
+    });
 }
 
 int vqxdb_fdb_update_version18(vqxdb_fdb_t *c) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version18");
-    int rc = reload_and_sync(c, nullptr);
-    if (rc != 0) return rc;
-    std::vector<uint32_t> ids;
-    for (auto &kv : c->entries->map)
-        if (kv.second.type == 8) ids.push_back(id_of(&kv.second));
-    txn t(c, nullptr);
-    if ((rc = start(c, t)) != 0) return rc;
-    for (uint32_t n : ids)
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ADD alarm_active_id INTEGER;",
-                            n))) != 0)
-            return rc;
-    if ((rc = commit(c, t)) != 0 || (rc = start(c, t)) != 0) return rc;
-    for (uint32_t n : ids)
-        if ((rc = exec(c, t.tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "UPDATE table%u SET alarm_active_id=0;", n))) != 0)
-            return rc;
-    return commit(c, t);
+    step s(c, "update_version18");
+    return add_columns(
+        s, c, [](int type) { return type == 8; },
+        [](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ADD alarm_active_id INTEGER;", n);
+        },
+        [](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX, "UPDATE table%u SET alarm_active_id=0;", n);
+        });
 }
 
 // The per-day checksum setting is stored from the open's options; the handle keeps its flag
 // until the next open reads the stored value.
 int vqxdb_fdb_update_version19(vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
-    step_lock lock(c);
-    SYS_LOG_TRACE(0, kTag, "update_version19");
+    step s(c, "update_version19");
     if (c->db->keep_periods) return 0;
     int rc = reload_and_sync(c, nullptr);
     if (rc != 0) return rc;

@@ -61,28 +61,34 @@ std::string field_text(const uint8_t *r, size_t off, size_t width) {
     return std::string(p, strnlen(p, width - 1));
 }
 
+// Runs body(tr) in the caller's transaction or one of its own, for a query that answers the
+// list out: on any failure out is emptied.
+template <typename Body>
+int list_in_txn(vqxdb_fdb_t *c, isc_tr_handle *caller, list_t *out, Body body) {
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    int rc = t.start(st);
+    if (rc != 0) rc = vqxdb_fdb_fail(c, st, rc);
+    if (rc == 0) rc = body(t.tr);
+    if (rc == 0 && (rc = t.commit(st)) != 0) rc = vqxdb_fdb_fail(c, st, rc);
+    if (rc != 0) list_clear(out);
+    return rc;
+}
+
 // Runs a select in the caller's transaction or one of its own; every row is decoded into a
 // zeroed record of the given size and appended to out. On failure out is emptied.
 template <typename Decode>
 int select_records(vqxdb_fdb_t *c, isc_tr_handle *caller, const std::string &sql,
                    std::initializer_list<vqxdb_fdb_column_t> cols, size_t size, Decode decode,
                    list_t *out) {
-    ISC_STATUS_ARRAY st;
-    txn t(c, caller);
-    int rc = t.start(st);
-    if (rc != 0) {
-        list_clear(out);
-        return vqxdb_fdb_fail(c, st, rc);
-    }
-    std::vector<uint8_t> rec(size);
-    rc = select_rows(c, t.tr, sql, cols, [&](vqxdb_fdb_sqlda_t &d) {
-        std::fill(rec.begin(), rec.end(), 0);
-        decode(d, rec.data());
-        return append_copy(out, rec.data(), size);
+    return list_in_txn(c, caller, out, [&](isc_tr_handle *tr) {
+        std::vector<uint8_t> rec(size);
+        return select_rows(c, tr, sql, cols, [&](vqxdb_fdb_sqlda_t &d) {
+            std::fill(rec.begin(), rec.end(), 0);
+            decode(d, rec.data());
+            return append_copy(out, rec.data(), size);
+        });
     });
-    if (rc == 0 && (rc = t.commit(st)) != 0) rc = vqxdb_fdb_fail(c, st, rc);
-    if (rc != 0) list_clear(out);
-    return rc;
 }
 
 // Record layouts (offsets of the type's fixed record).
@@ -349,28 +355,21 @@ int vqxdb_fdb_table_get_info_pack_filtered(vqxdb_t *db, vqxdb_table_t *table, ui
     }
     sql += " ORDER BY time_to DESC;";
 
-    ISC_STATUS_ARRAY st;
-    txn t(c, nullptr);
-    if ((rc = t.start(st)) != 0) {
-        list_clear(out);
-        return vqxdb_fdb_fail(c, st, rc);
-    }
-    int rows = 0;
-    uint8_t rec[VQXDB_FDB_INFO_PACK_SIZE];
-    rc = select_rows(c, t.tr, sql, kInfoPackColumns, [&](vqxdb_fdb_sqlda_t &d) {
-        if (rows == VQXDB_FDB_INFO_PACK_MAX) {
-            *truncated = 1;
-            return kStopFetch;
-        }
-        rows++;
-        memset(rec, 0, sizeof rec);
-        decode_info_pack(d, rec);
-        return append_copy(out, rec, sizeof rec);
+    return list_in_txn(c, nullptr, out, [&](isc_tr_handle *tr) {
+        int rows = 0;
+        uint8_t rec[VQXDB_FDB_INFO_PACK_SIZE];
+        int r = select_rows(c, tr, sql, kInfoPackColumns, [&](vqxdb_fdb_sqlda_t &d) {
+            if (rows == VQXDB_FDB_INFO_PACK_MAX) {
+                *truncated = 1;
+                return kStopFetch;
+            }
+            rows++;
+            memset(rec, 0, sizeof rec);
+            decode_info_pack(d, rec);
+            return append_copy(out, rec, sizeof rec);
+        });
+        return r == kStopFetch ? 0 : r;
     });
-    if (rc == kStopFetch) rc = 0;
-    if (rc == 0 && (rc = t.commit(st)) != 0) rc = vqxdb_fdb_fail(c, st, rc);
-    if (rc != 0) list_clear(out);
-    return rc;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,41 +452,29 @@ int vqxdb_fdb_get_device_sn_list(vqxdb_t *db, const char *prefix, list_t *out) {
     if (!out) return VQXDB_FDB_E_REFUSED;
     if (!prefix) prefix = "";
     size_t plen = strlen(prefix);
-    ISC_STATUS_ARRAY st;
-    txn t(c, nullptr);
-    int rc = t.start(st);
-    if (rc != 0) {
-        list_clear(out);
-        return vqxdb_fdb_fail(c, st, rc);
-    }
     int32_t since = clamp_time(static_cast<int64_t>(sys_time_now()) - kSnListAge);
-    vqxdb_iter_t it;
-    // The list is ordered by type, then name: the matching type 25 tables follow each other.
-    for (vqxdb_table_t *d = vqxdb_table_find_prefix(db, VQXDB_TYPE_SN_LOCK, prefix, &it);
-         d && d->type == VQXDB_TYPE_SN_LOCK && strncmp(d->name, prefix, plen) == 0;
-         d = vqxdb_table_next(db, &it)) {
-        vqxdb_fdb_table_entry_t *e = entry_find(c, d->name, VQXDB_TYPE_SN_LOCK);
-        if (!e) continue;
-        list_t locks;
-        list_init(&locks, true);
-        rc = read_records(c, e, since, INT32_MAX, &locks, t.tr);
-        if (rc == 0 && list_count(&locks) > 0) {
-            vqxdb_device_sn_entry_t entry{};
-            snprintf(entry.name, sizeof entry.name, "%s", d->name);
-            memcpy(entry.lock, list_last_data(&locks), sizeof entry.lock);
-            rc = append_copy(out, &entry, sizeof entry);
+    return list_in_txn(c, nullptr, out, [&](isc_tr_handle *tr) {
+        vqxdb_iter_t it;
+        // The list is ordered by type, then name: the matching type 25 tables follow each other.
+        for (vqxdb_table_t *d = vqxdb_table_find_prefix(db, VQXDB_TYPE_SN_LOCK, prefix, &it);
+             d && d->type == VQXDB_TYPE_SN_LOCK && strncmp(d->name, prefix, plen) == 0;
+             d = vqxdb_table_next(db, &it)) {
+            vqxdb_fdb_table_entry_t *e = entry_find(c, d->name, VQXDB_TYPE_SN_LOCK);
+            if (!e) continue;
+            list_t locks;
+            list_init(&locks, true);
+            int rc = read_records(c, e, since, INT32_MAX, &locks, tr);
+            if (rc == 0 && list_count(&locks) > 0) {
+                vqxdb_device_sn_entry_t entry{};
+                snprintf(entry.name, sizeof entry.name, "%s", d->name);
+                memcpy(entry.lock, list_last_data(&locks), sizeof entry.lock);
+                rc = append_copy(out, &entry, sizeof entry);
+            }
+            list_destroy(&locks);
+            if (rc != 0) return rc;
         }
-        list_destroy(&locks);
-        if (rc != 0) {
-            list_clear(out);
-            return rc;
-        }
-    }
-    if ((rc = t.commit(st)) != 0) {
-        list_clear(out);
-        return vqxdb_fdb_fail(c, st, rc);
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int vqxdb_fdb_get_alarm_action_max_id(vqxdb_t *db, uint32_t *out) {
@@ -517,34 +504,45 @@ int vqxdb_fdb_get_alarm_action_max_id(vqxdb_t *db, uint32_t *out) {
 // ---------------------------------------------------------------------------------------------
 // Single rows for the writer.
 
+namespace {
+
+// The row of table e with the given id, decoded into out (size bytes, zeroed first; left zero
+// when there is none), in the caller's transaction. sql(n) is the select for table n.
+template <typename Sql, typename Decode>
+int row_by_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr, void *out,
+              size_t size, Sql sql, std::initializer_list<vqxdb_fdb_column_t> cols, Decode decode) {
+    if (!out) return VQXDB_FDB_E_REFUSED;
+    memset(out, 0, size);
+    if (!tr || !e) return VQXDB_FDB_E_REFUSED;
+    return select_rows(c, tr, sql(static_cast<uint32_t>(e->id)), cols, [&](vqxdb_fdb_sqlda_t &d) {
+        decode(d, static_cast<uint8_t *>(out));
+        return 0;
+    });
+}
+
+} // namespace
+
 int vqxdb_fdb_info_pack_by_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e, int32_t id,
                               isc_tr_handle *tr, void *out) {
-    if (!out) return VQXDB_FDB_E_REFUSED;
-    memset(out, 0, VQXDB_FDB_INFO_PACK_SIZE);
-    if (!tr || !e) return VQXDB_FDB_E_REFUSED;
-    return select_rows(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "SELECT id,type,time_from,time_to FROM table%u WHERE id=%d;",
-                            static_cast<uint32_t>(e->id), id),
-                       kInfoPackColumns, [&](vqxdb_fdb_sqlda_t &d) {
-                           decode_info_pack(d, static_cast<uint8_t *>(out));
-                           return 0;
-                       });
+    return row_by_id(
+        c, e, tr, out, VQXDB_FDB_INFO_PACK_SIZE,
+        [id](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX,
+                        "SELECT id,type,time_from,time_to FROM table%u WHERE id=%d;", n, id);
+        },
+        kInfoPackColumns, decode_info_pack);
 }
 
 int vqxdb_fdb_note_by_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *e, int32_t id,
                          isc_tr_handle *tr, void *out) {
-    if (!out) return VQXDB_FDB_E_REFUSED;
-    memset(out, 0, VQXDB_FDB_NOTE_SIZE);
-    if (!tr || !e) return VQXDB_FDB_E_REFUSED;
-    return select_rows(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX,
-                            "SELECT id,t,time_from,time_to,name,device FROM table%u WHERE id=%d",
-                            static_cast<uint32_t>(e->id), id),
-                       kNoteColumns, [&](vqxdb_fdb_sqlda_t &d) {
-                           decode_note(d, static_cast<uint8_t *>(out));
-                           return 0;
-                       });
+    return row_by_id(
+        c, e, tr, out, VQXDB_FDB_NOTE_SIZE,
+        [id](uint32_t n) {
+            return sqlf(VQXDB_FDB_SQL_MAX,
+                        "SELECT id,t,time_from,time_to,name,device FROM table%u WHERE id=%d", n,
+                        id);
+        },
+        kNoteColumns, decode_note);
 }
 
 // ---------------------------------------------------------------------------------------------

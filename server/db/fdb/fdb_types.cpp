@@ -448,8 +448,9 @@ int literal(const F &f, const char *info, const uint8_t *r, std::string *out) {
     }
 }
 
-// Columns that identify a row for UPDATE OR INSERT; NULL: a plain INSERT; "": by primary key.
-const char *matching(int type) {
+} // namespace
+
+const char *vqxdb_fdb_matching(int type) {
     switch (type) {
     case 2:
         return "t,v";
@@ -478,8 +479,6 @@ const char *matching(int type) {
     }
 }
 
-} // namespace
-
 int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_t t_max,
                         const void *record, std::string *out) {
     const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
@@ -497,7 +496,7 @@ int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_
         cols += f.column;
         vals += v;
     }
-    const char *m = matching(type);
+    const char *m = vqxdb_fdb_matching(type);
     if (type == 17 && t_max > 0 && get32(r) > t_max) m = nullptr;
     if (!m)
         *out = fmt("INSERT INTO %s (%s) VALUES (%s);", sql_name, cols.c_str(), vals.c_str());

@@ -57,6 +57,9 @@ void vqxdb_fdb_record_times(int type, const void *record, int32_t *first, int32_
 // newest time (type 17 chooses a plain INSERT after it).
 int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_t t_max,
                         const void *record, std::string *out);
+// The columns that identify a row of the type for UPDATE OR INSERT: "*" every column, "" the
+// primary key, NULL none (a plain INSERT).
+const char *vqxdb_fdb_matching(int type);
 // The select of a range, and the decoding of one fetched row into a zeroed record.
 int vqxdb_fdb_read_sql(int type, const char *sql_name, int32_t from, int32_t to, std::string *out);
 std::vector<vqxdb_fdb_column_t> vqxdb_fdb_read_columns(int type, const char *info);
