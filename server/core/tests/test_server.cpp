@@ -15,10 +15,7 @@
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
-using engine_test::engine_home;
-using engine_test::host_log;
-using engine_test::record_event;
-using engine_test::status_of_open;
+using namespace engine_test;
 
 namespace {
 
@@ -132,7 +129,8 @@ TEST(ServerTest, FailedOpenIsClosedCleanlyAndTheNextOpenWorks) {
     vqxs_open_params_t bad = home.params();
     std::string dir = home.path(VQXS_PATH_ETC).string(); // a directory is no configuration file
     const char *paths[VQXS_PATH_COUNT];
-    for (int i = 0; i < VQXS_PATH_COUNT; ++i) paths[i] = bad.paths[i];
+    for (int i = 0; i < VQXS_PATH_COUNT; ++i)
+        paths[i] = bad.paths[i];
     paths[VQXS_PATH_CONFIG] = dir.c_str();
     bad.paths = paths;
     {
