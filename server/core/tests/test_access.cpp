@@ -517,11 +517,7 @@ TEST_F(engine_fixture, ClientListShowsTheTcpClient) {
 
     pbuf_t reply;
     pbuf_init(&reply);
-    vqxs_call_t cp{};
-    cp.command = 13;
-    cp.reply = &reply;
-    cp.rights = VQXS_RIGHT_ADMIN;
-    ASSERT_EQ(srv_->call(nullptr, &cp), 0);
+    ASSERT_EQ(engine_test::admin_call(*srv_, 13, &reply), 0);
     pbuf_rewind(&reply);
     uint32_t count = 0;
     ASSERT_EQ(pbuf_get_u32(&reply, &count), 0);

@@ -22,16 +22,7 @@ namespace {
 int call13(vqxs::main &srv) {
     pbuf_t rep;
     pbuf_init(&rep);
-    vqxs_call_t cp{};
-    cp.command = 13;
-    cp.reply = &rep;
-    cp.rights = VQXS_RIGHT_ADMIN;
-    int rc;
-    try {
-        rc = srv.call(nullptr, &cp);
-    } catch (const vqxs::error &e) {
-        rc = e.status();
-    }
+    int rc = admin_call(srv, 13, &rep);
     pbuf_free(&rep);
     return rc;
 }
