@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pbuf.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "core/vqxs.h"
@@ -71,6 +72,20 @@ inline int status_of_open(vqxs::main &srv, const vqxs_host_sink_t *sink,
         return 0;
     } catch (...) {
         return vqxs_exception_to_status();
+    }
+}
+
+// Runs a command in-process with administrator rights; the reply goes to `reply`. Its status,
+// also when the engine refuses by throwing.
+inline int admin_call(vqxs::main &srv, uint32_t command, pbuf_t *reply) {
+    vqxs_call_t cp{};
+    cp.command = command;
+    cp.reply = reply;
+    cp.rights = VQXS_RIGHT_ADMIN;
+    try {
+        return srv.call(nullptr, &cp);
+    } catch (const vqxs::error &e) {
+        return e.status();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/status.h"
+#include "engine_home.h"
 #include "peers.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -194,10 +195,11 @@ TEST_F(access_fixture, BinaryRequestsCarryProgressThenTheFinalReply) {
     EXPECT_EQ(rep.data, data);
 
     std::vector<std::string> steps;
-    ASSERT_EQ(c.request(40, 0, "", &rep, [&](const packet &p) {
-        EXPECT_EQ(p.header.parameter, 213u);
-        steps.push_back(p.data);
-    }),
+    ASSERT_EQ(c.request(40, 0, "", &rep,
+                        [&](const packet &p) {
+                            EXPECT_EQ(p.header.parameter, 213u);
+                            steps.push_back(p.data);
+                        }),
               0);
     EXPECT_EQ(steps, (std::vector<std::string>{"step 0", "step 1"}));
     EXPECT_EQ(rep.data, std::string(1, '\x07'));
@@ -445,26 +447,15 @@ TEST_F(access_tls_fixture, RequiredTlsRefusesClearText) {
 class engine_fixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
-                                              "data",  "keys", "sounds", "backup", "screens",
-                                              "spool", "www",  "images", "camera", "locale"};
-        texts_[VQXS_PATH_CONFIG] = (home_.path() / "etc" / "vqxs.cfg").string();
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            texts_[i] = (home_.path() / names[i]).string();
-            fs::create_directories(texts_[i]);
-        }
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i)
-            ptrs_[i] = texts_[i].c_str();
         cfg_node_t tree;
         cfg_init(&tree);
         cfg_set_string_at(&tree, "server", loopback_any_port, "");
         cfg_set_string_at(&tree, "site", "name", "Stacja");
-        ASSERT_EQ(cfg_save(&tree, texts_[VQXS_PATH_CONFIG].c_str()), 0);
+        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
         cfg_destroy(&tree);
 
         srv_ = std::make_unique<vqxs::main>();
-        vqxs_open_params_t p{};
-        p.paths = ptrs_;
+        vqxs_open_params_t p = home_.params();
         ASSERT_NO_THROW(srv_->open(nullptr, &p, nullptr));
         ASSERT_NE(srv_->access(), nullptr);
         ports_ = srv_->access()->listening_ports();
@@ -481,9 +472,7 @@ class engine_fixture : public ::testing::Test {
         return *client_;
     }
 
-    vqx_test::temp_dir home_{"vqxs_access_"};
-    std::string texts_[VQXS_PATH_COUNT];
-    const char *ptrs_[VQXS_PATH_COUNT];
+    engine_test::engine_home home_;
     std::unique_ptr<vqxs::main> srv_;
     std::unique_ptr<vqx_client> client_;
     std::vector<uint16_t> ports_;
@@ -500,8 +489,8 @@ TEST_F(engine_fixture, DispatcherAnswersOverTheConnection) {
         uint32_t status;
     };
     const row rows[] = {
-        {1, 11}, {2, 11}, {26, 11}, {27, 11}, // not commands of the dispatcher
-        {13, 14}, {12, 14}, {21, 14},        // need rights or a login
+        {1, 11},  {2, 11},  {26, 11}, {27, 11}, // not commands of the dispatcher
+        {13, 14}, {12, 14}, {21, 14},           // need rights or a login
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.command);
@@ -528,11 +517,7 @@ TEST_F(engine_fixture, ClientListShowsTheTcpClient) {
 
     pbuf_t reply;
     pbuf_init(&reply);
-    vqxs_call_t cp{};
-    cp.command = 13;
-    cp.reply = &reply;
-    cp.rights = VQXS_RIGHT_ADMIN;
-    ASSERT_EQ(srv_->call(nullptr, &cp), 0);
+    ASSERT_EQ(engine_test::admin_call(*srv_, 13, &reply), 0);
     pbuf_rewind(&reply);
     uint32_t count = 0;
     ASSERT_EQ(pbuf_get_u32(&reply, &count), 0);

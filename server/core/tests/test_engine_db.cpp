@@ -28,10 +28,7 @@
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
-using engine_test::engine_home;
-using engine_test::host_log;
-using engine_test::record_event;
-using engine_test::status_of_open;
+using namespace engine_test;
 
 namespace {
 

@@ -15,26 +15,14 @@
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
-using engine_test::engine_home;
-using engine_test::host_log;
-using engine_test::record_event;
-using engine_test::status_of_open;
+using namespace engine_test;
 
 namespace {
 
 int call13(vqxs::main &srv) {
     pbuf_t rep;
     pbuf_init(&rep);
-    vqxs_call_t cp{};
-    cp.command = 13;
-    cp.reply = &rep;
-    cp.rights = VQXS_RIGHT_ADMIN;
-    int rc;
-    try {
-        rc = srv.call(nullptr, &cp);
-    } catch (const vqxs::error &e) {
-        rc = e.status();
-    }
+    int rc = admin_call(srv, 13, &rep);
     pbuf_free(&rep);
     return rc;
 }
@@ -132,7 +120,8 @@ TEST(ServerTest, FailedOpenIsClosedCleanlyAndTheNextOpenWorks) {
     vqxs_open_params_t bad = home.params();
     std::string dir = home.path(VQXS_PATH_ETC).string(); // a directory is no configuration file
     const char *paths[VQXS_PATH_COUNT];
-    for (int i = 0; i < VQXS_PATH_COUNT; ++i) paths[i] = bad.paths[i];
+    for (int i = 0; i < VQXS_PATH_COUNT; ++i)
+        paths[i] = bad.paths[i];
     paths[VQXS_PATH_CONFIG] = dir.c_str();
     bad.paths = paths;
     {

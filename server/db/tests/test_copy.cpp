@@ -21,24 +21,14 @@ namespace {
 
 using memdb::record;
 
-void put_i32(record &r, size_t off, int32_t v) {
-    memcpy(r.data() + off, &v, 4);
-}
-
-int32_t get_i32(const void *p, size_t off) {
-    int32_t v;
-    memcpy(&v, static_cast<const uint8_t *>(p) + off, 4);
-    return v;
-}
-
-void put_text(record &r, size_t off, const char *s) {
-    strcpy(reinterpret_cast<char *>(r.data() + off), s);
-}
+using fdb_test::get32;
+using fdb_test::put32;
+using fdb_test::put_text;
 
 record lock_record(int32_t start, int32_t end, const char *sn) {
     record r(72, 0);
-    put_i32(r, 0, start);
-    put_i32(r, 4, end);
+    put32(r, 0, start);
+    put32(r, 4, end);
     put_text(r, 8, "meter");
     put_text(r, 40, sn);
     return r;
@@ -46,8 +36,8 @@ record lock_record(int32_t start, int32_t end, const char *sn) {
 
 record period_record(int32_t start, int32_t end, uint8_t status) {
     record r(95, 0);
-    put_i32(r, 0, start);
-    put_i32(r, 4, end);
+    put32(r, 0, start);
+    put32(r, 4, end);
     r[8] = status;
     r[9] = 2;
     r[10] = 0x2a;
@@ -57,17 +47,17 @@ record period_record(int32_t start, int32_t end, uint8_t status) {
 
 record info_pack_record(int32_t id, int32_t from, int32_t to) {
     record r(14, 0);
-    put_i32(r, 0, id);
+    put32(r, 0, id);
     r[4] = 3;
-    put_i32(r, 6, from);
-    put_i32(r, 10, to);
+    put32(r, 6, from);
+    put32(r, 10, to);
     return r;
 }
 
 record pack_record(int32_t t, int32_t pack_id, const char *key, const char *data) {
     record r(328, 0);
-    put_i32(r, 0, t);
-    put_i32(r, 4, pack_id);
+    put32(r, 0, t);
+    put32(r, 4, pack_id);
     put_text(r, 8, key);
     put_text(r, 72, data);
     return r;
@@ -75,17 +65,17 @@ record pack_record(int32_t t, int32_t pack_id, const char *key, const char *data
 
 record note_record(int32_t id, int32_t t) {
     record r(160, 0);
-    put_i32(r, 0, id);
+    put32(r, 0, id);
     put_text(r, 4, "note");
-    put_i32(r, 68, t);
-    put_i32(r, 72, t);
-    put_i32(r, 76, t + 60);
+    put32(r, 68, t);
+    put32(r, 72, t);
+    put32(r, 76, t + 60);
     return r;
 }
 
 record note_entity_record(int32_t note_id, const char *key, const char *data) {
     record r(644, 0);
-    put_i32(r, 0, note_id);
+    put32(r, 0, note_id);
     put_text(r, 4, key);
     put_text(r, 132, data);
     return r;
@@ -93,7 +83,7 @@ record note_entity_record(int32_t note_id, const char *key, const char *data) {
 
 record event_record(int32_t t, const char *text) {
     record r(359, 0);
-    put_i32(r, 0, t);
+    put32(r, 0, t);
     put_text(r, 4, "admin");
     put_text(r, 37, "subject");
     put_text(r, 102, text);
@@ -153,7 +143,7 @@ vqxdb_ops_t g_ops;
 int mem_get_children(vqxdb_t *db, vqxdb_table_t *t, int type, size_t id_offset, uint32_t id,
                      list_t *out) {
     for (const record &r : memdb::records(vqxdb_get_path(db), type, t->name)) {
-        if (get_i32(r.data(), id_offset) != static_cast<int32_t>(id)) continue;
+        if (get32(r.data(), id_offset) != static_cast<int32_t>(id)) continue;
         void *copy = malloc(r.size());
         memcpy(copy, r.data(), r.size());
         list_append(out, copy);
@@ -173,7 +163,7 @@ int mem_get_note_entity(vqxdb_t *db, vqxdb_table_t *t, uint32_t id, const char *
 int mem_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out, list_t *cks) {
     if (t == nullptr || t->type != 25) return memdb::ops.table_read(db, t, from, to, out, cks);
     for (const record &r : memdb::records(vqxdb_get_path(db), 25, t->name)) {
-        if ((to > 0 && get_i32(r.data(), 0) > to) || get_i32(r.data(), 4) < from) continue;
+        if ((to > 0 && get32(r.data(), 0) > to) || get32(r.data(), 4) < from) continue;
         void *copy = malloc(r.size());
         memcpy(copy, r.data(), r.size());
         list_append(out, copy);
@@ -249,12 +239,12 @@ TEST_F(MemCopy, SerialNumberLockIsCutToTheCopiedRange) {
         ASSERT_EQ(vqxdb_copy(&dst, &src, t, c.from, c.to, false, nullptr), 0);
         auto got = in_dst(25, "meter_1");
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(get_i32(got[0].data(), 0), c.start);
-        EXPECT_EQ(get_i32(got[0].data(), 4), c.end);
+        EXPECT_EQ(get32(got[0].data(), 0), c.start);
+        EXPECT_EQ(get32(got[0].data(), 4), c.end);
         EXPECT_EQ(memcmp(got[0].data() + 8, lock_record(0, 0, "A1").data() + 8, 64), 0);
     }
     // The source keeps its own span.
-    EXPECT_EQ(get_i32(memdb::records(src_loc, 25, "meter_1")[0].data(), 0), 100);
+    EXPECT_EQ(get32(memdb::records(src_loc, 25, "meter_1")[0].data(), 0), 100);
 }
 
 TEST_F(MemCopy, ExportGetsOnlyRecordsItDoesNotHaveYet) {
@@ -264,7 +254,7 @@ TEST_F(MemCopy, ExportGetsOnlyRecordsItDoesNotHaveYet) {
     auto got = in_dst(2, "temp");
     ASSERT_EQ(got.size(), 10u);
     for (size_t i = 0; i < got.size(); i++)
-        EXPECT_EQ(get_i32(got[i].data(), 0), static_cast<int32_t>(100 * (i + 1)));
+        EXPECT_EQ(get32(got[i].data(), 0), static_cast<int32_t>(100 * (i + 1)));
     uint8_t same = 0;
     EXPECT_EQ(vqxdb_compare(&dst, &src, 0, 0, &same, nullptr), 0);
     EXPECT_EQ(same, 1);

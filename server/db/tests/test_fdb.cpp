@@ -18,6 +18,8 @@
 #include "support_fdb.h"
 #include "vqx_test.h"
 
+using namespace fdb_test;
+
 namespace {
 
 TEST(FdbText, QuoteDoublesEverySingleQuote) {
@@ -139,37 +141,24 @@ TEST_F(FdbFile, MeasurementsAreWrittenReadCountedAndSeenFromOutside) {
     // Times out of order: the older record triggers a recount and a new update id.
     const int32_t times[] = {1000, 3000, 2000};
     const int16_t values[] = {215, -2000, 5500};
-    for (int i = 0; i < 3; i++) {
-        uint8_t rec[9] = {};
-        memcpy(rec, &times[i], 4);
-        memcpy(rec + 4, &values[i], 2);
-        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
-    }
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(vqxdb_table_append(&db, t, measurement(times[i], values[i]).data()), 0);
     EXPECT_EQ(t->rec_count, 3);
     EXPECT_EQ(t->t_min, 1000);
     EXPECT_EQ(t->t_max, 3000);
     EXPECT_NE(t->update_id, first_update);
 
     // A duplicate is not a failure and not counted.
-    uint8_t dup[9] = {};
-    memcpy(dup, &times[0], 4);
-    memcpy(dup + 4, &values[0], 2);
-    EXPECT_EQ(vqxdb_table_append(&db, t, dup), 0);
+    EXPECT_EQ(vqxdb_table_append(&db, t, measurement(times[0], values[0]).data()), 0);
     EXPECT_EQ(t->rec_count, 3);
     EXPECT_EQ(db.broken, 0);
 
-    list_t out;
-    list_init(&out, true);
-    ASSERT_EQ(vqxdb_table_read(&db, t, 1500, 0, &out, nullptr), 0);
-    ASSERT_EQ(list_count(&out), 2u);
-    const uint8_t *r0 = static_cast<const uint8_t *>(list_first_data(&out));
-    int32_t t0;
+    std::vector<bytes> rows = read_records(&db, t, 1500, 0, 9);
+    ASSERT_EQ(rows.size(), 2u);
     int16_t v0;
-    memcpy(&t0, r0, 4);
-    memcpy(&v0, r0 + 4, 2);
-    EXPECT_EQ(t0, 2000);
+    memcpy(&v0, rows[0].data() + 4, 2);
+    EXPECT_EQ(get32(rows[0], 0), 2000);
     EXPECT_EQ(v0, 5500);
-    list_destroy(&out);
 
     uint32_t n = 0;
     EXPECT_EQ(vqxdb_table_count_range(&db, t, 1000, 2000, &n), 0);
@@ -203,20 +192,13 @@ TEST_F(FdbFile, AwkwardTextsAreStoredUnchanged) {
     const char *texts[] = {"O'Brien said ''hi''", "zażółć gęślą jaźń", "a\\b%s%n\"q\"", ""};
     int32_t tm = 100;
     for (const char *s : texts) {
-        uint8_t rec[259] = {};
-        memcpy(rec, &tm, 4);
-        strcpy(reinterpret_cast<char *>(rec + 4), s);
-        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0) << s;
+        ASSERT_EQ(vqxdb_table_append(&db, t, text_record(tm, s).data()), 0) << s;
         tm += 10;
     }
-    list_t out;
-    list_init(&out, true);
-    ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
-    ASSERT_EQ(list_count(&out), 4u);
-    int i = 0;
-    for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n), i++)
-        EXPECT_STREQ(static_cast<const char *>(list_node_data(&out, n)) + 4, texts[i]);
-    list_destroy(&out);
+    std::vector<bytes> rows = read_records(&db, t, 0, 0, 259);
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(text_at(rows[i], 4), texts[i]);
     vqxdb_close(&db);
     ASSERT_EQ(open(), 0);
     EXPECT_NE(vqxdb_table_find(&db, 17, name), nullptr);
@@ -248,11 +230,16 @@ TEST_F(FdbFile, RenameDeleteAndProtectedTables) {
     EXPECT_EQ(vqxdb_table_find(&db, 2, "a2"), nullptr);
     EXPECT_EQ(vqxdb_table_find(&db, 2, "b"), nullptr);
     EXPECT_NE(vqxdb_table_find(&db, 12, "info"), nullptr);
+    // The checksum table is a key table: kept although empty.
+    vqxdb_table_t *ck = vqxdb_table_find(&db, 21, "checksum");
+    ASSERT_NE(ck, nullptr);
+    std::string ck_name = "TABLE" + std::to_string(ck->id);
     vqxdb_close(&db);
     std::string text = isql("SELECT COUNT(*) FROM tables WHERE type=2;");
     EXPECT_NE(text.find(" 0"), std::string::npos) << text;
     text = isql("SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name STARTING WITH 'TABLE' "
-                "AND rdb$relation_name<>'TABLES';");
+                "AND rdb$relation_name<>'TABLES' AND rdb$relation_name<>'" +
+                ck_name + "';");
     EXPECT_NE(text.find(" 0"), std::string::npos) << text;
 }
 
@@ -285,47 +272,6 @@ TEST_F(FdbFile, TypesWithoutSqlTableAreRefused) {
 
 namespace {
 
-// A record of the type with every field set to a distinct value; texts carry a quote.
-std::vector<uint8_t> sample_record(const vqxdb_fdb_type_t &td, int seed) {
-    std::vector<uint8_t> r(static_cast<size_t>(td.record_size), 0);
-    int k = 0;
-    for (const vqxdb_fdb_field_t &f : td.fields) {
-        k++;
-        uint8_t *p = r.data() + f.offset;
-        switch (f.kind) {
-        case 't':
-        case 'e':
-        case 'n': {
-            int32_t t = 1700000000 + seed * 100 + k;
-            memcpy(p, &t, 4);
-            break;
-        }
-        case 's': {
-            std::string s = std::string("it's ") + f.column + std::to_string(seed);
-            size_t n =
-                std::min<size_t>({s.size(), f.width - 1u, static_cast<size_t>(f.sql_length)});
-            memcpy(p, s.data(), n);
-            break;
-        }
-        case 'v':
-            p[0] = static_cast<uint8_t>(20 + seed);
-            break;
-        case 'b':
-            p[0] = static_cast<uint8_t>(k + seed);
-            break;
-        case 'h':
-            p[0] = static_cast<uint8_t>(k + seed);
-            p[1] = 1;
-            break;
-        default: {
-            int32_t v = 1000 * k + seed;
-            memcpy(p, &v, 4);
-        }
-        }
-    }
-    return r;
-}
-
 TEST_F(FdbFile, EveryTypeIsCreatedWrittenSinglyAndAsListAndReadBack) {
     ASSERT_EQ(open(), 0);
     const char *info = "w3|x||1|4||||0";
@@ -338,37 +284,23 @@ TEST_F(FdbFile, EveryTypeIsCreatedWrittenSinglyAndAsListAndReadBack) {
         vqxdb_table_t *t = nullptr;
         ASSERT_EQ(vqxdb_table_open(&db, &t, type, name.c_str(), type == 15 ? info : nullptr), 0);
         ASSERT_NE(t, nullptr);
-        std::vector<uint8_t> one = sample_record(*td, 1);
+        const int32_t base = 1700000000;
+        bytes one = sample_record(*td, 1, base);
         ASSERT_EQ(vqxdb_table_append(&db, t, one.data()), 0);
-        list_t in;
-        list_init(&in, true);
-        for (int seed : {2, 3}) {
-            std::vector<uint8_t> r = sample_record(*td, seed);
-            void *copy = malloc(r.size());
-            memcpy(copy, r.data(), r.size());
-            list_append(&in, copy);
-        }
-        ASSERT_EQ(vqxdb_table_append_list_raw(&db, t, &in, nullptr), 0);
-        list_destroy(&in);
+        ASSERT_EQ(append_list(&db, t, {sample_record(*td, 2, base), sample_record(*td, 3, base)}),
+                  0);
         EXPECT_EQ(db.broken, 0);
         if (type == 12 || type == 28) continue; // no range reader
-        list_t out;
-        list_init(&out, true);
-        ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
-        ASSERT_EQ(list_count(&out), 3u);
-        std::vector<uint8_t> expect = sample_record(*td, 1);
+        std::vector<bytes> rows = read_records(&db, t, 0, 0, one.size());
+        ASSERT_EQ(rows.size(), 3u);
         const uint8_t *got = nullptr;
         // Key tables come back in key order, the others in time order: find seed 1.
-        for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n)) {
-            const uint8_t *r = static_cast<const uint8_t *>(list_node_data(&out, n));
-            if (memcmp(r, expect.data(), 4) == 0) got = r;
-        }
+        for (const bytes &r : rows)
+            if (memcmp(r.data(), one.data(), 4) == 0) got = r.data();
         ASSERT_NE(got, nullptr);
         for (const vqxdb_fdb_field_t &f : td->fields)
-            EXPECT_EQ(memcmp(got + f.offset, expect.data() + f.offset, std::min<int>(f.width, 4)),
-                      0)
+            EXPECT_EQ(memcmp(got + f.offset, one.data() + f.offset, std::min<int>(f.width, 4)), 0)
                 << f.column;
-        list_destroy(&out);
         if (type != 7 && type != 16 && type != 20 && type != 21) {
             EXPECT_EQ(t->rec_count, 3) << name;
         }
@@ -379,34 +311,14 @@ TEST_F(FdbFile, EveryTypeIsCreatedWrittenSinglyAndAsListAndReadBack) {
 
 namespace {
 
-void append_raw(vqxdb_t *db, vqxdb_table_t *t, const std::vector<std::vector<uint8_t>> &recs,
-                int expect) {
-    list_t in;
-    list_init(&in, true);
-    for (const auto &r : recs) {
-        void *copy = malloc(r.size());
-        memcpy(copy, r.data(), r.size());
-        list_append(&in, copy);
-    }
-    EXPECT_EQ(vqxdb_table_append_list_raw(db, t, &in, nullptr), expect);
-    list_destroy(&in);
-}
-
-std::vector<uint8_t> text_record(int32_t t, const char *text) {
-    std::vector<uint8_t> r(259, 0);
-    memcpy(r.data(), &t, 4);
-    strcpy(reinterpret_cast<char *>(r.data() + 4), text);
-    return r;
-}
-
 TEST_F(FdbFile, FailedListWriteLeavesTrueCounters) {
     ASSERT_EQ(open(), 0);
     vqxdb_table_t *t = nullptr;
     ASSERT_EQ(vqxdb_table_open(&db, &t, 17, "texts", nullptr), 0);
-    append_raw(&db, t, {text_record(100, "a"), text_record(200, "b")}, 0);
+    EXPECT_EQ(append_list(&db, t, {text_record(100, "a"), text_record(200, "b")}), 0);
     EXPECT_EQ(t->rec_count, 2);
     // The last record has no time: the whole list is rolled back.
-    append_raw(&db, t, {text_record(300, "c"), text_record(-1, "d")}, 87);
+    EXPECT_EQ(append_list(&db, t, {text_record(300, "c"), text_record(-1, "d")}), 87);
     EXPECT_EQ(t->rec_count, 2);
     EXPECT_EQ(t->t_max, 200);
     EXPECT_EQ(db.broken, 0);
@@ -418,8 +330,9 @@ TEST_F(FdbFile, RecordsAreDeletedByRangeAndByKeyAndUpdated) {
     ASSERT_EQ(vqxdb_table_open(&db, &texts, 17, "texts", nullptr), 0);
     ASSERT_EQ(vqxdb_table_open(&db, &certs, 18, "certs", nullptr), 0);
     ASSERT_EQ(vqxdb_table_open(&db, &names, 7, "last_seen", nullptr), 0);
-    append_raw(&db, texts, {text_record(100, "it's"), text_record(200, "b"), text_record(300, "c")},
-               0);
+    EXPECT_EQ(append_list(&db, texts,
+                          {text_record(100, "it's"), text_record(200, "b"), text_record(300, "c")}),
+              0);
 
     ASSERT_EQ(vqxdb_delete_record(&db, 17, "texts", text_record(100, "it's").data()), 0);
     EXPECT_EQ(texts->rec_count, 2);
@@ -436,14 +349,10 @@ TEST_F(FdbFile, RecordsAreDeletedByRangeAndByKeyAndUpdated) {
     cert[116] = 24;
     strcpy(reinterpret_cast<char *>(cert.data() + 52), "renewed");
     ASSERT_EQ(vqxdb_update_record(&db, 18, "certs", cert.data()), 0);
-    list_t out;
-    list_init(&out, true);
-    ASSERT_EQ(vqxdb_table_read(&db, certs, 0, 0, &out, nullptr), 0);
-    ASSERT_EQ(list_count(&out), 1u);
-    const uint8_t *got = static_cast<const uint8_t *>(list_first_data(&out));
-    EXPECT_EQ(got[116], 24);
-    EXPECT_STREQ(reinterpret_cast<const char *>(got + 52), "renewed");
-    list_destroy(&out);
+    std::vector<bytes> rows = read_records(&db, certs, 0, 0, cert.size());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][116], 24);
+    EXPECT_EQ(text_at(rows[0], 52), "renewed");
 
     std::vector<uint8_t> nt(84, 0);
     int32_t last = 4242;
@@ -465,17 +374,6 @@ TEST_F(FdbFile, RecordsAreDeletedByRangeAndByKeyAndUpdated) {
     ASSERT_NE(vqxdb_table_find(&db, 18, "certs"), nullptr);
     EXPECT_EQ(vqxdb_table_find(&db, 18, "certs")->rec_count, 1);
     EXPECT_NE(vqxdb_table_find(&db, 7, "last_seen"), nullptr);
-}
-
-std::vector<uint8_t> period(int32_t start, int32_t end, uint8_t status, int16_t v) {
-    std::vector<uint8_t> r(95, 0);
-    memcpy(r.data(), &start, 4);
-    memcpy(r.data() + 4, &end, 4);
-    r[8] = status;
-    r[9] = 2;
-    memcpy(r.data() + 10, &v, 2);
-    strcpy(reinterpret_cast<char *>(r.data() + 15), "temp");
-    return r;
 }
 
 TEST_F(FdbFile, OpenAlarmPeriodsAreClosedAtOpenAndAtClose) {
@@ -568,20 +466,14 @@ TEST_F(FdbFile, ValueCellsRoundTripByLetter) {
         vqxdb_table_t *t = nullptr;
         std::string name = "v" + std::to_string(i++);
         ASSERT_EQ(vqxdb_table_open(&db, &t, 2, name.c_str(), c.info), 0);
-        uint8_t rec[9] = {};
-        int32_t tm = 86400;
-        memcpy(rec, &tm, 4);
-        memcpy(rec + 4, c.cell, 5);
-        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
-        list_t out;
-        list_init(&out, true);
-        ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
-        ASSERT_EQ(list_count(&out), 1u);
-        const uint8_t *r = static_cast<const uint8_t *>(list_first_data(&out));
+        bytes rec = measurement(86400, 0);
+        memcpy(rec.data() + 4, c.cell, 5);
+        ASSERT_EQ(vqxdb_table_append(&db, t, rec.data()), 0);
+        std::vector<bytes> rows = read_records(&db, t, 0, 0, 9);
+        ASSERT_EQ(rows.size(), 1u);
         // One-byte and two-byte letters carry only their own bytes.
         size_t n = c.info[0] == 'b' || c.info[0] == 'c' ? 1 : 5;
-        EXPECT_EQ(memcmp(r + 4, c.back, n), 0);
-        list_destroy(&out);
+        EXPECT_EQ(memcmp(rows[0].data() + 4, c.back, n), 0);
     }
 }
 
@@ -598,19 +490,12 @@ TEST_F(FdbFile, AlarmPeriodIsContinuedThenEndedByTheNextOne) {
     EXPECT_EQ(t->rec_count, 1);
     ASSERT_EQ(vqxdb_table_append(&db, t, period(1300, 1400, 1, 6).data()), 0);
     EXPECT_EQ(t->rec_count, 2);
-    list_t out;
-    list_init(&out, true);
-    ASSERT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, nullptr), 0);
-    ASSERT_EQ(list_count(&out), 2u);
-    const uint8_t *first = static_cast<const uint8_t *>(list_first_data(&out));
-    const uint8_t *second = static_cast<const uint8_t *>(list_last_data(&out));
-    int32_t end;
-    memcpy(&end, first + 4, 4);
-    EXPECT_EQ(end, 1200);
-    EXPECT_EQ(first[8], 0); // ended by the next period
-    EXPECT_EQ(second[8], 1);
-    EXPECT_STREQ(reinterpret_cast<const char *>(second + 15), "temp");
-    list_destroy(&out);
+    std::vector<bytes> rows = read_records(&db, t, 0, 0, 95);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(get32(rows[0], 4), 1200);
+    EXPECT_EQ(rows[0][8], 0); // ended by the next period
+    EXPECT_EQ(rows[1][8], 1);
+    EXPECT_EQ(text_at(rows[1], 15), "temp");
 }
 
 } // namespace
@@ -619,22 +504,16 @@ namespace {
 
 TEST_F(FdbFile, PasswordNeverReachesTheLog) {
     std::string log_file = (dir.path() / "trace.log").string();
-    sys_log_t log;
-    sys_log_init(&log);
-    ASSERT_EQ(sys_log_open(&log, log_file.c_str(), nullptr), 0);
-    sys_log_set_level(&log, SYS_LOG_DEBUG);
-    sys_log_set_default_first(&log);
-    ASSERT_TRUE(sys_debug_trace_alloc());
-    sys_debug_trace_set_all(1);
-    const char *secret = "pa'ss#9x";
-    vqxdb_fdb_set_password(secret);
-    int rc = open();
-    vqxdb_close(&db);
-    vqxdb_fdb_set_password(nullptr);
-    sys_debug_trace_free();
-    sys_log_set_default_first(nullptr);
-    sys_log_close(&log);
-    ASSERT_EQ(rc, 0);
+    {
+        log_capture log(log_file);
+        ASSERT_TRUE(log.ok());
+        const char *secret = "pa'ss#9x";
+        vqxdb_fdb_set_password(secret);
+        int rc = open();
+        vqxdb_close(&db);
+        vqxdb_fdb_set_password(nullptr);
+        ASSERT_EQ(rc, 0);
+    }
     std::string text = vqx_test::read_file(log_file);
     EXPECT_NE(text.find("query with pass"), std::string::npos);
     EXPECT_NE(text.find("CREATE TABLE tables"), std::string::npos); // tracing was on

@@ -23,6 +23,9 @@
 #include "db/vqxdb.h"
 #include "support_fdb.h"
 
+using fdb_test::measurement;
+using fdb_test::read_records;
+
 namespace {
 
 constexpr char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
@@ -51,13 +54,6 @@ void put_list(pbuf_t *pb, bool checksums, const std::vector<listed> &tables) {
         pbuf_put_u32(pb, t.id);
         pbuf_put_u32(pb, static_cast<uint32_t>(t.update_id));
     }
-}
-
-std::vector<uint8_t> measurement(int32_t t, int16_t v) {
-    std::vector<uint8_t> r(9, 0);
-    memcpy(r.data(), &t, 4);
-    memcpy(r.data() + 4, &v, 2);
-    return r;
 }
 
 // One request of cache control 201 with the records the server sent for it.
@@ -120,19 +116,10 @@ class FdbCache : public FdbFile {
     }
 
     std::vector<std::vector<uint8_t>> server_records(const char *name, int32_t from, int32_t to) {
-        std::vector<std::vector<uint8_t>> out;
         vqxdb_table_t *t = vqxdb_table_find(&server, 2, name);
         EXPECT_NE(t, nullptr) << name;
-        if (!t) return out;
-        list_t l;
-        list_init(&l, true);
-        EXPECT_EQ(vqxdb_table_read(&server, t, from, to, &l, nullptr), 0);
-        for (list_node_t *n = list_first(&l); n; n = list_node_next(&l, n)) {
-            auto *p = static_cast<const uint8_t *>(list_node_data(&l, n));
-            out.emplace_back(p, p + 9);
-        }
-        list_destroy(&l);
-        return out;
+        if (!t) return {};
+        return read_records(&server, t, from, to, 9);
     }
 
     int fetch(const std::vector<fetched> &reqs, uint32_t cut = UINT32_MAX) {
@@ -174,12 +161,7 @@ class FdbCache : public FdbFile {
     uint32_t local_records(int type, const char *name) {
         vqxdb_table_t *t = vqxdb_table_find(&db, type, name);
         if (!t) return 0;
-        list_t l;
-        list_init(&l, true);
-        EXPECT_EQ(vqxdb_table_read(&db, t, 0, 0, &l, nullptr), 0);
-        uint32_t n = list_count(&l);
-        list_destroy(&l);
-        return n;
+        return static_cast<uint32_t>(read_records(&db, t, 0, 0, 0).size());
     }
 
     snapshot_t snapshot() {
@@ -243,16 +225,8 @@ TEST_F(FdbCache, ReloadMirrorsTheServerAndFetchedRangesMerge) {
     }
     // The cached records are the server's.
     vqxdb_table_t *t = vqxdb_table_find(&db, 2, "between");
-    list_t l;
-    list_init(&l, true);
-    ASSERT_EQ(vqxdb_table_read(&db, t, 0, 299, &l, nullptr), 0);
-    std::vector<std::vector<uint8_t>> got;
-    for (list_node_t *n = list_first(&l); n; n = list_node_next(&l, n)) {
-        auto *p = static_cast<const uint8_t *>(list_node_data(&l, n));
-        got.emplace_back(p, p + 9);
-    }
-    list_destroy(&l);
-    EXPECT_EQ(got, server_records("between", 0, 299));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(read_records(&db, t, 0, 299, 9), server_records("between", 0, 299));
     EXPECT_EQ(db.broken, 0);
 
     // The same list again changes nothing and keeps what was fetched.

@@ -21,6 +21,8 @@
 #include "support_fdb.h"
 #include "vqx_test.h"
 
+using namespace fdb_test;
+
 namespace {
 
 constexpr int32_t D1 = 1599955200; // 2020-09-13 00:00:00 UTC
@@ -28,37 +30,6 @@ constexpr int32_t D2 = D1 + 86400;
 constexpr int32_t D3 = D2 + 86400;
 constexpr uint64_t kInvalid = UINT64_MAX;
 constexpr const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
-
-std::string when(int32_t t) {
-    char buf[32];
-    vqxdb_fdb_time_text(t, buf, sizeof buf);
-    return buf;
-}
-
-std::vector<uint8_t> measurement(int32_t t, int16_t v) {
-    std::vector<uint8_t> r(9, 0);
-    memcpy(r.data(), &t, 4);
-    memcpy(r.data() + 4, &v, 2);
-    return r;
-}
-
-std::vector<uint8_t> text_record(int32_t t, const char *text) {
-    std::vector<uint8_t> r(259, 0);
-    memcpy(r.data(), &t, 4);
-    strncpy(reinterpret_cast<char *>(r.data() + 4), text, 254);
-    return r;
-}
-
-std::vector<uint8_t> period(int32_t start, int32_t end, uint8_t status, int16_t v) {
-    std::vector<uint8_t> r(95, 0);
-    memcpy(r.data(), &start, 4);
-    memcpy(r.data() + 4, &end, 4);
-    r[8] = status;
-    r[9] = 1;
-    memcpy(r.data() + 10, &v, 2);
-    strcpy(reinterpret_cast<char *>(r.data() + 15), "temp");
-    return r;
-}
 
 std::vector<int32_t> days_of(const list_t *l) {
     std::vector<int32_t> out;
@@ -77,42 +48,6 @@ list_t *make_days(list_t *l, std::initializer_list<int32_t> days) {
     return l;
 }
 
-// Warning and debug lines of the process while it lives.
-class LogCapture {
-  public:
-    explicit LogCapture(const std::string &path) : path_(path) {
-        sys_log_init(&log_);
-        EXPECT_EQ(sys_log_open(&log_, path.c_str(), nullptr), 0);
-        sys_log_set_level(&log_, SYS_LOG_DEBUG);
-        sys_log_set_default_first(&log_);
-        EXPECT_TRUE(sys_debug_trace_alloc());
-        sys_debug_trace_set_all(1);
-    }
-    ~LogCapture() {
-        sys_debug_trace_free();
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-    }
-    // The lines holding the text.
-    std::vector<std::string> lines(const std::string &text) const {
-        std::vector<std::string> out;
-        std::string all = vqx_test::read_file(path_);
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(start, end - start);
-            if (line.find(text) != std::string::npos) out.push_back(line);
-            start = end + 1;
-        }
-        return out;
-    }
-
-  private:
-    std::string path_;
-    sys_log_t log_;
-};
-
 class FdbChecksum : public FdbFile {
   protected:
     vqxdb_fdb_t *ctx() { return static_cast<vqxdb_fdb_t *>(db.context); }
@@ -124,18 +59,8 @@ class FdbChecksum : public FdbFile {
         return t;
     }
 
-    int append(vqxdb_table_t *t, const std::vector<std::vector<uint8_t>> &records,
-               list_t *days = nullptr) {
-        list_t in;
-        list_init(&in, true);
-        for (const auto &r : records) {
-            void *p = malloc(r.size());
-            memcpy(p, r.data(), r.size());
-            list_append(&in, p);
-        }
-        int rc = vqxdb_table_append_list_raw(&db, t, &in, days);
-        list_destroy(&in);
-        return rc;
+    int append(vqxdb_table_t *t, const std::vector<bytes> &records, list_t *days = nullptr) {
+        return append_list(&db, t, records, days);
     }
 
     // The days reported by a verifying read of the whole table.
@@ -156,20 +81,13 @@ class FdbChecksum : public FdbFile {
         vqxdb_table_t *ck = vqxdb_table_find(&db, 21, "checksum");
         EXPECT_NE(ck, nullptr);
         if (!ck) return m;
-        list_t out;
-        list_init(&out, true);
-        EXPECT_EQ(vqxdb_table_read(&db, ck, 0, 0, &out, nullptr), 0);
-        for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n)) {
-            const uint8_t *r = static_cast<const uint8_t *>(list_node_data(&out, n));
+        for (const bytes &r : read_records(&db, ck, 0, 0, 16)) {
             uint32_t id;
             uint64_t sum;
-            int32_t day;
-            memcpy(&id, r, 4);
-            memcpy(&sum, r + 4, 8);
-            memcpy(&day, r + 12, 4);
-            if (id == t->id) m[day] = sum;
+            memcpy(&id, r.data(), 4);
+            memcpy(&sum, r.data() + 4, 8);
+            if (id == t->id) m[get32(r, 12)] = sum;
         }
-        list_destroy(&out);
         return m;
     }
 
@@ -188,6 +106,15 @@ class FdbChecksum : public FdbFile {
     void reopen() {
         vqxdb_close(&db);
         ASSERT_EQ(open(), 0);
+    }
+
+    // Closes the handle, runs the statements on the file from outside and opens it again; the
+    // table as the open found it.
+    vqxdb_table_t *changed_outside(const std::string &sql, int type, const char *name) {
+        vqxdb_close(&db);
+        isql(sql);
+        EXPECT_EQ(open(), 0);
+        return vqxdb_table_find(&db, type, name);
     }
 };
 
@@ -217,31 +144,6 @@ TEST_F(FdbChecksum, CoveredTypesNeedTheSettingAndASchemaAbove13) {
     ctx()->version = VQXDB_FDB_VERSION;
 }
 
-// A record of the type with every field set; its times fall in the day D1.
-std::vector<uint8_t> sample_record(const vqxdb_fdb_type_t &td, int seed) {
-    std::vector<uint8_t> r(static_cast<size_t>(td.record_size), 0);
-    int k = 0;
-    for (const vqxdb_fdb_field_t &f : td.fields) {
-        k++;
-        uint8_t *p = r.data() + f.offset;
-        if (f.kind == 't' || f.kind == 'e' || f.kind == 'n') {
-            int32_t t = D1 + 1000 * seed + k;
-            memcpy(p, &t, 4);
-        } else if (f.kind == 's') {
-            std::string text = std::string("it's ") + f.column + std::to_string(seed);
-            memcpy(p, text.data(), std::min<size_t>({text.size(), f.width - 1u, 15u}));
-        } else if (f.kind == 'v' || f.kind == 'b') {
-            p[0] = static_cast<uint8_t>(20 + seed + k);
-        } else if (f.kind == 'h') {
-            p[0] = static_cast<uint8_t>(k + seed);
-        } else {
-            int32_t v = 1000 * k + seed;
-            memcpy(p, &v, 4);
-        }
-    }
-    return r;
-}
-
 TEST_F(FdbChecksum, EveryCoveredTypeGetsItsDayRowAndVerifiesClean) {
     ASSERT_EQ(open(0, 1), 0);
     for (int type : {2, 8, 9, 10, 11, 13, 14, 15, 17, 18, 22, 23, 24, 25, 26, 27, 29, 30}) {
@@ -250,7 +152,8 @@ TEST_F(FdbChecksum, EveryCoveredTypeGetsItsDayRowAndVerifiesClean) {
         std::string name = "t" + std::to_string(type);
         vqxdb_table_t *t = table(type, name.c_str());
         ASSERT_NE(t, nullptr) << type;
-        ASSERT_EQ(append(t, {sample_record(*td, 1), sample_record(*td, 2)}), 0) << type;
+        // The records' times fall in the day D1.
+        ASSERT_EQ(append(t, {sample_record(*td, 1, D1), sample_record(*td, 2, D1)}), 0) << type;
         std::map<int32_t, uint64_t> r = rows(t);
         ASSERT_EQ(r.size(), 1u) << type;
         EXPECT_EQ(r.begin()->first, D1) << type;
@@ -280,12 +183,12 @@ TEST_F(FdbChecksum, ListAppendStoresOneRowPerDayAndOutsideChangesAreReported) {
     uint32_t id = t->id;
 
     // A value changed behind the system's back: only its day is reported, as a checksum error.
-    vqxdb_close(&db);
-    isql("UPDATE " + sql_name(id) + " SET v=99 WHERE t='" + when(D2 + 100) + "'; COMMIT;");
-    ASSERT_EQ(open(), 0);
-    t = vqxdb_table_find(&db, 2, "temp");
+    t = changed_outside("UPDATE " + sql_name(id) + " SET v=99 WHERE t='" + sql_time(D2 + 100) +
+                            "'; COMMIT;",
+                        2, "temp");
+    ASSERT_NE(t, nullptr);
     {
-        LogCapture log((dir.path() / "a.log").string());
+        log_capture log((dir.path() / "a.log").string());
         EXPECT_EQ(verify(t), std::vector<int32_t>{D2});
         std::vector<std::string> errors = log.lines("checksum error, time: <");
         ASSERT_EQ(errors.size(), 1u);
@@ -293,10 +196,10 @@ TEST_F(FdbChecksum, ListAppendStoresOneRowPerDayAndOutsideChangesAreReported) {
         EXPECT_TRUE(log.lines("value missing").empty());
     }
     // A record removed from outside (the day keeps another): reported likewise.
-    vqxdb_close(&db);
-    isql("DELETE FROM " + sql_name(id) + " WHERE t='" + when(D1 + 3600) + "'; COMMIT;");
-    ASSERT_EQ(open(), 0);
-    t = vqxdb_table_find(&db, 2, "temp");
+    t = changed_outside("DELETE FROM " + sql_name(id) + " WHERE t='" + sql_time(D1 + 3600) +
+                            "'; COMMIT;",
+                        2, "temp");
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(verify(t), (std::vector<int32_t>{D1, D2}));
     EXPECT_EQ(verify(t, D1 + 5, D1 + 6), std::vector<int32_t>{D1});
     // The verification changed no row.
@@ -321,23 +224,22 @@ TEST_F(FdbChecksum, MissingRowsAreReported) {
     ASSERT_EQ(
         append(t, {measurement(D1 + 10, 1), measurement(D2 + 10, 2), measurement(D3 + 10, 3)}), 0);
     uint32_t id = t->id, ck = vqxdb_table_find(&db, 21, "checksum")->id;
-    vqxdb_close(&db);
-    isql("DELETE FROM " + sql_name(ck) + " WHERE time_from='" + when(D1) + "'; COMMIT;");
-    ASSERT_EQ(open(), 0);
-    t = vqxdb_table_find(&db, 2, "temp");
+    t = changed_outside("DELETE FROM " + sql_name(ck) + " WHERE time_from='" + sql_time(D1) +
+                            "'; COMMIT;",
+                        2, "temp");
+    ASSERT_NE(t, nullptr);
     {
-        LogCapture log((dir.path() / "b.log").string());
+        log_capture log((dir.path() / "b.log").string());
         EXPECT_EQ(verify(t), (std::vector<int32_t>{D1, D2, D3}));
         EXPECT_EQ(log.lines("list count error, table name: <temp>, type <2>").size(), 1u);
         EXPECT_TRUE(log.lines("checksum error").empty());
     }
 
-    vqxdb_close(&db);
-    isql("DELETE FROM " + sql_name(id) + " WHERE t='" + when(D2 + 10) + "'; COMMIT;");
-    ASSERT_EQ(open(), 0);
-    t = vqxdb_table_find(&db, 2, "temp");
+    t = changed_outside(
+        "DELETE FROM " + sql_name(id) + " WHERE t='" + sql_time(D2 + 10) + "'; COMMIT;", 2, "temp");
+    ASSERT_NE(t, nullptr);
     {
-        LogCapture log((dir.path() / "c.log").string());
+        log_capture log((dir.path() / "c.log").string());
         // Days with data D1, D3; rows D2, D3.
         EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
         std::vector<std::string> missing = log.lines("value missing, table name: <temp>, type <2>");
@@ -354,10 +256,9 @@ TEST_F(FdbChecksum, RecordDeletedFromAReportedDayStoresTheInvalidMarker) {
                          text_record(D2 + 20, "five")}),
               0);
     uint32_t id = t->id;
-    vqxdb_close(&db);
-    isql("UPDATE " + sql_name(id) + " SET text='uno' WHERE text='one'; COMMIT;");
-    ASSERT_EQ(open(), 0);
-    t = vqxdb_table_find(&db, 17, "notes");
+    t = changed_outside("UPDATE " + sql_name(id) + " SET text='uno' WHERE text='one'; COMMIT;", 17,
+                        "notes");
+    ASSERT_NE(t, nullptr);
     EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
 
     std::vector<uint8_t> two = text_record(D1 + 20, "two");
@@ -567,11 +468,7 @@ TEST(FdbChecksumDays, ListSpanTakesFirstAndLastTimes) {
     EXPECT_EQ(vqxdb_fdb_checksum_list_span(nullptr, 15, &l, &first, &last), 0);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 0);
-    for (auto p : {period(500, 900, 0, 1), period(300, 400, 0, 1), period(700, 0, 1, 1)}) {
-        void *r = malloc(p.size());
-        memcpy(r, p.data(), p.size());
-        list_append(&l, r);
-    }
+    fill_list(&l, {period(500, 900, 0, 1), period(300, 400, 0, 1), period(700, 0, 1, 1)});
     EXPECT_EQ(vqxdb_fdb_checksum_list_span(nullptr, 15, &l, &first, &last), 0);
     EXPECT_EQ(first, 300);
     EXPECT_EQ(last, 900);

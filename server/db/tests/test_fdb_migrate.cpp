@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "support_fdb.h"
 #include "vqx_test.h"
 
+using namespace fdb_test;
+
 namespace {
 
 // Catalogue ids of the fixture's tables.
@@ -31,9 +34,7 @@ constexpr int32_t kT1 = 1616846400;
 constexpr int32_t kT2 = 1617019200;
 
 std::string ts(int32_t t) {
-    char buf[32];
-    vqxdb_fdb_time_text(t, buf, sizeof buf);
-    return std::string("'") + buf + "'";
+    return "'" + sql_time(t) + "'";
 }
 
 // A database file as an older version of the system left it: the catalogue, "info" and one
@@ -152,32 +153,15 @@ std::string old_schema(int version, const std::string &file, bool key_index_made
     return s;
 }
 
-std::vector<std::vector<uint8_t>> read_all(vqxdb_t *db, int type, const char *name) {
-    std::vector<std::vector<uint8_t>> out;
+// Every record of a table.
+std::vector<bytes> read_all(vqxdb_t *db, int type, const char *name) {
+    SCOPED_TRACE(name);
     vqxdb_table_t *t = vqxdb_table_find(db, type, name);
-    EXPECT_NE(t, nullptr) << name;
-    if (!t) return out;
+    EXPECT_NE(t, nullptr);
+    if (!t) return {};
     int size = 0;
     vqxdb_get_data_size(db, type, &size);
-    list_t l;
-    list_init(&l, true);
-    EXPECT_EQ(vqxdb_table_read(db, t, 0, 0, &l, nullptr), 0) << name;
-    for (list_node_t *n = list_first(&l); n; n = list_node_next(&l, n)) {
-        const uint8_t *r = static_cast<const uint8_t *>(list_node_data(&l, n));
-        out.emplace_back(r, r + size);
-    }
-    list_destroy(&l);
-    return out;
-}
-
-int32_t i32(const std::vector<uint8_t> &r, size_t off) {
-    int32_t v;
-    memcpy(&v, r.data() + off, 4);
-    return v;
-}
-
-std::string text(const std::vector<uint8_t> &r, size_t off) {
-    return std::string(reinterpret_cast<const char *>(r.data() + off));
+    return read_records(db, t, 0, 0, static_cast<size_t>(size));
 }
 
 struct progress_probe {
@@ -199,30 +183,22 @@ int on_progress(void *user, int code, int a, int b, void *ptr) {
 class FdbMigrate : public FdbFile {
   protected:
     vqx_test::scoped_tz utc{"UTC0"};
-    sys_log_t log{};
-    std::string log_file;
+    std::unique_ptr<log_capture> log;
 
     void SetUp() override {
         FdbFile::SetUp();
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        log_file = (dir.path() / "trace.log").string();
-        sys_log_init(&log);
-        ASSERT_EQ(sys_log_open(&log, log_file.c_str(), nullptr), 0);
-        sys_log_set_level(&log, SYS_LOG_DEBUG);
-        sys_log_set_default_first(&log);
-        ASSERT_TRUE(sys_debug_trace_alloc());
-        sys_debug_trace_set_all(1);
+        log = std::make_unique<log_capture>((dir.path() / "trace.log").string());
+        ASSERT_TRUE(log->ok());
     }
     void TearDown() override {
         FdbFile::TearDown();
-        sys_debug_trace_free();
-        sys_log_set_default_first(nullptr);
-        sys_log_close(&log);
+        log.reset();
     }
     void make(int version, bool key_index_made = false) {
         fdb_test::isql_file("", old_schema(version, file, key_index_made), dir.path().string());
     }
-    std::string trace() { return vqx_test::read_file(log_file); }
+    std::string trace() { return log->text(); }
     // The steps that wrote their first trace line, in order.
     std::vector<int> steps_run() {
         std::vector<int> out;
@@ -267,7 +243,7 @@ TEST_P(FdbMigrateFrom, OpensAtTheCurrentVersionWithItsDataIntact) {
     for (size_t i = 0; i < 3; i++) {
         int16_t v;
         memcpy(&v, temp[i].data() + 4, 2);
-        EXPECT_EQ(i32(temp[i], 0), times[i]);
+        EXPECT_EQ(get32(temp[i], 0), times[i]);
         EXPECT_EQ(v, values[i]);
     }
     vqxdb_table_t *t = vqxdb_table_find(&db, 2, "temp");
@@ -279,34 +255,34 @@ TEST_P(FdbMigrateFrom, OpensAtTheCurrentVersionWithItsDataIntact) {
     auto alarms = read_all(&db, 8, "Alarm globalny");
     ASSERT_EQ(alarms.size(), 2u);
     EXPECT_EQ(alarms[0][4], 1);
-    EXPECT_EQ(text(alarms[0], 133), "Czujnik 1");
-    EXPECT_EQ(text(alarms[0], 261), "");
-    EXPECT_EQ(i32(alarms[0], 1011), 0);
+    EXPECT_EQ(text_at(alarms[0], 133), "Czujnik 1");
+    EXPECT_EQ(text_at(alarms[0], 261), "");
+    EXPECT_EQ(get32(alarms[0], 1011), 0);
     EXPECT_EQ(alarms[1][4], 0);
-    EXPECT_EQ(text(alarms[1], 261), "bez podzialu");
+    EXPECT_EQ(text_at(alarms[1], 261), "bez podzialu");
 
     auto sms = read_all(&db, 9, "sms");
     ASSERT_EQ(sms.size(), 1u);
-    EXPECT_EQ(i32(sms[0], 4), 0);  // t_sent
-    EXPECT_EQ(i32(sms[0], 8), 2);  // status
-    EXPECT_EQ(i32(sms[0], 12), 0); // device_id
-    EXPECT_EQ(text(sms[0], 37), "it's here");
+    EXPECT_EQ(get32(sms[0], 4), 0);  // t_sent
+    EXPECT_EQ(get32(sms[0], 8), 2);  // status
+    EXPECT_EQ(get32(sms[0], 12), 0); // device_id
+    EXPECT_EQ(text_at(sms[0], 37), "it's here");
 
     auto keys = read_all(&db, 16, "keys");
     ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(text(keys[0], 0) + "=" + text(keys[0], 256), "k1=a");
-    EXPECT_EQ(text(keys[1], 0) + "=" + text(keys[1], 256), "k2=b");
+    EXPECT_EQ(text_at(keys[0], 0) + "=" + text_at(keys[0], 256), "k1=a");
+    EXPECT_EQ(text_at(keys[1], 0) + "=" + text_at(keys[1], 256), "k2=b");
 
     auto certs = read_all(&db, 18, "calibration");
     ASSERT_EQ(certs.size(), 1u);
-    EXPECT_EQ(text(certs[0], 4), "ZT-405");
-    EXPECT_EQ(text(certs[0], 36), "S1");
+    EXPECT_EQ(text_at(certs[0], 4), "ZT-405");
+    EXPECT_EQ(text_at(certs[0], 36), "S1");
 
     EXPECT_EQ(vqxdb_table_find(&db, 2, "note"), nullptr);
     auto notes = read_all(&db, 17, "note");
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(text(notes[0], 4), "first note");
-    EXPECT_EQ(text(notes[1], 4), "second note");
+    EXPECT_EQ(text_at(notes[0], 4), "first note");
+    EXPECT_EQ(text_at(notes[1], 4), "second note");
 
     // Written after the update with the current writers.
     uint8_t rec[1015] = {};
@@ -353,18 +329,14 @@ TEST_F(FdbMigrate, LocalTimesMoveToUtcAcrossDaylightSavingChanges) {
         {1635768000, 1635768000 - 3600},                             // 2021-11-01 12:00 CET
         {1635768000 + 86400 * 200, 1635768000 + 86400 * 200 - 7200}, // 2022-05-20 12:00 CEST
     };
-    for (auto &c : cases) {
-        uint8_t rec[9] = {};
-        memcpy(rec, &c.local, 4);
-        rec[4] = 1;
-        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
-    }
+    for (auto &c : cases)
+        ASSERT_EQ(vqxdb_table_append(&db, t, measurement(c.local, 1).data()), 0);
     uint32_t id = t->id;
     ASSERT_EQ(vqxdb_fdb_update_version3(ctx()), 0);
     auto rows = read_all(&db, 2, "temp");
     ASSERT_EQ(rows.size(), std::size(cases));
     for (size_t i = 0; i < rows.size(); i++)
-        EXPECT_EQ(i32(rows[i], 0), cases[i].utc) << i;
+        EXPECT_EQ(get32(rows[i], 0), cases[i].utc) << i;
     vqxdb_close(&db);
     // The catalogue's span moved by the offsets at its ends (winter start, summer end).
     std::string out = isql("SELECT CAST(t_min AS VARCHAR(30)), CAST(t_max AS VARCHAR(30)) FROM "
@@ -379,11 +351,8 @@ TEST_F(FdbMigrate, CatalogueColumnsThatExistAlreadyAreAccepted) {
     ASSERT_EQ(open(), 0);
     vqxdb_table_t *t = nullptr;
     ASSERT_EQ(vqxdb_table_open(&db, &t, 2, "temp", "s|C"), 0);
-    for (int32_t time : {kT1, kT2}) {
-        uint8_t rec[9] = {};
-        memcpy(rec, &time, 4);
-        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
-    }
+    for (int32_t time : {kT1, kT2})
+        ASSERT_EQ(vqxdb_table_append(&db, t, measurement(time, 0).data()), 0);
     vqxdb_close(&db);
     isql("UPDATE tables SET t_min=NULL, t_max=NULL, rec_count=NULL; COMMIT;");
     ASSERT_EQ(open(), 0);
@@ -423,18 +392,18 @@ TEST_F(FdbMigrate, DeviceTypesOfCertificatesGainTheHyphen) {
                  {"ZT", "ZT"},        {"zt405", "zt405"},   {"ZT4'5", "ZT-4'5"}, {"ZT7", "ZT-7"}};
     int32_t time = kT1;
     for (auto &c : cases) {
-        uint8_t rec[121] = {};
-        memcpy(rec, &time, 4);
-        strcpy(reinterpret_cast<char *>(rec) + 4, c.before);
-        strcpy(reinterpret_cast<char *>(rec) + 36, "SN");
-        ASSERT_EQ(vqxdb_table_append(&db, t, rec), 0);
+        bytes rec(121, 0);
+        put32(rec, 0, time);
+        put_text(rec, 4, c.before);
+        put_text(rec, 36, "SN");
+        ASSERT_EQ(vqxdb_table_append(&db, t, rec.data()), 0);
         time += 60;
     }
     ASSERT_EQ(vqxdb_fdb_update_version7(ctx()), 0);
     auto rows = read_all(&db, 18, "calibration");
     ASSERT_EQ(rows.size(), std::size(cases));
     for (size_t i = 0; i < rows.size(); i++)
-        EXPECT_EQ(text(rows[i], 4), cases[i].after) << cases[i].before;
+        EXPECT_EQ(text_at(rows[i], 4), cases[i].after) << cases[i].before;
     EXPECT_EQ(db.broken, 0);
 }
 

@@ -19,61 +19,24 @@
 #include "db/vqxdb.h"
 #include "support_fdb.h"
 
+using namespace fdb_test;
+
 namespace {
-
-using bytes = std::vector<uint8_t>;
-
-void put32(bytes &r, size_t off, int32_t v) {
-    memcpy(r.data() + off, &v, 4);
-}
-int32_t get32(const uint8_t *r, size_t off) {
-    int32_t v;
-    memcpy(&v, r + off, 4);
-    return v;
-}
-void put_text(bytes &r, size_t off, size_t width, const std::string &s) {
-    memcpy(r.data() + off, s.data(), std::min(s.size(), width - 1));
-}
-std::string text_at(const uint8_t *r, size_t off, size_t width) {
-    const char *p = reinterpret_cast<const char *>(r + off);
-    return std::string(p, strnlen(p, width));
-}
 
 bytes pack(int32_t t, int32_t id, const std::string &key, const std::string &data) {
     bytes r(VQXDB_FDB_PACK_SIZE, 0);
     put32(r, 0, t);
     put32(r, 4, id);
-    put_text(r, 8, 64, key);
-    put_text(r, 72, 256, data);
-    return r;
-}
-
-bytes info_pack(int32_t id, uint16_t type, int32_t from, int32_t to) {
-    bytes r(VQXDB_FDB_INFO_PACK_SIZE, 0);
-    put32(r, 0, id);
-    memcpy(r.data() + 4, &type, 2);
-    put32(r, 6, from);
-    put32(r, 10, to);
-    return r;
-}
-
-bytes note(int32_t id, const std::string &name, int32_t t, int32_t from, int32_t to,
-           const std::string &device) {
-    bytes r(VQXDB_FDB_NOTE_SIZE, 0);
-    put32(r, 0, id);
-    put_text(r, 4, 64, name);
-    put32(r, 68, t);
-    put32(r, 72, from);
-    put32(r, 76, to);
-    put_text(r, 80, 80, device);
+    put_text(r, 8, key, 64);
+    put_text(r, 72, data, 256);
     return r;
 }
 
 bytes entity(int32_t note_id, const std::string &key, const std::string &data) {
     bytes r(VQXDB_FDB_NOTE_ENTITY_SIZE, 0);
     put32(r, 0, note_id);
-    put_text(r, 4, 128, key);
-    put_text(r, 132, 512, data);
+    put_text(r, 4, key, 128);
+    put_text(r, 132, data, 512);
     return r;
 }
 
@@ -93,8 +56,8 @@ bytes lock_record(const lock_t &l) {
     bytes r(VQXDB_FDB_SN_LOCK_SIZE, 0);
     put32(r, 0, l.start);
     put32(r, 4, l.end);
-    put_text(r, 8, 32, l.type);
-    put_text(r, 40, 32, l.sn);
+    put_text(r, 8, l.type, 32);
+    put_text(r, 40, l.sn, 32);
     return r;
 }
 
@@ -106,7 +69,7 @@ lock_t lock_of(const uint8_t *r) {
 bytes alarm(int32_t t, const std::string &name, uint32_t action_id) {
     bytes r(1015, 0);
     put32(r, 0, t);
-    put_text(r, 5, 128, name);
+    put_text(r, 5, name, 128);
     memcpy(r.data() + 1011, &action_id, 4);
     return r;
 }
@@ -153,10 +116,7 @@ class FdbQuery : public FdbFile {
         return t;
     }
     void append(vqxdb_table_t *t, const std::vector<bytes> &recs) {
-        records in;
-        for (const bytes &r : recs)
-            in.add(r.data(), r.size());
-        ASSERT_EQ(vqxdb_table_append_list_raw(&db, t, &in.list, nullptr), 0);
+        ASSERT_EQ(append_list(&db, t, recs), 0);
     }
     std::vector<int32_t> info_pack_ids(vqxdb_table_t *t, uint32_t id, int32_t from, int32_t to,
                                        const std::vector<vqxdb_info_pack_filter_t> &filters,

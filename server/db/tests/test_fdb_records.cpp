@@ -16,47 +16,11 @@
 #include "db/vqxdb.h"
 #include "support_fdb.h"
 
+using namespace fdb_test;
+
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
 constexpr const char *kInfo = "s3|x||1|4||||0";
-
-void put32(bytes &r, size_t off, int32_t v) {
-    memcpy(r.data() + off, &v, 4);
-}
-
-int32_t get32(const bytes &r, size_t off) {
-    int32_t v;
-    memcpy(&v, r.data() + off, 4);
-    return v;
-}
-
-void put_text(bytes &r, size_t off, const std::string &s) {
-    memcpy(r.data() + off, s.data(), s.size());
-}
-
-std::string text_at(const bytes &r, size_t off) {
-    return reinterpret_cast<const char *>(r.data() + off);
-}
-
-bytes measurement(int32_t t, int32_t v) {
-    bytes r(9, 0);
-    put32(r, 0, t);
-    put32(r, 4, v);
-    return r;
-}
-
-bytes period(int32_t start, int32_t end, uint8_t status, int16_t v) {
-    bytes r(95, 0);
-    put32(r, 0, start);
-    put32(r, 4, end);
-    r[8] = status;
-    r[9] = 2;
-    memcpy(r.data() + 10, &v, 2);
-    put_text(r, 15, "temp");
-    return r;
-}
 
 class Records : public FdbFile {
   protected:
@@ -74,33 +38,10 @@ class Records : public FdbFile {
         return rc;
     }
     int append_list(vqxdb_table_t *t, const std::vector<bytes> &recs) {
-        list_t in;
-        list_init(&in, true);
-        for (const bytes &r : recs) {
-            void *copy = malloc(r.size());
-            memcpy(copy, r.data(), r.size());
-            list_append(&in, copy);
-        }
-        int rc = vqxdb_table_append_list_raw(&db, t, &in, nullptr);
-        list_destroy(&in);
-        return rc;
+        return fdb_test::append_list(&db, t, recs);
     }
-    std::vector<bytes> read(vqxdb_table_t *t, int32_t from, int32_t to, size_t size,
-                            int *rc = nullptr) {
-        list_t out;
-        list_init(&out, true);
-        int r = vqxdb_table_read(&db, t, from, to, &out, nullptr);
-        if (rc)
-            *rc = r;
-        else
-            EXPECT_EQ(r, 0);
-        std::vector<bytes> rows;
-        for (list_node_t *n = list_first(&out); n; n = list_node_next(&out, n)) {
-            const uint8_t *p = static_cast<const uint8_t *>(list_node_data(&out, n));
-            rows.emplace_back(p, p + size);
-        }
-        list_destroy(&out);
-        return rows;
+    std::vector<bytes> read(vqxdb_table_t *t, int32_t from, int32_t to, size_t size) {
+        return read_records(&db, t, from, to, size);
     }
     std::vector<int32_t> times(vqxdb_table_t *t, int32_t from, int32_t to) {
         std::vector<int32_t> out;
@@ -119,6 +60,20 @@ class Records : public FdbFile {
         EXPECT_EQ(vqxdb_fdb_query(c, sql.c_str(), &tr, st, VQXDB_FDB_NO_CODE), 0) << sql;
         ASSERT_EQ(vqxdb_fdb_transaction_commit(c, st, &tr), 0);
     }
+    // A measurement of the value 9 behind the handle's back, at a time of 1 January 1970.
+    void measurement_behind(vqxdb_table_t *t, const char *clock) {
+        behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 " + clock +
+                        "', 9);");
+    }
+    // Opens the file, writes measurements at 100 and 200 and puts one at 150 behind the
+    // handle's back.
+    void two_written_one_behind(uint8_t checksums, vqxdb_table_t **t) {
+        ASSERT_EQ(open(0, checksums), 0);
+        *t = table(2, "m", kInfo);
+        ASSERT_EQ(append(*t, measurement(100, 1)), 0);
+        ASSERT_EQ(append(*t, measurement(200, 2)), 0);
+        measurement_behind(*t, "00:02:30");
+    }
     // Closes the handle and asks the file from outside.
     std::string closed_isql(const std::string &sql) {
         vqxdb_close(&db);
@@ -131,11 +86,8 @@ using V = std::vector<int32_t>;
 // The file gains rows behind the handle's back: a read answered by a query sees them, a read
 // answered from memory does not.
 TEST_F(Records, NewestMeasurementIsAnsweredFromMemoryWhileChecksumsAreKept) {
-    ASSERT_EQ(open(0, 1), 0);
-    vqxdb_table_t *t = table(2, "m", kInfo);
-    ASSERT_EQ(append(t, measurement(100, 1)), 0);
-    ASSERT_EQ(append(t, measurement(200, 2)), 0);
-    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:02:30', 9);");
+    vqxdb_table_t *t = nullptr;
+    ASSERT_NO_FATAL_FAILURE(two_written_one_behind(1, &t));
 
     // Only the record appended last lies in the range: answered from memory.
     std::vector<bytes> rows = read(t, 150, 300, 9);
@@ -145,7 +97,7 @@ TEST_F(Records, NewestMeasurementIsAnsweredFromMemoryWhileChecksumsAreKept) {
     // The range reaches back to the previous newest time: a query finds everything.
     EXPECT_EQ(times(t, 100, 300), V({100, 150, 200}));
     // Nothing is newer than the newest time: no query, although the file holds a newer row.
-    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:04:10', 9);");
+    measurement_behind(t, "00:04:10");
     EXPECT_EQ(times(t, 201, 0), V());
 
     // A one-record list refreshes the cached record as a single append does.
@@ -158,17 +110,14 @@ TEST_F(Records, NewestMeasurementIsAnsweredFromMemoryWhileChecksumsAreKept) {
     // A write into the past invalidates it too.
     ASSERT_EQ(append(t, measurement(600, 6)), 0);
     ASSERT_EQ(append(t, measurement(50, 7)), 0);
-    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:09:20', 9);");
+    measurement_behind(t, "00:09:20");
     EXPECT_EQ(times(t, 550, 700), V({560, 600}));
     EXPECT_EQ(db.broken, 0);
 }
 
 TEST_F(Records, WithoutChecksumsTheNewestMeasurementIsRead) {
-    ASSERT_EQ(open(0, 0), 0);
-    vqxdb_table_t *t = table(2, "m", kInfo);
-    ASSERT_EQ(append(t, measurement(100, 1)), 0);
-    ASSERT_EQ(append(t, measurement(200, 2)), 0);
-    behind_the_back("INSERT INTO " + sql_table(t) + " (t,v) VALUES ('1970-01-01 00:02:30', 9);");
+    vqxdb_table_t *t = nullptr;
+    ASSERT_NO_FATAL_FAILURE(two_written_one_behind(0, &t));
     EXPECT_EQ(times(t, 150, 300), V({150, 200}));
 }
 
@@ -349,43 +298,25 @@ TEST_F(Records, KeyTablesReplaceTheStoredRowOnADuplicate) {
     ASSERT_EQ(open(), 0);
     // Info packs: an existing id with another span replaces type and times.
     vqxdb_table_t *packs = table(23, "packs");
-    auto pack = [](int32_t id, uint16_t type, int32_t from, int32_t to) {
-        bytes r(14, 0);
-        put32(r, 0, id);
-        memcpy(r.data() + 4, &type, 2);
-        put32(r, 6, from);
-        put32(r, 10, to);
-        return r;
-    };
     uint8_t not_new = 0;
-    ASSERT_EQ(append(packs, pack(7, 1, 1000, 2000), &not_new), 0);
+    ASSERT_EQ(append(packs, info_pack(7, 1, 1000, 2000), &not_new), 0);
     EXPECT_EQ(not_new, 0);
-    ASSERT_EQ(append(packs, pack(7, 2, 3000, 4000), &not_new), 0);
+    ASSERT_EQ(append(packs, info_pack(7, 2, 3000, 4000), &not_new), 0);
     EXPECT_EQ(not_new, 1);
     EXPECT_EQ(packs->rec_count, 1);
     std::vector<bytes> rows = read(packs, 0, 0, 14);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], pack(7, 2, 3000, 4000));
+    EXPECT_EQ(rows[0], info_pack(7, 2, 3000, 4000));
     EXPECT_EQ(packs->t_max, 4000);
 
     // Notes: the same id replaces name, device and times.
     vqxdb_table_t *notes = table(27, "notes");
-    auto note = [](int32_t id, const char *name, int32_t t) {
-        bytes r(160, 0);
-        put32(r, 0, id);
-        put_text(r, 4, name);
-        put32(r, 68, t);
-        put32(r, 72, t - 10);
-        put32(r, 76, t + 10);
-        put_text(r, 80, "dev'1");
-        return r;
-    };
-    ASSERT_EQ(append(notes, note(1, "first", 500)), 0);
-    ASSERT_EQ(append(notes, note(1, "it's second", 600), &not_new), 0);
+    ASSERT_EQ(append(notes, note(1, "first", 500, 490, 510, "dev'1")), 0);
+    ASSERT_EQ(append(notes, note(1, "it's second", 600, 590, 610, "dev'1"), &not_new), 0);
     EXPECT_EQ(not_new, 1);
     rows = read(notes, 0, 0, 160);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], note(1, "it's second", 600));
+    EXPECT_EQ(rows[0], note(1, "it's second", 600, 590, 610, "dev'1"));
     EXPECT_EQ(db.broken, 0);
 }
 
@@ -434,16 +365,10 @@ TEST_F(Records, RangeDeletesKeepLaterPeriodsAndTakeNoteEntities) {
 TEST_F(Records, TextAfterTheNewestTimeIsInsertedAndEarlierOnesAreNotDoubled) {
     ASSERT_EQ(open(), 0);
     vqxdb_table_t *t = table(17, "texts");
-    auto txt = [](int32_t when, const char *s) {
-        bytes r(259, 0);
-        put32(r, 0, when);
-        put_text(r, 4, s);
-        return r;
-    };
-    ASSERT_EQ(append(t, txt(100, "it's")), 0);
-    ASSERT_EQ(append(t, txt(200, "b")), 0);
-    ASSERT_EQ(append(t, txt(200, "b")), 0);
-    ASSERT_EQ(append(t, txt(100, "it's")), 0);
+    ASSERT_EQ(append(t, text_record(100, "it's")), 0);
+    ASSERT_EQ(append(t, text_record(200, "b")), 0);
+    ASSERT_EQ(append(t, text_record(200, "b")), 0);
+    ASSERT_EQ(append(t, text_record(100, "it's")), 0);
     std::vector<bytes> rows = read(t, 0, 0, 259);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(text_at(rows[0], 4), "it's");

@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/units.h"
+#include "support_fdb.h"
 #include "vqx_test.h"
 
 namespace {
@@ -524,21 +525,13 @@ namespace {
 TEST(InfostrCheckInfo, RefusalIsTracedWithBothFields) {
     vqx_test::temp_dir dir("infostr");
     std::string path = (dir.path() / "trace.log").string();
-    sys_log_t log;
-    sys_log_init(&log);
-    ASSERT_EQ(0, sys_log_open(&log, path.c_str(), nullptr));
-    sys_log_set_level(&log, SYS_LOG_DEBUG);
-    sys_log_set_default_first(&log);
-    ASSERT_TRUE(sys_debug_trace_alloc());
-    sys_debug_trace_set_all(1);
-
-    EXPECT_FALSE(vqxdb_table_check_info("x3.1|°C|888.8|6|4||||7", "x3.1|°F|888.8|6|4||||7"));
-    EXPECT_FALSE(vqxdb_table_check_info("x3.1|°C|888.8|6|4||||7", "x3.2|°C|888.8|6|4||||7"));
-    EXPECT_FALSE(vqxdb_table_check_info("x3.1|°C|888.8|6|4||||7", "x3.1|°C|888.8|5|4||||7"));
-
-    sys_debug_trace_free();
-    sys_log_set_default_first(nullptr);
-    sys_log_close(&log);
+    {
+        fdb_test::log_capture log(path);
+        ASSERT_TRUE(log.ok());
+        EXPECT_FALSE(vqxdb_table_check_info("x3.1|°C|888.8|6|4||||7", "x3.1|°F|888.8|6|4||||7"));
+        EXPECT_FALSE(vqxdb_table_check_info("x3.1|°C|888.8|6|4||||7", "x3.2|°C|888.8|6|4||||7"));
+        EXPECT_FALSE(vqxdb_table_check_info("x3.1|°C|888.8|6|4||||7", "x3.1|°C|888.8|5|4||||7"));
+    }
     std::string text = vqx_test::read_file(path);
     EXPECT_NE(std::string::npos, text.find("table_check_info different unit: °C °F")) << text;
     EXPECT_NE(std::string::npos, text.find("table_check_info different format: x3.1 x3.2"));
