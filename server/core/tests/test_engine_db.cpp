@@ -25,6 +25,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "engine_home.h"
+#include "isql.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
@@ -39,25 +40,7 @@ void on_restart() {
 
 // Runs an isql-fb script on a database file; answers its output.
 std::string isql(const std::string &file, const std::string &script, const fs::path &work) {
-    std::string in = (work / "q.sql").string();
-    std::string out = (work / "q.out").string();
-    FILE *f = fopen(in.c_str(), "w");
-    if (f == nullptr) {
-        ADD_FAILURE() << "cannot write " << in;
-        return std::string();
-    }
-    fprintf(f, "%s\n", script.c_str());
-    fclose(f);
-    std::error_code ec;
-    fs::remove(out, ec); // isql-fb appends to its output file
-    std::string pw = vqxdb_fdb_default_password();
-    const char *argv[] = {"isql-fb", "-q",       "-user", "vqx",       "-password",  pw.c_str(),
-                          "-i",      in.c_str(), "-o",    out.c_str(), file.c_str(), nullptr};
-    int code = -1;
-    EXPECT_EQ(sys_run_program(argv, 1, &code), 0);
-    std::string text = vqx_test::read_file(out);
-    EXPECT_EQ(code, 0) << text;
-    return text;
+    return vqx_test::isql(file, script, work.string(), vqxdb_fdb_default_password());
 }
 
 std::vector<std::string> matches(const std::string &text, const std::string &pattern) {

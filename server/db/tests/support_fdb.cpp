@@ -1,5 +1,7 @@
 #include "support_fdb.h"
 
+#include "isql.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,36 +29,7 @@ namespace fdb_test {
 
 std::string isql_file(const std::string &file, const std::string &script,
                       const std::string &work_dir) {
-    std::string in = work_dir + "/q.sql";
-    std::string out = work_dir + "/q.out";
-    FILE *f = fopen(in.c_str(), "w");
-    if (!f) {
-        ADD_FAILURE() << "cannot write " << in;
-        return std::string();
-    }
-    fprintf(f, "%s\n", script.c_str());
-    fclose(f);
-    // isql-fb appends to its output file: without this an answer would hold the earlier ones.
-    std::error_code ec;
-    std::filesystem::remove(out, ec);
-    std::string pw = vqxdb_fdb_default_password();
-    const char *argv[] = {"isql-fb",
-                          "-q",
-                          "-user",
-                          "vqx",
-                          "-password",
-                          pw.c_str(),
-                          "-i",
-                          in.c_str(),
-                          "-o",
-                          out.c_str(),
-                          file.empty() ? nullptr : file.c_str(),
-                          nullptr};
-    int code = -1;
-    EXPECT_EQ(sys_run_program(argv, 1, &code), 0);
-    std::string text = vqx_test::read_file(out);
-    EXPECT_EQ(code, 0) << text;
-    return text;
+    return vqx_test::isql(file, script, work_dir, vqxdb_fdb_default_password());
 }
 
 std::string sql_time(int32_t t) {

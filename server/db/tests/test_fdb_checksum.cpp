@@ -477,29 +477,21 @@ TEST(FdbChecksumDays, ListSpanTakesFirstAndLastTimes) {
 
 } // namespace
 
-namespace {
-
-std::vector<uint8_t> note(int32_t id, int32_t t, const char *name) {
-    std::vector<uint8_t> r(160, 0);
-    memcpy(r.data(), &id, 4);
-    strncpy(reinterpret_cast<char *>(r.data() + 4), name, 63);
-    for (size_t off : {68u, 72u, 76u})
-        memcpy(r.data() + off, &t, 4);
-    strcpy(reinterpret_cast<char *>(r.data() + 80), "dev");
-    return r;
-}
-
-} // namespace
-
 // A note written again under its id replaces the stored one; when it moves to another day the
 // day it left is kept current as well as the day it arrives on.
 TEST_F(FdbChecksum, NoteMovedToAnotherDayKeepsBothDaysClean) {
     ASSERT_EQ(open(0, 1), 0);
     vqxdb_table_t *t = table(27, "notes");
-    ASSERT_EQ(vqxdb_table_append(&db, t, note(1, D1 + 100, "first").data()), 0);
-    ASSERT_EQ(vqxdb_table_append(&db, t, note(2, D1 + 200, "second").data()), 0);
+    ASSERT_EQ(
+        vqxdb_table_append(&db, t, note(1, "first", D1 + 100, D1 + 100, D1 + 100, "dev").data()),
+        0);
+    ASSERT_EQ(
+        vqxdb_table_append(&db, t, note(2, "second", D1 + 200, D1 + 200, D1 + 200, "dev").data()),
+        0);
     EXPECT_TRUE(verify(t, D1, D2 + 86399).empty());
-    ASSERT_EQ(vqxdb_table_append(&db, t, note(1, D2 + 100, "first, moved").data()), 0);
+    ASSERT_EQ(vqxdb_table_append(
+                  &db, t, note(1, "first, moved", D2 + 100, D2 + 100, D2 + 100, "dev").data()),
+              0);
     EXPECT_EQ(db.broken, 0);
     reopen();
     t = vqxdb_table_find(&db, 27, "notes");
