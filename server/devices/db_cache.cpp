@@ -1,5 +1,8 @@
 #include "devices/db_cache.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +79,34 @@ void put_u32(uint8_t *p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// "cache_YYMMDD-hhmmss.dat" of the current local time, else "cache_old.dat".
+std::string rotation_name() {
+    uint32_t now = sys_time_now();
+    struct tm tm {};
+    char name[64];
+    if (sys_localtime(&tm, &now) == 0) {
+        std::snprintf(name, sizeof name, "cache_%02d%02d%02d-%02d%02d%02d.dat", tm.tm_year % 100,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    } else {
+        std::snprintf(name, sizeof name, "cache_old.dat");
+    }
+    return name;
+}
+
+// rename() that fails with EEXIST instead of replacing an existing target (a file moved
+// aside earlier must never be lost).
+int rename_no_replace(const char *from, const char *to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag.
+    std::error_code ec;
+    if (fs::exists(to, ec)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from, to);
+}
+
 } // namespace
 
 vqxdb_t *vqxs_db_main(void) {
@@ -141,20 +172,14 @@ int vqxs_db_cache_rotate(vqxs::config *config, const char *path) {
     if (dir.empty()) dir = fs::path(path).parent_path().string();
     if (dir.empty()) dir = ".";
 
-    uint32_t now = sys_time_now();
-    struct tm tm {};
-    char name[64];
-    if (sys_localtime(&tm, &now) == 0) {
-        std::snprintf(name, sizeof name, "cache_%02d%02d%02d-%02d%02d%02d.dat", tm.tm_year % 100,
-                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    } else {
-        std::snprintf(name, sizeof name, "cache_old.dat");
-    }
-    std::string target = dir + "/" + name;
+    std::string target;
     int rc = 0;
     for (int i = 0; i < ROTATE_TRIES; ++i) {
         if (i > 0) sys_sleep(ROTATE_PAUSE_MS);
-        if (std::rename(path, target.c_str()) == 0) {
+        // Named at each try: a name an earlier rotation of the same second took is refused,
+        // and the next try, a second later, has a name of its own.
+        target = dir + "/" + rotation_name();
+        if (rename_no_replace(path, target.c_str()) == 0) {
             vqxs_log(SYS_LOG_WARNING, "damaged cache file <%s> moved to <%s>", path,
                      target.c_str());
             return 0;

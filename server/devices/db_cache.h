@@ -41,8 +41,9 @@ int vqxs_db_open_guarded(vqxdb_t *db, const char *location, const vqxdb_open_opt
 
 // Moves a damaged cache file aside within the data directory of the configuration (the
 // folder of path when there is none) as "cache_YYMMDD-hhmmss.dat" (local time), else
-// "cache_old.dat". The rename is tried up to 11 times, 1000 ms apart. A missing file is no
-// error; answers 0 or the last system code.
+// "cache_old.dat". The rename is tried up to 11 times, 1000 ms apart, each try under the
+// time of that try; a file already there is never replaced. A missing file is no error;
+// answers 0 or the last system code.
 int vqxs_db_cache_rotate(vqxs::config *config, const char *path);
 
 // Writes one record of the given type into the table name (created when missing); db NULL

@@ -374,4 +374,28 @@ TEST_F(DataCacheTest, RotationMovesTheFileAsideUnderTheLocalTime) {
     sys_fake_clock_remove();
 }
 
+// Two damaged files moved aside within one second (a reopen that fails again at once) must
+// both be kept: the second never takes the first one's name.
+TEST_F(DataCacheTest, RotationWithinOneSecondKeepsTheEarlierFile) {
+    sys_fake_clock_install(1000, 1700000000, 0);
+    fs::path folder = fs::path(file_).parent_path();
+    fs::create_directories(folder);
+    for (const char *content : {"first", "second"}) {
+        FILE *f = fopen(file_.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(content, f);
+        fclose(f);
+        ASSERT_EQ(vqxs_db_cache_rotate(nullptr, file_.c_str()), 0) << content;
+        EXPECT_FALSE(fs::exists(file_));
+    }
+    std::vector<std::string> kept;
+    for (const auto &e : fs::directory_iterator(folder))
+        if (std::regex_match(e.path().filename().string(),
+                             std::regex("cache_[0-9]{6}-[0-9]{6}\\.dat")))
+            kept.push_back(vqx_test::read_file(e.path()));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first", "second"}));
+    sys_fake_clock_remove();
+}
+
 } // namespace
