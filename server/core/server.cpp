@@ -725,7 +725,7 @@ void main::restart(const vqxs_restart_t &req) {
         skipped("web server, GPRS server, remote-log receiver, Modbus/TCP slave");
         skipped("site stop, calibration manager, exports");
         if (req.reopen_db) {
-            // Until the reopen below succeeds, the next main-thread step retries it.
+            // Until this restart succeeds, the next main-thread step retries it.
             db_reopen_failed_ = true;
             vqxs_db_close(vqxs_db_main());
         }
@@ -761,7 +761,6 @@ void main::restart(const vqxs_restart_t &req) {
             vqxs_throw_if_error(
                 vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), true));
             db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
-            db_reopen_failed_ = false;
         }
         skipped("exports, GPRS server, calibration manager, site start, side servers");
         if (!req.keep_proxy) skipped("relay proxy link start");
@@ -782,6 +781,9 @@ void main::restart(const vqxs_restart_t &req) {
         skipped("cloud link start");
         site_thread_ = std::make_unique<site_thread>(*this);
         site_thread_->start(this);
+        // Only a whole restart mends a database error; a failure after the reopen leaves the
+        // engine half up, and the main thread must try again.
+        if (req.reopen_db) db_reopen_failed_ = false;
         vqxs_log(SYS_LOG_INFO, "restart done");
     } catch (...) {
         set_stopping(false);

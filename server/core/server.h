@@ -119,7 +119,7 @@ class main {
     // The main measurement database (open while the engine runs, closed in update mode).
     vqxdb_t *db() const;
     // True when the main database reported a failure that a restart with a reopened database
-    // must mend: the handle is marked broken, or the last such restart failed to reopen it.
+    // must mend: the handle is marked broken, or the last such restart failed.
     bool db_error() const;
     // The main thread's update step: opens the main database with the version-update options
     // so that the migrations run. 0 when the database is at the current version afterwards,
@@ -177,7 +177,8 @@ class main {
     void (*restart_callback_)(void) = nullptr;
     std::string db_path_;
     std::atomic<uint8_t> db_needs_update_{0};
-    // A restart that was to reopen the main database failed: the next one tries again.
+    // A restart that was to reopen the main database failed (at any step): the next one tries
+    // again.
     std::atomic<bool> db_reopen_failed_{false};
     std::string system_name_;
     std::string hardware_;

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "core/config.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
@@ -265,6 +267,47 @@ TEST_F(EngineDbTest, RestartWithReopenMovesTheFileAsideAndStartsANewOne) {
                            home_.root());
     EXPECT_NE(old.find("V=1|"), std::string::npos) << old;
     EXPECT_EQ(info(VQXS_KEY_SERVER_OPENED), "0");
+}
+
+// A restart for a database error that fails after the file was reopened (here: an access
+// point the new configuration cannot start) leaves the engine without its endpoints and site
+// thread; the error must stay set so that the main thread's next step restarts again.
+TEST_F(EngineDbTest, DatabaseErrorStaysSetUntilARestartSucceeds) {
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home_.params(), nullptr), 0);
+    cfg_node_t good, bad;
+    cfg_init(&good);
+    cfg_init(&bad);
+    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
+    ASSERT_EQ(cfg_copy(&good, tree), 0);
+    ASSERT_EQ(cfg_copy(&bad, tree), 0);
+    vqxs_config_unlock(srv.cfg());
+    ASSERT_EQ(cfg_set_string_at(&bad, "server", "nowhere:1", "1"), 0);
+
+    vqxs_restart_t req{};
+    req.mode = 1;
+    req.reopen_db = 1;
+    req.new_config = &bad;
+    srv.lock_exclusive();
+    EXPECT_ANY_THROW(srv.restart(req));
+    srv.unlock_exclusive();
+    EXPECT_FALSE(srv.stopping());
+    EXPECT_NE(srv.db()->ops, nullptr); // the file itself was reopened
+    EXPECT_TRUE(srv.db_error());
+
+    // The file the failed restart moved aside goes, so that the next one needs no new name.
+    for (const auto &e : fs::directory_iterator(home_.path(VQXS_PATH_CACHE)))
+        if (e.path().filename().string().rfind("cache_", 0) == 0 &&
+            e.path().filename() != "cache_fdb.dat")
+            fs::remove(e.path());
+    req.new_config = &good;
+    srv.lock_exclusive();
+    EXPECT_NO_THROW(srv.restart(req));
+    srv.unlock_exclusive();
+    EXPECT_FALSE(srv.db_error());
+    cfg_destroy(&good);
+    cfg_destroy(&bad);
+    srv.close(nullptr);
 }
 
 TEST_F(EngineDbTest, MainDatabaseThatCannotBeOpenedFailsTheOpen) {
