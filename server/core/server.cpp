@@ -264,8 +264,9 @@ bool main::devices_running() const {
 void main::remote_access_event(const vqxs_client_t *connection) {
     if (connection == nullptr) return;
     vqxdb_t *database = vqxs_db_main();
-    if (database->ops == nullptr) {
-        // In update mode the main database is not open; the line keeps the login visible.
+    if (db_needs_update_ || database->ops == nullptr) {
+        // In update mode the main database is not open, or the main thread holds it for the
+        // hours a version update may take: a login waits for neither. The line keeps it visible.
         vqxs_log(SYS_LOG_INFO, "remote access: status %u, user '%s', peer %s",
                  connection->login_status, connection->user, connection->peer);
         return;
