@@ -1588,6 +1588,8 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
     }
     vqxdb_fdb_checksum_change_t edges;
     if ((rc = vqxdb_fdb_checksum_range_begin(c, e, from, to, tx.tr, &edges)) != 0) return rc;
+    vqxdb_fdb_checksum_days_t spans;
+    if ((rc = vqxdb_fdb_checksum_spans_begin(c, e, from, to, tx.tr, &spans)) != 0) return rc;
     vqxdb_table_t *desc = descriptor_of(c, e);
     newest_invalidate(desc);
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
@@ -1602,6 +1604,7 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
             return rc;
     }
     if ((rc = vqxdb_fdb_checksum_range_end(c, e, from, to, tx.tr, &edges)) != 0) return rc;
+    if ((rc = vqxdb_fdb_checksum_spans_end(c, e, tx.tr, &spans)) != 0) return rc;
     if (!vqxdb_fdb_cache_mode(c) && desc && (rc = table_next_update_id(c, e, tx.tr, desc)) != 0)
         return rc;
     // The delete of the whole database recounts every table once after all deletes.
