@@ -448,7 +448,12 @@ int vqxdb_fdb_checksum_range_store(vqxdb_fdb_t *c, const char *name, int type, i
         if (!has_data) continue;
         while (inv && day_at(invalid, inv) < d)
             inv = list_node_next(invalid, inv);
-        if (inv && day_at(invalid, inv) == d) value = kInvalid;
+        if (inv && day_at(invalid, inv) == d) {
+            value = kInvalid;
+            // A day marked invalid must not pass as verified clean from before.
+            vqxdb_fdb_table_state_t *s = table_state(t);
+            if (s && s->verified_day == d) s->verified_valid = 0;
+        }
         rc = vqxdb_fdb_checksum_day_store(c, t, d, static_cast<uint32_t>(value),
                                           static_cast<uint32_t>(value >> 32), tr);
         if (rc != 0) return rc;
