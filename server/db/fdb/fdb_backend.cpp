@@ -529,6 +529,13 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         return rc;
     }
     if (e->type == 2) newest_refresh(c, desc, e, r);
+    // Until the write is done the record may not be answered from memory as the newest one.
+    struct newest_guard {
+        vqxdb_table_t *t;
+        ~newest_guard() {
+            if (t) newest_invalidate(t);
+        }
+    } newest{e->type == 2 ? desc : nullptr};
     ISC_STATUS_ARRAY st;
     txn t(c, caller);
     rc = t.start(st);
@@ -583,6 +590,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         }
         rc = t.commit(st);
         if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        newest.t = nullptr;
         return vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller);
     }
     bool recount = false;
@@ -601,6 +609,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
     rc = t.commit(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    newest.t = nullptr;
     if ((rc = vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller)) != 0) return rc;
     // A write into the past is recounted from the table. Key tables keep no counters in the
     // catalogue here: the info table is written before a file's catalogue has been updated.

@@ -549,3 +549,22 @@ TEST_F(FdbChecksum, RangeDeleteOfSpansKeepsEveryDayItTouchesClean) {
         EXPECT_EQ(verify(t, D1, D3 + 86399), std::vector<int32_t>{});
     }
 }
+
+// A measurement whose write fails after it was taken as the table's newest record is not
+// answered from memory by the next read.
+TEST_F(FdbChecksum, FailedAppendLeavesNoNewestRecordBehind) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    ASSERT_EQ(append(t, {measurement(D1 + 10, 1)}), 0);
+    // The checksum bookkeeping of the next write fails: as if the table had left the catalogue.
+    auto &entries = ctx()->entries->map;
+    auto ck = entries.find({static_cast<uint8_t>(21), std::string("checksum")});
+    ASSERT_NE(ck, entries.end());
+    vqxdb_fdb_table_entry_t saved = ck->second;
+    entries.erase(ck);
+    EXPECT_EQ(vqxdb_table_append(&db, t, measurement(D1 + 100, 2).data()), 0x20000002);
+    entries.emplace(std::make_pair(saved.type, saved.name), saved);
+    EXPECT_EQ(read_records(&db, t, D1 + 50, D1 + 200, 9).size(), 0u);
+    EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), 1u);
+    EXPECT_EQ(db.broken, 0);
+}
