@@ -755,11 +755,15 @@ int vqxdb_fdb_checksum_spans_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
         return 0;
     list_t records;
     list_init(&records, true);
-    int rc = read_records(c, e, from, to, &records, tr);
+    // Info packs go by their end, which may be 0 (still open) whatever their start: all packs
+    // from `from` on are read, and those ending or beginning in the range taken.
+    int rc = read_records(c, e, from, e->type == 23 ? INT32_MAX : to, &records, tr);
     std::vector<int32_t> seen;
     for (list_node_t *n = list_first(&records); rc == 0 && n; n = list_node_next(&records, n)) {
         int32_t first, last;
         vqxdb_fdb_record_times(e->type, list_node_data(&records, n), &first, &last);
+        if (e->type == 23 && !(last >= from && last <= to) && !(first >= from && first <= to))
+            continue;
         if (first < 1 || std::find(seen.begin(), seen.end(), day_of(first)) != seen.end())
             continue;
         seen.push_back(day_of(first));

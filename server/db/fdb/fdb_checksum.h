@@ -82,8 +82,8 @@ int vqxdb_fdb_checksum_range_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int
 
 // A range delete of info packs (type 23, deleted by their end) or watering runs (type 30,
 // deleted when they lie inside the range) reaches records that count on days other than its
-// edges, and keeps records on whole days inside it: the days of the records the type's reader
-// finds in [from, to] are announced before the delete and finished after it (after
+// edges, and keeps records on whole days inside it: the days of the records that begin or end
+// in [from, to] are announced before the delete and finished after it (after
 // vqxdb_fdb_checksum_range_end). Nothing for the other types or a delete of the whole table.
 struct vqxdb_fdb_checksum_days_t {
     std::vector<int32_t> time;

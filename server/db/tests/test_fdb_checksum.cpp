@@ -530,6 +530,11 @@ TEST_F(FdbChecksum, RangeDeleteOfSpansKeepsEveryDayItTouchesClean) {
         {"open pack on a whole day", 23,
          {info_pack(1, 1, D2 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300)}, D1 + 1000,
          D3 + 1000},
+        // A range from the beginning takes the open packs (their end is 0) wherever they begin.
+        {"open pack after a range from 0", 23,
+         {info_pack(1, 1, D3 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300),
+          info_pack(3, 1, D3 + 200, D3 + 300)},
+         0, D1 + 1000},
         // Begins on D2, ends after the range: kept, D2 keeps its data.
         {"run beyond the range", 30,
          {run(D2 + 100, D3 + 5000, "a"), run(D2 + 200, D2 + 300, "b")}, D1 + 1000, D3 + 1000},
