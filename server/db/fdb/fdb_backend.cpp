@@ -529,6 +529,13 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         return rc;
     }
     if (e->type == 2) newest_refresh(c, desc, e, r);
+    // Until the write is done the record may not be answered from memory as the newest one.
+    struct newest_guard {
+        vqxdb_table_t *t;
+        ~newest_guard() {
+            if (t) newest_invalidate(t);
+        }
+    } newest{e->type == 2 ? desc : nullptr};
     ISC_STATUS_ARRAY st;
     txn t(c, caller);
     rc = t.start(st);
@@ -583,6 +590,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         }
         rc = t.commit(st);
         if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        newest.t = nullptr;
         return vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller);
     }
     bool recount = false;
@@ -601,6 +609,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
     rc = t.commit(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    newest.t = nullptr;
     if ((rc = vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller)) != 0) return rc;
     // A write into the past is recounted from the table. Key tables keep no counters in the
     // catalogue here: the info table is written before a file's catalogue has been updated.
@@ -1588,6 +1597,8 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
     }
     vqxdb_fdb_checksum_change_t edges;
     if ((rc = vqxdb_fdb_checksum_range_begin(c, e, from, to, tx.tr, &edges)) != 0) return rc;
+    vqxdb_fdb_checksum_days_t spans;
+    if ((rc = vqxdb_fdb_checksum_spans_begin(c, e, from, to, tx.tr, &spans)) != 0) return rc;
     vqxdb_table_t *desc = descriptor_of(c, e);
     newest_invalidate(desc);
     if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
@@ -1602,6 +1613,7 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
             return rc;
     }
     if ((rc = vqxdb_fdb_checksum_range_end(c, e, from, to, tx.tr, &edges)) != 0) return rc;
+    if ((rc = vqxdb_fdb_checksum_spans_end(c, e, tx.tr, &spans)) != 0) return rc;
     if (!vqxdb_fdb_cache_mode(c) && desc && (rc = table_next_update_id(c, e, tx.tr, desc)) != 0)
         return rc;
     // The delete of the whole database recounts every table once after all deletes.

@@ -224,6 +224,10 @@ int records_store(vqxdb_fdb_t *c, vqxdb_table_t *t, vqxdb_fdb_table_entry_t *e, 
         rc = vqxdb_fdb_checksum_list_span(c, e->type, records, &span_from, &span_to);
         if (rc == 0) rc = vqxdb_fdb_table_get_data_checksum(c, t, span_from, span_to, &invalid, tr);
         if (rc == 0) rc = vqxdb_fdb_checksum_days_merge(days, &invalid);
+        // The newest time of a cache is the server's as listed, so the writers cannot tell
+        // records older than those the day's running sum already holds: it starts again.
+        vqxdb_fdb_table_state_t *s = table_state(t);
+        if (s && span_from <= s->sum_newest) s->sum_valid = 0;
     }
     if (rc == 0) {
         uint32_t n = 0;

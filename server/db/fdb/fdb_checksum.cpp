@@ -448,7 +448,12 @@ int vqxdb_fdb_checksum_range_store(vqxdb_fdb_t *c, const char *name, int type, i
         if (!has_data) continue;
         while (inv && day_at(invalid, inv) < d)
             inv = list_node_next(invalid, inv);
-        if (inv && day_at(invalid, inv) == d) value = kInvalid;
+        if (inv && day_at(invalid, inv) == d) {
+            value = kInvalid;
+            // A day marked invalid must not pass as verified clean from before.
+            vqxdb_fdb_table_state_t *s = table_state(t);
+            if (s && s->verified_day == d) s->verified_valid = 0;
+        }
         rc = vqxdb_fdb_checksum_day_store(c, t, d, static_cast<uint32_t>(value),
                                           static_cast<uint32_t>(value >> 32), tr);
         if (rc != 0) return rc;
@@ -739,6 +744,53 @@ int vqxdb_fdb_checksum_range_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int
     // An edge day may have lost all its records: its row goes before it is finished, or the
     // stale row would be reported forever.
     return rc != 0 ? rc : finish_days(c, e, tr, edges);
+}
+
+int vqxdb_fdb_checksum_spans_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
+                                   int32_t to, isc_tr_handle *tr, vqxdb_fdb_checksum_days_t *days) {
+    days->time.clear();
+    days->was_valid.clear();
+    if ((e->type != 23 && e->type != 30) || !vqxdb_fdb_checksum_applies(c, e->type) ||
+        (from <= 0 && to == INT32_MAX))
+        return 0;
+    list_t records;
+    list_init(&records, true);
+    // Info packs go by their end, which may be 0 (still open) whatever their start: all packs
+    // from `from` on are read, and those ending or beginning in the range taken.
+    int rc = read_records(c, e, from, e->type == 23 ? INT32_MAX : to, &records, tr);
+    std::vector<int32_t> seen;
+    for (list_node_t *n = list_first(&records); rc == 0 && n; n = list_node_next(&records, n)) {
+        int32_t first, last;
+        vqxdb_fdb_record_times(e->type, list_node_data(&records, n), &first, &last);
+        if (e->type == 23 && !(last >= from && last <= to) && !(first >= from && first <= to))
+            continue;
+        if (first < 1 || std::find(seen.begin(), seen.end(), day_of(first)) != seen.end())
+            continue;
+        seen.push_back(day_of(first));
+        uint8_t applies = 0, was_valid = 0;
+        rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), first, &applies,
+                                             &was_valid, tr);
+        if (rc == 0 && applies) {
+            days->time.push_back(first);
+            days->was_valid.push_back(was_valid);
+        }
+    }
+    list_destroy(&records);
+    return rc;
+}
+
+int vqxdb_fdb_checksum_spans_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
+                                 vqxdb_fdb_checksum_days_t *days) {
+    for (size_t i = 0; i < days->time.size(); i++) {
+        int rc = vqxdb_fdb_checksum_day_delete(c, e, days->time[i], tr);
+        if (rc == 0)
+            rc = vqxdb_fdb_checksum_day_finish(c, e->name.c_str(), e->type, days->time[i], tr,
+                                               days->was_valid[i]);
+        if (rc != 0) return rc;
+    }
+    days->time.clear();
+    days->was_valid.clear();
+    return 0;
 }
 
 int vqxdb_fdb_checksum_list_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,

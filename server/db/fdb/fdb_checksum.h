@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/list.h"
 #include "db/fdb/fdb.h"
@@ -78,6 +79,20 @@ int vqxdb_fdb_checksum_range_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
 // After it: the rows of the whole days inside the range are deleted and the edge days finished.
 int vqxdb_fdb_checksum_range_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
                                  int32_t to, isc_tr_handle *tr, vqxdb_fdb_checksum_change_t *edges);
+
+// A range delete of info packs (type 23, deleted by their end) or watering runs (type 30,
+// deleted when they lie inside the range) reaches records that count on days other than its
+// edges, and keeps records on whole days inside it: the days of the records that begin or end
+// in [from, to] are announced before the delete and finished after it (after
+// vqxdb_fdb_checksum_range_end). Nothing for the other types or a delete of the whole table.
+struct vqxdb_fdb_checksum_days_t {
+    std::vector<int32_t> time;
+    std::vector<uint8_t> was_valid;
+};
+int vqxdb_fdb_checksum_spans_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from,
+                                   int32_t to, isc_tr_handle *tr, vqxdb_fdb_checksum_days_t *days);
+int vqxdb_fdb_checksum_spans_end(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
+                                 vqxdb_fdb_checksum_days_t *days);
 
 // The days spanned by a list append or a closing of open periods, and those that verified
 // unclean before the change (stored as invalid after it).

@@ -572,3 +572,70 @@ TEST(FdbFileInfoRecord, FullPathIsNotTerminated) {
 }
 
 } // namespace
+
+// Records fetched for a day the cache already holds newer records of (the server wrote them
+// after its table list was taken) count in that day's stored checksum like any other.
+TEST_F(FdbCache, OlderRecordsFetchedLaterCountInTheirDaysChecksum) {
+    constexpr int32_t day = 1599955200; // 2020-09-13 00:00:00 UTC
+    vqxdb_close(&db);
+    file = (dir.path() / "sums.fdb").string();
+    ASSERT_EQ(open(VQXDB_OPEN_CACHE, 1), 0);
+    ASSERT_EQ(db.checksums, 1);
+    ASSERT_EQ(reload({{17, "texts", "", 1, day + 100, day + 100, 1, 1}}, true), 0);
+    using fdb_test::text_record;
+    ASSERT_EQ(fetch({{17,
+                      "texts",
+                      day + 2000,
+                      day + 3000,
+                      {text_record(day + 2000, "b"), text_record(day + 3000, "c")},
+                      {}}}),
+              0);
+    ASSERT_EQ(fetch({{17, "texts", day + 1000, day + 1999, {text_record(day + 1500, "a")}, {}}}),
+              0);
+    // Verified afresh: the handle's caches of the day go with the close.
+    vqxdb_close(&db);
+    ASSERT_EQ(open(VQXDB_OPEN_CACHE, 1), 0);
+    vqxdb_table_t *t = vqxdb_table_find(&db, 17, "texts");
+    ASSERT_NE(t, nullptr);
+    list_t out, days;
+    list_init(&out, true);
+    list_init(&days, true);
+    EXPECT_EQ(vqxdb_table_read(&db, t, day, day + 86399, &out, &days), 0);
+    EXPECT_EQ(list_count(&out), 3u);
+    EXPECT_EQ(list_count(&days), 0u);
+    list_destroy(&out);
+    list_destroy(&days);
+    EXPECT_EQ(db.broken, 0);
+}
+
+// A day the server reports as changed is stored as invalid and stays reported by every later
+// verifying read, also right after the fetch that stored it.
+TEST_F(FdbCache, DayTheServerReportsStaysReported) {
+    constexpr int32_t day = 1599955200; // 2020-09-13 00:00:00 UTC
+    vqxdb_close(&db);
+    file = (dir.path() / "sums.fdb").string();
+    ASSERT_EQ(open(VQXDB_OPEN_CACHE, 1), 0);
+    ASSERT_EQ(reload({{17, "texts", "", 2, day + 100, day + 200, 1, 1}}, true), 0);
+    using fdb_test::text_record;
+    ASSERT_EQ(fetch({{17,
+                      "texts",
+                      day,
+                      day + 86399,
+                      {text_record(day + 100, "a"), text_record(day + 200, "b")},
+                      {day}}}),
+              0);
+    vqxdb_table_t *t = vqxdb_table_find(&db, 17, "texts");
+    ASSERT_NE(t, nullptr);
+    for (int pass = 0; pass < 2; pass++) {
+        list_t out, days;
+        list_init(&out, true);
+        list_init(&days, true);
+        EXPECT_EQ(vqxdb_table_read(&db, t, day, day + 86399, &out, &days), 0);
+        EXPECT_EQ(list_count(&out), 2u);
+        ASSERT_EQ(list_count(&days), 1u) << pass;
+        EXPECT_EQ(*static_cast<int32_t *>(list_first_data(&days)), day);
+        list_destroy(&out);
+        list_destroy(&days);
+    }
+    EXPECT_EQ(db.broken, 0);
+}

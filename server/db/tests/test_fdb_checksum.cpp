@@ -502,3 +502,74 @@ TEST_F(FdbChecksum, NoteMovedToAnotherDayKeepsBothDaysClean) {
     EXPECT_NE(r[D1], kInvalid);
     EXPECT_NE(r[D2], kInvalid);
 }
+
+// A range delete of info packs (by their end) or watering runs (by start and end) reaches
+// records that count in other days than the edges of the range, and leaves records on whole
+// days inside it: every such day is kept current, so that nothing is reported afterwards.
+TEST_F(FdbChecksum, RangeDeleteOfSpansKeepsEveryDayItTouchesClean) {
+    ASSERT_EQ(open(0, 1), 0);
+    auto run = [](int32_t from, int32_t to, const char *device) {
+        bytes r(100, 0);
+        put32(r, 0, from);
+        put32(r, 4, to);
+        put_text(r, 8, device, 81);
+        r[89] = 1;
+        return r;
+    };
+    struct {
+        const char *what;
+        int type;
+        std::vector<bytes> records;
+        int32_t from, to;
+    } cases[] = {
+        // Begins on D1, ends inside the range: deleted, D1 changes.
+        {"pack ending in the range", 23,
+         {info_pack(1, 1, D1 + 100, D3 + 100), info_pack(2, 1, D1 + 200, D1 + 300)}, D3,
+         D3 + 1000},
+        // Begins on D2 (a whole day of the range), still open: kept, D2 keeps its data.
+        {"open pack on a whole day", 23,
+         {info_pack(1, 1, D2 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300)}, D1 + 1000,
+         D3 + 1000},
+        // A range from the beginning takes the open packs (their end is 0) wherever they begin.
+        {"open pack after a range from 0", 23,
+         {info_pack(1, 1, D3 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300),
+          info_pack(3, 1, D3 + 200, D3 + 300)},
+         0, D1 + 1000},
+        // Begins on D2, ends after the range: kept, D2 keeps its data.
+        {"run beyond the range", 30,
+         {run(D2 + 100, D3 + 5000, "a"), run(D2 + 200, D2 + 300, "b")}, D1 + 1000, D3 + 1000},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = std::string("t") + std::to_string(&c - cases);
+        vqxdb_table_t *t = table(c.type, name.c_str());
+        ASSERT_NE(t, nullptr);
+        for (const bytes &r : c.records)
+            ASSERT_EQ(vqxdb_table_append(&db, t, r.data()), 0);
+        ASSERT_TRUE(verify(t, D1, D3 + 86399).empty());
+        ASSERT_EQ(vqxdb_table_delete_range(&db, t, c.from, c.to), 0);
+        reopen();
+        t = vqxdb_table_find(&db, c.type, name.c_str());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(verify(t, D1, D3 + 86399), std::vector<int32_t>{});
+    }
+}
+
+// A measurement whose write fails after it was taken as the table's newest record is not
+// answered from memory by the next read.
+TEST_F(FdbChecksum, FailedAppendLeavesNoNewestRecordBehind) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *t = table(2, "temp");
+    ASSERT_EQ(append(t, {measurement(D1 + 10, 1)}), 0);
+    // The checksum bookkeeping of the next write fails: as if the table had left the catalogue.
+    auto &entries = ctx()->entries->map;
+    auto ck = entries.find({static_cast<uint8_t>(21), std::string("checksum")});
+    ASSERT_NE(ck, entries.end());
+    vqxdb_fdb_table_entry_t saved = ck->second;
+    entries.erase(ck);
+    EXPECT_EQ(vqxdb_table_append(&db, t, measurement(D1 + 100, 2).data()), 0x20000002);
+    entries.emplace(std::make_pair(saved.type, saved.name), saved);
+    EXPECT_EQ(read_records(&db, t, D1 + 50, D1 + 200, 9).size(), 0u);
+    EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), 1u);
+    EXPECT_EQ(db.broken, 0);
+}
