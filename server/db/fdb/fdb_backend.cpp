@@ -1681,7 +1681,7 @@ int32_t record_i32(const uint8_t *r, size_t off) {
 }
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete
-// also moves the table's update id on. With the record, its days' checksums are kept.
+// also moves the table's update id on. The record's days keep their checksums.
 int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
                        bool next_update_id, const void *record) {
     ISC_STATUS_ARRAY st;
@@ -1698,11 +1698,6 @@ int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::st
     if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
     rc = tx.commit(st);
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
-}
-
-int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
-                       bool next_update_id) {
-    return exec_record_change(c, e, sql, next_update_id, nullptr);
 }
 
 int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {

@@ -247,8 +247,10 @@ int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *
                         isc_tr_handle *caller = nullptr);
 std::string record_text(const uint8_t *r, size_t off, size_t width);
 int32_t record_i32(const uint8_t *r, size_t off);
+// Runs one statement that changes the record (delete or update) in its own transaction, with
+// the checksums of the record's days and the table's counters kept.
 int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
-                       bool next_update_id);
+                       bool next_update_id, const void *record);
 void fdb_close(vqxdb_t *db);
 
 } // namespace vqx::fdb
