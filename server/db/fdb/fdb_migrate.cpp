@@ -477,11 +477,15 @@ int vqxdb_fdb_update_version8(vqxdb_fdb_t *c) {
 namespace {
 
 // A step that adds columns to the tables of some types in one transaction and fills them for
-// the existing rows in a second one: add(n) and fill(n) are the statements for table n.
+// the existing rows in a second one: add(n) and fill(n) are the statements for table n. A run
+// stopped between the two commits leaves the columns in place and the step's number in the
+// file, so columns that exist already (-607) are accepted when the step runs again.
 template <typename Pick, typename Add, typename Fill>
 int add_columns(const step &s, vqxdb_fdb_t *c, Pick pick, Add add, Fill fill) {
     int rc = s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        return pick(e->type) ? exec(c, tr, add(id_of(e))) : 0;
+        if (!pick(e->type)) return 0;
+        int r = exec(c, tr, add(id_of(e)), -607);
+        return r == VQXDB_FDB_E_REFUSED ? 0 : r;
     });
     if (rc != 0) return rc;
     return s.walk(kNoReload, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {

@@ -503,10 +503,39 @@ TEST_F(FdbMigrate, StoppedByProgressTheStepRunsAgainAtTheNextOpen) {
     EXPECT_EQ(std::count(steps.begin(), steps.end(), 11), 0);
 }
 
+TEST_F(FdbMigrate, ColumnsAddedBeforeAnInterruptionAreAcceptedOnTheRerun) {
+    // A step that adds columns commits them before it fills them: interrupted in between, the
+    // file keeps the step's number and the columns, and the next open runs the step again.
+    // interrupted: the state the first commit left (the version 10 layout holds the columns).
+    const struct {
+        int version;
+        const char *interrupted, *unfilled;
+    } cases[] = {
+        {10, "UPDATE table3 SET t_sent=NULL, device_id=NULL;",
+         "SELECT COUNT(*) FROM table3 WHERE t_sent IS NULL OR device_id IS NULL;"},
+        {18, "ALTER TABLE table2 ADD alarm_active_id INTEGER;",
+         "SELECT COUNT(*) FROM table2 WHERE alarm_active_id IS NULL;"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        std::filesystem::remove(file);
+        make(c.version);
+        isql(std::string(c.interrupted) + " COMMIT;");
+        ASSERT_EQ(open(), 0) << trace();
+        EXPECT_EQ(db.broken, 0);
+        EXPECT_EQ(info("version"), "20");
+        vqxdb_close(&db);
+        std::string out = isql(c.unfilled);
+        EXPECT_NE(out.find(" 0"), std::string::npos) << out;
+    }
+}
+
 TEST_F(FdbMigrate, FailingStepStaysVisibleInTheFileAndTheLog) {
-    // A version 17 file whose alarm table has the column step 18 adds: step 18 is refused.
+    // A version 17 file whose alarm table refuses the values step 18 fills in: step 18 fails.
     make(19);
-    isql("UPDATE info SET info_col='17' WHERE key_col='version'; COMMIT;");
+    isql("UPDATE info SET info_col='17' WHERE key_col='version'; UPDATE table2 SET "
+         "alarm_active_id=NULL; COMMIT; ALTER TABLE table2 ADD CONSTRAINT no_ids CHECK "
+         "(alarm_active_id IS NULL); COMMIT;");
     EXPECT_EQ(open(), 0x20000009);
     EXPECT_EQ(db.update_pending, 0);
     vqxdb_close(&db);
