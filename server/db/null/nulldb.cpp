@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/list.h"
@@ -89,13 +90,28 @@ void fill(vqxdb_table_t *t, const packet_entry &e) {
 // Takes over the server's table list. The packet lists the tables in the list's own order
 // (type, then name), so the old list and the packet are merged: a descriptor whose table is
 // still listed stays the same object (callers keep valid pointers) and is updated, one whose
-// table is gone is freed, and a new table gets a new descriptor.
+// table is gone is freed, and a new table gets a new descriptor. The whole packet is read
+// first: one that ends early is refused with the list as it was, since descriptors freed on
+// the way would be lost to callers whose listeners are never called for a refused packet.
 int reload_packet(vqxdb_t *db, pbuf_t *pb) {
     bool checksums = false;
     uint32_t n = 0;
     int rc = pbuf_get_bool(pb, &checksums);
     if (rc == 0) rc = pbuf_get_u32(pb, &n);
     if (rc != 0) return rc;
+    std::vector<packet_entry> entries;
+    for (uint32_t i = 0; i < n; i++) {
+        packet_entry e;
+        uint32_t type = 0;
+        rc = pbuf_get_u32(pb, &type);
+        if (rc == 0) rc = get_text(pb, &e.name);
+        if (rc == 0) rc = read_entry_rest(pb, &e);
+        if (rc != 0) return rc;
+        e.type = static_cast<int32_t>(type);
+        if (e.name.size() > VQXDB_NAME_MAX) e.name.resize(VQXDB_NAME_MAX);
+        if (e.info.size() > VQXDB_INFO_MAX) e.info.resize(VQXDB_INFO_MAX);
+        entries.push_back(std::move(e));
+    }
     db->checksums = checksums ? 1 : 0;
 
     std::vector<vqxdb_table_t *> old;
@@ -108,15 +124,7 @@ int reload_packet(vqxdb_t *db, pbuf_t *pb) {
     for (uint32_t i = 0; i < n; i++) {
         int percent = static_cast<int>(static_cast<uint64_t>(i) * 100 / n);
         vqxdb_report_progress(db, 2000, 4, &percent);
-        packet_entry e;
-        uint32_t type = 0;
-        rc = pbuf_get_u32(pb, &type);
-        if (rc == 0) rc = get_text(pb, &e.name);
-        if (rc == 0) rc = read_entry_rest(pb, &e);
-        if (rc != 0) return rc;
-        e.type = static_cast<int32_t>(type);
-        if (e.name.size() > VQXDB_NAME_MAX) e.name.resize(VQXDB_NAME_MAX);
-        if (e.info.size() > VQXDB_INFO_MAX) e.info.resize(VQXDB_INFO_MAX);
+        const packet_entry &e = entries[i];
 
         // Descriptors that sort before the entry belong to tables the server no longer has.
         while (next < old.size() && compare_key(old[next], e.type, e.name) < 0)

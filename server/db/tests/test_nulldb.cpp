@@ -236,6 +236,30 @@ TEST_F(NullDb, DamagedPacketsAreRefusedWithoutHarm) {
     EXPECT_EQ(db.opened, 1);
 }
 
+TEST_F(NullDb, PacketEndingEarlyLeavesTheListAsItWas) {
+    ASSERT_EQ(reload(true, {{2, "a", kInfo, 1, 100, 200, 1, 1},
+                            {2, "b", kInfo, 1, 100, 200, 2, 1},
+                            {2, "c", kInfo, 1, 100, 200, 3, 1}}),
+              0);
+    vqxdb_table_t *a = vqxdb_table_find(&db, 2, "a");
+    ASSERT_NE(a, nullptr);
+    // The server dropped "b", but its list breaks off inside the entry after "c": nothing of it
+    // may be taken over, or "b" would be freed behind the back of listeners never told.
+    make_packet(&pb, false,
+                {{2, "a", kInfo, 9, 100, 900, 1, 2},
+                 {2, "c", kInfo, 9, 100, 900, 3, 2},
+                 {2, "d", kInfo, 9, 100, 900, 4, 2}});
+    std::vector<uint8_t> cut(pb.data, pb.data + pb.length - 3);
+    ASSERT_EQ(pbuf_assign(&pb, cut.data(), static_cast<uint32_t>(cut.size())), 0);
+    EXPECT_EQ(vqxdb_reload(&db, &pb), 13);
+    EXPECT_EQ(names(), (std::vector<std::string>{"2:a", "2:b", "2:c"}));
+    EXPECT_EQ(vqxdb_table_find(&db, 2, "a"), a);
+    EXPECT_EQ(a->rec_count, 1);
+    EXPECT_EQ(a->t_max, 200);
+    EXPECT_EQ(db.checksums, 1);
+    EXPECT_EQ(notified, 1);
+}
+
 TEST_F(NullDb, WritesAreDroppedAndReadsAreNotImplemented) {
     ASSERT_EQ(reload(false, {{2, "temp", kInfo, 10, 1000, 2000, 7, 55},
                              {13, "events", "", 1, 100, 200, 3, 1}}),
