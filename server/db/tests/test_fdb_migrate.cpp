@@ -368,8 +368,7 @@ TEST_F(FdbMigrate, CatalogueColumnsThatExistAlreadyAreAccepted) {
 }
 
 TEST_F(FdbMigrate, ChecksumStepRunsWhenTheFileKeepsChecksums) {
-    // With the checksum routines in place step 14 stores the day rows of every table with data;
-    // here only the step's own course is checked.
+    // Step 14 stores the day rows of every table with data; they verify clean afterwards.
     make(12);
     isql("UPDATE info SET info_col='1' WHERE key_col='checksum_enable'; COMMIT;");
     ASSERT_EQ(open(), 0) << trace();
@@ -377,6 +376,17 @@ TEST_F(FdbMigrate, ChecksumStepRunsWhenTheFileKeepsChecksums) {
     std::string t = trace();
     EXPECT_NE(t.find("update_version14 done"), std::string::npos);
     EXPECT_EQ(t.find("update_version14 error"), std::string::npos);
+    EXPECT_GT(read_all(&db, 21, "checksum").size(), 0u);
+    vqxdb_table_t *temp = vqxdb_table_find(&db, 2, "temp");
+    ASSERT_NE(temp, nullptr);
+    list_t out, days;
+    list_init(&out, true);
+    list_init(&days, true);
+    EXPECT_EQ(vqxdb_table_read(&db, temp, 1, 2147483646, &out, &days), 0);
+    EXPECT_EQ(list_count(&out), 3u);
+    EXPECT_EQ(list_count(&days), 0u);
+    list_destroy(&out);
+    list_destroy(&days);
     // Step 19 stores the open's default (0 here); the handle keeps what it read.
     EXPECT_EQ(info("checksum_enable"), "0");
     EXPECT_EQ(db.checksums, 1);
