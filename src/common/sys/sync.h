@@ -141,5 +141,30 @@ class thread {
     sys_thread_t rec_;
 };
 
+// Holds a sys_mutex_t for a scope. The lock's result is kept, never thrown: a guard whose
+// lock failed holds nothing (held() is false, result() the code) and its destructor does
+// nothing. release() ends the hold early and reports the unlock's result; a destructor
+// cannot report one, so a caller that must log an unlock failure calls release().
+class mutex_guard {
+  public:
+    explicit mutex_guard(sys_mutex_t *m) : m_(m), rc_(sys_mutex_lock(m)) {}
+    ~mutex_guard() { release(); }
+    mutex_guard(const mutex_guard &) = delete;
+    mutex_guard &operator=(const mutex_guard &) = delete;
+
+    bool held() const { return m_ != nullptr && rc_ == 0; }
+    int result() const { return rc_; }
+    int release() {
+        if (!held()) return 0;
+        sys_mutex_t *m = m_;
+        m_ = nullptr;
+        return sys_mutex_unlock(m);
+    }
+
+  private:
+    sys_mutex_t *m_;
+    int rc_;
+};
+
 } // namespace sys
 #endif
