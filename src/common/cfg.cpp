@@ -218,10 +218,10 @@ int value_store(cfg_node_t *node, const char *key, const char *text) {
     return 0;
 }
 
-// A key must survive the text form: an empty key would vanish and one holding a line break
-// would split its line.
+// A key must survive the text form: an empty key would vanish, one holding a line break
+// would split its line, and one starting with '/' would be read back as a section line.
 bool setter_arguments_ok(const char *key, const char *text) {
-    if (!key || !text || !*key) return false;
+    if (!key || !text || !*key || *key == '/') return false;
     if (strpbrk(key, "\r\n")) return false;
     return strlen(key) <= CFG_TEXT_MAX && strlen(text) <= CFG_TEXT_MAX;
 }
@@ -315,11 +315,24 @@ class text_writer {
         length_ += n;
     }
 
+    // "/" + name for each level. A closing quote ends a token, so when any name needs quotes
+    // the whole path after the leading '/' goes between one pair of them: /"a b/c".
     void section_path(const cfg_node_t *node) {
-        if (!node->parent) return;
-        section_path(node->parent);
+        bool quote = false;
+        for (const cfg_node_t *n = node; n->parent; n = n->parent)
+            quote = quote || needs_quotes(n->name);
         put('/');
-        put(node->name, strlen(node->name));
+        if (quote) put('"');
+        path_names(node, quote);
+        if (quote) put('"');
+    }
+
+    void path_names(const cfg_node_t *node, bool quote) {
+        if (node->parent->parent) {
+            path_names(node->parent, quote);
+            put('/');
+        }
+        escaped(node->name, quote, false);
     }
 
     // Quotes go around a text that the reader would otherwise split or unescape; CR and LF
@@ -327,6 +340,12 @@ class text_writer {
     void quoted(const char *text, bool encode_breaks) {
         bool quote = needs_quotes(text);
         if (quote) put('"');
+        escaped(text, quote, encode_breaks);
+        if (quote) put('"');
+    }
+
+    // Inside quotes a backslash goes before each backslash, double quote and '#'.
+    void escaped(const char *text, bool quote, bool encode_breaks) {
         const char *run = text;
         for (const char *p = text; *p; ++p) {
             char c = *p;
@@ -343,7 +362,6 @@ class text_writer {
             }
         }
         put(run, strlen(run));
-        if (quote) put('"');
     }
 
     char *out_;

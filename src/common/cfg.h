@@ -14,6 +14,7 @@
 // Text format, one item per line (LF, CR or both end a line):
 //   /dev/3                  a section line: the following values belong to section dev/3
 //   key value               a value line; either token may be "quoted" with \" \\ \# escapes
+//   /"a b/c"                a section line whose names need quotes: quoted after the '/'
 //   # comment               anything after '#' outside quotes is ignored
 // A CR or LF inside a value is written as _@lr / _@nl, and every value stored (parsed or
 // set) has those sequences turned back into line breaks.
@@ -107,8 +108,9 @@ const char *cfg_get_string(const cfg_node_t *tree, const cfg_node_t *node, const
                            const char *def);
 
 // Sets key to text in node (the root when NULL), replacing an entry with the same key, and
-// marks the tree modified. 87 for a missing argument, an empty key or one holding a line
-// break, or a key or text of more than CFG_TEXT_MAX characters; 8 when memory runs out.
+// marks the tree modified. 87 for a missing argument, an empty key, one starting with '/' or
+// holding a line break (the text form could not carry it back), or a key or text of more
+// than CFG_TEXT_MAX characters; 8 when memory runs out.
 int cfg_set_string(cfg_node_t *tree, cfg_node_t *node, const char *key, const char *text);
 // As cfg_set_string in the section of path, created when missing; the refusals give
 // 0x20000003 instead of 87.

@@ -159,7 +159,7 @@ TEST_F(CfgTest, SettersRefuseTextsAtTheLimit) {
     EXPECT_EQ(cfg_find_node(&tree, nullptr, "s"), nullptr); // a refused set creates nothing
 
     // Keys the text form could not carry back.
-    for (const char *key : {"", "a\nb", "a\rb"}) {
+    for (const char *key : {"", "a\nb", "a\rb", "/x", "/"}) {
         EXPECT_EQ(cfg_set_string(&tree, nullptr, key, "v"), SYS_ERROR_INVALID_PARAMETER);
         EXPECT_EQ(cfg_set_string_at(&tree, "s", key, "v"), SYS_E_SYSTEM);
     }
@@ -353,6 +353,91 @@ TEST_F(CfgTest, WritesSectionsDepthFirstInNaturalOrder) {
     EXPECT_EQ(text(), expected);
     EXPECT_NE(cfg_find_node(&tree, nullptr, "dev2/empty"), nullptr);
     EXPECT_NE(cfg_find_node(&tree, nullptr, "only/children"), nullptr);
+}
+
+// The tree as a list: one entry per section ("/" before each name) and one per value
+// ("path key=value"), walked through the tree itself rather than the writer under test.
+void shape_of(const cfg_node_t *tree, const cfg_node_t *node, const std::string &path,
+              std::vector<std::string> *out) {
+    out->push_back(path);
+    if (node->values) {
+        avl_traverser trav;
+        avl_t_init(&trav, node->values);
+        while (auto *v = static_cast<const cfg_value_t *>(avl_t_next(&trav)))
+            out->push_back(path + " " + v->key + "=" + v->value);
+    }
+    cfg_iter_t it;
+    cfg_node_children_begin(tree, node, &it);
+    while (auto *child = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it)))
+        shape_of(tree, child, path + "/" + child->name, out);
+}
+
+std::vector<std::string> shape(const cfg_node_t *tree) {
+    std::vector<std::string> out;
+    shape_of(tree, tree, "", &out);
+    return out;
+}
+
+TEST_F(CfgTest, SectionNamesSurviveTheTextForm) {
+    struct {
+        const char *path; // the section, made through the API
+        const char *line; // its section line
+    } cases[] = {
+        {"dev/3", "/dev/3"}, // plain names stay unquoted, as files already written have them
+        {"a b", "/\"a b\""},
+        {"a#b", "/\"a\\#b\""},
+        {"a\"b", "/\"a\\\"b\""},
+        {"a\\b", "/\"a\\\\b\""},
+        {"tab\tx", "/\"tab\tx\""},
+        {"#", "/\"\\#\""},
+        {"x/a b/c", "/\"x/a b/c\""}, // one pair of quotes around the whole path
+        {"a_@nlb", "/a_@nlb"},         // names are never decoded
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        cfg_clear(&tree);
+        // A neighbour whose name is the start of the case's: values must not move into it.
+        ASSERT_EQ(cfg_set_string_at(&tree, "a", "k", "neighbour"), 0);
+        ASSERT_EQ(cfg_set_string_at(&tree, c.path, "k", "v"), 0);
+        std::vector<std::string> before = shape(&tree);
+        std::string written = text();
+        EXPECT_NE(written.find(std::string(c.line) + "\nk v\n"), std::string::npos) << written;
+
+        // tree -> text -> tree -> text -> tree: the same tree and the same text each time.
+        ASSERT_EQ(parse(written), 0);
+        EXPECT_EQ(shape(&tree), before);
+        EXPECT_STREQ(cfg_get_value_at(&tree, "a", "k"), "neighbour");
+        std::string again = text();
+        EXPECT_EQ(again, written);
+        ASSERT_EQ(parse(again), 0);
+        EXPECT_EQ(shape(&tree), before);
+    }
+}
+
+// Texts as a client or a hand edit may give them: reading, writing and reading again gives
+// the same tree as the first reading.
+TEST_F(CfgTest, TextTreeTextTreeGivesTheSameTree) {
+    const char *inputs[] = {
+        "/\"a b\"\nk 1\n/a\nk 2\n",
+        "/a\\ b\nk 1\n",
+        "/\"a#b\"\nk 1\n/a#b\nk 2\n",
+        "/\"x\\\"y\" trailing words\nk 1\n",
+        "/p/\"q r\"/s\nk 1\n", // the quote ends the token: section "p/q r"
+        "/\"q\\\\\"\n/\"\t\"\n",
+        "r 1\n/\"/lead/ing\"\n\"#k\" \"#v\"\n/\nr2 2\n",
+        "\"/not a key\" v\n",
+        "k a_@lrb\n/\"s_@nl\"\nk \"x y\"\n",
+        "//\"a b\"//c//\nk v\n",
+    };
+    for (const char *input : inputs) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(parse(input), 0);
+        std::vector<std::string> first = shape(&tree);
+        std::string written = text();
+        ASSERT_EQ(parse(written), 0) << written;
+        EXPECT_EQ(shape(&tree), first) << written;
+        EXPECT_EQ(text(), written);
+    }
 }
 
 TEST_F(CfgTest, ParsesLinesAsTheReaderSeesThem) {
