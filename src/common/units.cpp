@@ -1,6 +1,7 @@
 #include "common/units.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 
@@ -381,5 +382,9 @@ int wind_chill(int t_tenths, unsigned speed_tenths) {
     double v = speed_tenths * 3.6 / 10; // km/h
     double v16 = std::pow(v, 0.16);
     double w = 13.12 + 0.6215 * t - 11.37 * v16 + 0.3965 * t * v16;
-    return static_cast<int>(w >= 0 ? (w + 0.05) * 10 : (w - 0.05) * 10);
+    double tenths = w >= 0 ? (w + 0.05) * 10 : (w - 0.05) * 10;
+    // Extreme inputs give results beyond an int, whose conversion would be undefined.
+    if (tenths >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (tenths <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(tenths);
 }

@@ -75,5 +75,5 @@ void humidity_derived_values(int t_tenths, int rh_tenths, int *dew_point, double
                              double *enthalpy);
 
 // Wind chill in tenths of °C from a temperature in tenths of °C and a wind speed in tenths of
-// m/s, rounded half away from zero.
+// m/s, rounded half away from zero; a result beyond an int gives INT_MAX or INT_MIN.
 int wind_chill(int t_tenths, unsigned speed_tenths);

@@ -192,4 +192,22 @@ TEST(WindChill, RoundsHalfAwayFromZeroInTenths) {
         EXPECT_EQ(wind_chill(c.t, c.v), c.expected) << c.t << " " << c.v;
 }
 
+TEST(WindChill, ResultsBeyondAnIntAreClamped) {
+    const struct {
+        int t;
+        unsigned v;
+        int expected;
+    } cases[] = {
+        {INT_MAX, UINT_MAX, INT_MAX},
+        {INT_MIN, UINT_MAX, INT_MIN},
+        {200000000, 4000000000u, INT_MAX},
+        {-200000000, 4000000000u, INT_MIN},
+        // The formula itself is not limited: large inputs that fit stay exact.
+        {INT_MAX, 0, 1334661218},
+        {INT_MIN, 0, -1334660956},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wind_chill(c.t, c.v), c.expected) << c.t << " " << c.v;
+}
+
 } // namespace
