@@ -48,6 +48,7 @@ constexpr status_entry k_status_texts[] = {
     {VQXS_E_IO, "I/O error"},
     {VQXS_E_VQXC_DATA, "vqxc data error"},
     {VQXS_E_PROXY, "proxy communication error"},
+    {VQXS_E_LOCKED, "server locked"},
     {VQXS_E_CANCELLED, "operation cancelled"},
     {VQXS_E_INVALID_DEVICE, "invalid device"},
     {VQXS_E_SQL, "SQL database access error"},
@@ -59,6 +60,7 @@ constexpr status_entry k_status_texts[] = {
     {VQXS_E_LOGIN, "login failure"},
     {VQXS_E_CPP_EXCEPTION, "unknown C++ exception"},
     {VQXS_E_RUNTIME, "runtime error"},
+    {0x3000002e, "TLS not supported"}, // the answer of the text command "tls"
 };
 
 // The log message holds at most this many characters; the record's text SYS_ERROR_TEXT_SIZE-1.

@@ -51,7 +51,7 @@ struct cfg_node_t;
 #define VQXS_E_IO 0x3000001b
 #define VQXS_E_VQXC_DATA 0x3000001c // also: invalid request data
 #define VQXS_E_PROXY 0x3000001d
-// The server lock is taken; also the status with which stopped engine threads end. No text.
+// The server lock is taken; also the status with which stopped engine threads end.
 #define VQXS_E_LOCKED 0x30000020
 #define VQXS_E_CANCELLED 0x30000021
 #define VQXS_E_INVALID_DEVICE 0x30000022

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -62,9 +64,10 @@ TEST(StatusText, TableAndUnknownCodes) {
         {0x30000021, "operation cancelled"},
         {0x30000029, "server busy"},
         {0x3000002d, "runtime error"},
-        {0x30000020, "unknown status code 805306400/0x30000020"},
+        {0x30000020, "server locked"},
+        {0x3000002e, "TLS not supported"},
         {0x30000026, "unknown status code 805306406/0x30000026"},
-        {0x3000002e, "unknown status code 805306414/0x3000002E"},
+        {0x3000002f, "unknown status code 805306415/0x3000002F"},
         {0, "unknown status code 0/0x0"},
     };
     for (const auto &c : cases) {
@@ -73,7 +76,34 @@ TEST(StatusText, TableAndUnknownCodes) {
         vqxs_status_describe(c.code, buf, sizeof buf);
         EXPECT_STREQ(buf, c.text);
     }
-    EXPECT_EQ(vqxs_status_text(0x30000020), nullptr);
+    EXPECT_EQ(vqxs_status_text(0x30000026), nullptr);
+}
+
+// Every status code written in the engine's sources (the VQXS_E_* definitions and any code
+// a module keeps to itself) has a text: a log line never says "unknown status code" for a
+// status the engine produced.
+TEST(StatusText, EveryCodeTheEngineProducesHasAText) {
+    const fs::path server = fs::path(VQX_TEST_DATA_DIR).parent_path().parent_path().parent_path();
+    ASSERT_TRUE(fs::exists(server / "core" / "status.h")) << server;
+    const std::regex literal("0x3000[0-9a-fA-F]{4}");
+    std::set<long> codes;
+    for (const auto &entry : fs::recursive_directory_iterator(server)) {
+        const fs::path &p = entry.path();
+        if (!entry.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h"))
+            continue;
+        if (p.string().find("/tests/") != std::string::npos) continue;
+        std::string text = read_file(p);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), literal);
+             it != std::sregex_iterator(); ++it) {
+            long code = std::stol(it->str(), nullptr, 16);
+            if (code != SYS_E_APPLICATION) codes.insert(code); // the family's base
+        }
+    }
+    // status.h alone defines some forty codes; far fewer means the scan went wrong.
+    EXPECT_GE(codes.size(), 40u);
+    for (long code : codes)
+        EXPECT_NE(vqxs_status_text(static_cast<int>(code)), nullptr)
+            << "0x" << std::hex << code << " has no text";
 }
 
 class ReporterTest : public ::testing::Test {
