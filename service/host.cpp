@@ -1,17 +1,26 @@
 #include "host.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -60,7 +69,8 @@ std::string trim_dir(const char *dir) {
     return d;
 }
 
-int engine_start(const vqxdnt_engine_t *engine, int layout, const char *base, bool restartable) {
+int engine_start(const vqxdnt_engine_t *engine, int layout, const char *base, bool restartable,
+                 const vqxs_host_sink_t *sink = nullptr) {
     vqxdnt_paths_t paths;
     int rc = vqxdnt_paths_build(&paths, layout, base);
     if (rc != 0) return rc;
@@ -72,7 +82,7 @@ int engine_start(const vqxdnt_engine_t *engine, int layout, const char *base, bo
     // Also in the console: the engine serves clients as a network server.
     params.service = 1;
     vqxs_handle_t handle = nullptr;
-    if (engine->open(&handle, nullptr, &params, nullptr) != 0) return VQXDNT_E_NOT_ACTIVE;
+    if (engine->open(&handle, sink, &params, nullptr) != 0) return VQXDNT_E_NOT_ACTIVE;
     g_engine = handle;
     return 0;
 }
@@ -117,7 +127,221 @@ bool command_is(const char *arg, const char *word) {
     return strcmp(arg, word) == 0;
 }
 
+// ---- Listening sockets ---------------------------------------------------------------------
+
+struct listener {
+    int kind; // 0 TCP, 1 Unix
+    unsigned port;
+    std::string text;
+};
+
+// The inodes of the sockets among the process's descriptors.
+std::set<unsigned long> socket_inodes(const std::string &proc) {
+    std::set<unsigned long> inodes;
+    std::string dir = proc + "/fd";
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr) return inodes;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::string fd_path = dir + "/" + e->d_name;
+        char link[64];
+        ssize_t n = readlink(fd_path.c_str(), link, sizeof link - 1);
+        if (n <= 0) continue;
+        link[n] = '\0';
+        unsigned long inode = 0;
+        if (sscanf(link, "socket:[%lu]", &inode) == 1) inodes.insert(inode);
+    }
+    closedir(d);
+    return inodes;
+}
+
+// Rows of /proc/net/tcp and tcp6 in the LISTEN state (0A) whose inode is one of ours. The
+// address is written as 32-bit words in the machine's byte order.
+void tcp_listeners(const std::string &table, bool v6, const std::set<unsigned long> &inodes,
+                   std::vector<listener> *out) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // the heading
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        unsigned long inode = 0;
+        if (!(f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode))
+            continue;
+        if (state != "0A" || inodes.count(inode) == 0) continue;
+        size_t colon = local.find(':');
+        size_t words = v6 ? 4 : 1;
+        if (colon != words * 8) continue;
+        unsigned char address[16];
+        for (size_t i = 0; i < words; ++i) {
+            uint32_t word =
+                static_cast<uint32_t>(strtoul(local.substr(i * 8, 8).c_str(), nullptr, 16));
+            memcpy(address + 4 * i, &word, sizeof word);
+        }
+        char text[INET6_ADDRSTRLEN];
+        if (inet_ntop(v6 ? AF_INET6 : AF_INET, address, text, sizeof text) == nullptr) continue;
+        unsigned port = static_cast<unsigned>(strtoul(local.c_str() + colon + 1, nullptr, 16));
+        std::string host = v6 ? "[" + std::string(text) + "]" : std::string(text);
+        out->push_back({0, port, host + ":" + std::to_string(port)});
+    }
+}
+
+// Rows of /proc/net/unix that accept connections (__SO_ACCEPTCON) on a stream socket with a
+// name; an abstract name starts with '@'.
+void unix_listeners(const std::string &table, const std::set<unsigned long> &inodes,
+                    std::vector<listener> *out) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string slot, refs, protocol, flags, type, state, path;
+        unsigned long inode = 0;
+        if (!(f >> slot >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+        if ((strtoul(flags.c_str(), nullptr, 16) & 0x10000ul) == 0 || type != "0001") continue;
+        if (inodes.count(inode) == 0) continue;
+        out->push_back({1, 0, "unix:" + path});
+    }
+}
+
+// ---- Console -------------------------------------------------------------------------------
+
+// One line on standard output, at once: the output may be a pipe.
+__attribute__((format(printf, 1, 2))) void say(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    fputs("vqxdnt: ", stdout);
+    vfprintf(stdout, fmt, ap);
+    fputc('\n', stdout);
+    fflush(stdout);
+    va_end(ap);
+}
+
+std::string joined(const std::vector<std::string> &items, const char *separator) {
+    std::string out;
+    for (const std::string &item : items)
+        out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+// The files the engine names while it opens; the first log is its main log.
+struct console_files {
+    std::string log;
+};
+
+std::string event_text(uint32_t length, const void *data) {
+    if (data == nullptr || length == 0) return std::string();
+    const char *text = static_cast<const char *>(data);
+    return std::string(text, strnlen(text, length));
+}
+
+int console_event(void *user_data, int kind, int event, uint32_t length, const void *data) {
+    auto *files = static_cast<console_files *>(user_data);
+    if (kind != VQXS_HOST_EVENT_KIND) return 0;
+    switch (event) {
+    case VQXS_EVENT_CONFIG_READ:
+        say("configuration %s", event_text(length, data).c_str());
+        break;
+    case VQXS_EVENT_LOG_OPEN: {
+        std::string path = event_text(length, data);
+        if (files->log.empty()) {
+            files->log = path;
+            say("log %s (the full record of the run)", path.c_str());
+        } else {
+            say("debug log %s", path.c_str());
+        }
+        break;
+    }
+    case VQXS_EVENT_DB_OPEN:
+        say("main database %s", event_text(length, data).c_str());
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// Reads the whole lock file through its descriptor.
+std::string read_lock(int fd) {
+    std::string text;
+    char buf[512];
+    off_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+void write_lock(int fd, const std::string &text) {
+    if (ftruncate(fd, 0) != 0) return;
+    ssize_t n = pwrite(fd, text.data(), text.size(), 0);
+    (void)n; // the file only informs; the lock itself is the flock
+}
+
+// Takes the folder's console lock: 0 with the descriptor in *fd (-1 when the file cannot be
+// made, as in a folder without write access: the engine then reports what it cannot write);
+// VQXDNT_E_ALREADY_RUNNING with the holder's pid and addresses.
+int console_lock(const std::string &dir, int *fd, std::string *pid, std::string *addresses) {
+    *fd = -1;
+    std::string path = dir + "/" VQXDNT_CONSOLE_LOCK;
+    int lock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0) return 0;
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        std::istringstream text(read_lock(lock));
+        std::getline(text, *pid);
+        std::getline(text, *addresses);
+        close(lock);
+        return VQXDNT_E_ALREADY_RUNNING;
+    }
+    write_lock(lock, std::to_string(getpid()) + "\n");
+    *fd = lock;
+    return 0;
+}
+
+// The engine's last error, its line breaks as indented lines.
+void print_start_failure(const vqxdnt_engine_t *engine, int rc, const console_files &files) {
+    const char *text = nullptr;
+    if (rc == VQXDNT_E_NOT_ACTIVE && engine->get_error != nullptr)
+        engine->get_error(nullptr, nullptr, nullptr, &text);
+    std::string reason = text != nullptr && text[0] != '\0' ? text : vqxdnt_error_text(rc);
+    std::string shown;
+    for (char c : reason) {
+        if (c == '\r') continue;
+        shown += c;
+        if (c == '\n') shown += "  ";
+    }
+    fprintf(stderr, "vqxdnt: the server did not start: %s\n", shown.c_str());
+    if (!files.log.empty()) fprintf(stderr, "vqxdnt: more in the log %s\n", files.log.c_str());
+}
+
 } // namespace
+
+int vqxdnt_listening(pid_t pid, std::vector<std::string> *out) {
+    if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    out->clear();
+    std::string proc = pid == 0 ? std::string("/proc/self") : "/proc/" + std::to_string(pid);
+    try {
+        std::set<unsigned long> inodes = socket_inodes(proc);
+        std::vector<listener> found;
+        if (!inodes.empty()) {
+            tcp_listeners(proc + "/net/tcp", false, inodes, &found);
+            tcp_listeners(proc + "/net/tcp6", true, inodes, &found);
+            unix_listeners(proc + "/net/unix", inodes, &found);
+        }
+        std::stable_sort(found.begin(), found.end(), [](const listener &a, const listener &b) {
+            return a.kind != b.kind ? a.kind < b.kind : a.port < b.port;
+        });
+        for (const listener &l : found)
+            out->push_back(l.text);
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return 0;
+}
 
 int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base) {
     bool has_base = base != nullptr && base[0] != '\0';
@@ -165,14 +389,25 @@ void vqxdnt_usage(FILE *out, const char *program_name) {
     else
         snprintf(version, sizeof version, "%u.%u.%u", VQXS_VERSION_MAJOR, VQXS_VERSION_MINOR,
                  VQXS_VERSION_PATCH);
-    fprintf(out, "vqxd - usluga systemowa WinNT, VQX %s\n\n", version);
+    fprintf(out, "vqxdnt - host of the VQX server, VQX %s\n\n", version);
     fprintf(out,
-            "Wywolanie: %s [opcje]\n\nWywolanie bez opcji zarezerwowane jest dla menedzera "
-            "uslug.\nDostepne opcje:\n\n  install [<dir>] - zainstaluj jako usluge systemowa,\n"
-            "          opcjonalnie uzyj <dir> jako katalog instalacyjny\n  remove - usun z "
-            "systemu usluge systemowa\n  start - wystartuj usluge systemowa\n  stop - zatrzymaj "
-            "usluge systemowa\n  console - uruchom bezposrednio w oknie konsoli\n  help - pokaz "
-            "informacje o opcjach wywolania\n",
+            "Usage: %s [command]\n\n"
+            "Without a command the program is the system service \"" VQXDNT_SERVICE_NAME "\" and "
+            "expects to be\nstarted by its service manager: systemd, or where systemd is not "
+            "running the\nhost's own fallback manager (the start command below).\n\n"
+            "Commands:\n"
+            "  install [<dir>]  install the service: a systemd unit, or the fallback manager's\n"
+            "                   record (which does not start it when the machine boots); with\n"
+            "                   <dir> the service keeps its files in etc/, log/, data/, ... of\n"
+            "                   <dir>, otherwise in " VQXDNT_DEFAULT_ETC_DIR ", " VQXDNT_DEFAULT_LOG_DIR
+            " and " VQXDNT_DEFAULT_DATA_ROOT "\n"
+            "  remove           stop the service and remove it\n"
+            "  start            start the service and wait until it runs\n"
+            "  stop             stop the service and wait until it has stopped\n"
+            "  console          run the server in this terminal until Ctrl+C, with its\n"
+            "                   configuration (vqxs.cfg), data and log (vqxs.log) in the\n"
+            "                   program's folder\n"
+            "  help, --help     show this text\n",
             program_name);
 }
 
@@ -238,17 +473,42 @@ int vqxdnt_service_main(const vqxdnt_engine_t *engine, const vqxdnt_reporter_t *
 }
 
 int vqxdnt_console(const vqxdnt_engine_t *engine, const char *program_dir, int stop_fd) {
-    int rc = engine_start(engine, VQXDNT_LAYOUT_CONSOLE, program_dir, false);
+    std::string dir = trim_dir(program_dir);
+    int lock = -1;
+    std::string holder, addresses;
+    if (console_lock(dir, &lock, &holder, &addresses) != 0) {
+        std::istringstream words(addresses);
+        std::vector<std::string> list;
+        for (std::string w; words >> w;)
+            list.push_back(w);
+        std::string state =
+            list.empty() ? std::string("still starting") : "listening on " + joined(list, ", ");
+        fprintf(stderr, "vqxdnt: a server already runs in %s (pid %s, %s); it was left alone\n",
+                dir.c_str(), holder.empty() ? "unknown" : holder.c_str(), state.c_str());
+        return VQXDNT_E_ALREADY_RUNNING;
+    }
+
+    say("starting the server in %s (pid %ld)", dir.c_str(), static_cast<long>(getpid()));
+    console_files files;
+    vqxs_host_sink_t sink{console_event, &files};
+    int rc = engine_start(engine, VQXDNT_LAYOUT_CONSOLE, program_dir, false, &sink);
     if (rc != 0) {
-        const char *text = nullptr;
-        if (rc == VQXDNT_E_NOT_ACTIVE && engine->get_error != nullptr)
-            engine->get_error(nullptr, nullptr, nullptr, &text);
-        if (text != nullptr && text[0] != '\0')
-            fprintf(stderr, "%s\n", text);
-        else
-            print_error(rc);
+        print_start_failure(engine, rc, files);
+        if (lock >= 0) {
+            write_lock(lock, "");
+            close(lock);
+        }
         return rc;
     }
+    // The engine has opened every access point when its open returns.
+    std::vector<std::string> listening;
+    vqxdnt_listening(0, &listening);
+    if (lock >= 0) write_lock(lock, std::to_string(getpid()) + "\n" + joined(listening, " ") + "\n");
+    if (listening.empty())
+        say("running, on no network address; Ctrl+C stops it");
+    else
+        say("running, listening on %s; Ctrl+C stops it", joined(listening, ", ").c_str());
+
     for (;;) {
         pollfd fd = {stop_fd, POLLIN, 0};
         int n = poll(&fd, 1, -1);
@@ -256,7 +516,13 @@ int vqxdnt_console(const vqxdnt_engine_t *engine, const char *program_dir, int s
         if (n != 0) break;
     }
     read_stop(stop_fd);
+    say("stopping");
     engine_stop(engine);
+    say("stopped");
+    if (lock >= 0) {
+        write_lock(lock, "");
+        close(lock);
+    }
     return 0;
 }
 
@@ -289,13 +555,13 @@ int vqxdnt_main(int argc, char **argv, const vqxdnt_engine_t *engine) {
 
     const char *cmd = argv[1];
     bool install = command_is(cmd, "install") && (argc == 2 || argc == 3);
+    if (argc == 2 && (command_is(cmd, "help") || command_is(cmd, "--help"))) {
+        vqxdnt_usage(stdout, name);
+        return 0;
+    }
     if (argc != 2 && !install) {
         vqxdnt_usage(stderr, name);
         return 1;
-    }
-    if (command_is(cmd, "help")) {
-        vqxdnt_usage(stderr, name);
-        return 0;
     }
     if (command_is(cmd, "console")) {
         std::string program;

@@ -1,6 +1,9 @@
 // The service host vqxdnt: its command line, the 15 paths it opens the engine with, the run
 // as a service (until the manager's stop, reopening the engine when the engine asks for it)
-// and the run in a console (until Ctrl+C).
+// and the run in a console (until Ctrl+C). The console tells on standard output what the
+// engine's log records in full: the start with its files, the addresses it listens on, and
+// the stop; a failure goes to standard error. One console runs per folder: it holds an flock
+// on VQXDNT_CONSOLE_LOCK there, and the file names its pid and addresses.
 //
 // Ownership: the engine is opened and closed only by the thread that runs the service or the
 // console; the handle and the restart request are process-wide (the engine's restart callback
@@ -12,8 +15,11 @@
 // blocked termination signals).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/vqxs.h"
 #include "manager.h"
@@ -51,7 +57,15 @@ int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base);
 // The full path of the running program.
 int vqxdnt_program_path(std::string *out);
 
+// The console's lock file in its folder: the pid on the first line and, once the server
+// listens, its addresses separated by blanks on the second.
+#define VQXDNT_CONSOLE_LOCK "vqxdnt.lock"
+
 void vqxdnt_usage(FILE *out, const char *program_name);
+// The addresses on which process pid (0: this one) listens: TCP as "127.0.0.1:9060" or
+// "[::1]:9060", in the order of their ports, then Unix stream sockets as "unix:<path>".
+// Reads /proc; a missing table counts as empty.
+int vqxdnt_listening(pid_t pid, std::vector<std::string> *out);
 // The whole program: answers the process exit status.
 int vqxdnt_main(int argc, char **argv, const vqxdnt_engine_t *engine);
 
@@ -60,6 +74,7 @@ int vqxdnt_main(int argc, char **argv, const vqxdnt_engine_t *engine);
 // code: 0, or the code that stopped it (1062 when the engine cannot be opened).
 int vqxdnt_service_main(const vqxdnt_engine_t *engine, const vqxdnt_reporter_t *reporter,
                         int stop_fd, const char *install_dir);
-// Runs the engine in the console layout until stop_fd becomes readable. 0, or 1062 when the
-// engine cannot be opened (its text is printed).
+// Runs the engine in the console layout until stop_fd becomes readable. 0; 1062 when the
+// engine cannot be opened (its text is printed); 1056 when another console runs in
+// program_dir (its pid and addresses are printed, and it is left alone).
 int vqxdnt_console(const vqxdnt_engine_t *engine, const char *program_dir, int stop_fd);

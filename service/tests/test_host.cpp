@@ -1,13 +1,24 @@
 // The host's paths, usage and the service run with a scripted engine in place of libvqxs.so.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -61,7 +72,7 @@ TEST(HostPaths, TooLongPathIsRefusedNotCut) {
     EXPECT_EQ(vqxdnt_paths_build(&p, VQXDNT_LAYOUT_CONSOLE, long_dir.c_str()), 206);
 }
 
-TEST(HostUsage, NamesTheProgramAndTheVersion) {
+TEST(HostUsage, NamesTheProgramTheVersionAndWhatTheHostDoesHere) {
     char *buf = nullptr;
     size_t size = 0;
     FILE *f = open_memstream(&buf, &size);
@@ -70,13 +81,95 @@ TEST(HostUsage, NamesTheProgramAndTheVersion) {
     fclose(f);
     std::string text(buf, size);
     free(buf);
-    EXPECT_EQ(
-        text.rfind("vqxd - usluga systemowa WinNT, VQX 3.11.0\n\nWywolanie: ./vqxdnt [opcje]\n", 0),
-        0u);
-    EXPECT_NE(text.find("  install [<dir>] - zainstaluj jako usluge systemowa,\n"
-                        "          opcjonalnie uzyj <dir> jako katalog instalacyjny\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("  help - pokaz informacje o opcjach wywolania\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("vqxdnt - host of the VQX server, VQX 3.11.0\n\nUsage: ./vqxdnt [command]\n",
+                         0),
+              0u);
+    for (const char *part : {"systemd", "fallback manager", "  install [<dir>]", "  remove ",
+                             "  start ", "  stop ", "  console ", "vqxs.log",
+                             "  help, --help     show this text\n"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    // Nothing of another system's service manager.
+    EXPECT_EQ(text.find("WinNT"), std::string::npos);
+}
+
+// A listening socket of this process on a free loopback port, closed with the record.
+struct test_listener {
+    int fd = -1;
+    unsigned port = 0;
+    explicit test_listener(int family = AF_INET) {
+        fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return;
+        sockaddr_storage ss{};
+        socklen_t len;
+        if (family == AF_INET6) {
+            auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            len = sizeof *a;
+        } else {
+            auto *a = reinterpret_cast<sockaddr_in *>(&ss);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            len = sizeof *a;
+        }
+        if (bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
+            close(fd);
+            fd = -1;
+            return;
+        }
+        port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port
+                                        : reinterpret_cast<sockaddr_in *>(&ss)->sin_port);
+    }
+    ~test_listener() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+TEST(HostListening, NamesThisProcesssListeningSocketsOnly) {
+    std::vector<std::string> before;
+    ASSERT_EQ(vqxdnt_listening(0, &before), 0);
+
+    test_listener v4;
+    ASSERT_GE(v4.fd, 0);
+    test_listener v6(AF_INET6); // may be missing where IPv6 is off
+    // A connected socket is not a listener.
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(v4.port));
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    vqx_test::temp_dir dir{"vqxdnt-listen-"};
+    std::string unix_path = (dir.path() / "s").string();
+    int local = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    snprintf(un.sun_path, sizeof un.sun_path, "%s", unix_path.c_str());
+    ASSERT_EQ(bind(local, reinterpret_cast<sockaddr *>(&un), sizeof un), 0);
+    ASSERT_EQ(listen(local, 1), 0);
+
+    std::vector<std::string> found;
+    ASSERT_EQ(vqxdnt_listening(0, &found), 0);
+    std::vector<std::string> added;
+    for (const std::string &a : found)
+        if (std::find(before.begin(), before.end(), a) == before.end()) added.push_back(a);
+    std::vector<std::string> expected;
+    std::string v4_text = "127.0.0.1:" + std::to_string(v4.port);
+    std::string v6_text = "[::1]:" + std::to_string(v6.port);
+    if (v6.fd >= 0 && v6.port < v4.port) expected.push_back(v6_text);
+    expected.push_back(v4_text);
+    if (v6.fd >= 0 && v6.port >= v4.port) expected.push_back(v6_text);
+    expected.push_back("unix:" + unix_path);
+    EXPECT_EQ(added, expected);
+
+    close(client);
+    close(local);
+    // Another process's table is read the same way; a process that is gone has none.
+    ASSERT_EQ(vqxdnt_listening(getpid(), &found), 0);
+    EXPECT_NE(std::find(found.begin(), found.end(), v4_text), found.end());
+    EXPECT_EQ(vqxdnt_listening(INT32_MAX, &found), 0);
+    EXPECT_TRUE(found.empty());
 }
 
 TEST(HostCodes, ExitStatusAndTexts) {
@@ -108,17 +201,36 @@ struct fake_engine {
     std::vector<std::string> configs;
     int stop_write_fd = -1;
     void (*restart)(void) = nullptr;
+    // As the engine does: names its files to the host's sink, listens while open.
+    bool listens = false;
+    std::unique_ptr<test_listener> listener;
 };
+
+void send_event(const vqxs_host_sink_t *sink, int event, const std::string &text) {
+    if (sink == nullptr) return;
+    EXPECT_EQ(sink->callback(sink->user_data, VQXS_HOST_EVENT_KIND, event,
+                             static_cast<uint32_t>(text.size() + 1), text.c_str()),
+              0);
+}
 
 fake_engine *g_fake = nullptr;
 
-int fake_open(vqxs_handle_t *out, const vqxs_host_sink_t *, const vqxs_open_params_t *params,
+int fake_open(vqxs_handle_t *out, const vqxs_host_sink_t *sink, const vqxs_open_params_t *params,
               uint8_t *) {
     fake_engine &f = *g_fake;
     EXPECT_LT(f.opens, f.script.size());
     if (f.opens >= f.script.size()) return 0x30000005;
     script_step step = f.script[f.opens++];
     f.configs.push_back(params->paths[VQXS_PATH_CONFIG]);
+    std::string log_dir = params->paths[VQXS_PATH_LOG];
+    send_event(sink, VQXS_EVENT_CONFIG_READ, params->paths[VQXS_PATH_CONFIG]);
+    send_event(sink, VQXS_EVENT_LOG_OPEN, log_dir + "/vqxs.log");
+    if (step.open_result == 0) {
+        send_event(sink, VQXS_EVENT_DB_OPEN, std::string(params->paths[VQXS_PATH_DATA]) +
+                                                 "/cache_fdb.dat");
+        send_event(sink, VQXS_EVENT_START_DONE, "");
+        if (f.listens) f.listener = std::make_unique<test_listener>();
+    }
     EXPECT_EQ(params->service, 1);
     EXPECT_EQ(params->user, nullptr);
     f.restart = params->restart_callback;
@@ -135,6 +247,7 @@ int fake_open(vqxs_handle_t *out, const vqxs_host_sink_t *, const vqxs_open_para
 
 int fake_close(vqxs_handle_t handle, const vqxs_host_sink_t *) {
     EXPECT_EQ(handle, reinterpret_cast<vqxs_handle_t>(g_fake));
+    g_fake->listener.reset();
     --g_fake->open_handles;
     ++g_fake->closes;
     return 0;
@@ -228,20 +341,79 @@ TEST_F(ServiceRun, FailedReopenAfterRestartStopsWithoutClosingTwice) {
     EXPECT_EQ(reported_.states.back(), (std::pair<int, int>{VQXDNT_STOPPED, 1062}));
 }
 
-TEST_F(ServiceRun, ConsoleRunsUntilStopAndPrintsTheEngineReason) {
+TEST_F(ServiceRun, ConsoleTellsTheStartTheAddressesAndTheStop) {
+    vqx_test::temp_dir dir{"vqxdnt-console-"};
+    std::string folder = dir.path().string();
     fake_.script = {{0, false, true}};
-    EXPECT_EQ(vqxdnt_console(&k_fake, "/opt/vqx", fds_[0]), 0);
-    EXPECT_EQ(fake_.configs, std::vector<std::string>{"/opt/vqx/vqxs.cfg"});
+    fake_.listens = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(vqxdnt_console(&k_fake, folder.c_str(), fds_[0]), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fake_.configs, std::vector<std::string>{folder + "/vqxs.cfg"});
     EXPECT_EQ(fake_.restart, nullptr);
     EXPECT_EQ(fake_.closes, 1);
 
-    fake_engine failing;
-    failing.script = {{0x30000005, false, false}};
-    g_fake = &failing;
+    // The port printed is the one the engine listened on, found once the open returned.
+    ASSERT_EQ(fake_.listener, nullptr);
+    std::string expected =
+        "vqxdnt: starting the server in " + folder + " (pid " + std::to_string(getpid()) +
+        ")\n"
+        "vqxdnt: configuration " + folder + "/vqxs.cfg\n"
+        "vqxdnt: log " + folder + "/vqxs.log (the full record of the run)\n"
+        "vqxdnt: main database " + folder + "/cache_fdb.dat\n"
+        "vqxdnt: running, listening on 127.0.0.1:";
+    EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
+    EXPECT_NE(out.find("; Ctrl+C stops it\nvqxdnt: stopping\nvqxdnt: stopped\n"),
+              std::string::npos)
+        << out;
+    // The lock is free again and names no server.
+    EXPECT_EQ(vqx_test::read_file(dir.path() / VQXDNT_CONSOLE_LOCK), "");
+}
+
+TEST_F(ServiceRun, ConsolePrintsTheEngineReasonAndWhereTheLogIs) {
+    fake_.script = {{0x30000005, false, false}};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(vqxdnt_console(&k_fake, "/opt/vqx", fds_[0]), 1062);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read the configuration\n");
-    EXPECT_EQ(failing.closes, 0);
+    testing::internal::CaptureStdout();
+    // A folder where no lock file can be made: the engine says what it cannot do.
+    EXPECT_EQ(vqxdnt_console(&k_fake, "/nonexistent/vqx", fds_[0]), 1062);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vqxdnt: the server did not start: cannot read the configuration\n"
+              "vqxdnt: more in the log /nonexistent/vqx/vqxs.log\n");
+    EXPECT_EQ(out.find("running"), std::string::npos);
+    EXPECT_EQ(fake_.closes, 0);
+}
+
+TEST_F(ServiceRun, SecondConsoleInTheSameFolderLeavesTheFirstAlone) {
+    vqx_test::temp_dir dir{"vqxdnt-console-"};
+    std::filesystem::path lock_path = dir.path() / VQXDNT_CONSOLE_LOCK;
+    const std::string held = "4242\n127.0.0.1:9060 127.0.0.1:28000\n";
+    std::ofstream(lock_path) << held;
+    int first = open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+
+    fake_.script = {{0, false, true}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vqxdnt_console(&k_fake, dir.path().c_str(), fds_[0]), 1056);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vqxdnt: a server already runs in " + dir.path().string() +
+                  " (pid 4242, listening on 127.0.0.1:9060, 127.0.0.1:28000); it was left "
+                  "alone\n");
+    EXPECT_EQ(fake_.opens, 0u);
+    EXPECT_EQ(vqx_test::read_file(lock_path), held);
+
+    // Still starting: no addresses yet.
+    std::ofstream(lock_path) << "4242\n";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vqxdnt_console(&k_fake, dir.path().c_str(), fds_[0]), 1056);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("(pid 4242, still starting)"),
+              std::string::npos);
+    close(first);
+
+    // Once the first has gone, the folder is free.
+    EXPECT_EQ(vqxdnt_console(&k_fake, dir.path().c_str(), fds_[0]), 0);
+    EXPECT_EQ(fake_.opens, 1u);
 }
 
 } // namespace

@@ -42,6 +42,7 @@ std::string slurp(const fs::path &path) {
 struct result {
     int status = -1; // exit status, or -1 when it did not end in time or was killed
     std::string err;
+    std::string out;
 };
 
 // Waits for the child's end through a pidfd, at most limit_ms.
@@ -98,7 +99,8 @@ class Program : public ::testing::Test {
         return env;
     }
 
-    pid_t spawn(const std::string &program, const std::vector<std::string> &args, int err_fd) {
+    pid_t spawn(const std::string &program, const std::vector<std::string> &args, int err_fd,
+                int out_fd = -1) {
         std::vector<std::string> argv_s = {program};
         argv_s.insert(argv_s.end(), args.begin(), args.end());
         std::vector<char *> argv;
@@ -114,6 +116,7 @@ class Program : public ::testing::Test {
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
         if (err_fd >= 0) posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
+        if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
         pid_t pid = -1;
         int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
@@ -123,12 +126,16 @@ class Program : public ::testing::Test {
     result run(const std::vector<std::string> &args, const std::string &program = VQXDNT_PROGRAM) {
         result r;
         fs::path err = dir_.path() / "stderr";
+        fs::path out = dir_.path() / "stdout";
         int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_t pid = spawn(program, args, fd);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = spawn(program, args, fd, out_fd);
         close(fd);
+        close(out_fd);
         if (pid < 0) return r;
         r.status = wait_child(pid, k_run_limit_ms);
         r.err = slurp(err);
+        r.out = slurp(out);
         return r;
     }
 
@@ -153,26 +160,30 @@ class Program : public ::testing::Test {
 };
 
 TEST_F(Program, CommandLineAndExitCodes) {
+    const std::string usage = "vqxdnt - host of the VQX server, VQX 3.11.0\n";
     const struct {
         std::vector<std::string> args;
         int status;
-        bool usage;
+        bool usage_out; // asked for: on standard output
+        bool usage_err; // a wrong command line: on standard error
     } cases[] = {
-        {{"help"}, 0, true},
-        {{"Install"}, 1, true},
-        {{"console", "x"}, 1, true},
-        {{"install", "a", "b"}, 1, true},
-        {{"bogus"}, 1, true},
+        {{"help"}, 0, true, false},
+        {{"--help"}, 0, true, false},
+        {{"help", "x"}, 1, false, true},
+        {{"Install"}, 1, false, true},
+        {{"console", "x"}, 1, false, true},
+        {{"install", "a", "b"}, 1, false, true},
+        {{"bogus"}, 1, false, true},
         // Not started by a service manager.
-        {{}, 1, true},
-        {{"stop"}, 1, false},
+        {{}, 1, false, true},
+        {{"stop"}, 1, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
         result r = run(c.args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err.rfind("vqxd - usluga systemowa WinNT, VQX 3.11.0\n", 0) == 0, c.usage)
-            << r.err;
+        EXPECT_EQ(r.out.rfind(usage, 0) == 0, c.usage_out) << r.out;
+        EXPECT_EQ(r.err.rfind(usage, 0) == 0, c.usage_err) << r.err;
     }
     result r = run({"start"});
     EXPECT_EQ(r.status, 1);
@@ -240,16 +251,22 @@ TEST_F(Program, ConsoleRunsInTheProgramsFolderUntilInterrupted) {
     int in = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(in, 0);
     ASSERT_GE(inotify_add_watch(in, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE), 0);
-    pid_t pid = spawn(program.string(), {"console"}, -1);
+    fs::path console_out = folder / "console.out";
+    int out_fd = open(console_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(out_fd, 0);
+    pid_t pid = spawn(program.string(), {"console"}, -1, out_fd);
+    close(out_fd);
     ASSERT_GT(pid, 0);
 
-    // The engine is up when its log says so.
+    // The engine is up when its log says so, and the console tells it once it listens.
     fs::path log = folder / "vqxs.log";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool up = false;
     for (int round = 0; round < 10000 && !up && std::chrono::steady_clock::now() < deadline;
          ++round) {
-        up = slurp(log).find("start done") != std::string::npos;
+        up = slurp(log).find("start done") != std::string::npos &&
+             slurp(console_out).find("vqxdnt: running, listening on 127.0.0.1:") !=
+                 std::string::npos;
         if (up) break;
         pollfd p = {in, POLLIN, 0};
         if (poll(&p, 1, 1000) > 0) {
@@ -259,11 +276,28 @@ TEST_F(Program, ConsoleRunsInTheProgramsFolderUntilInterrupted) {
         }
     }
     close(in);
-    EXPECT_TRUE(up) << slurp(log);
+    EXPECT_TRUE(up) << slurp(log) << slurp(console_out);
+    EXPECT_NE(slurp(console_out).find("vqxdnt: log " + log.string() + " "), std::string::npos)
+        << slurp(console_out);
+
+    // A second console in the same folder names the first and leaves it and its log alone.
+    std::string log_before = slurp(log);
+    result second = run({"console"}, program.string());
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("a server already runs in " + folder.string() + " (pid " +
+                              std::to_string(pid) + ", listening on 127.0.0.1:"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(slurp(log), log_before);
 
     kill(pid, SIGINT);
     EXPECT_EQ(wait_child(pid, k_run_limit_ms), 0);
     EXPECT_NE(slurp(log).find("shutdown done"), std::string::npos);
+    std::string said = slurp(console_out);
+    const std::string end = "; Ctrl+C stops it\nvqxdnt: stopping\nvqxdnt: stopped\n";
+    EXPECT_TRUE(said.size() > end.size() && said.compare(said.size() - end.size(), end.size(),
+                                                         end) == 0)
+        << said;
     EXPECT_NE(slurp(log).find("config file <" + (folder / "vqxs.cfg").string() + ">"),
               std::string::npos);
 }
