@@ -399,8 +399,8 @@ void vqxdnt_usage(FILE *out, const char *program_name) {
             "  install [<dir>]  install the service: a systemd unit, or the fallback manager's\n"
             "                   record (which does not start it when the machine boots); with\n"
             "                   <dir> the service keeps its files in etc/, log/, data/, ... of\n"
-            "                   <dir>, otherwise in " VQXDNT_DEFAULT_ETC_DIR ", " VQXDNT_DEFAULT_LOG_DIR
-            " and " VQXDNT_DEFAULT_DATA_ROOT "\n"
+            "                   <dir>, otherwise in " VQXDNT_DEFAULT_ETC_DIR
+            ", " VQXDNT_DEFAULT_LOG_DIR " and " VQXDNT_DEFAULT_DATA_ROOT "\n"
             "  remove           stop the service and remove it\n"
             "  start            start the service and wait until it runs\n"
             "  stop             stop the service and wait until it has stopped\n"
@@ -503,7 +503,8 @@ int vqxdnt_console(const vqxdnt_engine_t *engine, const char *program_dir, int s
     // The engine has opened every access point when its open returns.
     std::vector<std::string> listening;
     vqxdnt_listening(0, &listening);
-    if (lock >= 0) write_lock(lock, std::to_string(getpid()) + "\n" + joined(listening, " ") + "\n");
+    if (lock >= 0)
+        write_lock(lock, std::to_string(getpid()) + "\n" + joined(listening, " ") + "\n");
     if (listening.empty())
         say("running, on no network address; Ctrl+C stops it");
     else

@@ -81,12 +81,12 @@ TEST(HostUsage, NamesTheProgramTheVersionAndWhatTheHostDoesHere) {
     fclose(f);
     std::string text(buf, size);
     free(buf);
-    EXPECT_EQ(text.rfind("vqxdnt - host of the VQX server, VQX 3.11.0\n\nUsage: ./vqxdnt [command]\n",
-                         0),
-              0u);
-    for (const char *part : {"systemd", "fallback manager", "  install [<dir>]", "  remove ",
-                             "  start ", "  stop ", "  console ", "vqxs.log",
-                             "  help, --help     show this text\n"})
+    EXPECT_EQ(
+        text.rfind("vqxdnt - host of the VQX server, VQX 3.11.0\n\nUsage: ./vqxdnt [command]\n", 0),
+        0u);
+    for (const char *part :
+         {"systemd", "fallback manager", "  install [<dir>]", "  remove ", "  start ", "  stop ",
+          "  console ", "vqxs.log", "  help, --help     show this text\n"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     // Nothing of another system's service manager.
     EXPECT_EQ(text.find("WinNT"), std::string::npos);
@@ -226,8 +226,8 @@ int fake_open(vqxs_handle_t *out, const vqxs_host_sink_t *sink, const vqxs_open_
     send_event(sink, VQXS_EVENT_CONFIG_READ, params->paths[VQXS_PATH_CONFIG]);
     send_event(sink, VQXS_EVENT_LOG_OPEN, log_dir + "/vqxs.log");
     if (step.open_result == 0) {
-        send_event(sink, VQXS_EVENT_DB_OPEN, std::string(params->paths[VQXS_PATH_DATA]) +
-                                                 "/cache_fdb.dat");
+        send_event(sink, VQXS_EVENT_DB_OPEN,
+                   std::string(params->paths[VQXS_PATH_DATA]) + "/cache_fdb.dat");
         send_event(sink, VQXS_EVENT_START_DONE, "");
         if (f.listens) f.listener = std::make_unique<test_listener>();
     }
@@ -355,16 +355,21 @@ TEST_F(ServiceRun, ConsoleTellsTheStartTheAddressesAndTheStop) {
 
     // The port printed is the one the engine listened on, found once the open returned.
     ASSERT_EQ(fake_.listener, nullptr);
-    std::string expected =
-        "vqxdnt: starting the server in " + folder + " (pid " + std::to_string(getpid()) +
-        ")\n"
-        "vqxdnt: configuration " + folder + "/vqxs.cfg\n"
-        "vqxdnt: log " + folder + "/vqxs.log (the full record of the run)\n"
-        "vqxdnt: main database " + folder + "/cache_fdb.dat\n"
-        "vqxdnt: running, listening on 127.0.0.1:";
+    std::string expected = "vqxdnt: starting the server in " + folder + " (pid " +
+                           std::to_string(getpid()) +
+                           ")\n"
+                           "vqxdnt: configuration " +
+                           folder +
+                           "/vqxs.cfg\n"
+                           "vqxdnt: log " +
+                           folder +
+                           "/vqxs.log (the full record of the run)\n"
+                           "vqxdnt: main database " +
+                           folder +
+                           "/cache_fdb.dat\n"
+                           "vqxdnt: running, listening on 127.0.0.1:";
     EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
-    EXPECT_NE(out.find("; Ctrl+C stops it\nvqxdnt: stopping\nvqxdnt: stopped\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("; Ctrl+C stops it\nvqxdnt: stopping\nvqxdnt: stopped\n"), std::string::npos)
         << out;
     // The lock is free again and names no server.
     EXPECT_EQ(vqx_test::read_file(dir.path() / VQXDNT_CONSOLE_LOCK), "");

@@ -295,8 +295,8 @@ TEST_F(Program, ConsoleRunsInTheProgramsFolderUntilInterrupted) {
     EXPECT_NE(slurp(log).find("shutdown done"), std::string::npos);
     std::string said = slurp(console_out);
     const std::string end = "; Ctrl+C stops it\nvqxdnt: stopping\nvqxdnt: stopped\n";
-    EXPECT_TRUE(said.size() > end.size() && said.compare(said.size() - end.size(), end.size(),
-                                                         end) == 0)
+    EXPECT_TRUE(said.size() > end.size() &&
+                said.compare(said.size() - end.size(), end.size(), end) == 0)
         << said;
     EXPECT_NE(slurp(log).find("config file <" + (folder / "vqxs.cfg").string() + ">"),
               std::string::npos);

@@ -383,15 +383,15 @@ TEST_F(CfgTest, SectionNamesSurviveTheTextForm) {
         const char *path; // the section, made through the API
         const char *line; // its section line
     } cases[] = {
-        {"dev/3", "/dev/3"}, // plain names stay unquoted, as files already written have them
-        {"a b", "/\"a b\""},
-        {"a#b", "/\"a\\#b\""},
-        {"a\"b", "/\"a\\\"b\""},
-        {"a\\b", "/\"a\\\\b\""},
-        {"tab\tx", "/\"tab\tx\""},
-        {"#", "/\"\\#\""},
+        {"dev/3", "/dev/3"},       // plain names stay unquoted, as files already written have them
+        {"a b", "/\"a b\""},       // came back as "a", its values merged into "a"
+        {"a#b", "/\"a\\#b\""},     // came back as "a"
+        {"a\"b", "/\"a\\\"b\""},   // came back as "ab"
+        {"a\\b", "/\"a\\\\b\""},   // escaped inside quotes, as in values
+        {"tab\tx", "/\"tab\tx\""}, // a tab ends a token outside quotes
+        {"#", "/\"\\#\""},         // the name alone would be a comment line
         {"x/a b/c", "/\"x/a b/c\""}, // one pair of quotes around the whole path
-        {"a_@nlb", "/a_@nlb"},         // names are never decoded
+        {"a_@nlb", "/a_@nlb"},       // names are never decoded
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -418,16 +418,16 @@ TEST_F(CfgTest, SectionNamesSurviveTheTextForm) {
 // the same tree as the first reading.
 TEST_F(CfgTest, TextTreeTextTreeGivesTheSameTree) {
     const char *inputs[] = {
-        "/\"a b\"\nk 1\n/a\nk 2\n",
-        "/a\\ b\nk 1\n",
-        "/\"a#b\"\nk 1\n/a#b\nk 2\n",
-        "/\"x\\\"y\" trailing words\nk 1\n",
-        "/p/\"q r\"/s\nk 1\n", // the quote ends the token: section "p/q r"
-        "/\"q\\\\\"\n/\"\t\"\n",
-        "r 1\n/\"/lead/ing\"\n\"#k\" \"#v\"\n/\nr2 2\n",
-        "\"/not a key\" v\n",
-        "k a_@lrb\n/\"s_@nl\"\nk \"x y\"\n",
-        "//\"a b\"//c//\nk v\n",
+        "/\"a b\"\nk 1\n/a\nk 2\n",                      // two sections, "a b" and "a"
+        "/a\\ b\nk 1\n",                                 // an escaped blank in a name
+        "/\"a#b\"\nk 1\n/a#b\nk 2\n",                    // "a#b", then "a"
+        "/\"x\\\"y\" trailing words\nk 1\n",             // a quote in a name
+        "/p/\"q r\"/s\nk 1\n",                           // the quote ends it: "p/q r"
+        "/\"q\\\\\"\n/\"\t\"\n",                         // a backslash, a tab, no values
+        "r 1\n/\"/lead/ing\"\n\"#k\" \"#v\"\n/\nr2 2\n", // root values around a section
+        "\"/not a key\" v\n",                            // a quoted '/' still opens a section
+        "k a_@lrb\n/\"s_@nl\"\nk \"x y\"\n",             // line breaks in values only
+        "//\"a b\"//c//\nk v\n",                         // empty components skipped
     };
     for (const char *input : inputs) {
         SCOPED_TRACE(input);
