@@ -72,7 +72,8 @@ class access_fixture : public ::testing::Test {
         if (!endpoint.empty()) cfg_set_string_at(&tree_, "server", endpoint.c_str(), "");
         vqxs::access_identity id{"VQX server V3.11.0 P1.111", "Linux test", "PC", 0};
         ap_ = std::make_unique<vqxs::access_points>("Stacja", &clients_, id);
-        if (add_default) ap_->set_default_endpoint(loopback_any_port);
+        // The built-in local endpoint at a port the system chooses.
+        if (add_default) cfg_set_int_at(&tree_, "access", "local_port", 0);
         ap_->start(
             &tree_, keys_.path().c_str(), add_default,
             [this](const vqxs_host_sink_t *sink, vqxs_call_t *cp) { return handle(sink, cp); },
@@ -114,7 +115,7 @@ class access_fixture : public ::testing::Test {
         vqxs_client_t *c = clients_.list.empty() ? nullptr : clients_.list.back();
         sys_mutex_unlock(&clients_.mutex);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(vqxs_access_login(c, "anna", rights), VQXS_LOGIN_OK);
+        EXPECT_EQ(vqxs_client_login(c, "anna", rights), VQXS_LOGIN_OK);
     }
 
     vqx_test::temp_dir keys_{"vqxs_keys_"};
@@ -513,7 +514,7 @@ TEST_F(engine_fixture, ClientListShowsTheTcpClient) {
     ASSERT_EQ(c.text("ver", &t), 0);
     vqxs_clients_t *set = srv_->clients();
     ASSERT_EQ(vqxs_clients_count(set), 1u);
-    EXPECT_EQ(vqxs_access_login(set->list.at(0), "anna", VQXS_RIGHT_READ), VQXS_LOGIN_OK);
+    EXPECT_EQ(vqxs_client_login(set->list.at(0), "anna", VQXS_RIGHT_READ), VQXS_LOGIN_OK);
 
     pbuf_t reply;
     pbuf_init(&reply);
