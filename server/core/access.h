@@ -177,7 +177,7 @@ class access_points {
 struct vqxs_access_path_t {
     std::string path;
     bool permanent = false;
-    bool tcp = false;      // an "inet:tcp" endpoint
+    bool tcp = false;       // an "inet:tcp" endpoint
     int recorded_port = -1; // the port the text names for the relay proxy, -1 for none
 };
 // Returns 0, or 0x30000009 for an unknown type.

@@ -60,9 +60,7 @@ class client_connection {
     int run_text(const std::string &command, const std::string &argument, bool *refuse,
                  bool *start_tls);
     int text_reply(int rc);
-    bool logged_in() const {
-        return client.login_status == VQXS_LOGIN_OK && client.rights != 0;
-    }
+    bool logged_in() const { return client.login_status == VQXS_LOGIN_OK && client.rights != 0; }
     // Clear text on a network endpoint that must run TLS.
     bool tls_missing() const {
         return set_->limits().tls_required && ap_->tcp && !ap_->is_default && !tls_on_;
@@ -239,7 +237,6 @@ int client_connection::process_binary() {
     return send_packet(VQXS_PACKET_REPLY, status, system_error, out_.data, out_.length);
 }
 
-
 int client_connection::process_text(uint8_t first) {
     std::string line;
     uint8_t c = first;
@@ -254,7 +251,8 @@ int client_connection::process_text(uint8_t first) {
     }
     std::string command, argument;
     vqxs_access_split_line(line, &command, &argument);
-    CLIENT_TRACE("client connection ascii command: %s", command.empty() ? "<empty>" : command.c_str());
+    CLIENT_TRACE("client connection ascii command: %s",
+                 command.empty() ? "<empty>" : command.c_str());
 
     pbuf_reset(&out_, 0);
     bool start_tls = false;
@@ -311,8 +309,8 @@ int client_connection::text_reply(int rc) {
         uint32_t n = out_.length;
         // The count is of the text without a terminating NUL.
         if (n != 0 && out_.data[n - 1] == '\0') --n;
-        int len = snprintf(status, sizeof status, "0 %u %s\r\n", n,
-                           client.stop.load() ? "bye" : "ok");
+        int len =
+            snprintf(status, sizeof status, "0 %u %s\r\n", n, client.stop.load() ? "bye" : "ok");
         int w = write(status, static_cast<uint32_t>(len));
         return w != 0 ? w : write(out_.data, n);
     }
@@ -439,6 +437,5 @@ int access_connection_thread(comm_device_t *channel, void *user) {
     }
     return 0;
 }
-
 
 } // namespace vqxs

@@ -148,7 +148,7 @@ int vqxs_access_device_line(pbuf_t *out, uint32_t number, uint32_t status, const
     comm_path_for_log(path != nullptr ? path : "", shown, sizeof shown);
     char head[32];
     snprintf(head, sizeof head, "%u;%u;", number, status);
-    std::string line = std::string(head) + (type ? type : "") + ";" + (name ? name : "") + ";" +
-                       shown + "\n";
+    std::string line =
+        std::string(head) + (type ? type : "") + ";" + (name ? name : "") + ";" + shown + "\n";
     return pbuf_put_bytes(out, line.data(), static_cast<uint32_t>(line.size()));
 }

@@ -709,4 +709,3 @@ int pbuf_field_string_alloc_cut(pbuf_t *pb, int mode, char **s, size_t max, uint
         return E_PARAM;
     }
 }
-
