@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/call_data.h"
 #include "common/pbuf.h"
 
 namespace {
@@ -144,7 +145,7 @@ void BM_PbufEncode(benchmark::State &state) {
     pbuf_t pb;
     pbuf_init(&pb);
     for (auto _ : state) {
-        pbuf_call_encode(&pb, sample_record, &s);
+        call_data_encode(&pb, sample_record, &s);
         benchmark::DoNotOptimize(pb.data);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * pb.length);
@@ -167,11 +168,11 @@ void BM_PbufDecode(benchmark::State &state) {
     sample_t s = make_sample();
     pbuf_t pb;
     pbuf_init(&pb);
-    pbuf_call_encode(&pb, sample_record, &s);
+    call_data_encode(&pb, sample_record, &s);
     for (auto _ : state) {
         sample_t back;
         pbuf_rewind(&pb);
-        if (pbuf_call_decode(&pb, sample_record, &back) != 0) state.SkipWithError("decode");
+        if (call_data_decode(&pb, sample_record, &back) != 0) state.SkipWithError("decode");
         benchmark::DoNotOptimize(back);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * pb.length);

@@ -5,6 +5,13 @@
 // handler (the dispatcher), answered by one final reply and preceded by any number of
 // intermediate progress packets.
 //
+// Files: access_endpoints.cpp (the set, its endpoints and listener threads),
+// access_connection.cpp (one connection: framing, TLS, packets, text lines and replies),
+// access_text.cpp (the text commands, one table row each); access_internal.h is what they
+// share. The access points know the dispatcher only as the request handler they are given and
+// through its command table (which commands a connection may send before login); the
+// dispatcher reaches a connection only through vqxs_client_t and its ops (core/clients.h).
+//
 // Ownership: the set owns its endpoints and, through their server channels, the connection
 // threads; a connection object lives on its thread's stack frame and is listed in the
 // server's client list (vqxs_clients_t, not owned) while it runs. The TLS server context is
@@ -12,11 +19,17 @@
 // server object, which outlives the set.
 //
 // Safety limits of this engine: before login a connection may only use the text commands and
-// the login and end-of-session requests, and a request carrying more than 64 KiB is refused
-// and the connection closed; after login the data size is capped by "access"/"max_data"
-// (default 64 MiB); the number of connections by "access"/"max_connections". "list" answers
-// only a logged-in connection. With "ssl"/"required" set, a clear-text connection on a
-// network endpoint may only identify itself and start TLS.
+// the requests the command table marks VQXS_CMD_BEFORE_LOGIN (login, end of session), and a
+// request carrying more than 64 KiB is refused and the connection closed; after login the
+// data size is capped by "access"/"max_data" (default 64 MiB); the number of connections by
+// "access"/"max_connections". "list" answers only a logged-in connection. With
+// "ssl"/"required" set, a clear-text connection on a network endpoint may only identify itself
+// and start TLS.
+//
+// Settings (configuration tree): "access"/"local_port" is the port of the built-in local
+// endpoint of a service (default 28000; 0 lets the system choose a free port, as tests do so
+// that engines of parallel test runs never meet), "access"/"max_connections",
+// "access"/"max_data", "ssl"/"enable", "ssl"/"required", and one endpoint per key of "server".
 //
 // Locks: the endpoint-list mutex of the set (start/stop from the server's sequences, which
 // hold the server lock), then the client list's mutex (connection list, login fields). A
@@ -47,8 +60,10 @@ struct cfg_node_t;
 // Debug trace category "client" of the access points.
 extern sys_debug_category_t vqxs_debug_client;
 
-// The built-in local endpoint of an engine that runs as a service.
-#define VQXS_ACCESS_DEFAULT_ENDPOINT "inet:tcp/127.0.0.1/28000"
+// The built-in local endpoint of an engine that runs as a service: loopback at the port of
+// "access"/"local_port".
+#define VQXS_ACCESS_LOCAL_ENDPOINT_PREFIX "inet:tcp/127.0.0.1/"
+#define VQXS_ACCESS_LOCAL_PORT 28000
 // Endpoint of the texts "tcp", "tcp:" and "inet:tcp".
 #define VQXS_ACCESS_TCP_ENDPOINT "inet:tcp//2800"
 #define VQXS_ACCESS_TCP_PORT 2800u
@@ -60,13 +75,13 @@ extern sys_debug_category_t vqxs_debug_client;
 // A text line keeps at most this many characters.
 #define VQXS_ACCESS_LINE_MAX 1023u
 
+// Longest wait for a new endpoint's listener to listen, ms.
+#define VQXS_ACCESS_LISTEN_WAIT_MS 10000u
+
 // Largest request data before login, bytes.
 #define VQXS_ACCESS_PRELOGIN_DATA_MAX 65536u
 #define VQXS_ACCESS_DEFAULT_DATA_MAX (64u * 1024u * 1024u)
 #define VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX 256u
-
-// Login status of a refused login (and of a connection that never logged in).
-#define VQXS_ACCESS_LOGIN_REFUSED VQXS_LOGIN_NONE
 
 namespace vqxs {
 
@@ -121,13 +136,10 @@ class access_points {
     bool tls_available() const { return tls_ != nullptr; }
     const std::string &site_name() const { return site_name_; }
     // The TCP port recorded for the relay proxy: the one the first non-default TCP endpoint
-    // text names; false when none.
+    // text names, set once and kept when the endpoints stop and start again; false when none.
     bool recorded_port(uint16_t *port) const;
     // The local TCP port each running endpoint listens on (0 for others), in list order.
     std::vector<uint16_t> listening_ports();
-
-    // The path used for the built-in local endpoint (tests choose a free port).
-    void set_default_endpoint(std::string path) { default_path_ = std::move(path); }
 
     // Internal parts shared with the connection threads.
     const access_identity &identity() const { return identity_; }
@@ -157,7 +169,6 @@ class access_points {
     uint16_t recorded_port_ = 0;
     std::vector<std::unique_ptr<access_point>> endpoints_;
     SSL_CTX *tls_ = nullptr;
-    std::string default_path_ = VQXS_ACCESS_DEFAULT_ENDPOINT;
 };
 
 } // namespace vqxs
@@ -166,16 +177,11 @@ class access_points {
 struct vqxs_access_path_t {
     std::string path;
     bool permanent = false;
-    bool tcp = false;      // an "inet:tcp" endpoint
+    bool tcp = false;       // an "inet:tcp" endpoint
     int recorded_port = -1; // the port the text names for the relay proxy, -1 for none
 };
 // Returns 0, or 0x30000009 for an unknown type.
 int vqxs_access_normalise(const char *text, vqxs_access_path_t *out);
-
-// The connection's part of command 5: records the login (rights 0 refuses it), reports it to
-// the access-event callback and returns the login status (VQXS_LOGIN_OK or
-// VQXS_ACCESS_LOGIN_REFUSED). c must be a connection of the access points.
-uint32_t vqxs_access_login(vqxs_client_t *c, const char *user, uint8_t rights);
 
 // Splits a text line into the command and its argument (blanks and tabs separate; the
 // argument keeps its inner blanks).

@@ -39,7 +39,8 @@ int put_entry(pbuf_t *out, const char *user, const char *peer, uint32_t login_ti
 
 } // namespace
 
-void vqxs_client_init(vqxs_client_t *c, const char *peer, bool relay, void *owner) {
+void vqxs_client_init(vqxs_client_t *c, const char *peer, bool relay, const vqxs_client_ops_t *ops,
+                      void *owner) {
     memset(c->user, 0, sizeof c->user);
     snprintf(c->peer, sizeof c->peer, "%s", peer ? peer : "");
     c->login_time = 0xFFFFFFFFu;
@@ -47,7 +48,13 @@ void vqxs_client_init(vqxs_client_t *c, const char *peer, bool relay, void *owne
     c->rights = 0;
     c->relay = relay ? 1 : 0;
     c->stop.store(0);
+    c->ops = ops;
     c->owner = owner;
+}
+
+uint32_t vqxs_client_login(vqxs_client_t *c, const char *user, uint8_t rights) {
+    if (c == nullptr || c->ops == nullptr || c->ops->login == nullptr) return VQXS_LOGIN_NONE;
+    return c->ops->login(c, user, rights);
 }
 
 void vqxs_clients_clear(vqxs_clients_t *set) {

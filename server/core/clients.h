@@ -29,6 +29,14 @@ enum {
     VQXS_LOGIN_NONE = 2, // not logged in, or the login was refused
 };
 
+// What the engine asks of the part that carries a connection (the access points), so that the
+// commands never need to know how connections are served.
+struct vqxs_client_ops_t {
+    // The connection's part of a login: records it (rights 0 refuses it), reports it and
+    // returns the login status (VQXS_LOGIN_OK or VQXS_LOGIN_NONE).
+    uint32_t (*login)(vqxs_client_t *c, const char *user, uint8_t rights);
+};
+
 // What the engine core reads of a client connection; the access points' connection embeds it.
 struct vqxs_client_t {
     char user[VQXS_USER_NAME_SIZE]; // empty until a login succeeds
@@ -38,11 +46,16 @@ struct vqxs_client_t {
     uint8_t rights;                 // VQXS_RIGHT_*; 0 until a login succeeds
     uint8_t relay;                  // arrived through the relay proxy
     std::atomic<uint8_t> stop;      // the connection ends after the request in hand
-    void *owner;                    // the access points' connection object
+    const vqxs_client_ops_t *ops;   // NULL: the connection cannot log in
+    void *owner;                    // the carrier's connection object, read only by ops
 };
 
 // Sets the empty state (not logged in, no user, rights 0, time-out flags clear).
-void vqxs_client_init(vqxs_client_t *c, const char *peer, bool relay, void *owner);
+void vqxs_client_init(vqxs_client_t *c, const char *peer, bool relay, const vqxs_client_ops_t *ops,
+                      void *owner);
+// Command 5's part of the connection, through its ops; VQXS_LOGIN_NONE for a connection that
+// cannot log in.
+uint32_t vqxs_client_login(vqxs_client_t *c, const char *user, uint8_t rights);
 
 // Lease states.
 enum {

@@ -5,8 +5,8 @@
 
 #include "common/log.h"
 #include "common/pbuf.h"
-#include "core/access.h"
 #include "core/clients.h"
+#include "core/commands/cmd_session.h"
 #include "core/server.h"
 #include "core/status.h"
 
@@ -15,157 +15,113 @@ namespace {
 // Longest user name a password command reads from its request, NUL included.
 constexpr uint32_t password_login_size = 128;
 
-int cmd_bye(const vqxs_dispatch_ctx_t *) {
-    return VQXS_E_BYE;
-}
-
-// Login of a client connection: the rights come from the server's login check, which refuses
-// every user while the engine has no user store.
-int cmd_login(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs_call_t *cp = ctx->call;
-    if (cp->connection == nullptr) {
-        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_NOT_SUPPORTED,
-                              "login: only a client connection logs in");
-    }
-    const char *user = nullptr;
-    const char *password = nullptr;
-    uint32_t user_len = 0;
-    uint32_t password_len = 0;
-    if (cp->request == nullptr || pbuf_get_string_ref(cp->request, &user, &user_len) != 0 ||
-        pbuf_get_string_ref(cp->request, &password, &password_len) != 0 || user_len == 0 ||
-        password_len == 0) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, SYS_ERROR_INVALID_DATA,
-                          "login: invalid request");
-    }
-    uint8_t rights = ctx->server->check_login(user, password);
-    uint32_t status = vqxs_access_login(cp->connection, user, rights);
-    if (status == VQXS_LOGIN_OK) {
-        int rc = pbuf_put_u8(cp->reply, rights);
-        if (rc != 0) throw vqxs::error(vqxs_error_no_memory());
-        return 0;
-    }
-    pbuf_put_u8(cp->reply, 0);
-    if (status == VQXS_LOGIN_NONE) {
-        SYS_LOG_TRACE(vqxs_debug_main.number, "main", "login failure");
-        throw vqxs::error(SYS_LOG_INFO, VQXS_E_LOGIN, 0, nullptr);
-    }
-    SYS_LOG_TRACE(vqxs_debug_main.number, "main", "acces denied error");
-    throw vqxs::error(SYS_LOG_INFO, VQXS_E_ACCESS_DENIED, 0, nullptr);
-}
-
-// The in-process caller appears in the list only where it exists: inside a client.
-int cmd_client_list(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs::main &srv = *ctx->server;
-    const vqxs_session_t *own = srv.service() ? nullptr : &srv.session();
-    return vqxs_clients_list(srv.clients(), ctx->call->reply, own);
-}
-
-int lease_take(const vqxs_dispatch_ctx_t *ctx, uint32_t seconds) {
-    vqxs::main &srv = *ctx->server;
-    vqxs_lease_take(srv.clients(), ctx->call->connection, srv.session().user, seconds);
-    return 0;
-}
-
-int cmd_lease_long(const vqxs_dispatch_ctx_t *ctx) {
-    return lease_take(ctx, VQXS_LEASE_LONG_SEC);
-}
-int cmd_lease_short(const vqxs_dispatch_ctx_t *ctx) {
-    return lease_take(ctx, VQXS_LEASE_SHORT_SEC);
-}
-
-int cmd_lease_release(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs::main &srv = *ctx->server;
-    vqxs_lease_release(srv.clients(), ctx->call->connection, srv.session().user);
-    return 0;
-}
-
 struct row_def {
     uint32_t command;
     uint8_t rights;
+    uint8_t lock;
     uint8_t flags;
     vqxs_command_fn handler;
     const char *name;
 };
 
-// Rights bits: 1 read, 2 operate, 8 administer. Handlers stay NULL until the part of the
-// engine that serves the command exists.
+constexpr uint8_t shared = VQXS_CMD_LOCK_SHARED;
+constexpr uint8_t exclusive = VQXS_CMD_LOCK_EXCLUSIVE;
+constexpr uint8_t before_login = VQXS_CMD_BEFORE_LOGIN;
+constexpr uint8_t login = VQXS_CMD_NEEDS_LOGIN;
+constexpr uint8_t own_password = VQXS_CMD_OWN_PASSWORD;
+constexpr uint8_t devices = VQXS_CMD_NEEDS_DEVICES;
+
+// Columns: number, rights bit (1 read, 2 operate, 8 administer), lock mode, flags, handler,
+// name. A handler stays NULL until the part of the engine that serves the command exists; a
+// new family adds its header above and fills its rows here.
 constexpr row_def rows[] = {
-    {3, 0, 0, cmd_bye, "end of session"},
-    {4, 1, 0, nullptr, "server identity"},
-    {5, 0, 0, cmd_login, "login"},
-    {7, 1, 0, nullptr, "device list"},
-    {8, 1, 0, nullptr, "device command"},
-    {9, 1, 0, nullptr, "site data"},
-    {10, 1, VQXS_CMD_NEEDS_DEVICES, nullptr, "variables"},
-    {11, 1, 0, nullptr, "read configuration"},
-    {12, 8, 0, nullptr, "write configuration"},
-    {13, 8, 0, cmd_client_list, "client list"},
-    {14, 1, 0, nullptr, "cache index"},
-    {15, 1, 0, nullptr, "cache data"},
-    {16, 8, 0, nullptr, "device alarm test"},
-    {17, 1, 0, nullptr, "lists"},
-    {18, 1, 0, nullptr, "database path"},
-    {19, 1, 0, nullptr, "database files"},
-    {20, 1, 0, nullptr, "read file"},
-    {21, 0, VQXS_CMD_NEEDS_LOGIN, nullptr, "set variables"},
-    {22, 1, 0, nullptr, "read log"},
-    {23, 1, 0, nullptr, "clear server messages"},
-    {24, 8, 0, nullptr, "variable alarm test"},
-    {25, 8, 0, nullptr, "delete data"},
-    {28, 8, 0, nullptr, "ODBC test"},
-    {29, 8, 0, nullptr, "ODBC sources"},
-    {30, 2, 0, nullptr, "delete alarm"},
-    {31, 2, 0, nullptr, "postpone alarm"},
-    {32, 1, 0, nullptr, "client count"},
-    {33, 8, 0, nullptr, "database alarm test"},
-    {34, 2, 0, nullptr, "terminate alarm"},
-    {36, 1, 0, nullptr, "cache record counts"},
-    {37, 2, 0, cmd_lease_long, "take edit lease"},
-    {38, 1, 0, cmd_lease_release, "release edit lease"},
-    {39, 8, 0, nullptr, "general alarm test"},
-    {40, 1, 0, nullptr, "diagnostic archive"},
-    {41, 8, 0, nullptr, "copy database"},
-    {42, 0, VQXS_CMD_NEEDS_LOGIN, nullptr, "password reuse check"},
-    {43, 0, VQXS_CMD_NEEDS_LOGIN | VQXS_CMD_OWN_PASSWORD, nullptr, "set password"},
-    {44, 2, 0, nullptr, "write records"},
-    {45, 1, 0, nullptr, "calibration lists"},
-    {46, 8, 0, nullptr, "report alarm test"},
-    {47, 1, 0, nullptr, "cache info entities"},
-    {48, 1, 0, nullptr, "cache info packs"},
-    {50, 1, 0, nullptr, "data directory write test"},
-    {51, 1, 0, nullptr, "report sheet PDF"},
-    {52, 2, 0, nullptr, "change report sheet"},
-    {53, 2, 0, nullptr, "delete report sheet"},
-    {54, 1, 0, nullptr, "image list"},
-    {55, 1, 0, nullptr, "report sheet"},
-    {56, 1, 0, nullptr, "report sheet for info pack"},
-    {57, 1, 0, nullptr, "device counts"},
-    {58, 2, 0, nullptr, "change note"},
-    {59, 2, 0, nullptr, "delete note"},
-    {60, 2, 0, nullptr, "change note definition"},
-    {61, 2, 0, nullptr, "delete note definition"},
-    {62, 1, 0, nullptr, "cache note entities"},
-    {63, 8, 0, nullptr, "logger memory alarm test"},
-    {64, 1, 0, nullptr, "cache notes by time"},
-    {65, 1, 0, nullptr, "cache note infos by time"},
-    {66, 8, 0, cmd_lease_short, "take short edit lease"},
-    {67, 1, 0, nullptr, "cache device names"},
-    {68, 2, 0, nullptr, "watering group"},
-    {69, 2, 0, nullptr, "save user screen"},
-    {70, 2, 0, nullptr, "delete user screen"},
-    {71, 2, 0, nullptr, "write user screen file"},
-    {72, 2, 0, nullptr, "delete user screen file"},
-    {73, 1, 0, nullptr, "cache consistency check"},
+    {3, 0, shared, before_login, vqxs_cmd_bye, "end of session"},
+    {4, 1, shared, 0, nullptr, "server identity"},
+    {5, 0, shared, before_login, vqxs_cmd_login, "login"},
+    {7, 1, shared, 0, nullptr, "device list"},
+    {8, 1, shared, 0, nullptr, "device command"},
+    {9, 1, shared, 0, nullptr, "site data"},
+    {10, 1, shared, devices, nullptr, "variables"},
+    {11, 1, shared, 0, nullptr, "read configuration"},
+    {12, 8, exclusive, 0, nullptr, "write configuration"},
+    {13, 8, shared, 0, vqxs_cmd_client_list, "client list"},
+    {14, 1, shared, 0, nullptr, "cache index"},
+    {15, 1, shared, 0, nullptr, "cache data"},
+    {16, 8, shared, 0, nullptr, "device alarm test"},
+    {17, 1, shared, 0, nullptr, "lists"},
+    {18, 1, shared, 0, nullptr, "database path"},
+    {19, 1, shared, 0, nullptr, "database files"},
+    {20, 1, shared, 0, nullptr, "read file"},
+    {21, 0, shared, login, nullptr, "set variables"},
+    {22, 1, shared, 0, nullptr, "read log"},
+    {23, 1, shared, 0, nullptr, "clear server messages"},
+    {24, 8, shared, 0, nullptr, "variable alarm test"},
+    {25, 8, shared, 0, nullptr, "delete data"},
+    {28, 8, shared, 0, nullptr, "ODBC test"},
+    {29, 8, shared, 0, nullptr, "ODBC sources"},
+    {30, 2, shared, 0, nullptr, "delete alarm"},
+    {31, 2, shared, 0, nullptr, "postpone alarm"},
+    {32, 1, shared, 0, nullptr, "client count"},
+    {33, 8, shared, 0, nullptr, "database alarm test"},
+    {34, 2, shared, 0, nullptr, "terminate alarm"},
+    {36, 1, shared, 0, nullptr, "cache record counts"},
+    {37, 2, shared, 0, vqxs_cmd_lease_take_long, "take edit lease"},
+    {38, 1, shared, 0, vqxs_cmd_lease_release, "release edit lease"},
+    {39, 8, shared, 0, nullptr, "general alarm test"},
+    {40, 1, shared, 0, nullptr, "diagnostic archive"},
+    {41, 8, shared, 0, nullptr, "copy database"},
+    {42, 0, shared, login, nullptr, "password reuse check"},
+    {43, 0, shared, login | own_password, nullptr, "set password"},
+    {44, 2, shared, 0, nullptr, "write records"},
+    {45, 1, shared, 0, nullptr, "calibration lists"},
+    {46, 8, shared, 0, nullptr, "report alarm test"},
+    {47, 1, shared, 0, nullptr, "cache info entities"},
+    {48, 1, shared, 0, nullptr, "cache info packs"},
+    {50, 1, shared, 0, nullptr, "data directory write test"},
+    {51, 1, shared, 0, nullptr, "report sheet PDF"},
+    {52, 2, shared, 0, nullptr, "change report sheet"},
+    {53, 2, shared, 0, nullptr, "delete report sheet"},
+    {54, 1, shared, 0, nullptr, "image list"},
+    {55, 1, shared, 0, nullptr, "report sheet"},
+    {56, 1, shared, 0, nullptr, "report sheet for info pack"},
+    {57, 1, shared, 0, nullptr, "device counts"},
+    {58, 2, shared, 0, nullptr, "change note"},
+    {59, 2, shared, 0, nullptr, "delete note"},
+    {60, 2, shared, 0, nullptr, "change note definition"},
+    {61, 2, shared, 0, nullptr, "delete note definition"},
+    {62, 1, shared, 0, nullptr, "cache note entities"},
+    {63, 8, shared, 0, nullptr, "logger memory alarm test"},
+    {64, 1, shared, 0, nullptr, "cache notes by time"},
+    {65, 1, shared, 0, nullptr, "cache note infos by time"},
+    {66, 8, shared, 0, vqxs_cmd_lease_take_short, "take short edit lease"},
+    {67, 1, shared, 0, nullptr, "cache device names"},
+    {68, 2, shared, 0, nullptr, "watering group"},
+    {69, 2, shared, 0, nullptr, "save user screen"},
+    {70, 2, shared, 0, nullptr, "delete user screen"},
+    {71, 2, shared, 0, nullptr, "write user screen file"},
+    {72, 2, shared, 0, nullptr, "delete user screen file"},
+    {73, 1, shared, 0, nullptr, "cache consistency check"},
 };
+
+// Rows in ascending order of their numbers, each number once, all of them commands.
+constexpr bool rows_in_order() {
+    uint32_t last = 0;
+    for (const row_def &r : rows) {
+        if (r.command <= last || r.command < VQXS_CMD_FIRST || r.command > VQXS_CMD_LAST)
+            return false;
+        last = r.command;
+    }
+    return true;
+}
+static_assert(rows_in_order(), "command rows out of order, repeated or out of range");
 
 using table_t = std::array<vqxs_command_t, VQXS_CMD_LAST + 1>;
 
 constexpr table_t make_table() {
     table_t t{};
     for (const row_def &r : rows) {
-        uint8_t lock = r.command == 12 ? VQXS_CMD_LOCK_EXCLUSIVE : VQXS_CMD_LOCK_SHARED;
         t[r.command] = vqxs_command_t{static_cast<uint8_t>(r.flags | VQXS_CMD_VALID), r.rights,
-                                      lock, r.handler, r.name};
+                                      r.lock, r.handler, r.name};
     }
     return t;
 }

@@ -1,7 +1,11 @@
 // The command dispatcher: the one road of every numbered command into the engine, from
 // vqxs_call in the host's process and from every client connection. It checks the call
 // record, takes the server lock in the command's mode, checks the caller's rights and runs
-// the command's handler from one constant table (commands 3 to 73).
+// the command's handler from one constant table (commands 3 to 73). The table in dispatch.cpp
+// is the only place that names command numbers; each row gives the rights bit, the lock mode,
+// the flags, the handler and a name. Handlers live in commands/, one file per command family
+// (commands/cmd_<family>.cpp with its header), and see the call only through
+// vqxs_dispatch_ctx_t.
 //
 // Rights: a command with a rights bit runs only for a caller holding it; a command that
 // changes something but has no bit (setting variables, the password commands) still needs a
@@ -9,8 +13,8 @@
 // connection that has not logged in has no rights, whatever its call record says. The host's
 // own calls carry the rights the host gives; rights 0 there means nobody is logged in.
 //
-// Locks: the server lock (shared, tried; or exclusive, waited for, for command 12), then
-// whatever the handler takes. The lock is released on every path.
+// Locks: the server lock (shared, tried; or exclusive, waited for), then whatever the handler
+// takes. The lock is released on every path.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +38,11 @@ enum {
 #define VQXS_CMD_VALID 0x01u        // the number is a command
 #define VQXS_CMD_NEEDS_LOGIN 0x02u  // a logged-in caller, even without a rights bit
 #define VQXS_CMD_OWN_PASSWORD 0x04u // another user's login in the request needs bit 8
-#define VQXS_CMD_NEEDS_DEVICES                                                                     \
-    0x08u // refused 0x30000015 before the rights when the device
-          // manager does not run
+// Refused 0x30000015 before the rights when the device manager does not run.
+#define VQXS_CMD_NEEDS_DEVICES 0x08u
+// A client connection may send it before it has logged in (the access points refuse the
+// others without asking the dispatcher).
+#define VQXS_CMD_BEFORE_LOGIN 0x10u
 
 // What a handler is given.
 struct vqxs_dispatch_ctx_t {

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -64,12 +63,6 @@ int wait_child(pid_t pid, int limit_ms) {
 class Program : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The engine listens on its fixed local port in service and console mode: runs of
-        // engines in parallel test processes must not overlap.
-        lock_fd_ = open((fs::temp_directory_path() / "vqxdnt-test-engine.lock").c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(lock_fd_, 0);
-        ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
         state_ = dir_.path() / "state";
         install_ = dir_.path() / "inst";
         fs::create_directories(install_ / "etc");
@@ -78,10 +71,13 @@ class Program : public ::testing::Test {
     void TearDown() override {
         // Never leave a service behind.
         run({"remove"});
-        if (lock_fd_ >= 0) close(lock_fd_);
     }
 
-    static void write_config(const fs::path &path) { std::ofstream(path) << "/log\nlevel info\n"; }
+    // The engine's local endpoint (service and console mode) takes a port the system chooses,
+    // so that engines of parallel test runs never meet at the default port.
+    static void write_config(const fs::path &path) {
+        std::ofstream(path) << "/log\nlevel info\n/access\nlocal_port 0\n";
+    }
 
     std::vector<std::string> environment() const {
         std::vector<std::string> env;
@@ -156,7 +152,6 @@ class Program : public ::testing::Test {
     vqx_test::temp_dir dir_{"vqxdnt-"};
     fs::path state_;
     fs::path install_;
-    int lock_fd_ = -1;
 };
 
 TEST_F(Program, CommandLineAndExitCodes) {

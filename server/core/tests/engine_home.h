@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/cfg.h"
 #include "common/pbuf.h"
+#include "common/sys/error.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "core/vqxs.h"
@@ -47,8 +49,12 @@ class engine_home {
             ptrs_[i] = texts_[i].c_str();
     }
 
+    // A service's parameters also give its built-in local endpoint a port the system chooses
+    // (in the configuration file), so that engines of parallel test runs never meet at the
+    // default port.
     vqxs_open_params_t params(const char *user = nullptr, const char *password = nullptr,
                               uint8_t service = 0) const {
+        if (service != 0) set_config_int("access", "local_port", 0);
         vqxs_open_params_t p{};
         p.paths = ptrs_;
         p.user = user;
@@ -60,6 +66,17 @@ class engine_home {
     std::filesystem::path root() const { return dir_.path(); }
 
   private:
+    // Sets one key of the configuration file, which is made when missing.
+    void set_config_int(const char *section, const char *key, int value) const {
+        cfg_node_t tree;
+        cfg_init(&tree);
+        int rc = cfg_load(&tree, texts_[VQXS_PATH_CONFIG].c_str());
+        EXPECT_TRUE(rc == 0 || rc == SYS_ERROR_FILE_NOT_FOUND) << rc;
+        EXPECT_EQ(cfg_set_int_at(&tree, section, key, value), 0);
+        EXPECT_EQ(cfg_save(&tree, texts_[VQXS_PATH_CONFIG].c_str()), 0);
+        cfg_destroy(&tree);
+    }
+
     vqx_test::temp_dir dir_;
     std::string texts_[VQXS_PATH_COUNT];
     const char *ptrs_[VQXS_PATH_COUNT];

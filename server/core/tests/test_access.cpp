@@ -1,15 +1,23 @@
 #include "core/access.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "channels.h"
 #include "common/cfg.h"
 #include "common/comm/inet.h"
+#include "common/log.h"
 #include "common/pbuf.h"
+#include "common/sys/time.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/status.h"
@@ -72,7 +80,8 @@ class access_fixture : public ::testing::Test {
         if (!endpoint.empty()) cfg_set_string_at(&tree_, "server", endpoint.c_str(), "");
         vqxs::access_identity id{"VQX server V3.11.0 P1.111", "Linux test", "PC", 0};
         ap_ = std::make_unique<vqxs::access_points>("Stacja", &clients_, id);
-        if (add_default) ap_->set_default_endpoint(loopback_any_port);
+        // The built-in local endpoint at a port the system chooses.
+        if (add_default) cfg_set_int_at(&tree_, "access", "local_port", 0);
         ap_->start(
             &tree_, keys_.path().c_str(), add_default,
             [this](const vqxs_host_sink_t *sink, vqxs_call_t *cp) { return handle(sink, cp); },
@@ -114,7 +123,7 @@ class access_fixture : public ::testing::Test {
         vqxs_client_t *c = clients_.list.empty() ? nullptr : clients_.list.back();
         sys_mutex_unlock(&clients_.mutex);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(vqxs_access_login(c, "anna", rights), VQXS_LOGIN_OK);
+        EXPECT_EQ(vqxs_client_login(c, "anna", rights), VQXS_LOGIN_OK);
     }
 
     vqx_test::temp_dir keys_{"vqxs_keys_"};
@@ -150,7 +159,7 @@ TEST_F(access_fixture, TextCommandsAnswerTheirLines) {
         {"ID", 11, "error", "unknown command\r\n"},
         {"frobnicate now", 11, "error", "unknown command\r\n"},
         {"tls", 46, "error", "TLS not supported\r\n"},
-        {"list", 14, "error", nullptr}, // not logged in
+        {"list", 14, "error", "access denied\r\n"}, // not logged in: the status's own text
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.line);
@@ -304,6 +313,120 @@ TEST_F(access_fixture, ListNeedsLoginAndLogoutIsReported) {
     EXPECT_EQ(events_, (std::vector<uint32_t>{VQXS_LOGIN_OK, VQXS_LOGIN_LOGGED_OUT}));
 }
 
+TEST_F(access_fixture, RecordedPortStaysWhenTheEndpointsStop) {
+    uint16_t first = vqx_test::free_loopback_port(SOCK_STREAM);
+    ASSERT_NE(first, 0);
+    start(tcp_path(first));
+    uint16_t port = 0;
+    ASSERT_TRUE(ap_->recorded_port(&port));
+    EXPECT_EQ(port, first);
+
+    // A restart that rebuilds the endpoints keeps the port recorded at the start.
+    ap_->stop_endpoints();
+    port = 0;
+    EXPECT_TRUE(ap_->recorded_port(&port));
+    EXPECT_EQ(port, first);
+    cfg_node_t next;
+    cfg_init(&next);
+    cfg_set_string_at(&next, "server", loopback_any_port, "");
+    ap_->start_endpoints(&next);
+    cfg_destroy(&next);
+    EXPECT_EQ(ap_->listening_ports().size(), 1u);
+    port = 0;
+    EXPECT_TRUE(ap_->recorded_port(&port));
+    EXPECT_EQ(port, first);
+}
+
+TEST_F(access_fixture, EndpointStartIsLoggedOnce) {
+    vqx_test::temp_dir dir{"vqxs_access_log_"};
+    std::string path = (dir.path() / "vqxs.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_NOTICE);
+    vqxs_status_set_logs(&log, nullptr);
+    start();
+    ap_->close_connections();
+    vqxs_status_set_logs(nullptr, nullptr);
+    sys_log_close(&log);
+
+    std::string text = vqx_test::read_file(path);
+    size_t count = 0;
+    for (size_t at = text.find("access point start <"); at != std::string::npos;
+         at = text.find("access point start <", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << text;
+    EXPECT_NE(text.find("access point started <"), std::string::npos) << text;
+}
+
+// A transport whose listener never reports that it listens: it waits for its abort.
+struct never_ready_ctx {
+    int wake;
+};
+
+int never_ready_create(void *ctx, const char *) {
+    auto *c = static_cast<never_ready_ctx *>(ctx);
+    c->wake = eventfd(0, EFD_CLOEXEC);
+    return c->wake >= 0 ? 0 : SYS_E_RESOURCES;
+}
+int never_ready_destroy(void *ctx) {
+    close(static_cast<never_ready_ctx *>(ctx)->wake);
+    return 0;
+}
+int never_ready_server_open(void *ctx, const char *, int *) {
+    pollfd p{static_cast<never_ready_ctx *>(ctx)->wake, POLLIN, 0};
+    poll(&p, 1, 30000);
+    return SYS_E_CLOSING;
+}
+int never_ready_is_ready(void *) {
+    return 0;
+}
+int never_ready_abort(void *ctx) {
+    uint64_t one = 1;
+    return write(static_cast<never_ready_ctx *>(ctx)->wake, &one, sizeof one) == sizeof one
+               ? 0
+               : SYS_E_SYSTEM;
+}
+const comm_transport_t never_ready_row = {
+    .prefix = "pipe:",
+    .context_size = sizeof(never_ready_ctx),
+    .create = never_ready_create,
+    .destroy = never_ready_destroy,
+    .server_open = never_ready_server_open,
+    .server_is_ready = never_ready_is_ready,
+    .abort = never_ready_abort,
+};
+
+TEST(AccessStartTest, ListenerThatNeverListensFailsTheStartInBoundedTime) {
+    ASSERT_EQ(comm_device_library_init(), 0);
+    ASSERT_EQ(comm_device_register_transport(&never_ready_row), 0);
+    vqxs_clients_t clients;
+    ASSERT_EQ(vqxs_clients_init(&clients), 0);
+    cfg_node_t tree;
+    cfg_init(&tree);
+    cfg_set_string_at(&tree, "server", "pipe:never", "");
+    // The wait's time runs on the fake clock: its polls advance it at once.
+    sys_fake_clock_install(1000, 1700000000, 0);
+    {
+        vqxs::access_points ap("x", &clients, vqxs::access_identity{});
+        try {
+            ap.start(&tree, "", false, nullptr, nullptr);
+            ADD_FAILURE() << "the start did not fail";
+        } catch (const vqxs::error &e) {
+            EXPECT_EQ(e.status(), VQXS_E_ACCESS_POINT);
+            int sys_code = 0;
+            sys_error_get(nullptr, nullptr, &sys_code, nullptr);
+            EXPECT_EQ(sys_code, SYS_ERROR_TIMEOUT);
+        }
+        EXPECT_GE(sys_tick_ms(), 1000u + VQXS_ACCESS_LISTEN_WAIT_MS);
+        EXPECT_TRUE(ap.listening_ports().empty());
+    }
+    sys_fake_clock_remove();
+    cfg_destroy(&tree);
+    vqxs_clients_destroy(&clients);
+    comm_device_library_cleanup();
+}
+
 TEST(AccessDeviceLineTest, PasswordInAPathIsMasked) {
     pbuf_t pb;
     pbuf_init(&pb);
@@ -399,6 +522,56 @@ TEST_F(access_tls_fixture, TlsStartsAfterTheTextCommand) {
     ASSERT_EQ(local.identify(&banner, &sys, &hw, &tls), 0);
     EXPECT_FALSE(tls);
     EXPECT_EQ(local.start_tls(), 0);
+}
+
+// Pipes and shared memory cannot carry TLS: "id" never announces it there and "tls" refuses.
+TEST_F(access_tls_fixture, TlsIsAnnouncedOnlyWhereTheEndpointCanStartIt) {
+    if (!vqx_test::openssl_available()) GTEST_SKIP() << "openssl not available";
+    install_certificate();
+    vqx_test::temp_dir runtime{"vqxs_access_run_"};
+    const char *old_runtime = getenv("XDG_RUNTIME_DIR");
+    std::string saved = old_runtime != nullptr ? old_runtime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    std::string id = std::to_string(getpid());
+    std::string pipe_name = "acc" + id;
+    std::string shm_name = "vqxacc" + id;
+    cfg_set_string_at(&tree_, "server", ("pipe:" + pipe_name).c_str(), "");
+    cfg_set_string_at(&tree_, "server", ("shm:" + shm_name).c_str(), "");
+    cfg_set_int_at(&tree_, "ssl", "enable", 1);
+    start();
+    ASSERT_TRUE(ap_->tls_available());
+
+    struct row {
+        std::string path;
+        bool tls;
+    };
+    const row rows[] = {
+        {tcp_path(ports_.at(0)), true},
+        {"pipe:/" + pipe_name, false},
+        {"shm:" + shm_name, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.path);
+        vqx_client c;
+        ASSERT_EQ(c.connect(r.path), 0);
+        std::string banner, sys, hw;
+        bool tls = !r.tls;
+        ASSERT_EQ(c.identify(&banner, &sys, &hw, &tls), 0);
+        EXPECT_EQ(tls, r.tls);
+        if (r.tls) {
+            EXPECT_EQ(c.start_tls(), 0);
+        } else {
+            EXPECT_EQ(c.start_tls(), 0x3000002e);
+        }
+        text_reply rep;
+        ASSERT_EQ(c.text("quit", &rep), 0);
+    }
+    client_.reset();
+    ap_.reset();
+    if (old_runtime != nullptr)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(access_tls_fixture, MissingCertificateLeavesTlsOut) {
@@ -513,7 +686,7 @@ TEST_F(engine_fixture, ClientListShowsTheTcpClient) {
     ASSERT_EQ(c.text("ver", &t), 0);
     vqxs_clients_t *set = srv_->clients();
     ASSERT_EQ(vqxs_clients_count(set), 1u);
-    EXPECT_EQ(vqxs_access_login(set->list.at(0), "anna", VQXS_RIGHT_READ), VQXS_LOGIN_OK);
+    EXPECT_EQ(vqxs_client_login(set->list.at(0), "anna", VQXS_RIGHT_READ), VQXS_LOGIN_OK);
 
     pbuf_t reply;
     pbuf_init(&reply);

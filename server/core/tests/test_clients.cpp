@@ -82,7 +82,7 @@ class ClientsTest : public ::testing::Test {
                            uint32_t time = 0) {
         conns_.push_back(std::make_unique<vqxs_client_t>());
         vqxs_client_t *c = conns_.back().get();
-        vqxs_client_init(c, peer, false, nullptr);
+        vqxs_client_init(c, peer, false, nullptr, nullptr);
         if (user) vqxs_clients_set_login(&set_, c, user, rights, VQXS_LOGIN_OK, time);
         EXPECT_EQ(vqxs_clients_add(&set_, c), 0);
         return c;

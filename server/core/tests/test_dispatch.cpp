@@ -38,7 +38,7 @@ class DispatchTest : public ::testing::Test {
     vqxs_client_t *connect(const char *user, uint8_t rights) {
         conns_.push_back(std::make_unique<vqxs_client_t>());
         vqxs_client_t *c = conns_.back().get();
-        vqxs_client_init(c, "192.0.2.7:40000", false, nullptr);
+        vqxs_client_init(c, "192.0.2.7:40000", false, nullptr, nullptr);
         if (user) vqxs_clients_set_login(srv_->clients(), c, user, rights, VQXS_LOGIN_OK, 77);
         EXPECT_EQ(vqxs_clients_add(srv_->clients(), c), 0);
         return c;
@@ -119,7 +119,8 @@ TEST_F(DispatchTest, EveryChangingCommandIsRefusedToAConnectionThatHasNotLoggedI
     c->rights = 0xFF;
     for (uint32_t cmd = VQXS_CMD_FIRST; cmd <= VQXS_CMD_LAST; ++cmd) {
         const vqxs_command_t *row = vqxs_command_get(cmd);
-        if (row == nullptr || cmd == 3 || cmd == 5 || cmd == 10) continue;
+        if (row == nullptr || (row->flags & (VQXS_CMD_BEFORE_LOGIN | VQXS_CMD_NEEDS_DEVICES)))
+            continue;
         SCOPED_TRACE(cmd);
         EXPECT_EQ(run(cmd, 0, c), VQXS_E_ACCESS_DENIED);
     }

@@ -1,0 +1,441 @@
+// One client connection on its own thread: the byte stream's framing (a first byte 0x80
+// starts a binary request, a lower one a text line), the text replies, the TLS start, binary
+// requests handed to the request handler with their final reply and the intermediate packets
+// that precede it, the connection's time-outs and its end.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+
+#include "common/comm/socket.h"
+#include "common/comm/tls.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "common/vqxs_packet.h"
+#include "core/access_internal.h"
+#include "core/dispatch.h"
+#include "core/status.h"
+
+namespace vqxs {
+
+namespace {
+
+uint32_t connection_login(vqxs_client_t *c, const char *user, uint8_t rights);
+
+// What the commands reach of a connection (vqxs_client_login).
+constexpr vqxs_client_ops_t connection_ops = {connection_login};
+
+// One connected client; lives on its thread for the time of the session.
+class client_connection {
+  public:
+    client_connection(access_point *ap, comm_device_t *channel, const char *peer)
+        : set_(ap->set), ap_(ap), channel_(channel) {
+        vqxs_client_init(&client, peer, ap->relay, &connection_ops, this);
+        pbuf_init(&in_);
+        pbuf_init(&out_);
+    }
+    ~client_connection() {
+        pbuf_free(&in_);
+        pbuf_free(&out_);
+    }
+    client_connection(const client_connection &) = delete;
+    client_connection &operator=(const client_connection &) = delete;
+
+    // 0 when the session ended normally; otherwise a status whose report is the thread's
+    // last error.
+    int serve(bool permanent);
+
+    vqxs_client_t client;
+    access_points *set() const { return set_; }
+
+  private:
+    int read(void *buf, uint32_t n, uint32_t timeout_ms);
+    int read_rest(void *buf, uint32_t n, uint32_t timeout_ms);
+    int read_failed(int rc);
+    int write(const void *buf, uint32_t n);
+    int send_packet(uint32_t command, uint32_t parameter, uint32_t system_error,
+                    const uint8_t *data, uint32_t size);
+    int process_binary();
+    int process_text(uint8_t first);
+    int run_text(const std::string &command, const std::string &argument, bool *refuse,
+                 bool *start_tls);
+    int text_reply(int rc);
+    bool logged_in() const { return client.login_status == VQXS_LOGIN_OK && client.rights != 0; }
+    // Clear text on a network endpoint that must run TLS.
+    bool tls_missing() const {
+        return set_->limits().tls_required && ap_->tcp && !ap_->is_default && !tls_on_;
+    }
+    static int progress(void *user, int kind, int event, uint32_t length, const void *data);
+
+    access_points *set_;
+    access_point *ap_;
+    comm_device_t *channel_;
+    pbuf_t in_;
+    pbuf_t out_;
+    uint16_t request_id_ = 0;
+    uint32_t timeout_ = VQXS_ACCESS_TIMEOUT_MS;
+    bool tls_on_ = false;
+    int broken_ = 0; // a progress packet could not be written
+};
+
+int client_connection::read(void *buf, uint32_t n, uint32_t timeout_ms) {
+    uint32_t got = n;
+    int rc = comm_device_read(channel_, &got, buf, timeout_ms);
+    return rc == 0 ? 0 : read_failed(rc);
+}
+
+int client_connection::read_failed(int rc) {
+    if (rc != SYS_E_CLOSING) {
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc,
+                                  "cannot read client connection: %s", client.peer);
+    }
+    return SYS_E_CLOSING;
+}
+
+// The rest of a packet whose first byte has come. On a clear-text TCP connection the bytes
+// already received are taken from the socket at once: the channel's read waits for the socket
+// before every receive, a system call per part of every request. Whatever has not arrived yet
+// is read through the channel, with its time-out, abort and results.
+int client_connection::read_rest(void *buf, uint32_t n, uint32_t timeout_ms) {
+    uint32_t got = 0;
+    int32_t fd = -1;
+    if (ap_->tcp && !ap_->relay && !tls_on_ && !channel_->closing && !channel_->aborted &&
+        comm_device_control(channel_, COMM_CTL_GET_SOCKET, sizeof fd, &fd) == 0 && fd >= 0) {
+        ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
+        if (r > 0) {
+            got = static_cast<uint32_t>(r);
+        } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            // The socket's error is taken by this receive; report it as the channel would.
+            int rc = sock_error_code(errno);
+            return read_failed(channel_->closing ? SYS_E_CLOSING : rc);
+        }
+    }
+    if (got == n) return 0;
+    return read(static_cast<uint8_t *>(buf) + got, n - got, timeout_ms);
+}
+
+int client_connection::write(const void *buf, uint32_t n) {
+    if (n == 0) return 0;
+    uint32_t sent = n;
+    int rc = comm_device_write(channel_, &sent, buf, timeout_);
+    if (rc == 0) return 0;
+    if (rc != SYS_E_CLOSING) {
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                                  "cannot write client connection: %s", client.peer);
+    }
+    return SYS_E_CLOSING;
+}
+
+int client_connection::send_packet(uint32_t command, uint32_t parameter, uint32_t system_error,
+                                   const uint8_t *data, uint32_t size) {
+    // Header and a small answer go out in one write: two writes would leave the second to
+    // wait for the peer's delayed acknowledgement.
+    constexpr uint32_t joined_max = 16384;
+    uint8_t packet[VQXS_PACKET_HEADER_SIZE + joined_max];
+    vqxs_packet_build(packet, request_id_, command, parameter, system_error, data, size);
+    if (size <= joined_max) {
+        if (size != 0) memcpy(packet + VQXS_PACKET_HEADER_SIZE, data, size);
+        return write(packet, VQXS_PACKET_HEADER_SIZE + size);
+    }
+    int rc = write(packet, VQXS_PACKET_HEADER_SIZE);
+    return rc != 0 ? rc : write(data, size);
+}
+
+int client_connection::progress(void *user, int, int event, uint32_t length, const void *data) {
+    auto *self = static_cast<client_connection *>(user);
+    if (self->broken_ != 0) return self->broken_;
+    if (length != 0 && data == nullptr) length = 0;
+    int rc = self->send_packet(VQXS_PACKET_PROGRESS, static_cast<uint32_t>(event), 0,
+                               static_cast<const uint8_t *>(data), length);
+    if (rc != 0) self->broken_ = rc;
+    return rc;
+}
+
+int client_connection::process_binary() {
+    uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+    raw[0] = VQXS_PACKET_MARK;
+    int rc = read_rest(raw + 1, VQXS_PACKET_HEADER_SIZE - 1, timeout_);
+    if (rc != 0) return rc;
+    vqxs_packet_header_t h;
+    if (vqxs_packet_check_header(raw, &h) != VQXS_PACKET_OK) {
+        CLIENT_TRACE("client process bin, invalid packet header data");
+        return VQXS_E_VQXC_DATA;
+    }
+    request_id_ = h.request_id;
+
+    if (tls_missing()) {
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED,
+                              "clear-text request refused, TLS required: %s", client.peer);
+    }
+    bool in_session = logged_in();
+    uint32_t limit = in_session ? set_->limits().max_data : VQXS_ACCESS_PRELOGIN_DATA_MAX;
+    if (h.data_size > limit) {
+        vqxs_error_set(SYS_LOG_WARNING, VQXS_E_VQXC_DATA,
+                       "request of %u bytes refused (limit %u%s): %s", h.data_size, limit,
+                       in_session ? "" : " before login", client.peer);
+        send_packet(VQXS_PACKET_REPLY, vqxs_packet_status(VQXS_E_VQXC_DATA), 0, nullptr, 0);
+        return VQXS_E_VQXC_DATA;
+    }
+
+    if (pbuf_reset(&in_, h.data_size) != 0) {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY,
+                              "no memory for client data buffer: %u bytes", h.data_size);
+    }
+    if (h.data_size != 0) {
+        rc = read_rest(in_.data, h.data_size, timeout_);
+        if (rc != 0) return rc;
+        if (vqxs_packet_check_data(&h, in_.data) != VQXS_PACKET_OK) {
+            CLIENT_TRACE("client process bin, invalid data control sum");
+            return VQXS_E_VQXC_DATA;
+        }
+    }
+    in_.length = h.data_size;
+    in_.cursor = 0;
+    pbuf_reset(&out_, 0);
+
+    CLIENT_TRACE("client process bin, cmd: %d, param: %lu", static_cast<int>(h.command),
+                 static_cast<unsigned long>(h.parameter));
+    int result;
+    // Before login only the commands the dispatcher's table allows pass; an unknown number
+    // still goes to the dispatcher, which answers it as such.
+    const vqxs_command_t *row = vqxs_command_get(h.command);
+    if (!in_session && row != nullptr && !(row->flags & VQXS_CMD_BEFORE_LOGIN)) {
+        result = vqxs_error_set(SYS_LOG_INFO, VQXS_E_ACCESS_DENIED,
+                                "command %u refused before login: %s", h.command, client.peer);
+    } else {
+        vqxs_call_t cp{};
+        cp.command = h.command;
+        cp.parameter = h.parameter;
+        cp.request = &in_;
+        cp.reply = &out_;
+        cp.connection = &client;
+        cp.rights = client.rights;
+        vqxs_host_sink_t sink{progress, this};
+        try {
+            result = set_->handler() ? set_->handler()(&sink, &cp) : VQXS_E_NOT_SUPPORTED;
+        } catch (const vqxs::error &e) {
+            // Reported where it was thrown; taken here without a second throw, which would
+            // cost as much again as the first one.
+            result = e.status();
+        } catch (...) {
+            result = vqxs_exception_to_status();
+        }
+    }
+    CLIENT_TRACE("client process bin, status: %d", result);
+    if (broken_ != 0) return broken_;
+
+    uint32_t status = 0;
+    uint32_t system_error = 0;
+    if (result == VQXS_E_BYE) {
+        client.stop.store(1);
+    } else if (result != 0) {
+        int code = 0, kind = 0, sys_code = 0;
+        sys_error_get(&code, &kind, &sys_code, nullptr);
+        status = vqxs_packet_status(result);
+        system_error = static_cast<uint32_t>(sys_code);
+    }
+    return send_packet(VQXS_PACKET_REPLY, status, system_error, out_.data, out_.length);
+}
+
+int client_connection::process_text(uint8_t first) {
+    std::string line;
+    uint8_t c = first;
+    int rc;
+    // A leading number (a client's line counter) is not part of the command.
+    while (c >= '0' && c <= '9') {
+        if ((rc = read(&c, 1, timeout_)) != 0) return rc;
+    }
+    while (c != '\n') {
+        if (c != '\r' && line.size() < VQXS_ACCESS_LINE_MAX) line.push_back(static_cast<char>(c));
+        if ((rc = read(&c, 1, timeout_)) != 0) return rc;
+    }
+    std::string command, argument;
+    vqxs_access_split_line(line, &command, &argument);
+    CLIENT_TRACE("client connection ascii command: %s",
+                 command.empty() ? "<empty>" : command.c_str());
+
+    pbuf_reset(&out_, 0);
+    bool start_tls = false;
+    bool refuse = false;
+    int result;
+    try {
+        result = run_text(command, argument, &refuse, &start_tls);
+    } catch (...) {
+        result = vqxs_exception_to_status();
+    }
+    if ((rc = text_reply(result)) != 0) return rc;
+    if (refuse) {
+        client.stop.store(1);
+        return 0;
+    }
+    if (result != 0 || !start_tls) return 0;
+
+    tls_start_record_t rec{};
+    rec.context = set_->tls_context();
+    rec.client = 0;
+    rec.handshake_timeout_ms = timeout_;
+    rc = comm_device_control(channel_, COMM_CTL_TLS_START, sizeof rec, &rec);
+    if (rc != 0) {
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "TLS handshake failed: %s",
+                                  client.peer);
+    }
+    tls_on_ = true;
+    timeout_ = VQXS_ACCESS_TLS_TIMEOUT_MS;
+    return 0;
+}
+
+// Finds the command's row and applies its flags: where TLS is required, clear text may only
+// identify itself, start TLS or leave (anything else ends the connection after the reply);
+// a command that needs a login is refused before one.
+int client_connection::run_text(const std::string &command, const std::string &argument,
+                                bool *refuse, bool *start_tls) {
+    const access_text_command *row = access_text_find(command);
+    if (tls_missing() && (row == nullptr || !(row->flags & ACCESS_TEXT_BEFORE_TLS))) {
+        *refuse = true;
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED, "TLS required");
+    }
+    if (row == nullptr) return vqxs_error_set(SYS_LOG_INFO, VQXS_E_QUERY, "unknown command");
+    if (!(row->flags & ACCESS_TEXT_BEFORE_LOGIN) && !logged_in())
+        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_ACCESS_DENIED, nullptr);
+    access_text_ctx ctx{set_, ap_, &client, &out_, &timeout_, false};
+    int rc = row->run(&ctx, argument);
+    *start_tls = ctx.start_tls;
+    return rc;
+}
+
+int client_connection::text_reply(int rc) {
+    char status[80];
+    if (rc == 0) {
+        uint32_t n = out_.length;
+        // The count is of the text without a terminating NUL.
+        if (n != 0 && out_.data[n - 1] == '\0') --n;
+        int len =
+            snprintf(status, sizeof status, "0 %u %s\r\n", n, client.stop.load() ? "bye" : "ok");
+        int w = write(status, static_cast<uint32_t>(len));
+        return w != 0 ? w : write(out_.data, n);
+    }
+    int code = 0, kind = 0, sys_code = 0;
+    const char *text = nullptr;
+    sys_error_get(&code, &kind, &sys_code, &text);
+    if (code == 0) code = rc;
+    // A report without a text of its own answers with the status's text.
+    std::string body = text != nullptr ? text : "";
+    if (body.empty()) {
+        const char *status_text = vqxs_status_text(code);
+        if (status_text != nullptr) body = status_text;
+    }
+    int len = snprintf(status, sizeof status, "%u %u error\r\n", vqxs_packet_status(code),
+                       static_cast<unsigned>(body.size() + 2));
+    body += "\r\n";
+    int w = write(status, static_cast<uint32_t>(len));
+    return w != 0 ? w : write(body.data(), static_cast<uint32_t>(body.size()));
+}
+
+int client_connection::serve(bool permanent) {
+    while (!client.stop.load()) {
+        uint8_t first = 0;
+        int rc = read(&first, 1, permanent ? COMM_TIMEOUT_INFINITE : timeout_);
+        if (rc == SYS_E_CLOSING) return 0; // the endpoint is being stopped
+        if (rc != 0) return rc;
+        if (first == VQXS_PACKET_MARK) {
+            rc = process_binary();
+            timeout_ = VQXS_ACCESS_TIMEOUT_MS;
+        } else if (first < VQXS_PACKET_MARK) {
+            rc = process_text(first);
+        } else {
+            rc = VQXS_E_VQXC_DATA;
+        }
+        if (rc == SYS_E_CLOSING) return 0;
+        if (rc != 0) {
+            vqxs_error_set(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, "vqxs: invalid client data received");
+            return VQXS_E_VQXC_DATA;
+        }
+    }
+    return 0;
+}
+
+// The connection's part of command 5: the login fields under the client list's mutex, then the
+// access-event callback.
+uint32_t connection_login(vqxs_client_t *c, const char *user, uint8_t rights) {
+    if (c == nullptr || c->owner == nullptr) return VQXS_LOGIN_NONE;
+    auto *conn = static_cast<client_connection *>(c->owner);
+    vqxs_clients_t *clients = conn->set()->clients();
+    uint32_t status;
+    if (rights == 0) {
+        // A refused login leaves nothing of an earlier one behind.
+        vqxs_clients_set_login(clients, c, "", 0, VQXS_LOGIN_NONE, 0xFFFFFFFFu);
+        status = VQXS_LOGIN_NONE;
+    } else {
+        vqxs_clients_set_login(clients, c, user != nullptr ? user : "", rights, VQXS_LOGIN_OK,
+                               sys_time_now());
+        status = VQXS_LOGIN_OK;
+    }
+    conn->set()->access_event(c);
+    return status;
+}
+
+} // namespace
+
+int access_connection_thread(comm_device_t *channel, void *user) {
+    auto *ap = static_cast<access_point *>(user);
+    access_points *set = ap->set;
+    char peer[VQXS_PEER_SIZE] = "";
+    if (!ap->peer_override.empty()) {
+        snprintf(peer, sizeof peer, "%s", ap->peer_override.c_str());
+    } else if (comm_device_control(channel, COMM_CTL_REMOTE_ADDRESS, sizeof peer, peer) != 0) {
+        snprintf(peer, sizeof peer, "?");
+    }
+    vqxs_log(SYS_LOG_NOTICE, "client connection open <%s>, permanent <%d>", peer,
+             ap->permanent ? 1 : 0);
+    vqxs_set_thread_language();
+    if (ap->tcp) {
+        uint8_t on = 1;
+        comm_device_control(channel, COMM_CTL_NODELAY, 1, &on);
+    }
+
+    try {
+        client_connection conn(ap, channel, peer);
+        vqxs_clients_t *clients = set->clients();
+        // Counted and listed in one step, so that two arrivals cannot both pass the cap.
+        sys_mutex_lock(&clients->mutex);
+        uint32_t count = static_cast<uint32_t>(clients->list.size());
+        int rc = count >= set->limits().max_connections ? VQXS_E_BUSY
+                                                        : vqxs_clients_add(clients, &conn.client);
+        sys_mutex_unlock(&clients->mutex);
+        if (rc == VQXS_E_BUSY) {
+            vqxs_log(SYS_LOG_WARNING, "client connection refused <%s>: %u connections", peer,
+                     count);
+            return 0;
+        }
+        if (rc != 0) return 0;
+
+        try {
+            rc = conn.serve(ap->permanent);
+        } catch (...) {
+            rc = vqxs_exception_to_status();
+        }
+        if (rc == 0) {
+            vqxs_log(SYS_LOG_NOTICE, "client connection close <%s>", peer);
+        } else {
+            int code = 0, kind = 0, sys_code = 0;
+            sys_error_get(&code, &kind, &sys_code, nullptr);
+            if (sys_code != 0)
+                vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, sys_code,
+                                   "closing client connection due to error: %s", peer);
+            else
+                vqxs_error_set(SYS_LOG_WARNING, rc, "closing client connection due to error: %s",
+                               peer);
+        }
+        vqxs_clients_remove(clients, &conn.client);
+        if (conn.client.rights != 0) {
+            vqxs_clients_set_login(clients, &conn.client, conn.client.user, 0,
+                                   VQXS_LOGIN_LOGGED_OUT, conn.client.login_time);
+            set->access_event(&conn.client);
+        }
+    } catch (...) {
+        vqxs_exception_to_status();
+    }
+    return 0;
+}
+
+} // namespace vqxs
