@@ -302,6 +302,12 @@ void BM_LogFileLines(benchmark::State &state) {
         if (!g_shared_dir.empty()) fs::remove_all(g_shared_dir, ec);
     }
 }
-BENCHMARK(BM_LogFileLines)->Threads(1)->Threads(4)->Threads(16)->Threads(50)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_LogFileLines)
+    ->Threads(1)
+    ->Threads(4)
+    ->Threads(16)
+    ->Threads(50)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
