@@ -1,14 +1,11 @@
 // Request round trips over one loopback connection to the engine (an unknown command, answered
 // by the dispatcher), beside a bare TCP echo round trip of the same size in the same run.
 //
-// The engine is loaded as the host loads it: libvqxs.so by dlopen (VQXS_LIBRARY, or the build
-// tree's server/core/libvqxs.so beside this program's folder), opened with a configuration of
-// one TCP endpoint on a free loopback port. The client side uses the channel layer and the
-// packet header of the common library.
+// The engine is loaded as the host loads it (bench_engine.h). The client side uses the channel
+// layer and the packet header of the common library.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -18,41 +15,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
-#include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/vqxs_packet.h"
 
-namespace fs = std::filesystem;
+#include "bench_engine.h"
 
 namespace {
-
-// The exported functions the bench calls, with the engine's record layouts.
-struct open_params {
-    void (*restart_callback)(void);
-    const char *const *paths;
-    const char *user;
-    const char *password;
-    uint8_t service;
-};
-using open_fn = int (*)(void **, const void *, const open_params *, uint8_t *);
-using close_fn = int (*)(void *, const void *);
-constexpr int path_count = 15;
-
-uint16_t free_port() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A one-connection echo server on plain sockets.
 class echo_server {
@@ -99,71 +70,6 @@ class echo_server {
     std::thread thread_;
 };
 
-std::string library_path() {
-    if (const char *env = getenv("VQXS_LIBRARY")) return env;
-    fs::path self = fs::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "server" / "core" / "libvqxs.so").string();
-}
-
-struct engine {
-    void *lib = nullptr;
-    void *handle = nullptr;
-    close_fn close = nullptr;
-    fs::path home;
-    uint16_t port = 0;
-
-    bool open(std::string *why) {
-        lib = dlopen(library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) {
-            *why = dlerror();
-            return false;
-        }
-        auto open_engine = reinterpret_cast<open_fn>(dlsym(lib, "vqxs_open"));
-        close = reinterpret_cast<close_fn>(dlsym(lib, "vqxs_close"));
-        if (open_engine == nullptr || close == nullptr) {
-            *why = "no vqxs_open/vqxs_close";
-            return false;
-        }
-        char pattern[] = "/tmp/vqxs_bench_XXXXXX";
-        home = mkdtemp(pattern);
-        static std::string texts[path_count];
-        static const char *ptrs[path_count];
-        for (int i = 0; i < path_count; ++i) {
-            char name[16];
-            snprintf(name, sizeof name, "d%d", i);
-            texts[i] = (home / name).string();
-            fs::create_directories(texts[i]);
-            ptrs[i] = texts[i].c_str();
-        }
-        port = free_port();
-        texts[0] = (home / "vqxs.cfg").string();
-        ptrs[0] = texts[0].c_str();
-        cfg_node_t tree;
-        cfg_init(&tree);
-        std::string endpoint = "inet:tcp/127.0.0.1/" + std::to_string(port);
-        cfg_set_string_at(&tree, "server", endpoint.c_str(), "");
-        int saved = cfg_save(&tree, texts[0].c_str());
-        cfg_destroy(&tree);
-        if (saved != 0) {
-            *why = "cannot write the configuration";
-            return false;
-        }
-        open_params p{nullptr, ptrs, nullptr, nullptr, 0};
-        int rc = open_engine(&handle, nullptr, &p, nullptr);
-        if (rc != 0) {
-            *why = "vqxs_open failed";
-            return false;
-        }
-        return true;
-    }
-    ~engine() {
-        if (handle != nullptr) close(handle, nullptr);
-        std::error_code ec;
-        if (!home.empty()) fs::remove_all(home, ec);
-        // The library stays loaded: its threads' destructors may still run at exit.
-    }
-};
-
 struct channel {
     comm_device_t dev;
     channel() { comm_device_init(&dev); }
@@ -196,7 +102,7 @@ void init_channels() {
 
 void BM_EngineUnknownCommandRoundTrip(benchmark::State &state) {
     init_channels();
-    engine e;
+    vqx_bench::engine e;
     std::string why;
     if (!e.open(&why)) {
         state.SkipWithError(why.c_str());

@@ -1,6 +1,7 @@
 #include "common/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -149,27 +150,58 @@ void system_text(int kind, int code, char *buf, size_t size) {
     strip_tail(buf, true);
 }
 
-// The 24-character local time stamp "YYYY.MM.DD hh:mm:ss.mmm ".
-void time_stamp(text_out *out) {
+// Length of the local time stamp "YYYY.MM.DD hh:mm:ss.mmm " that starts a stamped line; the
+// first STAMP_SECOND_SIZE characters change once a second.
+constexpr size_t STAMP_SIZE = 24;
+constexpr size_t STAMP_SECOND_SIZE = 20;
+
+// Each thread keeps the text of the last second it stamped, so the local time is broken down
+// (under glibc's time-zone lock) once a second per thread rather than for every line. Every
+// open of a log starts a new generation, which makes the threads break the time down afresh:
+// a change of time zone shows in a log opened after it, and in any log from the next second.
+std::atomic<uint32_t> g_stamp_generation{1};
+
+struct stamp_cache {
+    uint32_t generation = 0; // 0: empty
+    uint32_t sec = 0;
+    char text[STAMP_SECOND_SIZE + 1] = "";
+};
+thread_local stamp_cache t_stamp;
+
+// The stamp of the current wall-clock time into line[0..23]. The year of a 32-bit time has
+// four digits, so the stamp's length never changes.
+void put_stamp(char *line) {
     sys_timestamp_t now;
     sys_time_get(&now);
-    struct tm tm {};
-    uint32_t sec = now.sec;
-    if (sys_localtime(&tm, &sec) != 0) memset(&tm, 0, sizeof tm);
-    const struct {
-        unsigned value;
-        unsigned width;
-        char after;
-    } fields[] = {
-        {unsigned(tm.tm_year + 1900), 4, '.'}, {unsigned(tm.tm_mon + 1), 2, '.'},
-        {unsigned(tm.tm_mday), 2, ' '},        {unsigned(tm.tm_hour), 2, ':'},
-        {unsigned(tm.tm_min), 2, ':'},         {unsigned(tm.tm_sec), 2, '.'},
-        {unsigned(now.ms % 1000), 3, ' '},
-    };
-    for (const auto &f : fields) {
-        out->put_unsigned(f.value, f.width);
-        out->put(&f.after, 1);
+    stamp_cache &c = t_stamp;
+    const uint32_t generation = g_stamp_generation.load(std::memory_order_relaxed);
+    if (c.generation != generation || c.sec != now.sec) {
+        struct tm tm {};
+        uint32_t sec = now.sec;
+        if (sys_localtime(&tm, &sec) != 0) memset(&tm, 0, sizeof tm);
+        const struct {
+            unsigned value;
+            unsigned width;
+            char after;
+        } fields[] = {
+            {unsigned(tm.tm_year + 1900), 4, '.'}, {unsigned(tm.tm_mon + 1), 2, '.'},
+            {unsigned(tm.tm_mday), 2, ' '},        {unsigned(tm.tm_hour), 2, ':'},
+            {unsigned(tm.tm_min), 2, ':'},         {unsigned(tm.tm_sec), 2, '.'},
+        };
+        text_out out{c.text, 0, STAMP_SECOND_SIZE};
+        for (const auto &f : fields) {
+            out.put_unsigned(f.value, f.width);
+            out.put(&f.after, 1);
+        }
+        c.generation = generation;
+        c.sec = now.sec;
     }
+    memcpy(line, c.text, STAMP_SECOND_SIZE);
+    const unsigned ms = now.ms % 1000;
+    line[20] = char('0' + ms / 100);
+    line[21] = char('0' + ms / 10 % 10);
+    line[22] = char('0' + ms % 10);
+    line[23] = ' ';
 }
 
 // The caller's text; the common "%s" is copied without printf.
@@ -246,36 +278,70 @@ int route(sys_log_t *log, int level, const char *name, const char *decoration, c
     return result;
 }
 
-// Size check after a line: the file is moved to "<path>.old" (replacing the older one)
-// and a new empty file is started, so at most one old generation exists. The size is counted
-// from the lines written; the file's own size is asked only when the count passes the limit,
-// since a truncation from outside may have made the count too large.
+// The log's counted size, added to by writers without a lock.
+std::atomic_ref<uint64_t> counted_size(sys_log_t *log) {
+    return std::atomic_ref<uint64_t>(log->size);
+}
+
+// The file descriptor, or -1 after a failed reopen. Writers read it without a lock; it only
+// changes from a descriptor to -1, and the descriptor stays open until the log is closed.
+std::atomic_ref<int> file_of(sys_log_t *log) {
+    return std::atomic_ref<int>(log->fd);
+}
+
+// Size check after a line whose count passed the limit, under the log's mutex: the file is
+// moved to "<path>.old" (replacing the older one) and a new empty file is started, so at
+// most one old generation exists. The size is counted from the lines written; the file's own
+// size is asked only when the count passes the limit, since a truncation from outside may
+// have made the count too large. The new file takes the place of the old one under the same
+// descriptor (dup2), so a line written at the same moment by another thread goes whole into
+// one file or the other. A failed reopen leaves the log without a file: later lines are
+// dropped (the previous file stays open, unwritten, until the log is closed).
 int rotate_if_full(sys_log_t *log) {
-    if (log->size_limit == 0 || log->fd < 0 || log->size <= log->size_limit) return 0;
-    struct stat st;
-    if (fstat(log->fd, &st) == 0) {
-        log->size = static_cast<uint64_t>(st.st_size);
-        if (log->size <= log->size_limit) return 0;
+    pthread_mutex_lock(&log->lock);
+    int fd = file_of(log).load();
+    const uint64_t limit = log->size_limit;
+    if (limit == 0 || fd < 0 || counted_size(log).load() <= limit) {
+        pthread_mutex_unlock(&log->lock);
+        return 0;
     }
-    close(log->fd);
-    log->fd = -1;
-    log->size = 0;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= limit) {
+        counted_size(log).store(static_cast<uint64_t>(st.st_size));
+        pthread_mutex_unlock(&log->lock);
+        return 0;
+    }
     std::string old = std::string(log->path) + ".old";
     (void)remove(old.c_str());
     (void)rename(log->path, old.c_str());
-    log->fd = open_for_append(log->path, O_TRUNC);
-    if (log->fd < 0) return sys_errno_to_code(errno);
-    return 0;
+    int r = 0;
+    int fresh = open_for_append(log->path, O_TRUNC);
+    if (fresh < 0 || dup2(fresh, fd) < 0) {
+        r = sys_errno_to_code(errno);
+        if (r == 0) r = SYS_E_SYSTEM;
+        log->retired_fd = fd;
+        file_of(log).store(-1);
+    }
+    if (fresh >= 0) close(fresh);
+    counted_size(log).store(0);
+    pthread_mutex_unlock(&log->lock);
+    return r;
 }
 
-// The whole line in one write, so that no other writer of the file can split it.
-int write_file_line(sys_log_t *log, int level, const char *line, size_t len) {
-    if (log->fd < 0) return 0;
-    if (level == SYS_LOG_CRITICAL || level == SYS_LOG_ERROR) log->error_seen = 1;
+// The whole line in one write() to a file opened for appending, so that no other writer of
+// the file can split it. No lock: the kernel places each appended write whole.
+int write_file_line(sys_log_t *log, int level, char *line, size_t len) {
+    const int fd = file_of(log).load(std::memory_order_relaxed);
+    if (fd < 0) return 0;
+    if (level == SYS_LOG_CRITICAL || level == SYS_LOG_ERROR)
+        __atomic_store_n(&log->error_seen, 1, __ATOMIC_RELAXED);
+    put_stamp(line);
     errno = 0;
-    int r = write_all(log->fd, line, len);
+    int r = write_all(fd, line, len);
     if (r != 0) return r;
-    log->size += len;
+    const uint64_t size = counted_size(log).fetch_add(len, std::memory_order_relaxed) + len;
+    const uint64_t limit = log->size_limit;
+    if (limit == 0 || size <= limit) return 0;
     return rotate_if_full(log);
 }
 
@@ -308,11 +374,12 @@ void sys_log_init(sys_log_t *log) {
     log->event_source.ident = nullptr;
     log->path = nullptr;
     log->fd = -1;
-    sys_mutex_clear(&log->lock);
+    pthread_mutex_init(&log->lock, nullptr);
     log->rotation_mode = 0;
     log->size_limit = 0;
     log->size = 0;
     log->error_seen = 0;
+    log->retired_fd = -1;
 }
 
 int sys_log_open(sys_log_t *log, const char *target, const char *event_source) {
@@ -328,32 +395,25 @@ int sys_log_open(sys_log_t *log, const char *target, const char *event_source) {
     else
         sink = SYS_LOG_SINK_FILE;
 
-    int r = sys_mutex_init(&log->lock);
-    if (r != 0) return r;
+    int r = 0;
     if (sink == SYS_LOG_SINK_FILE) {
         log->path = strdup(target);
-        if (log->path == nullptr) {
-            sys_mutex_destroy(&log->lock);
-            return SYS_ERROR_NOT_ENOUGH_MEMORY;
-        }
+        if (log->path == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
         log->fd = open_for_append(target);
         if (log->fd < 0) {
             r = sys_errno_to_code(errno);
             free(log->path);
             log->path = nullptr;
-            sys_mutex_destroy(&log->lock);
             return r != 0 ? r : SYS_E_SYSTEM;
         }
         struct stat st;
         log->size = fstat(log->fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     } else if (sink == SYS_LOG_SINK_EVENTLOG) {
         r = sys_eventlog_open(&log->event_source, event_source);
-        if (r != 0) {
-            sys_mutex_destroy(&log->lock);
-            return r;
-        }
+        if (r != 0) return r;
     }
     log->sink = sink;
+    g_stamp_generation.fetch_add(1, std::memory_order_relaxed);
     log->open = 1;
     return 0;
 }
@@ -362,9 +422,10 @@ int sys_log_close(sys_log_t *log) {
     if (log == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (!log->open) return SYS_ERROR_INVALID_STATE;
     if (log->fd >= 0) close(log->fd);
+    if (log->retired_fd >= 0) close(log->retired_fd);
     free(log->path);
     sys_eventlog_close(&log->event_source);
-    sys_mutex_destroy(&log->lock);
+    pthread_mutex_destroy(&log->lock);
     sys_log_init(log);
     return 0;
 }
@@ -450,7 +511,8 @@ int sys_log_write(sys_log_t *log, int level, const char *name, const char *decor
     char line[LINE_SIZE + TAG_SIZE];
     text_out out{line, 0, TEXT_MAX + tag};
     line[0] = '\0';
-    if (stamped) time_stamp(&out);
+    // Room for the stamp, filled in just before the line is written.
+    if (stamped) out.put("                        ", STAMP_SIZE);
     if (tag != 0) out.put(level_tag(level), TAG_SIZE);
     const size_t body = out.len;
     if (name != nullptr && name[0] != '\0') {
@@ -466,20 +528,17 @@ int sys_log_write(sys_log_t *log, int level, const char *name, const char *decor
         line[out.len] = '\0';
     }
 
-    int r = sys_mutex_lock(&log->lock);
-    if (r != 0) return r;
-    switch (log->sink) {
-    case SYS_LOG_SINK_FILE:
-        r = write_file_line(log, level, line, out.len);
-        break;
-    case SYS_LOG_SINK_EVENTLOG:
+    if (log->sink == SYS_LOG_SINK_FILE) return write_file_line(log, level, line, out.len);
+
+    // Standard error and syslog: the line is stamped and written under the log's mutex.
+    int r = pthread_mutex_lock(&log->lock);
+    if (r != 0) return sys_errno_to_code(r);
+    if (stamped) put_stamp(line);
+    if (log->sink == SYS_LOG_SINK_EVENTLOG)
         syslog_write(log->event_source.ident, syslog_priority(level), line);
-        break;
-    default:
+    else
         r = write_stderr_line(level, line, out.len);
-        break;
-    }
-    sys_mutex_unlock(&log->lock);
+    pthread_mutex_unlock(&log->lock);
     return r;
 }
 

@@ -2,10 +2,28 @@
 // written to one sink per log (a file with size rotation, standard error, syslog).
 //
 // A sys_log_t is owned by whoever opens it (the server holds two for the life of the
-// process); its path copy and file descriptor are owned by the record. A line is composed
-// whole before the log's mutex is taken; the mutex is held while it is written (one write()
-// of the whole line on a file sink) and the size is checked for rotation, so lines of
-// different threads never interleave. No other lock is taken while it is held.
+// process); its path copy and file descriptors are owned by the record.
+//
+// Writing: a line is composed whole (time stamp, tag, text, line feed) by the calling thread
+// and written with one write() of the whole line. A file sink is opened for appending, so the
+// kernel places every line whole after the ones before it: file lines take no lock of ours,
+// and a thread never waits for another (sleeping) thread to write its own line. Only the
+// rotation (after the line that takes the counted size past the limit) takes the log's
+// mutex; the new file replaces the old one under the same descriptor, so a line written at
+// that moment by another thread lands whole in one of the two files. Standard error and
+// syslog lines are stamped and written under the mutex. Lines of different threads never
+// interleave, the lines of one thread stay in the order of its calls, and a call returns
+// only once its line is written (a crash loses no line whose call returned).
+//
+// Time stamps: a line's time is the wall clock read just before its write(). The lines of
+// one thread therefore stand in the file in the order of their stamps (unless the system
+// clock is set back). Lines of different threads written at the same moment stand in the
+// order in which their writes reach the file: a line's stamp can be earlier than the stamp
+// of the line before it by the time its thread spent between reading the clock and writing,
+// which is a few microseconds unless the thread was preempted just then (then as long as it
+// waited for a processor). Each thread breaks the local time down once a second (see
+// put_stamp in log.cpp).
+//
 // The two default logs (used for lines written to "no log") and the debug trace table are
 // set during configuration and read without a lock.
 //
@@ -16,6 +34,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <pthread.h>
 
 #include "common/sys/sync.h"
 
@@ -48,12 +67,17 @@ typedef struct sys_log_t {
     int32_t sink;
     sys_eventlog_t event_source;
     char *path;
-    int fd; // file sink, opened for appending; -1 otherwise
-    sys_mutex_t lock;
-    int32_t rotation_mode;       // kept with the limit; no effect
-    uint64_t size_limit;         // bytes; 0 = no rotation
-    uint64_t size;               // file size as counted by this log (checked before a rotation)
+    // File sink: opened for appending; -1 for the other sinks and after a failed reopen.
+    int fd;
+    // Held for a rotation, and for the whole write of a line on the other sinks.
+    pthread_mutex_t lock;
+    int32_t rotation_mode; // kept with the limit; no effect
+    uint64_t size_limit;   // bytes; 0 = no rotation
+    // File size as counted by this log (checked before a rotation); writers add atomically.
+    uint64_t size;
     volatile uint8_t error_seen; // set by lines of level 2 and 3 on a file sink
+    // After a failed reopen: the file written before it, kept open until the log is closed.
+    int retired_fd;
 } sys_log_t;
 
 void sys_log_init(sys_log_t *log);

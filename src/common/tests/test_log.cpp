@@ -294,27 +294,106 @@ TEST_F(LogTest, SimpleLineBeforeLogsAreOpen) {
     EXPECT_EQ(sys_log_write_simple(99, 3, 0, 0, "x", "ignored"), 0);
 }
 
-TEST_F(LogTest, ConcurrentLinesDoNotInterleave) {
-    open_file(6);
-    constexpr int kThreads = 4;
-    constexpr int kLines = 50;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([this, t] {
-            std::string text(1200, char('a' + t));
-            for (int i = 0; i < kLines; ++i)
-                sys_log_print(&log_, 6, nullptr, "%s", text.c_str());
+// Threads writing "<letter><number> <letters...>" lines at once: every line is whole and
+// each thread's lines stand in the order they were written, "files" read one after another.
+void write_numbered_lines(sys_log_t *log, int threads, int lines, size_t width) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([=] {
+            std::string text(width, char('a' + t));
+            for (int i = 0; i < lines; ++i)
+                sys_log_print(log, 6, nullptr, "%c%04d %s", char('a' + t), i, text.c_str());
         });
     }
-    for (auto &th : threads)
-        th.join();
-    auto lines = lines_of(content());
-    ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
+    for (auto &w : workers)
+        w.join();
+}
+
+void expect_numbered_lines(const std::vector<std::string> &lines, int threads, int count,
+                           size_t width) {
+    ASSERT_EQ(lines.size(), size_t(threads * count));
+    std::vector<int> next(threads, 0);
     for (const auto &line : lines) {
-        std::string body = line.substr(28);
-        ASSERT_EQ(body.size(), 1200u);
-        EXPECT_EQ(body.find_first_not_of(body[0]), std::string::npos);
+        ASSERT_EQ(line.size(), 28 + 6 + width) << line.substr(0, 40);
+        const int t = line[28] - 'a';
+        ASSERT_TRUE(t >= 0 && t < threads) << line.substr(0, 40);
+        EXPECT_EQ(std::stoi(line.substr(29, 4)), next[t]);
+        next[t] = std::stoi(line.substr(29, 4)) + 1;
+        EXPECT_EQ(line.find_first_not_of(line[28], 34), std::string::npos);
     }
+}
+
+TEST_F(LogTest, ConcurrentLinesAreWholeAndInOrderPerThread) {
+    open_file(6);
+    write_numbered_lines(&log_, 4, 50, 1200);
+    expect_numbered_lines(lines_of(content()), 4, 50, 1200);
+}
+
+// 120 lines of 1,028 bytes from four threads with the smallest limit: exactly one rotation,
+// after which no line is missing, cut or out of its thread's order across the two files.
+TEST_F(LogTest, ConcurrentLinesAcrossARotation) {
+    fs::path old = path_;
+    old += ".old";
+    open_file(6);
+    sys_log_set_limit(&log_, 1, 65536);
+    write_numbered_lines(&log_, 4, 30, 993);
+    std::string before = read_file(old);
+    std::string after = content();
+    EXPECT_GT(before.size(), 65536u);
+    EXPECT_LE(after.size(), 65536u);
+    auto lines = lines_of(before);
+    auto rest = lines_of(after);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    expect_numbered_lines(lines, 4, 30, 993);
+}
+
+// A rotation whose new file cannot be made leaves the log open without a file: the line that
+// caused it reports the failure and later lines are dropped, even once the folder is back.
+TEST_F(LogTest, FailedReopenDropsLaterLines) {
+    fs::path sub = dir_ / "sub";
+    fs::create_directory(sub);
+    fs::path p = sub / "test.log";
+    ASSERT_EQ(sys_log_open(&log_, p.c_str(), nullptr), 0);
+    sys_log_set_level(&log_, 6);
+    sys_log_set_limit(&log_, 1, 65536);
+    fs::remove_all(sub);
+
+    std::string chunk(999, 'x');
+    int failed = 0;
+    int written = 0;
+    while (failed == 0 && written < 200) {
+        failed = sys_log_print(&log_, 6, nullptr, "%s", chunk.c_str());
+        ++written;
+    }
+    EXPECT_EQ(written, 64);
+    EXPECT_NE(failed, 0);
+    EXPECT_EQ(log_.open, 1);
+    fs::create_directory(sub);
+    EXPECT_EQ(sys_log_print(&log_, 3, nullptr, "dropped"), 0);
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_EQ(sys_log_close(&log_), 0);
+}
+
+// The stamp is read for each line: it follows the clock into the next second, and a log
+// opened after a change of time zone shows the new zone at once, within the same second.
+TEST_F(LogTest, StampFollowsClockAndZone) {
+    open_file(6);
+    sys_log_print(&log_, 6, nullptr, "a");
+    sys_fake_clock_advance(957);
+    sys_log_print(&log_, 6, nullptr, "b");
+    sys_fake_clock_advance(1);
+    sys_log_print(&log_, 6, nullptr, "c");
+    sys_fake_clock_advance(60999);
+    sys_log_print(&log_, 6, nullptr, "d");
+    EXPECT_EQ(content(), kStamp + "INF a\n" + "2024.03.05 14:07:09.999 INF b\n" +
+                             "2024.03.05 14:07:10.000 INF c\n" + "2024.03.05 14:08:10.999 INF d\n");
+
+    sys_log_close(&log_);
+    fs::resize_file(path_, 0);
+    vqx_test::scoped_tz east("XXX-2");
+    open_file(6);
+    sys_log_print(&log_, 6, nullptr, "e");
+    EXPECT_EQ(content(), "2024.03.05 16:08:10.999 INF e\n");
 }
 
 TEST(LogDebugTrace, CategoriesSwitchByList) {
