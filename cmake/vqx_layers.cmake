@@ -49,9 +49,10 @@ function(vqx_include_root target scope)
 endfunction()
 
 # vqx_layer_check(<library> <header> <ALLOWED|REFUSED>)
-# Registers one probe of the layer check: a source file that includes only <header>, compiled
-# with the include folders a user of <library> gets. The CTest entry LayerCheck compiles every
-# probe and fails when an ALLOWED header cannot be included or a REFUSED one can.
+# Registers one probe of the layer check: a source file that includes only <header>,
+# preprocessed with the include folders a user of <library> gets (finding the headers is what
+# is checked). The CTest entry LayerCheck runs every probe and fails when an ALLOWED header
+# cannot be included or a REFUSED one can.
 function(vqx_layer_check library header expect)
   if(NOT expect MATCHES "^(ALLOWED|REFUSED)$")
     message(FATAL_ERROR "vqx_layer_check(${library} ${header}): ALLOWED or REFUSED, not ${expect}")
