@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -535,6 +536,39 @@ TEST_F(ConfigTest, MutexIsRecursiveAndExcludesOtherThreads) {
     vqxs_config_unlock(cfg_.get());
     other.join();
     EXPECT_TRUE(got.load());
+}
+
+// The calls that hold the mutex for their own scope leave it free whether they return or
+// throw (a failure to release it is reported by the call, never thrown from a destructor).
+TEST_F(ConfigTest, ScopedCallsLeaveTheMutexFreeWhenTheyReturnAndWhenTheyThrow) {
+    // A file where the archive directory should be made, and, once the store is open, a
+    // directory where the configuration file should be written.
+    write_file(paths_[VQXS_PATH_DATA], "not a directory");
+    open();
+    fs::create_directories(cfg_file());
+    cfg_node_t next;
+    cfg_init(&next);
+    ASSERT_EQ(cfg_set_string_at(&next, "site", "name", "x"), 0);
+    struct Case {
+        const char *what;
+        std::function<void()> call;
+        bool throws;
+    } cases[] = {
+        {"change counter", [&] { vqxs_config_change_counter(cfg_.get()); }, false},
+        {"notes", [&] { vqxs_config_log_notes(cfg_.get()); }, false},
+        {"directories", [&] { vqxs_config_create_dirs(cfg_.get()); }, true},
+        {"files", [&] { vqxs_config_write_files(cfg_.get()); }, true},
+        {"new configuration", [&] { vqxs_config_set_new(cfg_.get(), &next, nullptr, "u"); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.throws)
+            EXPECT_THROW(c.call(), std::system_error);
+        else
+            EXPECT_NO_THROW(c.call());
+        EXPECT_EQ(cfg_->mutex.count, 0u);
+    }
+    cfg_destroy(&next);
 }
 
 // Limits the size of files this process may write, so that a write fails half-way.
