@@ -40,9 +40,9 @@ void unlock(vqxs::config *cfg, const char *who) {
     if (rc != 0) throw_sys(rc, std::string(who) + ": unable to unlock mutex");
 }
 
-// Scopes that hold the mutex take it with a sys::mutex_guard and check it with held(); they
-// end with released(), which reports an unlock failure as a lock failure is. A scope left by
-// an exception releases through the guard's destructor, which reports nothing.
+// A scope that holds the mutex takes it with a sys::mutex_guard, checks it with held() and
+// ends with released(): each throws its failure as std::system_error. A scope left by an
+// exception releases through the guard's destructor, which throws nothing.
 void held(const sys::mutex_guard &hold, const char *who) {
     if (!hold.held()) throw_sys(hold.result(), std::string(who) + ": unable to lock mutex");
 }
