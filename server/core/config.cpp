@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <locale.h>
 #include <system_error>
+#include <vector>
 
 #include "common/comm/comm.h"
 #include "common/sys/file.h"
@@ -38,24 +40,17 @@ void unlock(vqxs::config *cfg, const char *who) {
     if (rc != 0) throw_sys(rc, std::string(who) + ": unable to unlock mutex");
 }
 
-// Holds the mutex for a scope; the release failure of a scope left by an exception is lost
-// with that exception's unwinding.
-class mutex_hold {
-  public:
-    mutex_hold(vqxs::config *cfg, const char *who) : cfg_(cfg), who_(who) { lock(cfg, who); }
-    ~mutex_hold() noexcept(false) {
-        if (std::uncaught_exceptions() > 0)
-            sys_mutex_unlock(&cfg_->mutex);
-        else
-            unlock(cfg_, who_);
-    }
-    mutex_hold(const mutex_hold &) = delete;
-    mutex_hold &operator=(const mutex_hold &) = delete;
+// A scope that holds the mutex takes it with a sys::mutex_guard, checks it with held() and
+// ends with released(): each throws its failure as std::system_error. A scope left by an
+// exception releases through the guard's destructor, which throws nothing.
+void held(const sys::mutex_guard &hold, const char *who) {
+    if (!hold.held()) throw_sys(hold.result(), std::string(who) + ": unable to lock mutex");
+}
 
-  private:
-    vqxs::config *cfg_;
-    const char *who_;
-};
+void released(sys::mutex_guard &hold, const char *who) {
+    int rc = hold.release();
+    if (rc != 0) throw_sys(rc, std::string(who) + ": unable to unlock mutex");
+}
 
 std::string join_path(const std::string &dir, const char *name) {
     if (dir.empty()) return name;
@@ -102,70 +97,37 @@ void resolve_dir(const cfg_node_t *tree, const char *section, const char *key,
 
 // ---- revision conversion ----
 
-void run_converter(vqxs_config_convert_fn fn, cfg_node_t *tree) {
-    int rc = fn(tree);
-    if (rc != 0) throw vqxs::error(rc);
-}
+// One conversion of a revision step: what it converts (for the log) and the function, empty
+// when the module that converts it is not part of this engine.
+struct convert_part {
+    const char *what;
+    std::function<int(cfg_node_t *)> run;
+};
 
-void run_alarm_converter(const vqxs_config_converters_t *conv, cfg_node_t *tree, int revision) {
-    int rc = conv->alarms(tree, revision);
-    if (rc != 0) throw vqxs::error(rc);
-}
-
-// The name of the first converter that the step from this revision needs and that is not
-// there (its module is not part of this engine yet), or NULL when the step can run whole.
-const char *missing_converter(const vqxs_config_converters_t *conv, int from) {
+// The conversions of the step from revision `from` to the next, in the order they run.
+std::vector<convert_part> step_parts(const vqxs_config_converters_t *conv, int from) {
+    std::function<int(cfg_node_t *)> alarms;
+    if (conv->alarms)
+        alarms = [fn = conv->alarms, from](cfg_node_t *tree) { return fn(tree, from); };
     switch (from) {
     case 0:
-        if (!conv->device_ids) return "device ids";
-        if (!conv->alarms) return "alarm actions";
-        return nullptr;
+        return {{"device ids", conv->device_ids}, {"alarm actions", alarms}};
     case 1:
-        return conv->zt605_to_modbus_universal ? nullptr : "ZT605 devices";
+        return {{"ZT605 devices", conv->zt605_to_modbus_universal}};
     case 2:
-        if (!conv->cumulative_var_names) return "cumulative variable names";
-        if (!conv->alarms) return "alarm actions";
-        if (!conv->var_names_strip_site) return "variable names";
-        if (!conv->modbus_slave_var_names) return "Modbus slave variable names";
-        if (!conv->heliograph_var_name) return "heliograph variable name";
-        return nullptr;
+        return {{"cumulative variable names", conv->cumulative_var_names},
+                {"alarm actions", alarms},
+                {"variable names", conv->var_names_strip_site},
+                {"Modbus slave variable names", conv->modbus_slave_var_names},
+                {"heliograph variable name", conv->heliograph_var_name}};
     case 3:
     case 4:
     case 5:
-        return conv->alarms ? nullptr : "alarm actions";
+        return {{"alarm actions", alarms}};
     case 6:
-        return conv->modbus_universal_registers ? nullptr : "MODBUS_UNIVERSAL registers";
-    default:
-        return nullptr;
-    }
-}
-
-void convert_step(cfg_node_t *tree, const vqxs_config_converters_t *conv, int from) {
-    switch (from) {
-    case 0:
-        run_converter(conv->device_ids, tree);
-        run_alarm_converter(conv, tree, 0);
-        break;
-    case 1:
-        run_converter(conv->zt605_to_modbus_universal, tree);
-        break;
-    case 2:
-        run_converter(conv->cumulative_var_names, tree);
-        run_alarm_converter(conv, tree, 2);
-        run_converter(conv->var_names_strip_site, tree);
-        run_converter(conv->modbus_slave_var_names, tree);
-        run_converter(conv->heliograph_var_name, tree);
-        break;
-    case 3:
-    case 4:
-    case 5:
-        run_alarm_converter(conv, tree, from);
-        break;
-    case 6:
-        run_converter(conv->modbus_universal_registers, tree);
-        break;
+        return {{"MODBUS_UNIVERSAL registers", conv->modbus_universal_registers}};
     default: // 7 to 8 changes nothing but the number
-        break;
+        return {};
     }
 }
 
@@ -295,7 +257,8 @@ config::config(const vqxs_config_create_t &args) {
         for (int i = VQXS_PATH_ETC; i < VQXS_PATH_COUNT; i++)
             if (args.paths && args.paths[i]) defaults[i] = args.paths[i];
 
-        mutex_hold hold(this, "vqxs::config");
+        sys::mutex_guard hold(&mutex);
+        held(hold, "vqxs::config");
 
         // Reading both files.
         const char *given = args.paths ? args.paths[VQXS_PATH_CONFIG] : nullptr;
@@ -329,8 +292,9 @@ config::config(const vqxs_config_create_t &args) {
                 args.watchdog && vqxs_watchdog_add(args.watchdog, VQXS_ACTION_CONFIG_CONVERT, 0, 0,
                                                    "config convert", &entry) == 0;
             try {
-                vqxs_config_convert(&tree, args.converters ? args.converters
-                                                           : vqxs_config_converters_default());
+                vqxs_config_convert(
+                    &tree, args.converters ? args.converters : vqxs_config_converters_default(),
+                    &notes);
             } catch (...) {
                 if (guarded) vqxs_watchdog_remove(args.watchdog, entry);
                 throw;
@@ -339,6 +303,7 @@ config::config(const vqxs_config_create_t &args) {
         }
 
         vqxs_config_read_settings(&tree, defaults, dirs, &settings);
+        released(hold, "vqxs::config");
     } catch (...) {
         cfg_destroy(&tree);
         cfg_destroy(&nvs);
@@ -415,7 +380,8 @@ void vqxs_config_save_if_modified(vqxs::config *cfg) {
 }
 
 void vqxs_config_write_files(vqxs::config *cfg) {
-    mutex_hold hold(cfg, "vqxs_config_write_files");
+    sys::mutex_guard hold(&cfg->mutex);
+    held(hold, "vqxs_config_write_files");
     int first = 0;
     std::string failed;
     if (cfg_is_modified(&cfg->tree)) {
@@ -435,11 +401,13 @@ void vqxs_config_write_files(vqxs::config *cfg) {
         }
     }
     if (first != 0) throw_sys(first, "cannot write file " + failed);
+    released(hold, "vqxs_config_write_files");
 }
 
 void vqxs_config_set_new(vqxs::config *cfg, const cfg_node_t *new_tree,
                          const vqxs_config_event_sink_t *sink, const char *user) {
-    mutex_hold hold(cfg, "vqxs_config_set_new");
+    sys::mutex_guard hold(&cfg->mutex);
+    held(hold, "vqxs_config_set_new");
 
     // The previous tree, kept until the change log has compared it with the new one and
     // restored should the copy or the write fail.
@@ -469,10 +437,12 @@ void vqxs_config_set_new(vqxs::config *cfg, const cfg_node_t *new_tree,
     vqxs_config_read_settings(&cfg->tree, cfg->defaults, cfg->dirs, &cfg->settings);
 
     vqxs_config_log_changes(&old.t, &cfg->tree, user, sink);
+    released(hold, "vqxs_config_set_new");
 }
 
 void vqxs_config_create_dirs(vqxs::config *cfg) {
-    mutex_hold hold(cfg, "vqxs_config_create_dirs");
+    sys::mutex_guard hold(&cfg->mutex);
+    held(hold, "vqxs_config_create_dirs");
     const char *dirs[] = {cfg->settings.dir_data, cfg->settings.dir_archive,
                           cfg->settings.dir_spool, cfg->settings.dir_camera,
                           cfg->settings.dir_user_screens};
@@ -482,18 +452,23 @@ void vqxs_config_create_dirs(vqxs::config *cfg) {
         if (rc != 0) throw_sys(rc, std::string("cannot create directory ") + dir);
     }
     vqxs_config_save_if_modified(cfg);
+    released(hold, "vqxs_config_create_dirs");
 }
 
 uint32_t vqxs_config_change_counter(vqxs::config *cfg) {
-    mutex_hold hold(cfg, "vqxs_config_change_counter");
-    return cfg->changes;
+    sys::mutex_guard hold(&cfg->mutex);
+    held(hold, "vqxs_config_change_counter");
+    uint32_t changes = cfg->changes;
+    released(hold, "vqxs_config_change_counter");
+    return changes;
 }
 
 const char *vqxs_config_path(const vqxs::config *cfg) {
     return cfg->path.c_str();
 }
 
-void vqxs_config_convert(cfg_node_t *tree, const vqxs_config_converters_t *converters) {
+void vqxs_config_convert(cfg_node_t *tree, const vqxs_config_converters_t *converters,
+                         std::vector<std::string> *notes) {
     int revision = cfg_get_int_at(tree, "version", "revision", 0);
     if (revision == VQXS_CONFIG_REVISION) return;
     // A negative number is as unknown as a newer one.
@@ -501,18 +476,34 @@ void vqxs_config_convert(cfg_node_t *tree, const vqxs_config_converters_t *conve
         throw vqxs::error(SYS_LOG_CRITICAL, VQXS_E_CONFIG_INVALID, 0,
                           "unuspported config file version");
     for (int from = revision; from < VQXS_CONFIG_REVISION; from++) {
-        // A step whose module is not in this engine yet is not skipped: the file stays at the
-        // revision before it, so that the step runs once the module is there and nothing the
-        // old file holds is lost on the way.
-        if (const char *what = missing_converter(converters, from)) {
-            vqxs_log(SYS_LOG_WARNING,
-                     "config file kept at revision %d: conversion of %s waits for its module",
-                     from, what);
-            return;
+        for (const convert_part &part : step_parts(converters, from)) {
+            if (!part.run) {
+                // What the absent module would have converted stays as the old revision wrote
+                // it; the line says what was left.
+                char note[160];
+                snprintf(note, sizeof note,
+                         "config file revision %d to %d: %s not converted, module not present",
+                         from, from + 1, part.what);
+                if (notes != nullptr)
+                    notes->push_back(note);
+                else
+                    vqxs_log(SYS_LOG_WARNING, "%s", note);
+                continue;
+            }
+            int rc = part.run(tree);
+            if (rc != 0) throw vqxs::error(rc);
         }
-        convert_step(tree, converters, from);
         set_int(tree, "version", "revision", from + 1);
     }
+}
+
+void vqxs_config_log_notes(vqxs::config *cfg) {
+    sys::mutex_guard hold(&cfg->mutex);
+    held(hold, "vqxs_config_log_notes");
+    for (const std::string &note : cfg->notes)
+        vqxs_log(SYS_LOG_WARNING, "%s", note.c_str());
+    cfg->notes.clear();
+    released(hold, "vqxs_config_log_notes");
 }
 
 int vqxs_config_convert_device_ids(cfg_node_t *tree) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/cfg.h"
 #include "common/sys/sync.h"
@@ -73,7 +74,8 @@ struct vqxs_config_settings_t {
 
 // Conversions of other modules run by the revision steps; each takes the main tree (under the
 // configuration mutex) and answers 0 or a status it has reported. A NULL entry is a module
-// that is not part of this build: its step is left out with a warning in the log.
+// that is not part of this build: the steps still run and end at the current revision, and
+// that module's part of each step is left out with a warning.
 typedef int (*vqxs_config_convert_fn)(cfg_node_t *tree);
 struct vqxs_config_converters_t {
     // Step 0: numbers the "device" sections without an id (the store's own, by default).
@@ -131,6 +133,9 @@ class config {
     vqxs_config_settings_t settings{};
     std::string dirs[VQXS_PATH_COUNT];     // resolved texts the settings record points to
     std::string defaults[VQXS_PATH_COUNT]; // host's directories (index 0 unused)
+    // Warnings of the revision conversion, kept for vqxs_config_log_notes: the store is made
+    // before the engine's logs are open.
+    std::vector<std::string> notes;
 };
 
 } // namespace vqxs
@@ -166,6 +171,10 @@ void vqxs_config_set_new(vqxs::config *cfg, const cfg_node_t *new_tree,
 // that cannot be made is thrown as std::system_error.
 void vqxs_config_create_dirs(vqxs::config *cfg);
 
+// Writes the warnings the revision conversion kept (config::notes) to the log and forgets
+// them; the engine calls it once its logs are open. Takes the mutex.
+void vqxs_config_log_notes(vqxs::config *cfg);
+
 // The change counter (command 9 sends it to clients); takes the mutex.
 uint32_t vqxs_config_change_counter(vqxs::config *cfg);
 // The configuration file's path; fixed for the life of the store.
@@ -173,8 +182,12 @@ const char *vqxs_config_path(const vqxs::config *cfg);
 
 // Building blocks, exposed for the tests and the backups of configuration files.
 
-// Runs the revision steps from the tree's "version"/"revision" up to VQXS_CONFIG_REVISION.
-void vqxs_config_convert(cfg_node_t *tree, const vqxs_config_converters_t *converters);
+// Runs the revision steps from the tree's "version"/"revision" up to VQXS_CONFIG_REVISION,
+// each followed by writing its new number. A conversion whose module is absent (NULL in the
+// table) is left out with a warning: appended to notes, or written to the log when notes is
+// NULL. A failing conversion ends the run (thrown as vqxs::error with its status).
+void vqxs_config_convert(cfg_node_t *tree, const vqxs_config_converters_t *converters,
+                         std::vector<std::string> *notes = nullptr);
 // The store's device numbering of step 0: every section under "device" without a nonzero
 // "id" gets the next number after the highest id in use, in section order.
 int vqxs_config_convert_device_ids(cfg_node_t *tree);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <span>
 
 #include "common/comm/ble.h"
 #include "common/comm/comm.h"
@@ -80,13 +82,7 @@ void trace(const char *fmt, ...) {
     sys_log_debug(nullptr, "main", "%s", text);
 }
 
-// A step of a sequence whose member does not exist in this engine yet.
-void skipped(const char *what) {
-    trace("%s: not present, skipped", what);
-}
-
-// Runs one stop of the close or restart sequence; its failure is reported and the sequence
-// goes on.
+// Runs one part of a step of the close; its failure is reported and the close goes on.
 template <typename F> void guarded(const char *what, F &&f) noexcept {
     try {
         f();
@@ -374,6 +370,64 @@ void main::create_translator() {
     vqxs_config_unlock(config_.get());
 }
 
+void main::create_config(const vqxs_open_params_t &params) {
+    vqxs_host_sink_t sink{};
+    {
+        std::lock_guard<std::mutex> g(g_sink_mutex);
+        sink = exclusive_sink_;
+    }
+    vqxs_config_create_t args{};
+    args.paths = params.paths;
+    args.sink = sink.callback ? &sink : nullptr;
+    args.watchdog = watchdog_.get();
+    config_ = std::make_unique<vqxs::config>(args);
+}
+
+// The open parameters' user: a user without a password (or the reverse) is not checked and
+// gets no rights. Inside a client the engine keeps a session for its own caller.
+void main::login_host_user(const vqxs_open_params_t &params, uint8_t *rights) {
+    uint8_t user_rights = 0;
+    if (params.user != nullptr && params.password != nullptr) {
+        user_rights = check_login(params.user, params.password);
+        if (user_rights == 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_LOGIN, 0, nullptr);
+    }
+    if (rights != nullptr) *rights = user_rights;
+
+    if (!service_) {
+        memset(&session_, 0, sizeof session_);
+        snprintf(session_.user, sizeof session_.user, "%s",
+                 params.user != nullptr ? params.user : "local");
+        snprintf(session_.host, sizeof session_.host, "localhost");
+        session_.login_time = sys_time_now();
+        session_.rights = user_rights;
+    }
+}
+
+void main::close_translator() noexcept {
+    if (!translator_open_) return;
+    vqxs_status_set_translator(nullptr);
+    gettext_translator_close(&translator_);
+    translator_open_ = false;
+}
+
+// A restart of mode 1: the endpoints again, from the configuration as it is now.
+void main::restart_endpoints() {
+    if (!access_) return;
+    cfg_node_t *tree = vqxs_config_lock(config_.get());
+    try {
+        access_->start_endpoints(tree);
+    } catch (...) {
+        vqxs_config_unlock(config_.get());
+        throw;
+    }
+    vqxs_config_unlock(config_.get());
+}
+
+void main::forget_current() noexcept {
+    main *self = this;
+    if (g_current.compare_exchange_strong(self, nullptr)) vqxs_watchdog_set_engine(nullptr);
+}
+
 void main::close_logs() noexcept {
     vqxs_status_set_logs(nullptr, nullptr);
     // The process-wide default logs point at this object's logs, which go with it.
@@ -383,130 +437,29 @@ void main::close_logs() noexcept {
     sys_log_close(&main_log_);
 }
 
-void main::open(const vqxs_host_sink_t *sink, const vqxs_open_params_t *params, uint8_t *rights) {
-    if (params == nullptr || params->paths == nullptr) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "vqxs_open: no open parameters");
-    }
-    main *expected = nullptr;
-    if (!g_current.compare_exchange_strong(expected, this) && expected != this) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SERVER_EXISTS, 0, nullptr);
-    }
-    std::unique_lock<std::shared_timed_mutex> hold(lock_);
-    watchdog::action_guard entry(*watchdog_, VQXS_ACTION_ENGINE_OPEN_CLOSE);
-    sys_error_set(0, 0, 0, nullptr);
-    opened_ = true;
-    set_exclusive_sink(sink);
-    try {
-        open_steps(params, rights);
-    } catch (...) {
-        set_exclusive_sink(nullptr);
-        throw;
-    }
-}
-
-void main::open_steps(const vqxs_open_params_t *params, uint8_t *rights) {
-    // Whatever an earlier engine of this process left in the module state goes first.
-    vqxs_db_reset(vqxs_db_main());
-    restart_callback_ = params->restart_callback;
-    service_ = params->service ? 1 : 0;
-    open_tick_sec_ = sys_tick_sec();
-    site_start_tick_sec_ = open_tick_sec_;
-    open_time_ = sys_time_now();
-    fill_identity(*version(), read_system_name().c_str());
-
-    vqxs_host_sink_t sink{};
-    {
-        std::lock_guard<std::mutex> g(g_sink_mutex);
-        sink = exclusive_sink_;
-    }
-    vqxs_config_create_t args{};
-    args.paths = params->paths;
-    args.sink = sink.callback ? &sink : nullptr;
-    args.watchdog = watchdog_.get();
-    config_ = std::make_unique<vqxs::config>(args);
-
-    create_directories_and_logs(true);
-    vqxs_log(SYS_LOG_NOTICE, "start <%s>", banner_.c_str());
-    vqxs_log(SYS_LOG_NOTICE, "config file <%s>", vqxs_config_path(config_.get()));
-    create_translator();
-
-    // A user without a password (or the reverse) is not checked and gets no rights.
-    uint8_t user_rights = 0;
-    if (params->user != nullptr && params->password != nullptr) {
-        user_rights = check_login(params->user, params->password);
-        if (user_rights == 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_LOGIN, 0, nullptr);
-    }
-    if (rights != nullptr) *rights = user_rights;
-
-    if (!service_) {
-        memset(&session_, 0, sizeof session_);
-        snprintf(session_.user, sizeof session_.user, "%s",
-                 params->user != nullptr ? params->user : "local");
-        snprintf(session_.host, sizeof session_.host, "localhost");
-        session_.login_time = sys_time_now();
-        session_.rights = user_rights;
-    }
-
-    skipped("libusb lock");
-    throw_sys(sys_ble_init(sys_ble_default()), "cannot initialise the BLE state");
-    skipped("HTTP client lock");
-
-    throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
-    throw_sys(comm_register_standard_transports(), "cannot register the channel transports");
-
-    bus_locks_init();
-    skipped("device turn records");
-
-    skipped("site");
-    create_access_points();
-    skipped("relay proxy link");
-    skipped("cloud link");
-
-    throw_sys(vqxdb_global_init(), "cannot initialise the database layer");
+// "cache_fdb.dat" in the data directory of the configuration.
+void main::open_main_db() {
     {
         const vqxs_config_settings_t *st = vqxs_config_lock_paths(config_.get());
         db_path_ = std::string(st->dir_data ? st->dir_data : "") + "/" + main_db_file;
         vqxs_config_unlock_paths(config_.get());
     }
-    open_main_db();
-    if (db_needs_update_) {
-        update_start();
-        return;
-    }
-    record_start(params);
-    skipped("site's renaming of stored variable names");
-
-    skipped("PostgreSQL export");
-    skipped("ODBC export");
-    for (int i = 0; i < bus_lock_count; ++i)
-        comm_device_set_bus_mutex(&g_bus_locks[i], i);
-    skipped("DDE server");
-    skipped("GPRS server");
-    skipped("calibration manager");
-    skipped("heliograph, web server, Modbus/TCP slave, remote-log receiver");
-    if (params->user != nullptr) skipped("data password record of the open's user");
-
-    notify_host(nullptr, VQXS_EVENT_DATA_UP);
-    start_access_points();
-
-    main_thread_ = std::make_unique<main_thread>(*this);
-    main_thread_->start(this);
-    site_thread_ = std::make_unique<site_thread>(*this);
-    site_thread_->start(this);
-
-    notify_host(nullptr, VQXS_EVENT_START_DONE);
-    vqxs_status_set_starting(false);
-    set_exclusive_sink(nullptr);
-    vqxs_log(SYS_LOG_INFO, "start done");
-}
-
-void main::open_main_db() {
     notify_host(nullptr, VQXS_EVENT_DB_OPEN, static_cast<uint32_t>(db_path_.size() + 1),
                 db_path_.c_str());
     std::error_code ec;
     bool create = !std::filesystem::exists(db_path_, ec);
     vqxs_throw_if_error(
         vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), create));
+    db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
+}
+
+// A restart for a database error: the damaged file is moved aside and a new one started.
+void main::reopen_main_db() {
+    int rc = vqxs_db_cache_rotate(config_.get(), db_path_.c_str());
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc, "cannot open cache file <%s>",
+                          db_path_.c_str());
+    vqxs_throw_if_error(vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), true));
     db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
 }
 
@@ -566,30 +519,6 @@ void main::record_stop() noexcept {
     });
 }
 
-// The main database must be migrated before the engine can run: only the channels clients
-// need, the access points (so that clients can follow the update) and the main thread, which
-// runs the migration.
-void main::update_start() {
-    vqxs_log(SYS_LOG_INFO, "vqxs update db version");
-    comm_device_library_cleanup();
-    throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
-    // "proxy:" joins these with the relay proxy transport.
-    const comm_transport_t *const rows[] = {&comm_transport_serial, &comm_transport_inet,
-                                            &comm_transport_pipe, &comm_transport_shm,
-                                            &comm_transport_udps};
-    for (const comm_transport_t *row : rows)
-        throw_sys(comm_device_register_transport(row), "cannot register the channel transports");
-
-    notify_host(nullptr, VQXS_EVENT_DATA_UP);
-    start_access_points();
-    main_thread_ = std::make_unique<main_thread>(*this);
-    main_thread_->start(this);
-
-    notify_host(nullptr, VQXS_EVENT_START_DONE);
-    set_exclusive_sink(nullptr);
-    vqxs_status_set_starting(false);
-}
-
 vqxdb_t *main::db() const {
     return vqxs_db_main();
 }
@@ -625,15 +554,470 @@ void main::write_alive_time(uint32_t now) {
     vqxs_db_info_set(database, VQXDB_INFO_TABLE, VQXS_KEY_LAST_ALIVE_TIME, text, true);
 }
 
-void main::stop_threads() noexcept {
-    guarded("site thread stop", [this] {
-        if (site_thread_) site_thread_->stop();
-        site_thread_.reset();
-    });
-    guarded("main thread stop", [this] {
-        if (main_thread_) main_thread_->stop();
-        main_thread_.reset();
-    });
+int main::call(const vqxs_host_sink_t *sink, vqxs_call_t *cp) {
+    return vqxs_dispatch(*this, sink, cp);
+}
+
+// ---- the members ---------------------------------------------------------------------------
+//
+// The engine's members are the rows of one table, in the order of the open sequence. A row
+// gives what each sequence does with its member; the sequences (open, update start, close,
+// restart, below) are lists of steps over the rows, in their fixed order, and only walk them.
+// A member a later module brings fills its row; the sequences already name it.
+
+// The members, in the order of the table.
+enum class main::member_id : uint8_t {
+    configuration,
+    configuration_backup,
+    logs,
+    translator,
+    host_user,
+    libusb_lock,
+    ble,
+    http_lock,
+    channels,
+    bus_locks,
+    turn_records,
+    site,
+    access_points,
+    relay_proxy,
+    cloud,
+    database_layer,
+    main_database,
+    start_record,
+    variable_renaming,
+    pg_export,
+    odbc_export,
+    dde_server,
+    gprs_server,
+    calibration_manager,
+    general_events,
+    heliograph,
+    web_server,
+    modbus_slave,
+    remote_log,
+    data_password,
+    watchdog_threads,
+    main_thread,
+    site_thread,
+    count
+};
+
+// What a hook is given besides the server object.
+struct main::member_args {
+    const vqxs_open_params_t *params = nullptr; // open: the host's open parameters
+    uint8_t *rights = nullptr;                  // open: receives the host user's rights, or NULL
+    const vqxs_restart_t *restart = nullptr;    // restart: the request
+};
+
+// One member: a hook for each thing a sequence may do with it, NULL where it does nothing.
+// A hook throws its failure: it ends the open or the restart, while the close (and the
+// restart's guarded stops) report it and go on. A row without any hook is a member this
+// engine does not have yet: each step over it writes one trace line and passes it.
+struct main::member {
+    using hook = void (*)(main &, const member_args &);
+
+    member_id id;
+    const char *name;
+    hook create = nullptr;        // make it (open, restart)
+    hook start = nullptr;         // start it running (open, restart)
+    hook stop = nullptr;          // stop what runs (close, restart)
+    hook destroy = nullptr;       // release what was made (close, restart)
+    hook update = nullptr;        // its part in the update start (open in update mode)
+    hook restart_stop = nullptr;  // restart: its tear-down where that is not stop or destroy
+    hook restart_start = nullptr; // restart: its rebuild where that is not create or start
+
+    constexpr bool absent() const {
+        return !create && !start && !stop && !destroy && !update && !restart_stop && !restart_start;
+    }
+};
+
+// One step of a sequence: a member's hook, when its condition holds.
+struct main::step {
+    enum class when : uint8_t {
+        always,
+        user_given,     // open: the open parameters name a user
+        mode_1,         // restart of mode 1 (the access points restart too)
+        proxy_restarts, // restart without keep proxy
+        reopen_db,      // restart with reopen database
+        new_config,     // restart with a new configuration
+    };
+
+    member_id id;
+    member::hook member::*hook;
+    when condition = when::always;
+    bool guarded = false; // a failure is reported and the walk goes on (as in the whole close)
+
+    static constexpr step create(member_id id, when w = when::always) {
+        return {id, &member::create, w};
+    }
+    static constexpr step start(member_id id, when w = when::always) {
+        return {id, &member::start, w};
+    }
+    static constexpr step stop(member_id id, when w = when::always) {
+        return {id, &member::stop, w};
+    }
+    static constexpr step stop_guarded(member_id id, when w = when::always) {
+        return {id, &member::stop, w, true};
+    }
+    static constexpr step destroy(member_id id) { return {id, &member::destroy}; }
+    static constexpr step update(member_id id) { return {id, &member::update}; }
+    static constexpr step restart_stop(member_id id, when w = when::always) {
+        return {id, &member::restart_stop, w};
+    }
+    static constexpr step restart_start(member_id id, when w = when::always) {
+        return {id, &member::restart_start, w};
+    }
+
+    bool applies(const member_args &a) const {
+        switch (condition) {
+        case when::always:
+            return true;
+        case when::user_given:
+            return a.params != nullptr && a.params->user != nullptr;
+        case when::mode_1:
+            return a.restart != nullptr && a.restart->mode == 1;
+        case when::proxy_restarts:
+            return a.restart != nullptr && !a.restart->keep_proxy;
+        case when::reopen_db:
+            return a.restart != nullptr && a.restart->reopen_db;
+        case when::new_config:
+            return a.restart != nullptr && a.restart->new_config != nullptr;
+        }
+        return false;
+    }
+
+    // What a trace or failure line adds to the member's name.
+    const char *suffix() const {
+        if (hook == &member::start) return " start";
+        if (hook == &member::stop) return " stop";
+        if (hook == &member::destroy) return " destroy";
+        if (hook == &member::update) return " (update mode)";
+        return "";
+    }
+};
+
+const main::member &main::row(member_id id) {
+    using M = member_id;
+    using args = member_args;
+    static constexpr member rows[] = {
+        {.id = M::configuration,
+         .name = "configuration",
+         .create = [](main &m, const args &a) { m.create_config(*a.params); },
+         .destroy =
+             [](main &m, const args &) {
+                 if (!m.config_) return;
+                 guarded("configuration write", [&m] { vqxs_config_write_files(m.config_.get()); });
+                 m.config_.reset();
+             },
+         .restart_start =
+             [](main &m, const args &a) {
+                 const vqxs_session_t *who = a.restart->session;
+                 vqxs_config_set_new(m.config_.get(), a.restart->new_config, nullptr,
+                                     who != nullptr ? who->user : nullptr);
+             }},
+        {.id = M::configuration_backup, .name = "configuration backup"},
+        {.id = M::logs,
+         .name = "logs",
+         .create =
+             [](main &m, const args &) {
+                 m.create_directories_and_logs(true);
+                 vqxs_log(SYS_LOG_NOTICE, "start <%s>", m.banner_.c_str());
+                 vqxs_log(SYS_LOG_NOTICE, "config file <%s>", vqxs_config_path(m.config_.get()));
+                 // What the configuration's conversion left out, now that a log is open.
+                 vqxs_config_log_notes(m.config_.get());
+             },
+         .destroy = [](main &m, const args &) { m.close_logs(); },
+         .restart_start =
+             [](main &m, const args &) {
+                 m.create_directories_and_logs(false);
+                 vqxs_log(SYS_LOG_NOTICE, "restart <%s>", m.banner_.c_str());
+                 vqxs_log(SYS_LOG_NOTICE, "config file <%s>", vqxs_config_path(m.config_.get()));
+             }},
+        {.id = M::translator,
+         .name = "message translator",
+         .create = [](main &m, const args &) { m.create_translator(); },
+         .destroy = [](main &m, const args &) { m.close_translator(); }},
+        {.id = M::host_user,
+         .name = "open parameters' user",
+         .create = [](main &m, const args &a) { m.login_host_user(*a.params, a.rights); }},
+        {.id = M::libusb_lock, .name = "libusb lock"},
+        {.id = M::ble,
+         .name = "BLE state",
+         .create =
+             [](main &, const args &) {
+                 throw_sys(sys_ble_init(sys_ble_default()), "cannot initialise the BLE state");
+             },
+         .destroy = [](main &, const args &) { sys_ble_fini(sys_ble_default()); }},
+        {.id = M::http_lock, .name = "HTTP client lock"},
+        {.id = M::channels,
+         .name = "channel layer",
+         .create =
+             [](main &, const args &) {
+                 throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
+                 throw_sys(comm_register_standard_transports(),
+                           "cannot register the channel transports");
+             },
+         .destroy = [](main &, const args &) { comm_device_library_cleanup(); },
+         .update =
+             [](main &, const args &) {
+                 // Only the transports clients need; "proxy:" joins them with the relay proxy
+                 // link.
+                 comm_device_library_cleanup();
+                 throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
+                 const comm_transport_t *const transports[] = {
+                     &comm_transport_serial, &comm_transport_inet, &comm_transport_pipe,
+                     &comm_transport_shm, &comm_transport_udps};
+                 for (const comm_transport_t *t : transports)
+                     throw_sys(comm_device_register_transport(t),
+                               "cannot register the channel transports");
+             }},
+        {.id = M::bus_locks,
+         .name = "bus locks",
+         .create = [](main &, const args &) { bus_locks_init(); },
+         // Registered with the channel layer once the data layers are up.
+         .start =
+             [](main &, const args &) {
+                 for (int i = 0; i < bus_lock_count; ++i)
+                     comm_device_set_bus_mutex(&g_bus_locks[i], i);
+             },
+         .destroy = [](main &, const args &) { bus_locks_destroy(); }},
+        {.id = M::turn_records, .name = "device turn records"},
+        {.id = M::site, .name = "site"},
+        {.id = M::access_points,
+         .name = "access points",
+         .create = [](main &m, const args &) { m.create_access_points(); },
+         .start = [](main &m, const args &) { m.start_access_points(); },
+         .stop =
+             [](main &m, const args &) {
+                 if (m.access_) m.access_->close_connections();
+             },
+         .destroy = [](main &m, const args &) { m.access_.reset(); },
+         .restart_stop =
+             [](main &m, const args &) {
+                 if (m.access_) m.access_->stop_endpoints();
+             },
+         .restart_start = [](main &m, const args &) { m.restart_endpoints(); }},
+        {.id = M::relay_proxy, .name = "relay proxy link"},
+        {.id = M::cloud, .name = "cloud link"},
+        {.id = M::database_layer,
+         .name = "database layer",
+         .create =
+             [](main &, const args &) {
+                 throw_sys(vqxdb_global_init(), "cannot initialise the database layer");
+             },
+         .destroy = [](main &, const args &) { vqxdb_global_done(); }},
+        {.id = M::main_database,
+         .name = "main database",
+         .create = [](main &m, const args &) { m.open_main_db(); },
+         .destroy = [](main &, const args &) { vqxs_db_close(vqxs_db_main()); },
+         .restart_stop =
+             [](main &m, const args &) {
+                 // Until a restart succeeds, the next main-thread step tries again.
+                 m.db_reopen_failed_ = true;
+                 vqxs_db_close(vqxs_db_main());
+             },
+         .restart_start = [](main &m, const args &) { m.reopen_main_db(); }},
+        {.id = M::start_record,
+         .name = "start record",
+         .start = [](main &m, const args &a) { m.record_start(a.params); },
+         .stop = [](main &m, const args &) { m.record_stop(); }},
+        {.id = M::variable_renaming, .name = "site's renaming of stored variable names"},
+        {.id = M::pg_export, .name = "PostgreSQL export"},
+        {.id = M::odbc_export, .name = "ODBC export"},
+        {.id = M::dde_server, .name = "DDE server"},
+        {.id = M::gprs_server, .name = "GPRS server"},
+        {.id = M::calibration_manager, .name = "calibration manager"},
+        {.id = M::general_events, .name = "general events"},
+        {.id = M::heliograph, .name = "heliograph"},
+        {.id = M::web_server, .name = "web server"},
+        {.id = M::modbus_slave, .name = "Modbus/TCP slave"},
+        {.id = M::remote_log, .name = "remote-log receiver"},
+        {.id = M::data_password, .name = "data password record of the open's user"},
+        {.id = M::watchdog_threads,
+         .name = "watchdog's thread table",
+         .restart_stop = [](main &m, const args &) { m.watchdog_->drop_threads(); }},
+        {.id = M::main_thread,
+         .name = "main thread",
+         .start =
+             [](main &m, const args &) {
+                 m.main_thread_ = std::make_unique<main_thread>(m);
+                 m.main_thread_->start(&m);
+             },
+         .stop =
+             [](main &m, const args &) {
+                 if (m.main_thread_) m.main_thread_->stop();
+                 m.main_thread_.reset();
+             }},
+        {.id = M::site_thread,
+         .name = "site thread",
+         .start =
+             [](main &m, const args &) {
+                 m.site_thread_ = std::make_unique<site_thread>(m);
+                 m.site_thread_->start(&m);
+             },
+         .stop =
+             [](main &m, const args &) {
+                 if (m.site_thread_) m.site_thread_->stop();
+                 m.site_thread_.reset();
+             }},
+    };
+    static_assert(std::size(rows) == static_cast<size_t>(member_id::count));
+    static_assert(
+        [] {
+            for (size_t i = 0; i < std::size(rows); ++i)
+                if (static_cast<size_t>(rows[i].id) != i) return false;
+            return true;
+        }(),
+        "the rows follow member_id");
+    return rows[static_cast<size_t>(id)];
+}
+
+void main::walk(std::span<const step> steps, const member_args &args, bool guard_each) {
+    for (const step &s : steps) {
+        if (!s.applies(args)) {
+            if (s.condition == step::when::mode_1) trace("client manager stays intact");
+            continue;
+        }
+        const member &m = row(s.id);
+        if (m.absent()) {
+            trace("%s%s: not present, skipped", m.name, s.suffix());
+            continue;
+        }
+        member::hook fn = m.*(s.hook);
+        if (fn == nullptr) continue;
+        if (guard_each || s.guarded) {
+            try {
+                fn(*this, args);
+            } catch (...) {
+                int code = vqxs_exception_to_status();
+                vqxs_log(SYS_LOG_ERROR, "%s%s failed: 0x%08X", m.name, s.suffix(),
+                         static_cast<unsigned>(code));
+            }
+        } else {
+            fn(*this, args);
+        }
+    }
+}
+
+// ---- the sequences -------------------------------------------------------------------------
+
+void main::open(const vqxs_host_sink_t *sink, const vqxs_open_params_t *params, uint8_t *rights) {
+    if (params == nullptr || params->paths == nullptr) {
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "vqxs_open: no open parameters");
+    }
+    main *expected = nullptr;
+    if (!g_current.compare_exchange_strong(expected, this) && expected != this) {
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SERVER_EXISTS, 0, nullptr);
+    }
+    vqxs_watchdog_set_engine(watchdog_.get());
+    std::unique_lock<std::shared_timed_mutex> hold(lock_);
+    watchdog::action_guard entry(*watchdog_, VQXS_ACTION_ENGINE_OPEN_CLOSE);
+    sys_error_set(0, 0, 0, nullptr);
+    opened_ = true;
+    set_exclusive_sink(sink);
+    try {
+        open_steps(params, rights);
+    } catch (...) {
+        set_exclusive_sink(nullptr);
+        throw;
+    }
+}
+
+void main::open_steps(const vqxs_open_params_t *params, uint8_t *rights) {
+    // Whatever an earlier engine of this process left in the module state goes first.
+    vqxs_db_reset(vqxs_db_main());
+    restart_callback_ = params->restart_callback;
+    service_ = params->service ? 1 : 0;
+    open_tick_sec_ = sys_tick_sec();
+    site_start_tick_sec_ = open_tick_sec_;
+    open_time_ = sys_time_now();
+    fill_identity(*version(), read_system_name().c_str());
+
+    using M = member_id;
+    using S = step;
+    const member_args args{params, rights, nullptr};
+    // Up to the main database, whose version decides how the open goes on.
+    // clang-format off
+    static constexpr step make[] = {
+        S::create(M::configuration),
+        S::create(M::logs),
+        S::create(M::translator),
+        S::create(M::host_user),
+        S::create(M::libusb_lock),
+        S::create(M::ble),
+        S::create(M::http_lock),
+        S::create(M::channels),
+        S::create(M::bus_locks),
+        S::create(M::turn_records),
+        S::create(M::site),
+        S::create(M::access_points),
+        S::create(M::relay_proxy),
+        S::create(M::cloud),
+        S::create(M::database_layer),
+        S::create(M::main_database),
+    };
+    // clang-format on
+    walk(make, args);
+    if (db_needs_update_) {
+        update_start(args);
+        return;
+    }
+    // The data layers and the servers beside the access points.
+    // clang-format off
+    static constexpr step data[] = {
+        S::start(M::start_record),
+        S::create(M::variable_renaming),
+        S::start(M::pg_export),
+        S::start(M::odbc_export),
+        S::start(M::bus_locks),
+        S::start(M::dde_server),
+        S::start(M::gprs_server),
+        S::create(M::calibration_manager),
+        S::start(M::site),
+        S::create(M::general_events),
+        S::create(M::heliograph),
+        S::create(M::web_server),
+        S::start(M::modbus_slave),
+        S::start(M::remote_log),
+        S::create(M::data_password, S::when::user_given),
+    };
+    // clang-format on
+    walk(data, args);
+    notify_host(nullptr, VQXS_EVENT_DATA_UP);
+    // clang-format off
+    static constexpr step serve[] = {
+        S::start(M::access_points),
+        S::start(M::relay_proxy),
+        S::start(M::cloud),
+        S::start(M::main_thread),
+        S::start(M::site_thread),
+    };
+    // clang-format on
+    walk(serve, args);
+
+    notify_host(nullptr, VQXS_EVENT_START_DONE);
+    vqxs_status_set_starting(false);
+    set_exclusive_sink(nullptr);
+    vqxs_log(SYS_LOG_INFO, "start done");
+}
+
+// The main database must be migrated before the engine can run: only the channels clients
+// need, the access points (so that clients can follow the update) and the main thread, which
+// runs the migration.
+void main::update_start(const member_args &args) {
+    using M = member_id;
+    using S = step;
+    vqxs_log(SYS_LOG_INFO, "vqxs update db version");
+    static constexpr step data[] = {S::update(M::channels), S::update(M::relay_proxy)};
+    walk(data, args);
+    notify_host(nullptr, VQXS_EVENT_DATA_UP);
+    static constexpr step serve[] = {S::start(M::access_points), S::start(M::main_thread)};
+    walk(serve, args);
+
+    notify_host(nullptr, VQXS_EVENT_START_DONE);
+    set_exclusive_sink(nullptr);
+    vqxs_status_set_starting(false);
 }
 
 void main::close(const vqxs_host_sink_t *sink) noexcept {
@@ -652,136 +1036,135 @@ void main::close(const vqxs_host_sink_t *sink) noexcept {
         set_exclusive_sink(sink);
         vqxs_log(SYS_LOG_INFO, "shutdown start");
 
-        skipped("cloud link stop");
-        guarded("access points stop", [this] {
-            if (access_) access_->close_connections();
-        });
-        skipped("relay proxy link stop");
-        stop_threads();
-
-        skipped("web server, GPRS server, remote-log receiver, Modbus/TCP slave, DDE server");
-        skipped("site stop, calibration manager");
-
-        guarded("channel layer clean-up", [] { comm_device_library_cleanup(); });
-        guarded("BLE clean-up", [] { sys_ble_fini(sys_ble_default()); });
-
-        record_stop();
-        skipped("PostgreSQL export close, ODBC export stop");
-        guarded("main database close", [] { vqxs_db_close(vqxs_db_main()); });
-        vqxdb_global_done();
-        bus_locks_destroy();
-
-        guarded("access points destroy", [this] { access_.reset(); });
-
-        if (translator_open_) {
-            vqxs_status_set_translator(nullptr);
-            gettext_translator_close(&translator_);
-            translator_open_ = false;
-        }
-        if (config_) {
-            guarded("configuration write", [this] { vqxs_config_write_files(config_.get()); });
-            config_.reset();
-        }
+        using M = member_id;
+        using S = step;
+        const member_args args{};
+        // Every step in its own guard: one failure does not keep the rest from stopping.
+        // clang-format off
+        static constexpr step stops[] = {
+            S::stop(M::cloud),
+            S::stop(M::access_points),
+            S::stop(M::relay_proxy),
+            S::stop(M::site_thread),
+            S::stop(M::main_thread),
+            S::destroy(M::web_server),
+            S::stop(M::gprs_server),
+            S::stop(M::remote_log),
+            S::stop(M::modbus_slave),
+            S::stop(M::dde_server),
+            S::stop(M::site),
+            S::destroy(M::calibration_manager),
+        };
+        // clang-format on
+        walk(stops, args, true);
+        // clang-format off
+        static constexpr step releases[] = {
+            S::destroy(M::channels),
+            S::destroy(M::http_lock),
+            S::destroy(M::ble),
+            S::destroy(M::libusb_lock),
+            S::stop(M::start_record),
+            S::stop(M::pg_export),
+            S::stop(M::odbc_export),
+            S::destroy(M::main_database),
+            S::destroy(M::database_layer),
+            S::destroy(M::turn_records),
+            S::destroy(M::bus_locks),
+            S::destroy(M::cloud),
+            S::destroy(M::relay_proxy),
+            S::destroy(M::access_points),
+            S::destroy(M::site),
+            S::destroy(M::translator),
+            S::destroy(M::configuration),
+        };
+        // clang-format on
+        walk(releases, args, true);
 
         vqxs_log(SYS_LOG_NOTICE, "shutdown done");
-        close_logs();
+        static constexpr step last[] = {S::destroy(M::logs)};
+        walk(last, args, true);
         vqxs_status_set_starting(false);
         vqxs_status_set_early_sink(VQXS_EARLY_SINK_NONE, "", log_source());
         set_exclusive_sink(nullptr);
-        main *self = this;
-        g_current.compare_exchange_strong(self, nullptr);
+        forget_current();
         opened_ = false;
     } catch (...) {
         // The close never fails; whatever is left was reported by its step.
         opened_ = false;
-        main *self = this;
-        g_current.compare_exchange_strong(self, nullptr);
+        forget_current();
     }
-}
-
-int main::call(const vqxs_host_sink_t *sink, vqxs_call_t *cp) {
-    return vqxs_dispatch(*this, sink, cp);
 }
 
 void main::restart(const vqxs_restart_t &req) {
     if (!opened_ || !config_) {
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "restart of an engine not open");
     }
+    using M = member_id;
+    using S = step;
+    using W = step::when;
+    const member_args args{nullptr, nullptr, &req};
     std::unique_ptr<watchdog::killer_guard> killer;
     try {
         killer = std::make_unique<watchdog::killer_guard>(*watchdog_, VQXS_KILL_TIMEOUT_RESTART);
         set_stopping(true);
         vqxs_log(SYS_LOG_NOTICE, "restart started, mode <%u>", req.mode);
-        if (req.mode == 1) {
-            if (access_) access_->stop_endpoints();
-        } else {
-            trace("client manager stays intact");
-        }
-        skipped("cloud link stop");
-        if (!req.keep_proxy) skipped("relay proxy link stop");
-        guarded("site thread stop", [this] {
-            if (site_thread_) site_thread_->stop();
-            site_thread_.reset();
-        });
-        skipped("web server, GPRS server, remote-log receiver, Modbus/TCP slave");
-        skipped("site stop, calibration manager, exports");
-        if (req.reopen_db) {
-            // Until this restart succeeds, the next main-thread step retries it.
-            db_reopen_failed_ = true;
-            vqxs_db_close(vqxs_db_main());
-        }
-
-        skipped("device turn records, site");
-        if (translator_open_) {
-            vqxs_status_set_translator(nullptr);
-            gettext_translator_close(&translator_);
-            translator_open_ = false;
-        }
-        watchdog_->drop_threads();
-        close_logs();
+        // clang-format off
+        static constexpr step teardown[] = {
+            S::restart_stop(M::access_points, W::mode_1),
+            S::stop_guarded(M::cloud),
+            S::stop_guarded(M::relay_proxy, W::proxy_restarts),
+            S::stop_guarded(M::site_thread),
+            S::destroy(M::web_server),
+            S::stop(M::gprs_server),
+            S::stop(M::remote_log),
+            S::stop(M::modbus_slave),
+            S::stop_guarded(M::site),
+            S::destroy(M::calibration_manager),
+            S::stop(M::pg_export),
+            S::stop(M::odbc_export),
+            S::restart_stop(M::main_database, W::reopen_db),
+            S::restart_stop(M::turn_records),
+            S::destroy(M::site),
+            S::destroy(M::translator),
+            S::restart_stop(M::watchdog_threads),
+            S::destroy(M::logs),
+        };
+        // clang-format on
+        walk(teardown, args);
         site_start_tick_sec_ = sys_tick_sec();
 
-        if (req.new_config != nullptr) {
-            skipped("configuration backup");
-            vqxs_config_set_new(config_.get(), req.new_config, nullptr,
-                                req.session ? req.session->user : nullptr);
-        }
+        // clang-format off
+        static constexpr step new_configuration[] = {
+            S::restart_start(M::configuration_backup, W::new_config),
+            S::restart_start(M::configuration, W::new_config),
+        };
+        // clang-format on
+        walk(new_configuration, args);
 
         set_stopping(false);
-        create_directories_and_logs(false);
-        vqxs_log(SYS_LOG_NOTICE, "restart <%s>", banner_.c_str());
-        vqxs_log(SYS_LOG_NOTICE, "config file <%s>", vqxs_config_path(config_.get()));
-        create_translator();
-        skipped("site");
-        if (req.reopen_db) {
-            // The database failed: move the file aside and start a new one.
-            int rc = vqxs_db_cache_rotate(config_.get(), db_path_.c_str());
-            if (rc != 0)
-                throw vqxs::error(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
-                                  "cannot open cache file <%s>", db_path_.c_str());
-            vqxs_throw_if_error(
-                vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), true));
-            db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
-        }
-        skipped("exports, GPRS server, calibration manager, site start, side servers");
-        if (!req.keep_proxy) skipped("relay proxy link start");
-        if (req.mode == 1) {
-            if (access_) {
-                cfg_node_t *tree = vqxs_config_lock(config_.get());
-                try {
-                    access_->start_endpoints(tree);
-                } catch (...) {
-                    vqxs_config_unlock(config_.get());
-                    throw;
-                }
-                vqxs_config_unlock(config_.get());
-            }
-        } else {
-            trace("client manager stays intact");
-        }
-        skipped("cloud link start");
-        site_thread_ = std::make_unique<site_thread>(*this);
-        site_thread_->start(this);
+        // clang-format off
+        static constexpr step rebuild[] = {
+            S::restart_start(M::logs),
+            S::create(M::translator),
+            S::create(M::site),
+            S::restart_start(M::main_database, W::reopen_db),
+            S::start(M::pg_export),
+            S::start(M::odbc_export),
+            S::start(M::gprs_server),
+            S::create(M::calibration_manager),
+            S::start(M::site),
+            S::create(M::general_events),
+            S::create(M::heliograph),
+            S::create(M::web_server),
+            S::start(M::modbus_slave),
+            S::start(M::remote_log),
+            S::start(M::relay_proxy, W::proxy_restarts),
+            S::restart_start(M::access_points, W::mode_1),
+            S::start(M::cloud),
+            S::start(M::site_thread),
+        };
+        // clang-format on
+        walk(rebuild, args);
         // Only a whole restart mends a database error; a failure after the reopen leaves the
         // engine half up, and the main thread must try again.
         if (req.reopen_db) db_reopen_failed_ = false;

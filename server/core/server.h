@@ -4,13 +4,17 @@
 // the in-process caller's session, the host sink of the sequence that runs exclusively and the
 // process-wide pointer to the one open server.
 //
-// Members that later parts of the engine add (site, relay proxy link, calibration manager,
-// cloud link, export databases, side servers) are simply absent while they do not exist: the
-// sequences log the step as skipped and go on. The main measurement database is the data
-// cache's process-wide handle (devices/db_cache.h); the server opens it at start and on a
-// restart that reopens it, records the engine's start and stop in it, and closes it at stop.
-// A main database whose schema is older starts the engine in update mode: only the access
-// points and the main thread run, and the main thread migrates the database.
+// The parts are the engine's members: the rows of one table in server.cpp, in the order of
+// the open sequence, each with the hooks the sequences call (create, start, stop, destroy, its
+// part in update mode, its own restart steps). The sequences are fixed lists of steps over the
+// rows and only walk them. Members that later parts of the engine add (site, relay proxy link,
+// calibration manager, cloud link, export databases, side servers) are rows without hooks
+// until then: the sequences trace each step over them as skipped and go on. The main
+// measurement database is the data cache's process-wide handle (devices/db_cache.h); the
+// server opens it at start and on a restart that reopens it, records the engine's start and
+// stop in it, and closes it at stop. A main database whose schema is older starts the engine
+// in update mode: only the access points and the main thread run, and the main thread
+// migrates the database.
 //
 // Locks, outermost first: the server lock (reader-writer; open, close, restart and command 12
 // hold it exclusively, every other command tries it shared and is refused busy), then the
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
+#include <span>
 #include <string>
 
 #include "common/log.h"
@@ -144,17 +149,32 @@ class main {
     static const vqxs_version_t *version();
 
   private:
+    // The members and the steps of the sequences over them (server.cpp).
+    enum class member_id : uint8_t;
+    struct member_args;
+    struct member;
+    struct step;
+    static const member &row(member_id id);
+    // Runs the steps in order; guard_each: every step reports its failure and the walk goes on.
+    void walk(std::span<const step> steps, const member_args &args, bool guard_each = false);
+
     void open_steps(const vqxs_open_params_t *params, uint8_t *rights);
-    void stop_threads() noexcept;
+    void update_start(const member_args &args);
+    void forget_current() noexcept;
+    // What the members' hooks do.
+    void create_config(const vqxs_open_params_t &params);
     void create_directories_and_logs(bool opening);
-    void create_translator();
     void close_logs() noexcept;
+    void create_translator();
+    void close_translator() noexcept;
+    void login_host_user(const vqxs_open_params_t &params, uint8_t *rights);
     void create_access_points();
     void start_access_points();
+    void restart_endpoints();
     void open_main_db();
+    void reopen_main_db();
     void record_start(const vqxs_open_params_t *params);
     void record_stop() noexcept;
-    void update_start();
 
     std::shared_timed_mutex lock_;
     std::unique_ptr<vqxs::watchdog> watchdog_;

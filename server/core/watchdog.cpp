@@ -28,21 +28,13 @@ int16_t warning_kind(int32_t code) {
     return static_cast<int16_t>(code);
 }
 
+// A hold of the watchdog mutex that could not be taken is thrown.
+void check_held(const sys::mutex_guard &hold) {
+    if (!hold.held())
+        throw std::system_error(hold.result(), sys::error_category(), "vqxs::watchdog: lock");
+}
+
 } // namespace
-
-class watchdog::lock_holder {
-  public:
-    explicit lock_holder(sys_mutex_t &m) : m_(m) {
-        int r = sys_mutex_lock(&m_);
-        if (r != 0) throw std::system_error(r, sys::error_category(), "vqxs::watchdog: lock");
-    }
-    ~lock_holder() { sys_mutex_unlock(&m_); }
-    lock_holder(const lock_holder &) = delete;
-    lock_holder &operator=(const lock_holder &) = delete;
-
-  private:
-    sys_mutex_t &m_;
-};
 
 // ---- killer ------------------------------------------------------------------------------
 
@@ -132,12 +124,14 @@ watchdog::~watchdog() {
 }
 
 void watchdog::set_warnings(vqxs_warnings_t *warnings) {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     warnings_ = warnings;
 }
 
 uint32_t watchdog::add(int32_t code, uint16_t id, uint16_t sub_id, const char *text) {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     action_entry *entry = nullptr;
     uint32_t entry_id = 0;
     for (auto &[key, value] : actions_) {
@@ -163,7 +157,8 @@ uint32_t watchdog::add(int32_t code, uint16_t id, uint16_t sub_id, const char *t
 }
 
 void watchdog::remove(uint32_t entry_id) {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     auto it = actions_.find(entry_id);
     if (it == actions_.end()) throw std::invalid_argument("vqxs::watchdog::remove: invalid id");
     action_entry &entry = it->second;
@@ -190,7 +185,8 @@ void watchdog::remove(uint32_t entry_id) {
 }
 
 void watchdog::add_thread(const char *name, bool persistent) {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     thread_entry &entry = threads_[sys_thread_id(nullptr)];
     entry.name = name != nullptr ? name : "";
     entry.last_report_ns = now_ns();
@@ -199,7 +195,8 @@ void watchdog::add_thread(const char *name, bool persistent) {
 }
 
 void watchdog::update_thread(int64_t timeout_sec) {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     auto it = threads_.find(sys_thread_id(nullptr));
     if (it == threads_.end())
         throw std::invalid_argument("vqxs::watchdog::update_thread: invalid thread");
@@ -208,7 +205,8 @@ void watchdog::update_thread(int64_t timeout_sec) {
 }
 
 void watchdog::remove_thread() {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     auto it = threads_.find(sys_thread_id(nullptr));
     if (it == threads_.end())
         throw std::invalid_argument("vqxs::watchdog::remove_thread: invalid thread");
@@ -216,12 +214,14 @@ void watchdog::remove_thread() {
 }
 
 void watchdog::drop_threads() {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     std::erase_if(threads_, [](const auto &item) { return item.second.persistent == 0; });
 }
 
 void watchdog::check_actions() {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     uint64_t now = now_ns();
     for (auto &[key, entry] : actions_) {
         if (!entry.in_use || entry.warned) continue;
@@ -236,7 +236,8 @@ void watchdog::check_actions() {
 }
 
 bool watchdog::check_threads() {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     uint64_t now = now_ns();
     for (const auto &[key, entry] : threads_) {
         uint64_t limit = sec_to_ns(entry.timeout_sec + thread_grace_sec);
@@ -250,12 +251,14 @@ bool watchdog::check_threads() {
 }
 
 std::map<uint32_t, watchdog::action_entry> watchdog::actions() const {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     return actions_;
 }
 
 std::map<uint32_t, watchdog::thread_entry> watchdog::threads() const {
-    lock_holder hold(mutex_);
+    sys::mutex_guard hold(&mutex_);
+    check_held(hold);
     return threads_;
 }
 
@@ -274,6 +277,18 @@ template <typename F> int guarded(vqxs::watchdog *wd, F &&f) {
 }
 
 } // namespace
+
+namespace {
+std::atomic<vqxs::watchdog *> g_engine_watchdog{nullptr};
+} // namespace
+
+vqxs::watchdog *vqxs_watchdog_engine(void) {
+    return g_engine_watchdog.load();
+}
+
+void vqxs_watchdog_set_engine(vqxs::watchdog *wd) {
+    g_engine_watchdog.store(wd);
+}
 
 int vqxs_watchdog_add(vqxs::watchdog *wd, int32_t code, uint16_t id, uint16_t sub_id,
                       const char *text, uint32_t *entry_id) {

@@ -181,8 +181,6 @@ class watchdog {
     std::map<uint32_t, thread_entry> threads() const;
 
   private:
-    class lock_holder;
-
     killer killer_;
     mutable sys_mutex_t mutex_;
     std::map<uint32_t, action_entry> actions_;
@@ -192,6 +190,12 @@ class watchdog {
 };
 
 } // namespace vqxs
+
+// The watchdog of the open engine, for the modules below the server object that mark their
+// long operations in it (the data cache, the device framework); NULL while no engine is open.
+// The server object sets it for as long as it is the open server.
+vqxs::watchdog *vqxs_watchdog_engine(void);
+void vqxs_watchdog_set_engine(vqxs::watchdog *wd);
 
 // Plain-function forms: 0, or the status of the exception (0x30000002 for a bad id or an
 // unregistered thread, 0x30000003 for a lock failure).

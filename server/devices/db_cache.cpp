@@ -16,7 +16,6 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/config.h"
-#include "core/server.h"
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "db/buffered.h"
@@ -52,8 +51,7 @@ constexpr uint32_t ROTATE_PAUSE_MS = 1000;
 // The watchdog of the open engine, when there is one: long database steps hold an action
 // entry in it so that a hang shows which step it was.
 std::unique_ptr<vqxs::watchdog::action_guard> watch(int32_t code, const char *text) {
-    vqxs::main *server = vqxs::main::current();
-    vqxs::watchdog *wd = server != nullptr ? server->wdog() : nullptr;
+    vqxs::watchdog *wd = vqxs_watchdog_engine();
     if (wd == nullptr) return nullptr;
     try {
         return std::make_unique<vqxs::watchdog::action_guard>(*wd, code, 0, 0, text);

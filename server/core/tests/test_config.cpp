@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -260,8 +261,11 @@ TEST(ConfigConvert, RefusesNewerRevisionsAndStopsAtAFailingConversion) {
     cfg_destroy(&tree);
 }
 
-TEST(ConfigConvert, AStepWhoseModuleIsAbsentKeepsTheRevisionBeforeIt) {
-    // Only the alarm conversion is missing: steps 0 and 2 need it, step 1 does not.
+// A module that is not part of the engine leaves its part of each step out with a warning;
+// the steps still run, the other conversions with them, and the file ends at the current
+// revision.
+TEST(ConfigConvert, AnAbsentModulesPartIsLeftOutWithAWarningAndTheStepsGoOn) {
+    // Only the alarm conversion is missing: steps 0, 2, 3, 4 and 5 have a part of it.
     static const vqxs_config_converters_t conv = {
         [](cfg_node_t *t) {
             g_calls.push_back("ids");
@@ -270,18 +274,27 @@ TEST(ConfigConvert, AStepWhoseModuleIsAbsentKeepsTheRevisionBeforeIt) {
         nullptr,
         [](cfg_node_t *) { return g_calls.push_back("zt605"), 0; },
         [](cfg_node_t *) { return g_calls.push_back("cumulative"), 0; },
-        [](cfg_node_t *) { return 0; }, [](cfg_node_t *) { return 0; },
+        [](cfg_node_t *) { return g_calls.push_back("vars"), 0; },
+        [](cfg_node_t *) { return 0; },
         [](cfg_node_t *) { return 0; },
         [](cfg_node_t *) { return g_calls.push_back("universal"), 0; },
     };
+    auto alarm_note = [](int from) {
+        return "config file revision " + std::to_string(from) + " to " + std::to_string(from + 1) +
+               ": alarm actions not converted, module not present";
+    };
     struct Case {
         const char *text;
-        int revision;
         std::vector<std::string> calls;
+        std::vector<std::string> notes;
     } cases[] = {
-        {"/version\nrevision 0\n", 0, {}},
-        {"/version\nrevision 1\n", 2, {"zt605"}},
-        {"/version\nrevision 6\n", 8, {"universal"}},
+        {"/device/a\nname x\n",
+         {"ids", "zt605", "cumulative", "vars", "universal"},
+         {alarm_note(0), alarm_note(2), alarm_note(3), alarm_note(4), alarm_note(5)}},
+        {"/version\nrevision 1\n",
+         {"zt605", "cumulative", "vars", "universal"},
+         {alarm_note(2), alarm_note(3), alarm_note(4), alarm_note(5)}},
+        {"/version\nrevision 6\n", {"universal"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -289,11 +302,73 @@ TEST(ConfigConvert, AStepWhoseModuleIsAbsentKeepsTheRevisionBeforeIt) {
         cfg_node_t tree;
         cfg_init(&tree);
         ASSERT_EQ(cfg_parse_text(&tree, c.text), 0);
-        vqxs_config_convert(&tree, &conv);
+        std::vector<std::string> notes;
+        vqxs_config_convert(&tree, &conv, &notes);
         EXPECT_EQ(g_calls, c.calls);
-        EXPECT_EQ(cfg_get_int_at(&tree, "version", "revision", -1), c.revision);
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(cfg_get_int_at(&tree, "version", "revision", -1), VQXS_CONFIG_REVISION);
         cfg_destroy(&tree);
     }
+}
+
+// The engine's own table has only the device numbering so far: a configuration without a
+// revision is numbered, brought to the current revision, and every other module's part is
+// named once per step. Without a list for them the warnings go to the log at once.
+TEST(ConfigConvert, EngineTableBringsAConfigurationWithoutRevisionToTheCurrentOne) {
+    vqx_test::temp_dir dir("vqxs_convert_");
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, (dir.path() / "main.log").c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_INFO);
+    vqxs_status_set_logs(&log, nullptr);
+
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(cfg_parse_text(&tree, "/device/a\nname x\n/device/b\nid 4\n"), 0);
+    vqxs_config_convert(&tree, vqxs_config_converters_default());
+    EXPECT_EQ(cfg_get_int_at(&tree, "version", "revision", -1), VQXS_CONFIG_REVISION);
+    EXPECT_EQ(cfg_get_int_at(&tree, "device/a", "id", 0), 5);
+    cfg_destroy(&tree);
+
+    vqxs_status_set_logs(nullptr, nullptr);
+    sys_log_close(&log);
+    std::string text = read_file(dir.path() / "main.log");
+    const char *const left_out[] = {
+        "revision 0 to 1: alarm actions not converted",
+        "revision 1 to 2: ZT605 devices not converted",
+        "revision 2 to 3: cumulative variable names not converted",
+        "revision 2 to 3: alarm actions not converted",
+        "revision 2 to 3: variable names not converted",
+        "revision 2 to 3: Modbus slave variable names not converted",
+        "revision 2 to 3: heliograph variable name not converted",
+        "revision 3 to 4: alarm actions not converted",
+        "revision 4 to 5: alarm actions not converted",
+        "revision 5 to 6: alarm actions not converted",
+        "revision 6 to 7: MODBUS_UNIVERSAL registers not converted",
+    };
+    size_t at = 0;
+    for (const char *line : left_out) {
+        size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(text.find("device ids not converted"), std::string::npos);
+}
+
+// The store is made before the engine's logs: it keeps the warnings of its conversion until
+// they can be written.
+TEST_F(ConfigTest, ConversionWarningsAreKeptUntilWritten) {
+    write_file(cfg_file(), "/version\nrevision 5\n");
+    vqxs_config_converters_t conv = all_converters();
+    conv.alarms = nullptr;
+    open(&conv);
+    const std::string note =
+        "config file revision 5 to 6: alarm actions not converted, module not present";
+    EXPECT_EQ(cfg_->notes, std::vector<std::string>{note});
+    EXPECT_EQ(main_log().find(note), std::string::npos);
+    vqxs_config_log_notes(cfg_.get());
+    EXPECT_NE(main_log().find(note), std::string::npos);
+    EXPECT_TRUE(cfg_->notes.empty());
 }
 
 TEST(ConfigConvert, DevicesWithoutIdAreNumberedAfterTheHighestInSectionOrder) {
@@ -461,6 +536,39 @@ TEST_F(ConfigTest, MutexIsRecursiveAndExcludesOtherThreads) {
     vqxs_config_unlock(cfg_.get());
     other.join();
     EXPECT_TRUE(got.load());
+}
+
+// The calls that hold the mutex for their own scope leave it free whether they return or
+// throw (a failure to release it is reported by the call, never thrown from a destructor).
+TEST_F(ConfigTest, ScopedCallsLeaveTheMutexFreeWhenTheyReturnAndWhenTheyThrow) {
+    // A file where the archive directory should be made, and, once the store is open, a
+    // directory where the configuration file should be written.
+    write_file(paths_[VQXS_PATH_DATA], "not a directory");
+    open();
+    fs::create_directories(cfg_file());
+    cfg_node_t next;
+    cfg_init(&next);
+    ASSERT_EQ(cfg_set_string_at(&next, "site", "name", "x"), 0);
+    struct Case {
+        const char *what;
+        std::function<void()> call;
+        bool throws;
+    } cases[] = {
+        {"change counter", [&] { vqxs_config_change_counter(cfg_.get()); }, false},
+        {"notes", [&] { vqxs_config_log_notes(cfg_.get()); }, false},
+        {"directories", [&] { vqxs_config_create_dirs(cfg_.get()); }, true},
+        {"files", [&] { vqxs_config_write_files(cfg_.get()); }, true},
+        {"new configuration", [&] { vqxs_config_set_new(cfg_.get(), &next, nullptr, "u"); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.throws)
+            EXPECT_THROW(c.call(), std::system_error);
+        else
+            EXPECT_NO_THROW(c.call());
+        EXPECT_EQ(cfg_->mutex.count, 0u);
+    }
+    cfg_destroy(&next);
 }
 
 // Limits the size of files this process may write, so that a write fails half-way.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/cfg.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "core/watchdog.h"
 #include "engine_home.h"
 #include "vqx_test.h"
 
@@ -36,6 +38,8 @@ TEST(ServerTest, OpenRunsTheSequenceAndCloseEndsIt) {
     ASSERT_EQ(status_of_open(*srv, &sink, home.params(), &rights), 0);
     EXPECT_EQ(rights, 0);
     EXPECT_EQ(vqxs::main::current(), srv.get());
+    // The modules below the server object mark their long operations in its watchdog.
+    EXPECT_EQ(vqxs_watchdog_engine(), srv->wdog());
 
     // The configuration is read, the log opened, the data layers report up, then start done.
     ASSERT_GE(host.events.size(), 4u);
@@ -62,6 +66,7 @@ TEST(ServerTest, OpenRunsTheSequenceAndCloseEndsIt) {
 
     srv->close(&sink);
     EXPECT_EQ(vqxs::main::current(), nullptr);
+    EXPECT_EQ(vqxs_watchdog_engine(), nullptr);
     EXPECT_EQ(srv->cfg(), nullptr);
     EXPECT_TRUE(fs::exists(home.path(VQXS_PATH_CONFIG)));
     std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
@@ -183,6 +188,82 @@ TEST(ServerTest, RestartRebuildsWithANewConfigurationAndTheEngineAnswersAgain) {
     srv.close(nullptr);
     EXPECT_NE(vqx_test::read_file(home.path(VQXS_PATH_CONFIG)).find("greenhouse"),
               std::string::npos);
+}
+
+void write_config(const engine_home &home, const char *text) {
+    std::ofstream out(home.path(VQXS_PATH_CONFIG), std::ios::binary);
+    out << text;
+}
+
+size_t count_of(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A configuration without a revision (here: a fresh installation without a file) ends at the
+// current one although most of the modules that convert are not there yet, and the engine's
+// log says what their conversions left out, after the lines of the start.
+TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWhatWasLeft) {
+    engine_home home;
+    write_config(home, "/device/a\nname x\n");
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
+    EXPECT_EQ(cfg_get_int_at(tree, "version", "revision", -1), VQXS_CONFIG_REVISION);
+    EXPECT_EQ(cfg_get_int_at(tree, "device/a", "id", 0), 1);
+    vqxs_config_unlock(srv.cfg());
+    srv.close(nullptr);
+
+    EXPECT_NE(vqx_test::read_file(home.path(VQXS_PATH_CONFIG)).find("revision 8"),
+              std::string::npos);
+    std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    size_t start = log.find("config file <");
+    size_t note = log.find("config file revision 0 to 1: alarm actions not converted");
+    ASSERT_NE(note, std::string::npos) << log;
+    EXPECT_LT(start, note);
+    EXPECT_EQ(count_of(log, "not converted, module not present"), 11u);
+}
+
+// The restart's variants: the access points restart only in mode 1 ("client manager stays
+// intact" at both ends otherwise), the relay proxy link stays when it is kept. The steps over
+// members this engine does not have yet are traced in the debug log.
+TEST(ServerTest, RestartVariantsTakeTheirOwnSteps) {
+    engine_home home;
+    write_config(home, "/log\nlevel debug\n");
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    struct row {
+        uint8_t mode;
+        uint8_t keep_proxy;
+        size_t intact_lines;
+        size_t proxy_lines;
+    };
+    const row rows[] = {{1, 0, 0, 2}, {0, 1, 2, 0}, {2, 0, 2, 2}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.mode));
+        vqxs_restart_t req{};
+        req.mode = r.mode;
+        req.keep_proxy = r.keep_proxy;
+        srv.lock_exclusive();
+        EXPECT_NO_THROW(srv.restart(req));
+        srv.unlock_exclusive();
+        std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs_debug.log");
+        std::string mark = "restart started, mode <" + std::to_string(r.mode) + ">";
+        size_t at = log.rfind(mark);
+        ASSERT_NE(at, std::string::npos);
+        std::string run = log.substr(at);
+        EXPECT_NE(run.find("restart done"), std::string::npos);
+        EXPECT_EQ(count_of(run, "client manager stays intact"), r.intact_lines);
+        EXPECT_EQ(count_of(run, "relay proxy link stop: not present, skipped") +
+                      count_of(run, "relay proxy link start: not present, skipped"),
+                  r.proxy_lines);
+        EXPECT_EQ(count_of(run, "site stop: not present, skipped"), 1u);
+        EXPECT_EQ(count_of(run, "configuration backup"), 0u); // no new configuration
+    }
+    EXPECT_EQ(call13(srv), 0);
+    srv.close(nullptr);
 }
 
 TEST(ServerTest, IdentityStrings) {
