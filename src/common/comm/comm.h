@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/context.h"
 #include "common/list.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
@@ -95,12 +96,15 @@ typedef struct comm_param {
 struct comm_device_t;
 
 // Transport operations; every one is optional (NULL = none). ctx is the channel's context
-// block of the row's size (NULL for size 0, and for controls called on the row itself).
-// Lengths are in/out: the size asked, then the count transferred. Every field has a default,
-// so rows are written with designated initializers naming only what they provide.
+// (NULL for size 0, and for controls called on the row itself): an object of the type the row
+// names with VQX_CONTEXT(T), constructed before create and destroyed after destroy (context.h),
+// or a zeroed block of context_size bytes for a row without a type. Lengths are in/out: the
+// size asked, then the count transferred. Every field has a default, so rows are written with
+// designated initializers naming only what they provide.
 typedef struct comm_transport_t {
     const char *prefix = nullptr; // including the colon
     size_t context_size = 0;
+    const vqx_context_type_t *context_type = nullptr;
     int (*create)(void *ctx, const char *remainder) = nullptr;
     int (*destroy)(void *ctx) = nullptr;
     int (*lock)(void *ctx) = nullptr;

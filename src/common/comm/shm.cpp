@@ -172,15 +172,9 @@ int map_block(shm_ctx_t *c) {
     return 0;
 }
 
-int shm_create(void *ctx, const char *) {
-    new (ctx) shm_ctx_t;
-    return 0;
-}
-
 int shm_destroy(void *ctx) {
     auto *c = ctx_of(ctx);
     close_objects(c);
-    c->~shm_ctx_t();
     return 0;
 }
 
@@ -392,8 +386,7 @@ int comm_shm_object_name(const char *name, const char *suffix, char *out, size_t
 
 extern const comm_transport_t comm_transport_shm = {
     .prefix = "shm:",
-    .context_size = sizeof(shm_ctx_t),
-    .create = shm_create,
+    VQX_CONTEXT(shm_ctx_t),
     .destroy = shm_destroy,
     .lock = nullptr,
     .unlock = nullptr,
