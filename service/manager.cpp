@@ -1,7 +1,5 @@
 #include "manager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <filesystem>
 
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -265,26 +264,7 @@ int vqxdnt_record_parse(const std::string &text, std::string *program, std::stri
 }
 
 int vqxdnt_write_file(const std::string &path, const std::string &text, unsigned mode) {
-    std::string tmp = path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return sys_errno_to_code(errno);
-    size_t done = 0;
-    int rc = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            rc = sys_errno_to_code(errno);
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (rc == 0 && fchmod(fd, mode) != 0) rc = sys_errno_to_code(errno);
-    if (rc == 0 && fsync(fd) != 0) rc = sys_errno_to_code(errno);
-    if (close(fd) != 0 && rc == 0) rc = sys_errno_to_code(errno);
-    if (rc == 0 && rename(tmp.c_str(), path.c_str()) != 0) rc = sys_errno_to_code(errno);
-    if (rc != 0) unlink(tmp.c_str());
-    return rc;
+    return sys_file_write_atomic(path.c_str(), text.data(), text.size(), mode);
 }
 
 std::string vqxdnt_error_text(int code) {
