@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "common/sys/error.h"
 #include "common/sys/file.h"
@@ -45,13 +46,9 @@ std::string unit_quote(const std::string &s, bool exec) {
     return out;
 }
 
-struct text_row {
-    int code;
-    const char *text;
-};
-
-// The system's texts of the service-manager codes.
-const text_row k_service_texts[] = {
+// The system's texts of the service-manager codes, registered in the one code-to-text lookup
+// of sys/error.
+const sys_error_text_row_t k_service_texts[] = {
     {VQXDNT_E_REQUEST_TIMEOUT,
      "The service did not respond to the start or control request in a timely fashion."},
     {VQXDNT_E_ALREADY_RUNNING, "An instance of the service is already running."},
@@ -64,6 +61,9 @@ const text_row k_service_texts[] = {
     {VQXDNT_E_MARKED_FOR_DELETE, "The specified service has been marked for deletion."},
     {VQXDNT_E_EXISTS, "The specified service already exists."},
 };
+
+[[maybe_unused]] const int k_service_texts_registered =
+    sys_error_register_texts(k_service_texts, std::size(k_service_texts));
 
 // The state of the installed service; 1060 when it is not installed.
 int installed_state(vqxdnt_manager_t *m, int *state) {
@@ -268,8 +268,6 @@ int vqxdnt_write_file(const std::string &path, const std::string &text, unsigned
 }
 
 std::string vqxdnt_error_text(int code) {
-    for (const auto &row : k_service_texts)
-        if (row.code == code) return row.text;
     char buf[SYS_ERROR_TEXT_SIZE];
     sys_error_text(SYS_ERROR_KIND_SYSTEM, code, buf, sizeof buf);
     if (buf[0] != '\0') return buf;

@@ -91,6 +91,14 @@ TEST(WriteFile, ReplacesWithTheGivenModeAndLeavesNothingElse) {
               SYS_ERROR_FILE_NOT_FOUND);
 }
 
+TEST(ServiceTexts, AreRegisteredInTheOneLookup) {
+    EXPECT_STREQ(sys_error_lookup(VQXDNT_E_NOT_ACTIVE), "The service has not been started.");
+    char buf[SYS_ERROR_TEXT_SIZE];
+    sys_error_text(SYS_ERROR_KIND_SYSTEM, VQXDNT_E_EXISTS, buf, sizeof buf);
+    EXPECT_STREQ(buf, "The specified service already exists.");
+    EXPECT_EQ(vqxdnt_error_text(VQXDNT_E_EXISTS), buf);
+}
+
 TEST(Record, RoundTrip) {
     const struct {
         const char *dir;
