@@ -202,7 +202,8 @@ int sys_ble_init(sys_ble_t *ble) {
     if (ble->initialised) return 0;
     char *choice = ble->choice;
     const sys_ble_backend_t *given = ble->given;
-    memset(ble, 0, sizeof *ble);
+    // A plain record cleared bytewise: its atomic flags become 0 as well.
+    memset(static_cast<void *>(ble), 0, sizeof *ble);
     ble->choice = choice; // a choice made before init stays
     ble->given = given;
     sys_mutex_clear(&ble->lock);
@@ -243,7 +244,7 @@ void sys_ble_fini(sys_ble_t *ble) {
     sys_mutex_destroy(&ble->lock);
     sys_mutex_destroy(&ble->control);
     free(ble->choice);
-    memset(ble, 0, sizeof *ble);
+    memset(static_cast<void *>(ble), 0, sizeof *ble);
 }
 
 int sys_ble_select_backend(sys_ble_t *ble, const char *choice) {

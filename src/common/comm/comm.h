@@ -18,6 +18,7 @@
 // code, 5 already open, 8 out of memory, 0x20000002 contract broken.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -139,20 +140,21 @@ typedef struct comm_device_t {
     sys_mutex_t state_lock;
     void *context; // owned, the row's context size
     const comm_transport_t *transport;
-    volatile uint8_t created;
-    volatile uint8_t server;
-    volatile uint8_t open;
-    volatile uint8_t shared_open;
-    volatile uint8_t closing;
-    volatile uint8_t aborted;
-    volatile uint8_t abort_held;
+    // Flags read by other threads (an abort or close wakes a blocked read, write or accept).
+    std::atomic<uint8_t> created;
+    std::atomic<uint8_t> server;
+    std::atomic<uint8_t> open;
+    std::atomic<uint8_t> shared_open;
+    std::atomic<uint8_t> closing;
+    std::atomic<uint8_t> aborted;
+    std::atomic<uint8_t> abort_held;
     list_t clients; // server: comm_client_t records (not list-owned)
     comm_handler_t open_handler;
     void *open_handler_user;
-    volatile uint8_t open_handler_busy;
+    std::atomic<uint8_t> open_handler_busy;
     comm_handler_t close_handler;
     void *close_handler_user;
-    volatile uint8_t close_handler_busy;
+    std::atomic<uint8_t> close_handler_busy;
     list_t open_callbacks; // owned comm_open_callback_record_t
 } comm_device_t;
 

@@ -112,12 +112,11 @@ int client_loop(comm_device_t *channel, void *user) {
         ic->arriving--;
     };
 
-    auto *rec = new (std::nothrow) comm_incoming_client_t;
+    auto *rec = new (std::nothrow) comm_incoming_client_t(); // every field zero
     if (!rec) {
         arrived();
         return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    std::memset(rec, 0, sizeof(*rec));
     rec->channel = channel;
     rec->last_read = now_sec();
     rec->idle_limit = idle_limit;
