@@ -1,7 +1,5 @@
 #include "manager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -46,13 +46,9 @@ std::string unit_quote(const std::string &s, bool exec) {
     return out;
 }
 
-struct text_row {
-    int code;
-    const char *text;
-};
-
-// The system's texts of the service-manager codes.
-const text_row k_service_texts[] = {
+// The system's texts of the service-manager codes, registered in the one code-to-text lookup
+// of sys/error.
+const sys_error_text_row_t k_service_texts[] = {
     {VQXDNT_E_REQUEST_TIMEOUT,
      "The service did not respond to the start or control request in a timely fashion."},
     {VQXDNT_E_ALREADY_RUNNING, "An instance of the service is already running."},
@@ -65,6 +61,9 @@ const text_row k_service_texts[] = {
     {VQXDNT_E_MARKED_FOR_DELETE, "The specified service has been marked for deletion."},
     {VQXDNT_E_EXISTS, "The specified service already exists."},
 };
+
+[[maybe_unused]] const int k_service_texts_registered =
+    sys_error_register_texts(k_service_texts, std::size(k_service_texts));
 
 // The state of the installed service; 1060 when it is not installed.
 int installed_state(vqxdnt_manager_t *m, int *state) {
@@ -265,31 +264,10 @@ int vqxdnt_record_parse(const std::string &text, std::string *program, std::stri
 }
 
 int vqxdnt_write_file(const std::string &path, const std::string &text, unsigned mode) {
-    std::string tmp = path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return sys_errno_to_code(errno);
-    size_t done = 0;
-    int rc = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            rc = sys_errno_to_code(errno);
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (rc == 0 && fchmod(fd, mode) != 0) rc = sys_errno_to_code(errno);
-    if (rc == 0 && fsync(fd) != 0) rc = sys_errno_to_code(errno);
-    if (close(fd) != 0 && rc == 0) rc = sys_errno_to_code(errno);
-    if (rc == 0 && rename(tmp.c_str(), path.c_str()) != 0) rc = sys_errno_to_code(errno);
-    if (rc != 0) unlink(tmp.c_str());
-    return rc;
+    return sys_file_write_atomic(path.c_str(), text.data(), text.size(), mode);
 }
 
 std::string vqxdnt_error_text(int code) {
-    for (const auto &row : k_service_texts)
-        if (row.code == code) return row.text;
     char buf[SYS_ERROR_TEXT_SIZE];
     sys_error_text(SYS_ERROR_KIND_SYSTEM, code, buf, sizeof buf);
     if (buf[0] != '\0') return buf;

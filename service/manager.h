@@ -141,7 +141,8 @@ struct vqxdnt_reporter_t {
 // notify socket and the fallback marker; *reporter is set for 1 and 2.
 int vqxdnt_started_by_manager(vqxdnt_reporter_t *reporter);
 
-// Writes text to path through a temporary file in the same folder, synced and renamed.
+// Writes text to path through a temporary file in the same folder, synced and renamed, with
+// the folder synced after; the file gets exactly the permissions mode.
 int vqxdnt_write_file(const std::string &path, const std::string &text, unsigned mode);
 // The system's text of a code, or "unknown error code %u".
 std::string vqxdnt_error_text(int code);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,12 +14,8 @@
 
 namespace {
 
-struct status_entry {
-    int code;
-    const char *text;
-};
-
-constexpr status_entry k_status_texts[] = {
+// The texts of the status family, registered in the one code-to-text lookup of sys/error.
+constexpr sys_error_text_row_t k_status_texts[] = {
     {VQXS_E_UNKNOWN, "unknown error"},
     {VQXS_E_INTERNAL, "internal error"},
     {VQXS_E_SYSTEM, "system error"},
@@ -62,6 +59,9 @@ constexpr status_entry k_status_texts[] = {
     {VQXS_E_RUNTIME, "runtime error"},
     {0x3000002e, "TLS not supported"}, // the answer of the text command "tls"
 };
+
+[[maybe_unused]] const int k_status_texts_registered =
+    sys_error_register_texts(k_status_texts, std::size(k_status_texts));
 
 // The log message holds at most this many characters; the record's text SYS_ERROR_TEXT_SIZE-1.
 constexpr size_t LOG_MESSAGE_MAX = 254;
@@ -116,9 +116,8 @@ class status_category : public std::error_category {
 } // namespace
 
 const char *vqxs_status_text(int code) {
-    for (const status_entry &e : k_status_texts)
-        if (e.code == code) return e.text;
-    return nullptr;
+    bool status = code > SYS_E_APPLICATION && code <= SYS_E_APPLICATION + 0xFFFF;
+    return status ? sys_error_lookup(code) : nullptr;
 }
 
 void vqxs_status_describe(int code, char *buf, size_t size) {

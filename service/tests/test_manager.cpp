@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "manager.h"
 #include "vqx_test.h"
@@ -63,6 +65,38 @@ TEST(UnitText, PassesSystemdAnalyzeVerify) {
     int status = system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(slurp(dir.path().string() + "/out"), "");
+}
+
+TEST(WriteFile, ReplacesWithTheGivenModeAndLeavesNothingElse) {
+    vqx_test::temp_dir dir("vqxdnt-");
+    const std::string path = dir.path().string() + "/" VQXDNT_PID_FILE;
+    // A temporary name an older writer used stays someone else's file.
+    std::ofstream(path + ".tmp") << "not ours";
+    mode_t old_mask = umask(077);
+    ASSERT_EQ(vqxdnt_write_file(path, "first\n", 0600), 0);
+    ASSERT_EQ(vqxdnt_write_file(path, "second\n", 0644), 0);
+    umask(old_mask);
+    EXPECT_EQ(slurp(path), "second\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(slurp(path + ".tmp"), "not ours");
+    int entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(vqxdnt_write_file(dir.path().string() + "/missing/x", "x", 0644),
+              SYS_ERROR_FILE_NOT_FOUND);
+}
+
+TEST(ServiceTexts, AreRegisteredInTheOneLookup) {
+    EXPECT_STREQ(sys_error_lookup(VQXDNT_E_NOT_ACTIVE), "The service has not been started.");
+    char buf[SYS_ERROR_TEXT_SIZE];
+    sys_error_text(SYS_ERROR_KIND_SYSTEM, VQXDNT_E_EXISTS, buf, sizeof buf);
+    EXPECT_STREQ(buf, "The specified service already exists.");
+    EXPECT_EQ(vqxdnt_error_text(VQXDNT_E_EXISTS), buf);
 }
 
 TEST(Record, RoundTrip) {

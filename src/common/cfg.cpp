@@ -19,6 +19,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -422,62 +423,10 @@ int parse(cfg_node_t *tree, const char *text, const char *source) {
     return 0;
 }
 
-int write_all(int fd, const char *data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return sys_errno_to_code(errno);
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-std::string directory_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Writes text to a new file beside path, syncs it and renames it over path; the new content
-// is either completely in place or not at all, and a failed attempt leaves no file behind.
+// The new content is either completely in place or not at all; a replaced file keeps its
+// permissions.
 int replace_file(const char *path, const char *text, size_t length) {
-    static unsigned counter = 0;
-    std::string target(path);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(getpid()) + "-" +
-               std::to_string(__atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED));
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return sys_errno_to_code(errno);
-
-    // A replaced file keeps its permissions (a configuration may be private to its owner).
-    struct stat old_stat;
-    int rc = 0;
-    if (stat(path, &old_stat) == 0 && S_ISREG(old_stat.st_mode) &&
-        fchmod(fd, old_stat.st_mode & 07777) != 0)
-        rc = sys_errno_to_code(errno);
-    if (rc == 0) rc = write_all(fd, text, length);
-    if (rc == 0 && fsync(fd) != 0) rc = sys_errno_to_code(errno);
-    if (close(fd) != 0 && rc == 0) rc = sys_errno_to_code(errno);
-    if (rc == 0 && rename(temp.c_str(), path) != 0) rc = sys_errno_to_code(errno);
-    if (rc != 0) {
-        unlink(temp.c_str());
-        return rc;
-    }
-
-    // The rename itself is durable only once the directory is synced.
-    int dir = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return sys_errno_to_code(errno);
-    if (fsync(dir) != 0 && errno != EINVAL) rc = sys_errno_to_code(errno);
-    close(dir);
-    return rc;
+    return sys_file_write_atomic(path, text, length, SYS_FILE_MODE_KEEP);
 }
 
 int read_file(const char *path, std::vector<char> *content) {

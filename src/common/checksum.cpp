@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/byteorder.h"
+
 namespace {
 
 // CRC-32 tables for slicing by 16: table[0] is the classic byte table; table[k][n] is the CRC
@@ -44,12 +46,6 @@ constexpr uint16_t crc16_nibble_table[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF
                                              0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
                                              0x5000, 0x9C01, 0x8801, 0x4400};
 
-// Little-endian load written byte by byte: correct on any host, and a single load on x86.
-inline uint32_t load_le32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 } // namespace
 
 uint16_t crc16_arc(size_t length, const void *bytes) {
@@ -88,10 +84,10 @@ uint32_t crc32_update(uint32_t crc, const void *bytes, size_t length) {
     for (; length >= 16; p += 16, length -= 16) {
         // The CRC register covers the first four bytes; the other twelve only contribute
         // their own table values, shifted by the bytes that follow them.
-        uint32_t w0 = load_le32(p) ^ crc;
-        uint32_t w1 = load_le32(p + 4);
-        uint32_t w2 = load_le32(p + 8);
-        uint32_t w3 = load_le32(p + 12);
+        uint32_t w0 = vqx::get_le32(p) ^ crc;
+        uint32_t w1 = vqx::get_le32(p + 4);
+        uint32_t w2 = vqx::get_le32(p + 8);
+        uint32_t w3 = vqx::get_le32(p + 12);
         // Twelve look-ups do not depend on the CRC; combining them first leaves only four
         // look-ups and two levels of XOR on the chain from one block to the next.
         uint32_t rest =

@@ -1,5 +1,6 @@
 #include "common/convert.h"
 
+#include "common/byteorder.h"
 #include "common/sys/time.h"
 
 #include <atomic>
@@ -246,9 +247,7 @@ inline uint32_t rotl(uint32_t x, unsigned n) {
 void md5_transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t m[16];
     for (int i = 0; i < 16; i++) // words are little-endian
-        m[i] = static_cast<uint32_t>(block[i * 4]) | static_cast<uint32_t>(block[i * 4 + 1]) << 8 |
-               static_cast<uint32_t>(block[i * 4 + 2]) << 16 |
-               static_cast<uint32_t>(block[i * 4 + 3]) << 24;
+        m[i] = vqx::get_le32(block + i * 4);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     // One step: mix a with the round function, the message word and the constant, then rotate
     // the four registers. Each round is a loop of its own so the compiler can unroll it with a

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/byteorder.h"
 #include "common/sys/error.h"
 
 namespace {
@@ -25,16 +26,35 @@ constexpr int E_PARAM = SYS_ERROR_INVALID_PARAMETER;
         if (rc_ != 0) return rc_;                                                                  \
     } while (0)
 
+// Fields are 1, 2, 4 or 8 bytes wide.
 void store_le(uint8_t *p, uint64_t v, unsigned n) {
-    for (unsigned i = 0; i < n; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    switch (n) {
+    case 1:
+        *p = static_cast<uint8_t>(v);
+        break;
+    case 2:
+        vqx::put_le16(p, static_cast<uint16_t>(v));
+        break;
+    case 4:
+        vqx::put_le32(p, static_cast<uint32_t>(v));
+        break;
+    default:
+        vqx::put_le64(p, v);
+        break;
+    }
 }
 
 uint64_t load_le(const uint8_t *p, unsigned n) {
-    uint64_t v = 0;
-    for (unsigned i = 0; i < n; i++)
-        v |= static_cast<uint64_t>(p[i]) << (8 * i);
-    return v;
+    switch (n) {
+    case 1:
+        return *p;
+    case 2:
+        return vqx::get_le16(p);
+    case 4:
+        return vqx::get_le32(p);
+    default:
+        return vqx::get_le64(p);
+    }
 }
 
 uint32_t remaining(const pbuf_t *pb) {

@@ -1,30 +1,16 @@
 #include "common/vqxs_packet.h"
 
+#include "common/byteorder.h"
 #include "common/checksum.h"
 
 namespace {
 
 constexpr size_t crc_span = 20; // the header CRC covers the bytes before itself
 
-void put_be16(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-
-void put_be32(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
-uint16_t get_be16(const uint8_t *p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t get_be32(const uint8_t *p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
+using vqx::get_be16;
+using vqx::get_be32;
+using vqx::put_be16;
+using vqx::put_be32;
 
 } // namespace
 

@@ -24,12 +24,8 @@ fake_script &script_of(void *ctx) {
 }
 
 int fake_create(void *ctx, const char *remainder) {
-    new (ctx) fake_context{fake_channel_script(std::string("fake:") + remainder)};
-    return 0;
-}
-
-int fake_destroy(void *ctx) {
-    static_cast<fake_context *>(ctx)->~fake_context();
+    static_cast<fake_context *>(ctx)->script =
+        fake_channel_script(std::string("fake:") + remainder);
     return 0;
 }
 
@@ -62,9 +58,8 @@ int fake_control_op(void *ctx, uint32_t code, uint32_t length, void *buf) {
 
 const comm_transport_t fake_transport = {
     .prefix = "fake:",
-    .context_size = sizeof(fake_context),
+    VQX_CONTEXT(fake_context),
     .create = fake_create,
-    .destroy = fake_destroy,
     .open = fake_open,
     .close = fake_close,
     .read_ex = fake_read,

@@ -5,6 +5,7 @@
 //
 // Threads: the main thread reads the channel (or runs the server loop), one thread copies
 // standard input, one waits for SIGINT/SIGTERM and aborts the channel.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,8 @@ struct tool_state {
     comm_device_t dev;
     uint32_t timeout_ms = k_default_timeout_ms;
     bool server = false;
-    volatile bool input_ended = false;
-    volatile bool stopping = false;
+    std::atomic<bool> input_ended{false};
+    std::atomic<bool> stopping{false};
     std::mutex clients_mutex; // guards clients
     std::vector<comm_device_t *> clients;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/log.h"
 
 namespace {
@@ -16,22 +17,10 @@ struct listener_record_t {
     void *user;
 };
 
-uint32_t get_u32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put_u32(uint8_t *p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 // Addresses are hashed on their last four bytes (the first two vary least between devices
 // of one maker) read big-endian.
 uint32_t address_hash(const void *key) {
-    const auto *a = static_cast<const uint8_t *>(key);
-    return uint32_t(a[2]) << 24 | uint32_t(a[3]) << 16 | uint32_t(a[4]) << 8 | a[5];
+    return vqx::get_be32(static_cast<const uint8_t *>(key) + 2);
 }
 
 bool address_equal(const void *stored, const void *key) {
@@ -173,20 +162,20 @@ void sys_ble_report_make(sys_ble_report_t *r, uint32_t kind, const uint8_t addre
                          uint8_t address_type, int8_t rssi, const uint8_t *data, uint32_t length,
                          uint32_t tick_ms) {
     memset(r->bytes, 0, sizeof r->bytes);
-    put_u32(r->bytes + SYS_BLE_REPORT_TICK, tick_ms);
+    vqx::put_le32(r->bytes + SYS_BLE_REPORT_TICK, tick_ms);
     r->bytes[SYS_BLE_REPORT_ADDRESS_TYPE] = address_type;
     r->bytes[SYS_BLE_REPORT_RSSI] = uint8_t(rssi);
-    put_u32(r->bytes + SYS_BLE_REPORT_KIND, kind);
+    vqx::put_le32(r->bytes + SYS_BLE_REPORT_KIND, kind);
     memcpy(r->bytes + SYS_BLE_REPORT_ADDRESS, address, SYS_BLE_ADDRESS_SIZE);
     uint32_t n = length > SYS_BLE_REPORT_SIZE - SYS_BLE_REPORT_DATA
                      ? SYS_BLE_REPORT_SIZE - SYS_BLE_REPORT_DATA
                      : length;
-    put_u32(r->bytes + SYS_BLE_REPORT_DATA_LENGTH, n);
+    vqx::put_le32(r->bytes + SYS_BLE_REPORT_DATA_LENGTH, n);
     if (n) memcpy(r->bytes + SYS_BLE_REPORT_DATA, data, n);
 }
 
 uint32_t sys_ble_report_kind(const sys_ble_report_t *r) {
-    return get_u32(r->bytes + SYS_BLE_REPORT_KIND);
+    return vqx::get_le32(r->bytes + SYS_BLE_REPORT_KIND);
 }
 
 const uint8_t *sys_ble_report_address(const sys_ble_report_t *r) {
@@ -194,7 +183,7 @@ const uint8_t *sys_ble_report_address(const sys_ble_report_t *r) {
 }
 
 uint32_t sys_ble_report_data_length(const sys_ble_report_t *r) {
-    return get_u32(r->bytes + SYS_BLE_REPORT_DATA_LENGTH);
+    return vqx::get_le32(r->bytes + SYS_BLE_REPORT_DATA_LENGTH);
 }
 
 const uint8_t *sys_ble_report_data(const sys_ble_report_t *r, uint32_t *usable_length) {
@@ -213,7 +202,8 @@ int sys_ble_init(sys_ble_t *ble) {
     if (ble->initialised) return 0;
     char *choice = ble->choice;
     const sys_ble_backend_t *given = ble->given;
-    memset(ble, 0, sizeof *ble);
+    // A plain record cleared bytewise: its atomic flags become 0 as well.
+    memset(static_cast<void *>(ble), 0, sizeof *ble);
     ble->choice = choice; // a choice made before init stays
     ble->given = given;
     sys_mutex_clear(&ble->lock);
@@ -254,7 +244,7 @@ void sys_ble_fini(sys_ble_t *ble) {
     sys_mutex_destroy(&ble->lock);
     sys_mutex_destroy(&ble->control);
     free(ble->choice);
-    memset(ble, 0, sizeof *ble);
+    memset(static_cast<void *>(ble), 0, sizeof *ble);
 }
 
 int sys_ble_select_backend(sys_ble_t *ble, const char *choice) {

@@ -31,6 +31,7 @@
 // thread that calls into this service.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -131,8 +132,8 @@ typedef struct sys_ble_t {
     uint32_t users;
     sys_thread_t thread;
     sys_semaphore_t stop_semaphore;
-    volatile uint8_t stop_flag;
-    volatile int32_t state;         // 0 running, 2 not available, else the back end's start result
+    std::atomic<uint8_t> stop_flag;
+    std::atomic<int32_t> state;     // 0 running, 2 not available, else the back end's start result
     char *choice;                   // back end text chosen by sys_ble_select_backend, owned
     const sys_ble_backend_t *given; // back end given by sys_ble_set_backend
     sys_ble_backend_t backend;      // the loaded back end while used

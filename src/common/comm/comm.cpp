@@ -198,10 +198,9 @@ int comm_device_create(comm_device_t *dev, const char *path) {
         }
         if (dev->transport == nullptr) r = COMM_E_NO_TRANSPORT;
     }
-    if (r == 0 && dev->transport->context_size != 0) {
-        dev->context = calloc(1, dev->transport->context_size);
-        if (dev->context == nullptr) r = SYS_ERROR_NOT_ENOUGH_MEMORY;
-    }
+    if (r == 0)
+        r = vqx_context_create(&dev->context, dev->transport->context_size,
+                               dev->transport->context_type);
     if (r == 0 && dev->transport->create != nullptr)
         r = dev->transport->create(dev->context, dev->remainder);
     if (r == 0) {
@@ -224,7 +223,7 @@ int comm_device_destroy(comm_device_t *dev) {
         keep_first(comm_device_close(dev));
     if (dev->created && dev->transport->destroy != nullptr)
         keep_first(dev->transport->destroy(dev->context));
-    free(dev->context);
+    if (dev->transport != nullptr) vqx_context_destroy(&dev->context, dev->transport->context_type);
     sys_mutex_destroy(&dev->exchange_lock);
     sys_mutex_destroy(&dev->state_lock);
     list_destroy(&dev->clients);

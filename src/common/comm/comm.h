@@ -18,9 +18,11 @@
 // code, 5 already open, 8 out of memory, 0x20000002 contract broken.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "common/context.h"
 #include "common/list.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
@@ -95,12 +97,15 @@ typedef struct comm_param {
 struct comm_device_t;
 
 // Transport operations; every one is optional (NULL = none). ctx is the channel's context
-// block of the row's size (NULL for size 0, and for controls called on the row itself).
-// Lengths are in/out: the size asked, then the count transferred. Every field has a default,
-// so rows are written with designated initializers naming only what they provide.
+// (NULL for size 0, and for controls called on the row itself): an object of the type the row
+// names with VQX_CONTEXT(T), constructed before create and destroyed after destroy (context.h),
+// or a zeroed block of context_size bytes for a row without a type. Lengths are in/out: the
+// size asked, then the count transferred. Every field has a default, so rows are written with
+// designated initializers naming only what they provide.
 typedef struct comm_transport_t {
     const char *prefix = nullptr; // including the colon
     size_t context_size = 0;
+    const vqx_context_type_t *context_type = nullptr;
     int (*create)(void *ctx, const char *remainder) = nullptr;
     int (*destroy)(void *ctx) = nullptr;
     int (*lock)(void *ctx) = nullptr;
@@ -135,20 +140,21 @@ typedef struct comm_device_t {
     sys_mutex_t state_lock;
     void *context; // owned, the row's context size
     const comm_transport_t *transport;
-    volatile uint8_t created;
-    volatile uint8_t server;
-    volatile uint8_t open;
-    volatile uint8_t shared_open;
-    volatile uint8_t closing;
-    volatile uint8_t aborted;
-    volatile uint8_t abort_held;
+    // Flags read by other threads (an abort or close wakes a blocked read, write or accept).
+    std::atomic<uint8_t> created;
+    std::atomic<uint8_t> server;
+    std::atomic<uint8_t> open;
+    std::atomic<uint8_t> shared_open;
+    std::atomic<uint8_t> closing;
+    std::atomic<uint8_t> aborted;
+    std::atomic<uint8_t> abort_held;
     list_t clients; // server: comm_client_t records (not list-owned)
     comm_handler_t open_handler;
     void *open_handler_user;
-    volatile uint8_t open_handler_busy;
+    std::atomic<uint8_t> open_handler_busy;
     comm_handler_t close_handler;
     void *close_handler_user;
-    volatile uint8_t close_handler_busy;
+    std::atomic<uint8_t> close_handler_busy;
     list_t open_callbacks; // owned comm_open_callback_record_t
 } comm_device_t;
 

@@ -112,12 +112,11 @@ int client_loop(comm_device_t *channel, void *user) {
         ic->arriving--;
     };
 
-    auto *rec = new (std::nothrow) comm_incoming_client_t;
+    auto *rec = new (std::nothrow) comm_incoming_client_t(); // every field zero
     if (!rec) {
         arrived();
         return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    std::memset(rec, 0, sizeof(*rec));
     rec->channel = channel;
     rec->last_read = now_sec();
     rec->idle_limit = idle_limit;
@@ -209,17 +208,11 @@ void stop_server(incoming_context *ic) {
 
 // ---- transport operations ----
 
-int op_create(void *ctx, const char *) {
-    new (ctx) incoming_context();
-    return 0;
-}
-
 int op_close(void *ctx);
 
 int op_destroy(void *ctx) {
     incoming_context *ic = context_of(ctx);
     if (sys_thread_is_joinable(&ic->host.thread)) op_close(ctx);
-    ic->~incoming_context();
     return 0;
 }
 
@@ -356,8 +349,7 @@ int op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
 
 extern const comm_transport_t comm_transport_incoming = {
     .prefix = "incoming:",
-    .context_size = sizeof(incoming_context),
-    .create = op_create,
+    VQX_CONTEXT(incoming_context),
     .destroy = op_destroy,
     .open = op_open,
     .close = op_close,

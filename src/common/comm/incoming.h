@@ -38,6 +38,7 @@
 // destroy.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/comm/comm.h"
@@ -50,13 +51,13 @@
 
 // One connected device, as the new-client callback sees it.
 typedef struct comm_incoming_client_t {
-    comm_device_t *channel;   // the accepted connection
-    uint32_t last_read;       // monotonic seconds of the last successful read
-    uint32_t last_flush;      // monotonic seconds of the last flush, 0 for none
-    uint16_t flush_count;     // flushes of the current series
-    volatile uint8_t stopped; // set to refuse or drop the client
-    uint16_t busy;            // operations in progress on the channel
-    char description[64];     // empty until identified (or filled by the callback)
+    comm_device_t *channel;       // the accepted connection
+    uint32_t last_read;           // monotonic seconds of the last successful read
+    uint32_t last_flush;          // monotonic seconds of the last flush, 0 for none
+    uint16_t flush_count;         // flushes of the current series
+    std::atomic<uint8_t> stopped; // set to refuse or drop the client
+    uint16_t busy;                // operations in progress on the channel
+    char description[64];         // empty until identified (or filled by the callback)
     uint8_t identified;
     int32_t idle_limit; // seconds, copied from the context when the client arrived
 } comm_incoming_client_t;

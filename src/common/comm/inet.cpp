@@ -45,7 +45,6 @@ void end_connection(inet_context_t *c) {
 
 int inet_create(void *ctx, const char *remainder) {
     inet_context_t *c = as_ctx(ctx);
-    memset(c, 0, sizeof *c);
     sock_init(&c->sock);
     const char *rest;
     c->kind = inet_path_kind(remainder, &rest);
@@ -364,22 +363,20 @@ uint32_t inet_path_kind(const char *remainder, const char **rest) {
 }
 
 const comm_transport_t comm_transport_inet = {
-    "inet:",
-    sizeof(inet_context_t),
-    inet_create,
-    inet_destroy,
-    nullptr, // lock
-    nullptr, // unlock
-    inet_open,
-    inet_close,
-    inet_server_open,
-    inet_server_close,
-    inet_client_attach,
-    inet_client_close,
-    inet_server_is_ready,
-    inet_read_ex,
-    inet_write_ex,
-    inet_flush,
-    inet_control,
-    inet_abort,
+    .prefix = "inet:",
+    VQX_CONTEXT(inet_context_t),
+    .create = inet_create,
+    .destroy = inet_destroy,
+    .open = inet_open,
+    .close = inet_close,
+    .server_open = inet_server_open,
+    .server_close = inet_server_close,
+    .client_attach = inet_client_attach,
+    .client_close = inet_client_close,
+    .server_is_ready = inet_server_is_ready,
+    .read_ex = inet_read_ex,
+    .write_ex = inet_write_ex,
+    .flush = inet_flush,
+    .control = inet_control,
+    .abort = inet_abort,
 };

@@ -170,14 +170,9 @@ int make_address(const char *name, sockaddr_un *addr, std::string *path) {
 }
 
 int pipe_create(void *ctx, const char *) {
-    auto *c = new (ctx) pipe_ctx_t;
+    auto *c = ctx_of(ctx);
     c->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (c->wake < 0) {
-        int r = errno_code();
-        c->~pipe_ctx_t();
-        return r;
-    }
-    return 0;
+    return c->wake < 0 ? errno_code() : 0;
 }
 
 void close_all(pipe_ctx_t *c) {
@@ -198,7 +193,6 @@ int pipe_destroy(void *ctx) {
     auto *c = ctx_of(ctx);
     close_all(c);
     close_fd(&c->wake);
-    c->~pipe_ctx_t();
     return 0;
 }
 
@@ -421,7 +415,7 @@ int comm_pipe_socket_path(const char *name, char *out, size_t size) {
 
 extern const comm_transport_t comm_transport_pipe = {
     .prefix = "pipe:",
-    .context_size = sizeof(pipe_ctx_t),
+    VQX_CONTEXT(pipe_ctx_t),
     .create = pipe_create,
     .destroy = pipe_destroy,
     .lock = nullptr,

@@ -25,17 +25,13 @@ bool all_digits(const std::string &s) {
 }
 
 int serial_create(void *ctx, const char *) {
-    serial_context_t *c = new (ctx) serial_context_t;
-    sys_com_init(&c->port);
-    c->defaults_stored = 0;
-    memset(&c->defaults, 0, sizeof c->defaults);
+    sys_com_init(&ctx_of(ctx)->port);
     return 0;
 }
 
 int serial_destroy(void *ctx) {
     serial_context_t *c = ctx_of(ctx);
     sys_com_close(&c->port);
-    c->~serial_context_t();
     return 0;
 }
 
@@ -210,22 +206,16 @@ int serial_control_defaults(uint32_t length, const void *buf, serial_settings_t 
 }
 
 extern const comm_transport_t comm_transport_serial = {
-    "serial:",
-    sizeof(serial_context_t),
-    serial_create,
-    serial_destroy,
-    nullptr, // lock
-    nullptr, // unlock
-    serial_open,
-    serial_close,
-    serial_server_open,
-    serial_server_close,
-    nullptr, // client_attach
-    nullptr, // client_close
-    nullptr, // server_is_ready
-    serial_read,
-    serial_write,
-    serial_flush,
-    serial_control,
-    nullptr, // abort
+    .prefix = "serial:",
+    VQX_CONTEXT(serial_context_t),
+    .create = serial_create,
+    .destroy = serial_destroy,
+    .open = serial_open,
+    .close = serial_close,
+    .server_open = serial_server_open,
+    .server_close = serial_server_close,
+    .read_ex = serial_read,
+    .write_ex = serial_write,
+    .flush = serial_flush,
+    .control = serial_control,
 };

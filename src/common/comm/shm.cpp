@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/byteorder.h"
 #include "common/log.h"
 
 namespace {
@@ -48,14 +49,13 @@ struct direction_t {
 const direction_t k_s2c = {SHM_OFFSET_S2C, SHM_OFFSET_RING1, SEM_SWR, SEM_SRD};
 const direction_t k_c2s = {SHM_OFFSET_C2S, SHM_OFFSET_RING2, SEM_CWR, SEM_CRD};
 
+// The block's header fields are little-endian; every access holds the "access" semaphore.
 uint32_t get32(const uint8_t *block, uint32_t offset) {
-    uint32_t v;
-    memcpy(&v, block + offset, 4);
-    return v;
+    return vqx::get_le32(block + offset);
 }
 
 void put32(uint8_t *block, uint32_t offset, uint32_t v) {
-    memcpy(block + offset, &v, 4);
+    vqx::put_le32(block + offset, v);
 }
 
 shm_ctx_t *ctx_of(void *ctx) {
@@ -172,15 +172,9 @@ int map_block(shm_ctx_t *c) {
     return 0;
 }
 
-int shm_create(void *ctx, const char *) {
-    new (ctx) shm_ctx_t;
-    return 0;
-}
-
 int shm_destroy(void *ctx) {
     auto *c = ctx_of(ctx);
     close_objects(c);
-    c->~shm_ctx_t();
     return 0;
 }
 
@@ -392,8 +386,7 @@ int comm_shm_object_name(const char *name, const char *suffix, char *out, size_t
 
 extern const comm_transport_t comm_transport_shm = {
     .prefix = "shm:",
-    .context_size = sizeof(shm_ctx_t),
-    .create = shm_create,
+    VQX_CONTEXT(shm_ctx_t),
     .destroy = shm_destroy,
     .lock = nullptr,
     .unlock = nullptr,

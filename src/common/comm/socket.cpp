@@ -140,10 +140,15 @@ void sock_library_stop(void) {
 
 void sock_init(sock_t *s) {
     if (!s) return;
-    memset(s, 0, sizeof *s);
     s->wake = SOCK_INVALID;
     s->listen_fd = SOCK_INVALID;
     s->fd = SOCK_INVALID;
+    memset(&s->local, 0, sizeof s->local);
+    memset(&s->peer, 0, sizeof s->peer);
+    s->send_count = 0;
+    s->reuse_address = 0;
+    s->listening = 0;
+    s->aborted = 0;
 }
 
 int sock_create(sock_t *s) {

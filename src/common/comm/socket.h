@@ -13,6 +13,7 @@
 // resolver failures.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <sys/socket.h>
@@ -44,9 +45,9 @@ typedef struct sock_t {
     sock_addr_t local;
     sock_addr_t peer;
     uint32_t send_count;
-    uint8_t reuse_address; // for the next listen
-    uint8_t listening;     // a listen or a UDP bind has been done
-    volatile uint8_t aborted;
+    uint8_t reuse_address;        // for the next listen
+    uint8_t listening;            // a listen or a UDP bind has been done
+    std::atomic<uint8_t> aborted; // set by another thread to end blocked calls
 } sock_t;
 
 // Process-wide start and stop, reference counted (nothing to start on this system; the count

@@ -129,11 +129,6 @@ void stop_server(udps_context *uc) {
 
 // ---- transport operations ----
 
-int op_create(void *ctx, const char *) {
-    new (ctx) udps_context();
-    return 0;
-}
-
 int op_close(void *ctx) {
     udps_context *uc = context_of(ctx);
     sys_log_print(nullptr, SYS_LOG_NOTICE, k_log_name, "stop, <%s>", uc->host.path.c_str());
@@ -145,7 +140,6 @@ int op_destroy(void *ctx) {
     udps_context *uc = context_of(ctx);
     uc->alive = false;
     if (sys_thread_is_joinable(&uc->host.thread)) op_close(ctx);
-    uc->~udps_context();
     return 0;
 }
 
@@ -211,8 +205,7 @@ int op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
 
 extern const comm_transport_t comm_transport_udps = {
     .prefix = "udps:",
-    .context_size = sizeof(udps_context),
-    .create = op_create,
+    VQX_CONTEXT(udps_context),
     .destroy = op_destroy,
     .open = op_open,
     .close = op_close,

@@ -109,14 +109,6 @@ struct global_state {
 
 global_state g = {{}, {nullptr}, {}, nullptr, 0, nullptr, k_library};
 
-class global_lock {
-  public:
-    global_lock() { sys_mutex_lock(&g.lock); }
-    ~global_lock() { sys_mutex_unlock(&g.lock); }
-    global_lock(const global_lock &) = delete;
-    global_lock &operator=(const global_lock &) = delete;
-};
-
 // Under the global lock.
 int load_library() {
     void *p[SYS_LIBUSB_FUNCTION_COUNT] = {};
@@ -264,7 +256,8 @@ int sys_libusb_acquire(sys_libusb_t *dev) {
     if (!dev) return SYS_ERROR_INVALID_PARAMETER;
     memset(static_cast<void *>(dev), 0, sizeof *dev);
     {
-        global_lock lock;
+        sys::mutex_guard lock(&g.lock);
+        if (!lock.held()) return lock.result();
         if (g.users == 0) {
             int rc = load_library();
             if (rc != 0) return rc;
@@ -286,7 +279,7 @@ void sys_libusb_release(sys_libusb_t *dev) {
     sys_mutex_destroy(&dev->read_lock);
     sys_mutex_destroy(&dev->write_lock);
     if (dev->counted) {
-        global_lock lock;
+        sys::mutex_guard lock(&g.lock);
         dev->counted = 0;
         if (g.users > 0 && --g.users == 0) unload_library();
     }
@@ -301,7 +294,8 @@ int sys_libusb_open(sys_libusb_t *dev, uint16_t vendor_id, uint16_t product_id,
     libusb_device_handle *h = nullptr;
     uint8_t bus = 0, address = 0;
     {
-        global_lock lock;
+        sys::mutex_guard lock(&g.lock);
+        if (!lock.held()) return lock.result();
         for (int round = 0;; round++) {
             libusb_device **devs = nullptr;
             ssize_t n = g.fns.get_device_list(g.context, &devs);
@@ -426,7 +420,8 @@ int sys_libusb_write(sys_libusb_t *dev, const void *buf, uint32_t *length, uint3
 int sys_libusb_list(list_t *list) {
     if (!list) return SYS_ERROR_INVALID_PARAMETER;
     list_init(list, true);
-    global_lock lock;
+    sys::mutex_guard lock(&g.lock);
+    if (!lock.held()) return lock.result();
     if (g.users == 0) return SYS_ERROR_INVALID_STATE; // no user has loaded the library
     libusb_device **devs = nullptr;
     ssize_t n = g.fns.get_device_list(g.context, &devs);

@@ -11,6 +11,7 @@
 // own them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/list.h"
@@ -44,8 +45,9 @@ typedef struct sys_libusb_t {
     uint8_t interface_number;
     uint8_t out_endpoint;
     uint8_t in_endpoint; // without the direction bit
-    volatile uint8_t write_closing;
-    volatile uint8_t read_closing;
+    // Set by a close on another thread.
+    std::atomic<uint8_t> write_closing;
+    std::atomic<uint8_t> read_closing;
     uint8_t counted; // this record counts as a user of the library
     sys_mutex_t write_lock;
     sys_mutex_t read_lock;

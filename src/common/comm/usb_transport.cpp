@@ -41,20 +41,13 @@ void release_kind(usb_context_t *c) {
 }
 
 int usb_create(void *ctx, const char *) {
-    usb_context_t *c = new (ctx) usb_context_t;
-    c->kind = USB_KIND_NONE;
-    memset(static_cast<void *>(&c->libusb), 0, sizeof c->libusb);
-    c->libusb_acquired = 0;
-    c->defaults_stored = 0;
-    memset(&c->defaults, 0, sizeof c->defaults);
-    return ftd2xx_init(&c->ftdi);
+    return ftd2xx_init(&ctx_of(ctx)->ftdi);
 }
 
 int usb_destroy(void *ctx) {
     usb_context_t *c = ctx_of(ctx);
     release_kind(c);
     ftd2xx_destroy(&c->ftdi);
-    c->~usb_context_t();
     return 0;
 }
 
@@ -188,22 +181,14 @@ int usb_parse_libusb_path(const char *text, usb_libusb_path_t *out) {
 }
 
 extern const comm_transport_t comm_transport_usb = {
-    "usb:",
-    sizeof(usb_context_t),
-    usb_create,
-    usb_destroy,
-    nullptr, // lock
-    nullptr, // unlock
-    usb_open,
-    usb_close,
-    nullptr, // server_open
-    nullptr, // server_close
-    nullptr, // client_attach
-    nullptr, // client_close
-    nullptr, // server_is_ready
-    usb_read,
-    usb_write,
-    usb_flush,
-    usb_control,
-    nullptr, // abort
+    .prefix = "usb:",
+    VQX_CONTEXT(usb_context_t),
+    .create = usb_create,
+    .destroy = usb_destroy,
+    .open = usb_open,
+    .close = usb_close,
+    .read_ex = usb_read,
+    .write_ex = usb_write,
+    .flush = usb_flush,
+    .control = usb_control,
 };

@@ -1,11 +1,13 @@
 // Result codes, their texts and the per-thread last-error record.
 #include "common/sys/error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -87,10 +89,7 @@ const errno_row k_errno_table[] = {
     {EHOSTUNREACH, SYS_WSAEHOSTUNREACH},
 };
 
-struct text_row {
-    int code;
-    const char *text;
-};
+using text_row = sys_error_text_row_t;
 
 // The system's message table for the codes this system produces.
 const text_row k_system_texts[] = {
@@ -195,33 +194,51 @@ const text_row k_tapi_texts[] = {
     {-1, nullptr},
 };
 
+// The library family (0x2000xxxx) and the base code of the application family.
+const text_row k_library_texts[] = {
+    {SYS_E_APPLICATION, "application error"}, {SYS_E_RESOURCES, "out of system resources"},
+    {SYS_E_INTERNAL, "internal error"},       {SYS_E_SYSTEM, "system error"},
+    {SYS_E_UNKNOWN, "unknown error"},         {SYS_E_TAPI, "TAPI subsystem error"},
+};
+
 const char *find_text(const text_row *rows, size_t n, int code) {
     for (size_t i = 0; i < n; i++)
         if (rows[i].text && rows[i].code == code) return rows[i].text;
     return nullptr;
 }
 
-const char *library_text(int code) {
-    if (code > SYS_E_APPLICATION) return "";
-    switch (code) {
-    case SYS_E_APPLICATION:
-        return "application error";
-    case SYS_E_RESOURCES:
-        return "out of system resources";
-    case SYS_E_INTERNAL:
-        return "internal error";
-    case SYS_E_SYSTEM:
-        return "system error";
-    case SYS_E_UNKNOWN:
-        return "unknown error";
-    case SYS_E_TAPI:
-        return "TAPI subsystem error";
-    default:
-        return "";
-    }
-}
+// The registered tables. A slot is filled before the count that publishes it grows, so a
+// lookup reads only complete slots without the lock; registrations take the lock.
+struct text_table {
+    const text_row *rows;
+    size_t count;
+};
+text_table g_tables[SYS_ERROR_TEXT_TABLES_MAX];
+std::atomic<size_t> g_table_count{0};
+std::mutex g_tables_mutex;
 
 } // namespace
+
+int sys_error_register_texts(const sys_error_text_row_t *rows, size_t count) {
+    if (rows == nullptr && count != 0) return SYS_ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(g_tables_mutex);
+    size_t n = g_table_count.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < n; i++)
+        if (g_tables[i].rows == rows) return 0;
+    if (n == SYS_ERROR_TEXT_TABLES_MAX) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    g_tables[n] = {rows, count};
+    g_table_count.store(n + 1, std::memory_order_release);
+    return 0;
+}
+
+const char *sys_error_lookup(int code) {
+    const char *text = find_text(k_system_texts, std::size(k_system_texts), code);
+    if (!text) text = find_text(k_library_texts, std::size(k_library_texts), code);
+    size_t n = g_table_count.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n && !text; i++)
+        text = find_text(g_tables[i].rows, g_tables[i].count, code);
+    return text;
+}
 
 int sys_errno_to_code(int err) {
     if (err == 0) return 0;
@@ -276,8 +293,8 @@ void sys_error_text(int kind, int code, char *buf, size_t size) {
         text = find_text(k_tapi_texts, std::size(k_tapi_texts), static_cast<int>(number));
         if (!text) text = "TAPI subsystem error";
     } else {
-        text = find_text(k_system_texts, std::size(k_system_texts), code);
-        if (!text) text = library_text(code);
+        text = code > SYS_E_APPLICATION ? nullptr : sys_error_lookup(code);
+        if (!text) text = "";
     }
     size_t len = strnlen(text, size - 1);
     memcpy(buf, text, len);

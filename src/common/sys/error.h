@@ -125,8 +125,30 @@ int sys_errno_to_code(int err);
 // Sets the code the next sys_last_error of this thread reports (0 clears it and errno).
 void sys_set_system_error(int code);
 
-// Writes the text of a code into buf (always terminated, cut to size - 1, no trailing line
-// break). kind SYS_ERROR_KIND_TAPI reads code as a telephony result.
+// One row of a table of code texts.
+typedef struct sys_error_text_row_t {
+    int32_t code;
+    const char *text; // NULL: the row gives no text
+} sys_error_text_row_t;
+
+// Most tables that can be registered besides the system's own.
+#define SYS_ERROR_TEXT_TABLES_MAX 16
+
+// Adds a table of code texts to the one lookup that turns codes into texts: the system's own
+// table (system and library codes) comes first, then the registered tables in their order.
+// Every family registers its table once, before its codes are turned into text (a module does
+// it while the program starts); the rows are not copied and must stay. Registering a table again
+// does nothing; 8 when SYS_ERROR_TEXT_TABLES_MAX tables are registered already. Lookups may run
+// on any thread meanwhile.
+int sys_error_register_texts(const sys_error_text_row_t *rows, size_t count);
+
+// The text of any code in that lookup, or NULL when no table has one.
+const char *sys_error_lookup(int code);
+
+// Writes the text of a system or library code into buf (always terminated, cut to size - 1, no
+// trailing line break; empty when the code has none). The application's status codes (above
+// 0x30000000) are not system errors: they get no text here. kind SYS_ERROR_KIND_TAPI reads
+// code as a telephony result.
 void sys_error_text(int kind, int code, char *buf, size_t size);
 
 // The telephony message number of a telephony result code.

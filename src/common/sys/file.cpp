@@ -1,6 +1,7 @@
 // Files, directories, processes, host information and run-time libraries on POSIX.
 #include "common/sys/file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -175,21 +176,71 @@ int sys_file_copy_tail(const char *from, const char *to, uint64_t n) {
     return rc;
 }
 
+int sys_file_write_atomic(const char *path, const void *data, size_t size, unsigned mode) {
+    if (!path || !*path || (!data && size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+    auto code_of = [](int err) { return err != 0 ? sys_errno_to_code(err) : SYS_E_SYSTEM; };
+    // A name no other writer uses: the process, and a counter for the threads of this one.
+    static std::atomic<unsigned> counter{0};
+    std::string target(path);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return code_of(errno);
+
+    int rc = 0;
+    if (mode != SYS_FILE_MODE_KEEP) {
+        if (fchmod(fd, mode & 07777) != 0) rc = code_of(errno);
+    } else {
+        // A replaced file keeps its permissions (a configuration may be private to its owner).
+        struct stat old_stat;
+        if (stat(path, &old_stat) == 0 && S_ISREG(old_stat.st_mode) &&
+            fchmod(fd, old_stat.st_mode & 07777) != 0)
+            rc = code_of(errno);
+    }
+    if (rc == 0) rc = write_all(fd, static_cast<const char *>(data), size);
+    if (rc == 0 && fsync(fd) != 0) rc = code_of(errno);
+    if (close(fd) != 0 && rc == 0) rc = code_of(errno);
+    if (rc == 0 && rename(temp.c_str(), path) != 0) rc = code_of(errno);
+    if (rc != 0) {
+        unlink(temp.c_str());
+        return rc;
+    }
+
+    // The rename itself lasts only once the folder is synced.
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return code_of(errno);
+    if (fsync(dir_fd) != 0 && errno != EINVAL) rc = code_of(errno); // EINVAL: nothing to sync
+    close(dir_fd);
+    return rc;
+}
+
 int sys_file_delete(const char *path) {
     if (!path || !*path) return SYS_ERROR_INVALID_PARAMETER;
     return unlink(path) == 0 ? 0 : failure_code();
 }
 
-int sys_file_move(const char *from, const char *to) {
+int sys_file_rename_noreplace(const char *from, const char *to) {
     if (!from || !*from || !to || !*to) return SYS_ERROR_INVALID_PARAMETER;
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno == EINVAL) {
-        // The file system cannot refuse to replace: check first.
+    if (errno == EINVAL || errno == ENOSYS) {
+        // The file system (or kernel) cannot refuse to replace: check first.
         struct stat st;
         if (lstat(to, &st) == 0) return SYS_ERROR_ALREADY_EXISTS;
         return rename(from, to) == 0 ? 0 : failure_code();
     }
-    if (errno != EXDEV) return failure_code();
+    return failure_code();
+}
+
+int sys_file_move(const char *from, const char *to) {
+    if (!from || !*from || !to || !*to) return SYS_ERROR_INVALID_PARAMETER;
+    int rc = sys_file_rename_noreplace(from, to);
+    if (rc != SYS_ERROR_NOT_SAME_DEVICE) return rc;
     // Another file system: a file is moved by copy and delete (a directory is not).
     struct stat st;
     if (stat(from, &st) != 0) return failure_code();

@@ -25,8 +25,24 @@ int sys_file_copy(const char *from, const char *to);
 // Copies the last n bytes of a file (the whole file when n is at least its size).
 int sys_file_copy_tail(const char *from, const char *to, uint64_t n);
 int sys_file_delete(const char *path);
-// Moves or renames without replacing an existing target.
+// Moves or renames without replacing an existing target (183); across file systems a file is
+// copied and the source deleted.
 int sys_file_move(const char *from, const char *to);
+// Renames on one file system without replacing an existing target: 183 when to exists (also on
+// a file system that cannot refuse by itself, where the check and the rename are two steps).
+int sys_file_rename_noreplace(const char *from, const char *to);
+
+// sys_file_write_atomic mode: the replaced file's permissions stay; a new file gets 0666 less
+// the umask.
+#define SYS_FILE_MODE_KEEP 0xFFFFFFFFu
+
+// Replaces the file path by size bytes of data so that, whatever happens, it holds either its
+// old or its new content: the data go to a new temporary file in the same folder, which is
+// synced and renamed over path, then the folder is synced so that the rename lasts. mode is
+// the permission bits the file gets, exactly (the umask does not apply), or SYS_FILE_MODE_KEEP.
+// Every failing step gives its code; on failure the temporary file is removed and path is left
+// as it was (only a failing sync of the folder comes after the rename).
+int sys_file_write_atomic(const char *path, const void *data, size_t size, unsigned mode);
 // Copies a file or a whole directory tree into the folder to (made when missing), under its
 // own name, replacing files that exist there.
 int sys_copy_tree(const char *from, const char *to);

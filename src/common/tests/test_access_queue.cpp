@@ -38,7 +38,7 @@ struct op_record {
 
 int device_call(void *context, dev_driver_request_t *request) {
     auto *st = static_cast<path_state *>(context);
-    auto *op = reinterpret_cast<op_record *>(request);
+    auto *op = static_cast<op_record *>(request->param1);
     if (st->inside.fetch_add(1) != 0) st->overlaps++;
     st->note("+" + op->name);
     if (op->gate) {
@@ -51,8 +51,7 @@ int device_call(void *context, dev_driver_request_t *request) {
     return op->result;
 }
 
-const dev_driver_t k_driver = {"",      0,       0,       nullptr,     nullptr,
-                               nullptr, nullptr, nullptr, device_call, nullptr};
+const dev_driver_t k_driver = {.call = device_call};
 
 struct caller {
     path_state *st;
@@ -88,6 +87,7 @@ class AccessQueue : public ::testing::Test {
         caller who;
         access_request_t request;
         op_record op;
+        dev_driver_request_t record{0, &op, nullptr, nullptr, nullptr, nullptr};
         std::atomic<int> result{-1};
         std::thread thread;
     };
@@ -104,8 +104,7 @@ class AccessQueue : public ::testing::Test {
 
     void start(runner &r) {
         r.thread = std::thread([this, &r] {
-            r.result = access_queue_execute(&queue_, &r.request, &k_driver, &context_,
-                                            reinterpret_cast<dev_driver_request_t *>(&r.op));
+            r.result = access_queue_execute(&queue_, &r.request, &k_driver, &context_, &r.record);
         });
     }
 
@@ -264,8 +263,7 @@ TEST_F(AccessQueue, ManyThreadsNeverOverlap) {
         access_request_set_callback(&r->request, nullptr, nullptr);
         ts.emplace_back([&, rp = r.get()] {
             for (int i = 0; i < rounds; i++)
-                if (access_queue_execute(&queue_, &rp->request, &k_driver, &context_,
-                                         reinterpret_cast<dev_driver_request_t *>(&rp->op)))
+                if (access_queue_execute(&queue_, &rp->request, &k_driver, &context_, &rp->record))
                     failures++;
         });
     }

@@ -109,7 +109,6 @@ class Ble : public ::testing::Test {
         sys_event_init(&script_.started);
         ASSERT_EQ(sys_event_create(&script_.started, 0, 0, nullptr), 0);
         ASSERT_TRUE(one_.reports.handle && two_.reports.handle);
-        memset(&ble_, 0, sizeof ble_);
         ASSERT_EQ(sys_ble_init(&ble_), 0);
         script_.ble = &ble_;
         backend_ = scripted_backend(&script_);
@@ -127,7 +126,7 @@ class Ble : public ::testing::Test {
     }
     void deliver(const sys_ble_report_t &r) { script_.report(&r, script_.user); }
 
-    sys_ble_t ble_;
+    sys_ble_t ble_{}; // zero: not initialised
     scripted_t script_;
     sys_ble_backend_t backend_;
     seen_t one_, two_;
@@ -276,8 +275,7 @@ TEST_F(Ble, EndedScanIsStartedAgainAndUnavailableRadioReadsTwo) {
 
 TEST(BleService, MissingBackEndLeavesItUnavailable) {
     for (const char *choice : {"none", "replay:/nonexistent/adverts.txt", "no-such-radio"}) {
-        sys_ble_t ble;
-        memset(&ble, 0, sizeof ble);
+        sys_ble_t ble{};
         ASSERT_EQ(sys_ble_init(&ble), 0);
         ASSERT_EQ(sys_ble_select_backend(&ble, choice), 0);
         EXPECT_EQ(sys_ble_start(&ble), 0) << choice;
@@ -289,8 +287,7 @@ TEST(BleService, MissingBackEndLeavesItUnavailable) {
         sys_ble_fini(&ble);
     }
     // An uninitialised service does nothing.
-    sys_ble_t idle;
-    memset(&idle, 0, sizeof idle);
+    sys_ble_t idle{};
     EXPECT_EQ(sys_ble_start(&idle), 0);
     EXPECT_EQ(sys_ble_subscribe(&idle, k_addr_a, record_callback, nullptr), 0);
     EXPECT_EQ(sys_ble_state(&idle), 2);

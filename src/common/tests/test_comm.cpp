@@ -97,6 +97,41 @@ TEST_F(CommTest, PathPrefixSelectsTransport) {
     }
 }
 
+// A row whose context is a C++ object: the channel layer constructs it before create and
+// destroys it after destroy, also when create fails.
+struct typed_ctx {
+    std::string remainder; // long paths put it on the heap: LeakSanitizer sees a skipped destructor
+    std::vector<std::string> calls;
+    static inline std::vector<std::string> ended; // the calls of every destroyed context
+    ~typed_ctx() { ended.push_back(remainder + ":" + std::to_string(calls.size())); }
+};
+int typed_create(void *ctx, const char *remainder) {
+    auto *c = static_cast<typed_ctx *>(ctx);
+    c->calls.push_back("create");
+    c->remainder = remainder;
+    return c->remainder.rfind("refuse", 0) == 0 ? SYS_ERROR_ACCESS_DENIED : 0;
+}
+int typed_destroy(void *ctx) {
+    static_cast<typed_ctx *>(ctx)->calls.push_back("destroy");
+    return 0;
+}
+const comm_transport_t k_typed = {
+    .prefix = "typed:", VQX_CONTEXT(typed_ctx), .create = typed_create, .destroy = typed_destroy};
+
+TEST_F(CommTest, TypedContextIsConstructedAndDestroyedOnce) {
+    ASSERT_EQ(0, comm_device_register_transport(&k_typed));
+    typed_ctx::ended.clear();
+    const std::string path = "a path long enough to leave the short-string buffer";
+    ASSERT_EQ(0, comm_device_create(&dev_, ("typed:" + path).c_str()));
+    EXPECT_EQ(static_cast<typed_ctx *>(dev_.context)->calls, std::vector<std::string>{"create"});
+    EXPECT_EQ(0, comm_device_destroy(&dev_));
+    EXPECT_EQ(nullptr, dev_.context);
+    // A failed create ends the context without the row's destroy.
+    EXPECT_EQ(SYS_ERROR_ACCESS_DENIED, comm_device_create(&dev_, ("typed:refuse " + path).c_str()));
+    EXPECT_EQ(nullptr, dev_.context);
+    EXPECT_EQ(typed_ctx::ended, (std::vector<std::string>{path + ":2", "refuse " + path + ":1"}));
+}
+
 TEST_F(CommTest, StandardRowsIncludeDemo) {
     ASSERT_EQ(0, comm_device_library_init());
     ASSERT_EQ(0, comm_register_standard_transports());

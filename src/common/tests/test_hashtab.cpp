@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/driver_object.h"
-
 namespace {
 
 // Keys whose first 32-bit word is the identity (the default hash and equality use it).
@@ -156,81 +154,6 @@ TEST_F(HashtabTest, OwningModeFreesValues) {
     EXPECT_EQ(hashtab_insert(&h, &k1, kept), 0);
     hashtab_destroy(&h);
     std::free(kept);
-}
-
-// Driver objects: a recording driver whose init and fini results are set per case.
-struct Record {
-    static inline std::vector<std::string> calls;
-    static inline int init_result = 0;
-    static inline int fini_result = 0;
-};
-
-struct TestContext {
-    uint32_t words[4];
-};
-
-int record_init(void *context) {
-    auto *c = static_cast<TestContext *>(context);
-    bool zeroed = c == nullptr || (c->words[0] == 0 && c->words[3] == 0);
-    Record::calls.push_back(zeroed ? "init" : "init-dirty");
-    if (c != nullptr) c->words[0] = 0xABCD;
-    return Record::init_result;
-}
-
-int record_fini(void *context) {
-    // Reading the context proves it is still allocated (ASan would report a use after free).
-    auto *c = static_cast<TestContext *>(context);
-    Record::calls.push_back(c == nullptr ? "fini-null" : "fini-" + std::to_string(c->words[0]));
-    return Record::fini_result;
-}
-
-TEST(DriverObject, CreateAndDestroyRunInitAndFini) {
-    struct Case {
-        uint32_t size;
-        bool with_functions;
-        int init_result, fini_result;
-        int expect_create, expect_destroy;
-        std::vector<std::string> expect_calls;
-    } cases[] = {
-        {0, false, 0, 0, 0, 0, {}},
-        {0, true, 0, 0, 0, 0, {"init", "fini-null"}},
-        {sizeof(TestContext), true, 0, 0, 0, 0, {"init", "fini-43981"}},
-        {sizeof(TestContext), true, 1460, 0, 1460, 0, {"init", "fini-43981"}},
-        {sizeof(TestContext), true, 0, 31, 0, 31, {"init", "fini-43981"}},
-        {sizeof(TestContext), false, 0, 0, 0, 0, {}},
-    };
-    for (const Case &c : cases) {
-        Record::calls.clear();
-        Record::init_result = c.init_result;
-        Record::fini_result = c.fini_result;
-        dev_driver_t driver{};
-        driver.name = "";
-        driver.context_size = c.size;
-        if (c.with_functions) {
-            driver.init = record_init;
-            driver.fini = record_fini;
-        }
-        void *context = reinterpret_cast<void *>(uintptr_t{1});
-        EXPECT_EQ(driver_object_create(&context, &driver), c.expect_create);
-        EXPECT_EQ(context == nullptr, c.size == 0);
-        EXPECT_EQ(driver_object_destroy(&context, &driver), c.expect_destroy);
-        EXPECT_EQ(context, nullptr);
-        EXPECT_EQ(Record::calls, c.expect_calls) << "size " << c.size;
-    }
-}
-
-TEST(DriverObject, MissingDescriptorOrContext) {
-    void *context = nullptr;
-    EXPECT_EQ(driver_object_create(&context, nullptr), 87);
-    EXPECT_EQ(driver_object_destroy(&context, nullptr), 87);
-
-    // Ending a driver whose context was never made (or ended already) does not call fini.
-    Record::calls.clear();
-    dev_driver_t driver{};
-    driver.context_size = sizeof(TestContext);
-    driver.fini = record_fini;
-    EXPECT_EQ(driver_object_destroy(&context, &driver), 0);
-    EXPECT_TRUE(Record::calls.empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -97,6 +98,44 @@ TEST(SysError, TextsOfCodes) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(text_of(SYS_ERROR_KIND_SYSTEM, c.code), c.text) << std::hex << c.code;
+}
+
+TEST(SysError, RegisteredTablesJoinTheOneLookup) {
+    static const sys_error_text_row_t first[] = {
+        {0x20000041, "first table"},
+        {0x20000042, nullptr}, // no text: the lookup goes on
+        {2, "never: the system's own table comes first"},
+        {0x30000041, "a status of the application"},
+    };
+    static const sys_error_text_row_t second[] = {
+        {0x20000041, "second table"},
+        {0x20000042, "second table fills the gap"},
+    };
+    EXPECT_EQ(sys_error_lookup(0x20000041), nullptr);
+    ASSERT_EQ(sys_error_register_texts(first, std::size(first)), 0);
+    ASSERT_EQ(sys_error_register_texts(second, std::size(second)), 0);
+    ASSERT_EQ(sys_error_register_texts(first, std::size(first)), 0); // again: no change
+    EXPECT_EQ(sys_error_register_texts(nullptr, 1), SYS_ERROR_INVALID_PARAMETER);
+
+    const struct {
+        int code;
+        const char *lookup; // NULL: none
+        const char *text;   // sys_error_text's
+    } cases[] = {
+        {0x20000041, "first table", "first table"},
+        {0x20000042, "second table fills the gap", "second table fills the gap"},
+        {2, "The system cannot find the file specified.",
+         "The system cannot find the file specified."},
+        {SYS_E_INTERNAL, "internal error", "internal error"},
+        // A status has a text, but it is no system error.
+        {0x30000041, "a status of the application", ""},
+        {0x20000043, nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        const char *found = sys_error_lookup(c.code);
+        EXPECT_STREQ(found, c.lookup) << std::hex << c.code;
+        EXPECT_EQ(text_of(SYS_ERROR_KIND_SYSTEM, c.code), c.text) << std::hex << c.code;
+    }
 }
 
 TEST(SysError, TextIsCutToBufferAndAlwaysTerminated) {

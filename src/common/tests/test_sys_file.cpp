@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <langinfo.h>
 #include <set>
@@ -118,6 +119,80 @@ TEST_F(SysFile, CopyMoveDelete) {
 
     EXPECT_EQ(sys_file_delete(path("c").c_str()), 0);
     EXPECT_EQ(sys_file_delete(path("c").c_str()), SYS_ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SysFile, RenameWithoutReplace) {
+    write("a", "first");
+    write("b", "second");
+    EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("b").c_str()),
+              SYS_ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(read_file(path("b")), "second");
+    EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("c").c_str()), 0);
+    EXPECT_EQ(read_file(path("c")), "first");
+    EXPECT_EQ(sys_file_rename_noreplace(path("a").c_str(), path("d").c_str()),
+              SYS_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(sys_file_rename_noreplace(nullptr, path("d").c_str()), SYS_ERROR_INVALID_PARAMETER);
+}
+
+// The names in the test folder other than the given ones: a temporary file left behind shows.
+std::set<std::string> names_in(const std::string &dir) {
+    std::set<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST_F(SysFile, AtomicWriteReplacesWithTheRightPermissions) {
+    mode_t old_mask = umask(077);
+    struct Case {
+        const char *name;
+        mode_t before; // 0: no file yet
+        unsigned mode;
+        mode_t after;
+    } cases[] = {
+        {"new-keep", 0, SYS_FILE_MODE_KEEP, 0600}, // 0666 less the umask
+        {"new-given", 0, 0644, 0644},              // exactly, whatever the umask
+        {"old-keep", 0640, SYS_FILE_MODE_KEEP, 0640},
+        {"old-given", 0600, 0644, 0644},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before != 0) {
+            write(c.name, "old content");
+            ASSERT_EQ(chmod(path(c.name).c_str(), c.before), 0);
+        }
+        const std::string text = std::string("new content of ") + c.name;
+        ASSERT_EQ(sys_file_write_atomic(path(c.name).c_str(), text.data(), text.size(), c.mode), 0);
+        EXPECT_EQ(read_file(path(c.name)), text);
+        struct stat st;
+        ASSERT_EQ(stat(path(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
+    umask(old_mask);
+    EXPECT_EQ(sys_file_write_atomic(path("empty").c_str(), nullptr, 0, 0600), 0);
+    EXPECT_EQ(read_file(path("empty")), "");
+    EXPECT_EQ(names_in(dir_),
+              (std::set<std::string>{"empty", "new-given", "new-keep", "old-given", "old-keep"}));
+}
+
+TEST_F(SysFile, FailedAtomicWriteLeavesNoTrace) {
+    ASSERT_EQ(sys_mkdir_recursive(path("taken").c_str()), 0);
+    write("taken/inside", "kept");
+    const char text[] = "text";
+    struct {
+        std::string target;
+        int expected;
+    } cases[] = {
+        {path("taken"), SYS_ERROR_ACCESS_DENIED}, // a folder is never replaced by a file
+        {path("missing/file"), SYS_ERROR_FILE_NOT_FOUND},
+        {"", SYS_ERROR_INVALID_PARAMETER},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(sys_file_write_atomic(c.target.c_str(), text, 4, 0644), c.expected);
+    }
+    EXPECT_EQ(read_file(path("taken/inside")), "kept");
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"taken"});
 }
 
 TEST_F(SysFile, CopyAndDeleteTrees) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <new>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -13,6 +14,19 @@
 #include <gtest/gtest.h>
 
 #include "vqx_test.h"
+
+// The calling thread's next nothrow allocations fail while this is set: the mutex's wait record
+// is made that way, so a contended lock can be made to fail.
+thread_local bool t_refuse_nothrow_new = false;
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    if (t_refuse_nothrow_new) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -153,6 +167,63 @@ TEST(SysMutex, ClearedMutexDoesNothing) {
     EXPECT_EQ(m.count, 1u);
     EXPECT_EQ(sys_mutex_unlock(&m), 0);
     EXPECT_EQ(m.owner, 0u);
+    sys_mutex_destroy(&m);
+}
+
+TEST(SysMutexGuard, NestedGuardsHoldUntilTheOuterOneEnds) {
+    recursion_ctx ctx;
+    ASSERT_EQ(sys_mutex_init(&ctx.mutex), 0);
+    sys_thread_t t;
+    {
+        sys::mutex_guard outer(&ctx.mutex);
+        ASSERT_TRUE(outer.held());
+        {
+            sys::mutex_guard inner(&ctx.mutex);
+            EXPECT_TRUE(inner.held());
+            EXPECT_EQ(ctx.mutex.count, 2u);
+            // An early release reports the unlock and ends this guard's hold only, once.
+            EXPECT_EQ(inner.release(), 0);
+            EXPECT_FALSE(inner.held());
+            EXPECT_EQ(inner.release(), 0);
+            EXPECT_EQ(ctx.mutex.count, 1u);
+        }
+        EXPECT_EQ(ctx.mutex.count, 1u);
+        ASSERT_EQ(sys_thread_create(&t, recursion_locker, &ctx, 1), 0);
+        ASSERT_TRUE(wait_until([&] { return sys_mutex_waiters(&ctx.mutex) == 1; }));
+        EXPECT_FALSE(ctx.acquired);
+    }
+    EXPECT_EQ(sys_thread_join(&t, nullptr), 0);
+    sys_thread_close(&t);
+    EXPECT_TRUE(ctx.acquired);
+    EXPECT_EQ(ctx.mutex.owner, 0u);
+    sys_mutex_destroy(&ctx.mutex);
+}
+
+TEST(SysMutexGuard, FailedLockHoldsNothing) {
+    sys_mutex_t m;
+    ASSERT_EQ(sys_mutex_init(&m), 0);
+    ASSERT_EQ(sys_mutex_lock(&m), 0);
+    uint32_t holder = m.owner;
+    int held = -1, result = -1, release = -1;
+    // A new thread has no wait record yet: its first contended lock must allocate one.
+    std::thread contender([&] {
+        t_refuse_nothrow_new = true;
+        {
+            sys::mutex_guard g(&m);
+            held = g.held();
+            result = g.result();
+            release = g.release();
+        } // the destructor must not unlock the other thread's hold
+        t_refuse_nothrow_new = false;
+    });
+    contender.join();
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(result, SYS_ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(release, 0);
+    EXPECT_EQ(m.owner, holder);
+    EXPECT_EQ(m.count, 1u);
+    EXPECT_EQ(sys_mutex_waiters(&m), 0);
+    EXPECT_EQ(sys_mutex_unlock(&m), 0);
     sys_mutex_destroy(&m);
 }
 
