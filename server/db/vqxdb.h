@@ -43,7 +43,7 @@
 #define VQXDB_OPEN_NO_SLOW_COUNT 0x4 // as KEEP_PERIODS for periods; no slow-open accounting
 #define VQXDB_OPEN_DEFER_UPDATE 0x8  // an older schema fails with VQXDB_E_UPDATE_NEEDED
 
-// Table types.
+// Table types; the facts of each are in its row of the type table (table_types.h).
 enum {
     VQXDB_TYPE_DATA = 2,
     VQXDB_TYPE_NAME_TIME = 7,
@@ -72,6 +72,7 @@ enum {
     VQXDB_TYPE_WATERING_DONE = 30,
     VQXDB_TYPE_JSON = 31,
     VQXDB_TYPE_EXTERNAL_ORDER = 32,
+    VQXDB_TYPE_LAST = VQXDB_TYPE_EXTERNAL_ORDER, // the highest type number
 };
 
 // The table descriptor. Backends calloc it, fill it and insert it into the handle's list.
