@@ -112,8 +112,7 @@ bool cell_store_integer(uint8_t *out, char c, int64_t v) {
         return true;
     case 'w':
     case 'x':
-        out[0] = uint8_t(v);
-        out[1] = uint8_t(v >> 8);
+        vqx::put_le16(out, uint16_t(v));
         return true;
     case 'D':
     case 'T':

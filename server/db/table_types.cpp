@@ -2,6 +2,7 @@
 #include "db/table_types.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "db/vqxdb.h"
 
@@ -441,14 +442,65 @@ constexpr vqxdb_type_row_t kRows[] = {
     {.type = VQXDB_TYPE_EXTERNAL_ORDER, .size = 597, .record_size = 597},
 };
 
-// Sizes of records whose layout is given: every field inside the record.
-constexpr bool layouts_fit() {
-    for (const vqxdb_type_row_t &row : kRows)
-        for (const vqxdb_field_t &f : row.fields)
-            if (f.offset + f.width > row.record_size) return false;
+// Checks of every row, so that a new row that contradicts itself does not build.
+
+constexpr const vqxdb_field_t *field_named(const vqxdb_type_row_t &row, std::string_view column) {
+    for (const vqxdb_field_t &f : row.fields)
+        if (column == f.column) return &f;
+    return nullptr;
+}
+
+constexpr const vqxdb_field_t *field_at(const vqxdb_type_row_t &row, int offset) {
+    for (const vqxdb_field_t &f : row.fields)
+        if (f.offset == offset) return &f;
+    return nullptr;
+}
+
+constexpr bool is_time(const vqxdb_field_t *f) {
+    return f && (f->kind == VQXDB_FIELD_TIME || f->kind == VQXDB_FIELD_TIME_END ||
+                 f->kind == VQXDB_FIELD_TIME_NULL);
+}
+
+// Every column of a comma-separated list is a field of the row.
+constexpr bool columns_known(const vqxdb_type_row_t &row, const char *list) {
+    if (list == nullptr) return true;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        if (!field_named(row, rest.substr(0, comma))) return false;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
     return true;
 }
-static_assert(layouts_fit(), "a field lies outside its record");
+
+constexpr bool layouts_fit() {
+    for (const vqxdb_type_row_t &row : kRows) {
+        for (const vqxdb_field_t &f : row.fields) {
+            if (f.offset + f.width > row.record_size) return false;
+            for (const vqxdb_field_t &g : row.fields)
+                if (&f != &g && f.offset < g.offset + g.width && g.offset < f.offset + f.width)
+                    return false;
+        }
+        for (const vqxdb_checksum_field_t &f : row.checksum)
+            if (f.offset + f.width > row.record_size || (!f.text && f.width > 4)) return false;
+    }
+    return true;
+}
+static_assert(layouts_fit(), "a field lies outside its record or over another field");
+
+constexpr bool rows_consistent() {
+    for (const vqxdb_type_row_t &row : kRows) {
+        if (row.fields.empty()) continue;
+        if (row.time_first >= 0 && !is_time(field_at(row, row.time_first))) return false;
+        if (row.time_last >= 0 && !is_time(field_at(row, row.time_last))) return false;
+        if (row.start_column && !is_time(field_named(row, row.start_column))) return false;
+        if (row.end_column && !is_time(field_named(row, row.end_column))) return false;
+        if (!columns_known(row, row.delete_match) || !columns_known(row, row.update_match))
+            return false;
+    }
+    return true;
+}
+static_assert(rows_consistent(), "a row names a time or column its layout does not have");
 
 constexpr bool rows_ordered() {
     for (size_t i = 1; i < sizeof kRows / sizeof kRows[0]; i++)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/avl.h"
+#include "common/byteorder.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
@@ -302,16 +303,17 @@ int fdb_check_file(vqxdb_t *db, int) {
                                spb.data()) != 0) {
         rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED);
     } else {
+        // The request's numbers are little-endian: the name's 16-bit length, the 32-bit options.
+        uint8_t length[2], options[4];
+        vqx::put_le16(length, static_cast<uint16_t>(file.size()));
+        vqx::put_le32(options, 0x51); // validate, check, kill shadows
         std::string req;
         req += static_cast<char>(isc_action_svc_repair);
         req += static_cast<char>(isc_spb_dbname);
-        req += static_cast<char>(file.size() & 0xff);
-        req += static_cast<char>(file.size() >> 8);
+        req.append(reinterpret_cast<const char *>(length), sizeof length);
         req += file;
         req += static_cast<char>(isc_spb_options);
-        const uint32_t options = 0x51; // validate, check, kill shadows
-        for (int i = 0; i < 4; i++)
-            req += static_cast<char>(options >> (8 * i));
+        req.append(reinterpret_cast<const char *>(options), sizeof options);
         if (c->api->service_start(st, &svc, nullptr, static_cast<unsigned short>(req.size()),
                                   req.data()) != 0) {
             if (c->api->sqlcode(st) != -924) rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED);
