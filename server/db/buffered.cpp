@@ -481,8 +481,7 @@ int vqxdb_name_time_set(vqxdb_t *db, const char *table_name, const char *name, i
     uint8_t record[VQXDB_NAME_TIME_RECORD_SIZE] = {};
     vqxdb_record_set_time(record, t);
     // The name field keeps its terminating zero, so a longer name is cut to 79 characters.
-    if (name != nullptr)
-        std::memcpy(record + 4, name, strnlen(name, VQXDB_NAME_MAX - 1));
+    if (name != nullptr) std::memcpy(record + 4, name, strnlen(name, VQXDB_NAME_MAX - 1));
     return vqxdb_buffer_append(db, VQXDB_TYPE_NAME_TIME, table_name, nullptr, record,
                                VQXDB_NAME_TIME_RECORD_SIZE);
 }

@@ -44,7 +44,8 @@ void vqxdb_record_times(int type, const void *record, int32_t *first, int32_t *l
     if (row->flags & VQXDB_TYPE_F_DAY) {
         *last = *first + 86399;
     } else if (row->time_last >= 0) {
-        *last = static_cast<int32_t>(vqx::get_le32(at(record, static_cast<size_t>(row->time_last))));
+        *last =
+            static_cast<int32_t>(vqx::get_le32(at(record, static_cast<size_t>(row->time_last))));
         const vqxdb_field_t *end = field_at(row, row->time_last);
         if (end != nullptr && end->kind == VQXDB_FIELD_TIME_END && *last == 0) *last = INT32_MAX;
     }

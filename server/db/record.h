@@ -34,8 +34,10 @@ struct vqxdb_field_value_t {
     const char *text; // NULL for a number
     int64_t number;
     bool is_text;
-    vqxdb_field_value_t(const char *c, int64_t v) : column(c), text(nullptr), number(v), is_text(false) {}
-    vqxdb_field_value_t(const char *c, const char *t) : column(c), text(t), number(0), is_text(true) {}
+    vqxdb_field_value_t(const char *c, int64_t v)
+        : column(c), text(nullptr), number(v), is_text(false) {}
+    vqxdb_field_value_t(const char *c, const char *t)
+        : column(c), text(t), number(0), is_text(true) {}
 };
 
 // Builds one record of the type in out (size bytes, at least the type's record size): zeroed,

@@ -49,13 +49,16 @@ constexpr F kAlarm[] = {{0, 4, 't', "t", TS, 0},
                         {961, 33, 's', "username", VC, 33},
                         {994, 17, 's', "id", VC, 16},
                         {1011, 4, 'u', "alarm_active_id", LG, 0}};
-constexpr C kAlarmSum[] = {N4(0),         N(4, 1),      T(5, 128),   T(133, 128),
-                           T(261, 700),   T(961, 33),   T(994, 17),  N4(1011)};
+constexpr C kAlarmSum[] = {N4(0),       N(4, 1),    T(5, 128),  T(133, 128),
+                           T(261, 700), T(961, 33), T(994, 17), N4(1011)};
 
 // 9, SMS messages sent.
-constexpr F kSms[] = {{0, 4, 't', "t", TS, 0},           {4, 4, 'n', "t_sent", TS, 0},
-                      {8, 4, 'i', "status", LG, 0},      {12, 4, 'i', "device_id", LG, 0},
-                      {16, 21, 's', "recipient", VC, 21}, {37, 161, 's', "text", VC, 161}};
+constexpr F kSms[] = {{0, 4, 't', "t", TS, 0},
+                      {4, 4, 'n', "t_sent", TS, 0},
+                      {8, 4, 'i', "status", LG, 0},
+                      {12, 4, 'i', "device_id", LG, 0},
+                      {16, 21, 's', "recipient", VC, 21},
+                      {37, 161, 's', "text", VC, 161}};
 constexpr C kSmsSum[] = {N4(0), N4(4), N4(8), N4(12), T(16, 21), T(37, 161)};
 
 // 10, e-mails sent: device_id comes before status in the record.
@@ -113,12 +116,9 @@ constexpr F kText[] = {{0, 4, 't', "t", TS, 0}, {4, 255, 's', "text", VC, 255}};
 constexpr C kTextSum[] = {N4(0), T(4, 255)};
 
 // 18, calibration certificates.
-constexpr F kCalibration[] = {{0, 4, 't', "t", TS, 0},
-                              {4, 32, 's', "type_str", VC, 32},
-                              {36, 16, 's', "sn", VC, 16},
-                              {52, 64, 's', "description", VC, 64},
-                              {116, 1, 'b', "months", SH, 0},
-                              {117, 4, 'i', "flags", LG, 0}};
+constexpr F kCalibration[] = {{0, 4, 't', "t", TS, 0},        {4, 32, 's', "type_str", VC, 32},
+                              {36, 16, 's', "sn", VC, 16},    {52, 64, 's', "description", VC, 64},
+                              {116, 1, 'b', "months", SH, 0}, {117, 4, 'i', "flags", LG, 0}};
 constexpr C kCalibrationSum[] = {N4(0), N(116, 1), N4(117), T(4, 32), T(36, 16), T(52, 64)};
 
 // 21, per-day checksums: the 64-bit sum at offset 4 is stored with its high half in
@@ -166,9 +166,9 @@ constexpr F kImage[] = {{0, 4, 't', "t", TS, 0, KEY},
 constexpr C kImageSum[] = {N4(0), T(4, 80), T(84, 255), T(339, 260)};
 
 // 27, notes.
-constexpr F kNote[] = {{0, 4, 'i', "id", LG, 0, KEY},     {68, 4, 't', "t", TS, 0},
-                       {72, 4, 't', "time_from", TS, 0},  {76, 4, 't', "time_to", TS, 0},
-                       {4, 64, 's', "name", VC, 64},      {80, 80, 's', "device", VC, 80}};
+constexpr F kNote[] = {{0, 4, 'i', "id", LG, 0, KEY},    {68, 4, 't', "t", TS, 0},
+                       {72, 4, 't', "time_from", TS, 0}, {76, 4, 't', "time_to", TS, 0},
+                       {4, 64, 's', "name", VC, 64},     {80, 80, 's', "device", VC, 80}};
 constexpr C kNoteSum[] = {N4(68), N4(72), N4(76), N4(0), T(4, 64), T(80, 80)};
 
 // 28, note entities (the entries of notes).
@@ -177,24 +177,20 @@ constexpr F kNoteEntity[] = {{0, 4, 'i', "note_id", LG, 0, KEY},
                              {132, 512, 's', "data_col", VC, 512}};
 
 // 29, watering plan.
-constexpr F kWateringPlan[] = {{0, 4, 'n', "t", TS, 0, KNN},
-                               {4, 4, 'i', "device_id", LG, 0, KNN},
-                               {8, 1, 'b', "section_nr", SH, 0, KNN},
-                               {9, 4, 'i', "amount_type", SH, 0, NN},
-                               {13, 2, 'h', "amount", LG, 0, NN},
-                               {15, 4, 'i', "status", SH, 0, NN},
-                               {19, 1, 'b', "start_order", SH, 0, NN}};
+constexpr F kWateringPlan[] = {
+    {0, 4, 'n', "t", TS, 0, KNN},          {4, 4, 'i', "device_id", LG, 0, KNN},
+    {8, 1, 'b', "section_nr", SH, 0, KNN}, {9, 4, 'i', "amount_type", SH, 0, NN},
+    {13, 2, 'h', "amount", LG, 0, NN},     {15, 4, 'i', "status", SH, 0, NN},
+    {19, 1, 'b', "start_order", SH, 0, NN}};
 constexpr C kWateringPlanSum[] = {N4(0), N4(4), N(8, 1), N4(9), N(13, 2), N4(15), N(19, 1)};
 constexpr I kWateringPlanIndexes[] = {{"time_start", "t"}};
 
 // 30, watering done.
-constexpr F kWateringDone[] = {{0, 4, 'n', "time_from", TS, 0, NN},
-                               {4, 4, 'n', "time_to", TS, 0, NN},
-                               {8, 81, 's', "device_name", VC, 80, NN},
-                               {89, 1, 'b', "section_nr", SH, 0, NN},
-                               {90, 4, 'i', "amount_type", SH, 0, NN},
-                               {94, 2, 'h', "amount", LG, 0, NN},
-                               {96, 4, 'i', "status", SH, 0, NN}};
+constexpr F kWateringDone[] = {
+    {0, 4, 'n', "time_from", TS, 0, NN},     {4, 4, 'n', "time_to", TS, 0, NN},
+    {8, 81, 's', "device_name", VC, 80, NN}, {89, 1, 'b', "section_nr", SH, 0, NN},
+    {90, 4, 'i', "amount_type", SH, 0, NN},  {94, 2, 'h', "amount", LG, 0, NN},
+    {96, 4, 'i', "status", SH, 0, NN}};
 constexpr C kWateringDoneSum[] = {N4(0), N4(4), T(8, 81), N(89, 1), N4(90), N(94, 2), N4(96)};
 constexpr I kWateringDoneIndexes[] = {{"time_from", "time_from"}};
 
@@ -202,8 +198,8 @@ constexpr I kWateringDoneIndexes[] = {{"time_from", "time_from"}};
 // The rows, in type order.
 
 constexpr uint32_t kKeyTable = VQXDB_TYPE_F_KEY | VQXDB_TYPE_F_UNTIMED;
-constexpr uint32_t kLocalKeys = VQXDB_TYPE_F_KEPT | VQXDB_TYPE_F_NO_RANGE_DELETE |
-                                VQXDB_TYPE_F_NO_PURGE;
+constexpr uint32_t kLocalKeys =
+    VQXDB_TYPE_F_KEPT | VQXDB_TYPE_F_NO_RANGE_DELETE | VQXDB_TYPE_F_NO_PURGE;
 
 constexpr vqxdb_type_row_t kRows[] = {
     {.type = VQXDB_TYPE_DATA,

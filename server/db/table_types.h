@@ -32,7 +32,6 @@ enum vqxdb_field_kind : char {
 
 // SQL column types of the fields.
 enum vqxdb_column_kind : uint8_t {
-    VQXDB_COLUMN_NONE = 0,
     VQXDB_COLUMN_TIMESTAMP,
     VQXDB_COLUMN_SMALLINT,
     VQXDB_COLUMN_INTEGER,
@@ -49,10 +48,10 @@ enum vqxdb_column_kind : uint8_t {
 typedef struct vqxdb_field_t {
     uint16_t offset;
     uint16_t width;
-    char kind;          // vqxdb_field_kind
-    const char *column; // the SQL column, also the field's name for the record codec
-    uint8_t sql;        // vqxdb_column_kind
-    uint16_t sql_length; // VARCHAR: the declared length (texts are cut to it and to width - 1)
+    char kind;                // vqxdb_field_kind
+    const char *column;       // the SQL column, also the field's name for the record codec
+    uint8_t sql;              // vqxdb_column_kind
+    uint16_t sql_length;      // VARCHAR: the declared length (texts are cut to it and to width - 1)
     uint8_t column_flags = 0; // VQXDB_COLUMN_KEY, VQXDB_COLUMN_NOT_NULL
 } vqxdb_field_t;
 
@@ -72,48 +71,50 @@ typedef struct vqxdb_index_t {
 
 // How a range [from, to] selects the records of a type (reads, counts and deletes).
 enum vqxdb_range_rule : uint8_t {
-    VQXDB_RANGE_POINT,       // start column inside the range
-    VQXDB_RANGE_OVERLAP,     // the span [start, end] meets the range
+    VQXDB_RANGE_POINT,        // start column inside the range
+    VQXDB_RANGE_OVERLAP,      // the span [start, end] meets the range
     VQXDB_RANGE_OVERLAP_OPEN, // as OVERLAP; an end of 0 (not ended) meets every later range
-    VQXDB_RANGE_INSIDE,      // the span lies inside the range
-    VQXDB_RANGE_BY_END,      // end column inside the range
-    VQXDB_RANGE_ALL,         // no time: every record
-    VQXDB_RANGE_NONE,        // no range reader
+    VQXDB_RANGE_INSIDE,       // the span lies inside the range
+    VQXDB_RANGE_BY_END,       // end column inside the range
+    VQXDB_RANGE_ALL,          // no time: every record
+    VQXDB_RANGE_NONE,         // no range reader
 };
 
 // Row flags.
 // Front end.
-#define VQXDB_TYPE_F_KEY 0x1 // key table: time queries over all tables pass over its open range
+#define VQXDB_TYPE_F_KEY 0x1  // key table: time queries over all tables pass over its open range
 #define VQXDB_TYPE_F_INFO 0x2 // carries an info string typing its value cell; required to open
-#define VQXDB_TYPE_F_SIZED_BY_VALUE 0x4 // the record ends after the value cell's own bytes
+#define VQXDB_TYPE_F_SIZED_BY_VALUE 0x4       // the record ends after the value cell's own bytes
 #define VQXDB_TYPE_F_BUFFER_DROPS_REPEATS 0x8 // buffering drops a record equal to a recent one
 #define VQXDB_TYPE_F_BUFFER_ONE_PER_NAME 0x10 // buffering keeps one record per name (bytes 4-83)
 #define VQXDB_TYPE_F_NOT_COPIED 0x20          // a copy of a store passes it over
 // Stores.
-#define VQXDB_TYPE_F_UNTIMED 0x100 // the catalogue keeps no time range and no record count
-#define VQXDB_TYPE_F_NAMED 0x200   // the SQL table carries the table's name (an identifier)
+#define VQXDB_TYPE_F_UNTIMED 0x100  // the catalogue keeps no time range and no record count
+#define VQXDB_TYPE_F_NAMED 0x200    // the SQL table carries the table's name (an identifier)
 #define VQXDB_TYPE_F_REPLACES 0x400 // a write that meets a stored key replaces that row
-#define VQXDB_TYPE_F_ROWS 0x800 // list writer and reader pass whole rows; a time of -1 is NULL
+#define VQXDB_TYPE_F_ROWS 0x800     // list writer and reader pass whole rows; a time of -1 is NULL
 #define VQXDB_TYPE_F_DROP_REPEATED_ROWS 0x1000 // readers drop a row equal to the one before
-#define VQXDB_TYPE_F_TRIM 0x2000                // readers trim the blanks around texts
-#define VQXDB_TYPE_F_DISTINCT 0x4000            // readers return distinct rows only
-#define VQXDB_TYPE_F_CELL_BY_COLUMN 0x8000 // a value read back takes its column's width
-#define VQXDB_TYPE_F_DAY 0x10000           // a record covers the whole UTC day of its time
-#define VQXDB_TYPE_F_KEPT 0x20000 // never dropped by a table delete; a cache keeps it
-#define VQXDB_TYPE_F_NO_RANGE_DELETE 0x40000 // range deletes leave its records alone
-#define VQXDB_TYPE_F_NO_PURGE 0x80000        // a range delete of the whole store passes it over
-#define VQXDB_TYPE_F_MOVES_START 0x100000 // a range delete makes a span that begins in the
-                                          // range and ends after it begin after it
+#define VQXDB_TYPE_F_TRIM 0x2000               // readers trim the blanks around texts
+#define VQXDB_TYPE_F_DISTINCT 0x4000           // readers return distinct rows only
+#define VQXDB_TYPE_F_CELL_BY_COLUMN 0x8000     // a value read back takes its column's width
+#define VQXDB_TYPE_F_DAY 0x10000               // a record covers the whole UTC day of its time
+#define VQXDB_TYPE_F_KEPT 0x20000              // never dropped by a table delete; a cache keeps it
+#define VQXDB_TYPE_F_NO_RANGE_DELETE 0x40000   // range deletes leave its records alone
+#define VQXDB_TYPE_F_NO_PURGE 0x80000          // a range delete of the whole store passes it over
+#define VQXDB_TYPE_F_MOVES_START                                                                   \
+    0x100000 // a range delete makes a span that begins in the
+             // range and ends after it begin after it
 // Per-day checksums.
-#define VQXDB_TYPE_F_FIRST_DAY 0x1000000 // a record counts in the day of its first time only
+#define VQXDB_TYPE_F_FIRST_DAY 0x1000000      // a record counts in the day of its first time only
 #define VQXDB_TYPE_F_NO_RUNNING_SUM 0x2000000 // a day's sum is always computed afresh
-#define VQXDB_TYPE_F_DELETE_SPANS 0x4000000   // a range delete reaches records counted on days
-                                              // other than its edges
+#define VQXDB_TYPE_F_DELETE_SPANS                                                                  \
+    0x4000000 // a range delete reaches records counted on days
+              // other than its edges
 
 typedef struct vqxdb_type_row_t {
     int type;
-    int size;        // bytes vqxdb_get_data_size reports
-    int record_size; // bytes of the record layout
+    int size;           // bytes vqxdb_get_data_size reports
+    int record_size;    // bytes of the record layout
     uint32_t flags = 0; // VQXDB_TYPE_F_*
     // The record layout in SQL column order; empty for a type without an SQL table.
     std::span<const vqxdb_field_t> fields = {};
@@ -125,10 +126,10 @@ typedef struct vqxdb_type_row_t {
     // UPDATE OR INSERT matches on these columns: "*" every column, "" the primary key, NULL
     // none (a plain INSERT).
     const char *matching = "*";
-    const char *start_column = "t"; // the time column ranges select and order by; NULL: none
-    const char *end_column = nullptr;  // the end of a span; NULL for point records
-    uint8_t read = VQXDB_RANGE_POINT;  // vqxdb_range_rule of the range readers
-    const char *read_order = nullptr;  // ORDER BY of the range readers; NULL: start_column
+    const char *start_column = "t";   // the time column ranges select and order by; NULL: none
+    const char *end_column = nullptr; // the end of a span; NULL for point records
+    uint8_t read = VQXDB_RANGE_POINT; // vqxdb_range_rule of the range readers
+    const char *read_order = nullptr; // ORDER BY of the range readers; NULL: start_column
     uint8_t range_delete = VQXDB_RANGE_POINT; // vqxdb_range_rule of the range deletes
     // The list writer that binds every record to one prepared statement, by its name in trace
     // lines (list_trace, when set, names its first line); NULL: records are written one by one.

@@ -207,7 +207,7 @@ struct vqxdb_t {
     struct avl_table *tables; // vqxdb_table_t by type (signed), then name (bytes; NULL first)
     struct vqxdb_buffers *buffers;
     const vqxdb_buffer_ops_t *buffer_ops; // set by vqxdb_open
-    const char *path; // set by the backend's open; owned by the backend
+    const char *path;                     // set by the backend's open; owned by the backend
     struct vqxdb_listeners *listeners;
     sys_mutex_t listener_mutex;
     int8_t progress; // written by long operations of the owner; -1 when unused

@@ -40,8 +40,9 @@ const vqxdb_ops_t *find_backend(const char *location) {
 int slow_open_store(vqxdb_t *db, int n) {
     uint8_t record[VQXDB_KEY_INFO_RECORD_SIZE];
     std::string count = std::to_string(n);
-    int rc = vqxdb_record_encode(VQXDB_TYPE_INFO, record, sizeof record,
-                                 {{"key_col", VQXDB_KEY_CACHE_SLOW_OPEN}, {"info_col", count.c_str()}});
+    int rc =
+        vqxdb_record_encode(VQXDB_TYPE_INFO, record, sizeof record,
+                            {{"key_col", VQXDB_KEY_CACHE_SLOW_OPEN}, {"info_col", count.c_str()}});
     if (rc != 0) return rc;
     return vqxdb_buffer_append(db, VQXDB_TYPE_INFO, VQXDB_INFO_TABLE, nullptr, record,
                                VQXDB_KEY_INFO_RECORD_SIZE);

@@ -234,8 +234,8 @@ void vqxs_db_reset(vqxdb_t *db) {
 
 int vqxs_db_site_event(vqxdb_t *db, uint32_t time, const char *text, bool flush) {
     uint8_t rec[VQXS_DB_SITE_EVENT_SIZE];
-    int rc = vqxdb_record_encode(VQXDB_TYPE_SITE_EVENT, rec, sizeof rec,
-                                 {{"t", time}, {"event", text}});
+    int rc =
+        vqxdb_record_encode(VQXDB_TYPE_SITE_EVENT, rec, sizeof rec, {{"t", time}, {"event", text}});
     if (rc != 0) return rc;
     return vqxs_db_write(db, VQXDB_TYPE_SITE_EVENT, VQXS_DB_SITE_EVENT_TABLE, sizeof rec, rec, true,
                          flush);

@@ -169,7 +169,6 @@ int table_next_update_id(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_hand
                      e->id));
 }
 
-
 // The column that orders the records of a type (its time key).
 const char *time_column(int type) {
     const vqxdb_type_row_t *row = vqxdb_type_row(type);
@@ -279,7 +278,6 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
     return 0;
 }
 
-
 int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out) {
     *out = nullptr;
     if (!vqxdb_fdb_identifier_ok(table)) return VQXDB_FDB_E_REFUSED;
@@ -343,7 +341,6 @@ int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options, b
     return store ? info_set(c, VQXDB_INFO_TABLE, "checksum_enable", setting ? "1" : "0") : 0;
 }
 
-
 int fdb_get_change_time(vqxdb_t *db, int32_t *out) {
     *out = ctx(db)->change_time;
     return 0;
@@ -377,7 +374,6 @@ int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
     *out = vqxdb_table_find(db, type, name);
     return *out ? 0 : VQXDB_FDB_E_REFUSED;
 }
-
 
 int fdb_info_get(vqxdb_t *db, const char *table, const char *key, char **out) {
     return info_get_ctx(ctx(db), table, key, out);

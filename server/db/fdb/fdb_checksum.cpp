@@ -240,8 +240,8 @@ int vqxdb_fdb_checksum_day_compute(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t tim
     if (fields.empty()) return VQXDB_FDB_E_REFUSED;
     vqxdb_fdb_table_state_t *s = table_state(t);
     int32_t d = day_of(time), end = day_end(d);
-    bool running = s->sum_valid && s->sum_day == d &&
-                   !vqxdb_type_has(t->type, VQXDB_TYPE_F_NO_RUNNING_SUM);
+    bool running =
+        s->sum_valid && s->sum_day == d && !vqxdb_type_has(t->type, VQXDB_TYPE_F_NO_RUNNING_SUM);
     uint64_t sum;
     int32_t newest = 0, from = d;
     bool read = true;
@@ -659,10 +659,8 @@ int vqxdb_fdb_checksum_spans_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
     for (list_node_t *n = list_first(&records); rc == 0 && n; n = list_node_next(&records, n)) {
         int32_t first, last;
         vqxdb_record_times(e->type, list_node_data(&records, n), &first, &last);
-        if (by_end && !(last >= from && last <= to) && !(first >= from && first <= to))
-            continue;
-        if (first < 1 || std::find(seen.begin(), seen.end(), day_of(first)) != seen.end())
-            continue;
+        if (by_end && !(last >= from && last <= to) && !(first >= from && first <= to)) continue;
+        if (first < 1 || std::find(seen.begin(), seen.end(), day_of(first)) != seen.end()) continue;
         seen.push_back(day_of(first));
         uint8_t applies = 0, was_valid = 0;
         rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), first, &applies,
@@ -749,5 +747,6 @@ int vqxdb_fdb_checksum_read_verify(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t fro
 }
 
 bool vqxdb_fdb_checksum_rename_allowed(vqxdb_fdb_t *c, int type) {
-    return !vqxdb_fdb_checksum_applies(c, type) || entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
+    return !vqxdb_fdb_checksum_applies(c, type) ||
+           entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
 }

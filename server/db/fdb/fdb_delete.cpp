@@ -115,9 +115,10 @@ int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t fro
     if (all)
         sql = "DELETE FROM " + name + ";";
     else
-        sql = sqlf(VQXDB_FDB_SQL_MAX, "DELETE FROM %s WHERE %s;", name.c_str(),
-                   vqxdb_fdb_range_where(row, row ? row->range_delete : uint8_t{VQXDB_RANGE_POINT}, a, b)
-                       .c_str());
+        sql = sqlf(
+            VQXDB_FDB_SQL_MAX, "DELETE FROM %s WHERE %s;", name.c_str(),
+            vqxdb_fdb_range_where(row, row ? row->range_delete : uint8_t{VQXDB_RANGE_POINT}, a, b)
+                .c_str());
     ISC_STATUS_ARRAY st;
     txn tx(c, caller);
     int rc = tx.start(st);

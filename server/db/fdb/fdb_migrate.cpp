@@ -405,8 +405,8 @@ int vqxdb_fdb_update_version6(vqxdb_fdb_t *c) {
                        sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER text TYPE VARCHAR(%d);",
                             n, 255))) != 0 ||
             (rc = exec(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET type=%d WHERE id=%u;", VQXDB_TYPE_TEXT, n))) !=
-                0)
+                       sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET type=%d WHERE id=%u;",
+                            VQXDB_TYPE_TEXT, n))) != 0)
             return rc;
         return 0;
     });

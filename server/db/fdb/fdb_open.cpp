@@ -240,7 +240,6 @@ int fdb_nothing(vqxdb_t *) {
     return 0;
 }
 
-
 int fdb_copy(vqxdb_t *db, const char *dest) {
     vqxdb_fdb_t *c = ctx(db);
     sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "copy: %s", dest);

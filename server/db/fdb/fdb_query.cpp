@@ -308,9 +308,9 @@ int vqxdb_fdb_table_get_info_pack_filtered(vqxdb_t *db, vqxdb_table_t *table, ui
             int rc = vqxdb_fdb_pack_filter_select(c, packs, from, to, f, &rows);
             std::set<int32_t> ids;
             for (list_node_t *r = list_first(&rows); r; r = list_node_next(&rows, r)) {
-                int32_t pack_id = static_cast<int32_t>(vqxdb_field_get(
-                    vqxdb_type_field(vqxdb_type_row(VQXDB_TYPE_PACK), "pack_id"),
-                    list_node_data(&rows, r)));
+                int32_t pack_id = static_cast<int32_t>(
+                    vqxdb_field_get(vqxdb_type_field(vqxdb_type_row(VQXDB_TYPE_PACK), "pack_id"),
+                                    list_node_data(&rows, r)));
                 if (first && ids.count(pack_id) == 0) candidates.push_back(pack_id);
                 ids.insert(pack_id);
             }

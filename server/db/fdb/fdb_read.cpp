@@ -149,7 +149,8 @@ int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32
     ISC_STATUS_ARRAY st2;
     vqxdb_fdb_sqlda_free(c, &d, st2);
     if (rc != 0) {
-        if (e->type == VQXDB_TYPE_NOTE) SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_table_get_note_info error");
+        if (e->type == VQXDB_TYPE_NOTE)
+            SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_table_get_note_info error");
         list_clear(out);
     }
     return rc;
@@ -186,9 +187,9 @@ int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uin
     // Spans that meet the range, or points inside it.
     const vqxdb_type_row_t *row = vqxdb_type_row(t->type);
     uint8_t rule = row && row->end_column ? VQXDB_RANGE_OVERLAP : VQXDB_RANGE_POINT;
-    std::string sql = sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*) FROM table%u WHERE %s;",
-                           static_cast<uint32_t>(e->id),
-                           vqxdb_fdb_range_where(row, rule, a, b).c_str());
+    std::string sql =
+        sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*) FROM table%u WHERE %s;",
+             static_cast<uint32_t>(e->id), vqxdb_fdb_range_where(row, rule, a, b).c_str());
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
     int rc = tx.start(st);

@@ -237,9 +237,10 @@ int vqxdb_fdb_type_create_sql(int type, uint32_t n, const char *name, const char
     if (!row) return SYS_ERROR_INVALID_PARAMETER;
     if ((row->flags & VQXDB_TYPE_F_INFO) && !info) return VQXDB_FDB_E_REFUSED;
     // A single key column is declared with its column, a compound key as a named constraint.
-    size_t keys = static_cast<size_t>(std::count_if(row->fields.begin(), row->fields.end(), [](const F &f) {
-        return (f.column_flags & VQXDB_COLUMN_KEY) != 0;
-    }));
+    size_t keys =
+        static_cast<size_t>(std::count_if(row->fields.begin(), row->fields.end(), [](const F &f) {
+            return (f.column_flags & VQXDB_COLUMN_KEY) != 0;
+        }));
     std::string cols, key;
     for (const F &f : row->fields) {
         std::string decl = std::string(f.column) + " ";
@@ -315,16 +316,18 @@ int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_
 int vqxdb_fdb_replace_sql(int type, const char *sql_name, const void *record, std::string *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row) return VQXDB_FDB_E_REFUSED;
-    return change_sql(row, sql_name, nullptr, static_cast<const uint8_t *>(record), true,
-                      [](const F &f) { return (f.column_flags & VQXDB_COLUMN_KEY) != 0; }, out);
+    return change_sql(
+        row, sql_name, nullptr, static_cast<const uint8_t *>(record), true,
+        [](const F &f) { return (f.column_flags & VQXDB_COLUMN_KEY) != 0; }, out);
 }
 
 int vqxdb_fdb_record_delete_sql(int type, const char *sql_name, const char *info,
                                 const void *record, std::string *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row || !row->delete_match) return VQXDB_FDB_E_REFUSED;
-    int rc = change_sql(row, sql_name, info, static_cast<const uint8_t *>(record), false,
-                        [row](const F &f) { return listed(row->delete_match, f.column); }, out);
+    int rc = change_sql(
+        row, sql_name, info, static_cast<const uint8_t *>(record), false,
+        [row](const F &f) { return listed(row->delete_match, f.column); }, out);
     return rc != 0 && rc != VQXDB_FDB_E_REFUSED ? SYS_ERROR_INVALID_PARAMETER : rc;
 }
 
@@ -332,8 +335,9 @@ int vqxdb_fdb_record_update_sql(int type, const char *sql_name, const void *reco
                                 std::string *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row || !row->update_match) return VQXDB_FDB_E_REFUSED;
-    int rc = change_sql(row, sql_name, nullptr, static_cast<const uint8_t *>(record), true,
-                        [row](const F &f) { return listed(row->update_match, f.column); }, out);
+    int rc = change_sql(
+        row, sql_name, nullptr, static_cast<const uint8_t *>(record), true,
+        [row](const F &f) { return listed(row->update_match, f.column); }, out);
     return rc != 0 && rc != VQXDB_FDB_E_REFUSED ? SYS_ERROR_INVALID_PARAMETER : rc;
 }
 
@@ -464,8 +468,9 @@ int vqxdb_fdb_bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_type
                 std::string text;
                 if (!vqxdb_fdb_value_text(info, r + f.offset, &text)) return VQXDB_FDB_E_REFUSED;
                 // A float column takes the cell's bits, the others its integer.
-                v = sql == VQXDB_FDB_FLOAT ? static_cast<int32_t>(vqx::get_le32(r + f.offset))
-                                           : static_cast<int32_t>(strtol(text.c_str(), nullptr, 10));
+                v = sql == VQXDB_FDB_FLOAT
+                        ? static_cast<int32_t>(vqx::get_le32(r + f.offset))
+                        : static_cast<int32_t>(strtol(text.c_str(), nullptr, 10));
             } else {
                 v = static_cast<int32_t>(vqxdb_field_get(&f, r));
             }

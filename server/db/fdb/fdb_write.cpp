@@ -115,7 +115,7 @@ int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *
         int32_t now = static_cast<int32_t>(vqx::get_le32(r + at));
         if (stored > 0 && stored / 86400 != now / 86400 &&
             (rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), stored, &applies,
-                                                 &was_valid, t.tr)) != 0)
+                                                  &was_valid, t.tr)) != 0)
             return rc;
     }
     newest_invalidate(descriptor_of(c, e));
@@ -179,11 +179,11 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         std::string v_new, v_last;
         vqxdb_fdb_value_text(e->info.c_str(), r + p.value, &v_new);
         vqxdb_fdb_value_text(e->info.c_str(), last_period + p.value, &v_last);
-        continued = vqxdb_record_time(r) == vqxdb_record_time(last_period) && v_new == v_last &&
-                    r[p.cond] == last_period[p.cond] &&
-                    strncmp(reinterpret_cast<const char *>(r + p.var_name),
-                            reinterpret_cast<const char *>(last_period + p.var_name),
-                            p.var_width - 1) == 0;
+        continued =
+            vqxdb_record_time(r) == vqxdb_record_time(last_period) && v_new == v_last &&
+            r[p.cond] == last_period[p.cond] &&
+            strncmp(reinterpret_cast<const char *>(r + p.var_name),
+                    reinterpret_cast<const char *>(last_period + p.var_name), p.var_width - 1) == 0;
         if (continued) {
             std::string end = time_text(last), start = time_text(first);
             if (end.empty() || start.empty()) return SYS_ERROR_INVALID_PARAMETER;
@@ -202,9 +202,8 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     if (first <= e->t_max) newest_invalidate(desc);
     int32_t old_max = e->t_max;
     vqxdb_fdb_checksum_change_t days;
-    if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, t.tr,
-                                              keep_info || e->type == VQXDB_TYPE_SN_LOCK, false, 1,
-                                              &days)) != 0)
+    if ((rc = vqxdb_fdb_checksum_change_begin(
+             c, e, record, t.tr, keep_info || e->type == VQXDB_TYPE_SN_LOCK, false, 1, &days)) != 0)
         return rc;
     if (last == 0) last = first;
     rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
@@ -311,7 +310,8 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     for (list_node_t *node = list_first(records); node && rc == 0;
          node = list_node_next(records, node)) {
         const uint8_t *r = static_cast<const uint8_t *>(list_node_data(records, node));
-        int32_t t = td->time_first < 0 ? 0 : static_cast<int32_t>(vqx::get_le32(r + td->time_first));
+        int32_t t =
+            td->time_first < 0 ? 0 : static_cast<int32_t>(vqx::get_le32(r + td->time_first));
         if (t <= e->t_max) newest_invalidate(desc);
         if (e->type == VQXDB_TYPE_DATA) {
             if (single)

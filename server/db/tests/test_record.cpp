@@ -22,7 +22,9 @@ TEST(RecordCodec, EncoderLaysOutFieldsByTheTypesRow) {
     bytes rec(1024, 0xee);
     std::string user(40, 'u');
     ASSERT_EQ(vqxdb_record_encode(VQXDB_TYPE_LOGIN, rec.data(), rec.size(),
-                                  {{"t", 0x01020304}, {"status", 7}, {"username", user.c_str()},
+                                  {{"t", 0x01020304},
+                                   {"status", 7},
+                                   {"username", user.c_str()},
                                    {"from_str", "10.0.0.1"}}),
               0);
     bytes want(103, 0);
@@ -39,11 +41,11 @@ TEST(RecordCodec, EncoderLaysOutFieldsByTheTypesRow) {
         vqxdb_field_value_t value;
     } refused[] = {
         {VQXDB_TYPE_LOGIN, 103, {"no_such_column", 1}},
-        {VQXDB_TYPE_LOGIN, 103, {"username", 1}},    // a number for a text
-        {VQXDB_TYPE_LOGIN, 103, {"t", "12:00"}},      // a text for a number
-        {VQXDB_TYPE_DATA, 9, {"v", 1}},               // value cells are typed by the info
-        {VQXDB_TYPE_LOGIN, 102, {"t", 1}},            // too short for the record
-        {3, 512, {"t", 1}},                           // no such type
+        {VQXDB_TYPE_LOGIN, 103, {"username", 1}}, // a number for a text
+        {VQXDB_TYPE_LOGIN, 103, {"t", "12:00"}},  // a text for a number
+        {VQXDB_TYPE_DATA, 9, {"v", 1}},           // value cells are typed by the info
+        {VQXDB_TYPE_LOGIN, 102, {"t", 1}},        // too short for the record
+        {3, 512, {"t", 1}},                       // no such type
     };
     for (auto &c : refused)
         EXPECT_EQ(vqxdb_record_encode(c.type, rec.data(), c.size, {c.value}), VQXDB_E_ARGUMENT)
