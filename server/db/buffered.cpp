@@ -14,6 +14,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
+#include "db/table_types.h"
 #include "db/tablelist.h"
 
 namespace {
@@ -196,20 +197,6 @@ bool remove_stored(vqxdb_t *db, vqxdb_table_t *table, list_t *records, list_t *v
 
 } // namespace
 
-int32_t vqxdb_record_time(const void *record) {
-    auto p = static_cast<const uint8_t *>(record);
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-void vqxdb_record_set_time(void *record, int32_t t) {
-    auto p = static_cast<uint8_t *>(record);
-    auto u = static_cast<uint32_t>(t);
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
 int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *info,
                         const void *record, int record_size) {
     if (!db->opened) return VQXDB_E_ARGUMENT;
@@ -244,7 +231,9 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
     size_t cmp_size = std::min(record_size, e->record_size);
 
     bool stored = false;
-    if (type == VQXDB_TYPE_DATA || type == VQXDB_TYPE_CURRENT_DATA) {
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    uint32_t rules = row != nullptr ? row->flags : 0;
+    if (rules & VQXDB_TYPE_F_BUFFER_DROPS_REPEATS) {
         // A repeated poll or a re-sent logger page delivers the same record again.
         int n = 0;
         for (list_node_t *node = list_last(&e->records);
@@ -257,7 +246,8 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
                 break;
             }
         }
-    } else if (type == VQXDB_TYPE_NAME_TIME && record_size >= VQXDB_NAME_TIME_RECORD_SIZE) {
+    } else if ((rules & VQXDB_TYPE_F_BUFFER_ONE_PER_NAME) &&
+               record_size >= VQXDB_NAME_TIME_RECORD_SIZE) {
         // One time per name: a later record for a name replaces the buffered one.
         const char *new_name = static_cast<const char *>(copy) + 4;
         int n = 0;
@@ -423,6 +413,11 @@ void vqxdb_buffers_free(vqxdb_t *db) {
     if (locked) sys_mutex_unlock(&db->buffer_mutex);
 }
 
+const vqxdb_buffer_ops_t vqxdb_buffer_ops = {
+    .flush = vqxdb_buffer_flush,
+    .free = vqxdb_buffers_free,
+};
+
 int vqxdb_append_list(vqxdb_t *db, int type, const char *name, const char *info, list_t *records,
                       bool force) {
     int rc = vqxdb_lock(db, force);
@@ -486,8 +481,7 @@ int vqxdb_name_time_set(vqxdb_t *db, const char *table_name, const char *name, i
     uint8_t record[VQXDB_NAME_TIME_RECORD_SIZE] = {};
     vqxdb_record_set_time(record, t);
     // The name field keeps its terminating zero, so a longer name is cut to 79 characters.
-    if (name != nullptr)
-        std::memcpy(record + 4, name, strnlen(name, VQXDB_NAME_MAX - 1));
+    if (name != nullptr) std::memcpy(record + 4, name, strnlen(name, VQXDB_NAME_MAX - 1));
     return vqxdb_buffer_append(db, VQXDB_TYPE_NAME_TIME, table_name, nullptr, record,
                                VQXDB_NAME_TIME_RECORD_SIZE);
 }

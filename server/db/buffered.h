@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "db/record.h"
 #include "db/vqxdb.h"
 
 // Records compared against a new measurement, and searched for the same name.
@@ -48,6 +49,8 @@ void vqxdb_buffer_set_cap(vqxdb_t *db, uint32_t records);
 uint32_t vqxdb_buffer_count(vqxdb_t *db, int type, const char *name, const char *info);
 // Frees every entry with its records; vqxdb_close calls it after the final flush.
 void vqxdb_buffers_free(vqxdb_t *db);
+// The buffers' row for the handle's close (vqxdb_buffer_flush, vqxdb_buffers_free).
+extern const vqxdb_buffer_ops_t vqxdb_buffer_ops;
 
 int vqxdb_append_list(vqxdb_t *db, int type, const char *name, const char *info, list_t *records,
                       bool force);
@@ -60,7 +63,3 @@ int vqxdb_name_time_get(vqxdb_t *db, const char *table_name, const char *name, i
                         bool flush_first);
 int vqxdb_text_list_printf(vqxdb_text_list_t *event, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
-
-// Little-endian field access of the fixed records.
-int32_t vqxdb_record_time(const void *record);
-void vqxdb_record_set_time(void *record, int32_t t);

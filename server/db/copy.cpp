@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "db/buffered.h"
+#include "db/table_types.h"
 #include "db/tablelist.h"
 
 namespace {
@@ -39,15 +41,11 @@ struct owned_list {
 };
 
 int32_t get_i32(const uint8_t *p, int off) {
-    return static_cast<int32_t>(
-        static_cast<uint32_t>(p[off]) | static_cast<uint32_t>(p[off + 1]) << 8 |
-        static_cast<uint32_t>(p[off + 2]) << 16 | static_cast<uint32_t>(p[off + 3]) << 24);
+    return static_cast<int32_t>(vqx::get_le32(p + off));
 }
 
 void set_i32(uint8_t *p, int off, int32_t v) {
-    auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; i++)
-        p[off + i] = static_cast<uint8_t>(u >> (8 * i));
+    vqx::put_le32(p + off, static_cast<uint32_t>(v));
 }
 
 int32_t range_end(int32_t to) {
@@ -55,14 +53,13 @@ int32_t range_end(int32_t to) {
 }
 
 bool never_copied(int type) {
-    return type == VQXDB_TYPE_INFO || type == VQXDB_TYPE_CHECKSUM || type == VQXDB_TYPE_NOTE_ENTITY;
+    return vqxdb_type_has(type, VQXDB_TYPE_F_NOT_COPIED);
 }
 
 // Info packs and notes come with a table of entries of the same name.
 int child_type(int type) {
-    if (type == VQXDB_TYPE_INFO_PACK) return VQXDB_TYPE_PACK;
-    if (type == VQXDB_TYPE_NOTE) return VQXDB_TYPE_NOTE_ENTITY;
-    return 0;
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    return row != nullptr ? row->child_type : 0;
 }
 
 const char *info_of(const vqxdb_table_t *t) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "common/byteorder.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/units.h"
@@ -16,20 +17,8 @@
 namespace {
 
 // A cell's 32-bit payload is little-endian whatever the host order.
-uint32_t cell_u32(const uint8_t *cell) {
-    return uint32_t(cell[0]) | uint32_t(cell[1]) << 8 | uint32_t(cell[2]) << 16 |
-           uint32_t(cell[3]) << 24;
-}
-
-void cell_put_u32(uint8_t *cell, uint32_t v) {
-    cell[0] = uint8_t(v);
-    cell[1] = uint8_t(v >> 8);
-    cell[2] = uint8_t(v >> 16);
-    cell[3] = uint8_t(v >> 24);
-}
-
 float cell_float(const uint8_t *cell) {
-    uint32_t bits = cell_u32(cell);
+    uint32_t bits = vqx::get_le32(cell);
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
@@ -38,7 +27,7 @@ float cell_float(const uint8_t *cell) {
 void cell_put_float(uint8_t *cell, float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
-    cell_put_u32(cell, bits);
+    vqx::put_le32(cell, bits);
 }
 
 bool letter_known(char c) {
@@ -74,22 +63,11 @@ int letter_width(char c) {
     return 4;
 }
 
-// The raw value of an integer cell, sign- or zero-extended by the letter.
+// The raw value of a cell of a known integer letter (vqxdb_value_decode).
 int64_t cell_integer(const uint8_t *cell, char c) {
-    switch (c) {
-    case 'b':
-        return cell[0];
-    case 'c':
-        return int8_t(cell[0]);
-    case 'w':
-        return uint16_t(cell[0] | cell[1] << 8);
-    case 'x':
-        return int16_t(uint16_t(cell[0] | cell[1] << 8));
-    case 'u':
-        return cell_u32(cell);
-    default: // s, r, D, T
-        return int32_t(cell_u32(cell));
-    }
+    vqxdb_cell_value_t v;
+    vqxdb_value_decode(cell, c, &v);
+    return v.integer;
 }
 
 // Decimals of a format text: "x3.1" has 1; a format without "." in third place has none.
@@ -134,14 +112,13 @@ bool cell_store_integer(uint8_t *out, char c, int64_t v) {
         return true;
     case 'w':
     case 'x':
-        out[0] = uint8_t(v);
-        out[1] = uint8_t(v >> 8);
+        vqx::put_le16(out, uint16_t(v));
         return true;
     case 'D':
     case 'T':
     case 's':
     case 'u':
-        cell_put_u32(out, uint32_t(uint64_t(v)));
+        vqx::put_le32(out, uint32_t(uint64_t(v)));
         return true;
     default:
         return false;
@@ -186,13 +163,13 @@ void type_defaults(char c, uint8_t *min, uint8_t *max, uint8_t *invalid) {
         break;
     case 's':
     case 'r':
-        cell_put_u32(min, 0x80000000u);
-        cell_put_u32(max, 2147483646u);
-        cell_put_u32(invalid, 2147483647u);
+        vqx::put_le32(min, 0x80000000u);
+        vqx::put_le32(max, 2147483646u);
+        vqx::put_le32(invalid, 2147483647u);
         break;
     case 'u':
-        cell_put_u32(max, 4294967294u);
-        cell_put_u32(invalid, 4294967295u);
+        vqx::put_le32(max, 4294967294u);
+        vqx::put_le32(invalid, 4294967295u);
         break;
     case 'f':
         cell_put_float(min, -1000000.0f);
@@ -201,8 +178,8 @@ void type_defaults(char c, uint8_t *min, uint8_t *max, uint8_t *invalid) {
         break;
     case 'D':
     case 'T':
-        cell_put_u32(max, 2147483647u);
-        cell_put_u32(invalid, 0xFFFFFFFFu);
+        vqx::put_le32(max, 2147483647u);
+        vqx::put_le32(invalid, 0xFFFFFFFFu);
         break;
     default:
         break;
@@ -372,6 +349,39 @@ int vqxdb_value_size(const char *format) {
     return format ? letter_size(format[0]) : -1;
 }
 
+bool vqxdb_value_decode(const uint8_t *cell, char letter, vqxdb_cell_value_t *out) {
+    *out = vqxdb_cell_value_t{};
+    switch (letter) {
+    case 'b':
+        out->integer = cell[0];
+        return true;
+    case 'c':
+        out->integer = int8_t(cell[0]);
+        return true;
+    case 'w':
+        out->integer = vqx::get_le16(cell);
+        return true;
+    case 'x':
+        out->integer = int16_t(vqx::get_le16(cell));
+        return true;
+    case 'u':
+        out->integer = vqx::get_le32(cell);
+        return true;
+    case 's':
+    case 'r':
+    case 'D':
+    case 'T':
+        out->integer = int32_t(vqx::get_le32(cell));
+        return true;
+    case 'f':
+        out->is_float = true;
+        out->real = cell_float(cell);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool vqxdb_value_copy(const vqxdb_info_t *info, const uint8_t *src, uint8_t *dst) {
     if (info == nullptr || src == nullptr || dst == nullptr) return false;
     int size = letter_size(info->format[0]);
@@ -504,9 +514,9 @@ int vqxdb_value_format(const uint8_t *cell, const vqxdb_info_t *info, char *out,
     char c = info->format[0];
     switch (c) {
     case 'D':
-        return format_duration(out, size, int32_t(cell_u32(cell)));
+        return format_duration(out, size, int32_t(vqx::get_le32(cell)));
     case 'T':
-        return format_time(out, size, cell_u32(cell),
+        return format_time(out, size, vqx::get_le32(cell),
                            (info->flags & VQXDB_INFO_FLAG_TIME_ONLY) != 0);
     case 'f': {
         double v = cell_float(cell), converted = v;

@@ -52,6 +52,17 @@ int vqxdb_info_parse(vqxdb_info_t *info, const char *text);
 // Bytes of a cell of the format's letter: 1, 2, 4, 5 (r), or -1 for an unknown letter.
 int vqxdb_value_size(const char *format);
 
+// A cell's value as its letter reads it: the integers sign- or zero-extended by the letter
+// (b, w and u unsigned; c, x, s, r, D and T signed; r without its decimals byte), f as the
+// float. The one decoder of cells: this module and the backends' SQL values use it.
+typedef struct vqxdb_cell_value_t {
+    bool is_float;
+    int64_t integer; // the value of an integer letter
+    float real;      // the value of f
+} vqxdb_cell_value_t;
+// false (and out zero) for an unknown letter.
+bool vqxdb_value_decode(const uint8_t *cell, char letter, vqxdb_cell_value_t *out);
+
 // Clears the 5-byte destination and copies the value (all 5 bytes for r).
 bool vqxdb_value_copy(const vqxdb_info_t *info, const uint8_t *src, uint8_t *dst);
 

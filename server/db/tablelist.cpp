@@ -49,10 +49,6 @@ int fetch_time(vqxdb_t *db, vqxdb_table_t *t, bool max, int32_t *out) {
 
 } // namespace
 
-bool vqxdb_type_is_key(int type) {
-    return type == 7 || type == 12 || type == 16 || type == 20 || type == 21;
-}
-
 vqxdb_table_t *vqxdb_table_first(vqxdb_t *db, vqxdb_iter_t *iter) {
     avl_tree_iter_init(db->tables, iter);
     return static_cast<vqxdb_table_t *>(avl_tree_next(db->tables, iter));
@@ -194,11 +190,12 @@ int vqxdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *nam
     if (db->ops == nullptr) return VQXDB_E_CLOSED;
     if (name == nullptr) return VQXDB_E_ARGUMENT;
     int size = 0;
-    if (type == VQXDB_TYPE_DATA) {
+    if (vqxdb_type_has(type, VQXDB_TYPE_F_SIZED_BY_VALUE)) {
         // The record carries the value's own width, so the info string is required.
+        const vqxdb_field_t *cell = vqxdb_type_field(vqxdb_type_row(type), "v");
         int vs = info != nullptr ? vqxdb_value_size(info) : -1;
-        if (vs <= 0) return VQXDB_E_ARGUMENT;
-        size = 4 + vs;
+        if (vs <= 0 || cell == nullptr) return VQXDB_E_ARGUMENT;
+        size = cell->offset + vs;
     } else if (vqxdb_get_data_size(db, type, &size) != 0) {
         sys_log_debug(nullptr, kTag, "vqxdb_table_open error: %d", type);
         return SYS_ERROR_NOT_SUPPORTED;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "db/table_types.h"
 #include "db/vqxdb.h"
 
 vqxdb_table_t *vqxdb_table_first(vqxdb_t *db, vqxdb_iter_t *iter);
@@ -32,6 +33,3 @@ int vqxdb_type_get_time_max(vqxdb_t *db, int type, int32_t *out);
 int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name);
 int vqxdb_table_update_info(vqxdb_t *db, vqxdb_table_t *table, const char *info);
 int vqxdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to);
-
-// True for the key types whose time range may stay undetermined (7, 12, 16, 20, 21).
-bool vqxdb_type_is_key(int type);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -11,9 +11,8 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "db/buffered.h"
-#include "db/infostr.h"
-
+#include "db/record.h"
+#include "db/table_types.h"
 
 struct vqxdb_listeners {
     std::vector<std::pair<vqxdb_listener_fn, void *>> pairs;
@@ -23,25 +22,8 @@ namespace {
 
 const char *const kTag = "db";
 
-// A cache file that opens slower than this counts as a slow open.
-constexpr uint64_t kSlowOpenSec = 10;
-
 sys_mutex_t g_global_mutex;
 bool g_global_ready = false;
-const vqxdb_ops_t *g_extra_backend = nullptr;
-
-const vqxdb_ops_t *find_backend(const char *location) {
-    // Search order: "pgsql:", "fdb:", "odbc:", "fake:". Each backend's row is named here once
-    // its file exists (a plain reference, so that the row's module is linked in from the
-    // static library); until then its locations name no backend.
-    const vqxdb_ops_t *rows[] = {&vqxdb_ops_fdb, &vqxdb_ops_null, g_extra_backend};
-    for (const vqxdb_ops_t *ops : rows) {
-        if (ops == nullptr || ops->prefix == nullptr) continue;
-        size_t n = std::strlen(ops->prefix);
-        if (std::strncmp(location, ops->prefix, n) == 0) return ops;
-    }
-    return nullptr;
-}
 
 int compare_names(const char *a, const char *b) {
     if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
@@ -110,17 +92,6 @@ int exclusive_leave(vqxdb_t *db) {
     return sys_mutex_unlock(&db->buffer_mutex);
 }
 
-struct type_size {
-    int type;
-    int size;
-};
-constexpr type_size kTypeSizes[] = {
-    {2, 9},    {7, 4},    {8, 1015}, {9, 198},  {10, 435}, {11, 103}, {12, 512},
-    {13, 359}, {14, 261}, {15, 95},  {16, 512}, {17, 259}, {18, 121}, {19, 175},
-    {20, 512}, {21, 16},  {22, 287}, {23, 14},  {24, 328}, {25, 72},  {26, 599},
-    {27, 160}, {28, 644}, {29, 20},  {30, 100}, {31, 12},  {32, 597},
-};
-
 void free_open_state(vqxdb_t *db) {
     if (db->tables != nullptr) {
         avl_destroy(db->tables, free_table);
@@ -145,10 +116,6 @@ void vqxdb_open_options_init(vqxdb_open_options_t *options) {
     std::memset(options, 0, sizeof(*options));
 }
 
-void vqxdb_register_extra_backend(const vqxdb_ops_t *ops) {
-    g_extra_backend = ops;
-}
-
 int vqxdb_global_init(void) {
     if (g_global_ready) return 0;
     int rc = sys_mutex_init(&g_global_mutex);
@@ -166,96 +133,29 @@ sys_mutex_t *vqxdb_global_mutex(void) {
     return g_global_ready ? &g_global_mutex : nullptr;
 }
 
-int vqxdb_open(vqxdb_t *db, const char *location, int reserved, const vqxdb_open_options_t *options,
-               uint32_t flags, vqxdb_progress_fn progress, void *progress_user) {
-    if (db->ops != nullptr) vqxdb_close(db);
-    if (location == nullptr) location = "";
-    bool counted_slow = false;
-    for (;;) {
+int vqxdb_handle_setup(vqxdb_t *db, const vqxdb_ops_t *ops) {
+    db->ops = ops;
+    db->context = std::calloc(1, ops->context_size > 0 ? ops->context_size : 1);
+    db->listeners = new (std::nothrow) vqxdb_listeners;
+    if (db->context == nullptr || db->listeners == nullptr ||
+        avl_tree_create(&db->tables, compare_tables) != 0) {
+        free_open_state(db);
         vqxdb_init(db);
-        db->cache = (flags & VQXDB_OPEN_CACHE) ? 1 : 0;
-        db->keep_periods = (flags & VQXDB_OPEN_KEEP_PERIODS) ? 1 : 0;
-        db->no_slow_count = (flags & VQXDB_OPEN_NO_SLOW_COUNT) ? 1 : 0;
-        db->defer_update = (flags & VQXDB_OPEN_DEFER_UPDATE) ? 1 : 0;
-
-        const vqxdb_ops_t *ops = find_backend(location);
-        if (ops == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        db->ops = ops;
-        db->context = std::calloc(1, ops->context_size > 0 ? ops->context_size : 1);
-        db->listeners = new (std::nothrow) vqxdb_listeners;
-        if (db->context == nullptr || db->listeners == nullptr ||
-            avl_tree_create(&db->tables, compare_tables) != 0) {
-            free_open_state(db);
-            vqxdb_init(db);
-            return SYS_ERROR_NOT_ENOUGH_MEMORY;
-        }
-        if (progress != nullptr) vqxdb_set_progress_callback(db, progress, progress_user);
-        int rc = sys_mutex_init(&db->listener_mutex);
-        if (rc == 0) rc = sys_mutex_init(&db->buffer_mutex);
-        if (rc != 0) {
-            vqxdb_close(db);
-            return rc;
-        }
-        uint64_t started = db->cache ? sys_tick_sec() : 0;
-
-        const char *rest = location + std::strlen(ops->prefix);
-        rc = ops->open(db, rest, reserved, options);
-        if (rc != 0) {
-            vqxdb_close(db);
-            return rc;
-        }
-        db->opened = 1;
-
-        if (db->cache && !db->no_slow_count) {
-            char *text = nullptr;
-            rc = vqxdb_info_get(db, VQXDB_INFO_TABLE, VQXDB_KEY_CACHE_SLOW_OPEN, &text);
-            if (rc != 0) {
-                std::free(text);
-                vqxdb_close(db);
-                return rc;
-            }
-            int n = text != nullptr ? std::atoi(text) : 0;
-            std::free(text);
-            if (sys_tick_sec() - started > kSlowOpenSec && !counted_slow)
-                n += 1;
-            else
-                n = 0;
-            if (n >= 2) {
-                // Two slow opens in a row: the file has grown unusable, start it anew.
-                std::string path = rest;
-                vqxdb_close(db);
-                std::error_code ec;
-                std::filesystem::remove(path, ec);
-                sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
-                              "slow cache open twice, file recreated: %s", path.c_str());
-                counted_slow = true;
-                continue;
-            }
-            uint8_t record[VQXDB_KEY_INFO_RECORD_SIZE] = {};
-            std::snprintf(reinterpret_cast<char *>(record), VQXDB_KEY_INFO_FIELD, "%s",
-                          VQXDB_KEY_CACHE_SLOW_OPEN);
-            std::snprintf(reinterpret_cast<char *>(record) + VQXDB_KEY_INFO_FIELD,
-                          VQXDB_KEY_INFO_FIELD, "%d", n);
-            rc = vqxdb_buffer_append(db, VQXDB_TYPE_INFO, VQXDB_INFO_TABLE, nullptr, record,
-                                     VQXDB_KEY_INFO_RECORD_SIZE);
-            if (rc != 0) {
-                vqxdb_close(db);
-                return rc;
-            }
-        }
-        db->writes++;
-        db->progress_callback = nullptr;
-        db->progress_user = nullptr;
-        return 0;
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
+    int rc = sys_mutex_init(&db->listener_mutex);
+    if (rc == 0) rc = sys_mutex_init(&db->buffer_mutex);
+    if (rc != 0) vqxdb_close(db);
+    return rc;
 }
 
 int vqxdb_close(vqxdb_t *db) {
     if (db == nullptr || db->ops == nullptr) return 0;
-    if (db->opened) vqxdb_buffer_flush(db, nullptr);
+    const vqxdb_buffer_ops_t *buffers = db->buffer_ops;
+    if (db->opened && buffers != nullptr) buffers->flush(db, nullptr);
     db->ops->close(db);
     db->opened = 0;
-    vqxdb_buffers_free(db);
+    if (buffers != nullptr) buffers->free(db);
     uint8_t update_pending = db->update_pending ? 1 : 0;
     free_open_state(db);
     sys_mutex_destroy(&db->listener_mutex);
@@ -410,11 +310,9 @@ int vqxdb_check_file(vqxdb_t *db, int arg) {
 }
 
 int vqxdb_get_data_size(vqxdb_t *, int type, int *size) {
-    for (const auto &ts : kTypeSizes) {
-        if (ts.type == type) {
-            *size = ts.size;
-            return 0;
-        }
+    if (const vqxdb_type_row_t *row = vqxdb_type_row(type)) {
+        *size = row->size;
+        return 0;
     }
     *size = 0;
     sys_log_debug(nullptr, kTag, "vqxdb_get_data_size error: %d", type);

@@ -5,6 +5,11 @@
 // operation with the handle's lock and counts writes so that clients can tell when anything
 // changed.
 //
+// Layers, each calling only those below it: vqxdb_open (vqxdb_open.cpp) -> the backends, the
+// buffered appends (buffered.h) and copies (copy.h) -> the table list (tablelist.h) -> the
+// handle and the wrapped operations (vqxdb.cpp) -> the type table, record codec and info
+// strings (table_types.h, record.h, infostr.h).
+//
 // Ownership: the caller owns the vqxdb_t record; the handle owns the backend context, the table
 // list (descriptors are calloc'ed by the backends and inserted with vqxdb_table_list_insert, freed
 // by vqxdb_close), the append buffers and the listener pairs.
@@ -38,7 +43,7 @@
 #define VQXDB_OPEN_NO_SLOW_COUNT 0x4 // as KEEP_PERIODS for periods; no slow-open accounting
 #define VQXDB_OPEN_DEFER_UPDATE 0x8  // an older schema fails with VQXDB_E_UPDATE_NEEDED
 
-// Table types.
+// Table types; the facts of each are in its row of the type table (table_types.h).
 enum {
     VQXDB_TYPE_DATA = 2,
     VQXDB_TYPE_NAME_TIME = 7,
@@ -67,6 +72,7 @@ enum {
     VQXDB_TYPE_WATERING_DONE = 30,
     VQXDB_TYPE_JSON = 31,
     VQXDB_TYPE_EXTERNAL_ORDER = 32,
+    VQXDB_TYPE_LAST = VQXDB_TYPE_EXTERNAL_ORDER, // the highest type number
 };
 
 // The table descriptor. Backends calloc it, fill it and insert it into the handle's list.
@@ -186,13 +192,22 @@ typedef struct vqxdb_ops_t {
 struct vqxdb_buffers;   // buffered appends, private to buffered.cpp
 struct vqxdb_listeners; // listener pairs, private to vqxdb.cpp
 
+// The append buffers as the handle's close reaches them. The buffer layer (buffered.h) sits
+// above the front end and the table list; vqxdb_open puts its row into the handle and
+// vqxdb_close flushes and frees the buffers through it, so that nothing here calls up into it.
+typedef struct vqxdb_buffer_ops_t {
+    int (*flush)(vqxdb_t *db, const char *prefix);
+    void (*free)(vqxdb_t *db);
+} vqxdb_buffer_ops_t;
+
 // One open database. All fields are zero (progress -1) when the handle is not in use.
 struct vqxdb_t {
     void *context;            // backend state, calloc'ed with ops->context_size
     const vqxdb_ops_t *ops;   // NULL when closed
     struct avl_table *tables; // vqxdb_table_t by type (signed), then name (bytes; NULL first)
     struct vqxdb_buffers *buffers;
-    const char *path; // set by the backend's open; owned by the backend
+    const vqxdb_buffer_ops_t *buffer_ops; // set by vqxdb_open
+    const char *path;                     // set by the backend's open; owned by the backend
     struct vqxdb_listeners *listeners;
     sys_mutex_t listener_mutex;
     int8_t progress; // written by long operations of the owner; -1 when unused
@@ -227,6 +242,10 @@ void vqxdb_init(vqxdb_t *db);
 int vqxdb_open(vqxdb_t *db, const char *location, int reserved, const vqxdb_open_options_t *options,
                uint32_t flags, vqxdb_progress_fn progress = nullptr, void *progress_user = nullptr);
 int vqxdb_close(vqxdb_t *db);
+// vqxdb_open's step before the backend's open: the backend's context, the table list and the
+// listener list allocated for ops, and the handle's mutexes made. On failure the handle is
+// closed again.
+int vqxdb_handle_setup(vqxdb_t *db, const vqxdb_ops_t *ops);
 void vqxdb_open_options_init(vqxdb_open_options_t *options);
 const char *vqxdb_get_path(const vqxdb_t *db);
 int vqxdb_set_progress_callback(vqxdb_t *db, vqxdb_progress_fn callback, void *user);
@@ -260,7 +279,8 @@ int vqxdb_unlock(vqxdb_t *db);
 int vqxdb_copy_file(vqxdb_t *db, const char *destination);
 int vqxdb_check_file(vqxdb_t *db, int arg);
 
-// Record size of a table type (type 2: time and a value cell of 5 bytes).
+// Record size of a table type (type 2: time and a value cell of 5 bytes), from its row of the
+// type table (table_types.h).
 int vqxdb_get_data_size(vqxdb_t *db, int type, int *size);
 
 // Wrapped operations.

@@ -19,6 +19,7 @@
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "db/buffered.h"
+#include "db/record.h"
 #include "db/tablelist.h"
 
 namespace fs = std::filesystem;
@@ -63,18 +64,6 @@ std::unique_ptr<vqxs::watchdog::action_guard> watch(int32_t code, const char *te
 const char *path_of(vqxdb_t *db) {
     const char *p = vqxdb_get_path(db);
     return p != nullptr ? p : "";
-}
-
-// Copies text into a fixed field of size bytes, cut and always terminated.
-void put_text(uint8_t *field, size_t size, const char *text) {
-    std::snprintf(reinterpret_cast<char *>(field), size, "%s", text != nullptr ? text : "");
-}
-
-void put_u32(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
 }
 
 // "cache_YYMMDD-hhmmss.dat" of the current local time, else "cache_old.dat".
@@ -242,27 +231,29 @@ void vqxs_db_reset(vqxdb_t *db) {
 }
 
 int vqxs_db_site_event(vqxdb_t *db, uint32_t time, const char *text, bool flush) {
-    uint8_t rec[VQXS_DB_SITE_EVENT_SIZE] = {};
-    put_u32(rec, time);
-    put_text(rec + 4, VQXS_DB_SITE_EVENT_TEXT, text);
+    uint8_t rec[VQXS_DB_SITE_EVENT_SIZE];
+    int rc =
+        vqxdb_record_encode(VQXDB_TYPE_SITE_EVENT, rec, sizeof rec, {{"t", time}, {"event", text}});
+    if (rc != 0) return rc;
     return vqxs_db_write(db, VQXDB_TYPE_SITE_EVENT, VQXS_DB_SITE_EVENT_TABLE, sizeof rec, rec, true,
                          flush);
 }
 
 int vqxs_db_info_set(vqxdb_t *db, const char *table, const char *key, const char *value,
                      bool flush) {
-    uint8_t rec[VQXDB_KEY_INFO_RECORD_SIZE] = {};
-    put_text(rec, VQXDB_KEY_INFO_FIELD, key);
-    put_text(rec + VQXDB_KEY_INFO_FIELD, VQXDB_KEY_INFO_FIELD, value);
+    uint8_t rec[VQXDB_KEY_INFO_RECORD_SIZE];
+    int rc = vqxdb_record_encode(VQXDB_TYPE_INFO, rec, sizeof rec,
+                                 {{"key_col", key}, {"info_col", value}});
+    if (rc != 0) return rc;
     return vqxs_db_write(db, VQXDB_TYPE_INFO, table, sizeof rec, rec, true, flush);
 }
 
 int vqxs_db_login_record(vqxdb_t *db, const char *table, uint32_t time, uint8_t status,
                          const char *user, const char *peer, bool flush) {
-    uint8_t rec[VQXS_DB_LOGIN_SIZE] = {};
-    put_u32(rec, time);
-    rec[4] = status;
-    put_text(rec + 5, VQXS_DB_LOGIN_USER, user);
-    put_text(rec + 5 + VQXS_DB_LOGIN_USER, VQXS_DB_LOGIN_PEER, peer);
+    uint8_t rec[VQXS_DB_LOGIN_SIZE];
+    int rc = vqxdb_record_encode(
+        VQXDB_TYPE_LOGIN, rec, sizeof rec,
+        {{"t", time}, {"status", status}, {"username", user}, {"from_str", peer}});
+    if (rc != 0) return rc;
     return vqxs_db_write(db, VQXDB_TYPE_LOGIN, table, sizeof rec, rec, true, flush);
 }

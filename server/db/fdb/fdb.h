@@ -13,8 +13,9 @@
 // context's recursive lock held (the front end takes it around each operation).
 //
 // Files: fdb_client.cpp (library, statements, column buffers, times, quoting), fdb_types.cpp
-// (the SQL table, record layout and statements of each table type), fdb_backend.cpp (the
-// "fdb:" operations row: open, close, catalogue, table management, record writing and reading),
+// (the type table's rows rendered as Firebird statements), fdb_catalogue.cpp (the catalogue
+// "tables", table management, the info table), fdb_write.cpp, fdb_read.cpp and fdb_delete.cpp
+// (records), fdb_open.cpp (open, attach, close, copy, check, and the "fdb:" operations row),
 // fdb_checksum.cpp (per-day checksums), fdb_query.cpp (packs, notes, serial-number locks),
 // fdb_cache.cpp (cache mode and file information), fdb_migrate.cpp (schema version steps);
 // fdb_internal.h holds what these files share.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -68,12 +69,13 @@ int parse_server_list(pbuf_t *pb, bool *checksums, std::vector<server_table> *ou
             (rc = pbuf_get_u32(pb, &lo)) != 0 || (rc = pbuf_get_u32(pb, &hi)) != 0 ||
             (rc = pbuf_get_u32(pb, &s.id)) != 0 || (rc = pbuf_get_u32(pb, &uid)) != 0)
             return rc;
-        // Entries keep the type in a byte; the SQL tables of types 7 and 12 carry the name.
+        // Entries keep the type in a byte; some types' SQL tables carry the name.
         if (type > 255) {
             sys_log_print(NULL, SYS_LOG_WARNING, kTag, "reload: table type %u refused", type);
             return SYS_ERROR_INVALID_DATA;
         }
-        if ((type == 7 || type == 12) && !vqxdb_fdb_identifier_ok(s.name.c_str())) {
+        if (vqxdb_type_has(static_cast<int>(type), VQXDB_TYPE_F_NAMED) &&
+            !vqxdb_fdb_identifier_ok(s.name.c_str())) {
             sys_log_print(NULL, SYS_LOG_WARNING, kTag, "reload: table name not allowed: %s",
                           s.name.c_str());
             return SYS_ERROR_INVALID_DATA;
@@ -115,14 +117,12 @@ struct counters {
 
 // The tables whose records a range delete leaves alone.
 bool keeps_records(const vqxdb_fdb_table_entry_t &e) {
-    return (e.type == 12 && e.name == VQXDB_INFO_TABLE) || e.type == 7 || e.type == 16 ||
-           e.type == 20 || e.type == 28;
+    return info_table(e) || vqxdb_type_has(e.type, VQXDB_TYPE_F_NO_RANGE_DELETE);
 }
 
 // The tables that stay when the server no longer lists them.
 bool local_table(const vqxdb_fdb_table_entry_t &e) {
-    return (e.type == 12 && e.name == VQXDB_INFO_TABLE) || e.type == 16 || e.type == 20 ||
-           e.type == 21 || e.type == 28;
+    return info_table(e) || vqxdb_type_has(e.type, VQXDB_TYPE_F_KEPT);
 }
 
 int set_update_id(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t &e, int32_t update_id) {
@@ -277,15 +277,6 @@ constexpr size_t kInfoFlags = 0, kInfoPath = 4, kInfoSize = 268, kInfoCreated = 
 static_assert(kInfoPath + VQXDB_FILE_INFO_PATH_SIZE + 4 == kInfoSize);
 static_assert(kInfoMarker + 4 == VQXDB_FILE_INFO_SIZE && VQXDB_FILE_INFO_SIZE == 300);
 
-void put_u32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get_u32(const uint8_t *p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -435,7 +426,7 @@ int vqxdb_fdb_cache_remove_old_tables(vqxdb_fdb_t *c) {
             0)
             return rc;
         // A name that is no identifier never became an SQL table.
-        bool named = old->type == 7 || old->type == 12;
+        bool named = vqxdb_type_has(old->type, VQXDB_TYPE_F_NAMED);
         if ((!named || vqxdb_fdb_identifier_ok(old->name.c_str())) &&
             (rc = exec(c, tx.tr, "DROP TABLE " + sql_table_name(*old) + ";")) != 0)
             return rc;
@@ -605,7 +596,7 @@ int vqxdb_fdb_cache_update_data(vqxdb_fdb_t *c, const vqxdb_cache_update_t *upda
         if ((rc = pbuf_get_u32(pb, &n)) != 0 || (rc = pbuf_get_u32(pb, &m)) != 0) break;
         vqxdb_table_t *t = req.name ? vqxdb_table_find(db, req.type, req.name) : nullptr;
         vqxdb_fdb_table_entry_t *e = t ? entry_find(c, t->name, t->type) : nullptr;
-        const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(req.type);
+        const vqxdb_type_row_t *td = vqxdb_fdb_type_find(req.type);
         if (!e || !td) {
             if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
             rc = VQXDB_FDB_E_REFUSED;
@@ -659,7 +650,7 @@ int vqxdb_fdb_cache_missing_ranges(vqxdb_fdb_t *c, vqxdb_cache_missing_t *missin
         int64_t end = req.to;
         if (t->t_max != 0 && t->t_max != -1 && t->t_max < end) {
             // An open alarm period (newest time 1) runs until now.
-            if (req.type == 15 && t->t_max == 1)
+            if (req.type == VQXDB_TYPE_ALARM_PERIOD && t->t_max == 1)
                 end = std::min<int64_t>(end, sys_time_now());
             else
                 end = t->t_max;
@@ -751,22 +742,22 @@ int vqxdb_fdb_cache_control(vqxdb_t *db, int code, intptr_t, void *data) {
 
 void vqxdb_file_info_encode(const vqxdb_file_info_t *info, uint8_t out[VQXDB_FILE_INFO_SIZE]) {
     memset(out, 0, VQXDB_FILE_INFO_SIZE);
-    put_u32(out + kInfoFlags, info->flags);
+    vqx::put_le32(out + kInfoFlags, info->flags);
     memcpy(out + kInfoPath, info->path, VQXDB_FILE_INFO_PATH_SIZE);
-    put_u32(out + kInfoSize, info->size);
-    put_u32(out + kInfoCreated, info->created);
+    vqx::put_le32(out + kInfoSize, info->size);
+    vqx::put_le32(out + kInfoCreated, info->created);
     out[kInfoChecksums] = info->checksums;
-    put_u32(out + kInfoGeneration, info->generation);
+    vqx::put_le32(out + kInfoGeneration, info->generation);
     out[kInfoMarker] = info->marker;
 }
 
 void vqxdb_file_info_decode(const uint8_t in[VQXDB_FILE_INFO_SIZE], vqxdb_file_info_t *info) {
     *info = vqxdb_file_info_t{};
-    info->flags = get_u32(in + kInfoFlags);
+    info->flags = vqx::get_le32(in + kInfoFlags);
     memcpy(info->path, in + kInfoPath, VQXDB_FILE_INFO_PATH_SIZE);
-    info->size = get_u32(in + kInfoSize);
-    info->created = get_u32(in + kInfoCreated);
+    info->size = vqx::get_le32(in + kInfoSize);
+    info->created = vqx::get_le32(in + kInfoCreated);
     info->checksums = in[kInfoChecksums];
-    info->generation = get_u32(in + kInfoGeneration);
+    info->generation = vqx::get_le32(in + kInfoGeneration);
     info->marker = in[kInfoMarker];
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "common/sys/time.h"
 #include "db/fdb/fdb_internal.h"
 #include "db/fdb/fdb_types.h"
+#include "db/record.h"
 #include "db/tablelist.h"
 
 using namespace vqx::fdb;
@@ -37,36 +39,17 @@ int32_t day_end(int32_t day) {
     return day > INT32_MAX - kDay + 1 ? INT32_MAX : day + kDay - 1;
 }
 
-bool covered_type(int type) {
-    switch (type) {
-    case 2:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-    case 14:
-    case 15:
-    case 17:
-    case 18:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 29:
-    case 30:
-        return true;
-    default:
-        return false;
-    }
+// The fields a type's checksum covers; empty for a type without checksums.
+std::span<const vqxdb_checksum_field_t> covered_fields(int type) {
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    return row ? row->checksum : std::span<const vqxdb_checksum_field_t>();
 }
 
-// Types whose records count only in the day of their first time (the readers also return the
-// records that merely overlap a day).
+// Types whose range readers also return the records that merely overlap a day: their records
+// count only in the day of their first time.
 bool span_type(int type) {
-    return type == 15 || type == 23 || type == 25;
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    return row && (row->read == VQXDB_RANGE_OVERLAP || row->read == VQXDB_RANGE_OVERLAP_OPEN);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -100,101 +83,11 @@ uint64_t text_term(const uint8_t *p, size_t width, int32_t time, unsigned positi
     return sum;
 }
 
-// The covered fields of a type: offset and width in the record; text or number.
-struct ck_field {
-    uint16_t offset;
-    uint16_t width;
-    bool text;
-};
-
-using N = ck_field;
-constexpr ck_field N4(uint16_t off) {
-    return {off, 4, false};
-}
-
-const std::vector<ck_field> *covered_fields(int type) {
-    static const std::vector<ck_field> f2 = {N4(0), N4(4)};
-    static const std::vector<ck_field> f8 = {N4(0),
-                                             N{4, 1, false},
-                                             N{5, 128, true},
-                                             N{133, 128, true},
-                                             N{261, 700, true},
-                                             N{961, 33, true},
-                                             N{994, 17, true},
-                                             N4(1011)};
-    static const std::vector<ck_field> f9 = {N4(0),  N4(4),           N4(8),
-                                             N4(12), N{16, 21, true}, N{37, 161, true}};
-    static const std::vector<ck_field> f10 = {
-        N4(0), N4(4), N4(8), N4(12), N{16, 81, true}, N{97, 81, true}, N{178, 257, true}};
-    static const std::vector<ck_field> f11 = {N4(0), N{4, 1, false}, N{5, 33, true},
-                                              N{38, 65, true}};
-    static const std::vector<ck_field> f13 = {N4(0), N{4, 33, true}, N{37, 65, true},
-                                              N{102, 257, true}};
-    static const std::vector<ck_field> f14 = {N4(0), N{4, 257, true}};
-    static const std::vector<ck_field> f15 = {N4(0),          N4(4),  N{8, 1, false},
-                                              N{9, 1, false}, N4(10), N{15, 80, true}};
-    static const std::vector<ck_field> f17 = {N4(0), N{4, 255, true}};
-    static const std::vector<ck_field> f18 = {N4(0),          N{116, 1, false}, N4(117),
-                                              N{4, 32, true}, N{36, 16, true},  N{52, 64, true}};
-    static const std::vector<ck_field> f22 = {N4(0), N{4, 21, true}, N{25, 21, true},
-                                              N{46, 161, true}, N{207, 80, true}};
-    static const std::vector<ck_field> f23 = {N4(6), N4(10), N4(0), N{4, 2, false}};
-    static const std::vector<ck_field> f24 = {N4(0), N4(4), N{8, 64, true}, N{72, 256, true}};
-    static const std::vector<ck_field> f25 = {N4(0), N4(4), N{8, 32, true}, N{40, 32, true}};
-    static const std::vector<ck_field> f26 = {N4(0), N{4, 80, true}, N{84, 255, true},
-                                              N{339, 260, true}};
-    static const std::vector<ck_field> f27 = {N4(68), N4(72),         N4(76),
-                                              N4(0),  N{4, 64, true}, N{80, 80, true}};
-    static const std::vector<ck_field> f29 = {N4(0),           N4(4),  N{8, 1, false}, N4(9),
-                                              N{13, 2, false}, N4(15), N{19, 1, false}};
-    static const std::vector<ck_field> f30 = {
-        N4(0), N4(4), N{8, 81, true}, N{89, 1, false}, N4(90), N{94, 2, false}, N4(96)};
-    switch (type) {
-    case 2:
-        return &f2;
-    case 8:
-        return &f8;
-    case 9:
-        return &f9;
-    case 10:
-        return &f10;
-    case 11:
-        return &f11;
-    case 13:
-        return &f13;
-    case 14:
-        return &f14;
-    case 15:
-        return &f15;
-    case 17:
-        return &f17;
-    case 18:
-        return &f18;
-    case 22:
-        return &f22;
-    case 23:
-        return &f23;
-    case 24:
-        return &f24;
-    case 25:
-        return &f25;
-    case 26:
-        return &f26;
-    case 27:
-        return &f27;
-    case 29:
-        return &f29;
-    case 30:
-        return &f30;
-    default:
-        return nullptr;
-    }
-}
-
-uint64_t record_term(const std::vector<ck_field> &fields, const uint8_t *r, int32_t time) {
+uint64_t record_term(std::span<const vqxdb_checksum_field_t> fields, const uint8_t *r,
+                     int32_t time) {
     uint64_t sum = 0;
     for (size_t i = 0; i < fields.size(); i++) {
-        const ck_field &f = fields[i];
+        const vqxdb_checksum_field_t &f = fields[i];
         unsigned pos = static_cast<unsigned>(i);
         if (f.text) {
             sum += text_term(r + f.offset, f.width, time, pos);
@@ -327,13 +220,13 @@ int finish_days(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr,
 // ---------------------------------------------------------------------------------------------
 
 bool vqxdb_fdb_checksum_applies(vqxdb_fdb_t *c, int type) {
-    return c && c->db && c->db->checksums && c->version > 13 && covered_type(type);
+    return c && c->db && c->db->checksums && c->version > 13 && !covered_fields(type).empty();
 }
 
 int vqxdb_fdb_checksum_table_ensure(vqxdb_fdb_t *c) {
-    if (entry_find(c, kChecksumTable, 21)) return 0;
+    if (entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM)) return 0;
     vqxdb_table_t *t = nullptr;
-    return table_create(c, &t, 21, kChecksumTable, nullptr);
+    return table_create(c, &t, VQXDB_TYPE_CHECKSUM, kChecksumTable, nullptr);
 }
 
 int vqxdb_fdb_checksum_day_compute(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t time, uint64_t *value,
@@ -343,11 +236,12 @@ int vqxdb_fdb_checksum_day_compute(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t tim
     if (!t || !vqxdb_fdb_checksum_applies(c, t->type)) return 0;
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e) return 0;
-    const std::vector<ck_field> *fields = covered_fields(t->type);
-    if (!fields) return VQXDB_FDB_E_REFUSED;
+    std::span<const vqxdb_checksum_field_t> fields = covered_fields(t->type);
+    if (fields.empty()) return VQXDB_FDB_E_REFUSED;
     vqxdb_fdb_table_state_t *s = table_state(t);
     int32_t d = day_of(time), end = day_end(d);
-    bool running = s->sum_valid && s->sum_day == d && !span_type(t->type) && t->type != 27;
+    bool running =
+        s->sum_valid && s->sum_day == d && !vqxdb_type_has(t->type, VQXDB_TYPE_F_NO_RUNNING_SUM);
     uint64_t sum;
     int32_t newest = 0, from = d;
     bool read = true;
@@ -383,11 +277,11 @@ int vqxdb_fdb_checksum_day_compute(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t tim
     for (list_node_t *n = list_first(&records); n; n = list_node_next(&records, n)) {
         const uint8_t *r = static_cast<const uint8_t *>(list_node_data(&records, n));
         int32_t first, last;
-        vqxdb_fdb_record_times(t->type, r, &first, &last);
+        vqxdb_record_times(t->type, r, &first, &last);
         if (first > newest) newest = first;
         if (span_type(t->type) && (first < d || first > end)) continue;
         *has_data = 1;
-        sum += record_term(*fields, r, first);
+        sum += record_term(fields, r, first);
     }
     list_destroy(&records);
     *value = sum;
@@ -402,15 +296,16 @@ int vqxdb_fdb_checksum_day_compute(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t tim
 int vqxdb_fdb_checksum_day_store(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t day, uint32_t low,
                                  uint32_t high, isc_tr_handle *tr) {
     if (!t || day % kDay != 0) return VQXDB_FDB_E_REFUSED;
-    vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, 21);
+    vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
     if (!ck) return VQXDB_FDB_E_REFUSED;
+    // The sum's low half lies at offset 4 (its column checksum_hi), the high half at 8.
     uint8_t rec[16];
-    uint32_t id = static_cast<uint32_t>(table_id(c, t));
-    memcpy(rec, &id, 4);
-    memcpy(rec + 4, &low, 4);
-    memcpy(rec + 8, &high, 4);
-    memcpy(rec + 12, &day, 4);
-    return append_data(c, ck, rec, tr, nullptr, false);
+    int rc = vqxdb_record_encode(VQXDB_TYPE_CHECKSUM, rec, sizeof rec,
+                                 {{"id", static_cast<uint32_t>(table_id(c, t))},
+                                  {"checksum_hi", low},
+                                  {"checksum_lo", high},
+                                  {"time_from", day}});
+    return rc != 0 ? rc : append_data(c, ck, rec, tr, nullptr, false);
 }
 
 int vqxdb_fdb_checksum_range_store(vqxdb_fdb_t *c, const char *name, int type, int32_t from,
@@ -492,7 +387,7 @@ int vqxdb_fdb_checksum_day_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, in
                                   isc_tr_handle *tr) {
     if (!tr || !e || !vqxdb_fdb_checksum_applies(c, e->type)) return 0;
     running_clear(descriptor_of(c, e));
-    vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, 21);
+    vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
     if (!ck) return VQXDB_FDB_E_REFUSED;
     int32_t d = day_of(time);
     return exec(c, tr,
@@ -506,7 +401,7 @@ int vqxdb_fdb_checksum_range_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, 
                                     int32_t to, isc_tr_handle *tr) {
     if (!tr || !e || !vqxdb_fdb_checksum_applies(c, e->type)) return 0;
     running_clear(descriptor_of(c, e));
-    vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, 21);
+    vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
     if (!ck) return VQXDB_FDB_E_REFUSED;
     if (from < 0) from = 0;
     int64_t first = from % kDay == 0 ? from : static_cast<int64_t>(day_of(from)) + kDay;
@@ -538,7 +433,7 @@ int vqxdb_fdb_table_get_data_checksum(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t 
     std::vector<stored_row> rows;
     rc = vqxdb_fdb_checksum_days_with_data(c, t, from, to, &data, tx.tr);
     if (rc == 0) {
-        vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, 21);
+        vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
         if (!ck) {
             SYS_LOG_TRACE(0, kCkTag, "checksum table is missing");
             rc = VQXDB_FDB_E_REFUSED;
@@ -671,7 +566,7 @@ int vqxdb_fdb_checksum_list_span(vqxdb_fdb_t *, int type, list_t *records, int32
     for (list_node_t *n = records ? list_first(records) : nullptr; n;
          n = list_node_next(records, n)) {
         int32_t f, l;
-        vqxdb_fdb_record_times(type, list_node_data(records, n), &f, &l);
+        vqxdb_record_times(type, list_node_data(records, n), &f, &l);
         if (l == 0) l = f;
         if (!any || f < *first) *first = f;
         if (!any || l > *last) *last = l;
@@ -708,12 +603,12 @@ int vqxdb_fdb_checksum_change_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, 
     change->n = 0;
     if (!record) return 0;
     int32_t first, last;
-    vqxdb_fdb_record_times(e->type, record, &first, &last);
+    vqxdb_record_times(e->type, record, &first, &last);
     int rc = 0;
     if (bookkeeping && vqxdb_fdb_checksum_applies(c, e->type)) {
         rc = announce_into(c, e, first, tr, checksum_flag, change);
         if (rc == 0 && last != first && last != 0 &&
-            (end_day || !(span_type(e->type) || e->type == 30)))
+            (end_day || !vqxdb_type_has(e->type, VQXDB_TYPE_F_FIRST_DAY)))
             rc = announce_into(c, e, last, tr, checksum_flag, change);
     }
     // After the announcements, which compute their days afresh: the running sum must not
@@ -750,22 +645,22 @@ int vqxdb_fdb_checksum_spans_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
                                    int32_t to, isc_tr_handle *tr, vqxdb_fdb_checksum_days_t *days) {
     days->time.clear();
     days->was_valid.clear();
-    if ((e->type != 23 && e->type != 30) || !vqxdb_fdb_checksum_applies(c, e->type) ||
-        (from <= 0 && to == INT32_MAX))
+    if (!vqxdb_type_has(e->type, VQXDB_TYPE_F_DELETE_SPANS) ||
+        !vqxdb_fdb_checksum_applies(c, e->type) || (from <= 0 && to == INT32_MAX))
         return 0;
     list_t records;
     list_init(&records, true);
-    // Info packs go by their end, which may be 0 (still open) whatever their start: all packs
-    // from `from` on are read, and those ending or beginning in the range taken.
-    int rc = read_records(c, e, from, e->type == 23 ? INT32_MAX : to, &records, tr);
+    // Records deleted by their end (info packs), which may be 0 (still open) whatever their
+    // start: all records from `from` on are read, and those ending or beginning in the range
+    // taken.
+    bool by_end = vqxdb_type_row(e->type)->range_delete == VQXDB_RANGE_BY_END;
+    int rc = read_records(c, e, from, by_end ? INT32_MAX : to, &records, tr);
     std::vector<int32_t> seen;
     for (list_node_t *n = list_first(&records); rc == 0 && n; n = list_node_next(&records, n)) {
         int32_t first, last;
-        vqxdb_fdb_record_times(e->type, list_node_data(&records, n), &first, &last);
-        if (e->type == 23 && !(last >= from && last <= to) && !(first >= from && first <= to))
-            continue;
-        if (first < 1 || std::find(seen.begin(), seen.end(), day_of(first)) != seen.end())
-            continue;
+        vqxdb_record_times(e->type, list_node_data(&records, n), &first, &last);
+        if (by_end && !(last >= from && last <= to) && !(first >= from && first <= to)) continue;
+        if (first < 1 || std::find(seen.begin(), seen.end(), day_of(first)) != seen.end()) continue;
         seen.push_back(day_of(first));
         uint8_t applies = 0, was_valid = 0;
         rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), first, &applies,
@@ -846,11 +741,12 @@ int vqxdb_fdb_checksum_read_verify(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t fro
     if (!days || !t || !vqxdb_fdb_checksum_applies(c, t->type)) return 0;
     // A measurement read that starts after the newest record reads nothing and checks nothing.
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
-    if (t->type == 2 && e && e->t_max > 0 && from > e->t_max) return 0;
+    if (t->type == VQXDB_TYPE_DATA && e && e->t_max > 0 && from > e->t_max) return 0;
     return vqxdb_fdb_table_get_data_checksum(c, t, from < 0 ? 0 : from, to <= 0 ? INT32_MAX : to,
                                              days, tr);
 }
 
 bool vqxdb_fdb_checksum_rename_allowed(vqxdb_fdb_t *c, int type) {
-    return !vqxdb_fdb_checksum_applies(c, type) || entry_find(c, kChecksumTable, 21);
+    return !vqxdb_fdb_checksum_applies(c, type) ||
+           entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM);
 }

@@ -1,6 +1,7 @@
 // Internals of the Firebird backend shared by its source files: the table entries, the
-// statement helpers and the catalogue, writer and reader routines of fdb_backend.cpp. Every
-// function here runs with the context's recursive lock held.
+// statement helpers, and the routines and operations of fdb_catalogue.cpp, fdb_write.cpp,
+// fdb_read.cpp, fdb_delete.cpp and fdb_open.cpp (which holds the operations row). Every function
+// here runs with the context's recursive lock held.
 #pragma once
 
 #include <cstdarg>
@@ -87,7 +88,12 @@ inline vqxdb_fdb_t *ctx(vqxdb_t *db) {
 
 // Types without a time range in the catalogue.
 inline bool untimed_type(int type) {
-    return type == 7 || type == 12 || type == 16 || type == 20 || type == 21 || type == 28;
+    return vqxdb_type_has(type, VQXDB_TYPE_F_UNTIMED);
+}
+
+// The database's own key table "info" stays whatever its type's row says of key tables.
+inline bool info_table(const vqxdb_fdb_table_entry_t &e) {
+    return e.type == VQXDB_TYPE_INFO && e.name == VQXDB_INFO_TABLE;
 }
 
 inline void note_change(vqxdb_fdb_t *c) {
@@ -198,12 +204,12 @@ inline vqxdb_fdb_table_entry_t *entry_find(vqxdb_fdb_t *c, const char *name, int
 }
 
 inline std::string sql_table_name(const vqxdb_fdb_table_entry_t &e) {
-    if (e.type == 7 || e.type == 12) return e.name;
+    if (vqxdb_type_has(e.type, VQXDB_TYPE_F_NAMED)) return e.name;
     return "table" + std::to_string(static_cast<uint32_t>(e.id));
 }
 
-// --- fdb_backend.cpp ---
-// Catalogue "tables" and the front end's table list.
+// --- fdb_catalogue.cpp: the catalogue "tables", the front end's table list, table management,
+// the info table and the version ---
 int catalogue_load(vqxdb_fdb_t *c, bool initial, isc_tr_handle *caller);
 void fill_descriptor(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t &e);
 int table_list_sync(vqxdb_fdb_t *c);
@@ -216,26 +222,27 @@ const char *time_column(int type);
 // Recounts rec_count, t_min and t_max of a table from its SQL table and stores them.
 int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *caller);
 int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name, const char *info);
-int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
-                         bool reload, isc_tr_handle *caller);
-
-// Info table and version.
 int info_get_ctx(vqxdb_fdb_t *c, const char *table, const char *key, char **out);
 int info_set(vqxdb_fdb_t *c, const char *table, const char *key, const char *value);
 int version_set(vqxdb_fdb_t *c, int version);
 int checksum_setting_load(vqxdb_fdb_t *c, const vqxdb_open_options_t *options, bool store);
+// Operations.
+int fdb_get_change_time(vqxdb_t *db, int32_t *out);
+int fdb_time_min(vqxdb_t *db, vqxdb_table_t *t, int32_t *out);
+int fdb_time_max(vqxdb_t *db, vqxdb_table_t *t, int32_t *out);
+int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name, const char *info,
+                   int record_size);
+int fdb_set_name(vqxdb_t *db, vqxdb_table_t *t, const char *name);
+int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info);
+int fdb_info_get(vqxdb_t *db, const char *table, const char *key, char **out);
 
-// Record writing and reading.
+// --- fdb_write.cpp: record writing ---
 int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
                 isc_tr_handle *caller, uint8_t *not_new, bool keep_info,
                 bool *needs_recount = nullptr);
+// Replaces the stored row of a type that replaces on a duplicate (VQXDB_TYPE_F_REPLACES).
 int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
                         isc_tr_handle *caller);
-int delete_note_entities(vqxdb_fdb_t *c, const char *name, int32_t note_id, isc_tr_handle *tr);
-int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
-                 isc_tr_handle *tr);
-int bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_fdb_type_t *td, const char *info,
-                const uint8_t *r);
 int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
                          isc_tr_handle *tr, uint32_t *n, bool *recount);
 // Writes a list in the caller's transaction: through one prepared statement where the type has
@@ -245,12 +252,38 @@ int append_list(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records, isc
                 uint32_t *n, bool *recount);
 int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only = nullptr,
                         isc_tr_handle *caller = nullptr);
-std::string record_text(const uint8_t *r, size_t off, size_t width);
-int32_t record_i32(const uint8_t *r, size_t off);
 // Runs one statement that changes the record (delete or update) in its own transaction, with
 // the checksums of the record's days and the table's counters kept.
 int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
                        bool next_update_id, const void *record);
+// Operations.
+int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t *flag);
+int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
+                          list_t *checksums);
+int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record);
+
+// --- fdb_read.cpp: record reading ---
+int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,
+                 isc_tr_handle *tr);
+// Operations.
+int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list_t *out,
+                   list_t *checksums);
+int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uint32_t *out);
+int fdb_first_time_from(vqxdb_t *db, vqxdb_table_t *t, int32_t time, int32_t *out);
+int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *out);
+
+// --- fdb_delete.cpp: deleting tables, ranges and records ---
+int table_delete_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to,
+                         bool reload, isc_tr_handle *caller);
+int delete_note_entities(vqxdb_fdb_t *c, const char *name, int32_t note_id, isc_tr_handle *tr);
+// Operations.
+int fdb_table_delete(vqxdb_t *db, vqxdb_table_t *t);
+int fdb_delete_empty_tables(vqxdb_t *db);
+int fdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to);
+int fdb_delete_range(vqxdb_t *db, int32_t from, int32_t to, void *data);
+int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record);
+
+// --- fdb_open.cpp: open, attach, close, copy and check; the operations row ---
 void fdb_close(vqxdb_t *db);
 
 } // namespace vqx::fdb

@@ -23,18 +23,6 @@ namespace {
 
 using entry_key = std::pair<uint8_t, std::string>;
 
-// Each step holds the backend's lock for its whole run; the open holds it as well (recursive).
-class step_lock {
-  public:
-    explicit step_lock(vqxdb_fdb_t *c) : c_(c) { sys_mutex_lock(&c_->lock); }
-    ~step_lock() { sys_mutex_unlock(&c_->lock); }
-    step_lock(const step_lock &) = delete;
-    step_lock &operator=(const step_lock &) = delete;
-
-  private:
-    vqxdb_fdb_t *c_;
-};
-
 // The entries in catalogue order (type, then name), taken before a walk that may reload them.
 std::vector<entry_key> walk_keys(vqxdb_fdb_t *c) {
     std::vector<entry_key> keys;
@@ -50,7 +38,7 @@ vqxdb_fdb_table_entry_t *entry_at(vqxdb_fdb_t *c, const entry_key &k) {
 
 // Types whose catalogue rows carry no time range nor record count worth recounting.
 bool uncounted_type(int type) {
-    return type == 7 || type == 12 || type == 16 || type == 20 || type == 21;
+    return vqxdb_type_is_key(type);
 }
 
 uint32_t id_of(const vqxdb_fdb_table_entry_t *e) {
@@ -118,7 +106,7 @@ int walk_entries(vqxdb_fdb_t *c, const std::vector<entry_key> &keys, bool with_p
 // without a name is not traced).
 class step {
   public:
-    step(vqxdb_fdb_t *c, const char *name) : c_(c), lock_(c), name_(name) {
+    step(vqxdb_fdb_t *c, const char *name) : c_(c), lock_(&c->lock), name_(name) {
         if (name_) SYS_LOG_TRACE(0, kTag, "%s", name_);
     }
 
@@ -151,7 +139,7 @@ class step {
 
   private:
     vqxdb_fdb_t *c_;
-    step_lock lock_;
+    sys::mutex_guard lock_; // the open holds the backend's lock as well (recursive)
     const char *name_;
 };
 
@@ -361,7 +349,7 @@ int vqxdb_fdb_update_version3(vqxdb_fdb_t *c) {
 int vqxdb_fdb_update_version4(vqxdb_fdb_t *c) {
     step s(c, "update_version4");
     return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type != 2 || info_letter(e) != 'x') return 0;
+        if (e->type != VQXDB_TYPE_DATA || info_letter(e) != 'x') return 0;
         if (format_field(e->info).find('.') != std::string::npos) return 0;
         return exec(c, tr,
                     sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER v TYPE INTEGER;", id_of(e)));
@@ -372,7 +360,9 @@ int vqxdb_fdb_update_version5(vqxdb_fdb_t *c) {
     step s(c, "update_version5");
     return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
         int type = e->type;
-        if (type != 8 && type != 9 && type != 10 && type != 11 && type != 22) return 0;
+        if (type != VQXDB_TYPE_ALARM && type != VQXDB_TYPE_SMS && type != VQXDB_TYPE_EMAIL &&
+            type != VQXDB_TYPE_LOGIN && type != VQXDB_TYPE_SMS_IN)
+            return 0;
         std::string name;
         int rc =
             select_rows(c, tr,
@@ -405,7 +395,7 @@ int vqxdb_fdb_update_version5(vqxdb_fdb_t *c) {
 int vqxdb_fdb_update_version6(vqxdb_fdb_t *c) {
     step s(c, "update_version6");
     return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type != 2 || info_letter(e) != 't') return 0;
+        if (e->type != VQXDB_TYPE_DATA || info_letter(e) != 't') return 0;
         uint32_t n = id_of(e);
         int rc;
         if ((rc = exec(
@@ -415,8 +405,8 @@ int vqxdb_fdb_update_version6(vqxdb_fdb_t *c) {
                        sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ALTER text TYPE VARCHAR(%d);",
                             n, 255))) != 0 ||
             (rc = exec(c, tr,
-                       sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET type=%d WHERE id=%u;", 17, n))) !=
-                0)
+                       sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET type=%d WHERE id=%u;",
+                            VQXDB_TYPE_TEXT, n))) != 0)
             return rc;
         return 0;
     });
@@ -427,7 +417,7 @@ int vqxdb_fdb_update_version7(vqxdb_fdb_t *c) {
     step s(c, "update_version7");
     int rc = reload_and_sync(c, nullptr);
     if (rc != 0) return rc;
-    vqxdb_fdb_table_entry_t *e = entry_find(c, "calibration", 18);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, "calibration", VQXDB_TYPE_CALIBRATION);
     if (!e) return 0;
     list_t records;
     list_init(&records, true);
@@ -452,7 +442,7 @@ int vqxdb_fdb_update_version7(vqxdb_fdb_t *c) {
 int vqxdb_fdb_update_version8(vqxdb_fdb_t *c) {
     step s(c, "update_version8");
     return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type != 16) return 0;
+        if (e->type != VQXDB_TYPE_KEY_DATA_MULTI) return 0;
         std::vector<std::vector<uint8_t>> pairs;
         int rc = select_rows(
             c, tr,
@@ -498,7 +488,7 @@ int add_columns(const step &s, vqxdb_fdb_t *c, Pick pick, Add add, Fill fill) {
 int vqxdb_fdb_update_version10(vqxdb_fdb_t *c) {
     step s(c, "update_version10");
     return add_columns(
-        s, c, [](int type) { return type == 9 || type == 10; },
+        s, c, [](int type) { return type == VQXDB_TYPE_SMS || type == VQXDB_TYPE_EMAIL; },
         [](uint32_t n) {
             return sqlf(VQXDB_FDB_SQL_MAX,
                         "ALTER TABLE table%u ADD t_sent TIMESTAMP, ADD device_id INTEGER;", n);
@@ -559,7 +549,7 @@ int vqxdb_fdb_update_version11(vqxdb_fdb_t *c) {
     if (rc != 0) return rc;
     // Every slice is written in a transaction of its own.
     return walk_entries(c, walk_keys(c), true, [&](vqxdb_fdb_table_entry_t *e) {
-        if (e->type != 2) return kPassOver;
+        if (e->type != VQXDB_TYPE_DATA) return kPassOver;
         char letter = info_letter(e);
         if (letter != 'b' && letter != 'c' && letter != 'w' && letter != 'x') return kPassOver;
         if (!descriptor_of(c, e)) return kPassOver;
@@ -605,18 +595,18 @@ int vqxdb_fdb_update_version13(vqxdb_fdb_t *c) {
     return s.walk(kProgress | kTraceOutcome, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
         uint32_t n = id_of(e);
         switch (e->type) {
-        case 8:
-        case 9:
-        case 10:
-        case 13:
-        case 14:
-        case 17:
-        case 18:
-        case 22:
-        case 24:
+        case VQXDB_TYPE_ALARM:
+        case VQXDB_TYPE_SMS:
+        case VQXDB_TYPE_EMAIL:
+        case VQXDB_TYPE_USER_EVENT:
+        case VQXDB_TYPE_SITE_EVENT:
+        case VQXDB_TYPE_TEXT:
+        case VQXDB_TYPE_CALIBRATION:
+        case VQXDB_TYPE_SMS_IN:
+        case VQXDB_TYPE_PACK:
             return exec(c, tr,
                         sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n));
-        case 25:
+        case VQXDB_TYPE_SN_LOCK:
             return exec(c, tr,
                         sqlf(VQXDB_FDB_SQL_MAX,
                              "CREATE INDEX ix_table_start_end%u ON table%u (time_start, time_end);",
@@ -651,7 +641,7 @@ int vqxdb_fdb_update_version14(vqxdb_fdb_t *c) {
 int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
     step s(c, "update_version15");
     int rc = s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type == 8)
+        if (e->type == VQXDB_TYPE_ALARM)
             exec_tolerated(c, tr,
                            sqlf(VQXDB_FDB_SQL_MAX,
                                 "ALTER TABLE table%u ADD status SMALLINT, ADD name VARCHAR(128), "
@@ -663,7 +653,7 @@ int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
     if (rc != 0) return rc;
     const std::string from = time_text(0), to = time_text(INT32_MAX);
     return s.walk(kProgress | kNoReload, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type != 8) return kPassOver;
+        if (e->type != VQXDB_TYPE_ALARM) return kPassOver;
         std::vector<alarm_row> rows;
         int rc = select_rows(
             c, tr,
@@ -724,13 +714,13 @@ int vqxdb_fdb_update_version16(vqxdb_fdb_t *c) {
     return s.walk(kProgress, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
         uint32_t n = id_of(e);
         std::vector<std::string> sql;
-        if (e->type == 11)
+        if (e->type == VQXDB_TYPE_LOGIN)
             sql.push_back(
                 sqlf(VQXDB_FDB_SQL_MAX, "CREATE INDEX ix_table_t%u ON table%u (t);", n, n));
-        else if (e->type == 13)
+        else if (e->type == VQXDB_TYPE_USER_EVENT)
             sql.push_back(sqlf(VQXDB_FDB_SQL_MAX,
                                "CREATE INDEX ix_table_t_subject%u ON table%u (t, subject);", n, n));
-        else if (e->type == 16) {
+        else if (e->type == VQXDB_TYPE_KEY_DATA_MULTI) {
             sql.push_back(sqlf(VQXDB_FDB_SQL_MAX,
                                "CREATE INDEX ix_table_key_col_data_col%u ON table%u (key_col, "
                                "data_col);",
@@ -749,7 +739,7 @@ int vqxdb_fdb_update_version16(vqxdb_fdb_t *c) {
 int vqxdb_fdb_update_version17(vqxdb_fdb_t *c) {
     step s(c, "update_version17");
     return s.walk(0, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type == 8)
+        if (e->type == VQXDB_TYPE_ALARM)
             exec_tolerated(c, tr,
                            sqlf(VQXDB_FDB_SQL_MAX,
                                 "ALTER TABLE table%u ALTER description TYPE VARCHAR(700);",
@@ -761,7 +751,7 @@ int vqxdb_fdb_update_version17(vqxdb_fdb_t *c) {
 int vqxdb_fdb_update_version18(vqxdb_fdb_t *c) {
     step s(c, "update_version18");
     return add_columns(
-        s, c, [](int type) { return type == 8; },
+        s, c, [](int type) { return type == VQXDB_TYPE_ALARM; },
         [](uint32_t n) {
             return sqlf(VQXDB_FDB_SQL_MAX, "ALTER TABLE table%u ADD alarm_active_id INTEGER;", n);
         },
@@ -836,7 +826,7 @@ int vqxdb_fdb_update_version(vqxdb_fdb_t *c, const vqxdb_open_options_t *options
         vqxdb_fdb_mark_broken(c);
         return VQXDB_FDB_E_BROKEN;
     }
-    step_lock lock(c);
+    sys::mutex_guard lock(&c->lock);
     db->update_pending = 1;
     db->update_state = 0;
     int rc = 0;

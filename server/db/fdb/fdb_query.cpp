@@ -15,6 +15,7 @@
 #include "common/sys/time.h"
 #include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_internal.h"
+#include "db/record.h"
 #include "db/tablelist.h"
 
 using namespace vqx::fdb;
@@ -59,6 +60,10 @@ int append_copy(list_t *out, const void *rec, size_t size) {
 std::string field_text(const uint8_t *r, size_t off, size_t width) {
     const char *p = reinterpret_cast<const char *>(r + off);
     return std::string(p, strnlen(p, width - 1));
+}
+
+std::string field_text(const uint8_t *r, const vqxdb_field_t *f) {
+    return field_text(r, f->offset, f->width);
 }
 
 // Runs body(tr) in the caller's transaction or one of its own, for a query that answers the
@@ -132,6 +137,11 @@ const std::initializer_list<vqxdb_fdb_column_t> kNoteColumns = {
     {VQXDB_FDB_LONG, 0},      {VQXDB_FDB_TIMESTAMP, 0}, {VQXDB_FDB_TIMESTAMP, 0},
     {VQXDB_FDB_TIMESTAMP, 0}, {VQXDB_FDB_VARYING, 64},  {VQXDB_FDB_VARYING, 80}};
 
+// A field of the serial-number lock record.
+const vqxdb_field_t *lock_field(const char *column) {
+    return vqxdb_type_field(vqxdb_type_row(VQXDB_TYPE_SN_LOCK), column);
+}
+
 // A serial-number lock: the device (type and serial number) that was the source of a table's
 // data from start to end. An end of 0 is open and counts as the latest time.
 struct sn_lock {
@@ -142,18 +152,18 @@ struct sn_lock {
     static sn_lock decode(const void *record) {
         const uint8_t *r = static_cast<const uint8_t *>(record);
         sn_lock l;
-        memcpy(&l.start, r, 4);
-        memcpy(&l.end, r + 4, 4);
-        l.type = field_text(r, 8, 32);
-        l.sn = field_text(r, 40, 32);
+        l.start = static_cast<int32_t>(vqxdb_field_get(lock_field("time_start"), r));
+        l.end = static_cast<int32_t>(vqxdb_field_get(lock_field("time_end"), r));
+        l.type = field_text(r, lock_field("device_type"));
+        l.sn = field_text(r, lock_field("device_sn"));
         return l;
     }
     void encode(uint8_t *r) const {
-        memset(r, 0, VQXDB_FDB_SN_LOCK_SIZE);
-        memcpy(r, &start, 4);
-        memcpy(r + 4, &end, 4);
-        memcpy(r + 8, type.data(), std::min<size_t>(type.size(), 31));
-        memcpy(r + 40, sn.data(), std::min<size_t>(sn.size(), 31));
+        vqxdb_record_encode(VQXDB_TYPE_SN_LOCK, r, VQXDB_FDB_SN_LOCK_SIZE,
+                            {{"time_start", start},
+                             {"time_end", end},
+                             {"device_type", type.c_str()},
+                             {"device_sn", sn.c_str()}});
     }
     int32_t last() const { return end == 0 ? INT32_MAX : end; }
     bool same_device(const sn_lock &o) const { return type == o.type && sn == o.sn; }
@@ -298,8 +308,9 @@ int vqxdb_fdb_table_get_info_pack_filtered(vqxdb_t *db, vqxdb_table_t *table, ui
             int rc = vqxdb_fdb_pack_filter_select(c, packs, from, to, f, &rows);
             std::set<int32_t> ids;
             for (list_node_t *r = list_first(&rows); r; r = list_node_next(&rows, r)) {
-                int32_t pack_id;
-                memcpy(&pack_id, static_cast<const uint8_t *>(list_node_data(&rows, r)) + 4, 4);
+                int32_t pack_id = static_cast<int32_t>(
+                    vqxdb_field_get(vqxdb_type_field(vqxdb_type_row(VQXDB_TYPE_PACK), "pack_id"),
+                                    list_node_data(&rows, r)));
                 if (first && ids.count(pack_id) == 0) candidates.push_back(pack_id);
                 ids.insert(pack_id);
             }

@@ -103,10 +103,10 @@ bytes note(int32_t id, const std::string &name, int32_t t, int32_t from, int32_t
     return r;
 }
 
-bytes sample_record(const vqxdb_fdb_type_t &td, int seed, int32_t base) {
+bytes sample_record(const vqxdb_type_row_t &td, int seed, int32_t base) {
     bytes r(static_cast<size_t>(td.record_size), 0);
     int k = 0;
-    for (const vqxdb_fdb_field_t &f : td.fields) {
+    for (const vqxdb_field_t &f : td.fields) {
         k++;
         uint8_t *p = r.data() + f.offset;
         switch (f.kind) {

@@ -56,7 +56,7 @@ bytes note(int32_t id, const std::string &name, int32_t t, int32_t from, int32_t
 
 // A record of the type with every field set to a value of its own; texts carry a quote. Its
 // times lie from `base` + 1000 * `seed` on, within the hour.
-bytes sample_record(const vqxdb_fdb_type_t &td, int seed, int32_t base);
+bytes sample_record(const vqxdb_type_row_t &td, int seed, int32_t base);
 
 // Fills an empty owning list with copies of the records.
 void fill_list(list_t *l, const std::vector<bytes> &recs);

@@ -278,7 +278,7 @@ TEST_F(FdbFile, EveryTypeIsCreatedWrittenSinglyAndAsListAndReadBack) {
     for (int type : {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                      20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30}) {
         SCOPED_TRACE(type);
-        const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+        const vqxdb_type_row_t *td = vqxdb_fdb_type_find(type);
         ASSERT_NE(td, nullptr);
         std::string name = "tab_" + std::to_string(type);
         vqxdb_table_t *t = nullptr;
@@ -298,7 +298,7 @@ TEST_F(FdbFile, EveryTypeIsCreatedWrittenSinglyAndAsListAndReadBack) {
         for (const bytes &r : rows)
             if (memcmp(r.data(), one.data(), 4) == 0) got = r.data();
         ASSERT_NE(got, nullptr);
-        for (const vqxdb_fdb_field_t &f : td->fields)
+        for (const vqxdb_field_t &f : td->fields)
             EXPECT_EQ(memcmp(got + f.offset, one.data() + f.offset, std::min<int>(f.width, 4)), 0)
                 << f.column;
         if (type != 7 && type != 16 && type != 20 && type != 21) {

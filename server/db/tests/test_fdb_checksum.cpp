@@ -147,7 +147,7 @@ TEST_F(FdbChecksum, CoveredTypesNeedTheSettingAndASchemaAbove13) {
 TEST_F(FdbChecksum, EveryCoveredTypeGetsItsDayRowAndVerifiesClean) {
     ASSERT_EQ(open(0, 1), 0);
     for (int type : {2, 8, 9, 10, 11, 13, 14, 15, 17, 18, 22, 23, 24, 25, 26, 27, 29, 30}) {
-        const vqxdb_fdb_type_t *td = vqxdb_fdb_type_find(type);
+        const vqxdb_type_row_t *td = vqxdb_fdb_type_find(type);
         ASSERT_NE(td, nullptr) << type;
         std::string name = "t" + std::to_string(type);
         vqxdb_table_t *t = table(type, name.c_str());

@@ -1,0 +1,481 @@
+// Record writing of the Firebird backend: single records with their duplicates, lists through
+// one prepared statement, updates of given records, and the closing of open alarm periods; each
+// with the checksums of the days it changes and the table's counters kept.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "db/fdb/fdb_internal.h"
+#include "db/fdb/fdb_checksum.h"
+#include "db/fdb/fdb_query.h"
+#include "db/infostr.h"
+#include "db/record.h"
+#include "db/tablelist.h"
+
+using namespace vqx::fdb;
+
+namespace vqx::fdb {
+
+namespace {
+
+// Bytes of the value cell a type 2 record carries by its info letter (the record may end after
+// them); 0 for a letter without a cell.
+size_t value_cell_size(const std::string &info) {
+    int size = vqxdb_value_size(info.c_str());
+    return size < 0 ? 0 : static_cast<size_t>(size);
+}
+
+// The cached newest measurement before a write: it holds the record when the record is newer
+// than the table's newest time, else nothing.
+void newest_refresh(vqxdb_fdb_t *c, vqxdb_table_t *t, const vqxdb_fdb_table_entry_t *e,
+                    const uint8_t *r) {
+    vqxdb_fdb_table_state_t *s = table_state(t);
+    if (!s) return;
+    int32_t time = vqxdb_record_time(r);
+    // In cache mode the newest time does not follow the writes, so it cannot bound the record.
+    if (!vqxdb_fdb_cache_mode(c) && e->t_max > 0 && time > e->t_max) {
+        memset(s->newest_record, 0, sizeof s->newest_record);
+        memcpy(s->newest_record, r, 4 + value_cell_size(e->info));
+        s->newest_previous = e->t_max;
+        s->newest_time = time;
+        s->newest_size = sizeof s->newest_record;
+        s->newest_valid = 1;
+    } else {
+        newest_invalidate(t);
+    }
+}
+
+// The fields of an alarm period that tell whether a record continues the last period written
+// through this handle, from the type's layout.
+struct period_layout {
+    size_t status, cond, value, var_name, var_width;
+    period_layout() {
+        const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_ALARM_PERIOD);
+        const vqxdb_field_t *var = vqxdb_type_field(row, "var_name");
+        status = vqxdb_type_field(row, "status")->offset;
+        cond = vqxdb_type_field(row, "cond")->offset;
+        value = vqxdb_type_field(row, "v")->offset;
+        var_name = var->offset;
+        var_width = var->width;
+    }
+};
+
+const period_layout &period() {
+    static const period_layout layout;
+    return layout;
+}
+
+// t_min and t_max after a record spanning [first, last] was stored; a last time of 1 is the
+// open alarm period marker and always taken.
+void entry_extend(vqxdb_fdb_table_entry_t *e, int32_t first, int32_t last) {
+    if ((first > 0 && first < e->t_min) || e->t_min <= 0) e->t_min = first;
+    if (e->t_max < last || last == 1) e->t_max = last;
+}
+
+} // namespace
+
+// Replaces the stored row of a key type that a write met as a duplicate: the row with the
+// record's primary key gets the record's other columns.
+int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                        isc_tr_handle *caller) {
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    const vqxdb_type_row_t *row = vqxdb_type_row(e->type);
+    if (!row || !(row->flags & VQXDB_TYPE_F_REPLACES)) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    std::string sql;
+    int rc = vqxdb_fdb_replace_sql(e->type, sql_table_name(*e).c_str(), record, &sql);
+    if (rc != 0) return rc;
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    if ((rc = t.start(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    // An info pack or note may move to another day: the day of the stored row changes too.
+    // (The writer takes care of the record's own day.)
+    int32_t stored = 0;
+    uint8_t applies = 0, was_valid = 0;
+    bool by_id = e->type == VQXDB_TYPE_INFO_PACK || e->type == VQXDB_TYPE_NOTE;
+    if (by_id && vqxdb_fdb_checksum_applies(c, e->type)) {
+        uint8_t old[VQXDB_FDB_NOTE_SIZE] = {};
+        int32_t id = static_cast<int32_t>(vqx::get_le32(r));
+        rc = e->type == VQXDB_TYPE_INFO_PACK ? vqxdb_fdb_info_pack_by_id(c, e, id, t.tr, old)
+                                             : vqxdb_fdb_note_by_id(c, e, id, t.tr, old);
+        if (rc != 0) return rc;
+        size_t at = static_cast<size_t>(row->time_first);
+        stored = static_cast<int32_t>(vqx::get_le32(old + at));
+        int32_t now = static_cast<int32_t>(vqx::get_le32(r + at));
+        if (stored > 0 && stored / 86400 != now / 86400 &&
+            (rc = vqxdb_fdb_checksum_day_announce(c, e->type, e->name.c_str(), stored, &applies,
+                                                  &was_valid, t.tr)) != 0)
+            return rc;
+    }
+    newest_invalidate(descriptor_of(c, e));
+    if ((rc = exec(c, t.tr, sql)) != 0) return rc;
+    if (applies) {
+        if ((rc = vqxdb_fdb_checksum_day_delete(c, e, stored, t.tr)) != 0) return rc;
+        if ((rc = vqxdb_fdb_checksum_day_finish(c, e->name.c_str(), e->type, stored, t.tr,
+                                                was_valid)) != 0)
+            return rc;
+    }
+    rc = t.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
+                isc_tr_handle *caller, uint8_t *not_new, bool keep_info, bool *needs_recount) {
+    if (not_new) *not_new = 0;
+    if (!e) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    SYS_LOG_TRACE(0, kTag, "append_data: <%s>", e->name.c_str());
+    note_change(c);
+    if (e->type == VQXDB_TYPE_SN_LOCK) {
+        uint8_t covered = 0;
+        int crc = vqxdb_fdb_device_sn_lock_covered(c, e, record, caller, &covered);
+        if (crc != 0 || covered) return crc;
+    }
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    int32_t first = 0, last = 0;
+    vqxdb_record_times(e->type, record, &first, &last);
+    vqxdb_table_t *desc = descriptor_of(c, e);
+    if (first <= e->t_max) newest_invalidate(desc);
+    std::string sql;
+    std::string name = sql_table_name(*e);
+    int rc = vqxdb_fdb_write_sql(e->type, name.c_str(), e->info.c_str(), e->t_max, record, &sql);
+    if (rc != 0) {
+        if (rc == VQXDB_FDB_E_REFUSED && vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return rc;
+    }
+    if (e->type == VQXDB_TYPE_DATA) newest_refresh(c, desc, e, r);
+    // Until the write is done the record may not be answered from memory as the newest one.
+    struct newest_guard {
+        vqxdb_table_t *t;
+        ~newest_guard() {
+            if (t) newest_invalidate(t);
+        }
+    } newest{e->type == VQXDB_TYPE_DATA ? desc : nullptr};
+    ISC_STATUS_ARRAY st;
+    txn t(c, caller);
+    rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    bool continued = false;
+    if (e->type == VQXDB_TYPE_ALARM_PERIOD) {
+        // A record of the last period written (same start, value, variable and condition)
+        // continues it; a new period first ends the open one.
+        const period_layout &p = period();
+        size_t size = static_cast<size_t>(vqxdb_type_row(e->type)->record_size);
+        e->scratch.resize(size);
+        const uint8_t *last_period = e->scratch.data();
+        std::string v_new, v_last;
+        vqxdb_fdb_value_text(e->info.c_str(), r + p.value, &v_new);
+        vqxdb_fdb_value_text(e->info.c_str(), last_period + p.value, &v_last);
+        continued =
+            vqxdb_record_time(r) == vqxdb_record_time(last_period) && v_new == v_last &&
+            r[p.cond] == last_period[p.cond] &&
+            strncmp(reinterpret_cast<const char *>(r + p.var_name),
+                    reinterpret_cast<const char *>(last_period + p.var_name), p.var_width - 1) == 0;
+        if (continued) {
+            std::string end = time_text(last), start = time_text(first);
+            if (end.empty() || start.empty()) return SYS_ERROR_INVALID_PARAMETER;
+            sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                       "UPDATE table%u SET time_end='%s',v=%s,status=%u WHERE time_start='%s';",
+                       static_cast<uint32_t>(e->id), end.c_str(), v_new.c_str(), r[p.status],
+                       start.c_str());
+        } else if (last_period[p.status] == 1 &&
+                   (rc = close_alarm_periods(c, false, e, t.tr)) != 0) {
+            return rc;
+        }
+        memcpy(e->scratch.data(), r, size);
+        // An open period marks the table with the newest time 1 until the next recount.
+        if (r[p.status] == 1) last = 1;
+    }
+    if (first <= e->t_max) newest_invalidate(desc);
+    int32_t old_max = e->t_max;
+    vqxdb_fdb_checksum_change_t days;
+    if ((rc = vqxdb_fdb_checksum_change_begin(
+             c, e, record, t.tr, keep_info || e->type == VQXDB_TYPE_SN_LOCK, false, 1, &days)) != 0)
+        return rc;
+    if (last == 0) last = first;
+    rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
+    if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
+    bool duplicate = rc == VQXDB_FDB_E_REFUSED;
+    if (!vqxdb_fdb_cache_mode(c) && !untimed_type(e->type)) entry_extend(e, first, last);
+    if (duplicate) {
+        // A duplicate is never a failure: key types replace the stored row.
+        if (not_new) *not_new = 1;
+        if (vqxdb_type_has(e->type, VQXDB_TYPE_F_REPLACES)) {
+            if ((rc = update_on_duplicate(c, e, record, t.tr)) != 0) return rc;
+            if (vqxdb_fdb_cache_mode(c) && !untimed_type(e->type)) entry_extend(e, first, last);
+            // The replaced row may have moved the table's time range.
+            if (keep_info && !untimed_type(e->type) && (rc = table_set_info(c, e, t.tr)) != 0)
+                return rc;
+            if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
+        }
+        rc = t.commit(st);
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        newest.t = nullptr;
+        return vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller);
+    }
+    bool recount = false;
+    if (continued) {
+        if (not_new) *not_new = 1;
+        if (keep_info && (rc = table_set_info(c, e, t.tr)) != 0) return rc;
+    } else if (!untimed_type(e->type)) {
+        recount = !vqxdb_fdb_cache_mode(c) && last <= old_max;
+        if (recount && needs_recount) *needs_recount = true;
+        e->rec_count++;
+        if (keep_info) {
+            if (recount && (rc = table_next_update_id(c, e, t.tr)) != 0) return rc;
+            if ((rc = table_set_info(c, e, t.tr)) != 0) return rc;
+        }
+    }
+    if ((rc = vqxdb_fdb_checksum_change_end(c, e, t.tr, &days)) != 0) return rc;
+    rc = t.commit(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    newest.t = nullptr;
+    if ((rc = vqxdb_fdb_clean_up_device_sn_lock(c, e, record, caller)) != 0) return rc;
+    // A write into the past is recounted from the table. Key tables keep no counters in the
+    // catalogue here: the info table is written before a file's catalogue has been updated.
+    if (keep_info && recount) return table_update_info(c, e, nullptr);
+    return 0;
+}
+
+int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t *flag) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    return append_data(c, e, record, nullptr, flag, true);
+}
+
+// One prepared statement executed per record, inside the caller's transaction. Counters are
+// kept per record; a record before the newest time (type 2: at or before it) asks for a
+// recount. A duplicate skips its record.
+int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records,
+                         isc_tr_handle *tr, uint32_t *n, bool *recount) {
+    const vqxdb_type_row_t *td = vqxdb_fdb_type_find(e->type);
+    if (!td) return VQXDB_FDB_E_REFUSED;
+    const char *writer = td->list_writer ? td->list_writer : "append_list";
+    SYS_LOG_TRACE(0, kTag, "%s: <%s>", td->list_trace ? td->list_trace : writer, e->name.c_str());
+    note_change(c);
+    auto failed = [&](int rc) {
+        if (e->type != VQXDB_TYPE_DATA) SYS_LOG_TRACE(0, kTag, "%s error", writer);
+        return rc;
+    };
+    if ((td->flags & VQXDB_TYPE_F_INFO) && !vqxdb_fdb_value_column(e->info.c_str()))
+        return VQXDB_FDB_E_REFUSED;
+    std::vector<vqxdb_fdb_column_t> cols = vqxdb_fdb_read_columns(e->type, e->info.c_str());
+    // Files before schema version 19 have no alarm_active_id column.
+    size_t ncols = td->fields.size();
+    if (e->type == VQXDB_TYPE_ALARM && c->version < 19) ncols--;
+    cols.resize(ncols);
+    std::string names, marks;
+    for (size_t i = 0; i < ncols; i++) {
+        if (!names.empty()) names += ',';
+        names += td->fields[i].column;
+        marks += marks.empty() ? "?" : ",?";
+    }
+    // A type without matching columns of its own matches on every column here as well.
+    const char *m = vqxdb_fdb_matching(e->type);
+    std::string sql =
+        "UPDATE OR INSERT INTO " + sql_table_name(*e) + " (" + names + ") VALUES (" + marks + ")";
+    if (!m || strcmp(m, "*") == 0)
+        sql += " MATCHING (" + names + ")";
+    else if (*m)
+        sql += std::string(" MATCHING (") + m + ")";
+    sql += ";";
+    int32_t old_max = e->t_max;
+    ISC_STATUS_ARRAY st;
+    vqxdb_fdb_sqlda_t d{};
+    int rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
+                                         sql.c_str(), 1);
+    if (rc != 0) return failed(vqxdb_fdb_fail(c, st, rc));
+    vqxdb_table_t *desc = descriptor_of(c, e);
+    bool single = list_count(records) == 1;
+    bool rows = vqxdb_fdb_row_type(e->type);
+    std::vector<vqxdb_fdb_slot_t> slots(td->fields.size());
+    std::vector<std::string> texts;
+    for (list_node_t *node = list_first(records); node && rc == 0;
+         node = list_node_next(records, node)) {
+        const uint8_t *r = static_cast<const uint8_t *>(list_node_data(records, node));
+        int32_t t =
+            td->time_first < 0 ? 0 : static_cast<int32_t>(vqx::get_le32(r + td->time_first));
+        if (t <= e->t_max) newest_invalidate(desc);
+        if (e->type == VQXDB_TYPE_DATA) {
+            if (single)
+                newest_refresh(c, desc, e, r);
+            else
+                newest_invalidate(desc);
+        }
+        if (rows) {
+            vqxdb_fdb_record_slots(e->type, r, &texts, slots.data());
+            rc = vqxdb_fdb_sqlda_set_row(c, &d, slots.data());
+        } else {
+            rc = vqxdb_fdb_bind_record(c, &d, td, e->info.c_str(), r);
+        }
+        if (rc != 0) break;
+        if (c->api->dsql_execute(st, tr, &d.stmt, 1, d.da) != 0) {
+            if (c->api->sqlcode(st) == -803) continue; // a duplicate is skipped
+            vqxdb_fdb_mark_broken(c);
+            rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
+            break;
+        }
+        if (!vqxdb_fdb_cache_mode(c)) {
+            if (e->type == VQXDB_TYPE_DATA ? t <= old_max : t < old_max) *recount = true;
+            if (t < e->t_min || e->t_min < 1) e->t_min = t;
+            if (t > e->t_max) e->t_max = t;
+        }
+        e->rec_count++;
+        (*n)++;
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    if (rc != 0) return failed(rc);
+    SYS_LOG_TRACE(0, kTag, "%s done", writer);
+    return 0;
+}
+
+int append_list(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *records, isc_tr_handle *tr,
+                uint32_t *n, bool *recount) {
+    if (vqxdb_type_row(e->type) && vqxdb_type_row(e->type)->list_writer)
+        return append_list_prepared(c, e, records, tr, n, recount);
+    for (list_node_t *node = list_first(records); node; node = list_node_next(records, node)) {
+        uint8_t not_new = 0;
+        int rc = append_data(c, e, list_node_data(records, node), tr, &not_new, false, recount);
+        if (rc != 0) return rc;
+        if (!not_new) (*n)++;
+    }
+    return 0;
+}
+
+int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
+                          list_t *checksums) {
+    vqxdb_fdb_t *c = ctx(db);
+    SYS_LOG_TRACE(0, kTag, "append list: %s", t->name);
+    if (list_count(records) == 0) return 0;
+    if (written) *written = 0;
+    vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
+    if (!e) {
+        if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_REFUSED;
+    }
+    note_change(c);
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    uint32_t n = 0;
+    bool recount = false;
+    vqxdb_fdb_checksum_span_t span;
+    rc = vqxdb_fdb_checksum_list_begin(c, e, records, tx.tr, checksums, &span);
+    if (rc == 0) rc = append_list(c, e, records, tx.tr, &n, &recount);
+    if (rc == 0 && recount) rc = table_next_update_id(c, e, tx.tr);
+    // Key tables keep no time range; their count comes from the table itself.
+    if (rc == 0 && (recount || untimed_type(e->type))) rc = table_update_info(c, e, tx.tr);
+    if (rc == 0) rc = vqxdb_fdb_checksum_list_end(c, e, tx.tr, &span);
+    if (rc == 0 && !untimed_type(e->type)) rc = table_set_info(c, e, tx.tr);
+    if (rc == 0) rc = tx.commit(st) != 0 ? vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED) : 0;
+    if (rc != 0) {
+        // The records counted so far were rolled back: count the table itself again. The
+        // running checksum may have counted them too.
+        vqxdb_fdb_transaction_rollback(c, &tx.own);
+        newest_invalidate(t);
+        table_update_info(c, e, nullptr);
+        return rc;
+    }
+    if (written) *written = n;
+    return 0;
+}
+
+// Runs one record statement in its own transaction and refreshes the table's info row; a delete
+// also moves the table's update id on. The record's days keep their checksums.
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+                       bool next_update_id, const void *record) {
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    vqxdb_fdb_checksum_change_t days;
+    if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, tx.tr, true, true, 1, &days)) != 0)
+        return rc;
+    newest_invalidate(descriptor_of(c, e));
+    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = vqxdb_fdb_checksum_change_end(c, e, tx.tr, &days)) != 0) return rc;
+    if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
+    if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
+    vqxdb_fdb_t *c = ctx(db);
+    vqxdb_fdb_table_entry_t *e = entry_find(c, table_name, type);
+    if (!e) return 0;
+    SYS_LOG_TRACE(0, kTag, "update_record: <%s>", table_name);
+    note_change(c);
+    if (time_text(vqxdb_record_time(record)).empty()) return SYS_ERROR_INVALID_PARAMETER;
+    std::string sql;
+    int rc = vqxdb_fdb_record_update_sql(type, sql_table_name(*e).c_str(), record, &sql);
+    return rc != 0 ? rc : exec_record_change(c, e, sql, false, record);
+}
+
+// Ends the alarm periods still open (status 1) in the alarm period tables: at open without an end
+// (the earlier run's end is unknown), at close with the closing time as their end.
+int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *only,
+                        isc_tr_handle *caller) {
+    vqxdb_t *db = c->db;
+    if (vqxdb_fdb_cache_mode(c) || db->keep_periods || db->no_slow_count) return 0;
+    note_change(c);
+    for (auto &kv : c->entries->map) {
+        vqxdb_fdb_table_entry_t &e = kv.second;
+        if (only && &e != only) continue;
+        if (e.type != VQXDB_TYPE_ALARM_PERIOD ||
+            !vqxdb_table_find(db, VQXDB_TYPE_ALARM_PERIOD, e.name.c_str()))
+            continue;
+        uint32_t id = static_cast<uint32_t>(e.id);
+        ISC_STATUS_ARRAY st;
+        txn tx(c, caller);
+        int rc = tx.start(st);
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        int32_t first = -1;
+        rc = select_rows(
+            c, tx.tr,
+            sqlf(VQXDB_FDB_SQL_MAX, "SELECT MIN(time_start) FROM table%u WHERE status=%u;", id, 1u),
+            {{VQXDB_FDB_TIMESTAMP, 0}},
+            [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &first, 4); });
+        if (rc != 0) return rc;
+        if (first > 0) {
+            vqxdb_fdb_checksum_span_t span;
+            if ((rc = vqxdb_fdb_checksum_periods_begin(c, &e, first, tx.tr, &span)) != 0) return rc;
+            std::string now = time_text(static_cast<int32_t>(sys_time_now()));
+            std::string sql =
+                with_end ? sqlf(VQXDB_FDB_SQL_MAX,
+                                "UPDATE table%u SET time_end='%s', status=%u WHERE status=%u;", id,
+                                now.c_str(), 0u, 1u)
+                         : sqlf(VQXDB_FDB_SQL_MAX, "UPDATE table%u SET status=%u WHERE status=%u;",
+                                id, 0u, 1u);
+            if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+            if ((rc = table_next_update_id(c, &e, tx.tr)) != 0) return rc;
+            if ((rc = vqxdb_fdb_checksum_periods_end(c, &e, tx.tr, &span)) != 0) return rc;
+            if ((rc = tx.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+            if ((rc = table_update_info(c, &e, caller)) != 0) return rc;
+        } else if ((rc = tx.commit(st)) != 0) {
+            return vqxdb_fdb_fail(c, st, rc);
+        }
+    }
+    return 0;
+}
+
+} // namespace vqx::fdb

@@ -1,0 +1,47 @@
+// Record codec: the fields of the fixed records of the table types, read and written by the
+// layouts of the type table (table_types.h). Records are packed and little-endian whatever the
+// host; they are never copied to or from structs.
+//
+// Every function works on caller-owned memory only; nothing is allocated, no lock is taken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "db/table_types.h"
+
+// The 32-bit time at the start of a record (bytes 0-3).
+int32_t vqxdb_record_time(const void *record);
+void vqxdb_record_set_time(void *record, int32_t t);
+
+// The first and last time a record of the type spans, by its row's time fields: 0 and 0 for a
+// type without time; the last equals the first for a point record; an open end ('e' field of
+// 0) is 2147483647; a day record (VQXDB_TYPE_F_DAY) ends 86399 seconds after its time.
+void vqxdb_record_times(int type, const void *record, int32_t *first, int32_t *last);
+
+// A number field (every kind but text and value cell): times, 'i' and 'e' sign-extended, 'b',
+// 'h' and 'u' zero-extended.
+int64_t vqxdb_field_get(const vqxdb_field_t *field, const void *record);
+// Stores the low bits of v at the field's width.
+void vqxdb_field_put(const vqxdb_field_t *field, void *record, int64_t v);
+// Copies a text into a text field: cleared, at most width - 1 characters, terminated.
+void vqxdb_field_put_text(const vqxdb_field_t *field, void *record, const char *text);
+
+// One field of vqxdb_record_encode: a column name and a number or a text.
+struct vqxdb_field_value_t {
+    const char *column;
+    const char *text; // NULL for a number
+    int64_t number;
+    bool is_text;
+    vqxdb_field_value_t(const char *c, int64_t v)
+        : column(c), text(nullptr), number(v), is_text(false) {}
+    vqxdb_field_value_t(const char *c, const char *t)
+        : column(c), text(t), number(0), is_text(true) {}
+};
+
+// Builds one record of the type in out (size bytes, at least the type's record size): zeroed,
+// then every named field set (a NULL text sets an empty one). 0, or 0x20000002 for an unknown
+// type, a short buffer, a column the layout does not have or a value of the wrong kind.
+int vqxdb_record_encode(int type, void *out, size_t size,
+                        std::initializer_list<vqxdb_field_value_t> values);
