@@ -7,10 +7,12 @@
 //
 // Files: access_endpoints.cpp (the set, its endpoints and listener threads),
 // access_connection.cpp (one connection: framing, TLS, packets, text lines and replies),
-// access_text.cpp (the text commands, one table row each); access_internal.h is what they
-// share. The access points know the dispatcher only as the request handler they are given and
-// through its command table (which commands a connection may send before login); the
-// dispatcher reaches a connection only through vqxs_client_t and its ops (core/clients.h).
+// access_text.cpp (the text commands, one table row each), access_peers.cpp (the admission of
+// a connection and the per-address limit of connection log lines); access_internal.h is what
+// the first three share. The access points know the dispatcher only as the request handler
+// they are given and through its command table (which commands a connection may send before
+// login); the dispatcher reaches a connection only through vqxs_client_t and its ops
+// (core/clients.h).
 //
 // Ownership: the set owns its endpoints and, through their server channels, the connection
 // threads; a connection object lives on its thread's stack frame and is listed in the
@@ -53,9 +55,9 @@
 //
 // Locks: the endpoint-list mutex of the set (start/stop from the server's sequences, which
 // hold the server lock), then the client list's mutex (connection list, login fields). A
-// connection thread takes only the client list's mutex itself; the handler takes the server
-// lock. The stop of an endpoint waits for its connections to end, so it must never run on a
-// connection thread.
+// connection thread takes only the client list's mutex itself (which also guards the
+// settings); the handler takes the server lock. The mutex of the log limit is taken alone. The stop
+// of an endpoint waits for its connections to end, so it must never run on a connection thread.
 #pragma once
 
 #include <atomic>
@@ -193,6 +195,7 @@ class access_peer_log {
     uint32_t table_;
     uint64_t last_sweep_ms_ = 0;
     std::unordered_map<std::string, entry> peers_;
+    entry others_; // the addresses that find the table full
 };
 
 // Runs one binary request: 0, a status, or a thrown exception (mapped to a status).

@@ -9,6 +9,13 @@
 
 namespace vqxs {
 
+namespace {
+
+// The name of the count shared by the addresses past the table's size.
+constexpr const char *others_name = "other addresses";
+
+} // namespace
+
 access_refusal access_admit(const access_limits &limits, const access_census &census, bool network,
                             bool reserve) {
     if (census.total >= limits.max_connections) return access_refusal::full;
@@ -36,6 +43,11 @@ void access_peer_log::sweep(uint64_t now, bool all, std::vector<summary> *out) {
         if (e.suppressed != 0) out->push_back({it->first, e.suppressed, now - e.start_ms});
         it = peers_.erase(it);
     }
+    if (all || now - others_.start_ms >= period_ms_) {
+        if (others_.suppressed != 0)
+            out->push_back({others_name, others_.suppressed, now - others_.start_ms});
+        others_ = entry{now, 0, 0};
+    }
     last_sweep_ms_ = now;
 }
 
@@ -57,21 +69,25 @@ bool access_peer_log::admit(const char *peer) {
         if (now - last_sweep_ms_ >= period_ms_) sweep(now, false, &due);
         std::string key = peer != nullptr ? peer : "";
         auto it = peers_.find(key);
-        if (it == peers_.end()) {
+        entry *e;
+        if (it != peers_.end()) {
+            e = &it->second;
+        } else if (peers_.size() < table_) {
+            e = &peers_.try_emplace(key, entry{now, 0, 0}).first->second;
+        } else {
             // Past the table's size, new addresses share one count.
-            if (peers_.size() >= table_) key = "*";
-            it = peers_.try_emplace(key, entry{now, 0, 0}).first;
+            key = others_name;
+            e = &others_;
         }
-        entry &e = it->second;
-        if (now - e.start_ms >= period_ms_) {
-            if (e.suppressed != 0) due.push_back({key, e.suppressed, now - e.start_ms});
-            e = entry{now, 0, 0};
+        if (now - e->start_ms >= period_ms_) {
+            if (e->suppressed != 0) due.push_back({key, e->suppressed, now - e->start_ms});
+            *e = entry{now, 0, 0};
         }
-        pass = e.passed < lines_;
+        pass = e->passed < lines_;
         if (pass)
-            ++e.passed;
+            ++e->passed;
         else
-            ++e.suppressed;
+            ++e->suppressed;
     }
     write(due);
     return pass;
