@@ -7,10 +7,12 @@
 //
 // Files: access_endpoints.cpp (the set, its endpoints and listener threads),
 // access_connection.cpp (one connection: framing, TLS, packets, text lines and replies),
-// access_text.cpp (the text commands, one table row each); access_internal.h is what they
-// share. The access points know the dispatcher only as the request handler they are given and
-// through its command table (which commands a connection may send before login); the
-// dispatcher reaches a connection only through vqxs_client_t and its ops (core/clients.h).
+// access_text.cpp (the text commands, one table row each), access_peers.cpp (the admission of
+// a connection and the per-address limit of connection log lines); access_internal.h is what
+// the first three share. The access points know the dispatcher only as the request handler
+// they are given and through its command table (which commands a connection may send before
+// login); the dispatcher reaches a connection only through vqxs_client_t and its ops
+// (core/clients.h).
 //
 // Ownership: the set owns its endpoints and, through their server channels, the connection
 // threads; a connection object lives on its thread's stack frame and is listed in the
@@ -21,21 +23,41 @@
 // Safety limits of this engine: before login a connection may only use the text commands and
 // the requests the command table marks VQXS_CMD_BEFORE_LOGIN (login, end of session), and a
 // request carrying more than 64 KiB is refused and the connection closed; after login the
-// data size is capped by "access"/"max_data" (default 64 MiB); the number of connections by
-// "access"/"max_connections". "list" answers only a logged-in connection. With
-// "ssl"/"required" set, a clear-text connection on a network endpoint may only identify itself
-// and start TLS.
+// data size is capped by "access"/"max_data" (default 64 MiB). "list" answers only a
+// logged-in connection. With "ssl"/"required" set, a clear-text connection on a network
+// endpoint may only identify itself and start TLS.
+//
+// Before login "timeout" cannot set more than 300 s, the longest wait the protocol itself
+// gives a connection that has not logged in (the one after the TLS start); the infinite
+// time-out and anything above 300 s need a login. A text line keeps its first 1023
+// characters; one that runs past 64 KiB (what a request may carry before login) closes the
+// connection.
+//
+// Connections: at most "access"/"max_connections" (default 256) at a time. A connection from
+// the network (a TCP endpoint other than the built-in local one, or a relay) is refused while
+// "access"/"max_peer_connections" (default 32; 0 = no cap) network connections of its peer
+// address are open, and while only "access"/"local_reserved" (default 16, at most half of all)
+// places are left: these stay for the built-in local endpoint, pipes, serial ports and shared
+// memory, so that clients from outside can never lock out the local ones. The reserve applies
+// where the built-in local endpoint runs. Refusals are logged.
+//
+// The log lines about a connection (open, close, refusal, read and write failures, broken
+// input) are limited per peer address: 30 lines a minute pass, later ones are counted, and the
+// count is logged ("... messages suppressed ...") before the next line of that peer that
+// passes, or when another connection event or the close of the endpoints finds its minute
+// over.
 //
 // Settings (configuration tree): "access"/"local_port" is the port of the built-in local
 // endpoint of a service (default 28000; 0 lets the system choose a free port, as tests do so
 // that engines of parallel test runs never meet), "access"/"max_connections",
-// "access"/"max_data", "ssl"/"enable", "ssl"/"required", and one endpoint per key of "server".
+// "access"/"max_peer_connections", "access"/"local_reserved", "access"/"max_data",
+// "ssl"/"enable", "ssl"/"required", and one endpoint per key of "server".
 //
 // Locks: the endpoint-list mutex of the set (start/stop from the server's sequences, which
 // hold the server lock), then the client list's mutex (connection list, login fields). A
-// connection thread takes only the client list's mutex itself; the handler takes the server
-// lock. The stop of an endpoint waits for its connections to end, so it must never run on a
-// connection thread.
+// connection thread takes only the client list's mutex itself (which also guards the
+// settings); the handler takes the server lock. The mutex of the log limit is taken alone. The stop
+// of an endpoint waits for its connections to end, so it must never run on a connection thread.
 #pragma once
 
 #include <atomic>
@@ -44,6 +66,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <openssl/ssl.h>
@@ -72,8 +95,13 @@ extern sys_debug_category_t vqxs_debug_client;
 #define VQXS_ACCESS_TIMEOUT_MS 20000u
 #define VQXS_ACCESS_TLS_TIMEOUT_MS 300000u
 
+// Longest time-out "timeout" sets before login, ms (as long as the wait after the TLS start).
+#define VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS VQXS_ACCESS_TLS_TIMEOUT_MS
+
 // A text line keeps at most this many characters.
 #define VQXS_ACCESS_LINE_MAX 1023u
+// A text line longer than this many bytes (its line feed not counted) ends the connection.
+#define VQXS_ACCESS_LINE_LIMIT 65536u
 
 // Longest wait for a new endpoint's listener to listen, ms.
 #define VQXS_ACCESS_LISTEN_WAIT_MS 10000u
@@ -82,6 +110,14 @@ extern sys_debug_category_t vqxs_debug_client;
 #define VQXS_ACCESS_PRELOGIN_DATA_MAX 65536u
 #define VQXS_ACCESS_DEFAULT_DATA_MAX (64u * 1024u * 1024u)
 #define VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX 256u
+#define VQXS_ACCESS_DEFAULT_PEER_CONNECTIONS_MAX 32u
+#define VQXS_ACCESS_DEFAULT_LOCAL_RESERVED 16u
+
+// Connection log lines of one peer address: this many pass in each period, ms.
+#define VQXS_ACCESS_PEER_LOG_LINES 30u
+#define VQXS_ACCESS_PEER_LOG_PERIOD_MS 60000u
+// Peer addresses the log limit tracks one by one; beyond them, new addresses share one count.
+#define VQXS_ACCESS_PEER_LOG_TABLE 1024u
 
 namespace vqxs {
 
@@ -99,8 +135,67 @@ struct access_identity {
 // Settings read at each start of the endpoints.
 struct access_limits {
     uint32_t max_connections = VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX;
+    uint32_t max_peer_connections = VQXS_ACCESS_DEFAULT_PEER_CONNECTIONS_MAX; // 0: no cap
+    uint32_t local_reserved = VQXS_ACCESS_DEFAULT_LOCAL_RESERVED; // kept only with a local endpoint
     uint32_t max_data = VQXS_ACCESS_DEFAULT_DATA_MAX;
     bool tls_required = false;
+};
+
+// Why a new connection is refused (access_admit).
+enum class access_refusal {
+    none,
+    full,     // max_connections reached
+    reserved, // only the places kept for local clients are left
+    peer,     // the peer address has max_peer_connections network connections
+};
+
+// What the admission of a new connection counts, under the client list's mutex.
+struct access_census {
+    uint32_t total = 0;     // connections listed
+    uint32_t network = 0;   // of which from the network
+    uint32_t same_peer = 0; // network connections of the new one's peer address
+};
+
+// The admission rule of a new connection; network: it came from the network; reserve: the set
+// runs the built-in local endpoint, so places are kept for local clients.
+access_refusal access_admit(const access_limits &limits, const access_census &census, bool network,
+                            bool reserve);
+
+// The per-peer limit of connection log lines. admit() answers whether a line about the peer
+// may be written now; before that it writes the counts of suppressed lines that are due (the
+// peer's own when its period is over, and any other peer's whose period ended). The clock is
+// the system layer's monotonic one (the fake clock in tests). Thread-safe; its mutex is taken
+// alone (the summaries are written after it is released).
+class access_peer_log {
+  public:
+    explicit access_peer_log(uint32_t lines = VQXS_ACCESS_PEER_LOG_LINES,
+                             uint32_t period_ms = VQXS_ACCESS_PEER_LOG_PERIOD_MS,
+                             uint32_t table = VQXS_ACCESS_PEER_LOG_TABLE);
+    bool admit(const char *peer);
+    // Writes every count still held (the end of the endpoints).
+    void flush();
+
+  private:
+    struct entry {
+        uint64_t start_ms = 0;
+        uint32_t passed = 0;
+        uint32_t suppressed = 0;
+    };
+    struct summary {
+        std::string peer;
+        uint32_t count;
+        uint64_t span_ms;
+    };
+    void sweep(uint64_t now, bool all, std::vector<summary> *out);
+    static void write(const std::vector<summary> &out);
+
+    std::mutex mutex_;
+    uint32_t lines_;
+    uint32_t period_ms_;
+    uint32_t table_;
+    uint64_t last_sweep_ms_ = 0;
+    std::unordered_map<std::string, entry> peers_;
+    entry others_; // the addresses that find the table full
 };
 
 // Runs one binary request: 0, a status, or a thrown exception (mapped to a status).
@@ -143,7 +238,12 @@ class access_points {
 
     // Internal parts shared with the connection threads.
     const access_identity &identity() const { return identity_; }
-    const access_limits &limits() const { return limits_; }
+    // A copy taken under the client list's mutex, which guards the limits against a restart
+    // that reads them again while connections of the local endpoint run.
+    access_limits limits() const;
+    // The built-in local endpoint runs: network connections leave its reserve free.
+    bool local_reserve() const { return has_local_.load(); }
+    access_peer_log &peer_log() { return peer_log_; }
     SSL_CTX *tls_context() const { return tls_; }
     vqxs_clients_t *clients() const { return clients_; }
     const access_request_handler &handler() const { return handler_; }
@@ -164,7 +264,9 @@ class access_points {
     access_device_lister devices_;
     access_request_handler handler_;
     access_event_callback on_access_;
-    access_limits limits_;
+    access_limits limits_; // guarded by the client list's mutex
+    std::atomic<bool> has_local_{false};
+    access_peer_log peer_log_;
     bool recorded_ = false;
     uint16_t recorded_port_ = 0;
     std::vector<std::unique_ptr<access_point>> endpoints_;

@@ -1,8 +1,12 @@
 // One client connection on its own thread: the byte stream's framing (a first byte 0x80
 // starts a binary request, a lower one a text line), the text replies, the TLS start, binary
 // requests handed to the request handler with their final reply and the intermediate packets
-// that precede it, the connection's time-outs and its end.
+// that precede it, the connection's time-outs, its admission and its end.
+//
+// The log lines about a connection go through the peer's log limit (access_peer_log); a
+// report whose line is held back still fills the thread's last error.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -20,6 +24,65 @@ namespace vqxs {
 
 namespace {
 
+// Bytes a text line takes from the socket in one receive.
+constexpr size_t line_block = 16384;
+
+// A line about a connection of the peer, written when the peer's log limit lets it pass.
+__attribute__((format(printf, 4, 5))) void peer_note(access_points *set, const char *peer,
+                                                     int level, const char *fmt, ...) {
+    if (!set->peer_log().admit(peer)) return;
+    char text[SYS_ERROR_TEXT_SIZE];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    vqxs_log(level, "%s", text);
+}
+
+// An error report about a connection of the peer: the thread's last error always, the log
+// line when the peer's log limit lets it pass. Returns the code.
+__attribute__((format(printf, 6, 7))) int peer_error(access_points *set, const char *peer,
+                                                     int level, int code, int system_code,
+                                                     const char *fmt, ...) {
+    char text[SYS_ERROR_TEXT_SIZE];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (set->peer_log().admit(peer))
+        return vqxs_error_set_full(level, code, SYS_ERROR_KIND_SYSTEM, system_code, "%s", text);
+    sys_error_set(code, SYS_ERROR_KIND_SYSTEM, system_code, "%s", text);
+    return code;
+}
+
+// A text line as its bytes come: a leading number (a client's line counter) is skipped,
+// carriage returns are dropped and characters past VQXS_ACCESS_LINE_MAX too; every byte before
+// the line feed is counted against VQXS_ACCESS_LINE_LIMIT.
+struct line_builder {
+    std::string line;
+    uint32_t length = 0;
+    bool number = true;
+    bool done = false;
+
+    // Takes bytes up to and including the line feed; returns how many it took.
+    size_t take(const uint8_t *p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t c = p[i];
+            if (c == '\n') {
+                done = true;
+                return i + 1;
+            }
+            ++length;
+            if (number && c >= '0' && c <= '9') continue;
+            number = false;
+            if (c != '\r' && line.size() < VQXS_ACCESS_LINE_MAX)
+                line.push_back(static_cast<char>(c));
+        }
+        return n;
+    }
+    bool too_long() const { return length > VQXS_ACCESS_LINE_LIMIT; }
+};
+
 uint32_t connection_login(vqxs_client_t *c, const char *user, uint8_t rights);
 
 // What the commands reach of a connection (vqxs_client_login).
@@ -28,8 +91,9 @@ constexpr vqxs_client_ops_t connection_ops = {connection_login};
 // One connected client; lives on its thread for the time of the session.
 class client_connection {
   public:
-    client_connection(access_point *ap, comm_device_t *channel, const char *peer)
-        : set_(ap->set), ap_(ap), channel_(channel) {
+    client_connection(access_point *ap, comm_device_t *channel, const char *peer,
+                      const access_limits &limits)
+        : set_(ap->set), ap_(ap), channel_(channel), limits_(limits) {
         vqxs_client_init(&client, peer, ap->relay, &connection_ops, this);
         pbuf_init(&in_);
         pbuf_init(&out_);
@@ -47,10 +111,14 @@ class client_connection {
 
     vqxs_client_t client;
     access_points *set() const { return set_; }
+    // From a TCP endpoint other than the built-in local one, or through a relay.
+    bool network() const { return (ap_->tcp && !ap_->is_default) || ap_->relay; }
 
   private:
+    int raw_socket() const;
     int read(void *buf, uint32_t n, uint32_t timeout_ms);
     int read_rest(void *buf, uint32_t n, uint32_t timeout_ms);
+    int read_line(uint8_t first, std::string *line);
     int read_failed(int rc);
     int write(const void *buf, uint32_t n);
     int send_packet(uint32_t command, uint32_t parameter, uint32_t system_error,
@@ -63,15 +131,17 @@ class client_connection {
     bool logged_in() const { return client.login_status == VQXS_LOGIN_OK && client.rights != 0; }
     // Clear text on a network endpoint that must run TLS.
     bool tls_missing() const {
-        return set_->limits().tls_required && ap_->tcp && !ap_->is_default && !tls_on_;
+        return limits_.tls_required && ap_->tcp && !ap_->is_default && !tls_on_;
     }
     static int progress(void *user, int kind, int event, uint32_t length, const void *data);
 
     access_points *set_;
     access_point *ap_;
     comm_device_t *channel_;
+    access_limits limits_; // as they were when the connection was admitted
     pbuf_t in_;
     pbuf_t out_;
+    std::string reply_; // a text reply's status line and data, sent in one write
     uint16_t request_id_ = 0;
     uint32_t timeout_ = VQXS_ACCESS_TIMEOUT_MS;
     bool tls_on_ = false;
@@ -86,21 +156,29 @@ int client_connection::read(void *buf, uint32_t n, uint32_t timeout_ms) {
 
 int client_connection::read_failed(int rc) {
     if (rc != SYS_E_CLOSING) {
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc,
-                                  "cannot read client connection: %s", client.peer);
+        return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_SYSTEM, rc,
+                          "cannot read client connection: %s", client.peer);
     }
     return SYS_E_CLOSING;
 }
 
-// The rest of a packet whose first byte has come. On a clear-text TCP connection the bytes
-// already received are taken from the socket at once: the channel's read waits for the socket
-// before every receive, a system call per part of every request. Whatever has not arrived yet
-// is read through the channel, with its time-out, abort and results.
-int client_connection::read_rest(void *buf, uint32_t n, uint32_t timeout_ms) {
-    uint32_t got = 0;
+// The socket of a clear-text TCP connection that is not being stopped, or -1. Bytes that have
+// already come are taken from it at once: the channel's read waits for the socket before
+// every receive. Waits go through the channel, with its time-out, abort and results.
+int client_connection::raw_socket() const {
     int32_t fd = -1;
     if (ap_->tcp && !ap_->relay && !tls_on_ && !channel_->closing && !channel_->aborted &&
-        comm_device_control(channel_, COMM_CTL_GET_SOCKET, sizeof fd, &fd) == 0 && fd >= 0) {
+        comm_device_control(channel_, COMM_CTL_GET_SOCKET, sizeof fd, &fd) == 0)
+        return fd;
+    return -1;
+}
+
+// The rest of a packet whose first byte has come: what has been received in one call, then
+// whatever has not arrived yet through the channel.
+int client_connection::read_rest(void *buf, uint32_t n, uint32_t timeout_ms) {
+    uint32_t got = 0;
+    int fd = raw_socket();
+    if (fd >= 0) {
         ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
         if (r > 0) {
             got = static_cast<uint32_t>(r);
@@ -114,14 +192,54 @@ int client_connection::read_rest(void *buf, uint32_t n, uint32_t timeout_ms) {
     return read(static_cast<uint8_t *>(buf) + got, n - got, timeout_ms);
 }
 
+// A text line whose first byte has come. On a clear-text TCP connection what has been
+// received is looked at without taking it, and taken only up to the line feed: the bytes after
+// the line stay in the socket for the next line, for the binary request that follows, or for
+// the TLS handshake after "tls", which reads the socket itself. Two calls per block of a line
+// instead of one per byte. Elsewhere (TLS, pipes, serial ports, shared memory, relays) the
+// channel is read a byte at a time; a TLS session reads whole records underneath.
+int client_connection::read_line(uint8_t first, std::string *line) {
+    line_builder b;
+    b.take(&first, 1);
+    while (!b.done && !b.too_long()) {
+        int fd = raw_socket();
+        if (fd >= 0) {
+            uint8_t block[line_block];
+            ssize_t r = recv(fd, block, sizeof block, MSG_PEEK | MSG_DONTWAIT);
+            if (r > 0) {
+                size_t n = b.take(block, static_cast<size_t>(r));
+                // Only this thread reads the socket: what it saw is there to be taken.
+                ssize_t t = recv(fd, block, n, MSG_DONTWAIT);
+                if (t == static_cast<ssize_t>(n)) continue;
+                int rc = t < 0 ? sock_error_code(errno) : SYS_ERROR_GRACEFUL_DISCONNECT;
+                return read_failed(channel_->closing ? SYS_E_CLOSING : rc);
+            }
+            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return read_failed(channel_->closing ? SYS_E_CLOSING : sock_error_code(errno));
+            // Nothing has come, or the peer has closed: the channel waits or tells which.
+        }
+        uint8_t c = 0;
+        int rc = read(&c, 1, timeout_);
+        if (rc != 0) return rc;
+        b.take(&c, 1);
+    }
+    if (b.too_long()) {
+        return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 0,
+                          "text line longer than %u bytes: %s", VQXS_ACCESS_LINE_LIMIT,
+                          client.peer);
+    }
+    *line = std::move(b.line);
+    return 0;
+}
+
 int client_connection::write(const void *buf, uint32_t n) {
     if (n == 0) return 0;
     uint32_t sent = n;
     int rc = comm_device_write(channel_, &sent, buf, timeout_);
     if (rc == 0) return 0;
     if (rc != SYS_E_CLOSING) {
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "cannot write client connection: %s", client.peer);
+        return peer_error(set_, client.peer, SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                          "cannot write client connection: %s", client.peer);
     }
     return SYS_E_CLOSING;
 }
@@ -164,15 +282,15 @@ int client_connection::process_binary() {
     request_id_ = h.request_id;
 
     if (tls_missing()) {
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED,
-                              "clear-text request refused, TLS required: %s", client.peer);
+        return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED, 0,
+                          "clear-text request refused, TLS required: %s", client.peer);
     }
     bool in_session = logged_in();
-    uint32_t limit = in_session ? set_->limits().max_data : VQXS_ACCESS_PRELOGIN_DATA_MAX;
+    uint32_t limit = in_session ? limits_.max_data : VQXS_ACCESS_PRELOGIN_DATA_MAX;
     if (h.data_size > limit) {
-        vqxs_error_set(SYS_LOG_WARNING, VQXS_E_VQXC_DATA,
-                       "request of %u bytes refused (limit %u%s): %s", h.data_size, limit,
-                       in_session ? "" : " before login", client.peer);
+        peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 0,
+                   "request of %u bytes refused (limit %u%s): %s", h.data_size, limit,
+                   in_session ? "" : " before login", client.peer);
         send_packet(VQXS_PACKET_REPLY, vqxs_packet_status(VQXS_E_VQXC_DATA), 0, nullptr, 0);
         return VQXS_E_VQXC_DATA;
     }
@@ -239,16 +357,8 @@ int client_connection::process_binary() {
 
 int client_connection::process_text(uint8_t first) {
     std::string line;
-    uint8_t c = first;
-    int rc;
-    // A leading number (a client's line counter) is not part of the command.
-    while (c >= '0' && c <= '9') {
-        if ((rc = read(&c, 1, timeout_)) != 0) return rc;
-    }
-    while (c != '\n') {
-        if (c != '\r' && line.size() < VQXS_ACCESS_LINE_MAX) line.push_back(static_cast<char>(c));
-        if ((rc = read(&c, 1, timeout_)) != 0) return rc;
-    }
+    int rc = read_line(first, &line);
+    if (rc != 0) return rc;
     std::string command, argument;
     vqxs_access_split_line(line, &command, &argument);
     CLIENT_TRACE("client connection ascii command: %s",
@@ -276,8 +386,8 @@ int client_connection::process_text(uint8_t first) {
     rec.handshake_timeout_ms = timeout_;
     rc = comm_device_control(channel_, COMM_CTL_TLS_START, sizeof rec, &rec);
     if (rc != 0) {
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "TLS handshake failed: %s",
-                                  client.peer);
+        return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_SYSTEM, rc,
+                          "TLS handshake failed: %s", client.peer);
     }
     tls_on_ = true;
     timeout_ = VQXS_ACCESS_TLS_TIMEOUT_MS;
@@ -297,12 +407,14 @@ int client_connection::run_text(const std::string &command, const std::string &a
     if (row == nullptr) return vqxs_error_set(SYS_LOG_INFO, VQXS_E_QUERY, "unknown command");
     if (!(row->flags & ACCESS_TEXT_BEFORE_LOGIN) && !logged_in())
         return vqxs_error_set(SYS_LOG_INFO, VQXS_E_ACCESS_DENIED, nullptr);
-    access_text_ctx ctx{set_, ap_, &client, &out_, &timeout_, false};
+    access_text_ctx ctx{set_, ap_, &client, &out_, &timeout_, logged_in(), false};
     int rc = row->run(&ctx, argument);
     *start_tls = ctx.start_tls;
     return rc;
 }
 
+// The status line and the data go out in one write: a second one would wait for the peer's
+// delayed acknowledgement of the first.
 int client_connection::text_reply(int rc) {
     char status[80];
     if (rc == 0) {
@@ -311,8 +423,9 @@ int client_connection::text_reply(int rc) {
         if (n != 0 && out_.data[n - 1] == '\0') --n;
         int len =
             snprintf(status, sizeof status, "0 %u %s\r\n", n, client.stop.load() ? "bye" : "ok");
-        int w = write(status, static_cast<uint32_t>(len));
-        return w != 0 ? w : write(out_.data, n);
+        reply_.assign(status, static_cast<size_t>(len));
+        reply_.append(reinterpret_cast<const char *>(out_.data), n);
+        return write(reply_.data(), static_cast<uint32_t>(reply_.size()));
     }
     int code = 0, kind = 0, sys_code = 0;
     const char *text = nullptr;
@@ -326,9 +439,10 @@ int client_connection::text_reply(int rc) {
     }
     int len = snprintf(status, sizeof status, "%u %u error\r\n", vqxs_packet_status(code),
                        static_cast<unsigned>(body.size() + 2));
-    body += "\r\n";
-    int w = write(status, static_cast<uint32_t>(len));
-    return w != 0 ? w : write(body.data(), static_cast<uint32_t>(body.size()));
+    reply_.assign(status, static_cast<size_t>(len));
+    reply_ += body;
+    reply_ += "\r\n";
+    return write(reply_.data(), static_cast<uint32_t>(reply_.size()));
 }
 
 int client_connection::serve(bool permanent) {
@@ -347,7 +461,8 @@ int client_connection::serve(bool permanent) {
         }
         if (rc == SYS_E_CLOSING) return 0;
         if (rc != 0) {
-            vqxs_error_set(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, "vqxs: invalid client data received");
+            peer_error(set_, client.peer, SYS_LOG_ERROR, VQXS_E_VQXC_DATA, 0,
+                       "vqxs: invalid client data received");
             return VQXS_E_VQXC_DATA;
         }
     }
@@ -385,8 +500,8 @@ int access_connection_thread(comm_device_t *channel, void *user) {
     } else if (comm_device_control(channel, COMM_CTL_REMOTE_ADDRESS, sizeof peer, peer) != 0) {
         snprintf(peer, sizeof peer, "?");
     }
-    vqxs_log(SYS_LOG_NOTICE, "client connection open <%s>, permanent <%d>", peer,
-             ap->permanent ? 1 : 0);
+    peer_note(set, peer, SYS_LOG_NOTICE, "client connection open <%s>, permanent <%d>", peer,
+              ap->permanent ? 1 : 0);
     vqxs_set_thread_language();
     if (ap->tcp) {
         uint8_t on = 1;
@@ -394,17 +509,42 @@ int access_connection_thread(comm_device_t *channel, void *user) {
     }
 
     try {
-        client_connection conn(ap, channel, peer);
+        access_limits limits = set->limits();
+        client_connection conn(ap, channel, peer, limits);
         vqxs_clients_t *clients = set->clients();
-        // Counted and listed in one step, so that two arrivals cannot both pass the cap.
-        sys_mutex_lock(&clients->mutex);
-        uint32_t count = static_cast<uint32_t>(clients->list.size());
-        int rc = count >= set->limits().max_connections ? VQXS_E_BUSY
-                                                        : vqxs_clients_add(clients, &conn.client);
-        sys_mutex_unlock(&clients->mutex);
-        if (rc == VQXS_E_BUSY) {
-            vqxs_log(SYS_LOG_WARNING, "client connection refused <%s>: %u connections", peer,
-                     count);
+        // Counted and listed in one step, so that two arrivals cannot both pass a cap.
+        access_census census;
+        access_refusal refusal;
+        int rc = 0;
+        {
+            sys::mutex_guard g(&clients->mutex);
+            census.total = static_cast<uint32_t>(clients->list.size());
+            for (const vqxs_client_t *c : clients->list) {
+                if (c->ops != &connection_ops || c->owner == nullptr) continue;
+                if (!static_cast<const client_connection *>(c->owner)->network()) continue;
+                ++census.network;
+                if (strcmp(c->peer, conn.client.peer) == 0) ++census.same_peer;
+            }
+            refusal = access_admit(limits, census, conn.network(), set->local_reserve());
+            if (refusal == access_refusal::none) rc = vqxs_clients_add(clients, &conn.client);
+        }
+        switch (refusal) {
+        case access_refusal::none:
+            break;
+        case access_refusal::full:
+            peer_note(set, peer, SYS_LOG_WARNING, "client connection refused <%s>: %u connections",
+                      peer, census.total);
+            return 0;
+        case access_refusal::reserved:
+            peer_note(set, peer, SYS_LOG_WARNING,
+                      "client connection refused <%s>: %u connections, the rest kept for local "
+                      "clients",
+                      peer, census.total);
+            return 0;
+        case access_refusal::peer:
+            peer_note(set, peer, SYS_LOG_WARNING,
+                      "client connection refused <%s>: %u connections from this address", peer,
+                      census.same_peer);
             return 0;
         }
         if (rc != 0) return 0;
@@ -415,16 +555,16 @@ int access_connection_thread(comm_device_t *channel, void *user) {
             rc = vqxs_exception_to_status();
         }
         if (rc == 0) {
-            vqxs_log(SYS_LOG_NOTICE, "client connection close <%s>", peer);
+            peer_note(set, peer, SYS_LOG_NOTICE, "client connection close <%s>", peer);
         } else {
             int code = 0, kind = 0, sys_code = 0;
             sys_error_get(&code, &kind, &sys_code, nullptr);
             if (sys_code != 0)
-                vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, sys_code,
-                                   "closing client connection due to error: %s", peer);
+                peer_error(set, peer, SYS_LOG_WARNING, VQXS_E_SYSTEM, sys_code,
+                           "closing client connection due to error: %s", peer);
             else
-                vqxs_error_set(SYS_LOG_WARNING, rc, "closing client connection due to error: %s",
-                               peer);
+                peer_error(set, peer, SYS_LOG_WARNING, rc, 0,
+                           "closing client connection due to error: %s", peer);
         }
         vqxs_clients_remove(clients, &conn.client);
         if (conn.client.rights != 0) {

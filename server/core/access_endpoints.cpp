@@ -110,11 +110,23 @@ void access_points::read_settings(const cfg_node_t *tree) {
     int v = cfg_get_int_at(tree, "access", "max_connections",
                            static_cast<int>(VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX));
     if (v > 0) l.max_connections = static_cast<uint32_t>(v);
+    v = cfg_get_int_at(tree, "access", "max_peer_connections",
+                       static_cast<int>(VQXS_ACCESS_DEFAULT_PEER_CONNECTIONS_MAX));
+    if (v >= 0) l.max_peer_connections = static_cast<uint32_t>(v);
+    v = cfg_get_int_at(tree, "access", "local_reserved",
+                       static_cast<int>(VQXS_ACCESS_DEFAULT_LOCAL_RESERVED));
+    if (v >= 0) l.local_reserved = static_cast<uint32_t>(v);
     v = cfg_get_int_at(tree, "access", "max_data", static_cast<int>(VQXS_ACCESS_DEFAULT_DATA_MAX));
     // Never below what a client may send before it logs in.
     if (v > 0) l.max_data = std::max(static_cast<uint32_t>(v), VQXS_ACCESS_PRELOGIN_DATA_MAX);
     l.tls_required = cfg_get_int_at(tree, "ssl", "required", 0) != 0;
+    sys::mutex_guard g(&clients_->mutex);
     limits_ = l;
+}
+
+access_limits access_points::limits() const {
+    sys::mutex_guard g(&clients_->mutex);
+    return limits_;
 }
 
 void access_points::start(const cfg_node_t *tree, const char *keys_dir, bool add_default,
@@ -136,9 +148,12 @@ void access_points::start(const cfg_node_t *tree, const char *keys_dir, bool add
                      cert.c_str(), key.c_str(), static_cast<unsigned>(rc));
         }
     }
-    if (limits_.tls_required && tls_ == nullptr)
+    if (limits().tls_required && tls_ == nullptr)
         vqxs_log(SYS_LOG_ERROR, "TLS required but not available: network clients are refused");
-    if (add_default) create_endpoint(local_endpoint(tree).c_str(), true);
+    if (add_default) {
+        create_endpoint(local_endpoint(tree).c_str(), true);
+        has_local_.store(true);
+    }
     start_endpoints(tree);
 }
 
@@ -254,6 +269,7 @@ void access_points::stop_endpoints() {
     }
     for (auto &ap : stopping)
         stop_endpoint(ap.get());
+    peer_log_.flush();
     vqxs_log(SYS_LOG_NOTICE, "client manager: stop done");
 }
 
@@ -267,6 +283,8 @@ void access_points::close_connections() {
     }
     for (auto &ap : stopping)
         stop_endpoint(ap.get());
+    has_local_.store(false);
+    peer_log_.flush();
 }
 
 uint32_t access_points::connection_count() {

@@ -56,6 +56,7 @@ struct access_text_ctx {
     vqxs_client_t *client;
     pbuf_t *out;          // the reply's data; empty when the command starts
     uint32_t *timeout_ms; // the connection's time-out
+    bool logged_in;       // "timeout" is bounded before login
     bool start_tls;       // set by "tls": the handshake follows the reply
 };
 

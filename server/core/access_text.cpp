@@ -86,12 +86,19 @@ int text_tls(access_text_ctx *ctx, const std::string &) {
     return 0;
 }
 
-// 0, an empty or a non-numeric argument gives the default.
+// 0, an empty or a non-numeric argument gives the default. Before login a longer wait than
+// the bound (the infinite one among them) is cut to the bound, so that connections nobody has
+// logged in on cannot hold their places for ever.
 int text_timeout(access_text_ctx *ctx, const std::string &argument) {
     unsigned long ms = strtoul(argument.c_str(), nullptr, 10);
     if (argument.empty() || !isdigit(static_cast<unsigned char>(argument[0])) || ms == 0 ||
         ms > 0xFFFFFFFFul)
         ms = VQXS_ACCESS_TIMEOUT_MS;
+    if (!ctx->logged_in && ms > VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS) {
+        CLIENT_TRACE("time-out %lu ms cut to %u ms before login", ms,
+                     VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS);
+        ms = VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS;
+    }
     *ctx->timeout_ms = static_cast<uint32_t>(ms);
     return 0;
 }

@@ -15,10 +15,12 @@
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/comm/inet.h"
+#include "common/comm/tls.h"
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
 #include "common/vqxs_packet.h"
+#include "core/access_internal.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "engine_home.h"
@@ -55,6 +57,63 @@ std::string raw_header(uint16_t id, uint32_t command, uint32_t size, uint32_t da
         vqxs_packet_encode(&h, raw);
     }
     return std::string(reinterpret_cast<char *>(raw), sizeof raw);
+}
+
+// The engine's log in a file of its own while the object lives; text() ends it and returns what
+// was written.
+class log_capture {
+  public:
+    log_capture() {
+        sys_log_init(&log_);
+        EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
+        sys_log_set_level(&log_, SYS_LOG_NOTICE);
+        vqxs_status_set_logs(&log_, nullptr);
+    }
+    ~log_capture() { end(); }
+    std::string text() {
+        end();
+        return vqx_test::read_file(path_);
+    }
+
+  private:
+    void end() {
+        if (!open_) return;
+        open_ = false;
+        vqxs_status_set_logs(nullptr, nullptr);
+        sys_log_close(&log_);
+    }
+    vqx_test::temp_dir dir_{"vqxs_access_log_"};
+    std::string path_ = (dir_.path() / "vqxs.log").string();
+    sys_log_t log_;
+    bool open_ = true;
+};
+
+size_t count_of(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// One text reply read from the channel, for tests that send several lines at once.
+int read_text_reply(vqx_client &c, text_reply *out) {
+    std::string status;
+    for (int i = 0; i < 80; ++i) {
+        char ch;
+        uint32_t n = 1;
+        int rc = comm_device_read(c.channel(), &n, &ch, c.timeout_ms);
+        if (rc != 0) return rc;
+        if (ch == '\n') break;
+        if (ch != '\r') status.push_back(ch);
+    }
+    unsigned code = 0, count = 0;
+    char word[16] = "";
+    if (sscanf(status.c_str(), "%u %u %15s", &code, &count, word) != 3) return 13;
+    out->status = code;
+    out->word = word;
+    out->data.assign(count, '\0');
+    uint32_t n = count;
+    return count == 0 ? 0 : comm_device_read(c.channel(), &n, out->data.data(), c.timeout_ms);
 }
 
 // Access points on their own, with a scripted request handler: command 40 sends two
@@ -296,6 +355,254 @@ TEST_F(access_fixture, ConnectionCountIsCapped) {
     EXPECT_EQ(ap_->connection_count(), 2u);
 }
 
+// Everything a client sends at once is answered in order: the bytes after a line are left for
+// the next line and for the binary request that follows.
+TEST_F(access_fixture, LinesAndRequestsSentTogetherAreAnsweredInOrder) {
+    start();
+    vqx_client &c = connect();
+    std::string login_data = "anna";
+    uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+    vqxs_packet_build(raw, 7, 5, 0, 0, reinterpret_cast<const uint8_t *>(login_data.data()),
+                      static_cast<uint32_t>(login_data.size()));
+    std::string bytes = "12ver\r\nname\n" + std::string(reinterpret_cast<char *>(raw), sizeof raw) +
+                        login_data + "hw\r\n";
+    ASSERT_EQ(c.send_raw(bytes.data(), bytes.size()), 0);
+    text_reply t;
+    ASSERT_EQ(read_text_reply(c, &t), 0);
+    EXPECT_EQ(t.data, "VQX server V3.11.0 P1.111\r\n");
+    ASSERT_EQ(read_text_reply(c, &t), 0);
+    EXPECT_EQ(t.data, "Stacja\r\n");
+    packet rep;
+    ASSERT_EQ(c.read_packet(&rep), 0);
+    EXPECT_EQ(rep.header.request_id, 7u);
+    EXPECT_EQ(rep.data, login_data); // the scripted handler echoes
+    ASSERT_EQ(read_text_reply(c, &t), 0);
+    EXPECT_EQ(t.data, "PC\r\n");
+    EXPECT_EQ(calls_, 1);
+}
+
+// A line keeps its first 1023 characters; one that runs past the limit, with or without its
+// line feed, ends the connection, and the log says why.
+TEST_F(access_fixture, OverlongLinesEndTheConnection) {
+    struct row {
+        const char *what;
+        std::string bytes;
+        bool closed;
+    };
+    const row rows[] = {
+        {"2000 characters", std::string(2000, 'x') + "\r\n", false},
+        {"at the limit", std::string(VQXS_ACCESS_LINE_LIMIT - 1, 'x') + "\r\n", false},
+        {"one past the limit", std::string(VQXS_ACCESS_LINE_LIMIT, 'x') + "\r\n", true},
+        {"no line feed", std::string(VQXS_ACCESS_LINE_LIMIT + 1, 'x'), true},
+        {"carriage returns", std::string(VQXS_ACCESS_LINE_LIMIT + 1, '\r'), true},
+        {"a megabyte", std::string(1u << 20, 'x') + "\r\n", true},
+    };
+    log_capture log;
+    start();
+    size_t closed = 0;
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        vqx_client &c = connect();
+        // A sender that is refused half-way sees its send fail; only the ending counts.
+        c.send_raw(r.bytes.data(), r.bytes.size());
+        if (r.closed) {
+            EXPECT_TRUE(c.peer_closed(5000));
+            ++closed;
+            continue;
+        }
+        text_reply t;
+        ASSERT_EQ(read_text_reply(c, &t), 0);
+        EXPECT_EQ(t.status, 11u);
+        ASSERT_EQ(c.text("ver", &t), 0);
+        EXPECT_EQ(t.status, 0u);
+    }
+    client_.reset();
+    ap_->close_connections();
+    std::string text = log.text();
+    EXPECT_EQ(count_of(text, "text line longer than 65536 bytes"), closed) << text;
+}
+
+// The time-out a connection may set depends on its login: before it, nothing above the bound.
+TEST(AccessTimeoutTest, BeforeLoginTheTimeOutIsBounded) {
+    const vqxs::access_text_command *row = vqxs::access_text_find("timeout");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->flags & vqxs::ACCESS_TEXT_BEFORE_LOGIN);
+    struct test_row {
+        const char *argument;
+        bool logged_in;
+        uint32_t ms;
+    };
+    const test_row rows[] = {
+        {"5000", false, 5000},
+        {"300000", false, VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS},
+        {"300001", false, VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS},
+        {"4294967295", false, VQXS_ACCESS_PRELOGIN_TIMEOUT_MAX_MS},
+        {"4294967295", true, COMM_TIMEOUT_INFINITE},
+        {"600000", true, 600000},
+        {"4294967296", false, VQXS_ACCESS_TIMEOUT_MS},
+        {"", false, VQXS_ACCESS_TIMEOUT_MS},
+        {"0", true, VQXS_ACCESS_TIMEOUT_MS},
+        {"-5", false, VQXS_ACCESS_TIMEOUT_MS},
+    };
+    for (const test_row &r : rows) {
+        SCOPED_TRACE(std::string(r.argument) + (r.logged_in ? " logged in" : ""));
+        uint32_t timeout = 1;
+        vqxs::access_text_ctx ctx{nullptr, nullptr, nullptr, nullptr, &timeout, r.logged_in, false};
+        EXPECT_EQ(row->run(&ctx, r.argument), 0);
+        EXPECT_EQ(timeout, r.ms);
+    }
+}
+
+TEST(AccessAdmitTest, CapsOfAllOfLocalPlacesAndOfOnePeer) {
+    using vqxs::access_refusal;
+    struct row {
+        const char *what;
+        uint32_t max, per_peer, reserved;
+        uint32_t total, same_peer;
+        bool network, reserve;
+        access_refusal expected;
+    };
+    const row rows[] = {
+        {"local below the cap", 10, 3, 4, 9, 0, false, true, access_refusal::none},
+        {"local at the cap", 10, 3, 4, 10, 0, false, true, access_refusal::full},
+        {"network beside the reserve", 10, 3, 4, 5, 0, true, true, access_refusal::none},
+        {"network at the reserve", 10, 3, 4, 6, 0, true, true, access_refusal::reserved},
+        {"no local endpoint, no reserve", 10, 3, 4, 9, 0, true, false, access_refusal::none},
+        {"network at the cap", 10, 3, 4, 10, 0, true, false, access_refusal::full},
+        {"peer below its cap", 10, 3, 4, 2, 2, true, true, access_refusal::none},
+        {"peer at its cap", 10, 3, 4, 3, 3, true, true, access_refusal::peer},
+        {"no cap per peer", 10, 0, 4, 5, 5, true, true, access_refusal::none},
+        {"local past a peer's cap", 10, 3, 4, 5, 5, false, true, access_refusal::none},
+        {"reserve cut to half", 4, 3, 16, 1, 0, true, true, access_refusal::none},
+        {"half reserved", 4, 3, 16, 2, 0, true, true, access_refusal::reserved},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        vqxs::access_limits l;
+        l.max_connections = r.max;
+        l.max_peer_connections = r.per_peer;
+        l.local_reserved = r.reserved;
+        vqxs::access_census census;
+        census.total = r.total;
+        census.network = r.total;
+        census.same_peer = r.same_peer;
+        EXPECT_EQ(vqxs::access_admit(l, census, r.network, r.reserve), r.expected);
+    }
+}
+
+// Clients from the network can neither take the places kept for the local endpoint nor, from
+// one address, more than their share.
+TEST_F(access_fixture, NetworkClientsLeaveTheLocalPlacesFree) {
+    struct row {
+        const char *what;
+        int per_peer;
+        uint32_t network_accepted;
+        uint32_t local_accepted;
+    };
+    const row rows[] = {
+        {"reserve only", 0, 4, 2},
+        {"one address capped", 3, 3, 3},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        cfg_destroy(&tree_);
+        cfg_init(&tree_);
+        cfg_set_int_at(&tree_, "access", "max_connections", 6);
+        cfg_set_int_at(&tree_, "access", "local_reserved", 2);
+        cfg_set_int_at(&tree_, "access", "max_peer_connections", r.per_peer);
+        log_capture log;
+        start(loopback_any_port, true);
+        ASSERT_EQ(ports_.size(), 2u); // the local endpoint first
+        // Opens clients on the port until one is refused (at most 8); returns the accepted.
+        std::vector<std::unique_ptr<vqx_client>> kept;
+        auto fill = [&](uint16_t port) {
+            uint32_t accepted = 0;
+            for (int i = 0; i < 8; ++i) {
+                auto c = std::make_unique<vqx_client>();
+                EXPECT_EQ(c->connect(tcp_path(port)), 0);
+                text_reply t;
+                if (c->text("ver", &t) != 0) break;
+                ++accepted;
+                kept.push_back(std::move(c));
+            }
+            return accepted;
+        };
+        EXPECT_EQ(fill(ports_[1]), r.network_accepted);
+        EXPECT_EQ(fill(ports_[0]), r.local_accepted);
+        EXPECT_EQ(ap_->connection_count(), r.network_accepted + r.local_accepted);
+        kept.clear();
+        ap_.reset();
+        std::string text = log.text();
+        EXPECT_EQ(count_of(text, "client connection refused <127.0.0.1>"), 2u) << text;
+    }
+}
+
+// A peer that connects and closes again and again writes 30 lines a minute; the count of what
+// was held back comes before its next line once the minute is over.
+TEST_F(access_fixture, ConnectionMessagesOfOnePeerAreLimited) {
+    sys_fake_clock_install(1000, 1700000000, 0);
+    log_capture log;
+    start();
+    const int burst = 40; // two lines each: open and close
+    for (int i = 0; i < burst; ++i) {
+        vqx_client &c = connect();
+        text_reply t;
+        ASSERT_EQ(c.text("quit", &t), 0);
+        ASSERT_TRUE(c.peer_closed(5000));
+    }
+    sys_fake_clock_advance(VQXS_ACCESS_PEER_LOG_PERIOD_MS);
+    vqx_client &c = connect();
+    text_reply t;
+    ASSERT_EQ(c.text("quit", &t), 0);
+    ASSERT_TRUE(c.peer_closed(5000));
+    client_.reset();
+    ap_.reset();
+    sys_fake_clock_remove();
+    std::string text = log.text();
+    EXPECT_EQ(count_of(text, "client connection open <127.0.0.1>"),
+              VQXS_ACCESS_PEER_LOG_LINES / 2 + 1)
+        << text;
+    size_t summary = text.find("client <127.0.0.1>: 50 connection messages suppressed in 60 s");
+    ASSERT_NE(summary, std::string::npos) << text;
+    // Before the line of the next connection, which passes.
+    EXPECT_NE(text.find("client connection open <127.0.0.1>", summary), std::string::npos);
+    EXPECT_EQ(count_of(text, "messages suppressed"), 1u) << text;
+}
+
+TEST(AccessPeerLogTest, CountsAreWrittenWhenTheirPeriodEnds) {
+    sys_fake_clock_install(1000, 1700000000, 0);
+    log_capture log;
+    {
+        vqxs::access_peer_log limit(2, 1000, 2);
+        struct step {
+            const char *peer;
+            uint32_t advance_ms;
+            bool pass;
+        };
+        const step steps[] = {
+            {"a", 0, true},   {"a", 0, true},  {"a", 0, false}, {"a", 500, false},
+            {"b", 0, true},   {"c", 0, true},  // the table is full: "c" shares one count
+            {"d", 0, true},   {"e", 0, false}, // with "d" and "e"
+            {"b", 600, true},                  // a's period is over: the sweep writes its count
+            {"a", 0, true},
+        };
+        for (const step &s : steps) {
+            SCOPED_TRACE(s.peer);
+            sys_fake_clock_advance(s.advance_ms);
+            EXPECT_EQ(limit.admit(s.peer), s.pass);
+        }
+        limit.flush();
+    }
+    sys_fake_clock_remove();
+    std::string text = log.text();
+    EXPECT_NE(text.find("client <a>: 2 connection messages suppressed in 2 s"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("client <other addresses>: 1 connection messages suppressed"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(count_of(text, "suppressed"), 2u) << text;
+}
+
 TEST_F(access_fixture, ListNeedsLoginAndLogoutIsReported) {
     start();
     vqx_client &c = connect();
@@ -522,6 +829,34 @@ TEST_F(access_tls_fixture, TlsStartsAfterTheTextCommand) {
     ASSERT_EQ(local.identify(&banner, &sys, &hw, &tls), 0);
     EXPECT_FALSE(tls);
     EXPECT_EQ(local.start_tls(), 0);
+}
+
+// "tls" sent together with the line before it: the handshake that follows the reply finds the
+// socket as the client left it.
+TEST_F(access_tls_fixture, TlsStartsAfterLinesSentTogether) {
+    if (!vqx_test::openssl_available()) GTEST_SKIP() << "openssl not available";
+    install_certificate();
+    cfg_set_int_at(&tree_, "ssl", "enable", 1);
+    start();
+    vqx_client &c = connect();
+    std::string bytes = "ver\r\ntls\r\n";
+    ASSERT_EQ(c.send_raw(bytes.data(), bytes.size()), 0);
+    text_reply t;
+    ASSERT_EQ(read_text_reply(c, &t), 0);
+    EXPECT_EQ(t.data, "VQX server V3.11.0 P1.111\r\n");
+    ASSERT_EQ(read_text_reply(c, &t), 0);
+    EXPECT_EQ(t.status, 0u);
+    tls_context_record_t made{};
+    ASSERT_EQ(tls_context_new(&made), 0);
+    tls_start_record_t rec{};
+    rec.context = made.context;
+    rec.client = 1;
+    rec.handshake_timeout_ms = c.timeout_ms;
+    EXPECT_EQ(comm_device_control(c.channel(), COMM_CTL_TLS_START, sizeof rec, &rec), 0);
+    ASSERT_EQ(c.text("name", &t), 0);
+    EXPECT_EQ(t.data, "Stacja\r\n");
+    client_.reset();
+    tls_context_free(made.context);
 }
 
 // Pipes and shared memory cannot carry TLS: "id" never announces it there and "tls" refuses.
