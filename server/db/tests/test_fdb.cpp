@@ -256,6 +256,66 @@ TEST_F(FdbFile, RefusedStatementMarksTheHandleBrokenButDuplicateDoesNot) {
     vqxdb_fdb_transaction_rollback(c, &tr);
 }
 
+TEST_F(FdbFile, NamedTablesCannotTakeTheNameOfAnotherSqlTable) {
+    // Key and name-and-time tables are SQL tables of their own name: a name the store uses
+    // for another SQL table (compared as Firebird does, whatever the case) is refused before
+    // anything is sent to the engine, and the handle stays usable.
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 7, "last_seen", nullptr), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 12, "settings", nullptr), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 2, "temp", "s|C"), 0);
+    const struct {
+        int type;
+        const char *name;
+        int rc;
+    } cases[] = {
+        {7, "tables", 87},          // the catalogue
+        {12, "TABLES", 87},         //
+        {7, "table5", 87},          // data tables by catalogue id, made or still to come
+        {12, "Table1", 87},         //
+        {12, "table4000", 87},      //
+        {7, "table_cache3", 87},    // cache ranges
+        {7, "info", 87},            // the store's key table
+        {12, "Info", 87},           //
+        {12, "last_seen", 87},      // an existing named table of the other type
+        {7, "SETTINGS", 87},        //
+        {12, "Last_Seen", 87},      // ... or of the same type in another case
+        {12, "RDB$RELATIONS", 87},  // the engine's own tables
+        {7, "mon$attachments", 87}, //
+        {12, "sec$users", 87},      //
+        {12, "checksum", 0},        // the checksum table's SQL table is numbered
+        {7, "tables2", 0},          //
+        {12, "table_x", 0},         //
+        {7, "table5a", 0},          //
+        {12, "info", 0},            // the store's own: found, not made
+        {7, "last_seen", 0},        //
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.name);
+        if (db.broken) { // judge every case on a usable handle
+            vqxdb_close(&db);
+            ASSERT_EQ(open(), 0);
+        }
+        t = nullptr;
+        EXPECT_EQ(vqxdb_table_open(&db, &t, c.type, c.name, nullptr), c.rc);
+        EXPECT_EQ(db.broken, 0);
+        EXPECT_EQ(t != nullptr, c.rc == 0);
+    }
+    // The handle still writes.
+    vqxdb_table_t *temp = vqxdb_table_find(&db, 2, "temp");
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(vqxdb_table_append(&db, temp, measurement(100, 1).data()), 0);
+    vqxdb_close(&db);
+    // From outside: no catalogue row nor SQL table of a refused name.
+    std::string out = isql("SELECT COUNT(*) FROM tables WHERE type IN (7, 12);");
+    EXPECT_NE(out.find(" 7"), std::string::npos) << out; // info, last_seen, settings + 4 made
+    out = isql("SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name IN ('CHECKSUM', "
+               "'TABLES2', 'TABLE_X', 'TABLE5A', 'LAST_SEEN', 'SETTINGS', 'INFO', 'TABLE5', "
+               "'TABLE4000', 'TABLE_CACHE3');");
+    EXPECT_NE(out.find(" 7"), std::string::npos) << out;
+}
+
 TEST_F(FdbFile, TypesWithoutSqlTableAreRefused) {
     ASSERT_EQ(open(), 0);
     for (int type : {3, 19, 31}) {
