@@ -403,6 +403,8 @@ int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
     SYS_LOG_TRACE(0, kTag, "table open: %s", name ? name : "");
     *out = nullptr;
     if (!name || strlen(name) > VQXDB_FDB_NAME_MAX) return VQXDB_FDB_E_REFUSED;
+    // The catalogue column would refuse a longer info string, and the handle with it.
+    if (info && strlen(info) > VQXDB_FDB_NAME_MAX) return SYS_ERROR_INVALID_PARAMETER;
     vqxdb_table_t *d = vqxdb_table_find(db, type, name);
     if (d && (!vqxdb_fdb_cache_mode(c) || entry_find(c, name, type))) {
         *out = d;
@@ -462,6 +464,7 @@ int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
     note_change(c);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e || !info) return VQXDB_FDB_E_REFUSED;
+    if (strlen(info) > VQXDB_FDB_NAME_MAX) return SYS_ERROR_INVALID_PARAMETER;
     int rc = exec_own(c, sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET info='%s' WHERE id=%u;",
                               quoted(info).c_str(), static_cast<uint32_t>(e->id)));
     if (rc != 0) return rc;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/log.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
@@ -314,6 +316,63 @@ TEST_F(FdbFile, NamedTablesCannotTakeTheNameOfAnotherSqlTable) {
                "'TABLES2', 'TABLE_X', 'TABLE5A', 'LAST_SEEN', 'SETTINGS', 'INFO', 'TABLE5', "
                "'TABLE4000', 'TABLE_CACHE3');");
     EXPECT_NE(out.find(" 7"), std::string::npos) << out;
+}
+
+TEST_F(FdbFile, InfoStringsLongerThanTheCatalogueColumnAreRefusedOnEveryPath) {
+    // The catalogue keeps 80 bytes of an info string: a longer one is refused (87) before the
+    // engine or the buffers see it, so that nothing is written under a cut info and the handle
+    // stays usable; one of 80 bytes is kept whole.
+    ASSERT_EQ(open(), 0);
+    const std::string fits = "s3.1|" + std::string(75, 'u');
+    const std::string too_long = fits + "u";
+    ASSERT_EQ(fits.size(), 80u);
+    vqxdb_table_t *kept = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &kept, 2, "kept", fits.c_str()), 0);
+    const char *info = too_long.c_str();
+    const struct {
+        const char *path;
+        std::function<int()> run;
+    } paths[] = {
+        {"new table",
+         [&] {
+             vqxdb_table_t *t = nullptr;
+             return vqxdb_table_open(&db, &t, 2, "fresh", info);
+         }},
+        {"existing table",
+         [&] {
+             vqxdb_table_t *t = nullptr;
+             return vqxdb_table_open(&db, &t, 2, "kept", info);
+         }},
+        {"new info", [&] { return vqxdb_table_update_info(&db, kept, info); }},
+        {"backend's open",
+         [&] {
+             vqxdb_table_t *t = nullptr;
+             return db.ops->table_open(&db, &t, 2, "raw", info, 9);
+         }},
+        {"backend's new info", [&] { return db.ops->table_update_info(&db, kept, info); }},
+        {"measurement",
+         [&] { return vqxdb_data_append(&db, "direct", info, measurement(100, 1).data(), false); }},
+        {"buffered measurement",
+         [&] { return vqxdb_data_append(&db, "buffered", info, measurement(100, 1).data(), true); }},
+        {"buffered alarm period",
+         [&] {
+             return vqxdb_alarm_period_append(&db, "periods", info,
+                                              period(1000, 2000, 0, 5).data(), true);
+         }},
+    };
+    for (auto &p : paths) {
+        SCOPED_TRACE(p.path);
+        EXPECT_EQ(p.run(), 87);
+        EXPECT_EQ(db.broken, 0);
+    }
+    EXPECT_EQ(vqxdb_buffer_flush(&db, nullptr), 0);
+    EXPECT_STREQ(kept->info, fits.c_str());
+    EXPECT_EQ(vqxdb_table_append(&db, kept, measurement(100, 1).data()), 0);
+    vqxdb_close(&db);
+    std::string out = isql("SELECT '<' || name || ':' || CHAR_LENGTH(info) || '>' FROM tables "
+                           "WHERE type IN (2, 15);");
+    EXPECT_NE(out.find("<kept:80>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("<", out.find("<kept:80>") + 1), std::string::npos) << out;
 }
 
 TEST_F(FdbFile, TypesWithoutSqlTableAreRefused) {
