@@ -201,7 +201,10 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
                         const void *record, int record_size) {
     if (!db->opened) return VQXDB_E_ARGUMENT;
     if (record == nullptr || record_size <= 0) return VQXDB_E_ARGUMENT;
-    int rc = sys_mutex_lock(&db->buffer_mutex);
+    // Refused now as the table's opening would refuse them: a flush could never write them.
+    int rc = vqxdb_table_names_check(name, info);
+    if (rc != 0) return rc;
+    rc = sys_mutex_lock(&db->buffer_mutex);
     if (rc != 0) return rc;
     vqxdb_buffers *b = buffers_of(db);
     entry *e = b != nullptr ? find_or_create(b, type, name, info, record_size) : nullptr;

@@ -124,12 +124,26 @@ int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name) {
     return urc != 0 ? urc : rc;
 }
 
+int vqxdb_table_names_check(const char *name, const char *info) {
+    if (name != nullptr && std::strlen(name) > VQXDB_NAME_MAX) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "table name is too long: %s", name);
+        return VQXDB_E_ARGUMENT;
+    }
+    if (info != nullptr && std::strlen(info) > VQXDB_INFO_MAX) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "info string of table %s is too long: %s",
+                      name != nullptr ? name : "", info);
+        return SYS_ERROR_INVALID_PARAMETER;
+    }
+    return 0;
+}
+
 int vqxdb_table_update_info(vqxdb_t *db, vqxdb_table_t *table, const char *info) {
     if (table == nullptr || table->info == nullptr || info == nullptr) return 0;
     if (std::strcmp(table->info, info) == 0) return 0;
+    int rc;
+    if ((rc = vqxdb_table_names_check(table->name, info)) != 0) return rc;
     if (db->ops == nullptr) return VQXDB_E_CLOSED;
-    int rc = vqxdb_lock(db, true);
-    if (rc != 0) return rc;
+    if ((rc = vqxdb_lock(db, true)) != 0) return rc;
     rc = db->ops->table_update_info(db, table, info);
     db->writes++;
     if (rc != 0)
@@ -200,11 +214,9 @@ int vqxdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *nam
         sys_log_debug(nullptr, kTag, "vqxdb_table_open error: %d", type);
         return SYS_ERROR_NOT_SUPPORTED;
     }
-    if (std::strlen(name) > VQXDB_NAME_MAX) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "table name is too long: %s", name);
-        return VQXDB_E_ARGUMENT;
-    }
-    int rc = vqxdb_lock(db, true);
+    int rc = vqxdb_table_names_check(name, info);
+    if (rc != 0) return rc;
+    rc = vqxdb_lock(db, true);
     if (rc != 0) return rc;
     vqxdb_table_t *t = lookup(db, type, name);
     if (t != nullptr && info == nullptr) {

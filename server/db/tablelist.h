@@ -31,5 +31,10 @@ int vqxdb_table_get_time_max(vqxdb_t *db, vqxdb_table_t *table, int32_t *out);
 int vqxdb_type_get_time_min(vqxdb_t *db, int type, int32_t *out);
 int vqxdb_type_get_time_max(vqxdb_t *db, int type, int32_t *out);
 int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name);
+// Whether the catalogue can hold a table's name and info string (NULL for none): 0, else what
+// vqxdb_table_open answers them (a name over VQXDB_NAME_MAX 0x20000002, an info string over
+// VQXDB_INFO_MAX 87), logged. Every path that opens or re-describes a table checks them first,
+// so that nothing is kept or written under a name or info string cut to fit.
+int vqxdb_table_names_check(const char *name, const char *info);
 int vqxdb_table_update_info(vqxdb_t *db, vqxdb_table_t *table, const char *info);
 int vqxdb_table_delete_range(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to);

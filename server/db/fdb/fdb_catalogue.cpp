@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,18 +215,56 @@ int table_update_info(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle 
     return 0;
 }
 
-// Identifiers used as SQL table names (the types whose SQL table carries the name) must be plain
-// identifiers: they cannot be quoted in dialect 1.
+namespace {
+
+bool same_identifier(const char *a, const char *b) {
+    return strcasecmp(a, b) == 0; // Firebird folds unquoted identifiers to upper case
+}
+
+// Whether name is prefix (any case) followed by decimal digits only.
+bool prefix_and_number(const char *name, const char *prefix) {
+    size_t n = strlen(prefix);
+    if (strncasecmp(name, prefix, n) != 0 || !name[n]) return false;
+    for (const char *p = name + n; *p; p++)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+// Whether the SQL table that a table of a named type would get is taken, or may be later: the
+// catalogue, a numbered data or cache-range table, a table of the engine's own, or the SQL
+// table of another named table.
+bool named_sql_table_taken(vqxdb_fdb_t *c, const char *name) {
+    if (same_identifier(name, "tables") || prefix_and_number(name, "table") ||
+        prefix_and_number(name, "table_cache"))
+        return true;
+    for (const char *system : {"RDB$", "MON$", "SEC$"})
+        if (strncasecmp(name, system, strlen(system)) == 0) return true;
+    for (auto &kv : c->entries->map)
+        if (vqxdb_type_has(kv.second.type, VQXDB_TYPE_F_NAMED) &&
+            same_identifier(kv.second.name.c_str(), name))
+            return true;
+    return false;
+}
+
+} // namespace
+
 int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name,
                  const char *info) {
     if (*out) return 0;
     note_change(c);
     bool with_info = vqxdb_type_has(type, VQXDB_TYPE_F_INFO);
     if (with_info && !info) return VQXDB_FDB_E_REFUSED;
+    // Names used as SQL table names (the types whose SQL table carries the name) must be plain
+    // identifiers, since they cannot be quoted in dialect 1, and no other SQL table's name.
     if (vqxdb_type_has(type, VQXDB_TYPE_F_NAMED) && !vqxdb_fdb_identifier_ok(name)) {
         // A name-and-time table is left uncreated quietly: its opening then fails.
         sys_log_print(NULL, SYS_LOG_WARNING, kTag, "table name not allowed: %s", name);
         return type == VQXDB_TYPE_NAME_TIME ? 0 : VQXDB_FDB_E_REFUSED;
+    }
+    if (vqxdb_type_has(type, VQXDB_TYPE_F_NAMED) && named_sql_table_taken(c, name)) {
+        sys_log_print(NULL, SYS_LOG_WARNING, kTag, "table name taken by another SQL table: %s",
+                      name);
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     uint32_t n = static_cast<uint32_t>(c->next_id);
     std::vector<std::string> stmts;
@@ -364,6 +403,8 @@ int fdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
     SYS_LOG_TRACE(0, kTag, "table open: %s", name ? name : "");
     *out = nullptr;
     if (!name || strlen(name) > VQXDB_FDB_NAME_MAX) return VQXDB_FDB_E_REFUSED;
+    // The catalogue column would refuse a longer info string, and the handle with it.
+    if (info && strlen(info) > VQXDB_FDB_NAME_MAX) return SYS_ERROR_INVALID_PARAMETER;
     vqxdb_table_t *d = vqxdb_table_find(db, type, name);
     if (d && (!vqxdb_fdb_cache_mode(c) || entry_find(c, name, type))) {
         *out = d;
@@ -423,6 +464,7 @@ int fdb_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
     note_change(c);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     if (!e || !info) return VQXDB_FDB_E_REFUSED;
+    if (strlen(info) > VQXDB_FDB_NAME_MAX) return SYS_ERROR_INVALID_PARAMETER;
     int rc = exec_own(c, sqlf(VQXDB_FDB_SQL_MAX, "UPDATE tables SET info='%s' WHERE id=%u;",
                               quoted(info).c_str(), static_cast<uint32_t>(e->id)));
     if (rc != 0) return rc;

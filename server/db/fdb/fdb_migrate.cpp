@@ -16,6 +16,7 @@
 #include "common/sys/time.h"
 #include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_internal.h"
+#include "db/record.h"
 
 using namespace vqx::fdb;
 
@@ -210,12 +211,6 @@ std::vector<phrase> phrases(std::initializer_list<const char *> texts) {
         out.push_back(make_phrase(t));
     return out;
 }
-
-struct alarm_row {
-    int32_t t = 0;
-    uint8_t status = 0;
-    std::string name, source, description, username, id;
-};
 
 } // namespace
 
@@ -636,6 +631,44 @@ int vqxdb_fdb_update_version14(vqxdb_fdb_t *c) {
     });
 }
 
+namespace {
+
+// Every event of an alarm event table is read, converted and written back through the list
+// writer, in the step's transaction. The days keep their checksums as a list append keeps them:
+// verified before the rewrite, stored after it, a day that did not verify marked invalid.
+int rewrite_alarm_events(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
+    const vqxdb_type_row_t *row = vqxdb_type_row(VQXDB_TYPE_ALARM);
+    const vqxdb_field_t *status = vqxdb_type_field(row, "status");
+    const vqxdb_field_t *source = vqxdb_type_field(row, "source");
+    const vqxdb_field_t *description = vqxdb_type_field(row, "description");
+    list_t records;
+    list_init(&records, true);
+    vqxdb_fdb_checksum_span_t span;
+    int rc = read_records(c, e, 0, INT32_MAX, &records, tr);
+    if (rc == 0 && list_count(&records) == 0) rc = kPassOver;
+    for (list_node_t *n = list_first(&records); rc == 0 && n; n = list_node_next(&records, n)) {
+        uint8_t *r = static_cast<uint8_t *>(list_node_data(&records, n));
+        uint8_t st = static_cast<uint8_t>(vqxdb_field_get(status, r));
+        std::string src = text_at(r, source->offset, source->width), desc;
+        vqxdb_fdb_alarm_event_convert(e->name, text_at(r, description->offset, description->width),
+                                      &st, &src, &desc);
+        vqxdb_field_put(status, r, st);
+        vqxdb_field_put_text(source, r, src.c_str());
+        vqxdb_field_put_text(description, r, desc.c_str());
+    }
+    if (rc == 0) rc = vqxdb_fdb_checksum_list_begin(c, e, &records, tr, nullptr, &span);
+    if (rc == 0) rc = table_delete_records(c, e, 0, INT32_MAX, false, tr);
+    uint32_t written = 0;
+    bool recount = false;
+    if (rc == 0) rc = append_list(c, e, &records, tr, &written, &recount);
+    if (rc == 0) rc = vqxdb_fdb_checksum_list_end(c, e, tr, &span);
+    if (rc == 0) rc = table_update_info(c, e, tr);
+    list_destroy(&records);
+    return rc;
+}
+
+} // namespace
+
 // Alarm event tables get the columns status, name, source, username and id; the kind of
 // event, written into the description before, moves into status and source.
 int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
@@ -651,61 +684,8 @@ int vqxdb_fdb_update_version15(vqxdb_fdb_t *c) {
         return 0;
     });
     if (rc != 0) return rc;
-    const std::string from = time_text(0), to = time_text(INT32_MAX);
     return s.walk(kProgress | kNoReload, [&](vqxdb_fdb_table_entry_t *e, isc_tr_handle *tr) {
-        if (e->type != VQXDB_TYPE_ALARM) return kPassOver;
-        std::vector<alarm_row> rows;
-        int rc = select_rows(
-            c, tr,
-            sqlf(VQXDB_FDB_SQL_MAX,
-                 "SELECT t,status,name,source,description,username,id FROM table%u WHERE "
-                 "t>='%s' AND t<='%s' ORDER BY t;",
-                 id_of(e), from.c_str(), to.c_str()),
-            {{VQXDB_FDB_TIMESTAMP, 0},
-             {VQXDB_FDB_SHORT, 0},
-             {VQXDB_FDB_VARYING, 128},
-             {VQXDB_FDB_VARYING, 128},
-             {VQXDB_FDB_VARYING, 700},
-             {VQXDB_FDB_VARYING, 33},
-             {VQXDB_FDB_VARYING, 16}},
-            [&](vqxdb_fdb_sqlda_t &d) {
-                alarm_row r;
-                char buf[701];
-                int16_t status = 0;
-                vqxdb_fdb_sqlda_get(&d, 0, &r.t, 4);
-                vqxdb_fdb_sqlda_get(&d, 1, &status, 2);
-                r.status = static_cast<uint8_t>(status);
-                vqxdb_fdb_sqlda_get(&d, 2, buf, 128);
-                r.name = buf;
-                vqxdb_fdb_sqlda_get(&d, 3, buf, 128);
-                r.source = buf;
-                vqxdb_fdb_sqlda_get(&d, 4, buf, 700);
-                r.description = buf;
-                vqxdb_fdb_sqlda_get(&d, 5, buf, 33);
-                r.username = buf;
-                vqxdb_fdb_sqlda_get(&d, 6, buf, 17);
-                r.id = buf;
-                rows.push_back(std::move(r));
-                return 0;
-            });
-        if (rc != 0) return rc;
-        if (rows.empty()) return kPassOver;
-        if ((rc = table_delete_records(c, e, 0, INT32_MAX, false, tr)) != 0) return rc;
-        for (alarm_row &r : rows) {
-            std::string desc;
-            vqxdb_fdb_alarm_event_convert(e->name, r.description, &r.status, &r.source, &desc);
-            std::string tt = time_text(r.t);
-            if (tt.empty()) return SYS_ERROR_INVALID_PARAMETER;
-            // Written with the columns of this schema version (no alarm_active_id yet).
-            std::string sql = "UPDATE OR INSERT INTO table" + std::to_string(id_of(e)) +
-                              " (t,status,name,source,description,username,id) VALUES ('" + tt +
-                              "'," + std::to_string(r.status) + ",'" + quoted(r.name.c_str()) +
-                              "','" + quoted(r.source.c_str()) + "','" + quoted(desc.c_str()) +
-                              "','" + quoted(r.username.c_str()) + "','" + quoted(r.id.c_str()) +
-                              "') MATCHING (t,status,name,source,description,username,id);";
-            if ((rc = exec(c, tr, sql)) != 0) return rc;
-        }
-        return table_update_info(c, e, tr);
+        return e->type == VQXDB_TYPE_ALARM ? rewrite_alarm_events(c, e, tr) : kPassOver;
     });
 }
 

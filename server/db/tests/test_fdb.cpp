@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/log.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
@@ -254,6 +256,123 @@ TEST_F(FdbFile, RefusedStatementMarksTheHandleBrokenButDuplicateDoesNot) {
     EXPECT_EQ(vqxdb_fdb_query(c, "SELEC nothing;", &tr, st, VQXDB_FDB_NO_CODE), 0x20000009);
     EXPECT_EQ(db.broken, 1);
     vqxdb_fdb_transaction_rollback(c, &tr);
+}
+
+TEST_F(FdbFile, NamedTablesCannotTakeTheNameOfAnotherSqlTable) {
+    // Key and name-and-time tables are SQL tables of their own name: a name the store uses
+    // for another SQL table (compared as Firebird does, whatever the case) is refused before
+    // anything is sent to the engine, and the handle stays usable.
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 7, "last_seen", nullptr), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 12, "settings", nullptr), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &t, 2, "temp", "s|C"), 0);
+    const struct {
+        int type;
+        const char *name;
+        int rc;
+    } cases[] = {
+        {7, "tables", 87},          // the catalogue
+        {12, "TABLES", 87},         //
+        {7, "table5", 87},          // data tables by catalogue id, made or still to come
+        {12, "Table1", 87},         //
+        {12, "table4000", 87},      //
+        {7, "table_cache3", 87},    // cache ranges
+        {7, "info", 87},            // the store's key table
+        {12, "Info", 87},           //
+        {12, "last_seen", 87},      // an existing named table of the other type
+        {7, "SETTINGS", 87},        //
+        {12, "Last_Seen", 87},      // ... or of the same type in another case
+        {12, "RDB$RELATIONS", 87},  // the engine's own tables
+        {7, "mon$attachments", 87}, //
+        {12, "sec$users", 87},      //
+        {12, "checksum", 0},        // the checksum table's SQL table is numbered
+        {7, "tables2", 0},          //
+        {12, "table_x", 0},         //
+        {7, "table5a", 0},          //
+        {12, "info", 0},            // the store's own: found, not made
+        {7, "last_seen", 0},        //
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.name);
+        if (db.broken) { // judge every case on a usable handle
+            vqxdb_close(&db);
+            ASSERT_EQ(open(), 0);
+        }
+        t = nullptr;
+        EXPECT_EQ(vqxdb_table_open(&db, &t, c.type, c.name, nullptr), c.rc);
+        EXPECT_EQ(db.broken, 0);
+        EXPECT_EQ(t != nullptr, c.rc == 0);
+    }
+    // The handle still writes.
+    vqxdb_table_t *temp = vqxdb_table_find(&db, 2, "temp");
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(vqxdb_table_append(&db, temp, measurement(100, 1).data()), 0);
+    vqxdb_close(&db);
+    // From outside: no catalogue row nor SQL table of a refused name.
+    std::string out = isql("SELECT COUNT(*) FROM tables WHERE type IN (7, 12);");
+    EXPECT_NE(out.find(" 7"), std::string::npos) << out; // info, last_seen, settings + 4 made
+    out = isql("SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name IN ('CHECKSUM', "
+               "'TABLES2', 'TABLE_X', 'TABLE5A', 'LAST_SEEN', 'SETTINGS', 'INFO', 'TABLE5', "
+               "'TABLE4000', 'TABLE_CACHE3');");
+    EXPECT_NE(out.find(" 7"), std::string::npos) << out;
+}
+
+TEST_F(FdbFile, InfoStringsLongerThanTheCatalogueColumnAreRefusedOnEveryPath) {
+    // The catalogue keeps 80 bytes of an info string: a longer one is refused (87) before the
+    // engine or the buffers see it, so that nothing is written under a cut info and the handle
+    // stays usable; one of 80 bytes is kept whole.
+    ASSERT_EQ(open(), 0);
+    const std::string fits = "s3.1|" + std::string(75, 'u');
+    const std::string too_long = fits + "u";
+    ASSERT_EQ(fits.size(), 80u);
+    vqxdb_table_t *kept = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &kept, 2, "kept", fits.c_str()), 0);
+    const char *info = too_long.c_str();
+    const struct {
+        const char *path;
+        std::function<int()> run;
+    } paths[] = {
+        {"new table",
+         [&] {
+             vqxdb_table_t *t = nullptr;
+             return vqxdb_table_open(&db, &t, 2, "fresh", info);
+         }},
+        {"existing table",
+         [&] {
+             vqxdb_table_t *t = nullptr;
+             return vqxdb_table_open(&db, &t, 2, "kept", info);
+         }},
+        {"new info", [&] { return vqxdb_table_update_info(&db, kept, info); }},
+        {"backend's open",
+         [&] {
+             vqxdb_table_t *t = nullptr;
+             return db.ops->table_open(&db, &t, 2, "raw", info, 9);
+         }},
+        {"backend's new info", [&] { return db.ops->table_update_info(&db, kept, info); }},
+        {"measurement",
+         [&] { return vqxdb_data_append(&db, "direct", info, measurement(100, 1).data(), false); }},
+        {"buffered measurement",
+         [&] { return vqxdb_data_append(&db, "buffered", info, measurement(100, 1).data(), true); }},
+        {"buffered alarm period",
+         [&] {
+             return vqxdb_alarm_period_append(&db, "periods", info,
+                                              period(1000, 2000, 0, 5).data(), true);
+         }},
+    };
+    for (auto &p : paths) {
+        SCOPED_TRACE(p.path);
+        EXPECT_EQ(p.run(), 87);
+        EXPECT_EQ(db.broken, 0);
+    }
+    EXPECT_EQ(vqxdb_buffer_flush(&db, nullptr), 0);
+    EXPECT_STREQ(kept->info, fits.c_str());
+    EXPECT_EQ(vqxdb_table_append(&db, kept, measurement(100, 1).data()), 0);
+    vqxdb_close(&db);
+    std::string out = isql("SELECT '<' || name || ':' || CHAR_LENGTH(info) || '>' FROM tables "
+                           "WHERE type IN (2, 15);");
+    EXPECT_NE(out.find("<kept:80>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("<", out.find("<kept:80>") + 1), std::string::npos) << out;
 }
 
 TEST_F(FdbFile, TypesWithoutSqlTableAreRefused) {

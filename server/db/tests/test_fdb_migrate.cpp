@@ -153,6 +153,15 @@ std::string old_schema(int version, const std::string &file, bool key_index_made
     return s;
 }
 
+// The number an isql-fb query of one count printed, -1 when there is none.
+int count_of(const std::string &out) {
+    int n = -1;
+    size_t p = out.find_last_of("0123456789");
+    if (p == std::string::npos) return n;
+    size_t b = out.find_last_not_of("0123456789", p);
+    return atoi(out.c_str() + (b == std::string::npos ? 0 : b + 1));
+}
+
 // Every record of a table.
 std::vector<bytes> read_all(vqxdb_t *db, int type, const char *name) {
     SCOPED_TRACE(name);
@@ -390,6 +399,48 @@ TEST_F(FdbMigrate, ChecksumStepRunsWhenTheFileKeepsChecksums) {
     // Step 19 stores the open's default (0 here); the handle keeps what it read.
     EXPECT_EQ(info("checksum_enable"), "0");
     EXPECT_EQ(db.checksums, 1);
+}
+
+TEST_F(FdbMigrate, RewrittenAlarmEventsVerifyAsTheyDidBefore) {
+    // Step 15 rewrites every alarm event of a file that keeps checksums: each day gets its
+    // sum again, so that the days verify clean for good; a day that did not verify before the
+    // rewrite (here: no sums yet in a version 15 file) stays reported, marked invalid.
+    const struct {
+        int version;
+        size_t reported;
+    } cases[] = {{12, 0}, {14, 0}, {15, 2}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        vqxdb_close(&db);
+        std::filesystem::remove(file);
+        make(c.version);
+        isql("UPDATE info SET info_col='1' WHERE key_col='checksum_enable'; COMMIT;");
+        for (int pass = 0; pass < 2; pass++) { // after the update, and at the next open
+            SCOPED_TRACE(pass);
+            ASSERT_EQ(open(0, 1), 0) << trace(); // step 19 keeps checksums on
+            ASSERT_EQ(db.checksums, 1);
+            EXPECT_EQ(db.broken, 0);
+            vqxdb_table_t *alarms = vqxdb_table_find(&db, 8, "Alarm globalny");
+            vqxdb_table_t *sums = vqxdb_table_find(&db, 21, "checksum");
+            ASSERT_NE(alarms, nullptr);
+            ASSERT_NE(sums, nullptr);
+            list_t out, days;
+            list_init(&out, true);
+            list_init(&days, true);
+            EXPECT_EQ(vqxdb_table_read(&db, alarms, 1, 2147483646, &out, &days), 0);
+            EXPECT_EQ(list_count(&out), 2u);
+            EXPECT_EQ(list_count(&days), c.reported);
+            list_destroy(&out);
+            list_destroy(&days);
+            const std::string where = "FROM table" + std::to_string(sums->id) +
+                                      " WHERE id=" + std::to_string(alarms->id);
+            vqxdb_close(&db);
+            EXPECT_EQ(count_of(isql("SELECT COUNT(*) " + where + ";")), 2);
+            EXPECT_EQ(count_of(isql("SELECT COUNT(*) " + where +
+                                    " AND checksum_lo=-1 AND checksum_hi=-1;")),
+                      static_cast<int>(c.reported));
+        }
+    }
 }
 
 TEST_F(FdbMigrate, DeviceTypesOfCertificatesGainTheHyphen) {

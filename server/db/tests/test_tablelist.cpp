@@ -70,6 +70,8 @@ TEST_F(TableListTest, ListOrderAndLookups) {
 TEST_F(TableListTest, OpenRefusals) {
     vqxdb_table_t *t = reinterpret_cast<vqxdb_table_t *>(&db);
     std::string n80(80, 'n'), n81(81, 'n');
+    // The catalogue keeps 80 bytes of an info string.
+    std::string i80 = "s3.1|" + std::string(75, 'u'), i81 = i80 + "u";
     struct {
         int type;
         std::string name;
@@ -81,11 +83,22 @@ TEST_F(TableListTest, OpenRefusals) {
         {3, "x", nullptr, SYS_ERROR_NOT_SUPPORTED},
         {33, "x", nullptr, SYS_ERROR_NOT_SUPPORTED},
         {2, "x", nullptr, VQXDB_E_ARGUMENT}, // a measurement table needs its value type
+        {2, "y", i80.c_str(), 0},
+        {2, "z", i81.c_str(), SYS_ERROR_INVALID_PARAMETER},
+        {2, "y", i81.c_str(), SYS_ERROR_INVALID_PARAMETER}, // an existing table as well
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.rc, vqxdb_table_open(&db, &t, c.type, c.name.c_str(), c.info)) << c.name;
         EXPECT_EQ(c.rc == 0, t != nullptr) << c.name;
     }
+    // The refused ones never reached the backend.
+    EXPECT_EQ(2, calls("table_open"));
+    EXPECT_EQ(0, calls("table_update_info"));
+    vqxdb_table_t *y = vqxdb_table_find(&db, 2, "y");
+    ASSERT_NE(nullptr, y);
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, vqxdb_table_update_info(&db, y, i81.c_str()));
+    EXPECT_EQ(0, calls("table_update_info"));
+    EXPECT_EQ(i80, y->info);
 }
 
 TEST_F(TableListTest, OpenFindsExistingTableWithoutAskingBackend) {
