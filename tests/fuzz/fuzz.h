@@ -1,0 +1,79 @@
+// Shared by the fuzz targets: a check that holds in every build (NDEBUG or not) and a reader
+// that takes fields off the front of an input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// A property of the code under test that failed: reported and aborted, so libFuzzer keeps the
+// input as a crash and the replay driver fails.
+#define FUZZ_CHECK(cond)                                                                           \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);         \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+namespace fuzz {
+
+// Fields are taken from the front; once the input is used up, numbers read as 0 and texts as
+// empty.
+class reader {
+  public:
+    reader(const uint8_t *data, size_t size) : p_(data), left_(size) {}
+
+    size_t left() const { return left_; }
+    const uint8_t *data() const { return p_; }
+
+    uint8_t u8() {
+        if (left_ == 0) return 0;
+        left_--;
+        return *p_++;
+    }
+    uint32_t u32() {
+        uint32_t v = 0;
+        bytes(&v, sizeof v);
+        return v;
+    }
+    uint64_t u64() {
+        uint64_t v = 0;
+        bytes(&v, sizeof v);
+        return v;
+    }
+    // Up to n bytes into out; the rest of out is zeroed.
+    void bytes(void *out, size_t n) {
+        size_t k = n < left_ ? n : left_;
+        if (k) std::memcpy(out, p_, k);
+        if (n > k) std::memset(static_cast<uint8_t *>(out) + k, 0, n - k);
+        p_ += k;
+        left_ -= k;
+    }
+    // The bytes up to the next NUL (which is skipped) or the end.
+    std::string text() {
+        const void *nul = left_ ? std::memchr(p_, 0, left_) : nullptr;
+        size_t n = nul ? size_t(static_cast<const uint8_t *>(nul) - p_) : left_;
+        std::string s(reinterpret_cast<const char *>(p_), n);
+        size_t used = nul ? n + 1 : n;
+        p_ += used;
+        left_ -= used;
+        return s;
+    }
+    // Everything left.
+    std::string rest() {
+        std::string s(reinterpret_cast<const char *>(p_), left_);
+        p_ += left_;
+        left_ = 0;
+        return s;
+    }
+
+  private:
+    const uint8_t *p_;
+    size_t left_;
+};
+
+} // namespace fuzz
