@@ -35,9 +35,13 @@ function(vqx_add_tests prefix)
   target_include_directories(${usage} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${usage} INTERFACE ${libraries} vqx_test_support
     GTest::gtest GTest::gmock)
-  target_compile_definitions(${usage} INTERFACE
-    VQX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    VQX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # VQX_TEST_BINARY_DIR (the program's folder) and VQX_TEST_DATA_DIR (the
+  # folder's tests/data, through the link test_data beside the program) are
+  # found at run time: no path of the checkout is compiled in.
+  target_compile_options(${usage} INTERFACE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/test_paths.h")
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/test_data
+    SYMBOLIC)
   if(support_sources)
     add_library(${prefix}_test_support OBJECT ${support_sources})
     target_link_libraries(${prefix}_test_support PUBLIC ${usage})
