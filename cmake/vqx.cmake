@@ -1,36 +1,113 @@
 # Helpers shared by the folders' CMakeLists.
 
-# vqx_add_tests(<prefix> <libraries...> [LOCAL_ENDPOINT <test names...>])
-# Builds one test program per tests/test_*.cpp of the calling folder and
-# registers its cases with CTest.  Each program also sees the folder's
-# tests/ directory for shared fixtures.  The programs named after
-# LOCAL_ENDPOINT (e.g. test_server) open a real engine in service mode, which
-# listens on the fixed local access point 127.0.0.1:28000: CTest never runs two
-# of them at once.
+set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# vqx_add_tests(<prefix> <libraries...> [LOCAL_ENDPOINT <test names...>]
+#               [OWN_PROGRAM <test names...>])
+# Builds the tests of the calling folder: every tests/test_*.cpp goes into one
+# program, <prefix>_tests, except those named after OWN_PROGRAM, which get a
+# program of their own, <prefix>_<name> (a test file that replaces a function of
+# the library it tests, for example).  The folder's tests/support_*.cpp are
+# compiled once (object library <prefix>_test_support) and linked into each of
+# its programs; the programs see the folder's tests/ directory for shared
+# fixtures.  The names of the programs are left in <prefix>_TEST_TARGETS.
+#
+# CTest runs one process per test suite (--gtest_filter=<suite>.*): the suites
+# are read from the built program when ctest starts.  The suites of the files
+# named after LOCAL_ENDPOINT (e.g. test_server) open a real engine in service
+# mode, which listens on the fixed local access point 127.0.0.1:28000: CTest
+# never runs two of them at once.
 function(vqx_add_tests prefix)
   if(NOT VQX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LOCAL_ENDPOINT")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LOCAL_ENDPOINT;OWN_PROGRAM")
   set(libraries ${ARG_UNPARSED_ARGUMENTS})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support_*.cpp)
+  if(NOT test_sources)
+    return()
+  endif()
+
+  # What every test source of the folder is compiled and linked with.
+  set(usage ${prefix}_test_usage)
+  add_library(${usage} INTERFACE)
+  target_include_directories(${usage} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${usage} INTERFACE ${libraries} vqx_test_support
+    GTest::gtest GTest::gmock)
+  # VQX_TEST_BINARY_DIR (the program's folder) and VQX_TEST_DATA_DIR (the
+  # folder's tests/data, through the link test_data beside the program) are
+  # found at run time: no path of the checkout is compiled in.
+  target_compile_options(${usage} INTERFACE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/test_paths.h")
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/test_data
+    SYMBOLIC)
+  if(support_sources)
+    add_library(${prefix}_test_support OBJECT ${support_sources})
+    target_link_libraries(${prefix}_test_support PUBLIC ${usage})
+    vqx_test_pch(${prefix}_test_support)
+  endif()
+
+  set(programs)
+  set(shared_sources)
   foreach(src IN LISTS test_sources)
     get_filename_component(name ${src} NAME_WE)
-    set(target ${prefix}_${name})
-    add_executable(${target} ${src} ${support_sources})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-    target_link_libraries(${target} PRIVATE ${libraries} vqx_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${target} PRIVATE
-      VQX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      VQX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-    # Sanitizer options come from the environment (scripts/test sets them).
-    if(name IN_LIST ARG_LOCAL_ENDPOINT)
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES RESOURCE_LOCK engine_local_endpoint)
+    if(name IN_LIST ARG_OWN_PROGRAM)
+      add_executable(${prefix}_${name} ${src})
+      list(APPEND programs ${prefix}_${name})
     else()
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+      list(APPEND shared_sources ${src})
     endif()
   endforeach()
+  if(shared_sources)
+    add_executable(${prefix}_tests ${shared_sources})
+    list(APPEND programs ${prefix}_tests)
+  endif()
+
+  foreach(target IN LISTS programs)
+    target_link_libraries(${target} PRIVATE ${usage} vqx_test_main)
+    if(support_sources)
+      # Linked as objects: every program gets all of them, the leak checker's
+      # settings among them, whether or not it calls into them.
+      target_link_libraries(${target} PRIVATE ${prefix}_test_support)
+    endif()
+    vqx_test_pch(${target})
+    # Sanitizer options come from the environment (scripts/test sets them).
+    _vqx_add_gtest_suites(${target} LOCKED ${ARG_LOCAL_ENDPOINT} LABEL ${prefix})
+  endforeach()
+  set(${prefix}_TEST_TARGETS ${programs} PARENT_SCOPE)
+endfunction()
+
+# The test programs share one precompiled GoogleTest and standard library
+# header (made by vqx_test_main in tests/support) when VQX_PCH is on.
+function(vqx_test_pch target)
+  if(VQX_PCH)
+    target_precompile_headers(${target} REUSE_FROM vqx_test_main)
+  endif()
+endfunction()
+
+# Registers one CTest entry per GoogleTest suite of a built test program.  The
+# list of suites is taken from the program (--gtest_list_tests) when ctest
+# starts and again whenever the program is newer than the list.  Suites with
+# a case in one of the LOCKED source files (names without extension) hold the
+# resource lock engine_local_endpoint.
+function(_vqx_add_gtest_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "LOCKED")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  string(CONCAT content
+    "set(program [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(suites_file [==[${suites_file}]==])\n"
+    "if(EXISTS \"\${program}\")\n"
+    "  if(NOT EXISTS \"\${suites_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\")\n"
+    "    include([==[${VQX_CMAKE_DIR}/vqx_gtest_suites.cmake]==])\n"
+    "    vqx_gtest_suites(\"\${program}\" \"\${suites_file}\"\n"
+    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==] [==[${ARG_LOCKED}]==])\n"
+    "  endif()\n"
+    "  include(\"\${suites_file}\")\n"
+    "else()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

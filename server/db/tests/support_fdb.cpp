@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <system_error>
 
+#include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_query.h"
@@ -216,6 +219,49 @@ std::vector<std::string> log_capture::lines(const std::string &text) const {
 
 } // namespace fdb_test
 
+namespace {
+
+// The files that FdbFile::open copies: made once per test suite and open parameters, in a
+// folder removed at exit.
+struct fdb_templates {
+    std::unique_ptr<vqx_test::temp_dir> dir;
+    std::map<std::string, std::string> files;
+};
+
+fdb_templates &templates() {
+    static fdb_templates t;
+    return t;
+}
+
+// Puts a copy of the template for the open parameters at `file` (with its folders), making the
+// template first when there is none yet; the open's answer when that fails, else 0.
+int copy_template(const std::string &file, uint32_t flags, const vqxdb_open_options_t &o) {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string key = std::string(test ? test->test_suite_name() : "") + "/" +
+                      std::to_string(flags) + "/" + std::to_string(o.checksum_default);
+    fdb_templates &store = templates();
+    auto it = store.files.find(key);
+    if (it == store.files.end()) {
+        if (!store.dir) store.dir = std::make_unique<vqx_test::temp_dir>("vqxfdbt");
+        std::string path =
+            (store.dir->path() / ("t" + std::to_string(store.files.size()) + ".fdb")).string();
+        vqxdb_t t{};
+        vqxdb_init(&t);
+        int rc = vqxdb_open(&t, ("fdb:" + path).c_str(), 0, &o, flags);
+        vqxdb_close(&t);
+        if (rc != 0) return rc;
+        it = store.files.emplace(key, path).first;
+    }
+    // The template's attachment is closed: a plain copy is a consistent file.
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    if (!ec) std::filesystem::copy_file(it->second, file, ec);
+    EXPECT_FALSE(ec) << "copy of " << it->second << " to " << file << ": " << ec.message();
+    return ec ? SYS_ERROR_ACCESS_DENIED : 0;
+}
+
+} // namespace
+
 void FdbFile::SetUp() {
     vqxdb_global_init();
     vqxdb_init(&db);
@@ -231,6 +277,10 @@ int FdbFile::open(uint32_t flags, uint8_t checksum_default) {
     vqxdb_open_options_t o;
     vqxdb_open_options_init(&o);
     o.checksum_default = checksum_default;
+    if (from_template && !std::filesystem::exists(file)) {
+        int rc = copy_template(file, flags, o);
+        if (rc != 0) return rc;
+    }
     return vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, flags);
 }
 

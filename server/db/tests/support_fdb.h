@@ -95,6 +95,10 @@ class FdbFile : public ::testing::Test {
     vqx_test::temp_dir dir{"vqxfdb"};
     vqxdb_t db{};
     std::string file;
+    // Set by the fixtures whose tests are not about making the file: open() of a missing file
+    // then starts from a copy of a file that the same open made once for the test suite (per
+    // flags and checksum setting) instead of having the engine create each one, which is slow.
+    bool from_template = false;
 
     void SetUp() override;
     void TearDown() override;

@@ -70,6 +70,8 @@ using range_t = std::array<int32_t, 2>;
 
 class FdbCache : public FdbFile {
   protected:
+    FdbCache() { from_template = true; }
+
     vqxdb_t server{};
     std::string server_file;
     int notified = 0;

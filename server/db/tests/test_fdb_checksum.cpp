@@ -50,6 +50,8 @@ list_t *make_days(list_t *l, std::initializer_list<int32_t> days) {
 
 class FdbChecksum : public FdbFile {
   protected:
+    FdbChecksum() { from_template = true; }
+
     vqxdb_fdb_t *ctx() { return static_cast<vqxdb_fdb_t *>(db.context); }
 
     vqxdb_table_t *table(int type, const char *name) {

@@ -105,6 +105,8 @@ struct records {
 
 class FdbQuery : public FdbFile {
   protected:
+    FdbQuery() { from_template = true; }
+
     void SetUp() override {
         FdbFile::SetUp();
         ASSERT_EQ(open(), 0);

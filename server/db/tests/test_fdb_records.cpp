@@ -24,6 +24,8 @@ constexpr const char *kInfo = "s3|x||1|4||||0";
 
 class Records : public FdbFile {
   protected:
+    Records() { from_template = true; }
+
     vqxdb_table_t *table(int type, const char *name, const char *info = nullptr) {
         vqxdb_table_t *t = nullptr;
         EXPECT_EQ(vqxdb_table_open(&db, &t, type, name, info), 0);

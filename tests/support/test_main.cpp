@@ -1,0 +1,12 @@
+// main() of every test program. As GoogleTest's own, except that a run in which every selected
+// test was skipped (none passed, none failed) ends with 77, which CTest reports as skipped.
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    const ::testing::UnitTest &u = *::testing::UnitTest::GetInstance();
+    if (rc == 0 && u.test_to_run_count() > 0 && u.skipped_test_count() == u.test_to_run_count())
+        return 77;
+    return rc;
+}
