@@ -19,7 +19,6 @@
 
 namespace {
 
-const char *const kTag = "db";
 
 // The automatic flush gives other threads the buffer mutex for this long after every
 // kAutoWorkSec seconds of writing.
@@ -218,7 +217,7 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
         b->cap_reported = true;
         sys_mutex_unlock(&db->buffer_mutex);
         if (report)
-            sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+            sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag,
                           "table buffer full (%u records), new records refused: %s", b->cap,
                           name != nullptr ? name : "");
         return SYS_ERROR_NOT_ENOUGH_MEMORY;
@@ -287,10 +286,10 @@ int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
     int rc = sys_mutex_lock(&db->buffer_mutex);
     if (rc != 0) return rc;
     if (prefix != nullptr)
-        sys_log_debug(nullptr, kTag, "table buffer flush start db:<%s>, name:<%s>",
+        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start db:<%s>, name:<%s>",
                       db->path != nullptr ? db->path : "", prefix);
     else
-        sys_log_debug(nullptr, kTag, "table buffer flush start");
+        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start");
     int failure = 0;
     vqxdb_buffers *b = db->buffers;
     if (b != nullptr) {
@@ -316,15 +315,15 @@ int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
     rc = sys_mutex_unlock(&db->buffer_mutex);
     if (rc != 0) return rc;
     if (prefix != nullptr)
-        sys_log_debug(nullptr, kTag, "table buffer flush end db:<%s>, name:<%s>",
+        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end db:<%s>, name:<%s>",
                       db->path != nullptr ? db->path : "", prefix);
     else
-        sys_log_debug(nullptr, kTag, "table buffer flush end");
+        sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush end");
     return failure;
 }
 
 int vqxdb_buffer_auto_flush(vqxdb_t *db, int age) {
-    sys_log_debug(nullptr, kTag, "table buffer auto flush start");
+    sys_log_debug(nullptr, vqxdb_log_tag, "table buffer auto flush start");
     if (age <= 0) age = VQXDB_BUFFER_AUTO_AGE;
     auto now = static_cast<uint32_t>(sys_tick_sec());
     uint64_t pause_mark = now;
@@ -374,7 +373,7 @@ int vqxdb_buffer_auto_flush(vqxdb_t *db, int age) {
     }
     rc = sys_mutex_unlock(&db->buffer_mutex);
     if (rc != 0) return rc;
-    sys_log_debug(nullptr, kTag, "table buffer auto flush end");
+    sys_log_debug(nullptr, vqxdb_log_tag, "table buffer auto flush end");
     return failure;
 }
 
@@ -430,7 +429,7 @@ int vqxdb_append_list(vqxdb_t *db, int type, const char *name, const char *info,
     if (rc != 0 || table == nullptr) {
         if (rc == 0) rc = VQXDB_E_ARGUMENT;
         vqxdb_unlock(db);
-        sys_log_print(nullptr, SYS_LOG_NOTICE, kTag, "vqxdb_append_list error: table %s, error %d",
+        sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_log_tag, "vqxdb_append_list error: table %s, error %d",
                       name != nullptr ? name : "", rc);
         return rc;
     }

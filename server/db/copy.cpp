@@ -19,7 +19,6 @@
 
 namespace {
 
-const char *const kTag = "db";
 
 // A range end of 0 or below is open; spans are cut to this instead.
 constexpr int32_t kOpenEnd = INT32_MAX;
@@ -180,7 +179,7 @@ int copy_table(vqxdb_t *dst, vqxdb_t *src, vqxdb_table_t *t, int32_t from, int32
     }
     int urc = vqxdb_unlock(dst);
     if (rc != 0)
-        sys_log_print(nullptr, SYS_LOG_WARNING, kTag, "copy of table %s failed: error %d", t->name,
+        sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag, "copy of table %s failed: error %d", t->name,
                       rc);
     return rc != 0 ? rc : urc;
 }
@@ -302,7 +301,7 @@ int vqxdb_copy(vqxdb_t *dst, vqxdb_t *src, vqxdb_table_t *src_table, int32_t fro
     }
     for (size_t i = 0; i < keys.size(); i++) {
         if (report(progress, i, keys.size()) != 0) {
-            sys_log_print(nullptr, SYS_LOG_NOTICE, kTag, "database copy cancelled");
+            sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_log_tag, "database copy cancelled");
             return VQXDB_E_CANCELLED;
         }
         vqxdb_table_t *t = vqxdb_table_find(src, keys[i].first, keys[i].second.c_str());

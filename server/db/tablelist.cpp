@@ -11,7 +11,6 @@
 
 namespace {
 
-const char *const kTag = "db";
 
 // An open serial-number lock carries this end time; it counts as the current time.
 constexpr int32_t kOpenLockEnd = 2147483647;
@@ -112,12 +111,12 @@ int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name) {
     rc = db->ops->table_set_name(db, table, name);
     if (listed && vqxdb_table_list_insert(db, table) != 0) {
         // Another descriptor already carries the name: the list keeps that one.
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "table list: duplicate name after rename: %s",
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag, "table list: duplicate name after rename: %s",
                       table->name);
     }
     db->writes++;
     if (rc != 0)
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag,
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag,
                       "vqxdb_table_set_name error: table %s, new name: %s, error %d", old_name,
                       name, rc);
     int urc = vqxdb_unlock(db);
@@ -126,11 +125,11 @@ int vqxdb_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name) {
 
 int vqxdb_table_names_check(const char *name, const char *info) {
     if (name != nullptr && std::strlen(name) > VQXDB_NAME_MAX) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "table name is too long: %s", name);
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag, "table name is too long: %s", name);
         return VQXDB_E_ARGUMENT;
     }
     if (info != nullptr && std::strlen(info) > VQXDB_INFO_MAX) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "info string of table %s is too long: %s",
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag, "info string of table %s is too long: %s",
                       name != nullptr ? name : "", info);
         return SYS_ERROR_INVALID_PARAMETER;
     }
@@ -147,7 +146,7 @@ int vqxdb_table_update_info(vqxdb_t *db, vqxdb_table_t *table, const char *info)
     rc = db->ops->table_update_info(db, table, info);
     db->writes++;
     if (rc != 0)
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag,
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag,
                       "vqxdb_table_update_info error: table %s, new info: %s, error %d",
                       table->name, info, rc);
     int urc = vqxdb_unlock(db);
@@ -175,7 +174,7 @@ vqxdb_table_t *vqxdb_table_find_with_update_info(vqxdb_t *db, int type, const ch
     if (vqxdb_table_check_info(t->info, info)) {
         int rc = vqxdb_table_update_info(db, t, info);
         if (rc != 0) {
-            sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+            sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag,
                           "vqxdb_table_find_with_update_info 1: error %d", rc);
             return nullptr;
         }
@@ -189,7 +188,7 @@ vqxdb_table_t *vqxdb_table_find_with_update_info(vqxdb_t *db, int type, const ch
         if (vqxdb_table_check_info(t->info, info)) {
             int rc = vqxdb_table_update_info(db, t, info);
             if (rc != 0) {
-                sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+                sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag,
                               "vqxdb_table_find_with_update_info 2: error %d", rc);
                 return nullptr;
             }
@@ -211,7 +210,7 @@ int vqxdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *nam
         if (vs <= 0 || cell == nullptr) return VQXDB_E_ARGUMENT;
         size = cell->offset + vs;
     } else if (vqxdb_get_data_size(db, type, &size) != 0) {
-        sys_log_debug(nullptr, kTag, "vqxdb_table_open error: %d", type);
+        sys_log_debug(nullptr, vqxdb_log_tag, "vqxdb_table_open error: %d", type);
         return SYS_ERROR_NOT_SUPPORTED;
     }
     int rc = vqxdb_table_names_check(name, info);
@@ -242,14 +241,14 @@ int vqxdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *nam
             for (auto &step : steps) {
                 vqxdb_table_t *st = lookup(db, type, step[0]);
                 if (st == nullptr) {
-                    sys_log_print(nullptr, SYS_LOG_WARNING, kTag, "vqxdb_table_open find error: %s",
+                    sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag, "vqxdb_table_open find error: %s",
                                   step[0]);
                     vqxdb_unlock(db);
                     return VQXDB_E_ARGUMENT;
                 }
                 rc = vqxdb_table_set_name(db, st, step[1]);
                 if (rc != 0) {
-                    sys_log_print(nullptr, SYS_LOG_WARNING, kTag, "vqxdb_table_open set name: %s",
+                    sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag, "vqxdb_table_open set name: %s",
                                   step[0]);
                     vqxdb_unlock(db);
                     return rc;
@@ -259,7 +258,7 @@ int vqxdb_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *nam
             free_res_name(db, type, name, free_name, sizeof(free_name));
             rc = vqxdb_table_set_name(db, t, free_name);
             if (rc != 0) {
-                sys_log_print(nullptr, SYS_LOG_WARNING, kTag, "vqxdb_table_open set name: %s",
+                sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag, "vqxdb_table_open set name: %s",
                               name);
                 vqxdb_unlock(db);
                 return rc;

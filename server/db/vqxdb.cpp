@@ -20,7 +20,6 @@ struct vqxdb_listeners {
 
 namespace {
 
-const char *const kTag = "db";
 
 sys_mutex_t g_global_mutex;
 bool g_global_ready = false;
@@ -315,7 +314,7 @@ int vqxdb_get_data_size(vqxdb_t *, int type, int *size) {
         return 0;
     }
     *size = 0;
-    sys_log_debug(nullptr, kTag, "vqxdb_get_data_size error: %d", type);
+    sys_log_debug(nullptr, vqxdb_log_tag, "vqxdb_get_data_size error: %d", type);
     return SYS_ERROR_NOT_SUPPORTED;
 }
 

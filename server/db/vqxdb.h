@@ -28,6 +28,9 @@
 #include "common/sys/sync.h"
 
 // Result codes of the database layer (besides the Windows numbers 8, 50, 87, 120, 170).
+// Category of the database layer's log lines.
+inline constexpr const char *vqxdb_log_tag = "db";
+
 #define VQXDB_E_CLOSED 0x20000000        // handle not open, or a loop ended on the stop request
 #define VQXDB_E_ARGUMENT 0x20000002      // bad argument, vanished table, failed buffer allocation
 #define VQXDB_E_CANCELLED 0x20000006     // the progress callback asked to stop

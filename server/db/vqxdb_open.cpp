@@ -16,7 +16,6 @@
 
 namespace {
 
-const char *const kTag = "db";
 
 // A cache file that opens slower than this counts as a slow open.
 constexpr uint64_t kSlowOpenSec = 10;
@@ -102,7 +101,7 @@ int vqxdb_open(vqxdb_t *db, const char *location, int reserved, const vqxdb_open
                 vqxdb_close(db);
                 std::error_code ec;
                 std::filesystem::remove(path, ec);
-                sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+                sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag,
                               "slow cache open twice, file recreated: %s", path.c_str());
                 counted_slow = true;
                 continue;

@@ -80,4 +80,12 @@ template <typename Cond> bool wait_until(Cond cond) {
     return false;
 }
 
+// How many times part occurs in text (overlapping occurrences counted).
+inline size_t count_of(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace vqx_test

@@ -29,6 +29,7 @@
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;
+using vqx_test::count_of;
 using vqx_test::packet;
 using vqx_test::text_reply;
 using vqx_test::vqx_client;
@@ -87,13 +88,6 @@ class log_capture {
     sys_log_t log_;
     bool open_ = true;
 };
-
-size_t count_of(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // One text reply read from the channel, for tests that send several lines at once.
 int read_text_reply(vqx_client &c, text_reply *out) {

@@ -18,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using namespace engine_test;
+using vqx_test::count_of;
 
 namespace {
 
@@ -193,13 +194,6 @@ TEST(ServerTest, RestartRebuildsWithANewConfigurationAndTheEngineAnswersAgain) {
 void write_config(const engine_home &home, const char *text) {
     std::ofstream out(home.path(VQXS_PATH_CONFIG), std::ios::binary);
     out << text;
-}
-
-size_t count_of(const std::string &text, const std::string &part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
 }
 
 // A configuration without a revision (here: a fresh installation without a file) ends at the

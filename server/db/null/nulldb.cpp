@@ -25,7 +25,6 @@
 
 namespace {
 
-const char *const kTag = "db";
 
 struct null_ctx {
     sys_mutex_t lock;
@@ -178,12 +177,12 @@ int null_nothing(vqxdb_t *) {
 }
 
 int null_reload(vqxdb_t *db, pbuf_t *packet) {
-    sys_log_debug(nullptr, kTag, "reload");
+    sys_log_debug(nullptr, vqxdb_log_tag, "reload");
     int rc = sys_mutex_lock(&ctx(db)->lock);
     if (rc != 0) return rc;
     if (packet == nullptr) {
         vqxdb_table_list_free(db);
-        sys_log_debug(nullptr, kTag, "read dir");
+        sys_log_debug(nullptr, vqxdb_log_tag, "read dir");
     } else {
         try {
             rc = reload_packet(db, packet);
@@ -193,7 +192,7 @@ int null_reload(vqxdb_t *db, pbuf_t *packet) {
     }
     sys_mutex_unlock(&ctx(db)->lock);
     if (rc != 0) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kTag, "table list packet refused: error %d", rc);
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag, "table list packet refused: error %d", rc);
         return rc;
     }
     vqxdb_notify_listeners(db);
