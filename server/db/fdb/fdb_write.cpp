@@ -127,35 +127,26 @@ bool same_value(const vqxdb_fdb_column_t &ta, const vqxdb_fdb_slot_t &a,
     return ta.type == VQXDB_FDB_FLOAT ? a.f == b.f : a.i == b.i;
 }
 
-// The counters of a table in the entry and its descriptor, put back when a write that changed
-// them in memory was rolled back.
+// The counters of a table in its entry and descriptor (and the last alarm period written), put
+// back when a write that had changed them in memory failed. The update id is left as it is: a
+// later change moves it on all the same.
 struct counters {
-    int32_t rec_count, t_min, t_max, update_id;
+    int32_t rec_count, t_min, t_max;
     std::vector<uint8_t> scratch;
-    bool has_desc = false;
-    int32_t d_rec_count = 0, d_t_min = 0, d_t_max = 0, d_update_id = 0;
-    counters(const vqxdb_fdb_table_entry_t *e, const vqxdb_table_t *t)
-        : rec_count(e->rec_count), t_min(e->t_min), t_max(e->t_max), update_id(e->update_id),
-          scratch(e->scratch) {
-        if (t) {
-            has_desc = true;
-            d_rec_count = t->rec_count;
-            d_t_min = t->t_min;
-            d_t_max = t->t_max;
-            d_update_id = t->update_id;
-        }
+    counters(const vqxdb_fdb_table_entry_t *e)
+        : rec_count(e->rec_count), t_min(e->t_min), t_max(e->t_max), scratch(e->scratch) {}
+    bool differs(const vqxdb_fdb_table_entry_t *e) const {
+        return e->rec_count != rec_count || e->t_min != t_min || e->t_max != t_max;
     }
     void restore(vqxdb_fdb_table_entry_t *e, vqxdb_table_t *t) const {
         e->rec_count = rec_count;
         e->t_min = t_min;
         e->t_max = t_max;
-        e->update_id = update_id;
         e->scratch = scratch;
-        if (t && has_desc) {
-            t->rec_count = d_rec_count;
-            t->t_min = d_t_min;
-            t->t_max = d_t_max;
-            t->update_id = d_update_id;
+        if (t) {
+            t->rec_count = rec_count;
+            t->t_min = t_min;
+            t->t_max = t_max;
         }
     }
 };
@@ -351,16 +342,16 @@ int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t 
         if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return VQXDB_FDB_E_REFUSED;
     }
-    vqxdb_table_t *desc = descriptor_of(c, e);
-    counters before(e, desc);
+    counters before(e);
     int rc = append_data(c, e, record, nullptr, flag, true);
-    if (rc != 0) {
-        // The write was rolled back: so is what it counted in memory.
-        if ((e = entry_find(c, t->name, t->type)) != nullptr) {
-            desc = descriptor_of(c, e);
-            before.restore(e, desc);
-            newest_invalidate(desc);
-        }
+    if (rc != 0 && (e = entry_find(c, t->name, t->type)) != nullptr) {
+        // What the write counted in memory goes with it; where the write got as far as its
+        // commit, the table itself has the truth.
+        vqxdb_table_t *desc = descriptor_of(c, e);
+        bool counted = before.differs(e);
+        before.restore(e, desc);
+        newest_invalidate(desc);
+        if (counted && !vqxdb_fdb_cache_mode(c)) table_update_info(c, e, nullptr);
     }
     return rc;
 }

@@ -575,6 +575,9 @@ TEST_F(FdbChecksum, FailedAppendLeavesNoNewestRecordBehind) {
     vqxdb_fdb_table_entry_t saved = ck->second;
     entries.erase(ck);
     EXPECT_EQ(vqxdb_table_append(&db, t, measurement(D1 + 100, 2).data()), 0x20000002);
+    // What the write counted in memory went with its transaction.
+    EXPECT_EQ(t->rec_count, 1);
+    EXPECT_EQ(t->t_max, D1 + 10);
     entries.emplace(std::make_pair(saved.type, saved.name), saved);
     EXPECT_EQ(read_records(&db, t, D1 + 50, D1 + 200, 9).size(), 0u);
     EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), 1u);

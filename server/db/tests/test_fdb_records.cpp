@@ -514,6 +514,13 @@ bytes float_measurement(int32_t t, float v) {
     return r;
 }
 
+// An alarm period of a float variable.
+bytes float_period(int32_t start, int32_t end, float v) {
+    bytes r = period(start, end, 0, 0);
+    memcpy(r.data() + 10, &v, 4);
+    return r;
+}
+
 uint32_t float_bits(const uint8_t *cell) {
     uint32_t b;
     memcpy(&b, cell, 4);
@@ -550,6 +557,15 @@ TEST_F(Records, FloatValuesKeepTheirBitsOnBothPaths) {
             EXPECT_EQ(float_bits(rows[i].data() + 4), bits_of(values[i]))
                 << tab->name << " " << values[i];
     }
+    // An alarm period keeps its value as well, and a delete finds the period by it.
+    vqxdb_table_t *periods = table(15, "periods", "f|x||1|4||||0");
+    bytes p = float_period(1000, 1100, 1e-30f);
+    ASSERT_EQ(append(periods, p), 0);
+    std::vector<bytes> stored = read(periods, 0, 0, 95);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(float_bits(stored[0].data() + 10), bits_of(1e-30f));
+    ASSERT_EQ(vqxdb_delete_record(&db, 15, "periods", p.data()), 0);
+    EXPECT_TRUE(read(periods, 0, 0, 95).empty());
     // From outside: the tiny values are not zero, the largest is the largest float.
     std::string ids = std::to_string(single->id) + "," + std::to_string(listed->id);
     std::string text =
@@ -611,13 +627,6 @@ TEST_F(Records, FloatsThatAreNoReadingBecomeTheMarkerOrAreRefused) {
             EXPECT_EQ(listed->rec_count, 2);
         }
     }
-}
-
-// An alarm period of a float variable.
-bytes float_period(int32_t start, int32_t end, float v) {
-    bytes r = period(start, end, 0, 0);
-    memcpy(r.data() + 10, &v, 4);
-    return r;
 }
 
 // Buffered alarm periods, one of them NaN: with the marker in force all are written (the NaN as
