@@ -380,9 +380,8 @@ int vqxdb_fdb_checksum_day_announce(vqxdb_fdb_t *c, int type, const char *name, 
     *applies = 1;
     list_t days;
     list_init(&days, true);
-    // The whole day: a range [0, 0] would reach every day.
-    int rc =
-        vqxdb_fdb_table_get_data_checksum(c, t, day_of(time), day_end(day_of(time)), &days, tr);
+    // An end of 0 stands for no end: the time 0 is asked as [0, 1], which is the same day.
+    int rc = vqxdb_fdb_table_get_data_checksum(c, t, time, time > 0 ? time : 1, &days, tr);
     if (rc == 0) *was_valid = list_count(&days) == 0 ? 1 : 0;
     list_destroy(&days);
     return rc;

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/byteorder.h"
@@ -101,8 +100,7 @@ int literal(const F &f, const char *info, const uint8_t *r, vqxdb_fdb_statement_
 // The value cell of a record to delete as the writer stored it: by the letter of the info
 // string (x when there is none), an unknown letter read as a 32-bit integer.
 int match_value(const char *info, const uint8_t *cell, vqxdb_fdb_statement_t *stmt) {
-    std::string fallback = "x";
-    const char *letter_info = info && info[0] ? info : fallback.c_str();
+    const char *letter_info = info && info[0] ? info : "x";
     vqxdb_fdb_column_t type;
     vqxdb_fdb_slot_t value;
     int rc = vqxdb_fdb_value_param(letter_info, cell, &type, &value);

@@ -120,11 +120,15 @@ int exec_statement(vqxdb_fdb_t *c, isc_tr_handle *tr, const vqxdb_fdb_statement_
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
-// Whether two value parameters hold the same stored value.
+// Whether two value parameters hold the same stored value (a float by its bits: -0 is not 0).
 bool same_value(const vqxdb_fdb_column_t &ta, const vqxdb_fdb_slot_t &a,
                 const vqxdb_fdb_column_t &tb, const vqxdb_fdb_slot_t &b) {
     if (ta.type != tb.type) return false;
-    return ta.type == VQXDB_FDB_FLOAT ? a.f == b.f : a.i == b.i;
+    if (ta.type != VQXDB_FDB_FLOAT) return a.i == b.i;
+    uint32_t x, y;
+    memcpy(&x, &a.f, sizeof x);
+    memcpy(&y, &b.f, sizeof y);
+    return x == y;
 }
 
 // The counters of a table in its entry and descriptor (and the last alarm period written), put

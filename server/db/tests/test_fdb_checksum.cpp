@@ -617,6 +617,13 @@ TEST_F(FdbChecksum, DaysAtBothEndsOfTheTimeRangeKeepTheirRows) {
         EXPECT_TRUE(verify(t).empty());
     }
     EXPECT_EQ(db.broken, 0);
+
+    // A write on day 0 asks after day 0 alone: another day's fault does not spread to it.
+    vqxdb_table_t *t = table(2, "zero");
+    ASSERT_EQ(append(t, {measurement(D1, 1)}), 0);
+    ASSERT_EQ(vqxdb_fdb_checksum_day_store(ctx(), t, D1, 1, 2, nullptr), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, measurement(0, 2).data()), 0);
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
 }
 
 // Buffered measurements, one of them at time 0, are all written by the close with their days'
