@@ -685,6 +685,7 @@ TEST_F(Records, NegativeTimesAreRefusedWithoutBreakingTheHandle) {
     };
     const int32_t base = 1700000000;
     int n = 0;
+    std::string counts;
     for (auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.column + " " + std::to_string(c.time));
         const vqxdb_type_row_t *td = vqxdb_fdb_type_find(c.type);
@@ -703,8 +704,10 @@ TEST_F(Records, NegativeTimesAreRefusedWithoutBreakingTheHandle) {
         EXPECT_EQ(db.broken, 0);
         EXPECT_EQ(read(t, 0, 0, static_cast<size_t>(td->record_size)).size(), 2u);
         EXPECT_EQ(t->rec_count, 2);
+        // The readers never return a time before 0: the file is asked from outside.
+        counts += "SELECT '" + name + "=' || COUNT(*) FROM " + sql_table(t) + ";\n";
     }
-    // The unsent message is written on both paths.
+    // The unsent message is written by its list writer.
     const vqxdb_type_row_t *sms = vqxdb_fdb_type_find(9);
     vqxdb_table_t *t = table(9, "unsent");
     bytes unsent = sample_record(*sms, 1, base);
@@ -713,6 +716,9 @@ TEST_F(Records, NegativeTimesAreRefusedWithoutBreakingTheHandle) {
     std::vector<bytes> rows = read(t, 0, 0, 198);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(get32(rows[0], 4), -1);
+    std::string text = closed_isql(counts);
+    for (int i = 0; i < n; i++)
+        EXPECT_NE(text.find("neg" + std::to_string(i) + "=2 "), std::string::npos) << text;
 }
 
 // Durations (D) and times (T) are 32-bit integers in an INTEGER column: written singly and in
