@@ -203,6 +203,13 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
     // Refused now as the table's opening would refuse them: a flush could never write them.
     int rc = vqxdb_table_names_check(name, info);
     if (rc != 0) return rc;
+    // A record no store can hold is refused now: buffered, it would be lost at the flush. (A
+    // record shorter than its type's layout is left to the store's own check.)
+    const vqxdb_type_row_t *checked = vqxdb_type_row(type);
+    if (checked != nullptr && record_size >= checked->record_size) {
+        rc = vqxdb_record_check(type, record, info);
+        if (rc != 0) return rc;
+    }
     rc = sys_mutex_lock(&db->buffer_mutex);
     if (rc != 0) return rc;
     vqxdb_buffers *b = buffers_of(db);
@@ -410,6 +417,18 @@ uint32_t vqxdb_buffer_count(vqxdb_t *db, int type, const char *name, const char 
 
 void vqxdb_buffers_free(vqxdb_t *db) {
     bool locked = sys_mutex_lock(&db->buffer_mutex) == 0;
+    if (db->buffers != nullptr) {
+        // Whatever is still buffered could not be written: it is lost with the handle.
+        for (auto &kv : db->buffers->entries) {
+            const entry *e = kv.second.get();
+            if (e->records.count > 0)
+                sys_log_print(nullptr, SYS_LOG_ERROR, kTag,
+                              "table buffer dropped at close: %u records of table %s, type %d "
+                              "not written",
+                              static_cast<unsigned>(e->records.count),
+                              e->name ? e->name->c_str() : "", e->type);
+        }
+    }
     delete db->buffers;
     db->buffers = nullptr;
     if (locked) sys_mutex_unlock(&db->buffer_mutex);

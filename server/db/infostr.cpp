@@ -382,6 +382,23 @@ bool vqxdb_value_decode(const uint8_t *cell, char letter, vqxdb_cell_value_t *ou
     }
 }
 
+bool vqxdb_value_stored_form(const char *info, const uint8_t *cell, uint8_t *out) {
+    if (cell == nullptr || out == nullptr) return false;
+    // Only the letter's own bytes: a measurement record may end after them.
+    int size = letter_size(info != nullptr ? info[0] : 0);
+    uint8_t copy[VQXDB_VALUE_SIZE] = {};
+    std::memcpy(copy, cell, size < 0 ? 4 : size_t(size));
+    std::memcpy(out, copy, VQXDB_VALUE_SIZE);
+    if (info == nullptr || info[0] != 'f' || std::isfinite(cell_float(cell))) return true;
+    // An invalid reading has one form in a table: its marker, when the table has one.
+    vqxdb_info_t parsed;
+    if (vqxdb_info_parse(&parsed, info) != 0 || parsed.format[0] != 'f' ||
+        (parsed.flags & VQXDB_INFO_FLAG_INVALID) == 0 || !std::isfinite(cell_float(parsed.invalid)))
+        return false;
+    std::memcpy(out, parsed.invalid, VQXDB_VALUE_SIZE);
+    return true;
+}
+
 bool vqxdb_value_copy(const vqxdb_info_t *info, const uint8_t *src, uint8_t *dst) {
     if (info == nullptr || src == nullptr || dst == nullptr) return false;
     int size = letter_size(info->format[0]);

@@ -63,6 +63,14 @@ typedef struct vqxdb_cell_value_t {
 // false (and out zero) for an unknown letter.
 bool vqxdb_value_decode(const uint8_t *cell, char letter, vqxdb_cell_value_t *out);
 
+// The cell as a store keeps it, into out (5 bytes), by the info string's letter (its first
+// character). A float that is NaN or infinite is no reading: it is stored as the info's invalid
+// marker when the marker applies (flags bit 2) and is a finite float itself; otherwise the cell
+// cannot be stored and the answer is false (the store refuses that record). Every other cell,
+// of any letter, is copied as it is (the letter's own bytes, the rest cleared; 4 bytes for an
+// unknown letter).
+bool vqxdb_value_stored_form(const char *info, const uint8_t *cell, uint8_t *out);
+
 // Clears the 5-byte destination and copies the value (all 5 bytes for r).
 bool vqxdb_value_copy(const vqxdb_info_t *info, const uint8_t *src, uint8_t *dst);
 

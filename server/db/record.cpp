@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "db/infostr.h"
 #include "db/vqxdb.h"
 
 namespace {
@@ -42,13 +44,42 @@ void vqxdb_record_times(int type, const void *record, int32_t *first, int32_t *l
     *last = *first;
     if (row == nullptr) return;
     if (row->flags & VQXDB_TYPE_F_DAY) {
-        *last = *first + 86399;
+        // The day of 2038-01-19 ends with the last 32-bit time.
+        *last = *first > INT32_MAX - 86399 ? INT32_MAX : *first + 86399;
     } else if (row->time_last >= 0) {
         *last =
             static_cast<int32_t>(vqx::get_le32(at(record, static_cast<size_t>(row->time_last))));
         const vqxdb_field_t *end = field_at(row, row->time_last);
         if (end != nullptr && end->kind == VQXDB_FIELD_TIME_END && *last == 0) *last = INT32_MAX;
     }
+}
+
+int vqxdb_record_check(int type, const void *record, const char *info) {
+    const vqxdb_type_row_t *row = vqxdb_type_row(type);
+    if (row == nullptr || record == nullptr) return 0;
+    for (const vqxdb_field_t &f : row->fields) {
+        switch (f.kind) {
+        case VQXDB_FIELD_TIME:
+        case VQXDB_FIELD_TIME_END:
+        case VQXDB_FIELD_TIME_NULL: {
+            int64_t t = vqxdb_field_get(&f, record);
+            bool null_allowed =
+                f.kind == VQXDB_FIELD_TIME_NULL && (f.column_flags & VQXDB_COLUMN_NOT_NULL) == 0;
+            if (t < 0 && !(t == -1 && null_allowed)) return SYS_ERROR_INVALID_PARAMETER;
+            break;
+        }
+        case VQXDB_FIELD_VALUE: {
+            uint8_t stored[VQXDB_VALUE_SIZE];
+            if ((row->flags & VQXDB_TYPE_F_INFO) &&
+                !vqxdb_value_stored_form(info, at(record, f.offset), stored))
+                return SYS_ERROR_INVALID_PARAMETER;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return 0;
 }
 
 int64_t vqxdb_field_get(const vqxdb_field_t *field, const void *record) {

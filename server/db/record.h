@@ -20,6 +20,13 @@ void vqxdb_record_set_time(void *record, int32_t t);
 // 0) is 2147483647; a day record (VQXDB_TYPE_F_DAY) ends 86399 seconds after its time.
 void vqxdb_record_times(int type, const void *record, int32_t *first, int32_t *last);
 
+// Whether a store can hold the record (0) or refuses it (87, SYS_ERROR_INVALID_PARAMETER). Every
+// time field must lie in [0, 2^31): a negative time has no meaning, except -1 in a time field
+// stored as NULL ('n') whose column may be NULL (a message not sent yet). The value cell of a
+// type with an info string must have a stored form (vqxdb_value_stored_form: a float that is
+// NaN or infinite needs the table's invalid marker). Types without a record layout: 0.
+int vqxdb_record_check(int type, const void *record, const char *info);
+
 // A number field (every kind but text and value cell): times, 'i' and 'e' sign-extended, 'b',
 // 'h' and 'u' zero-extended.
 int64_t vqxdb_field_get(const vqxdb_field_t *field, const void *record);

@@ -279,7 +279,8 @@ constexpr vqxdb_type_row_t kRows[] = {
      .size = 95,
      .record_size = 95,
      .flags = VQXDB_TYPE_F_INFO | VQXDB_TYPE_F_TRIM | VQXDB_TYPE_F_CELL_BY_COLUMN |
-              VQXDB_TYPE_F_MOVES_START | VQXDB_TYPE_F_FIRST_DAY | VQXDB_TYPE_F_NO_RUNNING_SUM,
+              VQXDB_TYPE_F_MOVES_START | VQXDB_TYPE_F_OPEN_MARKER | VQXDB_TYPE_F_FIRST_DAY |
+              VQXDB_TYPE_F_NO_RUNNING_SUM,
      .fields = kAlarmPeriod,
      .time_last = 4,
      .matching = nullptr, // a new period; a continued one is an UPDATE of its start

@@ -104,6 +104,9 @@ enum vqxdb_range_rule : uint8_t {
 #define VQXDB_TYPE_F_MOVES_START                                                                   \
     0x100000 // a range delete makes a span that begins in the
              // range and ends after it begin after it
+#define VQXDB_TYPE_F_OPEN_MARKER                                                                   \
+    0x200000 // the newest time 1 in the catalogue marks a record still open (an alarm period
+             // that has not ended) until the next recount
 // Per-day checksums.
 #define VQXDB_TYPE_F_FIRST_DAY 0x1000000      // a record counts in the day of its first time only
 #define VQXDB_TYPE_F_NO_RUNNING_SUM 0x2000000 // a day's sum is always computed afresh

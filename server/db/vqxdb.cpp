@@ -151,7 +151,10 @@ int vqxdb_handle_setup(vqxdb_t *db, const vqxdb_ops_t *ops) {
 int vqxdb_close(vqxdb_t *db) {
     if (db == nullptr || db->ops == nullptr) return 0;
     const vqxdb_buffer_ops_t *buffers = db->buffer_ops;
-    if (db->opened && buffers != nullptr) buffers->flush(db, nullptr);
+    // What the final flush cannot write is lost with the handle: freeing the buffers logs it,
+    // and the flush's failure is the answer.
+    int rc = 0;
+    if (db->opened && buffers != nullptr) rc = buffers->flush(db, nullptr);
     db->ops->close(db);
     db->opened = 0;
     if (buffers != nullptr) buffers->free(db);
@@ -161,7 +164,7 @@ int vqxdb_close(vqxdb_t *db) {
     sys_mutex_destroy(&db->buffer_mutex);
     vqxdb_init(db);
     db->update_pending = update_pending;
-    return 0;
+    return rc;
 }
 
 const char *vqxdb_get_path(const vqxdb_t *db) {
@@ -388,7 +391,9 @@ int vqxdb_table_get_note_info(vqxdb_t *db, vqxdb_table_t *table, int32_t from, i
 int vqxdb_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record) {
     if (db->ops == nullptr) return VQXDB_E_CLOSED;
     if (table == nullptr) return VQXDB_E_ARGUMENT;
-    int rc = vqxdb_lock(db, true);
+    int rc = vqxdb_record_check(table->type, record, table->info);
+    if (rc != 0) return rc;
+    rc = vqxdb_lock(db, true);
     if (rc != 0) return rc;
     uint8_t flag = 0;
     rc = db->ops->table_append(db, table, record, &flag);
@@ -408,16 +413,47 @@ int vqxdb_table_append_list_raw(vqxdb_t *db, vqxdb_table_t *table, list_t *recor
                                 list_t *checksums) {
     if (table == nullptr) return VQXDB_E_ARGUMENT;
     if (db->ops == nullptr) return VQXDB_E_CLOSED;
+    // A record no store can hold must not keep its neighbours from being written: the others
+    // are handed on in a view of the list.
+    auto storable = [&](const void *rec) {
+        return vqxdb_record_check(table->type, rec, table->info) == 0;
+    };
+    list_t view;
+    list_init(&view, false);
+    list_t *to_write = records;
+    uint32_t refused = 0;
+    list_node_t *node = list_first(records);
+    while (node != nullptr && storable(list_node_data(records, node)))
+        node = list_node_next(records, node);
+    if (node != nullptr) {
+        for (node = list_first(records); node != nullptr; node = list_node_next(records, node)) {
+            void *rec = list_node_data(records, node);
+            if (storable(rec)) {
+                if (list_append(&view, rec) == nullptr) {
+                    list_destroy(&view);
+                    return SYS_ERROR_NOT_ENOUGH_MEMORY;
+                }
+                continue;
+            }
+            refused++;
+            sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+                          "record refused, table %s, type %d, time %d: a store cannot hold it",
+                          table->name, table->type, vqxdb_record_time(rec));
+        }
+        to_write = &view;
+    }
     uint32_t written = 0;
-    int rc = db->ops->table_append_list(db, table, records, &written, checksums);
+    int rc = db->ops->table_append_list(db, table, to_write, &written, checksums);
     db->writes++;
     if (rc == 0 && db->statistics && table->type == VQXDB_TYPE_DATA) {
         auto now = static_cast<uint32_t>(sys_tick_sec());
-        list_node_t *node = list_first(records);
+        node = list_first(to_write);
         while (node != nullptr)
-            note_newest(table, list_next(records, &node), now);
+            note_newest(table, list_next(to_write, &node), now);
         table->last_write = now;
     }
+    list_destroy(&view);
+    if (rc == 0 && refused > 0) rc = SYS_ERROR_INVALID_PARAMETER;
     return rc;
 }
 

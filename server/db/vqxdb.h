@@ -244,6 +244,9 @@ typedef struct avl_traverser vqxdb_iter_t;
 void vqxdb_init(vqxdb_t *db);
 int vqxdb_open(vqxdb_t *db, const char *location, int reserved, const vqxdb_open_options_t *options,
                uint32_t flags, vqxdb_progress_fn progress = nullptr, void *progress_user = nullptr);
+// Writes what the append buffers hold, then closes. Records the final flush could not write are
+// lost with the handle: each table's count is logged, and the flush's failure is the answer
+// (0 when everything was written).
 int vqxdb_close(vqxdb_t *db);
 // vqxdb_open's step before the backend's open: the backend's context, the table list and the
 // listener list allocated for ops, and the handle's mutexes made. On failure the handle is
@@ -303,8 +306,11 @@ int vqxdb_table_get_note_entity_by_time(vqxdb_t *db, vqxdb_table_t *table, int32
                                         list_t *out, intptr_t arg);
 int vqxdb_table_get_note_info(vqxdb_t *db, vqxdb_table_t *table, int32_t from, int32_t to,
                               list_t *out, intptr_t arg);
+// A record no store can hold (vqxdb_record_check: a negative time, a value without a stored
+// form) is refused with 87 before the backend sees it.
 int vqxdb_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record);
-// Without the handle's lock: the caller holds it.
+// Without the handle's lock: the caller holds it. Records no store can hold are left out (each
+// logged) and the others written: the answer is then 87 when the write itself succeeded.
 int vqxdb_table_append_list_raw(vqxdb_t *db, vqxdb_table_t *table, list_t *records,
                                 list_t *checksums);
 int vqxdb_info_get(vqxdb_t *db, const char *table_name, const char *key, char **out);

@@ -27,8 +27,7 @@ namespace {
 constexpr char kCkTag[] = "checksum";
 constexpr char kChecksumTable[] = "checksum";
 constexpr int32_t kDay = 86400;
-constexpr int32_t kLastDayStart = 2147397246; // the last day start a range may reach
-constexpr uint64_t kInvalid = UINT64_MAX;     // the (-1, -1) marker
+constexpr uint64_t kInvalid = UINT64_MAX; // the (-1, -1) marker
 
 int32_t day_of(int32_t t) {
     return t - t % kDay;
@@ -149,7 +148,7 @@ struct stored_row {
 int stored_rows(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *ck, int32_t id, int32_t from, int32_t to,
                 std::vector<stored_row> *out, isc_tr_handle *tr) {
     from = day_of(from);
-    if (to < INT32_MAX - kDay) to = day_of(to) + kDay - 1;
+    to = day_end(day_of(to));
     std::string a = time_text(from), b = time_text(to);
     if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
     return select_rows(
@@ -188,7 +187,7 @@ int report_union(const list_t *data, const std::vector<stored_row> &rows, list_t
 // Announces one day into a change record (days of the same start are announced once).
 int announce_into(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t time, isc_tr_handle *tr,
                   uint8_t checksum_flag, vqxdb_fdb_checksum_change_t *change) {
-    if (time < 1 || time > INT32_MAX - 1) return 0;
+    if (time < 0) return 0;
     for (int i = 0; i < change->n; i++)
         if (day_of(change->time[i]) == day_of(time)) return 0;
     uint8_t applies = 0, was_valid = 0;
@@ -313,26 +312,30 @@ int vqxdb_fdb_checksum_range_store(vqxdb_fdb_t *c, const char *name, int type, i
     if (!vqxdb_fdb_checksum_applies(c, type)) return 0;
     vqxdb_table_t *t = descriptor(c, name, type);
     if (!t) return VQXDB_FDB_E_REFUSED;
-    if (from == -1) from = 1;
+    if (from == -1) from = 0;
     if (to == -1) to = INT32_MAX;
-    if (from <= 0 || to <= 0) return VQXDB_FDB_E_REFUSED;
-    int32_t last = std::min(to, kLastDayStart);
+    if (from < 0 || to < 0) return VQXDB_FDB_E_REFUSED;
+    // A table whose last record is still open keeps the newest time 1 until its next recount
+    // (an alarm period): a range ending at that marker ends at no time at all.
+    if (to == 1 && from > 1 && vqxdb_type_has(type, VQXDB_TYPE_F_OPEN_MARKER)) to = INT32_MAX;
+    // Every day from that of time 0 to that of the last 32-bit time can hold a row.
+    const int64_t first = day_of(from), last = day_of(to);
     // Over a long range only the days that hold records are computed (a day without records
     // would be passed over anyway): one grouping query instead of a read per day.
     std::vector<int32_t> days;
-    if (last - day_of(from) > 3 * kDay) {
+    if (last - first > 3 * kDay) {
         list_t with_data;
         list_init(&with_data, true);
         int rc = vqxdb_fdb_checksum_days_with_data(c, t, from, to, &with_data, tr);
         for (list_node_t *n = list_first(&with_data); rc == 0 && n;
              n = list_node_next(&with_data, n))
-            if (day_at(&with_data, n) >= day_of(from) && day_at(&with_data, n) <= last)
+            if (day_at(&with_data, n) >= first && day_at(&with_data, n) <= last)
                 days.push_back(day_at(&with_data, n));
         list_destroy(&with_data);
         if (rc != 0) return rc;
     } else {
-        for (int32_t d = day_of(from); d <= last; d += kDay)
-            days.push_back(d);
+        for (int64_t d = first; d <= last; d += kDay)
+            days.push_back(static_cast<int32_t>(d));
     }
     list_node_t *inv = invalid ? list_first(invalid) : nullptr;
     for (int32_t d : days) {
@@ -371,13 +374,14 @@ int vqxdb_fdb_checksum_day_announce(vqxdb_fdb_t *c, int type, const char *name, 
                                     uint8_t *applies, uint8_t *was_valid, isc_tr_handle *tr) {
     *applies = 0;
     *was_valid = 0;
-    if (!vqxdb_fdb_checksum_applies(c, type) || time < 1 || time > INT32_MAX - 1) return 0;
+    if (!vqxdb_fdb_checksum_applies(c, type) || time < 0) return 0;
     vqxdb_table_t *t = descriptor(c, name, type);
     if (!t) return VQXDB_FDB_E_REFUSED;
     *applies = 1;
     list_t days;
     list_init(&days, true);
-    int rc = vqxdb_fdb_table_get_data_checksum(c, t, time, time, &days, tr);
+    // An end of 0 stands for no end: the time 0 is asked as [0, 1], which is the same day.
+    int rc = vqxdb_fdb_table_get_data_checksum(c, t, time, time > 0 ? time : 1, &days, tr);
     if (rc == 0) *was_valid = list_count(&days) == 0 ? 1 : 0;
     list_destroy(&days);
     return rc;
@@ -406,7 +410,7 @@ int vqxdb_fdb_checksum_range_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, 
     if (from < 0) from = 0;
     int64_t first = from % kDay == 0 ? from : static_cast<int64_t>(day_of(from)) + kDay;
     if (to < 0) to = INT32_MAX;
-    int32_t last = to >= kLastDayStart + 1 ? to : day_of(to);
+    int32_t last = day_of(to);
     if (first > last) return 0;
     return exec(c, tr,
                 sqlf(VQXDB_FDB_SQL_MAX,
@@ -522,7 +526,7 @@ int vqxdb_fdb_checksum_days_with_data(vqxdb_fdb_t *c, vqxdb_table_t *t, int32_t 
     if (from < 0) from = 0;
     if (to < 1) to = INT32_MAX;
     int32_t lo = day_of(from);
-    int32_t hi = to > kLastDayStart ? to : day_of(to) + kDay - 1;
+    int32_t hi = day_end(day_of(to));
     std::string a = time_text(lo), b = time_text(hi);
     if (a.empty() || b.empty()) return SYS_ERROR_INVALID_PARAMETER;
     const char *col = time_column(e->type);
@@ -627,8 +631,8 @@ int vqxdb_fdb_checksum_range_begin(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, i
                                    vqxdb_fdb_checksum_change_t *edges) {
     edges->n = 0;
     if (!vqxdb_fdb_checksum_applies(c, e->type)) return 0;
-    int rc = from > 1 ? announce_into(c, e, from - 1, tr, 1, edges) : 0;
-    if (rc == 0 && to >= 0 && to < INT32_MAX - 1) rc = announce_into(c, e, to + 1, tr, 1, edges);
+    int rc = from > 0 ? announce_into(c, e, from - 1, tr, 1, edges) : 0;
+    if (rc == 0 && to >= 0 && to < INT32_MAX) rc = announce_into(c, e, to + 1, tr, 1, edges);
     return rc;
 }
 

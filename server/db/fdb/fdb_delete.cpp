@@ -212,7 +212,7 @@ int fdb_delete_record(vqxdb_t *db, int type, const char *table_name, const void 
     if (!e) return 0;
     SYS_LOG_TRACE(0, kTag, "delete_record from: <%s>", table_name);
     note_change(c);
-    std::string sql;
+    vqxdb_fdb_statement_t sql;
     int rc = vqxdb_fdb_record_delete_sql(type, sql_table_name(*e).c_str(), e->info.c_str(), record,
                                          &sql);
     if (rc != 0) return rc;

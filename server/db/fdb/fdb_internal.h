@@ -254,7 +254,7 @@ int close_alarm_periods(vqxdb_fdb_t *c, bool with_end, vqxdb_fdb_table_entry_t *
                         isc_tr_handle *caller = nullptr);
 // Runs one statement that changes the record (delete or update) in its own transaction, with
 // the checksums of the record's days and the table's counters kept.
-int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const vqxdb_fdb_statement_t &sql,
                        bool next_update_id, const void *record);
 // Operations.
 int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t *flag);

@@ -142,8 +142,17 @@ const vqxdb_field_t *lock_field(const char *column) {
     return vqxdb_type_field(vqxdb_type_row(VQXDB_TYPE_SN_LOCK), column);
 }
 
+// The text without the blanks around it, as the lock readers return stored texts.
+std::string trimmed(const std::string &text) {
+    size_t a = text.find_first_not_of(' ');
+    if (a == std::string::npos) return std::string();
+    return text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
 // A serial-number lock: the device (type and serial number) that was the source of a table's
-// data from start to end. An end of 0 is open and counts as the latest time.
+// data from start to end. An end of 0 is open and counts as the latest time. Its texts are
+// taken without the blanks around them, whether they come from a record given to the writer or
+// from the table, so that a lock and its stored row compare equal.
 struct sn_lock {
     int32_t start = 0;
     int32_t end = 0;
@@ -154,8 +163,8 @@ struct sn_lock {
         sn_lock l;
         l.start = static_cast<int32_t>(vqxdb_field_get(lock_field("time_start"), r));
         l.end = static_cast<int32_t>(vqxdb_field_get(lock_field("time_end"), r));
-        l.type = field_text(r, lock_field("device_type"));
-        l.sn = field_text(r, lock_field("device_sn"));
+        l.type = trimmed(field_text(r, lock_field("device_type")));
+        l.sn = trimmed(field_text(r, lock_field("device_sn")));
         return l;
     }
     void encode(uint8_t *r) const {
@@ -607,12 +616,13 @@ int vqxdb_fdb_device_sn_lock_delete(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, 
         (rc = vqxdb_fdb_checksum_day_announce(c, VQXDB_TYPE_SN_LOCK, e->name.c_str(), l.start,
                                               &applies, &was_valid, t.tr)) != 0)
         return rc;
-    // An open lock is stored with the latest time as its end.
+    // An open lock is stored with the latest time as its end; its texts may have been stored
+    // with blanks around them.
     std::string a, b;
     if ((rc = time_sql(l.start, &a)) != 0 || (rc = time_sql(l.last(), &b)) != 0) return rc;
     std::string sql = sqlf(VQXDB_FDB_SQL_MAX,
                            "DELETE FROM table%u WHERE time_start='%s' AND time_end='%s' AND "
-                           "device_type='%s' AND device_sn='%s';",
+                           "TRIM(device_type)='%s' AND TRIM(device_sn)='%s';",
                            static_cast<uint32_t>(e->id), a.c_str(), b.c_str(),
                            quoted(l.type.c_str()).c_str(), quoted(l.sn.c_str()).c_str());
     newest_invalidate(descriptor_of(c, e));

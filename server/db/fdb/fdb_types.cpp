@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/byteorder.h"
@@ -66,8 +65,10 @@ size_t text_cap(const F &f) {
     return std::min<size_t>(f.width - 1u, static_cast<size_t>(f.sql_length));
 }
 
-// One field as an SQL literal; 87 for a time of -1.
-int literal(const F &f, const char *info, const uint8_t *r, std::string *out) {
+// One field as an SQL literal; 87 for a time of -1. A value cell becomes a parameter of the
+// statement ("?", its value appended to the statement's parameters).
+int literal(const F &f, const char *info, const uint8_t *r, vqxdb_fdb_statement_t *stmt,
+            std::string *out) {
     if (is_time(f)) {
         char buf[40];
         int rc = vqxdb_fdb_time_text(time_value(f, r), buf, sizeof buf);
@@ -79,8 +80,16 @@ int literal(const F &f, const char *info, const uint8_t *r, std::string *out) {
     case VQXDB_FIELD_TEXT:
         *out = "'" + quoted(reinterpret_cast<const char *>(r + f.offset), text_cap(f)) + "'";
         return 0;
-    case VQXDB_FIELD_VALUE:
-        return vqxdb_fdb_value_text(info, r + f.offset, out) ? 0 : VQXDB_FDB_E_REFUSED;
+    case VQXDB_FIELD_VALUE: {
+        vqxdb_fdb_column_t type;
+        vqxdb_fdb_slot_t value;
+        int rc = vqxdb_fdb_value_param(info, r + f.offset, &type, &value);
+        if (rc != 0) return rc;
+        stmt->types.push_back(type);
+        stmt->values.push_back(value);
+        *out = "?";
+        return 0;
+    }
     default:
         // Numbers; the columns are signed.
         *out = std::to_string(static_cast<int32_t>(vqxdb_field_get(&f, r)));
@@ -88,18 +97,18 @@ int literal(const F &f, const char *info, const uint8_t *r, std::string *out) {
     }
 }
 
-// The value cell of a record to delete, quoted, as the writer stored it: the letter of the
-// info string (x when there is none), an unknown letter read as a 32-bit integer.
-std::string match_value(const char *info, const uint8_t *cell) {
-    char letter = info && info[0] ? info[0] : 'x';
-    vqxdb_cell_value_t v;
-    if (!vqxdb_value_decode(cell, letter, &v)) vqxdb_value_decode(cell, 's', &v);
-    char buf[64];
-    if (v.is_float)
-        snprintf(buf, sizeof buf, "%.06f", static_cast<double>(v.real));
-    else
-        snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v.integer));
-    return std::string("'") + buf + "'";
+// The value cell of a record to delete as the writer stored it: by the letter of the info
+// string (x when there is none), an unknown letter read as a 32-bit integer.
+int match_value(const char *info, const uint8_t *cell, vqxdb_fdb_statement_t *stmt) {
+    const char *letter_info = info && info[0] ? info : "x";
+    vqxdb_fdb_column_t type;
+    vqxdb_fdb_slot_t value;
+    int rc = vqxdb_fdb_value_param(letter_info, cell, &type, &value);
+    if (rc == VQXDB_FDB_E_REFUSED) rc = vqxdb_fdb_value_param("s", cell, &type, &value);
+    if (rc != 0) return rc;
+    stmt->types.push_back(type);
+    stmt->values.push_back(value);
+    return 0;
 }
 
 // Whether a column is named in a comma-separated list.
@@ -116,17 +125,21 @@ bool listed(const char *list, const char *column) {
 
 // "UPDATE <table> SET <the other columns> WHERE <the columns in key>;" or, without set,
 // "DELETE FROM <table> WHERE <the columns in key>;". The key columns are compared in field
-// order; value cells are compared with the quoted value as the writer stored it.
+// order; value cells are parameters holding the value as the writer stored it.
 template <typename InKey>
 int change_sql(const vqxdb_type_row_t *row, const char *sql_name, const char *info,
-               const uint8_t *r, bool set, InKey in_key, std::string *out) {
+               const uint8_t *r, bool set, InKey in_key, vqxdb_fdb_statement_t *out) {
+    // The parameters in the order of the text: those of SET before those of WHERE.
+    vqxdb_fdb_statement_t set_part, where_part;
     std::string sets, where;
     for (const F &f : row->fields) {
         std::string v;
         if (in_key(f) && f.kind == VQXDB_FIELD_VALUE) {
-            v = match_value(info, r + f.offset);
+            int rc = match_value(info, r + f.offset, &where_part);
+            if (rc != 0) return rc;
+            v = "?";
         } else if (in_key(f) || set) {
-            int rc = literal(f, info, r, &v);
+            int rc = literal(f, info, r, in_key(f) ? &where_part : &set_part, &v);
             if (rc != 0) return rc;
         }
         std::string term = std::string(f.column) + "=" + v;
@@ -136,10 +149,15 @@ int change_sql(const vqxdb_type_row_t *row, const char *sql_name, const char *in
             sets += (sets.empty() ? "" : ",") + term;
     }
     if (where.empty()) return VQXDB_FDB_E_REFUSED;
+    *out = vqxdb_fdb_statement_t{};
     if (set)
-        *out = fmt("UPDATE %s SET %s WHERE %s;", sql_name, sets.c_str(), where.c_str());
+        out->text = fmt("UPDATE %s SET %s WHERE %s;", sql_name, sets.c_str(), where.c_str());
     else
-        *out = fmt("DELETE FROM %s WHERE %s;", sql_name, where.c_str());
+        out->text = fmt("DELETE FROM %s WHERE %s;", sql_name, where.c_str());
+    out->types = set_part.types;
+    out->values = set_part.values;
+    out->types.insert(out->types.end(), where_part.types.begin(), where_part.types.end());
+    out->values.insert(out->values.end(), where_part.values.begin(), where_part.values.end());
     return 0;
 }
 
@@ -169,26 +187,29 @@ const vqxdb_type_row_t *vqxdb_fdb_type_find(int type) {
     return row && !row->fields.empty() ? row : nullptr;
 }
 
-// The value cell as an SQL literal: f as "%.06f", the others as 32-bit integers with the
-// letter's sign.
-bool vqxdb_fdb_value_text(const char *info, const uint8_t *cell, std::string *out) {
+int vqxdb_fdb_value_param(const char *info, const uint8_t *cell, vqxdb_fdb_column_t *type,
+                          vqxdb_fdb_slot_t *value) {
     std::string f = format_letter(info);
+    char letter = f.empty() ? 0 : f[0];
+    uint8_t stored[VQXDB_VALUE_SIZE];
     vqxdb_cell_value_t v;
-    if (!vqxdb_value_decode(cell, f.empty() ? 0 : f[0], &v)) return false;
-    char buf[64];
-    if (v.is_float)
-        snprintf(buf, sizeof buf, "%.06f", static_cast<double>(v.real));
-    else
-        snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v.integer));
-    *out = buf;
-    return true;
+    if (!vqxdb_value_decode(cell, letter, &v)) return VQXDB_FDB_E_REFUSED;
+    if (!vqxdb_value_stored_form(info, cell, stored)) return SYS_ERROR_INVALID_PARAMETER;
+    vqxdb_value_decode(stored, letter, &v);
+    *value = vqxdb_fdb_slot_t{};
+    if (v.is_float) {
+        *type = {VQXDB_FDB_FLOAT, 0};
+        value->f = v.real;
+    } else {
+        *type = {VQXDB_FDB_LONG, 0};
+        value->i = static_cast<int32_t>(v.integer);
+    }
+    return 0;
 }
 
 bool vqxdb_fdb_value_column(const char *info) {
-    std::string text;
-    uint8_t zero[VQXDB_VALUE_SIZE] = {};
-    char letter = info ? info[0] : 0;
-    return letter != 'D' && letter != 'T' && vqxdb_fdb_value_text(info, zero, &text);
+    std::string f = format_letter(info);
+    return vqxdb_value_size(f.c_str()) > 0;
 }
 
 const char *vqxdb_fdb_value_sql_type_text(const char *info) {
@@ -283,14 +304,15 @@ const char *vqxdb_fdb_matching(int type) {
 }
 
 int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_t t_max,
-                        const void *record, std::string *out) {
+                        const void *record, vqxdb_fdb_statement_t *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row) return VQXDB_FDB_E_REFUSED;
     const uint8_t *r = static_cast<const uint8_t *>(record);
+    *out = vqxdb_fdb_statement_t{};
     std::string cols, vals;
     for (const F &f : row->fields) {
         std::string v;
-        int rc = literal(f, info, r, &v);
+        int rc = literal(f, info, r, out, &v);
         if (rc != 0) return rc;
         if (!cols.empty()) {
             cols += ",";
@@ -303,17 +325,18 @@ int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_
     // Several texts may share a time; one after the newest time cannot meet a stored one.
     if (type == VQXDB_TYPE_TEXT && t_max > 0 && vqxdb_record_time(r) > t_max) m = nullptr;
     if (!m)
-        *out = fmt("INSERT INTO %s (%s) VALUES (%s);", sql_name, cols.c_str(), vals.c_str());
+        out->text = fmt("INSERT INTO %s (%s) VALUES (%s);", sql_name, cols.c_str(), vals.c_str());
     else if (!*m)
-        *out =
+        out->text =
             fmt("UPDATE OR INSERT INTO %s (%s) VALUES (%s);", sql_name, cols.c_str(), vals.c_str());
     else
-        *out = fmt("UPDATE OR INSERT INTO %s (%s) VALUES (%s) MATCHING (%s);", sql_name,
-                   cols.c_str(), vals.c_str(), strcmp(m, "*") == 0 ? cols.c_str() : m);
+        out->text = fmt("UPDATE OR INSERT INTO %s (%s) VALUES (%s) MATCHING (%s);", sql_name,
+                        cols.c_str(), vals.c_str(), strcmp(m, "*") == 0 ? cols.c_str() : m);
     return 0;
 }
 
-int vqxdb_fdb_replace_sql(int type, const char *sql_name, const void *record, std::string *out) {
+int vqxdb_fdb_replace_sql(int type, const char *sql_name, const void *record,
+                          vqxdb_fdb_statement_t *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row) return VQXDB_FDB_E_REFUSED;
     return change_sql(
@@ -322,7 +345,7 @@ int vqxdb_fdb_replace_sql(int type, const char *sql_name, const void *record, st
 }
 
 int vqxdb_fdb_record_delete_sql(int type, const char *sql_name, const char *info,
-                                const void *record, std::string *out) {
+                                const void *record, vqxdb_fdb_statement_t *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row || !row->delete_match) return VQXDB_FDB_E_REFUSED;
     int rc = change_sql(
@@ -332,7 +355,7 @@ int vqxdb_fdb_record_delete_sql(int type, const char *sql_name, const char *info
 }
 
 int vqxdb_fdb_record_update_sql(int type, const char *sql_name, const void *record,
-                                std::string *out) {
+                                vqxdb_fdb_statement_t *out) {
     const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
     if (!row || !row->update_match) return VQXDB_FDB_E_REFUSED;
     int rc = change_sql(
@@ -465,12 +488,14 @@ int vqxdb_fdb_bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_type
             rc = vqxdb_fdb_sqlda_set(c, d, i, r + f.offset, f.width - 1);
         } else {
             if (f.kind == VQXDB_FIELD_VALUE) {
-                std::string text;
-                if (!vqxdb_fdb_value_text(info, r + f.offset, &text)) return VQXDB_FDB_E_REFUSED;
-                // A float column takes the cell's bits, the others its integer.
-                v = sql == VQXDB_FDB_FLOAT
-                        ? static_cast<int32_t>(vqx::get_le32(r + f.offset))
-                        : static_cast<int32_t>(strtol(text.c_str(), nullptr, 10));
+                vqxdb_fdb_column_t type;
+                vqxdb_fdb_slot_t value;
+                if ((rc = vqxdb_fdb_value_param(info, r + f.offset, &type, &value)) != 0) return rc;
+                // A float goes in as its bits (its column is a FLOAT), the others as integers.
+                if (type.type == VQXDB_FDB_FLOAT)
+                    memcpy(&v, &value.f, sizeof v);
+                else
+                    v = value.i;
             } else {
                 v = static_cast<int32_t>(vqxdb_field_get(&f, r));
             }

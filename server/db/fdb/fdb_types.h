@@ -23,29 +23,42 @@ int vqxdb_fdb_column_type(const vqxdb_field_t *field, const char *info);
 // without an SQL table; 0x20000002 for a type that carries an info string, without one.
 int vqxdb_fdb_type_create_sql(int type, uint32_t n, const char *name, const char *info,
                               std::vector<std::string> *out);
-// The value cell as an SQL literal by the info letter (infostr's decoder); false for an unknown
-// letter.
-bool vqxdb_fdb_value_text(const char *info, const uint8_t *cell, std::string *out);
 const char *vqxdb_fdb_value_sql_type_text(const char *info);
-// Whether the value cells of a table of this info string are kept in its value column: not
-// for the duration and time letters (D, T) nor an unknown one.
+// Whether the value cells of a table of this info string can be kept in its value column: not
+// for an unknown letter.
 bool vqxdb_fdb_value_column(const char *info);
 int vqxdb_fdb_value_sql_type(const char *info);
+
+// A record statement: its text, in which every value cell stands as a parameter ("?"), and the
+// parameters in order. A value is bound rather than written into the text so that it is stored
+// exactly: a float keeps its bits, however large or small.
+struct vqxdb_fdb_statement_t {
+    std::string text;
+    std::vector<vqxdb_fdb_column_t> types;
+    std::vector<vqxdb_fdb_slot_t> values;
+};
+// The parameter of a value cell by the info letter, from the cell's stored form
+// (vqxdb_value_stored_form: a NaN or infinite float becomes the invalid marker where the table
+// has one): a float as FLOAT, every other letter as LONG with the letter's sign. 87 for a cell
+// without a stored form; 0x20000002 for an unknown letter.
+int vqxdb_fdb_value_param(const char *info, const uint8_t *cell, vqxdb_fdb_column_t *type,
+                          vqxdb_fdb_slot_t *value);
 
 // The statement that writes one record into the SQL table sql_name. t_max is the table's
 // newest time (a text after it is a plain INSERT).
 int vqxdb_fdb_write_sql(int type, const char *sql_name, const char *info, int32_t t_max,
-                        const void *record, std::string *out);
+                        const void *record, vqxdb_fdb_statement_t *out);
 // The UPDATE that makes the stored row with the record's primary key equal to the record
 // (types that replace on a duplicate); 0x20000002 for a type without a primary key.
-int vqxdb_fdb_replace_sql(int type, const char *sql_name, const void *record, std::string *out);
+int vqxdb_fdb_replace_sql(int type, const char *sql_name, const void *record,
+                          vqxdb_fdb_statement_t *out);
 // The DELETE of the rows equal to the record in the columns of the row's delete_match, and the
 // UPDATE that sets every other column of the rows equal in update_match. 0x20000002 for a type
-// without them; 87 for a time of -1.
+// without them; 87 for a time of -1 or a value without a stored form.
 int vqxdb_fdb_record_delete_sql(int type, const char *sql_name, const char *info,
-                                const void *record, std::string *out);
+                                const void *record, vqxdb_fdb_statement_t *out);
 int vqxdb_fdb_record_update_sql(int type, const char *sql_name, const void *record,
-                                std::string *out);
+                                vqxdb_fdb_statement_t *out);
 // The columns that identify a row of the type for UPDATE OR INSERT: "*" every column, "" the
 // primary key, NULL none (a plain INSERT).
 const char *vqxdb_fdb_matching(int type);
@@ -65,7 +78,8 @@ std::string vqxdb_fdb_range_where(const vqxdb_type_row_t *row, uint8_t rule, con
 std::string vqxdb_fdb_recount_sql(const vqxdb_type_row_t *row, const char *sql_name);
 
 // Sets the parameters of one record in a prepared statement of the type's columns (as many as
-// the statement takes); 87 for a time of -1 where a time is required.
+// the statement takes); 87 for a time of -1 where a time is required or a value without a
+// stored form.
 int vqxdb_fdb_bind_record(vqxdb_fdb_t *c, vqxdb_fdb_sqlda_t *d, const vqxdb_type_row_t *row,
                           const char *info, const uint8_t *record);
 // Types whose list writer and range reader pass whole rows (vqxdb_fdb_sqlda_set_row/get_row),

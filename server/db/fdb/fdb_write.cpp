@@ -74,6 +74,87 @@ const period_layout &period() {
     return layout;
 }
 
+// Runs a record statement in the transaction: as text when it has no parameters, else prepared
+// with its values bound. Answers as vqxdb_fdb_query: 0; 0x20000002 for the refusal the caller
+// expected (an SQL code); any other refusal marks the handle broken (0x20000009). The status
+// of a refusal is left in st.
+int statement_query(vqxdb_fdb_t *c, const vqxdb_fdb_statement_t &s, isc_tr_handle *tr,
+                    ISC_STATUS *st, int expected) {
+    if (s.values.empty()) return vqxdb_fdb_query(c, s.text.c_str(), tr, st, expected);
+    bool secret = false;
+    if (c->password && *c->password) {
+        std::string q = quoted(c->password);
+        secret =
+            s.text.find(c->password) != std::string::npos || s.text.find(q) != std::string::npos;
+    }
+    if (secret)
+        SYS_LOG_TRACE(0, kTag, "query with pass");
+    else
+        SYS_LOG_TRACE(0, kTag, "query: %s", s.text.c_str());
+    vqxdb_fdb_sqlda_t d{};
+    int rc = vqxdb_fdb_sqlda_create_bind(c, &d, s.types.data(), static_cast<int>(s.types.size()),
+                                         st, tr, s.text.c_str(), 1);
+    if (rc == VQXDB_FDB_E_REFUSED) {
+        vqxdb_fdb_mark_broken(c);
+        return VQXDB_FDB_E_BROKEN;
+    }
+    if (rc != 0) return rc;
+    if ((rc = vqxdb_fdb_sqlda_set_row(c, &d, s.values.data())) == 0 &&
+        c->api->dsql_execute(st, tr, &d.stmt, 1, d.da) != 0) {
+        if (c->api->sqlcode(st) == expected) {
+            rc = VQXDB_FDB_E_REFUSED;
+        } else {
+            vqxdb_fdb_mark_broken(c);
+            rc = VQXDB_FDB_E_BROKEN;
+        }
+    }
+    ISC_STATUS_ARRAY st2;
+    vqxdb_fdb_sqlda_free(c, &d, st2);
+    return rc;
+}
+
+// As exec (fdb_internal.h) for a record statement: a refusal is reported.
+int exec_statement(vqxdb_fdb_t *c, isc_tr_handle *tr, const vqxdb_fdb_statement_t &s) {
+    ISC_STATUS_ARRAY st;
+    int rc = statement_query(c, s, tr, st, VQXDB_FDB_NO_CODE);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
+// Whether two value parameters hold the same stored value (a float by its bits: -0 is not 0).
+bool same_value(const vqxdb_fdb_column_t &ta, const vqxdb_fdb_slot_t &a,
+                const vqxdb_fdb_column_t &tb, const vqxdb_fdb_slot_t &b) {
+    if (ta.type != tb.type) return false;
+    if (ta.type != VQXDB_FDB_FLOAT) return a.i == b.i;
+    uint32_t x, y;
+    memcpy(&x, &a.f, sizeof x);
+    memcpy(&y, &b.f, sizeof y);
+    return x == y;
+}
+
+// The counters of a table in its entry and descriptor (and the last alarm period written), put
+// back when a write that had changed them in memory failed. The update id is left as it is: a
+// later change moves it on all the same.
+struct counters {
+    int32_t rec_count, t_min, t_max;
+    std::vector<uint8_t> scratch;
+    counters(const vqxdb_fdb_table_entry_t *e)
+        : rec_count(e->rec_count), t_min(e->t_min), t_max(e->t_max), scratch(e->scratch) {}
+    bool differs(const vqxdb_fdb_table_entry_t *e) const {
+        return e->rec_count != rec_count || e->t_min != t_min || e->t_max != t_max;
+    }
+    void restore(vqxdb_fdb_table_entry_t *e, vqxdb_table_t *t) const {
+        e->rec_count = rec_count;
+        e->t_min = t_min;
+        e->t_max = t_max;
+        e->scratch = scratch;
+        if (t) {
+            t->rec_count = rec_count;
+            t->t_min = t_min;
+            t->t_max = t_max;
+        }
+    }
+};
+
 // t_min and t_max after a record spanning [first, last] was stored; a last time of 1 is the
 // open alarm period marker and always taken.
 void entry_extend(vqxdb_fdb_table_entry_t *e, int32_t first, int32_t last) {
@@ -93,7 +174,7 @@ int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *
         if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return VQXDB_FDB_E_REFUSED;
     }
-    std::string sql;
+    vqxdb_fdb_statement_t sql;
     int rc = vqxdb_fdb_replace_sql(e->type, sql_table_name(*e).c_str(), record, &sql);
     if (rc != 0) return rc;
     ISC_STATUS_ARRAY st;
@@ -119,7 +200,7 @@ int update_on_duplicate(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *
             return rc;
     }
     newest_invalidate(descriptor_of(c, e));
-    if ((rc = exec(c, t.tr, sql)) != 0) return rc;
+    if ((rc = exec_statement(c, t.tr, sql)) != 0) return rc;
     if (applies) {
         if ((rc = vqxdb_fdb_checksum_day_delete(c, e, stored, t.tr)) != 0) return rc;
         if ((rc = vqxdb_fdb_checksum_day_finish(c, e->name.c_str(), e->type, stored, t.tr,
@@ -139,6 +220,9 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     }
     SYS_LOG_TRACE(0, kTag, "append_data: <%s>", e->name.c_str());
     note_change(c);
+    // A record the table cannot hold is refused before any statement.
+    int rc = vqxdb_record_check(e->type, record, e->info.c_str());
+    if (rc != 0) return rc;
     if (e->type == VQXDB_TYPE_SN_LOCK) {
         uint8_t covered = 0;
         int crc = vqxdb_fdb_device_sn_lock_covered(c, e, record, caller, &covered);
@@ -149,9 +233,9 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
     vqxdb_record_times(e->type, record, &first, &last);
     vqxdb_table_t *desc = descriptor_of(c, e);
     if (first <= e->t_max) newest_invalidate(desc);
-    std::string sql;
+    vqxdb_fdb_statement_t sql;
     std::string name = sql_table_name(*e);
-    int rc = vqxdb_fdb_write_sql(e->type, name.c_str(), e->info.c_str(), e->t_max, record, &sql);
+    rc = vqxdb_fdb_write_sql(e->type, name.c_str(), e->info.c_str(), e->t_max, record, &sql);
     if (rc != 0) {
         if (rc == VQXDB_FDB_E_REFUSED && vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return rc;
@@ -176,21 +260,26 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
         size_t size = static_cast<size_t>(vqxdb_type_row(e->type)->record_size);
         e->scratch.resize(size);
         const uint8_t *last_period = e->scratch.data();
-        std::string v_new, v_last;
-        vqxdb_fdb_value_text(e->info.c_str(), r + p.value, &v_new);
-        vqxdb_fdb_value_text(e->info.c_str(), last_period + p.value, &v_last);
+        vqxdb_fdb_column_t type_new{}, type_last{};
+        vqxdb_fdb_slot_t v_new{}, v_last{};
+        if ((rc = vqxdb_fdb_value_param(e->info.c_str(), r + p.value, &type_new, &v_new)) != 0)
+            return rc;
+        // The last period was stored, so its value has a stored form.
+        bool last_ok =
+            vqxdb_fdb_value_param(e->info.c_str(), last_period + p.value, &type_last, &v_last) == 0;
         continued =
-            vqxdb_record_time(r) == vqxdb_record_time(last_period) && v_new == v_last &&
-            r[p.cond] == last_period[p.cond] &&
+            vqxdb_record_time(r) == vqxdb_record_time(last_period) && last_ok &&
+            same_value(type_new, v_new, type_last, v_last) && r[p.cond] == last_period[p.cond] &&
             strncmp(reinterpret_cast<const char *>(r + p.var_name),
                     reinterpret_cast<const char *>(last_period + p.var_name), p.var_width - 1) == 0;
         if (continued) {
             std::string end = time_text(last), start = time_text(first);
             if (end.empty() || start.empty()) return SYS_ERROR_INVALID_PARAMETER;
-            sql = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
-                       "UPDATE table%u SET time_end='%s',v=%s,status=%u WHERE time_start='%s';",
-                       static_cast<uint32_t>(e->id), end.c_str(), v_new.c_str(), r[p.status],
-                       start.c_str());
+            sql.text = sqlf(VQXDB_FDB_SQL_RECORD_MAX,
+                            "UPDATE table%u SET time_end='%s',v=?,status=%u WHERE time_start='%s';",
+                            static_cast<uint32_t>(e->id), end.c_str(), r[p.status], start.c_str());
+            sql.types = {type_new};
+            sql.values = {v_new};
         } else if (last_period[p.status] == 1 &&
                    (rc = close_alarm_periods(c, false, e, t.tr)) != 0) {
             return rc;
@@ -206,7 +295,7 @@ int append_data(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const void *record,
              c, e, record, t.tr, keep_info || e->type == VQXDB_TYPE_SN_LOCK, false, 1, &days)) != 0)
         return rc;
     if (last == 0) last = first;
-    rc = vqxdb_fdb_query(c, sql.c_str(), t.tr, st, -803);
+    rc = statement_query(c, sql, t.tr, st, -803);
     if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return vqxdb_fdb_fail(c, st, rc);
     bool duplicate = rc == VQXDB_FDB_E_REFUSED;
     if (!vqxdb_fdb_cache_mode(c) && !untimed_type(e->type)) entry_extend(e, first, last);
@@ -257,7 +346,18 @@ int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t 
         if (vqxdb_fdb_cache_mode(c)) vqxdb_fdb_mark_broken(c);
         return VQXDB_FDB_E_REFUSED;
     }
-    return append_data(c, e, record, nullptr, flag, true);
+    counters before(e);
+    int rc = append_data(c, e, record, nullptr, flag, true);
+    if (rc != 0 && (e = entry_find(c, t->name, t->type)) != nullptr) {
+        // What the write counted in memory goes with it; where the write got as far as its
+        // commit, the table itself has the truth.
+        vqxdb_table_t *desc = descriptor_of(c, e);
+        bool counted = before.differs(e);
+        before.restore(e, desc);
+        newest_invalidate(desc);
+        if (counted && !vqxdb_fdb_cache_mode(c)) table_update_info(c, e, nullptr);
+    }
+    return rc;
 }
 
 // One prepared statement executed per record, inside the caller's transaction. Counters are
@@ -319,6 +419,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
             else
                 newest_invalidate(desc);
         }
+        if ((rc = vqxdb_record_check(e->type, r, e->info.c_str())) != 0) break;
         if (rows) {
             vqxdb_fdb_record_slots(e->type, r, &texts, slots.data());
             rc = vqxdb_fdb_sqlda_set_row(c, &d, slots.data());
@@ -401,7 +502,7 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete
 // also moves the table's update id on. The record's days keep their checksums.
-int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::string &sql,
+int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const vqxdb_fdb_statement_t &sql,
                        bool next_update_id, const void *record) {
     ISC_STATUS_ARRAY st;
     txn tx(c, nullptr);
@@ -411,7 +512,7 @@ int exec_record_change(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, const std::st
     if ((rc = vqxdb_fdb_checksum_change_begin(c, e, record, tx.tr, true, true, 1, &days)) != 0)
         return rc;
     newest_invalidate(descriptor_of(c, e));
-    if ((rc = exec(c, tx.tr, sql)) != 0) return rc;
+    if ((rc = exec_statement(c, tx.tr, sql)) != 0) return rc;
     if ((rc = vqxdb_fdb_checksum_change_end(c, e, tx.tr, &days)) != 0) return rc;
     if (next_update_id && (rc = table_next_update_id(c, e, tx.tr)) != 0) return rc;
     if ((rc = table_update_info(c, e, tx.tr)) != 0) return rc;
@@ -426,7 +527,7 @@ int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void 
     SYS_LOG_TRACE(0, kTag, "update_record: <%s>", table_name);
     note_change(c);
     if (time_text(vqxdb_record_time(record)).empty()) return SYS_ERROR_INVALID_PARAMETER;
-    std::string sql;
+    vqxdb_fdb_statement_t sql;
     int rc = vqxdb_fdb_record_update_sql(type, sql_table_name(*e).c_str(), record, &sql);
     return rc != 0 ? rc : exec_record_change(c, e, sql, false, record);
 }

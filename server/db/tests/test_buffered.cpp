@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,30 @@ TEST_F(BufferedTest, ClosedHandleAndBadInfo) {
               vqxdb_alarm_period_append(&db, "a", "q3.1|x|x|1|1|||||0", period, true));
     EXPECT_EQ(0, vqxdb_alarm_period_append(&db, "a", kInfo, period, false));
     EXPECT_EQ(1u, memdb::records("", 15, "a").size());
+}
+
+// A record no store can hold (a negative time; a float that is no reading, in a table without
+// an invalid marker in force) is refused when it is buffered instead of being lost at the flush;
+// in a list it is left out and the others are written.
+TEST_F(BufferedTest, RecordNoStoreCanHoldIsRefusedAndSparesItsNeighbours) {
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, data("t", -5, 1));
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, data("t", INT32_MIN, 1));
+    EXPECT_EQ(0u, buffered(2, "t", kInfo));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto r = memdb::data_record(100, 0);
+    std::memcpy(r.data() + 4, &nan, 4);
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER,
+              vqxdb_data_append(&db, "f", "f|x||1|4||||0", r.data(), true));
+    EXPECT_EQ(0, vqxdb_data_append(&db, "f", "f|x||1|4||||4", r.data(), true)); // the marker
+    EXPECT_EQ(1u, buffered(2, "f", "f|x||1|4||||4"));
+
+    list_t l = make_list(
+        {memdb::data_record(100, 1), memdb::data_record(-5, 2), memdb::data_record(200, 3)});
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, vqxdb_append_list(&db, 2, "t", kInfo, &l, true));
+    EXPECT_EQ((std::vector<int32_t>{100, 200}), stored_times(2, "t"));
+    EXPECT_EQ(2u, memdb::script().appended_lists.back());
+    EXPECT_EQ(3u, list_count(&l)); // the caller's list is left as it was
+    list_destroy(&l);
 }
 
 TEST_F(BufferedTest, DirectMeasurementAppend) {

@@ -436,8 +436,14 @@ TEST_F(FdbFile, FailedListWriteLeavesTrueCounters) {
     ASSERT_EQ(vqxdb_table_open(&db, &t, 17, "texts", nullptr), 0);
     EXPECT_EQ(append_list(&db, t, {text_record(100, "a"), text_record(200, "b")}), 0);
     EXPECT_EQ(t->rec_count, 2);
-    // The last record has no time: the whole list is rolled back.
-    EXPECT_EQ(append_list(&db, t, {text_record(300, "c"), text_record(-1, "d")}), 87);
+    // The last record has no time: the store refuses the list it is handed and rolls it back
+    // whole. (The front end hands it only the records it can hold.)
+    list_t in;
+    list_init(&in, true);
+    fill_list(&in, {text_record(300, "c"), text_record(-1, "d")});
+    uint32_t written = 0;
+    EXPECT_EQ(db.ops->table_append_list(&db, t, &in, &written, nullptr), 87);
+    list_destroy(&in);
     EXPECT_EQ(t->rec_count, 2);
     EXPECT_EQ(t->t_max, 200);
     EXPECT_EQ(db.broken, 0);

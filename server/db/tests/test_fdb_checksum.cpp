@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "db/fdb/fdb.h"
 #include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_internal.h"
@@ -314,13 +316,9 @@ TEST_F(FdbChecksum, RangeStoreAndDayStoreRefuseBadDays) {
     struct {
         int32_t from, to;
         int rc;
-    } cases[] = {{0, D1 + 10, 0x20000002},
-                 {-5, D1 + 10, 0x20000002},
-                 {D1, 0, 0x20000002},
-                 {D1, -7, 0x20000002},
-                 {-1, -1, 0},
-                 {D1 + 5, D1 + 6, 0},
-                 {D2, D1, 0}};
+    } cases[] = {{0, D1 + 10, 0},                       // day 0 can hold a row like any other
+                 {-5, D1 + 10, 0x20000002}, {D1, 0, 0}, // nothing between
+                 {D1, -7, 0x20000002},      {-1, -1, 0}, {D1 + 5, D1 + 6, 0}, {D2, D1, 0}};
     for (auto &c : cases)
         EXPECT_EQ(vqxdb_fdb_checksum_range_store(ctx(), "temp", 2, c.from, c.to, nullptr, nullptr),
                   c.rc)
@@ -525,21 +523,30 @@ TEST_F(FdbChecksum, RangeDeleteOfSpansKeepsEveryDayItTouchesClean) {
         int32_t from, to;
     } cases[] = {
         // Begins on D1, ends inside the range: deleted, D1 changes.
-        {"pack ending in the range", 23,
-         {info_pack(1, 1, D1 + 100, D3 + 100), info_pack(2, 1, D1 + 200, D1 + 300)}, D3,
+        {"pack ending in the range",
+         23,
+         {info_pack(1, 1, D1 + 100, D3 + 100), info_pack(2, 1, D1 + 200, D1 + 300)},
+         D3,
          D3 + 1000},
         // Begins on D2 (a whole day of the range), still open: kept, D2 keeps its data.
-        {"open pack on a whole day", 23,
-         {info_pack(1, 1, D2 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300)}, D1 + 1000,
+        {"open pack on a whole day",
+         23,
+         {info_pack(1, 1, D2 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300)},
+         D1 + 1000,
          D3 + 1000},
         // A range from the beginning takes the open packs (their end is 0) wherever they begin.
-        {"open pack after a range from 0", 23,
+        {"open pack after a range from 0",
+         23,
          {info_pack(1, 1, D3 + 100, 0), info_pack(2, 1, D1 + 200, D1 + 300),
           info_pack(3, 1, D3 + 200, D3 + 300)},
-         0, D1 + 1000},
+         0,
+         D1 + 1000},
         // Begins on D2, ends after the range: kept, D2 keeps its data.
-        {"run beyond the range", 30,
-         {run(D2 + 100, D3 + 5000, "a"), run(D2 + 200, D2 + 300, "b")}, D1 + 1000, D3 + 1000},
+        {"run beyond the range",
+         30,
+         {run(D2 + 100, D3 + 5000, "a"), run(D2 + 200, D2 + 300, "b")},
+         D1 + 1000,
+         D3 + 1000},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -570,8 +577,110 @@ TEST_F(FdbChecksum, FailedAppendLeavesNoNewestRecordBehind) {
     vqxdb_fdb_table_entry_t saved = ck->second;
     entries.erase(ck);
     EXPECT_EQ(vqxdb_table_append(&db, t, measurement(D1 + 100, 2).data()), 0x20000002);
+    // What the write counted in memory went with its transaction.
+    EXPECT_EQ(t->rec_count, 1);
+    EXPECT_EQ(t->t_max, D1 + 10);
     entries.emplace(std::make_pair(saved.type, saved.name), saved);
     EXPECT_EQ(read_records(&db, t, D1 + 50, D1 + 200, 9).size(), 0u);
     EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), 1u);
     EXPECT_EQ(db.broken, 0);
 }
+
+namespace {
+
+// The first day of the 32-bit times (1970-01-01) and the last (2038-01-19) hold their rows like
+// every other day, whichever writer wrote their records: neither is reported for ever after.
+TEST_F(FdbChecksum, DaysAtBothEndsOfTheTimeRangeKeepTheirRows) {
+    ASSERT_EQ(open(0, 1), 0);
+    const int32_t last_day = INT32_MAX - INT32_MAX % 86400;
+    struct {
+        int32_t time;
+        bool list;
+    } cases[] = {{0, false},         {0, true},         {5, false},
+                 {86399, true},      {last_day, false}, {last_day + 100, true},
+                 {INT32_MAX, false}, {INT32_MAX, true}, {INT32_MAX - 1, false}};
+    int n = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + (c.list ? " list" : " single"));
+        vqxdb_table_t *t = table(2, ("edge" + std::to_string(n++)).c_str());
+        bytes r = measurement(c.time, 3);
+        if (c.list)
+            ASSERT_EQ(append(t, {measurement(D1, 1), r}), 0);
+        else
+            ASSERT_EQ(vqxdb_table_append(&db, t, r.data()), 0);
+        int32_t day = c.time - c.time % 86400;
+        std::map<int32_t, uint64_t> r_of = rows(t);
+        ASSERT_EQ(r_of.count(day), 1u);
+        EXPECT_EQ(r_of[day], full_sum(t, day));
+        EXPECT_TRUE(verify(t).empty());
+        // A second record on the same day keeps it clean.
+        bytes again = measurement(c.time == INT32_MAX ? c.time - 1 : c.time + 1, 4);
+        ASSERT_EQ(vqxdb_table_append(&db, t, again.data()), 0);
+        EXPECT_TRUE(verify(t).empty());
+    }
+    EXPECT_EQ(db.broken, 0);
+
+    // A write on day 0 asks after day 0 alone: another day's fault does not spread to it.
+    vqxdb_table_t *t = table(2, "zero");
+    ASSERT_EQ(append(t, {measurement(D1, 1)}), 0);
+    ASSERT_EQ(vqxdb_fdb_checksum_day_store(ctx(), t, D1, 1, 2, nullptr), 0);
+    ASSERT_EQ(vqxdb_table_append(&db, t, measurement(0, 2).data()), 0);
+    EXPECT_EQ(verify(t), std::vector<int32_t>{D1});
+}
+
+// Buffered measurements, one of them at time 0, are all written by the close with their days'
+// rows; the close answers success only when they were.
+TEST_F(FdbChecksum, BufferedMeasurementAtTimeZeroIsWrittenWithItsNeighbours) {
+    ASSERT_EQ(open(0, 1), 0);
+    for (int32_t time : {D1, 0, D1 + 10, D2})
+        EXPECT_EQ(vqxdb_data_append(&db, "temp", kInfo, measurement(time, 1).data(), true), 0);
+    EXPECT_EQ(vqxdb_close(&db), 0);
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = vqxdb_table_find(&db, 2, "temp");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), 4u);
+    std::map<int32_t, uint64_t> r = rows(t);
+    EXPECT_EQ(r.size(), 3u);
+    EXPECT_EQ(r.count(0), 1u);
+    EXPECT_TRUE(verify(t).empty());
+    uint32_t id = t->id;
+    vqxdb_close(&db);
+    std::string text = isql("SELECT 'stored=' || COUNT(*) FROM table" + std::to_string(id) + ";");
+    EXPECT_NE(text.find("stored=4"), std::string::npos) << text;
+}
+
+// A file of schema version 13 whose alarm-period table ends with an open period: the catalogue
+// holds the open-period marker (newest time 1) as the table's newest time. The update that
+// brings in the checksums stores the rows of every day with records all the same.
+TEST_F(FdbChecksum, UpdateStoresTheDaysOfATableWithAnOpenPeriod) {
+    auto ts = [](int32_t t) { return "'" + sql_time(t) + "'"; };
+    std::string s = "SET SQL DIALECT 1;\nCREATE DATABASE '" + file + "' USER 'vqx' PASSWORD '" +
+                    vqxdb_fdb_default_password() + "';\n";
+    s += "CREATE TABLE tables (id INTEGER PRIMARY KEY, name VARCHAR(80), type SMALLINT, info "
+         "VARCHAR(80), update_id INTEGER, t_min TIMESTAMP, t_max TIMESTAMP, rec_count "
+         "INTEGER);\n";
+    s += "CREATE TABLE info (key_col VARCHAR(256) PRIMARY KEY, info_col VARCHAR(256));\n";
+    s += "CREATE TABLE table1 (time_start TIMESTAMP PRIMARY KEY, time_end TIMESTAMP, v INTEGER, "
+         "status INTEGER, var_name VARCHAR(80), cond INTEGER);\n";
+    s += "COMMIT;\n";
+    s += "INSERT INTO tables VALUES (0,'info',12,NULL,1,NULL,NULL,0);\n";
+    s += "INSERT INTO tables VALUES (1,'alarm',15,'x3.1|C||1|4||||0',1," + ts(D1 + 100) + "," +
+         ts(1) + ",2);\n";
+    s += "INSERT INTO table1 VALUES (" + ts(D1 + 100) + "," + ts(D1 + 200) + ",5,0,'temp',2);\n";
+    s += "INSERT INTO table1 VALUES (" + ts(D2 + 100) + "," + ts(D2 + 200) + ",6,1,'temp',2);\n";
+    s += "INSERT INTO info VALUES ('version','13');\n";
+    s += "COMMIT;\n";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    isql_file("", s, dir.path().string());
+    // The open period stays open across the open: the marker is what the update finds.
+    ASSERT_EQ(open(VQXDB_OPEN_KEEP_PERIODS, 1), 0);
+    vqxdb_table_t *t = vqxdb_table_find(&db, 15, "alarm");
+    ASSERT_NE(t, nullptr);
+    std::map<int32_t, uint64_t> r = rows(t);
+    EXPECT_EQ(r.size(), 2u);
+    EXPECT_EQ(r.count(D1), 1u);
+    EXPECT_EQ(r.count(D2), 1u);
+    EXPECT_TRUE(verify(t).empty());
+}
+
+} // namespace

@@ -493,6 +493,40 @@ TEST_F(FdbQuery, LockCoverTestAndDeleteMatchWholeTexts) {
     EXPECT_EQ(locks(t).size(), 0u);
 }
 
+// The readers return a lock's texts without the blanks around them; a lock written with such
+// blanks is the same lock as its stored row, and settles in one pass of the clean-up.
+TEST_F(FdbQuery, LockTextsWithBlanksAroundThemAreTheSameDevice) {
+    struct {
+        const char *type, *sn;
+    } cases[] = {{" A", "1"}, {"A ", "1"}, {" A ", " 1 "}, {"A", "1  "}, {"  A", " 1"}};
+    int n = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string("<") + c.type + "> <" + c.sn + ">");
+        std::string name = "blanks_" + std::to_string(n++);
+        vqxdb_table_t *t = table(VQXDB_TYPE_SN_LOCK, name.c_str());
+        ASSERT_NE(t, nullptr);
+        // Written alone, and then continued by the same device with and without the blanks.
+        ASSERT_EQ(vqxdb_table_append(&db, t, lock_record({100, 200, c.type, c.sn}).data()), 0);
+        EXPECT_EQ(locks(t), (std::vector<lock_t>{{100, 200, "A", "1"}}));
+        ASSERT_EQ(vqxdb_table_append(&db, t, lock_record({201, 300, "A", "1"}).data()), 0);
+        ASSERT_EQ(vqxdb_table_append(&db, t, lock_record({301, 0, c.type, c.sn}).data()), 0);
+        EXPECT_EQ(locks(t), (std::vector<lock_t>{{100, 0, "A", "1"}}));
+        // A lock inside it is covered: nothing more is stored.
+        ASSERT_EQ(vqxdb_table_append(&db, t, lock_record({150, 160, c.type, c.sn}).data()), 0);
+        EXPECT_EQ(t->rec_count, 1);
+        // Another device splits it.
+        ASSERT_EQ(vqxdb_table_append(&db, t, lock_record({400, 500, " B ", "2"}).data()), 0);
+        EXPECT_EQ(locks(t), (std::vector<lock_t>{
+                                {100, 399, "A", "1"}, {400, 500, "B", "2"}, {501, 0, "A", "1"}}));
+    }
+    EXPECT_EQ(db.broken, 0);
+    // From outside: one row per lock, whatever blanks the first writes carried.
+    uint32_t id = vqxdb_table_find(&db, VQXDB_TYPE_SN_LOCK, "blanks_2")->id;
+    vqxdb_close(&db);
+    std::string text = isql("SELECT 'rows=' || COUNT(*) FROM table" + std::to_string(id) + ";");
+    EXPECT_NE(text.find("rows=3"), std::string::npos) << text;
+}
+
 TEST_F(FdbQuery, SerialNumberListGivesTheLastRecentLockPerTable) {
     const int32_t now = 1000000000;
     const int32_t day = 86400;

@@ -4,13 +4,17 @@
 // the removal of time ranges.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/list.h"
 #include "db/fdb/fdb.h"
+#include "db/buffered.h"
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
@@ -254,11 +258,13 @@ TEST_F(Records, UnknownTimesAndLongTextsOfMessagesAndWatering) {
     EXPECT_EQ(rows[0][94] | rows[0][95] << 8, 0x1234);
     EXPECT_EQ(get32(rows[0], 96), 7);
 
-    // The watering plan's time column does not take NULL: the list writer is refused.
+    // The watering plan's time column does not take NULL: the record is refused, the handle
+    // stays whole.
     vqxdb_table_t *plan = table(29, "water_plan");
     bytes p(20, 0);
     put32(p, 0, -1);
-    EXPECT_EQ(append_list(plan, {p}), VQXDB_FDB_E_BROKEN);
+    EXPECT_EQ(append_list(plan, {p}), 87);
+    EXPECT_EQ(db.broken, 0);
 
     std::string text = closed_isql("SELECT COUNT(*), MAX(CHAR_LENGTH(recipient)), " +
                                    std::string("MAX(CHAR_LENGTH(text)) FROM ") + sql_table(sms) +
@@ -496,6 +502,264 @@ TEST_F(Records, AlarmEventsAreReadInTheLayoutOfOlderSchemas) {
     EXPECT_EQ(rows[0][4], 0);
     c->version = 20;
     EXPECT_EQ(db.broken, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A measurement of a float value, and the float a record holds.
+bytes float_measurement(int32_t t, float v) {
+    bytes r(9, 0);
+    put32(r, 0, t);
+    memcpy(r.data() + 4, &v, 4);
+    return r;
+}
+
+// An alarm period of a float variable.
+bytes float_period(int32_t start, int32_t end, float v) {
+    bytes r = period(start, end, 0, 0);
+    memcpy(r.data() + 10, &v, 4);
+    return r;
+}
+
+uint32_t float_bits(const uint8_t *cell) {
+    uint32_t b;
+    memcpy(&b, cell, 4);
+    return b;
+}
+
+uint32_t bits_of(float v) {
+    uint32_t b;
+    memcpy(&b, &v, 4);
+    return b;
+}
+
+// Floats of every size keep their bits through the single-record writer and the list writer:
+// the value is bound, not printed into the statement.
+TEST_F(Records, FloatValuesKeepTheirBitsOnBothPaths) {
+    ASSERT_EQ(open(), 0);
+    const float values[] = {1e-30f, -1e-30f, FLT_MAX, -FLT_MAX, FLT_MIN, 21.3f, 123456.789f, 0.0f};
+    vqxdb_table_t *single = table(2, "single", "f|x||1|4||||0");
+    vqxdb_table_t *listed = table(2, "listed", "f|x||1|4||||0");
+    std::vector<bytes> list;
+    int32_t t = 1000;
+    for (float v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(append(single, float_measurement(t, v)), 0);
+        list.push_back(float_measurement(t, v));
+        t += 10;
+    }
+    ASSERT_EQ(append_list(listed, list), 0);
+    EXPECT_EQ(db.broken, 0);
+    for (vqxdb_table_t *tab : {single, listed}) {
+        std::vector<bytes> rows = read(tab, 0, 0, 9);
+        ASSERT_EQ(rows.size(), std::size(values)) << tab->name;
+        for (size_t i = 0; i < rows.size(); i++)
+            EXPECT_EQ(float_bits(rows[i].data() + 4), bits_of(values[i]))
+                << tab->name << " " << values[i];
+    }
+    // An alarm period keeps its value as well, and a delete finds the period by it.
+    vqxdb_table_t *periods = table(15, "periods", "f|x||1|4||||0");
+    bytes p = float_period(1000, 1100, 1e-30f);
+    ASSERT_EQ(append(periods, p), 0);
+    std::vector<bytes> stored = read(periods, 0, 0, 95);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(float_bits(stored[0].data() + 10), bits_of(1e-30f));
+    ASSERT_EQ(vqxdb_delete_record(&db, 15, "periods", p.data()), 0);
+    EXPECT_TRUE(read(periods, 0, 0, 95).empty());
+    // From outside: the tiny values are not zero, the largest is the largest float.
+    std::string ids = std::to_string(single->id) + "," + std::to_string(listed->id);
+    std::string text =
+        closed_isql("SELECT 'tiny=' || COUNT(*) FROM table" + std::to_string(single->id) +
+                    " WHERE v <> 0 AND ABS(v) < 1e-29;\nSELECT 'huge=' || COUNT(*) FROM table" +
+                    std::to_string(listed->id) + " WHERE ABS(v) > 3.4e38;");
+    EXPECT_NE(text.find("tiny=3"), std::string::npos) << text; // 1e-30, -1e-30, FLT_MIN
+    EXPECT_NE(text.find("huge=2"), std::string::npos) << text;
+}
+
+// A float that is NaN or infinite is no reading. A table whose info string has its invalid
+// marker in force (flags bit 2) stores the marker instead, which reads back as an invalid
+// reading; a table without one cannot represent it, and the record alone is refused with 87.
+// Either way the handle stays whole and the record's neighbours are written.
+TEST_F(Records, FloatsThatAreNoReadingBecomeTheMarkerOrAreRefused) {
+    ASSERT_EQ(open(), 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t kDefaultMarker = 0x49742410; // 1000001.0
+    struct {
+        const char *info;
+        float v;
+        int rc;
+        uint32_t stored;
+    } cases[] = {
+        {"f|x||1|4||||4", nan, 0, kDefaultMarker},
+        {"f|x||1|4||||4", inf, 0, kDefaultMarker},
+        {"f|x||1|4||||4", -inf, 0, kDefaultMarker},
+        {"f|x||1|4|||42c80000|4", nan, 0, 0x42c80000}, // a marker of its own: 100.0
+        {"f|x||1|4||||0", nan, 87, 0},                 // the marker is not in force
+        {"f|x||1|4||||0", -inf, 87, 0},
+        {"f|x||1|4|||7fc00000|4", inf, 87, 0}, // a marker that is no number itself
+    };
+    int n = 0;
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.info) + " " + std::to_string(c.v));
+        std::string name = "f" + std::to_string(n++);
+        vqxdb_table_t *single = table(2, (name + "s").c_str(), c.info);
+        vqxdb_table_t *listed = table(2, (name + "l").c_str(), c.info);
+        EXPECT_EQ(append(single, float_measurement(1000, c.v)), c.rc);
+        EXPECT_EQ(vqxdb_table_append(&db, single, float_measurement(1000, c.v).data()), c.rc);
+        EXPECT_EQ(append_list(listed, {float_measurement(900, 5.0f), float_measurement(1000, c.v),
+                                       float_measurement(1100, 5.0f)}),
+                  c.rc);
+        EXPECT_EQ(db.broken, 0);
+        std::vector<bytes> one = read(single, 0, 0, 9);
+        std::vector<bytes> three = read(listed, 0, 0, 9);
+        if (c.rc == 0) {
+            ASSERT_EQ(one.size(), 1u);
+            EXPECT_EQ(float_bits(one[0].data() + 4), c.stored);
+            ASSERT_EQ(three.size(), 3u);
+            EXPECT_EQ(float_bits(three[1].data() + 4), c.stored);
+        } else {
+            EXPECT_TRUE(one.empty());
+            EXPECT_EQ(single->rec_count, 0);
+            ASSERT_EQ(three.size(), 2u); // the neighbours
+            EXPECT_EQ(get32(three[0], 0), 900);
+            EXPECT_EQ(get32(three[1], 0), 1100);
+            EXPECT_EQ(listed->rec_count, 2);
+        }
+    }
+}
+
+// Buffered alarm periods, one of them NaN: with the marker in force all are written (the NaN as
+// the marker); without, the NaN one is refused when it is buffered, and its neighbours are
+// written by the flush.
+TEST_F(Records, BufferedAlarmPeriodWithANaNValueLeavesTheOthersWritten) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct {
+        const char *info;
+        int rc;
+        size_t stored;
+    } cases[] = {{"f|x||1|4||||4", 0, 3}, {"f|x||1|4||||0", 87, 2}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.info);
+        ASSERT_EQ(open(VQXDB_OPEN_KEEP_PERIODS), 0);
+        EXPECT_EQ(vqxdb_alarm_period_append(&db, "p", c.info, float_period(1000, 1100, 1.5f).data(),
+                                            true),
+                  0);
+        EXPECT_EQ(
+            vqxdb_alarm_period_append(&db, "p", c.info, float_period(2000, 2100, nan).data(), true),
+            c.rc);
+        EXPECT_EQ(vqxdb_alarm_period_append(&db, "p", c.info, float_period(3000, 3100, 2.5f).data(),
+                                            true),
+                  0);
+        EXPECT_EQ(vqxdb_buffer_flush(&db, nullptr), 0);
+        EXPECT_EQ(db.broken, 0);
+        EXPECT_EQ(vqxdb_close(&db), 0);
+        ASSERT_EQ(open(VQXDB_OPEN_KEEP_PERIODS), 0);
+        vqxdb_table_t *t = vqxdb_table_find(&db, 15, "p");
+        ASSERT_NE(t, nullptr);
+        std::vector<bytes> rows = read(t, 0, 0, 95);
+        ASSERT_EQ(rows.size(), c.stored);
+        EXPECT_EQ(float_bits(rows.back().data() + 10), bits_of(2.5f));
+        if (c.stored == 3) {
+            EXPECT_EQ(float_bits(rows[1].data() + 10), 0x49742410u);
+        }
+        // The next case starts on a new file.
+        ASSERT_EQ(vqxdb_table_delete(&db, t), 0);
+        vqxdb_close(&db);
+    }
+}
+
+// A time outside [0, 2^31) means nothing to a table (a message not sent yet, -1 in t_sent, is
+// the one time that does): such a record is refused with 87 before any statement, on both
+// paths, and the records around it in a list are written.
+TEST_F(Records, NegativeTimesAreRefusedWithoutBreakingTheHandle) {
+    ASSERT_EQ(open(), 0);
+    struct {
+        int type;
+        const char *column;
+        int32_t time;
+    } cases[] = {
+        {2, "t", -5},          {17, "t", -1},         {8, "t", -86400},       {29, "t", -1},
+        {29, "t", -7},         {30, "time_to", -1},   {25, "time_start", -3}, {23, "time_from", -2},
+        {27, "time_to", -100}, {15, "time_end", -60}, {9, "t_sent", -2},      {24, "t", INT32_MIN},
+    };
+    const int32_t base = 1700000000;
+    int n = 0;
+    std::string counts;
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.column + " " + std::to_string(c.time));
+        const vqxdb_type_row_t *td = vqxdb_fdb_type_find(c.type);
+        ASSERT_NE(td, nullptr);
+        const vqxdb_field_t *f = vqxdb_type_field(td, c.column);
+        ASSERT_NE(f, nullptr);
+        std::string name = "neg" + std::to_string(n++);
+        vqxdb_table_t *t =
+            table(c.type, name.c_str(), c.type == 2 || c.type == 15 ? kInfo : nullptr);
+        bytes bad = sample_record(*td, 2, base);
+        put32(bad, f->offset, c.time);
+        EXPECT_EQ(append(t, bad), 87);
+        EXPECT_EQ(db.broken, 0);
+        EXPECT_EQ(append_list(t, {sample_record(*td, 1, base), bad, sample_record(*td, 3, base)}),
+                  87);
+        EXPECT_EQ(db.broken, 0);
+        EXPECT_EQ(read(t, 0, 0, static_cast<size_t>(td->record_size)).size(), 2u);
+        EXPECT_EQ(t->rec_count, 2);
+        // The readers never return a time before 0: the file is asked from outside.
+        counts += "SELECT '" + name + "=' || COUNT(*) FROM " + sql_table(t) + ";\n";
+    }
+    // The unsent message is written by its list writer.
+    const vqxdb_type_row_t *sms = vqxdb_fdb_type_find(9);
+    vqxdb_table_t *t = table(9, "unsent");
+    bytes unsent = sample_record(*sms, 1, base);
+    put32(unsent, 4, -1);
+    EXPECT_EQ(append_list(t, {unsent}), 0);
+    std::vector<bytes> rows = read(t, 0, 0, 198);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 4), -1);
+    std::string text = closed_isql(counts);
+    for (int i = 0; i < n; i++)
+        EXPECT_NE(text.find("neg" + std::to_string(i) + "=2 "), std::string::npos) << text;
+}
+
+// Durations (D) and times (T) are 32-bit integers in an INTEGER column: written singly and in
+// lists, read back, and covered by the day checksums like any other letter.
+TEST_F(Records, DurationAndTimeLettersAreWrittenReadAndChecksummed) {
+    ASSERT_EQ(open(0, 1), 0);
+    const int32_t day = 1599955200;
+    int n = 0;
+    for (const char *info : {"D|s||59|4||||0", "T|||36|4||||16"}) {
+        SCOPED_TRACE(info);
+        vqxdb_table_t *t = table(2, ("dt" + std::to_string(n++)).c_str(), info);
+        bytes a = measurement(day + 10, 0), b = measurement(day + 20, 0),
+              c = measurement(day + 86400 + 30, 0);
+        put32(a, 4, 86399);
+        put32(b, 4, 1700000000);
+        put32(c, 4, 7);
+        EXPECT_EQ(append(t, a), 0);
+        EXPECT_EQ(t->rec_count, 1);
+        EXPECT_EQ(append_list(t, {b, c}), 0);
+        EXPECT_EQ(t->rec_count, 3);
+        EXPECT_EQ(db.broken, 0);
+        std::vector<bytes> rows = read(t, 0, 0, 9);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(get32(rows[0], 4), 86399);
+        EXPECT_EQ(get32(rows[1], 4), 1700000000);
+        EXPECT_EQ(get32(rows[2], 4), 7);
+        // Both days have their checksum rows and verify clean.
+        list_t out, days;
+        list_init(&out, true);
+        list_init(&days, true);
+        EXPECT_EQ(vqxdb_table_read(&db, t, 0, 0, &out, &days), 0);
+        EXPECT_EQ(list_count(&days), 0u);
+        list_destroy(&out);
+        list_destroy(&days);
+        size_t rows_of_t = 0;
+        for (const bytes &r : read(vqxdb_table_find(&db, 21, "checksum"), 0, 0, 16))
+            if (static_cast<uint32_t>(get32(r, 0)) == t->id) rows_of_t++;
+        EXPECT_EQ(rows_of_t, 2u);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "common/sys/time.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
+#include "support_fdb.h"
 #include "support_memdb.h"
 #include "vqx_test.h"
 
@@ -338,6 +339,28 @@ TEST_F(VqxdbTest, CloseFlushesBufferedRecords) {
     ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kInfo, rec.data(), true));
     EXPECT_TRUE(memdb::records("", VQXDB_TYPE_DATA, "t1").empty());
     vqxdb_close(&db);
+    EXPECT_EQ(1u, memdb::records("", VQXDB_TYPE_DATA, "t1").size());
+}
+
+// What the final flush cannot write is lost with the handle: the close answers the failure and
+// logs what was dropped, instead of answering success.
+TEST_F(VqxdbTest, CloseAnswersAndLogsRecordsItCouldNotWrite) {
+    vqx_test::temp_dir dir{"vqxclose"};
+    fdb_test::log_capture log((dir.path() / "close.log").string());
+    ASSERT_TRUE(log.ok());
+    open();
+    for (int32_t t : {100, 200})
+        ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kInfo, memdb::data_record(t, 7).data(), true));
+    memdb::script().failures["table_append_list"] = VQXDB_E_BROKEN;
+    EXPECT_EQ(VQXDB_E_BROKEN, vqxdb_close(&db));
+    EXPECT_EQ(nullptr, db.ops);
+    EXPECT_TRUE(memdb::records("", VQXDB_TYPE_DATA, "t1").empty());
+    EXPECT_EQ(1u, log.lines("2 records of table t1").size()) << log.text();
+    // Nothing left: the next close has nothing to report.
+    memdb::script().failures.clear();
+    open();
+    ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kInfo, memdb::data_record(300, 7).data(), true));
+    EXPECT_EQ(0, vqxdb_close(&db));
     EXPECT_EQ(1u, memdb::records("", VQXDB_TYPE_DATA, "t1").size());
 }
 
