@@ -422,7 +422,7 @@ void vqxdb_buffers_free(vqxdb_t *db) {
         for (auto &kv : db->buffers->entries) {
             const entry *e = kv.second.get();
             if (e->records.count > 0)
-                sys_log_print(nullptr, SYS_LOG_ERROR, kTag,
+                sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_log_tag,
                               "table buffer dropped at close: %u records of table %s, type %d "
                               "not written",
                               static_cast<unsigned>(e->records.count),

@@ -436,7 +436,7 @@ int vqxdb_table_append_list_raw(vqxdb_t *db, vqxdb_table_t *table, list_t *recor
                 continue;
             }
             refused++;
-            sys_log_print(nullptr, SYS_LOG_WARNING, kTag,
+            sys_log_print(nullptr, SYS_LOG_WARNING, vqxdb_log_tag,
                           "record refused, table %s, type %d, time %d: a store cannot hold it",
                           table->name, table->type, vqxdb_record_time(rec));
         }
