@@ -37,9 +37,12 @@ function(vqx_add_tests prefix)
     GTest::gtest GTest::gmock)
   # VQX_TEST_BINARY_DIR (the program's folder) and VQX_TEST_DATA_DIR (the
   # folder's tests/data, through the link test_data beside the program) are
-  # found at run time: no path of the checkout is compiled in.
-  target_compile_options(${usage} INTERFACE
-    "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/test_paths.h")
+  # found at run time: no path of the checkout is compiled in.  They come from
+  # tests/support/test_paths.h, part of the precompiled header when there is one
+  # (a precompiled header must come first), else included by the compiler.
+  if(NOT VQX_PCH)
+    target_compile_options(${usage} INTERFACE "SHELL:-include test_paths.h")
+  endif()
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/test_data
     SYMBOLIC)
   if(support_sources)
