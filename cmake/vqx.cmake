@@ -2,8 +2,7 @@
 
 set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# vqx_add_tests(<prefix> <libraries...> [LOCAL_ENDPOINT <test names...>]
-#               [OWN_PROGRAM <test names...>])
+# vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>])
 # Builds the tests of the calling folder: every tests/test_*.cpp goes into one
 # program, <prefix>_tests, except those named after OWN_PROGRAM, which get a
 # program of their own, <prefix>_<name> (a test file that replaces a function of
@@ -13,15 +12,14 @@ set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # fixtures.  The names of the programs are left in <prefix>_TEST_TARGETS.
 #
 # CTest runs one process per test suite (--gtest_filter=<suite>.*): the suites
-# are read from the built program when ctest starts.  The suites of the files
-# named after LOCAL_ENDPOINT (e.g. test_server) open a real engine in service
-# mode, which listens on the fixed local access point 127.0.0.1:28000: CTest
-# never runs two of them at once.
+# are read from the built program when ctest starts.  Tests that open an
+# engine in service mode give its local access point a port of their own
+# ("access"/"local_port"), so suites and test runs never share a port.
 function(vqx_add_tests prefix)
   if(NOT VQX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LOCAL_ENDPOINT;OWN_PROGRAM")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "OWN_PROGRAM")
   set(libraries ${ARG_UNPARSED_ARGUMENTS})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support_*.cpp)
@@ -76,7 +74,7 @@ function(vqx_add_tests prefix)
     endif()
     vqx_test_pch(${target})
     # Sanitizer options come from the environment (scripts/test sets them).
-    _vqx_add_gtest_suites(${target} LOCKED ${ARG_LOCAL_ENDPOINT} LABEL ${prefix})
+    _vqx_add_gtest_suites(${target} LABEL ${prefix})
   endforeach()
   set(${prefix}_TEST_TARGETS ${programs} PARENT_SCOPE)
 endfunction()
@@ -91,11 +89,9 @@ endfunction()
 
 # Registers one CTest entry per GoogleTest suite of a built test program.  The
 # list of suites is taken from the program (--gtest_list_tests) when ctest
-# starts and again whenever the program is newer than the list.  Suites with
-# a case in one of the LOCKED source files (names without extension) hold the
-# resource lock engine_local_endpoint.
+# starts and again whenever the program is newer than the list.
 function(_vqx_add_gtest_suites target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "LOCKED")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   string(CONCAT content
@@ -105,7 +101,7 @@ function(_vqx_add_gtest_suites target)
     "  if(NOT EXISTS \"\${suites_file}\" OR \"\${program}\" IS_NEWER_THAN \"\${suites_file}\")\n"
     "    include([==[${VQX_CMAKE_DIR}/vqx_gtest_suites.cmake]==])\n"
     "    vqx_gtest_suites(\"\${program}\" \"\${suites_file}\"\n"
-    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==] [==[${ARG_LOCKED}]==])\n"
+    "      [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABEL}]==])\n"
     "  endif()\n"
     "  include(\"\${suites_file}\")\n"
     "else()\n"
