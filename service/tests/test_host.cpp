@@ -392,7 +392,7 @@ TEST_F(ServiceRun, ConsolePrintsTheEngineReasonAndWhereTheLogIs) {
 TEST_F(ServiceRun, SecondConsoleInTheSameFolderLeavesTheFirstAlone) {
     vqx_test::temp_dir dir{"vqxdnt-console-"};
     std::filesystem::path lock_path = dir.path() / VQXDNT_CONSOLE_LOCK;
-    const std::string held = "4242\n127.0.0.1:9060 127.0.0.1:28000\n";
+    const std::string held = "4242\n127.0.0.1:41060 127.0.0.1:41061\n";
     std::ofstream(lock_path) << held;
     int first = open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(first, 0);
@@ -403,7 +403,7 @@ TEST_F(ServiceRun, SecondConsoleInTheSameFolderLeavesTheFirstAlone) {
     EXPECT_EQ(vqxdnt_console(&k_fake, dir.path().c_str(), fds_[0]), 1056);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "vqxdnt: a server already runs in " + dir.path().string() +
-                  " (pid 4242, listening on 127.0.0.1:9060, 127.0.0.1:28000); it was left "
+                  " (pid 4242, listening on 127.0.0.1:41060, 127.0.0.1:41061); it was left "
                   "alone\n");
     EXPECT_EQ(fake_.opens, 0u);
     EXPECT_EQ(vqx_test::read_file(lock_path), held);
