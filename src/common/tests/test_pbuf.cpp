@@ -13,37 +13,11 @@
 
 #include <unistd.h>
 
+#include "pbuf_bytes.h"
+
 namespace {
 
-using bytes_t = std::vector<uint8_t>;
-
-constexpr int E_INTERNAL = 0x20000002;
-
-struct pbuf_holder {
-    pbuf_t pb;
-    pbuf_holder() { pbuf_init(&pb); }
-    explicit pbuf_holder(const bytes_t &b) {
-        pbuf_init(&pb);
-        EXPECT_EQ(0, pbuf_assign(&pb, b.data(), static_cast<uint32_t>(b.size())));
-    }
-    ~pbuf_holder() { pbuf_free(&pb); }
-    bytes_t content() const { return bytes_t(pb.data, pb.data + pb.length); }
-};
-
-bytes_t le32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
-bytes_t cat(std::initializer_list<bytes_t> parts) {
-    bytes_t out;
-    for (const auto &p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-bytes_t str_bytes(const std::string &s) {
-    return bytes_t(s.begin(), s.end());
-}
+using namespace pbuf_test;
 
 // Sizes, encodes and decodes one field through the same function and checks the wire form.
 template <class T, class F> void check_field(const char *what, F fn, T value, const bytes_t &wire) {
