@@ -176,6 +176,20 @@ int fdb_table_read(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, list
     return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
 }
 
+// Runs a query of one 32-bit column in a transaction of its own; *v keeps its value when the
+// query gives no row (or a NULL).
+static int select_one(vqxdb_fdb_t *c, const std::string &sql, short sqltype, int32_t *v) {
+    ISC_STATUS_ARRAY st;
+    txn tx(c, nullptr);
+    int rc = tx.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    rc = select_rows(c, tx.tr, sql, {{sqltype, 0}},
+                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, v, 4); });
+    if (rc != 0) return rc;
+    rc = tx.commit(st);
+    return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+}
+
 int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uint32_t *out) {
     vqxdb_fdb_t *c = ctx(db);
     *out = 0;
@@ -190,16 +204,9 @@ int fdb_count_range(vqxdb_t *db, vqxdb_table_t *t, int32_t from, int32_t to, uin
     std::string sql =
         sqlf(VQXDB_FDB_SQL_MAX, "SELECT COUNT(*) FROM table%u WHERE %s;",
              static_cast<uint32_t>(e->id), vqxdb_fdb_range_where(row, rule, a, b).c_str());
-    ISC_STATUS_ARRAY st;
-    txn tx(c, nullptr);
-    int rc = tx.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     int32_t n = 0;
-    rc = select_rows(c, tx.tr, sql, {{VQXDB_FDB_LONG, 0}},
-                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &n, 4); });
+    int rc = select_one(c, sql, VQXDB_FDB_LONG, &n);
     if (rc != 0) return rc;
-    rc = tx.commit(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     *out = static_cast<uint32_t>(n);
     return 0;
 }
@@ -210,19 +217,12 @@ int fdb_first_time_from(vqxdb_t *db, vqxdb_table_t *t, int32_t time, int32_t *ou
     if (!e) return 0;
     if (t->type != VQXDB_TYPE_DATA) return VQXDB_FDB_E_REFUSED;
     std::string a = time_text(time < 0 ? 0 : time);
-    ISC_STATUS_ARRAY st;
-    txn tx(c, nullptr);
-    int rc = tx.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     int32_t v = -1;
-    rc = select_rows(c, tx.tr,
-                     sqlf(VQXDB_FDB_SQL_MAX, "SELECT MIN(t) FROM table%u WHERE t>='%s';",
-                          static_cast<uint32_t>(e->id), a.c_str()),
-                     {{VQXDB_FDB_TIMESTAMP, 0}},
-                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &v, 4); });
+    int rc = select_one(c,
+                        sqlf(VQXDB_FDB_SQL_MAX, "SELECT MIN(t) FROM table%u WHERE t>='%s';",
+                             static_cast<uint32_t>(e->id), a.c_str()),
+                        VQXDB_FDB_TIMESTAMP, &v);
     if (rc != 0) return rc;
-    rc = tx.commit(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     *out = v;
     return 0;
 }
@@ -231,19 +231,12 @@ int fdb_name_time_get(vqxdb_t *db, vqxdb_table_t *t, const char *name, int32_t *
     vqxdb_fdb_t *c = ctx(db);
     *out = 0;
     if (!t || !name || !vqxdb_fdb_identifier_ok(t->name)) return VQXDB_FDB_E_REFUSED;
-    ISC_STATUS_ARRAY st;
-    txn tx(c, nullptr);
-    int rc = tx.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     int32_t v = 0;
-    rc = select_rows(c, tx.tr,
-                     sqlf(VQXDB_FDB_SQL_MAX, "SELECT last_time FROM %s WHERE name='%s';", t->name,
-                          quoted(name).c_str()),
-                     {{VQXDB_FDB_TIMESTAMP, 0}},
-                     [&](vqxdb_fdb_sqlda_t &d) { return vqxdb_fdb_sqlda_get(&d, 0, &v, 4); });
+    int rc = select_one(c,
+                        sqlf(VQXDB_FDB_SQL_MAX, "SELECT last_time FROM %s WHERE name='%s';",
+                             t->name, quoted(name).c_str()),
+                        VQXDB_FDB_TIMESTAMP, &v);
     if (rc != 0) return rc;
-    rc = tx.commit(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     *out = v < 0 ? 0 : v;
     return 0;
 }
