@@ -318,4 +318,24 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
            plan.describe().c_str(), killed, static_cast<unsigned long long>(cal.work_us));
 }
 
+// What a creation killed before its rename leaves (its temporary file beside the name) is
+// removed by the next creation, which makes the file as if nothing had been there.
+TEST_F(CrashTest, TheLeftoverOfAKilledCreationIsRemoved) {
+    fs::path folder = dir_.path() / "left";
+    fs::create_directories(folder);
+    std::string file = (folder / "new.fdb").string();
+    FILE *f = fopen((file + ".new").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("half a database", f);
+    fclose(f);
+    ASSERT_EQ(open_store(&db_, file), 0) << warnings();
+    vqxdb_close(&db_);
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"new.fdb"});
+    std::string out = fdb_test::isql_file(file, "SELECT COUNT(*) FROM tables;", dir_.path());
+    EXPECT_EQ(isql_counts(out).size(), 1u) << out;
+}
+
 } // namespace
