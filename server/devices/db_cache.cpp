@@ -113,8 +113,8 @@ int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool
         // aside and a new one made. Other failures (a file another process holds, no access)
         // leave the file where it is and stop the start.
         if (rc == VQXDB_E_BROKEN && !rotated) {
-            vqxs_log(SYS_LOG_ERROR, "cache file <%s> cannot be opened as a database (0x%08X)",
-                     path, static_cast<unsigned>(rc));
+            vqxs_log(SYS_LOG_ERROR, "cache file <%s> cannot be opened as a database (0x%08X)", path,
+                     static_cast<unsigned>(rc));
             int rrc = vqxs_db_cache_rotate(config, path);
             if (rrc == 0) {
                 rotated = true;

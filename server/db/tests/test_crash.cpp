@@ -260,8 +260,8 @@ TEST_F(CrashTest, KilledAppendsLoseNoAcknowledgedRecord) {
     EXPECT_GT(killed, 0u);
     RecordProperty("kills", static_cast<int>(killed));
     RecordProperty("acknowledged", static_cast<int>(acked.size()));
-    printf("%s: %u kills, %zu acknowledged records, all present\n", plan.describe().c_str(),
-           killed, acked.size());
+    printf("%s: %u kills, %zu acknowledged records, all present\n", plan.describe().c_str(), killed,
+           acked.size());
 }
 
 // A kill while a new file and its first tables are made leaves either no file or one that
@@ -272,8 +272,8 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
     std::vector<std::string> names = first_tables();
     // A run to its end measures how long the creation takes: the kills fall within it.
     std::string first = (dir_.path() / "calibrate" / "new.fdb").string();
-    crash::trial cal = crash::run("CrashWriter.DISABLED_Create", first, UINT64_MAX,
-                                  kChildTimeoutMs, log);
+    crash::trial cal =
+        crash::run("CrashWriter.DISABLED_Create", first, UINT64_MAX, kChildTimeoutMs, log);
     ASSERT_TRUE(cal.finished) << cal.log;
     ASSERT_EQ(cal.exit_code, 0) << cal.log;
     ASSERT_EQ(cal.acked.size(), 2 * names.size());
@@ -284,15 +284,15 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
         std::string where = plan.describe() + ", kill " + std::to_string(k) + ": ";
         fs::path folder = dir_.path() / ("k" + std::to_string(k));
         std::string file = (folder / "new.fdb").string();
-        crash::trial t = crash::run("CrashWriter.DISABLED_Create", file,
-                                    plan.delay_us(cal.work_us), kChildTimeoutMs, log);
+        crash::trial t = crash::run("CrashWriter.DISABLED_Create", file, plan.delay_us(cal.work_us),
+                                    kChildTimeoutMs, log);
         ASSERT_TRUE(t.started) << where << t.log;
         ASSERT_TRUE(t.killed || t.exit_code == 0) << where << t.log;
         killed += t.killed;
         if (fs::exists(file)) {
             // What a person checking the file sees first: isql-fb reads its catalogue.
-            std::string out = fdb_test::isql_file(file, "SELECT COUNT(*) FROM tables;",
-                                                  dir_.path().string());
+            std::string out =
+                fdb_test::isql_file(file, "SELECT COUNT(*) FROM tables;", dir_.path().string());
             EXPECT_EQ(isql_counts(out).size(), 1u) << where << out;
         } else {
             EXPECT_TRUE(t.acked.empty()) << where;

@@ -129,9 +129,9 @@ TEST_F(DamagedCacheFile, AFileAnotherProcessHoldsIsLeftInPlace) {
     fs::path folder = dir_.path() / "data";
     fs::path file = folder / VQXS_DB_CACHE_FILE;
     write_bytes(file, good);
-    vqx_test::child_process isql({"isql-fb", "-user", "vqx", "-password",
-                                  vqxdb_fdb_default_password(), file.string()},
-                                 true);
+    vqx_test::child_process isql(
+        {"isql-fb", "-user", "vqx", "-password", vqxdb_fdb_default_password(), file.string()},
+        true);
     ASSERT_TRUE(isql.ok());
     ASSERT_TRUE(isql.write("SELECT COUNT(*) FROM tables;\n"));
     ASSERT_TRUE(isql.wait_for_output("COUNT", 20000)) << isql.output();
