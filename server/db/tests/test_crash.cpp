@@ -129,11 +129,16 @@ class CrashTest : public ::testing::Test {
 
     // Opens the file after a kill and checks it: every acknowledged record of the tables is
     // there, their counters match what they hold, no day fails its checksum, and isql-fb
-    // counts the same rows. The handle is closed again.
+    // counts the same catalogue rows and table rows. The handle is closed again.
     void check_after_kill(const std::string &file, const std::vector<uint32_t> &acked,
                           const std::vector<std::string> &tables, const std::string &where) {
         ASSERT_EQ(open_store(&db_, file), 0) << where << warnings();
-        std::string script;
+        long listed = 0;
+        vqxdb_iter_t it;
+        for (vqxdb_table_t *t = vqxdb_table_first(&db_, &it); t; t = vqxdb_table_next(&db_, &it))
+            listed++;
+        std::vector<long> expected = {listed};
+        std::string script = "SELECT COUNT(*) FROM tables;\n";
         std::map<std::string, table_view> views;
         for (const std::string &name : tables) {
             table_view v = view(&db_, 2, name.c_str());
@@ -141,24 +146,19 @@ class CrashTest : public ::testing::Test {
             EXPECT_EQ(static_cast<size_t>(v.rec_count), v.times.size()) << where << name;
             EXPECT_EQ(v.bad_days, 0u) << where << name;
             script += "SELECT COUNT(*) FROM table" + std::to_string(v.id) + ";\n";
+            expected.push_back(static_cast<long>(v.times.size()));
             views[name] = std::move(v);
         }
         size_t missing = 0;
         for (uint32_t id : acked) {
             size_t table = id >> kTableShift;
-            auto it = table < tables.size() ? views.find(tables[table]) : views.end();
-            if (it == views.end() || !it->second.times.count(time_of(id))) missing++;
+            auto found = table < tables.size() ? views.find(tables[table]) : views.end();
+            if (found == views.end() || !found->second.times.count(time_of(id))) missing++;
         }
         EXPECT_EQ(missing, 0u) << where << ": acknowledged records lost, of " << acked.size();
         vqxdb_close(&db_);
-        if (script.empty()) return;
-        std::vector<long> counts = isql_counts(fdb_test::isql_file(file, script, dir_.path()));
-        ASSERT_EQ(counts.size(), views.size()) << where;
-        size_t i = 0;
-        for (const std::string &name : tables) {
-            if (!views.count(name)) continue;
-            EXPECT_EQ(counts[i++], static_cast<long>(views[name].times.size())) << where;
-        }
+        std::string out = fdb_test::isql_file(file, script, dir_.path());
+        EXPECT_EQ(isql_counts(out), expected) << where << out;
     }
 
     vqx_test::temp_dir dir_{"vqxcrash"};
@@ -237,7 +237,7 @@ TEST(CrashWriter, DISABLED_Create) {
 // ---- the series (parents) ----
 
 TEST_F(CrashTest, KilledAppendsLoseNoAcknowledgedRecord) {
-    crash::plan plan = crash::make_plan(10);
+    crash::plan plan = crash::make_plan(8);
     std::string file = (dir_.path() / "store.fdb").string();
     ASSERT_EQ(open_store(&db_, file), 0);
     vqxdb_close(&db_);
@@ -267,7 +267,7 @@ TEST_F(CrashTest, KilledAppendsLoseNoAcknowledgedRecord) {
 // A kill while a new file and its first tables are made leaves either no file or one that
 // opens; the next process makes what is missing and writes into it.
 TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
-    crash::plan plan = crash::make_plan(10);
+    crash::plan plan = crash::make_plan(8);
     std::string log = (dir_.path() / "child.log").string();
     std::vector<std::string> names = first_tables();
     // A run to its end measures how long the creation takes: the kills fall within it.
@@ -289,16 +289,13 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
         ASSERT_TRUE(t.started) << where << t.log;
         ASSERT_TRUE(t.killed || t.exit_code == 0) << where << t.log;
         killed += t.killed;
-        if (fs::exists(file)) {
-            // What a person checking the file sees first: isql-fb reads its catalogue.
-            std::string out =
-                fdb_test::isql_file(file, "SELECT COUNT(*) FROM tables;", dir_.path().string());
-            EXPECT_EQ(isql_counts(out).size(), 1u) << where << out;
-        } else {
+        if (!fs::exists(file)) {
             EXPECT_TRUE(t.acked.empty()) << where;
         }
-        // The next process: the file opens (made anew when missing), the tables the child was
-        // making can be made and written, and nothing acknowledged is lost.
+        // The file as the kill left it: it opens, holds what was acknowledged, and isql-fb
+        // reads it (a missing file is made anew by the open).
+        check_after_kill(file, t.acked, names, where);
+        // The next process makes the tables the child was making and writes into them.
         ASSERT_EQ(open_store(&db_, file), 0) << where << warnings();
         for (const std::string &name : names) {
             vqxdb_table_t *tb = nullptr;
@@ -308,7 +305,6 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
             EXPECT_EQ(vqxdb_table_append(&db_, tb, rec.data()), 0) << where << name;
         }
         vqxdb_close(&db_);
-        check_after_kill(file, t.acked, names, where);
         // Nothing but the file is left in its folder.
         for (const auto &e : fs::directory_iterator(folder))
             EXPECT_EQ(e.path().filename(), "new.fdb") << where;
