@@ -263,8 +263,6 @@ bool file_damaged(vqxdb_fdb_t *c, const std::string &path) {
     struct stat sb;
     if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
     if (sb.st_size == 0) return true;
-    char *saved = c->path;
-    c->path = const_cast<char *>(path.c_str());
     ISC_STATUS_ARRAY st;
     bool damaged = false;
     std::string dpb;
@@ -278,7 +276,8 @@ bool file_damaged(vqxdb_fdb_t *c, const std::string &path) {
     }
     isc_db_handle h = 0;
     isc_tr_handle tr = 0;
-    if (c->api->attach_database(st, 0, c->path, &h, static_cast<short>(dpb.size()), dpb.data())) {
+    if (c->api->attach_database(st, 0, path.c_str(), &h, static_cast<short>(dpb.size()),
+                                dpb.data())) {
         damaged = status_damaged(st);
     } else {
         static const char kRead[] = "EXECUTE BLOCK AS DECLARE n INTEGER; BEGIN SELECT COUNT(*) "
@@ -291,7 +290,6 @@ bool file_damaged(vqxdb_fdb_t *c, const std::string &path) {
         if (tr) c->api->rollback_transaction(st2, &tr);
         c->api->detach_database(st2, &h);
     }
-    c->path = saved;
     return damaged;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char kInfo[] = "f|x||1|4||||0";
+constexpr char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 constexpr int kRound = 10;             // appends per countdown
 constexpr uint32_t kMaxCountdown = 64; // bounds the walk: a round allocates kRound times
 

@@ -33,7 +33,8 @@ using fdb_test::bytes;
 
 namespace {
 
-constexpr char kInfo[] = "f|x||1|4||||0";
+// Signed 16-bit tenths: every value the writers use is stored exactly.
+constexpr char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 constexpr int32_t kBase = 1600000000;
 // An acknowledged record: the index of its table (in the list the check is given) in the top
 // 8 bits, its time in the others. Every trial writes times of its own.
@@ -185,7 +186,7 @@ TEST(CrashWriter, DISABLED_Appends) {
     auto start = std::chrono::steady_clock::now();
     for (uint32_t i = first; i < first + kPerTrial; i++) {
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
-        auto value = static_cast<int16_t>(i & 0x7fff);
+        auto value = static_cast<int16_t>(i % 4000);
         bytes rec = fdb_test::measurement(time_of(i), value);
         ASSERT_EQ(vqxdb_table_append(&db, direct, rec.data()), 0);
         crash::ack(record_id(0, i));
