@@ -12,6 +12,7 @@
 
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/fault.h"
 #include "common/sys/time.h"
 #include "db/infostr.h"
 #include "db/table_types.h"
@@ -231,7 +232,7 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
     }
     b->cap_reported = false;
     if (e->records.count == 0) e->first_time = static_cast<uint32_t>(sys_tick_sec());
-    void *copy = std::malloc(static_cast<size_t>(record_size));
+    void *copy = sys_fault_malloc(static_cast<size_t>(record_size));
     if (copy == nullptr) {
         sys_mutex_unlock(&db->buffer_mutex);
         return SYS_ERROR_NOT_ENOUGH_MEMORY;

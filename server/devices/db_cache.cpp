@@ -1,9 +1,5 @@
 #include "devices/db_cache.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,6 +10,7 @@
 #include <string>
 
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -80,20 +77,6 @@ std::string rotation_name() {
     return name;
 }
 
-// rename() that fails with EEXIST instead of replacing an existing target (a file moved
-// aside earlier must never be lost).
-int rename_no_replace(const char *from, const char *to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without the flag.
-    std::error_code ec;
-    if (fs::exists(to, ec)) {
-        errno = EEXIST;
-        return -1;
-    }
-    return std::rename(from, to);
-}
-
 } // namespace
 
 vqxdb_t *vqxs_db_main(void) {
@@ -117,6 +100,7 @@ int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool
     for (;;) {
         int rc = vqxs_db_open_guarded(db, location.c_str(), &options, VQXDB_OPEN_DEFER_UPDATE);
         if (rc == 0) {
+            if (rotated) vqxs_log(SYS_LOG_WARNING, "cache file <%s> created anew", path);
             vqxs_log(SYS_LOG_NOTICE, "cache file open <%s>", path);
             return 0;
         }
@@ -124,7 +108,13 @@ int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool
             vqxs_log(SYS_LOG_NOTICE, "cache file <%s> needs a version update", path);
             return 0;
         }
+        // The store answers 0x20000009 for every way a file fails to be a database (empty, cut
+        // short, not a database, damaged pages or transaction inventory): such a file is moved
+        // aside and a new one made. Other failures (a file another process holds, no access)
+        // leave the file where it is and stop the start.
         if (rc == VQXDB_E_BROKEN && !rotated) {
+            vqxs_log(SYS_LOG_ERROR, "cache file <%s> cannot be opened as a database (0x%08X)", path,
+                     static_cast<unsigned>(rc));
             int rrc = vqxs_db_cache_rotate(config, path);
             if (rrc == 0) {
                 rotated = true;
@@ -166,12 +156,13 @@ int vqxs_db_cache_rotate(vqxs::config *config, const char *path) {
         // Named at each try: a name an earlier rotation of the same second took is refused,
         // and the next try, a second later, has a name of its own.
         target = dir + "/" + rotation_name();
-        if (rename_no_replace(path, target.c_str()) == 0) {
+        // A file moved aside earlier is never replaced.
+        rc = sys_file_rename_noreplace(path, target.c_str());
+        if (rc == 0) {
             vqxs_log(SYS_LOG_WARNING, "damaged cache file <%s> moved to <%s>", path,
                      target.c_str());
             return 0;
         }
-        rc = sys_errno_to_code(errno);
     }
     vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot move cache file <%s> to <%s>",
                        path, target.c_str());

@@ -29,8 +29,10 @@ vqxdb_t *vqxs_db_main(void);
 
 // Opens "fdb:" + path as the main database: defer-update flag, the engine's open options, then
 // the statistics byte. A file whose schema is older answers 0 with the handle closed and its
-// update-pending byte set: the engine migrates it before it runs. A damaged file (the open
-// reports the store broken) is moved aside once and a new one created. Failures are recorded
+// update-pending byte set: the engine migrates it before it runs. A file that cannot be opened
+// as a database (the open reports the store broken: empty, cut short, not a database, damaged
+// pages or transaction inventory) is moved aside once and a new one created, both logged; a
+// file another process holds is left in place. Failures are recorded
 // as 0x30000008 "cannot open cache file <%s>". create: the file did not exist before the call.
 int vqxs_db_cache_open(vqxdb_t *db, vqxs::config *config, const char *path, bool create);
 

@@ -283,15 +283,27 @@ int table_create(vqxdb_fdb_t *c, vqxdb_table_t **out, int type, const char *name
     if (vqxdb_fdb_cache_mode(c))
         stmts.push_back(sqlf(VQXDB_FDB_SQL_MAX,
                              "CREATE TABLE table_cache%u (t_min TIMESTAMP, t_max TIMESTAMP);", n));
-    ISC_STATUS_ARRAY st;
     // DDL must be committed before rows can go into the new table, hence its own transaction.
-    txn t(c, nullptr);
-    rc = t.start(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
-    for (const std::string &s : stmts)
-        if ((rc = exec(c, t.tr, s)) != 0) return rc;
-    rc = t.commit(st);
-    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    // A process killed while it created a table leaves that transaction's rows in the system
+    // tables, and the next creation's commit meets them ("cannot create index"); the engine
+    // has then marked the dead transaction rolled back, and a second try goes through.
+    for (int attempt = 0;; attempt++) {
+        ISC_STATUS_ARRAY st;
+        txn t(c, nullptr);
+        rc = t.start(st);
+        if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+        for (const std::string &s : stmts)
+            if ((rc = exec(c, t.tr, s)) != 0) return rc;
+        rc = t.commit(st);
+        if (rc == 0) break;
+        if (attempt == 0 && !vqxdb_fdb_is_broken(c) && st[0] == isc_arg_gds &&
+            st[1] == isc_no_meta_update) {
+            vqxdb_fdb_report_error(c, st);
+            sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "table %s: creation tried again", name);
+            continue;
+        }
+        return vqxdb_fdb_fail(c, st, rc);
+    }
     vqxdb_fdb_table_entry_t e;
     e.name = name;
     if (with_info) e.info = info;

@@ -1,7 +1,14 @@
 // The "fdb:" backend's open, attach, close, copy and file check, and its operations row.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/avl.h"
 #include "common/byteorder.h"
@@ -99,52 +106,17 @@ int fdb_attach(vqxdb_fdb_t *c) {
     return VQXDB_FDB_E_BROKEN;
 }
 
-int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
-               const vqxdb_open_options_t *options) {
-    std::string full;
-    if (char *resolved = realpath(location, nullptr)) {
-        full = resolved;
-        free(resolved);
-    } else {
-        // The file may not exist yet: resolve its folder, creating it with its parents.
-        std::string loc = location;
-        size_t slash = loc.find_last_of('/');
-        std::string dir =
-            slash == std::string::npos ? "." : (slash == 0 ? "/" : loc.substr(0, slash));
-        int rc = sys_mkdir_recursive(dir.c_str());
-        if (rc != 0) return rc;
-        char *d = realpath(dir.c_str(), nullptr);
-        if (!d) return sys_errno_to_code(errno);
-        full = std::string(d) + "/" + (slash == std::string::npos ? loc : loc.substr(slash + 1));
-        free(d);
-    }
-    if (full.size() > SYS_PATH_MAX) return SYS_ERROR_INVALID_NAME;
-    std::string pw = vqxdb_fdb_current_password();
-    c->path = strdup(full.c_str());
-    c->user = strdup(kUser);
-    c->password = strdup(pw.c_str());
-    if (!c->path || !c->user || !c->password) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-
-    ISC_STATUS_ARRAY st;
-    isc_tr_handle tr = 0;
-    std::string create = sqlf(VQXDB_FDB_SQL_MAX, "CREATE DATABASE '%s' USER '%s' PASSWORD '%s';",
-                              quoted(c->path).c_str(), kUser, quoted(c->password).c_str());
-    int rc = vqxdb_fdb_query(c, create.c_str(), &tr, st, -902);
-    if (rc == VQXDB_FDB_E_REFUSED) {
-        if ((rc = fdb_attach(c)) != 0) return rc;
-    } else if (rc != 0) {
-        return vqxdb_fdb_fail(c, st, rc);
-    } else if (tr != 0) {
-        if ((rc = vqxdb_fdb_transaction_commit(c, st, &tr)) != 0) return vqxdb_fdb_fail(c, st, rc);
-    }
-    sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "path: %s, version: %d", c->path, c->engine3 ? 3 : 2);
-    rc = exec_own(c,
-                  sqlf(VQXDB_FDB_SQL_MAX,
-                       "CREATE TABLE tables (id INTEGER PRIMARY KEY, name VARCHAR(%d), type "
-                       "SMALLINT, info VARCHAR(%d), update_id INTEGER, t_min TIMESTAMP, t_max "
-                       "TIMESTAMP, rec_count INTEGER);",
-                       80, 80),
-                  -607);
+// The steps after the attach, the same for a new file and an existing one: the catalogue
+// "tables" (made when missing), the table list, the version, the checksum setting, the update
+// steps and the open alarm periods.
+int schema_steps(vqxdb_t *db, vqxdb_fdb_t *c, const vqxdb_open_options_t *options) {
+    int rc = exec_own(c,
+                      sqlf(VQXDB_FDB_SQL_MAX,
+                           "CREATE TABLE tables (id INTEGER PRIMARY KEY, name VARCHAR(%d), type "
+                           "SMALLINT, info VARCHAR(%d), update_id INTEGER, t_min TIMESTAMP, t_max "
+                           "TIMESTAMP, rec_count INTEGER);",
+                           80, 80),
+                      -607);
     if (rc != 0 && rc != VQXDB_FDB_E_REFUSED) return rc;
     if ((rc = catalogue_load(c, true, nullptr)) != 0) return rc;
     if ((rc = table_list_sync(c)) != 0) return rc;
@@ -180,6 +152,184 @@ int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
     return close_alarm_periods(c, false);
 }
 
+void detach(vqxdb_fdb_t *c) {
+    if (c->database == 0) return;
+    ISC_STATUS_ARRAY st;
+    c->api->detach_database(st, &c->database);
+    c->database = 0;
+}
+
+// The folder of a full path.
+std::string folder_of(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Makes the rename of a file into the folder last.
+int folder_sync(const std::string &dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return sys_errno_to_code(errno);
+    int rc = fsync(fd) != 0 && errno != EINVAL ? sys_errno_to_code(errno) : 0;
+    ::close(fd);
+    return rc;
+}
+
+// A temporary file of a creation that was killed: removed unless an engine still holds it
+// (the engine keeps a lock on every file it has open).
+void remove_stale(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "unfinished new file removed: %s", path.c_str());
+        unlink(path.c_str());
+    }
+    ::close(fd);
+}
+
+// A new file is made under a temporary name in its folder and renamed into place once its
+// schema is committed and the engine has let go of it (the engine has no file open after its
+// last detach), so that a kill during the creation never leaves a file that cannot be opened
+// in its place. 183 when a file of that name appeared meanwhile (the temporary one is then
+// removed and the caller opens the other).
+int create_file(vqxdb_t *db, vqxdb_fdb_t *c, const std::string &full,
+                const vqxdb_open_options_t *options) {
+    std::string temp = full + ".new";
+    remove_stale(temp);
+    free(c->path);
+    if (!(c->path = strdup(temp.c_str()))) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    ISC_STATUS_ARRAY st;
+    isc_tr_handle tr = 0;
+    std::string create = sqlf(VQXDB_FDB_SQL_MAX, "CREATE DATABASE '%s' USER '%s' PASSWORD '%s';",
+                              quoted(c->path).c_str(), kUser, quoted(c->password).c_str());
+    int rc = vqxdb_fdb_query(c, create.c_str(), &tr, st, -902);
+    if (rc != 0) {
+        // Refused: another process is making the same file (it holds the temporary one).
+        c->database = 0;
+        return vqxdb_fdb_fail(c, st, rc);
+    }
+    if (tr != 0 && (rc = vqxdb_fdb_transaction_commit(c, st, &tr)) != 0)
+        rc = vqxdb_fdb_fail(c, st, rc);
+    if (rc == 0) rc = schema_steps(db, c, options);
+    detach(c);
+    db->path = nullptr;
+    free(c->path);
+    c->path = nullptr;
+    if (rc == 0) rc = sys_file_rename_noreplace(temp.c_str(), full.c_str());
+    if (rc != 0) {
+        unlink(temp.c_str());
+        return rc;
+    }
+    return folder_sync(folder_of(full));
+}
+
+// Whether the file cannot be read as a database: a status of the engine that says its header,
+// its pages or its transaction inventory are damaged or missing (a file cut short included).
+// A file another process holds, or one the engine may not open, is not damaged.
+bool status_damaged(const ISC_STATUS *st) {
+    bool io_read = false, os_error = false;
+    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && st[i] != isc_arg_end;) {
+        ISC_STATUS kind = st[i];
+        if (kind == isc_arg_gds) {
+            switch (st[i + 1]) {
+            case isc_bad_db_format:
+            case isc_bug_check:
+            case isc_db_corrupt:
+            case isc_corrupt:
+            case isc_badpage:
+            case isc_bad_checksum:
+            case isc_page_type_err:
+                return true;
+            case isc_io_error:
+                // The operation follows as a string: "read" of a file shorter than its header
+                // says, or a read the system refused.
+                io_read = i + 3 < ISC_STATUS_LENGTH && st[i + 2] == isc_arg_string &&
+                          strcmp(reinterpret_cast<const char *>(st[i + 3]), "read") == 0;
+                break;
+            default:
+                break;
+            }
+        } else if (kind == isc_arg_unix) {
+            os_error = true;
+        }
+        i += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return io_read && !os_error;
+}
+
+// Asks the engine whether the file at path is a readable database: attach, one transaction
+// that reads the system catalogue, detach. Used after an open failed, to tell a damaged file
+// from other failures.
+bool file_damaged(vqxdb_fdb_t *c, const std::string &path) {
+    struct stat sb;
+    if (stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
+    if (sb.st_size == 0) return true;
+    ISC_STATUS_ARRAY st;
+    bool damaged = false;
+    std::string dpb;
+    dpb += static_cast<char>(isc_dpb_version1);
+    for (auto [tag, text] : {std::pair<char, const char *>{isc_dpb_user_name, c->user},
+                             {isc_dpb_password, c->password},
+                             {isc_dpb_config, "Providers = Engine12"}}) {
+        dpb += tag;
+        dpb += static_cast<char>(strlen(text));
+        dpb += text;
+    }
+    isc_db_handle h = 0;
+    isc_tr_handle tr = 0;
+    if (c->api->attach_database(st, 0, path.c_str(), &h, static_cast<short>(dpb.size()),
+                                dpb.data())) {
+        damaged = status_damaged(st);
+    } else {
+        static const char kRead[] = "EXECUTE BLOCK AS DECLARE n INTEGER; BEGIN SELECT COUNT(*) "
+                                    "FROM RDB$RELATIONS INTO :n; END";
+        if (c->api->start_transaction(st, &tr, 1, &h, 0, nullptr) ||
+            c->api->dsql_execute_immediate(st, &h, &tr, 0, kRead, 1, nullptr) ||
+            c->api->commit_transaction(st, &tr))
+            damaged = status_damaged(st);
+        ISC_STATUS_ARRAY st2;
+        if (tr) c->api->rollback_transaction(st2, &tr);
+        c->api->detach_database(st2, &h);
+    }
+    return damaged;
+}
+
+int open_steps(vqxdb_t *db, vqxdb_fdb_t *c, const char *location,
+               const vqxdb_open_options_t *options, std::string *full_path) {
+    std::string &full = *full_path;
+    bool exists = false;
+    if (char *resolved = realpath(location, nullptr)) {
+        full = resolved;
+        free(resolved);
+        exists = true;
+    } else {
+        // The file may not exist yet: resolve its folder, creating it with its parents.
+        std::string loc = location;
+        size_t slash = loc.find_last_of('/');
+        std::string dir =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : loc.substr(0, slash));
+        int rc = sys_mkdir_recursive(dir.c_str());
+        if (rc != 0) return rc;
+        char *d = realpath(dir.c_str(), nullptr);
+        if (!d) return sys_errno_to_code(errno);
+        full = std::string(d) + "/" + (slash == std::string::npos ? loc : loc.substr(slash + 1));
+        free(d);
+    }
+    if (full.size() > SYS_PATH_MAX) return SYS_ERROR_INVALID_NAME;
+    std::string pw = vqxdb_fdb_current_password();
+    c->user = strdup(kUser);
+    c->password = strdup(pw.c_str());
+    if (!c->user || !c->password) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    if (!exists) {
+        int rc = create_file(db, c, full, options);
+        if (rc != 0 && rc != SYS_ERROR_ALREADY_EXISTS) return rc;
+    }
+    if (!(c->path = strdup(full.c_str()))) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    int rc = fdb_attach(c);
+    if (rc != 0) return rc;
+    sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "path: %s, version: %d", c->path, c->engine3 ? 3 : 2);
+    return schema_steps(db, c, options);
+}
+
 int fdb_open(vqxdb_t *db, const char *location, int, const vqxdb_open_options_t *options) {
     vqxdb_fdb_t *c = ctx(db);
     SYS_LOG_TRACE(0, kTag, "open: %s", location ? location : "");
@@ -191,7 +341,20 @@ int fdb_open(vqxdb_t *db, const char *location, int, const vqxdb_open_options_t 
         return rc;
     }
     sys_mutex_lock(&c->lock);
-    rc = open_steps(db, c, location, options);
+    std::string full;
+    rc = open_steps(db, c, location, options, &full);
+    if (rc != 0 && rc != VQXDB_FDB_E_DEFERRED && rc != VQXDB_FDB_E_BROKEN && !full.empty() &&
+        c->user && c->password) {
+        // Every way a file fails to be a database ends the same: as a broken store, which the
+        // owner may move aside. Other failures (a file in use, no access) keep their code.
+        detach(c);
+        if (file_damaged(c, full)) {
+            sys_log_print(NULL, SYS_LOG_ERROR, kTag, "%s cannot be opened as a database",
+                          full.c_str());
+            vqxdb_fdb_mark_broken(c);
+            rc = VQXDB_FDB_E_BROKEN;
+        }
+    }
     sys_mutex_unlock(&c->lock);
     if (rc != 0) {
         db->path = nullptr;

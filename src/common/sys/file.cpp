@@ -27,6 +27,7 @@
 
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/fault.h"
 #include "common/sys/sync.h"
 
 extern char **environ;
@@ -77,9 +78,26 @@ int stat_path(const char *path, struct stat *st) {
     return 0;
 }
 
+// write() and fsync() of the file functions, with the fault simulation's hooks (fault.h).
+ssize_t file_write(int fd, const void *p, size_t n) {
+    if (sys_fault_hit(SYS_FAULT_WRITE)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return write(fd, p, n);
+}
+
+int file_sync(int fd) {
+    if (sys_fault_hit(SYS_FAULT_SYNC)) {
+        errno = EIO;
+        return -1;
+    }
+    return fsync(fd);
+}
+
 int write_all(int fd, const char *p, size_t n) {
     while (n > 0) {
-        ssize_t w = write(fd, p, n);
+        ssize_t w = file_write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return failure_code();
@@ -202,7 +220,7 @@ int sys_file_write_atomic(const char *path, const void *data, size_t size, unsig
             rc = code_of(errno);
     }
     if (rc == 0) rc = write_all(fd, static_cast<const char *>(data), size);
-    if (rc == 0 && fsync(fd) != 0) rc = code_of(errno);
+    if (rc == 0 && file_sync(fd) != 0) rc = code_of(errno);
     if (close(fd) != 0 && rc == 0) rc = code_of(errno);
     if (rc == 0 && rename(temp.c_str(), path) != 0) rc = code_of(errno);
     if (rc != 0) {
@@ -215,7 +233,7 @@ int sys_file_write_atomic(const char *path, const void *data, size_t size, unsig
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return code_of(errno);
-    if (fsync(dir_fd) != 0 && errno != EINVAL) rc = code_of(errno); // EINVAL: nothing to sync
+    if (file_sync(dir_fd) != 0 && errno != EINVAL) rc = code_of(errno); // EINVAL: nothing to sync
     close(dir_fd);
     return rc;
 }
