@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr char kFaultInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 constexpr int kRound = 10;             // appends per countdown
 constexpr uint32_t kMaxCountdown = 64; // bounds the walk: a round allocates kRound times
 
@@ -61,7 +61,7 @@ TEST_F(AppendFaults, AFailedAllocationIsAnsweredAndNothingAcknowledgedIsLost) {
                 sys::fault_scope scope(SYS_FAULT_ALLOC, n, persistent);
                 for (int i = 0; i < kRound; i++) {
                     fdb_test::bytes rec = fdb_test::measurement(++t, static_cast<int16_t>(i));
-                    int rc = vqxdb_buffer_append(&db_, 2, "buffered", kInfo, rec.data(), 9);
+                    int rc = vqxdb_buffer_append(&db_, 2, "buffered", kFaultInfo, rec.data(), 9);
                     answers.push_back(rc);
                     (rc == 0 ? acked : refused).insert(t);
                 }

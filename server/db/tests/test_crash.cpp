@@ -34,7 +34,7 @@ using fdb_test::bytes;
 namespace {
 
 // Signed 16-bit tenths: every value the writers use is stored exactly.
-constexpr char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr char kCrashInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 constexpr int32_t kBase = 1600000000;
 // An acknowledged record: the index of its table (in the list the check is given) in the top
 // 8 bits, its time in the others. Every trial writes times of its own.
@@ -179,7 +179,7 @@ TEST(CrashWriter, DISABLED_Appends) {
     std::string arg = crash::child_arg();
     ASSERT_EQ(open_store(&db, path_of(arg)), 0);
     vqxdb_table_t *direct = nullptr;
-    ASSERT_EQ(vqxdb_table_open(&db, &direct, 2, "direct", kInfo), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &direct, 2, "direct", kCrashInfo), 0);
     uint32_t first = trial_of(arg) * kPerTrial;
     std::vector<uint32_t> batch;
     crash::ready();
@@ -190,7 +190,7 @@ TEST(CrashWriter, DISABLED_Appends) {
         bytes rec = fdb_test::measurement(time_of(i), value);
         ASSERT_EQ(vqxdb_table_append(&db, direct, rec.data()), 0);
         crash::ack(record_id(0, i));
-        ASSERT_EQ(vqxdb_buffer_append(&db, 2, "buffered", kInfo, rec.data(), 9), 0);
+        ASSERT_EQ(vqxdb_buffer_append(&db, 2, "buffered", kCrashInfo, rec.data(), 9), 0);
         batch.push_back(record_id(1, i));
         if (batch.size() == 8) {
             ASSERT_EQ(vqxdb_buffer_flush(&db, "buffered"), 0);
@@ -223,7 +223,7 @@ TEST(CrashWriter, DISABLED_Create) {
     std::vector<std::string> names = first_tables();
     for (uint32_t i = 0; i < names.size(); i++) {
         vqxdb_table_t *t = nullptr;
-        ASSERT_EQ(vqxdb_table_open(&db, &t, 2, names[i].c_str(), kInfo), 0);
+        ASSERT_EQ(vqxdb_table_open(&db, &t, 2, names[i].c_str(), kCrashInfo), 0);
         for (uint32_t seq = 1; seq <= 2; seq++) {
             bytes rec = fdb_test::measurement(time_of(seq), static_cast<int16_t>(i));
             ASSERT_EQ(vqxdb_table_append(&db, t, rec.data()), 0);
@@ -300,7 +300,7 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
         ASSERT_EQ(open_store(&db_, file), 0) << where << warnings();
         for (const std::string &name : names) {
             vqxdb_table_t *tb = nullptr;
-            ASSERT_EQ(vqxdb_table_open(&db_, &tb, 2, name.c_str(), kInfo), 0)
+            ASSERT_EQ(vqxdb_table_open(&db_, &tb, 2, name.c_str(), kCrashInfo), 0)
                 << where << name << warnings();
             bytes rec = fdb_test::measurement(time_of(100), 3);
             EXPECT_EQ(vqxdb_table_append(&db_, tb, rec.data()), 0) << where << name;
