@@ -4,7 +4,7 @@
 // Neither needs a database.
 //
 // Input: a mode byte. Even: the rest is a table list. Odd: (mode >> 1) % 4 + 1 requests, each
-// with a type byte (the record size of the type's layout, or the byte itself for a type
+// with a type byte (the record size of the type's layout, or the byte, made odd, for a type
 // without one), then the packet, read request after request as the backend reads it (two u32
 // counts, then the record blocks and the day blocks).
 //
@@ -141,7 +141,8 @@ bool same_items(const list_t *list, const std::vector<std::vector<uint8_t>> &wan
     size_t i = 0;
     for (list_node_t *node = list_first(list); node; node = list_node_next(list, node), i++) {
         const void *item = list_node_data(list, node);
-        if (std::memcmp(item, want[i].data(), want[i].size()) != 0) return false;
+        if (item == nullptr || std::memcmp(item, want[i].data(), want[i].size()) != 0)
+            return false;
     }
     return true;
 }
@@ -151,7 +152,7 @@ void check_requests(fuzz::reader &in, int requests) {
     for (int i = 0; i < requests; i++) {
         uint8_t type = in.u8();
         const vqxdb_type_row_t *row = vqxdb_fdb_type_find(type);
-        sizes.push_back(row && row->record_size > 0 ? size_t(row->record_size) : type);
+        sizes.push_back(row && row->record_size > 0 ? size_t(row->record_size) : type | 1u);
     }
     // A copy of exactly the packet's size, so that reading past it is seen.
     std::vector<uint8_t> packet(in.left());
