@@ -124,7 +124,7 @@ void check_list(const uint8_t *data, size_t size) {
 bool decode_request(decoder &d, uint32_t n, uint32_t m, size_t size,
                     std::vector<std::vector<uint8_t>> *records,
                     std::vector<std::vector<uint8_t>> *days) {
-    for (uint32_t k = 0; k < n + m; k++) {
+    for (uint64_t k = 0; k < uint64_t(n) + m; k++) {
         const uint8_t *at = nullptr;
         uint32_t len = 0;
         size_t cap = k < n ? size : 4;
