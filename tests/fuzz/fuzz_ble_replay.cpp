@@ -24,9 +24,8 @@ std::string line_of(const sys_ble_replay_entry_t &e) {
     const sys_ble_report_t &r = e.second;
     const uint8_t *a = sys_ble_report_address(&r);
     char head[96];
-    std::snprintf(head, sizeof head, "%u %02X:%02X:%02X:%02X:%02X:%02x %u %d ", e.first, a[0],
-                  a[1], a[2], a[3], a[4], a[5], sys_ble_report_kind(&r),
-                  int(sys_ble_report_rssi(&r)));
+    std::snprintf(head, sizeof head, "%u %02X:%02X:%02X:%02X:%02X:%02x %u %d ", e.first, a[0], a[1],
+                  a[2], a[3], a[4], a[5], sys_ble_report_kind(&r), int(sys_ble_report_rssi(&r)));
     std::string line = head;
     uint32_t n = 0;
     const uint8_t *data = sys_ble_report_data(&r, &n);

@@ -42,7 +42,9 @@ struct string_kind {
     static constexpr bool exact = true;
     static void init(holder<R> &, uint8_t) {}
     static void destroy(holder<R> &) {}
-    static void check(const holder<R> &h) { FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE)); }
+    static void check(const holder<R> &h) {
+        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
+    }
 };
 
 struct string_b_kind : string_kind {
@@ -55,7 +57,9 @@ struct string_bool_kind {
     static constexpr bool exact = false;
     static void init(holder<R> &, uint8_t) {}
     static void destroy(holder<R> &) {}
-    static void check(const holder<R> &h) { FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE)); }
+    static void check(const holder<R> &h) {
+        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
+    }
 };
 
 struct string_u8_kind {
@@ -64,7 +68,9 @@ struct string_u8_kind {
     static constexpr bool exact = true;
     static void init(holder<R> &, uint8_t) {}
     static void destroy(holder<R> &) {}
-    static void check(const holder<R> &h) { FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE)); }
+    static void check(const holder<R> &h) {
+        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
+    }
 };
 
 struct string_u8_u16_kind {
@@ -73,7 +79,9 @@ struct string_u8_u16_kind {
     static constexpr bool exact = true;
     static void init(holder<R> &, uint8_t) {}
     static void destroy(holder<R> &) {}
-    static void check(const holder<R> &h) { FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE)); }
+    static void check(const holder<R> &h) {
+        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
+    }
 };
 
 // The receiver's block is exactly cap bytes, so that a write past it is seen.
@@ -115,7 +123,9 @@ struct u32_u32_string_kind {
     static constexpr bool exact = true;
     static void init(holder<R> &, uint8_t) {}
     static void destroy(holder<R> &) {}
-    static void check(const holder<R> &h) { FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE)); }
+    static void check(const holder<R> &h) {
+        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
+    }
 };
 
 struct u16_u32_u32_kind {
@@ -155,7 +165,9 @@ struct string_u32_list_kind {
     static constexpr bool exact = true;
     static void init(holder<R> &h, uint8_t) { call_data_string_u32_list_init(&h.rec); }
     static void destroy(holder<R> &h) { call_data_string_u32_list_destroy(&h.rec); }
-    static void check(const holder<R> &h) { FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE)); }
+    static void check(const holder<R> &h) {
+        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
+    }
 };
 
 struct string_list_kind {
@@ -309,24 +321,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *p = record.data();
     size_t n = record.size();
     switch (kind % 18) {
-    case 0: run<string_kind>(p, n, cap); break;
-    case 1: run<string_b_kind>(p, n, cap); break;
-    case 2: run<string_bool_kind>(p, n, cap); break;
-    case 3: run<string_u8_kind>(p, n, cap); break;
-    case 4: run<string_u8_u16_kind>(p, n, cap); break;
-    case 5: run<string_u8_u16_blob_kind>(p, n, cap); break;
-    case 6: run<string_blob_bool_kind>(p, n, cap); break;
-    case 7: run<u32_u32_string_kind>(p, n, cap); break;
-    case 8: run<u16_u32_u32_kind>(p, n, cap); break;
-    case 9: run<u32_kind>(p, n, cap); break;
-    case 10: run<strings6_kind>(p, n, cap); break;
-    case 11: run<string_u32_list_kind>(p, n, cap); break;
-    case 12: run<string_list_kind>(p, n, cap); break;
-    case 13: run<string_pair_list_kind>(p, n, cap); break;
-    case 14: run<pair_list_kind>(p, n, cap); break;
-    case 15: run<entry_list_kind>(p, n, cap); break;
-    case 16: run<blob_list_kind>(p, n, cap); break;
-    default: run<site_config_kind>(p, n, cap); break;
+    case 0:
+        run<string_kind>(p, n, cap);
+        break;
+    case 1:
+        run<string_b_kind>(p, n, cap);
+        break;
+    case 2:
+        run<string_bool_kind>(p, n, cap);
+        break;
+    case 3:
+        run<string_u8_kind>(p, n, cap);
+        break;
+    case 4:
+        run<string_u8_u16_kind>(p, n, cap);
+        break;
+    case 5:
+        run<string_u8_u16_blob_kind>(p, n, cap);
+        break;
+    case 6:
+        run<string_blob_bool_kind>(p, n, cap);
+        break;
+    case 7:
+        run<u32_u32_string_kind>(p, n, cap);
+        break;
+    case 8:
+        run<u16_u32_u32_kind>(p, n, cap);
+        break;
+    case 9:
+        run<u32_kind>(p, n, cap);
+        break;
+    case 10:
+        run<strings6_kind>(p, n, cap);
+        break;
+    case 11:
+        run<string_u32_list_kind>(p, n, cap);
+        break;
+    case 12:
+        run<string_list_kind>(p, n, cap);
+        break;
+    case 13:
+        run<string_pair_list_kind>(p, n, cap);
+        break;
+    case 14:
+        run<pair_list_kind>(p, n, cap);
+        break;
+    case 15:
+        run<entry_list_kind>(p, n, cap);
+        break;
+    case 16:
+        run<blob_list_kind>(p, n, cap);
+        break;
+    default:
+        run<site_config_kind>(p, n, cap);
+        break;
     }
     return 0;
 }

@@ -96,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(cfg_to_text(&first, &written) == 0 && written != nullptr);
     rc = cfg_parse_text(&second, written);
     if (rc != 0 || !same_node(&first, &first, &second, &second)) {
-        std::fprintf(stderr, "round trip changed the tree (parse %d)\nwritten:\n%s\nread back:\n%s\n",
-                     rc, written, describe(&second).c_str());
+        std::fprintf(stderr,
+                     "round trip changed the tree (parse %d)\nwritten:\n%s\nread back:\n%s\n", rc,
+                     written, describe(&second).c_str());
         std::abort();
     }
     std::string again = describe(&second);

@@ -105,9 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
         vqxs_client_t *conn = nullptr;
         switch (caller % 3) {
-        case 1: conn = &fresh; break;
-        case 2: conn = &anna; break;
-        default: break;
+        case 1:
+            conn = &fresh;
+            break;
+        case 2:
+            conn = &anna;
+            break;
+        default:
+            break;
         }
         // A connection's record carries its rights, as the access points fill it; one that has
         // not logged in claims any.

@@ -74,11 +74,12 @@ bool decode_list(decoder &d, bool *checksums, std::vector<vqxdb_fdb_server_table
     for (uint32_t i = 0; i < n; i++) {
         vqxdb_fdb_server_table_t s;
         uint32_t type = 0, rec = 0, lo = 0, hi = 0, uid = 0;
-        if (!d.u32(&type) || !d.text(&s.name) || !d.text(&s.info) || !d.u32(&rec) ||
-            !d.u32(&lo) || !d.u32(&hi) || !d.u32(&s.id) || !d.u32(&uid))
+        if (!d.u32(&type) || !d.text(&s.name) || !d.text(&s.info) || !d.u32(&rec) || !d.u32(&lo) ||
+            !d.u32(&hi) || !d.u32(&s.id) || !d.u32(&uid))
             return false;
         if (type > 255) return false;
-        if (vqxdb_type_has(int(type), VQXDB_TYPE_F_NAMED) && !vqxdb_fdb_identifier_ok(s.name.c_str()))
+        if (vqxdb_type_has(int(type), VQXDB_TYPE_F_NAMED) &&
+            !vqxdb_fdb_identifier_ok(s.name.c_str()))
             return false;
         s.type = int32_t(type);
         s.rec_count = int32_t(rec);
@@ -141,8 +142,7 @@ bool same_items(const list_t *list, const std::vector<std::vector<uint8_t>> &wan
     size_t i = 0;
     for (list_node_t *node = list_first(list); node; node = list_node_next(list, node), i++) {
         const void *item = list_node_data(list, node);
-        if (item == nullptr || std::memcmp(item, want[i].data(), want[i].size()) != 0)
-            return false;
+        if (item == nullptr || std::memcmp(item, want[i].data(), want[i].size()) != 0) return false;
     }
     return true;
 }

@@ -105,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     int rc = vqxs_access_device_line(out, d.number, d.status, d.type.c_str(),
                                                      d.name.c_str(), d.path.c_str());
                     if (rc != 0) return rc;
-                    check_device_line(d, std::string(reinterpret_cast<const char *>(out->data) +
-                                                         before,
-                                                     out->length - before));
+                    check_device_line(
+                        d, std::string(reinterpret_cast<const char *>(out->data) + before,
+                                       out->length - before));
                     listed++;
                 }
                 return 0;
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (row != nullptr) {
             FUZZ_CHECK(command == row->word && row->run != nullptr);
             if (logged_in || (row->flags & vqxs::ACCESS_TEXT_BEFORE_LOGIN)) {
-                vqxs::access_text_ctx ctx{&set, &endpoint, &client, &out, &timeout, logged_in,
-                                          false};
+                vqxs::access_text_ctx ctx{&set,     &endpoint, &client, &out,
+                                          &timeout, logged_in, false};
                 int rc = row->run(&ctx, argument);
                 FUZZ_CHECK(out.length <= out.capacity);
                 FUZZ_CHECK(timeout > 0);
@@ -141,8 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 FUZZ_CHECK(!ctx.start_tls);
                 std::string answer = content(out);
                 if (rc == 0 && command != "list" && !answer.empty())
-                    FUZZ_CHECK(answer.size() >= 2 && answer.compare(answer.size() - 2, 2, "\r\n") == 0);
-                if (command == "list" && (flags & 8)) FUZZ_CHECK(rc != 0 || listed == devices.size());
+                    FUZZ_CHECK(answer.size() >= 2 &&
+                               answer.compare(answer.size() - 2, 2, "\r\n") == 0);
+                if (command == "list" && (flags & 8))
+                    FUZZ_CHECK(rc != 0 || listed == devices.size());
                 if (command == "tls") FUZZ_CHECK(rc != 0);
             }
         }
