@@ -7,9 +7,11 @@
 // Checked: a record is taken or refused with 0x20000002 (8 only when memory runs out); a
 // record taken ends exactly where its total says, its strings end inside their fields and its
 // lists hold what their items may hold; encoding it again gives a record of the same total,
-// byte for byte the one received for records without a boolean (a boolean reads any non-zero
-// byte as true and writes 1), and that encoding read back and encoded again gives the same
-// bytes.
+// and that encoding read back and encoded again gives the same bytes. The encoding is the
+// received record byte for byte where no field has a second form: a boolean reads any
+// non-zero byte as true and writes 1, and a fixed string field reads a length of 0 as the
+// empty string (written with its NUL, one byte more) and ends at an inner NUL (fewer bytes),
+// so that two such fields can make up for each other in the count.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +151,7 @@ struct u32_kind {
 struct strings6_kind {
     using R = call_data_strings6_t;
     static constexpr auto fn = call_data_strings6;
-    static constexpr bool exact = true;
+    static constexpr bool exact = false;
     static void init(holder<R> &, uint8_t) {}
     static void destroy(holder<R> &) {}
     static void check(const holder<R> &h) {
@@ -182,7 +184,7 @@ struct string_list_kind {
 struct string_pair_list_kind {
     using R = call_data_string_pair_list_t;
     static constexpr auto fn = call_data_string_pair_list;
-    static constexpr bool exact = true;
+    static constexpr bool exact = false;
     static void init(holder<R> &h, uint8_t) { call_data_string_pair_list_init(&h.rec); }
     static void destroy(holder<R> &h) { call_data_string_pair_list_destroy(&h.rec); }
     static void check(const holder<R> &h) {
@@ -216,7 +218,7 @@ struct pair_list_kind {
 struct entry_list_kind {
     using R = call_data_entry_list_t;
     static constexpr auto fn = call_data_entry_list;
-    static constexpr bool exact = true;
+    static constexpr bool exact = false;
     static void init(holder<R> &h, uint8_t) { call_data_entry_list_init(&h.rec); }
     static void destroy(holder<R> &h) { call_data_entry_list_destroy(&h.rec); }
     static void check(const holder<R> &h) {
@@ -248,7 +250,7 @@ struct blob_list_kind {
 struct site_config_kind {
     using R = call_data_site_config_t;
     static constexpr auto fn = call_data_site_config;
-    static constexpr bool exact = true;
+    static constexpr bool exact = false;
     static void init(holder<R> &h, uint8_t) {
         call_data_site_config_init(&h.rec);
         cfg_init(&h.tree);
