@@ -91,6 +91,7 @@ int call_data_encode_cb(pbuf_t *pb, call_data_record_cb cb, void *ctx) {
 
 int call_data_decode_cb(pbuf_t *pb, call_data_record_cb cb, void *ctx) {
     if (!pb || !cb) return E_PARAM;
+    const uint32_t start = pb->cursor;
     uint32_t total;
     if (pbuf_get_u32(pb, &total) != 0) return SYS_E_INTERNAL;
     int rc = cb(ctx, pb, PBUF_MODE_DECODE, nullptr);
@@ -98,7 +99,10 @@ int call_data_decode_cb(pbuf_t *pb, call_data_record_cb cb, void *ctx) {
     if (rc != 0) return SYS_E_INTERNAL;
     uint32_t counted = 4;
     CALL_TRY(cb(ctx, pb, PBUF_MODE_SIZE, &counted));
-    return counted == total ? 0 : SYS_E_INTERNAL;
+    // The bytes read must be the total too: a field received in a form its writer never gives
+    // (an empty string as length 0) counts otherwise than it was read, and a total made to
+    // match the count would leave the cursor inside the record.
+    return counted == total && pb->cursor - start == total ? 0 : SYS_E_INTERNAL;
 }
 
 // ---- call-data records ----

@@ -25,8 +25,9 @@ struct cfg_node_t;
 // ---- call-record framing ----
 // Sender: counts the u32 total and the record, resets the buffer to exactly that size, writes
 // the total and the record. Receiver: reads the total at the cursor, decodes the record and
-// counts it again; any difference, and any decoding error, gives 0x20000002 (8 when memory ran
-// out). The first u32 of a call record is thus the size of the whole record, itself included.
+// counts it again; a count or a number of bytes read that differs from the total, and any
+// decoding error, gives 0x20000002 (8 when memory ran out). The first u32 of a call record is
+// thus the size of the whole record, itself included.
 
 typedef int (*call_data_record_cb)(void *ctx, pbuf_t *pb, int mode, uint32_t *size);
 

@@ -12,14 +12,6 @@
 #include "common/sys/error.h"
 #include "fuzz.h"
 
-// Section names holding a blank, a tab, a quote, a backslash or '#' are written unquoted by
-// the current writer and do not survive the text form. Until the writer quotes section paths,
-// trees holding such a name are left out of the comparison; build with
-// -DVQX_FUZZ_CFG_STRICT_SECTIONS=1 to compare them too.
-#ifndef VQX_FUZZ_CFG_STRICT_SECTIONS
-#define VQX_FUZZ_CFG_STRICT_SECTIONS 0
-#endif
-
 namespace {
 
 std::string describe(const cfg_node_t *tree) {
@@ -62,18 +54,11 @@ bool same_node(const cfg_node_t *ta, const cfg_node_t *a, const cfg_node_t *tb,
     }
 }
 
-bool name_needs_quotes(const char *name) {
-    return std::strpbrk(name, " \t\"\\#") != nullptr;
-}
-
-// Looks every section up by its path and every value by its key, runs the typed getters, and
-// tells whether a section name the writer cannot express yet is in the tree.
-void walk(const cfg_node_t *tree, const cfg_node_t *node, std::string path, bool findable,
-          bool *unquotable) {
+// Looks every section up by its path and every value by its key, and runs the typed getters.
+void walk(const cfg_node_t *tree, const cfg_node_t *node, std::string path, bool findable) {
     if (node != tree) {
         const char *name = cfg_node_name(tree, node);
         FUZZ_CHECK(name != nullptr && *name != '\0' && std::strchr(name, '/') == nullptr);
-        if (name_needs_quotes(name)) *unquotable = true;
         // Lookups take at most CFG_TEXT_MAX characters of a component.
         if (std::strlen(name) > CFG_TEXT_MAX) findable = false;
         path += path.empty() ? name : "/" + std::string(name);
@@ -89,7 +74,7 @@ void walk(const cfg_node_t *tree, const cfg_node_t *node, std::string path, bool
     }
     cfg_node_children_begin(tree, node, &it);
     while (auto *child = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it)))
-        walk(tree, child, path, findable, unquotable);
+        walk(tree, child, path, findable);
 }
 
 } // namespace
@@ -105,32 +90,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int rc = cfg_parse_text(&first, text.c_str());
     FUZZ_CHECK(rc == 0 || rc == SYS_E_INTERNAL);
 
-    bool unquotable = false;
-    walk(&first, &first, "", true, &unquotable);
+    walk(&first, &first, "", true);
 
     char *written = nullptr;
     FUZZ_CHECK(cfg_to_text(&first, &written) == 0 && written != nullptr);
     rc = cfg_parse_text(&second, written);
-    bool compare = VQX_FUZZ_CFG_STRICT_SECTIONS || !unquotable;
-    if (compare) {
-        if (rc != 0 || !same_node(&first, &first, &second, &second)) {
-            std::fprintf(stderr, "round trip changed the tree (parse %d)\nwritten:\n%s\nread back:\n%s\n",
-                         rc, written, describe(&second).c_str());
-            std::abort();
-        }
-        std::string again = describe(&second);
-        FUZZ_CHECK(again == written);
+    if (rc != 0 || !same_node(&first, &first, &second, &second)) {
+        std::fprintf(stderr,
+                     "round trip changed the tree (parse %d)\nwritten:\n%s\nread back:\n%s\n", rc,
+                     written, describe(&second).c_str());
+        std::abort();
     }
+    std::string again = describe(&second);
+    FUZZ_CHECK(again == written);
     free(written);
 
     // The copy goes through the same text form.
-    if (compare) {
-        cfg_node_t copy;
-        cfg_init(&copy);
-        FUZZ_CHECK(cfg_copy(&copy, &first) == 0);
-        FUZZ_CHECK(same_node(&first, &first, &copy, &copy));
-        cfg_destroy(&copy);
-    }
+    cfg_node_t copy;
+    cfg_init(&copy);
+    FUZZ_CHECK(cfg_copy(&copy, &first) == 0);
+    FUZZ_CHECK(same_node(&first, &first, &copy, &copy));
+    cfg_destroy(&copy);
 
     cfg_destroy(&first);
     cfg_destroy(&second);

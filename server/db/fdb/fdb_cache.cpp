@@ -18,6 +18,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/fdb/fdb_cache_parse.h"
 #include "db/fdb/fdb_checksum.h"
 #include "db/fdb/fdb_internal.h"
 #include "db/tablelist.h"
@@ -25,18 +26,6 @@
 using namespace vqx::fdb;
 
 namespace {
-
-// One table of the server's list.
-struct server_table {
-    int32_t type = 0;
-    std::string name; // at most 80 characters
-    std::string info; // at most 80 characters
-    int32_t rec_count = 0;
-    int32_t t_min = -1;
-    int32_t t_max = -1;
-    uint32_t id = 0;
-    int32_t update_id = 0;
-};
 
 // The fixed part of one table in the list: type, two length prefixes and five numbers.
 constexpr uint32_t kServerTableMinBytes = 4 + 4 + 4 + 5 * 4;
@@ -53,16 +42,19 @@ int get_text(pbuf_t *pb, std::string *out) {
     return 0;
 }
 
+} // namespace
+
 // Reads the whole server list before anything is changed, so that a packet that ends early
 // or names a table this backend cannot hold leaves the cache as it was.
-int parse_server_list(pbuf_t *pb, bool *checksums, std::vector<server_table> *out) {
+int vqxdb_fdb_cache_parse_list(pbuf_t *pb, bool *checksums,
+                               std::vector<vqxdb_fdb_server_table_t> *out) {
     uint32_t n = 0;
     int rc = pbuf_get_bool(pb, checksums);
     if (rc == 0) rc = pbuf_get_u32(pb, &n);
     if (rc != 0) return rc;
     if (n > (pb->length - pb->cursor) / kServerTableMinBytes) return SYS_ERROR_INVALID_DATA;
     out->resize(n);
-    for (server_table &s : *out) {
+    for (vqxdb_fdb_server_table_t &s : *out) {
         uint32_t type = 0, rec = 0, lo = 0, hi = 0, uid = 0;
         if ((rc = pbuf_get_u32(pb, &type)) != 0 || (rc = get_text(pb, &s.name)) != 0 ||
             (rc = get_text(pb, &s.info)) != 0 || (rc = pbuf_get_u32(pb, &rec)) != 0 ||
@@ -88,6 +80,8 @@ int parse_server_list(pbuf_t *pb, bool *checksums, std::vector<server_table> *ou
     }
     return 0;
 }
+
+namespace {
 
 std::vector<vqxdb_table_t *> descriptors(vqxdb_t *db) {
     std::vector<vqxdb_table_t *> v;
@@ -242,9 +236,11 @@ int records_store(vqxdb_fdb_t *c, vqxdb_table_t *t, vqxdb_fdb_table_entry_t *e, 
     return rc;
 }
 
+} // namespace
+
 // Reads one request's records and days from the packet into owning lists.
-int request_read(pbuf_t *pb, uint32_t n, uint32_t m, size_t record_size, list_t *records,
-                 list_t *days) {
+int vqxdb_fdb_cache_request_read(pbuf_t *pb, uint32_t n, uint32_t m, size_t record_size,
+                                 list_t *records, list_t *days) {
     // Every block has at least its length prefix: a count beyond that is a short packet.
     if (n > (pb->length - pb->cursor) / 4 || m > (pb->length - pb->cursor) / 4)
         return SYS_ERROR_INVALID_DATA;
@@ -271,6 +267,8 @@ int request_read(pbuf_t *pb, uint32_t n, uint32_t m, size_t record_size, list_t 
     return 0;
 }
 
+namespace {
+
 // Offsets of the file-information record.
 constexpr size_t kInfoFlags = 0, kInfoPath = 4, kInfoSize = 268, kInfoCreated = 272,
                  kInfoChecksums = 288, kInfoGeneration = 292, kInfoMarker = 296;
@@ -291,8 +289,8 @@ int vqxdb_fdb_reload(vqxdb_t *db, pbuf_t *packet) {
         return rc;
     }
     bool checksums = false;
-    std::vector<server_table> list;
-    int rc = parse_server_list(packet, &checksums, &list);
+    std::vector<vqxdb_fdb_server_table_t> list;
+    int rc = vqxdb_fdb_cache_parse_list(packet, &checksums, &list);
     if (rc != 0) {
         sys_log_with_error(NULL, SYS_LOG_ERROR, 0, rc, kTag,
                            "reload: the server's table list is incomplete or malformed");
@@ -305,7 +303,7 @@ int vqxdb_fdb_reload(vqxdb_t *db, pbuf_t *packet) {
     size_t next = 0;
     bool ran_out = false, changed = false, id_differs = false;
     for (size_t k = 0; k < n; k++) {
-        const server_table &s = list[k];
+        const vqxdb_fdb_server_table_t &s = list[k];
         int percent = static_cast<int>(100 * k / n);
         vqxdb_report_progress(db, 2000, 4, &percent);
         // The descriptors come in the server's order: those passed over are gone there.
@@ -605,7 +603,8 @@ int vqxdb_fdb_cache_update_data(vqxdb_fdb_t *c, const vqxdb_cache_update_t *upda
         list_t records, days;
         list_init(&records, true);
         list_init(&days, true);
-        rc = request_read(pb, n, m, static_cast<size_t>(td->record_size), &records, &days);
+        rc = vqxdb_fdb_cache_request_read(pb, n, m, static_cast<size_t>(td->record_size), &records,
+                                          &days);
         if (rc == 0) {
             before.emplace(t, std::make_pair(counters(t), *e));
             if (n > 0) rc = records_store(c, t, e, &records, &days, tx.tr);

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "common/comm/ble.h"
+#include "common/comm/ble_replay.h"
 #include "common/log.h"
 
 namespace {
 
 struct replay_state_t {
-    std::vector<std::pair<uint32_t, sys_ble_report_t>> reports; // offset ms, report
+    std::vector<sys_ble_replay_entry_t> reports; // offset ms, report
     std::thread player;
     std::mutex lock;
     std::condition_variable wake;
@@ -114,6 +115,24 @@ void replay_unload(void *state) {
 
 } // namespace
 
+int sys_ble_replay_read(std::istream &in, std::vector<sys_ble_replay_entry_t> *out,
+                        unsigned *bad_line) {
+    std::string line;
+    unsigned number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        sys_ble_replay_entry_t entry;
+        if (!parse_line(line, &entry.first, &entry.second)) {
+            *bad_line = number;
+            return SYS_ERROR_INVALID_DATA;
+        }
+        out->push_back(entry);
+    }
+    return 0;
+}
+
 int sys_ble_replay_backend(sys_ble_backend_t *out, const char *path) {
     memset(out, 0, sizeof *out);
     std::ifstream in(path ? path : "");
@@ -124,20 +143,12 @@ int sys_ble_replay_backend(sys_ble_backend_t *out, const char *path) {
     }
     auto *s = new (std::nothrow) replay_state_t;
     if (!s) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-    std::string line;
     unsigned number = 0;
-    while (std::getline(in, line)) {
-        number++;
-        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::pair<uint32_t, sys_ble_report_t> entry;
-        if (!parse_line(line, &entry.first, &entry.second)) {
-            sys_log_print(NULL, SYS_LOG_ERROR, "ble", "recorded reports \"%s\": bad line %u", path,
-                          number);
-            delete s;
-            return SYS_ERROR_INVALID_DATA;
-        }
-        s->reports.push_back(entry);
+    if (sys_ble_replay_read(in, &s->reports, &number) != 0) {
+        sys_log_print(NULL, SYS_LOG_ERROR, "ble", "recorded reports \"%s\": bad line %u", path,
+                      number);
+        delete s;
+        return SYS_ERROR_INVALID_DATA;
     }
     out->name = "replay";
     out->state = s;

@@ -81,6 +81,10 @@ TEST(CallDataFraming, ReceiverRefusesAWrongTotalOrATruncatedRecord) {
         {"nothing", {}},
         // decodes field by field, but the string read back is shorter than what was sent
         {"string with an inner NUL", cat({le32(15), le32(6), {'a', 'b', 0, 'c', 'd', 0}, {3}})},
+        // an empty string sent as length 0 reads as "", which is written as length 1 and its
+        // NUL: a total that matches the record read back is one byte more than was sent
+        {"empty string without its NUL", cat({le32(10), le32(0), {3}})},
+        {"empty string without its NUL, padded", cat({le32(10), le32(0), {3}, {0}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
