@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host.h"
+#include "peers.h"
 #include "vqx_test.h"
 
 namespace {
@@ -97,29 +98,13 @@ struct test_listener {
     int fd = -1;
     unsigned port = 0;
     explicit test_listener(int family = AF_INET) {
-        fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return;
-        sockaddr_storage ss{};
-        socklen_t len;
-        if (family == AF_INET6) {
-            auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            len = sizeof *a;
-        } else {
-            auto *a = reinterpret_cast<sockaddr_in *>(&ss);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            len = sizeof *a;
-        }
-        if (bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || listen(fd, 4) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
+        uint16_t p = 0;
+        fd = vqx_test::bind_loopback(SOCK_STREAM, family == AF_INET6, &p);
+        if (fd >= 0 && listen(fd, 4) != 0) {
             close(fd);
             fd = -1;
-            return;
         }
-        port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port
-                                        : reinterpret_cast<sockaddr_in *>(&ss)->sin_port);
+        if (fd >= 0) port = p;
     }
     ~test_listener() {
         if (fd >= 0) close(fd);

@@ -38,7 +38,8 @@ void close_fd(int &fd) {
     }
 }
 
-// A socket bound to loopback at a port chosen by the system; its port in *port.
+} // namespace
+
 int bind_loopback(int type, bool ipv6, uint16_t *port) {
     int fd = socket(ipv6 ? AF_INET6 : AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -67,7 +68,6 @@ int bind_loopback(int type, bool ipv6, uint16_t *port) {
     return fd;
 }
 
-} // namespace
 
 bool openssl_available() {
     child_process p({"openssl", "version"});

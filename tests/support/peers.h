@@ -20,6 +20,10 @@
 
 namespace vqx_test {
 
+// A socket of the given type (SOCK_STREAM, SOCK_DGRAM) bound to 127.0.0.1 or ::1 at a port
+// chosen by the system, its port in *port; -1 on failure.
+int bind_loopback(int type, bool ipv6, uint16_t *port);
+
 // True when the openssl program can be run.
 bool openssl_available();
 
