@@ -86,11 +86,12 @@ struct string_u8_u16_kind {
     }
 };
 
-// The receiver's block is exactly cap bytes, so that a write past it is seen.
-struct string_u8_u16_blob_kind {
-    using R = call_data_string_u8_u16_blob_t;
-    static constexpr auto fn = call_data_string_u8_u16_blob;
-    static constexpr bool exact = true;
+// Records of a string and a blob; the receiver's block is exactly cap bytes, so that a write
+// past it is seen.
+template <class Record, auto Fn, bool Exact> struct string_blob_kind_of {
+    using R = Record;
+    static constexpr auto fn = Fn;
+    static constexpr bool exact = Exact;
     static void init(holder<R> &h, uint8_t cap) {
         h.block.assign(cap, 0);
         h.rec.blob = cap ? h.block.data() : nullptr;
@@ -103,21 +104,10 @@ struct string_u8_u16_blob_kind {
     }
 };
 
-struct string_blob_bool_kind {
-    using R = call_data_string_blob_bool_t;
-    static constexpr auto fn = call_data_string_blob_bool;
-    static constexpr bool exact = false;
-    static void init(holder<R> &h, uint8_t cap) {
-        h.block.assign(cap, 0);
-        h.rec.blob = cap ? h.block.data() : nullptr;
-        h.rec.blob_size = cap;
-    }
-    static void destroy(holder<R> &) {}
-    static void check(const holder<R> &h) {
-        FUZZ_CHECK(ends_inside(h.rec.string, CALL_DATA_STRING_SIZE));
-        FUZZ_CHECK(h.rec.blob_size <= h.block.size());
-    }
-};
+using string_u8_u16_blob_kind =
+    string_blob_kind_of<call_data_string_u8_u16_blob_t, call_data_string_u8_u16_blob, true>;
+using string_blob_bool_kind =
+    string_blob_kind_of<call_data_string_blob_bool_t, call_data_string_blob_bool, false>;
 
 struct u32_u32_string_kind {
     using R = call_data_u32_u32_string_t;
