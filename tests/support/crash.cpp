@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "common/byteorder.h"
@@ -50,6 +52,17 @@ void report(char kind, uint32_t id) {
     do {
         w = write(atoi(fd_text), msg, sizeof msg);
     } while (w < 0 && errno == EINTR);
+}
+
+// A fresh folder for one child's database engine files (lock and tmp), under the run's
+// scratch folder; empty when it cannot be made.
+std::string child_engine_dir() {
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vqx-crash-engine.XXXXXX";
+    if (!mkdtemp(dir.data())) return {};
+    for (const char *sub : {"/lock", "/tmp"})
+        if (mkdir((dir + sub).c_str(), 0700) != 0) return {};
+    return dir;
 }
 
 } // namespace
@@ -102,12 +115,24 @@ trial run(const std::string &test, const std::string &arg, uint64_t kill_after_u
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return t;
 
+    // The child's embedded database engine keeps its lock files in a folder of its own: a kill
+    // inside the engine can leave a shared mutex held there, and every later open through that
+    // folder (the parent's check, the other tests of the run) would wait on it for ever.
+    std::string engine_dir = child_engine_dir();
+    if (engine_dir.empty()) {
+        close(fds[0]);
+        close(fds[1]);
+        return t;
+    }
     std::vector<std::string> vars;
     for (char **e = environ; *e; e++)
-        if (strncmp(*e, "VQX_CRASH_FD=", 13) != 0 && strncmp(*e, "VQX_CRASH_ARG=", 14) != 0)
+        if (strncmp(*e, "VQX_CRASH_FD=", 13) != 0 && strncmp(*e, "VQX_CRASH_ARG=", 14) != 0 &&
+            strncmp(*e, "FIREBIRD_LOCK=", 14) != 0 && strncmp(*e, "FIREBIRD_TMP=", 13) != 0)
             vars.emplace_back(*e);
     vars.push_back(std::string(kFdVar) + "=" + std::to_string(kChildFd));
     vars.push_back(std::string(kArgVar) + "=" + arg);
+    vars.push_back("FIREBIRD_LOCK=" + engine_dir + "/lock");
+    vars.push_back("FIREBIRD_TMP=" + engine_dir + "/tmp");
     std::vector<char *> envp;
     for (auto &s : vars)
         envp.push_back(s.data());
@@ -130,6 +155,8 @@ trial run(const std::string &test, const std::string &arg, uint64_t kill_after_u
     close(fds[1]);
     if (err != 0) {
         close(fds[0]);
+        std::error_code ignored;
+        std::filesystem::remove_all(engine_dir, ignored);
         return t;
     }
 
@@ -194,6 +221,8 @@ trial run(const std::string &test, const std::string &arg, uint64_t kill_after_u
     t.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     t.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     t.log = read_file(log_path);
+    std::error_code ignored;
+    std::filesystem::remove_all(engine_dir, ignored);
     return t;
 }
 
