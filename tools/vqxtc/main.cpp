@@ -1,0 +1,145 @@
+// vqxtc: logs in to a running server over the client protocol and prints what the server
+// granted, optionally followed by one request. For trying a server by hand; the tests use the
+// same client code.
+//
+//   vqxtc [-t ms] HOST:PORT USER PASSWORD [COMMAND [HEX]]
+//
+// The password is given in clear and sent as its MD5 digest (32 lowercase hexadecimal digits),
+// as every client of the protocol sends it. COMMAND is a request number, sent after the login
+// with the bytes of HEX as its data; the reply's status and size are printed, its data as hex.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/comm/comm.h"
+#include "common/convert.h"
+#include "common/sys/error.h"
+#include "vqx_client.h"
+
+namespace {
+
+void vqxtc_usage() {
+    fprintf(stderr, "usage: vqxtc [-t ms] HOST:PORT USER PASSWORD [COMMAND [HEX]]\n");
+}
+
+std::string vqxtc_digest(const std::string &password) {
+    uint8_t d[md5_digest_size];
+    md5_digest(d, password.data(), password.size());
+    std::string hex;
+    char two[3];
+    for (uint8_t b : d) {
+        snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+bool vqxtc_unhex(const char *text, std::string *out) {
+    size_t n = strlen(text);
+    if (n % 2 != 0) return false;
+    for (size_t i = 0; i < n; i += 2) {
+        if (!isxdigit(static_cast<unsigned char>(text[i])) ||
+            !isxdigit(static_cast<unsigned char>(text[i + 1])))
+            return false;
+        out->push_back(static_cast<char>(std::stoi(std::string(text + i, 2), nullptr, 16)));
+    }
+    return true;
+}
+
+// The text of a channel or system code.
+std::string vqxtc_error_text(int code) {
+    if (const char *t = sys_error_lookup(code)) return t;
+    char buf[256];
+    sys_error_text(SYS_ERROR_KIND_SYSTEM, code, buf, sizeof buf);
+    if (buf[0] == '\0') snprintf(buf, sizeof buf, "code 0x%08x", static_cast<unsigned>(code));
+    return buf;
+}
+
+// The reply's status as the server's code and its text.
+void vqxtc_print_status(const char *what, const vqx_test::packet &reply) {
+    uint32_t code = reply.header.parameter == 0 ? 0 : reply.header.parameter + 0x30000000u;
+    if (code == 0) {
+        printf("%s: ok", what);
+        return;
+    }
+    printf("%s: error 0x%08x", what, code);
+    if (reply.header.system_error != 0) printf(", system code %u", reply.header.system_error);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    uint32_t timeout_ms = 5000;
+    int i = 1;
+    if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
+        timeout_ms = static_cast<uint32_t>(strtoul(argv[i + 1], nullptr, 10));
+        i += 2;
+    }
+    if (argc - i < 3 || argc - i > 5) {
+        vqxtc_usage();
+        return 2;
+    }
+    std::string address = argv[i];
+    size_t colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) {
+        vqxtc_usage();
+        return 2;
+    }
+    std::string data;
+    long command = 0;
+    if (argc - i >= 4) {
+        char *end = nullptr;
+        command = strtol(argv[i + 3], &end, 10);
+        if (*end != '\0' || command <= 0) {
+            fprintf(stderr, "vqxtc: the command must be a request number\n");
+            return 2;
+        }
+        if (argc - i == 5 && !vqxtc_unhex(argv[i + 4], &data)) {
+            fprintf(stderr, "vqxtc: the data must be hexadecimal digits in pairs\n");
+            return 2;
+        }
+    }
+
+    if (comm_device_library_init() != 0 || comm_register_standard_transports() != 0) {
+        fprintf(stderr, "vqxtc: cannot initialise the channel layer\n");
+        return 1;
+    }
+    vqx_test::vqx_client client;
+    client.timeout_ms = timeout_ms;
+    std::string path =
+        "inet:tcp/" + address.substr(0, colon) + "/" + address.substr(colon + 1);
+    int rc = client.connect(path);
+    if (rc != 0) {
+        fprintf(stderr, "vqxtc: cannot connect to %s: %s\n", address.c_str(), vqxtc_error_text(rc).c_str());
+        return 1;
+    }
+    vqx_test::packet reply;
+    rc = client.login(argv[i + 1], vqxtc_digest(argv[i + 2]), &reply);
+    if (rc != 0) {
+        fprintf(stderr, "vqxtc: login request failed: %s\n", vqxtc_error_text(rc).c_str());
+        return 1;
+    }
+    vqxtc_print_status("login", reply);
+    uint8_t rights = reply.data.empty() ? 0 : static_cast<uint8_t>(reply.data[0]);
+    printf(", user '%s', rights %u\n", argv[i + 1], rights);
+    if (reply.header.parameter != 0 || rights == 0) return 1;
+
+    if (command > 0) {
+        rc = client.request(static_cast<uint32_t>(command), 0, data, &reply);
+        if (rc != 0) {
+            fprintf(stderr, "vqxtc: request %ld failed: %s\n", command, vqxtc_error_text(rc).c_str());
+            return 1;
+        }
+        char what[32];
+        snprintf(what, sizeof what, "request %ld", command);
+        vqxtc_print_status(what, reply);
+        printf(", %zu bytes\n", reply.data.size());
+        for (size_t k = 0; k < reply.data.size(); k++)
+            printf("%02x%s", static_cast<uint8_t>(reply.data[k]),
+                   (k + 1) % 32 == 0 || k + 1 == reply.data.size() ? "\n" : "");
+        if (reply.header.parameter != 0) return 1;
+    }
+    return 0;
+}
