@@ -277,8 +277,9 @@ uint8_t main::check_login(const char *user, const char *password, const char *pe
     vqxs_login_outcome_t outcome{};
     uint8_t rights =
         vqxs_user_get_rights(config_.get(), user, password, false, false, peer, &outcome);
-    // A wrong password is answered late, later with every wrong one in a row for that login.
-    if (rights == 0 && outcome.delay_ms != 0) sys_sleep(outcome.delay_ms);
+    // A wrong password from a connection is answered late, later with every wrong one in a
+    // row for that login. The in-process host could read the configuration itself.
+    if (rights == 0 && peer != nullptr && outcome.delay_ms != 0) sys_sleep(outcome.delay_ms);
     return rights;
 }
 
