@@ -170,7 +170,7 @@ TEST(UsersPasswords, DigestAndStoredFormsMatchOnlyTheirPassword) {
         {"", abc, false, false},
         // Broken salted forms are no hash: compared as plain text, they match nothing sent.
         {"pbkdf2-sha256$0$00$" + std::string(64, '0'), abc, false, false},
-        {"pbkdf2-sha256$99999999$00$" + std::string(64, '0'), abc, false, false},
+        {"pbkdf2-sha256$1000001$00$" + std::string(64, '0'), abc, false, false},
         {"pbkdf2-sha256$10$zz$" + std::string(64, '0'), abc, false, false},
         {"pbkdf2-sha256$10$00$" + std::string(63, '0'), abc, false, false},
         {"pbkdf2-sha256$$00$" + std::string(64, '0'), abc, false, false},
