@@ -836,7 +836,13 @@ const main::member &main::row(member_id id) {
         {.id = M::web_server, .name = "web server"},
         {.id = M::modbus_slave, .name = "Modbus/TCP slave"},
         {.id = M::remote_log, .name = "remote-log receiver"},
-        {.id = M::data_password, .name = "data password record of the open's user"},
+        {.id = M::data_password,
+         .name = "data password record of the open's user",
+         .create =
+             [](main &m, const args &a) {
+                 vqxs_throw_if_error(
+                     vqxs_user_data_password_store(m.config_.get(), a.params->user));
+             }},
         {.id = M::watchdog_threads,
          .name = "watchdog's thread table",
          .restart_stop = [](main &m, const args &) { m.watchdog_->drop_threads(); }},

@@ -12,9 +12,13 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
+#include "core/access.h"
 #include "core/config.h"
+#include "core/server.h"
 #include "core/status.h"
 #include "core/vqxs.h"
+#include "engine_home.h"
+#include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
@@ -563,6 +567,86 @@ TEST(UsersDataPassword, RecordsRoundTripAndTheWebCheckRefusesBadShapes) {
         EXPECT_EQ(vqxs_user_data_password_verify(&users, "anna", r.password, &result), 0);
         EXPECT_EQ(result, r.result);
     }
+}
+
+// A whole engine with one account "anna" in its configuration file.
+class UsersEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vqxs_user_delays_reset();
+        std::string file = home_.path(VQXS_PATH_CONFIG).string();
+        cfg_node_t tree;
+        cfg_init(&tree);
+        const char *keys[][2] = {{"id", "1"}, {"login", "anna"}, {"rights", "w"}};
+        for (const auto &kv : keys)
+            ASSERT_EQ(cfg_set_string_at(&tree, "user/1", kv[0], kv[1]), 0);
+        ASSERT_EQ(cfg_set_string_at(&tree, "user/1", "password", users_test_digest("haslo1").c_str()),
+                  0);
+        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
+        ASSERT_EQ(cfg_save(&tree, file.c_str()), 0);
+        cfg_destroy(&tree);
+    }
+    engine_test::engine_home home_;
+};
+
+TEST_F(UsersEngineTest, AnAccountLogsInOverTheProtocol) {
+    vqxs::main srv;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
+              0);
+    std::vector<uint16_t> ports = srv.access()->listening_ports();
+    ASSERT_FALSE(ports.empty());
+    {
+        vqx_test::vqx_client c;
+        ASSERT_EQ(c.connect("inet:tcp/127.0.0.1/" + std::to_string(ports[0])), 0);
+        vqx_test::packet rep;
+        ASSERT_EQ(c.login("anna", users_test_digest("haslo1"), &rep), 0);
+        EXPECT_EQ(rep.header.parameter, 0u);
+        EXPECT_EQ(rep.data, std::string(1, '\3'));
+    }
+    srv.close(nullptr);
+    // The good login left the salted form in the file.
+    std::string text = vqx_test::read_file(home_.path(VQXS_PATH_CONFIG));
+    EXPECT_NE(text.find("pbkdf2-sha256$"), std::string::npos);
+    EXPECT_EQ(text.find(users_test_digest("haslo1")), std::string::npos);
+}
+
+TEST_F(UsersEngineTest, TheOpensUserAndEveryPasswordChangeLeaveADataPassword) {
+    vqxs::main srv;
+    const std::string old_digest = users_test_digest("haslo1");
+    const std::string new_digest = users_test_digest("haslo2");
+    uint8_t rights = 0;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home_.params("anna", old_digest.c_str()),
+                                          &rights),
+              0);
+    EXPECT_EQ(rights, 3);
+    struct row {
+        const char *login;
+        const std::string *digest;
+        bool matched;
+    };
+    bool matched = false;
+    ASSERT_EQ(vqxs_user_data_password_check(nullptr, "anna", old_digest.c_str(), false, &matched), 0);
+    EXPECT_TRUE(matched);
+    ASSERT_EQ(vqxs_user_data_password_check(nullptr, "anna", new_digest.c_str(), false, &matched), 0);
+    EXPECT_FALSE(matched);
+
+    ASSERT_EQ(vqxs_user_set_password(nullptr, srv.cfg(), "anna", "haslo2", true), 0);
+    const row rows[] = {
+        {"anna", &old_digest, true}, // every password the user ever had
+        {"anna", &new_digest, true},
+        {"ewa", &new_digest, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.login);
+        ASSERT_EQ(vqxs_user_data_password_check(nullptr, r.login, r.digest->c_str(), false,
+                                                &matched),
+                  0);
+        EXPECT_EQ(matched, r.matched);
+    }
+    int result = 0;
+    ASSERT_EQ(vqxs_user_data_password_verify(nullptr, "anna", "haslo1", &result), 0);
+    EXPECT_EQ(result, VQXS_DATA_PASSWORD_BAD_LENGTH);
+    srv.close(nullptr);
 }
 
 } // namespace
