@@ -53,6 +53,7 @@ constexpr uint32_t kDelayMaxMs = 15000;
 // An entry not touched for this long starts again from the first delay.
 constexpr uint64_t kDelayForgetMs = 3600 * 1000;
 constexpr size_t kDelayEntriesMax = 4096;
+constexpr size_t kDelayKeyMax = 128;
 
 std::mutex g_delay_mutex;
 std::unordered_map<std::string, users_delay_entry> g_delays;
@@ -336,7 +337,9 @@ uint8_t vqxs_user_get_rights(vqxs::config *cfg, const char *login, const char *p
         return 0;
     }
     const std::string digest = users_digest_of(password, hash);
-    const std::string key = login;
+    // A login of any length may arrive before a connection has logged in: the bookkeeping of
+    // delays keeps the first characters only.
+    const std::string key(login, strnlen(login, kDelayKeyMax));
 
     int considered = 0;
     bool found = false;
