@@ -309,7 +309,7 @@ bool vqxs_user_password_matches(const char *stored, const char *digest, bool *up
 bool vqxs_user_peer_is_loopback(const char *peer) {
     if (peer == nullptr) return false;
     std::string p = peer;
-    // "[::1]" and a zone suffix are not what the channels write, but cost nothing to accept.
+    // The channels write addresses bare; the bracketed form costs nothing to accept.
     if (p.size() > 2 && p.front() == '[' && p.back() == ']') p = p.substr(1, p.size() - 2);
     in_addr a4{};
     if (inet_pton(AF_INET, p.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
