@@ -273,14 +273,16 @@ TEST(ServicesStrings, EmptyAndEqual) {
 
 // ---- logs -----------------------------------------------------------------------------------------
 
-// The engine's log in a file of its own while the object lives.
+// The engine's log in a file of its own while the object lives; with debug, also the
+// process's default log with its debug lines.
 class services_log_capture {
   public:
-    services_log_capture() {
+    explicit services_log_capture(bool debug = false) : debug_(debug) {
         sys_log_init(&log_);
         EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
-        sys_log_set_level(&log_, SYS_LOG_INFO);
+        sys_log_set_level(&log_, debug ? SYS_LOG_DEBUG : SYS_LOG_INFO);
         vqxs_status_set_logs(&log_, nullptr);
+        if (debug) sys_log_set_default_first(&log_);
     }
     ~services_log_capture() { end(); }
     std::string text() {
@@ -293,8 +295,10 @@ class services_log_capture {
         if (!open_) return;
         open_ = false;
         vqxs_status_set_logs(nullptr, nullptr);
+        if (debug_) sys_log_set_default_first(nullptr);
         sys_log_close(&log_);
     }
+    bool debug_;
     vqx_test::temp_dir dir_{"vqxs_services_log_"};
     std::string path_ = (dir_.path() / "vqxs.log").string();
     sys_log_t log_;
@@ -351,10 +355,12 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
     EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 2u);
 
     {
-        services_log_capture log;
+        services_log_capture log(true);
         EXPECT_EQ(vqxs_data_write(&db_, name80.c_str(), services_info, r1.data()),
                   static_cast<int>(0x30000021));
         std::string text = log.text();
+        // General event 43, raised; without an alarm manager it is a debug line.
+        EXPECT_NE(text.find("general event 43 (state 1"), std::string::npos) << text;
         EXPECT_NE(text.find("One of variable names is too long (>80): <" + name80 + ">"),
                   std::string::npos)
             << text;
