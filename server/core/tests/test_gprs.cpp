@@ -16,7 +16,9 @@
 #include "common/comm/inet.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "core/server.h"
 #include "core/status.h"
+#include "engine_home.h"
 #include "peers.h"
 #include "vqx_test.h"
 
@@ -339,6 +341,32 @@ TEST_F(GprsServer, StopFreesEveryServerAndItsPort) {
     EXPECT_EQ(vqxs_gprs_register(&u.device), 0);
     EXPECT_EQ(vqxs_gprs_register(&t.device), 0);
     EXPECT_EQ(vqxs_gprs_server_count(), 2u);
+}
+
+// The engine's member: the open starts with an empty list, a restart empties it (the devices
+// register again as they reopen), the close stops what is left.
+TEST(GprsEngine, OpenStartsEmptyRestartEmptiesCloseStops) {
+    engine_test::engine_home home;
+    vqxs::main srv;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    EXPECT_EQ(vqxs_gprs_server_count(), 0u);
+    gprs_recorder dev;
+    gprs_describe(&dev, 5, "inet:udp/127.0.0.1/0");
+    ASSERT_EQ(vqxs_gprs_register(&dev.device), 0);
+    EXPECT_EQ(vqxs_gprs_server_count(), 1u);
+
+    vqxs_restart_t req{};
+    srv.lock_exclusive();
+    EXPECT_NO_THROW(srv.restart(req));
+    srv.unlock_exclusive();
+    EXPECT_EQ(vqxs_gprs_server_count(), 0u);
+    ASSERT_EQ(vqxs_gprs_register(&dev.device), 0);
+
+    srv.close(nullptr);
+    EXPECT_EQ(vqxs_gprs_server_count(), 0u);
+    std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    EXPECT_EQ(count_of(log, "gprs server start"), 2u);
+    EXPECT_EQ(count_of(log, "gprs stop"), 2u);
 }
 
 } // namespace
