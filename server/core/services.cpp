@@ -13,6 +13,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/gprs.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
@@ -34,7 +35,6 @@ struct services_site_state {
     vqxs_warnings_t *warnings = nullptr;
     vqxs::device_manager *devices = nullptr;
     vqxs::alarm_manager *alarms = nullptr;
-    void *gprs = nullptr;
 };
 
 services_site_state &services_site() {
@@ -248,17 +248,8 @@ void *vqxs_get_odbc_export(void) {
     return nullptr;
 }
 
-void *vqxs_get_gprs_server(void) {
-    if (vqxs::main::current() == nullptr) return nullptr;
-    services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
-    return s.gprs;
-}
-
-void vqxs_services_set_gprs_server(void *list) {
-    services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
-    s.gprs = list;
+vqxs_gprs_list_t *vqxs_get_gprs_server(void) {
+    return vqxs::main::current() != nullptr ? vqxs_gprs_server_list() : nullptr;
 }
 
 void *vqxs_get_www(void) {

@@ -15,8 +15,7 @@
 // - Alarm event helpers, the server information record and small string helpers.
 //
 // Members this engine does not have yet answer NULL from their accessors: the device manager
-// and the alarm manager (the site's, later), the ODBC export, the web server and the GPRS
-// server's connection list (until the GPRS server registers it). The alarm event functions log
+// and the alarm manager (the site's, later), the ODBC export and the web server. The alarm event functions log
 // the event at debug level and answer 0 while there is no alarm manager; so does the check of
 // a measurement against the log-alarm thresholds. The heliograph sums and the data cache's
 // archive time, which the measurement write also updates, are not in this engine yet either.
@@ -46,6 +45,7 @@ struct vqxs_alarm_param_t;
 struct vqxs_users_t;
 struct vqxs_vars_t;
 struct vqxs_warnings_t;
+struct vqxs_gprs_list_t;
 
 namespace vqxs {
 class site;
@@ -100,9 +100,8 @@ vqxs_users_t *vqxs_get_users(void);
 vqxs_vars_t *vqxs_get_vars(vqxs::site *site);
 // NULL: the ODBC export is not in this build.
 void *vqxs_get_odbc_export(void);
-// The GPRS server's connection list; NULL until the GPRS server registers it.
-void *vqxs_get_gprs_server(void);
-void vqxs_services_set_gprs_server(void *list);
+// The GPRS server's list of listening servers (gprs.h).
+vqxs_gprs_list_t *vqxs_get_gprs_server(void);
 // NULL: the web server is not in this build.
 void *vqxs_get_www(void);
 sys_log_t *vqxs_get_main_log(void);

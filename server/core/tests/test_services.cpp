@@ -16,6 +16,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/gprs.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
@@ -577,6 +578,7 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_EQ(vqxs_get_fast_cycle(), 0);
     EXPECT_EQ(vqxs_get_odbc_export(), nullptr);
     EXPECT_EQ(vqxs_get_www(), nullptr);
+    EXPECT_EQ(vqxs_get_gprs_server(), vqxs_gprs_server_list());
 
     // No site registered: its parts are absent.
     EXPECT_EQ(vqxs_get_site(), nullptr);
@@ -622,6 +624,7 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_STREQ(vqxs_get_site_alias(), "");
     EXPECT_EQ(vqxs_get_watchdog(), nullptr);
     EXPECT_EQ(vqxs_get_db(), nullptr);
+    EXPECT_EQ(vqxs_get_gprs_server(), nullptr);
     vqxs_services_set_site(nullptr);
 }
 
