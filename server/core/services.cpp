@@ -127,7 +127,8 @@ services_turn_record *services_turn_candidate(std::vector<services_turn_record> 
             r.active = 0;
             r.since = 0;
         }
-        if (r.role == 1 && r.since > 0 && (waiting_role_1 == nullptr || r.since < waiting_role_1->since))
+        if (r.role == 1 && r.since > 0 &&
+            (waiting_role_1 == nullptr || r.since < waiting_role_1->since))
             waiting_role_1 = &r;
         if (r.active && (oldest_active == nullptr || r.since < oldest_active->since))
             oldest_active = &r;
@@ -373,8 +374,8 @@ int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param,
 int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
                              int32_t extra) {
     (void)param;
-    sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager",
-                  event, state, extra);
+    sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager", event,
+                  state, extra);
     return 0;
 }
 

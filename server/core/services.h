@@ -15,20 +15,22 @@
 // - Alarm event helpers, the server information record and small string helpers.
 //
 // Members this engine does not have yet answer NULL from their accessors: the device manager
-// and the alarm manager (the site's, later), the ODBC export and the web server. The alarm event functions log
-// the event at debug level and answer 0 while there is no alarm manager; so does the check of
-// a measurement against the log-alarm thresholds. The heliograph sums and the data cache's
-// archive time, which the measurement write also updates, are not in this engine yet either.
+// and the alarm manager (the site's, later), the ODBC export and the web server. The alarm
+// event functions log the event at debug level and answer 0 while there is no alarm manager;
+// so does the check of a measurement against the log-alarm thresholds. The heliograph sums,
+// the data cache's archive time and the ODBC export's bookkeeping, which the measurement write
+// also updates, are not in this engine yet either.
 //
-// Ownership: the turn list and the PostgreSQL export handle are module state; the server
-// object empties the turn list at open and restart and on close (vqxs_turns_reset) and stops
-// the export (vqxs_pgsql_stop). The site's record of vqxs_services_set_site is copied; the
-// pointers in it stay the site's.
+// Ownership: the turn list and the PostgreSQL export handle are module state. The server
+// object empties the turn list at open and restart and on close (vqxs_turns_reset); the
+// export's member starts it (vqxs_pgsql_start) and stops it (vqxs_pgsql_stop). The site's
+// record of vqxs_services_set_site is copied; the pointers in it stay the site's.
 //
 // Locks: the turn list's own mutex (every turn function holds it for its whole run; no other
 // lock is taken under it). The site record's mutex guards only the copy of the record. The
-// measurement write takes the database's own locks (the main database's appends are
-// serialised there). vqxs_pgsql_start takes the configuration mutex.
+// export's mutex guards its open, close and appends; vqxs_pgsql_start takes the configuration
+// mutex, then the export's. The measurement write takes the export's mutex, then the
+// database's own locks (the main database's appends are serialised there).
 #pragma once
 
 #include <cstddef>

@@ -43,9 +43,9 @@ enum class services_turn_op { reg, try_, set, request, holder, advance, reset };
 
 struct services_turn_step {
     services_turn_op op;
-    int device;   // index; -1 for none (holder's expectation)
-    int role;     // role, or the key of a register, or the seconds to advance
-    int expected; // try: 1/0; set and request: status; holder: the expected device index or -1
+    int device;    // index; -1 for none (holder's expectation)
+    int role;      // role, or the key of a register, or the seconds to advance
+    int expected;  // try: 1/0; set and request: status; holder: the expected device index or -1
     int value = 0; // set: the active byte
 };
 
@@ -73,8 +73,12 @@ const services_turn_scenario services_turn_scenarios[] = {
       {SO::holder, 0, 0, 1},
       {SO::try_, 0, 0, 0}}},
     {"different keys do not share",
-     {{SO::reg, 0, 1, 0}, {SO::reg, 1, 2, 0}, {SO::try_, 0, 0, 1}, {SO::try_, 1, 0, 1},
-      {SO::holder, 0, 0, 0}, {SO::holder, 1, 0, 1}}},
+     {{SO::reg, 0, 1, 0},
+      {SO::reg, 1, 2, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::try_, 1, 0, 1},
+      {SO::holder, 0, 0, 0},
+      {SO::holder, 1, 0, 1}}},
     {"a holder of more than 900 s loses the resource to a device that keeps trying",
      {{SO::reg, 0, 7, 0},
       {SO::reg, 1, 7, 0},
@@ -145,8 +149,12 @@ const services_turn_scenario services_turn_scenarios[] = {
       {SO::try_, 1, 1, 0}, // same key as its own role-0 record, which holds it
       {SO::holder, 0, 0, 0}}},
     {"the reset forgets every device",
-     {{SO::reg, 0, 4, 0}, {SO::try_, 0, 0, 1}, {SO::reset, 0, 0, 0}, {SO::try_, 0, 0, 0},
-      {SO::reg, 0, 4, 0}, {SO::try_, 0, 0, 1}}},
+     {{SO::reg, 0, 4, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::reset, 0, 0, 0},
+      {SO::try_, 0, 0, 0},
+      {SO::reg, 0, 4, 0},
+      {SO::try_, 0, 0, 1}}},
 };
 
 class ServicesTurnTest : public ::testing::TestWithParam<services_turn_scenario> {
@@ -274,7 +282,8 @@ TEST(ServicesStrings, EmptyAndEqual) {
     EXPECT_FALSE(vqxs_string_equal(nullptr, nullptr));
 }
 
-// ---- logs -----------------------------------------------------------------------------------------
+// ---- logs
+// -----------------------------------------------------------------------------------------
 
 // The engine's log in a file of its own while the object lives; with debug, also the
 // process's default log with its debug lines.
@@ -308,7 +317,8 @@ class services_log_capture {
     bool open_ = true;
 };
 
-// ---- measurement write ----------------------------------------------------------------------------
+// ---- measurement write
+// ----------------------------------------------------------------------------
 
 const char *const services_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
@@ -404,7 +414,8 @@ TEST_F(ServicesDataWriteTest, MissingNameOrRecordIsRefused) {
     EXPECT_EQ(vqxs_data_write(&db_, "1/t", services_info, nullptr), VQXS_E_INTERNAL);
 }
 
-// ---- PostgreSQL export start ----------------------------------------------------------------------
+// ---- PostgreSQL export start
+// ----------------------------------------------------------------------
 
 class ServicesPgsqlTest : public ::testing::Test {
   protected:
@@ -415,7 +426,8 @@ class ServicesPgsqlTest : public ::testing::Test {
         paths_[0] = cfg_path_.c_str();
         for (int i = 1; i < VQXS_PATH_COUNT; i++)
             paths_[i] = dir_.c_str();
-        cfg_ = std::make_unique<vqxs::config>(vqxs_config_create_t{paths_, nullptr, nullptr, nullptr});
+        cfg_ =
+            std::make_unique<vqxs::config>(vqxs_config_create_t{paths_, nullptr, nullptr, nullptr});
     }
     void TearDown() override {
         vqxs_pgsql_stop();
@@ -547,7 +559,8 @@ TEST_F(ServicesPgsqlTest, AnOpenExportGetsEveryMeasurementDirectly) {
     vqxdb_register_extra_backend(nullptr);
 }
 
-// ---- accessors over an open engine ----------------------------------------------------------------
+// ---- accessors over an open engine
+// ----------------------------------------------------------------
 
 TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_EQ(vqxs_get_watchdog(), nullptr);
