@@ -535,6 +535,12 @@ TEST_F(ServicesPgsqlTest, WithoutThePostgresqlBackendTheOpenFails) {
     std::string text = log.text();
     EXPECT_NE(text.find("SQL database open failed"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-pg"), std::string::npos) << text;
+    // The database layer knows no "pgsql:" prefix: invalid parameter.
+    int code = 0;
+    int system_code = 0;
+    sys_error_get(&code, nullptr, &system_code, nullptr);
+    EXPECT_EQ(code, VQXS_E_SQL);
+    EXPECT_EQ(system_code, SYS_ERROR_INVALID_PARAMETER);
 }
 
 // A "pgsql:" backend for the test: the null backend's row, counting what reaches it.
