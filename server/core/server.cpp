@@ -20,6 +20,8 @@
 #include "core/access.h"
 #include "core/config.h"
 #include "core/dispatch.h"
+#include "core/gprs.h"
+#include "core/services.h"
 #include "core/status.h"
 #include "core/users.h"
 #include "core/watchdog.h"
@@ -785,7 +787,12 @@ const main::member &main::row(member_id id) {
                      comm_device_set_bus_mutex(&g_bus_locks[i], i);
              },
          .destroy = [](main &, const args &) { bus_locks_destroy(); }},
-        {.id = M::turn_records, .name = "device turn records"},
+        {.id = M::turn_records,
+         .name = "device turn records",
+         // Device objects register again when they start.
+         .create = [](main &, const args &) { vqxs_turns_reset(); },
+         .destroy = [](main &, const args &) { vqxs_turns_reset(); },
+         .restart_stop = [](main &, const args &) { vqxs_turns_reset(); }},
         {.id = M::site, .name = "site"},
         {.id = M::access_points,
          .name = "access points",
@@ -829,7 +836,10 @@ const main::member &main::row(member_id id) {
         {.id = M::pg_export, .name = "PostgreSQL export"},
         {.id = M::odbc_export, .name = "ODBC export"},
         {.id = M::dde_server, .name = "DDE server"},
-        {.id = M::gprs_server, .name = "GPRS server"},
+        {.id = M::gprs_server,
+         .name = "GPRS server",
+         .start = [](main &, const args &) { vqxs_gprs_init(); },
+         .stop = [](main &, const args &) { vqxs_gprs_stop(); }},
         {.id = M::calibration_manager, .name = "calibration manager"},
         {.id = M::general_events, .name = "general events"},
         {.id = M::heliograph, .name = "heliograph"},
