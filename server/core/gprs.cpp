@@ -352,7 +352,8 @@ void vqxs_gprs_stop(void) {
         servers.swap(g_gprs_list.servers);
     }
     // Outside the list mutex: callbacks still running may write or register.
-    for (const auto &s : servers) gprs_server_stop(s.get());
+    for (const auto &s : servers)
+        gprs_server_stop(s.get());
 }
 
 vqxs_gprs_list_t *vqxs_gprs_server_list(void) {

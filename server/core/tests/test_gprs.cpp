@@ -30,7 +30,8 @@ namespace {
 std::string gprs_frame(uint16_t serial, size_t length = 60, uint8_t first = 2, uint8_t type7 = 7,
                        uint8_t type8 = 7) {
     std::string f(length, '\0');
-    for (size_t i = 0; i < length; ++i) f[i] = static_cast<char>(0x30 + i % 64);
+    for (size_t i = 0; i < length; ++i)
+        f[i] = static_cast<char>(0x30 + i % 64);
     if (length > 0) f[0] = static_cast<char>(first);
     if (length > 8) {
         f[7] = static_cast<char>(type7);
@@ -65,8 +66,8 @@ void gprs_record(void *user, uint32_t length, const uint8_t *frame) {
         r->frames.emplace_back(reinterpret_cast<const char *>(frame), length);
     }
     if (!r->answer.empty())
-        r->write_result = vqxs_gprs_write(&r->device, static_cast<uint32_t>(r->answer.size()),
-                                          r->answer.data());
+        r->write_result =
+            vqxs_gprs_write(&r->device, static_cast<uint32_t>(r->answer.size()), r->answer.data());
     r->count++;
 }
 
