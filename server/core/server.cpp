@@ -21,6 +21,7 @@
 #include "core/config.h"
 #include "core/dispatch.h"
 #include "core/status.h"
+#include "core/users.h"
 #include "core/watchdog.h"
 #include "core/worker.h"
 #include "db/vqxdb.h"
@@ -272,12 +273,13 @@ void main::remote_access_event(const vqxs_client_t *connection) {
                          connection->peer, false);
 }
 
-uint8_t main::check_login(const char *user, const char *password) {
-    (void)password;
-    // Accounts and their rights come with the user store, which this engine does not have yet;
-    // a login it cannot check must never be granted.
-    vqxs_log(SYS_LOG_ERROR, "login of user '%s' refused: no user store in this engine", user);
-    return 0;
+uint8_t main::check_login(const char *user, const char *password, const char *peer) {
+    vqxs_login_outcome_t outcome{};
+    uint8_t rights =
+        vqxs_user_get_rights(config_.get(), user, password, false, false, peer, &outcome);
+    // A wrong password is answered late, later with every wrong one in a row for that login.
+    if (rights == 0 && outcome.delay_ms != 0) sys_sleep(outcome.delay_ms);
+    return rights;
 }
 
 void main::create_directories_and_logs(bool opening) {
@@ -388,7 +390,7 @@ void main::create_config(const vqxs_open_params_t &params) {
 void main::login_host_user(const vqxs_open_params_t &params, uint8_t *rights) {
     uint8_t user_rights = 0;
     if (params.user != nullptr && params.password != nullptr) {
-        user_rights = check_login(params.user, params.password);
+        user_rights = check_login(params.user, params.password, nullptr);
         if (user_rights == 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_LOGIN, 0, nullptr);
     }
     if (rights != nullptr) *rights = user_rights;

@@ -92,9 +92,10 @@ class main {
     bool devices_running() const;
     // Records a login attempt or a logout of a connection (access-event callback).
     void remote_access_event(const vqxs_client_t *connection);
-    // The rights of a user with this password; 0 for a wrong login, and for every login while
-    // the engine has no user store.
-    uint8_t check_login(const char *user, const char *password);
+    // The rights of a user with this password (digest text); 0 for a wrong login, answered
+    // after the delay of wrong passwords. peer: NULL for the in-process host, else the
+    // connection's peer address (the default administrator needs a loopback one).
+    uint8_t check_login(const char *user, const char *password, const char *peer);
 
     // The server lock. Workers that restart use the timed form so that they can notice that
     // the close sequence (which holds the lock while it stops them) wants them to end.

@@ -20,8 +20,8 @@ int vqxs_cmd_bye(const vqxs_dispatch_ctx_t *) {
     return VQXS_E_BYE;
 }
 
-// The rights come from the server's login check, which refuses every user while the engine
-// has no user store.
+// The rights come from the server's login check. A connection through the relay counts as
+// remote whatever address it carries: the default administrator is only for this computer.
 int vqxs_cmd_login(const vqxs_dispatch_ctx_t *ctx) {
     vqxs_call_t *cp = ctx->call;
     if (cp->connection == nullptr) {
@@ -38,7 +38,8 @@ int vqxs_cmd_login(const vqxs_dispatch_ctx_t *ctx) {
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, SYS_ERROR_INVALID_DATA,
                           "login: invalid request");
     }
-    uint8_t rights = ctx->server->check_login(user, password);
+    const char *peer = cp->connection->relay ? "relay" : cp->connection->peer;
+    uint8_t rights = ctx->server->check_login(user, password, peer);
     uint32_t status = vqxs_client_login(cp->connection, user, rights);
     if (status == VQXS_LOGIN_OK) {
         int rc = pbuf_put_u8(cp->reply, rights);
