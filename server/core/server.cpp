@@ -280,8 +280,9 @@ uint8_t main::check_login(const char *user, const char *password, const char *pe
     vqxs_login_outcome_t outcome{};
     uint8_t rights =
         vqxs_user_get_rights(config_.get(), user, password, false, false, peer, &outcome);
-    // A wrong password is answered late, later with every wrong one in a row for that login.
-    if (rights == 0 && outcome.delay_ms != 0) sys_sleep(outcome.delay_ms);
+    // A wrong password from a connection is answered late, later with every wrong one in a
+    // row for that login. The in-process host could read the configuration itself.
+    if (rights == 0 && peer != nullptr && outcome.delay_ms != 0) sys_sleep(outcome.delay_ms);
     return rights;
 }
 
@@ -867,7 +868,13 @@ const main::member &main::row(member_id id) {
         {.id = M::web_server, .name = "web server"},
         {.id = M::modbus_slave, .name = "Modbus/TCP slave"},
         {.id = M::remote_log, .name = "remote-log receiver"},
-        {.id = M::data_password, .name = "data password record of the open's user"},
+        {.id = M::data_password,
+         .name = "data password record of the open's user",
+         .create =
+             [](main &m, const args &a) {
+                 vqxs_throw_if_error(
+                     vqxs_user_data_password_store(m.config_.get(), a.params->user));
+             }},
         {.id = M::watchdog_threads,
          .name = "watchdog's thread table",
          .restart_stop = [](main &m, const args &) { m.watchdog_->drop_threads(); }},

@@ -35,7 +35,7 @@ constexpr const char kHashPrefix[] = "pbkdf2-sha256$";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 // Bounds of a stored iteration count: a configuration cannot make a login spin for minutes.
-constexpr unsigned long kIterationsMax = 10000000;
+constexpr unsigned long kIterationsMax = 1000000;
 // Wrong passwords in a row that lock an account while "password_lock" is on.
 constexpr int kLockAfter = 3;
 

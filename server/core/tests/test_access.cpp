@@ -1000,7 +1000,7 @@ TEST_F(engine_fixture, DispatcherAnswersOverTheConnection) {
         EXPECT_EQ(rep.header.command, VQXS_PACKET_REPLY);
         EXPECT_EQ(rep.header.parameter, r.status);
     }
-    // Without a user store every login is refused; the connection stays.
+    // A login without an account is refused; the connection stays.
     ASSERT_EQ(c.login("anna", "haslo", &rep), 0);
     EXPECT_EQ(rep.header.parameter, vqxs_packet_status(VQXS_E_LOGIN));
     EXPECT_EQ(rep.data, std::string(1, '\0'));

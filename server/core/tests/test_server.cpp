@@ -88,7 +88,7 @@ TEST(ServerTest, LoginOfTheOpenParameters) {
         // Without both there is nothing to check and no rights.
         {"olga", nullptr, 0, "olga"},
         {nullptr, "secret", 0, "local"},
-        // A login this engine cannot check (no user store) is refused, never granted.
+        // A login without an account is refused.
         {"olga", "secret", VQXS_E_LOGIN, nullptr},
     };
     for (const row &r : rows) {
