@@ -1,6 +1,6 @@
 #include "core/site.h"
 
-#include <atomic>
+#include <mutex>
 #include <cstring>
 #include <memory>
 
@@ -17,7 +17,9 @@
 
 namespace {
 
-std::atomic<vqxs_site_disk_query_fn> g_site_disk_query{nullptr};
+// The free-disk-space check's hooks; set by tests before the engine's threads run.
+std::mutex g_site_disk_mutex;
+vqxs_site_disk_hooks_t g_site_disk_hooks{};
 
 // Raises a standing warning of the server category; its status.
 int site_warning(vqxs_warnings_t *w, uint8_t state, int16_t kind) {
@@ -355,8 +357,9 @@ void vqxs_site_device_counts(vqxs::site *, vqxs_site_device_counts_t *out) {
     memset(out, 0, sizeof *out);
 }
 
-void vqxs_site_set_disk_query(vqxs_site_disk_query_fn fn) {
-    g_site_disk_query.store(fn);
+void vqxs_site_set_disk_hooks(const vqxs_site_disk_hooks_t *hooks) {
+    std::lock_guard<std::mutex> g(g_site_disk_mutex);
+    g_site_disk_hooks = hooks != nullptr ? *hooks : vqxs_site_disk_hooks_t{};
 }
 
 int vqxs_site_check_disk(vqxs::config *cfg) {
@@ -367,8 +370,13 @@ int vqxs_site_check_disk(vqxs::config *cfg) {
         dirs[1] = st->dir_archive != nullptr ? st->dir_archive : "";
         vqxs_config_unlock_paths(cfg);
     }
-    vqxs_site_disk_query_fn query = g_site_disk_query.load();
-    if (query == nullptr) query = sys_disk_free;
+    vqxs_site_disk_hooks_t hooks;
+    {
+        std::lock_guard<std::mutex> g(g_site_disk_mutex);
+        hooks = g_site_disk_hooks;
+    }
+    auto query = hooks.query != nullptr ? hooks.query : sys_disk_free;
+    auto report = hooks.general_event != nullptr ? hooks.general_event : vqxs_alarm_general_event;
     bool short_of_space = false;
     for (const std::string &dir : dirs) {
         uint64_t available = 0, total = 0, free_bytes = 0;
@@ -382,7 +390,7 @@ int vqxs_site_check_disk(vqxs::config *cfg) {
             short_of_space = true;
         }
     }
-    return vqxs_alarm_general_event(VQXS_GENERAL_EVENT_DISK, nullptr, short_of_space ? 1 : 0, 0);
+    return report(VQXS_GENERAL_EVENT_DISK, nullptr, short_of_space ? 1 : 0, 0);
 }
 
 int vqxs_site_db_names_update(vqxs::config *cfg) {

@@ -37,6 +37,7 @@ class config;
 class calibration_manager;
 class device;
 } // namespace vqxs
+struct vqxs_alarm_param_t;
 
 // Default site name when "site"/"name" is missing or empty.
 #define VQXS_SITE_NAME_DEFAULT "0000"
@@ -135,10 +136,14 @@ void vqxs_site_device_counts(vqxs::site *site, vqxs_site_device_counts_t *out);
 // with state 1 when either was short, 0 otherwise. 0, or 0x20000004 when the system cannot
 // tell the space of a directory.
 int vqxs_site_check_disk(vqxs::config *cfg);
-// How the check asks the system (sys_disk_free); tests put their numbers in. NULL restores it.
-typedef int (*vqxs_site_disk_query_fn)(const char *dir, uint64_t *available, uint64_t *total,
-                                       uint64_t *free_bytes);
-void vqxs_site_set_disk_query(vqxs_site_disk_query_fn fn);
+// What the check asks of the system and whom it reports to; tests put their own in. A NULL
+// entry (or hooks) stands for sys_disk_free and vqxs_alarm_general_event.
+struct vqxs_site_disk_hooks_t {
+    int (*query)(const char *dir, uint64_t *available, uint64_t *total, uint64_t *free_bytes);
+    int (*general_event)(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
+                         int32_t extra);
+};
+void vqxs_site_set_disk_hooks(const vqxs_site_disk_hooks_t *hooks);
 
 // The one-time migration of the climate controllers' stored variable names (open, under the
 // configuration mutex). Status; a failure ends the open.
