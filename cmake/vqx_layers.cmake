@@ -82,6 +82,7 @@ foreach(rule IN ITEMS
     "vqx_devices|core/access.h|REFUSED"
     "vqx_devices|core/dispatch.h|REFUSED"
     "vqx_devices|alarms/active.h|REFUSED"
+    "vqx_devices|core/cache_file.h|ALLOWED"
     "vqx_alarms|alarms/active.h|ALLOWED"
     "vqx_alarms|core/cache_file.h|ALLOWED"
     "vqx_alarms|core/server.h|REFUSED"
