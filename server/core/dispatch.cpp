@@ -53,7 +53,7 @@ constexpr row_def rows[] = {
     {18, 1, shared, 0, nullptr, "database path"},
     {19, 1, shared, 0, nullptr, "database files"},
     {20, 1, shared, 0, nullptr, "read file"},
-    {21, 0, shared, login, nullptr, "set variables"},
+    {21, 2, shared, login, nullptr, "set variables"},
     {22, 1, shared, 0, nullptr, "read log"},
     {23, 1, shared, 0, nullptr, "clear server messages"},
     {24, 8, shared, 0, nullptr, "variable alarm test"},

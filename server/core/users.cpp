@@ -53,6 +53,7 @@ constexpr uint32_t kDelayMaxMs = 15000;
 // An entry not touched for this long starts again from the first delay.
 constexpr uint64_t kDelayForgetMs = 3600 * 1000;
 constexpr size_t kDelayEntriesMax = 4096;
+constexpr size_t kDelayKeyMax = 128;
 
 std::mutex g_delay_mutex;
 std::unordered_map<std::string, users_delay_entry> g_delays;
@@ -69,7 +70,8 @@ uint32_t users_delay_failure(const std::string &login) {
     if (e.until_ms + kDelayForgetMs < now) e = users_delay_entry{};
     e.failures++;
     uint32_t shift = std::min<uint32_t>(e.failures - 1, 16);
-    uint64_t step = std::min<uint64_t>(static_cast<uint64_t>(kDelayFirstMs) << shift, kDelayStepMaxMs);
+    uint64_t step =
+        std::min<uint64_t>(static_cast<uint64_t>(kDelayFirstMs) << shift, kDelayStepMaxMs);
     e.until_ms = std::max(e.until_ms, now) + step;
     if (e.until_ms > now + kDelayMaxMs) e.until_ms = now + kDelayMaxMs;
     return static_cast<uint32_t>(e.until_ms - now);
@@ -101,10 +103,14 @@ bool users_unhex(const char *p, size_t n, std::vector<uint8_t> *out) {
         for (size_t k = 0; k < 2; k++) {
             char c = p[i + k];
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
             v = v * 16 + d;
         }
         out->push_back(static_cast<uint8_t>(v));
@@ -164,7 +170,8 @@ uint8_t users_section_rights(const cfg_node_t *tree, const cfg_node_t *node, con
     const char *rights = cfg_get_value(tree, node, "rights");
     USER_TRACE("rights for user '%s': '%s'", name, rights != nullptr ? rights : "");
     if (rights == nullptr) {
-        vqxs_log(SYS_LOG_WARNING, "conf: missing rights for /user/%s, assuming locked account", name);
+        vqxs_log(SYS_LOG_WARNING, "conf: missing rights for /user/%s, assuming locked account",
+                 name);
         return 0;
     }
     const char *login = cfg_get_value(tree, node, "login");
@@ -190,12 +197,18 @@ vqxs_user_t *users_find(vqxs_users_t *users, const char *login) {
 uint8_t vqxs_user_rights_from_text(const char *rights, const char *login) {
     if (rights == nullptr || rights[0] == '\0') return 0;
     switch (rights[0]) {
-    case 'n': return 0;
-    case 'r': return VQXS_RIGHT_READ;
-    case 'w': return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE;
-    case 's': return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE;
-    case 'a': return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
-    case 'e': return VQXS_RIGHT_WEB;
+    case 'n':
+        return 0;
+    case 'r':
+        return VQXS_RIGHT_READ;
+    case 'w':
+        return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE;
+    case 's':
+        return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE;
+    case 'a':
+        return VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE | VQXS_RIGHT_ADMIN;
+    case 'e':
+        return VQXS_RIGHT_WEB;
     default:
         vqxs_log(SYS_LOG_WARNING, "config data: unknown right '%c' for user '%s'", rights[0],
                  login != nullptr ? login : "");
@@ -296,7 +309,7 @@ bool vqxs_user_password_matches(const char *stored, const char *digest, bool *up
 bool vqxs_user_peer_is_loopback(const char *peer) {
     if (peer == nullptr) return false;
     std::string p = peer;
-    // "[::1]" and a zone suffix are not what the channels write, but cost nothing to accept.
+    // The channels write addresses bare; the bracketed form costs nothing to accept.
     if (p.size() > 2 && p.front() == '[' && p.back() == ']') p = p.substr(1, p.size() - 2);
     in_addr a4{};
     if (inet_pton(AF_INET, p.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
@@ -308,13 +321,17 @@ bool vqxs_user_peer_is_loopback(const char *peer) {
 
 const char *vqxs_user_login_refusal_text(int reason) {
     switch (reason) {
-    case VQXS_LOGIN_GRANTED: return "login granted";
-    case VQXS_LOGIN_REFUSED_PASSWORD: return "wrong user name or password";
-    case VQXS_LOGIN_REFUSED_LOCKED: return "the account is locked";
+    case VQXS_LOGIN_GRANTED:
+        return "login granted";
+    case VQXS_LOGIN_REFUSED_PASSWORD:
+        return "wrong user name or password";
+    case VQXS_LOGIN_REFUSED_LOCKED:
+        return "the account is locked";
     case VQXS_LOGIN_REFUSED_REMOTE_DEFAULT:
         return "no user account is configured: the default administrator may log in only from "
                "this computer";
-    default: return "the user accounts cannot be read";
+    default:
+        return "the user accounts cannot be read";
     }
 }
 
@@ -336,7 +353,9 @@ uint8_t vqxs_user_get_rights(vqxs::config *cfg, const char *login, const char *p
         return 0;
     }
     const std::string digest = users_digest_of(password, hash);
-    const std::string key = login;
+    // A login of any length may arrive before a connection has logged in: the bookkeeping of
+    // delays keeps the first characters only.
+    const std::string key(login, strnlen(login, kDelayKeyMax));
 
     int considered = 0;
     bool found = false;
@@ -575,11 +594,13 @@ int vqxs_user_data_password_check(vqxs_users_t *users, const char *login, const 
     if (vqxdb_lock(db, false) != 0) return vqxs_error_set(SYS_LOG_INFO, VQXS_E_BUSY, "db busy");
     std::vector<std::string> forms;
     int rc = 0;
-    if (vqxdb_table_t *t = vqxdb_table_find(db, VQXS_DATA_PASSWORD_TYPE, VQXS_DATA_PASSWORD_TABLE)) {
+    if (vqxdb_table_t *t =
+            vqxdb_table_find(db, VQXS_DATA_PASSWORD_TYPE, VQXS_DATA_PASSWORD_TABLE)) {
         list_t out;
         list_init(&out, true);
         rc = vqxdb_table_read(db, t, INT32_MIN, INT32_MAX, &out, nullptr);
-        for (list_node_t *n = list_first(&out); rc == 0 && n != nullptr; n = list_node_next(&out, n)) {
+        for (list_node_t *n = list_first(&out); rc == 0 && n != nullptr;
+             n = list_node_next(&out, n)) {
             std::string l, s;
             if (vqxs_user_data_password_decode(
                     static_cast<const uint8_t *>(list_node_data(&out, n)), &l, &s) != 0)
@@ -694,7 +715,8 @@ int vqxs_users_load_tree(vqxs_users_t *users, const cfg_node_t *tree) {
 int vqxs_users_load(vqxs_users_t *users, vqxs::config *cfg) {
     if (users == nullptr || cfg == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     try {
-        return users_with_config(cfg, [&](cfg_node_t *tree) { return vqxs_users_load_tree(users, tree); });
+        return users_with_config(
+            cfg, [&](cfg_node_t *tree) { return vqxs_users_load_tree(users, tree); });
     } catch (...) {
         return vqxs_exception_to_status();
     }
@@ -835,9 +857,9 @@ bool vqxs_users_var_allowed(vqxs_users_t *users, const vqxs_users_site_t *site, 
                 if (var == nullptr ||
                     e->site->input_of_name(e->site->ctx, e->device, var, &in) != 0)
                     return;
-                e->answers.emplace_back(
-                    var, vqxs_users_device_allowed(e->users, e->login, e->device, in,
-                                                   VQXS_DEV_RIGHT_INPUT));
+                e->answers.emplace_back(var,
+                                        vqxs_users_device_allowed(e->users, e->login, e->device, in,
+                                                                  VQXS_DEV_RIGHT_INPUT));
             },
             &each);
         for (const auto &[var, ok] : each.answers)

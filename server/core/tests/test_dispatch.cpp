@@ -104,7 +104,8 @@ TEST_F(DispatchTest, RightsAndLoginRulesOfTheTable) {
         {21, 0, VQXS_E_ACCESS_DENIED}, // setting variables needs a logged-in caller
         {42, 0, VQXS_E_ACCESS_DENIED},
         {43, 0, VQXS_E_ACCESS_DENIED},
-        {21, 1, VQXS_E_NOT_SUPPORTED},
+        {21, 1, VQXS_E_ACCESS_DENIED}, // and the operate bit
+        {21, 3, VQXS_E_NOT_SUPPORTED},
         {5, 0, VQXS_E_NOT_SUPPORTED}, // login needs nothing
     };
     for (const row &r : rows) {

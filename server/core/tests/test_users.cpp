@@ -119,9 +119,9 @@ TEST(UsersRights, LettersGiveTheirBitsAndUnknownLettersNothing) {
         uint8_t rights;
     };
     const row rows[] = {
-        {"n", 0},  {"r", 1},  {"w", 3},   {"s", 7},       {"a", 15},
-        {"e", 16}, {"x", 0},  {"", 0},    {nullptr, 0},   {"ar", 15}, // only the first counts
-        {"W", 0},                                                      // letters are lowercase
+        {"n", 0},  {"r", 1}, {"w", 3}, {"s", 7},     {"a", 15},
+        {"e", 16}, {"x", 0}, {"", 0},  {nullptr, 0}, {"ar", 15}, // only the first counts
+        {"W", 0},                                                // letters are lowercase
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.text != nullptr ? r.text : "NULL");
@@ -250,12 +250,13 @@ TEST_F(UsersTest, GoodLoginStoresTheSaltedFormAndKeepsWorking) {
     // Web accounts only take part in web logins, and the reverse; the web login hashes here.
     EXPECT_EQ(login("www", "siec"), 0);
     EXPECT_EQ(vqxs_user_get_rights(cfg_.get(), "www", "siec", true, true, "10.0.0.7", nullptr), 16);
-    EXPECT_EQ(vqxs_user_get_rights(cfg_.get(), "anna", "haslo1", true, true, "10.0.0.7", nullptr), 0);
+    EXPECT_EQ(vqxs_user_get_rights(cfg_.get(), "anna", "haslo1", true, true, "10.0.0.7", nullptr),
+              0);
     // The password passed as a digest is cut to 32 characters.
     std::string longer = users_test_digest("korzen") + "tail";
-    EXPECT_EQ(vqxs_user_get_rights(cfg_.get(), "root", longer.c_str(), false, false, nullptr,
-                                   nullptr),
-              15);
+    EXPECT_EQ(
+        vqxs_user_get_rights(cfg_.get(), "root", longer.c_str(), false, false, nullptr, nullptr),
+        15);
 }
 
 TEST_F(UsersTest, LockAfterThreeWrongPasswordsSparesAdministrators) {
@@ -300,11 +301,11 @@ TEST_F(UsersTest, WrongPasswordsMakeEveryAccountWaitLongerUntilAGoodLogin) {
         uint64_t advance_ms; // fake time passing after the attempt
     };
     const row rows[] = {
-        {"root", "x", 500, 500},    {"root", "x", 1000, 1000}, {"root", "x", 2000, 2000},
-        {"root", "x", 4000, 0},     {"root", "x", 12000, 0},   // queued behind the last
-        {"root", "x", 15000, 20000},                            // never beyond the cap
-        {"olga", "x", 500, 0},                                  // unknown logins too
-        {"root", "korzen", 0, 0},   {"root", "x", 500, 0},     // a good login starts again
+        {"root", "x", 500, 500},     {"root", "x", 1000, 1000}, {"root", "x", 2000, 2000},
+        {"root", "x", 4000, 0},      {"root", "x", 12000, 0}, // queued behind the last
+        {"root", "x", 15000, 20000},                          // never beyond the cap
+        {"olga", "x", 500, 0},                                // unknown logins too
+        {"root", "korzen", 0, 0},    {"root", "x", 500, 0},   // a good login starts again
     };
     for (const row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.user << " " << r.delay_ms);
@@ -384,12 +385,13 @@ TEST_F(UsersTest, PasswordChangeNeedsTheOldPasswordOrTheAdministerBit) {
 }
 
 TEST_F(UsersTest, ListKeepsTheFirstSectionOfALoginAndItsFlags) {
-    open(users_test_accounts(0) +
-         "/user/0\nid 0\nlogin anna\nrights a\npassword " + users_test_digest("inne") +
-         "\n/user/5\nlogin noid\n/user/6\nid 6\n"
-         "/user/7\nid 7\nlogin ewa\nrights r\nignore_alarm_general 1\nignore_activity_interval 1\n");
+    open(
+        users_test_accounts(0) + "/user/0\nid 0\nlogin anna\nrights a\npassword " +
+        users_test_digest("inne") +
+        "\n/user/5\nlogin noid\n/user/6\nid 6\n"
+        "/user/7\nid 7\nlogin ewa\nrights r\nignore_alarm_general 1\nignore_activity_interval 1\n");
     ASSERT_EQ(vqxs_users_load(&users_, cfg_.get()), 0);
-    ASSERT_EQ(users_.users.size(), 4u); // anna, ewa, root, www
+    ASSERT_EQ(users_.users.size(), 4u);         // anna, ewa, root, www
     EXPECT_EQ(users_.users.at("anna").id, "0"); // "0" sorts first among the sections
     EXPECT_EQ(users_.users.at("anna").rights, 15);
     EXPECT_TRUE(users_.users.at("ewa").hide_general_alarms);
@@ -451,13 +453,12 @@ struct users_test_site {
 TEST_F(UsersTest, PerDeviceRightsDecideDevicesInputsVariablesAndAlarms) {
     // ewa: input 2 of device 1 and the whole device 2; piotr: an entry of device 0 only
     // (ignored: unrestricted); anna: no entries.
-    open(users_test_accounts(0) +
-         "/user/7\nid 7\nlogin ewa\nrights r\nignore_alarm_general 1\n"
-         "/user/8\nid 8\nlogin piotr\nrights r\n"
-         "/dev_rights/1\nuser 7\ndevice 1\ninput 2\ntype 1\n"
-         "/dev_rights/2\nuser 7\ndevice 2\n"
-         "/dev_rights/3\nuser 7\ndevice 2\n"
-         "/dev_rights/4\nuser 8\ndevice 0\n");
+    open(users_test_accounts(0) + "/user/7\nid 7\nlogin ewa\nrights r\nignore_alarm_general 1\n"
+                                  "/user/8\nid 8\nlogin piotr\nrights r\n"
+                                  "/dev_rights/1\nuser 7\ndevice 1\ninput 2\ntype 1\n"
+                                  "/dev_rights/2\nuser 7\ndevice 2\n"
+                                  "/dev_rights/3\nuser 7\ndevice 2\n"
+                                  "/dev_rights/4\nuser 8\ndevice 0\n");
     ASSERT_EQ(vqxs_users_load(&users_, cfg_.get()), 0);
     EXPECT_TRUE(users_.users.at("ewa").restricted);
     EXPECT_EQ(users_.users.at("ewa").device_rights.size(), 4u); // (1,2,1) (1,0,2) (2,0,0) (2,0,2)
@@ -475,16 +476,16 @@ TEST_F(UsersTest, PerDeviceRightsDecideDevicesInputsVariablesAndAlarms) {
         {"ewa", 3, 0, 2, false},
     };
     for (const dev_row &r : devs) {
-        SCOPED_TRACE(testing::Message() << r.login << " " << r.device << "/" << r.input << "/"
-                                        << r.kind);
+        SCOPED_TRACE(testing::Message()
+                     << r.login << " " << r.device << "/" << r.input << "/" << r.kind);
         EXPECT_EQ(vqxs_users_device_allowed(&users_, r.login, r.device, r.input, r.kind),
                   r.allowed);
     }
 
     users_test_site site;
     vqxs_users_site_t ops = site.ops();
-    EXPECT_TRUE(vqxs_users_input_allowed(&users_, &ops, "ewa", 2, 7, 7)); // whole device
-    EXPECT_FALSE(vqxs_users_input_allowed(&users_, &ops, "ewa", 1, 0, 3)); // input 3
+    EXPECT_TRUE(vqxs_users_input_allowed(&users_, &ops, "ewa", 2, 7, 7));   // whole device
+    EXPECT_FALSE(vqxs_users_input_allowed(&users_, &ops, "ewa", 1, 0, 3));  // input 3
     EXPECT_FALSE(vqxs_users_input_allowed(&users_, &ops, "ewa", 1, -1, 0)); // no answer
     EXPECT_FALSE(vqxs_users_input_allowed(&users_, nullptr, "ewa", 1, 0, 2));
 
@@ -494,12 +495,12 @@ TEST_F(UsersTest, PerDeviceRightsDecideDevicesInputsVariablesAndAlarms) {
         bool allowed;
     };
     const var_row vars[] = {
-        {"", "kotlownia/t3", true},      {"ewa", "", true},
-        {"anna", "kotlownia/t3", true},  {"olga", "kotlownia/t3", false},
-        {"ewa", "zadana", true},         {"ewa", "czas", true},
-        {"ewa", "bez_ukosnika", true},   {"ewa", "nieznane/t2", false},
-        {"ewa", "hala/x", true},         {"ewa", "kotlownia/t2", true},
-        {"ewa", "kotlownia/t3", false},  {"ewa", "kotlownia/opis", false},
+        {"", "kotlownia/t3", true},     {"ewa", "", true},
+        {"anna", "kotlownia/t3", true}, {"olga", "kotlownia/t3", false},
+        {"ewa", "zadana", true},        {"ewa", "czas", true},
+        {"ewa", "bez_ukosnika", true},  {"ewa", "nieznane/t2", false},
+        {"ewa", "hala/x", true},        {"ewa", "kotlownia/t2", true},
+        {"ewa", "kotlownia/t3", false}, {"ewa", "kotlownia/opis", false},
     };
     for (const var_row &r : vars) {
         SCOPED_TRACE(testing::Message() << r.login << " " << r.name);
@@ -512,19 +513,23 @@ TEST_F(UsersTest, PerDeviceRightsDecideDevicesInputsVariablesAndAlarms) {
     EXPECT_FALSE(vqxs_users_var_allowed(&users_, &ops, "ewa", "kotlownia/t1"));
     EXPECT_EQ(site.input_questions, asked);
     EXPECT_EQ(users_.users.at("ewa").var_cache.count("kotlownia/opis"), 0u); // refusals without
-                                                                            // an input: not kept
+                                                                             // an input: not kept
     struct alarm_row {
         const char *login;
         vqxs_users_alarm_t alarm;
         bool allowed;
     };
     const alarm_row alarms[] = {
-        {"ewa", {0, 1, 0, 2, nullptr}, true},  {"ewa", {0, 1, 0, 3, nullptr}, false},
+        {"ewa", {0, 1, 0, 2, nullptr}, true},
+        {"ewa", {0, 1, 0, 3, nullptr}, false},
         {"ewa", {4, 0, 0, 0, nullptr}, false}, // hides general alarms
-        {"anna", {4, 0, 0, 0, nullptr}, true}, {"olga", {4, 0, 0, 0, nullptr}, false},
-        {"", {4, 3, 0, 0, nullptr}, true},     {"piotr", {4, 3, 0, 0, nullptr}, true},
+        {"anna", {4, 0, 0, 0, nullptr}, true},
+        {"olga", {4, 0, 0, 0, nullptr}, false},
+        {"", {4, 3, 0, 0, nullptr}, true},
+        {"piotr", {4, 3, 0, 0, nullptr}, true},
         {"ewa", {1, 0, 0, 0, "kotlownia/t3"}, false},
-        {"ewa", {5, 0, 0, 0, "zadana"}, true}, {"ewa", {9, 0, 0, 0, nullptr}, true},
+        {"ewa", {5, 0, 0, 0, "zadana"}, true},
+        {"ewa", {9, 0, 0, 0, nullptr}, true},
     };
     for (const alarm_row &r : alarms) {
         SCOPED_TRACE(testing::Message() << r.login << " kind " << r.alarm.source_kind);
@@ -580,8 +585,8 @@ class UsersEngineTest : public ::testing::Test {
         const char *keys[][2] = {{"id", "1"}, {"login", "anna"}, {"rights", "w"}};
         for (const auto &kv : keys)
             ASSERT_EQ(cfg_set_string_at(&tree, "user/1", kv[0], kv[1]), 0);
-        ASSERT_EQ(cfg_set_string_at(&tree, "user/1", "password", users_test_digest("haslo1").c_str()),
-                  0);
+        ASSERT_EQ(
+            cfg_set_string_at(&tree, "user/1", "password", users_test_digest("haslo1").c_str()), 0);
         ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
         ASSERT_EQ(cfg_save(&tree, file.c_str()), 0);
         cfg_destroy(&tree);
@@ -625,9 +630,11 @@ TEST_F(UsersEngineTest, TheOpensUserAndEveryPasswordChangeLeaveADataPassword) {
         bool matched;
     };
     bool matched = false;
-    ASSERT_EQ(vqxs_user_data_password_check(nullptr, "anna", old_digest.c_str(), false, &matched), 0);
+    ASSERT_EQ(vqxs_user_data_password_check(nullptr, "anna", old_digest.c_str(), false, &matched),
+              0);
     EXPECT_TRUE(matched);
-    ASSERT_EQ(vqxs_user_data_password_check(nullptr, "anna", new_digest.c_str(), false, &matched), 0);
+    ASSERT_EQ(vqxs_user_data_password_check(nullptr, "anna", new_digest.c_str(), false, &matched),
+              0);
     EXPECT_FALSE(matched);
 
     ASSERT_EQ(vqxs_user_set_password(nullptr, srv.cfg(), "anna", "haslo2", true), 0);
@@ -638,9 +645,8 @@ TEST_F(UsersEngineTest, TheOpensUserAndEveryPasswordChangeLeaveADataPassword) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.login);
-        ASSERT_EQ(vqxs_user_data_password_check(nullptr, r.login, r.digest->c_str(), false,
-                                                &matched),
-                  0);
+        ASSERT_EQ(
+            vqxs_user_data_password_check(nullptr, r.login, r.digest->c_str(), false, &matched), 0);
         EXPECT_EQ(matched, r.matched);
     }
     int result = 0;
