@@ -322,6 +322,9 @@ TEST_F(VarManagerDb, LogTimesHistoryFunctionsAndLoggedRows) {
                                   int32_t(noon + 7 * 60 + 13)),
               0);
     ASSERT_EQ(vqxdb_buffer_flush(&db_rec_, nullptr), 0);
+    // The engine's own measurement write and flush.
+    m_.hooks.data_write = nullptr;
+    m_.hooks.db_flush = nullptr;
     vqxs_var_t *u = make("u", "f||||4|0|0|0|0|0", 1.25, VQXS_VAR_KIND_USER);
     ASSERT_EQ(vqxs_var_set_log_period(&t_, "u", 600), 0);
     ASSERT_EQ(vqxs_var_manager_load_log_times(&m_), 0);
@@ -357,8 +360,6 @@ TEST_F(VarManagerDb, LogTimesHistoryFunctionsAndLoggedRows) {
     EXPECT_FLOAT_EQ(float(vqxs_var_get_double(hmax)), 7.0f);
 
     // The logged variable's row is in the database; its last log time is stored at the end.
-    ASSERT_FALSE(logged_.empty());
-    EXPECT_EQ(logged_[0].name, "site/u");
     ASSERT_EQ(vqxdb_buffer_flush(&db_rec_, nullptr), 0);
     vqxdb_table_t *table = vqxdb_table_find(&db_rec_, VQXDB_TYPE_DATA, "site/u");
     ASSERT_NE(table, nullptr);
