@@ -20,6 +20,7 @@
 #include "core/access.h"
 #include "core/config.h"
 #include "core/dispatch.h"
+#include "core/gprs.h"
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
@@ -866,7 +867,10 @@ const main::member &main::row(member_id id) {
         {.id = M::pg_export, .name = "PostgreSQL export"},
         {.id = M::odbc_export, .name = "ODBC export"},
         {.id = M::dde_server, .name = "DDE server"},
-        {.id = M::gprs_server, .name = "GPRS server"},
+        {.id = M::gprs_server,
+         .name = "GPRS server",
+         .start = [](main &, const args &) { vqxs_gprs_init(); },
+         .stop = [](main &, const args &) { vqxs_gprs_stop(); }},
         {.id = M::calibration_manager, .name = "calibration manager"},
         {.id = M::general_events, .name = "general events"},
         {.id = M::heliograph, .name = "heliograph"},
