@@ -32,8 +32,8 @@ std::mutex g_active_registry_mutex;
 std::vector<vqxs_alarm_active_list_t *> g_active_registry;
 
 // State files by type 1 to 5.
-const char *const active_state_files[VQXS_ALARM_TYPE_COUNT] = {
-    "pvar.dat", "pdevent.dat", "pdb.dat", "pgen.dat", "plog.dat"};
+const char *const active_state_files[VQXS_ALARM_TYPE_COUNT] = {"pvar.dat", "pdevent.dat", "pdb.dat",
+                                                               "pgen.dat", "plog.dat"};
 
 void active_copy_text(char *dst, size_t size, const char *src) {
     if (src == nullptr) src = "";
@@ -235,7 +235,8 @@ void vqxs_alarm_active_list_destroy(vqxs_alarm_active_list_t *list) {
 int vqxs_alarm_active_lock(vqxs_alarm_active_list_t *list) {
     if (!list->ready) return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "unable to lock mutex");
     int rc = sys_mutex_lock(&list->mutex);
-    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
     return 0;
 }
 
@@ -282,8 +283,8 @@ bool vqxs_alarm_active_is_finished(const vqxs_alarm_active_t *alarm) {
            alarm->state != VQXS_ALARM_STATE_ACTIVE_DEFERRED;
 }
 
-int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number,
-                              const char *comment, const char *user) {
+int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number, const char *comment,
+                              const char *user) {
     if (list->entries == nullptr) return VQXS_E_INTERNAL;
     if (number != 0) {
         auto it = list->entries->find(number);
@@ -309,9 +310,8 @@ int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number,
     return 0;
 }
 
-int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number,
-                               uint32_t seconds, const char *comment, const char *user,
-                               int record) {
+int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number, uint32_t seconds,
+                               const char *comment, const char *user, int record) {
     vqxs_alarm_active_t *a = vqxs_alarm_active_find(list, number);
     if (a == nullptr) {
         return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found",
@@ -355,9 +355,8 @@ int vqxs_alarm_active_serialize(vqxs_alarm_active_list_t *list, pbuf_t *reply,
         if ((rc = pbuf_put_u8(reply, a.type)) != 0 || (rc = pbuf_put_u32(reply, a.id)) != 0 ||
             (rc = pbuf_put_string(reply, a.name)) != 0 || (rc = pbuf_put_u8(reply, a.state)) != 0 ||
             (rc = pbuf_put_i32(reply, a.begin)) != 0 || (rc = pbuf_put_i32(reply, a.end)) != 0 ||
-            (rc = pbuf_put_i32(reply,
-                               static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick)))) !=
-                0 ||
+            (rc = pbuf_put_i32(
+                 reply, static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick)))) != 0 ||
             (rc = pbuf_put_string(reply, a.comment)) != 0 ||
             (rc = pbuf_put_string(reply, a.user)) != 0 ||
             (rc = pbuf_put_bool(reply, a.active != 0)) != 0) {

@@ -75,10 +75,10 @@ struct vqxs_alarm_active_t {
     double value;                        // 1, 5: the threshold
     uint8_t has_description;             // 1: the condition's own description is used
     char description[VQXS_ALARM_DESCRIPTION_SIZE];
-    uint16_t device;       // 2: the device number
-    int16_t event;         // 2: the device's event (-1 communication lost); 4: the event number
-    uint32_t parameter;    // 2: the event's parameter
-    uint16_t general_a;    // 4: the general event's parameter record
+    uint16_t device;    // 2: the device number
+    int16_t event;      // 2: the device's event (-1 communication lost); 4: the event number
+    uint32_t parameter; // 2: the event's parameter
+    uint16_t general_a; // 4: the general event's parameter record
     uint32_t general_b;
     uint32_t general_c;
 };
@@ -86,8 +86,7 @@ struct vqxs_alarm_active_t {
 // Called for what an operator does with an alarm so that its alarm action can record it (the
 // alarm manager sets it); text is untranslated.
 typedef void (*vqxs_alarm_action_note_fn)(void *ctx, const vqxs_alarm_active_t *alarm,
-                                          const char *text, const char *comment,
-                                          const char *user);
+                                          const char *text, const char *comment, const char *user);
 
 struct vqxs_alarm_active_list_t {
     sys_mutex_t mutex;
@@ -95,7 +94,7 @@ struct vqxs_alarm_active_list_t {
     uint32_t changes;    // change counter: anything a client sees changed
     uint32_t new_alarms; // counts the alarms added
     uint32_t next_id;
-    vqxs::config *config; // for the data directory of the state files
+    vqxs::config *config;                  // for the data directory of the state files
     vqxs_alarm_action_note_fn action_note; // NULL: the note goes to the log
     void *action_note_ctx;
     uint8_t ready;
@@ -129,15 +128,14 @@ bool vqxs_alarm_active_is_finished(const vqxs_alarm_active_t *alarm);
 // Deletes the finished alarm of that number (0: every finished alarm), recording
 // VQXS_ALARM_TEXT_DELETION with the comment and the user on its action; running alarms are
 // left alone. Counts a change per deletion. 0, or 0x30000002 for a number not in the list.
-int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number,
-                              const char *comment, const char *user);
+int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number, const char *comment,
+                              const char *user);
 // Postpones the alarm for seconds from now with the comment and the user: a running one
 // becomes "on and postponed", a deferred or run-out one "deferred". With record set the
 // postponement is recorded on its action. 0; 0x30000002 for a number not in the list or an
 // alarm that is finished or switched off.
-int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number,
-                               uint32_t seconds, const char *comment, const char *user,
-                               int record);
+int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number, uint32_t seconds,
+                               const char *comment, const char *user, int record);
 
 // The active-alarm part of the site data: u32 change counter; when it differs from the
 // client's, u32 new-alarm counter, u32 count and every entry in number order. 0 or the

@@ -797,7 +797,10 @@ const main::member &main::row(member_id id) {
          .restart_stop = [](main &, const args &) { vqxs_turns_reset(); }},
         {.id = M::site,
          .name = "site",
-         .create = [](main &m, const args &) { m.site_ = std::make_unique<vqxs::site>(m.config_.get()); },
+         .create =
+             [](main &m, const args &) {
+                 m.site_ = std::make_unique<vqxs::site>(m.config_.get());
+             },
          .start =
              [](main &m, const args &) {
                  // No calibration manager in this build.

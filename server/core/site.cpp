@@ -77,7 +77,8 @@ void site_save_alarm_states() {
 namespace vqxs {
 
 site::site(vqxs::config *cfg) : config_(cfg) {
-    if (cfg == nullptr) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "site: no configuration");
+    if (cfg == nullptr)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "site: no configuration");
     vqxs_alarm_active_list_zero(&active_);
     vqxs_warnings_init(&warnings_);
     vqxs_var_manager_init(&var_manager_);
@@ -175,7 +176,8 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         rc = vqxs_var_manager_start(&var_manager_, &vars_);
         if (rc != 0) throw vqxs::error(rc);
         var_manager_started_ = true;
-        vqxs_throw_if_error(site_warning(&warnings_, debug ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,
+        vqxs_throw_if_error(site_warning(&warnings_,
+                                         debug ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,
                                          VQXS_WARNING_DEBUG_LOG));
     } catch (...) {
         stop();
@@ -210,8 +212,8 @@ uint8_t vqxs_site_check_config(vqxs::config *cfg) {
     {
         std::unique_ptr<vqxs::watchdog::action_guard> entry;
         if (vqxs::watchdog *wd = vqxs_watchdog_engine())
-            entry = std::make_unique<vqxs::watchdog::action_guard>(*wd,
-                                                                   VQXS_ACTION_USER_SECTION_CHECK);
+            entry =
+                std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_USER_SECTION_CHECK);
         site_config_hold hold(cfg);
         cfg_node_t *tree = hold.tree();
         cfg_iter_t it;
@@ -400,8 +402,8 @@ int vqxs_site_db_names_update(vqxs::config *cfg) {
     long value = done != nullptr ? strtol(done, nullptr, 10) : 0;
     free(done);
     if (rc != 0) {
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc,
-                                  "cannot read key %s", VQXS_KEY_ZT622_DB_NAMES_UPDATED);
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read key %s",
+                                  VQXS_KEY_ZT622_DB_NAMES_UPDATED);
     }
     if (value > 0) return 0;
     vqxs_log(SYS_LOG_NOTICE, "ZT-622 db names update");
@@ -433,8 +435,8 @@ int vqxs_site_db_names_update(vqxs::config *cfg) {
     if (pending != 0) return 0;
     rc = vqxs_db_info_set(db, VQXDB_INFO_TABLE, VQXS_KEY_ZT622_DB_NAMES_UPDATED, "1", true);
     if (rc != 0) {
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                  "cannot write key %s", VQXS_KEY_ZT622_DB_NAMES_UPDATED);
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc, "cannot write key %s",
+                                  VQXS_KEY_ZT622_DB_NAMES_UPDATED);
     }
     return 0;
 }

@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint32_t length = 0;
         std::memcpy(&length, data + 1, sizeof length);
         uint32_t expected = 4 + 4 + static_cast<uint32_t>(comment) + 1;
-        expected += form == VQXS_ALARM_REQUEST_LIST
-                        ? 4 + 4 * static_cast<uint32_t>(req.numbers.size())
-                        : 8;
+        expected +=
+            form == VQXS_ALARM_REQUEST_LIST ? 4 + 4 * static_cast<uint32_t>(req.numbers.size()) : 8;
         FUZZ_CHECK(length == expected);
         FUZZ_CHECK(pbuf_cursor(&pb) <= size - 1);
         FUZZ_CHECK(form == VQXS_ALARM_REQUEST_LIST || req.numbers.empty());

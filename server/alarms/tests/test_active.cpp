@@ -264,10 +264,14 @@ TEST_F(ActiveList, StatesDecideDeletionTerminationAndPostponement) {
         uint8_t after_postpone;
     };
     const row rows[] = {
-        {1, 1, false, true, 0, 5}, {1, 0, false, false, 0, 5},
-        {2, 0, true, false, VQXS_E_INTERNAL, 2}, {3, 1, true, false, 0, 3},
-        {4, 0, true, false, 0, 3}, {5, 1, false, true, 0, 5},
-        {6, 1, true, false, VQXS_E_INTERNAL, 6}, {9, 1, true, false, VQXS_E_INTERNAL, 9},
+        {1, 1, false, true, 0, 5},
+        {1, 0, false, false, 0, 5},
+        {2, 0, true, false, VQXS_E_INTERNAL, 2},
+        {3, 1, true, false, 0, 3},
+        {4, 0, true, false, 0, 3},
+        {5, 1, false, true, 0, 5},
+        {6, 1, true, false, VQXS_E_INTERNAL, 6},
+        {9, 1, true, false, VQXS_E_INTERNAL, 9},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(static_cast<int>(r.state));

@@ -25,7 +25,8 @@ uint32_t cmd_site_string_size(const char *s) {
 }
 
 void cmd_site_put(int rc, const char *what) {
-    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot write %s", what);
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot write %s", what);
 }
 
 int cmd_site_bad_request(const char *what) {
@@ -82,8 +83,8 @@ int vqxs_alarm_request_decode(pbuf_t *request, int form, vqxs_alarm_request_t *o
     return 0;
 }
 
-int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply,
-                          vqxs_clients_t *clients, const vqxs_client_t *connection) {
+int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs_clients_t *clients,
+                          const vqxs_client_t *connection) {
     // The device manager's poll snapshot gives D; it is not part of this build.
     const uint32_t devices = 0;
     uint32_t size = request != nullptr ? request->length : 0;
@@ -94,7 +95,8 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply,
     uint32_t counters[4];
     for (uint32_t &c : counters) {
         int rc = pbuf_get_u32(request, &c);
-        if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot read request");
+        if (rc != 0)
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot read request");
     }
     const uint32_t active_counter = counters[0];
     const uint32_t alarm_config_counter = counters[1];
@@ -144,7 +146,8 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply,
 int vqxs_cmd_var_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply) {
     uint32_t counter = 0;
     int rc = request != nullptr ? pbuf_get_u32(request, &counter) : SYS_ERROR_INVALID_DATA;
-    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "variables: cannot read request");
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "variables: cannot read request");
     vqxs_vars_t *vars = site->vars();
     rc = vqxs_var_lock(vars);
     if (rc != 0) return rc;

@@ -22,8 +22,8 @@ class site;
 #define VQXS_ALARM_REQUEST_COMMENT_SIZE 500
 
 // Dispatcher rows.
-int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx);       // 9
-int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx);       // 10
+int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx);           // 9
+int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx);           // 10
 int vqxs_cmd_alarm_delete_row(const vqxs_dispatch_ctx_t *ctx);    // 30
 int vqxs_cmd_alarm_postpone_row(const vqxs_dispatch_ctx_t *ctx);  // 31
 int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx); // 34
@@ -32,8 +32,8 @@ int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx); // 34
 // devices of the site: none in this build; another size answers 0x3000001c), the reply of
 // the engine's state, the lease record for this connection (NULL in process) and the site's
 // lists since the client's counters. Failures to read or write are thrown.
-int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply,
-                          vqxs_clients_t *clients, const vqxs_client_t *connection);
+int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs_clients_t *clients,
+                          const vqxs_client_t *connection);
 // Command 10: the client's table counter in, the variables table's reply out.
 int vqxs_cmd_var_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply);
 // Commands 30, 31 and 34 with the caller's login.

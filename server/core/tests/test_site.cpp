@@ -122,8 +122,8 @@ TEST(SiteCacheFile, ReadsEveryShapeOfFileAsItsOwnerExpects) {
         {"two records", true, site_be16(version) + two_records, record, 0, two_records, true},
         {"other version", true, site_be16(version + 1) + two_records, record, 0, "", false},
         {"byte order of the version", true, "\x02\x01" + two_records, record, 0, "", false},
-        {"size not 2 + N x record", true, site_be16(version) + "abc", record, VQXS_E_DATA_FILE,
-         "", false},
+        {"size not 2 + N x record", true, site_be16(version) + "abc", record, VQXS_E_DATA_FILE, "",
+         false},
         {"shorter than the version", true, "\x01", record, VQXS_E_DATA_FILE, "", false},
         {"empty file", true, "", record, VQXS_E_DATA_FILE, "", false},
         {"record size of 2", true, site_be16(version), 2, VQXS_E_INTERNAL, "", true},
@@ -196,19 +196,43 @@ TEST(SiteDisk, ShortVolumesAreLoggedAndReportedAsGeneralEvent34) {
         const char *what;
         site_disk_numbers data, archive;
         int rc;
-        int events;  // reported events (0 or 1)
-        int state;   // of event 34
+        int events; // reported events (0 or 1)
+        int state;  // of event 34
         bool data_line, archive_line;
     };
     const row rows[] = {
-        {"1.9 GiB on the data volume", {low, 100 * gib, low + 5, 0}, {2 * gib, 9 * gib, 3 * gib, 0},
-         0, 1, 1, true, false},
-        {"2 GiB on both", {2 * gib, 9 * gib, 2 * gib, 0}, {2 * gib, 9 * gib, 2 * gib, 0}, 0, 1, 0,
-         false, false},
-        {"archive short", {5 * gib, 9 * gib, 5 * gib, 0}, {gib, 9 * gib, gib, 0}, 0, 1, 1, false,
+        {"1.9 GiB on the data volume",
+         {low, 100 * gib, low + 5, 0},
+         {2 * gib, 9 * gib, 3 * gib, 0},
+         0,
+         1,
+         1,
+         true,
+         false},
+        {"2 GiB on both",
+         {2 * gib, 9 * gib, 2 * gib, 0},
+         {2 * gib, 9 * gib, 2 * gib, 0},
+         0,
+         1,
+         0,
+         false,
+         false},
+        {"archive short",
+         {5 * gib, 9 * gib, 5 * gib, 0},
+         {gib, 9 * gib, gib, 0},
+         0,
+         1,
+         1,
+         false,
          true},
-        {"the system cannot tell", {0, 0, 0, 5}, {2 * gib, 9 * gib, 2 * gib, 0}, SYS_E_UNKNOWN, 0,
-         0, false, false},
+        {"the system cannot tell",
+         {0, 0, 0, 5},
+         {2 * gib, 9 * gib, 2 * gib, 0},
+         SYS_E_UNKNOWN,
+         0,
+         0,
+         false,
+         false},
     };
     site_config_home home;
     const vqxs_site_disk_hooks_t hooks{site_disk_query, site_disk_event};
@@ -271,25 +295,52 @@ TEST(SiteAlarmRequest, LengthFieldMustMatchWhatWasRead) {
         std::vector<uint32_t> numbers;
     };
     const row rows[] = {
-        {"list", VQXS_ALARM_REQUEST_LIST, site_req().str("ok").u32(2).u32(10).u32(12).framed(), 0,
+        {"list",
+         VQXS_ALARM_REQUEST_LIST,
+         site_req().str("ok").u32(2).u32(10).u32(12).framed(),
+         0,
          {10, 12}},
         {"empty list", VQXS_ALARM_REQUEST_LIST, site_req().str("").u32(0).framed(), 0, {}},
-        {"length one too large", VQXS_ALARM_REQUEST_LIST,
-         site_req().str("ok").u32(1).u32(10).framed(1), SYS_E_INTERNAL, {}},
-        {"length one too small", VQXS_ALARM_REQUEST_LIST,
-         site_req().str("ok").u32(1).u32(10).framed(-1), SYS_E_INTERNAL, {}},
-        {"count beyond the data", VQXS_ALARM_REQUEST_LIST,
-         site_req().str("ok").u32(0x40000000).u32(10).framed(), SYS_E_INTERNAL, {}},
-        {"comment of 500 bytes", VQXS_ALARM_REQUEST_LIST, site_req().str(comment499).u32(0).framed(),
-         0, {}},
-        {"comment of 501 bytes", VQXS_ALARM_REQUEST_LIST,
-         site_req().str(comment499 + "k").u32(0).framed(), SYS_E_INTERNAL, {}},
-        {"postpone", VQXS_ALARM_REQUEST_POSTPONE, site_req().u32(10).u32(600).str("c").framed(), 0,
+        {"length one too large",
+         VQXS_ALARM_REQUEST_LIST,
+         site_req().str("ok").u32(1).u32(10).framed(1),
+         SYS_E_INTERNAL,
          {}},
-        {"postpone, length one too large", VQXS_ALARM_REQUEST_POSTPONE,
-         site_req().u32(10).u32(600).str("c").framed(1), SYS_E_INTERNAL, {}},
-        {"postpone without comment", VQXS_ALARM_REQUEST_POSTPONE, site_req().u32(10).u32(600).framed(),
-         SYS_E_INTERNAL, {}},
+        {"length one too small",
+         VQXS_ALARM_REQUEST_LIST,
+         site_req().str("ok").u32(1).u32(10).framed(-1),
+         SYS_E_INTERNAL,
+         {}},
+        {"count beyond the data",
+         VQXS_ALARM_REQUEST_LIST,
+         site_req().str("ok").u32(0x40000000).u32(10).framed(),
+         SYS_E_INTERNAL,
+         {}},
+        {"comment of 500 bytes",
+         VQXS_ALARM_REQUEST_LIST,
+         site_req().str(comment499).u32(0).framed(),
+         0,
+         {}},
+        {"comment of 501 bytes",
+         VQXS_ALARM_REQUEST_LIST,
+         site_req().str(comment499 + "k").u32(0).framed(),
+         SYS_E_INTERNAL,
+         {}},
+        {"postpone",
+         VQXS_ALARM_REQUEST_POSTPONE,
+         site_req().u32(10).u32(600).str("c").framed(),
+         0,
+         {}},
+        {"postpone, length one too large",
+         VQXS_ALARM_REQUEST_POSTPONE,
+         site_req().u32(10).u32(600).str("c").framed(1),
+         SYS_E_INTERNAL,
+         {}},
+        {"postpone without comment",
+         VQXS_ALARM_REQUEST_POSTPONE,
+         site_req().u32(10).u32(600).framed(),
+         SYS_E_INTERNAL,
+         {}},
         {"nothing", VQXS_ALARM_REQUEST_LIST, "", SYS_E_INTERNAL, {}},
     };
     for (const row &r : rows) {
@@ -366,10 +417,14 @@ class SiteEngine : public ::testing::Test {
         cfg_node_t tree;
         cfg_init(&tree);
         const char *values[][3] = {
-            {"user/1", "id", "1"},         {"user/1", "login", "anna"},
-            {"user/1", "rights", "w"},     {"user/2", "login", "ola"},
-            {"user/2", "rights", "r"},     {"site", "alias", "Zaklad"},
-            {"user_var/1", "name", "licznik"}, {"user_var/1", "info", "b3||888|0|4|00|fe|ff|ff|7"},
+            {"user/1", "id", "1"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "w"},
+            {"user/2", "login", "ola"},
+            {"user/2", "rights", "r"},
+            {"site", "alias", "Zaklad"},
+            {"user_var/1", "name", "licznik"},
+            {"user_var/1", "info", "b3||888|0|4|00|fe|ff|ff|7"},
             {"user_var/1", "type", "1"},
         };
         for (const auto &v : values)
@@ -380,9 +435,9 @@ class SiteEngine : public ::testing::Test {
         ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
         cfg_destroy(&tree);
 
-        ASSERT_EQ(engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1),
-                                              nullptr),
-                  0);
+        ASSERT_EQ(
+            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
+            0);
         ASSERT_NE(srv_.site(), nullptr);
         ports_ = srv_.access()->listening_ports();
         ASSERT_FALSE(ports_.empty());
@@ -434,9 +489,7 @@ class SiteEngine : public ::testing::Test {
         vqxs_alarm_active_unlock(list);
         return copy;
     }
-    fs::path data_file(const char *name) {
-        return fs::path(srv_.cfg()->settings.dir_data) / name;
-    }
+    fs::path data_file(const char *name) { return fs::path(srv_.cfg()->settings.dir_data) / name; }
 
     engine_test::engine_home home_;
     vqxs::main srv_;
@@ -615,7 +668,7 @@ TEST_F(SiteEngine, ExternalOrdersRunOnlyUnderAUserWhoMayOperate) {
         {"ALARM-ACTIVE-DEFERMENT", running, "ola", VQXS_E_ACCESS_DENIED},
         {"ALARM-ACTIVE-DEFERMENT", running, "nobody", VQXS_E_ACCESS_DENIED},
         {"ALARM-ACTIVE-DEFERMENT", running, "", VQXS_E_ACCESS_DENIED},
-        {"ALARM-ACTIVE-ABORT", ended, "anna", 0}, // already ended: nothing to do
+        {"ALARM-ACTIVE-ABORT", ended, "anna", 0},    // already ended: nothing to do
         {"ALARM-ACTIVE-REMOVE", running, "anna", 0}, // running: left alone
         {"ALARM-ACTIVE-DEFERMENT", running, "anna", 0},
         {"ALARM-ACTIVE-REMOVE", ended, "anna", 0},
@@ -647,9 +700,9 @@ TEST_F(SiteEngine, DeviceCountsAreZeroWithoutADeviceManager) {
 TEST_F(SiteEngine, NameMigrationWaitsForTheClimateControllers) {
     auto key = [] {
         char *v = nullptr;
-        EXPECT_EQ(vqxdb_info_get(vqxs_db_main(), VQXDB_INFO_TABLE, VQXS_KEY_ZT622_DB_NAMES_UPDATED,
-                                 &v),
-                  0);
+        EXPECT_EQ(
+            vqxdb_info_get(vqxs_db_main(), VQXDB_INFO_TABLE, VQXS_KEY_ZT622_DB_NAMES_UPDATED, &v),
+            0);
         std::string s = v != nullptr ? v : "";
         free(v);
         return s;
