@@ -721,3 +721,45 @@ TEST_F(SiteEngine, NameMigrationWaitsForTheClimateControllers) {
 }
 
 } // namespace
+
+namespace {
+
+// What the operators did to the active alarms survives a restart; a site with administrators
+// only raises the notice that no ordinary account exists.
+TEST_F(SiteEngine, ARestartBuildsANewSiteWithTheSavedAlarms) {
+    uint32_t running = add_alarm(site_alarm(VQXS_ALARM_TYPE_DEVICE, 1, 1, "Urządzenie"));
+    uint32_t finished = add_alarm(site_alarm(VQXS_ALARM_TYPE_GENERAL, 2, 0, "Dysk"));
+    vqx_test::vqx_client &c = login("anna", "haslo1");
+    ASSERT_EQ(call(c, 30, site_req().str("").u32(1).u32(finished).framed()), 0);
+    clients_.clear();
+
+    cfg_node_t *tree = vqxs_config_lock(srv_.cfg());
+    cfg_set_string_at(tree, "user/1", "rights", "a");
+    cfg_set_string_at(tree, "user/2", "rights", "n");
+    vqxs_config_unlock(srv_.cfg());
+    const vqxs::site *before = srv_.site();
+    vqxs_restart_t req{};
+    srv_.lock_exclusive();
+    EXPECT_NO_THROW(srv_.restart(req));
+    srv_.unlock_exclusive();
+    ASSERT_NE(srv_.site(), nullptr);
+    EXPECT_NE(srv_.site(), before);
+    EXPECT_TRUE(srv_.site()->running());
+    EXPECT_EQ(alarm_numbers(), std::vector<uint32_t>{running});
+    // Numbering goes on after the highest number kept.
+    EXPECT_EQ(add_alarm(site_alarm(VQXS_ALARM_TYPE_LOG, 1, 1, "Pamięć")), running + 1);
+
+    vqxs_warnings_t *w = srv_.site()->warnings();
+    ASSERT_EQ(vqxs_warnings_lock(w), 0);
+    int state = 0;
+    list_node_t *it = nullptr;
+    for (const vqxs_warning_t *e = vqxs_warnings_first(w, &it); e != nullptr;
+         e = vqxs_warnings_next(w, &it)) {
+        if (e->category == VQXS_WARNING_CAT_SERVER && e->kind == VQXS_WARNING_NO_USER_ACCOUNT)
+            state = e->state;
+    }
+    vqxs_warnings_unlock(w);
+    EXPECT_EQ(state, VQXS_WARNING_NOTICE);
+}
+
+} // namespace
