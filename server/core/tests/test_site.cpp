@@ -237,6 +237,9 @@ TEST(SiteDisk, ShortVolumesAreLoggedAndReportedAsGeneralEvent34) {
     site_config_home home;
     const vqxs_site_disk_hooks_t hooks{site_disk_query, site_disk_event};
     vqxs_site_set_disk_hooks(&hooks);
+    struct restore {
+        ~restore() { vqxs_site_set_disk_hooks(nullptr); }
+    } restore_hooks;
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         g_site_disks = {{home.data_dir(), r.data}, {home.archive_dir(), r.archive}};
@@ -257,7 +260,6 @@ TEST(SiteDisk, ShortVolumesAreLoggedAndReportedAsGeneralEvent34) {
         EXPECT_EQ(text.find("path: <" + home.archive_dir() + ">") != std::string::npos,
                   r.archive_line);
     }
-    vqxs_site_set_disk_hooks(nullptr);
 }
 
 // ---- requests of the active-alarm commands -------------------------------------------------
