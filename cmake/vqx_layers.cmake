@@ -4,7 +4,8 @@
 #   vqx_db       server/db         above vqx_common            "db/..."
 #   vqxs_base    server/core, part above vqx_common            "core/<its headers>"
 #   vqx_devices  server/devices    above vqxs_base and vqx_db  "devices/..."
-#   vqxs_core    server/core, rest above vqx_devices           "core/..."
+#   vqx_alarms   server/alarms     above vqx_devices           "alarms/..."
+#   vqxs_core    server/core, rest above vqx_alarms            "core/..."
 #   vqxdnt_host  service/          above vqx_common, sees only "core/vqxs.h"
 #
 # Each library's public include folder is an include root: a folder in the build tree that
@@ -80,6 +81,13 @@ foreach(rule IN ITEMS
     "vqx_devices|core/server.h|REFUSED"
     "vqx_devices|core/access.h|REFUSED"
     "vqx_devices|core/dispatch.h|REFUSED"
+    "vqx_devices|alarms/active.h|REFUSED"
+    "vqx_devices|core/cache_file.h|ALLOWED"
+    "vqx_alarms|alarms/active.h|ALLOWED"
+    "vqx_alarms|core/cache_file.h|ALLOWED"
+    "vqx_alarms|core/server.h|REFUSED"
+    "vqx_alarms|core/dispatch.h|REFUSED"
+    "vqxs_core|alarms/active.h|ALLOWED"
     "vqxs_core|core/server.h|ALLOWED"
     "vqxs_core|devices/db_cache.h|ALLOWED"
     "vqxdnt_host|core/vqxs.h|ALLOWED"

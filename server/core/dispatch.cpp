@@ -7,6 +7,7 @@
 #include "common/pbuf.h"
 #include "core/clients.h"
 #include "core/commands/cmd_session.h"
+#include "core/commands/cmd_site.h"
 #include "core/server.h"
 #include "core/status.h"
 
@@ -40,8 +41,8 @@ constexpr row_def rows[] = {
     {5, 0, shared, before_login, vqxs_cmd_login, "login"},
     {7, 1, shared, 0, nullptr, "device list"},
     {8, 1, shared, 0, nullptr, "device command"},
-    {9, 1, shared, 0, nullptr, "site data"},
-    {10, 1, shared, devices, nullptr, "variables"},
+    {9, 1, shared, 0, vqxs_cmd_site_data, "site data"},
+    {10, 1, shared, devices, vqxs_cmd_variables, "variables"},
     {11, 1, shared, 0, nullptr, "read configuration"},
     {12, 8, exclusive, 0, nullptr, "write configuration"},
     {13, 8, shared, 0, vqxs_cmd_client_list, "client list"},
@@ -59,11 +60,11 @@ constexpr row_def rows[] = {
     {25, 8, shared, 0, nullptr, "delete data"},
     {28, 8, shared, 0, nullptr, "ODBC test"},
     {29, 8, shared, 0, nullptr, "ODBC sources"},
-    {30, 2, shared, 0, nullptr, "delete alarm"},
-    {31, 2, shared, 0, nullptr, "postpone alarm"},
+    {30, 2, shared, 0, vqxs_cmd_alarm_delete_row, "delete alarm"},
+    {31, 2, shared, 0, vqxs_cmd_alarm_postpone_row, "postpone alarm"},
     {32, 1, shared, 0, nullptr, "client count"},
     {33, 8, shared, 0, nullptr, "database alarm test"},
-    {34, 2, shared, 0, nullptr, "terminate alarm"},
+    {34, 2, shared, 0, vqxs_cmd_alarm_terminate_row, "terminate alarm"},
     {36, 1, shared, 0, nullptr, "cache record counts"},
     {37, 2, shared, 0, vqxs_cmd_lease_take_long, "take edit lease"},
     {38, 1, shared, 0, vqxs_cmd_lease_release, "release edit lease"},

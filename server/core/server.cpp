@@ -22,6 +22,7 @@
 #include "core/dispatch.h"
 #include "core/gprs.h"
 #include "core/services.h"
+#include "core/site.h"
 #include "core/status.h"
 #include "core/users.h"
 #include "core/watchdog.h"
@@ -256,8 +257,9 @@ void main::set_stopping(bool stopping) {
 }
 
 bool main::devices_running() const {
-    // The site and its device manager are not part of this engine yet.
-    return false;
+    // The device manager is not part of this engine yet: the site's running state stands for
+    // it (its start is where the devices would be loaded and their groups started).
+    return site_ != nullptr && site_->running();
 }
 
 void main::remote_access_event(const vqxs_client_t *connection) {
@@ -793,7 +795,25 @@ const main::member &main::row(member_id id) {
          .create = [](main &, const args &) { vqxs_turns_reset(); },
          .destroy = [](main &, const args &) { vqxs_turns_reset(); },
          .restart_stop = [](main &, const args &) { vqxs_turns_reset(); }},
-        {.id = M::site, .name = "site"},
+        {.id = M::site,
+         .name = "site",
+         .create =
+             [](main &m, const args &) {
+                 m.site_ = std::make_unique<vqxs::site>(m.config_.get());
+             },
+         .start =
+             [](main &m, const args &) {
+                 // No calibration manager in this build.
+                 m.site_->start(nullptr, m.debug_log_.open != 0);
+                 // General event 1 ("Alarm configuration error") with the configuration check.
+                 uint8_t alarm_error = vqxs_site_check_config(m.config_.get());
+                 vqxs_alarm_general_event(1, nullptr, alarm_error, 0);
+             },
+         .stop =
+             [](main &m, const args &) {
+                 if (m.site_) m.site_->stop();
+             },
+         .destroy = [](main &m, const args &) { m.site_.reset(); }},
         {.id = M::access_points,
          .name = "access points",
          .create = [](main &m, const args &) { m.create_access_points(); },
@@ -832,7 +852,21 @@ const main::member &main::row(member_id id) {
          .name = "start record",
          .start = [](main &m, const args &a) { m.record_start(a.params); },
          .stop = [](main &m, const args &) { m.record_stop(); }},
-        {.id = M::variable_renaming, .name = "site's renaming of stored variable names"},
+        {.id = M::variable_renaming,
+         .name = "site's renaming of stored variable names",
+         .create =
+             [](main &m, const args &) {
+                 vqxs_config_lock(m.config_.get());
+                 int rc;
+                 try {
+                     rc = vqxs_site_db_names_update(m.config_.get());
+                 } catch (...) {
+                     vqxs_config_unlock(m.config_.get());
+                     throw;
+                 }
+                 vqxs_config_unlock(m.config_.get());
+                 vqxs_throw_if_error(rc);
+             }},
         {.id = M::pg_export, .name = "PostgreSQL export"},
         {.id = M::odbc_export, .name = "ODBC export"},
         {.id = M::dde_server, .name = "DDE server"},

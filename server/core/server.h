@@ -54,6 +54,7 @@ namespace vqxs {
 class config;
 class watchdog;
 class access_points;
+class site;
 
 class main {
   public:
@@ -111,6 +112,7 @@ class main {
     const gettext_translator_t *translator() const { return &translator_; }
     vqxs_clients_t *clients() { return &clients_; }
     vqxs::access_points *access() const { return access_.get(); }
+    vqxs::site *site() const { return site_.get(); }
     sys_log_t *main_log() { return &main_log_; }
     sys_log_t *debug_log() { return &debug_log_; }
 
@@ -180,6 +182,8 @@ class main {
     std::shared_timed_mutex lock_;
     std::unique_ptr<vqxs::watchdog> watchdog_;
     std::unique_ptr<vqxs::config> config_;
+    // After the configuration, which it uses to the end.
+    std::unique_ptr<vqxs::site> site_;
     gettext_translator_t translator_;
     bool translator_open_ = false;
     vqxs_clients_t clients_;

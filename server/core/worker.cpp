@@ -9,6 +9,7 @@
 
 #include "common/sys/time.h"
 #include "core/clients.h"
+#include "core/site.h"
 #include "core/status.h"
 #include "core/watchdog.h"
 
@@ -40,6 +41,9 @@ class server_adapter : public vqxs::worker_services {
     int update_db() override { return server_.update_db(); }
     bool db_error() override { return server_.db_error(); }
     void write_alive_time(uint32_t now) override { server_.write_alive_time(now); }
+    void site_minute_check() override {
+        if (server_.site() != nullptr) vqxs_site_check_disk(server_.cfg());
+    }
 
   private:
     vqxs::main &server_;
@@ -216,11 +220,20 @@ uint64_t main::site_thread::run_step() {
 
     // The site fills the 10-second group here (the server-messages warning, the warning of
     // devices without communication and the device manager's two device checks), the
-    // 60-second device manager checks with the free-disk-space check, the web server's
+    // 60-second device manager checks beside the free-disk-space check, the web server's
     // removal of old chart images every 60 s and the calibration manager's hourly refresh.
 
     vqxs_clients_t *clients = services_.clients();
     if (clients != nullptr) vqxs_lease_expire(clients, now_sec);
+
+    if (now_sec - last_minute_check_sec_ > minute_check_sec) {
+        last_minute_check_sec_ = now_sec;
+        try {
+            services_.site_minute_check();
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+    }
 
     if (now_sec - last_watchdog_check_sec_ > watchdog_check_sec) {
         last_watchdog_check_sec_ = now_sec;

@@ -62,6 +62,8 @@ class worker_services {
     virtual bool db_error() { return false; }
     // "LAST_ALIVE_TIME" := now.
     virtual void write_alive_time(uint32_t now) { (void)now; }
+    // The site's checks of the 60-second group (free disk space); may throw.
+    virtual void site_minute_check() {}
 };
 
 class main::main_thread : public vqx::sync_thread {
@@ -106,6 +108,8 @@ class main::site_thread : public vqx::sync_thread {
     static constexpr int64_t clock_tolerance_sec = 60;
     // Watchdog action check interval: more than this many seconds.
     static constexpr uint64_t watchdog_check_sec = 10;
+    // The 60-second group: more than this many seconds.
+    static constexpr uint64_t minute_check_sec = 60;
 
     explicit site_thread(vqxs::main &server);
     explicit site_thread(worker_services &services);
@@ -126,6 +130,7 @@ class main::site_thread : public vqx::sync_thread {
     uint64_t previous_tick_sec_ = 0;
     uint32_t previous_time_ = 0;
     uint64_t last_watchdog_check_sec_ = 0;
+    uint64_t last_minute_check_sec_ = 0;
 };
 
 } // namespace vqxs

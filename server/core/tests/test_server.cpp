@@ -253,7 +253,7 @@ TEST(ServerTest, RestartVariantsTakeTheirOwnSteps) {
         EXPECT_EQ(count_of(run, "relay proxy link stop: not present, skipped") +
                       count_of(run, "relay proxy link start: not present, skipped"),
                   r.proxy_lines);
-        EXPECT_EQ(count_of(run, "site stop: not present, skipped"), 1u);
+        EXPECT_EQ(count_of(run, "site stop: not present, skipped"), 0u); // the site is a member
         EXPECT_EQ(count_of(run, "configuration backup"), 0u); // no new configuration
     }
     EXPECT_EQ(call13(srv), 0);

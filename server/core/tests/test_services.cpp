@@ -2,6 +2,7 @@
 // variable names, the measurement write into a real main database, the PostgreSQL export's
 // start from the configuration, and the accessors over an open engine.
 #include "core/services.h"
+#include "core/site.h"
 
 #include <gtest/gtest.h>
 
@@ -645,11 +646,12 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_EQ(vqxs_get_www(), nullptr);
     EXPECT_EQ(vqxs_get_gprs_server(), vqxs_gprs_server_list());
 
-    // No site registered: its parts are absent.
-    EXPECT_EQ(vqxs_get_site(), nullptr);
+    // The open registered the site; its device manager is not in this build.
+    ASSERT_NE(srv.site(), nullptr);
+    EXPECT_EQ(vqxs_get_site(), srv.site());
     EXPECT_EQ(vqxs_get_device_manager(), nullptr);
-    EXPECT_EQ(vqxs_get_users(), nullptr);
-    EXPECT_STREQ(vqxs_get_site_alias(), "");
+    EXPECT_EQ(vqxs_get_users(), srv.site()->users());
+    EXPECT_STREQ(vqxs_get_site_alias(), srv.site()->alias().c_str());
 
     int users_stand_in = 0;
     int warnings_stand_in = 0;

@@ -1,0 +1,474 @@
+#include "alarms/active.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/log.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/cache_file.h"
+#include "core/config.h"
+#include "core/status.h"
+
+namespace {
+
+// The state record's fields in order: type, number, state, active flag, begin, end, end of
+// the postponement, name, user, comment, source, condition, threshold, description flag,
+// description, device, event, parameter, general event's record.
+static_assert(1 + 4 + 1 + 1 + 4 + 4 + 4 + VQXS_ALARM_NAME_SIZE + VQXS_ALARM_USER_SIZE +
+                      VQXS_ALARM_COMMENT_SIZE + VQXS_ALARM_SOURCE_SIZE + 1 + 8 + 1 +
+                      VQXS_ALARM_DESCRIPTION_SIZE + 2 + 2 + 4 + 2 + 4 + 4 ==
+                  VQXS_ALARM_STATE_RECORD_SIZE,
+              "alarm state record size");
+
+// The lists whose state files vqxs_alarm_state_save_all writes.
+std::mutex g_active_registry_mutex;
+std::vector<vqxs_alarm_active_list_t *> g_active_registry;
+
+// State files by type 1 to 5.
+const char *const active_state_files[VQXS_ALARM_TYPE_COUNT] = {"pvar.dat", "pdevent.dat", "pdb.dat",
+                                                               "pgen.dat", "plog.dat"};
+
+void active_copy_text(char *dst, size_t size, const char *src) {
+    if (src == nullptr) src = "";
+    size_t n = strnlen(src, size - 1);
+    memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// Field-by-field writer and reader of one state record.
+struct active_record_writer {
+    uint8_t *p;
+    void u8(uint8_t v) { *p++ = v; }
+    void u16(uint16_t v) {
+        vqx::put_le16(p, v);
+        p += 2;
+    }
+    void u32(uint32_t v) {
+        vqx::put_le32(p, v);
+        p += 4;
+    }
+    void f64(double v) {
+        uint64_t bits;
+        memcpy(&bits, &v, sizeof bits);
+        vqx::put_le64(p, bits);
+        p += 8;
+    }
+    void text(const char *s, size_t field) {
+        size_t n = strnlen(s, field - 1);
+        memcpy(p, s, n);
+        memset(p + n, 0, field - n);
+        p += field;
+    }
+};
+
+struct active_record_reader {
+    const uint8_t *p;
+    uint8_t u8() { return *p++; }
+    uint16_t u16() {
+        uint16_t v = vqx::get_le16(p);
+        p += 2;
+        return v;
+    }
+    uint32_t u32() {
+        uint32_t v = vqx::get_le32(p);
+        p += 4;
+        return v;
+    }
+    double f64() {
+        uint64_t bits = vqx::get_le64(p);
+        p += 8;
+        double v;
+        memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    void text(char *out, size_t field) {
+        size_t n = strnlen(reinterpret_cast<const char *>(p), field - 1);
+        memcpy(out, p, n);
+        out[n] = '\0';
+        p += field;
+    }
+};
+
+// What an operator did, for the alarm's action: through the hook, or to the log while no
+// alarm manager takes it.
+void active_note(vqxs_alarm_active_list_t *list, const vqxs_alarm_active_t *a, const char *text,
+                 const char *comment, const char *user) {
+    if (list->action_note != nullptr) {
+        list->action_note(list->action_note_ctx, a, text, comment, user);
+        return;
+    }
+    vqxs_log(SYS_LOG_NOTICE, "alarm %u <%s>: %s, comment: <%s>, user: <%s>", a->id, a->name,
+             vqxs_translate(text), comment != nullptr ? comment : "", user != nullptr ? user : "");
+}
+
+std::string active_state_path(vqxs::config *cfg, const char *name) {
+    const vqxs_config_settings_t *st = vqxs_config_lock_paths(cfg);
+    std::string path = st->dir_data != nullptr ? st->dir_data : "";
+    vqxs_config_unlock_paths(cfg);
+    return path + "/" + name;
+}
+
+// Reads the state file of one type into the list (the caller holds nothing else).
+void active_load_type(vqxs_alarm_active_list_t *list, uint8_t type) {
+    void *data = nullptr;
+    uint32_t size = VQXS_ALARM_STATE_RECORD_SIZE;
+    int rc = vqxs_cache_file_read(list->config, vqxs_alarm_state_file_name(type), &data, &size,
+                                  VQXS_ALARM_STATE_VERSION);
+    if (rc != 0 || data == nullptr) return;
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    for (uint32_t at = 0; at + VQXS_ALARM_STATE_RECORD_SIZE <= size;
+         at += VQXS_ALARM_STATE_RECORD_SIZE) {
+        vqxs_alarm_active_t a;
+        if (vqxs_alarm_state_decode(bytes + at, &a) != 0 || a.type != type || a.id == 0 ||
+            list->entries->count(a.id) != 0) {
+            vqxs_log(SYS_LOG_WARNING, "alarm state file %s: record %u dropped",
+                     vqxs_alarm_state_file_name(type), at / VQXS_ALARM_STATE_RECORD_SIZE);
+            continue;
+        }
+        (*list->entries)[a.id] = a;
+        list->next_id = std::max(list->next_id, a.id + 1);
+    }
+    free(data);
+}
+
+// The state files of one list, made under its lock.
+struct active_state_image {
+    std::string name;
+    std::string bytes;
+};
+
+int active_save_list(vqxs_alarm_active_list_t *list) {
+    std::vector<active_state_image> images(VQXS_ALARM_TYPE_COUNT);
+    int rc = vqxs_alarm_active_lock(list);
+    if (rc != 0) return rc;
+    try {
+        for (uint8_t type = 1; type <= VQXS_ALARM_TYPE_COUNT; ++type) {
+            active_state_image &img = images[type - 1];
+            img.name = vqxs_alarm_state_file_name(type);
+            img.bytes.assign(VQXS_CACHE_FILE_HEADER, '\0');
+            vqx::put_be16(reinterpret_cast<uint8_t *>(img.bytes.data()), VQXS_ALARM_STATE_VERSION);
+            for (const auto &[id, a] : *list->entries) {
+                if (a.type != type) continue;
+                uint8_t rec[VQXS_ALARM_STATE_RECORD_SIZE];
+                vqxs_alarm_state_encode(&a, rec);
+                img.bytes.append(reinterpret_cast<const char *>(rec), sizeof rec);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        vqxs_alarm_active_unlock(list);
+        return vqxs_error_no_memory();
+    }
+    vqxs_alarm_active_unlock(list);
+    int first = 0;
+    for (const active_state_image &img : images) {
+        std::string path = active_state_path(list->config, img.name.c_str());
+        int w = sys_file_write_atomic(path.c_str(), img.bytes.data(), img.bytes.size(), 0600);
+        if (w != 0) {
+            w = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
+                                   "cannot write alarm state file %s", path.c_str());
+            if (first == 0) first = w;
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+void vqxs_alarm_active_list_zero(vqxs_alarm_active_list_t *list) {
+    sys_mutex_clear(&list->mutex);
+    list->entries = nullptr;
+    list->changes = 0;
+    list->new_alarms = 0;
+    list->next_id = VQXS_ALARM_ACTIVE_FIRST_NUMBER;
+    list->config = nullptr;
+    list->action_note = nullptr;
+    list->action_note_ctx = nullptr;
+    list->ready = 0;
+}
+
+int vqxs_alarm_active_list_init(vqxs_alarm_active_list_t *list, vqxs::config *cfg) {
+    vqxs_alarm_active_list_zero(list);
+    int rc = sys_mutex_init(&list->mutex);
+    if (rc != 0) return rc;
+    list->entries = new (std::nothrow) std::map<uint32_t, vqxs_alarm_active_t>();
+    if (list->entries == nullptr) {
+        sys_mutex_destroy(&list->mutex);
+        return vqxs_error_no_memory();
+    }
+    list->config = cfg;
+    list->changes = 1;
+    try {
+        if (cfg != nullptr) {
+            for (uint8_t type = 1; type <= VQXS_ALARM_TYPE_COUNT; ++type)
+                active_load_type(list, type);
+        }
+        std::lock_guard<std::mutex> g(g_active_registry_mutex);
+        g_active_registry.push_back(list);
+    } catch (const std::bad_alloc &) {
+        delete list->entries;
+        list->entries = nullptr;
+        sys_mutex_destroy(&list->mutex);
+        return vqxs_error_no_memory();
+    }
+    list->ready = 1;
+    return 0;
+}
+
+void vqxs_alarm_active_list_destroy(vqxs_alarm_active_list_t *list) {
+    if (!list->ready) return;
+    {
+        std::lock_guard<std::mutex> g(g_active_registry_mutex);
+        std::erase(g_active_registry, list);
+    }
+    delete list->entries;
+    sys_mutex_destroy(&list->mutex);
+    vqxs_alarm_active_list_zero(list);
+}
+
+int vqxs_alarm_active_lock(vqxs_alarm_active_list_t *list) {
+    if (!list->ready) return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "unable to lock mutex");
+    int rc = sys_mutex_lock(&list->mutex);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    return 0;
+}
+
+int vqxs_alarm_active_unlock(vqxs_alarm_active_list_t *list) {
+    int rc = sys_mutex_unlock(&list->mutex);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to unlock mutex");
+    return 0;
+}
+
+vqxs_alarm_active_t *vqxs_alarm_active_find(vqxs_alarm_active_list_t *list, uint32_t number) {
+    if (list->entries == nullptr) return nullptr;
+    auto it = list->entries->find(number);
+    return it == list->entries->end() ? nullptr : &it->second;
+}
+
+int vqxs_alarm_active_add(vqxs_alarm_active_list_t *list, const vqxs_alarm_active_t *alarm,
+                          uint32_t *number) {
+    if (alarm == nullptr || alarm->type < 1 || alarm->type > VQXS_ALARM_TYPE_COUNT ||
+        list->entries == nullptr) {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "active alarm: invalid type");
+    }
+    uint32_t id = list->next_id;
+    try {
+        vqxs_alarm_active_t &a = (*list->entries)[id];
+        a = *alarm;
+        a.id = id;
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    list->next_id = id + 1;
+    ++list->changes;
+    ++list->new_alarms;
+    if (number != nullptr) *number = id;
+    return 0;
+}
+
+bool vqxs_alarm_active_is_running(const vqxs_alarm_active_t *alarm) {
+    return alarm->active != 0 && !vqxs_alarm_active_is_finished(alarm);
+}
+
+bool vqxs_alarm_active_is_finished(const vqxs_alarm_active_t *alarm) {
+    return alarm->state != VQXS_ALARM_STATE_ACTIVE &&
+           alarm->state != VQXS_ALARM_STATE_ACTIVE_DEFERRED;
+}
+
+int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number, const char *comment,
+                              const char *user) {
+    if (list->entries == nullptr) return VQXS_E_INTERNAL;
+    if (number != 0) {
+        auto it = list->entries->find(number);
+        if (it == list->entries->end()) {
+            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found",
+                                  number);
+        }
+        if (!vqxs_alarm_active_is_finished(&it->second)) return 0;
+        active_note(list, &it->second, VQXS_ALARM_TEXT_DELETION, comment, user);
+        list->entries->erase(it);
+        ++list->changes;
+        return 0;
+    }
+    for (auto it = list->entries->begin(); it != list->entries->end();) {
+        if (!vqxs_alarm_active_is_finished(&it->second)) {
+            ++it;
+            continue;
+        }
+        active_note(list, &it->second, VQXS_ALARM_TEXT_DELETION, comment, user);
+        it = list->entries->erase(it);
+        ++list->changes;
+    }
+    return 0;
+}
+
+int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number, uint32_t seconds,
+                               const char *comment, const char *user, int record) {
+    vqxs_alarm_active_t *a = vqxs_alarm_active_find(list, number);
+    if (a == nullptr) {
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found",
+                              number);
+    }
+    switch (a->state) {
+    case VQXS_ALARM_STATE_ACTIVE:
+    case VQXS_ALARM_STATE_ACTIVE_DEFERRED:
+        a->state = VQXS_ALARM_STATE_ACTIVE_DEFERRED;
+        break;
+    case VQXS_ALARM_STATE_DEFERRED:
+    case VQXS_ALARM_STATE_DEFERMENT_ENDED:
+        a->state = VQXS_ALARM_STATE_DEFERRED;
+        break;
+    default:
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL,
+                              "active alarm %u cannot be postponed in state %u", number, a->state);
+    }
+    a->postpone_tick = sys_tick_sec() + seconds;
+    active_copy_text(a->comment, sizeof a->comment, comment);
+    active_copy_text(a->user, sizeof a->user, user);
+    ++list->changes;
+    if (record) active_note(list, a, "Alarm postponement", comment, user);
+    return 0;
+}
+
+uint32_t vqxs_alarm_tick_to_time(uint64_t tick) {
+    if (tick == 0) return 0;
+    int64_t t = static_cast<int64_t>(tick) + static_cast<int64_t>(sys_time_now()) -
+                static_cast<int64_t>(sys_tick_sec());
+    return t > 0 ? static_cast<uint32_t>(t) : 0;
+}
+
+int vqxs_alarm_active_serialize(vqxs_alarm_active_list_t *list, pbuf_t *reply,
+                                uint32_t client_counter) {
+    int rc = pbuf_put_u32(reply, list->changes);
+    if (rc != 0 || client_counter == list->changes || list->entries == nullptr) return rc;
+    if ((rc = pbuf_put_u32(reply, list->new_alarms)) != 0) return rc;
+    if ((rc = pbuf_put_u32(reply, static_cast<uint32_t>(list->entries->size()))) != 0) return rc;
+    for (const auto &[id, a] : *list->entries) {
+        if ((rc = pbuf_put_u8(reply, a.type)) != 0 || (rc = pbuf_put_u32(reply, a.id)) != 0 ||
+            (rc = pbuf_put_string(reply, a.name)) != 0 || (rc = pbuf_put_u8(reply, a.state)) != 0 ||
+            (rc = pbuf_put_i32(reply, a.begin)) != 0 || (rc = pbuf_put_i32(reply, a.end)) != 0 ||
+            (rc = pbuf_put_i32(
+                 reply, static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick)))) != 0 ||
+            (rc = pbuf_put_string(reply, a.comment)) != 0 ||
+            (rc = pbuf_put_string(reply, a.user)) != 0 ||
+            (rc = pbuf_put_bool(reply, a.active != 0)) != 0) {
+            return rc;
+        }
+        switch (a.type) {
+        case VQXS_ALARM_TYPE_VARIABLE:
+            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
+                (rc = pbuf_put_u8(reply, a.condition)) != 0 ||
+                (rc = pbuf_put_double(reply, a.value)) != 0 ||
+                (rc = pbuf_put_bool(reply, a.has_description != 0)) != 0 ||
+                (rc = pbuf_put_string(reply, a.description)) != 0)
+                return rc;
+            break;
+        case VQXS_ALARM_TYPE_DEVICE:
+            if ((rc = pbuf_put_u16(reply, a.device)) != 0 ||
+                (rc = pbuf_put_i16(reply, a.event)) != 0 ||
+                (rc = pbuf_put_u32(reply, a.parameter)) != 0)
+                return rc;
+            break;
+        case VQXS_ALARM_TYPE_DATABASE:
+            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
+                (rc = pbuf_put_u8(reply, a.condition)) != 0)
+                return rc;
+            break;
+        case VQXS_ALARM_TYPE_GENERAL:
+            if ((rc = pbuf_put_i16(reply, a.event)) != 0 ||
+                (rc = pbuf_put_u16(reply, a.general_a)) != 0 ||
+                (rc = pbuf_put_u32(reply, a.general_b)) != 0 ||
+                (rc = pbuf_put_u32(reply, a.general_c)) != 0)
+                return rc;
+            break;
+        default: // VQXS_ALARM_TYPE_LOG; add refuses other types
+            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
+                (rc = pbuf_put_u8(reply, a.condition)) != 0 ||
+                (rc = pbuf_put_double(reply, a.value)) != 0)
+                return rc;
+            break;
+        }
+    }
+    return 0;
+}
+
+const char *vqxs_alarm_state_file_name(uint8_t type) {
+    if (type < 1 || type > VQXS_ALARM_TYPE_COUNT) return nullptr;
+    return active_state_files[type - 1];
+}
+
+void vqxs_alarm_state_encode(const vqxs_alarm_active_t *a,
+                             uint8_t out[VQXS_ALARM_STATE_RECORD_SIZE]) {
+    active_record_writer w{out};
+    w.u8(a->type);
+    w.u32(a->id);
+    w.u8(a->state);
+    w.u8(a->active);
+    w.u32(static_cast<uint32_t>(a->begin));
+    w.u32(static_cast<uint32_t>(a->end));
+    w.u32(vqxs_alarm_tick_to_time(a->postpone_tick));
+    w.text(a->name, sizeof a->name);
+    w.text(a->user, sizeof a->user);
+    w.text(a->comment, sizeof a->comment);
+    w.text(a->source, sizeof a->source);
+    w.u8(a->condition);
+    w.f64(a->value);
+    w.u8(a->has_description);
+    w.text(a->description, sizeof a->description);
+    w.u16(a->device);
+    w.u16(static_cast<uint16_t>(a->event));
+    w.u32(a->parameter);
+    w.u16(a->general_a);
+    w.u32(a->general_b);
+    w.u32(a->general_c);
+}
+
+int vqxs_alarm_state_decode(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
+                            vqxs_alarm_active_t *a) {
+    memset(a, 0, sizeof *a);
+    active_record_reader r{in};
+    a->type = r.u8();
+    if (a->type < 1 || a->type > VQXS_ALARM_TYPE_COUNT) return SYS_ERROR_INVALID_DATA;
+    a->id = r.u32();
+    a->state = r.u8();
+    a->active = r.u8() != 0 ? 1 : 0;
+    a->begin = static_cast<int32_t>(r.u32());
+    a->end = static_cast<int32_t>(r.u32());
+    uint32_t postpone_end = r.u32();
+    uint32_t now = sys_time_now();
+    a->postpone_tick = postpone_end > now ? sys_tick_sec() + (postpone_end - now) : 0;
+    r.text(a->name, sizeof a->name);
+    r.text(a->user, sizeof a->user);
+    r.text(a->comment, sizeof a->comment);
+    r.text(a->source, sizeof a->source);
+    a->condition = r.u8();
+    a->value = r.f64();
+    a->has_description = r.u8() != 0 ? 1 : 0;
+    r.text(a->description, sizeof a->description);
+    a->device = r.u16();
+    a->event = static_cast<int16_t>(r.u16());
+    a->parameter = r.u32();
+    a->general_a = r.u16();
+    a->general_b = r.u32();
+    a->general_c = r.u32();
+    return 0;
+}
+
+int vqxs_alarm_state_save_all(void) {
+    std::lock_guard<std::mutex> g(g_active_registry_mutex);
+    int first = 0;
+    for (vqxs_alarm_active_list_t *list : g_active_registry) {
+        if (list->config == nullptr) continue;
+        int rc = active_save_list(list);
+        if (rc != 0 && first == 0) first = rc;
+    }
+    return first;
+}

@@ -1,0 +1,243 @@
+#include "core/commands/cmd_site.h"
+
+#include <cstring>
+
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/server.h"
+#include "core/services.h"
+#include "core/site.h"
+#include "core/status.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+
+namespace {
+
+// Bytes of the fixed part of a command 9 request and of one device entry.
+constexpr uint32_t site_request_head = 16;
+constexpr uint32_t site_request_device = 6;
+
+// Encoded size of a packet-buffer string: its u32 length, the bytes and the NUL.
+uint32_t cmd_site_string_size(const char *s) {
+    return 4u + static_cast<uint32_t>(strlen(s)) + 1u;
+}
+
+void cmd_site_put(int rc, const char *what) {
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot write %s", what);
+}
+
+int cmd_site_bad_request(const char *what) {
+    return vqxs_error_set(SYS_LOG_WARNING, SYS_E_INTERNAL, "active alarm request: %s", what);
+}
+
+vqxs::site *cmd_site_of(const vqxs_dispatch_ctx_t *ctx) {
+    vqxs::site *site = ctx->server->site();
+    if (site == nullptr || !site->running()) {
+        throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "the site is not running");
+    }
+    return site;
+}
+
+} // namespace
+
+int vqxs_alarm_request_decode(pbuf_t *request, int form, vqxs_alarm_request_t *out) {
+    out->comment[0] = '\0';
+    out->numbers.clear();
+    out->number = 0;
+    out->seconds = 0;
+    if (request == nullptr) return cmd_site_bad_request("no request");
+    uint32_t length = 0;
+    if (pbuf_get_u32(request, &length) != 0) return cmd_site_bad_request("short request");
+    uint32_t read = 4;
+    auto comment = [&] {
+        uint32_t size = sizeof out->comment;
+        if (pbuf_get_string_into(request, out->comment, &size) != 0) return false;
+        read += cmd_site_string_size(out->comment);
+        return true;
+    };
+    if (form == VQXS_ALARM_REQUEST_POSTPONE) {
+        if (pbuf_get_u32(request, &out->number) != 0 || pbuf_get_u32(request, &out->seconds) != 0)
+            return cmd_site_bad_request("short request");
+        read += 8;
+        if (!comment()) return cmd_site_bad_request("invalid comment");
+    } else {
+        if (!comment()) return cmd_site_bad_request("invalid comment");
+        uint32_t count = 0;
+        if (pbuf_get_u32(request, &count) != 0) return cmd_site_bad_request("short request");
+        read += 4;
+        // The numbers must be in the buffer before anything is reserved for them.
+        uint32_t left = request->length - pbuf_cursor(request);
+        if (count > left / 4) return cmd_site_bad_request("short request");
+        out->numbers.resize(count);
+        for (uint32_t &n : out->numbers)
+            pbuf_get_u32(request, &n);
+        read += 4 * count;
+    }
+    if (length != read) {
+        return vqxs_error_set(SYS_LOG_WARNING, SYS_E_INTERNAL,
+                              "active alarm request: length %u, %u bytes read", length, read);
+    }
+    return 0;
+}
+
+int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs_clients_t *clients,
+                          const vqxs_client_t *connection) {
+    // The device manager's poll snapshot gives D; it is not part of this build.
+    const uint32_t devices = 0;
+    uint32_t size = request != nullptr ? request->length : 0;
+    if (size != site_request_head + site_request_device * devices) {
+        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_VQXC_DATA,
+                              "site data: request of %u bytes for %u devices", size, devices);
+    }
+    uint32_t counters[4];
+    for (uint32_t &c : counters) {
+        int rc = pbuf_get_u32(request, &c);
+        if (rc != 0)
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot read request");
+    }
+    const uint32_t active_counter = counters[0];
+    const uint32_t alarm_config_counter = counters[1];
+    const uint32_t warnings_counter = counters[2];
+    const uint32_t watering_counter = counters[3];
+
+    vqxdb_t *db = vqxs_db_main();
+    int32_t change_time = -1;
+    if (db->ops == nullptr || vqxdb_get_change_time(db, &change_time) != 0) change_time = -1;
+
+    cmd_site_put(pbuf_put_u8(reply, 255), "state");
+    cmd_site_put(pbuf_put_i32(reply, static_cast<int32_t>(sys_tick_sec())), "time");
+    cmd_site_put(pbuf_put_i32(reply, static_cast<int32_t>(vqxs_get_site_start_tick())), "start");
+    cmd_site_put(pbuf_put_u32(reply, vqxs_config_change_counter(site->config())), "counter");
+    cmd_site_put(pbuf_put_u8(reply, 1), "database flag");
+    cmd_site_put(pbuf_put_u8(reply, db->broken ? 1 : 0), "broken flag");
+    cmd_site_put(pbuf_put_u8(reply, db->exclusive_depth > 0 ? 1 : 0), "exclusive flag");
+    cmd_site_put(pbuf_put_i32(reply, change_time), "change time");
+    cmd_site_put(vqxs_lease_write(clients, reply, connection), "lease");
+
+    vqxs_alarm_active_list_t *active = site->active_alarms();
+    int rc = vqxs_alarm_active_lock(active);
+    if (rc != 0) return rc;
+    rc = vqxs_alarm_active_serialize(active, reply, active_counter);
+    vqxs_alarm_active_unlock(active);
+    cmd_site_put(rc, "active alarms");
+
+    // The alarm configuration lists are the alarm manager's (not in this build): revision 0 and,
+    // for a client that holds another one, an empty list.
+    cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
+    if (alarm_config_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
+
+    rc = vqxs_warnings_serialize(site->warnings(), reply, warnings_counter);
+    if (rc != 0) return rc;
+
+    // The watering group is the climate controllers' (not in this build): its state byte 0, no
+    // current watering, revision 0 and, for a client that holds another one, no planned one.
+    cmd_site_put(pbuf_put_u8(reply, 0), "watering");
+    cmd_site_put(pbuf_put_u8(reply, 0), "watering");
+    cmd_site_put(pbuf_put_u32(reply, 0), "watering");
+    if (watering_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "watering");
+
+    // The inputs of every device follow here; there are none.
+    return 0;
+}
+
+int vqxs_cmd_var_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply) {
+    uint32_t counter = 0;
+    int rc = request != nullptr ? pbuf_get_u32(request, &counter) : SYS_ERROR_INVALID_DATA;
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "variables: cannot read request");
+    vqxs_vars_t *vars = site->vars();
+    rc = vqxs_var_lock(vars);
+    if (rc != 0) return rc;
+    try {
+        rc = vqxs_vars_serialize(vars, counter, reply);
+    } catch (...) {
+        vqxs_var_unlock(vars);
+        throw;
+    }
+    vqxs_var_unlock(vars);
+    return rc;
+}
+
+int vqxs_cmd_alarm_delete(vqxs::site *site, pbuf_t *request, const char *user) {
+    vqxs_alarm_request_t req;
+    int rc = vqxs_alarm_request_decode(request, VQXS_ALARM_REQUEST_LIST, &req);
+    if (rc != 0) return rc;
+    vqxs_alarm_active_list_t *list = site->active_alarms();
+    rc = vqxs_alarm_active_lock(list);
+    if (rc != 0) return rc;
+    if (req.numbers.empty()) {
+        rc = vqxs_alarm_active_comment(list, 0, req.comment, user);
+    } else {
+        for (uint32_t n : req.numbers) {
+            // 0 in a list would delete every finished alarm; only the count asks for that.
+            rc = n != 0 ? vqxs_alarm_active_comment(list, n, req.comment, user) : VQXS_E_INTERNAL;
+            if (rc != 0) break;
+        }
+    }
+    vqxs_alarm_active_unlock(list);
+    if (rc != 0) return rc;
+    vqxs_alarm_state_save_all();
+    return 0;
+}
+
+int vqxs_cmd_alarm_postpone(vqxs::site *site, pbuf_t *request, const char *user) {
+    vqxs_alarm_request_t req;
+    int rc = vqxs_alarm_request_decode(request, VQXS_ALARM_REQUEST_POSTPONE, &req);
+    if (rc != 0) return rc;
+    vqxs_alarm_active_list_t *list = site->active_alarms();
+    if (vqxs_alarm_active_lock(list) == 0) {
+        // The command answers 0 whatever the postponement answers (it reports its failure).
+        vqxs_alarm_active_postpone(list, req.number, req.seconds, req.comment, user, 1);
+        vqxs_alarm_active_unlock(list);
+    }
+    return 0;
+}
+
+int vqxs_cmd_alarm_terminate(vqxs::site *site, pbuf_t *request, const char *user) {
+    vqxs_alarm_request_t req;
+    int rc = vqxs_alarm_request_decode(request, VQXS_ALARM_REQUEST_LIST, &req);
+    if (rc != 0) return rc;
+    for (uint32_t n : req.numbers) {
+        rc = vqxs_site_alarm_terminate(site, n, req.comment, user);
+        if (rc != 0) return rc;
+    }
+    vqxs_alarm_state_save_all();
+    return 0;
+}
+
+int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {
+    vqxs::main &srv = *ctx->server;
+    vqxs_call_t *cp = ctx->call;
+    if (srv.db_needs_update()) {
+        // The main database is being migrated: its progress is all a client gets.
+        vqxdb_t *db = vqxs_db_main();
+        uint8_t state = db->update_state;
+        if (state >= 128) {
+            state = 254;
+            db->update_state = state;
+        }
+        cmd_site_put(pbuf_put_u8(cp->reply, state), "update state");
+        return 0;
+    }
+    return vqxs_cmd_site_request(cmd_site_of(ctx), cp->request, cp->reply, srv.clients(),
+                                 cp->connection);
+}
+
+int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_cmd_var_request(cmd_site_of(ctx), ctx->call->request, ctx->call->reply);
+}
+
+int vqxs_cmd_alarm_delete_row(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_cmd_alarm_delete(cmd_site_of(ctx), ctx->call->request, ctx->session->user);
+}
+
+int vqxs_cmd_alarm_postpone_row(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_cmd_alarm_postpone(cmd_site_of(ctx), ctx->call->request, ctx->session->user);
+}
+
+int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_cmd_alarm_terminate(cmd_site_of(ctx), ctx->call->request, ctx->session->user);
+}

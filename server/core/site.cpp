@@ -1,0 +1,459 @@
+#include "core/site.h"
+
+#include <mutex>
+#include <cstring>
+#include <memory>
+
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/status.h"
+#include "core/watchdog.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+
+namespace {
+
+// The free-disk-space check's hooks; set by tests before the engine's threads run.
+std::mutex g_site_disk_mutex;
+vqxs_site_disk_hooks_t g_site_disk_hooks{};
+
+// Raises a standing warning of the server category; its status.
+int site_warning(vqxs_warnings_t *w, uint8_t state, int16_t kind) {
+    return vqxs_warnings_add(w, state, VQXS_WARNING_CAT_SERVER, kind, 0, 0);
+}
+
+bool site_text_empty(const char *s) {
+    return s == nullptr || s[0] == '\0';
+}
+
+// A configuration write-back: a failure is a system error of the site's creation.
+void site_set_value(cfg_node_t *tree, const char *key, const std::string &value) {
+    const char *now = cfg_get_value_at(tree, "site", key);
+    if (now != nullptr && value == now) return;
+    int rc = cfg_set_string_at(tree, "site", key, value.c_str());
+    if (rc != 0) {
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot write site/%s", key);
+    }
+}
+
+// The configuration mutex for a scope. release() unlocks, saving a modified tree (its failure
+// is thrown); a scope left by an exception unlocks and drops a second failure.
+class site_config_hold {
+  public:
+    explicit site_config_hold(vqxs::config *cfg) : cfg_(cfg), tree_(vqxs_config_lock(cfg)) {}
+    ~site_config_hold() {
+        if (tree_ == nullptr) return;
+        try {
+            vqxs_config_unlock(cfg_);
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+    }
+    site_config_hold(const site_config_hold &) = delete;
+    site_config_hold &operator=(const site_config_hold &) = delete;
+    cfg_node_t *tree() const { return tree_; }
+    void release() {
+        tree_ = nullptr;
+        vqxs_config_unlock(cfg_);
+    }
+
+  private:
+    vqxs::config *cfg_;
+    cfg_node_t *tree_;
+};
+
+// The state files of the active alarms after an operator's change; a failure is reported by
+// the writer and does not undo the change.
+void site_save_alarm_states() {
+    vqxs_alarm_state_save_all();
+}
+
+} // namespace
+
+namespace vqxs {
+
+site::site(vqxs::config *cfg) : config_(cfg) {
+    if (cfg == nullptr)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "site: no configuration");
+    vqxs_alarm_active_list_zero(&active_);
+    vqxs_warnings_init(&warnings_);
+    vqxs_var_manager_init(&var_manager_);
+    // The members in order; a failure destroys what was built, in reverse.
+    int rc = vqxs_users_load(&users_, cfg);
+    if (rc != 0) {
+        vqxs_users_free(&users_);
+        throw vqxs::error(rc);
+    }
+    try {
+        rc = vqxs_vars_init(&vars_, cfg);
+        if (rc != 0) {
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot create variables table");
+        }
+        vars_ready_ = true;
+        rc = vqxs_alarm_active_list_init(&active_, cfg);
+        if (rc != 0) {
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot create active alarms");
+        }
+        vqxs_log(SYS_LOG_NOTICE, "site: device manager not in this build, skipped");
+        vqxs_log(SYS_LOG_NOTICE, "site: alarm manager not in this build, skipped");
+        read_identity();
+    } catch (...) {
+        vqxs_alarm_active_list_destroy(&active_);
+        if (vars_ready_) vqxs_vars_destroy(&vars_);
+        vars_ready_ = false;
+        vqxs_users_free(&users_);
+        throw;
+    }
+    vars_.site_name = name_;
+    vars_.site_alias = alias_;
+    link_services(true);
+}
+
+site::~site() {
+    stop();
+    link_services(false);
+    // The alarm manager and the device manager would go first.
+    vqxs_alarm_active_list_destroy(&active_);
+    if (vars_ready_) vqxs_vars_destroy(&vars_);
+    vqxs_users_free(&users_);
+}
+
+// Create steps 2 and 3: the name and the alias, written back when they differ; the time source
+// of "site"/"auto_sync_clock" is the device framework's (not in this build).
+void site::read_identity() {
+    site_config_hold hold(config_);
+    cfg_node_t *tree = hold.tree();
+    const char *name = cfg_get_value_at(tree, "site", "name");
+    name_ = site_text_empty(name) ? VQXS_SITE_NAME_DEFAULT : name;
+    const char *alias = cfg_get_value_at(tree, "site", "alias");
+    if (!site_text_empty(alias)) {
+        alias_ = alias;
+    } else {
+        char host[256];
+        alias_ = sys_host_name(host, sizeof host) == 0 && host[0] != '\0' ? host : "?";
+    }
+    site_set_value(tree, "name", name_);
+    site_set_value(tree, "alias", alias_);
+    hold.release();
+}
+
+void site::link_services(bool on) noexcept {
+    if (!on) {
+        vqxs_services_set_site(nullptr);
+        return;
+    }
+    vqxs_site_link_t link{};
+    link.site = this;
+    link.name = name_.c_str();
+    link.alias = alias_.c_str();
+    link.users = &users_;
+    link.vars = &vars_;
+    link.warnings = &warnings_;
+    vqxs_services_set_site(&link);
+}
+
+void site::start(vqxs::calibration_manager *calibration, bool debug) {
+    if (running_) return;
+    try {
+        {
+            // Before any thread uses the table.
+            site_config_hold hold(config_);
+            int rc = vqxs_vars_load_aliases(&vars_, hold.tree());
+            if (rc == 0) rc = vqxs_vars_load_user_vars(&vars_, hold.tree());
+            vqxs_throw_if_error(rc);
+            hold.release();
+        }
+        int rc = vqxs_warnings_start(&warnings_, config_, calibration, nullptr);
+        if (rc != 0) {
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot start warnings");
+        }
+        warnings_started_ = true;
+        // Loading the devices and opening the alarm manager come here.
+        rc = vqxs_var_manager_start(&var_manager_, &vars_);
+        if (rc != 0) throw vqxs::error(rc);
+        var_manager_started_ = true;
+        vqxs_throw_if_error(site_warning(&warnings_,
+                                         debug ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,
+                                         VQXS_WARNING_DEBUG_LOG));
+    } catch (...) {
+        stop();
+        throw;
+    }
+    running_ = true;
+}
+
+// Device manager's stop first and its clear last, the alarm manager's close after the
+// variable manager: not in this build.
+void site::stop() noexcept {
+    if (var_manager_started_) {
+        vqxs_var_manager_stop(&var_manager_);
+        var_manager_started_ = false;
+    }
+    if (warnings_started_) {
+        vqxs_warnings_stop(&warnings_);
+        warnings_started_ = false;
+    }
+    running_ = false;
+}
+
+} // namespace vqxs
+
+uint8_t vqxs_site_check_config(vqxs::config *cfg) {
+    // Steps 1 and 2 (the alarm outputs' devices and the check of every alarm action) are the
+    // alarm manager's; without it there is no alarm configuration to find fault with.
+    SYS_LOG_TRACE(0, "site", "alarm configuration check: alarm manager not in this build");
+    uint8_t alarm_flag = 0;
+
+    bool ordinary = false;
+    {
+        std::unique_ptr<vqxs::watchdog::action_guard> entry;
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine())
+            entry =
+                std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_USER_SECTION_CHECK);
+        site_config_hold hold(cfg);
+        cfg_node_t *tree = hold.tree();
+        cfg_iter_t it;
+        if (cfg_children_begin(tree, "user", &it)) {
+            while (auto *user = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
+                const char *rights = cfg_get_value(tree, user, "rights");
+                if (rights != nullptr && strchr("rsw", rights[0]) != nullptr && rights[0] != '\0')
+                    ordinary = true;
+                if (site_text_empty(cfg_get_value(tree, user, "id"))) {
+                    int rc = cfg_set_string(tree, user, "id", cfg_node_name(tree, user));
+                    if (rc != 0) {
+                        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                                          "cannot write the id of a user");
+                    }
+                }
+            }
+        }
+        hold.release();
+    }
+    if (vqxs_warnings_t *w = vqxs_get_warnings()) {
+        site_warning(w, ordinary ? VQXS_WARNING_ABSENT : VQXS_WARNING_NOTICE,
+                     VQXS_WARNING_NO_USER_ACCOUNT);
+    }
+    return alarm_flag;
+}
+
+int vqxs_site_refresh_vars(vqxs::site *site) {
+    if (site == nullptr) return VQXS_E_INTERNAL;
+    return vqxs_var_refresh(site->var_manager());
+}
+
+int vqxs_site_alarm_terminate(vqxs::site *site, uint32_t number, const char *comment,
+                              const char *user) {
+    vqxs_alarm_active_list_t *list = site->active_alarms();
+    int rc = vqxs_alarm_active_lock(list);
+    if (rc != 0) return rc;
+    vqxs_alarm_active_t alarm;
+    const vqxs_alarm_active_t *found = vqxs_alarm_active_find(list, number);
+    bool running = found != nullptr && vqxs_alarm_active_is_running(found);
+    if (running) alarm = *found;
+    rc = vqxs_alarm_active_unlock(list);
+    if (rc != 0 || !running) return rc;
+
+    switch (alarm.type) {
+    case VQXS_ALARM_TYPE_DEVICE:
+        // The event is ended on the device object, which the device manager finds by number.
+        vqxs_log(SYS_LOG_INFO,
+                 "alarm %u: end of event %d of device %u not reported: device manager not in "
+                 "this build",
+                 number, alarm.event, alarm.device);
+        break;
+    case VQXS_ALARM_TYPE_GENERAL:
+        // The event's parameter record is the alarm manager's; an all-zero one stands for it.
+        rc = vqxs_alarm_general_event(alarm.event, nullptr, 0, 0);
+        if (rc != 0) return rc;
+        break;
+    case VQXS_ALARM_TYPE_VARIABLE:
+        vqxs_log(SYS_LOG_INFO,
+                 "alarm %u: end of the threshold state of <%s> not reported: alarm manager not "
+                 "in this build",
+                 number, alarm.source);
+        break;
+    default:
+        break;
+    }
+
+    // The note on the alarm action ("%s. %s: %s", at most 699 characters, and the user).
+    char text[700];
+    const char *manual = vqxs_translate("Manual alarm termination");
+    if (!site_text_empty(comment)) {
+        snprintf(text, sizeof text, "%s. %s: %s", manual, vqxs_translate("Comment"), comment);
+    } else {
+        snprintf(text, sizeof text, "%s", manual);
+    }
+    char who[64];
+    snprintf(who, sizeof who, "%s", user != nullptr ? user : "");
+    vqxs_log(SYS_LOG_NOTICE, "alarm %u <%s>: %s, user: <%s>", number, alarm.name, text, who);
+    return 0;
+}
+
+namespace {
+
+// The user an order runs under must exist and hold the operate right.
+bool site_order_user_allowed(vqxs::site *site, const char *login) {
+    if (site_text_empty(login)) return false;
+    vqxs_users_t *users = site->users();
+    std::lock_guard<std::mutex> g(users->mutex);
+    auto it = users->users.find(login);
+    return it != users->users.end() && (it->second.rights & VQXS_RIGHT_OPERATE) != 0;
+}
+
+} // namespace
+
+int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order) {
+    if (site == nullptr || order == nullptr || order->command == nullptr) return VQXS_E_INTERNAL;
+    const char *cmd = order->command;
+    enum { deferment, remove, abort } kind;
+    if (strcmp(cmd, "ALARM-ACTIVE-DEFERMENT") == 0) {
+        kind = deferment;
+    } else if (strcmp(cmd, "ALARM-ACTIVE-REMOVE") == 0) {
+        kind = remove;
+    } else if (strcmp(cmd, "ALARM-ACTIVE-ABORT") == 0) {
+        kind = abort;
+    } else {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NOT_SUPPORTED,
+                              "external order: unknown command: <%s>", cmd);
+    }
+    if (!site_order_user_allowed(site, order->user)) {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_ACCESS_DENIED,
+                              "external order %s: user <%s> is not allowed to operate", cmd,
+                              order->user != nullptr ? order->user : "");
+    }
+    vqxs_alarm_active_list_t *list = site->active_alarms();
+    int rc = 0;
+    switch (kind) {
+    case deferment:
+        rc = vqxs_alarm_active_lock(list);
+        if (rc != 0) return rc;
+        rc = vqxs_alarm_active_postpone(list, order->param1, order->param2, order->text1,
+                                        order->user, 1);
+        vqxs_alarm_active_unlock(list);
+        break;
+    case remove:
+        rc = vqxs_alarm_active_lock(list);
+        if (rc != 0) return rc;
+        rc = vqxs_alarm_active_comment(list, order->param1, order->text1, order->user);
+        vqxs_alarm_active_unlock(list);
+        if (rc == 0) site_save_alarm_states();
+        break;
+    case abort:
+        rc = vqxs_site_alarm_terminate(site, order->param1, order->text1, order->user);
+        if (rc == 0) site_save_alarm_states();
+        break;
+    }
+    if (rc != 0) return rc;
+    SYS_LOG_TRACE(0, "site", "external order %s: evaluation pass: alarm manager not in this build",
+                  cmd);
+    return 0;
+}
+
+void vqxs_site_device_counts(vqxs::site *, vqxs_site_device_counts_t *out) {
+    // The device manager counts the devices of each type; without it there are none.
+    memset(out, 0, sizeof *out);
+}
+
+void vqxs_site_set_disk_hooks(const vqxs_site_disk_hooks_t *hooks) {
+    std::lock_guard<std::mutex> g(g_site_disk_mutex);
+    g_site_disk_hooks = hooks != nullptr ? *hooks : vqxs_site_disk_hooks_t{};
+}
+
+int vqxs_site_check_disk(vqxs::config *cfg) {
+    std::string dirs[2];
+    {
+        const vqxs_config_settings_t *st = vqxs_config_lock_paths(cfg);
+        dirs[0] = st->dir_data != nullptr ? st->dir_data : "";
+        dirs[1] = st->dir_archive != nullptr ? st->dir_archive : "";
+        vqxs_config_unlock_paths(cfg);
+    }
+    vqxs_site_disk_hooks_t hooks;
+    {
+        std::lock_guard<std::mutex> g(g_site_disk_mutex);
+        hooks = g_site_disk_hooks;
+    }
+    auto query = hooks.query != nullptr ? hooks.query : sys_disk_free;
+    auto report = hooks.general_event != nullptr ? hooks.general_event : vqxs_alarm_general_event;
+    bool short_of_space = false;
+    for (const std::string &dir : dirs) {
+        uint64_t available = 0, total = 0, free_bytes = 0;
+        if (query(dir.c_str(), &available, &total, &free_bytes) != 0) return SYS_E_UNKNOWN;
+        if (available < VQXS_SITE_DISK_LOW) {
+            vqxs_log(SYS_LOG_WARNING,
+                     "free disk space, path: <%s>, available: <%llu>, total: <%llu>, free: <%llu>",
+                     dir.c_str(), static_cast<unsigned long long>(available),
+                     static_cast<unsigned long long>(total),
+                     static_cast<unsigned long long>(free_bytes));
+            short_of_space = true;
+        }
+    }
+    return report(VQXS_GENERAL_EVENT_DISK, nullptr, short_of_space ? 1 : 0, 0);
+}
+
+int vqxs_site_db_names_update(vqxs::config *cfg) {
+    vqxdb_t *db = vqxs_db_main();
+    char *done = nullptr;
+    int rc = vqxdb_info_get(db, VQXDB_INFO_TABLE, VQXS_KEY_ZT622_DB_NAMES_UPDATED, &done);
+    long value = done != nullptr ? strtol(done, nullptr, 10) : 0;
+    free(done);
+    if (rc != 0) {
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read key %s",
+                                  VQXS_KEY_ZT622_DB_NAMES_UPDATED);
+    }
+    if (value > 0) return 0;
+    vqxs_log(SYS_LOG_NOTICE, "ZT-622 db names update");
+    // The renaming itself is the climate controller's; until it is part of the engine the
+    // devices that need it are named and the key stays unset, so that the migration runs once
+    // it can.
+    unsigned pending = 0;
+    {
+        site_config_hold hold(cfg);
+        cfg_node_t *tree = hold.tree();
+        {
+            cfg_iter_t it;
+            if (cfg_children_begin(tree, "device", &it)) {
+                while (auto *dev = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
+                    const char *type = cfg_get_value(tree, dev, "type");
+                    const char *name = cfg_get_value(tree, dev, "name");
+                    if (type == nullptr || site_text_empty(name)) continue;
+                    if (strcmp(type, "ZT622") != 0 && strcmp(type, "ZT622S") != 0) continue;
+                    vqxs_log(SYS_LOG_WARNING,
+                             "ZT-622 db names update, device: <%s>: climate controller not in "
+                             "this build, left for later",
+                             name);
+                    ++pending;
+                }
+            }
+        }
+        hold.release();
+    }
+    if (pending != 0) return 0;
+    rc = vqxs_db_info_set(db, VQXDB_INFO_TABLE, VQXS_KEY_ZT622_DB_NAMES_UPDATED, "1", true);
+    if (rc != 0) {
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc, "cannot write key %s",
+                                  VQXS_KEY_ZT622_DB_NAMES_UPDATED);
+    }
+    return 0;
+}
+
+vqxs::device *vqxs_site_create_device(const char *type, const char *, uint32_t number,
+                                      vqxs::config *, cfg_node_t *) {
+    if (type != nullptr && (strcmp(type, "ZT622") == 0 || strcmp(type, "ZT622S") == 0)) {
+        SYS_LOG_TRACE(0, "site", "device %u of type %s: climate controller not in this build",
+                      number, type);
+    }
+    return nullptr;
+}
+
+vqxs_alarm_active_list_t *vqxs_get_active_alarms(vqxs::site *site) {
+    return site != nullptr ? site->active_alarms() : nullptr;
+}
+
+vqxs_vars_t *vqxs_get_vars(vqxs::site *site) {
+    return site != nullptr ? site->vars() : nullptr;
+}
