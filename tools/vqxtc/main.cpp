@@ -124,7 +124,10 @@ int main(int argc, char **argv) {
     vqxtc_print_status("login", reply);
     uint8_t rights = reply.data.empty() ? 0 : static_cast<uint8_t>(reply.data[0]);
     printf(", user '%s', rights %u\n", argv[i + 1], rights);
-    if (reply.header.parameter != 0 || rights == 0) return 1;
+    if (reply.header.parameter != 0 || rights == 0) {
+        client.request(3, 0, std::string(), &reply);
+        return 1;
+    }
 
     if (command > 0) {
         rc = client.request(static_cast<uint32_t>(command), 0, data, &reply);
@@ -141,5 +144,7 @@ int main(int argc, char **argv) {
                    (k + 1) % 32 == 0 || k + 1 == reply.data.size() ? "\n" : "");
         if (reply.header.parameter != 0) return 1;
     }
+    // End of session, so that the server does not log a connection that broke off.
+    client.request(3, 0, std::string(), &reply);
     return 0;
 }
