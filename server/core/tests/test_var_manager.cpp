@@ -329,6 +329,14 @@ TEST_F(VarManagerDb, LogTimesHistoryFunctionsAndLoggedRows) {
     ASSERT_EQ(vqxs_var_set_log_period(&t_, "u", 600), 0);
     ASSERT_EQ(vqxs_var_manager_load_log_times(&m_), 0);
     EXPECT_EQ(u->last_log_time, noon);
+    // ... and logs again at 12:10:00.
+    sys_fake_clock_install(200000, noon + 599, 0);
+    ASSERT_EQ(vqxs_var_manager_step(&m_), 0);
+    EXPECT_EQ(u->last_log_time, noon);
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(vqxs_var_manager_step(&m_), 0);
+    EXPECT_EQ(u->last_log_time, noon + 600);
+    sys_fake_clock_install(300000, kVarT0, 0);
 
     // Records of a source variable 1.5 and 2.5 within the last 10 minutes, one older.
     const char *info = "f||||4|0|0|0|0|0";
@@ -365,7 +373,7 @@ TEST_F(VarManagerDb, LogTimesHistoryFunctionsAndLoggedRows) {
     ASSERT_NE(table, nullptr);
     uint32_t rows = 0;
     ASSERT_EQ(vqxdb_table_count_range(&db_rec_, table, 0, 0x7FFFFFFF, &rows), 0);
-    EXPECT_EQ(rows, 1u);
+    EXPECT_EQ(rows, 2u); // 12:10:00 and now
     ASSERT_EQ(vqxs_var_manager_store_log_times(&m_), 0);
     int32_t stored = 0;
     ASSERT_EQ(vqxdb_name_time_get(&db_rec_, VQXS_VAR_LOG_TABLE, "var_log:u1", &stored, true), 0);
