@@ -25,6 +25,7 @@
 #include "core/site.h"
 #include "core/status.h"
 #include "core/users.h"
+#include "core/vars.h"
 #include "core/watchdog.h"
 #include "core/worker.h"
 #include "db/vqxdb.h"
@@ -377,6 +378,20 @@ void main::create_translator() {
     vqxs_config_unlock(config_.get());
 }
 
+namespace {
+
+// The configuration store's own conversions, with those of the engine's modules above it.
+const vqxs_config_converters_t *server_engine_converters() {
+    static const vqxs_config_converters_t table = [] {
+        vqxs_config_converters_t t = *vqxs_config_converters_default();
+        t.var_names_strip_site = vqxs_vars_config_convert;
+        return t;
+    }();
+    return &table;
+}
+
+} // namespace
+
 void main::create_config(const vqxs_open_params_t &params) {
     vqxs_host_sink_t sink{};
     {
@@ -387,8 +402,10 @@ void main::create_config(const vqxs_open_params_t &params) {
     args.paths = params.paths;
     args.sink = sink.callback ? &sink : nullptr;
     args.watchdog = watchdog_.get();
+    args.converters = server_engine_converters();
     config_ = std::make_unique<vqxs::config>(args);
 }
+
 
 // The open parameters' user: a user without a password (or the reverse) is not checked and
 // gets no rights. Inside a client the engine keeps a session for its own caller.

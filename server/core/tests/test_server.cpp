@@ -217,7 +217,8 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
     size_t note = log.find("config file revision 0 to 1: alarm actions not converted");
     ASSERT_NE(note, std::string::npos) << log;
     EXPECT_LT(start, note);
-    EXPECT_EQ(count_of(log, "not converted, module not present"), 11u);
+    EXPECT_EQ(count_of(log, "not converted, module not present"), 10u);
+    EXPECT_EQ(log.find("variable names not converted"), std::string::npos) << log;
 }
 
 // The restart's variants: the access points restart only in mode 1 ("client manager stays
