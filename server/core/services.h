@@ -1,0 +1,213 @@
+// Engine services for devices and servers: the plain functions through which the rest of the
+// engine (device models, side servers, the site's parts) reaches the one open server object
+// without holding the server lock. They are called from inside commands and engine threads
+// while the server runs.
+//
+// - Accessors of the server's members and identity (vqxs_get_*). Each reads the one open server
+//   (vqxs::main::current()); without an open server a pointer accessor answers NULL, a text
+//   accessor the empty text and a number 0. The site's parts (site object, name and alias,
+//   users, warnings, device manager, alarm manager) are those the site registered with
+//   vqxs_services_set_site; between a restart's teardown and its rebuild there is none.
+// - The write path of one measurement record (vqxs_data_write).
+// - The start of the PostgreSQL export (vqxs_pgsql_start).
+// - The device turn records with which several device objects share one resource (a
+//   connection, a bus) identified by a key number (vqxs_turn_*).
+// - Alarm event helpers, the server information record and small string helpers.
+//
+// Members this engine does not have yet answer NULL from their accessors: the device manager
+// and the alarm manager (the site's, later), the ODBC export, the web server and the GPRS
+// server's connection list (until the GPRS server registers it). The alarm event functions log
+// the event at debug level and answer 0 while there is no alarm manager; so does the check of
+// a measurement against the log-alarm thresholds. The heliograph sums and the data cache's
+// archive time, which the measurement write also updates, are not in this engine yet either.
+//
+// Ownership: the turn list and the PostgreSQL export handle are module state; the server
+// object empties the turn list at open and restart and on close (vqxs_turns_reset) and stops
+// the export (vqxs_pgsql_stop). The site's record of vqxs_services_set_site is copied; the
+// pointers in it stay the site's.
+//
+// Locks: the turn list's own mutex (every turn function holds it for its whole run; no other
+// lock is taken under it). The site record's mutex guards only the copy of the record. The
+// measurement write takes the database's own locks (the main database's appends are
+// serialised there). vqxs_pgsql_start takes the configuration mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/log.h"
+
+struct cfg_node_t;
+struct vqxdb_t;
+// A device object of the device framework; the turn functions only compare the pointers.
+struct vqxs_device_t;
+// The parameter record of an alarm event (the alarm manager's).
+struct vqxs_alarm_param_t;
+struct vqxs_users_t;
+struct vqxs_vars_t;
+struct vqxs_warnings_t;
+
+namespace vqxs {
+class site;
+class config;
+class watchdog;
+class device_manager;
+class alarm_manager;
+} // namespace vqxs
+
+// ---- the site's parts ------------------------------------------------------------------------
+
+// What the site registers when it has been built (and clears, with NULL, before it goes).
+typedef struct vqxs_site_link_t {
+    vqxs::site *site;
+    const char *name;  // copied; NULL counts as empty
+    const char *alias; // copied; NULL counts as empty
+    vqxs_users_t *users;
+    vqxs_vars_t *vars;
+    vqxs_warnings_t *warnings;
+    vqxs::device_manager *devices; // NULL while the device manager is not in the build
+    vqxs::alarm_manager *alarms;   // NULL while the alarm manager is not in the build
+} vqxs_site_link_t;
+
+// The site's record for the accessors; NULL: there is no site (the record is cleared).
+void vqxs_services_set_site(const vqxs_site_link_t *link);
+
+// ---- accessors (no arguments; each reads the one open server) --------------------------------
+
+bool vqxs_is_stopping(void);
+// The main measurement database handle and its needs-update flag (defined with the server
+// object, server.cpp).
+vqxdb_t *vqxs_get_db(void);
+uint8_t vqxs_get_db_needs_update(void);
+// NULL when there is no site, and while the device manager is not in this build.
+vqxs::device_manager *vqxs_get_device_manager(void);
+vqxs::site *vqxs_get_site(void);
+// The site's texts; "" when there is no site. Valid until the site changes.
+const char *vqxs_get_site_alias(void);
+const char *vqxs_get_site_name(void);
+// Seconds since the open, and since the last site start or restart (monotonic).
+uint32_t vqxs_get_uptime(void);
+uint32_t vqxs_get_site_uptime(void);
+// The monotonic seconds of the open and of the last site start or restart.
+uint64_t vqxs_get_open_tick(void);
+uint64_t vqxs_get_site_start_tick(void);
+vqxs_warnings_t *vqxs_get_warnings(void);
+vqxs::watchdog *vqxs_get_watchdog(void);
+// NULL while the alarm manager is not in this build.
+vqxs::alarm_manager *vqxs_get_alarm_manager(void);
+vqxs_users_t *vqxs_get_users(void);
+// The site's variables table (defined by the site module).
+vqxs_vars_t *vqxs_get_vars(vqxs::site *site);
+// NULL: the ODBC export is not in this build.
+void *vqxs_get_odbc_export(void);
+// The GPRS server's connection list; NULL until the GPRS server registers it.
+void *vqxs_get_gprs_server(void);
+void vqxs_services_set_gprs_server(void *list);
+// NULL: the web server is not in this build.
+void *vqxs_get_www(void);
+sys_log_t *vqxs_get_main_log(void);
+const char *vqxs_get_system_name(void);
+const char *vqxs_get_hardware_text(void);
+const char *vqxs_get_banner(void);
+const char *vqxs_get_short_version(void);
+const char *vqxs_get_full_version(void);
+// Steps of 100 ms instead of 500 ms and 1000 ms for the alarm manager and the variable manager
+// when set; always 0 (nothing in the engine sets it).
+uint8_t vqxs_get_fast_cycle(void);
+
+// ---- measurement write -----------------------------------------------------------------------
+
+// Longest variable name a measurement may carry.
+#define VQXS_VAR_NAME_MAX 79
+// General events the services raise.
+#define VQXS_GENERAL_EVENT_PGSQL_START 2
+#define VQXS_GENERAL_EVENT_NAME_TOO_LONG 43
+
+// Writes one measurement record (type 2: time and value cell, 9 bytes) of the variable name
+// with the info string (the value format) into the database (NULL: the main database): a name
+// longer than 79 characters raises general event 43 and answers 0x30000021; else the record
+// goes to the PostgreSQL export when it is open (its result ignored), then to the database as
+// a buffered append (failure: 0x30000010 "cannot write data file: %s"); the answer is then the
+// log-alarm check's (0 while there is no alarm manager).
+int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void *record);
+
+// Copies name without its site prefix into out (size bytes, always terminated): the prefix is
+// the configuration's "site"/"alias" (the host name when empty, "?" when that fails) and "/";
+// else a run of decimal digits and "/" is the prefix; a name with neither prefix, or nothing
+// behind it, gives the empty text. 0x30000002 for a NULL or empty name or no buffer. The
+// caller holds the configuration mutex over tree.
+int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out, size_t size);
+
+// Flushes buffered records: with all set those of the table name in the main database's data
+// cache, else the database's buffers of the tables whose name begins with the prefix. (The
+// ODBC export's reconnect flag, set first, is not in this build.) Answers 0.
+int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all);
+
+// ---- alarm events ----------------------------------------------------------------------------
+
+// A device event with the device's number for the alarm manager; a general event (param NULL
+// stands for an all-zero record). While the alarm manager is not in this build both log the
+// event at debug level (category "main") and answer 0.
+int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state);
+int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
+                             int32_t extra);
+
+// ---- PostgreSQL export -----------------------------------------------------------------------
+
+// Section "sql": nothing when "enable" is 0 (the default); else opens the export ("pgsql:")
+// with "host", "port" (default 5432), "db", "login" and "password". *error (may be NULL) is 1
+// when the open failed ("SQL database open failed") or a value is missing (warning "SQL
+// database host/db/login/password missing"), else 0. Takes the configuration mutex and saves
+// a modified configuration. Always answers 0; the caller reports *error as general event 2.
+// The "pgsql:" backend is not in this build: an enabled export fails to open.
+int vqxs_pgsql_start(vqxs::config *config, uint8_t *error);
+// Closes the export when it is open.
+void vqxs_pgsql_stop(void);
+// Whether the export is open (the measurement write feeds it).
+bool vqxs_pgsql_is_open(void);
+
+// ---- server information ----------------------------------------------------------------------
+
+#define VQXS_SERVER_INFO_TEXT 32
+typedef struct vqxs_server_info_t {
+    uint32_t start_time; // seconds since 1970: now minus the site's uptime
+    char full_version[VQXS_SERVER_INFO_TEXT];
+    char site_alias[VQXS_SERVER_INFO_TEXT];
+} vqxs_server_info_t;
+
+// Fills the record (texts cut to 31 characters); a NULL record is ignored.
+void vqxs_server_info(vqxs_server_info_t *info);
+
+// ---- device turns ----------------------------------------------------------------------------
+//
+// Device objects that share one resource register with the same key (the number they read from
+// their hardware, 255 when that read fails) and get two records, role 0 and role 1. A record
+// is idle (since 0), waiting (since > 0, inactive) or holding the resource (active). One record
+// of a key is the candidate to hold it next: the role-1 record that waits longest; else the
+// active one that holds longest; else the record that waits longest. A record that holds the
+// resource for more than 900 s loses it when the candidate is looked for.
+
+#define VQXS_TURN_KEY_UNKNOWN 255u
+#define VQXS_TURN_HOLD_MAX 900u
+
+// 0; a device already registered gets the new key (0x30000004 or 8 when out of memory).
+int vqxs_turn_register(vqxs_device_t *device, uint32_t key);
+// The device whose record holds the key of the device's role-0 record, or NULL.
+vqxs_device_t *vqxs_turn_holder(vqxs_device_t *device);
+// True when the device may use the resource now through its record of the role.
+bool vqxs_turn_try(vqxs_device_t *device, uint8_t role);
+// Marks the record active (since = now when it was 0) or inactive (since = 0). 0, or
+// 0x30000014 when the device never registered.
+int vqxs_turn_set(vqxs_device_t *device, uint8_t role, uint8_t active);
+// Makes the record the next candidate of its key. 0, or 0x30000014 when the device never
+// registered.
+int vqxs_turn_request(vqxs_device_t *device, uint8_t role);
+// Empties the turn list (the server's open, restart and close).
+void vqxs_turns_reset(void);
+
+// ---- string helpers --------------------------------------------------------------------------
+
+// A non-NULL text with at least one character.
+bool vqxs_string_not_empty(const char *text);
+// Both texts non-NULL and byte-for-byte equal.
+bool vqxs_string_equal(const char *a, const char *b);
