@@ -20,6 +20,7 @@
 #include "core/access.h"
 #include "core/config.h"
 #include "core/dispatch.h"
+#include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "core/worker.h"
@@ -782,7 +783,12 @@ const main::member &main::row(member_id id) {
                      comm_device_set_bus_mutex(&g_bus_locks[i], i);
              },
          .destroy = [](main &, const args &) { bus_locks_destroy(); }},
-        {.id = M::turn_records, .name = "device turn records"},
+        {.id = M::turn_records,
+         .name = "device turn records",
+         // Device objects register again when they start.
+         .create = [](main &, const args &) { vqxs_turns_reset(); },
+         .destroy = [](main &, const args &) { vqxs_turns_reset(); },
+         .restart_stop = [](main &, const args &) { vqxs_turns_reset(); }},
         {.id = M::site, .name = "site"},
         {.id = M::access_points,
          .name = "access points",

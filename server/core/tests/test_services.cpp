@@ -1,0 +1,563 @@
+// The engine services: device turns as scenarios on the fake clock, the site prefix of
+// variable names, the measurement write into a real main database, the PostgreSQL export's
+// start from the configuration, and the accessors over an open engine.
+#include "core/services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/cfg.h"
+#include "common/sys/error.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/server.h"
+#include "core/status.h"
+#include "db/buffered.h"
+#include "db/record.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+#include "engine_home.h"
+#include "vqx_test.h"
+
+using namespace engine_test;
+
+namespace {
+
+// ---- device turns -------------------------------------------------------------------------------
+
+// Stand-ins for device objects: the turn functions only compare the pointers.
+char services_devices[4];
+vqxs_device_t *services_dev(int i) {
+    return reinterpret_cast<vqxs_device_t *>(&services_devices[i]);
+}
+
+enum class services_turn_op { reg, try_, set, request, holder, advance, reset };
+
+struct services_turn_step {
+    services_turn_op op;
+    int device;   // index; -1 for none (holder's expectation)
+    int role;     // role, or the key of a register, or the seconds to advance
+    int expected; // try: 1/0; set and request: status; holder: the expected device index or -1
+    int value = 0; // set: the active byte
+};
+
+struct services_turn_scenario {
+    const char *name;
+    std::vector<services_turn_step> steps;
+};
+
+void PrintTo(const services_turn_scenario &sc, std::ostream *os) {
+    *os << sc.name;
+}
+
+using SO = services_turn_op;
+const services_turn_scenario services_turn_scenarios[] = {
+    {"the first that tries gets the resource, the second after the first lets go",
+     {{SO::reg, 0, 5, 0},
+      {SO::reg, 1, 5, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::try_, 1, 0, 0},
+      {SO::holder, 1, 0, 0},
+      {SO::try_, 0, 0, 1}, // the holder keeps it
+      {SO::set, 0, 0, 0, 0},
+      {SO::holder, 1, 0, -1},
+      {SO::try_, 1, 0, 1},
+      {SO::holder, 0, 0, 1},
+      {SO::try_, 0, 0, 0}}},
+    {"different keys do not share",
+     {{SO::reg, 0, 1, 0}, {SO::reg, 1, 2, 0}, {SO::try_, 0, 0, 1}, {SO::try_, 1, 0, 1},
+      {SO::holder, 0, 0, 0}, {SO::holder, 1, 0, 1}}},
+    {"a holder of more than 900 s loses the resource to a device that keeps trying",
+     {{SO::reg, 0, 7, 0},
+      {SO::reg, 1, 7, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::advance, 0, 900, 0},
+      {SO::try_, 1, 0, 0}, // exactly 900 s: still held
+      {SO::holder, 1, 0, 0},
+      {SO::advance, 0, 1, 0},
+      // This pass resets the holder; its old stamp still makes it the candidate once.
+      {SO::try_, 1, 0, 0},
+      {SO::holder, 1, 0, -1},
+      {SO::try_, 1, 0, 1},
+      {SO::holder, 0, 0, 1},
+      {SO::try_, 0, 0, 0}}},
+    {"a holder past 900 s that tries first takes it again with a new stamp",
+     {{SO::reg, 0, 7, 0},
+      {SO::reg, 1, 7, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::advance, 0, 901, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::try_, 1, 0, 0},
+      {SO::advance, 0, 900, 0},
+      {SO::try_, 1, 0, 0}}},
+    {"a request makes the device the next candidate even when another waited longer",
+     {{SO::reg, 0, 3, 0},
+      {SO::reg, 1, 3, 0},
+      {SO::reg, 2, 3, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::request, 2, 0, 0}, // waits first
+      {SO::advance, 0, 50, 0},
+      {SO::set, 0, 0, 0, 0},
+      {SO::request, 1, 0, 0}, // asks later, goes first
+      {SO::try_, 2, 0, 0},
+      {SO::try_, 1, 0, 1},
+      {SO::try_, 2, 0, 0},
+      {SO::set, 1, 0, 0, 0},
+      {SO::try_, 2, 0, 1}}},
+    {"a waiting second record takes the resource from the holder at its next try",
+     {{SO::reg, 0, 9, 0},
+      {SO::reg, 1, 9, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::request, 1, 1, 0},
+      {SO::try_, 1, 1, 0}, // the holder has not let go yet
+      {SO::try_, 0, 0, 0}, // it does now
+      {SO::try_, 1, 1, 1},
+      {SO::holder, 0, 0, 1}, // any active record of the key is the holder
+      {SO::try_, 0, 0, 0}}},
+    {"set marks a holder without a try",
+     {{SO::reg, 0, 4, 0},
+      {SO::reg, 1, 4, 0},
+      {SO::set, 1, 0, 0, 1},
+      {SO::holder, 0, 0, 1},
+      {SO::try_, 0, 0, 0},
+      {SO::try_, 1, 0, 1}}},
+    {"a device that never registered",
+     {{SO::reg, 0, 4, 0},
+      {SO::try_, 1, 0, 0},
+      {SO::try_, 0, 2, 0}, // no third role
+      {SO::set, 1, 0, VQXS_E_DEVICE_FAILURE, 1},
+      {SO::request, 1, 0, VQXS_E_DEVICE_FAILURE},
+      {SO::holder, 1, 0, -1}}},
+    {"a second registration moves both records to the new key",
+     {{SO::reg, 0, 4, 0},
+      {SO::reg, 1, 4, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::reg, 1, 8, 0},
+      {SO::try_, 1, 0, 1},
+      {SO::try_, 1, 1, 0}, // same key as its own role-0 record, which holds it
+      {SO::holder, 0, 0, 0}}},
+    {"the reset forgets every device",
+     {{SO::reg, 0, 4, 0}, {SO::try_, 0, 0, 1}, {SO::reset, 0, 0, 0}, {SO::try_, 0, 0, 0},
+      {SO::reg, 0, 4, 0}, {SO::try_, 0, 0, 1}}},
+};
+
+class ServicesTurnTest : public ::testing::TestWithParam<services_turn_scenario> {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(100000ull * 1000, 1700000000, 0);
+        vqxs_turns_reset();
+    }
+    void TearDown() override {
+        vqxs_turns_reset();
+        sys_fake_clock_remove();
+    }
+};
+
+TEST_P(ServicesTurnTest, Scenario) {
+    const services_turn_scenario &sc = GetParam();
+    int index = 0;
+    for (const services_turn_step &s : sc.steps) {
+        SCOPED_TRACE("step " + std::to_string(index++));
+        vqxs_device_t *d = services_dev(s.device);
+        switch (s.op) {
+        case SO::reg:
+            EXPECT_EQ(vqxs_turn_register(d, static_cast<uint32_t>(s.role)), 0);
+            break;
+        case SO::try_:
+            EXPECT_EQ(vqxs_turn_try(d, static_cast<uint8_t>(s.role)), s.expected != 0);
+            break;
+        case SO::set:
+            EXPECT_EQ(vqxs_turn_set(d, static_cast<uint8_t>(s.role), static_cast<uint8_t>(s.value)),
+                      s.expected);
+            break;
+        case SO::request:
+            EXPECT_EQ(vqxs_turn_request(d, static_cast<uint8_t>(s.role)), s.expected);
+            break;
+        case SO::holder:
+            EXPECT_EQ(vqxs_turn_holder(d), s.expected < 0 ? nullptr : services_dev(s.expected));
+            break;
+        case SO::advance:
+            sys_fake_clock_advance(static_cast<uint64_t>(s.role) * 1000);
+            break;
+        case SO::reset:
+            vqxs_turns_reset();
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, ServicesTurnTest, ::testing::ValuesIn(services_turn_scenarios),
+                         [](const ::testing::TestParamInfo<services_turn_scenario> &info) {
+                             return "scenario_" + std::to_string(info.index);
+                         });
+
+// ---- site prefix --------------------------------------------------------------------------------
+
+TEST(ServicesStripSite, NamesWithAndWithoutPrefix) {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(cfg_set_string_at(&tree, "site", "alias", "Farm"), 0);
+    struct row {
+        const char *name;
+        const char *rest;
+    } const rows[] = {
+        {"Farm/dev/in", "dev/in"},
+        {"Farm/x", "x"},
+        {"Farm/", ""},    // nothing behind the prefix
+        {"Farm", ""},     // not even the "/"
+        {"Farmer/x", ""}, // the prefix ends with the "/"
+        {"farm/x", ""},   // case counts
+        {"12/dev/in", "dev/in"},
+        {"0/a", "a"},
+        {"12/", ""},
+        {"/x", ""}, // no digits
+        {"12a/x", ""},
+        {"dev/in", ""},
+        {"x", ""},
+    };
+    for (const row &r : rows) {
+        char out[64];
+        memset(out, 'z', sizeof out);
+        EXPECT_EQ(vqxs_var_name_strip_site(&tree, r.name, out, sizeof out), 0) << r.name;
+        EXPECT_STREQ(out, r.rest) << r.name;
+    }
+    // A rest longer than the buffer is cut, still terminated.
+    char small[4];
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, "Farm/abcdef", small, sizeof small), 0);
+    EXPECT_STREQ(small, "abc");
+    cfg_destroy(&tree);
+}
+
+TEST(ServicesStripSite, WithoutAliasTheHostNameIsThePrefix) {
+    char host[256];
+    ASSERT_EQ(sys_host_name(host, sizeof host), 0);
+    ASSERT_NE(host[0], '\0');
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(cfg_set_string_at(&tree, "site", "alias", ""), 0);
+    char out[64];
+    std::string name = std::string(host) + "/dev/t1";
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, name.c_str(), out, sizeof out), 0);
+    EXPECT_STREQ(out, "dev/t1");
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, "Farm/dev/t1", out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+    cfg_destroy(&tree);
+}
+
+TEST(ServicesStripSite, MissingNameOrBufferIsRefused) {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    char out[8];
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, nullptr, out, sizeof out), VQXS_E_INTERNAL);
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, "", out, sizeof out), VQXS_E_INTERNAL);
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, "1/a", nullptr, sizeof out), VQXS_E_INTERNAL);
+    EXPECT_EQ(vqxs_var_name_strip_site(&tree, "1/a", out, 0), VQXS_E_INTERNAL);
+    cfg_destroy(&tree);
+}
+
+TEST(ServicesStrings, EmptyAndEqual) {
+    EXPECT_FALSE(vqxs_string_not_empty(nullptr));
+    EXPECT_FALSE(vqxs_string_not_empty(""));
+    EXPECT_TRUE(vqxs_string_not_empty("a"));
+    EXPECT_TRUE(vqxs_string_equal("abc", "abc"));
+    EXPECT_FALSE(vqxs_string_equal("abc", "abd"));
+    EXPECT_FALSE(vqxs_string_equal("abc", "ab"));
+    EXPECT_FALSE(vqxs_string_equal("abc", nullptr));
+    EXPECT_FALSE(vqxs_string_equal(nullptr, nullptr));
+}
+
+// ---- logs -----------------------------------------------------------------------------------------
+
+// The engine's log in a file of its own while the object lives; with debug, also the
+// process's default log with its debug lines.
+class services_log_capture {
+  public:
+    explicit services_log_capture(bool debug = false) : debug_(debug) {
+        sys_log_init(&log_);
+        EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
+        sys_log_set_level(&log_, debug ? SYS_LOG_DEBUG : SYS_LOG_INFO);
+        vqxs_status_set_logs(&log_, nullptr);
+        if (debug) sys_log_set_default_first(&log_);
+    }
+    ~services_log_capture() { end(); }
+    std::string text() {
+        end();
+        return vqx_test::read_file(path_);
+    }
+
+  private:
+    void end() {
+        if (!open_) return;
+        open_ = false;
+        vqxs_status_set_logs(nullptr, nullptr);
+        if (debug_) sys_log_set_default_first(nullptr);
+        sys_log_close(&log_);
+    }
+    bool debug_;
+    vqx_test::temp_dir dir_{"vqxs_services_log_"};
+    std::string path_ = (dir_.path() / "vqxs.log").string();
+    sys_log_t log_;
+    bool open_ = true;
+};
+
+// ---- measurement write ----------------------------------------------------------------------------
+
+const char *const services_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+
+// A measurement record: time, then a 16-bit value in the 5-byte cell.
+std::vector<uint8_t> services_record(int32_t t, int16_t v) {
+    std::vector<uint8_t> r(VQXDB_DATA_RECORD_SIZE, 0);
+    vqxdb_record_set_time(r.data(), t);
+    r[4] = static_cast<uint8_t>(v & 0xFF);
+    r[5] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    return r;
+}
+
+class ServicesDataWriteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxdb_init(&db_);
+        file_ = (dir_.path() / "cache_fdb.dat").string();
+        ASSERT_EQ(vqxs_db_cache_open(&db_, nullptr, file_.c_str(), true), 0);
+    }
+    void TearDown() override {
+        vqxs_db_reset(&db_);
+        vqxdb_global_done();
+    }
+    int32_t count(const std::string &name) {
+        vqxdb_table_t *t = vqxdb_table_find(&db_, VQXDB_TYPE_DATA, name.c_str());
+        if (t == nullptr) return -1;
+        uint32_t n = 0;
+        EXPECT_EQ(vqxdb_table_count_range(&db_, t, 0, 0x7FFFFFFF, &n), 0);
+        return static_cast<int32_t>(n);
+    }
+
+    vqx_test::temp_dir dir_{"vqxs_services_db_"};
+    std::string file_;
+    vqxdb_t db_;
+};
+
+TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
+    const std::string name79 = "Farm/" + std::string(74, 'n');
+    const std::string name80 = name79 + "x";
+    ASSERT_EQ(name79.size(), 79u);
+
+    auto r1 = services_record(1700000000, 215);
+    auto r2 = services_record(1700000060, 216);
+    ASSERT_EQ(vqxs_data_write(&db_, name79.c_str(), services_info, r1.data()), 0);
+    ASSERT_EQ(vqxs_data_write(&db_, name79.c_str(), services_info, r2.data()), 0);
+    EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 2u);
+
+    {
+        services_log_capture log(true);
+        EXPECT_EQ(vqxs_data_write(&db_, name80.c_str(), services_info, r1.data()),
+                  static_cast<int>(0x30000021));
+        std::string text = log.text();
+        // General event 43, raised; without an alarm manager it is a debug line.
+        EXPECT_NE(text.find("general event 43 (state 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("One of variable names is too long (>80): <" + name80 + ">"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name80.c_str(), services_info), 0u);
+
+    // A prefix flush writes them out.
+    EXPECT_EQ(vqxs_db_flush(&db_, "Farm/", false), 0);
+    EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 0u);
+    EXPECT_EQ(count(name79), 2);
+    EXPECT_EQ(count(name80), -1);
+
+    // Read back: the times and values as written.
+    vqxdb_table_t *t = vqxdb_table_find(&db_, VQXDB_TYPE_DATA, name79.c_str());
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->info, services_info);
+    list_t rows;
+    list_init(&rows, true);
+    ASSERT_EQ(vqxdb_table_read(&db_, t, 0, 0x7FFFFFFF, &rows, nullptr), 0);
+    std::vector<int32_t> times;
+    for (list_node_t *n = list_first(&rows); n != nullptr; n = n->next)
+        times.push_back(vqxdb_record_time(n->data));
+    list_destroy(&rows);
+    EXPECT_EQ(times, (std::vector<int32_t>{1700000000, 1700000060}));
+}
+
+TEST_F(ServicesDataWriteTest, AClosedDatabaseIsAWriteFailure) {
+    vqxs_db_close(&db_);
+    auto r = services_record(1700000000, 1);
+    services_log_capture log;
+    EXPECT_EQ(vqxs_data_write(&db_, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
+    EXPECT_NE(log.text().find("cannot write data file"), std::string::npos);
+}
+
+TEST_F(ServicesDataWriteTest, MissingNameOrRecordIsRefused) {
+    auto r = services_record(1700000000, 1);
+    EXPECT_EQ(vqxs_data_write(&db_, nullptr, services_info, r.data()), VQXS_E_INTERNAL);
+    EXPECT_EQ(vqxs_data_write(&db_, "1/t", services_info, nullptr), VQXS_E_INTERNAL);
+}
+
+// ---- PostgreSQL export start ----------------------------------------------------------------------
+
+class ServicesPgsqlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        dir_ = tmp_.path().string();
+        cfg_path_ = (tmp_.path() / "vqxs.cfg").string();
+        paths_[0] = cfg_path_.c_str();
+        for (int i = 1; i < VQXS_PATH_COUNT; i++)
+            paths_[i] = dir_.c_str();
+        cfg_ = std::make_unique<vqxs::config>(vqxs_config_create_t{paths_, nullptr, nullptr, nullptr});
+    }
+    void TearDown() override {
+        vqxs_pgsql_stop();
+        cfg_.reset();
+        vqxdb_global_done();
+    }
+    void set(const char *key, const char *value) {
+        cfg_node_t *tree = vqxs_config_lock(cfg_.get());
+        EXPECT_EQ(cfg_set_string_at(tree, "sql", key, value), 0);
+        vqxs_config_unlock(cfg_.get());
+    }
+
+    vqx_test::temp_dir tmp_{"vqxs_services_pg_"};
+    std::string cfg_path_;
+    std::string dir_;
+    const char *paths_[VQXS_PATH_COUNT] = {};
+    std::unique_ptr<vqxs::config> cfg_;
+};
+
+TEST_F(ServicesPgsqlTest, DisabledByDefault) {
+    uint8_t error = 7;
+    EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(vqxs_pgsql_is_open());
+    set("enable", "0");
+    set("host", "db.example");
+    EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
+    EXPECT_EQ(error, 0);
+}
+
+TEST_F(ServicesPgsqlTest, AMissingValueIsAWarningAndTheErrorFlag) {
+    set("enable", "1");
+    set("host", "127.0.0.1");
+    set("db", "vqx");
+    set("login", "vqx");
+    set("password", ""); // empty counts as missing
+    services_log_capture log;
+    uint8_t error = 0;
+    EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
+    EXPECT_EQ(error, 1);
+    EXPECT_FALSE(vqxs_pgsql_is_open());
+    std::string text = log.text();
+    EXPECT_NE(text.find("SQL database host/db/login/password missing"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SQL database open failed"), std::string::npos) << text;
+}
+
+TEST_F(ServicesPgsqlTest, WithoutThePostgresqlBackendTheOpenFails) {
+    set("enable", "1");
+    set("host", "127.0.0.1");
+    set("port", "5433");
+    set("db", "vqx");
+    set("login", "vqx");
+    set("password", "secret-pg");
+    services_log_capture log;
+    uint8_t error = 0;
+    EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
+    EXPECT_EQ(error, 1);
+    EXPECT_FALSE(vqxs_pgsql_is_open());
+    std::string text = log.text();
+    EXPECT_NE(text.find("SQL database open failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret-pg"), std::string::npos) << text;
+}
+
+// ---- accessors over an open engine ----------------------------------------------------------------
+
+TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
+    EXPECT_EQ(vqxs_get_watchdog(), nullptr);
+    EXPECT_STREQ(vqxs_get_banner(), "");
+    EXPECT_EQ(vqxs_get_uptime(), 0u);
+    EXPECT_FALSE(vqxs_is_stopping());
+
+    // A registration of an earlier engine does not survive the open.
+    vqxs_turns_reset();
+    ASSERT_EQ(vqxs_turn_register(services_dev(3), 1), 0);
+
+    engine_home home;
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr), 0);
+    EXPECT_FALSE(vqxs_turn_try(services_dev(3), 0));
+
+    EXPECT_EQ(vqxs_get_watchdog(), srv.wdog());
+    EXPECT_EQ(vqxs_get_main_log(), srv.main_log());
+    EXPECT_EQ(vqxs_get_db(), srv.db());
+    EXPECT_EQ(vqxs_get_open_tick(), srv.open_tick_sec());
+    EXPECT_EQ(vqxs_get_site_start_tick(), srv.site_start_tick_sec());
+    EXPECT_LT(vqxs_get_uptime(), 3600u);
+    EXPECT_STREQ(vqxs_get_banner(), srv.banner().c_str());
+    EXPECT_STREQ(vqxs_get_full_version(), srv.full_version().c_str());
+    EXPECT_STREQ(vqxs_get_short_version(), srv.short_version().c_str());
+    EXPECT_STREQ(vqxs_get_system_name(), srv.system_name().c_str());
+    EXPECT_STREQ(vqxs_get_hardware_text(), "PC");
+    EXPECT_EQ(vqxs_get_fast_cycle(), 0);
+    EXPECT_EQ(vqxs_get_odbc_export(), nullptr);
+    EXPECT_EQ(vqxs_get_www(), nullptr);
+
+    // No site registered: its parts are absent.
+    EXPECT_EQ(vqxs_get_site(), nullptr);
+    EXPECT_EQ(vqxs_get_device_manager(), nullptr);
+    EXPECT_EQ(vqxs_get_users(), nullptr);
+    EXPECT_STREQ(vqxs_get_site_alias(), "");
+
+    int users_stand_in = 0;
+    int warnings_stand_in = 0;
+    vqxs_site_link_t link{};
+    link.site = reinterpret_cast<vqxs::site *>(&link);
+    link.name = "0042";
+    link.alias = "A site alias well over thirty-one characters long";
+    link.users = reinterpret_cast<vqxs_users_t *>(&users_stand_in);
+    link.warnings = reinterpret_cast<vqxs_warnings_t *>(&warnings_stand_in);
+    vqxs_services_set_site(&link);
+    link.alias = "changed after the call"; // the texts were copied
+    EXPECT_EQ(vqxs_get_site(), reinterpret_cast<vqxs::site *>(&link));
+    EXPECT_STREQ(vqxs_get_site_name(), "0042");
+    EXPECT_STREQ(vqxs_get_site_alias(), "A site alias well over thirty-one characters long");
+    EXPECT_EQ(vqxs_get_users(), reinterpret_cast<vqxs_users_t *>(&users_stand_in));
+    EXPECT_EQ(vqxs_get_warnings(), reinterpret_cast<vqxs_warnings_t *>(&warnings_stand_in));
+    EXPECT_EQ(vqxs_get_device_manager(), nullptr);
+    EXPECT_EQ(vqxs_get_alarm_manager(), nullptr);
+
+    vqxs_server_info_t info;
+    memset(&info, 0x55, sizeof info);
+    uint32_t before = sys_time_now();
+    vqxs_server_info(&info);
+    EXPECT_STREQ(info.site_alias, "A site alias well over thirty-o");
+    EXPECT_STREQ(info.full_version, srv.full_version().c_str());
+    EXPECT_LE(info.start_time, before + 1);
+    EXPECT_GE(info.start_time + 3600, before);
+
+    vqxs_services_set_site(nullptr);
+    EXPECT_EQ(vqxs_get_site(), nullptr);
+    EXPECT_EQ(vqxs_get_users(), nullptr);
+
+    vqxs_services_set_site(&link);
+    srv.close(nullptr);
+    // Without an open server every accessor answers its empty value.
+    EXPECT_EQ(vqxs_get_site(), nullptr);
+    EXPECT_STREQ(vqxs_get_site_alias(), "");
+    EXPECT_EQ(vqxs_get_watchdog(), nullptr);
+    EXPECT_EQ(vqxs_get_db(), nullptr);
+    vqxs_services_set_site(nullptr);
+}
+
+TEST(ServicesAlarmEvents, AnsweredWithoutAnAlarmManager) {
+    EXPECT_EQ(vqxs_alarm_general_event(VQXS_GENERAL_EVENT_NAME_TOO_LONG, nullptr, 1, 0), 0);
+    EXPECT_EQ(vqxs_alarm_device_event(services_dev(0), -1, 0, 1), 0);
+}
+
+} // namespace
