@@ -52,6 +52,7 @@ struct sys_dde_state_t {
     bool lock_made = false;
     std::vector<dde_item_t> items; // in the order first posted; they live as long as the window
     std::list<dde_conversation_t> conversations; // the thread's own
+    int accept_pause_ms = 0; // out of descriptors: the listener rests this long
 };
 
 namespace {
@@ -242,7 +243,16 @@ void dde_receive(sys_dde_t *dde, dde_conversation_t &c) {
 
 void dde_accept(sys_dde_state_t *s) {
     int fd = accept4(s->listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return; // gone already, or out of descriptors: the next poll tries again
+    if (fd < 0) {
+        // The waiting client stays queued; without descriptors the listener would wake the
+        // thread at once again, so it rests for a while.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            sys_log_with_error(NULL, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, dde_errno_code(),
+                               k_dde_tag, "cannot accept a DDE client");
+            s->accept_pause_ms = 1000;
+        }
+        return;
+    }
     dde_conversation_t c;
     c.fd = fd;
     if (s->conversations.size() >= SYS_DDE_CONVERSATIONS_MAX) {
@@ -298,14 +308,17 @@ int sys_dde_thread(void *arg) {
         fds.clear();
         polled.clear();
         fds.push_back({s->wake, POLLIN, 0});
-        fds.push_back({s->listener.fd, POLLIN, 0});
+        // A resting listener is left out of this wait (fd -1 is ignored by poll).
+        fds.push_back({s->accept_pause_ms > 0 ? -1 : s->listener.fd, POLLIN, 0});
         for (dde_conversation_t &c : s->conversations) {
             short ev = POLLIN;
             if (!c.out.empty()) ev |= POLLOUT;
             fds.push_back({c.fd, ev, 0});
             polled.push_back(&c);
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int timeout = s->accept_pause_ms > 0 ? s->accept_pause_ms : -1;
+        s->accept_pause_ms = 0;
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             result = dde_errno_code();
             sys_log_with_error(NULL, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, result, k_dde_tag,

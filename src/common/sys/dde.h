@@ -83,7 +83,8 @@ int sys_dde_open(sys_dde_t *dde, const char *service, sys_dde_request_t request,
 int sys_dde_close(sys_dde_t *dde);
 // Marks the item of this topic (both compared case-sensitively; a new one is appended) and
 // wakes the window's thread, which sends it to the conversations that advise it. 0, 87 for a
-// missing or too long name or a closed window, 8 without memory.
+// missing or too long name or a closed window, 8 without memory. The owner never calls it
+// while it closes the window.
 int sys_dde_post_advise(sys_dde_t *dde, const char *topic, const char *item);
 
 // One message of the wire format, fields terminated.
