@@ -31,7 +31,8 @@ struct dde_server_state_t {
     std::list<dde_server_entry_t> advises;
     std::vector<std::string> items; // the entries' items in list order
     char separator = '.';
-    bool running = false;
+    // Set while the window runs; the window's thread only calls while it is set.
+    std::atomic<bool> running{false};
 };
 
 dde_server_state_t g_dde_server;
@@ -150,7 +151,9 @@ void dde_server_value_text(const vqxs_var_t *var, char *text, size_t size) {
 
 bool vqxs_dde_request(void *, int kind, const char *topic, const char *item, char *text,
                       size_t size) {
-    if (topic == nullptr || item == nullptr || strcmp(topic, VQXS_DDE_TOPIC) != 0) return false;
+    if (!g_dde_server.running.load() || topic == nullptr || item == nullptr ||
+        strcmp(topic, VQXS_DDE_TOPIC) != 0)
+        return false;
     std::lock_guard<std::mutex> holder(g_dde_server_vars_holder);
     vqxs_vars_t *vars = g_dde_server_vars;
     if (vars == nullptr || vqxs_var_lock(vars) != 0) return false;
@@ -189,7 +192,9 @@ int vqxs_dde_start(void) {
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
                                   "cannot create DDE advise mutex");
     sys_dde_init(&s.window);
+    s.running.store(true); // before the first client can ask
     rc = sys_dde_open(&s.window, VQXS_DDE_SERVICE, vqxs_dde_request, nullptr);
+    if (rc != 0) s.running.store(false);
     if (rc == SYS_ERROR_ALREADY_EXISTS) {
         // DDE lets several servers register a name while clients reach the first; here the
         // first keeps the endpoint and this engine's server has nobody to answer.
@@ -205,7 +210,6 @@ int vqxs_dde_start(void) {
         return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_SYSTEM, rc,
                                   "unable to start DDE server");
     }
-    s.running = true;
     return 0;
 }
 
@@ -221,7 +225,7 @@ int vqxs_dde_close(void) {
     vqxs_dde_advise_snapshot_free(s);
     s.advises.clear();
     sys_mutex_destroy(&s.advise_mutex);
-    s.running = false;
+    s.running.store(false);
     return 0;
 }
 
