@@ -19,7 +19,7 @@
 namespace {
 
 // Tenths of a degree; 32767 is the invalid marker.
-constexpr const char *k_dde_server_info = "x3.1|\xC2\xB0" "C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr const char *k_dde_server_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
 class DdeServer : public ::testing::Test {
   protected:
@@ -45,8 +45,8 @@ class DdeServer : public ::testing::Test {
         uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
         vqx::put_le16(cell, raw);
         ASSERT_EQ(vqxs_var_lock(&vars_), 0);
-        EXPECT_EQ(vqxs_var_set(&vars_, nullptr, 0, name, nullptr, 0, k_dde_server_info, cell,
-                               valid, VQXS_VAR_KIND_USER),
+        EXPECT_EQ(vqxs_var_set(&vars_, nullptr, 0, name, nullptr, 0, k_dde_server_info, cell, valid,
+                               VQXS_VAR_KIND_USER),
                   0);
         EXPECT_EQ(vqxs_var_unlock(&vars_), 0);
     }
@@ -82,11 +82,15 @@ TEST_F(DdeServer, ValuesByItemAndTopic) {
         const char *topic, *item;
         std::optional<std::string> value;
     } cases[] = {
-        {"var", "plant/t1", "21.5"},  {"var", "t1", "21.5"},          // behind the site name
-        {"var", "P/t1", "21.5"},      {"VAR", "t1", std::nullopt},    // topic is case-sensitive
-        {"other", "t1", std::nullopt}, {"var", "nosuch", std::nullopt}, // unknown variable
+        {"var", "plant/t1", "21.5"},
+        {"var", "t1", "21.5"}, // behind the site name
+        {"var", "P/t1", "21.5"},
+        {"VAR", "t1", std::nullopt}, // topic is case-sensitive
+        {"other", "t1", std::nullopt},
+        {"var", "nosuch", std::nullopt}, // unknown variable
         {"var", "plant/nosuch", std::nullopt},
-        {"var", "off", "---"},        {"var", "broken", "---"}, // not valid, invalid marker
+        {"var", "off", "---"},
+        {"var", "broken", "---"}, // not valid, invalid marker
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(std::string(t.topic) + " " + t.item);

@@ -23,9 +23,9 @@ namespace {
 constexpr int k_network_path_not_found = 53;
 
 struct pipe_ctx_t {
-    int fd = -1;        // the connected socket (on a server: the client just accepted)
+    int fd = -1; // the connected socket (on a server: the client just accepted)
     comm_pipe_listener_t listener = {-1, {}, 0, 0}; // server: its listening socket
-    int wake = -1;      // eventfd, readable while closing: wakes blocked calls
+    int wake = -1; // eventfd, readable while closing: wakes blocked calls
     std::atomic<bool> closing{false};
     std::atomic<int> busy{0};         // calls inside read, write or accept
     std::atomic<bool> stopped{false}; // server closed: it accepts no more clients

@@ -31,9 +31,9 @@ int comm_pipe_socket_path(const char *name, char *out, size_t size);
 // A listening socket on the socket file of a pipe name: the "pipe:" servers and the other local
 // endpoints of this library (the DDE window) listen through it.
 typedef struct comm_pipe_listener_t {
-    int fd;             // -1 while not listening
-    char path[108];     // the socket file made (a socket address's path size)
-    uint64_t file_dev;  // its identity, so that only our own file is removed
+    int fd;            // -1 while not listening
+    char path[108];    // the socket file made (a socket address's path size)
+    uint64_t file_dev; // its identity, so that only our own file is removed
     uint64_t file_ino;
 } comm_pipe_listener_t;
 

@@ -52,7 +52,7 @@ struct sys_dde_state_t {
     bool lock_made = false;
     std::vector<dde_item_t> items; // in the order first posted; they live as long as the window
     std::list<dde_conversation_t> conversations; // the thread's own
-    int accept_pause_ms = 0; // out of descriptors: the listener rests this long
+    int accept_pause_ms = 0;                     // out of descriptors: the listener rests this long
 };
 
 namespace {
@@ -108,8 +108,8 @@ void dde_send(dde_conversation_t &c, char kind, const char *f0 = nullptr,
 void dde_flush(dde_conversation_t &c) {
     size_t done = 0;
     while (done < c.out.size()) {
-        ssize_t n = send(c.fd, c.out.data() + done, c.out.size() - done,
-                         MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t n =
+            send(c.fd, c.out.data() + done, c.out.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) {
             done += size_t(n);
             continue;
@@ -375,7 +375,8 @@ int sys_dde_open(sys_dde_t *dde, const char *service, sys_dde_request_t request,
     sys_dde_init(dde);
     sys_dde_t *none = nullptr;
     if (!g_dde_window.compare_exchange_strong(none, dde)) {
-        sys_log_print(NULL, SYS_LOG_ERROR, k_dde_tag, "a DDE window is open in this process already");
+        sys_log_print(NULL, SYS_LOG_ERROR, k_dde_tag,
+                      "a DDE window is open in this process already");
         return SYS_ERROR_BUSY;
     }
     auto *s = new (std::nothrow) sys_dde_state_t;
@@ -475,8 +476,7 @@ int sys_dde_message_set(sys_dde_message_t *m, char kind, const char *f0, const c
     return 0;
 }
 
-int sys_dde_message_encode(const sys_dde_message_t *m, uint8_t *out, size_t size,
-                           size_t *written) {
+int sys_dde_message_encode(const sys_dde_message_t *m, uint8_t *out, size_t size, size_t *written) {
     *written = 0;
     int count = sys_dde_message_fields(m->kind);
     if (count < 0 || count != m->count) return SYS_ERROR_INVALID_PARAMETER;
@@ -501,8 +501,8 @@ int sys_dde_message_encode(const sys_dde_message_t *m, uint8_t *out, size_t size
     return 0;
 }
 
-int sys_dde_message_decode(const uint8_t *data, size_t size, sys_dde_message_t *m,
-                           size_t *consumed, const char **error) {
+int sys_dde_message_decode(const uint8_t *data, size_t size, sys_dde_message_t *m, size_t *consumed,
+                           const char **error) {
     *consumed = 0;
     *error = nullptr;
     if (size < 2) return 0;

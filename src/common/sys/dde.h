@@ -46,10 +46,10 @@
 
 #include "common/sys/sync.h"
 
-#define SYS_DDE_NAME_MAX 255 // bytes of a service, topic or item name and of a value text
+#define SYS_DDE_NAME_MAX 255  // bytes of a service, topic or item name and of a value text
 #define SYS_DDE_TEXT_SIZE 256 // the request function's text buffer, with its terminator
 #define SYS_DDE_MESSAGE_MAX (1 + 2 * (1 + SYS_DDE_NAME_MAX)) // the longest body: two fields
-#define SYS_DDE_OUTPUT_MAX 65536    // unread bytes a conversation may hold back
+#define SYS_DDE_OUTPUT_MAX 65536     // unread bytes a conversation may hold back
 #define SYS_DDE_CONVERSATIONS_MAX 64 // conversations at once; more are refused with 'E'
 
 // Kinds of the request function.
@@ -101,11 +101,10 @@ int sys_dde_message_fields(char kind);
 int sys_dde_message_set(sys_dde_message_t *m, char kind, const char *f0, const char *f1);
 // Writes the frame of a message into out: 0 and *written, 87 for a message that does not
 // follow the format, 122 when size is too small.
-int sys_dde_message_encode(const sys_dde_message_t *m, uint8_t *out, size_t size,
-                           size_t *written);
+int sys_dde_message_encode(const sys_dde_message_t *m, uint8_t *out, size_t size, size_t *written);
 // Takes the first frame off the front of data. 0 with *consumed the frame's bytes and *m the
 // message; 0 with *consumed 0 when the frame is not complete yet; 13 for a malformed frame
 // (too long, empty, unknown kind, fields that do not fill the body, a NUL in a field), with
 // *error saying which.
-int sys_dde_message_decode(const uint8_t *data, size_t size, sys_dde_message_t *m,
-                           size_t *consumed, const char **error);
+int sys_dde_message_decode(const uint8_t *data, size_t size, sys_dde_message_t *m, size_t *consumed,
+                           const char **error);

@@ -228,7 +228,9 @@ TEST_F(DdeWindow, MalformedMessagesAreRefusedAndEndTheConnection) {
         {"NUL in field", {0, 4, 'R', 2, 'a', 0}, true, "NUL byte in a message field"},
         {"request before connect", {0, 3, 'R', 1, 'a'}, false, "no conversation: connect first"},
         {"server's kind", {0, 3, 'A', 1, 'a'}, true, "message kind is not a client's"},
-        {"second connect", {0, 9, 'C', 3, 'v', 'q', 'x', 3, 'v', 'a', 'r'}, true,
+        {"second connect",
+         {0, 9, 'C', 3, 'v', 'q', 'x', 3, 'v', 'a', 'r'},
+         true,
          "already connected"},
     };
     for (const dde_bad_case &t : cases) {
@@ -313,8 +315,7 @@ TEST(DdeMessage, EncodeDecodeRoundTripAndPartialFrames) {
     EXPECT_EQ(sys_dde_message_set(&m, 'R', nullptr, nullptr), SYS_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(sys_dde_message_set(&m, 'Q', nullptr, nullptr), SYS_ERROR_INVALID_PARAMETER);
     const std::string too_long(SYS_DDE_NAME_MAX + 1, 'z');
-    EXPECT_EQ(sys_dde_message_set(&m, 'R', too_long.c_str(), nullptr),
-              SYS_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(sys_dde_message_set(&m, 'R', too_long.c_str(), nullptr), SYS_ERROR_INVALID_PARAMETER);
 }
 
 } // namespace
