@@ -21,6 +21,7 @@
 #include "core/config.h"
 #include "core/dde_server.h"
 #include "core/dispatch.h"
+#include "core/gprs.h"
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
@@ -836,7 +837,10 @@ const main::member &main::row(member_id id) {
          .name = "DDE server",
          .start = [](main &, const args &) { vqxs_throw_if_error(vqxs_dde_start()); },
          .stop = [](main &, const args &) { vqxs_throw_if_error(vqxs_dde_close()); }},
-        {.id = M::gprs_server, .name = "GPRS server"},
+        {.id = M::gprs_server,
+         .name = "GPRS server",
+         .start = [](main &, const args &) { vqxs_gprs_init(); },
+         .stop = [](main &, const args &) { vqxs_gprs_stop(); }},
         {.id = M::calibration_manager, .name = "calibration manager"},
         {.id = M::general_events, .name = "general events"},
         {.id = M::heliograph, .name = "heliograph"},

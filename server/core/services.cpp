@@ -13,6 +13,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/gprs.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
@@ -34,7 +35,6 @@ struct services_site_state {
     vqxs_warnings_t *warnings = nullptr;
     vqxs::device_manager *devices = nullptr;
     vqxs::alarm_manager *alarms = nullptr;
-    void *gprs = nullptr;
 };
 
 services_site_state &services_site() {
@@ -127,7 +127,8 @@ services_turn_record *services_turn_candidate(std::vector<services_turn_record> 
             r.active = 0;
             r.since = 0;
         }
-        if (r.role == 1 && r.since > 0 && (waiting_role_1 == nullptr || r.since < waiting_role_1->since))
+        if (r.role == 1 && r.since > 0 &&
+            (waiting_role_1 == nullptr || r.since < waiting_role_1->since))
             waiting_role_1 = &r;
         if (r.active && (oldest_active == nullptr || r.since < oldest_active->since))
             oldest_active = &r;
@@ -248,17 +249,8 @@ void *vqxs_get_odbc_export(void) {
     return nullptr;
 }
 
-void *vqxs_get_gprs_server(void) {
-    if (vqxs::main::current() == nullptr) return nullptr;
-    services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
-    return s.gprs;
-}
-
-void vqxs_services_set_gprs_server(void *list) {
-    services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
-    s.gprs = list;
+vqxs_gprs_list_t *vqxs_get_gprs_server(void) {
+    return vqxs::main::current() != nullptr ? vqxs_gprs_server_list() : nullptr;
 }
 
 void *vqxs_get_www(void) {
@@ -382,8 +374,8 @@ int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param,
 int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
                              int32_t extra) {
     (void)param;
-    sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager",
-                  event, state, extra);
+    sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager", event,
+                  state, extra);
     return 0;
 }
 

@@ -15,21 +15,22 @@
 // - Alarm event helpers, the server information record and small string helpers.
 //
 // Members this engine does not have yet answer NULL from their accessors: the device manager
-// and the alarm manager (the site's, later), the ODBC export, the web server and the GPRS
-// server's connection list (until the GPRS server registers it). The alarm event functions log
-// the event at debug level and answer 0 while there is no alarm manager; so does the check of
-// a measurement against the log-alarm thresholds. The heliograph sums and the data cache's
-// archive time, which the measurement write also updates, are not in this engine yet either.
+// and the alarm manager (the site's, later), the ODBC export and the web server. The alarm
+// event functions log the event at debug level and answer 0 while there is no alarm manager;
+// so does the check of a measurement against the log-alarm thresholds. The heliograph sums,
+// the data cache's archive time and the ODBC export's bookkeeping, which the measurement write
+// also updates, are not in this engine yet either.
 //
-// Ownership: the turn list and the PostgreSQL export handle are module state; the server
-// object empties the turn list at open and restart and on close (vqxs_turns_reset) and stops
-// the export (vqxs_pgsql_stop). The site's record of vqxs_services_set_site is copied; the
-// pointers in it stay the site's.
+// Ownership: the turn list and the PostgreSQL export handle are module state. The server
+// object empties the turn list at open and restart and on close (vqxs_turns_reset); the
+// export's member starts it (vqxs_pgsql_start) and stops it (vqxs_pgsql_stop). The site's
+// record of vqxs_services_set_site is copied; the pointers in it stay the site's.
 //
 // Locks: the turn list's own mutex (every turn function holds it for its whole run; no other
 // lock is taken under it). The site record's mutex guards only the copy of the record. The
-// measurement write takes the database's own locks (the main database's appends are
-// serialised there). vqxs_pgsql_start takes the configuration mutex.
+// export's mutex guards its open, close and appends; vqxs_pgsql_start takes the configuration
+// mutex, then the export's. The measurement write takes the export's mutex, then the
+// database's own locks (the main database's appends are serialised there).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,7 @@ struct vqxs_alarm_param_t;
 struct vqxs_users_t;
 struct vqxs_vars_t;
 struct vqxs_warnings_t;
+struct vqxs_gprs_list_t;
 
 namespace vqxs {
 class site;
@@ -100,9 +102,8 @@ vqxs_users_t *vqxs_get_users(void);
 vqxs_vars_t *vqxs_get_vars(vqxs::site *site);
 // NULL: the ODBC export is not in this build.
 void *vqxs_get_odbc_export(void);
-// The GPRS server's connection list; NULL until the GPRS server registers it.
-void *vqxs_get_gprs_server(void);
-void vqxs_services_set_gprs_server(void *list);
+// The GPRS server's list of listening servers (gprs.h).
+vqxs_gprs_list_t *vqxs_get_gprs_server(void);
 // NULL: the web server is not in this build.
 void *vqxs_get_www(void);
 sys_log_t *vqxs_get_main_log(void);

@@ -132,7 +132,8 @@ const formula_builtin_t formula_builtins[] = {
     {"EXP", [](double x, double) { return std::exp(x); }},
     {"LOG", [](double x, double) { return std::log(x); }},
     {"SQUISH", [](double x, double) { return 1.0 / (1.0 + std::exp(4.0 * x)); }},
-    {"GAUSS", [](double x, double) { return std::exp(-x * x / 2.0) / std::sqrt(6.283185307179586); }},
+    {"GAUSS",
+     [](double x, double) { return std::exp(-x * x / 2.0) / std::sqrt(6.283185307179586); }},
     {"ABS", [](double x, double) { return std::fabs(x); }},
     {"MAX", [](double x, double y) { return x > y ? x : y; }},
     {"MIN", [](double x, double y) { return x < y ? x : y; }},
@@ -144,8 +145,7 @@ const formula_builtin_t formula_builtins[] = {
     {"NOT", [](double x, double) { return double_equal(x, 0) ? 1.0 : 0.0; }},
     {"SQRT", [](double x, double) { return std::sqrt(x); }},
     {"RH", [](double x, double y) { return humidity_relative_psychrometric(x, y); }},
-    {"AND",
-     [](double x, double y) { return double(formula_to_int32(x) & formula_to_int32(y)); }},
+    {"AND", [](double x, double y) { return double(formula_to_int32(x) & formula_to_int32(y)); }},
     {"OR", [](double x, double y) { return double(formula_to_int32(x) | formula_to_int32(y)); }},
 };
 
@@ -301,30 +301,32 @@ void formula_power(formula_context_t *ctx) {
         ctx, "^", [](formula_context_t *, char, double x, double y) { return std::pow(x, y); });
 }
 
+double formula_apply_product(formula_context_t *ctx, char op, double x, double y) {
+    if (op == '*') return x * y;
+    if (op == '/') {
+        if (double_equal(y, 0)) {
+            formula_fail(ctx);
+            return 0;
+        }
+        return x * (1.0 / y);
+    }
+    // The remainder lies in [0, y): truncated quotient, then y added to a negative result.
+    if (y <= 0) {
+        formula_fail(ctx);
+        return 0;
+    }
+    double r = x - std::trunc(x / y) * y;
+    return r < 0 ? r + y : r;
+}
+
 void formula_product(formula_context_t *ctx) {
-    formula_binary<formula_power>(ctx, "*/%", [](formula_context_t *c, char op, double x, double y) {
-        if (op == '*') return x * y;
-        if (op == '/') {
-            if (double_equal(y, 0)) {
-                formula_fail(c);
-                return 0.0;
-            }
-            return x * (1.0 / y);
-        }
-        // The remainder lies in [0, y): truncated quotient, then y added to a negative result.
-        if (y <= 0) {
-            formula_fail(c);
-            return 0.0;
-        }
-        double r = x - std::trunc(x / y) * y;
-        return r < 0 ? r + y : r;
-    });
+    formula_binary<formula_power>(ctx, "*/%", formula_apply_product);
 }
 
 void formula_sum(formula_context_t *ctx) {
-    formula_binary<formula_product>(ctx, "+-", [](formula_context_t *, char op, double x, double y) {
-        return op == '+' ? x + y : x - y;
-    });
+    formula_binary<formula_product>(
+        ctx, "+-",
+        [](formula_context_t *, char op, double x, double y) { return op == '+' ? x + y : x - y; });
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/cfg.h"
@@ -14,6 +17,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/gprs.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
@@ -40,9 +44,9 @@ enum class services_turn_op { reg, try_, set, request, holder, advance, reset };
 
 struct services_turn_step {
     services_turn_op op;
-    int device;   // index; -1 for none (holder's expectation)
-    int role;     // role, or the key of a register, or the seconds to advance
-    int expected; // try: 1/0; set and request: status; holder: the expected device index or -1
+    int device;    // index; -1 for none (holder's expectation)
+    int role;      // role, or the key of a register, or the seconds to advance
+    int expected;  // try: 1/0; set and request: status; holder: the expected device index or -1
     int value = 0; // set: the active byte
 };
 
@@ -70,8 +74,12 @@ const services_turn_scenario services_turn_scenarios[] = {
       {SO::holder, 0, 0, 1},
       {SO::try_, 0, 0, 0}}},
     {"different keys do not share",
-     {{SO::reg, 0, 1, 0}, {SO::reg, 1, 2, 0}, {SO::try_, 0, 0, 1}, {SO::try_, 1, 0, 1},
-      {SO::holder, 0, 0, 0}, {SO::holder, 1, 0, 1}}},
+     {{SO::reg, 0, 1, 0},
+      {SO::reg, 1, 2, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::try_, 1, 0, 1},
+      {SO::holder, 0, 0, 0},
+      {SO::holder, 1, 0, 1}}},
     {"a holder of more than 900 s loses the resource to a device that keeps trying",
      {{SO::reg, 0, 7, 0},
       {SO::reg, 1, 7, 0},
@@ -142,8 +150,12 @@ const services_turn_scenario services_turn_scenarios[] = {
       {SO::try_, 1, 1, 0}, // same key as its own role-0 record, which holds it
       {SO::holder, 0, 0, 0}}},
     {"the reset forgets every device",
-     {{SO::reg, 0, 4, 0}, {SO::try_, 0, 0, 1}, {SO::reset, 0, 0, 0}, {SO::try_, 0, 0, 0},
-      {SO::reg, 0, 4, 0}, {SO::try_, 0, 0, 1}}},
+     {{SO::reg, 0, 4, 0},
+      {SO::try_, 0, 0, 1},
+      {SO::reset, 0, 0, 0},
+      {SO::try_, 0, 0, 0},
+      {SO::reg, 0, 4, 0},
+      {SO::try_, 0, 0, 1}}},
 };
 
 class ServicesTurnTest : public ::testing::TestWithParam<services_turn_scenario> {
@@ -195,6 +207,37 @@ INSTANTIATE_TEST_SUITE_P(Turns, ServicesTurnTest, ::testing::ValuesIn(services_t
                          [](const ::testing::TestParamInfo<services_turn_scenario> &info) {
                              return "scenario_" + std::to_string(info.index);
                          });
+
+// Threads of devices that share a key: never two holders at once.
+TEST(ServicesTurnThreads, OneHolderAtATime) {
+    vqxs_turns_reset();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(vqxs_turn_register(services_dev(i), 11), 0);
+    std::atomic<int> holders{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> turns{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            vqxs_device_t *d = services_dev(i);
+            for (int n = 0; n < 2000; ++n) {
+                if (!vqxs_turn_try(d, 0)) {
+                    if (n % 7 == 0) vqxs_turn_request(d, 0);
+                    continue;
+                }
+                if (holders.fetch_add(1) != 0) ++overlaps;
+                ++turns;
+                holders.fetch_sub(1);
+                vqxs_turn_set(d, 0, 0);
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_GT(turns.load(), 0);
+    vqxs_turns_reset();
+}
 
 // ---- site prefix --------------------------------------------------------------------------------
 
@@ -271,7 +314,8 @@ TEST(ServicesStrings, EmptyAndEqual) {
     EXPECT_FALSE(vqxs_string_equal(nullptr, nullptr));
 }
 
-// ---- logs -----------------------------------------------------------------------------------------
+// ---- logs
+// -----------------------------------------------------------------------------------------
 
 // The engine's log in a file of its own while the object lives; with debug, also the
 // process's default log with its debug lines.
@@ -305,7 +349,8 @@ class services_log_capture {
     bool open_ = true;
 };
 
-// ---- measurement write ----------------------------------------------------------------------------
+// ---- measurement write
+// ----------------------------------------------------------------------------
 
 const char *const services_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
@@ -322,25 +367,25 @@ class ServicesDataWriteTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxdb_init(&db_);
         file_ = (dir_.path() / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(&db_, nullptr, file_.c_str(), true), 0);
+        ASSERT_EQ(vqxs_db_cache_open(db_, nullptr, file_.c_str(), true), 0);
     }
     void TearDown() override {
-        vqxs_db_reset(&db_);
+        vqxs_db_reset(db_);
         vqxdb_global_done();
     }
     int32_t count(const std::string &name) {
-        vqxdb_table_t *t = vqxdb_table_find(&db_, VQXDB_TYPE_DATA, name.c_str());
+        vqxdb_table_t *t = vqxdb_table_find(db_, VQXDB_TYPE_DATA, name.c_str());
         if (t == nullptr) return -1;
         uint32_t n = 0;
-        EXPECT_EQ(vqxdb_table_count_range(&db_, t, 0, 0x7FFFFFFF, &n), 0);
+        EXPECT_EQ(vqxdb_table_count_range(db_, t, 0, 0x7FFFFFFF, &n), 0);
         return static_cast<int32_t>(n);
     }
 
     vqx_test::temp_dir dir_{"vqxs_services_db_"};
     std::string file_;
-    vqxdb_t db_;
+    // The main database, as the engine opens it.
+    vqxdb_t *db_ = vqxs_db_main();
 };
 
 TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
@@ -350,13 +395,13 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
 
     auto r1 = services_record(1700000000, 215);
     auto r2 = services_record(1700000060, 216);
-    ASSERT_EQ(vqxs_data_write(&db_, name79.c_str(), services_info, r1.data()), 0);
-    ASSERT_EQ(vqxs_data_write(&db_, name79.c_str(), services_info, r2.data()), 0);
-    EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 2u);
+    ASSERT_EQ(vqxs_data_write(db_, name79.c_str(), services_info, r1.data()), 0);
+    ASSERT_EQ(vqxs_data_write(db_, name79.c_str(), services_info, r2.data()), 0);
+    EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 2u);
 
     {
         services_log_capture log(true);
-        EXPECT_EQ(vqxs_data_write(&db_, name80.c_str(), services_info, r1.data()),
+        EXPECT_EQ(vqxs_data_write(db_, name80.c_str(), services_info, r1.data()),
                   static_cast<int>(0x30000021));
         std::string text = log.text();
         // General event 43, raised; without an alarm manager it is a debug line.
@@ -365,21 +410,21 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
                   std::string::npos)
             << text;
     }
-    EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name80.c_str(), services_info), 0u);
+    EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, name80.c_str(), services_info), 0u);
 
     // A prefix flush writes them out.
-    EXPECT_EQ(vqxs_db_flush(&db_, "Farm/", false), 0);
-    EXPECT_EQ(vqxdb_buffer_count(&db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 0u);
+    EXPECT_EQ(vqxs_db_flush(db_, "Farm/", false), 0);
+    EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 0u);
     EXPECT_EQ(count(name79), 2);
     EXPECT_EQ(count(name80), -1);
 
     // Read back: the times and values as written.
-    vqxdb_table_t *t = vqxdb_table_find(&db_, VQXDB_TYPE_DATA, name79.c_str());
+    vqxdb_table_t *t = vqxdb_table_find(db_, VQXDB_TYPE_DATA, name79.c_str());
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->info, services_info);
     list_t rows;
     list_init(&rows, true);
-    ASSERT_EQ(vqxdb_table_read(&db_, t, 0, 0x7FFFFFFF, &rows, nullptr), 0);
+    ASSERT_EQ(vqxdb_table_read(db_, t, 0, 0x7FFFFFFF, &rows, nullptr), 0);
     std::vector<int32_t> times;
     for (list_node_t *n = list_first(&rows); n != nullptr; n = n->next)
         times.push_back(vqxdb_record_time(n->data));
@@ -387,21 +432,36 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
     EXPECT_EQ(times, (std::vector<int32_t>{1700000000, 1700000060}));
 }
 
+TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAllFlushesOneName) {
+    auto r = services_record(1700000000, 7);
+    ASSERT_EQ(vqxs_data_write(nullptr, "1/a", services_info, r.data()), 0);
+    ASSERT_EQ(vqxs_data_write(nullptr, "1/ab", services_info, r.data()), 0);
+    EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
+    // The all flag flushes the name in the main database, whatever handle is given.
+    EXPECT_EQ(vqxs_db_flush(nullptr, "1/ab", true), 0);
+    EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/ab", services_info), 0u);
+    EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
+    EXPECT_EQ(count("1/ab"), 1);
+    EXPECT_EQ(vqxs_db_flush(nullptr, "1/", false), 0);
+    EXPECT_EQ(count("1/a"), 1);
+}
+
 TEST_F(ServicesDataWriteTest, AClosedDatabaseIsAWriteFailure) {
-    vqxs_db_close(&db_);
+    vqxs_db_close(db_);
     auto r = services_record(1700000000, 1);
     services_log_capture log;
-    EXPECT_EQ(vqxs_data_write(&db_, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
+    EXPECT_EQ(vqxs_data_write(db_, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
     EXPECT_NE(log.text().find("cannot write data file"), std::string::npos);
 }
 
 TEST_F(ServicesDataWriteTest, MissingNameOrRecordIsRefused) {
     auto r = services_record(1700000000, 1);
-    EXPECT_EQ(vqxs_data_write(&db_, nullptr, services_info, r.data()), VQXS_E_INTERNAL);
-    EXPECT_EQ(vqxs_data_write(&db_, "1/t", services_info, nullptr), VQXS_E_INTERNAL);
+    EXPECT_EQ(vqxs_data_write(db_, nullptr, services_info, r.data()), VQXS_E_INTERNAL);
+    EXPECT_EQ(vqxs_data_write(db_, "1/t", services_info, nullptr), VQXS_E_INTERNAL);
 }
 
-// ---- PostgreSQL export start ----------------------------------------------------------------------
+// ---- PostgreSQL export start
+// ----------------------------------------------------------------------
 
 class ServicesPgsqlTest : public ::testing::Test {
   protected:
@@ -412,7 +472,8 @@ class ServicesPgsqlTest : public ::testing::Test {
         paths_[0] = cfg_path_.c_str();
         for (int i = 1; i < VQXS_PATH_COUNT; i++)
             paths_[i] = dir_.c_str();
-        cfg_ = std::make_unique<vqxs::config>(vqxs_config_create_t{paths_, nullptr, nullptr, nullptr});
+        cfg_ =
+            std::make_unique<vqxs::config>(vqxs_config_create_t{paths_, nullptr, nullptr, nullptr});
     }
     void TearDown() override {
         vqxs_pgsql_stop();
@@ -474,9 +535,84 @@ TEST_F(ServicesPgsqlTest, WithoutThePostgresqlBackendTheOpenFails) {
     std::string text = log.text();
     EXPECT_NE(text.find("SQL database open failed"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-pg"), std::string::npos) << text;
+    // The database layer knows no "pgsql:" prefix: invalid parameter.
+    int code = 0;
+    int system_code = 0;
+    sys_error_get(&code, nullptr, &system_code, nullptr);
+    EXPECT_EQ(code, VQXS_E_SQL);
+    EXPECT_EQ(system_code, SYS_ERROR_INVALID_PARAMETER);
 }
 
-// ---- accessors over an open engine ----------------------------------------------------------------
+// A "pgsql:" backend for the test: the null backend's row, counting what reaches it.
+std::atomic<int> services_pg_opens{0};
+std::atomic<int> services_pg_appends{0};
+std::atomic<bool> services_pg_connection_given{false};
+vqxdb_ops_t services_pg_row() {
+    vqxdb_ops_t row = vqxdb_ops_null;
+    row.prefix = "pgsql:";
+    row.open = [](vqxdb_t *db, const char *location, int reserved,
+                  const vqxdb_open_options_t *options) {
+        ++services_pg_opens;
+        services_pg_connection_given = options != nullptr && options->connection != nullptr;
+        return vqxdb_ops_null.open(db, location, reserved, options);
+    };
+    // Tables are made on demand (the front end finds those already in the list).
+    row.table_open = [](vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
+                        const char *info, int) {
+        vqxdb_table_t *t = vqxdb_table_new(type, name, info);
+        if (t == nullptr) return static_cast<int>(SYS_ERROR_NOT_ENOUGH_MEMORY);
+        int rc = vqxdb_table_list_insert(db, t);
+        if (rc != 0) {
+            free(t);
+            return rc;
+        }
+        *out = t;
+        return 0;
+    };
+    row.table_append = [](vqxdb_t *db, vqxdb_table_t *table, const void *record, uint8_t *flag) {
+        ++services_pg_appends;
+        return vqxdb_ops_null.table_append(db, table, record, flag);
+    };
+    return row;
+}
+
+TEST_F(ServicesPgsqlTest, AnOpenExportGetsEveryMeasurementDirectly) {
+    static const vqxdb_ops_t row = services_pg_row();
+    vqxdb_register_extra_backend(&row);
+    services_pg_opens = 0;
+    services_pg_appends = 0;
+    set("enable", "1");
+    set("host", "127.0.0.1");
+    set("db", "vqx");
+    set("login", "vqx");
+    set("password", "pw");
+    uint8_t error = 1;
+    EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(vqxs_pgsql_is_open());
+    EXPECT_EQ(services_pg_opens.load(), 1);
+    EXPECT_TRUE(services_pg_connection_given.load());
+
+    // The export takes the record even when the main write fails.
+    vqxdb_t closed;
+    vqxdb_init(&closed);
+    auto r = services_record(1700000000, 5);
+    EXPECT_EQ(vqxs_data_write(&closed, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
+    EXPECT_EQ(services_pg_appends.load(), 1);
+    // A name too long reaches neither.
+    EXPECT_EQ(vqxs_data_write(&closed, std::string(80, 'n').c_str(), services_info, r.data()),
+              static_cast<int>(0x30000021));
+    EXPECT_EQ(services_pg_appends.load(), 1);
+
+    vqxs_pgsql_stop();
+    EXPECT_FALSE(vqxs_pgsql_is_open());
+    EXPECT_EQ(vqxs_data_write(&closed, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
+    EXPECT_EQ(services_pg_appends.load(), 1);
+    vqxdb_register_extra_backend(nullptr);
+}
+
+// ---- accessors over an open engine
+// ----------------------------------------------------------------
 
 TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_EQ(vqxs_get_watchdog(), nullptr);
@@ -507,6 +643,7 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_EQ(vqxs_get_fast_cycle(), 0);
     EXPECT_EQ(vqxs_get_odbc_export(), nullptr);
     EXPECT_EQ(vqxs_get_www(), nullptr);
+    EXPECT_EQ(vqxs_get_gprs_server(), vqxs_gprs_server_list());
 
     // No site registered: its parts are absent.
     EXPECT_EQ(vqxs_get_site(), nullptr);
@@ -552,6 +689,7 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_STREQ(vqxs_get_site_alias(), "");
     EXPECT_EQ(vqxs_get_watchdog(), nullptr);
     EXPECT_EQ(vqxs_get_db(), nullptr);
+    EXPECT_EQ(vqxs_get_gprs_server(), nullptr);
     vqxs_services_set_site(nullptr);
 }
 

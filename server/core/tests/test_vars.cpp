@@ -555,3 +555,38 @@ TEST(VarsConfig, UserVariablesAndAliasesAreLoaded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VarsConfig, RevisionTwoNamesLoseTheirSitePrefix) {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    ASSERT_EQ(cfg_parse_text(&tree,
+                             "/site\nalias Hala\n/var/1\nname Hala/dev/t\nalias T\n/var/2\nalias X\n"
+                             "/user_var/1\nname 3/calc\nfunction A+1\n"
+                             "/user_var1/a\nfunction_var A:Hala/dev/t\n/user_var1/b\nfunction_var B\n"
+                             "/user_var/2\nname keep\nfunction 1\n"
+                             "/modified_var/1\nmodified_name Hala/dev/out\nbuddy 12/sp\n"
+                             "/modified_var/2\nmodified_name other\nbuddy Hala/x\n"),
+              0);
+    ASSERT_EQ(vqxs_vars_config_convert(&tree), 0);
+    struct {
+        const char *path, *key, *value;
+    } cases[] = {
+        {"var/1", "name", "dev/t"},           {"var/1", "alias", "T"},
+        {"user_var/1", "name", "calc"},       {"user_var1/a", "function_var", "A:dev/t"},
+        {"user_var1/b", "function_var", "B"}, {"user_var/2", "name", "keep"},
+        {"modified_var/1", "modified_name", "dev/out"},
+        {"modified_var/1", "buddy", "sp"},
+        // A name without a prefix ends the entry: its buddy stays as it was.
+        {"modified_var/2", "modified_name", "other"},
+        {"modified_var/2", "buddy", "Hala/x"},
+    };
+    for (auto &c : cases) {
+        const char *v = cfg_get_value_at(&tree, c.path, c.key);
+        EXPECT_STREQ(v, c.value) << c.path << " " << c.key;
+    }
+    cfg_destroy(&tree);
+}
+
+} // namespace

@@ -148,36 +148,10 @@ TEST(Formula, ErrorsLeaveTheOutputUnchanged) {
     const char *const cases[] = {
         "",
         "1 + 2", // evaluation stops at the blank: the rest is left over
-        "1+2 ",
-        "1)",
-        "1/0",
-        "1/1e-300",
-        "1/-1e-17",
-        "7%-3",
-        "7%0",
-        "(1",
-        "(1;2)",
-        "()",
-        "MAX(1;2",
-        "MAX(1;2;3)",
-        "MAX(;)",
-        "MAX",
-        "FOO(1)",
-        "max(1;2)",
-        " MAX(1;2)",
-        "X",
-        "1+",
-        "2*",
-        "+",
-        "-",
-        "---1",
-        "1e",
-        "0x10",
-        "inf",
-        "nan",
-        "1,5",
-        "MAX(1;2)x",
-        "\t",
+        "1+2 ",      "1)",  "1/0",     "1/1e-300",   "1/-1e-17",  "7%-3", "7%0",    "(1",
+        "(1;2)",     "()",  "MAX(1;2", "MAX(1;2;3)", "MAX(;)",    "MAX",  "FOO(1)", "max(1;2)",
+        " MAX(1;2)", "X",   "1+",      "2*",         "+",         "-",    "---1",   "1e",
+        "0x10",      "inf", "nan",     "1,5",        "MAX(1;2)x", "\t",
     };
     for (const char *text : cases) {
         double v = 42;
@@ -242,15 +216,10 @@ TEST(Formula, ContextVariablesAndUserFunctions) {
     ctx.functions2_names = f2_names;
     ctx.user = &calls;
 
+    // BOTH is ADD(TWICE(x); y); MAXX finds the built-in MAX first.
     const formula_case_t cases[] = {
-        {"X1+X", 11},
-        {"-X*3", -3},
-        {"TWICE(X1)", 20},
-        {"ADD(2;3)", 5},
-        {"ADD(2)", 2},
-        {"BOTH(2;3)", 7},      // ADD(TWICE(2); 3)
-        {"MAXX(1;5)", 5},      // the built-in MAX is found first
-        {"TWICE(ADD(1;2))", 6},
+        {"X1+X", 11},  {"-X*3", -3},     {"TWICE(X1)", 20}, {"ADD(2;3)", 5},
+        {"ADD(2)", 2}, {"BOTH(2;3)", 7}, {"MAXX(1;5)", 5},  {"TWICE(ADD(1;2))", 6},
     };
     for (const auto &c : cases) {
         double v = -12345;
