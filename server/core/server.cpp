@@ -19,6 +19,7 @@
 #include "common/cfg.h"
 #include "core/access.h"
 #include "core/config.h"
+#include "core/dde_server.h"
 #include "core/dispatch.h"
 #include "core/gprs.h"
 #include "core/services.h"
@@ -886,7 +887,10 @@ const main::member &main::row(member_id id) {
              }},
         {.id = M::pg_export, .name = "PostgreSQL export"},
         {.id = M::odbc_export, .name = "ODBC export"},
-        {.id = M::dde_server, .name = "DDE server"},
+        {.id = M::dde_server,
+         .name = "DDE server",
+         .start = [](main &, const args &) { vqxs_throw_if_error(vqxs_dde_start()); },
+         .stop = [](main &, const args &) { vqxs_throw_if_error(vqxs_dde_close()); }},
         {.id = M::gprs_server,
          .name = "GPRS server",
          .start = [](main &, const args &) { vqxs_gprs_init(); },

@@ -23,15 +23,12 @@ namespace {
 constexpr int k_network_path_not_found = 53;
 
 struct pipe_ctx_t {
-    int fd = -1;        // the connected socket (on a server: the client just accepted)
-    int listen_fd = -1; // server: the listening socket
-    int wake = -1;      // eventfd, readable while closing: wakes blocked calls
+    int fd = -1; // the connected socket (on a server: the client just accepted)
+    comm_pipe_listener_t listener = {-1, {}, 0, 0}; // server: its listening socket
+    int wake = -1; // eventfd, readable while closing: wakes blocked calls
     std::atomic<bool> closing{false};
     std::atomic<int> busy{0};         // calls inside read, write or accept
     std::atomic<bool> stopped{false}; // server closed: it accepts no more clients
-    std::string socket_path;          // server: the socket file it made
-    dev_t file_dev = 0;
-    ino_t file_ino = 0;
 };
 
 pipe_ctx_t *ctx_of(void *ctx) {
@@ -178,15 +175,7 @@ int pipe_create(void *ctx, const char *) {
 void close_all(pipe_ctx_t *c) {
     drain(c);
     close_fd(&c->fd);
-    if (c->listen_fd >= 0) {
-        struct stat st;
-        // Remove the socket file only while it is still ours (not a later server's).
-        if (!c->socket_path.empty() && lstat(c->socket_path.c_str(), &st) == 0 &&
-            st.st_dev == c->file_dev && st.st_ino == c->file_ino)
-            unlink(c->socket_path.c_str());
-        close_fd(&c->listen_fd);
-        c->socket_path.clear();
-    }
+    comm_pipe_unlisten(&c->listener);
 }
 
 int pipe_destroy(void *ctx) {
@@ -207,19 +196,14 @@ int pipe_open(void *ctx, const char *remainder) {
                       host.c_str());
         return k_network_path_not_found;
     }
-    sockaddr_un addr;
+    sockaddr_un addr; // a bad name is refused before the open connection is closed
     int r = make_address(slash + 1, &addr, nullptr);
     if (r != 0) return r;
     close_all(c);
     rearm(c);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return errno_code();
-    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        // No socket file, or one left behind by a server that has gone: no such pipe.
-        r = (errno == ENOENT || errno == ECONNREFUSED) ? SYS_ERROR_FILE_NOT_FOUND : errno_code();
-        close(fd);
-        return r;
-    }
+    int fd = -1;
+    r = comm_pipe_connect(slash + 1, &fd);
+    if (r != 0) return r;
     c->fd = fd;
     return 0;
 }
@@ -229,65 +213,22 @@ int pipe_close(void *ctx) {
     return 0;
 }
 
-int listen_on(pipe_ctx_t *c, const char *name) {
-    sockaddr_un addr;
-    std::string path;
-    int r = make_address(name, &addr, &path);
-    if (r != 0) return r;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return errno_code();
-    int bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    if (bound != 0 && errno == EADDRINUSE) {
-        // A file of that name: a live server keeps it, a crashed one left it behind.
-        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool live =
-            probe >= 0 && connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-        if (probe >= 0) close(probe);
-        if (live) {
-            close(fd);
-            sys_log_print(NULL, SYS_LOG_ERROR, "pipe", "pipe %s is served already", name);
-            return SYS_ERROR_ALREADY_EXISTS;
-        }
-        unlink(path.c_str());
-        bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    }
-    if (bound != 0) {
-        r = errno_code();
-        close(fd);
-        return r;
-    }
-    // The mode is set last, once the socket listens (the directory is private meanwhile).
-    struct stat st;
-    if (listen(fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0 ||
-        chmod(path.c_str(), 0600) != 0) {
-        r = errno_code();
-        unlink(path.c_str());
-        close(fd);
-        return r;
-    }
-    c->listen_fd = fd;
-    c->socket_path = path;
-    c->file_dev = st.st_dev;
-    c->file_ino = st.st_ino;
-    return 0;
-}
-
 int pipe_server_open(void *ctx, const char *remainder, int *accepted) {
     auto *c = ctx_of(ctx);
     if (accepted) *accepted = 0;
     // A server closed from another thread while its accept loop was between two calls must
     // not listen again.
     if (c->stopped.load()) return COMM_E_BROKEN;
-    if (c->listen_fd < 0) {
-        int r = listen_on(c, remainder);
+    if (c->listener.fd < 0) {
+        int r = comm_pipe_listen(&c->listener, remainder);
         if (r != 0) return r;
     }
     if (!enter(c)) return COMM_E_BROKEN;
     int r;
     for (;;) {
-        r = wait_ready(c, c->listen_fd, POLLIN, true, {});
+        r = wait_ready(c, c->listener.fd, POLLIN, true, {});
         if (r != 0) break;
-        int fd = accept4(c->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept4(c->listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             close_fd(&c->fd); // a connection that was never attached
             c->fd = fd;
@@ -323,7 +264,7 @@ int pipe_client_attach(void *client_ctx, void *server_ctx) {
 // only the accepted connection that could not be attached (its listener stays).
 int pipe_client_close(void *ctx) {
     auto *c = ctx_of(ctx);
-    if (c->listen_fd >= 0) {
+    if (c->listener.fd >= 0) {
         close_fd(&c->fd);
         return 0;
     }
@@ -395,6 +336,85 @@ int pipe_control(void *, uint32_t, uint32_t, void *) {
 }
 
 } // namespace
+
+void comm_pipe_listener_init(comm_pipe_listener_t *l) {
+    l->fd = -1;
+    l->path[0] = '\0';
+    l->file_dev = 0;
+    l->file_ino = 0;
+}
+
+int comm_pipe_listen(comm_pipe_listener_t *l, const char *name) {
+    sockaddr_un addr;
+    std::string path;
+    int r = make_address(name, &addr, &path);
+    if (r != 0) return r;
+    static_assert(sizeof l->path >= sizeof addr.sun_path);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno_code();
+    int bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    if (bound != 0 && errno == EADDRINUSE) {
+        // A file of that name: a live server keeps it, a crashed one left it behind.
+        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        bool live =
+            probe >= 0 && connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        if (probe >= 0) close(probe);
+        if (live) {
+            close(fd);
+            sys_log_print(NULL, SYS_LOG_ERROR, "pipe", "pipe %s is served already", name);
+            return SYS_ERROR_ALREADY_EXISTS;
+        }
+        unlink(path.c_str());
+        bound = bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    }
+    if (bound != 0) {
+        r = errno_code();
+        close(fd);
+        return r;
+    }
+    // The mode is set last, once the socket listens (the directory is private meanwhile).
+    struct stat st;
+    if (listen(fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0 ||
+        chmod(path.c_str(), 0600) != 0) {
+        r = errno_code();
+        unlink(path.c_str());
+        close(fd);
+        return r;
+    }
+    l->fd = fd;
+    memcpy(l->path, path.c_str(), path.size() + 1);
+    l->file_dev = st.st_dev;
+    l->file_ino = st.st_ino;
+    return 0;
+}
+
+void comm_pipe_unlisten(comm_pipe_listener_t *l) {
+    if (l->fd < 0) return;
+    struct stat st;
+    // Remove the socket file only while it is still ours (not a later server's).
+    if (l->path[0] && lstat(l->path, &st) == 0 && st.st_dev == l->file_dev &&
+        st.st_ino == l->file_ino)
+        unlink(l->path);
+    close_fd(&l->fd);
+    comm_pipe_listener_init(l);
+}
+
+int comm_pipe_connect(const char *name, int *fd_out) {
+    *fd_out = -1;
+    sockaddr_un addr;
+    int r = make_address(name, &addr, nullptr);
+    if (r != 0) return r;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno_code();
+    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        // No socket file, or one left behind by a server that has gone: no such pipe.
+        r = (errno == ENOENT || errno == ECONNREFUSED) ? SYS_ERROR_FILE_NOT_FOUND : errno_code();
+        close(fd);
+        return r;
+    }
+    *fd_out = fd;
+    return 0;
+}
 
 int comm_pipe_socket_path(const char *name, char *out, size_t size) {
     if (!out || size == 0) return SYS_ERROR_INVALID_PARAMETER;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "common/comm/comm.h"
 
@@ -26,3 +27,24 @@ extern const comm_transport_t comm_transport_pipe;
 // The socket file of a pipe name (see above), the runtime directory made when missing.
 // 0, 87 for a bad name, 206 when the result does not fit, or the directory's failure.
 int comm_pipe_socket_path(const char *name, char *out, size_t size);
+
+// A listening socket on the socket file of a pipe name: the "pipe:" servers and the other local
+// endpoints of this library (the DDE window) listen through it.
+typedef struct comm_pipe_listener_t {
+    int fd;            // -1 while not listening
+    char path[108];    // the socket file made (a socket address's path size)
+    uint64_t file_dev; // its identity, so that only our own file is removed
+    uint64_t file_ino;
+} comm_pipe_listener_t;
+
+void comm_pipe_listener_init(comm_pipe_listener_t *l);
+// Listens on the socket file of name, mode 0600 once listening. A file left behind by a server
+// that has gone is replaced; one that a live server keeps gives 183 (logged). 0, or the code of
+// comm_pipe_socket_path, or the system's.
+int comm_pipe_listen(comm_pipe_listener_t *l, const char *name);
+// Closes the socket and removes its file while it is still this listener's (not a later
+// server's). Nothing for a listener that does not listen.
+void comm_pipe_unlisten(comm_pipe_listener_t *l);
+// Connects to the server of a pipe name: *fd gets a blocking stream socket (close-on-exec).
+// 2 when nobody serves the name, else as comm_pipe_socket_path or the system's code.
+int comm_pipe_connect(const char *name, int *fd);

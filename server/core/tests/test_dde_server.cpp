@@ -1,0 +1,197 @@
+// The engine's DDE server: values of the variables table by item, shared advise entries, the
+// notifier after a change, the locale's decimal separator, and the member of an open engine.
+#include "core/dde_server.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "common/byteorder.h"
+#include "common/comm/pipe.h"
+#include "common/sys/dde.h"
+#include "dde_client.h"
+#include "engine_home.h"
+#include "vqx_test.h"
+
+namespace {
+
+// Tenths of a degree; 32767 is the invalid marker.
+constexpr const char *k_dde_server_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+
+class DdeServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+        ASSERT_EQ(vqxs_vars_init(&vars_, nullptr), 0);
+        vars_.site_name = "plant";
+        vars_.site_alias = "P";
+        add("plant/t1", 215, true);
+        add("plant/off", 100, false);
+        add("plant/broken", 0x7fff, true);
+        vqxs_dde_set_vars(&vars_);
+        ASSERT_EQ(vqxs_dde_start(), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(vqxs_dde_close(), 0);
+        vqxs_dde_set_vars(nullptr);
+        vqxs_vars_destroy(&vars_);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void add(const char *name, uint16_t raw, bool valid) {
+        uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
+        vqx::put_le16(cell, raw);
+        ASSERT_EQ(vqxs_var_lock(&vars_), 0);
+        EXPECT_EQ(vqxs_var_set(&vars_, nullptr, 0, name, nullptr, 0, k_dde_server_info, cell, valid,
+                               VQXS_VAR_KIND_USER),
+                  0);
+        EXPECT_EQ(vqxs_var_unlock(&vars_), 0);
+    }
+    // The callback as the window calls it: the value, or none when not served.
+    static std::optional<std::string> value(const char *topic, const char *item) {
+        char text[SYS_DDE_TEXT_SIZE] = "untouched";
+        if (!vqxs_dde_request(nullptr, SYS_DDE_VALUE, topic, item, text, sizeof text))
+            return std::nullopt;
+        return std::string(text);
+    }
+    static bool advise(int kind, const char *item) {
+        char none[1] = {0};
+        return vqxs_dde_request(nullptr, kind, "var", item, none, 0);
+    }
+    void start_client(vqx_test::dde_client &c) {
+        ASSERT_EQ(c.open(VQXS_DDE_SERVICE), 0);
+        ASSERT_TRUE(c.connect(VQXS_DDE_SERVICE, VQXS_DDE_TOPIC));
+    }
+    static void expect_advise(vqx_test::dde_client &c, const char *item, const char *text) {
+        sys_dde_message_t m;
+        ASSERT_TRUE(c.receive(&m));
+        EXPECT_EQ(m.kind, 'V');
+        EXPECT_STREQ(m.field[0], item);
+        EXPECT_STREQ(m.field[1], text);
+    }
+
+    vqx_test::temp_dir dir_{"vqxs_dde_"};
+    vqxs_vars_t vars_;
+};
+
+TEST_F(DdeServer, ValuesByItemAndTopic) {
+    struct {
+        const char *topic, *item;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"var", "plant/t1", "21.5"},
+        {"var", "t1", "21.5"}, // behind the site name
+        {"var", "P/t1", "21.5"},
+        {"VAR", "t1", std::nullopt}, // topic is case-sensitive
+        {"other", "t1", std::nullopt},
+        {"var", "nosuch", std::nullopt}, // unknown variable
+        {"var", "plant/nosuch", std::nullopt},
+        {"var", "off", "---"},
+        {"var", "broken", "---"}, // not valid, invalid marker
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::string(t.topic) + " " + t.item);
+        EXPECT_EQ(value(t.topic, t.item), t.value);
+    }
+    // Without a table nothing is served.
+    vqxs_dde_set_vars(nullptr);
+    EXPECT_EQ(value("var", "t1"), std::nullopt);
+    vqxs_dde_set_vars(&vars_);
+}
+
+TEST_F(DdeServer, ClientsOfOneItemShareAnEntry) {
+    EXPECT_TRUE(advise(SYS_DDE_ADVISE_START, "t1"));
+    EXPECT_TRUE(advise(SYS_DDE_ADVISE_START, "t1"));
+    EXPECT_TRUE(advise(SYS_DDE_ADVISE_START, "plant/t1")); // its own entry
+    EXPECT_TRUE(advise(SYS_DDE_ADVISE_STOP, "t1"));        // count 2 -> 1
+    EXPECT_TRUE(advise(SYS_DDE_ADVISE_STOP, "t1"));        // removed
+    EXPECT_FALSE(advise(SYS_DDE_ADVISE_STOP, "t1"));       // nobody advises it any more
+    EXPECT_TRUE(advise(SYS_DDE_ADVISE_STOP, "plant/t1"));  // the other item kept its entry
+    EXPECT_FALSE(advise(SYS_DDE_ADVISE_STOP, "off"));      // never advised
+    EXPECT_FALSE(advise(SYS_DDE_ADVISE_START, "nosuch"));
+}
+
+TEST_F(DdeServer, ClientIsNotifiedAfterAChange) {
+    vqx_test::dde_client c1, c2;
+    start_client(c1);
+    start_client(c2);
+    std::string v;
+    ASSERT_TRUE(c1.request("t1", &v));
+    EXPECT_EQ(v, "21.5");
+    ASSERT_TRUE(c1.advise("t1"));
+    expect_advise(c1, "t1", "21.5");
+    ASSERT_TRUE(c2.advise("t1"));
+    expect_advise(c2, "t1", "21.5");
+    expect_advise(c1, "t1", "21.5"); // the new advise's post reaches every client of the item
+
+    uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
+    vqx::put_le16(cell, 223);
+    ASSERT_EQ(vqxs_var_lock(&vars_), 0);
+    ASSERT_EQ(vqxs_var_set_value(&vars_, nullptr, "plant/t1", cell, true), 0);
+    ASSERT_EQ(vqxs_var_unlock(&vars_), 0);
+    ASSERT_EQ(vqxs_dde_advise_post_all(), 0);
+    expect_advise(c1, "t1", "22.3");
+    expect_advise(c2, "t1", "22.3");
+
+    // One client stops: the other is still notified.
+    ASSERT_TRUE(c1.unadvise("t1"));
+    ASSERT_EQ(vqxs_dde_advise_post_all(), 0);
+    expect_advise(c2, "t1", "22.3");
+    // The second stop removes the entry; a further one is refused.
+    ASSERT_TRUE(c2.unadvise("t1"));
+    EXPECT_FALSE(advise(SYS_DDE_ADVISE_STOP, "t1"));
+}
+
+TEST_F(DdeServer, DecimalSeparatorOfTheUsersLocale) {
+    locale_t pl = newlocale(LC_NUMERIC_MASK, "pl_PL.UTF-8", locale_t(0));
+    if (pl == locale_t(0)) GTEST_SKIP() << "no Polish locale on this system";
+    freelocale(pl);
+    ASSERT_EQ(vqxs_dde_close(), 0);
+    const char *old = getenv("LC_ALL");
+    std::string saved = old ? old : "";
+    setenv("LC_ALL", "pl_PL.UTF-8", 1);
+    int rc = vqxs_dde_start(); // the separator is taken at start
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(value("var", "t1"), "21,5");
+}
+
+TEST_F(DdeServer, ServiceOfAnotherProcessLeavesThisServerIdle) {
+    ASSERT_EQ(vqxs_dde_close(), 0);
+    EXPECT_EQ(vqxs_dde_advise_post_all(), 0); // not running: nothing to post
+    comm_pipe_listener_t other;
+    comm_pipe_listener_init(&other);
+    ASSERT_EQ(comm_pipe_listen(&other, "dde-vqx"), 0);
+    EXPECT_EQ(vqxs_dde_start(), 0);
+    EXPECT_EQ(vqxs_dde_advise_post_all(), 0);
+    EXPECT_EQ(vqxs_dde_close(), 0);
+    comm_pipe_unlisten(&other);
+    ASSERT_EQ(vqxs_dde_start(), 0);
+}
+
+// The member of an engine: the open starts the window, the close ends it.
+TEST(DdeServerMember, OpenEngineServesTheEndpoint) {
+    vqx_test::temp_dir dir{"vqxs_dde_engine_"};
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    engine_test::engine_home home;
+    {
+        vqxs::main srv;
+        ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
+        vqx_test::dde_client c;
+        ASSERT_EQ(c.open(VQXS_DDE_SERVICE), 0);
+        EXPECT_TRUE(c.connect(VQXS_DDE_SERVICE, VQXS_DDE_TOPIC));
+        srv.close(nullptr);
+        EXPECT_TRUE(c.wait_closed());
+        vqx_test::dde_client late;
+        EXPECT_EQ(late.open(VQXS_DDE_SERVICE), SYS_ERROR_FILE_NOT_FOUND);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace
