@@ -9,6 +9,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/dde_server.h"
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
@@ -143,6 +144,7 @@ void site::read_identity() {
 
 void site::link_services(bool on) noexcept {
     if (!on) {
+        vqxs_dde_set_vars(nullptr);
         vqxs_services_set_site(nullptr);
         return;
     }
@@ -154,6 +156,7 @@ void site::link_services(bool on) noexcept {
     link.vars = &vars_;
     link.warnings = &warnings_;
     vqxs_services_set_site(&link);
+    vqxs_dde_set_vars(&vars_);
 }
 
 void site::start(vqxs::calibration_manager *calibration, bool debug) {
@@ -173,6 +176,10 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         }
         warnings_started_ = true;
         // Loading the devices and opening the alarm manager come here.
+        vqxs_var_manager_hooks_t hooks{};
+        // After every refresh the DDE server tells its advise clients what changed.
+        hooks.dde_advise = [](void *) { vqxs_dde_advise_post_all(); };
+        vqxs_var_manager_set_hooks(&var_manager_, &hooks);
         rc = vqxs_var_manager_start(&var_manager_, &vars_);
         if (rc != 0) throw vqxs::error(rc);
         var_manager_started_ = true;

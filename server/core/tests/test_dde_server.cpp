@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/byteorder.h"
+#include "common/cfg.h"
 #include "common/comm/pipe.h"
 #include "common/sys/dde.h"
 #include "dde_client.h"
@@ -175,17 +176,34 @@ TEST_F(DdeServer, ServiceOfAnotherProcessLeavesThisServerIdle) {
     ASSERT_EQ(vqxs_dde_start(), 0);
 }
 
-// The member of an engine: the open starts the window, the close ends it.
+// The member of an engine: the open starts the window, which answers from the site's
+// variables table; the close ends it.
 TEST(DdeServerMember, OpenEngineServesTheEndpoint) {
     vqx_test::temp_dir dir{"vqxs_dde_engine_"};
     setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     engine_test::engine_home home;
+    {
+        // One plain user variable in the configuration.
+        cfg_node_t tree;
+        cfg_init(&tree);
+        std::string file = home.path(VQXS_PATH_CONFIG).string();
+        int rc = cfg_load(&tree, file.c_str());
+        ASSERT_TRUE(rc == 0 || rc == SYS_ERROR_FILE_NOT_FOUND) << rc;
+        ASSERT_EQ(cfg_set_string_at(&tree, "user_var/1", "name", "Plain"), 0);
+        ASSERT_EQ(cfg_set_string_at(&tree, "user_var/1", "info", "f||||4|0|0|0|0|0"), 0);
+        ASSERT_EQ(cfg_set_int_at(&tree, "user_var/1", "type", 1), 0);
+        ASSERT_EQ(cfg_save(&tree, file.c_str()), 0);
+        cfg_destroy(&tree);
+    }
     {
         vqxs::main srv;
         ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
         vqx_test::dde_client c;
         ASSERT_EQ(c.open(VQXS_DDE_SERVICE), 0);
         EXPECT_TRUE(c.connect(VQXS_DDE_SERVICE, VQXS_DDE_TOPIC));
+        std::string value;
+        EXPECT_TRUE(c.request("Plain", &value));
+        EXPECT_FALSE(c.request("NoSuchVariable", &value));
         srv.close(nullptr);
         EXPECT_TRUE(c.wait_closed());
         vqx_test::dde_client late;

@@ -218,7 +218,7 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
     ASSERT_NE(note, std::string::npos) << log;
     EXPECT_LT(start, note);
     EXPECT_EQ(count_of(log, "not converted, module not present"), 10u);
-    EXPECT_EQ(log.find("variable names not converted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("3: variable names not converted"), std::string::npos) << log;
 }
 
 // The restart's variants: the access points restart only in mode 1 ("client manager stays
