@@ -24,6 +24,7 @@
 #include "core/server.h"
 #include "core/status.h"
 #include "engine_home.h"
+#include "engine_log.h"
 #include "peers.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -60,34 +61,6 @@ std::string raw_header(uint16_t id, uint32_t command, uint32_t size, uint32_t da
     return std::string(reinterpret_cast<char *>(raw), sizeof raw);
 }
 
-// The engine's log in a file of its own while the object lives; text() ends it and returns what
-// was written.
-class log_capture {
-  public:
-    log_capture() {
-        sys_log_init(&log_);
-        EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
-        sys_log_set_level(&log_, SYS_LOG_NOTICE);
-        vqxs_status_set_logs(&log_, nullptr);
-    }
-    ~log_capture() { end(); }
-    std::string text() {
-        end();
-        return vqx_test::read_file(path_);
-    }
-
-  private:
-    void end() {
-        if (!open_) return;
-        open_ = false;
-        vqxs_status_set_logs(nullptr, nullptr);
-        sys_log_close(&log_);
-    }
-    vqx_test::temp_dir dir_{"vqxs_access_log_"};
-    std::string path_ = (dir_.path() / "vqxs.log").string();
-    sys_log_t log_;
-    bool open_ = true;
-};
 
 // One text reply read from the channel, for tests that send several lines at once.
 int read_text_reply(vqx_client &c, text_reply *out) {
@@ -391,7 +364,7 @@ TEST_F(access_fixture, OverlongLinesEndTheConnection) {
         {"carriage returns", std::string(VQXS_ACCESS_LINE_LIMIT + 1, '\r'), true},
         {"a megabyte", std::string(1u << 20, 'x') + "\r\n", true},
     };
-    log_capture log;
+    engine_test::log_capture log;
     start();
     size_t closed = 0;
     for (const row &r : rows) {
@@ -504,7 +477,7 @@ TEST_F(access_fixture, NetworkClientsLeaveTheLocalPlacesFree) {
         cfg_set_int_at(&tree_, "access", "max_connections", 6);
         cfg_set_int_at(&tree_, "access", "local_reserved", 2);
         cfg_set_int_at(&tree_, "access", "max_peer_connections", r.per_peer);
-        log_capture log;
+        engine_test::log_capture log;
         start(loopback_any_port, true);
         ASSERT_EQ(ports_.size(), 2u); // the local endpoint first
         // Opens clients on the port until one is refused (at most 8); returns the accepted.
@@ -535,7 +508,7 @@ TEST_F(access_fixture, NetworkClientsLeaveTheLocalPlacesFree) {
 // was held back comes before its next line once the minute is over.
 TEST_F(access_fixture, ConnectionMessagesOfOnePeerAreLimited) {
     sys_fake_clock_install(1000, 1700000000, 0);
-    log_capture log;
+    engine_test::log_capture log;
     start();
     const int burst = 40; // two lines each: open and close
     for (int i = 0; i < burst; ++i) {
@@ -565,7 +538,7 @@ TEST_F(access_fixture, ConnectionMessagesOfOnePeerAreLimited) {
 
 TEST(AccessPeerLogTest, CountsAreWrittenWhenTheirPeriodEnds) {
     sys_fake_clock_install(1000, 1700000000, 0);
-    log_capture log;
+    engine_test::log_capture log;
     {
         vqxs::access_peer_log limit(2, 1000, 2);
         struct step {

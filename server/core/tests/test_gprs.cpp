@@ -19,6 +19,7 @@
 #include "core/server.h"
 #include "core/status.h"
 #include "engine_home.h"
+#include "engine_log.h"
 #include "peers.h"
 #include "vqx_test.h"
 
@@ -81,28 +82,13 @@ void gprs_describe(gprs_recorder *r, uint16_t serial, const std::string &path,
     std::snprintf(r->device.path, sizeof r->device.path, "%s", path.c_str());
 }
 
-// The engine's log in a file that the test reads while it is written.
-class gprs_log {
+// The engine's log, read while it is written.
+class gprs_log : public engine_test::log_capture {
   public:
-    gprs_log() {
-        sys_log_init(&log_);
-        EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
-        sys_log_set_level(&log_, SYS_LOG_NOTICE);
-        vqxs_status_set_logs(&log_, nullptr);
-    }
-    ~gprs_log() {
-        vqxs_status_set_logs(nullptr, nullptr);
-        sys_log_close(&log_);
-    }
-    std::string text() const { return vqx_test::read_file(path_); }
+    std::string text() const { return peek(); }
     bool wait_for(const std::string &line, size_t times = 1) const {
         return vqx_test::wait_until([&] { return count_of(text(), line) >= times; });
     }
-
-  private:
-    vqx_test::temp_dir dir_{"vqxs_gprs_log_"};
-    std::string path_ = (dir_.path() / "vqxs.log").string();
-    sys_log_t log_;
 };
 
 // ---- frames without a server ------------------------------------------------------------

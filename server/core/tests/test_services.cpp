@@ -27,6 +27,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "engine_home.h"
+#include "engine_log.h"
 #include "vqx_test.h"
 
 using namespace engine_test;
@@ -318,37 +319,6 @@ TEST(ServicesStrings, EmptyAndEqual) {
 // ---- logs
 // -----------------------------------------------------------------------------------------
 
-// The engine's log in a file of its own while the object lives; with debug, also the
-// process's default log with its debug lines.
-class services_log_capture {
-  public:
-    explicit services_log_capture(bool debug = false) : debug_(debug) {
-        sys_log_init(&log_);
-        EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
-        sys_log_set_level(&log_, debug ? SYS_LOG_DEBUG : SYS_LOG_INFO);
-        vqxs_status_set_logs(&log_, nullptr);
-        if (debug) sys_log_set_default_first(&log_);
-    }
-    ~services_log_capture() { end(); }
-    std::string text() {
-        end();
-        return vqx_test::read_file(path_);
-    }
-
-  private:
-    void end() {
-        if (!open_) return;
-        open_ = false;
-        vqxs_status_set_logs(nullptr, nullptr);
-        if (debug_) sys_log_set_default_first(nullptr);
-        sys_log_close(&log_);
-    }
-    bool debug_;
-    vqx_test::temp_dir dir_{"vqxs_services_log_"};
-    std::string path_ = (dir_.path() / "vqxs.log").string();
-    sys_log_t log_;
-    bool open_ = true;
-};
 
 // ---- measurement write
 // ----------------------------------------------------------------------------
@@ -401,7 +371,7 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 2u);
 
     {
-        services_log_capture log(true);
+        engine_test::log_capture log(SYS_LOG_DEBUG, true);
         EXPECT_EQ(vqxs_data_write(db_, name80.c_str(), services_info, r1.data()),
                   static_cast<int>(0x30000021));
         std::string text = log.text();
@@ -450,7 +420,7 @@ TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAllFlushesOneName) 
 TEST_F(ServicesDataWriteTest, AClosedDatabaseIsAWriteFailure) {
     vqxs_db_close(db_);
     auto r = services_record(1700000000, 1);
-    services_log_capture log;
+    engine_test::log_capture log(SYS_LOG_INFO);
     EXPECT_EQ(vqxs_data_write(db_, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
     EXPECT_NE(log.text().find("cannot write data file"), std::string::npos);
 }
@@ -511,7 +481,7 @@ TEST_F(ServicesPgsqlTest, AMissingValueIsAWarningAndTheErrorFlag) {
     set("db", "vqx");
     set("login", "vqx");
     set("password", ""); // empty counts as missing
-    services_log_capture log;
+    engine_test::log_capture log(SYS_LOG_INFO);
     uint8_t error = 0;
     EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
     EXPECT_EQ(error, 1);
@@ -528,7 +498,7 @@ TEST_F(ServicesPgsqlTest, WithoutThePostgresqlBackendTheOpenFails) {
     set("db", "vqx");
     set("login", "vqx");
     set("password", "secret-pg");
-    services_log_capture log;
+    engine_test::log_capture log(SYS_LOG_INFO);
     uint8_t error = 0;
     EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
     EXPECT_EQ(error, 1);

@@ -25,6 +25,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "engine_home.h"
+#include "engine_log.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -73,33 +74,6 @@ std::string site_be16(uint16_t v) {
     return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
 }
 
-// The engine's log lines of level `level` and above in a file while the object lives.
-class site_log_capture {
-  public:
-    explicit site_log_capture(int level = SYS_LOG_WARNING) {
-        sys_log_init(&log_);
-        EXPECT_EQ(sys_log_open(&log_, path_.c_str(), nullptr), 0);
-        sys_log_set_level(&log_, level);
-        vqxs_status_set_logs(&log_, nullptr);
-    }
-    ~site_log_capture() { end(); }
-    std::string text() {
-        end();
-        return vqx_test::read_file(path_);
-    }
-
-  private:
-    void end() {
-        if (!open_) return;
-        open_ = false;
-        vqxs_status_set_logs(nullptr, nullptr);
-        sys_log_close(&log_);
-    }
-    vqx_test::temp_dir dir_{"vqxs_site_log_"};
-    std::string path_ = (dir_.path() / "vqxs.log").string();
-    sys_log_t log_;
-    bool open_ = true;
-};
 
 // ---- cache data files ----------------------------------------------------------------------
 
@@ -244,7 +218,7 @@ TEST(SiteDisk, ShortVolumesAreLoggedAndReportedAsGeneralEvent34) {
         SCOPED_TRACE(r.what);
         g_site_disks = {{home.data_dir(), r.data}, {home.archive_dir(), r.archive}};
         g_site_disk_events.clear();
-        site_log_capture log;
+        engine_test::log_capture log(SYS_LOG_WARNING);
         EXPECT_EQ(vqxs_site_check_disk(home.cfg()), r.rc);
         ASSERT_EQ(g_site_disk_events.size(), static_cast<size_t>(r.events));
         if (r.events) {
