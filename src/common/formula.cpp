@@ -161,6 +161,17 @@ bool formula_enter(formula_context_t *ctx) {
     return true;
 }
 
+// The ")" that closes what formula_enter opened.
+bool formula_leave(formula_context_t *ctx) {
+    if (*ctx->cursor != ')') {
+        formula_fail(ctx);
+        return false;
+    }
+    ctx->cursor++;
+    ctx->depth--;
+    return true;
+}
+
 // NAME "(" sum [";" sum] ")": the name is the text at the start of the atom, the arguments
 // start behind the first "(" that follows it.
 void formula_call(formula_context_t *ctx) {
@@ -206,12 +217,7 @@ void formula_call(formula_context_t *ctx) {
         formula_sum(ctx);
         if (ctx->error) return;
     }
-    if (*ctx->cursor != ')') {
-        formula_fail(ctx);
-        return;
-    }
-    ctx->cursor++;
-    ctx->depth--;
+    if (!formula_leave(ctx)) return;
     if (second) y = formula_pop(ctx);
     double x = formula_pop(ctx);
     if (ctx->error) return;
@@ -257,13 +263,7 @@ void formula_unary(formula_context_t *ctx) {
         if (!formula_enter(ctx)) return;
         ctx->cursor++;
         formula_sum(ctx);
-        if (ctx->error) return;
-        if (*ctx->cursor != ')') {
-            formula_fail(ctx);
-            return;
-        }
-        ctx->cursor++;
-        ctx->depth--;
+        if (ctx->error || !formula_leave(ctx)) return;
     } else {
         formula_atom(ctx);
         if (ctx->error) return;
