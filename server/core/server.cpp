@@ -738,7 +738,10 @@ const main::member &main::row(member_id id) {
          .restart_start =
              [](main &m, const args &a) {
                  const vqxs_session_t *who = a.restart->session;
-                 vqxs_config_set_new(m.config_.get(), a.restart->new_config, nullptr,
+                 // Each change becomes a user event of the main database.
+                 vqxs_config_event_sink_t events{};
+                 vqxs_user_event_config_sink(&events, m.db());
+                 vqxs_config_set_new(m.config_.get(), a.restart->new_config, &events,
                                      who != nullptr ? who->user : nullptr);
              }},
         {.id = M::configuration_backup, .name = "configuration backup"},

@@ -17,6 +17,7 @@
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
+#include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 
@@ -147,6 +148,34 @@ services_turn_record *services_turn_active(std::vector<services_turn_record> &re
     for (services_turn_record &r : records)
         if (r.key == key && r.active) return &r;
     return nullptr;
+}
+
+// ---- user events ------------------------------------------------------------------------------
+
+// Copies text into a field of size bytes (NUL included), cut at a UTF-8 character boundary.
+void services_event_text(char *field, size_t size, const char *text) {
+    memset(field, 0, size);
+    if (text == nullptr) return;
+    size_t n = strnlen(text, size - 1);
+    if (n == size - 1)
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    memcpy(field, text, n);
+}
+
+// The configuration store's sink: ctx is the database handle (NULL: the main database).
+int services_config_event_write(void *ctx, uint32_t time, const char *user, const char *subject,
+                                const char *text) {
+    vqxdb_user_event_t event;
+    vqxdb_record_set_time(&event, static_cast<int32_t>(time));
+    services_event_text(event.username, sizeof event.username, user);
+    services_event_text(event.subject, sizeof event.subject, subject);
+    services_event_text(event.event, sizeof event.event, text);
+    return vqxs_user_event_write(static_cast<vqxdb_t *>(ctx), &event, false, true, false);
+}
+
+int services_config_event_flush(void *ctx) {
+    return vqxs_db_flush(static_cast<vqxdb_t *>(ctx), nullptr, false);
 }
 
 } // namespace
@@ -554,4 +583,79 @@ bool vqxs_string_not_empty(const char *text) {
 
 bool vqxs_string_equal(const char *a, const char *b) {
     return a != nullptr && b != nullptr && strcmp(a, b) == 0;
+}
+
+// ---- user events --------------------------------------------------------------------------------
+
+int vqxs_user_event_write(vqxdb_t *db, vqxdb_user_event_t *event, bool to_db_event, bool buffered,
+                          bool flush) {
+    if (event == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "user event write: %s", "no event");
+    vqxdb_record_set_time(event, static_cast<int32_t>(sys_time_now()));
+    // The caller's texts may fill their fields: the stored copy is always terminated.
+    vqxdb_user_event_t record;
+    memcpy(&record, event, sizeof record);
+    record.username[sizeof record.username - 1] = '\0';
+    record.subject[sizeof record.subject - 1] = '\0';
+    record.event[sizeof record.event - 1] = '\0';
+
+    const char *table = to_db_event ? VQXS_DB_EVENT_TABLE : VQXS_USER_EVENT_TABLE;
+    int rc = vqxs_db_write(db, VQXDB_TYPE_USER_EVENT, table, static_cast<int>(sizeof record),
+                           &record, buffered, false);
+    if (rc == 0 && flush) {
+        vqxdb_t *target = db != nullptr ? db : vqxs_db_main();
+        rc = vqxdb_buffer_flush(target, table);
+        if (rc != 0 && rc != SYS_ERROR_BUSY) {
+            const char *path = vqxdb_get_path(target);
+            rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                    "cannot write data file: %s", path != nullptr ? path : "");
+        }
+    }
+    // A busy database (a copy, a check or an update holds it) keeps the record buffered; a
+    // later flush writes it.
+    if (rc == SYS_ERROR_BUSY) rc = 0;
+    vqxs_log(SYS_LOG_WARNING, "użytkownik: %s, %s, czynność: %s",
+             record.username[0] != '\0' ? record.username : "<default>", record.subject,
+             record.event);
+    return rc;
+}
+
+void vqxs_user_event_holder_init(vqxs_user_event_holder_t *holder) {
+    if (holder == nullptr) return;
+    memset(holder, 0, sizeof *holder);
+    list_init(&holder->lines, true);
+    holder->text.lines = &holder->lines;
+}
+
+void vqxs_user_event_holder_destroy(vqxs_user_event_holder_t *holder) {
+    if (holder == nullptr || holder->text.lines == nullptr) return;
+    list_destroy(&holder->lines);
+    holder->text.lines = nullptr;
+    holder->text.changed = 0;
+}
+
+int vqxs_user_events_write_list(vqxs_user_event_holder_t *holder, bool flush) {
+    if (holder == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "user event write: %s",
+                              "no event holder");
+    if (holder->text.lines == nullptr) return 0;
+    const list_t *lines = holder->text.lines;
+    list_node_t *node = list_first(lines);
+    while (node != nullptr) {
+        const char *line = static_cast<const char *>(list_next(lines, &node));
+        vqxdb_user_event_t event;
+        services_event_text(event.username, sizeof event.username, holder->user);
+        services_event_text(event.subject, sizeof event.subject, holder->subject);
+        services_event_text(event.event, sizeof event.event, line);
+        int rc = vqxs_user_event_write(nullptr, &event, false, true, flush && node == nullptr);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+void vqxs_user_event_config_sink(vqxs_config_event_sink_t *sink, vqxdb_t *db) {
+    if (sink == nullptr) return;
+    sink->write = services_config_event_write;
+    sink->flush = services_config_event_flush;
+    sink->ctx = db;
 }

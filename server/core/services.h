@@ -13,6 +13,10 @@
 // - The device turn records with which several device objects share one resource (a
 //   connection, a bus) identified by a key number (vqxs_turn_*).
 // - Alarm event helpers, the server information record and small string helpers.
+// - User events (vqxs_user_event_write, vqxs_user_events_write_list): the audit records of what
+//   users and the engine did, each stored in the main database and logged as a warning line;
+//   the pending user-event holder that commands and drivers fill line by line; and the
+//   configuration store's event sink over this write (vqxs_user_event_config_sink).
 //
 // Members this engine does not have yet answer NULL from their accessors: the device manager
 // and the alarm manager (the site's, later), the ODBC export and the web server. The alarm
@@ -36,9 +40,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/list.h"
 #include "common/log.h"
+#include "db/buffered.h"
 
 struct cfg_node_t;
+struct vqxs_config_event_sink_t;
 struct vqxdb_t;
 // A device object of the device framework; the turn functions only compare the pointers.
 struct vqxs_device_t;
@@ -212,3 +219,66 @@ void vqxs_turns_reset(void);
 bool vqxs_string_not_empty(const char *text);
 // Both texts non-NULL and byte-for-byte equal.
 bool vqxs_string_equal(const char *a, const char *b);
+
+// ---- user events ------------------------------------------------------------------------------
+
+// The tables of user events in the main database: events of users, and events the database
+// itself asked to record.
+#define VQXS_USER_EVENT_TABLE "user_event"
+#define VQXS_DB_EVENT_TABLE "db_event"
+// Field sizes of a user event, terminating NUL included.
+#define VQXS_USER_EVENT_USER 33
+#define VQXS_USER_EVENT_SUBJECT 65
+#define VQXS_USER_EVENT_TEXT 257
+
+// The user-event record of the database (table type 13), 359 bytes as stored: the time in
+// seconds since 1970 (little-endian), then the user name, the subject and the text, each
+// NUL-terminated within its field.
+#pragma pack(push, 1)
+typedef struct vqxdb_user_event_t {
+    uint32_t t;
+    char username[VQXS_USER_EVENT_USER];
+    char subject[VQXS_USER_EVENT_SUBJECT];
+    char event[VQXS_USER_EVENT_TEXT];
+} vqxdb_user_event_t;
+#pragma pack(pop)
+static_assert(sizeof(vqxdb_user_event_t) == 359, "a user event is 359 bytes");
+
+// Stores one user event: sets event->t to now, then writes the record (its texts cut to their
+// fields) into the table "db_event" when to_db_event is set, else "user_event", of db (NULL:
+// the main database): buffered, or directly under the database's lock; flush then writes the
+// table's buffered records out. A busy database (170: the flush found it held by a copy, a
+// check or an update, and the record stays buffered for a later flush) counts as written. Whatever
+// the write answered, the line "użytkownik: %s, %s, czynność: %s" (the user, "<default>" for an
+// empty one; the subject; the text) is logged as a warning. 0, or the write's status (0x30000002
+// for a NULL event).
+int vqxs_user_event_write(vqxdb_t *db, vqxdb_user_event_t *event, bool to_db_event, bool buffered,
+                          bool flush);
+
+// A pending user event: the user and subject of a command or a driver's request, and the lines
+// that its work added through vqxdb_text_list_printf(&holder.text, ...). Each line becomes one
+// user event. text.lines points into the holder itself: a holder is not copied or moved once
+// initialised.
+typedef struct vqxs_user_event_holder_t {
+    vqxdb_text_list_t text; // changed byte (set by the first line) and the line list (= &lines)
+    list_t lines;           // owning list of malloc'ed texts
+    char user[VQXS_USER_EVENT_USER];
+    char subject[VQXS_USER_EVENT_SUBJECT];
+} vqxs_user_event_holder_t;
+
+// Clears the holder (user, subject, changed byte) and gives it an empty owning line list.
+void vqxs_user_event_holder_init(vqxs_user_event_holder_t *holder);
+// Frees the lines; the holder is then as after init without a list (a second call does nothing).
+void vqxs_user_event_holder_destroy(vqxs_user_event_holder_t *holder);
+
+// Writes one user event per line of the holder, in order, with its user and subject (each
+// line cut to 256 bytes at a character boundary), buffered into "user_event" of the main
+// database; with flush set the last one writes the table's buffered records out. Stops at the
+// first failure and answers it; 0 for a holder without lines, 0x30000002 for a NULL holder.
+int vqxs_user_events_write_list(vqxs_user_event_holder_t *holder, bool flush);
+
+// Fills sink with the configuration store's event sink over vqxs_user_event_write: each
+// change record becomes a buffered user event of "user_event" in db (NULL: the main database)
+// without flush; the sink's flush then writes out the buffered records of all tables of db.
+// db must outlive every use of the sink.
+void vqxs_user_event_config_sink(vqxs_config_event_sink_t *sink, vqxdb_t *db);

@@ -1,11 +1,13 @@
 // The engine services: device turns as scenarios on the fake clock, the site prefix of
 // variable names, the measurement write into a real main database, the PostgreSQL export's
-// start from the configuration, and the accessors over an open engine.
+// start from the configuration, the accessors over an open engine, and user events (single
+// writes, the holder's lines, configuration changes of a restart) in a real main database.
 #include "core/services.h"
 #include "core/site.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -668,6 +670,247 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
 TEST(ServicesAlarmEvents, AnsweredWithoutAnAlarmManager) {
     EXPECT_EQ(vqxs_alarm_general_event(VQXS_GENERAL_EVENT_NAME_TOO_LONG, nullptr, 1, 0), 0);
     EXPECT_EQ(vqxs_alarm_device_event(services_dev(0), -1, 0, 1), 0);
+}
+
+// ---- user events --------------------------------------------------------------------------------
+
+struct services_event_row {
+    int32_t t;
+    std::string user, subject, text;
+};
+
+// The stored user events of a table of db, in order; none when the table does not exist.
+std::vector<services_event_row> services_event_rows(vqxdb_t *db, const char *table) {
+    std::vector<services_event_row> out;
+    vqxdb_table_t *t = vqxdb_table_find(db, VQXDB_TYPE_USER_EVENT, table);
+    if (t == nullptr) return out;
+    list_t rows;
+    list_init(&rows, true);
+    EXPECT_EQ(vqxdb_table_read(db, t, 0, 0x7FFFFFFF, &rows, nullptr), 0);
+    for (list_node_t *n = list_first(&rows); n != nullptr; n = n->next) {
+        const auto *e = static_cast<const vqxdb_user_event_t *>(n->data);
+        out.push_back({vqxdb_record_time(e), std::string(e->username, strnlen(e->username, 33)),
+                       std::string(e->subject, strnlen(e->subject, 65)),
+                       std::string(e->event, strnlen(e->event, 257))});
+    }
+    list_destroy(&rows);
+    return out;
+}
+
+vqxdb_user_event_t services_event(const char *user, const char *subject, const char *text) {
+    vqxdb_user_event_t e;
+    memset(&e, 0, sizeof e);
+    snprintf(e.username, sizeof e.username, "%s", user);
+    snprintf(e.subject, sizeof e.subject, "%s", subject);
+    snprintf(e.event, sizeof e.event, "%s", text);
+    return e;
+}
+
+size_t services_count_of(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class ServicesUserEventTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        file_ = (dir_.path() / "cache_fdb.dat").string();
+        ASSERT_EQ(vqxs_db_cache_open(db_, nullptr, file_.c_str(), true), 0);
+    }
+    void TearDown() override {
+        db_->update_pending = 0;
+        vqxs_db_reset(db_);
+        vqxdb_global_done();
+    }
+    uint32_t buffered(const char *table) {
+        return vqxdb_buffer_count(db_, VQXDB_TYPE_USER_EVENT, table, nullptr);
+    }
+
+    vqx_test::temp_dir dir_{"vqxs_services_events_"};
+    std::string file_;
+    vqxdb_t *db_ = vqxs_db_main();
+};
+
+TEST_F(ServicesUserEventTest, UserAndDatabaseEventsLandInTheirTablesAndTheLog) {
+    services_log_capture log;
+    const uint32_t before = sys_time_now();
+
+    // Buffered and flushed, into "user_event"; the time is set by the write.
+    vqxdb_user_event_t user_event =
+        services_event("adam", "Usunięcie danych", "Tabela: T1, wszystkie dane");
+    ASSERT_EQ(vqxs_user_event_write(db_, &user_event, false, true, true), 0);
+    EXPECT_GE(user_event.t, before);
+    EXPECT_LE(user_event.t, sys_time_now());
+
+    // Direct, into "db_event" of the main database (no handle given), with no user; fields
+    // filled to their last byte are stored terminated.
+    vqxdb_user_event_t db_event = services_event("", "Baza danych", "kopia");
+    memset(db_event.subject, 's', sizeof db_event.subject);
+    ASSERT_EQ(vqxs_user_event_write(nullptr, &db_event, true, false, false), 0);
+
+    // Buffered without a flush: not in the table yet.
+    vqxdb_user_event_t pending = services_event("ewa", "Konfiguracja", "later");
+    ASSERT_EQ(vqxs_user_event_write(db_, &pending, false, true, false), 0);
+    EXPECT_EQ(buffered(VQXS_USER_EVENT_TABLE), 1u);
+
+    auto users = services_event_rows(db_, VQXS_USER_EVENT_TABLE);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].t, static_cast<int32_t>(user_event.t));
+    EXPECT_EQ(users[0].user, "adam");
+    EXPECT_EQ(users[0].subject, "Usunięcie danych");
+    EXPECT_EQ(users[0].text, "Tabela: T1, wszystkie dane");
+    auto dbs = services_event_rows(db_, VQXS_DB_EVENT_TABLE);
+    ASSERT_EQ(dbs.size(), 1u);
+    EXPECT_EQ(dbs[0].user, "");
+    EXPECT_EQ(dbs[0].subject, std::string(64, 's'));
+    EXPECT_EQ(dbs[0].text, "kopia");
+
+    std::string text = log.text();
+    EXPECT_NE(text.find("użytkownik: adam, Usunięcie danych, czynność: Tabela: T1, wszystkie dane"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("użytkownik: <default>, " + std::string(64, 's') + ", czynność: kopia"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("użytkownik: ewa, Konfiguracja, czynność: later"), std::string::npos);
+
+    EXPECT_EQ(vqxs_db_flush(db_, nullptr, false), 0);
+    EXPECT_EQ(services_event_rows(db_, VQXS_USER_EVENT_TABLE).size(), 2u);
+}
+
+TEST_F(ServicesUserEventTest, ABusyDatabaseCountsAsWrittenAndTheEventFollowsLater) {
+    // An update pending holds the database: the flush finds it busy (170).
+    db_->update_pending = 1;
+    vqxdb_user_event_t e = services_event("adam", "Konfiguracja", "busy");
+    EXPECT_EQ(vqxs_user_event_write(db_, &e, false, true, true), 0);
+    EXPECT_EQ(buffered(VQXS_USER_EVENT_TABLE), 1u);
+    EXPECT_TRUE(services_event_rows(db_, VQXS_USER_EVENT_TABLE).empty());
+
+    db_->update_pending = 0;
+    EXPECT_EQ(vqxs_db_flush(db_, nullptr, false), 0);
+    auto rows = services_event_rows(db_, VQXS_USER_EVENT_TABLE);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, "busy");
+}
+
+TEST_F(ServicesUserEventTest, AFailedWriteIsAnsweredAndStillLogged) {
+    vqxs_db_close(db_);
+    services_log_capture log;
+    vqxdb_user_event_t e = services_event("adam", "Usunięcie danych", "gone");
+    for (bool buffered : {false, true})
+        EXPECT_EQ(vqxs_user_event_write(db_, &e, false, buffered, false), VQXS_E_WRITE_DATA_FILE);
+    EXPECT_EQ(vqxs_user_event_write(db_, nullptr, false, true, false), VQXS_E_INTERNAL);
+    std::string text = log.text();
+    EXPECT_EQ(services_count_of(text, "użytkownik: adam, Usunięcie danych, czynność: gone"), 2u)
+        << text;
+}
+
+TEST_F(ServicesUserEventTest, TheHoldersLinesBecomeOneEventEachWithItsUserAndSubject) {
+    vqxs_user_event_holder_t holder;
+    vqxs_user_event_holder_init(&holder);
+    EXPECT_EQ(holder.text.changed, 0);
+    EXPECT_EQ(list_count(holder.text.lines), 0u);
+    // Nothing to write yet.
+    EXPECT_EQ(vqxs_user_events_write_list(&holder, true), 0);
+    EXPECT_TRUE(services_event_rows(db_, VQXS_USER_EVENT_TABLE).empty());
+
+    snprintf(holder.user, sizeof holder.user, "ewa");
+    snprintf(holder.subject, sizeof holder.subject, "%s(%s)", "Kocioł", "ZT-514");
+    ASSERT_EQ(vqxdb_text_list_printf(&holder.text, "Rejestracja włączona, interwał %u s", 60u), 0);
+    ASSERT_EQ(vqxdb_text_list_printf(&holder.text, "Zapis wartości '%s': %g", "T1", 21.5), 0);
+    // A line longer than the event's text is cut before the character that does not fit.
+    std::string longest = "a";
+    for (int i = 0; i < 150; ++i)
+        longest += "ą";
+    ASSERT_EQ(vqxdb_text_list_printf(&holder.text, "%s", longest.c_str()), 0);
+    EXPECT_EQ(holder.text.changed, 1);
+
+    ASSERT_EQ(vqxs_user_events_write_list(&holder, true), 0);
+    // The flush of the last line wrote them all out.
+    EXPECT_EQ(buffered(VQXS_USER_EVENT_TABLE), 0u);
+    auto rows = services_event_rows(db_, VQXS_USER_EVENT_TABLE);
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<std::string> texts;
+    for (const auto &r : rows) {
+        EXPECT_EQ(r.user, "ewa");
+        EXPECT_EQ(r.subject, "Kocioł(ZT-514)");
+        texts.push_back(r.text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Rejestracja włączona, interwał 60 s",
+                                        "Zapis wartości 'T1': 21.5", longest.substr(0, 255)}));
+
+    // Without a flush the lines wait in the buffer.
+    ASSERT_EQ(vqxdb_text_list_printf(&holder.text, "one more"), 0);
+    ASSERT_EQ(vqxs_user_events_write_list(&holder, false), 0);
+    EXPECT_EQ(buffered(VQXS_USER_EVENT_TABLE), 4u);
+
+    vqxs_user_event_holder_destroy(&holder);
+    vqxs_user_event_holder_destroy(&holder);
+    EXPECT_EQ(holder.text.lines, nullptr);
+    EXPECT_EQ(vqxs_user_events_write_list(&holder, true), 0);
+    EXPECT_EQ(vqxs_user_events_write_list(nullptr, true), VQXS_E_INTERNAL);
+}
+
+TEST_F(ServicesUserEventTest, TheListStopsAtTheFirstFailure) {
+    vqxs_user_event_holder_t holder;
+    vqxs_user_event_holder_init(&holder);
+    snprintf(holder.user, sizeof holder.user, "ewa");
+    snprintf(holder.subject, sizeof holder.subject, "Urządzenie");
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(vqxdb_text_list_printf(&holder.text, "line %d", i), 0);
+    vqxs_db_close(db_);
+    services_log_capture log;
+    EXPECT_EQ(vqxs_user_events_write_list(&holder, false), VQXS_E_WRITE_DATA_FILE);
+    std::string text = log.text();
+    EXPECT_NE(text.find("czynność: line 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("czynność: line 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("czynność: line 3"), std::string::npos) << text;
+    vqxs_user_event_holder_destroy(&holder);
+}
+
+TEST(ServicesUserEventConfig, ChangesOfARestartWithANewConfigurationBecomeUserEvents) {
+    engine_home home;
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
+
+    cfg_node_t next;
+    cfg_init(&next);
+    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
+    ASSERT_EQ(cfg_copy(&next, tree), 0);
+    vqxs_config_unlock(srv.cfg());
+    ASSERT_EQ(cfg_set_string_at(&next, "events_test", "colour", "green"), 0);
+    ASSERT_EQ(cfg_set_string_at(&next, "events_test", "shape", "round"), 0);
+
+    vqxs_session_t who{};
+    strcpy(who.user, "adam");
+    vqxs_restart_t req{};
+    req.mode = 1;
+    req.new_config = &next;
+    req.session = &who;
+    srv.lock_exclusive();
+    EXPECT_NO_THROW(srv.restart(req));
+    srv.unlock_exclusive();
+    cfg_destroy(&next);
+
+    // Written out by the sink's one flush: nothing waits in the buffer.
+    vqxdb_t *db = srv.db();
+    EXPECT_EQ(vqxdb_buffer_count(db, VQXDB_TYPE_USER_EVENT, VQXS_USER_EVENT_TABLE, nullptr), 0u);
+    auto rows = services_event_rows(db, VQXS_USER_EVENT_TABLE);
+    std::vector<std::string> texts;
+    for (const auto &r : rows) {
+        EXPECT_EQ(r.user, "adam");
+        EXPECT_EQ(r.subject, VQXS_CONFIG_EVENT_SUBJECT);
+        texts.push_back(r.text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Dodano: /events_test/colour = green",
+                                               "Dodano: /events_test/shape = round"}));
+    srv.close(nullptr);
 }
 
 } // namespace
