@@ -735,7 +735,7 @@ class ServicesUserEventTest : public ::testing::Test {
 };
 
 TEST_F(ServicesUserEventTest, UserAndDatabaseEventsLandInTheirTablesAndTheLog) {
-    services_log_capture log;
+    engine_test::log_capture log(SYS_LOG_INFO);
     const uint32_t before = sys_time_now();
 
     // Buffered and flushed, into "user_event"; the time is set by the write.
@@ -798,7 +798,7 @@ TEST_F(ServicesUserEventTest, ABusyDatabaseCountsAsWrittenAndTheEventFollowsLate
 
 TEST_F(ServicesUserEventTest, AFailedWriteIsAnsweredAndStillLogged) {
     vqxs_db_close(db_);
-    services_log_capture log;
+    engine_test::log_capture log(SYS_LOG_INFO);
     vqxdb_user_event_t e = services_event("adam", "Usunięcie danych", "gone");
     for (bool buffered : {false, true})
         EXPECT_EQ(vqxs_user_event_write(db_, &e, false, buffered, false), VQXS_E_WRITE_DATA_FILE);
@@ -864,7 +864,7 @@ TEST_F(ServicesUserEventTest, TheListStopsAtTheFirstFailure) {
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(vqxdb_text_list_printf(&holder.text, "line %d", i), 0);
     vqxs_db_close(db_);
-    services_log_capture log;
+    engine_test::log_capture log(SYS_LOG_INFO);
     EXPECT_EQ(vqxs_user_events_write_list(&holder, false), VQXS_E_WRITE_DATA_FILE);
     std::string text = log.text();
     EXPECT_NE(text.find("czynność: line 1"), std::string::npos) << text;
