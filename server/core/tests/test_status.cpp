@@ -191,8 +191,8 @@ TEST_F(ReporterTest, FrontEndsChooseLevelAndText) {
          0x30000012},
         {[] { return vqxs_error_no_memory(); }, "CRT error: not enough memory", 0x30000004},
         {[] { return vqxs_error_no_memory_3(); }, "ERR error: not enough memory", 0x30000004},
-        {[] { return vqxs_error_set(4, 0x30000026, "x"); },
-         "WRN error: unknown status code 805306406/0x30000026: x", 0x30000026},
+        {[] { return vqxs_error_set(4, 0x30000031, "x"); },
+         "WRN error: unknown status code 805306417/0x30000031: x", 0x30000031},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
