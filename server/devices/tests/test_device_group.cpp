@@ -291,7 +291,9 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
         EXPECT_EQ(c.status, d->status);
         // 7 and 5 both count as communicating: only the other statuses are a loss.
         EXPECT_EQ(c.status == 5 ? 0 : 1, events_of(name, 1));
-        if (c.log != nullptr) EXPECT_EQ(1, log_count(c.log));
+        if (c.log != nullptr) {
+            EXPECT_EQ(1, log_count(c.log));
+        }
         EXPECT_TRUE(vqx_test::device_test_polls().empty());
     }
 }
