@@ -349,8 +349,13 @@ void device_comm_group::open_channel() {
             return;
         }
     }
-    for (member &m : members_)
-        group_view(m.device)->status = 7;
+    // Straight to "establishing communication", without an event: the first poll tells.
+    for (member &m : members_) {
+        vqxs_device_t *view = group_view(m.device);
+        vqxs_device_lock(view);
+        view->status = VQXS_DEVICE_STATUS_ESTABLISHING;
+        vqxs_device_unlock(view);
+    }
     set_path_status(path_open);
     vqxs_log(5, "comm device open <%s>", path_.c_str());
 }
