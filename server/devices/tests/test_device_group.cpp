@@ -505,6 +505,8 @@ TEST_F(DeviceGroup, SerialDeviceSurvivesLineLossAndReturn) {
     std::filesystem::path line = dir_.path() / "line";
     vqxs::device_comm_group *g = group("serial:" + line.string());
     vqxs::device *d = add(g, "pinger", "GROUP_TEST_SERIAL");
+    EXPECT_EQ(5u, g->path_status()); // opening
+    EXPECT_EQ(7u, d->status);
     g->prepare();
 
     // No line yet: the port does not exist.
