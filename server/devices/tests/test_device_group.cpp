@@ -28,6 +28,7 @@
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "core/watchdog.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
 #include "devices/device_status.h"
@@ -298,6 +299,20 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
     }
 }
 
+// An unplugged USB device: status 2 with one log line, retried every five seconds.
+TEST_F(DeviceGroup, UnpluggedUsbDeviceIsRetriedEveryFiveSeconds) {
+    vqxs::device_comm_group *g = group("usb:nodevice");
+    vqxs::device *d = add(g, "usbdev");
+    g->prepare();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(5000u, g->step(5000));
+        sys_fake_clock_advance(5000);
+    }
+    EXPECT_EQ(2u, d->status);
+    EXPECT_EQ(1, log_count("device not connected <usb:nodevice>"));
+    EXPECT_EQ(1, events_of("usbdev", 1));
+}
+
 // Opening (5), a failure that stays silent while the site is young, then no connection (6),
 // then the channel opens (7) and the first good poll restores communication (0).
 TEST_F(DeviceGroup, StatusGoesFromOpeningThroughRetryToRunning) {
@@ -411,9 +426,17 @@ TEST_F(DeviceGroup, ThreePhaseStop) {
     add(b, "b1");
     for (const char *name : {"a1", "a2", "b1"})
         vqx_test::device_test_set_script(name, {{}, 3600000, 0});
+    vqxs::watchdog wd;
+    vqxs_watchdog_set_engine(&wd);
     a->start();
     b->start();
     ASSERT_TRUE(vqx_test::wait_until([] { return vqx_test::device_test_polls().size() == 3; }));
+    auto watched = [&wd](const char *name) {
+        for (const auto &entry : wd.threads())
+            if (entry.second.name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(watched("Grupa: grptest:stop_a"));
 
     for (auto *g : {a, b})
         g->stop_devices();
@@ -424,6 +447,8 @@ TEST_F(DeviceGroup, ThreePhaseStop) {
     for (auto *g : {a, b})
         g->close();
     EXPECT_FALSE(a->comm()->open);
+    EXPECT_FALSE(watched("Grupa: grptest:stop_a"));
+    vqxs_watchdog_set_engine(nullptr);
     EXPECT_EQ(1, log_count("group exit: <grptest:stop_a> status <805306400>"));
     EXPECT_EQ(1, log_count("device group close <grptest:stop_b>"));
     std::lock_guard<std::mutex> hold(g_grp_event_mutex);
