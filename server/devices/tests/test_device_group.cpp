@@ -299,6 +299,32 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
     }
 }
 
+// Leaving the communicating statuses (0, 5, 7) is a loss, reaching 0 from any other status a
+// return; moves among the others raise nothing.
+TEST_F(DeviceGroup, StatusChangesBecomeCommunicationEvents) {
+    vqxs::device_comm_group *g = group("grptest:events");
+    vqxs::device *d = add(g, "ev");
+    struct step_case {
+        uint32_t status;
+        int lost, restored; // events raised by this change
+    } steps[] = {{0, 0, 1}, {8, 1, 0}, {9, 0, 0}, {0, 0, 1}, {5, 0, 0},
+                 {7, 0, 0}, {3, 1, 0}, {7, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    int lost = 0, restored = 0;
+    for (const step_case &c : steps) {
+        SCOPED_TRACE(c.status);
+        d->serial = 1234;
+        EXPECT_EQ(0, vqxs_device_set_status(d, c.status, nullptr));
+        lost += c.lost;
+        restored += c.restored;
+        EXPECT_EQ(c.status, d->status);
+        EXPECT_EQ(lost, events_of("ev", 1));
+        EXPECT_EQ(restored, events_of("ev", 0));
+        EXPECT_EQ(c.lost ? -1 : 1234, d->serial);
+    }
+    EXPECT_EQ(lost, log_count("device <ev> communication lost"));
+    EXPECT_EQ(restored, log_count("device <ev> communication restored"));
+}
+
 // An unplugged USB device: status 2 with one log line, retried every five seconds.
 TEST_F(DeviceGroup, UnpluggedUsbDeviceIsRetriedEveryFiveSeconds) {
     vqxs::device_comm_group *g = group("usb:nodevice");
