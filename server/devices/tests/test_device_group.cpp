@@ -46,15 +46,21 @@ std::map<std::string, int> g_grp_open_results; // by remainder; missing: 0
 std::map<std::string, int> g_grp_open_counts;
 std::map<std::string, int> g_grp_close_counts;
 
-int grp_transport_create(void *, const char *) { return 0; }
-int grp_transport_ok(void *) { return 0; }
+int grp_transport_create(void *, const char *) {
+    return 0;
+}
+int grp_transport_ok(void *) {
+    return 0;
+}
 int grp_transport_open(void *, const char *remainder) {
     std::lock_guard<std::mutex> hold(g_grp_open_mutex);
     ++g_grp_open_counts[remainder];
     auto it = g_grp_open_results.find(remainder);
     return it == g_grp_open_results.end() ? 0 : it->second;
 }
-int grp_transport_close(void *) { return 0; }
+int grp_transport_close(void *) {
+    return 0;
+}
 
 const comm_transport_t k_grp_transport = {
     .prefix = "grptest:",
@@ -98,7 +104,9 @@ void grp_notify_host(void *, int event, uint32_t length, const void *data) {
     g_grp_host_events.emplace_back(event, std::string(static_cast<const char *>(data), length - 1));
 }
 
-uint32_t grp_site_uptime() { return g_grp_uptime; }
+uint32_t grp_site_uptime() {
+    return g_grp_uptime;
+}
 
 std::vector<grp_event_seen> grp_events() {
     std::lock_guard<std::mutex> hold(g_grp_event_mutex);
@@ -171,8 +179,9 @@ class DeviceGroup : public ::testing::Test {
         std::string section = "device/" + name;
         cfg_add_section(tree, section.c_str());
         cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
-        auto device = std::make_unique<vqxs::device>(query, static_cast<uint32_t>(devices_.size() + 1),
-                                                     cfg_.get(), tree, node, name.c_str(), type);
+        auto device =
+            std::make_unique<vqxs::device>(query, static_cast<uint32_t>(devices_.size() + 1),
+                                           cfg_.get(), tree, node, name.c_str(), type);
         vqxs_config_unlock(cfg_.get());
         vqxs_device_attach_t record{};
         record.config = cfg_.get();
@@ -243,7 +252,8 @@ TEST_F(DeviceGroup, MembersArePolledInNaturalNameOrder) {
     vqx_test::device_test_reset();
     sys_fake_clock_advance(1000);
     g->step(1000);
-    EXPECT_EQ((std::vector<std::string>{"Probe1", "probe1", "probe10"}), vqx_test::device_test_polls());
+    EXPECT_EQ((std::vector<std::string>{"Probe1", "probe1", "probe10"}),
+              vqx_test::device_test_polls());
 }
 
 TEST_F(DeviceGroup, UnknownPathPrefixIsRefused) {
@@ -479,9 +489,9 @@ TEST_F(DeviceGroup, ThreePhaseStop) {
     EXPECT_EQ(1, log_count("device group close <grptest:stop_b>"));
     std::lock_guard<std::mutex> hold(g_grp_event_mutex);
     EXPECT_EQ((std::vector<std::pair<int, std::string>>{{205, "grptest:stop_a"},
-                                                       {205, "grptest:stop_b"},
-                                                       {206, "grptest:stop_a"},
-                                                       {206, "grptest:stop_b"}}),
+                                                        {205, "grptest:stop_b"},
+                                                        {206, "grptest:stop_a"},
+                                                        {206, "grptest:stop_b"}}),
               g_grp_host_events);
 }
 
