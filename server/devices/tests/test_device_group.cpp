@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -333,6 +334,40 @@ TEST_F(DeviceGroup, StatusChangesBecomeCommunicationEvents) {
     }
     EXPECT_EQ(lost, log_count("device <ev> communication lost"));
     EXPECT_EQ(restored, log_count("device <ev> communication restored"));
+}
+
+// A class with a current-data record of one u32.
+int grp_data_serializer(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return pbuf_field_u32(pb, mode, static_cast<uint32_t *>(record), size);
+}
+
+int grp_data_query(vqxs_device_t *, int32_t code, void *arg) {
+    if (code == VQXS_QUERY_MATCH)
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "GROUP_TEST_DATA") == 0;
+    if (code != VQXS_QUERY_DESCRIPTOR) return 0x30000025;
+    auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+    info->data_size = 4;
+    info->data_serializer = grp_data_serializer;
+    return 0;
+}
+
+const vqxs_device_class_t k_grp_data_row = {"GROUP_TEST_DATA", grp_data_query};
+
+// A good status with data takes the record and rebuilds the snapshot (total length, record);
+// data with any other status is not taken.
+TEST_F(DeviceGroup, GoodStatusWithDataRebuildsSnapshot) {
+    vqxs_device_class_register_test(&k_grp_data_row);
+    vqxs::device_comm_group *g = group("grptest:data");
+    vqxs::device *d = add(g, "rec", "GROUP_TEST_DATA");
+    uint32_t value = 0x11223344;
+    EXPECT_EQ(0, vqxs_device_set_status(d, 0, &value));
+    const uint8_t expected[] = {8, 0, 0, 0, 0x44, 0x33, 0x22, 0x11};
+    ASSERT_EQ(sizeof expected, d->snapshot()->length);
+    EXPECT_EQ(0, memcmp(expected, d->snapshot()->data, sizeof expected));
+    uint32_t other = 7;
+    vqxs_device_set_status(d, 8, &other);
+    EXPECT_EQ(value, *static_cast<uint32_t *>(d->data_record()));
+    vqxs_device_class_unregister_test(&k_grp_data_row);
 }
 
 // An unplugged USB device: status 2 with one log line, retried every five seconds.
