@@ -10,6 +10,7 @@
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/dde_server.h"
+#include "core/server.h"
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
@@ -99,10 +100,18 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         if (rc != 0) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot create active alarms");
         }
-        vqxs_log(SYS_LOG_NOTICE, "site: device manager not in this build, skipped");
+        devices_ = std::make_unique<vqxs::device_manager>(cfg, this);
+        // Host events of the groups and devices (205, 206, 210) go to the engine's host.
+        devices_->set_notify(
+            [](void *, int event, uint32_t length, const void *data) {
+                if (vqxs::main *server = vqxs::main::current())
+                    server->notify_host(nullptr, event, length, data);
+            },
+            nullptr);
         vqxs_log(SYS_LOG_NOTICE, "site: alarm manager not in this build, skipped");
         read_identity();
     } catch (...) {
+        devices_.reset();
         vqxs_alarm_active_list_destroy(&active_);
         if (vars_ready_) vqxs_vars_destroy(&vars_);
         vars_ready_ = false;
@@ -117,7 +126,8 @@ site::site(vqxs::config *cfg) : config_(cfg) {
 site::~site() {
     stop();
     link_services(false);
-    // The alarm manager and the device manager would go first.
+    // The alarm manager would go first.
+    devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);
     if (vars_ready_) vqxs_vars_destroy(&vars_);
     vqxs_users_free(&users_);
@@ -155,6 +165,7 @@ void site::link_services(bool on) noexcept {
     link.users = &users_;
     link.vars = &vars_;
     link.warnings = &warnings_;
+    link.devices = devices_.get();
     vqxs_services_set_site(&link);
     vqxs_dde_set_vars(&vars_);
 }
@@ -175,7 +186,9 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot start warnings");
         }
         warnings_started_ = true;
-        // Loading the devices and opening the alarm manager come here.
+        devices_loaded_ = true;
+        devices_->load(config_, vqxs_device_manager_attach_t{config_, calibration});
+        // Opening the alarm manager comes here.
         vqxs_var_manager_hooks_t hooks{};
         // After every refresh the DDE server tells its advise clients what changed.
         hooks.dde_advise = [](void *) { vqxs_dde_advise_post_all(); };
@@ -186,6 +199,7 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         vqxs_throw_if_error(site_warning(&warnings_,
                                          debug ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,
                                          VQXS_WARNING_DEBUG_LOG));
+        devices_->start();
     } catch (...) {
         stop();
         throw;
@@ -193,9 +207,10 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
     running_ = true;
 }
 
-// Device manager's stop first and its clear last, the alarm manager's close after the
-// variable manager: not in this build.
+// The device manager's stop first and its clear last; the alarm manager's close after the
+// variable manager is not in this build.
 void site::stop() noexcept {
+    if (devices_loaded_) devices_->stop();
     if (var_manager_started_) {
         vqxs_var_manager_stop(&var_manager_);
         var_manager_started_ = false;
@@ -203,6 +218,10 @@ void site::stop() noexcept {
     if (warnings_started_) {
         vqxs_warnings_stop(&warnings_);
         warnings_started_ = false;
+    }
+    if (devices_loaded_) {
+        devices_->clear();
+        devices_loaded_ = false;
     }
     running_ = false;
 }
@@ -361,9 +380,15 @@ int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order) {
     return 0;
 }
 
-void vqxs_site_device_counts(vqxs::site *, vqxs_site_device_counts_t *out) {
-    // The device manager counts the devices of each type; without it there are none.
+void vqxs_site_device_counts(vqxs::site *site, vqxs_site_device_counts_t *out) {
+    static const char *const types[VQXS_SITE_DEVICE_TYPES] = {
+        "K480",         "ZT620A",  "ZT622",  "VOYAGE-LOGGER", "VOYAGE-LOGGER-B",
+        "CARGO-LOGGER", "MEMMERT", "MODBUS", "HERACELL240"};
     memset(out, 0, sizeof *out);
+    vqxs::device_manager *devices = site != nullptr ? site->device_manager() : nullptr;
+    if (devices == nullptr) return;
+    for (int i = 0; i < VQXS_SITE_DEVICE_TYPES; ++i)
+        out->counts[i] = devices->count_devices_of_type(types[i]);
 }
 
 void vqxs_site_set_disk_hooks(const vqxs_site_disk_hooks_t *hooks) {
