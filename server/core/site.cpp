@@ -28,6 +28,34 @@ int site_warning(vqxs_warnings_t *w, uint8_t state, int16_t kind) {
     return vqxs_warnings_add(w, state, VQXS_WARNING_CAT_SERVER, kind, 0, 0);
 }
 
+void site_notify_host(void *, int event, uint32_t length, const void *data) {
+    if (vqxs::main *server = vqxs::main::current())
+        server->notify_host(nullptr, event, length, data);
+}
+
+// Writes of variables back into their devices (the variables table's device side).
+int site_device_state(void *ctx, const char *name) {
+    auto *devices = static_cast<vqxs::device_manager *>(ctx);
+    vqxs::device *device = devices != nullptr ? devices->find_device_by_name(name) : nullptr;
+    if (device == nullptr) return VQXS_E_UNKNOWN;
+    vqxs_device_lock(device);
+    uint32_t status = device->status;
+    vqxs_device_unlock(device);
+    return status == VQXS_DEVICE_STATUS_OK ? 0 : VQXS_E_DEVICE_TIMEOUT;
+}
+
+int site_device_write(void *ctx, const vqxs_var_modified_t *target, const char *,
+                      const uint8_t value[VQXS_VAR_VALUE_SIZE]) {
+    auto *devices = static_cast<vqxs::device_manager *>(ctx);
+    vqxs::device *device =
+        devices != nullptr ? devices->find_device_by_name(target->device.c_str()) : nullptr;
+    if (device == nullptr) return VQXS_E_UNKNOWN;
+    vqxs_device_write_value_t write{value, target->data.empty() ? nullptr : target->data.data()};
+    return vqxs_device_query(device, VQXS_QUERY_WRITE_VALUE, &write);
+}
+
+const vqxs_var_device_ops_t g_site_device_ops = {site_device_state, site_device_write};
+
 bool site_text_empty(const char *s) {
     return s == nullptr || s[0] == '\0';
 }
@@ -101,13 +129,19 @@ site::site(vqxs::config *cfg) : config_(cfg) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot create active alarms");
         }
         devices_ = std::make_unique<vqxs::device_manager>(cfg, this);
-        // Host events of the groups and devices (205, 206, 210) go to the engine's host.
+        devices_->set_warnings(&warnings_);
+        vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
+        // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
+        // groups' retry silence counts from the site's start.
         devices_->set_notify(
             [](void *, int event, uint32_t length, const void *data) {
-                if (vqxs::main *server = vqxs::main::current())
-                    server->notify_host(nullptr, event, length, data);
+                site_notify_host(nullptr, event, length, data);
             },
             nullptr);
+        vqxs::device_group_host_t host{};
+        host.site_uptime = vqxs_get_site_uptime;
+        host.notify_host = site_notify_host;
+        vqxs::device_group_set_host(&host);
         vqxs_log(SYS_LOG_NOTICE, "site: alarm manager not in this build, skipped");
         read_identity();
     } catch (...) {
@@ -192,6 +226,16 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         vqxs_var_manager_hooks_t hooks{};
         // After every refresh the DDE server tells its advise clients what changed.
         hooks.dde_advise = [](void *) { vqxs_dde_advise_post_all(); };
+        // Every device publishes its variables again (the table is locked by the refresh).
+        hooks.ctx = devices_.get();
+        hooks.publish = [](void *ctx, vqxs_vars_t *vars) -> int {
+            try {
+                static_cast<vqxs::device_manager *>(ctx)->update_vars(vars);
+            } catch (...) {
+                return vqxs_exception_to_status();
+            }
+            return 0;
+        };
         vqxs_var_manager_set_hooks(&var_manager_, &hooks);
         rc = vqxs_var_manager_start(&var_manager_, &vars_);
         if (rc != 0) throw vqxs::error(rc);
@@ -220,6 +264,7 @@ void site::stop() noexcept {
         warnings_started_ = false;
     }
     if (devices_loaded_) {
+        // clear drops each device's failure itself, so that every device is released.
         devices_->clear();
         devices_loaded_ = false;
     }

@@ -13,8 +13,6 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
-#include "devices/device.h"
-#include "devices/device_group.h"
 #include "devices/registry.h"
 
 namespace {
@@ -125,6 +123,14 @@ std::string manager_gprs_path(cfg_node_t *tree, cfg_node_t *node, const char *ty
 }
 
 // Types whose drivers make their own connections: their groups never open the channel.
+// A device's status, read under its lock.
+uint32_t manager_status(vqxs::device *d) {
+    vqxs_device_lock(d);
+    uint32_t status = d->status;
+    vqxs_device_unlock(d);
+    return status;
+}
+
 bool manager_own_comm(const char *type, const char *path) {
     return strcmp(type, "ZT145") == 0 || strcmp(type, "MEMMERT") == 0 ||
            strcmp(type, "BACNET") == 0 || manager_starts_with(path, "gprs_zt647:");
@@ -162,7 +168,7 @@ void device_manager::load(vqxs::config *config, const vqxs_device_manager_attach
     device_views_.clear();
     device_views_.reserve(devices_.size());
     for (const auto &d : devices_)
-        device_views_.push_back(d->view());
+        device_views_.push_back(d.get());
     MANAGER_TRACE("OK");
     hold.release();
 }
@@ -186,24 +192,31 @@ void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
     vqxs_log(SYS_LOG_NOTICE, "device <%u> type <%s> name <%s> path <%s>",
              static_cast<uint32_t>(id), type, name, path.c_str());
 
-    std::unique_ptr<vqxs::device> made =
-        vqxs_registry_create_device(static_cast<uint32_t>(id), config_, node, name, type);
-    if (!made) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, 0, "unknown device type <%s>",
-                          type);
-    }
+    vqxs_device_query_t query = nullptr;
+    int rc = vqxs_device_class_resolve(type, &query);
+    if (rc != 0) throw vqxs::error(rc);
+    auto made = std::make_unique<vqxs::device>(query, static_cast<uint32_t>(id), config_, tree,
+                                               node, name, type);
     vqxs::device *device = made.get();
-    vqxs_device_attach_t first{attach.config, this, nullptr, attach.calibration};
-    device->attach(first);
+    vqxs_device_attach_t first{};
+    first.config = attach.config;
+    first.calibration = attach.calibration;
+    device->attach(&first);
     devices_.push_back(std::move(made));
     try {
         vqxs::device_comm_group *group = get_group_for_path(device, path.c_str());
-        vqxs_device_attach_t second{attach.config, this, group, attach.calibration};
-        device->attach(second);
+        vqxs_device_attach_t second{};
+        second.config = attach.config;
+        second.manager = this;
+        second.group = group;
+        second.calibration = attach.calibration;
+        second.comm = group->comm();
+        second.queue = group->access_queue();
+        device->attach(&second);
         std::string section = manager_format("device/%s", cfg_node_name(tree, node));
         vqxs_device_config_t request{type, tree, section.c_str(), group->comm(),
                                      group->path().c_str()};
-        int rc = device->query(VQXS_QUERY_CONFIG, &request);
+        rc = device->query(VQXS_QUERY_CONFIG, &request);
         if (rc != 0 && rc != VQXS_E_NOT_SUPPORTED) throw vqxs::error(rc);
         device->open_driver(nullptr);
         add_to_collectives(device);
@@ -227,11 +240,11 @@ vqxs::device_comm_group *device_manager::get_group_for_path(vqxs::device *device
         }
     }
     if (group == nullptr) {
-        bool own_comm = manager_own_comm(device->view()->type, path);
+        bool own_comm = manager_own_comm(device->type, path);
         groups_.push_back(std::make_unique<vqxs::device_comm_group>(config_, path, own_comm, site_));
         group = groups_.back().get();
     }
-    MANAGER_TRACE("attaching device #%u to group @ %s", device->view()->id, path);
+    MANAGER_TRACE("attaching device #%u to group @ %s", device->id, path);
     try {
         group->add_device(device);
     } catch (...) {
@@ -247,21 +260,16 @@ void device_manager::add_to_collectives(vqxs::device *) {
 }
 
 void device_manager::drop_group_if_empty(vqxs::device_comm_group *group) noexcept {
-    if (group == nullptr || group->member_count() != 0) return;
+    if (group == nullptr || !group->members().empty()) return;
     groups_.remove_if([group](const auto &g) { return g.get() == group; });
 }
 
 void device_manager::remove_device(vqxs::device *device) noexcept {
-    vqxs::device_comm_group *group = nullptr;
     for (const auto &g : groups_) {
-        if (g->has_device(device)) {
-            group = g.get();
+        if (g->remove_device(device)) {
+            drop_group_if_empty(g.get());
             break;
         }
-    }
-    if (group != nullptr) {
-        group->remove_device(device);
-        drop_group_if_empty(group);
     }
     devices_.remove_if([device](const auto &d) { return d.get() == device; });
 }
@@ -269,11 +277,11 @@ void device_manager::remove_device(vqxs::device *device) noexcept {
 void device_manager::start() {
     for (const auto &g : groups_)
         g->start();
-    if (vqxs_warnings_t *w = vqxs_warnings_current()) {
+    if (vqxs_warnings_t *w = warnings_) {
         if (!devices_.empty()) {
-            vqxs_warnings_remove(w, VQXS_WARNING_CAT_DEVICE, manager_warning_no_device, 0, 0);
+            vqxs_warnings_remove(w, VQXS_WARNING_CAT_DEVICES, manager_warning_no_device, 0, 0);
         } else {
-            vqxs_warnings_add(w, VQXS_WARNING_WARNING, VQXS_WARNING_CAT_DEVICE,
+            vqxs_warnings_add(w, VQXS_WARNING_WARNING, VQXS_WARNING_CAT_DEVICES,
                               manager_warning_no_device, 0, 0);
         }
     }
@@ -314,13 +322,19 @@ void device_manager::clear() noexcept {
     MANAGER_TRACE("start");
     for (auto g = groups_.rbegin(); g != groups_.rend(); ++g) {
         MANAGER_TRACE("group %s", (*g)->path().c_str());
-        std::vector<vqxs::device *> members = (*g)->members();
+        std::vector<vqxs::device *> members;
+        for (const auto &m : (*g)->members())
+            members.push_back(m.device);
         for (auto m = members.rbegin(); m != members.rend(); ++m) {
             vqxs::device *device = *m;
-            MANAGER_TRACE("destroy device %s", device->view()->name);
-            notify(manager_event_device_destroyed, device->view()->name);
+            MANAGER_TRACE("destroy device %s", device->name);
+            notify(manager_event_device_destroyed, device->name);
             try {
                 device->close_driver();
+            } catch (...) {
+                vqxs_exception_to_status();
+            }
+            try {
                 device->query(VQXS_QUERY_STOP, nullptr);
             } catch (...) {
                 vqxs_exception_to_status();
@@ -332,7 +346,7 @@ void device_manager::clear() noexcept {
     }
     groups_.clear();
     for (auto d = devices_.rbegin(); d != devices_.rend(); ++d)
-        MANAGER_TRACE("device %s reset", (*d)->view()->name);
+        MANAGER_TRACE("device %s reset", (*d)->name);
     while (!devices_.empty())
         devices_.pop_back();
     device_views_.clear();
@@ -344,7 +358,7 @@ void device_manager::clear() noexcept {
 
 vqxs::device *device_manager::find_device(uint32_t id) const {
     for (const auto &d : devices_) {
-        if (d->view()->id == id) return d.get();
+        if (d->id == id) return d.get();
     }
     return nullptr;
 }
@@ -352,7 +366,7 @@ vqxs::device *device_manager::find_device(uint32_t id) const {
 vqxs::device *device_manager::find_device_by_name(const char *name) const {
     if (name == nullptr) return nullptr;
     for (const auto &d : devices_) {
-        if (strcmp(d->view()->name, name) == 0) return d.get();
+        if (strcmp(d->name, name) == 0) return d.get();
     }
     return nullptr;
 }
@@ -360,7 +374,7 @@ vqxs::device *device_manager::find_device_by_name(const char *name) const {
 vqxs::device *device_manager::find_device_by_type(const char *type) const {
     if (type == nullptr) return nullptr;
     for (const auto &d : devices_) {
-        if (strcmp(d->view()->type, type) == 0) return d.get();
+        if (strcmp(d->type, type) == 0) return d.get();
     }
     return nullptr;
 }
@@ -369,7 +383,7 @@ uint32_t device_manager::count_devices_of_type(const char *type) const {
     uint32_t n = 0;
     if (type == nullptr) return 0;
     for (const auto &d : devices_) {
-        if (strcmp(d->view()->type, type) == 0) ++n;
+        if (strcmp(d->type, type) == 0) ++n;
     }
     return n;
 }
@@ -377,13 +391,12 @@ uint32_t device_manager::count_devices_of_type(const char *type) const {
 void device_manager::list_devices(pbuf_t *out) const {
     std::string text;
     for (const auto &d : devices_) {
-        const vqxs_device_t *v = d->view();
-        const vqxs::device_comm_group *group = d->group();
+        const vqxs::device_comm_group *group = d->attached().group;
         // A password inside a path is never shown.
         char shown[512];
         comm_path_for_log(group != nullptr ? group->path().c_str() : "", shown, sizeof shown);
-        text += manager_format("%u;%u;%s;%s;%s\n", v->id, d->current_status(), v->name, v->type,
-                               shown);
+        text += manager_format("%u;%u;%s;%s;%s\n", d->id, manager_status(d.get()), d->name,
+                               d->type, shown);
     }
     if (pbuf_assign(out, text.data(), static_cast<uint32_t>(text.size())) != 0)
         throw std::bad_alloc();
@@ -396,7 +409,8 @@ void device_manager::command_device(const vqxs_device_manager_command_t &request
                           request.device);
     }
     vqxs_device_command_t command{};
-    command.queue = device->group() != nullptr ? device->group()->access_queue() : nullptr;
+    vqxs::device_comm_group *group = device->attached().group;
+    command.queue = group != nullptr ? group->access_queue() : nullptr;
     command.node = nullptr;
     command.callback = request.callback;
     command.user = request.callback_user;
@@ -415,8 +429,10 @@ void device_manager::update_device_poll_data() {
         throw std::out_of_range("vqxs::device_manager::update_device_poll_data count mismatch");
     }
     size_t i = 0;
-    for (const auto &d : devices_)
-        d->get_poll_data(&poll_data_[i++]);
+    for (const auto &d : devices_) {
+        const vqxs::device_comm_group *group = d->attached().group;
+        d->get_poll_data(&poll_data_[i++], group != nullptr ? group->path_status() : 0);
+    }
 }
 
 void device_manager::serialize_poll_data(pbuf_t *out) const {
@@ -439,9 +455,11 @@ bool device_manager::set_client_flags(uint32_t id, uint32_t bits) {
     return true;
 }
 
-void device_manager::update_vars(void *vars) {
-    for (const auto &d : devices_)
-        d->update_vars(vars);
+void device_manager::update_vars(vqxs_vars_t *vars) {
+    for (const auto &d : devices_) {
+        int rc = d->update_vars(vars);
+        if (rc != 0 && rc != VQXS_E_NOT_SUPPORTED) throw vqxs::error(rc);
+    }
 }
 
 void device_manager::raise_last_log_time(uint32_t t) {
@@ -451,7 +469,7 @@ void device_manager::raise_last_log_time(uint32_t t) {
 
 bool device_manager::any_comm_error() const {
     for (const auto &d : devices_) {
-        uint32_t status = d->current_status();
+        uint32_t status = manager_status(d.get());
         if (status != 0 && status != 7) return true;
     }
     return false;
@@ -460,18 +478,15 @@ bool device_manager::any_comm_error() const {
 } // namespace vqxs
 
 vqxs_device_t *vqxs_device_find(vqxs::device_manager *manager, uint32_t id) {
-    vqxs::device *d = manager != nullptr ? manager->find_device(id) : nullptr;
-    return d != nullptr ? d->view() : nullptr;
+    return manager != nullptr ? manager->find_device(id) : nullptr;
 }
 
 vqxs_device_t *vqxs_device_find_by_name(vqxs::device_manager *manager, const char *name) {
-    vqxs::device *d = manager != nullptr ? manager->find_device_by_name(name) : nullptr;
-    return d != nullptr ? d->view() : nullptr;
+    return manager != nullptr ? manager->find_device_by_name(name) : nullptr;
 }
 
 vqxs_device_t *vqxs_device_find_by_type(vqxs::device_manager *manager, const char *type) {
-    vqxs::device *d = manager != nullptr ? manager->find_device_by_type(type) : nullptr;
-    return d != nullptr ? d->view() : nullptr;
+    return manager != nullptr ? manager->find_device_by_type(type) : nullptr;
 }
 
 const std::vector<vqxs_device_t *> *vqxs_device_manager_devices(vqxs::device_manager *manager) {

@@ -19,18 +19,18 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/cfg.h"
 #include "common/pbuf.h"
+#include "devices/device.h"
+#include "devices/device_group.h"
 
-struct vqxs_device_t;
+struct vqxs_warnings_t;
 
 namespace vqxs {
-class config;
 class calibration_manager;
-class device;
-class device_comm_group;
 } // namespace vqxs
 
 // What every device is attached with at load: the configuration store and the calibration
@@ -38,15 +38,6 @@ class device_comm_group;
 struct vqxs_device_manager_attach_t {
     vqxs::config *config;
     vqxs::calibration_manager *calibration;
-};
-
-// One entry of the poll snapshot that command 9 receives for every device.
-struct vqxs_device_poll_data_t {
-    uint32_t id;
-    uint32_t data_version;
-    uint32_t status;
-    uint32_t flags; // the device's problem flags
-    pbuf_t data;    // u32 total length and the class's record; empty unless status is 0
 };
 
 // A client command on a device (command 8).
@@ -57,7 +48,7 @@ struct vqxs_device_manager_command_t {
     pbuf_t *output;         // the answer
     const char *user;       // the caller's login; NULL or empty when none
     uint8_t rights;         // the caller's rights bits (from its session)
-    void (*callback)(void *user, int kind, int percent, int, int); // progress; may be NULL
+    dev_progress_callback_t callback; // progress; may be NULL
     void *callback_user;
 };
 
@@ -92,6 +83,7 @@ class device_manager {
     void add_to_collectives(vqxs::device *device);
 
     void start();
+    // Device-side errors are dropped so that every device is released.
     void stop() noexcept;
     void clear() noexcept;
     bool running() const { return running_; }
@@ -110,20 +102,25 @@ class device_manager {
     void list_devices(pbuf_t *out) const;
     // Command 8: throws 0x3000000b "invalid device number: %u" and the device's failures.
     void command_device(const vqxs_device_manager_command_t &request);
-    // Command 9: the snapshot of every device, then its serialization.
+    // Command 9: the snapshot of every device, then its serialization. Several clients poll at
+    // once: the caller holds poll_mutex() from the update to the end of the serialization.
     void update_device_poll_data();
     void serialize_poll_data(pbuf_t *out) const;
     uint32_t poll_count() const { return static_cast<uint32_t>(poll_data_.size()); }
+    std::mutex &poll_mutex() { return poll_mutex_; }
     // Command 9's request bits of one device; false when there is no such device.
     bool set_client_flags(uint32_t id, uint32_t bits);
 
-    // The variables thread's publish pass (variables table of the core, opaque here).
-    void update_vars(void *vars);
+    // The variables thread's publish pass: every device's VQXS_QUERY_VARS; an error other than
+    // 0x30000025 is thrown.
+    void update_vars(vqxs_vars_t *vars);
     // After the system clock was set back.
     void raise_last_log_time(uint32_t t);
     // True when any device has a status other than 0 and 7.
     bool any_comm_error() const;
 
+    // The site's warnings list for the "no device configured" warning (NULL: none).
+    void set_warnings(vqxs_warnings_t *warnings) { warnings_ = warnings; }
     void set_notify(vqxs_device_manager_notify_fn fn, void *ctx) {
         notify_ = fn;
         notify_ctx_ = ctx;
@@ -140,7 +137,9 @@ class device_manager {
     std::list<std::unique_ptr<vqxs::device>> devices_;
     std::list<std::unique_ptr<vqxs::device_comm_group>> groups_;
     std::vector<vqxs_device_poll_data_t> poll_data_;
+    std::mutex poll_mutex_;
     void *site_;
+    vqxs_warnings_t *warnings_ = nullptr;
     vqxs_device_manager_notify_fn notify_ = nullptr;
     void *notify_ctx_ = nullptr;
 };
