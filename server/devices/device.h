@@ -390,6 +390,12 @@ struct vqxs_device_t {
     void *calibration;
 };
 
+// The site alias the default event texts name (the engine sets it at site start; the host
+// name until then). The alias is copied; reading it gives a copy valid on the calling thread
+// until its next call.
+void vqxs_device_set_site_alias(const char *alias);
+const char *vqxs_device_site_alias(void);
+
 // The monotonic clock of next_poll: nanoseconds of the system layer's tick (the fake clock in
 // tests).
 uint64_t vqxs_device_now_ns(void);
@@ -468,6 +474,7 @@ class device : public vqxs_device_t {
     int dispatch(int32_t code, void *arg);
     void default_event_text(vqxs_device_event_text_t *text) const;
     bool group_closing() const;
+    void release();
 
     std::string name_text_;
     std::string type_text_;
@@ -482,6 +489,7 @@ class device : public vqxs_device_t {
     uint32_t data_size_ = 0;
     vqxs_record_serializer_t data_serializer_ = nullptr;
     bool critical_ready_ = false;
+    bool released_ = false;
 };
 
 } // namespace vqxs

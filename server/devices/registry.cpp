@@ -1,0 +1,228 @@
+// The class registry and the device-type table.
+#include "devices/registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "common/log.h"
+#include "core/status.h"
+
+// Rows in the order the device manager searches them. A class in this build names its query
+// function; the others carry their keyword only and are refused when a device is created.
+const vqxs_device_class_t vqxs_device_classes[] = {
+    {"DOV2IDI", nullptr},
+    {"GSM", nullptr},
+    {"K480", nullptr}, // the sensor family: the class matches every keyword of its family table
+    {"VQA", nullptr},
+    {"ZT140", nullptr},
+    {"ZT145", nullptr},
+    {"ZT230", nullptr},
+    {"ZT236", nullptr},
+    {"ZT310", nullptr},
+    {"ZT416", nullptr},
+    {"ZT418", nullptr},
+    {"ZT420", nullptr},
+    {"ZT424", nullptr},
+    {"ZT426", nullptr},
+    {"ZT428", nullptr},
+    {"ZT432", nullptr},
+    {"ZT434", nullptr},
+    {"ZT436", nullptr},
+    {"ZT438", nullptr},
+    {"ZT505", nullptr},
+    {"ZT512", nullptr},
+    {"ZT514", nullptr},
+    {"ZT516", nullptr},
+    {"ZT529", nullptr},
+    {"ZT522", nullptr},
+    {"ZT527", nullptr},
+    {"ZT548SER", nullptr},
+    {"ZT643", nullptr},
+    {"ZT643v3", nullptr},
+    {"ZT645", nullptr},
+    {"ZT647", nullptr},
+    {"ZT647GPRS", nullptr},
+    {"ZT667", nullptr},
+    {"ZT672", nullptr},
+    {"ZT674", nullptr},
+    {"ZT681", nullptr},
+    {"ZT684", nullptr},
+    {"ZT691", nullptr},
+    {"ZT620A", nullptr},
+    {"ZT620B", nullptr},
+    {"ZT620C", nullptr},
+    {"ZT620D", nullptr},
+    {"ZT620E", nullptr},
+    {"ZT624", nullptr},
+    {"ZT626", nullptr},
+    {"ZT702SER", nullptr},
+    {"ZT704SER", nullptr},
+    {"ZT820", nullptr},
+    {"ZT821", nullptr},
+    {"ZT824", nullptr},
+    {"ZT826", nullptr},
+    {"ZT827", nullptr},
+    {"ZT952", nullptr},
+    {"I7188E", nullptr},
+    {"MEMMERT", nullptr},
+    {"MODBUS_UNIVERSAL", nullptr},
+    {"PLANET_ICA102", nullptr},
+    {"ADAM4017", nullptr},
+    {"MPP04", nullptr},
+    {"SEMLDA", nullptr},
+    {"PCC50", nullptr},
+    {"GPS", nullptr},
+    {"ASC105", nullptr},
+    {"CAL_AERO", nullptr},
+    {"CUMULATIVE", nullptr},
+    {"VIV2UDO", nullptr},
+    {"SR50A", nullptr},
+    {"DWK", nullptr},
+    {"CS450", nullptr},
+    {"ODE2", nullptr},
+    {"WXT520", nullptr},
+    {"CO2A", nullptr},
+    {"MA500", nullptr},
+    {"MML16R", nullptr},
+    {"DEPOT-LOGGER", nullptr},
+    {"VOYAGE-LOGGER-B", nullptr},
+    {"CARGO-LOGGER", nullptr},
+    {"CAMERA", nullptr},
+    {"HERACELL240", nullptr},
+    {"WSH", nullptr},
+    {"FLOW", nullptr},
+    {"BACNET", nullptr},
+    {"CPOWER50", nullptr},
+    {nullptr, nullptr},
+};
+
+static_assert(sizeof vqxs_device_classes / sizeof vqxs_device_classes[0] ==
+                  VQXS_DEVICE_CLASS_COUNT + 1,
+              "the registry has one row per class and a closing row");
+
+namespace {
+
+std::mutex g_registry_test_mutex;
+std::vector<const vqxs_device_class_t *> g_registry_test_rows;
+
+bool registry_row_serves(const vqxs_device_class_t *row, const char *keyword) {
+    if (row->query != nullptr) {
+        vqxs_device_match_t match{keyword};
+        return row->query(nullptr, VQXS_QUERY_MATCH, &match) != 0;
+    }
+    return row->keyword != nullptr && std::strcmp(row->keyword, keyword) == 0;
+}
+
+// Type number → keyword; NULL for the unassigned numbers.
+const char *const g_device_types[VQXS_DEVICE_TYPE_MAX + 1] = {
+    nullptr,           "DOV2IDI",    "GSM",             "K480",          "ZT230",
+    "ZT236",           "ZT310",      "ZT412D",          "ZT414_K480",    "ZT418_K480",
+    "ZT516",           "ZT522",      "ZT643_K480",      "ZT643",         "ZT652",
+    "ZT652A",          "ZT652AT",    "ZT652T",          "ZT652E",        "ZT654",
+    "ZT658",           "ZT658T",     "ZT661",           "ZT663",         "ZT686",
+    "ZT691-K480",      "ZT695",      "ZT698",           "ZT820-K480",    "ZT824-K480",
+    "ZT940",           "ZT941",      "ZT944",           "ZT946",         "ZT948",
+    "ZT949",           "ZT952-K480", "ZT416",           "ZT418",         "ZT420",
+    "ZT424",           "ZT426",      "ZT428",           "ZT432",         "ZT434",
+    "ZT436",           "ZT438",      "ZT681",           "ZT684",         "ZT691",
+    "ZT620A",          "ZT620B",     "ZT620C",          "ZT620D",        "ZT620E",
+    "ZT622",           nullptr,      "ZT624",           "ZT626",         "I7188E",
+    "MODBUS_UNIVERSAL", "PLANET_ICA102", "ZT645",       "ZT647",         "ZT647GPRS",
+    "ZT674",           "ADAM4017",   "MPP04",           "SEMLDA",        "PCC50",
+    "ZT702SER",        "ZT820",      "ZT821",           "ZT824",         "ZT826",
+    "GPS",             "ASC105",     "CUMULATIVE",      "VIV2UDO",       "SR50A",
+    "ZT667",           "DWK",        "CS450",           "ZT702",         "WXT520",
+    "ODE2",            "CAL_AERO",   "ZT548SER",        "ZT827",         "CO2A",
+    "ZT512",           "MA500",      "MML16R",          "ZT514",         "ZT140",
+    "ZT145",           "VQA",        "ZT527",           "DEPOT-LOGGER",  "ZT529",
+    "ZT704SER",        "ZT704",      "VOYAGE-LOGGER-B", "MEMMERT",       "ZT643v3",
+    "RX-K31",          "RX-K32",     "ZT640",           "ZT693",         "ZT665",
+    "ZT505",           "CARGO-LOGGER", nullptr,         nullptr,         "HERACELL240",
+    "WSH",             "ZT656",      nullptr,           "ZT318",         "ZT633",
+    "BACNET",          "ZT672",      "CPOWER50",
+};
+
+} // namespace
+
+const vqxs_device_class_t *vqxs_device_class_find(const char *keyword) {
+    if (keyword == nullptr) return nullptr;
+    for (const vqxs_device_class_t *row = vqxs_device_classes; row->keyword != nullptr; ++row)
+        if (registry_row_serves(row, keyword)) return row;
+    std::lock_guard<std::mutex> guard(g_registry_test_mutex);
+    for (const vqxs_device_class_t *row : g_registry_test_rows)
+        if (registry_row_serves(row, keyword)) return row;
+    return nullptr;
+}
+
+int vqxs_device_class_resolve(const char *keyword, vqxs_device_query_t *query) {
+    if (keyword == nullptr || query == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "device class lookup without type");
+    *query = nullptr;
+    const vqxs_device_class_t *row = vqxs_device_class_find(keyword);
+    if (row == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, "unknown device type <%s>",
+                              keyword);
+    if (row->query == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INVALID_DEVICE,
+                              VQXS_DEVICE_CLASS_UNAVAILABLE_TEXT " <%s>", keyword);
+    *query = row->query;
+    return 0;
+}
+
+const vqxs_device_class_t *vqxs_device_class_at(size_t index) {
+    if (index >= VQXS_DEVICE_CLASS_COUNT) return nullptr;
+    return &vqxs_device_classes[index];
+}
+
+int vqxs_device_class_register_test(const vqxs_device_class_t *row) {
+    if (row == nullptr || row->keyword == nullptr || row->query == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "invalid device class row");
+    std::lock_guard<std::mutex> guard(g_registry_test_mutex);
+    if (std::find(g_registry_test_rows.begin(), g_registry_test_rows.end(), row) !=
+        g_registry_test_rows.end())
+        return 0;
+    try {
+        g_registry_test_rows.push_back(row);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    return 0;
+}
+
+void vqxs_device_class_unregister_test(const vqxs_device_class_t *row) {
+    std::lock_guard<std::mutex> guard(g_registry_test_mutex);
+    g_registry_test_rows.erase(
+        std::remove(g_registry_test_rows.begin(), g_registry_test_rows.end(), row),
+        g_registry_test_rows.end());
+}
+
+const char *vqxs_device_type_keyword(uint32_t type) {
+    if (type == 0 || type > VQXS_DEVICE_TYPE_MAX) return nullptr;
+    return g_device_types[type];
+}
+
+uint32_t vqxs_device_type_by_keyword(const char *keyword) {
+    if (keyword == nullptr) return 0;
+    for (uint32_t type = 1; type <= VQXS_DEVICE_TYPE_MAX; ++type)
+        if (g_device_types[type] != nullptr && std::strcmp(g_device_types[type], keyword) == 0)
+            return type;
+    return 0;
+}
+
+int vqxs_device_type_name(uint32_t type, char *buffer, size_t size) {
+    if (buffer == nullptr) return VQXS_E_INTERNAL;
+    std::memset(buffer, 0, size);
+    if (size < 3) return VQXS_E_INTERNAL;
+    const char *keyword = vqxs_device_type_keyword(type);
+    if (keyword == nullptr)
+        std::snprintf(buffer, size, "???");
+    else if (keyword[0] == 'Z' && keyword[1] == 'T' && keyword[2] >= '0' && keyword[2] <= '9')
+        std::snprintf(buffer, size, "ZT-%s", keyword + 2);
+    else
+        std::snprintf(buffer, size, "%s", keyword);
+    return 0;
+}
