@@ -8,6 +8,7 @@
 #include "common/sys/time.h"
 #include "core/status.h"
 #include "core/watchdog.h"
+#include "devices/device_status.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool group_starts_with(const std::string &text, const char *prefix) {
 }
 
 uint64_t group_now_ns() {
-    return sys_tick_ms() * 1000000ull;
+    return vqxs_device_now_ns();
 }
 
 uint32_t group_site_uptime() {
@@ -52,7 +53,7 @@ void group_notify_host(void *site, int event, const std::string &path) {
 }
 
 vqxs_device_t *group_view(vqxs::device *device) {
-    return device;
+    return device->view();
 }
 
 } // namespace
@@ -451,7 +452,7 @@ void device_comm_group::stop_devices() {
 void device_comm_group::shutdown() {
     sys::mutex_guard guard(&mutex_);
     if (!guard.held()) group_throw_system(guard.result(), "cannot lock the group's mutex");
-    closed_.store(1);
+    closed_.store(true);
     signal_stop();
     if (!own_comm_) comm_device_abort(&comm_);
 }

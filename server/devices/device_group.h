@@ -148,7 +148,10 @@ class device_comm_group : public device_group {
     access_queue_t *access_queue() { return &access_queue_; }
     uint32_t path_status() const { return path_status_.load(); }
     bool own_comm() const { return own_comm_; }
-    bool closed() const { return closed_.load() != 0; }
+    bool closed() const { return closed_.load(); }
+    // The flag the members' attach record points at.
+    const std::atomic<bool> *closing_flag() const { return &closed_; }
+    access_request_t *access_node() { return &access_node_; }
 
     // Prepares the poll record as the thread does at its start (the tests call it before
     // driving the steps themselves).
@@ -165,7 +168,7 @@ class device_comm_group : public device_group {
     void report_path_status();
     uint32_t retry_delay_ms() const;
 
-    std::atomic<uint8_t> closed_{0};
+    std::atomic<bool> closed_{false};
     access_queue_t access_queue_;
     access_request_t access_node_;
     std::string path_;

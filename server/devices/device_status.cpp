@@ -1,0 +1,70 @@
+#include "devices/device_status.h"
+
+#include <cstring>
+
+#include "common/log.h"
+#include "core/status.h"
+
+namespace {
+
+vqxs_device_event_sink_t g_status_event_sink = nullptr;
+
+int status_raise_event(vqxs_device_t *device, int32_t state) {
+    if (g_status_event_sink != nullptr) return g_status_event_sink(device, -1, 0, state);
+    sys_log_debug(nullptr, "device", "device <%s> communication event (state %d): no alarm manager",
+                  device->name, state);
+    return 0;
+}
+
+// Rebuilds the snapshot from the current-data record: a u32 total length, then the record at
+// the device's data version. On failure the snapshot is left empty.
+void status_rebuild_snapshot(vqxs::device *object) {
+    pbuf_t *snapshot = object->snapshot();
+    vqxs_record_serializer_t serializer = object->data_serializer();
+    void *record = object->data_record();
+    uint32_t size = 4;
+    if (serializer(snapshot, PBUF_MODE_SIZE, record, object->data_version, &size) != 0 ||
+        pbuf_reset(snapshot, size) != 0) {
+        pbuf_reset(snapshot, 0);
+        return;
+    }
+    if (pbuf_field_u32(snapshot, PBUF_MODE_ENCODE, &size, nullptr) != 0 ||
+        serializer(snapshot, PBUF_MODE_ENCODE, record, object->data_version, nullptr) != 0)
+        pbuf_reset(snapshot, 0);
+}
+
+} // namespace
+
+void vqxs_device_set_event_sink(vqxs_device_event_sink_t sink) {
+    g_status_event_sink = sink;
+}
+
+int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data) {
+    if (device == nullptr) return 0x30000002;
+    uint32_t old = device->status;
+    bool old_communicating = vqxs_device_status_communicating(old);
+    if (old_communicating && !vqxs_device_status_communicating(status)) {
+        vqxs_log(5, "device <%s> communication lost", device->name);
+        device->serial = -1;
+        int r = status_raise_event(device, 1);
+        vqxs_device_lock(device);
+        device->status = status;
+        vqxs_device_unlock(device);
+        return r;
+    }
+    int r = 0;
+    if (old != 0 && status == 0) {
+        vqxs_log(5, "device <%s> communication restored", device->name);
+        r = status_raise_event(device, 0);
+    }
+    vqxs_device_lock(device);
+    vqxs::device *object = vqxs::device::from_view(device);
+    if (status == 0 && data != nullptr && object->data_serializer() != nullptr &&
+        object->data_record() != nullptr) {
+        std::memcpy(object->data_record(), data, object->data_size());
+        status_rebuild_snapshot(object);
+    }
+    device->status = status;
+    vqxs_device_unlock(device);
+    return r;
+}

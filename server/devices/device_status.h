@@ -1,0 +1,28 @@
+// The status service of the device framework: a device's status number changes here, and the
+// change from a communicating status (0, 5, 7) to any other one, or to 0 from any other one,
+// becomes the device's communication event for the alarm manager.
+//
+// The alarm manager belongs to the engine proper, which this layer cannot call: the engine
+// installs its device-event entry (vqxs_alarm_device_event) with vqxs_device_set_event_sink.
+// Without one the event is only written to the debug log.
+//
+// Locks: the status, the current-data record and the snapshot change under the device lock;
+// the event is raised outside it.
+#pragma once
+
+#include <cstdint>
+
+#include "devices/device.h"
+
+// A device event: (device, event -1 communication, 0, active 1 lost / 0 restored) → code.
+typedef int (*vqxs_device_event_sink_t)(vqxs_device_t *device, int32_t event, int32_t param,
+                                        int32_t state);
+// Installs the engine's device-event entry; NULL removes it. Set while no device runs.
+void vqxs_device_set_event_sink(vqxs_device_event_sink_t sink);
+
+// Sets the device's status. Lost (from 0, 5 or 7 to another status): logs "device <%s>
+// communication lost", sets serial to -1 and raises the event active. Restored (to 0 from any
+// other status): logs "device <%s> communication restored" and raises it inactive. With status
+// 0 and data, the class's current-data record takes data_size bytes of data and the snapshot
+// is rebuilt. Answers the event's result (0 when none was raised).
+int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data);

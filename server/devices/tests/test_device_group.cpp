@@ -1,0 +1,563 @@
+// Device groups and the comm-group poll loop: member order, path status and communication
+// events, rescheduling after device and channel errors, the three-phase stop, and a serial
+// device over a pty pair that loses and regains its line.
+//
+// Most cases drive the group's step on the test thread under the fake clock (prepare() does
+// what the thread does at its start); the stop cases run the real thread.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/log.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/status.h"
+#include "devices/device.h"
+#include "devices/device_group.h"
+#include "devices/device_status.h"
+#include "devices/registry.h"
+#include "pty_pair.h"
+#include "support_test_class.h"
+#include "vqx_test.h"
+
+namespace {
+
+// ---- a transport whose open answers what the test says ----
+
+std::mutex g_grp_open_mutex;
+std::map<std::string, int> g_grp_open_results; // by remainder; missing: 0
+std::map<std::string, int> g_grp_open_counts;
+std::map<std::string, int> g_grp_close_counts;
+
+int grp_transport_create(void *, const char *) { return 0; }
+int grp_transport_ok(void *) { return 0; }
+int grp_transport_open(void *, const char *remainder) {
+    std::lock_guard<std::mutex> hold(g_grp_open_mutex);
+    ++g_grp_open_counts[remainder];
+    auto it = g_grp_open_results.find(remainder);
+    return it == g_grp_open_results.end() ? 0 : it->second;
+}
+int grp_transport_close(void *) { return 0; }
+
+const comm_transport_t k_grp_transport = {
+    .prefix = "grptest:",
+    .context_size = sizeof(void *),
+    .create = grp_transport_create,
+    .destroy = grp_transport_ok,
+    .open = grp_transport_open,
+    .close = grp_transport_close,
+};
+
+int grp_open_count(const std::string &remainder) {
+    std::lock_guard<std::mutex> hold(g_grp_open_mutex);
+    return g_grp_open_counts[remainder];
+}
+
+void grp_set_open_result(const std::string &remainder, int result) {
+    std::lock_guard<std::mutex> hold(g_grp_open_mutex);
+    g_grp_open_results[remainder] = result;
+}
+
+// ---- what reaches the engine ----
+
+struct grp_event_seen {
+    std::string device;
+    int32_t event;
+    int32_t state;
+};
+std::mutex g_grp_event_mutex;
+std::vector<grp_event_seen> g_grp_events;
+std::vector<std::pair<int, std::string>> g_grp_host_events;
+uint32_t g_grp_uptime = 1000;
+
+int grp_event_sink(vqxs_device_t *device, int32_t event, int32_t, int32_t state) {
+    std::lock_guard<std::mutex> hold(g_grp_event_mutex);
+    g_grp_events.push_back({device->name, event, state});
+    return 0;
+}
+
+void grp_notify_host(void *, int event, uint32_t length, const void *data) {
+    std::lock_guard<std::mutex> hold(g_grp_event_mutex);
+    g_grp_host_events.emplace_back(event, std::string(static_cast<const char *>(data), length - 1));
+}
+
+uint32_t grp_site_uptime() { return g_grp_uptime; }
+
+std::vector<grp_event_seen> grp_events() {
+    std::lock_guard<std::mutex> hold(g_grp_event_mutex);
+    return g_grp_events;
+}
+
+// ---- fixture: a configuration store, the transports, the fake clock and a captured log ----
+
+class DeviceGroup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        comm_device_library_init();
+        comm_register_standard_transports();
+        comm_device_register_transport(&k_grp_transport);
+        vqx_test::device_test_classes_register();
+        vqx_test::device_test_reset();
+        {
+            std::lock_guard<std::mutex> hold(g_grp_open_mutex);
+            g_grp_open_results.clear();
+            g_grp_open_counts.clear();
+        }
+        {
+            std::lock_guard<std::mutex> hold(g_grp_event_mutex);
+            g_grp_events.clear();
+            g_grp_host_events.clear();
+        }
+        g_grp_uptime = 1000;
+        vqxs_device_set_event_sink(grp_event_sink);
+        vqxs::device_group_host_t host{grp_site_uptime, grp_notify_host};
+        vqxs::device_group_set_host(&host);
+
+        for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
+            texts_[i] = (dir_.path() / ("d" + std::to_string(i))).string();
+            if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts_[i]);
+            ptrs_[i] = texts_[i].c_str();
+        }
+        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "vqxs.cfg").string();
+        ptrs_[VQXS_PATH_CONFIG] = texts_[VQXS_PATH_CONFIG].c_str();
+        vqxs_config_create_t args{};
+        args.paths = ptrs_;
+        cfg_ = std::make_unique<vqxs::config>(args);
+
+        log_path_ = (dir_.path() / "main.log").string();
+        sys_log_init(&log_);
+        ASSERT_EQ(0, sys_log_open(&log_, log_path_.c_str(), nullptr));
+        sys_log_set_level(&log_, 6);
+        vqxs_status_set_logs(&log_, nullptr);
+
+        sys_fake_clock_install(5000000, 1700000000, 0);
+    }
+
+    void TearDown() override {
+        groups_.clear();
+        devices_.clear();
+        cfg_.reset();
+        sys_fake_clock_remove();
+        vqxs_status_set_logs(nullptr, nullptr);
+        sys_log_close(&log_);
+        vqxs::device_group_set_host(nullptr);
+        vqxs_device_set_event_sink(nullptr);
+        comm_device_library_cleanup();
+    }
+
+    // A device of the given class, attached to the group (as the device manager does it).
+    vqxs::device *add(vqxs::device_comm_group *group, const std::string &name,
+                      const char *type = "GROUP_TEST") {
+        vqxs_device_query_t query = nullptr;
+        EXPECT_EQ(0, vqxs_device_class_resolve(type, &query));
+        cfg_node_t *tree = vqxs_config_lock(cfg_.get());
+        std::string section = "device/" + name;
+        cfg_add_section(tree, section.c_str());
+        cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
+        auto device = std::make_unique<vqxs::device>(query, static_cast<uint32_t>(devices_.size() + 1),
+                                                     cfg_.get(), tree, node, name.c_str(), type);
+        vqxs_config_unlock(cfg_.get());
+        vqxs_device_attach_t record{};
+        record.config = cfg_.get();
+        record.group = group;
+        record.comm = group->comm();
+        record.queue = group->access_queue();
+        record.node = group->access_node();
+        record.closing = group->closing_flag();
+        device->attach(&record);
+        group->add_device(device.get());
+        EXPECT_EQ(0, vqxs_device_open(device.get(), nullptr));
+        devices_.push_back(std::move(device));
+        return devices_.back().get();
+    }
+
+    vqxs::device_comm_group *group(const std::string &path, bool own_comm = false) {
+        groups_.push_back(
+            std::make_unique<vqxs::device_comm_group>(cfg_.get(), path.c_str(), own_comm, nullptr));
+        return groups_.back().get();
+    }
+
+    // Lines of the captured log that contain the text.
+    int log_count(const std::string &text) const {
+        std::ifstream in(log_path_);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line))
+            if (line.find(text) != std::string::npos) ++n;
+        return n;
+    }
+
+    static int events_of(const std::string &device, int32_t state) {
+        int n = 0;
+        for (const grp_event_seen &e : grp_events())
+            if (e.device == device && e.event == -1 && e.state == state) ++n;
+        return n;
+    }
+
+    vqx_test::temp_dir dir_{"vqx_group_"};
+    std::string texts_[VQXS_PATH_COUNT];
+    const char *ptrs_[VQXS_PATH_COUNT];
+    std::unique_ptr<vqxs::config> cfg_;
+    sys_log_t log_;
+    std::string log_path_;
+    // Groups go before the devices: a running thread polls its members.
+    std::vector<std::unique_ptr<vqxs::device>> devices_;
+    std::vector<std::unique_ptr<vqxs::device_comm_group>> groups_;
+};
+
+TEST_F(DeviceGroup, MembersArePolledInNaturalNameOrder) {
+    vqxs::device_comm_group *g = group("grptest:order");
+    for (const char *name : {"probe10", "probe2", "Probe1", "probe1"})
+        add(g, name);
+    std::vector<std::string> members;
+    for (const auto &m : g->members())
+        members.emplace_back(m.device->name);
+    EXPECT_EQ((std::vector<std::string>{"Probe1", "probe1", "probe2", "probe10"}), members);
+    for (const auto &m : g->members())
+        EXPECT_EQ(g->access_queue(), m.device->access_queue);
+
+    g->prepare();
+    EXPECT_EQ(1000u, g->step(0)); // every member asks for 1000 ms
+    EXPECT_EQ(members, vqx_test::device_test_polls());
+
+    // Removing a member takes it out of the turn.
+    EXPECT_TRUE(g->remove_device(devices_[1].get()));
+    EXPECT_FALSE(g->remove_device(devices_[1].get()));
+    vqx_test::device_test_reset();
+    sys_fake_clock_advance(1000);
+    g->step(1000);
+    EXPECT_EQ((std::vector<std::string>{"Probe1", "probe1", "probe10"}), vqx_test::device_test_polls());
+}
+
+TEST_F(DeviceGroup, UnknownPathPrefixIsRefused) {
+    try {
+        vqxs::device_comm_group g(cfg_.get(), "nosuch:x", false, nullptr);
+        FAIL() << "constructed";
+    } catch (const vqxs::error &e) {
+        EXPECT_EQ(0x30000009, e.status());
+    }
+    // A group whose devices open their own connections never creates the channel.
+    vqxs::device_comm_group own(cfg_.get(), "nosuch:x", true, nullptr);
+    EXPECT_EQ(vqxs::device_comm_group::path_opening, own.path_status());
+}
+
+// Each failing open sets the path status the open's code stands for, copies it into the
+// members once (one communication-lost event, one log line however often it is retried) and
+// retries after a second.
+TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
+    struct open_case {
+        int result;
+        uint32_t status;
+        const char *log; // nullptr: no line
+    } cases[] = {
+        {1237, 5, nullptr},
+        {2, 3, "comm device not found <grptest:"},
+        {67, 1, "comm device path invalid <grptest:"},
+        {5, 4, "comm device access denied <grptest:"},
+        {0x2000000a, 13, "comm device tunnel not ready <grptest:"},
+        {31, 6, "cannot open device connection: grptest:"},
+    };
+    int n = 0;
+    for (const open_case &c : cases) {
+        SCOPED_TRACE(c.result);
+        std::string remainder = "fail" + std::to_string(n);
+        vqxs::device_comm_group *g = group("grptest:" + remainder);
+        std::string name = "dev" + std::to_string(n++);
+        vqxs::device *d = add(g, name);
+        grp_set_open_result(remainder, c.result);
+        g->prepare();
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(1000u, g->step(1000));
+            sys_fake_clock_advance(1000);
+        }
+        EXPECT_EQ(3, grp_open_count(remainder));
+        EXPECT_EQ(c.status, g->path_status());
+        EXPECT_EQ(c.status, d->status);
+        // 7 and 5 both count as communicating: only the other statuses are a loss.
+        EXPECT_EQ(c.status == 5 ? 0 : 1, events_of(name, 1));
+        if (c.log != nullptr) EXPECT_EQ(1, log_count(c.log));
+        EXPECT_TRUE(vqx_test::device_test_polls().empty());
+    }
+}
+
+// Opening (5), a failure that stays silent while the site is young, then no connection (6),
+// then the channel opens (7) and the first good poll restores communication (0).
+TEST_F(DeviceGroup, StatusGoesFromOpeningThroughRetryToRunning) {
+    vqxs::device_comm_group *g = group("grptest:life");
+    vqxs::device *d = add(g, "unit");
+    EXPECT_EQ(5u, g->path_status());
+    g->prepare();
+
+    grp_set_open_result("life", 1237);
+    EXPECT_EQ(1000u, g->step(0));
+    EXPECT_EQ(5u, d->status);
+
+    g_grp_uptime = 10; // young site: an unexpected open error leaves the path at 5
+    grp_set_open_result("life", 31);
+    EXPECT_EQ(1000u, g->step(1000));
+    EXPECT_EQ(5u, d->status);
+    EXPECT_EQ(0, log_count("cannot open device connection"));
+
+    g_grp_uptime = 31;
+    g->step(1000);
+    g->step(1000);
+    EXPECT_EQ(6u, d->status);
+    EXPECT_EQ(1, log_count("cannot open device connection: grptest:life"));
+    EXPECT_EQ(1, events_of("unit", 1));
+
+    grp_set_open_result("life", 0);
+    vqx_test::device_test_set_script("unit", {{0}, 2000, 0});
+    EXPECT_EQ(2000u, g->step(1000));
+    EXPECT_EQ(0u, g->path_status());
+    EXPECT_EQ(0u, d->status);
+    EXPECT_EQ(1, log_count("comm device open <grptest:life>"));
+    EXPECT_EQ(1, events_of("unit", 0));
+    EXPECT_EQ(1, log_count("device <unit> communication restored"));
+    EXPECT_EQ(1, log_count("device <unit> communication lost"));
+}
+
+// A time-out belongs to the device: it is polled again one interval after the poll began and
+// the channel stays open. An I/O error belongs to the channel: the group closes it, waits a
+// second and opens it again.
+TEST_F(DeviceGroup, TimeoutReschedulesDeviceIoErrorReopensChannel) {
+    vqxs::device_comm_group *g = group("grptest:resched");
+    vqxs::device *slow = add(g, "a_slow");
+    vqxs::device *other = add(g, "b_other");
+    vqx_test::device_test_set_script("a_slow", {{0x30000012, 0}, 60000, 0});
+    vqx_test::device_test_set_script("b_other", {{0, 0x3000001b, 0}, 30000, 0});
+    g->prepare();
+
+    uint64_t start = vqxs_device_now_ns();
+    EXPECT_EQ(30000u, g->step(0));
+    EXPECT_EQ(8u, slow->status);
+    EXPECT_EQ(start + 60000ull * 1000000ull, slow->next_poll);
+    EXPECT_EQ(start + 30000ull * 1000000ull, other->next_poll);
+    EXPECT_EQ(1, grp_open_count("resched"));
+
+    // b_other is due: its I/O error asks for a reopen a second later.
+    sys_fake_clock_advance(30000);
+    EXPECT_EQ(1000u, g->step(30000));
+    EXPECT_EQ(10u, other->status);
+    // The next step closes the channel and pauses; the one after opens it and polls.
+    sys_fake_clock_advance(1000);
+    EXPECT_EQ(1000u, g->step(1000));
+    EXPECT_EQ(1, log_count("comm device closed <grptest:resched>"));
+    EXPECT_FALSE(g->comm()->open);
+    sys_fake_clock_advance(1000);
+    uint64_t wait = g->step(1000);
+    EXPECT_EQ(2, grp_open_count("resched"));
+    EXPECT_EQ(0u, other->status);
+    // a_slow is next, 60 s after its first poll began.
+    EXPECT_EQ(60000u - 32000u, wait);
+    EXPECT_EQ((std::vector<std::string>{"a_slow", "b_other", "b_other", "b_other"}),
+              vqx_test::device_test_polls());
+}
+
+// A driver call through a member with poll_after_call makes it due at once; the group's wait
+// is not shortened, the member is polled at the next step.
+TEST_F(DeviceGroup, CallAfterPollMakesMemberDue) {
+    vqxs::device_comm_group *g = group("grptest:relay");
+    vqxs::device *d = add(g, "relay");
+    vqx_test::device_test_set_script("relay", {{}, 60000, 1});
+    g->prepare();
+    EXPECT_EQ(60000u, g->step(0));
+    EXPECT_EQ(1, d->poll_after_call);
+
+    vqxs_device_request_t request{};
+    vqxs_device_request_init(&request, d, 0, nullptr, nullptr);
+    vqxs_device_query(d, VQXS_QUERY_CALL, &request);
+    EXPECT_EQ(0, d->poll_after_call);
+    EXPECT_LE(d->next_poll, vqxs_device_now_ns());
+    sys_fake_clock_advance(5);
+    g->step(5);
+    EXPECT_EQ(2u, vqx_test::device_test_polls().size());
+}
+
+// A poll that answers "closing" ends the group's thread (except on USB paths).
+TEST_F(DeviceGroup, ClosingResultEndsTheThread) {
+    vqxs::device_comm_group *g = group("grptest:closing");
+    add(g, "c");
+    vqx_test::device_test_set_script("c", {{0x30000020}, 1000, 0});
+    g->prepare();
+    EXPECT_EQ(0u, g->step(0));
+    EXPECT_TRUE(g->is_stopping());
+}
+
+// stop_devices asks every member to stop communicating, shutdown wakes the thread at once
+// even from a long wait, close joins it and closes the channel.
+TEST_F(DeviceGroup, ThreePhaseStop) {
+    vqxs::device_comm_group *a = group("grptest:stop_a");
+    vqxs::device_comm_group *b = group("grptest:stop_b");
+    add(a, "a1");
+    add(a, "a2");
+    add(b, "b1");
+    for (const char *name : {"a1", "a2", "b1"})
+        vqx_test::device_test_set_script(name, {{}, 3600000, 0});
+    a->start();
+    b->start();
+    ASSERT_TRUE(vqx_test::wait_until([] { return vqx_test::device_test_polls().size() == 3; }));
+
+    for (auto *g : {a, b})
+        g->stop_devices();
+    EXPECT_EQ((std::vector<std::string>{"a1", "a2", "b1"}), vqx_test::device_test_comm_stops());
+    for (auto *g : {a, b})
+        g->shutdown();
+    EXPECT_TRUE(a->closed());
+    for (auto *g : {a, b})
+        g->close();
+    EXPECT_FALSE(a->comm()->open);
+    EXPECT_EQ(1, log_count("group exit: <grptest:stop_a> status <805306400>"));
+    EXPECT_EQ(1, log_count("device group close <grptest:stop_b>"));
+    std::lock_guard<std::mutex> hold(g_grp_event_mutex);
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{{205, "grptest:stop_a"},
+                                                       {205, "grptest:stop_b"},
+                                                       {206, "grptest:stop_a"},
+                                                       {206, "grptest:stop_b"}}),
+              g_grp_host_events);
+}
+
+// A group whose path cannot be opened keeps retrying on its own thread; the other group polls
+// on, and both stop at once.
+TEST_F(DeviceGroup, UnopenablePathDoesNotBlockOtherGroups) {
+    vqxs::device_comm_group *bad = group("grptest:absent");
+    vqxs::device_comm_group *good = group("grptest:present");
+    grp_set_open_result("absent", 2);
+    add(bad, "lost");
+    add(good, "fine");
+    vqx_test::device_test_set_script("fine", {{}, 0, 0});
+    bad->start();
+    good->start();
+    ASSERT_TRUE(vqx_test::wait_until([] { return vqx_test::device_test_polls().size() >= 20; }));
+    EXPECT_EQ(3u, bad->path_status());
+    for (auto *g : {bad, good})
+        g->shutdown();
+    for (auto *g : {bad, good})
+        g->close();
+    for (const std::string &name : vqx_test::device_test_polls())
+        EXPECT_EQ("fine", name);
+}
+
+// ---- a serial device over a pty pair ----
+
+// The far end of the line: answers "PONG\n" to every "PING\n" until stopped.
+class grp_serial_peer {
+  public:
+    explicit grp_serial_peer(const std::string &path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0) return;
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd_, TCSANOW, &t);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~grp_serial_peer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+  private:
+    void run() {
+        std::string pending;
+        // Bounded by the stop flag and by 200000 rounds of at most 50 ms.
+        for (int round = 0; round < 200000 && !stop_; ++round) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buf[64];
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) continue;
+            pending.append(buf, static_cast<size_t>(n));
+            size_t at;
+            while ((at = pending.find('\n')) != std::string::npos) {
+                if (pending.compare(0, at, "PING") == 0) (void)!::write(fd_, "PONG\n", 5);
+                pending.erase(0, at + 1);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(DeviceGroup, SerialDeviceSurvivesLineLossAndReturn) {
+    // The device's path is a link of our own that follows the pty pair of the moment.
+    std::filesystem::path line = dir_.path() / "line";
+    vqxs::device_comm_group *g = group("serial:" + line.string());
+    vqxs::device *d = add(g, "pinger", "GROUP_TEST_SERIAL");
+    g->prepare();
+
+    // No line yet: the port does not exist.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(1000u, g->step(1000));
+        sys_fake_clock_advance(1000);
+    }
+    EXPECT_EQ(3u, d->status);
+
+    auto connect = [&](std::unique_ptr<vqx_test::pty_pair> &pair,
+                       std::unique_ptr<grp_serial_peer> &peer) {
+        pair = std::make_unique<vqx_test::pty_pair>();
+        ASSERT_TRUE(pair->ok()) << pair->error();
+        std::filesystem::remove(line);
+        std::filesystem::create_symlink(vqx_test::pty_pair::target(pair->first()), line);
+        peer = std::make_unique<grp_serial_peer>(pair->second());
+        ASSERT_TRUE(peer->ok());
+    };
+    std::unique_ptr<vqx_test::pty_pair> pair;
+    std::unique_ptr<grp_serial_peer> peer;
+    connect(pair, peer);
+    EXPECT_EQ(1000u, g->step(1000));
+    EXPECT_EQ(0u, g->path_status());
+    EXPECT_EQ(0u, d->status);
+
+    // The line goes away: the poll fails, the group reopens and finds no port.
+    peer.reset();
+    pair.reset();
+    std::filesystem::remove(line);
+    // Bounded: a few steps reach the missing port.
+    for (int i = 0; i < 8 && g->path_status() != 3; ++i) {
+        sys_fake_clock_advance(1000);
+        g->step(1000);
+    }
+    EXPECT_EQ(3u, g->path_status());
+    for (int i = 0; i < 3; ++i) {
+        sys_fake_clock_advance(1000);
+        g->step(1000);
+    }
+    EXPECT_EQ(3u, d->status);
+
+    connect(pair, peer);
+    sys_fake_clock_advance(1000);
+    g->step(1000);
+    EXPECT_EQ(0u, d->status);
+
+    std::string path = "serial:" + line.string();
+    EXPECT_EQ(2, log_count("comm device not found <" + path + ">"));
+    EXPECT_EQ(2, log_count("comm device open <" + path + ">"));
+    EXPECT_EQ(2, log_count("device <pinger> communication lost"));
+    EXPECT_EQ(2, log_count("device <pinger> communication restored"));
+    EXPECT_EQ(2, events_of("pinger", 1));
+    EXPECT_EQ(2, events_of("pinger", 0));
+    g->shutdown();
+    g->close();
+}
+
+} // namespace
