@@ -89,6 +89,7 @@ class DeviceManagerTest : public ::testing::Test {
     }
     void TearDown() override {
         manager_.reset();
+        vqxs_warnings_stop(&warnings_);
         config_.reset();
         cfg_destroy(&tree_);
         vqxs_device_class_unregister_test(&g_mgr_test_row);
@@ -113,6 +114,8 @@ class DeviceManagerTest : public ::testing::Test {
         args.paths = ptrs_;
         config_ = std::make_unique<vqxs::config>(args);
         manager_ = std::make_unique<vqxs::device_manager>(config_.get(), this);
+        vqxs_warnings_stop(&warnings_);
+        ASSERT_EQ(vqxs_warnings_start(&warnings_, config_.get(), nullptr, nullptr), 0);
         manager_->set_warnings(&warnings_);
     }
     int load() {
@@ -222,8 +225,8 @@ TEST_F(DeviceManagerTest, ConfigurationFaultsStopTheLoad) {
     };
     const row rows[] = {
         {"no path, no port", {{"type", "MGRTEST"}, {"name", "X"}, {"id", "3"}}, VQXS_E_CONFIG_INVALID},
-        {"no id", {{"type", "MGRTEST"}, {"name", "X"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
-        {"id 0", {{"type", "MGRTEST"}, {"name", "X"}, {"id", "0"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
+        // (A missing or zero "id" is filled in by the configuration store when it reads the file.)
+        {"no type", {{"name", "X"}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
         {"empty name", {{"type", "MGRTEST"}, {"name", ""}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
         {"unknown type", {{"type", "NOSUCH"}, {"name", "X"}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_CONFIG_INVALID},
         {"class not built", {{"type", "K480"}, {"name", "X"}, {"id", "3"}, {"path", "demo:x"}}, VQXS_E_INVALID_DEVICE},
