@@ -16,6 +16,7 @@
 #include "core/watchdog.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_status.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         }
         devices_ = std::make_unique<vqxs::device_manager>(cfg, this);
         devices_->set_warnings(&warnings_);
+        // Communication lost and restored go to the alarm manager's device events.
+        vqxs_device_set_event_sink(vqxs_alarm_device_event);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
         // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
         // groups' retry silence counts from the site's start.
@@ -161,6 +164,7 @@ site::~site() {
     stop();
     link_services(false);
     // The alarm manager would go first.
+    vqxs_device_set_event_sink(nullptr);
     devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);
     if (vars_ready_) vqxs_vars_destroy(&vars_);
