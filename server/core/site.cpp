@@ -531,6 +531,36 @@ vqxs::device *vqxs_site_create_device(const char *type, const char *, uint32_t n
     return nullptr;
 }
 
+void vqxs_site_users_ops(vqxs::site *site, vqxs_users_site_t *out) {
+    *out = vqxs_users_site_t{};
+    out->ctx = site != nullptr ? site->device_manager() : nullptr;
+    out->device_number = [](void *ctx, const char *name, int32_t *device) -> int {
+        vqxs_device_t *d = vqxs_device_find_by_name(static_cast<vqxs::device_manager *>(ctx), name);
+        *device = d != nullptr ? static_cast<int32_t>(d->id) : 0;
+        return 0;
+    };
+    out->input_of_name = [](void *ctx, int32_t number, const char *name, int32_t *input) -> int {
+        auto *devices = static_cast<vqxs::device_manager *>(ctx);
+        vqxs::device *d = devices != nullptr ? devices->find_device(static_cast<uint32_t>(number))
+                                             : nullptr;
+        if (d == nullptr || name == nullptr) return VQXS_E_INVALID_DEVICE;
+        // "<device>/<input>" or the input's name alone.
+        const char *slash = strchr(name, '/');
+        std::string input_name = slash != nullptr && strncmp(name, d->name, slash - name) == 0 &&
+                                         strlen(d->name) == static_cast<size_t>(slash - name)
+                                     ? slash + 1
+                                     : name;
+        const auto &inputs = d->inputs();
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (inputs[i].name == input_name) {
+                *input = static_cast<int32_t>(i + 1);
+                return 0;
+            }
+        }
+        return VQXS_E_NOT_SUPPORTED;
+    };
+}
+
 vqxs_alarm_active_list_t *vqxs_get_active_alarms(vqxs::site *site) {
     return site != nullptr ? site->active_alarms() : nullptr;
 }

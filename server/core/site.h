@@ -159,6 +159,12 @@ int vqxs_site_db_names_update(vqxs::config *cfg);
 vqxs::device *vqxs_site_create_device(const char *type, const char *name, uint32_t number,
                                       vqxs::config *cfg, cfg_node_t *node);
 
+// The device side of the users module's visibility rules for this site: device numbers by
+// name and input numbers by variable name (the device's inputs, numbered from 1 in the
+// order of its class). The channel-pair question and the variable names of a device are left
+// empty: no device class of this build answers them.
+void vqxs_site_users_ops(vqxs::site *site, vqxs_users_site_t *out);
+
 // Accessors.
 vqxs_alarm_active_list_t *vqxs_get_active_alarms(vqxs::site *site);
 vqxs_vars_t *vqxs_get_vars(vqxs::site *site);

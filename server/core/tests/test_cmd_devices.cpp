@@ -31,6 +31,8 @@ int cmd_devices_query(vqxs_device_t *, int32_t code, void *arg) {
     case VQXS_QUERY_MATCH:
         return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CMDDEVTEST") == 0;
     case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->input_count = 2;
+        return 0;
     case VQXS_QUERY_CONFIG:
         return 0;
     case VQXS_QUERY_POLL:
@@ -71,6 +73,7 @@ class DeviceCommands : public ::testing::Test {
             {"device/1", "id", "12"},       {"device/1", "path", "demo:p10"},
             {"device/2", "type", "CMDDEVTEST"}, {"device/2", "name", "Piec 2"},
             {"device/2", "id", "3"},        {"device/2", "path", "demo:p2"},
+            {"device/2", "input2", "Temperatura"},
         };
         for (const auto &v : values)
             ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
@@ -237,6 +240,22 @@ TEST_F(DeviceCommands, DeviceCountsAndLookupsThroughTheSite) {
     vqxs_site_device_counts(srv_.site(), &counts);
     for (uint32_t n : counts.counts)
         EXPECT_EQ(n, 0u); // none of the counted types
+
+    // The users module's questions about devices.
+    vqxs_users_site_t ops;
+    vqxs_site_users_ops(srv_.site(), &ops);
+    int32_t number = -1, input = -1;
+    ASSERT_EQ(ops.device_number(ops.ctx, "Piec 10", &number), 0);
+    EXPECT_EQ(number, 12);
+    ASSERT_EQ(ops.device_number(ops.ctx, "Piec 11", &number), 0);
+    EXPECT_EQ(number, 0);
+    ASSERT_EQ(ops.input_of_name(ops.ctx, 3, "Piec 2/Temperatura", &input), 0);
+    EXPECT_EQ(input, 2);
+    ASSERT_EQ(ops.input_of_name(ops.ctx, 3, "Piec 2/input 1", &input), 0);
+    EXPECT_EQ(input, 1);
+    EXPECT_NE(ops.input_of_name(ops.ctx, 3, "Piec 2/Wilgotnosc", &input), 0);
+    EXPECT_NE(ops.input_of_name(ops.ctx, 99, "x", &input), 0);
+    EXPECT_EQ(ops.input_of_channel, nullptr);
 }
 
 } // namespace
