@@ -51,6 +51,7 @@ constexpr sys_error_text_row_t k_status_texts[] = {
     {VQXS_E_SQL, "SQL database access error"},
     {VQXS_E_GD, "gd image library error"},
     {VQXS_E_NOT_SUPPORTED, "operation not supported"},
+    {VQXS_E_DEVICE_EXCEPTION, "device exception"},
     {VQXS_E_SERVER_EXISTS, "vqx server already exists"},
     {VQXS_E_SERVER_ACCESS, "vqx server access error"},
     {VQXS_E_BUSY, "server busy"},

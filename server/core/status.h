@@ -58,6 +58,7 @@ struct cfg_node_t;
 #define VQXS_E_SQL 0x30000023
 #define VQXS_E_GD 0x30000024
 #define VQXS_E_NOT_SUPPORTED 0x30000025
+#define VQXS_E_DEVICE_EXCEPTION 0x30000026 // the device reported an exception
 #define VQXS_E_SERVER_EXISTS 0x30000027
 #define VQXS_E_SERVER_ACCESS 0x30000028
 #define VQXS_E_BUSY 0x30000029

@@ -165,6 +165,7 @@ int device_write_user_event(vqxs_device_user_event_t *event, const char *text) {
 
 int device_cmd_comm_read(vqxs_device_t *device, vqxs_device_request_t *request) {
     auto *out = static_cast<vqxs_device_comm_settings_t *>(request->param2);
+    device_lock_guard lock(device);
     out->auto_log_read = device->auto_log_read;
     out->auto_log_archive = device->auto_log_archive;
     out->auto_sync_clock = device->auto_sync_clock;

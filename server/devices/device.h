@@ -33,6 +33,7 @@
 #include "common/list.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
+#include "core/status.h"
 #include "db/buffered.h"
 
 struct cfg_node_t;
@@ -44,11 +45,6 @@ class config;
 class device_manager;
 class device_comm_group;
 } // namespace vqxs
-
-// ---- engine codes the device layer adds to those of core/status.h ----------------------------
-
-// The device reported an exception (negative answer); the driver result 0x20000008.
-#define VQXS_E_DEVICE_EXCEPTION 0x30000026
 
 // ---- query codes ------------------------------------------------------------------------------
 

@@ -66,7 +66,8 @@ TEST(StatusText, TableAndUnknownCodes) {
         {0x3000002d, "runtime error"},
         {0x30000020, "server locked"},
         {0x3000002e, "TLS not supported"},
-        {0x30000026, "unknown status code 805306406/0x30000026"},
+        {0x30000026, "device exception"},
+        {0x3000001e, "unknown status code 805306398/0x3000001E"},
         {0x3000002f, "unknown status code 805306415/0x3000002F"},
         {0, "unknown status code 0/0x0"},
     };
@@ -76,7 +77,7 @@ TEST(StatusText, TableAndUnknownCodes) {
         vqxs_status_describe(c.code, buf, sizeof buf);
         EXPECT_STREQ(buf, c.text);
     }
-    EXPECT_EQ(vqxs_status_text(0x30000026), nullptr);
+    EXPECT_EQ(vqxs_status_text(0x3000001e), nullptr);
 }
 
 // Every status code written in the engine's sources (the VQXS_E_* definitions and any code
