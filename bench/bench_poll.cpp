@@ -57,7 +57,8 @@ int poll_driver_open(void *ctx, const dev_driver_open_t *open) {
 int poll_driver_call(void *ctx, dev_driver_request_t *) {
     uint64_t begin = poll_now_ns();
     uint32_t length = 8;
-    int r = comm_device_write(static_cast<poll_driver_context *>(ctx)->comm, &length, "REQUEST\n", 100);
+    int r =
+        comm_device_write(static_cast<poll_driver_context *>(ctx)->comm, &length, "REQUEST\n", 100);
     g_poll_exchange_ns.fetch_add(poll_now_ns() - begin, std::memory_order_relaxed);
     return r;
 }
@@ -106,6 +107,13 @@ class poll_timed_group : public vqxs::device_comm_group {
     }
 };
 
+// "<prefix><n>" (GCC 12 warns falsely about a short literal + std::string).
+std::string poll_name(const char *prefix, long n) {
+    char text[64];
+    snprintf(text, sizeof text, "%s%ld", prefix, n);
+    return text;
+}
+
 size_t poll_heap_in_use() {
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -116,12 +124,12 @@ void BM_PollLoop(benchmark::State &state) {
     comm_register_standard_transports();
     vqxs_device_class_register_test(&k_poll_class_row);
 
-    std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                 ("vqx_bench_poll_" + std::to_string(getpid()));
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / poll_name("vqx_bench_poll_", getpid());
     std::string texts[VQXS_PATH_COUNT];
     const char *ptrs[VQXS_PATH_COUNT];
     for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-        texts[i] = (home / ("d" + std::to_string(i))).string();
+        texts[i] = (home / poll_name("d", i)).string();
         if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts[i]);
         ptrs[i] = texts[i].c_str();
     }
@@ -136,25 +144,26 @@ void BM_PollLoop(benchmark::State &state) {
     // Sections first, so that the heap measured below is the devices' and the groups' own.
     cfg_node_t *tree = vqxs_config_lock(config.get());
     for (int i = 0; i < k_poll_groups * k_poll_devices_per_group; ++i)
-        cfg_add_section(tree, ("device/d" + std::to_string(i)).c_str());
+        cfg_add_section(tree, poll_name("device/d", i).c_str());
     vqxs_config_unlock(config.get());
 
     size_t heap_before = poll_heap_in_use();
     std::vector<std::unique_ptr<poll_timed_group>> groups;
     std::vector<std::unique_ptr<vqxs::device>> devices;
     for (int g = 0; g < k_poll_groups; ++g) {
-        std::string path = "demo:bench" + std::to_string(g);
-        groups.push_back(std::make_unique<poll_timed_group>(config.get(), path.c_str(), false, nullptr));
+        std::string path = poll_name("demo:bench", g);
+        groups.push_back(
+            std::make_unique<poll_timed_group>(config.get(), path.c_str(), false, nullptr));
         poll_timed_group *group = groups.back().get();
         for (int i = 0; i < k_poll_devices_per_group; ++i) {
             int n = g * k_poll_devices_per_group + i;
-            std::string name = "d" + std::to_string(n);
+            std::string name = poll_name("d", n);
             std::string section = "device/" + name;
             tree = vqxs_config_lock(config.get());
             cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
             devices.push_back(std::make_unique<vqxs::device>(query, static_cast<uint32_t>(n + 1),
-                                                             config.get(), tree, node,
-                                                             name.c_str(), "BENCH_POLL"));
+                                                             config.get(), tree, node, name.c_str(),
+                                                             "BENCH_POLL"));
             vqxs_config_unlock(config.get());
             vqxs::device *device = devices.back().get();
             vqxs_device_attach_t record{};
@@ -191,8 +200,8 @@ void BM_PollLoop(benchmark::State &state) {
     uint64_t polls = g_poll_count.load();
     double overhead_us =
         polls == 0 ? 0.0
-                   : static_cast<double>(g_poll_step_ns.load() - g_poll_exchange_ns.load()) / 1000.0 /
-                         static_cast<double>(polls);
+                   : static_cast<double>(g_poll_step_ns.load() - g_poll_exchange_ns.load()) /
+                         1000.0 / static_cast<double>(polls);
     state.counters["polls"] = static_cast<double>(polls);
     state.counters["overhead_us_per_poll"] = overhead_us;
     state.counters["bytes_per_device"] = bytes_per_device;

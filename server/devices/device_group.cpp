@@ -48,8 +48,7 @@ uint32_t group_site_uptime() {
 
 void group_notify_host(void *site, int event, const std::string &path) {
     if (g_group_host.notify_host != nullptr)
-        g_group_host.notify_host(site, event, static_cast<uint32_t>(path.size() + 1),
-                                 path.c_str());
+        g_group_host.notify_host(site, event, static_cast<uint32_t>(path.size() + 1), path.c_str());
 }
 
 vqxs_device_t *group_view(vqxs::device *device) {
@@ -293,8 +292,9 @@ void device_comm_group::set_path_status(uint32_t status) {
 
 uint32_t device_comm_group::retry_delay_ms() const {
     if (group_starts_with(path_, "usb:")) return 5000;
-    if (group_starts_with(path_, "gprs_viv2udo:") || group_starts_with(path_, "gprs_viv2udo_proxy:") ||
-        group_starts_with(path_, "incoming:") || group_starts_with(path_, "udps:"))
+    if (group_starts_with(path_, "gprs_viv2udo:") ||
+        group_starts_with(path_, "gprs_viv2udo_proxy:") || group_starts_with(path_, "incoming:") ||
+        group_starts_with(path_, "udps:"))
         return 10000;
     return 1000;
 }
@@ -336,8 +336,7 @@ void device_comm_group::open_channel() {
                 break;
             default:
                 // Early in the site's life a path still opening stays silent.
-                if (old == path_opening && group_site_uptime() < k_group_startup_grace_sec)
-                    return;
+                if (old == path_opening && group_site_uptime() < k_group_startup_grace_sec) return;
                 if (old != path_cannot_open && old != path_tunnel)
                     vqxs_error_set_sys(4, 0x30000006, r, "cannot open device connection: %s",
                                        path_.c_str());
@@ -349,8 +348,13 @@ void device_comm_group::open_channel() {
             return;
         }
     }
-    for (member &m : members_)
-        group_view(m.device)->status = 7;
+    // Straight to "establishing communication", without an event: the first poll tells.
+    for (member &m : members_) {
+        vqxs_device_t *view = group_view(m.device);
+        vqxs_device_lock(view);
+        view->status = VQXS_DEVICE_STATUS_ESTABLISHING;
+        vqxs_device_unlock(view);
+    }
     set_path_status(path_open);
     vqxs_log(5, "comm device open <%s>", path_.c_str());
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "core/watchdog.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
 #include "devices/device_status.h"
@@ -45,15 +47,21 @@ std::map<std::string, int> g_grp_open_results; // by remainder; missing: 0
 std::map<std::string, int> g_grp_open_counts;
 std::map<std::string, int> g_grp_close_counts;
 
-int grp_transport_create(void *, const char *) { return 0; }
-int grp_transport_ok(void *) { return 0; }
+int grp_transport_create(void *, const char *) {
+    return 0;
+}
+int grp_transport_ok(void *) {
+    return 0;
+}
 int grp_transport_open(void *, const char *remainder) {
     std::lock_guard<std::mutex> hold(g_grp_open_mutex);
     ++g_grp_open_counts[remainder];
     auto it = g_grp_open_results.find(remainder);
     return it == g_grp_open_results.end() ? 0 : it->second;
 }
-int grp_transport_close(void *) { return 0; }
+int grp_transport_close(void *) {
+    return 0;
+}
 
 const comm_transport_t k_grp_transport = {
     .prefix = "grptest:",
@@ -97,7 +105,9 @@ void grp_notify_host(void *, int event, uint32_t length, const void *data) {
     g_grp_host_events.emplace_back(event, std::string(static_cast<const char *>(data), length - 1));
 }
 
-uint32_t grp_site_uptime() { return g_grp_uptime; }
+uint32_t grp_site_uptime() {
+    return g_grp_uptime;
+}
 
 std::vector<grp_event_seen> grp_events() {
     std::lock_guard<std::mutex> hold(g_grp_event_mutex);
@@ -170,8 +180,9 @@ class DeviceGroup : public ::testing::Test {
         std::string section = "device/" + name;
         cfg_add_section(tree, section.c_str());
         cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
-        auto device = std::make_unique<vqxs::device>(query, static_cast<uint32_t>(devices_.size() + 1),
-                                                     cfg_.get(), tree, node, name.c_str(), type);
+        auto device =
+            std::make_unique<vqxs::device>(query, static_cast<uint32_t>(devices_.size() + 1),
+                                           cfg_.get(), tree, node, name.c_str(), type);
         vqxs_config_unlock(cfg_.get());
         vqxs_device_attach_t record{};
         record.config = cfg_.get();
@@ -242,7 +253,8 @@ TEST_F(DeviceGroup, MembersArePolledInNaturalNameOrder) {
     vqx_test::device_test_reset();
     sys_fake_clock_advance(1000);
     g->step(1000);
-    EXPECT_EQ((std::vector<std::string>{"Probe1", "probe1", "probe10"}), vqx_test::device_test_polls());
+    EXPECT_EQ((std::vector<std::string>{"Probe1", "probe1", "probe10"}),
+              vqx_test::device_test_polls());
 }
 
 TEST_F(DeviceGroup, UnknownPathPrefixIsRefused) {
@@ -291,9 +303,85 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
         EXPECT_EQ(c.status, d->status);
         // 7 and 5 both count as communicating: only the other statuses are a loss.
         EXPECT_EQ(c.status == 5 ? 0 : 1, events_of(name, 1));
-        if (c.log != nullptr) EXPECT_EQ(1, log_count(c.log));
+        if (c.log != nullptr) {
+            EXPECT_EQ(1, log_count(c.log));
+        }
         EXPECT_TRUE(vqx_test::device_test_polls().empty());
     }
+}
+
+// Leaving the communicating statuses (0, 5, 7) is a loss, reaching 0 from any other status a
+// return; moves among the others raise nothing.
+TEST_F(DeviceGroup, StatusChangesBecomeCommunicationEvents) {
+    vqxs::device_comm_group *g = group("grptest:events");
+    vqxs::device *d = add(g, "ev");
+    struct step_case {
+        uint32_t status;
+        int lost, restored; // events raised by this change
+    } steps[] = {{0, 0, 1}, {8, 1, 0}, {9, 0, 0}, {0, 0, 1}, {5, 0, 0},
+                 {7, 0, 0}, {3, 1, 0}, {7, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    int lost = 0, restored = 0;
+    for (const step_case &c : steps) {
+        SCOPED_TRACE(c.status);
+        d->serial = 1234;
+        EXPECT_EQ(0, vqxs_device_set_status(d, c.status, nullptr));
+        lost += c.lost;
+        restored += c.restored;
+        EXPECT_EQ(c.status, d->status);
+        EXPECT_EQ(lost, events_of("ev", 1));
+        EXPECT_EQ(restored, events_of("ev", 0));
+        EXPECT_EQ(c.lost ? -1 : 1234, d->serial);
+    }
+    EXPECT_EQ(lost, log_count("device <ev> communication lost"));
+    EXPECT_EQ(restored, log_count("device <ev> communication restored"));
+}
+
+// A class with a current-data record of one u32.
+int grp_data_serializer(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return pbuf_field_u32(pb, mode, static_cast<uint32_t *>(record), size);
+}
+
+int grp_data_query(vqxs_device_t *, int32_t code, void *arg) {
+    if (code == VQXS_QUERY_MATCH)
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "GROUP_TEST_DATA") == 0;
+    if (code != VQXS_QUERY_DESCRIPTOR) return 0x30000025;
+    auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+    info->data_size = 4;
+    info->data_serializer = grp_data_serializer;
+    return 0;
+}
+
+const vqxs_device_class_t k_grp_data_row = {"GROUP_TEST_DATA", grp_data_query};
+
+// A good status with data takes the record and rebuilds the snapshot (total length, record);
+// data with any other status is not taken.
+TEST_F(DeviceGroup, GoodStatusWithDataRebuildsSnapshot) {
+    vqxs_device_class_register_test(&k_grp_data_row);
+    vqxs::device_comm_group *g = group("grptest:data");
+    vqxs::device *d = add(g, "rec", "GROUP_TEST_DATA");
+    uint32_t value = 0x11223344;
+    EXPECT_EQ(0, vqxs_device_set_status(d, 0, &value));
+    const uint8_t expected[] = {8, 0, 0, 0, 0x44, 0x33, 0x22, 0x11};
+    ASSERT_EQ(sizeof expected, d->snapshot()->length);
+    EXPECT_EQ(0, memcmp(expected, d->snapshot()->data, sizeof expected));
+    uint32_t other = 7;
+    vqxs_device_set_status(d, 8, &other);
+    EXPECT_EQ(value, *static_cast<uint32_t *>(d->data_record()));
+    vqxs_device_class_unregister_test(&k_grp_data_row);
+}
+
+// An unplugged USB device: status 2 with one log line, retried every five seconds.
+TEST_F(DeviceGroup, UnpluggedUsbDeviceIsRetriedEveryFiveSeconds) {
+    vqxs::device_comm_group *g = group("usb:nodevice");
+    vqxs::device *d = add(g, "usbdev");
+    g->prepare();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(5000u, g->step(5000));
+        sys_fake_clock_advance(5000);
+    }
+    EXPECT_EQ(2u, d->status);
+    EXPECT_EQ(1, log_count("device not connected <usb:nodevice>"));
+    EXPECT_EQ(1, events_of("usbdev", 1));
 }
 
 // Opening (5), a failure that stays silent while the site is young, then no connection (6),
@@ -409,9 +497,17 @@ TEST_F(DeviceGroup, ThreePhaseStop) {
     add(b, "b1");
     for (const char *name : {"a1", "a2", "b1"})
         vqx_test::device_test_set_script(name, {{}, 3600000, 0});
+    vqxs::watchdog wd;
+    vqxs_watchdog_set_engine(&wd);
     a->start();
     b->start();
     ASSERT_TRUE(vqx_test::wait_until([] { return vqx_test::device_test_polls().size() == 3; }));
+    auto watched = [&wd](const char *name) {
+        for (const auto &entry : wd.threads())
+            if (entry.second.name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(watched("Grupa: grptest:stop_a"));
 
     for (auto *g : {a, b})
         g->stop_devices();
@@ -422,13 +518,15 @@ TEST_F(DeviceGroup, ThreePhaseStop) {
     for (auto *g : {a, b})
         g->close();
     EXPECT_FALSE(a->comm()->open);
+    EXPECT_FALSE(watched("Grupa: grptest:stop_a"));
+    vqxs_watchdog_set_engine(nullptr);
     EXPECT_EQ(1, log_count("group exit: <grptest:stop_a> status <805306400>"));
     EXPECT_EQ(1, log_count("device group close <grptest:stop_b>"));
     std::lock_guard<std::mutex> hold(g_grp_event_mutex);
     EXPECT_EQ((std::vector<std::pair<int, std::string>>{{205, "grptest:stop_a"},
-                                                       {205, "grptest:stop_b"},
-                                                       {206, "grptest:stop_a"},
-                                                       {206, "grptest:stop_b"}}),
+                                                        {205, "grptest:stop_b"},
+                                                        {206, "grptest:stop_a"},
+                                                        {206, "grptest:stop_b"}}),
               g_grp_host_events);
 }
 
@@ -503,6 +601,8 @@ TEST_F(DeviceGroup, SerialDeviceSurvivesLineLossAndReturn) {
     std::filesystem::path line = dir_.path() / "line";
     vqxs::device_comm_group *g = group("serial:" + line.string());
     vqxs::device *d = add(g, "pinger", "GROUP_TEST_SERIAL");
+    EXPECT_EQ(5u, g->path_status()); // opening
+    EXPECT_EQ(7u, d->status);
     g->prepare();
 
     // No line yet: the port does not exist.
