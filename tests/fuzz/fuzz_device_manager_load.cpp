@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "common/cfg.h"
@@ -42,8 +43,9 @@ vqxs::config *fuzz_dm_config() {
         FUZZ_CHECK(comm_register_standard_transports() == 0);
         FUZZ_CHECK(vqxs_device_class_register_test(&fuzz_dm_row) == 0);
         static std::string dir;
-        char pattern[] = "/tmp/vqx_fuzz_dm_XXXXXX";
-        FUZZ_CHECK(mkdtemp(pattern) != nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vqx_fuzz_dm_XXXXXX").string();
+        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
         dir = pattern;
         static std::string file = dir + "/vqxs.cfg";
         static const char *paths[VQXS_PATH_COUNT];
