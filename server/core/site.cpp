@@ -131,6 +131,12 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         }
         devices_ = std::make_unique<vqxs::device_manager>(cfg, this);
         devices_->set_warnings(&warnings_);
+        devices_->set_general_event([](int32_t event, const vqxs_device_event_param_t *param,
+                                       int32_t active, int32_t reset_all) -> int {
+            // The alarm manager's record of a general event is {u16 device, u16 parameter}.
+            return vqxs_alarm_general_event(
+                event, reinterpret_cast<const vqxs_alarm_param_t *>(param), active, reset_all);
+        });
         // Communication lost and restored go to the alarm manager's device events.
         vqxs_device_set_event_sink(vqxs_alarm_device_event);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
@@ -529,6 +535,25 @@ vqxs::device *vqxs_site_create_device(const char *type, const char *, uint32_t n
                       number, type);
     }
     return nullptr;
+}
+
+void vqxs_site_device_checks(vqxs::site *site, bool minute) {
+    vqxs::device_manager *devices = site != nullptr ? site->device_manager() : nullptr;
+    if (devices == nullptr || !devices->running()) return;
+    if (minute) {
+        devices->check_clock_sync();
+        devices->update_general_alarms();
+        return;
+    }
+    if (devices->any_comm_error()) {
+        vqxs_warnings_add(site->warnings(), VQXS_WARNING_ERROR, VQXS_WARNING_CAT_DEVICES,
+                          VQXS_DEVICE_WARNING_COMM, 0, 0);
+    } else {
+        vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_DEVICES,
+                             VQXS_DEVICE_WARNING_COMM, 0, 0);
+    }
+    devices->update_problem_events();
+    devices->check_firmware();
 }
 
 void vqxs_site_users_ops(vqxs::site *site, vqxs_users_site_t *out) {

@@ -159,6 +159,11 @@ int vqxs_site_db_names_update(vqxs::config *cfg);
 vqxs::device *vqxs_site_create_device(const char *type, const char *name, uint32_t number,
                                       vqxs::config *cfg, cfg_node_t *node);
 
+// The site thread's device checks: every 10 s (minute false) the warning of lost communication
+// with devices, the problem events and the firmware check; every 60 s (minute true) the clock
+// synchronisation and the device-side general alarms. Nothing while the devices do not run.
+void vqxs_site_device_checks(vqxs::site *site, bool minute);
+
 // The device side of the users module's visibility rules for this site: device numbers by
 // name and input numbers by variable name (the device's inputs, numbered from 1 in the
 // order of its class). The channel-pair question and the variable names of a device are left

@@ -4,12 +4,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "common/comm/comm.h"
+#include "common/list.h"
 #include "common/log.h"
+#include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
@@ -26,7 +29,7 @@ sys_debug_category_t g_manager_debug;
 // Site events reported to the host.
 constexpr int manager_event_device_destroyed = 210;
 // Warning of the server category: no device is configured.
-constexpr int16_t manager_warning_no_device = 14;
+constexpr int16_t manager_warning_no_device = VQXS_DEVICE_WARNING_NO_DEVICE;
 // Default listening port of a ZT647GPRS device on a "gprs_viv2udo:" path.
 constexpr int manager_zt647_port = 24100;
 
@@ -281,7 +284,7 @@ void device_manager::start() {
         if (!devices_.empty()) {
             vqxs_warnings_remove(w, VQXS_WARNING_CAT_DEVICES, manager_warning_no_device, 0, 0);
         } else {
-            vqxs_warnings_add(w, VQXS_WARNING_WARNING, VQXS_WARNING_CAT_DEVICES,
+            vqxs_warnings_add(w, VQXS_WARNING_ERROR, VQXS_WARNING_CAT_DEVICES,
                               manager_warning_no_device, 0, 0);
         }
     }
@@ -473,6 +476,130 @@ bool device_manager::any_comm_error() const {
         if (status != 0 && status != 7) return true;
     }
     return false;
+}
+
+int device_manager::general_event(int32_t event, uint32_t device, uint32_t param, bool active,
+                                  bool reset_all) const {
+    if (general_event_ == nullptr) return 0;
+    if (reset_all) return general_event_(event, nullptr, active ? 1 : 0, 1);
+    vqxs_device_event_param_t record{static_cast<uint16_t>(device),
+                                     static_cast<uint16_t>(param)};
+    return general_event_(event, &record, active ? 1 : 0, 0);
+}
+
+// state: 1 (the condition is gone) or 3 (error) sets the warning's state, 0 removes it.
+void device_manager::warning(int16_t kind, int state) const {
+    if (warnings_ == nullptr) return;
+    if (state == 0) {
+        vqxs_warnings_remove(warnings_, VQXS_WARNING_CAT_DEVICES, kind, 0, 0);
+    } else {
+        vqxs_warnings_add(warnings_, static_cast<uint8_t>(state), VQXS_WARNING_CAT_DEVICES, kind,
+                          0, 0);
+    }
+}
+
+int device_manager::check_firmware() {
+    bool flagged = false;
+    for (const auto &d : devices_) {
+        vqxs_device_lock(d.get());
+        bool bad = d->status == VQXS_DEVICE_STATUS_OK && d->firmware_ok == 0;
+        vqxs_device_unlock(d.get());
+        general_event(VQXS_DEVICE_EVENT_FIRMWARE, d->id, 0, bad, false);
+        flagged = flagged || bad;
+    }
+    if (flagged) {
+        warning(VQXS_DEVICE_WARNING_FIRMWARE, 3);
+        return 0;
+    }
+    general_event(VQXS_DEVICE_EVENT_FIRMWARE, 0, 0, false, true);
+    warning(VQXS_DEVICE_WARNING_FIRMWARE, devices_.empty() ? 0 : 1);
+    return 0;
+}
+
+int device_manager::update_problem_events() {
+    struct kind {
+        uint32_t bit;
+        int32_t event;
+        int16_t warning;
+        bool any;
+    } kinds[] = {{VQXS_DEVICE_PROBLEM_CONFIG, VQXS_DEVICE_EVENT_CONFIG, VQXS_DEVICE_WARNING_CONFIG,
+                  false},
+                 {VQXS_DEVICE_PROBLEM_FAULTY, VQXS_DEVICE_EVENT_FAULTY, VQXS_DEVICE_WARNING_FAULTY,
+                  false}};
+    for (const auto &d : devices_) {
+        vqxs_device_lock(d.get());
+        uint32_t status = d->status, flags = d->problem_flags;
+        vqxs_device_unlock(d.get());
+        for (kind &k : kinds) {
+            bool active = (flags & k.bit) != 0 && status == VQXS_DEVICE_STATUS_OK;
+            if (active) {
+                general_event(k.event, d->id, 0, true, false);
+                k.any = true;
+            }
+        }
+    }
+    for (const kind &k : kinds) {
+        if (!k.any) general_event(k.event, 0, 0, false, true);
+        warning(k.warning, devices_.empty() ? 0 : (k.any ? 3 : 1));
+    }
+    return 0;
+}
+
+int device_manager::update_general_alarms() {
+    uint32_t now = static_cast<uint32_t>(sys_tick_sec());
+    for (const auto &d : devices_) {
+        vqxs_device_lock(d.get());
+        uint32_t status = d->status;
+        vqxs_device_unlock(d.get());
+        if (status != VQXS_DEVICE_STATUS_OK) continue;
+        if (sys_mutex_lock(&d->general_alarm_mutex) != 0) {
+            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                                  "cannot lock device alarm general access");
+        }
+        list_node_t *node = list_first(&d->general_alarms);
+        while (node != nullptr) {
+            list_node_t *next = list_node_next(&d->general_alarms, node);
+            auto *entry = static_cast<vqxs_device_general_alarm_t *>(
+                list_node_data(&d->general_alarms, node));
+            bool active = entry->active != 0 &&
+                          now - entry->first_time > VQXS_DEVICE_GENERAL_ALARM_DELAY;
+            if (entry->event == 0 || entry->event == 1) {
+                general_event(entry->event == 0 ? VQXS_DEVICE_EVENT_ALARM_CAL
+                                                : VQXS_DEVICE_EVENT_ALARM_MEAS,
+                              d->id, entry->param, active, false);
+            }
+            if (entry->active == 0) list_remove_node(&d->general_alarms, node);
+            node = next;
+        }
+        if (sys_mutex_unlock(&d->general_alarm_mutex) != 0) {
+            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                                  "cannot unlock device alarm general access");
+        }
+    }
+    return 0;
+}
+
+int device_manager::check_clock_sync() {
+    uint32_t now = static_cast<uint32_t>(sys_tick_sec());
+    const vqxs::device *too_often = nullptr;
+    for (const auto &d : devices_) {
+        if (sys_mutex_lock(&d->clock_sync_mutex) != 0)
+            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "cannot lock sync clock access");
+        while (auto *first = static_cast<vqxs_device_clock_sync_t *>(
+                   list_first_data(&d->clock_sync))) {
+            if (now - first->time <= VQXS_DEVICE_CLOCK_SYNC_WINDOW) break;
+            list_remove_first(&d->clock_sync);
+        }
+        std::map<uint32_t, uint32_t> per_source; // source -> entries
+        list_node_t *it = list_first(&d->clock_sync);
+        while (auto *e = static_cast<vqxs_device_clock_sync_t *>(list_next(&d->clock_sync, &it))) {
+            if (++per_source[e->source] >= VQXS_DEVICE_CLOCK_SYNC_LIMIT) too_often = d.get();
+        }
+        sys_mutex_unlock(&d->clock_sync_mutex);
+    }
+    general_event(VQXS_DEVICE_EVENT_CLOCK_SYNC, too_often != nullptr ? too_often->id : 0, 0,
+                  too_often != nullptr, false);
+    return 0;
 }
 
 } // namespace vqxs

@@ -57,6 +57,35 @@ struct vqxs_device_manager_command_t {
 typedef void (*vqxs_device_manager_notify_fn)(void *ctx, int event, uint32_t length,
                                               const void *data);
 
+// A general event of the site-thread checks: (event, record {device number, parameter} or
+// NULL, active, reset all) → code. With no record and reset all 1 the event ends for every
+// device. The site hands the alarm manager's entry down.
+struct vqxs_device_event_param_t {
+    uint16_t device;
+    uint16_t param;
+};
+typedef int (*vqxs_device_manager_general_event_fn)(int32_t event,
+                                                    const vqxs_device_event_param_t *param,
+                                                    int32_t active, int32_t reset_all);
+
+// General events and warnings (server category 4) of the site-thread checks.
+#define VQXS_DEVICE_EVENT_CLOCK_SYNC 3     // a device synchronises its clock too often
+#define VQXS_DEVICE_EVENT_ALARM_CAL 5      // device-side general alarm 0 (calibration)
+#define VQXS_DEVICE_EVENT_ALARM_MEAS 6     // device-side general alarm 1 (measurement)
+#define VQXS_DEVICE_EVENT_FIRMWARE 38      // firmware the class does not accept
+#define VQXS_DEVICE_EVENT_CONFIG 41        // problem flag 4: configuration error
+#define VQXS_DEVICE_EVENT_FAULTY 42        // problem flag 8: not working properly
+#define VQXS_DEVICE_WARNING_COMM 8         // lost communication with devices
+#define VQXS_DEVICE_WARNING_FIRMWARE 10
+#define VQXS_DEVICE_WARNING_NO_DEVICE 14
+#define VQXS_DEVICE_WARNING_CONFIG 20
+#define VQXS_DEVICE_WARNING_FAULTY 21
+// A device-side general alarm raises its event once it has been active this long (s).
+#define VQXS_DEVICE_GENERAL_ALARM_DELAY 300
+// Clock synchronisations kept in a device's history (s), and the count that is too many.
+#define VQXS_DEVICE_CLOCK_SYNC_WINDOW 7200
+#define VQXS_DEVICE_CLOCK_SYNC_LIMIT 5
+
 // Paths of devices reached through another device's driver: created in the second pass.
 #define VQXS_DEVICE_PATH_THROUGH "device:"
 
@@ -118,6 +147,14 @@ class device_manager {
     void raise_last_log_time(uint32_t t);
     // True when any device has a status other than 0 and 7.
     bool any_comm_error() const;
+    // The site thread's checks: every 10 s any_comm_error, update_problem_events and
+    // check_firmware, every 60 s check_clock_sync and update_general_alarms. Each answers 0 or
+    // the code of a failing lock (recorded; it ends that check).
+    int check_firmware();
+    int update_problem_events();
+    int update_general_alarms();
+    int check_clock_sync();
+    void set_general_event(vqxs_device_manager_general_event_fn fn) { general_event_ = fn; }
 
     // The site's warnings list for the "no device configured" warning (NULL: none).
     void set_warnings(vqxs_warnings_t *warnings) { warnings_ = warnings; }
@@ -139,7 +176,12 @@ class device_manager {
     std::vector<vqxs_device_poll_data_t> poll_data_;
     std::mutex poll_mutex_;
     void *site_;
+    int general_event(int32_t event, uint32_t device, uint32_t param, bool active,
+                      bool reset_all) const;
+    void warning(int16_t kind, int state) const;
+
     vqxs_warnings_t *warnings_ = nullptr;
+    vqxs_device_manager_general_event_fn general_event_ = nullptr;
     vqxs_device_manager_notify_fn notify_ = nullptr;
     void *notify_ctx_ = nullptr;
 };

@@ -13,6 +13,8 @@
 
 #include "common/cfg.h"
 #include "common/comm/comm.h"
+#include "common/list.h"
+#include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
@@ -348,7 +350,7 @@ TEST_F(DeviceManagerTest, StartStopClear) {
     ASSERT_EQ(load(), 0);
     manager_->start();
     EXPECT_TRUE(manager_->running());
-    EXPECT_EQ(no_device_state(), VQXS_WARNING_WARNING);
+    EXPECT_EQ(no_device_state(), VQXS_WARNING_ERROR);
     EXPECT_EQ(list(), "");
     manager_->stop();
     manager_->clear();
@@ -358,13 +360,112 @@ TEST_F(DeviceManagerTest, StartStopClear) {
     ASSERT_EQ(load(), 0);
     manager_->start();
     EXPECT_TRUE(manager_->running());
-    EXPECT_NE(no_device_state(), VQXS_WARNING_WARNING);
+    EXPECT_NE(no_device_state(), VQXS_WARNING_ERROR);
     manager_->stop();
     EXPECT_FALSE(manager_->running());
     EXPECT_TRUE(manager_->find_device(3) != nullptr);
     manager_->clear();
     EXPECT_EQ(manager_->find_device(3), nullptr);
     EXPECT_EQ(g_mgr_stopped, std::vector<std::string>{"A"});
+}
+
+// The general events the site-thread checks raise: "event:device:param:active" or
+// "event:all:active" for a reset of every device.
+std::vector<std::string> g_mgr_events;
+int mgr_general_event(int32_t event, const vqxs_device_event_param_t *param, int32_t active,
+                      int32_t reset_all) {
+    if (param == nullptr) {
+        g_mgr_events.push_back(std::to_string(event) + (reset_all ? ":all:" : ":none:") +
+                               std::to_string(active));
+    } else {
+        g_mgr_events.push_back(std::to_string(event) + ":" + std::to_string(param->device) + ":" +
+                               std::to_string(param->param) + ":" + std::to_string(active));
+    }
+    return 0;
+}
+
+// The site thread's checks on two devices: firmware and problem flags count only while the
+// device communicates; a device-side general alarm raises its event only after 300 s and is
+// deleted once it is no longer active; five synchronisations of one source within two hours
+// are too many.
+TEST_F(DeviceManagerTest, SiteThreadChecks) {
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    device("1", {{"type", "MGRTEST"}, {"name", "A"}, {"id", "3"}, {"path", "demo:a"}});
+    device("2", {{"type", "MGRTEST"}, {"name", "B"}, {"id", "4"}, {"path", "demo:b"}});
+    open();
+    ASSERT_EQ(load(), 0);
+    manager_->set_general_event(mgr_general_event);
+    vqxs::device *a = manager_->find_device(3);
+    vqxs::device *b = manager_->find_device(4);
+
+    // Firmware: B refused but still establishing: nothing flagged, event 38 reset for all.
+    b->firmware_ok = 0;
+    g_mgr_events.clear();
+    EXPECT_EQ(manager_->check_firmware(), 0);
+    EXPECT_EQ(g_mgr_events,
+              (std::vector<std::string>{"38:3:0:0", "38:4:0:0", "38:all:0"}));
+    b->status = VQXS_DEVICE_STATUS_OK;
+    g_mgr_events.clear();
+    manager_->check_firmware();
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"38:3:0:0", "38:4:0:1"}));
+
+    // Problem flags: A's configuration error counts only once A communicates.
+    a->problem_flags = VQXS_DEVICE_PROBLEM_CONFIG;
+    g_mgr_events.clear();
+    manager_->update_problem_events();
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"41:all:0", "42:all:0"}));
+    a->status = VQXS_DEVICE_STATUS_OK;
+    g_mgr_events.clear();
+    manager_->update_problem_events();
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"41:3:0:1", "42:all:0"}));
+    EXPECT_FALSE(manager_->any_comm_error());
+    b->status = VQXS_DEVICE_STATUS_TIMEOUT;
+    EXPECT_TRUE(manager_->any_comm_error());
+
+    // General alarms of A: one set and cleared within 300 s, one active for longer.
+    auto alarm = [&](uint32_t event, uint32_t param, uint32_t active) {
+        auto *e = static_cast<vqxs_device_general_alarm_t *>(calloc(1, sizeof(vqxs_device_general_alarm_t)));
+        e->first_time = static_cast<uint32_t>(sys_tick_sec());
+        e->active = active;
+        e->event = event;
+        e->param = param;
+        list_append(&a->general_alarms, e);
+        return e;
+    };
+    vqxs_device_general_alarm_t *brief = alarm(0, 7, 1);
+    alarm(1, 9, 1);
+    sys_fake_clock_advance(100 * 1000);
+    brief->active = 0;
+    sys_fake_clock_advance(250 * 1000);
+    g_mgr_events.clear();
+    EXPECT_EQ(manager_->update_general_alarms(), 0);
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"5:3:7:0", "6:3:9:1"}));
+    EXPECT_EQ(list_count(&a->general_alarms), 1u);
+
+    // Clock synchronisation: four of one source and one of another are not too many; a fifth
+    // of the first is; entries older than two hours drop out.
+    auto sync = [&](vqxs::device *d, uint32_t source) {
+        auto *e = static_cast<vqxs_device_clock_sync_t *>(calloc(1, sizeof(vqxs_device_clock_sync_t)));
+        e->time = static_cast<uint32_t>(sys_tick_sec());
+        e->source = source;
+        list_append(&d->clock_sync, e);
+    };
+    for (int i = 0; i < 4; ++i)
+        sync(b, 1);
+    sync(b, 2);
+    g_mgr_events.clear();
+    manager_->check_clock_sync();
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"3:0:0:0"}));
+    sync(b, 1);
+    g_mgr_events.clear();
+    manager_->check_clock_sync();
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"3:4:0:1"}));
+    sys_fake_clock_advance(7201ull * 1000);
+    g_mgr_events.clear();
+    manager_->check_clock_sync();
+    EXPECT_EQ(g_mgr_events, (std::vector<std::string>{"3:0:0:0"}));
+    EXPECT_EQ(list_count(&b->clock_sync), 0u);
+    sys_fake_clock_remove();
 }
 
 } // namespace
