@@ -106,8 +106,7 @@ std::string manager_device_path(cfg_node_t *tree, cfg_node_t *node) {
 }
 
 // The GPRS forms of a "gprs_viv2udo:" path.
-std::string manager_gprs_path(cfg_node_t *tree, cfg_node_t *node, const char *type,
-                              const std::string &path) {
+std::string manager_gprs_path(cfg_node_t *tree, cfg_node_t *node, const char *type) {
     if (strcmp(type, "ZT647GPRS") == 0) {
         const char *port = cfg_get_value(tree, node, "gprs_direct_port");
         if (port != nullptr) return manager_format("%s/%s", "gprs_zt647:", port);
@@ -120,12 +119,10 @@ std::string manager_gprs_path(cfg_node_t *tree, cfg_node_t *node, const char *ty
         return manager_format("%s%s/%s", "gprs_viv2udo_proxy:", address ? address : "",
                               port ? port : "");
     }
-    (void)path;
     const char *port = cfg_get_value(tree, node, "gprs_direct_port");
     return manager_format("%s%s/%s", "gprs_viv2udo:", "tcp/", port ? port : "");
 }
 
-// Types whose drivers make their own connections: their groups never open the channel.
 // A device's status, read under its lock.
 uint32_t manager_status(vqxs::device *d) {
     vqxs_device_lock(d);
@@ -134,6 +131,7 @@ uint32_t manager_status(vqxs::device *d) {
     return status;
 }
 
+// Types whose drivers make their own connections: their groups never open the channel.
 bool manager_own_comm(const char *type, const char *path) {
     return strcmp(type, "ZT145") == 0 || strcmp(type, "MEMMERT") == 0 ||
            strcmp(type, "BACNET") == 0 || manager_starts_with(path, "gprs_zt647:");
@@ -191,9 +189,11 @@ void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
                           cfg_node_name(tree, node));
     }
     if (manager_starts_with(path.c_str(), "gprs_viv2udo:"))
-        path = manager_gprs_path(tree, node, type, path);
+        path = manager_gprs_path(tree, node, type);
+    char shown[512]; // a password inside a path never reaches the log
+    comm_path_for_log(path.c_str(), shown, sizeof shown);
     vqxs_log(SYS_LOG_NOTICE, "device <%u> type <%s> name <%s> path <%s>",
-             static_cast<uint32_t>(id), type, name, path.c_str());
+             static_cast<uint32_t>(id), type, name, shown);
 
     vqxs_device_query_t query = nullptr;
     int rc = vqxs_device_class_resolve(type, &query);
