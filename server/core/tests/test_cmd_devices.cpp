@@ -13,6 +13,7 @@
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
+#include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
 #include "core/status.h"
@@ -256,6 +257,27 @@ TEST_F(DeviceCommands, DeviceCountsAndLookupsThroughTheSite) {
     EXPECT_NE(ops.input_of_name(ops.ctx, 3, "Piec 2/Wilgotnosc", &input), 0);
     EXPECT_NE(ops.input_of_name(ops.ctx, 99, "x", &input), 0);
     EXPECT_EQ(ops.input_of_channel, nullptr);
+}
+
+// A restart stops and clears the devices and loads them again from the configuration, which
+// has gained a device meanwhile.
+TEST_F(DeviceCommands, ARestartLoadsTheDevicesAgain) {
+    vqxs::device_manager *before = devices();
+    cfg_node_t *tree = vqxs_config_lock(srv_.cfg());
+    cfg_set_string_at(tree, "device/3", "type", "CMDDEVTEST");
+    cfg_set_string_at(tree, "device/3", "name", "Piec 3");
+    cfg_set_string_at(tree, "device/3", "id", "20");
+    cfg_set_string_at(tree, "device/3", "path", "demo:p3");
+    vqxs_config_unlock(srv_.cfg());
+    vqxs_restart_t req{};
+    srv_.lock_exclusive();
+    EXPECT_NO_THROW(srv_.restart(req));
+    srv_.unlock_exclusive();
+    ASSERT_NE(devices(), nullptr);
+    EXPECT_NE(devices(), before);
+    EXPECT_TRUE(srv_.devices_running());
+    EXPECT_EQ(devices()->device_count(), 3u);
+    EXPECT_EQ(vqxs_device_find(devices(), 20)->name, std::string("Piec 3"));
 }
 
 } // namespace
