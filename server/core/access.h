@@ -289,7 +289,8 @@ int vqxs_access_normalise(const char *text, vqxs_access_path_t *out);
 // argument keeps its inner blanks).
 void vqxs_access_split_line(const std::string &line, std::string *command, std::string *argument);
 
-// One line of the device list: "%u;%u;%s;%s;%s\n" with the channel path as it may be shown
-// (a password inside the path masked).
-int vqxs_access_device_line(pbuf_t *out, uint32_t number, uint32_t status, const char *type,
-                            const char *name, const char *path);
+// One line of the device list: "%u;%u;%s;%s;%s\n" (number, status, name, type, channel path
+// as it may be shown: a password inside the path masked), the order of the device manager's
+// list.
+int vqxs_access_device_line(pbuf_t *out, uint32_t number, uint32_t status, const char *name,
+                            const char *type, const char *path);

@@ -149,13 +149,13 @@ void vqxs_access_split_line(const std::string &line, std::string *command, std::
     *argument = line.substr(i);
 }
 
-int vqxs_access_device_line(pbuf_t *out, uint32_t number, uint32_t status, const char *type,
-                            const char *name, const char *path) {
+int vqxs_access_device_line(pbuf_t *out, uint32_t number, uint32_t status, const char *name,
+                            const char *type, const char *path) {
     char shown[512];
     comm_path_for_log(path != nullptr ? path : "", shown, sizeof shown);
     char head[32];
     snprintf(head, sizeof head, "%u;%u;", number, status);
     std::string line =
-        std::string(head) + (type ? type : "") + ";" + (name ? name : "") + ";" + shown + "\n";
+        std::string(head) + (name ? name : "") + ";" + (type ? type : "") + ";" + shown + "\n";
     return pbuf_put_bytes(out, line.data(), static_cast<uint32_t>(line.size()));
 }

@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
+#include "core/commands/cmd_devices.h"
 #include "core/commands/cmd_session.h"
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
@@ -39,8 +40,8 @@ constexpr row_def rows[] = {
     {3, 0, shared, before_login, vqxs_cmd_bye, "end of session"},
     {4, 1, shared, 0, nullptr, "server identity"},
     {5, 0, shared, before_login, vqxs_cmd_login, "login"},
-    {7, 1, shared, 0, nullptr, "device list"},
-    {8, 1, shared, 0, nullptr, "device command"},
+    {7, 1, shared, 0, vqxs_cmd_device_list, "device list"},
+    {8, 1, shared, 0, vqxs_cmd_device_command, "device command"},
     {9, 1, shared, 0, vqxs_cmd_site_data, "site data"},
     {10, 1, shared, devices, vqxs_cmd_variables, "variables"},
     {11, 1, shared, 0, nullptr, "read configuration"},

@@ -31,6 +31,7 @@
 #include "core/worker.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_manager.h"
 
 namespace {
 
@@ -259,9 +260,8 @@ void main::set_stopping(bool stopping) {
 }
 
 bool main::devices_running() const {
-    // The device manager is not part of this engine yet: the site's running state stands for
-    // it (its start is where the devices would be loaded and their groups started).
-    return site_ != nullptr && site_->running();
+    return site_ != nullptr && site_->device_manager() != nullptr &&
+           site_->device_manager()->running();
 }
 
 void main::remote_access_event(const vqxs_client_t *connection) {
@@ -341,8 +341,24 @@ void main::create_access_points() {
     id.system = system_name_;
     id.hardware = hardware_;
     id.open_tick_sec = open_tick_sec_;
-    // The device list of "list" comes with the site's device manager.
-    access_ = std::make_unique<access_points>(site_name, &clients_, id);
+    // The device list of "list": the site's device manager, under the shared server lock
+    // (busy while the engine opens, restarts or closes).
+    access_device_lister devices = [this](pbuf_t *out) -> int {
+        if (!try_lock_shared()) return VQXS_E_LOCKED;
+        int rc = 0;
+        try {
+            if (site_ == nullptr || site_->device_manager() == nullptr) {
+                rc = pbuf_reset(out, 0) != 0 ? vqxs_error_no_memory() : 0;
+            } else {
+                site_->device_manager()->list_devices(out);
+            }
+        } catch (...) {
+            rc = vqxs_exception_to_status();
+        }
+        unlock_shared();
+        return rc;
+    };
+    access_ = std::make_unique<access_points>(site_name, &clients_, id, std::move(devices));
 }
 
 void main::start_access_points() {

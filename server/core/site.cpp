@@ -10,11 +10,13 @@
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/dde_server.h"
+#include "core/server.h"
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_status.h"
 
 namespace {
 
@@ -26,6 +28,34 @@ vqxs_site_disk_hooks_t g_site_disk_hooks{};
 int site_warning(vqxs_warnings_t *w, uint8_t state, int16_t kind) {
     return vqxs_warnings_add(w, state, VQXS_WARNING_CAT_SERVER, kind, 0, 0);
 }
+
+void site_notify_host(void *, int event, uint32_t length, const void *data) {
+    if (vqxs::main *server = vqxs::main::current())
+        server->notify_host(nullptr, event, length, data);
+}
+
+// Writes of variables back into their devices (the variables table's device side).
+int site_device_state(void *ctx, const char *name) {
+    auto *devices = static_cast<vqxs::device_manager *>(ctx);
+    vqxs::device *device = devices != nullptr ? devices->find_device_by_name(name) : nullptr;
+    if (device == nullptr) return VQXS_E_UNKNOWN;
+    vqxs_device_lock(device);
+    uint32_t status = device->status;
+    vqxs_device_unlock(device);
+    return status == VQXS_DEVICE_STATUS_OK ? 0 : VQXS_E_DEVICE_TIMEOUT;
+}
+
+int site_device_write(void *ctx, const vqxs_var_modified_t *target, const char *,
+                      const uint8_t value[VQXS_VAR_VALUE_SIZE]) {
+    auto *devices = static_cast<vqxs::device_manager *>(ctx);
+    vqxs::device *device =
+        devices != nullptr ? devices->find_device_by_name(target->device.c_str()) : nullptr;
+    if (device == nullptr) return VQXS_E_UNKNOWN;
+    vqxs_device_write_value_t write{value, target->data.empty() ? nullptr : target->data.data()};
+    return vqxs_device_query(device, VQXS_QUERY_WRITE_VALUE, &write);
+}
+
+const vqxs_var_device_ops_t g_site_device_ops = {site_device_state, site_device_write};
 
 bool site_text_empty(const char *s) {
     return s == nullptr || s[0] == '\0';
@@ -99,10 +129,32 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         if (rc != 0) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot create active alarms");
         }
-        vqxs_log(SYS_LOG_NOTICE, "site: device manager not in this build, skipped");
+        devices_ = std::make_unique<vqxs::device_manager>(cfg, this);
+        devices_->set_warnings(&warnings_);
+        devices_->set_general_event([](int32_t event, const vqxs_device_event_param_t *param,
+                                       int32_t active, int32_t reset_all) -> int {
+            // The alarm manager's record of a general event is {u16 device, u16 parameter}.
+            return vqxs_alarm_general_event(
+                event, reinterpret_cast<const vqxs_alarm_param_t *>(param), active, reset_all);
+        });
+        // Communication lost and restored go to the alarm manager's device events.
+        vqxs_device_set_event_sink(vqxs_alarm_device_event);
+        vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
+        // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
+        // groups' retry silence counts from the site's start.
+        devices_->set_notify(
+            [](void *, int event, uint32_t length, const void *data) {
+                site_notify_host(nullptr, event, length, data);
+            },
+            nullptr);
+        vqxs::device_group_host_t host{};
+        host.site_uptime = vqxs_get_site_uptime;
+        host.notify_host = site_notify_host;
+        vqxs::device_group_set_host(&host);
         vqxs_log(SYS_LOG_NOTICE, "site: alarm manager not in this build, skipped");
         read_identity();
     } catch (...) {
+        devices_.reset();
         vqxs_alarm_active_list_destroy(&active_);
         if (vars_ready_) vqxs_vars_destroy(&vars_);
         vars_ready_ = false;
@@ -117,7 +169,9 @@ site::site(vqxs::config *cfg) : config_(cfg) {
 site::~site() {
     stop();
     link_services(false);
-    // The alarm manager and the device manager would go first.
+    // The alarm manager would go first.
+    vqxs_device_set_event_sink(nullptr);
+    devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);
     if (vars_ready_) vqxs_vars_destroy(&vars_);
     vqxs_users_free(&users_);
@@ -155,6 +209,7 @@ void site::link_services(bool on) noexcept {
     link.users = &users_;
     link.vars = &vars_;
     link.warnings = &warnings_;
+    link.devices = devices_.get();
     vqxs_services_set_site(&link);
     vqxs_dde_set_vars(&vars_);
 }
@@ -175,10 +230,22 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot start warnings");
         }
         warnings_started_ = true;
-        // Loading the devices and opening the alarm manager come here.
+        devices_loaded_ = true;
+        devices_->load(config_, vqxs_device_manager_attach_t{config_, calibration});
+        // Opening the alarm manager comes here.
         vqxs_var_manager_hooks_t hooks{};
         // After every refresh the DDE server tells its advise clients what changed.
         hooks.dde_advise = [](void *) { vqxs_dde_advise_post_all(); };
+        // Every device publishes its variables again (the table is locked by the refresh).
+        hooks.ctx = devices_.get();
+        hooks.publish = [](void *ctx, vqxs_vars_t *vars) -> int {
+            try {
+                static_cast<vqxs::device_manager *>(ctx)->update_vars(vars);
+            } catch (...) {
+                return vqxs_exception_to_status();
+            }
+            return 0;
+        };
         vqxs_var_manager_set_hooks(&var_manager_, &hooks);
         rc = vqxs_var_manager_start(&var_manager_, &vars_);
         if (rc != 0) throw vqxs::error(rc);
@@ -186,6 +253,7 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         vqxs_throw_if_error(site_warning(&warnings_,
                                          debug ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,
                                          VQXS_WARNING_DEBUG_LOG));
+        devices_->start();
     } catch (...) {
         stop();
         throw;
@@ -193,9 +261,10 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
     running_ = true;
 }
 
-// Device manager's stop first and its clear last, the alarm manager's close after the
-// variable manager: not in this build.
+// The device manager's stop first and its clear last; the alarm manager's close after the
+// variable manager is not in this build.
 void site::stop() noexcept {
+    if (devices_loaded_) devices_->stop();
     if (var_manager_started_) {
         vqxs_var_manager_stop(&var_manager_);
         var_manager_started_ = false;
@@ -203,6 +272,11 @@ void site::stop() noexcept {
     if (warnings_started_) {
         vqxs_warnings_stop(&warnings_);
         warnings_started_ = false;
+    }
+    if (devices_loaded_) {
+        // clear drops each device's failure itself, so that every device is released.
+        devices_->clear();
+        devices_loaded_ = false;
     }
     running_ = false;
 }
@@ -361,9 +435,15 @@ int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order) {
     return 0;
 }
 
-void vqxs_site_device_counts(vqxs::site *, vqxs_site_device_counts_t *out) {
-    // The device manager counts the devices of each type; without it there are none.
+void vqxs_site_device_counts(vqxs::site *site, vqxs_site_device_counts_t *out) {
+    static const char *const types[VQXS_SITE_DEVICE_TYPES] = {
+        "K480",         "ZT620A",  "ZT622",  "VOYAGE-LOGGER", "VOYAGE-LOGGER-B",
+        "CARGO-LOGGER", "MEMMERT", "MODBUS", "HERACELL240"};
     memset(out, 0, sizeof *out);
+    vqxs::device_manager *devices = site != nullptr ? site->device_manager() : nullptr;
+    if (devices == nullptr) return;
+    for (int i = 0; i < VQXS_SITE_DEVICE_TYPES; ++i)
+        out->counts[i] = devices->count_devices_of_type(types[i]);
 }
 
 void vqxs_site_set_disk_hooks(const vqxs_site_disk_hooks_t *hooks) {
@@ -455,6 +535,55 @@ vqxs::device *vqxs_site_create_device(const char *type, const char *, uint32_t n
                       number, type);
     }
     return nullptr;
+}
+
+void vqxs_site_device_checks(vqxs::site *site, bool minute) {
+    vqxs::device_manager *devices = site != nullptr ? site->device_manager() : nullptr;
+    if (devices == nullptr || !devices->running()) return;
+    if (minute) {
+        devices->check_clock_sync();
+        devices->update_general_alarms();
+        return;
+    }
+    if (devices->any_comm_error()) {
+        vqxs_warnings_add(site->warnings(), VQXS_WARNING_ERROR, VQXS_WARNING_CAT_DEVICES,
+                          VQXS_DEVICE_WARNING_COMM, 0, 0);
+    } else {
+        vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_DEVICES,
+                             VQXS_DEVICE_WARNING_COMM, 0, 0);
+    }
+    devices->update_problem_events();
+    devices->check_firmware();
+}
+
+void vqxs_site_users_ops(vqxs::site *site, vqxs_users_site_t *out) {
+    *out = vqxs_users_site_t{};
+    out->ctx = site != nullptr ? site->device_manager() : nullptr;
+    out->device_number = [](void *ctx, const char *name, int32_t *device) -> int {
+        vqxs_device_t *d = vqxs_device_find_by_name(static_cast<vqxs::device_manager *>(ctx), name);
+        *device = d != nullptr ? static_cast<int32_t>(d->id) : 0;
+        return 0;
+    };
+    out->input_of_name = [](void *ctx, int32_t number, const char *name, int32_t *input) -> int {
+        auto *devices = static_cast<vqxs::device_manager *>(ctx);
+        vqxs::device *d = devices != nullptr ? devices->find_device(static_cast<uint32_t>(number))
+                                             : nullptr;
+        if (d == nullptr || name == nullptr) return VQXS_E_INVALID_DEVICE;
+        // "<device>/<input>" or the input's name alone.
+        const char *slash = strchr(name, '/');
+        std::string input_name = slash != nullptr && strncmp(name, d->name, slash - name) == 0 &&
+                                         strlen(d->name) == static_cast<size_t>(slash - name)
+                                     ? slash + 1
+                                     : name;
+        const auto &inputs = d->inputs();
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (inputs[i].name == input_name) {
+                *input = static_cast<int32_t>(i + 1);
+                return 0;
+            }
+        }
+        return VQXS_E_NOT_SUPPORTED;
+    };
 }
 
 vqxs_alarm_active_list_t *vqxs_get_active_alarms(vqxs::site *site) {

@@ -6,10 +6,10 @@
 // and the factory of climate-controller device objects. Its client commands (9, 10, 30, 31,
 // 34) are in commands/cmd_site.*.
 //
-// The device manager and the alarm manager are members of the site too, but they are not part
-// of this build: the site logs once at its creation that each is skipped. Until they come,
-// the site data carries no devices and an empty alarm-configuration part, the device-type
-// counts are zero, and what would go to the alarm manager (variable threshold ends, notes on
+// The device manager is a member too: built with the site, loaded and started by the start,
+// stopped first and cleared last by the stop. The alarm manager is not part of this build: the
+// site logs once at its creation that it is skipped; until it comes the site data carries an
+// empty alarm-configuration part, and what would go to it (variable threshold ends, notes on
 // alarm actions, evaluation passes) is logged instead.
 //
 // Ownership: the server object creates the site at open and at every restart (create, start),
@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "alarms/active.h"
@@ -31,6 +32,7 @@
 #include "core/var_manager.h"
 #include "core/vars.h"
 #include "core/warnings.h"
+#include "devices/device_manager.h"
 
 namespace vqxs {
 class config;
@@ -72,6 +74,7 @@ class site {
     vqxs_vars_t *vars() { return &vars_; }
     vqxs_alarm_active_list_t *active_alarms() { return &active_; }
     vqxs_var_manager_t *var_manager() { return &var_manager_; }
+    vqxs::device_manager *device_manager() const { return devices_.get(); }
 
   private:
     void read_identity();
@@ -84,11 +87,13 @@ class site {
     vqxs_warnings_t warnings_{};
     vqxs_vars_t vars_;
     vqxs_alarm_active_list_t active_{};
-    // The device manager and the alarm manager come here once they are part of the engine.
+    std::unique_ptr<vqxs::device_manager> devices_;
+    // The alarm manager comes here once it is part of the engine.
     vqxs_var_manager_t var_manager_{};
     bool vars_ready_ = false;
     bool warnings_started_ = false;
     bool var_manager_started_ = false;
+    bool devices_loaded_ = false;
     bool running_ = false;
 };
 
@@ -153,6 +158,17 @@ int vqxs_site_db_names_update(vqxs::config *cfg);
 // controllers' objects (not in this build); none for every type now.
 vqxs::device *vqxs_site_create_device(const char *type, const char *name, uint32_t number,
                                       vqxs::config *cfg, cfg_node_t *node);
+
+// The site thread's device checks: every 10 s (minute false) the warning of lost communication
+// with devices, the problem events and the firmware check; every 60 s (minute true) the clock
+// synchronisation and the device-side general alarms. Nothing while the devices do not run.
+void vqxs_site_device_checks(vqxs::site *site, bool minute);
+
+// The device side of the users module's visibility rules for this site: device numbers by
+// name and input numbers by variable name (the device's inputs, numbered from 1 in the
+// order of its class). The channel-pair question and the variable names of a device are left
+// empty: no device class of this build answers them.
+void vqxs_site_users_ops(vqxs::site *site, vqxs_users_site_t *out);
 
 // Accessors.
 vqxs_alarm_active_list_t *vqxs_get_active_alarms(vqxs::site *site);

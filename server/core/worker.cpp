@@ -42,8 +42,11 @@ class server_adapter : public vqxs::worker_services {
     bool db_error() override { return server_.db_error(); }
     void write_alive_time(uint32_t now) override { server_.write_alive_time(now); }
     void site_minute_check() override {
-        if (server_.site() != nullptr) vqxs_site_check_disk(server_.cfg());
+        if (server_.site() == nullptr) return;
+        vqxs_site_check_disk(server_.cfg());
+        vqxs_site_device_checks(server_.site(), true);
     }
+    void site_ten_second_check() override { vqxs_site_device_checks(server_.site(), false); }
 
   private:
     vqxs::main &server_;
@@ -240,6 +243,11 @@ uint64_t main::site_thread::run_step() {
         vqxs::watchdog *wd = services_.wdog();
         try {
             if (wd != nullptr) wd->check_actions();
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+        try {
+            services_.site_ten_second_check();
         } catch (...) {
             vqxs_exception_to_status();
         }

@@ -62,8 +62,10 @@ class worker_services {
     virtual bool db_error() { return false; }
     // "LAST_ALIVE_TIME" := now.
     virtual void write_alive_time(uint32_t now) { (void)now; }
-    // The site's checks of the 60-second group (free disk space); may throw.
+    // The site's checks of the 60-second group (free disk space, devices); may throw.
     virtual void site_minute_check() {}
+    // The site's checks of the 10-second group (devices); may throw.
+    virtual void site_ten_second_check() {}
 };
 
 class main::main_thread : public vqx::sync_thread {

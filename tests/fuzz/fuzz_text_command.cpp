@@ -70,7 +70,7 @@ void check_device_line(const device &d, const std::string &line) {
     size_t s2 = s1 == std::string::npos ? s1 : d.path.find('/', s1 + 1);
     if (s2 == std::string::npos || s2 > 400 || d.path.find('\0') != std::string::npos) return;
     std::string shown = d.path.substr(0, s2 + 1) + "***";
-    FUZZ_CHECK(line.find(d.type + ";" + d.name + ";" + shown, head.size()) == head.size());
+    FUZZ_CHECK(line.find(d.name + ";" + d.type + ";" + shown, head.size()) == head.size());
 }
 
 } // namespace
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             lister = [&](pbuf_t *out) {
                 for (const device &d : devices) {
                     uint32_t before = out->length;
-                    int rc = vqxs_access_device_line(out, d.number, d.status, d.type.c_str(),
-                                                     d.name.c_str(), d.path.c_str());
+                    int rc = vqxs_access_device_line(out, d.number, d.status, d.name.c_str(),
+                                                     d.type.c_str(), d.path.c_str());
                     if (rc != 0) return rc;
                     check_device_line(
                         d, std::string(reinterpret_cast<const char *>(out->data) + before,

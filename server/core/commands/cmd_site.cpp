@@ -1,6 +1,7 @@
 #include "core/commands/cmd_site.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -12,6 +13,7 @@
 #include "core/status.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_manager.h"
 
 namespace {
 
@@ -85,8 +87,16 @@ int vqxs_alarm_request_decode(pbuf_t *request, int form, vqxs_alarm_request_t *o
 
 int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs_clients_t *clients,
                           const vqxs_client_t *connection) {
-    // The device manager's poll snapshot gives D; it is not part of this build.
-    const uint32_t devices = 0;
+    // The device manager's poll snapshot gives D; the snapshot stays this request's until its
+    // inputs are written.
+    vqxs::device_manager *manager = site->device_manager();
+    std::unique_lock<std::mutex> poll_hold;
+    uint32_t devices = 0;
+    if (manager != nullptr) {
+        poll_hold = std::unique_lock<std::mutex>(manager->poll_mutex());
+        manager->update_device_poll_data();
+        devices = manager->poll_count();
+    }
     uint32_t size = request != nullptr ? request->length : 0;
     if (size != site_request_head + site_request_device * devices) {
         return vqxs_error_set(SYS_LOG_INFO, VQXS_E_VQXC_DATA,
@@ -102,6 +112,16 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     const uint32_t alarm_config_counter = counters[1];
     const uint32_t warnings_counter = counters[2];
     const uint32_t watering_counter = counters[3];
+    // The devices' request bits: a number that is no device's is skipped.
+    for (uint32_t i = 0; i < devices; ++i) {
+        uint16_t number = 0;
+        uint32_t bits = 0;
+        int rc = pbuf_get_u16(request, &number);
+        if (rc == 0) rc = pbuf_get_u32(request, &bits);
+        if (rc != 0)
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot read request");
+        manager->set_client_flags(number, bits);
+    }
 
     vqxdb_t *db = vqxs_db_main();
     int32_t change_time = -1;
@@ -139,7 +159,8 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     cmd_site_put(pbuf_put_u32(reply, 0), "watering");
     if (watering_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "watering");
 
-    // The inputs of every device follow here; there are none.
+    // The inputs of every device: its poll snapshot.
+    if (manager != nullptr) manager->serialize_poll_data(reply);
     return 0;
 }
 

@@ -29,9 +29,10 @@ int vqxs_cmd_alarm_postpone_row(const vqxs_dispatch_ctx_t *ctx);  // 31
 int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx); // 34
 
 // Command 9 on a running engine (not in update mode): the request of 16 + 6 x D bytes (D the
-// devices of the site: none in this build; another size answers 0x3000001c), the reply of
-// the engine's state, the lease record for this connection (NULL in process) and the site's
-// lists since the client's counters. Failures to read or write are thrown.
+// devices of the site's device manager; another size answers 0x3000001c) with each device's
+// request bits, the reply of the engine's state, the lease record for this connection (NULL
+// in process), the site's lists since the client's counters and every device's poll snapshot.
+// Failures to read or write are thrown.
 int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs_clients_t *clients,
                           const vqxs_client_t *connection);
 // Command 10: the client's table counter in, the variables table's reply out.

@@ -704,11 +704,11 @@ TEST(AccessStartTest, ListenerThatNeverListensFailsTheStartInBoundedTime) {
 TEST(AccessDeviceLineTest, PasswordInAPathIsMasked) {
     pbuf_t pb;
     pbuf_init(&pb);
-    ASSERT_EQ(vqxs_access_device_line(&pb, 3, 1, "ZT605", "szklarnia", "proxy:relay/2801/tajne/7"),
+    ASSERT_EQ(vqxs_access_device_line(&pb, 3, 1, "szklarnia", "ZT605", "proxy:relay/2801/tajne/7"),
               0);
     std::string line(reinterpret_cast<char *>(pb.data), pb.length);
     EXPECT_EQ(line.find("tajne"), std::string::npos) << line;
-    EXPECT_EQ(line.rfind("3;1;ZT605;szklarnia;proxy:", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("3;1;szklarnia;ZT605;proxy:", 0), 0u) << line;
     EXPECT_EQ(line.back(), '\n');
     pbuf_free(&pb);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -13,6 +14,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/watchdog.h"
+#include "devices/registry.h"
 #include "engine_home.h"
 #include "vqx_test.h"
 
@@ -201,7 +203,15 @@ void write_config(const engine_home &home, const char *text) {
 // log says what their conversions left out, after the lines of the start.
 TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWhatWasLeft) {
     engine_home home;
-    write_config(home, "/device/a\nname x\n");
+    // The site loads the device: a class of the test serves its type.
+    static const vqxs_device_class_t row = {
+        "SRVTEST", [](vqxs_device_t *, int32_t code, void *arg) -> int {
+            if (code == VQXS_QUERY_MATCH)
+                return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "SRVTEST") == 0;
+            return code == VQXS_QUERY_DESCRIPTOR ? 0 : VQXS_E_NOT_SUPPORTED;
+        }};
+    ASSERT_EQ(vqxs_device_class_register_test(&row), 0);
+    write_config(home, "/device/a\nname x\ntype SRVTEST\npath demo:a\n");
     vqxs::main srv;
     ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
     cfg_node_t *tree = vqxs_config_lock(srv.cfg());
@@ -219,6 +229,7 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
     EXPECT_LT(start, note);
     EXPECT_EQ(count_of(log, "not converted, module not present"), 10u);
     EXPECT_EQ(log.find("3: variable names not converted"), std::string::npos) << log;
+    vqxs_device_class_unregister_test(&row);
 }
 
 // The restart's variants: the access points restart only in mode 1 ("client manager stays

@@ -618,10 +618,10 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_EQ(vqxs_get_www(), nullptr);
     EXPECT_EQ(vqxs_get_gprs_server(), vqxs_gprs_server_list());
 
-    // The open registered the site; its device manager is not in this build.
+    // The open registered the site and its device manager.
     ASSERT_NE(srv.site(), nullptr);
     EXPECT_EQ(vqxs_get_site(), srv.site());
-    EXPECT_EQ(vqxs_get_device_manager(), nullptr);
+    EXPECT_EQ(vqxs_get_device_manager(), srv.site()->device_manager());
     EXPECT_EQ(vqxs_get_users(), srv.site()->users());
     EXPECT_STREQ(vqxs_get_site_alias(), srv.site()->alias().c_str());
 
