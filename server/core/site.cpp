@@ -103,6 +103,15 @@ void site_save_alarm_states() {
     vqxs_alarm_state_save_all();
 }
 
+// A user event of a device command, as a buffered user event of the main database.
+int site_device_user_event(vqxs_device_user_event_t *e) {
+    vqxdb_user_event_t record{};
+    snprintf(record.username, sizeof record.username, "%s", e->user);
+    snprintf(record.subject, sizeof record.subject, "%s", e->title);
+    snprintf(record.event, sizeof record.event, "%s", e->text);
+    return vqxs_user_event_write(nullptr, &record, false, true, true);
+}
+
 } // namespace
 
 namespace vqxs {
@@ -137,8 +146,10 @@ site::site(vqxs::config *cfg) : config_(cfg) {
             return vqxs_alarm_general_event(
                 event, reinterpret_cast<const vqxs_alarm_param_t *>(param), active, reset_all);
         });
-        // Communication lost and restored go to the alarm manager's device events.
+        // Communication lost and restored go to the alarm manager's device events; what users
+        // do through device commands becomes user events of the main database.
         vqxs_device_set_event_sink(vqxs_alarm_device_event);
+        vqxs_device_set_user_event_writer(site_device_user_event);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
         // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
         // groups' retry silence counts from the site's start.
@@ -163,6 +174,7 @@ site::site(vqxs::config *cfg) : config_(cfg) {
     }
     vars_.site_name = name_;
     vars_.site_alias = alias_;
+    vqxs_device_set_site_alias(alias_.c_str());
     link_services(true);
 }
 
@@ -171,6 +183,8 @@ site::~site() {
     link_services(false);
     // The alarm manager would go first.
     vqxs_device_set_event_sink(nullptr);
+    vqxs_device_set_user_event_writer(nullptr);
+    vqxs_device_set_site_alias(nullptr);
     devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);
     if (vars_ready_) vqxs_vars_destroy(&vars_);

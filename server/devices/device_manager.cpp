@@ -215,6 +215,8 @@ void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
         second.calibration = attach.calibration;
         second.comm = group->comm();
         second.queue = group->access_queue();
+        second.node = group->access_node();
+        second.closing = group->closing_flag();
         device->attach(&second);
         std::string section = manager_format("device/%s", cfg_node_name(tree, node));
         vqxs_device_config_t request{type, tree, section.c_str(), group->comm(),
