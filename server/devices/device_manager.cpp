@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "common/comm/comm.h"
+#include "common/comm/usb.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
@@ -620,4 +622,66 @@ vqxs_device_t *vqxs_device_find_by_type(vqxs::device_manager *manager, const cha
 
 const std::vector<vqxs_device_t *> *vqxs_device_manager_devices(vqxs::device_manager *manager) {
     return manager != nullptr ? &manager->devices() : nullptr;
+}
+
+// ---- the USB list ---------------------------------------------------------------------------
+
+namespace {
+
+struct manager_usb_match {
+    const sys_usb_device_t *usb;
+    const char *type;
+    bool accepted = false;
+};
+
+bool manager_usb_visit(const vqxs_device_class_t *row, void *ctx) {
+    auto *m = static_cast<manager_usb_match *>(ctx);
+    if (row->query == nullptr) return true;
+    if (m->type != nullptr && m->type[0] != '\0') {
+        vqxs_device_match_t match{m->type};
+        if (row->query(nullptr, VQXS_QUERY_MATCH, &match) == 0) return true;
+    }
+    vqxs_device_class_info_t info{};
+    if (row->query(nullptr, VQXS_QUERY_DESCRIPTOR, &info) != 0) return true;
+    if (info.driver == nullptr || info.driver->usb_match == nullptr) return true;
+    if (!info.driver->usb_match(m->usb)) return true;
+    m->accepted = true;
+    return false;
+}
+
+} // namespace
+
+int vqxs_usb_device_list_from(const list_t *usb, uint32_t mode, const char *type, char **text) {
+    if (text == nullptr) return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "USB list: no output");
+    *text = nullptr;
+    if (mode != 0 && mode != 2) return 0;
+    std::string lines;
+    try {
+        for (list_node_t *n = list_first(usb); n != nullptr; n = list_node_next(usb, n)) {
+            const auto *dev = static_cast<const sys_usb_device_t *>(list_node_data(usb, n));
+            manager_usb_match match{dev, type};
+            vqxs_device_class_each(manager_usb_visit, &match);
+            if (match.accepted) lines.append(dev->serial_number).append("\n");
+        }
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    if (lines.empty()) return 0;
+    char *out = static_cast<char *>(malloc(lines.size() + 1));
+    if (out == nullptr) return vqxs_error_no_memory();
+    memcpy(out, lines.c_str(), lines.size() + 1);
+    *text = out;
+    return 0;
+}
+
+int vqxs_usb_device_list(uint32_t mode, const char *type, char **text) {
+    if (text != nullptr) *text = nullptr;
+    if (mode != 0 && mode != 2) return 0;
+    list_t usb;
+    int rc = sys_usb_list_create(&usb);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to list USB devices");
+    rc = vqxs_usb_device_list_from(&usb, mode, type, text);
+    sys_usb_list_destroy(&usb);
+    return rc;
 }

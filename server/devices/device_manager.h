@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "common/list.h"
 #include "common/pbuf.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
@@ -193,3 +194,13 @@ vqxs_device_t *vqxs_device_find(vqxs::device_manager *manager, uint32_t id);
 vqxs_device_t *vqxs_device_find_by_name(vqxs::device_manager *manager, const char *name);
 vqxs_device_t *vqxs_device_find_by_type(vqxs::device_manager *manager, const char *type);
 const std::vector<vqxs_device_t *> *vqxs_device_manager_devices(vqxs::device_manager *manager);
+
+// The USB list of client command 17: the serial numbers (one per line, each ended with "\n") of
+// the USB devices present that a class of the registry serves (the first class, in registry
+// order, whose driver's usb_match accepts the device; only classes serving `type` when it is
+// given). Only modes 0 and 2 list; other modes answer 0 and no text. *text is allocated here
+// (malloc) and freed by the caller; NULL when nothing was found. 0, 0x30000003 "unable to
+// list USB devices", 0x30000004.
+int vqxs_usb_device_list(uint32_t mode, const char *type, char **text);
+// The same over a given device list (sys_usb_device_t items), for tests.
+int vqxs_usb_device_list_from(const list_t *usb, uint32_t mode, const char *type, char **text);

@@ -200,6 +200,18 @@ void vqxs_device_class_unregister_test(const vqxs_device_class_t *row) {
         g_registry_test_rows.end());
 }
 
+void vqxs_device_class_each(bool (*visit)(const vqxs_device_class_t *row, void *ctx), void *ctx) {
+    for (const vqxs_device_class_t *row = vqxs_device_classes; row->keyword != nullptr; ++row)
+        if (!visit(row, ctx)) return;
+    std::vector<const vqxs_device_class_t *> tests;
+    {
+        std::lock_guard<std::mutex> guard(g_registry_test_mutex);
+        tests = g_registry_test_rows;
+    }
+    for (const vqxs_device_class_t *row : tests)
+        if (!visit(row, ctx)) return;
+}
+
 const char *vqxs_device_type_keyword(uint32_t type) {
     if (type == 0 || type > VQXS_DEVICE_TYPE_MAX) return nullptr;
     return g_device_types[type];

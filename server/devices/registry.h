@@ -54,6 +54,10 @@ int vqxs_device_class_register_test(const vqxs_device_class_t *row);
 // Removes a row added by vqxs_device_class_register_test (nothing when absent).
 void vqxs_device_class_unregister_test(const vqxs_device_class_t *row);
 
+// Every row in search order (the constant table, then the test rows) until visit answers
+// false. The test rows are copied first, so visit may look rows up again.
+void vqxs_device_class_each(bool (*visit)(const vqxs_device_class_t *row, void *ctx), void *ctx);
+
 // ---- device types ---------------------------------------------------------------------------
 
 #define VQXS_DEVICE_TYPE_MAX 122

@@ -18,6 +18,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "common/comm/usb.h"
 #include "devices/registry.h"
 #include "vqx_test.h"
 
@@ -469,3 +470,64 @@ TEST_F(DeviceManagerTest, SiteThreadChecks) {
 }
 
 } // namespace
+
+// ---- the USB list ---------------------------------------------------------------------------
+
+namespace {
+
+// A driver serving USB devices whose serial number begins with "UT-".
+bool mgr_usb_match(const void *usb) {
+    return strncmp(static_cast<const sys_usb_device_t *>(usb)->serial_number, "UT-", 3) == 0;
+}
+const dev_driver_t g_mgr_usb_driver = {.usb_match = mgr_usb_match};
+
+int mgr_usb_query(vqxs_device_t *, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "MGRUSB") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &g_mgr_usb_driver;
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+const vqxs_device_class_t g_mgr_usb_row = {"MGRUSB", mgr_usb_query};
+
+} // namespace
+
+TEST(DeviceManagerUsbList, ListsTheSerialNumbersThatAClassServes) {
+    ASSERT_EQ(vqxs_device_class_register_test(&g_mgr_usb_row), 0);
+    list_t usb;
+    list_init(&usb, true);
+    for (const char *serial : {"UT-1", "OTHER-2", "UT-3"}) {
+        auto *d = static_cast<sys_usb_device_t *>(calloc(1, sizeof(sys_usb_device_t)));
+        snprintf(d->serial_number, sizeof d->serial_number, "%s", serial);
+        ASSERT_NE(list_append(&usb, d), nullptr);
+    }
+    const struct {
+        uint32_t mode;
+        const char *type;
+        const char *text; // NULL: no text
+    } cases[] = {
+        {0, nullptr, "UT-1\nUT-3\n"},
+        {2, "MGRUSB", "UT-1\nUT-3\n"},
+        {2, "", "UT-1\nUT-3\n"},
+        {0, "MGRTEST", nullptr}, // a class that serves no USB device
+        {1, nullptr, nullptr},   // only modes 0 and 2 list
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + (c.type ? c.type : "(none)"));
+        char *text = reinterpret_cast<char *>(1);
+        EXPECT_EQ(vqxs_usb_device_list_from(&usb, c.mode, c.type, &text), 0);
+        if (c.text == nullptr) {
+            EXPECT_EQ(text, nullptr);
+        } else {
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, c.text);
+        }
+        free(text);
+    }
+    list_destroy(&usb);
+    vqxs_device_class_unregister_test(&g_mgr_usb_row);
+}
