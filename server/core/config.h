@@ -22,6 +22,7 @@
 
 #include "common/cfg.h"
 #include "common/sys/sync.h"
+#include "core/status.h"
 #include "core/vqxs.h"
 
 // The revision the store converts every configuration to.
@@ -154,6 +155,38 @@ void vqxs_config_unlock_nvs(vqxs::config *cfg);
 // The settings record with the mutex held; unlock releases without writing.
 const vqxs_config_settings_t *vqxs_config_lock_paths(vqxs::config *cfg);
 void vqxs_config_unlock_paths(vqxs::config *cfg);
+
+namespace vqxs {
+// The main tree's mutex for a scope: a failing lock is thrown; release() unlocks, saving a
+// modified tree (its failure is thrown); a scope left by an exception unlocks and drops a
+// second failure.
+class config_hold {
+  public:
+    explicit config_hold(vqxs::config *cfg) : cfg_(cfg), tree_(vqxs_config_lock(cfg)) {
+        if (tree_ == nullptr)
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, 0, "cannot lock the configuration");
+    }
+    ~config_hold() {
+        if (tree_ == nullptr) return;
+        try {
+            vqxs_config_unlock(cfg_);
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+    }
+    config_hold(const config_hold &) = delete;
+    config_hold &operator=(const config_hold &) = delete;
+    cfg_node_t *tree() const { return tree_; }
+    void release() {
+        tree_ = nullptr;
+        vqxs_config_unlock(cfg_);
+    }
+
+  private:
+    vqxs::config *cfg_;
+    cfg_node_t *tree_;
+};
+} // namespace vqxs
 
 // Caller holds the mutex: when the main tree is modified, counts a change and writes it.
 void vqxs_config_save_if_modified(vqxs::config *cfg);

@@ -71,32 +71,6 @@ void site_set_value(cfg_node_t *tree, const char *key, const std::string &value)
     }
 }
 
-// The configuration mutex for a scope. release() unlocks, saving a modified tree (its failure
-// is thrown); a scope left by an exception unlocks and drops a second failure.
-class site_config_hold {
-  public:
-    explicit site_config_hold(vqxs::config *cfg) : cfg_(cfg), tree_(vqxs_config_lock(cfg)) {}
-    ~site_config_hold() {
-        if (tree_ == nullptr) return;
-        try {
-            vqxs_config_unlock(cfg_);
-        } catch (...) {
-            vqxs_exception_to_status();
-        }
-    }
-    site_config_hold(const site_config_hold &) = delete;
-    site_config_hold &operator=(const site_config_hold &) = delete;
-    cfg_node_t *tree() const { return tree_; }
-    void release() {
-        tree_ = nullptr;
-        vqxs_config_unlock(cfg_);
-    }
-
-  private:
-    vqxs::config *cfg_;
-    cfg_node_t *tree_;
-};
-
 // The state files of the active alarms after an operator's change; a failure is reported by
 // the writer and does not undo the change.
 void site_save_alarm_states() {
@@ -194,7 +168,7 @@ site::~site() {
 // Create steps 2 and 3: the name and the alias, written back when they differ; the time source
 // of "site"/"auto_sync_clock" is the device framework's (not in this build).
 void site::read_identity() {
-    site_config_hold hold(config_);
+    vqxs::config_hold hold(config_);
     cfg_node_t *tree = hold.tree();
     const char *name = cfg_get_value_at(tree, "site", "name");
     name_ = site_text_empty(name) ? VQXS_SITE_NAME_DEFAULT : name;
@@ -233,7 +207,7 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
     try {
         {
             // Before any thread uses the table.
-            site_config_hold hold(config_);
+            vqxs::config_hold hold(config_);
             int rc = vqxs_vars_load_aliases(&vars_, hold.tree());
             if (rc == 0) rc = vqxs_vars_load_user_vars(&vars_, hold.tree());
             vqxs_throw_if_error(rc);
@@ -309,7 +283,7 @@ uint8_t vqxs_site_check_config(vqxs::config *cfg) {
         if (vqxs::watchdog *wd = vqxs_watchdog_engine())
             entry =
                 std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_USER_SECTION_CHECK);
-        site_config_hold hold(cfg);
+        vqxs::config_hold hold(cfg);
         cfg_node_t *tree = hold.tree();
         cfg_iter_t it;
         if (cfg_children_begin(tree, "user", &it)) {
@@ -513,7 +487,7 @@ int vqxs_site_db_names_update(vqxs::config *cfg) {
     // it can.
     unsigned pending = 0;
     {
-        site_config_hold hold(cfg);
+        vqxs::config_hold hold(cfg);
         cfg_node_t *tree = hold.tree();
         {
             cfg_iter_t it;

@@ -57,36 +57,6 @@ std::string manager_format(const char *fmt, ...) {
     return out;
 }
 
-// The configuration mutex for the whole load: a failing lock is thrown by the store; the
-// unlock (which saves a modified tree) is thrown by release(), dropped when an exception
-// leaves the scope.
-class manager_config_hold {
-  public:
-    explicit manager_config_hold(vqxs::config *cfg) : cfg_(cfg), tree_(vqxs_config_lock(cfg)) {
-        if (tree_ == nullptr)
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, 0, "cannot lock the configuration");
-    }
-    ~manager_config_hold() {
-        if (tree_ == nullptr) return;
-        try {
-            vqxs_config_unlock(cfg_);
-        } catch (...) {
-            vqxs_exception_to_status();
-        }
-    }
-    manager_config_hold(const manager_config_hold &) = delete;
-    manager_config_hold &operator=(const manager_config_hold &) = delete;
-    cfg_node_t *tree() const { return tree_; }
-    void release() {
-        tree_ = nullptr;
-        vqxs_config_unlock(cfg_);
-    }
-
-  private:
-    vqxs::config *cfg_;
-    cfg_node_t *tree_;
-};
-
 // The channel path of a device's configuration: "path", or "serial:" and "port" written back
 // as "path". Throws when both are missing.
 std::string manager_device_path(cfg_node_t *tree, cfg_node_t *node) {
@@ -157,7 +127,7 @@ void device_manager::notify(int event, const char *text) const {
 
 void device_manager::load(vqxs::config *config, const vqxs_device_manager_attach_t &attach) {
     if (config != nullptr) config_ = config;
-    manager_config_hold hold(config_);
+    vqxs::config_hold hold(config_);
     cfg_node_t *tree = hold.tree();
     for (int pass = 0; pass < 2; ++pass) {
         cfg_iter_t it;
