@@ -12,6 +12,7 @@
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/sys/error.h"
+#include "core/config.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "core/vqxs.h"
@@ -105,5 +106,25 @@ inline int admin_call(vqxs::main &srv, uint32_t command, pbuf_t *reply) {
         return e.status();
     }
 }
+
+// A restart of mode 1 with a new configuration, asked by the user `user`: the running engine's
+// configuration copied into `next`, for the test to change before the restart.
+struct restart_with_config {
+    restart_with_config(vqxs::main &srv, const char *user) {
+        cfg_init(&next);
+        cfg_node_t *tree = vqxs_config_lock(srv.cfg());
+        EXPECT_EQ(cfg_copy(&next, tree), 0);
+        vqxs_config_unlock(srv.cfg());
+        snprintf(who.user, sizeof who.user, "%s", user);
+        request.mode = 1;
+        request.new_config = &next;
+        request.session = &who;
+    }
+    restart_with_config(const restart_with_config &) = delete;
+    restart_with_config &operator=(const restart_with_config &) = delete;
+    cfg_node_t next;
+    vqxs_session_t who{};
+    vqxs_restart_t request{};
+};
 
 } // namespace engine_test

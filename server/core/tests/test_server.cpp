@@ -158,19 +158,10 @@ TEST(ServerTest, RestartRebuildsWithANewConfigurationAndTheEngineAnswersAgain) {
     vqxs::main srv;
     ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
 
-    cfg_node_t next;
-    cfg_init(&next);
-    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
-    ASSERT_EQ(cfg_copy(&next, tree), 0);
-    vqxs_config_unlock(srv.cfg());
+    engine_test::restart_with_config r(srv, "adam");
+    cfg_node_t &next = r.next;
+    vqxs_restart_t &req = r.request;
     ASSERT_EQ(cfg_set_string_at(&next, "site", "name", "greenhouse"), 0);
-
-    vqxs_session_t who{};
-    strcpy(who.user, "adam");
-    vqxs_restart_t req{};
-    req.mode = 1;
-    req.new_config = &next;
-    req.session = &who;
 
     srv.lock_exclusive();
     // While the restart holds the lock, commands from other threads are answered busy.
@@ -181,7 +172,7 @@ TEST(ServerTest, RestartRebuildsWithANewConfigurationAndTheEngineAnswersAgain) {
     cfg_destroy(&next);
 
     EXPECT_EQ(call13(srv), 0);
-    tree = vqxs_config_lock(srv.cfg());
+    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
     const char *name = cfg_get_value_at(tree, "site", "name");
     EXPECT_STREQ(name ? name : "", "greenhouse");
     vqxs_config_unlock(srv.cfg());

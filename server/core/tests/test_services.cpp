@@ -878,20 +878,11 @@ TEST(ServicesUserEventConfig, ChangesOfARestartWithANewConfigurationBecomeUserEv
     vqxs::main srv;
     ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
 
-    cfg_node_t next;
-    cfg_init(&next);
-    cfg_node_t *tree = vqxs_config_lock(srv.cfg());
-    ASSERT_EQ(cfg_copy(&next, tree), 0);
-    vqxs_config_unlock(srv.cfg());
+    engine_test::restart_with_config r(srv, "adam");
+    cfg_node_t &next = r.next;
+    vqxs_restart_t &req = r.request;
     ASSERT_EQ(cfg_set_string_at(&next, "events_test", "colour", "green"), 0);
     ASSERT_EQ(cfg_set_string_at(&next, "events_test", "shape", "round"), 0);
-
-    vqxs_session_t who{};
-    strcpy(who.user, "adam");
-    vqxs_restart_t req{};
-    req.mode = 1;
-    req.new_config = &next;
-    req.session = &who;
     srv.lock_exclusive();
     EXPECT_NO_THROW(srv.restart(req));
     srv.unlock_exclusive();
