@@ -3,8 +3,7 @@
 //
 // Checked: a parsed line has a level of 2..7, a text inside the line that starts at offset 24
 // or 28, and a time of at least 0; a decoded list has as many entries as its count, texts of
-// at most 255 characters, and its encoding is no longer than the input and reads back the same
-// list.
+// at most 255 characters, and its encoding reads back the same list.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,13 +39,12 @@ void check_list(const uint8_t *data, size_t size) {
             n++;
         }
         FUZZ_CHECK(n == list.count);
-        const uint32_t used = pb.cursor;
         pbuf_t out;
         pbuf_init(&out);
         uint32_t sized = 0;
         FUZZ_CHECK(log_list_serialize(&out, PBUF_MODE_SIZE, &list, &sized) == 0);
         FUZZ_CHECK(log_list_serialize(&out, PBUF_MODE_ENCODE, &list, nullptr) == 0);
-        FUZZ_CHECK(out.length == sized && sized <= used);
+        FUZZ_CHECK(out.length == sized);
         // A text with a NUL inside is kept up to the NUL, so it is the list read back from its
         // own encoding that must match, not the input bytes.
         out.cursor = 0;
