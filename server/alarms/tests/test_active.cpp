@@ -12,39 +12,12 @@
 #include "common/byteorder.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
+#include "config_home.h"
 #include "core/config.h"
 #include "core/status.h"
 #include "vqx_test.h"
 
 namespace {
-
-// A configuration store whose data directory is a temporary folder.
-class active_home {
-  public:
-    active_home() : dir_("vqx_alarms_") {
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-            texts_[i] = (dir_.path() / ("d" + std::to_string(i))).string();
-            if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts_[i]);
-            ptrs_[i] = texts_[i].c_str();
-        }
-        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "vqxs.cfg").string();
-        ptrs_[VQXS_PATH_CONFIG] = texts_[VQXS_PATH_CONFIG].c_str();
-        vqxs_config_create_t args{};
-        args.paths = ptrs_;
-        cfg_ = std::make_unique<vqxs::config>(args);
-        data_ = cfg_->settings.dir_data;
-        std::filesystem::create_directories(data_);
-    }
-    vqxs::config *cfg() { return cfg_.get(); }
-    std::filesystem::path data(const char *name) const { return data_ / name; }
-
-  private:
-    vqx_test::temp_dir dir_;
-    std::string texts_[VQXS_PATH_COUNT];
-    const char *ptrs_[VQXS_PATH_COUNT];
-    std::unique_ptr<vqxs::config> cfg_;
-    std::filesystem::path data_;
-};
 
 vqxs_alarm_active_t alarm_of(uint8_t type, uint8_t state, const char *name, uint8_t active = 1) {
     vqxs_alarm_active_t a{};
@@ -93,7 +66,7 @@ class ActiveList : public ::testing::Test {
         return out;
     }
 
-    active_home home_;
+    vqx_test::config_home home_;
     vqxs_alarm_active_list_t list_;
     std::vector<active_note_seen> notes_;
     pbuf_t buf_;

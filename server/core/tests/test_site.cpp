@@ -15,6 +15,7 @@
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
+#include "config_home.h"
 #include "core/access.h"
 #include "core/cache_file.h"
 #include "core/commands/cmd_site.h"
@@ -33,38 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A configuration store of its own, without an engine; its data directory exists.
-class site_config_home {
-  public:
-    site_config_home() : dir_("vqxs_site_cfg_") {
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-            texts_[i] = (dir_.path() / ("d" + std::to_string(i))).string();
-            if (i != VQXS_PATH_CONFIG) fs::create_directories(texts_[i]);
-            ptrs_[i] = texts_[i].c_str();
-        }
-        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "vqxs.cfg").string();
-        ptrs_[VQXS_PATH_CONFIG] = texts_[VQXS_PATH_CONFIG].c_str();
-        vqxs_config_create_t args{};
-        args.paths = ptrs_;
-        cfg_ = std::make_unique<vqxs::config>(args);
-        data_ = cfg_->settings.dir_data;
-        archive_ = cfg_->settings.dir_archive;
-        fs::create_directories(data_);
-    }
-    vqxs::config *cfg() { return cfg_.get(); }
-    fs::path data(const std::string &name) const { return data_ / name; }
-    std::string data_dir() const { return data_.string(); }
-    std::string archive_dir() const { return archive_.string(); }
-
-  private:
-    vqx_test::temp_dir dir_;
-    std::string texts_[VQXS_PATH_COUNT];
-    const char *ptrs_[VQXS_PATH_COUNT];
-    std::unique_ptr<vqxs::config> cfg_;
-    fs::path data_;
-    fs::path archive_;
-};
-
 void site_write_file(const fs::path &p, const std::string &bytes) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -73,7 +42,6 @@ void site_write_file(const fs::path &p, const std::string &bytes) {
 std::string site_be16(uint16_t v) {
     return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
 }
-
 
 // ---- cache data files ----------------------------------------------------------------------
 
@@ -102,7 +70,7 @@ TEST(SiteCacheFile, ReadsEveryShapeOfFileAsItsOwnerExpects) {
         {"empty file", true, "", record, VQXS_E_DATA_FILE, "", false},
         {"record size of 2", true, site_be16(version), 2, VQXS_E_INTERNAL, "", true},
     };
-    site_config_home home;
+    vqx_test::config_home home;
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         fs::path p = home.data("cache.dat");
@@ -131,7 +99,7 @@ TEST(SiteCacheFile, ReadsEveryShapeOfFileAsItsOwnerExpects) {
 }
 
 TEST(SiteCacheFile, VersionIsWrittenHighByteFirst) {
-    site_config_home home;
+    vqx_test::config_home home;
     fs::path p = home.data("v.dat");
     FILE *f = fopen(p.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -208,7 +176,7 @@ TEST(SiteDisk, ShortVolumesAreLoggedAndReportedAsGeneralEvent34) {
          false,
          false},
     };
-    site_config_home home;
+    vqx_test::config_home home;
     const vqxs_site_disk_hooks_t hooks{site_disk_query, site_disk_event};
     vqxs_site_set_disk_hooks(&hooks);
     struct restore {

@@ -16,6 +16,7 @@
 #include "common/fifo.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "config_home.h"
 #include "core/config.h"
 #include "core/status.h"
 #include "core/vqxs.h"
@@ -136,30 +137,6 @@ std::string device_last_error_text() {
 
 // ---- fixture ---------------------------------------------------------------------------------
 
-// A configuration store in a scratch folder with the site "SITE" and one device node "d1".
-class device_home {
-  public:
-    device_home() : dir_("vqx_device_") {
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-            texts_[i] = (dir_.path() / ("d" + std::to_string(i))).string();
-            if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts_[i]);
-            ptrs_[i] = texts_[i].c_str();
-        }
-        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "vqxs.cfg").string();
-        ptrs_[VQXS_PATH_CONFIG] = texts_[VQXS_PATH_CONFIG].c_str();
-        vqxs_config_create_t args{};
-        args.paths = ptrs_;
-        cfg_ = std::make_unique<vqxs::config>(args);
-    }
-    vqxs::config *cfg() { return cfg_.get(); }
-
-  private:
-    vqx_test::temp_dir dir_;
-    std::string texts_[VQXS_PATH_COUNT];
-    const char *ptrs_[VQXS_PATH_COUNT];
-    std::unique_ptr<vqxs::config> cfg_;
-};
-
 class DeviceObject : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -223,7 +200,8 @@ class DeviceObject : public ::testing::Test {
         return v;
     }
 
-    device_home home_;
+    // SetUp gives it the site "SITE" and the device node "d1".
+    vqx_test::config_home home_;
     access_queue_t queue_{};
     access_request_t group_node_{};
     std::atomic<bool> closing_{false};

@@ -27,6 +27,7 @@
 #include "common/comm/comm.h"
 #include "common/log.h"
 #include "common/sys/time.h"
+#include "config_home.h"
 #include "core/config.h"
 #include "core/status.h"
 #include "core/watchdog.h"
@@ -139,18 +140,9 @@ class DeviceGroup : public ::testing::Test {
         vqxs::device_group_host_t host{grp_site_uptime, grp_notify_host};
         vqxs::device_group_set_host(&host);
 
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-            texts_[i] = (dir_.path() / ("d" + std::to_string(i))).string();
-            if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts_[i]);
-            ptrs_[i] = texts_[i].c_str();
-        }
-        texts_[VQXS_PATH_CONFIG] = (dir_.path() / "vqxs.cfg").string();
-        ptrs_[VQXS_PATH_CONFIG] = texts_[VQXS_PATH_CONFIG].c_str();
-        vqxs_config_create_t args{};
-        args.paths = ptrs_;
-        cfg_ = std::make_unique<vqxs::config>(args);
+        home_ = std::make_unique<vqx_test::config_home>("vqx_group_");
 
-        log_path_ = (dir_.path() / "main.log").string();
+        log_path_ = (home_->root() / "main.log").string();
         sys_log_init(&log_);
         ASSERT_EQ(0, sys_log_open(&log_, log_path_.c_str(), nullptr));
         sys_log_set_level(&log_, 6);
@@ -162,10 +154,10 @@ class DeviceGroup : public ::testing::Test {
     void TearDown() override {
         groups_.clear();
         devices_.clear();
-        cfg_.reset();
         sys_fake_clock_remove();
         vqxs_status_set_logs(nullptr, nullptr);
         sys_log_close(&log_);
+        home_.reset();
         vqxs::device_group_set_host(nullptr);
         vqxs_device_set_event_sink(nullptr);
         comm_device_library_cleanup();
@@ -176,16 +168,16 @@ class DeviceGroup : public ::testing::Test {
                       const char *type = "GROUP_TEST") {
         vqxs_device_query_t query = nullptr;
         EXPECT_EQ(0, vqxs_device_class_resolve(type, &query));
-        cfg_node_t *tree = vqxs_config_lock(cfg_.get());
+        cfg_node_t *tree = vqxs_config_lock(home_->cfg());
         std::string section = "device/" + name;
         cfg_add_section(tree, section.c_str());
         cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
         auto device =
             std::make_unique<vqxs::device>(query, static_cast<uint32_t>(devices_.size() + 1),
-                                           cfg_.get(), tree, node, name.c_str(), type);
-        vqxs_config_unlock(cfg_.get());
+                                           home_->cfg(), tree, node, name.c_str(), type);
+        vqxs_config_unlock(home_->cfg());
         vqxs_device_attach_t record{};
-        record.config = cfg_.get();
+        record.config = home_->cfg();
         record.group = group;
         record.comm = group->comm();
         record.queue = group->access_queue();
@@ -200,7 +192,7 @@ class DeviceGroup : public ::testing::Test {
 
     vqxs::device_comm_group *group(const std::string &path, bool own_comm = false) {
         groups_.push_back(
-            std::make_unique<vqxs::device_comm_group>(cfg_.get(), path.c_str(), own_comm, nullptr));
+            std::make_unique<vqxs::device_comm_group>(home_->cfg(), path.c_str(), own_comm, nullptr));
         return groups_.back().get();
     }
 
@@ -221,10 +213,7 @@ class DeviceGroup : public ::testing::Test {
         return n;
     }
 
-    vqx_test::temp_dir dir_{"vqx_group_"};
-    std::string texts_[VQXS_PATH_COUNT];
-    const char *ptrs_[VQXS_PATH_COUNT];
-    std::unique_ptr<vqxs::config> cfg_;
+    std::unique_ptr<vqx_test::config_home> home_;
     sys_log_t log_;
     std::string log_path_;
     // Groups go before the devices: a running thread polls its members.
@@ -259,13 +248,13 @@ TEST_F(DeviceGroup, MembersArePolledInNaturalNameOrder) {
 
 TEST_F(DeviceGroup, UnknownPathPrefixIsRefused) {
     try {
-        vqxs::device_comm_group g(cfg_.get(), "nosuch:x", false, nullptr);
+        vqxs::device_comm_group g(home_->cfg(), "nosuch:x", false, nullptr);
         FAIL() << "constructed";
     } catch (const vqxs::error &e) {
         EXPECT_EQ(0x30000009, e.status());
     }
     // A group whose devices open their own connections never creates the channel.
-    vqxs::device_comm_group own(cfg_.get(), "nosuch:x", true, nullptr);
+    vqxs::device_comm_group own(home_->cfg(), "nosuch:x", true, nullptr);
     EXPECT_EQ(vqxs::device_comm_group::path_opening, own.path_status());
 }
 
@@ -598,7 +587,7 @@ class grp_serial_peer {
 
 TEST_F(DeviceGroup, SerialDeviceSurvivesLineLossAndReturn) {
     // The device's path is a link of our own that follows the pty pair of the moment.
-    std::filesystem::path line = dir_.path() / "line";
+    std::filesystem::path line = home_->root() / "line";
     vqxs::device_comm_group *g = group("serial:" + line.string());
     vqxs::device *d = add(g, "pinger", "GROUP_TEST_SERIAL");
     EXPECT_EQ(5u, g->path_status()); // opening
