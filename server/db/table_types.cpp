@@ -318,9 +318,11 @@ constexpr vqxdb_type_row_t kRows[] = {
      .delete_match = "t,type_str,sn,description,months",
      .update_match = "t,type_str,sn",
      .checksum = kCalibrationSum},
+    // 19, 31 and 32 have no SQL table of the common layout: only the ODBC backend keeps them,
+    // in tables of its own, and encodes their records itself (db/odbc/odbc.h).
     {.type = VQXDB_TYPE_CURRENT_DATA,
-     .size = 175,
-     .record_size = 175,
+     .size = VQXDB_CURRENT_DATA_SIZE,
+     .record_size = VQXDB_CURRENT_DATA_SIZE,
      .flags = VQXDB_TYPE_F_BUFFER_DROPS_REPEATS},
     {.type = VQXDB_TYPE_KEY_DATA,
      .size = 512,
@@ -435,8 +437,12 @@ constexpr vqxdb_type_row_t kRows[] = {
      .list_writer = "append_col_water_done_data_list",
      .list_trace = "append_col_water_list",
      .checksum = kWateringDoneSum},
-    {.type = VQXDB_TYPE_JSON, .size = 12, .record_size = 12},
-    {.type = VQXDB_TYPE_EXTERNAL_ORDER, .size = 597, .record_size = 597},
+    {.type = VQXDB_TYPE_JSON,
+     .size = sizeof(vqxdb_json_data_t),
+     .record_size = sizeof(vqxdb_json_data_t)},
+    {.type = VQXDB_TYPE_EXTERNAL_ORDER,
+     .size = VQXDB_EXTERNAL_ORDER_SIZE,
+     .record_size = VQXDB_EXTERNAL_ORDER_SIZE},
 };
 
 // Checks of every row, so that a new row that contradicts itself does not build.

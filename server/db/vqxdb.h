@@ -78,6 +78,18 @@ enum {
     VQXDB_TYPE_LAST = VQXDB_TYPE_EXTERNAL_ORDER, // the highest type number
 };
 
+// Records of the types only the ODBC backend stores (db/odbc/odbc.h has their codecs). Types 19
+// and 32 are packed little-endian byte records; type 31 is the caller's record in memory.
+#define VQXDB_CURRENT_DATA_SIZE 175   // type 19: time, value cell, name, info, valid, existence
+#define VQXDB_EXTERNAL_ORDER_SIZE 597 // type 32: one row of EXTERNAL_ORDER
+// Type 31, a JSON document to publish: the text stays the caller's; the row's time is the
+// database's own, t only has to be a time that converts.
+typedef struct vqxdb_json_data_t {
+    const char *data;
+    int32_t type; // document type; 255 in a delete: every document except type 2
+    int32_t t;
+} vqxdb_json_data_t;
+
 // The table descriptor. Backends calloc it, fill it and insert it into the handle's list.
 typedef struct vqxdb_table_t {
     int32_t type;
@@ -233,8 +245,9 @@ struct vqxdb_t {
 };
 
 // The backend rows, searched in the order pgsql, fdb, odbc, fake. Each backend defines its row in
-// its own file; the PostgreSQL and ODBC backends are not part of this build yet.
+// its own file; the PostgreSQL backend is not part of this build yet.
 extern const vqxdb_ops_t vqxdb_ops_fdb;
+extern const vqxdb_ops_t vqxdb_ops_odbc; // "odbc:", odbc/odbc_open.cpp
 extern const vqxdb_ops_t vqxdb_ops_null; // "fake:", nulldb.cpp
 
 // Iteration over the table list (vqxdb_table_first / vqxdb_table_next, tablelist.h).
