@@ -245,7 +245,7 @@ struct vqxdb_t {
 };
 
 // The backend rows, searched in the order pgsql, fdb, odbc, fake. Each backend defines its row in
-// its own file; the PostgreSQL backend is not part of this build yet.
+// its own file.
 extern const vqxdb_ops_t vqxdb_ops_fdb;
 extern const vqxdb_ops_t vqxdb_ops_odbc; // "odbc:", odbc/odbc_open.cpp
 extern const vqxdb_ops_t vqxdb_ops_null; // "fake:", nulldb.cpp

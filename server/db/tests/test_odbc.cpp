@@ -557,7 +557,7 @@ TEST(OdbcPostgres, ExportAndCloudRowsShowInPsql) {
               "2023-11-14 22:13:20=21.5");
     EXPECT_EQ(pg.value("SELECT trim(name) || '|' || trim(v) || '|' || valid FROM e_CURRENT_DATA;"),
               "site/Temp|21.5|1");
-    EXPECT_EQ(pg.value("SELECT info_col FROM e_INFO;"), "3");
+    EXPECT_EQ(pg.value("SELECT trim(info_col) FROM e_INFO;"), "3");
 
     // Cloud mode on the cloud's own tables.
     ASSERT_TRUE(pg.exec("CREATE TABLE c_JSON_DATA ( data JSON, type SMALLINT, t TIMESTAMP);"
