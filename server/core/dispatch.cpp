@@ -7,6 +7,7 @@
 #include "common/pbuf.h"
 #include "core/clients.h"
 #include "core/commands/cmd_devices.h"
+#include "core/commands/cmd_odbc.h"
 #include "core/commands/cmd_session.h"
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
@@ -59,8 +60,8 @@ constexpr row_def rows[] = {
     {23, 1, shared, 0, nullptr, "clear server messages"},
     {24, 8, shared, 0, nullptr, "variable alarm test"},
     {25, 8, shared, 0, nullptr, "delete data"},
-    {28, 8, shared, 0, nullptr, "ODBC test"},
-    {29, 8, shared, 0, nullptr, "ODBC sources"},
+    {28, 8, shared, 0, vqxs_cmd_odbc_test, "ODBC test"},
+    {29, 8, shared, 0, vqxs_cmd_odbc_sources, "ODBC sources"},
     {30, 2, shared, 0, vqxs_cmd_alarm_delete_row, "delete alarm"},
     {31, 2, shared, 0, vqxs_cmd_alarm_postpone_row, "postpone alarm"},
     {32, 1, shared, 0, nullptr, "client count"},
