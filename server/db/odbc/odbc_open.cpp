@@ -765,7 +765,7 @@ int odbc_table_append_list(vqxdb_t *db, vqxdb_table_t *table, list_t *records, u
     if (table->type == VQXDB_TYPE_DATA && !s->single_insert)
         return vqxdb_odbc_append_data_list(db, table, records);
     list_node_t *node = list_first(records);
-    for (int guard = 0; node != nullptr; guard++) {
+    while (node != nullptr) {
         if (db->stop) return VQXDB_E_CLOSED;
         const void *rec = list_next(records, &node);
         int rc = odbc_table_append(db, table, rec, nullptr);

@@ -263,6 +263,23 @@ TEST_F(OdbcSqlite, RenameAndDeleteOfVariableTables) {
               std::vector<std::string>{"0"});
 }
 
+TEST_F(OdbcSqlite, ReconnectKeepsTheTableDescriptors) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *a = var_table("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(vqxdb_table_append(&db, a, odbc_measurement(kOdbcT0, 1).data()), 0);
+    ASSERT_EQ(vqxdb_reconnect(&db), 0);
+    EXPECT_EQ(vqxdb_table_find(&db, VQXDB_TYPE_DATA, "a"), a);
+    ASSERT_EQ(vqxdb_table_append(&db, a, odbc_measurement(kOdbcT0 + 1, 2).data()), 0);
+    EXPECT_EQ(isql("SELECT COUNT(*) FROM p_tv0;"), std::vector<std::string>{"2"});
+    // The fixed tables are not the backend's to delete; other types it does not store.
+    vqxdb_table_t *cd = vqxdb_table_find(&db, VQXDB_TYPE_CURRENT_DATA, "CURRENT_DATA");
+    EXPECT_EQ(vqxdb_table_delete(&db, cd), 120);
+    vqxdb_table_t *t = nullptr;
+    EXPECT_EQ(vqxdb_table_open(&db, &t, VQXDB_TYPE_ALARM, "alarms", nullptr), 0x20000002);
+    EXPECT_EQ(vqxdb_table_read(&db, a, 0, kOdbcT0, nullptr, nullptr), 120);
+}
+
 bytes odbc_current(const char *name, int32_t t, int16_t v, uint8_t valid) {
     vqxdb_current_data_t r{};
     r.t = t;
