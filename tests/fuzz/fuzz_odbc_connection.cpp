@@ -1,6 +1,6 @@
 // The masking of passwords in ODBC connection texts written to log lines
 // (vqxdb_odbc_mask_connection): any text is masked without fault, and a password given as a
-// braced PWD attribute between other attributes never shows in the result.
+// braced PWD attribute between other attributes is replaced as a whole, whatever it holds.
 //
 // Input: a text up to a NUL (masked as it is, and used as the attributes before the password),
 // the password up to a NUL, and the rest as the attributes after it.
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     braced += '}';
     std::string text = before + ";PWD=" + braced + ";" + after;
-    masked = vqxdb_odbc_mask_connection(text.c_str());
-    if (secret.size() >= 4 && before.find(secret) == std::string::npos &&
-        after.find(secret) == std::string::npos && secret.find("***") == std::string::npos &&
-        std::string("PWD=;").find(secret) == std::string::npos)
-        FUZZ_CHECK(masked.find(secret) == std::string::npos);
+    // The braced password is one attribute whatever it holds: the attributes around it are
+    // masked as they would be alone, and the password itself is gone.
+    FUZZ_CHECK(vqxdb_odbc_mask_connection(text.c_str()) ==
+               vqxdb_odbc_mask_connection(before.c_str()) + ";PWD=***;" +
+                   vqxdb_odbc_mask_connection(after.c_str()));
     return 0;
 }

@@ -52,6 +52,13 @@ vqxdb_odbc_state_t *odbc_state(vqxdb_t *db) {
     return vqxdb_odbc_ctx(db)->s;
 }
 
+// 0 when the guard holds the context's mutex, else its failure (logged).
+int odbc_locked(const sys::mutex_guard &lock) {
+    if (lock.held()) return 0;
+    sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "unable to lock odbc access mutex");
+    return lock.result() != 0 ? lock.result() : VQXDB_E_CLOSED;
+}
+
 std::string odbc_fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string odbc_fmt(const char *fmt, ...) {
     va_list ap;
@@ -605,6 +612,7 @@ int odbc_open(vqxdb_t *db, const char *, int, const vqxdb_open_options_t *option
         odbc_apply_params(c->s, params);
     }
     sys::mutex_guard lock(&c->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     if ((rc = odbc_prepare(db)) != 0) return rc;
     db->path = "odbc";
     return 0;
@@ -677,6 +685,7 @@ int odbc_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name
     *out = nullptr;
     if (name == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     if ((*out = vqxdb_table_find(db, type, name)) != nullptr) return 0;
     if (type == VQXDB_TYPE_DATA) return odbc_open_var_table(db, out, name, info);
     const odbc_fixed_t *f = odbc_fixed(type);
@@ -704,6 +713,7 @@ int odbc_table_delete(vqxdb_t *db, vqxdb_table_t *table) {
     // The fixed tables belong to the cloud side or carry every variable's row.
     if (table->type != VQXDB_TYPE_DATA) return SYS_ERROR_INVALID_STATE;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     vqxdb_odbc_state_t *s = odbc_state(db);
     uint32_t id = table->id;
     std::string tv = odbc_tv(s, id);
@@ -722,6 +732,7 @@ int odbc_table_delete(vqxdb_t *db, vqxdb_table_t *table) {
 int odbc_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record, uint8_t *) {
     if (table == nullptr || record == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     switch (table->type) {
     case VQXDB_TYPE_DATA:
         return vqxdb_odbc_append_data(db, table, static_cast<const uint8_t *>(record));
@@ -738,6 +749,7 @@ int odbc_table_read(vqxdb_t *db, vqxdb_table_t *table, int32_t, int32_t, list_t 
     if (table == nullptr || table->type != VQXDB_TYPE_EXTERNAL_ORDER) return SYS_ERROR_INVALID_STATE;
     if (out == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     return vqxdb_odbc_read_orders(db, table, out);
 }
 
@@ -748,6 +760,7 @@ int odbc_info_get(vqxdb_t *db, const char *table_name, const char *key, char **o
         return VQXDB_E_ARGUMENT;
     }
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     std::optional<std::string> value;
     int rc = odbc_info_read(db, table_name, key, &value);
     if (rc != 0 || !value) return rc;
@@ -760,6 +773,7 @@ int odbc_table_append_list(vqxdb_t *db, vqxdb_table_t *table, list_t *records, u
     if (written != nullptr) *written = 0;
     if (table == nullptr || records == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     sys_log_debug(nullptr, vqxdb_odbc_tag, "append list: %s", table->name);
     vqxdb_odbc_state_t *s = odbc_state(db);
     if (table->type == VQXDB_TYPE_DATA && !s->single_insert)
@@ -776,6 +790,7 @@ int odbc_table_append_list(vqxdb_t *db, vqxdb_table_t *table, list_t *records, u
 
 int odbc_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name) {
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     if (vqxdb_table_find(db, VQXDB_TYPE_DATA, name) != nullptr) {
         sys_log_debug(nullptr, vqxdb_odbc_tag, "vqxdb_odbc_table_set_name error1");
         return VQXDB_E_ARGUMENT;
@@ -803,6 +818,7 @@ int odbc_table_set_name(vqxdb_t *db, vqxdb_table_t *table, const char *name) {
 
 int odbc_reconnect(vqxdb_t *db) {
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     vqxdb_odbc_state_t *s = odbc_state(db);
     if (s == nullptr) return VQXDB_E_CLOSED;
     odbc_release(s);
@@ -812,6 +828,7 @@ int odbc_reconnect(vqxdb_t *db) {
 int odbc_delete_record(vqxdb_t *db, int type, const char *table_name, const void *record) {
     if (record == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     if (type == VQXDB_TYPE_JSON)
         return vqxdb_odbc_delete_json(db, table_name, static_cast<const vqxdb_json_data_t *>(record));
     if (type == VQXDB_TYPE_EXTERNAL_ORDER)
@@ -823,6 +840,7 @@ int odbc_update_record(vqxdb_t *db, int type, const char *table_name, const void
     if (record == nullptr) return VQXDB_E_ARGUMENT;
     if (type != VQXDB_TYPE_EXTERNAL_ORDER) return SYS_ERROR_INVALID_STATE;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     return vqxdb_odbc_update_order(db, table_name, static_cast<const uint8_t *>(record));
 }
 
@@ -859,7 +877,7 @@ int odbc_update_info(vqxdb_t *, vqxdb_table_t *, const char *) {
 
 int vqxdb_odbc_read_dir(vqxdb_t *db, bool create) {
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
-    if (!lock.held()) return lock.result();
+    if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_odbc_tag, "read dir");
     vqxdb_odbc_state_t *s = odbc_state(db);
     int rc;
