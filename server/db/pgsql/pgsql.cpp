@@ -57,11 +57,6 @@ struct pgsql_api {
     pg_result *(*exec_params)(pg_conn *conn, const char *command, int count,
                               const unsigned int *types, const char *const *values,
                               const int *lengths, const int *formats, int result_format);
-    pg_result *(*prepare)(pg_conn *conn, const char *name, const char *query, int count,
-                          const unsigned int *types);
-    pg_result *(*exec_prepared)(pg_conn *conn, const char *name, int count,
-                                const char *const *values, const int *lengths, const int *formats,
-                                int result_format);
     int (*transaction_status)(const pg_conn *conn);
     // For the log only.
     int (*server_version)(const pg_conn *conn);
@@ -91,8 +86,6 @@ const pgsql_symbol kPgsqlSymbols[] = {
     {"PQresultErrorMessage", offsetof(pgsql_api, result_error_message)},
     {"PQresultErrorField", offsetof(pgsql_api, result_error_field)},
     {"PQexecParams", offsetof(pgsql_api, exec_params)},
-    {"PQprepare", offsetof(pgsql_api, prepare)},
-    {"PQexecPrepared", offsetof(pgsql_api, exec_prepared)},
     {"PQtransactionStatus", offsetof(pgsql_api, transaction_status)},
     {"PQserverVersion", offsetof(pgsql_api, server_version)},
     {"PQprotocolVersion", offsetof(pgsql_api, protocol_version)},
@@ -136,8 +129,6 @@ struct pgsql_ctx {
     pgsql_api api;
     pg_conn *conn;
     uint32_t next_id;
-    // Bumped by every reset: statements prepared on the connection before it are gone.
-    uint32_t session;
     char sqlstate[6]; // of the last failed statement, empty after a success
 };
 
@@ -161,35 +152,16 @@ std::string pgsql_message(const char *text) {
 
 // One statement: the text sent and, for the log, the text that shows it with its values (the
 // text sent when NULL). With count > 0 the values travel as parameters $1..$count (NULL
-// entries are SQL NULL); a prepared name makes it run as that prepared statement, which is
-// prepared on first use in each session.
+// entries are SQL NULL).
 struct pgsql_statement {
     const char *sql;
     const char *shown = nullptr;
     int count = 0;
     const char *const *values = nullptr;
-    const char *prepared = nullptr;
-    uint32_t *prepared_session = nullptr; // where the session it was prepared in is kept (+1)
 };
 
 pg_result *pgsql_send(pgsql_ctx *c, const pgsql_statement &st) {
     if (st.count == 0) return c->api.exec(c->conn, st.sql);
-    if (st.prepared != nullptr && st.prepared_session != nullptr) {
-        if (*st.prepared_session != c->session + 1) {
-            pg_result *p = c->api.prepare(c->conn, st.prepared, st.sql, st.count, nullptr);
-            bool ok = p != nullptr && c->api.result_status(p) == kPgsqlCommandOk;
-            if (!ok && p != nullptr) {
-                // Prepared already in this session (by a descriptor made anew): use it.
-                const char *state = c->api.result_error_field(p, kPgsqlFieldSqlState);
-                ok = state != nullptr && std::strcmp(state, "42P05") == 0;
-            }
-            if (!ok) return p; // its error is the statement's
-            c->api.clear(p);
-            *st.prepared_session = c->session + 1;
-        }
-        return c->api.exec_prepared(c->conn, st.prepared, st.count, st.values, nullptr, nullptr,
-                                    0);
-    }
     return c->api.exec_params(c->conn, st.sql, st.count, nullptr, st.values, nullptr, nullptr, 0);
 }
 
@@ -205,7 +177,6 @@ int pgsql_execute(pgsql_ctx *c, const pgsql_statement &st, pg_result **result) {
         if (c->conn == nullptr) break;
         if (attempt == 1) {
             c->api.reset(c->conn);
-            c->session++;
             if (!pgsql_connected(c)) continue;
         }
         pg_result *res = pgsql_send(c, st);
@@ -499,13 +470,6 @@ int pgsql_table_delete(vqxdb_t *, vqxdb_table_t *) {
     return 0;
 }
 
-// The per-table state kept in the descriptor's backend bytes: the session (+1) in which the
-// table's insert was prepared on the connection.
-struct pgsql_table_state {
-    uint32_t prepared_session;
-};
-static_assert(sizeof(pgsql_table_state) <= sizeof(vqxdb_table_t::backend_state));
-
 int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *record) {
     pgsql_ctx *c = pgsql_context(db);
     int32_t t = vqxdb_record_time(record);
@@ -536,20 +500,13 @@ int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *reco
     std::string sql = "INSERT INTO tv" + id + " (t,v) VALUES ($1,$2);";
     std::string shown = "INSERT INTO tv" + id + " (t,v) VALUES ('" + when + "'," +
                         (valid ? "'" + std::string(value) + "'" : std::string("NULL")) + ");";
-    std::string prepared = "tv" + id;
     const char *values[2] = {when, valid ? value : nullptr};
-    pgsql_table_state state;
-    std::memcpy(&state, table->backend_state, sizeof state);
     pgsql_statement st;
     st.sql = sql.c_str();
     st.shown = shown.c_str();
     st.count = 2;
     st.values = values;
-    st.prepared = prepared.c_str();
-    st.prepared_session = &state.prepared_session;
-    rc = pgsql_execute(c, st, nullptr);
-    std::memcpy(table->backend_state, &state, sizeof state);
-    return rc;
+    return pgsql_execute(c, st, nullptr);
 }
 
 int pgsql_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record, uint8_t *flag) {
