@@ -186,8 +186,8 @@ void pgsql_bench_plain(benchmark::State &state, pgsql_bench_way way) {
                 for (int i = 0; ok && i < kPgsqlBenchPerVariable; i++) {
                     row(i, &when, &value);
                     const char *values[2] = {when.c_str(), value.c_str()};
-                    PGresult *r = PQexecParams(conn, sql.c_str(), 2, nullptr, values, nullptr,
-                                               nullptr, 0);
+                    PGresult *r =
+                        PQexecParams(conn, sql.c_str(), 2, nullptr, values, nullptr, nullptr, 0);
                     ok = PQresultStatus(r) == PGRES_COMMAND_OK;
                     PQclear(r);
                 }
@@ -226,6 +226,9 @@ void BM_PgsqlPlainSingleRowInsert(benchmark::State &state) {
 BENCHMARK(BM_PgsqlBackendExport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PgsqlPlainCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PgsqlPlainMultiRowInsert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PgsqlPlainSingleRowInsert)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PgsqlPlainSingleRowInsert)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 } // namespace

@@ -32,13 +32,13 @@ namespace {
 // libpq's handles are opaque; the enumerations are passed as int. Only the values used here.
 struct pg_conn;
 struct pg_result;
-constexpr int kPgsqlConnectionOk = 0;        // ConnStatusType CONNECTION_OK
-constexpr int kPgsqlCommandOk = 1;           // ExecStatusType PGRES_COMMAND_OK
-constexpr int kPgsqlTuplesOk = 2;            // ExecStatusType PGRES_TUPLES_OK
-constexpr int kPgsqlTransactionIdle = 0;     // PGTransactionStatusType PQTRANS_IDLE
-constexpr int kPgsqlTransactionUnknown = 4;  // PQTRANS_UNKNOWN (connection bad)
-constexpr int kPgsqlFieldSqlState = 'C';     // PG_DIAG_SQLSTATE
-constexpr int kPgsqlFieldMessage = 'M';      // PG_DIAG_MESSAGE_PRIMARY
+constexpr int kPgsqlConnectionOk = 0;       // ConnStatusType CONNECTION_OK
+constexpr int kPgsqlCommandOk = 1;          // ExecStatusType PGRES_COMMAND_OK
+constexpr int kPgsqlTuplesOk = 2;           // ExecStatusType PGRES_TUPLES_OK
+constexpr int kPgsqlTransactionIdle = 0;    // PGTransactionStatusType PQTRANS_IDLE
+constexpr int kPgsqlTransactionUnknown = 4; // PQTRANS_UNKNOWN (connection bad)
+constexpr int kPgsqlFieldSqlState = 'C';    // PG_DIAG_SQLSTATE
+constexpr int kPgsqlFieldMessage = 'M';     // PG_DIAG_MESSAGE_PRIMARY
 
 struct pgsql_api {
     pg_conn *(*connectdb_params)(const char *const *keywords, const char *const *values,
@@ -188,13 +188,14 @@ int pgsql_execute(pgsql_ctx *c, const pgsql_statement &st, pg_result **result) {
                 c->api.clear(res);
             return 0;
         }
-        const char *state = res != nullptr ? c->api.result_error_field(res, kPgsqlFieldSqlState) : nullptr;
+        const char *state =
+            res != nullptr ? c->api.result_error_field(res, kPgsqlFieldSqlState) : nullptr;
         if (state == nullptr || state[0] == 0) state = pgsql_connected(c) ? "XX000" : "08006";
         std::snprintf(c->sqlstate, sizeof c->sqlstate, "%s", state);
         const char *message =
             res != nullptr ? c->api.result_error_field(res, kPgsqlFieldMessage) : nullptr;
-        std::string text = pgsql_message(message != nullptr ? message
-                                                            : c->api.error_message(c->conn));
+        std::string text =
+            pgsql_message(message != nullptr ? message : c->api.error_message(c->conn));
         sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag, "query error: %s (%s)",
                       text.c_str(), c->sqlstate);
         sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag, "query string: %s",
@@ -224,8 +225,8 @@ int pgsql_execute(pgsql_ctx *c, const char *sql, pg_result **result = nullptr) {
 // ---- catalogue ----------------------------------------------------------------------------
 
 const char *const kPgsqlCatalogueCreate = "CREATE TABLE tv ( id INTEGER, name TEXT, info TEXT, "
-                                     "format TEXT, mode TEXT, quantity TEXT, unit TEXT, "
-                                     "min TEXT, max TEXT );";
+                                          "format TEXT, mode TEXT, quantity TEXT, unit TEXT, "
+                                          "min TEXT, max TEXT );";
 
 // Reads "tv" into the table list: every row's table, listed as a type 2 table under its name
 // with its id; the next id becomes one above the highest. Tables without a row stay listed.
@@ -304,10 +305,8 @@ int pgsql_open(vqxdb_t *db, const char *, int, const vqxdb_open_options_t *optio
                   ? static_cast<const vqxdb_pgsql_connection_t *>(options->connection)
                   : nullptr;
     if (p == nullptr || !pgsql_text_given(p->host) || p->port == 0 || p->port > 65535 ||
-        !pgsql_text_given(p->db) || !pgsql_text_given(p->user) ||
-        !pgsql_text_given(p->password)) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag,
-                      "connection parameters missing");
+        !pgsql_text_given(p->db) || !pgsql_text_given(p->user) || !pgsql_text_given(p->password)) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag, "connection parameters missing");
         pgsql_close(db);
         return SYS_ERROR_INVALID_PARAMETER;
     }
@@ -336,9 +335,9 @@ int pgsql_open(vqxdb_t *db, const char *, int, const vqxdb_open_options_t *optio
 
     // Keyword and value pairs: no connection text to quote, so no value can add settings.
     std::string port = std::to_string(p->port);
-    const char *const keywords[] = {"host",     "port",           "dbname",
-                                    "user",     "password",       "client_encoding",
-                                    "connect_timeout", nullptr};
+    const char *const keywords[] = {
+        "host", "port", "dbname", "user", "password", "client_encoding", "connect_timeout",
+        nullptr};
     const char *const values[] = {p->host,     port.c_str(), p->db, p->user,
                                   p->password, "UTF8",       "10",  nullptr};
     c->conn = c->api.connectdb_params(keywords, values, 0);
@@ -441,10 +440,10 @@ int pgsql_table_open_inner(vqxdb_t *db, vqxdb_table_t **out, int type, const cha
     std::string id = std::to_string(c->next_id);
     std::string sql = "BEGIN; INSERT INTO tv (id,name,info,format,mode,quantity,unit,min,max) "
                       "VALUES (" +
-                      id + "," + vqxdb_pgsql_literal(name) + "," + vqxdb_pgsql_literal(info) +
-                      "," + vqxdb_pgsql_literal(d.format) + "," + vqxdb_pgsql_literal(d.mode) +
-                      "," + vqxdb_pgsql_literal(d.quantity) + "," + vqxdb_pgsql_literal(d.unit) +
-                      "," + vqxdb_pgsql_literal(d.min) + "," + vqxdb_pgsql_literal(d.max) +
+                      id + "," + vqxdb_pgsql_literal(name) + "," + vqxdb_pgsql_literal(info) + "," +
+                      vqxdb_pgsql_literal(d.format) + "," + vqxdb_pgsql_literal(d.mode) + "," +
+                      vqxdb_pgsql_literal(d.quantity) + "," + vqxdb_pgsql_literal(d.unit) + "," +
+                      vqxdb_pgsql_literal(d.min) + "," + vqxdb_pgsql_literal(d.max) +
                       "); CREATE TABLE tv" + id + " (t TIMESTAMP PRIMARY KEY, v " + d.column_type +
                       ");COMMIT;";
     rc = pgsql_execute(c, sql.c_str());
@@ -456,8 +455,8 @@ int pgsql_table_open_inner(vqxdb_t *db, vqxdb_table_t **out, int type, const cha
     return *out != nullptr ? 0 : VQXDB_E_ARGUMENT;
 }
 
-int pgsql_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
-                     const char *info, int) {
+int pgsql_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name, const char *info,
+                     int) {
     if (name == nullptr) return VQXDB_E_ARGUMENT;
     try {
         return pgsql_table_open_inner(db, out, type, name, info);
