@@ -61,7 +61,8 @@ bool pg_cluster::available() {
         access(pg_cluster_tool("pg_ctl").c_str(), X_OK) != 0 ||
         access(pg_cluster_tool("psql").c_str(), X_OK) != 0)
         return false;
-    if (geteuid() == 0) return getpwnam("postgres") != nullptr && access("/usr/bin/setpriv", X_OK) == 0;
+    if (geteuid() == 0)
+        return getpwnam("postgres") != nullptr && access("/usr/bin/setpriv", X_OK) == 0;
     return true;
 }
 
@@ -92,7 +93,8 @@ std::string pg_cluster::conninfo() const {
 int pg_cluster::run_tool(const std::vector<std::string> &argv, int timeout_s,
                          std::string *out) const {
     std::vector<std::string> args;
-    if (as_postgres_) args = {"/usr/bin/setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups"};
+    if (as_postgres_)
+        args = {"/usr/bin/setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups"};
     args.insert(args.end(), argv.begin(), argv.end());
     child_process p(args, true);
     if (!p.ok()) return -1;
@@ -220,9 +222,9 @@ bool pg_cluster::start() {
 bool pg_cluster::stop() {
     if (dir_.empty()) return false;
     std::string out;
-    int code = run_tool({pg_cluster_tool("pg_ctl"), "-D", dir_ + "/data", "-m", "fast", "-w",
-                         "-t", "60", "stop"},
-                        90, &out);
+    int code = run_tool(
+        {pg_cluster_tool("pg_ctl"), "-D", dir_ + "/data", "-m", "fast", "-w", "-t", "60", "stop"},
+        90, &out);
     if (code != 0) {
         error_ = "pg_ctl stop failed (" + std::to_string(code) + "): " + out;
         kill_postmaster();
@@ -248,8 +250,8 @@ bool pg_cluster::exec_on(const std::string &db, const std::string &sql, std::str
     std::string conn = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=" + db +
                        " user=" + user_ + " password=" + password_ + " connect_timeout=10";
     // psql needs no rights of the server's user: it runs as the test program's user.
-    std::vector<std::string> argv = {pg_cluster_tool("psql"), "-X", "-q", "-A", "-t",
-                                     "-v",  "ON_ERROR_STOP=1", "-d", conn, "-c", sql};
+    std::vector<std::string> argv = {pg_cluster_tool("psql"), "-X", "-q", "-A", "-t", "-v",
+                                     "ON_ERROR_STOP=1",       "-d", conn, "-c", sql};
     child_process p(argv, true);
     if (!p.ok()) {
         if (out) *out = "psql could not run";

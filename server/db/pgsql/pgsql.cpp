@@ -32,13 +32,13 @@ namespace {
 // libpq's handles are opaque; the enumerations are passed as int. Only the values used here.
 struct pg_conn;
 struct pg_result;
-constexpr int kPgsqlConnectionOk = 0;        // ConnStatusType CONNECTION_OK
-constexpr int kPgsqlCommandOk = 1;           // ExecStatusType PGRES_COMMAND_OK
-constexpr int kPgsqlTuplesOk = 2;            // ExecStatusType PGRES_TUPLES_OK
-constexpr int kPgsqlTransactionIdle = 0;     // PGTransactionStatusType PQTRANS_IDLE
-constexpr int kPgsqlTransactionUnknown = 4;  // PQTRANS_UNKNOWN (connection bad)
-constexpr int kPgsqlFieldSqlState = 'C';     // PG_DIAG_SQLSTATE
-constexpr int kPgsqlFieldMessage = 'M';      // PG_DIAG_MESSAGE_PRIMARY
+constexpr int kPgsqlConnectionOk = 0;       // ConnStatusType CONNECTION_OK
+constexpr int kPgsqlCommandOk = 1;          // ExecStatusType PGRES_COMMAND_OK
+constexpr int kPgsqlTuplesOk = 2;           // ExecStatusType PGRES_TUPLES_OK
+constexpr int kPgsqlTransactionIdle = 0;    // PGTransactionStatusType PQTRANS_IDLE
+constexpr int kPgsqlTransactionUnknown = 4; // PQTRANS_UNKNOWN (connection bad)
+constexpr int kPgsqlFieldSqlState = 'C';    // PG_DIAG_SQLSTATE
+constexpr int kPgsqlFieldMessage = 'M';     // PG_DIAG_MESSAGE_PRIMARY
 
 struct pgsql_api {
     pg_conn *(*connectdb_params)(const char *const *keywords, const char *const *values,
@@ -57,11 +57,6 @@ struct pgsql_api {
     pg_result *(*exec_params)(pg_conn *conn, const char *command, int count,
                               const unsigned int *types, const char *const *values,
                               const int *lengths, const int *formats, int result_format);
-    pg_result *(*prepare)(pg_conn *conn, const char *name, const char *query, int count,
-                          const unsigned int *types);
-    pg_result *(*exec_prepared)(pg_conn *conn, const char *name, int count,
-                                const char *const *values, const int *lengths, const int *formats,
-                                int result_format);
     int (*transaction_status)(const pg_conn *conn);
     // For the log only.
     int (*server_version)(const pg_conn *conn);
@@ -91,8 +86,6 @@ const pgsql_symbol kPgsqlSymbols[] = {
     {"PQresultErrorMessage", offsetof(pgsql_api, result_error_message)},
     {"PQresultErrorField", offsetof(pgsql_api, result_error_field)},
     {"PQexecParams", offsetof(pgsql_api, exec_params)},
-    {"PQprepare", offsetof(pgsql_api, prepare)},
-    {"PQexecPrepared", offsetof(pgsql_api, exec_prepared)},
     {"PQtransactionStatus", offsetof(pgsql_api, transaction_status)},
     {"PQserverVersion", offsetof(pgsql_api, server_version)},
     {"PQprotocolVersion", offsetof(pgsql_api, protocol_version)},
@@ -136,8 +129,6 @@ struct pgsql_ctx {
     pgsql_api api;
     pg_conn *conn;
     uint32_t next_id;
-    // Bumped by every reset: statements prepared on the connection before it are gone.
-    uint32_t session;
     char sqlstate[6]; // of the last failed statement, empty after a success
 };
 
@@ -161,35 +152,16 @@ std::string pgsql_message(const char *text) {
 
 // One statement: the text sent and, for the log, the text that shows it with its values (the
 // text sent when NULL). With count > 0 the values travel as parameters $1..$count (NULL
-// entries are SQL NULL); a prepared name makes it run as that prepared statement, which is
-// prepared on first use in each session.
+// entries are SQL NULL).
 struct pgsql_statement {
     const char *sql;
     const char *shown = nullptr;
     int count = 0;
     const char *const *values = nullptr;
-    const char *prepared = nullptr;
-    uint32_t *prepared_session = nullptr; // where the session it was prepared in is kept (+1)
 };
 
 pg_result *pgsql_send(pgsql_ctx *c, const pgsql_statement &st) {
     if (st.count == 0) return c->api.exec(c->conn, st.sql);
-    if (st.prepared != nullptr && st.prepared_session != nullptr) {
-        if (*st.prepared_session != c->session + 1) {
-            pg_result *p = c->api.prepare(c->conn, st.prepared, st.sql, st.count, nullptr);
-            bool ok = p != nullptr && c->api.result_status(p) == kPgsqlCommandOk;
-            if (!ok && p != nullptr) {
-                // Prepared already in this session (by a descriptor made anew): use it.
-                const char *state = c->api.result_error_field(p, kPgsqlFieldSqlState);
-                ok = state != nullptr && std::strcmp(state, "42P05") == 0;
-            }
-            if (!ok) return p; // its error is the statement's
-            c->api.clear(p);
-            *st.prepared_session = c->session + 1;
-        }
-        return c->api.exec_prepared(c->conn, st.prepared, st.count, st.values, nullptr, nullptr,
-                                    0);
-    }
     return c->api.exec_params(c->conn, st.sql, st.count, nullptr, st.values, nullptr, nullptr, 0);
 }
 
@@ -205,7 +177,6 @@ int pgsql_execute(pgsql_ctx *c, const pgsql_statement &st, pg_result **result) {
         if (c->conn == nullptr) break;
         if (attempt == 1) {
             c->api.reset(c->conn);
-            c->session++;
             if (!pgsql_connected(c)) continue;
         }
         pg_result *res = pgsql_send(c, st);
@@ -217,13 +188,14 @@ int pgsql_execute(pgsql_ctx *c, const pgsql_statement &st, pg_result **result) {
                 c->api.clear(res);
             return 0;
         }
-        const char *state = res != nullptr ? c->api.result_error_field(res, kPgsqlFieldSqlState) : nullptr;
+        const char *state =
+            res != nullptr ? c->api.result_error_field(res, kPgsqlFieldSqlState) : nullptr;
         if (state == nullptr || state[0] == 0) state = pgsql_connected(c) ? "XX000" : "08006";
         std::snprintf(c->sqlstate, sizeof c->sqlstate, "%s", state);
         const char *message =
             res != nullptr ? c->api.result_error_field(res, kPgsqlFieldMessage) : nullptr;
-        std::string text = pgsql_message(message != nullptr ? message
-                                                            : c->api.error_message(c->conn));
+        std::string text =
+            pgsql_message(message != nullptr ? message : c->api.error_message(c->conn));
         sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag, "query error: %s (%s)",
                       text.c_str(), c->sqlstate);
         sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag, "query string: %s",
@@ -253,8 +225,8 @@ int pgsql_execute(pgsql_ctx *c, const char *sql, pg_result **result = nullptr) {
 // ---- catalogue ----------------------------------------------------------------------------
 
 const char *const kPgsqlCatalogueCreate = "CREATE TABLE tv ( id INTEGER, name TEXT, info TEXT, "
-                                     "format TEXT, mode TEXT, quantity TEXT, unit TEXT, "
-                                     "min TEXT, max TEXT );";
+                                          "format TEXT, mode TEXT, quantity TEXT, unit TEXT, "
+                                          "min TEXT, max TEXT );";
 
 // Reads "tv" into the table list: every row's table, listed as a type 2 table under its name
 // with its id; the next id becomes one above the highest. Tables without a row stay listed.
@@ -333,10 +305,8 @@ int pgsql_open(vqxdb_t *db, const char *, int, const vqxdb_open_options_t *optio
                   ? static_cast<const vqxdb_pgsql_connection_t *>(options->connection)
                   : nullptr;
     if (p == nullptr || !pgsql_text_given(p->host) || p->port == 0 || p->port > 65535 ||
-        !pgsql_text_given(p->db) || !pgsql_text_given(p->user) ||
-        !pgsql_text_given(p->password)) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag,
-                      "connection parameters missing");
+        !pgsql_text_given(p->db) || !pgsql_text_given(p->user) || !pgsql_text_given(p->password)) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag, "connection parameters missing");
         pgsql_close(db);
         return SYS_ERROR_INVALID_PARAMETER;
     }
@@ -365,9 +335,9 @@ int pgsql_open(vqxdb_t *db, const char *, int, const vqxdb_open_options_t *optio
 
     // Keyword and value pairs: no connection text to quote, so no value can add settings.
     std::string port = std::to_string(p->port);
-    const char *const keywords[] = {"host",     "port",           "dbname",
-                                    "user",     "password",       "client_encoding",
-                                    "connect_timeout", nullptr};
+    const char *const keywords[] = {
+        "host", "port", "dbname", "user", "password", "client_encoding", "connect_timeout",
+        nullptr};
     const char *const values[] = {p->host,     port.c_str(), p->db, p->user,
                                   p->password, "UTF8",       "10",  nullptr};
     c->conn = c->api.connectdb_params(keywords, values, 0);
@@ -470,10 +440,10 @@ int pgsql_table_open_inner(vqxdb_t *db, vqxdb_table_t **out, int type, const cha
     std::string id = std::to_string(c->next_id);
     std::string sql = "BEGIN; INSERT INTO tv (id,name,info,format,mode,quantity,unit,min,max) "
                       "VALUES (" +
-                      id + "," + vqxdb_pgsql_literal(name) + "," + vqxdb_pgsql_literal(info) +
-                      "," + vqxdb_pgsql_literal(d.format) + "," + vqxdb_pgsql_literal(d.mode) +
-                      "," + vqxdb_pgsql_literal(d.quantity) + "," + vqxdb_pgsql_literal(d.unit) +
-                      "," + vqxdb_pgsql_literal(d.min) + "," + vqxdb_pgsql_literal(d.max) +
+                      id + "," + vqxdb_pgsql_literal(name) + "," + vqxdb_pgsql_literal(info) + "," +
+                      vqxdb_pgsql_literal(d.format) + "," + vqxdb_pgsql_literal(d.mode) + "," +
+                      vqxdb_pgsql_literal(d.quantity) + "," + vqxdb_pgsql_literal(d.unit) + "," +
+                      vqxdb_pgsql_literal(d.min) + "," + vqxdb_pgsql_literal(d.max) +
                       "); CREATE TABLE tv" + id + " (t TIMESTAMP PRIMARY KEY, v " + d.column_type +
                       ");COMMIT;";
     rc = pgsql_execute(c, sql.c_str());
@@ -485,8 +455,8 @@ int pgsql_table_open_inner(vqxdb_t *db, vqxdb_table_t **out, int type, const cha
     return *out != nullptr ? 0 : VQXDB_E_ARGUMENT;
 }
 
-int pgsql_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
-                     const char *info, int) {
+int pgsql_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name, const char *info,
+                     int) {
     if (name == nullptr) return VQXDB_E_ARGUMENT;
     try {
         return pgsql_table_open_inner(db, out, type, name, info);
@@ -498,13 +468,6 @@ int pgsql_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *nam
 int pgsql_table_delete(vqxdb_t *, vqxdb_table_t *) {
     return 0;
 }
-
-// The per-table state kept in the descriptor's backend bytes: the session (+1) in which the
-// table's insert was prepared on the connection.
-struct pgsql_table_state {
-    uint32_t prepared_session;
-};
-static_assert(sizeof(pgsql_table_state) <= sizeof(vqxdb_table_t::backend_state));
 
 int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *record) {
     pgsql_ctx *c = pgsql_context(db);
@@ -536,20 +499,13 @@ int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *reco
     std::string sql = "INSERT INTO tv" + id + " (t,v) VALUES ($1,$2);";
     std::string shown = "INSERT INTO tv" + id + " (t,v) VALUES ('" + when + "'," +
                         (valid ? "'" + std::string(value) + "'" : std::string("NULL")) + ");";
-    std::string prepared = "tv" + id;
     const char *values[2] = {when, valid ? value : nullptr};
-    pgsql_table_state state;
-    std::memcpy(&state, table->backend_state, sizeof state);
     pgsql_statement st;
     st.sql = sql.c_str();
     st.shown = shown.c_str();
     st.count = 2;
     st.values = values;
-    st.prepared = prepared.c_str();
-    st.prepared_session = &state.prepared_session;
-    rc = pgsql_execute(c, st, nullptr);
-    std::memcpy(table->backend_state, &state, sizeof state);
-    return rc;
+    return pgsql_execute(c, st, nullptr);
 }
 
 int pgsql_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record, uint8_t *flag) {

@@ -70,12 +70,17 @@ TEST(PgsqlText, RefusedInfoAndCatalogueRows) {
         bool ok;
         uint32_t value;
     } rows[] = {
-        {"0", "a", true, 0},           {"17", "a", true, 17},
+        {"0", "a", true, 0},
+        {"17", "a", true, 17},
         {"4294967294", "a", true, 4294967294u},
-        {"4294967295", "a", false, 0}, {"99999999999", "a", false, 0},
-        {"", "a", false, 0},           {"-1", "a", false, 0},
-        {" 1", "a", false, 0},         {"1a", "a", false, 0},
-        {"1", "", false, 0},           {nullptr, "a", false, 0},
+        {"4294967295", "a", false, 0},
+        {"99999999999", "a", false, 0},
+        {"", "a", false, 0},
+        {"-1", "a", false, 0},
+        {" 1", "a", false, 0},
+        {"1a", "a", false, 0},
+        {"1", "", false, 0},
+        {nullptr, "a", false, 0},
         {"1", nullptr, false, 0},
     };
     for (const row_case &r : rows) {
@@ -177,19 +182,20 @@ TEST_F(PgsqlServer, MeasurementsGoIntoTheCatalogueAndDataTables) {
     std::memcpy(r.data() + 4, &speed, sizeof speed);
     ASSERT_EQ(vqxdb_data_append(&db_, "1/wind", f_info, r.data(), false), 0);
 
-    EXPECT_EQ(pg().rows("SELECT id,name,info,format,mode,quantity,unit,min,max FROM tv ORDER BY id;"),
-              (std::vector<std::string>{
-                  "0|1/t|x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7|s3.1|SMP|t|°C|-200.0|550.0",
-                  "1|1/wind|f5.2|m/s|||4|0|42c80000|0|0|0|f5.2|SMP||m/s|0.00|100.00"}));
+    EXPECT_EQ(
+        pg().rows("SELECT id,name,info,format,mode,quantity,unit,min,max FROM tv ORDER BY id;"),
+        (std::vector<std::string>{
+            "0|1/t|x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7|s3.1|SMP|t|°C|-200.0|550.0",
+            "1|1/wind|f5.2|m/s|||4|0|42c80000|0|0|0|f5.2|SMP||m/s|0.00|100.00"}));
     EXPECT_EQ(pg().value("SELECT data_type FROM information_schema.columns WHERE "
                          "table_name = 'tv0' AND column_name = 'v';"),
               "numeric");
     EXPECT_EQ(pg().value("SELECT data_type FROM information_schema.columns WHERE "
                          "table_name = 'tv1' AND column_name = 'v';"),
               "real");
-    EXPECT_EQ(data(0), (std::vector<std::string>{"1970-01-01 00:00:00|21.5",
-                                                 "2023-11-14 22:13:20|-1.2",
-                                                 "2023-11-14 22:14:20|NULL"}));
+    EXPECT_EQ(data(0),
+              (std::vector<std::string>{"1970-01-01 00:00:00|21.5", "2023-11-14 22:13:20|-1.2",
+                                        "2023-11-14 22:14:20|NULL"}));
     EXPECT_EQ(data(1), (std::vector<std::string>{"2023-11-14 22:13:20|2.5"}));
 
     // The descriptors carry the catalogue's ids; reads are not the export's business.
@@ -215,16 +221,18 @@ TEST_F(PgsqlServer, RefusedRecordsAndDuplicateTimes) {
     // The time -1 never reaches the server, straight to the backend either.
     auto bad = pgsql_record(-1, 1);
     uint8_t flag = 9;
-    EXPECT_EQ(vqxdb_ops_pgsql.table_append(&db_, t, bad.data(), &flag), SYS_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(vqxdb_ops_pgsql.table_append(&db_, t, bad.data(), &flag),
+              SYS_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(flag, 0);
 
     // The primary key refuses a second record of the same time: 31, both lines logged.
     EXPECT_EQ(write("1/t", 1700000000, 216), SYS_ERROR_GEN_FAILURE);
     EXPECT_EQ(log.lines("query error: ").size(), 1u) << log.text();
     EXPECT_EQ(log.lines("(23505)").size(), 1u) << log.text();
-    EXPECT_EQ(log.lines("query string: INSERT INTO tv0 (t,v) VALUES ('2023-11-14 22:13:20','21.6');")
-                  .size(),
-              1u)
+    EXPECT_EQ(
+        log.lines("query string: INSERT INTO tv0 (t,v) VALUES ('2023-11-14 22:13:20','21.6');")
+            .size(),
+        1u)
         << log.text();
     // The session is fine afterwards.
     EXPECT_EQ(write("1/t", 1700000060, 217), 0);
@@ -307,8 +315,8 @@ TEST_F(PgsqlServer, AStoppedServerLosesOnlyWhatCameWhileItWasDown) {
     // Back: the first statement resets the connection and goes through.
     EXPECT_EQ(write("1/t", 1700000120, 3), 0);
     EXPECT_EQ(write("1/new", 1700000120, 4), 0);
-    EXPECT_EQ(data(0), (std::vector<std::string>{"2023-11-14 22:13:20|0.1",
-                                                 "2023-11-14 22:15:20|0.3"}));
+    EXPECT_EQ(data(0),
+              (std::vector<std::string>{"2023-11-14 22:13:20|0.1", "2023-11-14 22:15:20|0.3"}));
     EXPECT_EQ(pg().rows("SELECT id,name FROM tv ORDER BY id;"),
               (std::vector<std::string>{"0|1/t", "1|1/new"}));
 }
