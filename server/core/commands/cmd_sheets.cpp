@@ -56,9 +56,13 @@ std::string cmd_sheets_request_text(const pbuf_t *request) {
     return std::string(p, strnlen(p, request->length - request->cursor));
 }
 
+int cmd_sheets_fail(int rc, const char *what, const char *doing) {
+    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return vqxs_error_no_memory();
+    return vqxs_error_set(SYS_LOG_ERROR, rc, "%s: %s", what, doing);
+}
+
 [[noreturn]] void cmd_sheets_throw(int rc, const char *what, const char *doing) {
-    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) throw vqxs::error(vqxs_error_no_memory());
-    throw vqxs::error(SYS_LOG_ERROR, rc, 0, "%s: %s", what, doing);
+    throw vqxs::error(cmd_sheets_fail(rc, what, doing));
 }
 
 void cmd_sheets_parse(cfg_node_t *tree, const std::string &text, const char *what) {
@@ -154,23 +158,21 @@ int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *requ
     return 0;
 }
 
-int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std::string *key) {
-    const cmd_sheets_section_t &s = cmd_sheets_section(section);
-    int rc = vqxs_config_backup(cfg);
-    if (rc != 0) return rc;
-
-    cmd_sheets_tree request;
-    cmd_sheets_parse(&request.t, text != nullptr ? text : "", s.what);
+int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request,
+                          uint32_t now, std::string *key) {
+    if (section < VQXS_DEF_SHEET || section > VQXS_DEF_NOTE_RECORD)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "definition: no section %d", section);
+    const cmd_sheets_section_t &s = g_cmd_sheets_sections[section];
     std::vector<cfg_node_t *> items =
-        cmd_sheets_children(&request.t, cfg_find_node(&request.t, nullptr, s.name));
+        cmd_sheets_children(request, cfg_find_node(request, nullptr, s.name));
     if (items.empty()) {
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: no \"%s\" item in the request",
                               s.what, s.name);
     }
     cfg_node_t *item = items.back();
-    const char *item_name = cfg_node_name(&request.t, item);
-    uint32_t id = s.numeric ? cfg_get_uint(&request.t, item, s.key, s.new_id) : 0;
-    const char *name = s.numeric ? nullptr : cfg_get_value(&request.t, item, s.key);
+    const char *item_name = cfg_node_name(request, item);
+    uint32_t id = s.numeric ? cfg_get_uint(request, item, s.key, s.new_id) : 0;
+    const char *name = s.numeric ? nullptr : cfg_get_value(request, item, s.key);
     if (!s.numeric && (name == nullptr || name[0] == '\0')) {
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: the item has no \"%s\"",
                               s.what, s.key);
@@ -180,20 +182,18 @@ int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std:
         // What the configuration would refuse (values over its limit, too long a path) ends
         // here, before anything stored changes.
         cmd_sheets_tree check;
-        rc = cfg_copy_subtree(&request.t, &check.t, source.c_str(), source.c_str());
-        if (rc != 0) cmd_sheets_throw(rc, s.what, "the item cannot be stored");
+        int rc = cfg_copy_subtree(request, &check.t, source.c_str(), source.c_str());
+        if (rc != 0) return cmd_sheets_fail(rc, s.what, "the item cannot be stored");
     }
 
     const bool fresh = s.numeric && id == s.new_id;
-    vqxs::config_hold hold(cfg);
-    cfg_node_t *tree = hold.tree();
     cfg_node_t *stored = cfg_add_node(tree, nullptr, s.name);
-    if (stored == nullptr) throw vqxs::error(vqxs_error_no_memory());
+    if (stored == nullptr) return vqxs_error_no_memory();
     std::vector<cfg_node_t *> children = cmd_sheets_children(tree, stored);
     if (fresh) {
-        // Downwards from now to the first id no item has; the search runs under the mutex, so
-        // two stores in the same second get different ids.
-        id = sys_time_now();
+        // Downwards from now to the first id no item has; the caller holds the configuration
+        // mutex, so two stores in the same second get different ids.
+        id = now;
         for (;;) {
             bool taken = id == s.new_id;
             for (const cfg_node_t *c : children) {
@@ -214,20 +214,32 @@ int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std:
     std::string child = item_name;
     if (cfg_find_node(tree, stored, item_name) != nullptr) {
         cfg_node_t *unique = cfg_add_node_unique(tree, stored);
-        if (unique == nullptr) throw vqxs::error(vqxs_error_no_memory());
+        if (unique == nullptr) return vqxs_error_no_memory();
         child = cfg_node_name(tree, unique);
     }
     const std::string destination = cmd_sheets_path(s.name, child.c_str());
-    rc = cfg_copy_subtree(&request.t, tree, source.c_str(), destination.c_str());
+    int rc = cfg_copy_subtree(request, tree, source.c_str(), destination.c_str());
     cfg_node_t *copy = cfg_find_node(tree, stored, child.c_str());
     if (rc == 0 && fresh) rc = cfg_set_uint(tree, copy, s.key, id);
     if (rc != 0) {
         if (copy != nullptr) cfg_node_delete(tree, copy);
-        cmd_sheets_throw(rc, s.what, "the item cannot be stored");
+        return cmd_sheets_fail(rc, s.what, "the item cannot be stored");
     }
-    hold.release();
+    if (key != nullptr) *key = s.numeric ? std::to_string(id) : std::string(name);
+    return 0;
+}
 
-    std::string stored_key = s.numeric ? std::to_string(id) : std::string(name);
+int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std::string *key) {
+    const cmd_sheets_section_t &s = cmd_sheets_section(section);
+    int rc = vqxs_config_backup(cfg);
+    if (rc != 0) return rc;
+    cmd_sheets_tree request;
+    cmd_sheets_parse(&request.t, text != nullptr ? text : "", s.what);
+    std::string stored_key;
+    vqxs::config_hold hold(cfg);
+    rc = vqxs_definition_merge(hold.tree(), section, &request.t, sys_time_now(), &stored_key);
+    hold.release();
+    if (rc != 0) return rc;
     vqxs_log(SYS_LOG_INFO, "%s %s stored", s.what, stored_key.c_str());
     if (key != nullptr) *key = stored_key;
     return 0;

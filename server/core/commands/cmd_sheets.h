@@ -31,6 +31,7 @@ class config;
 class alarm_manager;
 } // namespace vqxs
 struct vqxs_users_t;
+struct cfg_node_t;
 
 // The sections of the stored definitions.
 enum {
@@ -81,6 +82,12 @@ int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *requ
 // configuration mutex and of its write.
 int vqxs_definition_store(vqxs::config *cfg, int section, const char *text,
                           std::string *key = nullptr);
+// The merge of vqxs_definition_store on a tree whose lock the caller holds: request is the
+// parsed text, now the time fresh ids count down from. 0 or a status (reported); a failing
+// copy leaves no part of the item behind.
+int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request,
+                          uint32_t now, std::string *key = nullptr);
+
 // Deletes the first item of the section with that key: id for sheets and notes (a missing
 // "id" reads as the section's "new" value), name for note record definitions. A missing item
 // is not an error. 0 or a status; mutex failures are thrown.
