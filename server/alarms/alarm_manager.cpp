@@ -22,7 +22,8 @@ alarm_manager::~alarm_manager() {
 
 int vqxs_alarm_manager_lock(vqxs::alarm_manager *manager) {
     int rc = sys_mutex_lock(&manager->mutex);
-    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
     return 0;
 }
 

@@ -20,11 +20,11 @@
 namespace {
 
 struct cmd_sheets_section_t {
-    const char *name;  // the configuration section
-    const char *key;   // the key an item is found by
-    bool numeric;      // the key is an unsigned id
-    uint32_t new_id;   // numeric: the id that asks for a fresh one (and a missing id's value)
-    const char *what;  // for log lines
+    const char *name; // the configuration section
+    const char *key;  // the key an item is found by
+    bool numeric;     // the key is an unsigned id
+    uint32_t new_id;  // numeric: the id that asks for a fresh one (and a missing id's value)
+    const char *what; // for log lines
 };
 
 constexpr cmd_sheets_section_t g_cmd_sheets_sections[] = {
@@ -94,7 +94,8 @@ std::string cmd_sheets_path(const char *section, const char *child) {
 
 vqxs::site *cmd_sheets_site(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::site *site = ctx->server->site();
-    if (site == nullptr) throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "the site is not running");
+    if (site == nullptr)
+        throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "the site is not running");
     return site;
 }
 
@@ -130,8 +131,8 @@ int cmd_sheets_delete_by_id(const vqxs_dispatch_ctx_t *ctx, int section) {
 
 } // namespace
 
-int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *request,
-                            bool with_flag, const char *user) {
+int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *request, bool with_flag,
+                            const char *user) {
     call_data_string_bool_t rec{};
     int rc = 0;
     if (with_flag) {
@@ -158,8 +159,8 @@ int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *requ
     return 0;
 }
 
-int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request,
-                          uint32_t now, std::string *key) {
+int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request, uint32_t now,
+                          std::string *key) {
     if (section < VQXS_DEF_SHEET || section > VQXS_DEF_NOTE_RECORD)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "definition: no section %d", section);
     const cmd_sheets_section_t &s = g_cmd_sheets_sections[section];
@@ -174,8 +175,8 @@ int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *reque
     uint32_t id = s.numeric ? cfg_get_uint(request, item, s.key, s.new_id) : 0;
     const char *name = s.numeric ? nullptr : cfg_get_value(request, item, s.key);
     if (!s.numeric && (name == nullptr || name[0] == '\0')) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: the item has no \"%s\"",
-                              s.what, s.key);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: the item has no \"%s\"", s.what,
+                              s.key);
     }
     const std::string source = cmd_sheets_path(s.name, item_name);
     {
@@ -360,8 +361,9 @@ int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
         return cmd_sheets_short("report sheet");
     vqxs::site *site = ctx->server->site();
     std::string text;
-    int rc = vqxs_sheet_definition(cmd_sheets_config(ctx), site != nullptr ? site->users() : nullptr,
-                                   ctx->session->user, number, &text);
+    int rc =
+        vqxs_sheet_definition(cmd_sheets_config(ctx), site != nullptr ? site->users() : nullptr,
+                              ctx->session->user, number, &text);
     if (rc != 0) return rc;
     if (pbuf_put_string(ctx->call->reply, text.c_str()) != 0)
         throw vqxs::error(vqxs_error_no_memory());

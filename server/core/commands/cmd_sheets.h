@@ -72,8 +72,8 @@ int vqxs_cmd_log_alarm_test(const vqxs_dispatch_ctx_t *ctx);     // 63
 // with_flag the sized name-and-flag record (the flag marks every action of the name). A
 // record whose size does not match answers 0x30000002 (reported). The database kind also asks
 // for a database check now. A name no action has answers 0. user: who asked (NULL: nobody).
-int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *request,
-                            bool with_flag, const char *user);
+int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *request, bool with_flag,
+                            const char *user);
 
 // Stores the last item of the section in the configuration text (see above); *key receives
 // the key it was stored under (the id in decimal, or the name; may be NULL). 0 or a status. A
@@ -85,8 +85,8 @@ int vqxs_definition_store(vqxs::config *cfg, int section, const char *text,
 // The merge of vqxs_definition_store on a tree whose lock the caller holds: request is the
 // parsed text, now the time fresh ids count down from. 0 or a status (reported); a failing
 // copy leaves no part of the item behind.
-int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request,
-                          uint32_t now, std::string *key = nullptr);
+int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request, uint32_t now,
+                          std::string *key = nullptr);
 
 // Deletes the first item of the section with that key: id for sheets and notes (a missing
 // "id" reads as the section's "new" value), name for note record definitions. A missing item

@@ -96,12 +96,13 @@ class SheetCommands : public ::testing::Test {
         cfg_node_t tree;
         cfg_init(&tree);
         const char *values[][3] = {
-            {"user/1", "login", "ola"},     {"user/1", "id", "ola"},  {"user/1", "rights", "r"},
-            {"user/2", "login", "olek"},    {"user/2", "id", "olek"}, {"user/2", "rights", "w"},
-            {"user/3", "login", "ala"},     {"user/3", "id", "ala"},  {"user/3", "rights", "a"},
-            {"dev_rights/1", "user", "ola"}, {"dev_rights/1", "device", "12"},
-            {"sheet/1", "id", "70000"},     {"sheet/1", "name", "Dzienny"},
-            {"sheet/1/var/1", "var_name", "0000/Piec/T"},
+            {"user/1", "login", "ola"},       {"user/1", "id", "ola"},
+            {"user/1", "rights", "r"},        {"user/2", "login", "olek"},
+            {"user/2", "id", "olek"},         {"user/2", "rights", "w"},
+            {"user/3", "login", "ala"},       {"user/3", "id", "ala"},
+            {"user/3", "rights", "a"},        {"dev_rights/1", "user", "ola"},
+            {"dev_rights/1", "device", "12"}, {"sheet/1", "id", "70000"},
+            {"sheet/1", "name", "Dzienny"},   {"sheet/1/var/1", "var_name", "0000/Piec/T"},
         };
         for (const auto &v : values)
             ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
@@ -280,8 +281,9 @@ TEST_F(SheetCommands, NotesAndNoteDefinitionsAreStoredByKey) {
 
     // Definitions by name: the same name replaces, the last item of the text is the one.
     ASSERT_EQ(call("olek", 60, sheets_text("/note_record_def/1\nname Pomiar\nunit C\n")), 0);
-    ASSERT_EQ(call("olek", 60, sheets_text("/note_record_def/1\nname Inny\n"
-                                           "/note_record_def/2\nname Pomiar\nunit K\n")),
+    ASSERT_EQ(call("olek", 60,
+                   sheets_text("/note_record_def/1\nname Inny\n"
+                               "/note_record_def/2\nname Pomiar\nunit K\n")),
               0);
     auto defs = stored("note_record_def", "unit");
     ASSERT_EQ(defs.size(), 1u);
