@@ -108,8 +108,19 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     if (rc != 0) {
         vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "configuration backup: cannot copy %s/*.cfg",
                            etc.c_str());
-    } else if (!screens.empty() && sys_is_directory(screens.c_str())) {
-        // A missing user-screen directory holds nothing to keep.
+    }
+    // The host may keep the configuration file outside the etc directory.
+    const fs::path cfg_file = vqxs_config_path(cfg);
+    std::error_code ec;
+    if (rc == 0 && !fs::equivalent(cfg_file.parent_path(), etc, ec) && fs::exists(cfg_file, ec)) {
+        rc = sys_file_copy(cfg_file.c_str(), (made + "/" + cfg_file.filename().string()).c_str());
+        if (rc != 0) {
+            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                               "configuration backup: cannot copy %s", cfg_file.c_str());
+        }
+    }
+    // A failed copy skips the rest; a missing user-screen directory holds nothing to keep.
+    if (rc == 0 && !screens.empty() && sys_is_directory(screens.c_str())) {
         rc = sys_copy_tree(screens.c_str(), made.c_str());
         if (rc != 0) {
             vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "configuration backup: cannot copy %s",

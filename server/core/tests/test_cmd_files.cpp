@@ -20,6 +20,7 @@
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
+#include "common/sys/time.h"
 #include "common/vqxs_packet.h"
 #include "core/config.h"
 #include "core/server.h"
@@ -27,6 +28,7 @@
 #include "core/users.h"
 #include "devices/db_files.h"
 #include "engine_home.h"
+#include "config_home.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -565,6 +567,61 @@ TEST_F(FilesCommands, DataDirectoryTestWithoutAndWithBackupFolder) {
     EXPECT_EQ(progress, (std::vector<uint8_t>{0, 20, 40, 60, 80, 90}));
     EXPECT_FALSE(fs::exists(backup / VQXS_DB_BACKUP_TEST_FILE));
     EXPECT_FALSE(fs::exists(archive_ / VQXS_DB_BACKUP_TEST_FILE));
+}
+
+} // namespace
+
+namespace {
+
+// The configuration backup on a store of its own, at a fixed time.
+TEST(FilesConfigBackup, KeepsEveryConfigurationFileAndCountsUpWithinAMinute) {
+    vqx_test::config_home home("vqxs_files_backup_");
+    vqxs::config *cfg = home.cfg();
+    const fs::path etc = cfg->settings.dir_etc;
+    const fs::path screens = cfg->settings.dir_user_screens;
+    const fs::path backup = cfg->settings.dir_backup;
+    files_write(etc / "vqxc.cfg", "klient");
+    files_write(etc / "notatka.txt", "nie");
+    fs::create_directories(screens / "1" / "Hala");
+    files_write(screens / "1" / "Hala" / "screen.cfg", "ekran");
+
+    const uint32_t when = 1750000000;
+    sys_fake_clock_install(1000, when, 0);
+    struct tm tm {};
+    ASSERT_EQ(sys_localtime(&tm, &when), 0);
+    char stamp[64];
+    snprintf(stamp, sizeof stamp, "backup_%02d.%02d.%02d_%02d.%02d", tm.tm_year % 100,
+             tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
+
+    std::vector<std::string> folders;
+    for (int i = 0; i < 3; ++i) {
+        std::string folder;
+        ASSERT_EQ(vqxs_config_backup(cfg, &folder), 0);
+        folders.push_back(fs::path(folder).filename().string());
+        // The configuration file (kept outside etc here), the etc directory's *.cfg files and
+        // the user-screen tree under its own name.
+        EXPECT_TRUE(fs::exists(fs::path(folder) / "vqxs.cfg"));
+        EXPECT_EQ(vqx_test::read_file(fs::path(folder) / "vqxc.cfg"), "klient");
+        EXPECT_FALSE(fs::exists(fs::path(folder) / "notatka.txt"));
+        EXPECT_EQ(vqx_test::read_file(fs::path(folder) / screens.filename() / "1" / "Hala" /
+                                      "screen.cfg"),
+                  "ekran");
+    }
+    sys_fake_clock_remove();
+    EXPECT_EQ(folders, (std::vector<std::string>{stamp, std::string(stamp) + "v2",
+                                                 std::string(stamp) + "v3"}));
+    for (const std::string &f : folders)
+        EXPECT_TRUE(fs::is_directory(backup / f));
+
+    // A backup directory that cannot be made answers its code.
+    files_write(home.root() / "plik", "x");
+    {
+        cfg_node_t *tree = vqxs_config_lock(cfg);
+        ASSERT_EQ(cfg_set_string_at(tree, "site", "dir_backup", (home.root() / "plik" / "b").c_str()), 0);
+        vqxs_config_read_settings(tree, cfg->defaults, cfg->dirs, &cfg->settings);
+        vqxs_config_unlock(cfg);
+    }
+    EXPECT_NE(vqxs_config_backup(cfg), 0);
 }
 
 } // namespace
