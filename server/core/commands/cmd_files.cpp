@@ -90,7 +90,8 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     vqxs_config_save_if_modified(cfg);
     const std::string backup_dir = cfg->settings.dir_backup ? cfg->settings.dir_backup : "";
     const std::string etc = cfg->settings.dir_etc ? cfg->settings.dir_etc : "";
-    const std::string screens = cfg->settings.dir_user_screens ? cfg->settings.dir_user_screens : "";
+    const std::string screens =
+        cfg->settings.dir_user_screens ? cfg->settings.dir_user_screens : "";
     if (backup_dir.empty()) {
         vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, SYS_ERROR_PATH_NOT_FOUND,
                            "configuration backup: no backup directory");
@@ -106,8 +107,8 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     }
     rc = cmd_files_backup_cfg_files(etc, made);
     if (rc != 0) {
-        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "configuration backup: cannot copy %s/*.cfg",
-                           etc.c_str());
+        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                           "configuration backup: cannot copy %s/*.cfg", etc.c_str());
     }
     // The host may keep the configuration file outside the etc directory.
     const fs::path cfg_file = vqxs_config_path(cfg);
@@ -123,8 +124,8 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     if (rc == 0 && !screens.empty() && sys_is_directory(screens.c_str())) {
         rc = sys_copy_tree(screens.c_str(), made.c_str());
         if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "configuration backup: cannot copy %s",
-                               screens.c_str());
+            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                               "configuration backup: cannot copy %s", screens.c_str());
         }
     }
     // Released once, whether the copies succeeded or not; a modified tree is written first.
@@ -196,7 +197,8 @@ vqxs::config *cmd_files_config(const vqxs_dispatch_ctx_t *ctx) {
 // One directory of the settings, read under the configuration mutex.
 std::string cmd_files_dir(vqxs::config *cfg, const char *vqxs_config_settings_t::*field) {
     const vqxs_config_settings_t *s = vqxs_config_lock_paths(cfg);
-    if (s == nullptr) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, 0, "cannot lock the configuration");
+    if (s == nullptr)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, 0, "cannot lock the configuration");
     std::string dir = s->*field ? s->*field : "";
     vqxs_config_unlock_paths(cfg);
     return dir;
@@ -212,8 +214,8 @@ std::unique_ptr<vqxs::watchdog::action_guard> cmd_files_watch(const vqxs_dispatc
                                                               int32_t code) {
     vqxs::watchdog *wd = ctx->server->wdog();
     if (wd == nullptr) return nullptr;
-    return std::make_unique<vqxs::watchdog::action_guard>(*wd, code, 0,
-                                                          static_cast<uint16_t>(ctx->call->command));
+    return std::make_unique<vqxs::watchdog::action_guard>(
+        *wd, code, 0, static_cast<uint16_t>(ctx->call->command));
 }
 
 // Resolves a client's name inside dir (made first when make_dir): 0 and *out, a refusal
@@ -429,8 +431,8 @@ int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx) {
         dir = cmd_files_screens_dir(cfg);
         break;
     default:
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u",
-                              command, rec.u8);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
+                              rec.u8);
     }
     std::string path;
     rc = cmd_files_resolve(command, dir, rec.string, false, &path);
@@ -467,10 +469,11 @@ int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx) {
         rc = cmd_files_diag_add_config(lib.get(), zip, tmp, cfg_dir + "/vqxc.cfg", "vqxc.cfg",
                                        admin);
     }
-    if (rc == 0) rc = cmd_files_diag_add_log(lib.get(), zip, tmp, ctx->server->main_log(), "vqxs.log");
+    if (rc == 0)
+        rc = cmd_files_diag_add_log(lib.get(), zip, tmp, ctx->server->main_log(), "vqxs.log");
     if (rc == 0) {
-        rc = cmd_files_diag_add_log(lib.get(), zip, tmp, ctx->server->debug_log(),
-                                    "vqxs_debug.log");
+        rc =
+            cmd_files_diag_add_log(lib.get(), zip, tmp, ctx->server->debug_log(), "vqxs_debug.log");
     }
     int close_rc = zip_close(lib.get(), zip);
     if (rc != 0) return rc;
@@ -541,14 +544,16 @@ int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx) {
     rc = cmd_files_resolve(command, cmd_files_screens_dir(cfg), rec.rec.name, true, &folder);
     if (rc != 0) return rc;
     rc = sys_mkdir_recursive(folder.c_str());
-    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot make %s", folder.c_str());
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot make %s", folder.c_str());
     const uint32_t version = sys_time_now();
-    cmd_files_check(cfg_set_string_at(&screen.tree, "options", "version",
-                                      std::to_string(version).c_str()),
-                    "version");
+    cmd_files_check(
+        cfg_set_string_at(&screen.tree, "options", "version", std::to_string(version).c_str()),
+        "version");
     std::string file = folder + "/" + cmd_files_screen_file;
     rc = cfg_save(&screen.tree, file.c_str());
-    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot write %s", file.c_str());
+    if (rc != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot write %s", file.c_str());
 
     vqxs::config_hold hold(cfg);
     cmd_files_screen_entry(hold.tree(), rec.rec.name, version, std::move(ids));
@@ -598,12 +603,12 @@ int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
                  : SYS_E_INTERNAL;
     if (rc != 0) return cmd_files_bad_request(command, rc);
     if (rec.u8 != VQXS_FILE_FOLDER_SCREEN) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u",
-                              command, rec.u8);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
+                              rec.u8);
     }
     std::string path;
-    rc = cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), rec.string,
-                           true, &path);
+    rc = cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), rec.string, true,
+                           &path);
     if (rc != 0) return rc;
 
     uint64_t size = 0;
@@ -658,12 +663,12 @@ int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx) {
                  : SYS_E_INTERNAL;
     if (rc != 0) return cmd_files_bad_request(command, rc);
     if (rec.u8 != VQXS_FILE_FOLDER_SCREEN) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u",
-                              command, rec.u8);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
+                              rec.u8);
     }
     std::string path;
-    rc = cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), rec.string,
-                           false, &path);
+    rc = cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), rec.string, false,
+                           &path);
     if (rc != 0) return rc;
     rc = sys_file_delete(path.c_str());
     if (rc != 0) {

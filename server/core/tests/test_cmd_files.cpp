@@ -153,9 +153,9 @@ class FilesCommands : public ::testing::Test {
         cfg_node_t tree;
         cfg_init(&tree);
         const char *values[][3] = {
-            {"user/1", "login", "ola"}, {"user/1", "rights", "r"},
-            {"user/2", "login", "jan"}, {"user/2", "rights", "w"},
-            {"user/3", "login", "adm"}, {"user/3", "rights", "a"},
+            {"user/1", "login", "ola"},          {"user/1", "rights", "r"},
+            {"user/2", "login", "jan"},          {"user/2", "rights", "w"},
+            {"user/3", "login", "adm"},          {"user/3", "rights", "a"},
             {"email", "password", files_secret},
         };
         for (const auto &v : values)
@@ -362,8 +362,9 @@ TEST_F(FilesCommands, WriteFileChunksFollowTheFile) {
     EXPECT_EQ(call(71, files_write_request("tlo.png", 0, 0, "x")), VQXS_E_INTERNAL);
     EXPECT_FALSE(fs::exists(archive_ / "tlo.png"));
     // A block larger than a chunk does not fit the record.
-    EXPECT_EQ(call(71, files_write_request("duzy.png", 2, 0, std::string(VQXS_FILE_CHUNK_SIZE + 1, 'x'))),
-              SYS_E_INTERNAL);
+    EXPECT_EQ(
+        call(71, files_write_request("duzy.png", 2, 0, std::string(VQXS_FILE_CHUNK_SIZE + 1, 'x'))),
+        SYS_E_INTERNAL);
     EXPECT_FALSE(fs::exists(screens_ / "duzy.png"));
 
     // Delete, and delete again.
@@ -380,8 +381,8 @@ TEST_F(FilesCommands, NamesThatLeaveTheirFolderAreRefused) {
     fs::create_symlink(outside_, screens_ / "link_dir");
     fs::create_symlink(outside_ / "cel.txt", archive_ / "link.fdb");
     const std::vector<std::string> names = {
-        "../cel.txt", "..", "a/b", "/etc/passwd", "a\\b", "..\\cel.txt", ".ukryty",
-        "x\x01y", "x\ny", "", "a..b"};
+        "../cel.txt", "..",   "a/b", "/etc/passwd", "a\\b", "..\\cel.txt", ".ukryty",
+        "x\x01y",     "x\ny", "",    "a..b"};
     as("adm");
     for (const std::string &n : names) {
         const char *name = n.c_str();
@@ -617,7 +618,8 @@ TEST(FilesConfigBackup, KeepsEveryConfigurationFileAndCountsUpWithinAMinute) {
     files_write(home.root() / "plik", "x");
     {
         cfg_node_t *tree = vqxs_config_lock(cfg);
-        ASSERT_EQ(cfg_set_string_at(tree, "site", "dir_backup", (home.root() / "plik" / "b").c_str()), 0);
+        ASSERT_EQ(
+            cfg_set_string_at(tree, "site", "dir_backup", (home.root() / "plik" / "b").c_str()), 0);
         vqxs_config_read_settings(tree, cfg->defaults, cfg->dirs, &cfg->settings);
         vqxs_config_unlock(cfg);
     }

@@ -112,8 +112,8 @@ TEST_P(DbFilesBackupTest, EntriesOfEachOutcome) {
         const char *text = reinterpret_cast<const char *>(block + i * VQXS_DB_BACKUP_TEST_TEXT);
         EXPECT_LT(strnlen(text, VQXS_DB_BACKUP_TEST_TEXT), size_t{VQXS_DB_BACKUP_TEST_TEXT});
         // Entries of failed system steps carry the system's text.
-        bool with_text = expected == VQXS_DB_BACKUP_TEST_NOT_DIR ||
-                         expected == VQXS_DB_BACKUP_TEST_COPY;
+        bool with_text =
+            expected == VQXS_DB_BACKUP_TEST_NOT_DIR || expected == VQXS_DB_BACKUP_TEST_COPY;
         EXPECT_EQ(text[0] != '\0', with_text) << i;
     }
     EXPECT_FALSE(steps.empty());
@@ -128,13 +128,13 @@ TEST_P(DbFilesBackupTest, EntriesOfEachOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, DbFilesBackupTest,
-    ::testing::Values(db_files_case{"none", "", true, {VQXS_DB_BACKUP_TEST_NOT_SET}},
-                      db_files_case{"ok", "dir", true,
-                                    {VQXS_DB_BACKUP_TEST_IS_DIR, VQXS_DB_BACKUP_TEST_OK}},
-                      db_files_case{"not_dir", "file", true,
-                                    {VQXS_DB_BACKUP_TEST_NOT_DIR, VQXS_DB_BACKUP_TEST_COPY}},
-                      db_files_case{"no_archive", "dir", false,
-                                    {VQXS_DB_BACKUP_TEST_IS_DIR, VQXS_DB_BACKUP_TEST_CREATE}}),
+    ::testing::Values(
+        db_files_case{"none", "", true, {VQXS_DB_BACKUP_TEST_NOT_SET}},
+        db_files_case{"ok", "dir", true, {VQXS_DB_BACKUP_TEST_IS_DIR, VQXS_DB_BACKUP_TEST_OK}},
+        db_files_case{
+            "not_dir", "file", true, {VQXS_DB_BACKUP_TEST_NOT_DIR, VQXS_DB_BACKUP_TEST_COPY}},
+        db_files_case{
+            "no_archive", "dir", false, {VQXS_DB_BACKUP_TEST_IS_DIR, VQXS_DB_BACKUP_TEST_CREATE}}),
     [](const ::testing::TestParamInfo<db_files_case> &i) { return std::string(i.param.what); });
 
 } // namespace
