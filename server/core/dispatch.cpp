@@ -7,6 +7,7 @@
 #include "common/pbuf.h"
 #include "core/clients.h"
 #include "core/commands/cmd_devices.h"
+#include "core/commands/cmd_lists.h"
 #include "core/commands/cmd_session.h"
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
@@ -50,7 +51,7 @@ constexpr row_def rows[] = {
     {14, 1, shared, 0, nullptr, "cache index"},
     {15, 1, shared, 0, nullptr, "cache data"},
     {16, 8, shared, 0, nullptr, "device alarm test"},
-    {17, 1, shared, 0, nullptr, "lists"},
+    {17, 1, shared, 0, vqxs_cmd_server_lists, "lists"},
     {18, 1, shared, 0, nullptr, "database path"},
     {19, 1, shared, 0, nullptr, "database files"},
     {20, 1, shared, 0, nullptr, "read file"},

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "common/byteorder.h"
+#include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/file.h"
 
 namespace {
 
@@ -100,13 +102,63 @@ int sound_open_file(const char *path, sound_file *file, sys_wave_format_t *out) 
 
 // ---- the sound system ----
 
-// The sound system's own messages would go to standard error; its failures reach the caller
+// The sound library is loaded at run time, once, and stays loaded: a machine without it has no
+// device to play on.
+#define SOUND_ALSA_FUNCTIONS(X)                                                                    \
+    X(snd_lib_error_set_handler)                                                                   \
+    X(snd_device_name_hint)                                                                        \
+    X(snd_device_name_get_hint)                                                                    \
+    X(snd_device_name_free_hint)                                                                   \
+    X(snd_pcm_open)                                                                                \
+    X(snd_pcm_close)                                                                               \
+    X(snd_pcm_hw_params_malloc)                                                                    \
+    X(snd_pcm_hw_params_free)                                                                      \
+    X(snd_pcm_hw_params_any)                                                                       \
+    X(snd_pcm_hw_params_set_access)                                                                \
+    X(snd_pcm_hw_params_set_format)                                                                \
+    X(snd_pcm_hw_params_set_channels)                                                              \
+    X(snd_pcm_hw_params_set_rate)                                                                  \
+    X(snd_pcm_hw_params_set_period_size_near)                                                      \
+    X(snd_pcm_hw_params_set_buffer_size_near)                                                      \
+    X(snd_pcm_hw_params)                                                                           \
+    X(snd_pcm_prepare)                                                                             \
+    X(snd_pcm_writei)                                                                              \
+    X(snd_pcm_recover)                                                                             \
+    X(snd_pcm_drain)
+
+struct sound_alsa_api {
+#define SOUND_ALSA_FIELD(name) decltype(&::name) name;
+    SOUND_ALSA_FUNCTIONS(SOUND_ALSA_FIELD)
+#undef SOUND_ALSA_FIELD
+};
+
+#define SOUND_ALSA_LIBRARY "libasound.so.2"
+
+// The sound library's own messages would go to standard error; its failures reach the caller
 // as result codes instead.
 void sound_alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
 
-void sound_alsa_setup() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(sound_alsa_quiet); });
+// The loaded library's entry points, or NULL when it cannot be loaded.
+const sound_alsa_api *sound_alsa() {
+    static sound_alsa_api api;
+    static const sound_alsa_api *loaded = []() -> const sound_alsa_api * {
+        static sys_dll_t dll;
+        sys_dll_init(&dll);
+        if (sys_dll_open(&dll, SOUND_ALSA_LIBRARY) != 0) return nullptr;
+        void *fn = nullptr;
+#define SOUND_ALSA_LOAD(name)                                                                      \
+    if (sys_dll_symbol(&dll, #name, &fn) != 0) {                                                   \
+        sys_log_print(nullptr, SYS_LOG_ERROR, "sound", "%s lacks %s", SOUND_ALSA_LIBRARY, #name);  \
+        sys_dll_close(&dll);                                                                       \
+        return nullptr;                                                                            \
+    }                                                                                              \
+    api.name = reinterpret_cast<decltype(api.name)>(fn);
+        SOUND_ALSA_FUNCTIONS(SOUND_ALSA_LOAD)
+#undef SOUND_ALSA_LOAD
+        api.snd_lib_error_set_handler(sound_alsa_quiet);
+        return &api;
+    }();
+    return loaded;
 }
 
 // A result code for a failure of the sound system (a negative errno).
@@ -131,15 +183,16 @@ int sound_alsa_code(int err) {
 
 // The names of the playback devices in the sound system's order.
 int sound_device_names(std::vector<std::string> *names) {
-    sound_alsa_setup();
+    const sound_alsa_api *alsa = sound_alsa();
+    if (alsa == nullptr) return 0; // no sound system, no devices
     void **hints = nullptr;
-    int err = snd_device_name_hint(-1, "pcm", &hints);
+    int err = alsa->snd_device_name_hint(-1, "pcm", &hints);
     if (err < 0) return sound_alsa_code(err);
     int rc = 0;
     try {
         for (void **h = hints; *h != nullptr; ++h) {
-            char *name = snd_device_name_get_hint(*h, "NAME");
-            char *io = snd_device_name_get_hint(*h, "IOID");
+            char *name = alsa->snd_device_name_get_hint(*h, "NAME");
+            char *io = alsa->snd_device_name_get_hint(*h, "IOID");
             // Devices without a direction play and record.
             if (name != nullptr && (io == nullptr || strcmp(io, "Output") == 0))
                 names->emplace_back(name);
@@ -149,7 +202,7 @@ int sound_device_names(std::vector<std::string> *names) {
     } catch (const std::bad_alloc &) {
         rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    snd_device_name_free_hint(hints);
+    alsa->snd_device_name_free_hint(hints);
     return rc;
 }
 
@@ -185,9 +238,10 @@ int sound_alsa_format(const sys_wave_format_t *f, snd_pcm_format_t *out) {
 
 // An open playback device, closed on every path.
 struct sound_pcm {
+    const sound_alsa_api *alsa = nullptr;
     snd_pcm_t *pcm = nullptr;
     ~sound_pcm() {
-        if (pcm != nullptr) snd_pcm_close(pcm);
+        if (pcm != nullptr) alsa->snd_pcm_close(pcm);
     }
 };
 
@@ -196,44 +250,46 @@ int sound_pcm_open(sound_pcm *out, const char *device, const sys_wave_format_t *
     snd_pcm_format_t format;
     int rc = sound_alsa_format(f, &format);
     if (rc != 0) return rc;
-    sound_alsa_setup();
-    int err = snd_pcm_open(&out->pcm, device, SND_PCM_STREAM_PLAYBACK, 0);
+    const sound_alsa_api *alsa = sound_alsa();
+    if (alsa == nullptr) return SYS_E_NO_SOUND_DEVICE;
+    out->alsa = alsa;
+    int err = alsa->snd_pcm_open(&out->pcm, device, SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
         out->pcm = nullptr;
         return sound_alsa_code(err);
     }
     snd_pcm_hw_params_t *hw = nullptr;
-    if (snd_pcm_hw_params_malloc(&hw) < 0) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    if (alsa->snd_pcm_hw_params_malloc(&hw) < 0) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     snd_pcm_uframes_t period = SYS_WAVE_BUFFER_SIZE / f->block_align;
     snd_pcm_uframes_t ring = period * SYS_WAVE_BUFFERS;
-    err = snd_pcm_hw_params_any(out->pcm, hw);
+    err = alsa->snd_pcm_hw_params_any(out->pcm, hw);
     // The format is the device's to refuse: any refusal of these settings means it cannot
     // play this file.
     if (err >= 0 &&
-        (snd_pcm_hw_params_set_access(out->pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-         snd_pcm_hw_params_set_format(out->pcm, hw, format) < 0 ||
-         snd_pcm_hw_params_set_channels(out->pcm, hw, f->channels) < 0 ||
-         snd_pcm_hw_params_set_rate(out->pcm, hw, f->samples_per_sec, 0) < 0))
+        (alsa->snd_pcm_hw_params_set_access(out->pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+         alsa->snd_pcm_hw_params_set_format(out->pcm, hw, format) < 0 ||
+         alsa->snd_pcm_hw_params_set_channels(out->pcm, hw, f->channels) < 0 ||
+         alsa->snd_pcm_hw_params_set_rate(out->pcm, hw, f->samples_per_sec, 0) < 0))
         err = -EINVAL;
     if (err >= 0) {
-        snd_pcm_hw_params_set_period_size_near(out->pcm, hw, &period, nullptr);
-        snd_pcm_hw_params_set_buffer_size_near(out->pcm, hw, &ring);
-        err = snd_pcm_hw_params(out->pcm, hw);
+        alsa->snd_pcm_hw_params_set_period_size_near(out->pcm, hw, &period, nullptr);
+        alsa->snd_pcm_hw_params_set_buffer_size_near(out->pcm, hw, &ring);
+        err = alsa->snd_pcm_hw_params(out->pcm, hw);
     }
-    snd_pcm_hw_params_free(hw);
+    alsa->snd_pcm_hw_params_free(hw);
     if (err == -EINVAL) return SYS_ERROR_INVALID_DATA;
     if (err < 0) return sound_alsa_code(err);
-    err = snd_pcm_prepare(out->pcm);
+    err = alsa->snd_pcm_prepare(out->pcm);
     return err < 0 ? sound_alsa_code(err) : 0;
 }
 
 // Queues whole frames; an underrun or a suspended device is recovered once per write.
-int sound_pcm_write(snd_pcm_t *pcm, const uint8_t *data, snd_pcm_uframes_t frames,
+int sound_pcm_write(const sound_pcm &out, const uint8_t *data, snd_pcm_uframes_t frames,
                     uint32_t frame_size) {
     while (frames > 0) {
-        snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, frames);
+        snd_pcm_sframes_t n = out.alsa->snd_pcm_writei(out.pcm, data, frames);
         if (n < 0) {
-            int err = snd_pcm_recover(pcm, int(n), 1);
+            int err = out.alsa->snd_pcm_recover(out.pcm, int(n), 1);
             if (err < 0) return sound_alsa_code(err);
             continue;
         }
@@ -257,14 +313,14 @@ int sound_stream(sys_wave_t *wave, const char *device, const sound_file &file,
     while (left > 0) {
         const uint32_t piece = left < piece_max ? left : piece_max;
         if (!file.read_at(offset, buffer.data(), piece)) return SYS_ERROR_FILE_INVALID;
-        rc = sound_pcm_write(out.pcm, buffer.data(), piece / f.block_align, f.block_align);
+        rc = sound_pcm_write(out, buffer.data(), piece / f.block_align, f.block_align);
         if (rc != 0) return rc;
         wave->pieces++;
         wave->queued += piece;
         offset += piece;
         left -= piece;
     }
-    int err = snd_pcm_drain(out.pcm);
+    int err = out.alsa->snd_pcm_drain(out.pcm);
     return err < 0 ? sound_alsa_code(err) : 0;
 }
 
