@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "common/comm/serial_port.h"
@@ -23,27 +24,17 @@ struct lists_free {
 };
 using lists_text = std::unique_ptr<char, lists_free>;
 
-// The serial ports' lines "<name>[:<description>]\n" as device paths, one a line.
+// The serial ports from the system's list.
 int lists_serial_ports(lists_text *out) {
     uint32_t count = 0;
     char *raw = nullptr;
     int rc = sys_com_list(&count, &raw);
     lists_text ports(raw);
     if (rc != 0 || ports == nullptr) return rc;
-    std::string text;
-    for (const char *line = ports.get(); *line != '\0';) {
-        const char *end = strchr(line, '\n');
-        size_t len = end != nullptr ? size_t(end - line) : strlen(line);
-        size_t name_len = strcspn(line, ":\n");
-        if (name_len > len) name_len = len;
-        if (name_len > 0) text.append("/dev/").append(line, name_len).append("\n");
-        line += end != nullptr ? len + 1 : len;
-    }
-    if (text.empty()) return 0;
-    char *copy = strdup(text.c_str());
-    if (copy == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-    out->reset(copy);
-    return 0;
+    char *paths = nullptr;
+    rc = vqxs_lists_serial_paths(ports.get(), &paths);
+    out->reset(paths);
+    return rc;
 }
 
 // The block as a text: up to its first zero, or all of it.
@@ -54,6 +45,25 @@ std::string lists_block_text(const void *block, uint32_t len) {
 }
 
 } // namespace
+
+int vqxs_lists_serial_paths(const char *ports, char **text) {
+    if (ports == nullptr || text == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    *text = nullptr;
+    try {
+        std::string out;
+        for (const char *line = ports; *line != '\0';) {
+            size_t len = strcspn(line, "\n");
+            size_t name_len = strcspn(line, ":\n");
+            if (name_len > 0) out.append("/dev/").append(line, name_len).append("\n");
+            line += line[len] == '\n' ? len + 1 : len;
+        }
+        if (out.empty()) return 0;
+        *text = strdup(out.c_str());
+        return *text != nullptr ? 0 : SYS_ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
 
 int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx) {
     pbuf_t *request = ctx->call->request;

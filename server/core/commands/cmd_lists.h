@@ -24,3 +24,7 @@ enum {
 // An unknown kind answers 0x3000001c; a list that cannot be read records 0x30000003 with its
 // failure text. Serial ports are listed by their device paths ("/dev/ttyS0"), one a line.
 int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx);
+
+// The serial-port list's lines "<name>[:<description>]\n" as device paths "/dev/<name>\n" in a
+// malloc'ed text; NULL when no line names a port. 8 when memory runs out.
+int vqxs_lists_serial_paths(const char *ports, char **text);

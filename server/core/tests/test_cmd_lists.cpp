@@ -151,4 +151,28 @@ TEST_F(ServerLists, SerialPortsAreDevicePathsOneALine) {
     EXPECT_EQ(lines, count);
 }
 
+TEST(ServerListsSerial, PortNamesBecomeDevicePaths) {
+    struct {
+        const char *ports;
+        const char *paths; // NULL: no text
+    } cases[] = {
+        {"ttyS0:16550A\nttyUSB0:FT232R USB UART\n", "/dev/ttyS0\n/dev/ttyUSB0\n"},
+        {"ttyACM0\n", "/dev/ttyACM0\n"},
+        {"ttyS1:a:b", "/dev/ttyS1\n"},
+        {"\n:only a description\nttyS2\n", "/dev/ttyS2\n"},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        char *text = reinterpret_cast<char *>(1);
+        ASSERT_EQ(vqxs_lists_serial_paths(c.ports, &text), 0) << c.ports;
+        if (c.paths == nullptr) {
+            EXPECT_EQ(text, nullptr) << c.ports;
+        } else {
+            ASSERT_NE(text, nullptr) << c.ports;
+            EXPECT_STREQ(text, c.paths);
+        }
+        free(text);
+    }
+}
+
 } // namespace
