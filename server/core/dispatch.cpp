@@ -8,6 +8,7 @@
 #include "core/clients.h"
 #include "core/commands/cmd_devices.h"
 #include "core/commands/cmd_files.h"
+#include "core/commands/cmd_lists.h"
 #include "core/commands/cmd_session.h"
 #include "core/commands/cmd_sheets.h"
 #include "core/commands/cmd_site.h"
@@ -52,7 +53,7 @@ constexpr row_def rows[] = {
     {14, 1, shared, 0, nullptr, "cache index"},
     {15, 1, shared, 0, nullptr, "cache data"},
     {16, 8, shared, 0, vqxs_cmd_device_alarm_test, "device alarm test"},
-    {17, 1, shared, 0, nullptr, "lists"},
+    {17, 1, shared, 0, vqxs_cmd_server_lists, "lists"},
     {18, 1, shared, 0, nullptr, "database path"},
     {19, 1, shared, 0, nullptr, "database files"},
     {20, 1, shared, 0, vqxs_cmd_file_read, "read file"},
