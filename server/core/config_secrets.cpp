@@ -15,6 +15,7 @@ namespace {
 
 // How a row of the table matches a key (case-insensitive).
 enum class secret_match {
+    plain, // the key is exactly the text, and no secret whatever the other rows say
     whole, // the key is exactly the text
     part,  // the text appears anywhere in the key
     word,  // the text is one of the key's words (runs of letters and digits)
@@ -27,8 +28,13 @@ struct secret_row {
 
 // The keys whose values are secrets. The whole names are those the configuration uses today
 // (accounts, SQL and ODBC exports, relay proxy, SMTP output, GPRS modems, GSM modems' PIN and
-// PUK); the parts and words catch the names of the same kind that later sections add.
+// PUK); the parts and words catch the names of the same kind that later sections add. The
+// plain rows are settings about passwords (counters, periods, switches), not passwords.
 constexpr secret_row secret_table[] = {
+    {"password_lock", secret_match::plain},
+    {"password_enable", secret_match::plain},
+    {"change_password_period", secret_match::plain},
+    {"invalid_password", secret_match::plain},
     {"password", secret_match::whole},
     {"smtp_password", secret_match::whole},
     {"gprs_password", secret_match::whole},
@@ -124,6 +130,9 @@ bool vqxs_config_secret_key(const char *key) {
     if (key == nullptr) return false;
     for (const secret_row &row : secret_table) {
         switch (row.match) {
+        case secret_match::plain:
+            if (strcasecmp(key, row.text) == 0) return false;
+            break;
         case secret_match::whole:
             if (strcasecmp(key, row.text) == 0) return true;
             break;
