@@ -102,7 +102,8 @@ struct config_secrets_edit {
 };
 
 // Calls each(node, key, value) for every value of every section below node, node included.
-template <class F> void config_secrets_walk(const cfg_node_t *tree, const cfg_node_t *node, F &each) {
+template <class F>
+void config_secrets_walk(const cfg_node_t *tree, const cfg_node_t *node, F &each) {
     cfg_iter_t values;
     if (cfg_root_values_begin(node, &values)) {
         while (auto *v = static_cast<cfg_value_t *>(cfg_iter_next_item(&values))) {
@@ -225,8 +226,8 @@ int vqxs_config_restore_secrets(cfg_node_t *new_tree, const cfg_node_t *old_tree
             old_node != nullptr ? cfg_get_value(old_tree, old_node, key) : nullptr;
         if (old_value != nullptr) {
             vqxs_config_mask_value(key, old_value, &shown);
-            bool hidden_whole = strcmp(value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 &&
-                                shown.size() > CFG_TEXT_MAX;
+            bool hidden_whole =
+                strcmp(value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 && shown.size() > CFG_TEXT_MAX;
             if (shown == value || hidden_whole) {
                 edits.push_back({const_cast<cfg_node_t *>(node), key, old_value});
                 return;
@@ -234,8 +235,8 @@ int vqxs_config_restore_secrets(cfg_node_t *new_tree, const cfg_node_t *old_tree
         }
         if (strcmp(value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 && vqxs_config_secret_key(key)) {
             cfg_node_path(new_tree, node, path, sizeof path);
-            vqxs_log(SYS_LOG_WARNING, "config: no stored value of %s/%s to keep for its placeholder",
-                     path, key);
+            vqxs_log(SYS_LOG_WARNING,
+                     "config: no stored value of %s/%s to keep for its placeholder", path, key);
         }
     };
     config_secrets_walk(new_tree, new_tree, each);

@@ -208,8 +208,8 @@ int vqxs_cmd_set_variable(const vqxs_dispatch_ctx_t *ctx) {
     cmd_config_vars_hold hold(vars);
     vqxs_var_t *var = vqxs_var_find(vars, rec.string);
     if (var != nullptr && var->kind == 1) {
-        rc = vqxs_var_set(vars, &var, var->owner, rec.string, nullptr, var->group_type,
-                          nullptr, value, rec.flag, var->kind);
+        rc = vqxs_var_set(vars, &var, var->owner, rec.string, nullptr, var->group_type, nullptr,
+                          value, rec.flag, var->kind);
     } else {
         rc = vqxs_var_write(vars, rec.string, value);
     }
@@ -257,8 +257,7 @@ int vqxs_cmd_password_check(const vqxs_dispatch_ctx_t *ctx) {
     vqxs_users_t *users = cmd_config_site(ctx)->users();
     pbuf_t *request = ctx->call->request;
     std::string login = cmd_config_text(request, cmd_config_password_text_max, "password check");
-    std::string password =
-        cmd_config_text(request, cmd_config_password_text_max, "password check");
+    std::string password = cmd_config_text(request, cmd_config_password_text_max, "password check");
     bool stored = false;
     int rc = vqxs_user_data_password_check(users, login.c_str(), password.c_str(), false, &stored);
     if (rc != 0) return rc;

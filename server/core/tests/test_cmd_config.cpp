@@ -150,9 +150,8 @@ class ConfigCommands : public ::testing::Test {
     }
     void disconnect(vqx_test::vqx_client &c) {
         c.close();
-        ASSERT_TRUE(vqx_test::wait_until([&] {
-            return vqxs_clients_count(srv_.clients()) == clients_open() - 1;
-        }));
+        ASSERT_TRUE(vqx_test::wait_until(
+            [&] { return vqxs_clients_count(srv_.clients()) == clients_open() - 1; }));
         for (auto it = clients_.begin(); it != clients_.end(); ++it) {
             if (it->get() == &c) {
                 clients_.erase(it);
@@ -195,12 +194,16 @@ TEST_F(ConfigCommands, EachCommandNeedsItsRight) {
     };
     const std::string ola_pw = cmd_config_digest("nowe");
     const row rows[] = {
-        {&nobody, 4, "", true},   {&nobody, 11, "", true},
+        {&nobody, 4, "", true},
+        {&nobody, 11, "", true},
         {&nobody, 42, cmd_config_strings("ola", ola_pw), true},
         {&nobody, 43, cmd_config_strings("ola", ola_pw), true},
-        {&ola, 4, "", false},     {&ola, 18, "", false},
-        {&ola, 23, "", false},    {&ola, 32, "", false},
-        {&ola, 57, "", false},    {&ola, 11, "", false},
+        {&ola, 4, "", false},
+        {&ola, 18, "", false},
+        {&ola, 23, "", false},
+        {&ola, 32, "", false},
+        {&ola, 57, "", false},
+        {&ola, 11, "", false},
         {&ola, 12, cmd_config_write_request(0, "/a\nb c\n"), true},
         {&olga, 12, cmd_config_write_request(0, "/a\nb c\n"), true},
         {&ola, 21, "", true}, // setting variables needs operate
@@ -453,8 +456,8 @@ TEST_F(ConfigCommands, PasswordSetAndReuseCheck) {
     EXPECT_EQ(out, std::string(1, '\0'));
 
     // Stored in the configuration, and it logs in.
-    EXPECT_TRUE(vqxs_user_password_matches(stored("user/3", "password").c_str(), other.c_str(),
-                                           nullptr));
+    EXPECT_TRUE(
+        vqxs_user_password_matches(stored("user/3", "password").c_str(), other.c_str(), nullptr));
     vqx_test::vqx_client again;
     ASSERT_EQ(again.connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
     vqx_test::packet rep;

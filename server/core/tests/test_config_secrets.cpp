@@ -46,15 +46,31 @@ TEST(ConfigSecrets, KeysOfTheTable) {
         bool secret;
     };
     const row rows[] = {
-        {"password", true},        {"Password", true},       {"smtp_password", true},
-        {"gprs_password", true},   {"pin", true},            {"PIN", true},
-        {"puk", true},             {"api_key", true},        {"session_token", true},
-        {"client_secret", true},   {"db_pwd", true},         {"pass", true},
-        {"wifi_passphrase", true}, {"login", false},         {"smtp_user", false},
-        {"ping", false},           {"spin_time", false},     {"keys_dir", false},
-        {"monkey", false},         {"password_lock", false}, {"path", false},
-        {"", false},               {"change_password_period", false},
-        {"invalid_password", false}, {"password_enable", false},
+        {"password", true},
+        {"Password", true},
+        {"smtp_password", true},
+        {"gprs_password", true},
+        {"pin", true},
+        {"PIN", true},
+        {"puk", true},
+        {"api_key", true},
+        {"session_token", true},
+        {"client_secret", true},
+        {"db_pwd", true},
+        {"pass", true},
+        {"wifi_passphrase", true},
+        {"login", false},
+        {"smtp_user", false},
+        {"ping", false},
+        {"spin_time", false},
+        {"keys_dir", false},
+        {"monkey", false},
+        {"password_lock", false},
+        {"path", false},
+        {"", false},
+        {"change_password_period", false},
+        {"invalid_password", false},
+        {"password_enable", false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.key);
@@ -137,8 +153,9 @@ TEST(ConfigSecrets, WriteBackKeepsStoredValuesBehindPlaceholders) {
     ASSERT_EQ(vqxs_config_mask_secrets_text(config_secrets_sample, &sent), 0);
     secrets_tree next(sent.c_str());
     ASSERT_EQ(cfg_set_string_at(&next.tree, "proxy", "password", "nowe-haslo"), 0);
-    ASSERT_EQ(cfg_set_string_at(&next.tree, "device/4", "path",
-                                "proxy:relay.example/3001/" PH "/site7"), 0);
+    ASSERT_EQ(
+        cfg_set_string_at(&next.tree, "device/4", "path", "proxy:relay.example/3001/" PH "/site7"),
+        0);
     ASSERT_EQ(cfg_set_string_at(&next.tree, "user/2", "password", PH), 0); // nothing stored
     ASSERT_EQ(cfg_set_string_at(&next.tree, "user/1", "note", "x" PH), 0);
 

@@ -92,8 +92,8 @@ TEST_F(DispatchTest, RightsAndLoginRulesOfTheTable) {
     };
     const int passes = -1;
     const row rows[] = {
-        {3, 0, VQXS_E_BYE},            // end of session needs nothing
-        {4, 0, VQXS_E_ACCESS_DENIED},  // identity needs read
+        {3, 0, VQXS_E_BYE},           // end of session needs nothing
+        {4, 0, VQXS_E_ACCESS_DENIED}, // identity needs read
         {4, 1, passes},
         {10, 0, VQXS_E_RETRY},         // no device manager, checked before the rights
         {12, 7, VQXS_E_ACCESS_DENIED}, // write configuration needs administer
