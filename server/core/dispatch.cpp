@@ -73,7 +73,7 @@ constexpr row_def rows[] = {
     {39, 8, shared, 0, nullptr, "general alarm test"},
     {40, 1, shared, 0, nullptr, "diagnostic archive"},
     {41, 8, shared, 0, nullptr, "copy database"},
-    {42, 0, shared, login, vqxs_cmd_password_check, "password reuse check"},
+    {42, 0, shared, login | own_password, vqxs_cmd_password_check, "password reuse check"},
     {43, 0, shared, login | own_password, vqxs_cmd_password_set, "set password"},
     {44, 2, shared, 0, nullptr, "write records"},
     {45, 1, shared, 0, nullptr, "calibration lists"},

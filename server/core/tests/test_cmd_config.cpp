@@ -208,7 +208,9 @@ TEST_F(ConfigCommands, EachCommandNeedsItsRight) {
         {&olga, 12, cmd_config_write_request(0, "/a\nb c\n"), true},
         {&ola, 21, "", true}, // setting variables needs operate
         {&ola, 43, cmd_config_strings("adam", ola_pw), true},
-        {&olga, 42, cmd_config_strings("adam", ola_pw), false},
+        // Another user's stored passwords are the administrator's to check.
+        {&olga, 42, cmd_config_strings("adam", ola_pw), true},
+        {&olga, 42, cmd_config_strings("olga", ola_pw), false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.command);
@@ -437,18 +439,20 @@ TEST_F(ConfigCommands, PasswordSetAndReuseCheck) {
     ASSERT_EQ(call(ola, 43, cmd_config_strings("ola", fresh)), 0);
     std::string out;
     struct row {
+        vqx_test::vqx_client *who;
         const char *login;
         const std::string *password;
         bool unused;
     };
     const row rows[] = {
-        {"ola", &fresh, false},
-        {"ola", &other, true},
-        {"adam", &fresh, true},
+        {&ola, "ola", &fresh, false},
+        {&ola, "ola", &other, true},
+        {&adam, "ola", &fresh, false},
+        {&adam, "adam", &fresh, true},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.login);
-        ASSERT_EQ(call(ola, 42, cmd_config_strings(r.login, *r.password), &out), 0);
+        ASSERT_EQ(call(*r.who, 42, cmd_config_strings(r.login, *r.password), &out), 0);
         EXPECT_EQ(out, std::string(1, r.unused ? '\1' : '\0'));
     }
     ASSERT_EQ(call(adam, 43, cmd_config_strings("ola", other)), 0);
