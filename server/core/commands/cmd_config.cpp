@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/call_data.h"
@@ -111,27 +112,25 @@ int vqxs_cmd_identity(const vqxs_dispatch_ctx_t *ctx) {
 // The secrets leave the engine only for a caller with the administer bit; the text is masked
 // after the mutex is released.
 int vqxs_cmd_config_read(const vqxs_dispatch_ctx_t *ctx) {
-    char *text = nullptr;
+    std::unique_ptr<char, decltype(&free)> text(nullptr, &free);
     int rc;
     {
         vqxs::config_hold hold(cmd_config_store(ctx));
-        rc = cfg_to_text(hold.tree(), &text);
+        char *made = nullptr;
+        rc = cfg_to_text(hold.tree(), &made);
+        text.reset(made);
         hold.release();
     }
-    if (rc != 0) {
-        free(text);
-        return vqxs_error_no_memory();
+    if (rc != 0) return vqxs_error_no_memory();
+    if (vqxs_user_has_right(ctx->rights, VQXS_RIGHT_ADMIN)) {
+        cmd_config_put(pbuf_put_string(ctx->call->reply, text.get()), "configuration");
+        return 0;
     }
     std::string shown;
-    if (!vqxs_user_has_right(ctx->rights, VQXS_RIGHT_ADMIN)) {
-        rc = vqxs_config_mask_secrets_text(text, &shown);
-        free(text);
-        if (rc != 0) return vqxs_error_resources(rc);
-        text = nullptr;
-    }
-    rc = pbuf_put_string(ctx->call->reply, text != nullptr ? text : shown.c_str());
-    free(text);
-    cmd_config_put(rc, "configuration");
+    rc = vqxs_config_mask_secrets_text(text.get(), &shown);
+    text.reset();
+    if (rc != 0) return vqxs_error_resources(rc);
+    cmd_config_put(pbuf_put_string(ctx->call->reply, shown.c_str()), "configuration");
     return 0;
 }
 
