@@ -8,6 +8,7 @@
 #include "core/clients.h"
 #include "core/commands/cmd_config.h"
 #include "core/commands/cmd_devices.h"
+#include "core/commands/cmd_files.h"
 #include "core/commands/cmd_session.h"
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
@@ -54,7 +55,7 @@ constexpr row_def rows[] = {
     {17, 1, shared, 0, nullptr, "lists"},
     {18, 1, shared, 0, vqxs_cmd_db_path, "database path"},
     {19, 1, shared, 0, nullptr, "database files"},
-    {20, 1, shared, 0, nullptr, "read file"},
+    {20, 1, shared, 0, vqxs_cmd_file_read, "read file"},
     {21, 2, shared, login, vqxs_cmd_set_variable, "set variables"},
     {22, 1, shared, 0, vqxs_cmd_log_read, "read log"},
     {23, 1, shared, 0, vqxs_cmd_messages_clear, "clear server messages"},
@@ -71,8 +72,8 @@ constexpr row_def rows[] = {
     {37, 2, shared, 0, vqxs_cmd_lease_take_long, "take edit lease"},
     {38, 1, shared, 0, vqxs_cmd_lease_release, "release edit lease"},
     {39, 8, shared, 0, nullptr, "general alarm test"},
-    {40, 1, shared, 0, nullptr, "diagnostic archive"},
-    {41, 8, shared, 0, nullptr, "copy database"},
+    {40, 1, shared, 0, vqxs_cmd_diag_archive, "diagnostic archive"},
+    {41, 8, shared, 0, vqxs_cmd_db_copy, "copy database"},
     {42, 0, shared, login | own_password, vqxs_cmd_password_check, "password reuse check"},
     {43, 0, shared, login | own_password, vqxs_cmd_password_set, "set password"},
     {44, 2, shared, 0, nullptr, "write records"},
@@ -80,7 +81,7 @@ constexpr row_def rows[] = {
     {46, 8, shared, 0, nullptr, "report alarm test"},
     {47, 1, shared, 0, nullptr, "cache info entities"},
     {48, 1, shared, 0, nullptr, "cache info packs"},
-    {50, 1, shared, 0, nullptr, "data directory write test"},
+    {50, 1, shared, 0, vqxs_cmd_data_dir_test, "data directory write test"},
     {51, 1, shared, 0, nullptr, "report sheet PDF"},
     {52, 2, shared, 0, nullptr, "change report sheet"},
     {53, 2, shared, 0, nullptr, "delete report sheet"},
@@ -99,10 +100,10 @@ constexpr row_def rows[] = {
     {66, 8, shared, 0, vqxs_cmd_lease_take_short, "take short edit lease"},
     {67, 1, shared, 0, nullptr, "cache device names"},
     {68, 2, shared, 0, nullptr, "watering group"},
-    {69, 2, shared, 0, nullptr, "save user screen"},
-    {70, 2, shared, 0, nullptr, "delete user screen"},
-    {71, 2, shared, 0, nullptr, "write user screen file"},
-    {72, 2, shared, 0, nullptr, "delete user screen file"},
+    {69, 2, shared, 0, vqxs_cmd_screen_save, "save user screen"},
+    {70, 2, shared, 0, vqxs_cmd_screen_delete, "delete user screen"},
+    {71, 2, shared, 0, vqxs_cmd_file_write, "write user screen file"},
+    {72, 2, shared, 0, vqxs_cmd_file_delete, "delete user screen file"},
     {73, 1, shared, 0, nullptr, "cache consistency check"},
 };
 

@@ -40,14 +40,14 @@ enum {
 };
 
 // Dispatcher rows.
-int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx);          // 20
-int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx);       // 40
-int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx);            // 41
-int vqxs_cmd_data_dir_test(const vqxs_dispatch_ctx_t *ctx);      // 50
-int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx);        // 69
-int vqxs_cmd_screen_delete(const vqxs_dispatch_ctx_t *ctx);      // 70
-int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx);         // 71
-int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx);        // 72
+int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx);     // 20
+int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx);  // 40
+int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx);       // 41
+int vqxs_cmd_data_dir_test(const vqxs_dispatch_ctx_t *ctx); // 50
+int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx);   // 69
+int vqxs_cmd_screen_delete(const vqxs_dispatch_ctx_t *ctx); // 70
+int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx);    // 71
+int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx);   // 72
 
 // Backs up the configuration files: a new folder "backup_YY.MM.DD_hh.mm" (then with "v2",
 // "v3", ... behind it when taken) in the backup directory, holding every "*.cfg" file of the
