@@ -15,6 +15,7 @@ namespace {
 
 // How a row of the table matches a key (case-insensitive).
 enum class secret_match {
+    plain, // the key is exactly the text, and no secret whatever the other rows say
     whole, // the key is exactly the text
     part,  // the text appears anywhere in the key
     word,  // the text is one of the key's words (runs of letters and digits)
@@ -27,8 +28,13 @@ struct secret_row {
 
 // The keys whose values are secrets. The whole names are those the configuration uses today
 // (accounts, SQL and ODBC exports, relay proxy, SMTP output, GPRS modems, GSM modems' PIN and
-// PUK); the parts and words catch the names of the same kind that later sections add.
+// PUK); the parts and words catch the names of the same kind that later sections add. The
+// plain rows are settings about passwords (counters, periods, switches), not passwords.
 constexpr secret_row secret_table[] = {
+    {"password_lock", secret_match::plain},
+    {"password_enable", secret_match::plain},
+    {"change_password_period", secret_match::plain},
+    {"invalid_password", secret_match::plain},
     {"password", secret_match::whole},
     {"smtp_password", secret_match::whole},
     {"gprs_password", secret_match::whole},
@@ -96,7 +102,8 @@ struct config_secrets_edit {
 };
 
 // Calls each(node, key, value) for every value of every section below node, node included.
-template <class F> void config_secrets_walk(const cfg_node_t *tree, const cfg_node_t *node, F &each) {
+template <class F>
+void config_secrets_walk(const cfg_node_t *tree, const cfg_node_t *node, F &each) {
     cfg_iter_t values;
     if (cfg_root_values_begin(node, &values)) {
         while (auto *v = static_cast<cfg_value_t *>(cfg_iter_next_item(&values))) {
@@ -118,12 +125,92 @@ int config_secrets_apply(cfg_node_t *tree, const std::vector<config_secrets_edit
     return 0;
 }
 
+// As config_secrets_apply for masking: a value whose key the setters refuse (longer than a
+// file may hold it) cannot be replaced, so it is removed.
+int config_secrets_apply_mask(cfg_node_t *tree, const std::vector<config_secrets_edit> &edits) {
+    for (const config_secrets_edit &e : edits) {
+        int rc = e.key.size() > CFG_TEXT_MAX
+                     ? (cfg_delete_value(tree, e.node, e.key.c_str()) ? 0 : SYS_ERROR_INVALID_DATA)
+                     : cfg_set_string(tree, e.node, e.key.c_str(), e.value.c_str());
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// The child of old_node with exactly this name, or NULL. Names that do not look up as one path
+// component (a '/' inside, over-long) are searched one by one.
+const cfg_node_t *config_secrets_old_child(const cfg_node_t *old_tree, const cfg_node_t *old_node,
+                                           const char *name) {
+    const cfg_node_t *found = cfg_find_node(old_tree, old_node, name);
+    if (found != nullptr && found->parent == old_node && found->name != nullptr &&
+        strcmp(found->name, name) == 0)
+        return found;
+    cfg_iter_t it;
+    if (!cfg_node_children_begin(old_tree, old_node, &it)) return nullptr;
+    while (auto *child = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it)))
+        if (child->name != nullptr && strcmp(child->name, name) == 0) return child;
+    return nullptr;
+}
+
+// The values of node whose placeholders stand for what old_node holds under the same key, then
+// the children with their counterparts (old_node may be NULL: a section the old tree lacks).
+void config_secrets_restore_walk(const cfg_node_t *new_tree, const cfg_node_t *node,
+                                 const cfg_node_t *old_tree, const cfg_node_t *old_node,
+                                 std::vector<config_secrets_edit> &edits) {
+    std::string shown;
+    cfg_iter_t values;
+    if (cfg_root_values_begin(node, &values)) {
+        while (auto *v = static_cast<cfg_value_t *>(cfg_iter_next_item(&values))) {
+            if (v->key == nullptr || v->value == nullptr) continue;
+            // Only a value that carries the placeholder can be a masked one.
+            if (strstr(v->value, VQXS_CONFIG_SECRET_PLACEHOLDER) == nullptr) continue;
+            const char *old_value =
+                old_node != nullptr ? cfg_get_value(old_tree, old_node, v->key) : nullptr;
+            if (old_value != nullptr) {
+                vqxs_config_mask_value(v->key, old_value, &shown);
+                bool hidden_whole = strcmp(v->value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 &&
+                                    shown.size() > CFG_TEXT_MAX;
+                if (shown == v->value || hidden_whole) {
+                    // A text the setters refuse (longer than a file may hold it) cannot be put
+                    // back: the placeholder stays.
+                    if (strlen(old_value) > CFG_TEXT_MAX || strlen(v->key) > CFG_TEXT_MAX)
+                        vqxs_log(SYS_LOG_WARNING, "config: stored value of %s too long to keep",
+                                 v->key);
+                    else if (strcmp(old_value, v->value) != 0)
+                        edits.push_back({const_cast<cfg_node_t *>(node), v->key, old_value});
+                    continue;
+                }
+            }
+            if (strcmp(v->value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 &&
+                vqxs_config_secret_key(v->key)) {
+                char path[CFG_TOKEN_SIZE];
+                if (cfg_node_path(new_tree, node, path, sizeof path) != 0) path[0] = '\0';
+                vqxs_log(SYS_LOG_WARNING,
+                         "config: no stored value of %s/%s to keep for its placeholder", path,
+                         v->key);
+            }
+        }
+    }
+    cfg_iter_t children;
+    if (!cfg_node_children_begin(new_tree, node, &children)) return;
+    while (auto *child = static_cast<const cfg_node_t *>(cfg_iter_next_item(&children))) {
+        const cfg_node_t *old_child =
+            old_node != nullptr && child->name != nullptr
+                ? config_secrets_old_child(old_tree, old_node, child->name)
+                : nullptr;
+        config_secrets_restore_walk(new_tree, child, old_tree, old_child, edits);
+    }
+}
+
 } // namespace
 
 bool vqxs_config_secret_key(const char *key) {
     if (key == nullptr) return false;
     for (const secret_row &row : secret_table) {
         switch (row.match) {
+        case secret_match::plain:
+            if (strcasecmp(key, row.text) == 0) return false;
+            break;
         case secret_match::whole:
             if (strcasecmp(key, row.text) == 0) return true;
             break;
@@ -162,7 +249,7 @@ int vqxs_config_mask_secrets(cfg_node_t *tree) {
         // A proxy path that the longer placeholder pushes over the value limit is hidden whole.
         if (e.value.size() > CFG_TEXT_MAX) e.value = VQXS_CONFIG_SECRET_PLACEHOLDER;
     }
-    return config_secrets_apply(tree, edits);
+    return config_secrets_apply_mask(tree, edits);
 }
 
 int vqxs_config_mask_secrets_text(const char *text, std::string *out) {
@@ -195,41 +282,7 @@ int vqxs_config_restore_secrets(cfg_node_t *new_tree, const cfg_node_t *old_tree
     if (restored != nullptr) *restored = 0;
     if (new_tree == nullptr || old_tree == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     std::vector<config_secrets_edit> edits;
-    std::string shown;
-    char path[CFG_TOKEN_SIZE];
-    auto each = [&](const cfg_node_t *node, const char *key, const char *value) {
-        // Only a value that carries the placeholder can be a masked one.
-        if (strstr(value, VQXS_CONFIG_SECRET_PLACEHOLDER) == nullptr) return;
-        const cfg_node_t *old_node = old_tree;
-        if (node != new_tree) {
-            if (cfg_node_path(new_tree, node, path, sizeof path) != 0) return;
-            old_node = cfg_find_node(old_tree, nullptr, path[0] == '/' ? path + 1 : path);
-            // A name that does not look up as the whole path (an over-long component) has no
-            // counterpart either.
-            char old_path[CFG_TOKEN_SIZE];
-            if (old_node != nullptr &&
-                (cfg_node_path(old_tree, old_node, old_path, sizeof old_path) != 0 ||
-                 strcmp(old_path, path) != 0))
-                old_node = nullptr;
-        }
-        const char *old_value =
-            old_node != nullptr ? cfg_get_value(old_tree, old_node, key) : nullptr;
-        if (old_value != nullptr) {
-            vqxs_config_mask_value(key, old_value, &shown);
-            bool hidden_whole = strcmp(value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 &&
-                                shown.size() > CFG_TEXT_MAX;
-            if (shown == value || hidden_whole) {
-                edits.push_back({const_cast<cfg_node_t *>(node), key, old_value});
-                return;
-            }
-        }
-        if (strcmp(value, VQXS_CONFIG_SECRET_PLACEHOLDER) == 0 && vqxs_config_secret_key(key)) {
-            cfg_node_path(new_tree, node, path, sizeof path);
-            vqxs_log(SYS_LOG_WARNING, "config: no stored value of %s/%s to keep for its placeholder",
-                     path, key);
-        }
-    };
-    config_secrets_walk(new_tree, new_tree, each);
+    config_secrets_restore_walk(new_tree, new_tree, old_tree, old_tree, edits);
     int rc = config_secrets_apply(new_tree, edits);
     if (rc == 0 && restored != nullptr) *restored = static_cast<unsigned>(edits.size());
     return rc;

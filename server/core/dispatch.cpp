@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
+#include "core/commands/cmd_config.h"
 #include "core/commands/cmd_devices.h"
 #include "core/commands/cmd_files.h"
 #include "core/commands/cmd_lists.h"
@@ -41,32 +42,32 @@ constexpr uint8_t devices = VQXS_CMD_NEEDS_DEVICES;
 // new family adds its header above and fills its rows here.
 constexpr row_def rows[] = {
     {3, 0, shared, before_login, vqxs_cmd_bye, "end of session"},
-    {4, 1, shared, 0, nullptr, "server identity"},
+    {4, 1, shared, 0, vqxs_cmd_identity, "server identity"},
     {5, 0, shared, before_login, vqxs_cmd_login, "login"},
     {7, 1, shared, 0, vqxs_cmd_device_list, "device list"},
     {8, 1, shared, 0, vqxs_cmd_device_command, "device command"},
     {9, 1, shared, 0, vqxs_cmd_site_data, "site data"},
     {10, 1, shared, devices, vqxs_cmd_variables, "variables"},
-    {11, 1, shared, 0, nullptr, "read configuration"},
-    {12, 8, exclusive, 0, nullptr, "write configuration"},
+    {11, 1, shared, 0, vqxs_cmd_config_read, "read configuration"},
+    {12, 8, exclusive, 0, vqxs_cmd_config_write, "write configuration"},
     {13, 8, shared, 0, vqxs_cmd_client_list, "client list"},
     {14, 1, shared, 0, nullptr, "cache index"},
     {15, 1, shared, 0, nullptr, "cache data"},
     {16, 8, shared, 0, vqxs_cmd_device_alarm_test, "device alarm test"},
     {17, 1, shared, 0, vqxs_cmd_server_lists, "lists"},
-    {18, 1, shared, 0, nullptr, "database path"},
+    {18, 1, shared, 0, vqxs_cmd_db_path, "database path"},
     {19, 1, shared, 0, nullptr, "database files"},
     {20, 1, shared, 0, vqxs_cmd_file_read, "read file"},
-    {21, 2, shared, login, nullptr, "set variables"},
-    {22, 1, shared, 0, nullptr, "read log"},
-    {23, 1, shared, 0, nullptr, "clear server messages"},
+    {21, 2, shared, login, vqxs_cmd_set_variable, "set variables"},
+    {22, 1, shared, 0, vqxs_cmd_log_read, "read log"},
+    {23, 1, shared, 0, vqxs_cmd_messages_clear, "clear server messages"},
     {24, 8, shared, 0, vqxs_cmd_var_alarm_test, "variable alarm test"},
     {25, 8, shared, 0, nullptr, "delete data"},
     {28, 8, shared, 0, nullptr, "ODBC test"},
     {29, 8, shared, 0, nullptr, "ODBC sources"},
     {30, 2, shared, 0, vqxs_cmd_alarm_delete_row, "delete alarm"},
     {31, 2, shared, 0, vqxs_cmd_alarm_postpone_row, "postpone alarm"},
-    {32, 1, shared, 0, nullptr, "client count"},
+    {32, 1, shared, 0, vqxs_cmd_client_count, "client count"},
     {33, 8, shared, 0, vqxs_cmd_db_alarm_test, "database alarm test"},
     {34, 2, shared, 0, vqxs_cmd_alarm_terminate_row, "terminate alarm"},
     {36, 1, shared, 0, nullptr, "cache record counts"},
@@ -75,8 +76,8 @@ constexpr row_def rows[] = {
     {39, 8, shared, 0, vqxs_cmd_general_alarm_test, "general alarm test"},
     {40, 1, shared, 0, vqxs_cmd_diag_archive, "diagnostic archive"},
     {41, 8, shared, 0, vqxs_cmd_db_copy, "copy database"},
-    {42, 0, shared, login, nullptr, "password reuse check"},
-    {43, 0, shared, login | own_password, nullptr, "set password"},
+    {42, 0, shared, login | own_password, vqxs_cmd_password_check, "password reuse check"},
+    {43, 0, shared, login | own_password, vqxs_cmd_password_set, "set password"},
     {44, 2, shared, 0, nullptr, "write records"},
     {45, 1, shared, 0, nullptr, "calibration lists"},
     {46, 8, shared, 0, vqxs_cmd_report_alarm_test, "report alarm test"},
@@ -89,7 +90,7 @@ constexpr row_def rows[] = {
     {54, 1, shared, 0, nullptr, "image list"},
     {55, 1, shared, 0, vqxs_cmd_sheet_get, "report sheet"},
     {56, 1, shared, 0, vqxs_cmd_sheet_info_pack, "report sheet for info pack"},
-    {57, 1, shared, 0, nullptr, "device counts"},
+    {57, 1, shared, 0, vqxs_cmd_device_counts, "device counts"},
     {58, 2, shared, 0, vqxs_cmd_note_store, "change note"},
     {59, 2, shared, 0, vqxs_cmd_note_delete, "delete note"},
     {60, 2, shared, 0, vqxs_cmd_note_def_store, "change note definition"},

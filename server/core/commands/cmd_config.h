@@ -16,14 +16,14 @@
 #include "core/dispatch.h"
 
 // Dispatcher rows.
-int vqxs_cmd_identity(const vqxs_dispatch_ctx_t *ctx);        // 4
-int vqxs_cmd_config_read(const vqxs_dispatch_ctx_t *ctx);     // 11
-int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx);    // 12
-int vqxs_cmd_db_path(const vqxs_dispatch_ctx_t *ctx);         // 18
-int vqxs_cmd_set_variable(const vqxs_dispatch_ctx_t *ctx);    // 21
-int vqxs_cmd_log_read(const vqxs_dispatch_ctx_t *ctx);        // 22
-int vqxs_cmd_messages_clear(const vqxs_dispatch_ctx_t *ctx);  // 23
-int vqxs_cmd_client_count(const vqxs_dispatch_ctx_t *ctx);    // 32
-int vqxs_cmd_password_check(const vqxs_dispatch_ctx_t *ctx);  // 42
-int vqxs_cmd_password_set(const vqxs_dispatch_ctx_t *ctx);    // 43
-int vqxs_cmd_device_counts(const vqxs_dispatch_ctx_t *ctx);   // 57
+int vqxs_cmd_identity(const vqxs_dispatch_ctx_t *ctx);       // 4
+int vqxs_cmd_config_read(const vqxs_dispatch_ctx_t *ctx);    // 11
+int vqxs_cmd_config_write(const vqxs_dispatch_ctx_t *ctx);   // 12
+int vqxs_cmd_db_path(const vqxs_dispatch_ctx_t *ctx);        // 18
+int vqxs_cmd_set_variable(const vqxs_dispatch_ctx_t *ctx);   // 21
+int vqxs_cmd_log_read(const vqxs_dispatch_ctx_t *ctx);       // 22
+int vqxs_cmd_messages_clear(const vqxs_dispatch_ctx_t *ctx); // 23
+int vqxs_cmd_client_count(const vqxs_dispatch_ctx_t *ctx);   // 32
+int vqxs_cmd_password_check(const vqxs_dispatch_ctx_t *ctx); // 42
+int vqxs_cmd_password_set(const vqxs_dispatch_ctx_t *ctx);   // 43
+int vqxs_cmd_device_counts(const vqxs_dispatch_ctx_t *ctx);  // 57
