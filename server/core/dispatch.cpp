@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
+#include "core/commands/cmd_cache.h"
 #include "core/commands/cmd_devices.h"
 #include "core/commands/cmd_session.h"
 #include "core/commands/cmd_site.h"
@@ -47,8 +48,8 @@ constexpr row_def rows[] = {
     {11, 1, shared, 0, nullptr, "read configuration"},
     {12, 8, exclusive, 0, nullptr, "write configuration"},
     {13, 8, shared, 0, vqxs_cmd_client_list, "client list"},
-    {14, 1, shared, 0, nullptr, "cache index"},
-    {15, 1, shared, 0, nullptr, "cache data"},
+    {14, 1, shared, 0, vqxs_cmd_cache_index, "cache index"},
+    {15, 1, shared, 0, vqxs_cmd_cache_data, "cache data"},
     {16, 8, shared, 0, nullptr, "device alarm test"},
     {17, 1, shared, 0, nullptr, "lists"},
     {18, 1, shared, 0, nullptr, "database path"},
@@ -58,7 +59,7 @@ constexpr row_def rows[] = {
     {22, 1, shared, 0, nullptr, "read log"},
     {23, 1, shared, 0, nullptr, "clear server messages"},
     {24, 8, shared, 0, nullptr, "variable alarm test"},
-    {25, 8, shared, 0, nullptr, "delete data"},
+    {25, 8, shared, 0, vqxs_cmd_cache_delete, "delete data"},
     {28, 8, shared, 0, nullptr, "ODBC test"},
     {29, 8, shared, 0, nullptr, "ODBC sources"},
     {30, 2, shared, 0, vqxs_cmd_alarm_delete_row, "delete alarm"},
@@ -66,7 +67,7 @@ constexpr row_def rows[] = {
     {32, 1, shared, 0, nullptr, "client count"},
     {33, 8, shared, 0, nullptr, "database alarm test"},
     {34, 2, shared, 0, vqxs_cmd_alarm_terminate_row, "terminate alarm"},
-    {36, 1, shared, 0, nullptr, "cache record counts"},
+    {36, 1, shared, 0, vqxs_cmd_cache_counts, "cache record counts"},
     {37, 2, shared, 0, vqxs_cmd_lease_take_long, "take edit lease"},
     {38, 1, shared, 0, vqxs_cmd_lease_release, "release edit lease"},
     {39, 8, shared, 0, nullptr, "general alarm test"},
@@ -74,16 +75,16 @@ constexpr row_def rows[] = {
     {41, 8, shared, 0, nullptr, "copy database"},
     {42, 0, shared, login, nullptr, "password reuse check"},
     {43, 0, shared, login | own_password, nullptr, "set password"},
-    {44, 2, shared, 0, nullptr, "write records"},
+    {44, 2, shared, 0, vqxs_cmd_cache_write, "write records"},
     {45, 1, shared, 0, nullptr, "calibration lists"},
     {46, 8, shared, 0, nullptr, "report alarm test"},
-    {47, 1, shared, 0, nullptr, "cache info entities"},
-    {48, 1, shared, 0, nullptr, "cache info packs"},
+    {47, 1, shared, 0, vqxs_cmd_cache_packs, "cache info entities"},
+    {48, 1, shared, 0, vqxs_cmd_cache_info_packs, "cache info packs"},
     {50, 1, shared, 0, nullptr, "data directory write test"},
     {51, 1, shared, 0, nullptr, "report sheet PDF"},
     {52, 2, shared, 0, nullptr, "change report sheet"},
     {53, 2, shared, 0, nullptr, "delete report sheet"},
-    {54, 1, shared, 0, nullptr, "image list"},
+    {54, 1, shared, 0, vqxs_cmd_cache_images, "image list"},
     {55, 1, shared, 0, nullptr, "report sheet"},
     {56, 1, shared, 0, nullptr, "report sheet for info pack"},
     {57, 1, shared, 0, nullptr, "device counts"},
@@ -91,18 +92,18 @@ constexpr row_def rows[] = {
     {59, 2, shared, 0, nullptr, "delete note"},
     {60, 2, shared, 0, nullptr, "change note definition"},
     {61, 2, shared, 0, nullptr, "delete note definition"},
-    {62, 1, shared, 0, nullptr, "cache note entities"},
+    {62, 1, shared, 0, vqxs_cmd_cache_note_entities, "cache note entities"},
     {63, 8, shared, 0, nullptr, "logger memory alarm test"},
-    {64, 1, shared, 0, nullptr, "cache notes by time"},
-    {65, 1, shared, 0, nullptr, "cache note infos by time"},
+    {64, 1, shared, 0, vqxs_cmd_cache_note_entities_by_time, "cache notes by time"},
+    {65, 1, shared, 0, vqxs_cmd_cache_notes_by_time, "cache note infos by time"},
     {66, 8, shared, 0, vqxs_cmd_lease_take_short, "take short edit lease"},
-    {67, 1, shared, 0, nullptr, "cache device names"},
+    {67, 1, shared, 0, vqxs_cmd_cache_device_sn, "cache device names"},
     {68, 2, shared, 0, nullptr, "watering group"},
     {69, 2, shared, 0, nullptr, "save user screen"},
     {70, 2, shared, 0, nullptr, "delete user screen"},
     {71, 2, shared, 0, nullptr, "write user screen file"},
     {72, 2, shared, 0, nullptr, "delete user screen file"},
-    {73, 1, shared, 0, nullptr, "cache consistency check"},
+    {73, 1, shared, 0, vqxs_cmd_cache_check, "cache consistency check"},
 };
 
 // Rows in ascending order of their numbers, each number once, all of them commands.
