@@ -294,6 +294,17 @@ void vqxs_cmd_cache_set_watering_hook(vqxs_cmd_cache_hook_t hook, void *user) {
 
 // ---- decoders ---------------------------------------------------------------------------------
 
+namespace {
+
+// A range as the front end's counts and reads take it: no negative start, an end of 0 or less
+// open.
+void cmd_cache_range(int32_t *from, int32_t *to) {
+    if (*from < 0) *from = 0;
+    if (*to <= 0) *to = INT32_MAX;
+}
+
+} // namespace
+
 int vqxs_cache_table_requests_read(pbuf_t *pb, std::vector<vqxs_cache_table_request_t> *out) {
     out->clear();
     uint32_t n = 0;
@@ -321,6 +332,7 @@ int vqxs_cache_table_requests_read(pbuf_t *pb, std::vector<vqxs_cache_table_requ
         r.from = static_cast<int32_t>(from);
         r.to = static_cast<int32_t>(to);
         r.only_changed = flag ? 1 : 0;
+        cmd_cache_range(&r.from, &r.to);
         out->push_back(r);
     }
     return 0;
