@@ -437,6 +437,7 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     for (;;) {
         int8_t progress = __atomic_load_n(&db->progress, __ATOMIC_RELAXED);
         if (progress < 0) break;
+        if (vqxs_is_stopping()) return VQXS_E_LOCKED;
         int rc = cmd_cache_event_byte(ctx, VQXS_EVENT_PROGRESS, static_cast<uint8_t>(progress));
         // The caller is gone: nobody waits for the answer any more.
         if (rc != 0) return rc;

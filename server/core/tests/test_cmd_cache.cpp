@@ -700,6 +700,10 @@ TEST_F(CacheCommands, ImagesListsJpgNamesInAnyCase) {
     pbuf_free(&pb);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"B.JPG", "a.jpg", "c.Jpg"}));
+
+    // A directory that cannot be listed.
+    fs::remove_all(dir);
+    EXPECT_EQ(call(54, ""), VQXS_E_SYSTEM);
 }
 
 // The client's side: the index reloads its cache file, the counts tell what to fetch, the data
