@@ -226,7 +226,8 @@ int vqxs_db_save_range(vqxdb_t *db, const char *target_path, const char *table_n
                        int32_t from, int32_t to) {
     if (db == nullptr) db = &g_main_db;
     if (target_path == nullptr || target_path[0] == '\0' || table_name == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "cannot open data file for writing: %s",
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL,
+                              "cannot open data file for writing: %s",
                               target_path != nullptr ? target_path : "");
     // A file an earlier save left holds data deleted since: a failure here never removes it.
     std::error_code ec;

@@ -68,15 +68,16 @@ struct cmd_cache_request {
 
 int cmd_cache_bad_request(int cmd, int rc) {
     if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return vqxs_error_no_memory_3();
-    return vqxs_error_set(SYS_LOG_WARNING, rc, "client cache request %d: invalid request data", cmd);
+    return vqxs_error_set(SYS_LOG_WARNING, rc, "client cache request %d: invalid request data",
+                          cmd);
 }
 
 // A reply field that could not be written: memory ran out.
 int cmd_cache_put_failed(int rc) {
-    return rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? vqxs_error_no_memory_3()
-                                             : vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                                                  "client cache reply: %s",
-                                                                  "cannot write");
+    return rc == SYS_ERROR_NOT_ENOUGH_MEMORY
+               ? vqxs_error_no_memory_3()
+               : vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "client cache reply: %s",
+                                    "cannot write");
 }
 
 #define CMD_CACHE_PUT(expr)                                                                        \
@@ -139,9 +140,9 @@ void cmd_cache_run_hook(const cmd_cache_hook &slot, const char *what) {
 // ---- which tables a client may write (command 44) ---------------------------------------------
 
 enum cmd_cache_name_rule {
-    CMD_CACHE_NAME_EXACT,       // the name given in the row
-    CMD_CACHE_NAME_SITE_TABLE,  // the site name, "/" and a name of one or more characters
-    CMD_CACHE_NAME_NOTE_TYPE,   // the site name, "/" and the name of a configured note type
+    CMD_CACHE_NAME_EXACT,      // the name given in the row
+    CMD_CACHE_NAME_SITE_TABLE, // the site name, "/" and a name of one or more characters
+    CMD_CACHE_NAME_NOTE_TYPE,  // the site name, "/" and the name of a configured note type
 };
 
 struct cmd_cache_writable {
@@ -215,7 +216,8 @@ std::string cmd_cache_display_name(const char *table) {
     std::string out = table;
     const char *site = vqxs_get_site_name();
     size_t n = strlen(site);
-    if (n != 0 && strncmp(table, site, n) == 0) out = std::string(vqxs_get_site_alias()) + (table + n);
+    if (n != 0 && strncmp(table, site, n) == 0)
+        out = std::string(vqxs_get_site_alias()) + (table + n);
     for (char &c : out)
         if (strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
     return out;
@@ -237,8 +239,7 @@ struct cmd_cache_local {
     }
 };
 
-void cmd_cache_delete_text(char *out, size_t size, const char *table, int32_t first,
-                           int32_t last) {
+void cmd_cache_delete_text(char *out, size_t size, const char *table, int32_t first, int32_t last) {
     if (first <= 0 && last > 0) {
         cmd_cache_local b(last);
         snprintf(out, size, "Tabela: %s, dane do %04u-%02u-%02u %02u:%02u:%02u", table, b.y, b.mo,
@@ -454,19 +455,22 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     uint64_t size = 1 + 4 + 1 + 4;
     uint32_t tables = 0;
     vqxdb_iter_t it;
-    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr; t = vqxdb_table_next(db, &it)) {
+    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr;
+         t = vqxdb_table_next(db, &it)) {
         if (t->type == 1) continue;
         ++tables;
         size += 4 + (4 + strlen(t->name) + 1) + (4 + (t->info ? strlen(t->info) : 0) + 1) + 6 * 4;
     }
     if (size > UINT32_MAX || pbuf_reserve(reply, static_cast<uint32_t>(size)) != 0)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "client cache index request: mem size: %lu",
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                              "client cache index request: mem size: %lu",
                               static_cast<unsigned long>(size));
     CMD_CACHE_PUT(pbuf_put_u8(reply, 1));
     CMD_CACHE_PUT(pbuf_put_u32(reply, db->writes));
     CMD_CACHE_PUT(pbuf_put_bool(reply, db->checksums != 0));
     CMD_CACHE_PUT(pbuf_put_u32(reply, tables));
-    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr; t = vqxdb_table_next(db, &it)) {
+    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr;
+         t = vqxdb_table_next(db, &it)) {
         if (t->type == 1) continue;
         int32_t oldest = -1, newest = -1;
         int rc = vqxdb_table_get_time_min(db, t, &oldest);
@@ -535,7 +539,8 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
                 rc = vqxdb_table_count_range(db, t, r.from, r.to, &count);
                 wanted = rc == 0 && r.known_count < count;
             }
-            if (rc == 0 && wanted) rc = vqxdb_table_read(db, t, r.from, r.to, &w.records.l, &w.days.l);
+            if (rc == 0 && wanted)
+                rc = vqxdb_table_read(db, t, r.from, r.to, &w.records.l, &w.days.l);
             if (rc != 0) {
                 lock.release();
                 return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
@@ -641,7 +646,10 @@ int vqxs_cmd_cache_write(const vqxs_dispatch_ctx_t *ctx) {
         }
         if (rc != 0)
             return vqxs_error_set(SYS_LOG_ERROR, rc, "write records: table type %d <%s>: %s failed",
-                                  type, name, append ? "append" : remove ? "delete" : "update");
+                                  type, name,
+                                  append   ? "append"
+                                  : remove ? "delete"
+                                           : "update");
     }
     if (type == VQXDB_TYPE_CALIBRATION && strcmp(name, VQXS_CACHE_CALIBRATION_TABLE) == 0)
         cmd_cache_run_hook(g_cmd_cache_calibration, "calibration reload");
@@ -738,13 +746,14 @@ int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
     char name[VQXDB_NAME_MAX + 1];
     char key[64 + 1];
     uint32_t pack_id = 0;
-    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 || pbuf_get_u32(req.pb, &pack_id) != 0 ||
-        cmd_cache_get_name(req.pb, key, 64) != 0) {
+    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 ||
+        pbuf_get_u32(req.pb, &pack_id) != 0 || cmd_cache_get_name(req.pb, key, 64) != 0) {
         lock.release();
         return cmd_cache_bad_request(47, VQXS_E_VQXC_DATA);
     }
     cmd_cache_lists lists;
-    vqxdb_table_t *t = cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, name) : nullptr;
+    vqxdb_table_t *t =
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, name) : nullptr;
     if (t != nullptr) {
         int rc = vqxdb_table_get_pack(db, t, pack_id, key, &lists.first.l, 0);
         if (rc != 0) {
@@ -796,7 +805,8 @@ int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                       "client cache data request: get cache info pack error, table "
                                       "<%s>, time_from <%lu>, time_to <%lu>",
-                                      r.name, static_cast<unsigned long>(static_cast<uint32_t>(r.from)),
+                                      r.name,
+                                      static_cast<unsigned long>(static_cast<uint32_t>(r.from)),
                                       static_cast<unsigned long>(static_cast<uint32_t>(r.to)));
         }
     }
@@ -820,8 +830,8 @@ int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
     char name[VQXDB_NAME_MAX + 1];
     char key[128 + 1];
     uint32_t note_id = 0;
-    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 || pbuf_get_u32(req.pb, &note_id) != 0 ||
-        cmd_cache_get_name(req.pb, key, 128) != 0) {
+    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 ||
+        pbuf_get_u32(req.pb, &note_id) != 0 || cmd_cache_get_name(req.pb, key, 128) != 0) {
         lock.release();
         return cmd_cache_bad_request(62, VQXS_E_VQXC_DATA);
     }
@@ -870,14 +880,15 @@ int cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx, cmd_cache_note_read 
         return cmd_cache_bad_request(cmd, VQXS_E_VQXC_DATA);
     cmd_cache_lists lists;
     // Both reads select notes by their span; the notes table names the pair.
-    vqxdb_table_t *t = cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE, name) : nullptr;
+    vqxdb_table_t *t =
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE, name) : nullptr;
     if (t != nullptr) {
-        int rc = what == CMD_CACHE_NOTE_ENTITIES
-                     ? vqxdb_table_get_note_entity_by_time(db, t, static_cast<int32_t>(from),
-                                                           static_cast<int32_t>(to),
-                                                           &lists.first.l, 0)
-                     : vqxdb_table_get_note_info(db, t, static_cast<int32_t>(from),
-                                                 static_cast<int32_t>(to), &lists.first.l, 0);
+        int rc =
+            what == CMD_CACHE_NOTE_ENTITIES
+                ? vqxdb_table_get_note_entity_by_time(db, t, static_cast<int32_t>(from),
+                                                      static_cast<int32_t>(to), &lists.first.l, 0)
+                : vqxdb_table_get_note_info(db, t, static_cast<int32_t>(from),
+                                            static_cast<int32_t>(to), &lists.first.l, 0);
         if (rc != 0) {
             return what == CMD_CACHE_NOTE_ENTITIES
                        ? vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
@@ -966,8 +977,8 @@ int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx) {
     }
     sys_dir_close(&d);
     if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_SYSTEM, rc, "cannot search directory: %s",
-                                  dir.c_str());
+        return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_SYSTEM, rc,
+                                  "cannot search directory: %s", dir.c_str());
     rc = call_data_encode(ctx->call->reply, call_data_string_list, &list);
     if (rc != 0) return cmd_cache_put_failed(rc);
     return 0;

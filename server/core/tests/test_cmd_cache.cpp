@@ -43,12 +43,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kCacheInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
-constexpr int32_t kT0 = 1700000000;
-constexpr const char *kMeasure = "Zaklad/Piec/T";
-constexpr const char *kTexts = "Zaklad/Piec";
-constexpr const char *kPacks = "Zaklad/Paczki";
-constexpr const char *kNotes = "Zaklad/Dziennik";
-constexpr const char *kSerials = "Zaklad/Piec/sn";
+constexpr int32_t kCacheT0 = 1700000000;
+constexpr const char *kCacheMeasure = "Zaklad/Piec/T";
+constexpr const char *kCacheTexts = "Zaklad/Piec";
+constexpr const char *kCachePacks = "Zaklad/Paczki";
+constexpr const char *kCacheNotes = "Zaklad/Dziennik";
+constexpr const char *kCacheSerials = "Zaklad/Piec/sn";
 
 std::string cache_digest(const char *password) {
     char d[VQXS_PASSWORD_DIGEST_SIZE];
@@ -101,7 +101,7 @@ struct cache_rep {
     bool done() const { return pb.cursor == pb.length; }
 };
 
-struct table_ask {
+struct cache_table_ask {
     int type;
     const char *name;
     int32_t from, to;
@@ -109,10 +109,10 @@ struct table_ask {
     uint32_t known;
 };
 
-std::string table_requests(const std::vector<table_ask> &asks) {
+std::string cache_table_requests(const std::vector<cache_table_ask> &asks) {
     cache_req r;
     r.u32(static_cast<uint32_t>(asks.size()));
-    for (const table_ask &a : asks)
+    for (const cache_table_ask &a : asks)
         r.u32(static_cast<uint32_t>(a.type))
             .str(a.name)
             .u32(static_cast<uint32_t>(a.from))
@@ -123,8 +123,8 @@ std::string table_requests(const std::vector<table_ask> &asks) {
 }
 
 // Command 44's call record.
-std::string write_request(int type, const char *name, bool append, bool remove,
-                          const std::vector<std::vector<uint8_t>> &records, uint32_t size) {
+std::string cache_write_request(int type, const char *name, bool append, bool remove,
+                                const std::vector<std::vector<uint8_t>> &records, uint32_t size) {
     cache_req body;
     body.u32(size).u32(static_cast<uint32_t>(type)).str(name).u8(append).u8(remove);
     body.u32(static_cast<uint32_t>(records.size()));
@@ -137,8 +137,8 @@ std::string write_request(int type, const char *name, bool append, bool remove,
 }
 
 // Command 25's call record.
-std::string delete_request(int32_t first, int32_t last,
-                           const std::vector<std::pair<uint8_t, const char *>> &tables) {
+std::string cache_delete_request(int32_t first, int32_t last,
+                                 const std::vector<std::pair<uint8_t, const char *>> &tables) {
     call_data_pair_list_t rec;
     call_data_pair_list_init(&rec);
     rec.first = static_cast<uint32_t>(first);
@@ -154,22 +154,22 @@ std::string delete_request(int32_t first, int32_t last,
     return out;
 }
 
-std::vector<uint8_t> record_of(int type, std::initializer_list<vqxdb_field_value_t> values) {
+std::vector<uint8_t> cache_record(int type, std::initializer_list<vqxdb_field_value_t> values) {
     const vqxdb_type_row_t *row = vqxdb_type_row(type);
     std::vector<uint8_t> r(static_cast<size_t>(row->size), 0);
     EXPECT_EQ(vqxdb_record_encode(type, r.data(), r.size(), values), 0);
     return r;
 }
 
-std::vector<uint8_t> measurement(int32_t t, int16_t v) {
+std::vector<uint8_t> cache_measurement(int32_t t, int16_t v) {
     std::vector<uint8_t> r(9, 0);
     vqxdb_record_set_time(r.data(), t);
     memcpy(r.data() + 4, &v, 2);
     return r;
 }
 
-int g_calibration_hook_calls = 0;
-int g_watering_hook_calls = 0;
+int g_cache_calibration_calls = 0;
+int g_cache_watering_calls = 0;
 
 // An engine of the site "Zaklad" (alias "Oddzial"), a note type "Dziennik", the users "ola"
 // (read), "jan" (operate) and "adm" (administer), and in its main database: five measurements,
@@ -183,10 +183,11 @@ class CacheCommands : public ::testing::Test {
         cfg_node_t tree;
         cfg_init(&tree);
         const char *values[][3] = {
-            {"site", "name", "Zaklad"}, {"site", "alias", "Oddzial"}, {"user/1", "login", "ola"},
-            {"user/1", "rights", "r"},  {"user/2", "login", "jan"},   {"user/2", "rights", "w"},
-            {"user/3", "login", "adm"}, {"user/3", "rights", "a"},    {"note/1", "id", "5"},
-            {"note/1", "name", "Dziennik"},
+            {"site", "name", "Zaklad"}, {"site", "alias", "Oddzial"},
+            {"user/1", "login", "ola"}, {"user/1", "rights", "r"},
+            {"user/2", "login", "jan"}, {"user/2", "rights", "w"},
+            {"user/3", "login", "adm"}, {"user/3", "rights", "a"},
+            {"note/1", "id", "5"},      {"note/1", "name", "Dziennik"},
         };
         for (const auto &v : values)
             ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
@@ -217,48 +218,53 @@ class CacheCommands : public ::testing::Test {
         vqxdb_t *d = db();
         ASSERT_EQ(vqxdb_lock(d, true), 0);
         vqxdb_table_t *t = nullptr;
-        ASSERT_EQ(vqxdb_table_open(d, &t, VQXDB_TYPE_DATA, kMeasure, kCacheInfo), 0);
+        ASSERT_EQ(vqxdb_table_open(d, &t, VQXDB_TYPE_DATA, kCacheMeasure, kCacheInfo), 0);
         for (int i = 0; i < 5; ++i)
-            ASSERT_EQ(vqxdb_table_append(d, t, measurement(kT0 + 60 * i, int16_t(i)).data()), 0);
+            ASSERT_EQ(
+                vqxdb_table_append(d, t, cache_measurement(kCacheT0 + 60 * i, int16_t(i)).data()),
+                0);
         ASSERT_EQ(vqxdb_unlock(d), 0);
         auto write = [&](int type, const char *name, const std::vector<uint8_t> &r) {
-            ASSERT_EQ(vqxs_db_write(d, type, name, static_cast<int>(r.size()), r.data(), false,
-                                    false),
-                      0);
+            ASSERT_EQ(
+                vqxs_db_write(d, type, name, static_cast<int>(r.size()), r.data(), false, false),
+                0);
         };
-        write(VQXDB_TYPE_TEXT, kTexts, record_of(VQXDB_TYPE_TEXT, {{"t", kT0}, {"text", "jeden"}}));
-        write(VQXDB_TYPE_TEXT, kTexts,
-              record_of(VQXDB_TYPE_TEXT, {{"t", kT0 + 10}, {"text", "dwa"}}));
+        write(VQXDB_TYPE_TEXT, kCacheTexts,
+              cache_record(VQXDB_TYPE_TEXT, {{"t", kCacheT0}, {"text", "jeden"}}));
+        write(VQXDB_TYPE_TEXT, kCacheTexts,
+              cache_record(VQXDB_TYPE_TEXT, {{"t", kCacheT0 + 10}, {"text", "dwa"}}));
         struct pack {
             int id;
             const char *key, *value;
         };
         for (const pack &p : {pack{7, "a", "x"}, pack{7, "b", "y"}, pack{8, "a", "z"}})
-            write(VQXDB_TYPE_PACK, kPacks,
-                  record_of(VQXDB_TYPE_PACK,
-                            {{"t", kT0}, {"pack_id", p.id}, {"key_col", p.key}, {"data_col", p.value}}));
+            write(VQXDB_TYPE_PACK, kCachePacks,
+                  cache_record(VQXDB_TYPE_PACK, {{"t", kCacheT0},
+                                                 {"pack_id", p.id},
+                                                 {"key_col", p.key},
+                                                 {"data_col", p.value}}));
         for (int id : {7, 8})
-            write(VQXDB_TYPE_INFO_PACK, kPacks,
-                  record_of(VQXDB_TYPE_INFO_PACK, {{"id", id},
-                                                   {"type", 1},
-                                                   {"time_from", kT0 + id},
-                                                   {"time_to", kT0 + 100 + id}}));
-        write(VQXDB_TYPE_NOTE, kNotes,
-              record_of(VQXDB_TYPE_NOTE, {{"id", 1},
-                                          {"name", "Przeglad"},
-                                          {"t", kT0},
-                                          {"time_from", kT0},
-                                          {"time_to", kT0 + 3600},
-                                          {"device", "Piec"}}));
+            write(VQXDB_TYPE_INFO_PACK, kCachePacks,
+                  cache_record(VQXDB_TYPE_INFO_PACK, {{"id", id},
+                                                      {"type", 1},
+                                                      {"time_from", kCacheT0 + id},
+                                                      {"time_to", kCacheT0 + 100 + id}}));
+        write(VQXDB_TYPE_NOTE, kCacheNotes,
+              cache_record(VQXDB_TYPE_NOTE, {{"id", 1},
+                                             {"name", "Przeglad"},
+                                             {"t", kCacheT0},
+                                             {"time_from", kCacheT0},
+                                             {"time_to", kCacheT0 + 3600},
+                                             {"device", "Piec"}}));
         for (const char *key : {"k1", "k2"})
-            write(VQXDB_TYPE_NOTE_ENTITY, kNotes,
-                  record_of(VQXDB_TYPE_NOTE_ENTITY,
-                            {{"note_id", 1}, {"key_col", key}, {"data_col", "wartosc"}}));
-        write(VQXDB_TYPE_SN_LOCK, kSerials,
-              record_of(VQXDB_TYPE_SN_LOCK, {{"time_start", now_ - 3600},
-                                             {"time_end", int64_t{0}},
-                                             {"device_type", "ZT-512"},
-                                             {"device_sn", "12345"}}));
+            write(VQXDB_TYPE_NOTE_ENTITY, kCacheNotes,
+                  cache_record(VQXDB_TYPE_NOTE_ENTITY,
+                               {{"note_id", 1}, {"key_col", key}, {"data_col", "wartosc"}}));
+        write(VQXDB_TYPE_SN_LOCK, kCacheSerials,
+              cache_record(VQXDB_TYPE_SN_LOCK, {{"time_start", now_ - 3600},
+                                                {"time_end", int64_t{0}},
+                                                {"device_type", "ZT-512"},
+                                                {"device_sn", "12345"}}));
     }
 
     vqx_test::vqx_client &connect_as(const char *user) {
@@ -363,12 +369,12 @@ TEST_F(CacheCommands, IndexListsTheTablesAndAnswersZeroWhileNothingChanged) {
         uint32_t records = rep.u32(), oldest = rep.u32(), newest = rep.u32();
         rep.u32();
         rep.u32();
-        if (type == VQXDB_TYPE_DATA && name == kMeasure) {
+        if (type == VQXDB_TYPE_DATA && name == kCacheMeasure) {
             seen = true;
             EXPECT_EQ(info, kCacheInfo);
             EXPECT_EQ(records, 5u);
-            EXPECT_EQ(oldest, uint32_t(kT0));
-            EXPECT_EQ(newest, uint32_t(kT0 + 240));
+            EXPECT_EQ(oldest, uint32_t(kCacheT0));
+            EXPECT_EQ(newest, uint32_t(kCacheT0 + 240));
         }
     }
     EXPECT_TRUE(seen);
@@ -378,7 +384,7 @@ TEST_F(CacheCommands, IndexListsTheTablesAndAnswersZeroWhileNothingChanged) {
     ASSERT_EQ(call(14, cache_req().u32(counter).bytes(), &out), 0);
     EXPECT_EQ(out, std::string(1, '\0'));
     // A write moves the counter on.
-    ASSERT_EQ(vqxs_db_site_event(db(), kT0, "zmiana", true), 0);
+    ASSERT_EQ(vqxs_db_site_event(db(), kCacheT0, "zmiana", true), 0);
     ASSERT_EQ(call(14, cache_req().u32(counter).bytes(), &out), 0);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], 1);
@@ -389,27 +395,27 @@ TEST_F(CacheCommands, IndexListsTheTablesAndAnswersZeroWhileNothingChanged) {
 TEST_F(CacheCommands, DataAndCountsFollowTheRangeAndTheOnlyWhenChangedRule) {
     connect_as("ola");
     struct row {
-        table_ask ask;
+        cache_table_ask ask;
         uint32_t records; // in command 15's reply, and its count in 36's
         uint32_t counted;
     };
     const row rows[] = {
-        {{VQXDB_TYPE_DATA, kMeasure, 0, 0, false, 0}, 5, 5},
-        {{VQXDB_TYPE_DATA, kMeasure, kT0 + 60, kT0 + 180, false, 0}, 3, 3},
+        {{VQXDB_TYPE_DATA, kCacheMeasure, 0, 0, false, 0}, 5, 5},
+        {{VQXDB_TYPE_DATA, kCacheMeasure, kCacheT0 + 60, kCacheT0 + 180, false, 0}, 3, 3},
         // The client holds them all: nothing to send.
-        {{VQXDB_TYPE_DATA, kMeasure, 0, 0, true, 5}, 0, 0},
-        {{VQXDB_TYPE_DATA, kMeasure, 0, 0, true, 3}, 5, 5},
-        {{VQXDB_TYPE_TEXT, kTexts, 0, 0, false, 0}, 2, 2},
+        {{VQXDB_TYPE_DATA, kCacheMeasure, 0, 0, true, 5}, 0, 0},
+        {{VQXDB_TYPE_DATA, kCacheMeasure, 0, 0, true, 3}, 5, 5},
+        {{VQXDB_TYPE_TEXT, kCacheTexts, 0, 0, false, 0}, 2, 2},
         // A table that does not exist: two zero counts, then the next request.
         {{VQXDB_TYPE_DATA, "Zaklad/Brak", 0, 0, false, 0}, 0, 0},
     };
-    std::vector<table_ask> asks;
+    std::vector<cache_table_ask> asks;
     for (const row &r : rows)
         asks.push_back(r.ask);
 
     std::string out;
     std::vector<uint32_t> events;
-    ASSERT_EQ(call(36, table_requests(asks), &out, &events), 0);
+    ASSERT_EQ(call(36, cache_table_requests(asks), &out, &events), 0);
     cache_rep counts(out);
     for (const row &r : rows)
         EXPECT_EQ(counts.u32(), r.counted) << r.ask.name << " " << r.ask.from;
@@ -419,7 +425,7 @@ TEST_F(CacheCommands, DataAndCountsFollowTheRangeAndTheOnlyWhenChangedRule) {
     EXPECT_EQ(events.back(), VQXS_EVENT_WORK_DONE);
 
     events.clear();
-    ASSERT_EQ(call(15, table_requests(asks), &out, &events), 0);
+    ASSERT_EQ(call(15, cache_table_requests(asks), &out, &events), 0);
     cache_rep data(out);
     for (const row &r : rows) {
         uint32_t n = data.u32(), m = data.u32();
@@ -439,15 +445,16 @@ TEST_F(CacheCommands, DataAndCountsFollowTheRangeAndTheOnlyWhenChangedRule) {
     EXPECT_EQ(events.back(), VQXS_EVENT_WORK_DONE);
 
     // Requests that end early or count more entries than they carry.
-    std::string whole = table_requests(asks);
+    std::string whole = cache_table_requests(asks);
     EXPECT_EQ(call(15, whole.substr(0, whole.size() - 1)), VQXS_E_VQXC_DATA);
     EXPECT_EQ(call(36, cache_req().u32(1000000).bytes()), VQXS_E_VQXC_DATA);
 }
 
 TEST_F(CacheCommands, ReadersUnderTheCacheLockAnswerBusyWhileMaintenanceRuns) {
     connect_as("ola");
-    const std::string tables = table_requests({{VQXDB_TYPE_DATA, kMeasure, 0, 0, false, 0}});
-    const std::string by_time = cache_req().str(kNotes).u32(0).u32(0).bytes();
+    const std::string tables =
+        cache_table_requests({{VQXDB_TYPE_DATA, kCacheMeasure, 0, 0, false, 0}});
+    const std::string by_time = cache_req().str(kCacheNotes).u32(0).u32(0).bytes();
     struct row {
         uint32_t cmd;
         std::string request;
@@ -457,9 +464,9 @@ TEST_F(CacheCommands, ReadersUnderTheCacheLockAnswerBusyWhileMaintenanceRuns) {
         {14, cache_req().u32(0).bytes(), true},
         {15, tables, true},
         {36, tables, true},
-        {47, cache_req().str(kPacks).u32(7).str("").bytes(), true},
-        {48, cache_req().str(kPacks).u32(0).u32(0).u32(0).u32(0).bytes(), true},
-        {62, cache_req().str(kNotes).u32(1).str("").bytes(), true},
+        {47, cache_req().str(kCachePacks).u32(7).str("").bytes(), true},
+        {48, cache_req().str(kCachePacks).u32(0).u32(0).u32(0).u32(0).bytes(), true},
+        {62, cache_req().str(kCacheNotes).u32(1).str("").bytes(), true},
         {64, by_time, false},
         {65, by_time, false},
         {67, cache_req().str("Zaklad/").bytes(), false},
@@ -475,23 +482,26 @@ TEST_F(CacheCommands, ReadersUnderTheCacheLockAnswerBusyWhileMaintenanceRuns) {
 }
 
 TEST_F(CacheCommands, WriteRecordsTakesOnlyTheTablesAClientWrites) {
-    vqxs_cmd_cache_set_calibration_hook([](void *) { return ++g_calibration_hook_calls, 0; },
+    vqxs_cmd_cache_set_calibration_hook([](void *) { return ++g_cache_calibration_calls, 0; },
                                         nullptr);
-    vqxs_cmd_cache_set_watering_hook([](void *) { return ++g_watering_hook_calls, 0; }, nullptr);
-    g_calibration_hook_calls = g_watering_hook_calls = 0;
+    vqxs_cmd_cache_set_watering_hook([](void *) { return ++g_cache_watering_calls, 0; }, nullptr);
+    g_cache_calibration_calls = g_cache_watering_calls = 0;
     connect_as("jan");
-    const auto comment = record_of(VQXDB_TYPE_TEXT, {{"t", kT0 + 20}, {"text", "komentarz"}});
-    const auto certificate = record_of(
-        VQXDB_TYPE_CALIBRATION, {{"t", kT0}, {"type_str", "ZT-512"}, {"sn", "1"}, {"months", 12}});
-    const auto note = record_of(VQXDB_TYPE_NOTE, {{"id", 2},
-                                                  {"t", kT0},
-                                                  {"time_from", kT0},
-                                                  {"time_to", kT0 + 60},
-                                                  {"name", "n"}});
-    const auto plan = record_of(VQXDB_TYPE_WATERING_PLAN,
-                                {{"t", kT0}, {"device_id", 1}, {"section_nr", 1}, {"amount", 5}});
-    const auto measure = measurement(kT0 + 999, 1);
-    const auto event = record_of(VQXDB_TYPE_USER_EVENT, {{"t", kT0}, {"event", "x"}});
+    const auto comment =
+        cache_record(VQXDB_TYPE_TEXT, {{"t", kCacheT0 + 20}, {"text", "komentarz"}});
+    const auto certificate =
+        cache_record(VQXDB_TYPE_CALIBRATION,
+                     {{"t", kCacheT0}, {"type_str", "ZT-512"}, {"sn", "1"}, {"months", 12}});
+    const auto note = cache_record(VQXDB_TYPE_NOTE, {{"id", 2},
+                                                     {"t", kCacheT0},
+                                                     {"time_from", kCacheT0},
+                                                     {"time_to", kCacheT0 + 60},
+                                                     {"name", "n"}});
+    const auto plan =
+        cache_record(VQXDB_TYPE_WATERING_PLAN,
+                     {{"t", kCacheT0}, {"device_id", 1}, {"section_nr", 1}, {"amount", 5}});
+    const auto measure = cache_measurement(kCacheT0 + 999, 1);
+    const auto event = cache_record(VQXDB_TYPE_USER_EVENT, {{"t", kCacheT0}, {"event", "x"}});
     struct row {
         int type;
         const char *name;
@@ -499,52 +509,59 @@ TEST_F(CacheCommands, WriteRecordsTakesOnlyTheTablesAClientWrites) {
         int expected;
     };
     const row rows[] = {
-        {VQXDB_TYPE_TEXT, kTexts, comment, 0},
+        {VQXDB_TYPE_TEXT, kCacheTexts, comment, 0},
         {VQXDB_TYPE_TEXT, "Inny/Piec", comment, VQXS_E_INTERNAL},
         {VQXDB_TYPE_TEXT, "Zaklad/", comment, VQXS_E_INTERNAL},
         {VQXDB_TYPE_CALIBRATION, "calibration", certificate, 0},
         {VQXDB_TYPE_CALIBRATION, "kalibracja", certificate, VQXS_E_INTERNAL},
-        {VQXDB_TYPE_NOTE, kNotes, note, 0},
+        {VQXDB_TYPE_NOTE, kCacheNotes, note, 0},
         {VQXDB_TYPE_NOTE, "Zaklad/Nieznany", note, VQXS_E_INTERNAL},
         {VQXDB_TYPE_WATERING_PLAN, "Zaplanowane podlewanie", plan, 0},
-        {VQXDB_TYPE_DATA, kMeasure, measure, VQXS_E_INTERNAL},
+        {VQXDB_TYPE_DATA, kCacheMeasure, measure, VQXS_E_INTERNAL},
         {VQXDB_TYPE_USER_EVENT, VQXS_USER_EVENT_TABLE, event, VQXS_E_INTERNAL},
     };
     for (const row &r : rows) {
         int32_t before = count(r.type, r.name);
-        EXPECT_EQ(call(44, write_request(r.type, r.name, true, false, {r.record},
-                                         static_cast<uint32_t>(r.record.size()))),
+        EXPECT_EQ(call(44, cache_write_request(r.type, r.name, true, false, {r.record},
+                                               static_cast<uint32_t>(r.record.size()))),
                   r.expected)
             << r.type << " " << r.name;
         int32_t after = count(r.type, r.name);
-        EXPECT_EQ(std::max(after, 0) - std::max(before, 0), r.expected == 0 ? 1 : 0) << r.type << " " << r.name;
+        EXPECT_EQ(std::max(after, 0) - std::max(before, 0), r.expected == 0 ? 1 : 0)
+            << r.type << " " << r.name;
     }
-    EXPECT_EQ(g_calibration_hook_calls, 1);
-    EXPECT_EQ(g_watering_hook_calls, 1);
+    EXPECT_EQ(g_cache_calibration_calls, 1);
+    EXPECT_EQ(g_cache_watering_calls, 1);
 
     // The comment is deleted again by its content.
-    EXPECT_EQ(call(44, write_request(VQXDB_TYPE_TEXT, kTexts, false, true, {comment}, 259)), 0);
-    EXPECT_EQ(count(VQXDB_TYPE_TEXT, kTexts), 2);
+    EXPECT_EQ(
+        call(44, cache_write_request(VQXDB_TYPE_TEXT, kCacheTexts, false, true, {comment}, 259)),
+        0);
+    EXPECT_EQ(count(VQXDB_TYPE_TEXT, kCacheTexts), 2);
 
     // Broken records: size 0, a size the type does not have, a total that does not match.
-    EXPECT_EQ(call(44, write_request(VQXDB_TYPE_TEXT, kTexts, true, false, {}, 0)),
+    EXPECT_EQ(call(44, cache_write_request(VQXDB_TYPE_TEXT, kCacheTexts, true, false, {}, 0)),
               VQXS_E_VQXC_DATA);
-    EXPECT_EQ(call(44, write_request(VQXDB_TYPE_TEXT, kTexts, true, false, {comment}, 100)),
-              SYS_E_INTERNAL);
-    std::string req = write_request(VQXDB_TYPE_TEXT, kTexts, true, false, {comment}, 259);
+    EXPECT_EQ(
+        call(44, cache_write_request(VQXDB_TYPE_TEXT, kCacheTexts, true, false, {comment}, 100)),
+        SYS_E_INTERNAL);
+    std::string req =
+        cache_write_request(VQXDB_TYPE_TEXT, kCacheTexts, true, false, {comment}, 259);
     req[0] = static_cast<char>(req[0] + 1);
     EXPECT_EQ(call(44, req), SYS_E_INTERNAL);
-    EXPECT_EQ(count(VQXDB_TYPE_TEXT, kTexts), 2);
+    EXPECT_EQ(count(VQXDB_TYPE_TEXT, kCacheTexts), 2);
 }
 
 TEST_F(CacheCommands, DeleteSavesEachTableThenDeletesItAndRecordsWhoDidIt) {
     connect_as("adm");
     std::vector<uint32_t> events;
-    ASSERT_EQ(call(25, delete_request(0, 0, {{VQXDB_TYPE_DATA, kMeasure}, {VQXDB_TYPE_TEXT, kTexts}}),
+    ASSERT_EQ(call(25,
+                   cache_delete_request(
+                       0, 0, {{VQXDB_TYPE_DATA, kCacheMeasure}, {VQXDB_TYPE_TEXT, kCacheTexts}}),
                    nullptr, &events),
               0);
-    EXPECT_EQ(count(VQXDB_TYPE_DATA, kMeasure), 0);
-    EXPECT_EQ(count(VQXDB_TYPE_TEXT, kTexts), 0);
+    EXPECT_EQ(count(VQXDB_TYPE_DATA, kCacheMeasure), 0);
+    EXPECT_EQ(count(VQXDB_TYPE_TEXT, kCacheTexts), 0);
     EXPECT_EQ(events, (std::vector<uint32_t>{VQXS_EVENT_PROGRESS, VQXS_EVENT_PROGRESS}));
 
     // The save files carry the alias for the site name and '_' for the slashes.
@@ -554,8 +571,8 @@ TEST_F(CacheCommands, DeleteSavesEachTableThenDeletesItAndRecordsWhoDidIt) {
         const char *table;
         int32_t records;
     };
-    for (const saved &s : {saved{"old_Oddzial_Piec_T.fdb", VQXDB_TYPE_DATA, kMeasure, 5},
-                           saved{"old_Oddzial_Piec.fdb", VQXDB_TYPE_TEXT, kTexts, 2}}) {
+    for (const saved &s : {saved{"old_Oddzial_Piec_T.fdb", VQXDB_TYPE_DATA, kCacheMeasure, 5},
+                           saved{"old_Oddzial_Piec.fdb", VQXDB_TYPE_TEXT, kCacheTexts, 2}}) {
         fs::path file = archive_ / s.file;
         ASSERT_TRUE(fs::exists(file)) << file;
         std::string out = vqx_test::isql(
@@ -578,7 +595,7 @@ TEST_F(CacheCommands, DeleteSavesEachTableThenDeletesItAndRecordsWhoDidIt) {
     }
     auto events_now = user_events();
     EXPECT_EQ(std::count(events_now.begin(), events_now.end(),
-                         std::string("adm|Tabela: ") + kMeasure + ", wszystkie dane"),
+                         std::string("adm|Tabela: ") + kCacheMeasure + ", wszystkie dane"),
               1)
         << ::testing::PrintToString(events_now);
 }
@@ -600,28 +617,31 @@ TEST_F(CacheCommands, DeleteOfARangeNamesItsBoundsAndStopsAtAMissingTable) {
     };
     // Each row deletes from what the rows before it left.
     const row rows[] = {
-        {kT0 + 200, 0, 4, "dane od " + local(kT0 + 200)},
-        {0, kT0 + 30, 3, "dane do " + local(kT0 + 30)},
-        {kT0 + 60, kT0 + 120, 1, "dane od " + local(kT0 + 60) + " do " + local(kT0 + 120)},
+        {kCacheT0 + 200, 0, 4, "dane od " + local(kCacheT0 + 200)},
+        {0, kCacheT0 + 30, 3, "dane do " + local(kCacheT0 + 30)},
+        {kCacheT0 + 60, kCacheT0 + 120, 1,
+         "dane od " + local(kCacheT0 + 60) + " do " + local(kCacheT0 + 120)},
     };
     for (const row &r : rows) {
-        ASSERT_EQ(call(25, delete_request(r.first, r.last, {{VQXDB_TYPE_DATA, kMeasure}})), 0);
-        EXPECT_EQ(count(VQXDB_TYPE_DATA, kMeasure), r.left) << r.text;
+        ASSERT_EQ(
+            call(25, cache_delete_request(r.first, r.last, {{VQXDB_TYPE_DATA, kCacheMeasure}})), 0);
+        EXPECT_EQ(count(VQXDB_TYPE_DATA, kCacheMeasure), r.left) << r.text;
         auto ev = user_events();
-        std::string want = std::string("adm|Tabela: ") + kMeasure + ", " + r.text;
+        std::string want = std::string("adm|Tabela: ") + kCacheMeasure + ", " + r.text;
         EXPECT_NE(std::find(ev.begin(), ev.end(), want), ev.end())
             << want << " in " << ::testing::PrintToString(ev);
     }
     // The first table that does not exist ends the command: the next one is kept.
-    ASSERT_EQ(call(25, delete_request(0, 0, {{VQXDB_TYPE_TEXT, "Zaklad/Brak"},
-                                             {VQXDB_TYPE_DATA, kMeasure}})),
-              0);
-    EXPECT_EQ(count(VQXDB_TYPE_DATA, kMeasure), 1);
+    ASSERT_EQ(
+        call(25, cache_delete_request(
+                     0, 0, {{VQXDB_TYPE_TEXT, "Zaklad/Brak"}, {VQXDB_TYPE_DATA, kCacheMeasure}})),
+        0);
+    EXPECT_EQ(count(VQXDB_TYPE_DATA, kCacheMeasure), 1);
     // A record whose total does not match.
-    std::string req = delete_request(0, 0, {{VQXDB_TYPE_DATA, kMeasure}});
+    std::string req = cache_delete_request(0, 0, {{VQXDB_TYPE_DATA, kCacheMeasure}});
     req[0] = static_cast<char>(req[0] + 1);
     EXPECT_EQ(call(25, req), SYS_E_INTERNAL);
-    EXPECT_EQ(count(VQXDB_TYPE_DATA, kMeasure), 1);
+    EXPECT_EQ(count(VQXDB_TYPE_DATA, kCacheMeasure), 1);
 }
 
 TEST_F(CacheCommands, PacksInfoPacksNotesAndSerialNumbers) {
@@ -639,17 +659,18 @@ TEST_F(CacheCommands, PacksInfoPacksNotesAndSerialNumbers) {
     snprintf(f.value, sizeof f.value, "y");
     f.mode = VQXDB_INFO_PACK_FILTER_EQUALS;
     const row rows[] = {
-        {47, cache_req().str(kPacks).u32(7).str("").bytes(), 0, 2, 2, 328},
-        {47, cache_req().str(kPacks).u32(7).str("a").bytes(), 0, 2, 1, 328},
+        {47, cache_req().str(kCachePacks).u32(7).str("").bytes(), 0, 2, 2, 328},
+        {47, cache_req().str(kCachePacks).u32(7).str("a").bytes(), 0, 2, 1, 328},
         {47, cache_req().str("Zaklad/Brak").u32(7).str("").bytes(), 0, 2, 0, 328},
-        {48, cache_req().str(kPacks).u32(0).u32(0).u32(0).u32(0).bytes(), 1, 2, 2, 14},
-        {48, cache_req().str(kPacks).u32(0).u32(0).u32(0).u32(1).blob(&f, sizeof f).bytes(), 1, 2,
-         1, 14},
-        {62, cache_req().str(kNotes).u32(1).str("").bytes(), 1, 1, 2, 644},
-        {62, cache_req().str(kNotes).u32(1).str("k2").bytes(), 1, 1, 1, 644},
-        {64, cache_req().str(kNotes).u32(kT0).u32(kT0 + 60).bytes(), 0, 2, 2, 644},
-        {65, cache_req().str(kNotes).u32(kT0).u32(kT0 + 60).bytes(), 0, 2, 1, 160},
-        {65, cache_req().str(kNotes).u32(kT0 + 7200).u32(kT0 + 9000).bytes(), 0, 2, 0, 160},
+        {48, cache_req().str(kCachePacks).u32(0).u32(0).u32(0).u32(0).bytes(), 1, 2, 2, 14},
+        {48, cache_req().str(kCachePacks).u32(0).u32(0).u32(0).u32(1).blob(&f, sizeof f).bytes(), 1,
+         2, 1, 14},
+        {62, cache_req().str(kCacheNotes).u32(1).str("").bytes(), 1, 1, 2, 644},
+        {62, cache_req().str(kCacheNotes).u32(1).str("k2").bytes(), 1, 1, 1, 644},
+        {64, cache_req().str(kCacheNotes).u32(kCacheT0).u32(kCacheT0 + 60).bytes(), 0, 2, 2, 644},
+        {65, cache_req().str(kCacheNotes).u32(kCacheT0).u32(kCacheT0 + 60).bytes(), 0, 2, 1, 160},
+        {65, cache_req().str(kCacheNotes).u32(kCacheT0 + 7200).u32(kCacheT0 + 9000).bytes(), 0, 2,
+         0, 160},
         {67, cache_req().str("Zaklad/").bytes(), 0, 1, 1, 152},
         {67, cache_req().str("Inny/").bytes(), 0, 1, 0, 152},
     };
@@ -671,13 +692,13 @@ TEST_F(CacheCommands, PacksInfoPacksNotesAndSerialNumbers) {
             EXPECT_EQ(rep.blob().size(), 4u);
         EXPECT_TRUE(rep.done()) << r.cmd;
         if (r.cmd == 67 && n == 1) {
-            EXPECT_EQ(std::string(items[0].c_str()), kSerials);
+            EXPECT_EQ(std::string(items[0].c_str()), kCacheSerials);
         }
     }
     // A name longer than a table name can be.
     EXPECT_EQ(call(47, cache_req().str(std::string(81, 'x').c_str()).u32(7).str("").bytes()),
               VQXS_E_VQXC_DATA);
-    EXPECT_EQ(call(64, cache_req().str(kNotes).bytes()), VQXS_E_VQXC_DATA);
+    EXPECT_EQ(call(64, cache_req().str(kCacheNotes).bytes()), VQXS_E_VQXC_DATA);
 }
 
 TEST_F(CacheCommands, ImagesListsJpgNamesInAnyCase) {
@@ -730,22 +751,23 @@ TEST_F(CacheCommands, RepliesFillAClientCacheFile) {
         EXPECT_EQ(vqxdb_reload(&cache, &pb), 0);
         pbuf_free(&pb);
     }
-    vqxdb_table_t *mirrored = vqxdb_table_find(&cache, VQXDB_TYPE_DATA, kMeasure);
+    vqxdb_table_t *mirrored = vqxdb_table_find(&cache, VQXDB_TYPE_DATA, kCacheMeasure);
     ASSERT_NE(mirrored, nullptr);
     EXPECT_EQ(mirrored->rec_count, 5);
 
-    const std::vector<table_ask> asks = {{VQXDB_TYPE_DATA, kMeasure, kT0, kT0 + 240, false, 0},
-                                         {VQXDB_TYPE_TEXT, kTexts, kT0, kT0 + 10, false, 0}};
+    const std::vector<cache_table_ask> asks = {
+        {VQXDB_TYPE_DATA, kCacheMeasure, kCacheT0, kCacheT0 + 240, false, 0},
+        {VQXDB_TYPE_TEXT, kCacheTexts, kCacheT0, kCacheT0 + 10, false, 0}};
     std::string counts;
-    ASSERT_EQ(call(36, table_requests(asks), &counts), 0);
+    ASSERT_EQ(call(36, cache_table_requests(asks), &counts), 0);
     cache_rep c(counts);
     EXPECT_EQ(c.u32(), 5u);
     EXPECT_EQ(c.u32(), 2u);
 
     std::string data;
-    ASSERT_EQ(call(15, table_requests(asks), &data), 0);
+    ASSERT_EQ(call(15, cache_table_requests(asks), &data), 0);
     std::vector<vqxdb_cache_request_t> entries;
-    for (const table_ask &a : asks)
+    for (const cache_table_ask &a : asks)
         entries.push_back({a.type, a.name, a.from, a.to, 0, 0});
     pbuf_t pb;
     pbuf_init(&pb);
@@ -770,15 +792,14 @@ TEST_F(CacheCommands, RepliesFillAClientCacheFile) {
     EXPECT_TRUE(info.flags & VQXDB_FILE_INFO_VALID);
     EXPECT_EQ(fs::path(info.path), home_.path(VQXS_PATH_CACHE) / VQXS_DB_CACHE_FILE);
 
-    std::string rows = vqx_test::isql(
-        local.string(),
-        "SELECT 'R=' || CAST(t AS VARCHAR(30)) || '#' FROM table" + std::to_string(local_id) +
-            " ORDER BY t;",
-        home_.root().string(), vqxdb_fdb_default_password());
+    std::string rows = vqx_test::isql(local.string(),
+                                      "SELECT 'R=' || CAST(t AS VARCHAR(30)) || '#' FROM table" +
+                                          std::to_string(local_id) + " ORDER BY t;",
+                                      home_.root().string(), vqxdb_fdb_default_password());
     std::regex re("R=([^#]*)#");
-    EXPECT_EQ(std::distance(std::sregex_iterator(rows.begin(), rows.end(), re),
-                            std::sregex_iterator()),
-              5)
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(rows.begin(), rows.end(), re), std::sregex_iterator()),
+        5)
         << rows;
 }
 

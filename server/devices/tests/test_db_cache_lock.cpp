@@ -32,9 +32,9 @@ class DataCacheLock : public ::testing::Test {
             uint8_t rec[259] = {};
             memcpy(rec, &t, 4);
             snprintf(reinterpret_cast<char *>(rec + 4), 255, "tekst %d", t);
-            ASSERT_EQ(vqxs_db_write(&db_, VQXDB_TYPE_TEXT, "Zaklad/Piec", sizeof rec, rec, false,
-                                    false),
-                      0);
+            ASSERT_EQ(
+                vqxs_db_write(&db_, VQXDB_TYPE_TEXT, "Zaklad/Piec", sizeof rec, rec, false, false),
+                0);
         }
     }
     void TearDown() override {
@@ -60,10 +60,8 @@ TEST_F(DataCacheLock, SharedModeGivesWayToMaintenanceExclusiveModeWaitsForNothin
         int expected;
     };
     const row rows[] = {
-        {0, 0, VQXS_DB_LOCK_SHARED, 0},
-        {1, 0, VQXS_DB_LOCK_SHARED, VQXS_E_BUSY},
-        {0, 1, VQXS_DB_LOCK_SHARED, VQXS_E_BUSY},
-        {1, 0, VQXS_DB_LOCK_EXCLUSIVE, 0},
+        {0, 0, VQXS_DB_LOCK_SHARED, 0},           {1, 0, VQXS_DB_LOCK_SHARED, VQXS_E_BUSY},
+        {0, 1, VQXS_DB_LOCK_SHARED, VQXS_E_BUSY}, {1, 0, VQXS_DB_LOCK_EXCLUSIVE, 0},
         {0, 1, VQXS_DB_LOCK_EXCLUSIVE, 0},
     };
     for (const row &r : rows) {
