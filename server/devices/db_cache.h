@@ -75,14 +75,15 @@ int vqxs_db_cache_lock(vqxdb_t *db, int mode);
 // 0, or 0x30000003 "cannot unlock cache data file" with the code.
 int vqxs_db_cache_unlock(vqxdb_t *db);
 
+namespace vqxs {
 // The cache lock for a scope: taken by the constructor (status() tells how), released by the
 // destructor or release() when it was taken.
-class vqxs_db_cache_hold {
+class db_cache_hold {
   public:
-    vqxs_db_cache_hold(vqxdb_t *db, int mode) : db_(db), rc_(vqxs_db_cache_lock(db, mode)) {}
-    ~vqxs_db_cache_hold() { release(); }
-    vqxs_db_cache_hold(const vqxs_db_cache_hold &) = delete;
-    vqxs_db_cache_hold &operator=(const vqxs_db_cache_hold &) = delete;
+    db_cache_hold(vqxdb_t *db, int mode) : db_(db), rc_(vqxs_db_cache_lock(db, mode)) {}
+    ~db_cache_hold() { release(); }
+    db_cache_hold(const db_cache_hold &) = delete;
+    db_cache_hold &operator=(const db_cache_hold &) = delete;
     int status() const { return rc_; }
     // 0, or the unlock's failure; a second call does nothing.
     int release() {
@@ -96,6 +97,7 @@ class vqxs_db_cache_hold {
     int rc_;
     bool released_ = false;
 };
+} // namespace vqxs
 
 // Saves one table's records of [from, to] into the Firebird file target_path (created when
 // missing, added to otherwise) before the caller deletes that range: the target is opened, then

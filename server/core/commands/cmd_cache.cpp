@@ -446,7 +446,7 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     }
     cmd_cache_event(ctx, VQXS_EVENT_CACHE_INDEX);
 
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     if (known == db->writes) {
         CMD_CACHE_PUT(pbuf_put_u8(reply, 0));
@@ -515,7 +515,7 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
     if (rc != 0) return cmd_cache_bad_request(15, rc);
     std::vector<cmd_cache_work> work(requests.size());
 
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     uint64_t size = 0;
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -579,7 +579,7 @@ int vqxs_cmd_cache_counts(const vqxs_dispatch_ctx_t *ctx) {
     int rc = vqxs_cache_table_requests_read(req.pb, &requests);
     if (rc != 0) return cmd_cache_bad_request(36, rc);
 
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     if (pbuf_reserve(reply, static_cast<uint32_t>(requests.size() * 4)) != 0) {
         lock.release();
@@ -682,7 +682,7 @@ int vqxs_cmd_cache_delete(const vqxs_dispatch_ctx_t *ctx) {
         vqxs_config_unlock_paths(ctx->server->cfg());
     }
 
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_EXCLUSIVE);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_EXCLUSIVE);
     if (lock.status() != 0) return lock.status();
     const uint32_t count = list_count(&rec.items);
     uint32_t index = 0;
@@ -740,7 +740,7 @@ int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     cmd_cache_request req(ctx);
     char name[VQXDB_NAME_MAX + 1];
@@ -776,7 +776,7 @@ int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     cmd_cache_request req(ctx);
     vqxs_cache_info_pack_request_t r{};
@@ -824,7 +824,7 @@ int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    vqxs_db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     cmd_cache_request req(ctx);
     char name[VQXDB_NAME_MAX + 1];

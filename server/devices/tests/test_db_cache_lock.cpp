@@ -82,12 +82,12 @@ TEST_F(DataCacheLock, SharedModeGivesWayToMaintenanceExclusiveModeWaitsForNothin
     db_.update_pending = 0;
     // The scope form releases what it took, and only that.
     {
-        vqxs_db_cache_hold hold(&db_, VQXS_DB_LOCK_SHARED);
+        vqxs::db_cache_hold hold(&db_, VQXS_DB_LOCK_SHARED);
         EXPECT_EQ(hold.status(), 0);
     }
     db_.exclusive_depth = 1;
     {
-        vqxs_db_cache_hold hold(&db_, VQXS_DB_LOCK_SHARED);
+        vqxs::db_cache_hold hold(&db_, VQXS_DB_LOCK_SHARED);
         EXPECT_EQ(hold.status(), VQXS_E_BUSY);
         EXPECT_EQ(hold.release(), 0);
     }
