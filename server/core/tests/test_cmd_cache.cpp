@@ -347,6 +347,11 @@ TEST_F(CacheCommands, EachCommandNeedsItsRight) {
         else
             EXPECT_NE(rc, VQXS_E_ACCESS_DENIED) << r.cmd << " " << r.user;
     }
+    // The refused requests left the cache lock free for another thread.
+    const auto text = cache_record(VQXDB_TYPE_TEXT, {{"t", kCacheT0 + 5}, {"text", "po"}});
+    EXPECT_EQ(vqxs_db_write(db(), VQXDB_TYPE_TEXT, kCacheTexts, static_cast<int>(text.size()),
+                            text.data(), false, false),
+              0);
 }
 
 TEST_F(CacheCommands, IndexListsTheTablesAndAnswersZeroWhileNothingChanged) {
