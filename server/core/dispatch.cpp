@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
+#include "core/commands/cmd_cache.h"
 #include "core/commands/cmd_config.h"
 #include "core/commands/cmd_devices.h"
 #include "core/commands/cmd_files.h"
@@ -51,8 +52,8 @@ constexpr row_def rows[] = {
     {11, 1, shared, 0, vqxs_cmd_config_read, "read configuration"},
     {12, 8, exclusive, 0, vqxs_cmd_config_write, "write configuration"},
     {13, 8, shared, 0, vqxs_cmd_client_list, "client list"},
-    {14, 1, shared, 0, nullptr, "cache index"},
-    {15, 1, shared, 0, nullptr, "cache data"},
+    {14, 1, shared, 0, vqxs_cmd_cache_index, "cache index"},
+    {15, 1, shared, 0, vqxs_cmd_cache_data, "cache data"},
     {16, 8, shared, 0, vqxs_cmd_device_alarm_test, "device alarm test"},
     {17, 1, shared, 0, vqxs_cmd_server_lists, "lists"},
     {18, 1, shared, 0, vqxs_cmd_db_path, "database path"},
@@ -62,7 +63,7 @@ constexpr row_def rows[] = {
     {22, 1, shared, 0, vqxs_cmd_log_read, "read log"},
     {23, 1, shared, 0, vqxs_cmd_messages_clear, "clear server messages"},
     {24, 8, shared, 0, vqxs_cmd_var_alarm_test, "variable alarm test"},
-    {25, 8, shared, 0, nullptr, "delete data"},
+    {25, 8, shared, 0, vqxs_cmd_cache_delete, "delete data"},
     {28, 8, shared, 0, nullptr, "ODBC test"},
     {29, 8, shared, 0, nullptr, "ODBC sources"},
     {30, 2, shared, 0, vqxs_cmd_alarm_delete_row, "delete alarm"},
@@ -70,7 +71,7 @@ constexpr row_def rows[] = {
     {32, 1, shared, 0, vqxs_cmd_client_count, "client count"},
     {33, 8, shared, 0, vqxs_cmd_db_alarm_test, "database alarm test"},
     {34, 2, shared, 0, vqxs_cmd_alarm_terminate_row, "terminate alarm"},
-    {36, 1, shared, 0, nullptr, "cache record counts"},
+    {36, 1, shared, 0, vqxs_cmd_cache_counts, "cache record counts"},
     {37, 2, shared, 0, vqxs_cmd_lease_take_long, "take edit lease"},
     {38, 1, shared, 0, vqxs_cmd_lease_release, "release edit lease"},
     {39, 8, shared, 0, vqxs_cmd_general_alarm_test, "general alarm test"},
@@ -78,16 +79,16 @@ constexpr row_def rows[] = {
     {41, 8, shared, 0, vqxs_cmd_db_copy, "copy database"},
     {42, 0, shared, login | own_password, vqxs_cmd_password_check, "password reuse check"},
     {43, 0, shared, login | own_password, vqxs_cmd_password_set, "set password"},
-    {44, 2, shared, 0, nullptr, "write records"},
+    {44, 2, shared, 0, vqxs_cmd_cache_write, "write records"},
     {45, 1, shared, 0, nullptr, "calibration lists"},
     {46, 8, shared, 0, vqxs_cmd_report_alarm_test, "report alarm test"},
-    {47, 1, shared, 0, nullptr, "cache info entities"},
-    {48, 1, shared, 0, nullptr, "cache info packs"},
+    {47, 1, shared, 0, vqxs_cmd_cache_packs, "cache info entities"},
+    {48, 1, shared, 0, vqxs_cmd_cache_info_packs, "cache info packs"},
     {50, 1, shared, 0, vqxs_cmd_data_dir_test, "data directory write test"},
     {51, 1, shared, 0, vqxs_cmd_sheet_pdf, "report sheet PDF"},
     {52, 2, shared, 0, vqxs_cmd_sheet_store, "change report sheet"},
     {53, 2, shared, 0, vqxs_cmd_sheet_delete, "delete report sheet"},
-    {54, 1, shared, 0, nullptr, "image list"},
+    {54, 1, shared, 0, vqxs_cmd_cache_images, "image list"},
     {55, 1, shared, 0, vqxs_cmd_sheet_get, "report sheet"},
     {56, 1, shared, 0, vqxs_cmd_sheet_info_pack, "report sheet for info pack"},
     {57, 1, shared, 0, vqxs_cmd_device_counts, "device counts"},
@@ -95,18 +96,18 @@ constexpr row_def rows[] = {
     {59, 2, shared, 0, vqxs_cmd_note_delete, "delete note"},
     {60, 2, shared, 0, vqxs_cmd_note_def_store, "change note definition"},
     {61, 2, shared, 0, vqxs_cmd_note_def_delete, "delete note definition"},
-    {62, 1, shared, 0, nullptr, "cache note entities"},
+    {62, 1, shared, 0, vqxs_cmd_cache_note_entities, "cache note entities"},
     {63, 8, shared, 0, vqxs_cmd_log_alarm_test, "logger memory alarm test"},
-    {64, 1, shared, 0, nullptr, "cache notes by time"},
-    {65, 1, shared, 0, nullptr, "cache note infos by time"},
+    {64, 1, shared, 0, vqxs_cmd_cache_note_entities_by_time, "cache notes by time"},
+    {65, 1, shared, 0, vqxs_cmd_cache_notes_by_time, "cache note infos by time"},
     {66, 8, shared, 0, vqxs_cmd_lease_take_short, "take short edit lease"},
-    {67, 1, shared, 0, nullptr, "cache device names"},
+    {67, 1, shared, 0, vqxs_cmd_cache_device_sn, "cache device names"},
     {68, 2, shared, 0, nullptr, "watering group"},
     {69, 2, shared, 0, vqxs_cmd_screen_save, "save user screen"},
     {70, 2, shared, 0, vqxs_cmd_screen_delete, "delete user screen"},
     {71, 2, shared, 0, vqxs_cmd_file_write, "write user screen file"},
     {72, 2, shared, 0, vqxs_cmd_file_delete, "delete user screen file"},
-    {73, 1, shared, 0, nullptr, "cache consistency check"},
+    {73, 1, shared, 0, vqxs_cmd_cache_check, "cache consistency check"},
 };
 
 // Rows in ascending order of their numbers, each number once, all of them commands.
