@@ -19,6 +19,7 @@
 #include "common/sys/time.h"
 #include "common/vqxs_packet.h"
 #include "config_home.h"
+#include "core/access.h"
 #include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
