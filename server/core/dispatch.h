@@ -9,7 +9,7 @@
 //
 // Rights: a command with a rights bit runs only for a caller holding it; a command that
 // changes something but has no bit (setting variables, the password commands) still needs a
-// logged-in caller, and setting another user's password needs the administer bit. A
+// logged-in caller, and setting or checking another user's password needs the administer bit. A
 // connection that has not logged in has no rights, whatever its call record says. The host's
 // own calls carry the rights the host gives; rights 0 there means nobody is logged in.
 //

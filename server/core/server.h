@@ -137,6 +137,11 @@ class main {
     // is not open.
     void write_alive_time(uint32_t now);
 
+    // The server-messages flag: it selects the state of the site thread's messages warning;
+    // it starts clear and command 23 clears it.
+    void set_server_messages(bool on) { server_messages_ = on; }
+    bool server_messages() const { return server_messages_; }
+
     const std::string &system_name() const { return system_name_; }
     const std::string &hardware() const { return hardware_; }
     const std::string &banner() const { return banner_; }
@@ -205,6 +210,7 @@ class main {
     // A restart that was to reopen the main database failed (at any step): the next one tries
     // again.
     std::atomic<bool> db_reopen_failed_{false};
+    std::atomic<bool> server_messages_{false};
     std::string system_name_;
     std::string hardware_;
     std::string banner_;

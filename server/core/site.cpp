@@ -136,9 +136,11 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         host.site_uptime = vqxs_get_site_uptime;
         host.notify_host = site_notify_host;
         vqxs::device_group_set_host(&host);
-        vqxs_log(SYS_LOG_NOTICE, "site: alarm manager not in this build, skipped");
+        alarms_ = std::make_unique<vqxs::alarm_manager>();
+        vqxs_log(SYS_LOG_NOTICE, "site: alarm evaluation not in this build, skipped");
         read_identity();
     } catch (...) {
+        alarms_.reset();
         devices_.reset();
         vqxs_alarm_active_list_destroy(&active_);
         if (vars_ready_) vqxs_vars_destroy(&vars_);
@@ -155,7 +157,7 @@ site::site(vqxs::config *cfg) : config_(cfg) {
 site::~site() {
     stop();
     link_services(false);
-    // The alarm manager would go first.
+    alarms_.reset();
     vqxs_device_set_event_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);

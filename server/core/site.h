@@ -7,10 +7,11 @@
 // 34) are in commands/cmd_site.*.
 //
 // The device manager is a member too: built with the site, loaded and started by the start,
-// stopped first and cleared last by the stop. The alarm manager is not part of this build: the
-// site logs once at its creation that it is skipped; until it comes the site data carries an
-// empty alarm-configuration part, and what would go to it (variable threshold ends, notes on
-// alarm actions, evaluation passes) is logged instead.
+// stopped first and cleared last by the stop. The alarm manager is made with the site and holds
+// the alarm actions the operators' output tests reach; its evaluation is not part of this
+// build: the site logs once at its creation that it is skipped; until it comes the site data
+// carries an empty alarm-configuration part, and what would go to it (variable threshold ends,
+// notes on alarm actions, evaluation passes) is logged instead.
 //
 // Ownership: the server object creates the site at open and at every restart (create, start),
 // and stops and destroys it (stop, destroy). The site registers its parts with the engine
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "alarms/active.h"
+#include "alarms/alarm_manager.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "core/users.h"
@@ -75,6 +77,7 @@ class site {
     vqxs_alarm_active_list_t *active_alarms() { return &active_; }
     vqxs_var_manager_t *var_manager() { return &var_manager_; }
     vqxs::device_manager *device_manager() const { return devices_.get(); }
+    vqxs::alarm_manager *alarm_manager() const { return alarms_.get(); }
 
   private:
     void read_identity();
@@ -88,7 +91,7 @@ class site {
     vqxs_vars_t vars_;
     vqxs_alarm_active_list_t active_{};
     std::unique_ptr<vqxs::device_manager> devices_;
-    // The alarm manager comes here once it is part of the engine.
+    std::unique_ptr<vqxs::alarm_manager> alarms_;
     vqxs_var_manager_t var_manager_{};
     bool vars_ready_ = false;
     bool warnings_started_ = false;

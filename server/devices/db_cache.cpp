@@ -16,6 +16,7 @@
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "db/buffered.h"
+#include "db/copy.h"
 #include "db/record.h"
 #include "db/tablelist.h"
 
@@ -202,6 +203,71 @@ int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void 
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                       "cannot write data file: %s", path_of(db));
+    }
+    return 0;
+}
+
+int vqxs_db_cache_lock(vqxdb_t *db, int mode) {
+    if (db == nullptr) db = &g_main_db;
+    int rc = vqxdb_lock(db, mode == VQXS_DB_LOCK_EXCLUSIVE);
+    if (rc == 0) return 0;
+    if (rc == SYS_ERROR_BUSY) return vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_BUSY, "db busy");
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot lock cache data file");
+}
+
+int vqxs_db_cache_unlock(vqxdb_t *db) {
+    if (db == nullptr) db = &g_main_db;
+    int rc = vqxdb_unlock(db);
+    if (rc == 0) return 0;
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot unlock cache data file");
+}
+
+int vqxs_db_save_range(vqxdb_t *db, const char *target_path, const char *table_name, int table_type,
+                       int32_t from, int32_t to) {
+    if (db == nullptr) db = &g_main_db;
+    if (target_path == nullptr || target_path[0] == '\0' || table_name == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL,
+                              "cannot open data file for writing: %s",
+                              target_path != nullptr ? target_path : "");
+    // A file an earlier save left holds data deleted since: a failure here never removes it.
+    std::error_code ec;
+    bool created = !fs::exists(target_path, ec);
+    vqxdb_t target;
+    vqxdb_init(&target);
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    std::string location = std::string("fdb:") + target_path;
+    int rc = vqxdb_open(&target, location.c_str(), 0, &options, 0);
+    if (rc != 0) {
+        vqxdb_close(&target);
+        if (created) sys_file_delete(target_path);
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
+                                  "cannot open data file for writing: %s", target_path);
+    }
+    rc = vqxdb_lock(&target, true);
+    if (rc == 0) {
+        rc = vqxs_db_cache_lock(db, VQXS_DB_LOCK_EXCLUSIVE);
+        if (rc == 0) {
+            vqxdb_table_t *table = vqxdb_table_find(db, table_type, table_name);
+            if (table != nullptr) rc = vqxdb_copy(&target, db, table, from, to, false, nullptr);
+            int urc = vqxs_db_cache_unlock(db);
+            if (rc == 0) rc = urc;
+        }
+        int urc = vqxdb_unlock(&target);
+        if (rc == 0) rc = urc;
+    }
+    if (rc != 0) {
+        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                           "cannot save table <%s> into data file: %s", table_name, target_path);
+        vqxdb_close(&target);
+        if (created) sys_file_delete(target_path);
+        return rc;
+    }
+    rc = vqxdb_close(&target);
+    if (rc != 0) {
+        if (created) sys_file_delete(target_path);
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                  "cannot close data file: %s", target_path);
     }
     return 0;
 }

@@ -11,7 +11,9 @@
 // takes the database's own lock (forced) around table open, append and sync; a buffered write
 // takes only the database's buffer mutex (inside the buffered append). The caller may hold the
 // server lock and the configuration mutex; the open reads the configuration's paths under its
-// paths lock.
+// paths lock. The cache lock (vqxs_db_cache_lock) is the database's own lock and takes no
+// guard: its holders are commands under the server lock and threads the engine stops before it
+// closes the handle. The save before a delete locks its target file, then the cache.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,59 @@ int vqxs_db_cache_rotate(vqxs::config *config, const char *path);
 // buffered append's own code is answered unchanged (170 while the database is busy).
 int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void *record,
                   bool buffered, bool flush);
+
+// ---- the data cache lock ----
+//
+// The cache lock is the database's own lock (vqxdb_lock): one holder at a time, recursive in
+// the holding thread. Callers that must not stall behind maintenance (client commands that read
+// the cache, direct writers) lock in mode VQXS_DB_LOCK_SHARED: while a copy or a check of the
+// file runs (the handle's exclusive depth) or a version update is pending, they are answered
+// busy at once. Maintenance-like work (deleting a range, saving it first) locks in mode
+// VQXS_DB_LOCK_EXCLUSIVE and waits for the lock whatever runs.
+#define VQXS_DB_LOCK_SHARED 0
+#define VQXS_DB_LOCK_EXCLUSIVE 1
+
+// db NULL is the main database. 0; busy is 0x30000029 after the notice "db busy"; another
+// failure is recorded as 0x30000003 "cannot lock cache data file" with its code.
+int vqxs_db_cache_lock(vqxdb_t *db, int mode);
+// 0, or 0x30000003 "cannot unlock cache data file" with the code.
+int vqxs_db_cache_unlock(vqxdb_t *db);
+
+namespace vqxs {
+// The cache lock for a scope: taken by the constructor (status() tells how), released by the
+// destructor or release() when it was taken.
+class db_cache_hold {
+  public:
+    db_cache_hold(vqxdb_t *db, int mode) : db_(db), rc_(vqxs_db_cache_lock(db, mode)) {}
+    ~db_cache_hold() { release(); }
+    db_cache_hold(const db_cache_hold &) = delete;
+    db_cache_hold &operator=(const db_cache_hold &) = delete;
+    int status() const { return rc_; }
+    // 0, or the unlock's failure; a second call does nothing.
+    int release() {
+        if (rc_ != 0 || released_) return 0;
+        released_ = true;
+        return vqxs_db_cache_unlock(db_);
+    }
+
+  private:
+    vqxdb_t *db_;
+    int rc_;
+    bool released_ = false;
+};
+} // namespace vqxs
+
+// Saves one table's records of [from, to] into the Firebird file target_path (created when
+// missing, added to otherwise) before the caller deletes that range: the target is opened, then
+// it and the cache (db, NULL: the main database) are locked, waiting; the table of that type
+// and name is copied (a table that does not exist copies nothing); both are released and the
+// target closed. A target that cannot be opened is 0x30000008 "cannot open data file for
+// writing: %s"; a failed close deletes the target and is 0x30000010 "cannot close data file:
+// %s"; any other failure releases what was taken, closes the target and answers its code. The
+// target is deleted after a failure only when this call created it: a file an earlier save made
+// keeps what it held.
+int vqxs_db_save_range(vqxdb_t *db, const char *target_path, const char *table_name, int table_type,
+                       int32_t from, int32_t to);
 
 // Flushes and closes the main database (its buffered records are written first).
 void vqxs_db_close(vqxdb_t *db);

@@ -1,6 +1,7 @@
 // The command dispatcher (vqxs_dispatch) on a server object that was never opened: the
 // command number, the caller's rights and the request data come from a client, and the
-// handlers that exist (end of session, login, client list, edit lease) read their request.
+// handlers that exist (end of session, login, client list, edit lease, identity, configuration,
+// log and password commands) read their request.
 //
 // Input: the rights byte of a logged-in connection ("anna"), then calls until the input ends
 // (at most 16), each: a caller byte (% 3: the host's process, a connection that has not logged
@@ -76,6 +77,15 @@ bool names(const std::vector<uint8_t> &request, const char *user) {
     return std::strcmp(reinterpret_cast<const char *>(request.data() + 4), user) == 0;
 }
 
+// Handlers that need parts of an open engine (configuration, site, logs) and answer a status
+// of their own on this one.
+bool own_status(uint32_t command) {
+    static const uint32_t commands[] = {4, 11, 12, 18, 21, 22, 23, 32, 42, 43, 57};
+    for (uint32_t c : commands)
+        if (c == command) return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -141,11 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(status == want);
         } else if (command == 3) {
             FUZZ_CHECK(status == VQXS_E_BYE);
+        } else if (command == 17) {
+            // The server lists: a malformed request, an unknown kind, a list this build lacks.
+            FUZZ_CHECK(status == 0 || status == VQXS_E_INTERNAL || status == VQXS_E_VQXC_DATA ||
+                       status == VQXS_E_SYSTEM);
         } else if (command == 5) {
             // No user store: every login is refused, a malformed request answered as such.
             FUZZ_CHECK(status == VQXS_E_LOGIN || status == VQXS_E_SYSTEM ||
                        (conn == nullptr && status == VQXS_E_NOT_SUPPORTED));
-        } else {
+        } else if (!own_status(command)) {
             FUZZ_CHECK(status == 0);
         }
         // A refused login logs the connection out; nothing else changes who is logged in.

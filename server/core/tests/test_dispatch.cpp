@@ -88,12 +88,13 @@ TEST_F(DispatchTest, RightsAndLoginRulesOfTheTable) {
     struct row {
         uint32_t cmd;
         uint8_t rights;
-        int expected;
+        int expected; // passes: the rights check lets it through to its handler
     };
+    const int passes = -1;
     const row rows[] = {
-        {3, 0, VQXS_E_BYE},            // end of session needs nothing
-        {4, 0, VQXS_E_ACCESS_DENIED},  // identity needs read
-        {4, 1, VQXS_E_NOT_SUPPORTED},  // allowed; its handler is not part of this engine
+        {3, 0, VQXS_E_BYE},           // end of session needs nothing
+        {4, 0, VQXS_E_ACCESS_DENIED}, // identity needs read
+        {4, 1, passes},
         {10, 0, VQXS_E_RETRY},         // no device manager, checked before the rights
         {12, 7, VQXS_E_ACCESS_DENIED}, // write configuration needs administer
         {13, 7, VQXS_E_ACCESS_DENIED},
@@ -105,12 +106,15 @@ TEST_F(DispatchTest, RightsAndLoginRulesOfTheTable) {
         {42, 0, VQXS_E_ACCESS_DENIED},
         {43, 0, VQXS_E_ACCESS_DENIED},
         {21, 1, VQXS_E_ACCESS_DENIED}, // and the operate bit
-        {21, 3, VQXS_E_NOT_SUPPORTED},
+        {21, 3, passes},
         {5, 0, VQXS_E_NOT_SUPPORTED}, // login needs nothing
     };
     for (const row &r : rows) {
         SCOPED_TRACE(testing::Message() << "cmd " << r.cmd << " rights " << int(r.rights));
-        EXPECT_EQ(run(r.cmd, r.rights), r.expected);
+        if (r.expected == passes)
+            EXPECT_NE(run(r.cmd, r.rights), VQXS_E_ACCESS_DENIED);
+        else
+            EXPECT_EQ(run(r.cmd, r.rights), r.expected);
     }
 }
 
@@ -133,19 +137,19 @@ TEST_F(DispatchTest, AnotherUsersPasswordNeedsAdminister) {
     struct row {
         vqxs_client_t *who;
         const char *login;
-        int expected;
+        bool denied; // else it passes the rights check to its handler
     };
     const row rows[] = {
-        {operator_, "olga", VQXS_E_NOT_SUPPORTED}, // own password: passes the rights check
-        {operator_, "adam", VQXS_E_ACCESS_DENIED},
-        {admin, "olga", VQXS_E_NOT_SUPPORTED},
+        {operator_, "olga", false}, // own password
+        {operator_, "adam", true},
+        {admin, "olga", false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.login);
         pbuf_reset(&req_, 0);
         ASSERT_EQ(pbuf_put_string(&req_, r.login), 0);
         ASSERT_EQ(pbuf_put_string(&req_, "0123456789abcdef0123456789abcdef"), 0);
-        EXPECT_EQ(run(43, 0, r.who), r.expected);
+        EXPECT_EQ(run(43, 0, r.who) == VQXS_E_ACCESS_DENIED, r.denied);
     }
 }
 
@@ -215,7 +219,8 @@ TEST_F(DispatchTest, ExclusiveCommandReleasesTheLockAndSinkOnEveryPath) {
     cp.rights = 1;
     EXPECT_THROW(vqxs_dispatch(*srv_, &sink, &cp), vqxs::error);
     cp.rights = VQXS_RIGHT_ADMIN;
-    EXPECT_EQ(vqxs_dispatch(*srv_, &sink, &cp), VQXS_E_NOT_SUPPORTED);
+    // No request: the handler refuses it.
+    EXPECT_THROW(vqxs_dispatch(*srv_, &sink, &cp), vqxs::error);
     // Neither path left the lock taken nor the sink behind.
     EXPECT_EQ(run(13, 0xFF), 0);
     EXPECT_EQ(srv_->notify_host(nullptr, VQXS_EVENT_PROGRESS), 0);

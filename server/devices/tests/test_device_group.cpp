@@ -530,8 +530,9 @@ TEST_F(DeviceGroup, UnopenablePathDoesNotBlockOtherGroups) {
     vqx_test::device_test_set_script("fine", {{}, 0, 0});
     bad->start();
     good->start();
-    ASSERT_TRUE(vqx_test::wait_until([] { return vqx_test::device_test_polls().size() >= 20; }));
-    EXPECT_EQ(3u, bad->path_status());
+    // The bad group's first open may come after the good one's polls on a busy machine.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return vqx_test::device_test_polls().size() >= 20 && bad->path_status() == 3u; }));
     for (auto *g : {bad, good})
         g->shutdown();
     for (auto *g : {bad, good})

@@ -136,6 +136,8 @@ const text_row k_system_texts[] = {
     {995, "The I/O operation has been aborted because of either a thread exit or an "
           "application request."},
     {998, "Invalid access to memory location."},
+    {1006, "The volume for a file has been externally altered so that the opened file is no "
+           "longer valid."},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code page."},
     {1117, "The request could not be performed because of an I/O device error."},
     {1157, "One of the library files needed to run this application cannot be found."},
@@ -199,6 +201,7 @@ const text_row k_library_texts[] = {
     {SYS_E_APPLICATION, "application error"}, {SYS_E_RESOURCES, "out of system resources"},
     {SYS_E_INTERNAL, "internal error"},       {SYS_E_SYSTEM, "system error"},
     {SYS_E_UNKNOWN, "unknown error"},         {SYS_E_TAPI, "TAPI subsystem error"},
+    {SYS_E_NO_SOUND_DEVICE, "no sound device"},
 };
 
 const char *find_text(const text_row *rows, size_t n, int code) {

@@ -18,6 +18,7 @@
 #define SYS_E_SYSTEM 0x20000003      // a system service failed without a code of its own
 #define SYS_E_UNKNOWN 0x20000004     // a system query failed without a reason
 #define SYS_E_TAPI 0x20000005        // telephony line failure
+#define SYS_E_NO_SOUND_DEVICE 0x20000100 // no sound output device to play on
 #define SYS_E_APPLICATION 0x30000000 // base of the server's application family
 
 // Windows error numbers produced by this system (their standard meaning unless noted).
@@ -62,6 +63,7 @@
 #define SYS_ERROR_OPERATION_ABORTED 995 // channel layer: connection broken
 #define SYS_ERROR_NOACCESS 998
 #define SYS_ERROR_NO_UNICODE_TRANSLATION 1113
+#define SYS_ERROR_FILE_INVALID 1006 // a file whose content is not what its kind requires
 #define SYS_ERROR_IO_DEVICE 1117 // channel layer: aborted by its owner
 #define SYS_ERROR_DLL_NOT_FOUND 1157
 #define SYS_ERROR_DEVICE_NOT_CONNECTED 1167

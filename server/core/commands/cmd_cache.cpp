@@ -1,0 +1,997 @@
+#include "core/commands/cmd_cache.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include <strings.h>
+
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/server.h"
+#include "core/services.h"
+#include "core/status.h"
+#include "db/table_types.h"
+#include "db/tablelist.h"
+#include "devices/db_cache.h"
+
+namespace {
+
+// ---- small helpers ----------------------------------------------------------------------------
+
+// An owning list of malloc'ed items, freed with the scope.
+struct cmd_cache_list {
+    list_t l;
+    explicit cmd_cache_list(bool owns = true) { list_init(&l, owns); }
+    ~cmd_cache_list() { list_destroy(&l); }
+    cmd_cache_list(const cmd_cache_list &) = delete;
+    cmd_cache_list &operator=(const cmd_cache_list &) = delete;
+    uint32_t count() const { return list_count(&l); }
+};
+
+// A host event to the caller; the host's answer (0 without a sink).
+int cmd_cache_event(const vqxs_dispatch_ctx_t *ctx, int event) {
+    if (ctx->sink == nullptr || ctx->sink->callback == nullptr) return 0;
+    return ctx->sink->callback(ctx->sink->user_data, VQXS_HOST_EVENT_KIND, event, 0, nullptr);
+}
+
+int cmd_cache_event_byte(const vqxs_dispatch_ctx_t *ctx, int event, uint8_t byte) {
+    if (ctx->sink == nullptr || ctx->sink->callback == nullptr) return 0;
+    return ctx->sink->callback(ctx->sink->user_data, VQXS_HOST_EVENT_KIND, event, 1, &byte);
+}
+
+uint8_t cmd_cache_percent(uint32_t done, uint32_t total) {
+    if (total == 0) return 100;
+    return static_cast<uint8_t>((static_cast<uint64_t>(done) * 100 + total / 2) / total);
+}
+
+// The request, or an empty buffer when the call carries none.
+struct cmd_cache_request {
+    pbuf_t empty;
+    pbuf_t *pb;
+    explicit cmd_cache_request(const vqxs_dispatch_ctx_t *ctx) {
+        pbuf_init(&empty);
+        pb = ctx->call->request != nullptr ? ctx->call->request : &empty;
+    }
+    ~cmd_cache_request() { pbuf_free(&empty); }
+    cmd_cache_request(const cmd_cache_request &) = delete;
+    cmd_cache_request &operator=(const cmd_cache_request &) = delete;
+};
+
+int cmd_cache_bad_request(int cmd, int rc) {
+    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return vqxs_error_no_memory_3();
+    return vqxs_error_set(SYS_LOG_WARNING, rc, "client cache request %d: invalid request data",
+                          cmd);
+}
+
+// A reply field that could not be written: memory ran out.
+int cmd_cache_put_failed(int rc) {
+    return rc == SYS_ERROR_NOT_ENOUGH_MEMORY
+               ? vqxs_error_no_memory_3()
+               : vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "client cache reply: %s",
+                                    "cannot write");
+}
+
+#define CMD_CACHE_PUT(expr)                                                                        \
+    do {                                                                                           \
+        int put_rc_ = (expr);                                                                      \
+        if (put_rc_ != 0) return cmd_cache_put_failed(put_rc_);                                    \
+    } while (0)
+
+// Reads a string of at most max characters (a longer one is refused with 13).
+int cmd_cache_get_name(pbuf_t *pb, char *buf, uint32_t max) {
+    uint32_t size = max + 1;
+    return pbuf_get_string_into(pb, buf, &size);
+}
+
+// Every item of the list as a block of exactly size bytes.
+int cmd_cache_put_items(pbuf_t *reply, const list_t *items, uint32_t size) {
+    for (list_node_t *n = list_first(items); n != nullptr; n = list_node_next(items, n)) {
+        int rc = pbuf_put_blob(reply, list_node_data(items, n), size);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+vqxdb_t *cmd_cache_db(const vqxs_dispatch_ctx_t *ctx) {
+    return ctx->server->db();
+}
+
+bool cmd_cache_db_open(const vqxdb_t *db) {
+    return db->ops != nullptr;
+}
+
+// ---- hooks of command 44 ----------------------------------------------------------------------
+
+struct cmd_cache_hook {
+    vqxs_cmd_cache_hook_t fn = nullptr;
+    void *user = nullptr;
+};
+
+std::mutex g_cmd_cache_hook_mutex;
+cmd_cache_hook g_cmd_cache_calibration;
+cmd_cache_hook g_cmd_cache_watering;
+
+void cmd_cache_run_hook(const cmd_cache_hook &slot, const char *what) {
+    cmd_cache_hook h;
+    {
+        std::lock_guard<std::mutex> g(g_cmd_cache_hook_mutex);
+        h = slot;
+    }
+    if (h.fn == nullptr) {
+        SYS_LOG_TRACE(vqxs_debug_main.number, "main", "write records: %s skipped, nobody listens",
+                      what);
+        return;
+    }
+    int rc = h.fn(h.user);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_WARNING, "write records: %s failed: 0x%08X", what,
+                 static_cast<unsigned>(rc));
+}
+
+// ---- which tables a client may write (command 44) ---------------------------------------------
+
+enum cmd_cache_name_rule {
+    CMD_CACHE_NAME_EXACT,      // the name given in the row
+    CMD_CACHE_NAME_SITE_TABLE, // the site name, "/" and a name of one or more characters
+    CMD_CACHE_NAME_NOTE_TYPE,  // the site name, "/" and the name of a configured note type
+};
+
+struct cmd_cache_writable {
+    int type;
+    cmd_cache_name_rule rule;
+    const char *name;
+};
+
+// Comments are texts in the text table of the site's device or variable they belong to; notes
+// and their entries live in the table of their note type; the calibration certificates and the
+// watering plan have one table each. Nothing else is a client's to write.
+constexpr cmd_cache_writable cmd_cache_writables[] = {
+    {VQXDB_TYPE_TEXT, CMD_CACHE_NAME_SITE_TABLE, nullptr},
+    {VQXDB_TYPE_CALIBRATION, CMD_CACHE_NAME_EXACT, VQXS_CACHE_CALIBRATION_TABLE},
+    {VQXDB_TYPE_NOTE, CMD_CACHE_NAME_NOTE_TYPE, nullptr},
+    {VQXDB_TYPE_NOTE_ENTITY, CMD_CACHE_NAME_NOTE_TYPE, nullptr},
+    {VQXDB_TYPE_WATERING_PLAN, CMD_CACHE_NAME_EXACT, VQXS_CACHE_WATERING_PLAN_TABLE},
+};
+
+// The part of name behind the site name and "/", or NULL.
+const char *cmd_cache_site_rest(const char *name) {
+    const char *site = vqxs_get_site_name();
+    size_t n = strlen(site);
+    if (n == 0 || strncmp(name, site, n) != 0 || name[n] != '/') return nullptr;
+    return name + n + 1;
+}
+
+// A note type of the configuration: a section below "note" with a nonzero "id" and this "name".
+bool cmd_cache_note_type_exists(vqxs::config *cfg, const char *type_name) {
+    vqxs::config_hold hold(cfg);
+    cfg_iter_t it;
+    if (!cfg_children_begin(hold.tree(), "note", &it)) return false;
+    while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
+        const char *name = cfg_get_value(hold.tree(), node, "name");
+        if (cfg_get_uint(hold.tree(), node, "id", 0) != 0 && name != nullptr &&
+            strcmp(name, type_name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool cmd_cache_may_write(const vqxs_dispatch_ctx_t *ctx, int type, const char *name) {
+    for (const cmd_cache_writable &w : cmd_cache_writables) {
+        if (w.type != type) continue;
+        switch (w.rule) {
+        case CMD_CACHE_NAME_EXACT:
+            if (strcmp(name, w.name) == 0) return true;
+            break;
+        case CMD_CACHE_NAME_SITE_TABLE: {
+            const char *rest = cmd_cache_site_rest(name);
+            if (rest != nullptr && rest[0] != '\0') return true;
+            break;
+        }
+        case CMD_CACHE_NAME_NOTE_TYPE: {
+            const char *rest = cmd_cache_site_rest(name);
+            if (rest != nullptr && rest[0] != '\0' &&
+                cmd_cache_note_type_exists(ctx->server->cfg(), rest))
+                return true;
+            break;
+        }
+        }
+    }
+    return false;
+}
+
+// ---- command 25 helpers -----------------------------------------------------------------------
+
+// The table name as a file name: the site name in front becomes the site alias; characters a
+// file name cannot hold become '_'.
+std::string cmd_cache_display_name(const char *table) {
+    std::string out = table;
+    const char *site = vqxs_get_site_name();
+    size_t n = strlen(site);
+    if (n != 0 && strncmp(table, site, n) == 0)
+        out = std::string(vqxs_get_site_alias()) + (table + n);
+    for (char &c : out)
+        if (strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
+    return out;
+}
+
+// "YYYY-MM-DD hh:mm:ss" fields of t in local time (all 0 when it cannot be formed).
+struct cmd_cache_local {
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    explicit cmd_cache_local(int32_t t) {
+        uint32_t u = static_cast<uint32_t>(t);
+        struct tm tm {};
+        if (sys_localtime(&tm, &u) != 0) return;
+        y = static_cast<unsigned>(tm.tm_year + 1900);
+        mo = static_cast<unsigned>(tm.tm_mon + 1);
+        d = static_cast<unsigned>(tm.tm_mday);
+        h = static_cast<unsigned>(tm.tm_hour);
+        mi = static_cast<unsigned>(tm.tm_min);
+        s = static_cast<unsigned>(tm.tm_sec);
+    }
+};
+
+void cmd_cache_delete_text(char *out, size_t size, const char *table, int32_t first, int32_t last) {
+    if (first <= 0 && last > 0) {
+        cmd_cache_local b(last);
+        snprintf(out, size, "Tabela: %s, dane do %04u-%02u-%02u %02u:%02u:%02u", table, b.y, b.mo,
+                 b.d, b.h, b.mi, b.s);
+    } else if (first > 0 && last <= 0) {
+        cmd_cache_local a(first);
+        snprintf(out, size, "Tabela: %s, dane od %04u-%02u-%02u %02u:%02u:%02u", table, a.y, a.mo,
+                 a.d, a.h, a.mi, a.s);
+    } else if (first > 0) {
+        cmd_cache_local a(first), b(last);
+        snprintf(out, size,
+                 "Tabela: %s, dane od %04u-%02u-%02u %02u:%02u:%02u do %04u-%02u-%02u "
+                 "%02u:%02u:%02u",
+                 table, a.y, a.mo, a.d, a.h, a.mi, a.s, b.y, b.mo, b.d, b.h, b.mi, b.s);
+    } else {
+        snprintf(out, size, "Tabela: %s, wszystkie dane", table);
+    }
+}
+
+void cmd_cache_copy_text(char *dst, size_t size, const char *src) {
+    snprintf(dst, size, "%s", src != nullptr ? src : "");
+}
+
+// ---- the readers of packs, info packs and notes (47, 48, 62, 64, 65, 67) ----------------------
+
+// The reply of a read: the first list of items of size bytes, the second of 4-byte items.
+struct cmd_cache_lists {
+    cmd_cache_list first;
+    cmd_cache_list second;
+};
+
+int cmd_cache_put_two_lists(pbuf_t *reply, const cmd_cache_lists &lists, uint32_t size) {
+    CMD_CACHE_PUT(pbuf_put_u32(reply, lists.first.count()));
+    CMD_CACHE_PUT(pbuf_put_u32(reply, lists.second.count()));
+    CMD_CACHE_PUT(cmd_cache_put_items(reply, &lists.first.l, size));
+    CMD_CACHE_PUT(cmd_cache_put_items(reply, &lists.second.l, 4));
+    return 0;
+}
+
+} // namespace
+
+// ---- hooks ------------------------------------------------------------------------------------
+
+void vqxs_cmd_cache_set_calibration_hook(vqxs_cmd_cache_hook_t hook, void *user) {
+    std::lock_guard<std::mutex> g(g_cmd_cache_hook_mutex);
+    g_cmd_cache_calibration = {hook, user};
+}
+
+void vqxs_cmd_cache_set_watering_hook(vqxs_cmd_cache_hook_t hook, void *user) {
+    std::lock_guard<std::mutex> g(g_cmd_cache_hook_mutex);
+    g_cmd_cache_watering = {hook, user};
+}
+
+// ---- decoders ---------------------------------------------------------------------------------
+
+namespace {
+
+// A range as the front end's counts and reads take it: no negative start, an end of 0 or less
+// open.
+void cmd_cache_range(int32_t *from, int32_t *to) {
+    if (*from < 0) *from = 0;
+    if (*to <= 0) *to = INT32_MAX;
+}
+
+} // namespace
+
+int vqxs_cache_table_requests_read(pbuf_t *pb, std::vector<vqxs_cache_table_request_t> *out) {
+    out->clear();
+    uint32_t n = 0;
+    if (pbuf_get_u32(pb, &n) != 0) return VQXS_E_VQXC_DATA;
+    // The smallest entry: type, an empty name (its length alone), both times, the flag, the
+    // count.
+    constexpr uint32_t smallest = 4 + 4 + 4 + 4 + 1 + 4;
+    if (n > (pb->length - pb->cursor) / smallest) return VQXS_E_VQXC_DATA;
+    try {
+        out->reserve(n);
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        vqxs_cache_table_request_t r{};
+        uint32_t type = 0, from = 0, to = 0;
+        bool flag = false;
+        if (pbuf_get_u32(pb, &type) != 0 || cmd_cache_get_name(pb, r.name, VQXDB_NAME_MAX) != 0 ||
+            pbuf_get_u32(pb, &from) != 0 || pbuf_get_u32(pb, &to) != 0 ||
+            pbuf_get_bool(pb, &flag) != 0 || pbuf_get_u32(pb, &r.known_count) != 0) {
+            out->clear();
+            return VQXS_E_VQXC_DATA;
+        }
+        r.type = static_cast<int32_t>(type);
+        r.from = static_cast<int32_t>(from);
+        r.to = static_cast<int32_t>(to);
+        r.only_changed = flag ? 1 : 0;
+        cmd_cache_range(&r.from, &r.to);
+        out->push_back(r);
+    }
+    return 0;
+}
+
+void vqxs_cache_records_init(vqxs_cache_records_t *rec) {
+    rec->record_size = 0;
+    call_data_blob_list_init(&rec->list);
+}
+
+void vqxs_cache_records_destroy(vqxs_cache_records_t *rec) {
+    call_data_blob_list_destroy(&rec->list);
+}
+
+namespace {
+
+int cmd_cache_records_field(pbuf_t *pb, int mode, vqxs_cache_records_t *rec, uint32_t *size) {
+    int rc = pbuf_field_u32(pb, mode, &rec->record_size, size);
+    if (rc != 0) return rc;
+    rec->list.item_size = rec->record_size;
+    return call_data_blob_list(pb, mode, &rec->list, size);
+}
+
+} // namespace
+
+int vqxs_cache_records_read(pbuf_t *pb, vqxs_cache_records_t *out) {
+    // The record size and the table type come before the records: a size the type does not
+    // have is refused before any record is allocated.
+    uint32_t start = pb->cursor;
+    uint32_t total = 0, size = 0, type = 0;
+    if (pbuf_get_u32(pb, &total) != 0 || pbuf_get_u32(pb, &size) != 0) {
+        pb->cursor = start;
+        return SYS_E_INTERNAL;
+    }
+    if (size == 0) {
+        pb->cursor = start;
+        return VQXS_E_VQXC_DATA;
+    }
+    int rc = pbuf_get_u32(pb, &type);
+    pb->cursor = start;
+    if (rc != 0) return SYS_E_INTERNAL;
+    const vqxdb_type_row_t *row = vqxdb_type_row(static_cast<int32_t>(type));
+    if (row == nullptr || static_cast<uint32_t>(row->size) != size) return SYS_E_INTERNAL;
+    rc = call_data_decode(pb, cmd_cache_records_field, out);
+    if (rc != 0) return rc;
+    if (strlen(out->list.string) > VQXDB_NAME_MAX) return SYS_E_INTERNAL;
+    return 0;
+}
+
+int vqxs_cache_delete_read(pbuf_t *pb, call_data_pair_list_t *out) {
+    call_data_pair_list_init(out);
+    return call_data_decode(pb, call_data_pair_list, out);
+}
+
+int vqxs_cache_info_pack_request_read(pbuf_t *pb, vqxs_cache_info_pack_request_t *out) {
+    out->filters.clear();
+    uint32_t from = 0, to = 0, n = 0;
+    if (cmd_cache_get_name(pb, out->name, VQXDB_NAME_MAX) != 0 || pbuf_get_u32(pb, &out->id) != 0 ||
+        pbuf_get_u32(pb, &from) != 0 || pbuf_get_u32(pb, &to) != 0 || pbuf_get_u32(pb, &n) != 0)
+        return VQXS_E_VQXC_DATA;
+    out->from = static_cast<int32_t>(from);
+    out->to = static_cast<int32_t>(to);
+    // Each block carries at least its length.
+    if (n > (pb->length - pb->cursor) / 4) return VQXS_E_VQXC_DATA;
+    try {
+        out->filters.reserve(n);
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t block[sizeof(vqxdb_info_pack_filter_t)] = {};
+        uint32_t len = sizeof block;
+        if (pbuf_get_blob(pb, block, &len) != 0) {
+            out->filters.clear();
+            return VQXS_E_VQXC_DATA;
+        }
+        vqxdb_info_pack_filter_t f{};
+        memcpy(f.key, block, sizeof f.key);
+        memcpy(f.value, block + sizeof f.key, sizeof f.value);
+        f.mode = block[sizeof f.key + sizeof f.value];
+        f.key[sizeof f.key - 1] = '\0';
+        f.value[sizeof f.value - 1] = '\0';
+        out->filters.push_back(f);
+    }
+    return 0;
+}
+
+// ---- 14: the table index ----------------------------------------------------------------------
+
+int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_request req(ctx);
+    uint32_t known = 0;
+    if (pbuf_get_u32(req.pb, &known) != 0) return cmd_cache_bad_request(14, VQXS_E_VQXC_DATA);
+    if (!cmd_cache_db_open(db)) {
+        CMD_CACHE_PUT(pbuf_put_u8(reply, 0));
+        return 0;
+    }
+    // A long operation of the database's owner (an open, a copy) shows its progress; the index
+    // waits for it and passes the progress on.
+    for (;;) {
+        int8_t progress = __atomic_load_n(&db->progress, __ATOMIC_RELAXED);
+        if (progress < 0) break;
+        if (vqxs_is_stopping()) return VQXS_E_LOCKED;
+        int rc = cmd_cache_event_byte(ctx, VQXS_EVENT_PROGRESS, static_cast<uint8_t>(progress));
+        // The caller is gone: nobody waits for the answer any more.
+        if (rc != 0) return rc;
+        sys_sleep(100);
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_CACHE_INDEX);
+
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    if (lock.status() != 0) return lock.status();
+    if (known == db->writes) {
+        CMD_CACHE_PUT(pbuf_put_u8(reply, 0));
+        return lock.release();
+    }
+    uint64_t size = 1 + 4 + 1 + 4;
+    uint32_t tables = 0;
+    vqxdb_iter_t it;
+    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr;
+         t = vqxdb_table_next(db, &it)) {
+        if (t->type == 1) continue;
+        ++tables;
+        size += 4 + (4 + strlen(t->name) + 1) + (4 + (t->info ? strlen(t->info) : 0) + 1) + 6 * 4;
+    }
+    if (size > UINT32_MAX || pbuf_reserve(reply, static_cast<uint32_t>(size)) != 0)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                              "client cache index request: mem size: %lu",
+                              static_cast<unsigned long>(size));
+    CMD_CACHE_PUT(pbuf_put_u8(reply, 1));
+    CMD_CACHE_PUT(pbuf_put_u32(reply, db->writes));
+    CMD_CACHE_PUT(pbuf_put_bool(reply, db->checksums != 0));
+    CMD_CACHE_PUT(pbuf_put_u32(reply, tables));
+    for (vqxdb_table_t *t = vqxdb_table_first(db, &it); t != nullptr;
+         t = vqxdb_table_next(db, &it)) {
+        if (t->type == 1) continue;
+        int32_t oldest = -1, newest = -1;
+        int rc = vqxdb_table_get_time_min(db, t, &oldest);
+        if (rc == 0) rc = vqxdb_table_get_time_max(db, t, &newest);
+        if (rc != 0) {
+            lock.release();
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc,
+                                      "client cache index request: cannot read cache data file");
+        }
+        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(t->type)));
+        CMD_CACHE_PUT(pbuf_put_string(reply, t->name));
+        CMD_CACHE_PUT(pbuf_put_string(reply, t->info != nullptr ? t->info : ""));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(t->rec_count)));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(oldest)));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(newest)));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, t->id));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, static_cast<uint32_t>(t->update_id)));
+    }
+    return lock.release();
+}
+
+// ---- 15: records of table ranges --------------------------------------------------------------
+
+namespace {
+
+struct cmd_cache_work {
+    bool exists = false;
+    uint32_t record_size = 0;
+    cmd_cache_list records;
+    cmd_cache_list days;
+};
+
+} // namespace
+
+int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    cmd_cache_request req(ctx);
+    std::vector<vqxs_cache_table_request_t> requests;
+    int rc = vqxs_cache_table_requests_read(req.pb, &requests);
+    if (rc != 0) return cmd_cache_bad_request(15, rc);
+    std::vector<cmd_cache_work> work(requests.size());
+
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    if (lock.status() != 0) return lock.status();
+    uint64_t size = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const vqxs_cache_table_request_t &r = requests[i];
+        cmd_cache_work &w = work[i];
+        size += 8;
+        vqxdb_table_t *t = cmd_cache_db_open(db) ? vqxdb_table_find(db, r.type, r.name) : nullptr;
+        if (t != nullptr) {
+            w.exists = true;
+            int record_size = 0;
+            if (vqxdb_get_data_size(db, r.type, &record_size) != 0 || record_size <= 0) {
+                lock.release();
+                return vqxs_error_set(SYS_LOG_ERROR, SYS_ERROR_INVALID_PARAMETER,
+                                      "client cache data request: unknown table type %d <%s>",
+                                      r.type, r.name);
+            }
+            w.record_size = static_cast<uint32_t>(record_size);
+            bool wanted = r.only_changed == 0;
+            if (!wanted) {
+                uint32_t count = 0;
+                rc = vqxdb_table_count_range(db, t, r.from, r.to, &count);
+                wanted = rc == 0 && r.known_count < count;
+            }
+            if (rc == 0 && wanted)
+                rc = vqxdb_table_read(db, t, r.from, r.to, &w.records.l, &w.days.l);
+            if (rc != 0) {
+                lock.release();
+                return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                          "client cache data request: get data error, table <%s>",
+                                          r.name);
+            }
+            size += static_cast<uint64_t>(w.records.count()) * (4 + w.record_size) +
+                    static_cast<uint64_t>(w.days.count()) * (4 + 4);
+        }
+        cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    }
+    if (size > UINT32_MAX || pbuf_reserve(reply, static_cast<uint32_t>(size)) != 0) {
+        lock.release();
+        return vqxs_error_no_memory_3();
+    }
+    for (const cmd_cache_work &w : work) {
+        CMD_CACHE_PUT(pbuf_put_u32(reply, w.records.count()));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, w.days.count()));
+        CMD_CACHE_PUT(cmd_cache_put_items(reply, &w.records.l, w.record_size));
+        CMD_CACHE_PUT(cmd_cache_put_items(reply, &w.days.l, 4));
+    }
+    rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+// ---- 36: record counts ------------------------------------------------------------------------
+
+int vqxs_cmd_cache_counts(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_COUNT_PROGRESS);
+    cmd_cache_request req(ctx);
+    std::vector<vqxs_cache_table_request_t> requests;
+    int rc = vqxs_cache_table_requests_read(req.pb, &requests);
+    if (rc != 0) return cmd_cache_bad_request(36, rc);
+
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    if (lock.status() != 0) return lock.status();
+    if (pbuf_reserve(reply, static_cast<uint32_t>(requests.size() * 4)) != 0) {
+        lock.release();
+        return vqxs_error_no_memory_3();
+    }
+    uint32_t n = static_cast<uint32_t>(requests.size());
+    for (uint32_t i = 0; i < n; ++i) {
+        const vqxs_cache_table_request_t &r = requests[i];
+        uint32_t count = 0;
+        vqxdb_table_t *t = cmd_cache_db_open(db) ? vqxdb_table_find(db, r.type, r.name) : nullptr;
+        if (t != nullptr) {
+            rc = vqxdb_table_count_range(db, t, r.from, r.to, &count);
+            if (rc != 0) {
+                lock.release();
+                return vqxs_error_set(SYS_LOG_ERROR, rc, "client cache count request: table <%s>",
+                                      r.name);
+            }
+            if (r.only_changed && r.known_count >= count) count = 0;
+        }
+        CMD_CACHE_PUT(pbuf_put_u32(reply, count));
+        cmd_cache_event_byte(ctx, VQXS_EVENT_COUNT_PROGRESS, cmd_cache_percent(i + 1, n));
+    }
+    rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+// ---- 44: writing records ----------------------------------------------------------------------
+
+int vqxs_cmd_cache_write(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    cmd_cache_request req(ctx);
+    vqxs_cache_records_t rec;
+    vqxs_cache_records_init(&rec);
+    struct records_guard {
+        vqxs_cache_records_t *r;
+        ~records_guard() { vqxs_cache_records_destroy(r); }
+    } guard{&rec};
+    int rc = vqxs_cache_records_read(req.pb, &rec);
+    if (rc != 0) return cmd_cache_bad_request(44, rc);
+    const int type = static_cast<int32_t>(rec.list.u32);
+    const char *name = rec.list.string;
+    if (!cmd_cache_may_write(ctx, type, name)) {
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL,
+                              "write records: table type %d <%s> is not written by clients (%s)",
+                              type, name, ctx->session != nullptr ? ctx->session->user : "");
+    }
+    const bool append = rec.list.flag1;
+    const bool remove = rec.list.flag2;
+    const list_t *blocks = &rec.list.blocks;
+    for (list_node_t *n = list_first(blocks); n != nullptr; n = list_node_next(blocks, n)) {
+        const void *record = list_node_data(blocks, n);
+        if (append) {
+            // Buffered as the database's writers are; the last record writes the table out,
+            // so that the readers below and the client see what it sent.
+            bool last = list_node_next(blocks, n) == nullptr;
+            rc = vqxs_db_write(db, type, name, static_cast<int>(rec.record_size), record, true,
+                               last);
+        } else if (remove) {
+            rc = vqxdb_delete_record(db, type, name, record);
+        } else {
+            rc = vqxdb_update_record(db, type, name, record);
+        }
+        if (rc != 0)
+            return vqxs_error_set(SYS_LOG_ERROR, rc, "write records: table type %d <%s>: %s failed",
+                                  type, name,
+                                  append   ? "append"
+                                  : remove ? "delete"
+                                           : "update");
+    }
+    if (type == VQXDB_TYPE_CALIBRATION && strcmp(name, VQXS_CACHE_CALIBRATION_TABLE) == 0)
+        cmd_cache_run_hook(g_cmd_cache_calibration, "calibration reload");
+    if (type == VQXDB_TYPE_WATERING_PLAN && strcmp(name, VQXS_CACHE_WATERING_PLAN_TABLE) == 0)
+        cmd_cache_run_hook(g_cmd_cache_watering, "watering plan change");
+    return 0;
+}
+
+// ---- 25: deleting data ------------------------------------------------------------------------
+
+int vqxs_cmd_cache_delete(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    cmd_cache_request req(ctx);
+    call_data_pair_list_t rec;
+    int rc = vqxs_cache_delete_read(req.pb, &rec);
+    struct pairs_guard {
+        call_data_pair_list_t *r;
+        ~pairs_guard() { call_data_pair_list_destroy(r); }
+    } guard{&rec};
+    if (rc != 0) return cmd_cache_bad_request(25, rc);
+    const int32_t first = static_cast<int32_t>(rec.first);
+    const int32_t last = static_cast<int32_t>(rec.second);
+    const int32_t from = first < 0 ? 0 : first;
+    const int32_t to = last <= 0 ? INT32_MAX : last;
+
+    std::string archive;
+    {
+        const vqxs_config_settings_t *st = vqxs_config_lock_paths(ctx->server->cfg());
+        if (st != nullptr && st->dir_archive != nullptr) archive = st->dir_archive;
+        vqxs_config_unlock_paths(ctx->server->cfg());
+    }
+
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_EXCLUSIVE);
+    if (lock.status() != 0) return lock.status();
+    const uint32_t count = list_count(&rec.items);
+    uint32_t index = 0;
+    for (list_node_t *n = list_first(&rec.items); n != nullptr;
+         n = list_node_next(&rec.items, n), ++index) {
+        auto *item = static_cast<const call_data_pair_item_t *>(list_node_data(&rec.items, n));
+        if (ctx->sink != nullptr &&
+            cmd_cache_event_byte(ctx, VQXS_EVENT_PROGRESS, cmd_cache_percent(index, count)) != 0)
+            return lock.release();
+        const char *name = item->name != nullptr ? item->name : "";
+        vqxdb_table_t *t = cmd_cache_db_open(db) ? vqxdb_table_find(db, item->type, name) : nullptr;
+        if (t == nullptr) {
+            vqxs_log(SYS_LOG_NOTICE, "delete data: no table type %u <%s>, nothing more deleted",
+                     item->type, name);
+            return lock.release();
+        }
+        char path[SYS_PATH_MAX + 1];
+        int len = snprintf(path, sizeof path, "%s%cold_%s.fdb", archive.c_str(), '/',
+                           cmd_cache_display_name(name).c_str());
+        if (len < 0 || static_cast<size_t>(len) >= sizeof path) {
+            lock.release();
+            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE,
+                                  "cannot open data file for writing: %s", path);
+        }
+        rc = vqxs_db_save_range(db, path, name, item->type, from, to);
+        if (rc != 0) {
+            lock.release();
+            return rc;
+        }
+
+        vqxdb_user_event_t ev{};
+        cmd_cache_copy_text(ev.username, sizeof ev.username,
+                            ctx->session != nullptr ? ctx->session->user : "");
+        cmd_cache_copy_text(ev.subject, sizeof ev.subject, VQXS_CACHE_DELETE_SUBJECT);
+        cmd_cache_delete_text(ev.event, sizeof ev.event, name, first, last);
+        rc = vqxs_user_event_write(db, &ev, false, true, true);
+        if (rc != 0) {
+            lock.release();
+            return rc;
+        }
+
+        rc = vqxdb_table_delete_range(db, t, from, to);
+        if (rc != 0) {
+            lock.release();
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                      "delete data: table <%s>: cannot delete the range", name);
+        }
+    }
+    return lock.release();
+}
+
+// ---- 47, 48, 62: packs, info packs, note entities (under the cache lock) ----------------------
+
+int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    if (lock.status() != 0) return lock.status();
+    cmd_cache_request req(ctx);
+    char name[VQXDB_NAME_MAX + 1];
+    char key[64 + 1];
+    uint32_t pack_id = 0;
+    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 ||
+        pbuf_get_u32(req.pb, &pack_id) != 0 || cmd_cache_get_name(req.pb, key, 64) != 0) {
+        lock.release();
+        return cmd_cache_bad_request(47, VQXS_E_VQXC_DATA);
+    }
+    cmd_cache_lists lists;
+    vqxdb_table_t *t =
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, name) : nullptr;
+    if (t != nullptr) {
+        int rc = vqxdb_table_get_pack(db, t, pack_id, key, &lists.first.l, 0);
+        if (rc != 0) {
+            lock.release();
+            return vqxs_error_set_sys(
+                SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                "client cache data request: get cache info entity error, table <%s>", name);
+        }
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    int rc = cmd_cache_put_two_lists(reply, lists, sizeof(uint8_t) * 328);
+    if (rc != 0) return rc;
+    rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    if (lock.status() != 0) return lock.status();
+    cmd_cache_request req(ctx);
+    vqxs_cache_info_pack_request_t r{};
+    int rc = vqxs_cache_info_pack_request_read(req.pb, &r);
+    if (rc != 0) {
+        lock.release();
+        return cmd_cache_bad_request(48, rc);
+    }
+    // The filters as the front end takes them: a list over the request's records.
+    cmd_cache_list filters(false);
+    for (vqxdb_info_pack_filter_t &f : r.filters) {
+        if (list_append(&filters.l, &f) == nullptr) {
+            lock.release();
+            return vqxs_error_no_memory_3();
+        }
+    }
+    cmd_cache_lists lists;
+    uint8_t more = 0;
+    vqxdb_table_t *t =
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_INFO_PACK, r.name) : nullptr;
+    if (t != nullptr) {
+        rc = vqxdb_table_get_info_pack(db, t, r.id, r.from, r.to, &filters.l, &lists.first.l, &more,
+                                       0);
+        if (rc != 0) {
+            lock.release();
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                      "client cache data request: get cache info pack error, table "
+                                      "<%s>, time_from <%lu>, time_to <%lu>",
+                                      r.name,
+                                      static_cast<unsigned long>(static_cast<uint32_t>(r.from)),
+                                      static_cast<unsigned long>(static_cast<uint32_t>(r.to)));
+        }
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    CMD_CACHE_PUT(pbuf_put_bool(reply, more != 0));
+    rc = cmd_cache_put_two_lists(reply, lists, 14);
+    if (rc != 0) return rc;
+    rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
+    if (lock.status() != 0) return lock.status();
+    cmd_cache_request req(ctx);
+    char name[VQXDB_NAME_MAX + 1];
+    char key[128 + 1];
+    uint32_t note_id = 0;
+    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 ||
+        pbuf_get_u32(req.pb, &note_id) != 0 || cmd_cache_get_name(req.pb, key, 128) != 0) {
+        lock.release();
+        return cmd_cache_bad_request(62, VQXS_E_VQXC_DATA);
+    }
+    cmd_cache_list items;
+    // A table that does not exist has nothing more to give.
+    uint8_t complete = 1;
+    vqxdb_table_t *t =
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE_ENTITY, name) : nullptr;
+    if (t != nullptr) {
+        complete = 0;
+        int rc = vqxdb_table_get_note_entity(db, t, note_id, key, &items.l,
+                                             reinterpret_cast<intptr_t>(&complete));
+        if (rc != 0) {
+            lock.release();
+            return vqxs_error_set_sys(
+                SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                "client cache data request: get cache note entity error, table <%s>", name);
+        }
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    CMD_CACHE_PUT(pbuf_put_bool(reply, complete != 0));
+    CMD_CACHE_PUT(pbuf_put_u32(reply, items.count()));
+    CMD_CACHE_PUT(cmd_cache_put_items(reply, &items.l, 644));
+    int rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+// ---- 64, 65, 67: notes by time and serial numbers (the front end's lock only) -----------------
+
+namespace {
+
+enum cmd_cache_note_read { CMD_CACHE_NOTE_ENTITIES, CMD_CACHE_NOTE_INFOS };
+
+int cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx, cmd_cache_note_read what) {
+    const int cmd = what == CMD_CACHE_NOTE_ENTITIES ? 64 : 65;
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    cmd_cache_request req(ctx);
+    char name[VQXDB_NAME_MAX + 1];
+    uint32_t from = 0, to = 0;
+    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 || pbuf_get_u32(req.pb, &from) != 0 ||
+        pbuf_get_u32(req.pb, &to) != 0)
+        return cmd_cache_bad_request(cmd, VQXS_E_VQXC_DATA);
+    cmd_cache_lists lists;
+    // Both reads select notes by their span; the notes table names the pair.
+    vqxdb_table_t *t =
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE, name) : nullptr;
+    if (t != nullptr) {
+        int rc =
+            what == CMD_CACHE_NOTE_ENTITIES
+                ? vqxdb_table_get_note_entity_by_time(db, t, static_cast<int32_t>(from),
+                                                      static_cast<int32_t>(to), &lists.first.l, 0)
+                : vqxdb_table_get_note_info(db, t, static_cast<int32_t>(from),
+                                            static_cast<int32_t>(to), &lists.first.l, 0);
+        if (rc != 0) {
+            return what == CMD_CACHE_NOTE_ENTITIES
+                       ? vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                            "client cache data request: get cache note entity by "
+                                            "time error, table <%s>",
+                                            name)
+                       : vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                            "client cache data request: get cache note info by "
+                                            "time error, table <%s>",
+                                            name);
+        }
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    int rc = cmd_cache_put_two_lists(reply, lists, what == CMD_CACHE_NOTE_ENTITIES ? 644 : 160);
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+} // namespace
+
+int vqxs_cmd_cache_note_entities_by_time(const vqxs_dispatch_ctx_t *ctx) {
+    return cmd_cache_notes_by_time(ctx, CMD_CACHE_NOTE_ENTITIES);
+}
+
+int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx) {
+    return cmd_cache_notes_by_time(ctx, CMD_CACHE_NOTE_INFOS);
+}
+
+int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    pbuf_t *reply = ctx->call->reply;
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    cmd_cache_request req(ctx);
+    char prefix[VQXDB_NAME_MAX + 1];
+    if (cmd_cache_get_name(req.pb, prefix, VQXDB_NAME_MAX) != 0)
+        return cmd_cache_bad_request(67, VQXS_E_VQXC_DATA);
+    cmd_cache_list items;
+    if (cmd_cache_db_open(db)) {
+        int rc = vqxdb_get_device_sn_list(db, prefix, &items.l);
+        if (rc != 0)
+            return vqxs_error_set_sys(
+                SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                "client cache data request: get device name sn list error, table prefix <%s>",
+                prefix);
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    CMD_CACHE_PUT(pbuf_put_u32(reply, items.count()));
+    for (list_node_t *n = list_first(&items.l); n != nullptr; n = list_node_next(&items.l, n)) {
+        auto *e = static_cast<const vqxdb_device_sn_entry_t *>(list_node_data(&items.l, n));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, sizeof e->name + sizeof e->lock));
+        CMD_CACHE_PUT(pbuf_put_bytes(reply, e->name, sizeof e->name));
+        CMD_CACHE_PUT(pbuf_put_bytes(reply, e->lock, sizeof e->lock));
+    }
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+// ---- 54: images -------------------------------------------------------------------------------
+
+int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx) {
+    std::string dir;
+    {
+        const vqxs_config_settings_t *st = vqxs_config_lock_paths(ctx->server->cfg());
+        if (st != nullptr && st->dir_images != nullptr) dir = st->dir_images;
+        vqxs_config_unlock_paths(ctx->server->cfg());
+    }
+    call_data_string_list_t list;
+    call_data_string_list_init(&list);
+    struct list_guard {
+        call_data_string_list_t *l;
+        ~list_guard() { call_data_string_list_destroy(l); }
+    } guard{&list};
+    sys_dir_t d;
+    int rc = sys_dir_open(&d, dir.c_str());
+    const char *name = nullptr;
+    while (rc == 0 && (rc = sys_dir_read(&d, &name)) == 0 && name != nullptr) {
+        size_t len = strlen(name);
+        if (len < 4 || strcasecmp(name + len - 4, ".jpg") != 0) continue;
+        char *copy = strdup(name);
+        if (copy == nullptr || list_append(&list.strings, copy) == nullptr) {
+            free(copy);
+            sys_dir_close(&d);
+            return vqxs_error_no_memory_3();
+        }
+    }
+    sys_dir_close(&d);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_SYSTEM, rc,
+                                  "cannot search directory: %s", dir.c_str());
+    rc = call_data_encode(ctx->call->reply, call_data_string_list, &list);
+    if (rc != 0) return cmd_cache_put_failed(rc);
+    return 0;
+}
+
+// ---- 73: the file information -----------------------------------------------------------------
+
+int vqxs_cmd_cache_check(const vqxs_dispatch_ctx_t *ctx) {
+    vqxdb_t *db = cmd_cache_db(ctx);
+    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+    uint8_t info[VQXDB_FILE_INFO_SIZE] = {};
+    int rc = vqxdb_cache_control(db, VQXDB_CACHE_FILE_INFO, 0, info);
+    if (rc != 0) return rc;
+    CMD_CACHE_PUT(pbuf_put_bytes(ctx->call->reply, info, sizeof info));
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "core/commands/cmd_lists.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "common/comm/serial_port.h"
+#include "common/log.h"
+#include "common/pbuf.h"
+#include "common/sys/phone.h"
+#include "common/sys/sound.h"
+#include "core/status.h"
+#include "devices/device_manager.h"
+
+namespace {
+
+// Smallest request: kind, number and a block holding at least one byte.
+constexpr uint32_t k_lists_request_min = 10;
+
+struct lists_free {
+    void operator()(char *p) const { free(p); }
+};
+using lists_text = std::unique_ptr<char, lists_free>;
+
+// The serial ports from the system's list.
+int lists_serial_ports(lists_text *out) {
+    uint32_t count = 0;
+    char *raw = nullptr;
+    int rc = sys_com_list(&count, &raw);
+    lists_text ports(raw);
+    if (rc != 0 || ports == nullptr) return rc;
+    char *paths = nullptr;
+    rc = vqxs_lists_serial_paths(ports.get(), &paths);
+    out->reset(paths);
+    return rc;
+}
+
+// The block as a text: up to its first zero, or all of it.
+std::string lists_block_text(const void *block, uint32_t len) {
+    if (block == nullptr || len == 0) return std::string();
+    const auto *p = static_cast<const char *>(block);
+    return std::string(p, strnlen(p, len));
+}
+
+} // namespace
+
+int vqxs_lists_serial_paths(const char *ports, char **text) {
+    if (ports == nullptr || text == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    *text = nullptr;
+    try {
+        std::string out;
+        for (const char *line = ports; *line != '\0';) {
+            size_t len = strcspn(line, "\n");
+            size_t name_len = strcspn(line, ":\n");
+            if (name_len > 0) out.append("/dev/").append(line, name_len).append("\n");
+            line += line[len] == '\n' ? len + 1 : len;
+        }
+        if (out.empty()) return 0;
+        *text = strdup(out.c_str());
+        return *text != nullptr ? 0 : SYS_ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx) {
+    pbuf_t *request = ctx->call->request;
+    if (request == nullptr || request->length < k_lists_request_min)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "invalid buffer size");
+    uint8_t kind = 0;
+    uint32_t number = 0;
+    const void *block = nullptr;
+    uint32_t block_len = 0;
+    if (pbuf_get_u8(request, &kind) != 0 || pbuf_get_u32(request, &number) != 0 ||
+        pbuf_get_blob_ref(request, &block, &block_len) != 0)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "invalid buffer size");
+    const std::string text_of_block = lists_block_text(block, block_len);
+
+    lists_text list;
+    char *raw = nullptr;
+    uint32_t count = 0;
+    int rc = 0;
+    const char *failure = nullptr;
+    switch (kind) {
+    case VQXS_LIST_SOUND_DEVICES:
+        rc = sys_wave_list_devices(&count, &raw);
+        failure = "cannot get sound devices list";
+        break;
+    case VQXS_LIST_PHONE_LINES:
+        rc = sys_tapi_list_lines(&count, &raw);
+        failure = "cannot get sound devices list";
+        break;
+    case VQXS_LIST_SERIAL_PORTS:
+        rc = lists_serial_ports(&list);
+        failure = "cannot get serial port list";
+        break;
+    case VQXS_LIST_EMAIL:
+        raw = strdup("smtp\n");
+        rc = raw != nullptr ? 0 : SYS_ERROR_NOT_ENOUGH_MEMORY;
+        failure = "cannot get email list";
+        break;
+    case VQXS_LIST_USB_DEVICES:
+        rc = vqxs_usb_device_list(number, text_of_block.empty() ? nullptr : text_of_block.c_str(),
+                                  &raw);
+        failure = "cannot get device list";
+        break;
+    case VQXS_LIST_BACNET_ADDRESSES:
+        // No BACnet device class is part of this build.
+        rc = SYS_ERROR_NOT_SUPPORTED;
+        failure = "cannot get BACnet address list";
+        break;
+    case VQXS_LIST_BACNET_OBJECTS:
+        rc = SYS_ERROR_NOT_SUPPORTED;
+        failure = "cannot get BACnet object list";
+        break;
+    default:
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, 0, "unknown list kind %u", kind);
+    }
+    if (raw != nullptr) list.reset(raw);
+    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", failure);
+    if (list != nullptr && list.get()[0] != '\0') {
+        size_t len = strlen(list.get()) + 1;
+        rc = pbuf_put_bytes(ctx->call->reply, list.get(), static_cast<uint32_t>(len));
+        if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", failure);
+    }
+    return 0;
+}
