@@ -155,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // The server lists: a malformed request, an unknown kind, a list this build lacks.
             FUZZ_CHECK(status == 0 || status == VQXS_E_INTERNAL || status == VQXS_E_VQXC_DATA ||
                        status == VQXS_E_SYSTEM);
+        } else if (command == 28) {
+            // The ODBC test: a malformed request, or a data source that cannot be opened.
+            FUZZ_CHECK(status == 0 || status == VQXS_E_INTERNAL || status == VQXS_E_SQL);
         } else if (command == 5) {
             // No user store: every login is refused, a malformed request answered as such.
             FUZZ_CHECK(status == VQXS_E_LOGIN || status == VQXS_E_SYSTEM ||

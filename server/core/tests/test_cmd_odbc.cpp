@@ -19,6 +19,7 @@
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
+#include "core/access.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "core/users.h"
