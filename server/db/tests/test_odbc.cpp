@@ -178,6 +178,34 @@ TEST_F(OdbcSqlite, MeasurementsAreWrittenSinglyAndAsListsAndIsqlShowsThem) {
     EXPECT_EQ(isql("SELECT COUNT(*) FROM p_tv0;"), std::vector<std::string>{"408"});
 }
 
+// A list goes out in statements of 200 rows. A statement that meets a time already stored fails
+// as a whole, silently (outside cloud mode there is no "do nothing on conflict" in every
+// dialect): where the rows go missing shows where the statements begin and end.
+TEST_F(OdbcSqlite, ListsAreWrittenInStatementsOfTwoHundredRows) {
+    struct {
+        int stored;         // the record whose time is in the table already
+        const char *counts; // rows of the list's first 200 records, rows in all
+    } cases[] = {{1, "0|251"},     {200, "0|251"},   {201, "200|251"},
+                 {400, "200|251"}, {401, "200|401"}, {450, "200|401"}};
+    ASSERT_EQ(open(), 0);
+    int n = 0;
+    for (const auto &c : cases) {
+        std::string name = "v" + std::to_string(n++);
+        vqxdb_table_t *t = var_table(name.c_str());
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(vqxdb_table_append(&db, t, odbc_measurement(kOdbcT0 + c.stored, -7).data()), 0);
+        std::vector<bytes> list;
+        for (int i = 1; i <= 450; i++)
+            list.push_back(odbc_measurement(kOdbcT0 + i, static_cast<int16_t>(i)));
+        ASSERT_EQ(append_list(t, list), 0);
+        EXPECT_EQ(isql("SELECT SUM(CASE WHEN v > 0 AND v <= 20.0 THEN 1 ELSE 0 END),COUNT(*) FROM "
+                       "p_tv" +
+                       std::to_string(t->id) + ";"),
+                  std::vector<std::string>{c.counts})
+            << c.stored;
+    }
+}
+
 TEST_F(OdbcSqlite, OpenMergesDuplicateTablesAndDropsEmptyOnes) {
     ASSERT_EQ(open(), 0);
     vqxdb_close(&db);
