@@ -87,8 +87,10 @@ class OdbcCommands : public ::testing::Test {
         cfg_node_t tree;
         cfg_init(&tree);
         const char *values[][3] = {
-            {"user/1", "login", "adm"}, {"user/1", "rights", "a"},
-            {"user/2", "login", "ola"}, {"user/2", "rights", "r"},
+            {"user/1", "login", "adm"},
+            {"user/1", "rights", "a"},
+            {"user/2", "login", "ola"},
+            {"user/2", "rights", "r"},
         };
         for (const auto &v : values)
             ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
@@ -126,8 +128,9 @@ class OdbcCommands : public ::testing::Test {
     }
     // The names of the SQLite file's tables, as isql lists them.
     std::vector<std::string> tables() {
-        vqx_test::child_process p({"env", "ODBCSYSINI=" + ini_dir_, "ODBCINI=" + ini_dir_ + "/user.ini",
-                                   "isql", "vqxtest", "-b", "-d|"},
+        vqx_test::child_process p({"env", "ODBCSYSINI=" + ini_dir_,
+                                   "ODBCINI=" + ini_dir_ + "/user.ini", "isql", "vqxtest", "-b",
+                                   "-d|"},
                                   true);
         p.write("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;\n");
         p.close_stdin();

@@ -66,8 +66,10 @@ int odbc_check(vqxdb_odbc_state_t *s, const std::string &sql, SQLRETURN res, int
         int cls = vqxdb_odbc_state_class(d.state.c_str(), d.message.c_str());
         if (cls == 0 || (cls & ~expected) != 0) {
             unexpected = true;
-            sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "Error: state:%s", d.state.c_str());
-            sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "Error: msg:%s", d.message.c_str());
+            sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "Error: state:%s",
+                          d.state.c_str());
+            sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "Error: msg:%s",
+                          d.message.c_str());
         }
     }
     if (!records.empty() && !unexpected) return 0;
@@ -153,18 +155,19 @@ int vqxdb_odbc_exec(vqxdb_t *db, const std::string &sql, bool close_after, int e
         if (!vqxdb_odbc_ok(r)) {
             s->stmt = SQL_NULL_HSTMT;
             sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag,
-                          "Failure in AllocHandle, query:%s, res:%d", sql.c_str(), static_cast<int>(r));
+                          "Failure in AllocHandle, query:%s, res:%d", sql.c_str(),
+                          static_cast<int>(r));
             // The connection's records tell why.
             rc = odbc_check(s, sql, r, expected, failed);
             if (rc == 0 && close_after) vqxdb_odbc_free_stmt(s);
             return rc != 0 ? rc : 0;
         }
     }
-    SQLRETURN r = SQLPrepare(s->stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.c_str())),
-                             SQL_NTS);
+    SQLRETURN r =
+        SQLPrepare(s->stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.c_str())), SQL_NTS);
     if (!vqxdb_odbc_ok(r)) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "Failure in Prepare, query:%s, res:%d",
-                      sql.c_str(), static_cast<int>(r));
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag,
+                      "Failure in Prepare, query:%s, res:%d", sql.c_str(), static_cast<int>(r));
         rc = odbc_check(s, sql, r, expected, failed);
         if (rc != 0) return rc;
     }
@@ -200,7 +203,8 @@ int vqxdb_odbc_query(vqxdb_t *db, const std::string &sql, int expected,
         if (!vqxdb_odbc_ok(r)) return odbc_check(s, sql, r, VQXDB_ODBC_MASK_NONE, failed);
         vqxdb_odbc_row_t row(static_cast<size_t>(columns > 0 ? columns : 0));
         for (SQLSMALLINT c = 0; c < columns; c++) {
-            r = odbc_get_text(s->stmt, static_cast<SQLUSMALLINT>(c + 1), &row[static_cast<size_t>(c)]);
+            r = odbc_get_text(s->stmt, static_cast<SQLUSMALLINT>(c + 1),
+                              &row[static_cast<size_t>(c)]);
             if (!vqxdb_odbc_ok(r)) return odbc_check(s, sql, r, VQXDB_ODBC_MASK_NONE, failed);
         }
         rows->push_back(std::move(row));
@@ -257,8 +261,8 @@ bool vqxdb_odbc_name_ok(const char *name, size_t max, bool allow_empty) {
     size_t n = 0;
     for (const char *p = name; *p != 0; p++, n++) {
         char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_';
+        bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok || n >= max) return false;
     }
     return n > 0 || allow_empty;

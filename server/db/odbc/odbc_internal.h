@@ -24,15 +24,15 @@
 inline constexpr const char *vqxdb_odbc_tag = "odbc";
 
 // Classes of SQLSTATEs, combined into the masks of the expected failures.
-#define VQXDB_ODBC_CLASS_EXISTS 1     // the table exists
-#define VQXDB_ODBC_CLASS_DUPLICATE 2  // duplicate key, or a warning
-#define VQXDB_ODBC_CLASS_MISSING 4    // the table does not exist
-#define VQXDB_ODBC_CLASS_COLUMN 8     // the column exists
-#define VQXDB_ODBC_CLASS_SYNTAX 16    // syntax error or access violation
-#define VQXDB_ODBC_MASK_PROBE 20      // probing SELECTs: table missing or syntax
-#define VQXDB_ODBC_MASK_CREATE 1      // CREATE TABLE
-#define VQXDB_ODBC_MASK_INSERT 2      // data inserts
-#define VQXDB_ODBC_MASK_ALTER 12      // ALTER TABLE ... ADD
+#define VQXDB_ODBC_CLASS_EXISTS 1    // the table exists
+#define VQXDB_ODBC_CLASS_DUPLICATE 2 // duplicate key, or a warning
+#define VQXDB_ODBC_CLASS_MISSING 4   // the table does not exist
+#define VQXDB_ODBC_CLASS_COLUMN 8    // the column exists
+#define VQXDB_ODBC_CLASS_SYNTAX 16   // syntax error or access violation
+#define VQXDB_ODBC_MASK_PROBE 20     // probing SELECTs: table missing or syntax
+#define VQXDB_ODBC_MASK_CREATE 1     // CREATE TABLE
+#define VQXDB_ODBC_MASK_INSERT 2     // data inserts
+#define VQXDB_ODBC_MASK_ALTER 12     // ALTER TABLE ... ADD
 #define VQXDB_ODBC_MASK_NONE 0
 
 // The class of one diagnostic record. The general states ("S1000", "HY000") of drivers that

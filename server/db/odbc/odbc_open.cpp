@@ -142,11 +142,13 @@ std::string odbc_connection_string(const vqxdb_odbc_state_t *s) {
 
 void odbc_ask_options(vqxdb_odbc_state_t *s) {
     SQLUSMALLINT supported = 0;
-    s->connect_options = vqxdb_odbc_ok(SQLGetFunctions(s->dbc, SQL_API_SQLSETCONNECTOPTION, &supported)) &&
-                         supported != 0;
+    s->connect_options =
+        vqxdb_odbc_ok(SQLGetFunctions(s->dbc, SQL_API_SQLSETCONNECTOPTION, &supported)) &&
+        supported != 0;
     supported = 0;
     s->statement_options =
-        vqxdb_odbc_ok(SQLGetFunctions(s->dbc, SQL_API_SQLSETSTMTOPTION, &supported)) && supported != 0;
+        vqxdb_odbc_ok(SQLGetFunctions(s->dbc, SQL_API_SQLSETSTMTOPTION, &supported)) &&
+        supported != 0;
 }
 
 // The connection's diagnostic records, each logged; "IM001" (the driver manager cannot do it)
@@ -164,7 +166,8 @@ void odbc_connect_errors(vqxdb_odbc_state_t *s, bool driver_connect) {
             s->use_driver_connect = 0;
             continue;
         }
-        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "error: %s, state: %s", message, state);
+        sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_odbc_tag, "error: %s, state: %s", message,
+                      state);
     }
 }
 
@@ -180,9 +183,9 @@ bool odbc_connect(vqxdb_odbc_state_t *s) {
                       vqxdb_odbc_mask_connection(text.c_str()).c_str());
         SQLCHAR completed[512] = {};
         SQLSMALLINT completed_length = 0;
-        SQLRETURN r = SQLDriverConnect(s->dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()),
-                                       SQL_NTS, completed, sizeof completed, &completed_length,
-                                       SQL_DRIVER_NOPROMPT);
+        SQLRETURN r =
+            SQLDriverConnect(s->dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQL_NTS,
+                             completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT);
         odbc_wipe(&text);
         std::memset(completed, 0, sizeof completed); // may hold the password
         if (vqxdb_odbc_ok(r)) {
@@ -270,7 +273,8 @@ void odbc_apply_params(vqxdb_odbc_state_t *s, const vqxdb_odbc_params_t *p) {
 
 // ---- layout ----
 
-int odbc_info_read(vqxdb_t *db, const char *table, const char *key, std::optional<std::string> *out) {
+int odbc_info_read(vqxdb_t *db, const char *table, const char *key,
+                   std::optional<std::string> *out) {
     out->reset();
     vqxdb_odbc_state_t *s = odbc_state(db);
     std::vector<vqxdb_odbc_row_t> rows;
@@ -287,10 +291,9 @@ int odbc_set_version(vqxdb_t *db) {
     sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_odbc_tag, "set_table_info");
     vqxdb_odbc_state_t *s = odbc_state(db);
     std::string info = vqxdb_odbc_table(s, kOdbcInfoTable);
-    int rc = vqxdb_odbc_exec(db,
-                             odbc_fmt("DELETE FROM %s WHERE key_col='%s';", info.c_str(),
-                                      kOdbcVersionKey),
-                             true, VQXDB_ODBC_MASK_NONE, nullptr);
+    int rc = vqxdb_odbc_exec(
+        db, odbc_fmt("DELETE FROM %s WHERE key_col='%s';", info.c_str(), kOdbcVersionKey), true,
+        VQXDB_ODBC_MASK_NONE, nullptr);
     if (rc != 0) return rc;
     return vqxdb_odbc_exec(db,
                            odbc_fmt("INSERT INTO %s (key_col,info_col) VALUES ('%s','%s');",
@@ -303,10 +306,10 @@ int odbc_add_columns(vqxdb_t *db, const char *step, std::initializer_list<const 
     vqxdb_odbc_state_t *s = odbc_state(db);
     for (const char *table : {"tv", "CURRENT_DATA"}) {
         for (const char *column : columns) {
-            int rc = vqxdb_odbc_exec(db,
-                                     odbc_fmt("ALTER TABLE %s ADD %s TEXT",
-                                              vqxdb_odbc_table(s, table).c_str(), column),
-                                     true, VQXDB_ODBC_MASK_ALTER, nullptr);
+            int rc = vqxdb_odbc_exec(
+                db,
+                odbc_fmt("ALTER TABLE %s ADD %s TEXT", vqxdb_odbc_table(s, table).c_str(), column),
+                true, VQXDB_ODBC_MASK_ALTER, nullptr);
             if (rc != 0) return rc;
         }
     }
@@ -336,8 +339,7 @@ int odbc_convert(vqxdb_t *db) {
     if (rc != 0) return rc;
     long v = version ? std::strtol(version->c_str(), nullptr, 10) : 0;
     if (v >= 3) return 0;
-    if (v >= 0 && v <= 1 &&
-        (rc = odbc_add_columns(db, "update_version1", {"mode_col"})) != 0)
+    if (v >= 0 && v <= 1 && (rc = odbc_add_columns(db, "update_version1", {"mode_col"})) != 0)
         return rc;
     if (v >= 0 && (rc = odbc_add_columns(db, "update_version2", {"min_col", "max_col"})) != 0)
         return rc;
@@ -366,8 +368,7 @@ int odbc_clear_tables(vqxdb_t *db) {
         if (!failed && n > 0) continue;
         sys_log_print(nullptr, SYS_LOG_INFO, vqxdb_odbc_tag, "clear tables: delete empty table %s",
                       tv.c_str());
-        if (!failed &&
-            (rc = vqxdb_odbc_exec(db, "DROP TABLE " + tv + ";", true, 0, nullptr)) != 0)
+        if (!failed && (rc = vqxdb_odbc_exec(db, "DROP TABLE " + tv + ";", true, 0, nullptr)) != 0)
             return rc;
         rc = vqxdb_odbc_exec(db, odbc_fmt("DELETE FROM %stv WHERE id=%u;", s->prefix.c_str(), id),
                              true, 0, nullptr);
@@ -383,9 +384,9 @@ int odbc_merge_tables(vqxdb_t *db) {
     vqxdb_odbc_state_t *s = odbc_state(db);
     std::vector<vqxdb_odbc_row_t> rows;
     bool failed = false;
-    int rc = vqxdb_odbc_query(db,
-                              odbc_fmt("SELECT id,name,info FROM %stv ORDER BY id;", s->prefix.c_str()),
-                              VQXDB_ODBC_MASK_PROBE, &rows, &failed);
+    int rc = vqxdb_odbc_query(
+        db, odbc_fmt("SELECT id,name,info FROM %stv ORDER BY id;", s->prefix.c_str()),
+        VQXDB_ODBC_MASK_PROBE, &rows, &failed);
     if (rc != 0 || failed) return rc;
     s->next_id = 0;
     struct entry {
@@ -408,17 +409,17 @@ int odbc_merge_tables(vqxdb_t *db) {
             std::string ta = odbc_tv(s, A.id), tb = odbc_tv(s, B.id);
             sys_log_print(nullptr, SYS_LOG_INFO, vqxdb_odbc_tag, "merge tables: %s %s", ta.c_str(),
                           tb.c_str());
-            rc = vqxdb_odbc_exec(db,
-                                 odbc_fmt("INSERT INTO %s (t,v) SELECT t,v FROM %s;", ta.c_str(),
-                                          tb.c_str()),
-                                 true, VQXDB_ODBC_MASK_INSERT, nullptr);
+            rc = vqxdb_odbc_exec(
+                db, odbc_fmt("INSERT INTO %s (t,v) SELECT t,v FROM %s;", ta.c_str(), tb.c_str()),
+                true, VQXDB_ODBC_MASK_INSERT, nullptr);
             if (rc != 0) return rc;
-            sys_log_print(nullptr, SYS_LOG_INFO, vqxdb_odbc_tag, "merge tables: delete %s", tb.c_str());
+            sys_log_print(nullptr, SYS_LOG_INFO, vqxdb_odbc_tag, "merge tables: delete %s",
+                          tb.c_str());
             if ((rc = vqxdb_odbc_exec(db, "DROP TABLE " + tb + ";", true, 0, nullptr)) != 0)
                 return rc;
-            rc = vqxdb_odbc_exec(
-                db, odbc_fmt("DELETE FROM %stv WHERE id=%u;", s->prefix.c_str(), B.id), true, 0,
-                nullptr);
+            rc = vqxdb_odbc_exec(db,
+                                 odbc_fmt("DELETE FROM %stv WHERE id=%u;", s->prefix.c_str(), B.id),
+                                 true, 0, nullptr);
             if (rc != 0) return rc;
             B.gone = true;
         }
@@ -498,8 +499,8 @@ int odbc_check_fixed(vqxdb_t *db, const odbc_fixed_t *f, const char *name, bool 
     for (int pass = 0; pass < 2; pass++) {
         int64_t n = 0;
         bool failed = false;
-        int rc = vqxdb_odbc_count(db, "SELECT COUNT(*) FROM " + table + ";",
-                                  VQXDB_ODBC_MASK_PROBE, &n, &failed);
+        int rc = vqxdb_odbc_count(db, "SELECT COUNT(*) FROM " + table + ";", VQXDB_ODBC_MASK_PROBE,
+                                  &n, &failed);
         if (rc != 0) return rc;
         if (!failed) {
             if (vqxdb_table_find(db, f->type, name) != nullptr) return 0;
@@ -600,8 +601,8 @@ int odbc_open(vqxdb_t *db, const char *, int, const vqxdb_open_options_t *option
     if (rc != 0) return rc;
     c->s = new (std::nothrow) vqxdb_odbc_state_t;
     if (c->s == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-    auto params =
-        options != nullptr ? static_cast<const vqxdb_odbc_params_t *>(options->connection) : nullptr;
+    auto params = options != nullptr ? static_cast<const vqxdb_odbc_params_t *>(options->connection)
+                                     : nullptr;
     if (params != nullptr) {
         if (!vqxdb_odbc_name_ok(params->prefix, VQXDB_ODBC_PREFIX_SIZE - 1, true) &&
             params->prefix[0] != 0) {
@@ -680,8 +681,8 @@ int odbc_open_var_table(vqxdb_t *db, vqxdb_table_t **out, const char *name, cons
     return *out != nullptr ? 0 : VQXDB_E_ARGUMENT;
 }
 
-int odbc_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
-                    const char *info, int) {
+int odbc_table_open(vqxdb_t *db, vqxdb_table_t **out, int type, const char *name, const char *info,
+                    int) {
     *out = nullptr;
     if (name == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
@@ -718,7 +719,8 @@ int odbc_table_delete(vqxdb_t *db, vqxdb_table_t *table) {
     uint32_t id = table->id;
     std::string tv = odbc_tv(s, id);
     bool missing = false;
-    int rc = vqxdb_odbc_exec(db, "SELECT 1 FROM " + tv + ";", true, VQXDB_ODBC_MASK_PROBE, &missing);
+    int rc =
+        vqxdb_odbc_exec(db, "SELECT 1 FROM " + tv + ";", true, VQXDB_ODBC_MASK_PROBE, &missing);
     if (rc != 0) return rc;
     sys_log_print(nullptr, SYS_LOG_INFO, vqxdb_odbc_tag, "table_delete %s", tv.c_str());
     if (!missing && (rc = vqxdb_odbc_exec(db, "DROP TABLE " + tv + ";", true, 0, nullptr)) != 0)
@@ -746,7 +748,8 @@ int odbc_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record, uin
 }
 
 int odbc_table_read(vqxdb_t *db, vqxdb_table_t *table, int32_t, int32_t, list_t *out, list_t *) {
-    if (table == nullptr || table->type != VQXDB_TYPE_EXTERNAL_ORDER) return SYS_ERROR_INVALID_STATE;
+    if (table == nullptr || table->type != VQXDB_TYPE_EXTERNAL_ORDER)
+        return SYS_ERROR_INVALID_STATE;
     if (out == nullptr) return VQXDB_E_ARGUMENT;
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
     if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
@@ -830,7 +833,8 @@ int odbc_delete_record(vqxdb_t *db, int type, const char *table_name, const void
     sys::mutex_guard lock(&vqxdb_odbc_ctx(db)->mutex);
     if (int lrc = odbc_locked(lock); lrc != 0) return lrc;
     if (type == VQXDB_TYPE_JSON)
-        return vqxdb_odbc_delete_json(db, table_name, static_cast<const vqxdb_json_data_t *>(record));
+        return vqxdb_odbc_delete_json(db, table_name,
+                                      static_cast<const vqxdb_json_data_t *>(record));
     if (type == VQXDB_TYPE_EXTERNAL_ORDER)
         return vqxdb_odbc_delete_order(db, table_name, static_cast<const uint8_t *>(record));
     return SYS_ERROR_INVALID_STATE;
@@ -912,7 +916,8 @@ int vqxdb_odbc_read_dir(vqxdb_t *db, bool create) {
 int vqxdb_odbc_data_sources(list_t *out) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
-    if (!vqxdb_odbc_ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return VQXDB_E_ARGUMENT;
+    if (!vqxdb_odbc_ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return VQXDB_E_ARGUMENT;
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!vqxdb_odbc_ok(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -929,8 +934,8 @@ int vqxdb_odbc_data_sources(list_t *out) {
                                      sizeof description, &description_length);
         if (!vqxdb_odbc_ok(r)) break;
         direction = SQL_FETCH_NEXT;
-        auto item = static_cast<call_data_string_pair_t *>(
-            std::calloc(1, sizeof(call_data_string_pair_t)));
+        auto item =
+            static_cast<call_data_string_pair_t *>(std::calloc(1, sizeof(call_data_string_pair_t)));
         if (item == nullptr) {
             rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
             break;

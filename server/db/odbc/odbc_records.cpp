@@ -210,7 +210,8 @@ std::string vqxdb_odbc_mask_connection(const char *text) {
         size_t k0 = key.find_first_not_of(' ');
         size_t k1 = key.find_last_not_of(' ');
         std::string bare = k0 == std::string::npos ? "" : key.substr(k0, k1 - k0 + 1);
-        bool secret = strcasecmp(bare.c_str(), "PWD") == 0 || strcasecmp(bare.c_str(), "PASSWORD") == 0;
+        bool secret =
+            strcasecmp(bare.c_str(), "PWD") == 0 || strcasecmp(bare.c_str(), "PASSWORD") == 0;
         size_t v = eq + 1;
         while (v < in.size() && in[v] == ' ')
             v++;
@@ -259,10 +260,9 @@ int vqxdb_odbc_append_data(vqxdb_t *db, vqxdb_table_t *table, const uint8_t *rec
     vqxdb_info_t info;
     vqxdb_info_parse(&info, table->info);
     if (!rec_row(s, &info, record, &time, &value)) return 0;
-    return vqxdb_odbc_exec(db,
-                           "INSERT INTO " + rec_tv(s, table) + " (t,v) VALUES (" + time + "," +
-                               value + ");",
-                           true, VQXDB_ODBC_MASK_INSERT, nullptr);
+    return vqxdb_odbc_exec(
+        db, "INSERT INTO " + rec_tv(s, table) + " (t,v) VALUES (" + time + "," + value + ");", true,
+        VQXDB_ODBC_MASK_INSERT, nullptr);
 }
 
 int vqxdb_odbc_append_data_list(vqxdb_t *db, vqxdb_table_t *table, list_t *records) {
@@ -331,10 +331,9 @@ int vqxdb_odbc_append_current(vqxdb_t *db, vqxdb_table_t *table, const uint8_t *
                   cached->second.exist_time <= now;
     if (!exists) {
         int64_t n = 0;
-        int rc = vqxdb_odbc_count(db,
-                                  "SELECT COUNT(*) FROM " + table_name + " WHERE name='" + name +
-                                      "';",
-                                  VQXDB_ODBC_MASK_NONE, &n, nullptr);
+        int rc = vqxdb_odbc_count(
+            db, "SELECT COUNT(*) FROM " + table_name + " WHERE name='" + name + "';",
+            VQXDB_ODBC_MASK_NONE, &n, nullptr);
         if (rc != 0) return rc;
         exists = n > 0;
         if (cached != s->current.end()) cached->second.exist_time = now;
@@ -342,8 +341,9 @@ int vqxdb_odbc_append_current(vqxdb_t *db, vqxdb_table_t *table, const uint8_t *
     std::string info_q = vqxdb_odbc_quote(r.info), format = vqxdb_odbc_quote(cols.format.c_str()),
                 mode = vqxdb_odbc_quote(cols.mode.c_str()),
                 quantity = vqxdb_odbc_quote(cols.quantity.c_str()),
-                unit = vqxdb_odbc_quote(cols.unit.c_str()), min = vqxdb_odbc_quote(cols.min.c_str()),
-                max = vqxdb_odbc_quote(cols.max.c_str()), v = vqxdb_odbc_quote(value);
+                unit = vqxdb_odbc_quote(cols.unit.c_str()),
+                min = vqxdb_odbc_quote(cols.min.c_str()), max = vqxdb_odbc_quote(cols.max.c_str()),
+                v = vqxdb_odbc_quote(value);
     std::string sql;
     if (exists)
         sql = "UPDATE " + table_name + " SET info='" + info_q + "',format='" + format +
@@ -375,10 +375,9 @@ int vqxdb_odbc_append_json(vqxdb_t *db, vqxdb_table_t *table, const vqxdb_json_d
     std::string table_name;
     if (!rec_table(s, table->name, &table_name)) return VQXDB_E_ARGUMENT;
     int64_t n = 0;
-    int rc = vqxdb_odbc_count(db,
-                              "SELECT COUNT(*) FROM " + table_name +
-                                  " WHERE type=" + std::to_string(rec->type) + ";",
-                              VQXDB_ODBC_MASK_NONE, &n, nullptr);
+    int rc = vqxdb_odbc_count(
+        db, "SELECT COUNT(*) FROM " + table_name + " WHERE type=" + std::to_string(rec->type) + ";",
+        VQXDB_ODBC_MASK_NONE, &n, nullptr);
     if (rc != 0) return rc;
     std::string unused;
     if (!vqxdb_odbc_time_literal(s, rec->t, &unused)) return SYS_ERROR_INVALID_PARAMETER;
@@ -433,13 +432,12 @@ int vqxdb_odbc_update_order(vqxdb_t *db, const char *table_name, const uint8_t *
     if (!rec_table(s, table_name, &table)) return VQXDB_E_ARGUMENT;
     std::string time = "NULL";
     if (o.t >= 1 && !vqxdb_odbc_time_literal(s, o.t, &time)) return SYS_ERROR_INVALID_PARAMETER;
-    std::string sql = "UPDATE " + table + " SET t=" + time + ",command='" +
-                      vqxdb_odbc_quote(o.command) + "',param1=" + std::to_string(o.param1) +
-                      ",param2=" + std::to_string(o.param2) + ",param_str1='" +
-                      vqxdb_odbc_quote(o.param_str1) + "',param_str2='" +
-                      vqxdb_odbc_quote(o.param_str2) + "',username='" +
-                      vqxdb_odbc_quote(o.username) + "',done=" + (o.done ? "TRUE" : "FALSE") +
-                      " WHERE id=" + std::to_string(o.id) + ";";
+    std::string sql =
+        "UPDATE " + table + " SET t=" + time + ",command='" + vqxdb_odbc_quote(o.command) +
+        "',param1=" + std::to_string(o.param1) + ",param2=" + std::to_string(o.param2) +
+        ",param_str1='" + vqxdb_odbc_quote(o.param_str1) + "',param_str2='" +
+        vqxdb_odbc_quote(o.param_str2) + "',username='" + vqxdb_odbc_quote(o.username) +
+        "',done=" + (o.done ? "TRUE" : "FALSE") + " WHERE id=" + std::to_string(o.id) + ";";
     return vqxdb_odbc_exec(db, sql, true, VQXDB_ODBC_MASK_NONE, nullptr);
 }
 
@@ -447,10 +445,9 @@ int vqxdb_odbc_delete_order(vqxdb_t *db, const char *table_name, const uint8_t *
     vqxdb_odbc_state_t *s = rec_state(db);
     std::string table;
     if (!rec_table(s, table_name, &table)) return VQXDB_E_ARGUMENT;
-    return vqxdb_odbc_exec(db,
-                           "DELETE FROM " + table + " WHERE id='" +
-                               std::to_string(vqx::get_le32(record)) + "';",
-                           true, VQXDB_ODBC_MASK_NONE, nullptr);
+    return vqxdb_odbc_exec(
+        db, "DELETE FROM " + table + " WHERE id='" + std::to_string(vqx::get_le32(record)) + "';",
+        true, VQXDB_ODBC_MASK_NONE, nullptr);
 }
 
 int vqxdb_odbc_delete_json(vqxdb_t *db, const char *table_name, const vqxdb_json_data_t *rec) {

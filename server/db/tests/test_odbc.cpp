@@ -167,14 +167,16 @@ TEST_F(OdbcSqlite, MeasurementsAreWrittenSinglyAndAsListsAndIsqlShowsThem) {
     EXPECT_EQ(isql("SELECT COUNT(*) FROM p_tv0;"), std::vector<std::string>{"406"});
     EXPECT_EQ(isql("SELECT t,v FROM p_tv0 ORDER BY t LIMIT 2;"),
               (std::vector<std::string>{"2023-11-14 22:13:20|21.5", "2023-11-14 22:13:30|-0.1"}));
-    EXPECT_EQ(isql("SELECT v FROM p_tv0 ORDER BY t DESC LIMIT 1;"), std::vector<std::string>{"-44.9"});
+    EXPECT_EQ(isql("SELECT v FROM p_tv0 ORDER BY t DESC LIMIT 1;"),
+              std::vector<std::string>{"-44.9"});
 
     // One statement per record when asked.
     params.single_insert = 1;
     ASSERT_EQ(open(), 0);
     t = vqxdb_table_find(&db, VQXDB_TYPE_DATA, "site/Temp. 'hall'");
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(append_list(t, {odbc_measurement(kOdbcT0 - 1, 1), odbc_measurement(kOdbcT0 - 2, 2)}), 0);
+    ASSERT_EQ(append_list(t, {odbc_measurement(kOdbcT0 - 1, 1), odbc_measurement(kOdbcT0 - 2, 2)}),
+              0);
     EXPECT_EQ(isql("SELECT COUNT(*) FROM p_tv0;"), std::vector<std::string>{"408"});
 }
 
@@ -241,8 +243,9 @@ TEST_F(OdbcSqlite, OpenMergesDuplicateTablesAndDropsEmptyOnes) {
 TEST_F(OdbcSqlite, LayoutVersionOneGetsItsNewColumns) {
     isql("CREATE TABLE p_INFO (key_col CHAR(80), info_col CHAR(80));");
     isql("INSERT INTO p_INFO VALUES ('VERSION','1');");
-    isql("CREATE TABLE p_tv (id INTEGER PRIMARY KEY, name CHAR(80), info CHAR(80), format CHAR(32), "
-         "quantity CHAR(32), unit CHAR(32), min_col TEXT);");
+    isql(
+        "CREATE TABLE p_tv (id INTEGER PRIMARY KEY, name CHAR(80), info CHAR(80), format CHAR(32), "
+        "quantity CHAR(32), unit CHAR(32), min_col TEXT);");
     isql("CREATE TABLE p_CURRENT_DATA (name CHAR(80) PRIMARY KEY, info CHAR(80), format CHAR(32), "
          "quantity CHAR(32), unit CHAR(32), t TIMESTAMP, v CHAR(64), valid SMALLINT);");
     ASSERT_EQ(open(), 0);
@@ -337,17 +340,18 @@ TEST_F(OdbcSqlite, CurrentDataIsRewrittenOnlyWhenChangedOrAfterAMinute) {
         uint8_t valid;
         const char *expect; // the row's v and valid afterwards ("x": not written)
     } steps[] = {
-        {30, 215, 1, "x|1"},    // unchanged within a minute
-        {0, 216, 1, "21,6|1"},  // a changed value
-        {0, 216, 0, "21,6|0"},  // a changed validity
-        {20, 216, 0, "x|0"},    // unchanged
+        {30, 215, 1, "x|1"},   // unchanged within a minute
+        {0, 216, 1, "21,6|1"}, // a changed value
+        {0, 216, 0, "21,6|0"}, // a changed validity
+        {20, 216, 0, "x|0"},   // unchanged
     };
     for (const step &s : steps) {
         sys_fake_clock_advance(static_cast<uint64_t>(s.advance) * 1000);
         // Someone changes the row behind the backend's back: only a write puts it back.
         isql("UPDATE p_CURRENT_DATA SET v='x';");
-        ASSERT_EQ(vqxdb_table_append(&db, cd, odbc_current("s/t'1", kOdbcT0, s.value, s.valid).data()),
-                  0);
+        ASSERT_EQ(
+            vqxdb_table_append(&db, cd, odbc_current("s/t'1", kOdbcT0, s.value, s.valid).data()),
+            0);
         EXPECT_EQ(isql("SELECT v,valid FROM p_CURRENT_DATA;"), std::vector<std::string>{s.expect})
             << s.advance << " " << s.value;
     }
@@ -397,8 +401,8 @@ class OdbcCloud : public OdbcSqlite {
 TEST_F(OdbcCloud, JsonDocumentsKeepOneRowPerTypeAndDeleteByType) {
     vqxdb_table_t *j = vqxdb_table_find(&db, VQXDB_TYPE_JSON, "JSON_DATA");
     ASSERT_NE(j, nullptr);
-    const char *docs[][2] = {{"{\"a\":1}", "2"}, {"{\"b\":\"it's\"}", "3"}, {"{\"b\":2}", "3"},
-                             {"[]", "4"}};
+    const char *docs[][2] = {
+        {"{\"a\":1}", "2"}, {"{\"b\":\"it's\"}", "3"}, {"{\"b\":2}", "3"}, {"[]", "4"}};
     for (auto &d : docs) {
         vqxdb_json_data_t rec{d[0], std::atoi(d[1]), kOdbcT0};
         ASSERT_EQ(vqxdb_table_append(&db, j, &rec), 0) << d[0];
@@ -419,7 +423,8 @@ TEST_F(OdbcCloud, JsonDocumentsKeepOneRowPerTypeAndDeleteByType) {
 TEST_F(OdbcCloud, ExternalOrdersAreReadUpdatedAndDeleted) {
     isql("INSERT INTO p_EXTERNAL_ORDER VALUES (7,'2024-03-01 12:30:00','start',NULL,5,'a''b',NULL,"
          "'ola',NULL);");
-    isql("INSERT INTO p_EXTERNAL_ORDER VALUES (8,'2024-03-01 12:31:00','stop',1,2,'','x','jan',1);");
+    isql(
+        "INSERT INTO p_EXTERNAL_ORDER VALUES (8,'2024-03-01 12:31:00','stop',1,2,'','x','jan',1);");
     vqxdb_table_t *o = vqxdb_table_find(&db, VQXDB_TYPE_EXTERNAL_ORDER, "EXTERNAL_ORDER");
     ASSERT_NE(o, nullptr);
     list_t rows;
@@ -502,8 +507,12 @@ TEST(OdbcText, OrderRowsFromDriverTexts) {
         uint8_t done;
     } cases[] = {
         {{"1", "1970-01-01 00:00:10", "c", "5", "6", "a", "b", "u", "1"}, 1, 10, 5, 1},
-        {{"2", "2024-03-01 12:30:00.250", "c", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-         2, 1709296200, 0, 0},
+        {{"2", "2024-03-01 12:30:00.250", "c", nullptr, nullptr, nullptr, nullptr, nullptr,
+          nullptr},
+         2,
+         1709296200,
+         0,
+         0},
         {{"3", "garbage", "c", "x", "6", "a", "b", "u", "t"}, 3, 0, 0, 1},
         {{nullptr, nullptr, nullptr, "-1", "6", "a", "b", "u", "false"}, 0, 0, 0xFFFFFFFFu, 0},
     };
@@ -516,7 +525,8 @@ TEST(OdbcText, OrderRowsFromDriverTexts) {
         EXPECT_EQ(o.done, c.done);
     }
     std::string long_text(400, 'z');
-    const char *cols[9] = {"1", nullptr, long_text.c_str(), "1", "1", long_text.c_str(), "", "", ""};
+    const char *cols[9] = {"1", nullptr, long_text.c_str(), "1", "1", long_text.c_str(), "",
+                           "",  ""};
     vqxdb_external_order_t o;
     ASSERT_EQ(vqxdb_odbc_order_from_row(cols, 9, &o), 0);
     EXPECT_EQ(std::strlen(o.command), 32u);
@@ -562,7 +572,8 @@ TEST(OdbcPostgres, ExportAndCloudRowsShowInPsql) {
     vqx_test::pg_cluster pg;
     ASSERT_TRUE(pg.ok()) << pg.error();
     vqxdb_global_init();
-    std::string text = "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;PORT=" + std::to_string(pg.port());
+    std::string text =
+        "DRIVER=PostgreSQL Unicode;SERVER=127.0.0.1;PORT=" + std::to_string(pg.port());
     vqxdb_odbc_params_t p{};
     p.connection_text = text.c_str();
     p.database = pg.database().c_str();
