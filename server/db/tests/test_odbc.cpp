@@ -13,6 +13,7 @@
 
 #include "common/byteorder.h"
 #include "common/list.h"
+#include "common/log.h"
 #include "common/sys/time.h"
 #include "db/odbc/odbc.h"
 #include "db/tablelist.h"
@@ -464,12 +465,21 @@ TEST_F(OdbcCloud, ExternalOrdersAreReadUpdatedAndDeleted) {
               0x20000002);
 }
 
-TEST(OdbcConnect, UnreachableDatabaseFailsTheOpen) {
+TEST(OdbcConnect, UnreachableDatabaseFailsTheOpenAndNoLogLineShowsThePassword) {
+    vqx_test::temp_dir dir("vqx_odbc_log_");
+    std::string path = (dir.path() / "odbc.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_DEBUG);
+    sys_log_set_default_first(&log);
+
     vqxdb_t db;
     vqxdb_init(&db);
     vqxdb_odbc_params_t p{};
     p.data_source = "no_such_source_vqx";
-    p.password = "s3cret";
+    p.user = "ola";
+    p.password = "s3cret;pass";
     vqxdb_open_options_t o;
     vqxdb_open_options_init(&o);
     o.connection = &p;
@@ -478,6 +488,27 @@ TEST(OdbcConnect, UnreachableDatabaseFailsTheOpen) {
     // A handle that is not open answers every statement as closed.
     vqxdb_table_t *t = nullptr;
     EXPECT_EQ(vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "a", kOdbcInfo), VQXDB_E_CLOSED);
+
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    std::string text = vqx_test::read_file(path);
+    EXPECT_NE(text.find("UID=ola;PWD=***"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+}
+
+TEST_F(OdbcSqlite, TheStopRequestEndsAListAndAReconnectClearsIt) {
+    ASSERT_EQ(open(), 0);
+    vqxdb_table_t *t = var_table("a");
+    ASSERT_NE(t, nullptr);
+    // A table without rows would be dropped by the reconnect.
+    ASSERT_EQ(vqxdb_table_append(&db, t, odbc_measurement(kOdbcT0, 1).data()), 0);
+    vqxdb_set_stop(&db, 1);
+    EXPECT_EQ(append_list(t, {odbc_measurement(kOdbcT0 + 1, 1)}), VQXDB_E_CLOSED);
+    EXPECT_EQ(isql("SELECT COUNT(*) FROM p_tv0;"), std::vector<std::string>{"1"});
+    ASSERT_EQ(vqxdb_reconnect(&db), 0);
+    ASSERT_EQ(vqxdb_table_find(&db, VQXDB_TYPE_DATA, "a"), t);
+    EXPECT_EQ(append_list(t, {odbc_measurement(kOdbcT0 + 1, 1)}), 0);
+    EXPECT_EQ(isql("SELECT COUNT(*) FROM p_tv0;"), std::vector<std::string>{"2"});
 }
 
 // ---- pure parts ----
