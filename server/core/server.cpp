@@ -904,7 +904,17 @@ const main::member &main::row(member_id id) {
                  vqxs_config_unlock(m.config_.get());
                  vqxs_throw_if_error(rc);
              }},
-        {.id = M::pg_export, .name = "PostgreSQL export"},
+        {.id = M::pg_export,
+         .name = "PostgreSQL export",
+         .start =
+             [](main &m, const args &) {
+                 // A missing or failing export only sets the flag of general event 2 ("Error
+                 // starting the PostgreSQL database"); the engine runs on without it.
+                 uint8_t pg_error = 0;
+                 vqxs_throw_if_error(vqxs_pgsql_start(m.config_.get(), &pg_error));
+                 vqxs_alarm_general_event(VQXS_GENERAL_EVENT_PGSQL_START, nullptr, pg_error, 0);
+             },
+         .stop = [](main &, const args &) { vqxs_pgsql_stop(); }},
         {.id = M::odbc_export, .name = "ODBC export"},
         {.id = M::dde_server,
          .name = "DDE server",

@@ -17,6 +17,7 @@
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
+#include "db/pgsql/pgsql.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
@@ -59,13 +60,7 @@ const char *services_text(const std::string &(vqxs::main::*get)() const) {
 // ---- PostgreSQL export ------------------------------------------------------------------------
 
 // What the "pgsql:" backend is given as the open options' connection parameters.
-struct services_pgsql_params {
-    const char *host;
-    uint32_t port;
-    const char *db;
-    const char *user;
-    const char *password;
-};
+using services_pgsql_params = vqxdb_pgsql_connection_t;
 
 struct services_pgsql_state {
     std::mutex mutex; // guards the open and close against each other

@@ -167,7 +167,6 @@ int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int
 // when the open failed ("SQL database open failed") or a value is missing (warning "SQL
 // database host/db/login/password missing"), else 0. Takes the configuration mutex and saves
 // a modified configuration. Always answers 0; the caller reports *error as general event 2.
-// The "pgsql:" backend is not in this build: an enabled export fails to open.
 int vqxs_pgsql_start(vqxs::config *config, uint8_t *error);
 // Closes the export when it is open.
 void vqxs_pgsql_stop(void);

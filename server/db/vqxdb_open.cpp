@@ -11,6 +11,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/buffered.h"
+#include "db/pgsql/pgsql.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
 
@@ -26,7 +27,8 @@ const vqxdb_ops_t *find_backend(const char *location) {
     // Search order: "pgsql:", "fdb:", "odbc:", "fake:". Each backend's row is named here once
     // its file exists (a plain reference, so that the row's module is linked in from the
     // static library); until then its locations name no backend.
-    const vqxdb_ops_t *rows[] = {&vqxdb_ops_fdb, &vqxdb_ops_null, g_extra_backend};
+    const vqxdb_ops_t *rows[] = {&vqxdb_ops_pgsql, &vqxdb_ops_fdb, &vqxdb_ops_null,
+                                 g_extra_backend};
     for (const vqxdb_ops_t *ops : rows) {
         if (ops == nullptr || ops->prefix == nullptr) continue;
         size_t n = std::strlen(ops->prefix);

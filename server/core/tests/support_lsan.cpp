@@ -8,7 +8,8 @@
 //   library's per-thread message of a failed symbol look-up (dlerror), suppressed here.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
-           "leak:_dlerror_run\n";
+           "leak:_dlerror_run\nleak:libkrb5support.so\nleak:libgssapi_krb5.so\n"
+           "leak:_dl_map_object_deps\n";
 }
 
 extern "C" const char *__lsan_default_options() {

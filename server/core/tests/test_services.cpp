@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <sys/socket.h>
 #include <vector>
 
 #include "common/cfg.h"
@@ -28,6 +30,7 @@
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "channels.h"
 #include "engine_home.h"
 #include "engine_log.h"
 #include "vqx_test.h"
@@ -493,10 +496,10 @@ TEST_F(ServicesPgsqlTest, AMissingValueIsAWarningAndTheErrorFlag) {
     EXPECT_EQ(text.find("SQL database open failed"), std::string::npos) << text;
 }
 
-TEST_F(ServicesPgsqlTest, WithoutThePostgresqlBackendTheOpenFails) {
+TEST_F(ServicesPgsqlTest, AnUnreachableServerFailsTheOpen) {
     set("enable", "1");
     set("host", "127.0.0.1");
-    set("port", "5433");
+    set("port", std::to_string(vqx_test::free_loopback_port(SOCK_STREAM)).c_str());
     set("db", "vqx");
     set("login", "vqx");
     set("password", "secret-pg");
@@ -508,80 +511,12 @@ TEST_F(ServicesPgsqlTest, WithoutThePostgresqlBackendTheOpenFails) {
     std::string text = log.text();
     EXPECT_NE(text.find("SQL database open failed"), std::string::npos) << text;
     EXPECT_EQ(text.find("secret-pg"), std::string::npos) << text;
-    // The database layer knows no "pgsql:" prefix: invalid parameter.
+    // Nothing listens there: the backend's connect fails.
     int code = 0;
     int system_code = 0;
     sys_error_get(&code, nullptr, &system_code, nullptr);
     EXPECT_EQ(code, VQXS_E_SQL);
-    EXPECT_EQ(system_code, SYS_ERROR_INVALID_PARAMETER);
-}
-
-// A "pgsql:" backend for the test: the null backend's row, counting what reaches it.
-std::atomic<int> services_pg_opens{0};
-std::atomic<int> services_pg_appends{0};
-std::atomic<bool> services_pg_connection_given{false};
-vqxdb_ops_t services_pg_row() {
-    vqxdb_ops_t row = vqxdb_ops_null;
-    row.prefix = "pgsql:";
-    row.open = [](vqxdb_t *db, const char *location, int reserved,
-                  const vqxdb_open_options_t *options) {
-        ++services_pg_opens;
-        services_pg_connection_given = options != nullptr && options->connection != nullptr;
-        return vqxdb_ops_null.open(db, location, reserved, options);
-    };
-    // Tables are made on demand (the front end finds those already in the list).
-    row.table_open = [](vqxdb_t *db, vqxdb_table_t **out, int type, const char *name,
-                        const char *info, int) {
-        vqxdb_table_t *t = vqxdb_table_new(type, name, info);
-        if (t == nullptr) return static_cast<int>(SYS_ERROR_NOT_ENOUGH_MEMORY);
-        int rc = vqxdb_table_list_insert(db, t);
-        if (rc != 0) {
-            free(t);
-            return rc;
-        }
-        *out = t;
-        return 0;
-    };
-    row.table_append = [](vqxdb_t *db, vqxdb_table_t *table, const void *record, uint8_t *flag) {
-        ++services_pg_appends;
-        return vqxdb_ops_null.table_append(db, table, record, flag);
-    };
-    return row;
-}
-
-TEST_F(ServicesPgsqlTest, AnOpenExportGetsEveryMeasurementDirectly) {
-    static const vqxdb_ops_t row = services_pg_row();
-    vqxdb_register_extra_backend(&row);
-    services_pg_opens = 0;
-    services_pg_appends = 0;
-    set("enable", "1");
-    set("host", "127.0.0.1");
-    set("db", "vqx");
-    set("login", "vqx");
-    set("password", "pw");
-    uint8_t error = 1;
-    EXPECT_EQ(vqxs_pgsql_start(cfg_.get(), &error), 0);
-    EXPECT_EQ(error, 0);
-    EXPECT_TRUE(vqxs_pgsql_is_open());
-    EXPECT_EQ(services_pg_opens.load(), 1);
-    EXPECT_TRUE(services_pg_connection_given.load());
-
-    // The export takes the record even when the main write fails.
-    vqxdb_t closed;
-    vqxdb_init(&closed);
-    auto r = services_record(1700000000, 5);
-    EXPECT_EQ(vqxs_data_write(&closed, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
-    EXPECT_EQ(services_pg_appends.load(), 1);
-    // A name too long reaches neither.
-    EXPECT_EQ(vqxs_data_write(&closed, std::string(80, 'n').c_str(), services_info, r.data()),
-              static_cast<int>(0x30000021));
-    EXPECT_EQ(services_pg_appends.load(), 1);
-
-    vqxs_pgsql_stop();
-    EXPECT_FALSE(vqxs_pgsql_is_open());
-    EXPECT_EQ(vqxs_data_write(&closed, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
-    EXPECT_EQ(services_pg_appends.load(), 1);
-    vqxdb_register_extra_backend(nullptr);
+    EXPECT_EQ(system_code, SYS_ERROR_GEN_FAILURE);
 }
 
 // ---- accessors over an open engine

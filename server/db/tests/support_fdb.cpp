@@ -19,7 +19,8 @@
 // The embedded engine stays loaded for the life of the process (it cannot be unloaded safely),
 // so what it and its ICU copy allocate is still held at exit.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n";
+    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
+           "leak:libkrb5support.so\nleak:libgssapi_krb5.so\nleak:_dl_map_object_deps\n";
 }
 
 // The engine's threads leave dynamic TLS blocks behind that the leak checker's thread walk at
