@@ -46,7 +46,16 @@ class server_adapter : public vqxs::worker_services {
         vqxs_site_check_disk(server_.cfg());
         vqxs_site_device_checks(server_.site(), true);
     }
-    void site_ten_second_check() override { vqxs_site_device_checks(server_.site(), false); }
+    void site_ten_second_check() override {
+        if (server_.site() == nullptr) return;
+        // The messages warning follows the flag command 23 clears.
+        int rc = vqxs_warnings_add(server_.site()->warnings(),
+                                   server_.server_messages() ? VQXS_WARNING_ERROR
+                                                             : VQXS_WARNING_ABSENT,
+                                   VQXS_WARNING_CAT_MESSAGES, VQXS_WARNING_NEW_MESSAGES, 0, 0);
+        if (rc != 0) return;
+        vqxs_site_device_checks(server_.site(), false);
+    }
 
   private:
     vqxs::main &server_;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -72,6 +76,7 @@ pg_cluster::pg_cluster(const std::vector<std::string> &extra_settings) {
         return;
     }
     if (!init(extra_settings)) return;
+    start_guard();
     running_ = start_at_port();
 }
 
@@ -80,9 +85,81 @@ pg_cluster::~pg_cluster() {
         if (running_) stop();
         // Whatever stop could not end must not outlive the test.
         kill_postmaster();
+        end_guard();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+}
+
+void pg_cluster::start_guard() {
+    std::vector<std::string> args;
+    if (as_postgres_)
+        args = {"/usr/bin/setpriv", "--reuid=postgres", "--regid=postgres", "--init-groups"};
+    std::vector<std::string> stop_args = {pg_cluster_tool("pg_ctl"),
+                                          "-D",
+                                          dir_ + "/data",
+                                          "-m",
+                                          "immediate",
+                                          "-w",
+                                          "-t",
+                                          "30",
+                                          "stop"};
+    args.insert(args.end(), stop_args.begin(), stop_args.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    long max_fd = sysconf(_SC_OPEN_MAX);
+    if (max_fd < 0 || max_fd > 65536) max_fd = 65536;
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The child of a threaded program: async-signal-safe calls only, then exec.
+        struct sigaction ignore;
+        memset(&ignore, 0, sizeof ignore);
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignore, nullptr);
+        sigaction(SIGTERM, &ignore, nullptr);
+        sigaction(SIGHUP, &ignore, nullptr);
+        sigaction(SIGPIPE, &ignore, nullptr);
+        int null_fd = open("/dev/null", O_RDWR);
+        if (dup2(p[0], 0) < 0) _exit(127);
+        if (null_fd >= 0) {
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+        }
+        // Nothing else of the test program stays open in the guard.
+        for (long fd = 3; fd < max_fd; fd++)
+            close(static_cast<int>(fd));
+        char c;
+        for (;;) {
+            ssize_t r = read(0, &c, 1);
+            if (r == 0 || (r < 0 && errno != EINTR)) break;
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(p[0]);
+    if (pid < 0) {
+        close(p[1]);
+        return;
+    }
+    guard_fd_ = p[1];
+    guard_pid_ = pid;
+}
+
+void pg_cluster::end_guard() {
+    if (guard_fd_ >= 0) close(guard_fd_);
+    guard_fd_ = -1;
+    if (guard_pid_ > 0) {
+        // The server is stopped already: the guard's pg_ctl finds none and ends at once (at
+        // worst after its own time-out).
+        int status;
+        while (waitpid(guard_pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    guard_pid_ = -1;
 }
 
 std::string pg_cluster::conninfo() const {

@@ -6,7 +6,9 @@
 // When the test program runs as root (initdb refuses root) the server's tools run as the system
 // user "postgres" and the scratch folder is handed to that user.
 //
-// Every wait is bounded: the tools get a time-out and are killed when they exceed it.
+// Every wait is bounded: the tools get a time-out and are killed when they exceed it. A guard
+// process stops the server when the test program ends without its destructor (a crash, an
+// abort, a time-out's kill).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,10 @@ class pg_cluster {
     // code, -1 when it could not run or timed out. Its output goes to *out when given.
     int run_tool(const std::vector<std::string> &argv, int timeout_s, std::string *out) const;
     void kill_postmaster();
+    // Starts the guard: a child that waits for the end of a pipe whose other end only this
+    // process holds, then runs pg_ctl stop on the data folder.
+    void start_guard();
+    void end_guard();
     bool exec_on(const std::string &db, const std::string &sql, std::string *out) const;
 
     std::string dir_;
@@ -71,6 +77,8 @@ class pg_cluster {
     std::vector<std::string> settings_;
     uint16_t port_ = 0;
     bool as_postgres_ = false;
+    int guard_fd_ = -1;
+    int guard_pid_ = -1;
     bool running_ = false;
     std::string error_;
 };

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/sys/error.h"
@@ -319,6 +321,28 @@ TEST_F(PgsqlServer, AStoppedServerLosesOnlyWhatCameWhileItWasDown) {
               (std::vector<std::string>{"2023-11-14 22:13:20|0.1", "2023-11-14 22:15:20|0.3"}));
     EXPECT_EQ(pg().rows("SELECT id,name FROM tv ORDER BY id;"),
               (std::vector<std::string>{"0|1/t", "1|1/new"}));
+}
+
+TEST_F(PgsqlServer, WritersOnSeveralThreadsShareTheConnection) {
+    ASSERT_EQ(open(), 0);
+    constexpr int kThreads = 4, kEach = 40;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kThreads; w++)
+        writers.emplace_back([this, w, &failures] {
+            std::string name = "1/w" + std::to_string(w);
+            for (int i = 0; i < kEach; i++)
+                if (write(name.c_str(), 1700000000 + i * 60, static_cast<int16_t>(i)) != 0)
+                    failures++;
+        });
+    for (auto &t : writers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(pg().value("SELECT count(*) FROM tv;"), std::to_string(kThreads));
+    int total = 0;
+    for (const std::string &id : pg().rows("SELECT id FROM tv;"))
+        total += static_cast<int>(data(std::stoi(id)).size());
+    EXPECT_EQ(total, kThreads * kEach);
 }
 
 TEST_F(PgsqlServer, OpenFailures) {
