@@ -273,12 +273,21 @@ int vqxdb_odbc_append_data_list(vqxdb_t *db, vqxdb_table_t *table, list_t *recor
     const std::string head = "INSERT INTO " + rec_tv(s, table) + " (t,v) VALUES ";
     const char *tail = s->cloud_mode ? " ON CONFLICT (t) DO NOTHING;" : ";";
     std::string sql;
+    std::vector<std::string> tuples; // the rows of the statement being built
     int rows = 0;
     auto flush = [&]() -> int {
         if (rows == 0) return 0;
         sql += tail;
-        int rc = vqxdb_odbc_exec(db, sql, true, VQXDB_ODBC_MASK_INSERT, nullptr);
+        bool failed = false;
+        int rc = vqxdb_odbc_exec(db, sql, true, VQXDB_ODBC_MASK_INSERT, &failed);
+        // A time already stored fails the whole statement; its other rows go again one by
+        // one, so that only the stored time is skipped.
+        for (size_t i = 0; rc == 0 && failed && i < tuples.size(); i++) {
+            if (db->stop) return VQXDB_E_CLOSED;
+            rc = vqxdb_odbc_exec(db, head + tuples[i] + tail, true, VQXDB_ODBC_MASK_INSERT, nullptr);
+        }
         sql.clear();
+        tuples.clear();
         rows = 0;
         return rc;
     };
@@ -289,7 +298,8 @@ int vqxdb_odbc_append_data_list(vqxdb_t *db, vqxdb_table_t *table, list_t *recor
         std::string time, value;
         if (record == nullptr || !rec_row(s, &info, record, &time, &value)) continue;
         sql += rows == 0 ? head : std::string(",");
-        sql += "(" + time + "," + value + ")";
+        tuples.push_back("(" + time + "," + value + ")");
+        sql += tuples.back();
         rows++;
         if (rows >= kOdbcListRows || sql.size() >= kOdbcListText) {
             int rc = flush();

@@ -182,14 +182,15 @@ TEST_F(OdbcSqlite, MeasurementsAreWrittenSinglyAndAsListsAndIsqlShowsThem) {
 }
 
 // A list goes out in statements of 200 rows. A statement that meets a time already stored fails
-// as a whole, silently (outside cloud mode there is no "do nothing on conflict" in every
-// dialect): where the rows go missing shows where the statements begin and end.
-TEST_F(OdbcSqlite, ListsAreWrittenInStatementsOfTwoHundredRows) {
+// as a whole (outside cloud mode there is no "do nothing on conflict" in every dialect); its
+// rows then go one by one, so that only the record of the stored time is left out, wherever
+// it falls in the statements.
+TEST_F(OdbcSqlite, ListsSkipOnlyTheTimesAlreadyStored) {
     struct {
         int stored;         // the record whose time is in the table already
         const char *counts; // rows of the list's first 200 records, rows in all
-    } cases[] = {{1, "0|251"},     {200, "0|251"},   {201, "200|251"},
-                 {400, "200|251"}, {401, "200|401"}, {450, "200|401"}};
+    } cases[] = {{1, "199|450"},   {200, "199|450"}, {201, "200|450"},
+                 {400, "200|450"}, {401, "200|450"}, {450, "200|450"}};
     ASSERT_EQ(open(), 0);
     int n = 0;
     for (const auto &c : cases) {
