@@ -291,10 +291,11 @@ TEST_F(EngineDbTest, DatabaseErrorStaysSetUntilARestartSucceeds) {
     req.new_config = &bad;
     srv.lock_exclusive();
     EXPECT_ANY_THROW(srv.restart(req));
-    srv.unlock_exclusive();
+    // Checked before the lock goes: the main thread's next step may begin its own restart.
     EXPECT_FALSE(srv.stopping());
     EXPECT_NE(srv.db()->ops, nullptr); // the file itself was reopened
     EXPECT_TRUE(srv.db_error());
+    srv.unlock_exclusive();
 
     // The file the failed restart moved aside goes, so that the next one needs no new name.
     for (const auto &e : fs::directory_iterator(home_.path(VQXS_PATH_CACHE)))
