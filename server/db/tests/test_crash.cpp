@@ -113,16 +113,17 @@ std::vector<long> isql_counts(const std::string &out) {
 // in the tables that the library's range read did not return (its time, its seconds after
 // kBase, the transaction that wrote it), the tables' catalogue rows and the file's transaction
 // counters.
-std::string crash_rows_apart(const std::string &file, const std::map<std::string, table_view> &views,
+std::string crash_rows_apart(const std::string &file,
+                             const std::map<std::string, table_view> &views,
                              const std::string &work_dir) {
     std::string script = "SET LIST ON;\n";
     std::string ids;
     for (const auto &[name, v] : views) {
         std::string id = std::to_string(v.id);
         script += "SELECT " + id +
-                  " AS tab, t, DATEDIFF(SECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO t) - " +
-                  std::to_string(kBase) + " AS sec, RDB$RECORD_VERSION AS tx FROM table" + id +
-                  ";\n";
+                  " AS tab, t, CAST(DATEDIFF(SECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO t) - " +
+                  std::to_string(kBase) +
+                  " AS INTEGER) AS sec, RDB$RECORD_VERSION AS tx FROM table" + id + ";\n";
         ids += (ids.empty() ? "" : ",") + id;
     }
     script += "SELECT * FROM tables WHERE id IN (" + ids +
