@@ -118,6 +118,10 @@ trial run(const std::string &test, const std::string &arg, uint64_t kill_after_u
     // The child's embedded database engine keeps its lock files in a folder of its own: a kill
     // inside the engine can leave a shared mutex held there, and every later open through that
     // folder (the parent's check, the other tests of the run) would wait on it for ever.
+    // Separate folders are sound here: the engine takes the database file itself for the one
+    // process that has it open (a second one is refused whatever its lock folder), so the
+    // child, the parent and isql-fb never use a file at the same time, and a transaction the
+    // kill left open finds no holder in the next process's lock tables: it is rolled back.
     std::string engine_dir = child_engine_dir();
     if (engine_dir.empty()) {
         close(fds[0]);

@@ -199,8 +199,14 @@ int create_file(vqxdb_t *db, vqxdb_fdb_t *c, const std::string &full,
     if (!(c->path = strdup(temp.c_str()))) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     ISC_STATUS_ARRAY st;
     isc_tr_handle tr = 0;
-    std::string create = sqlf(VQXDB_FDB_SQL_MAX, "CREATE DATABASE '%s' USER '%s' PASSWORD '%s';",
-                              quoted(c->path).c_str(), kUser, quoted(c->password).c_str());
+    // Pages of 4096 bytes, one memory page each: the system copies a write of one page in a
+    // single step, so a process killed while the engine writes a page leaves either the whole
+    // page or none of it. A larger page can be cut after its first memory page, and the half
+    // written page then holds slots whose records were never stored (rows of zeros that a
+    // table scan reads as committed) or rows of an older state.
+    std::string create =
+        sqlf(VQXDB_FDB_SQL_MAX, "CREATE DATABASE '%s' USER '%s' PASSWORD '%s' PAGE_SIZE 4096;",
+             quoted(c->path).c_str(), kUser, quoted(c->password).c_str());
     int rc = vqxdb_fdb_query(c, create.c_str(), &tr, st, -902);
     if (rc != 0) {
         // Refused: another process is making the same file (it holds the temporary one).

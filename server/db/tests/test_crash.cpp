@@ -6,6 +6,7 @@
 // The number of kills per scenario is small in the test command; VQX_CRASH_KILLS=100 makes a
 // soak, VQX_CRASH_SEED replays a series.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +109,63 @@ std::vector<long> isql_counts(const std::string &out) {
     return counts;
 }
 
+// What a check that found the library and isql-fb apart is shown with: every row isql-fb reads
+// in the tables that the library's range read did not return (its time, its seconds after
+// kBase, the transaction that wrote it), the tables' catalogue rows and the file's transaction
+// counters.
+std::string crash_rows_apart(const std::string &file,
+                             const std::map<std::string, table_view> &views,
+                             const std::string &work_dir) {
+    std::string script = "SET LIST ON;\n";
+    std::string ids;
+    for (const auto &[name, v] : views) {
+        std::string id = std::to_string(v.id);
+        script += "SELECT " + id +
+                  " AS tab, t, CAST(DATEDIFF(SECOND FROM TIMESTAMP '1970-01-01 00:00:00' TO t) - " +
+                  std::to_string(kBase) +
+                  " AS INTEGER) AS sec, RDB$RECORD_VERSION AS tx FROM table" + id + ";\n";
+        ids += (ids.empty() ? "" : ",") + id;
+    }
+    script += "SELECT * FROM tables WHERE id IN (" + ids +
+              ");\nSELECT MON$OLDEST_TRANSACTION, MON$OLDEST_ACTIVE, MON$NEXT_TRANSACTION FROM "
+              "MON$DATABASE;\n";
+    std::string out = fdb_test::isql_file(file, script, work_dir);
+    std::map<uint32_t, const table_view *> by_id;
+    for (const auto &[name, v] : views)
+        by_id[v.id] = &v;
+    // A listed row is its lines "TAB n", "T ...", "SEC n" and "TX n"; a SEC that is no whole
+    // number of seconds is no time the library could have returned.
+    std::string apart, row, rest;
+    const table_view *tab = nullptr;
+    bool returned = false;
+    size_t pos = 0;
+    for (size_t end; (end = out.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        std::string line = out.substr(pos, end - pos);
+        std::string value = line.substr(std::min(line.size(), line.find_first_of(' ')));
+        value.erase(0, value.find_first_not_of(' '));
+        if (line.rfind("TAB ", 0) == 0) {
+            auto found = by_id.find(static_cast<uint32_t>(atol(value.c_str())));
+            tab = found == by_id.end() ? nullptr : found->second;
+            row.clear();
+        }
+        if (!tab) {
+            rest += line.empty() ? "" : line + "\n";
+            continue;
+        }
+        row += line + "\n";
+        if (line.rfind("SEC ", 0) == 0) {
+            char *stop = nullptr;
+            long sec = strtol(value.c_str(), &stop, 10);
+            returned = !value.empty() && *stop == 0 &&
+                       tab->times.count(kBase + static_cast<int32_t>(sec)) != 0;
+        } else if (line.rfind("TX ", 0) == 0) {
+            if (!returned) apart += row;
+            tab = nullptr;
+        }
+    }
+    return "\nrows isql-fb reads and the library does not:\n" + apart + rest;
+}
+
 class CrashTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -141,10 +199,12 @@ class CrashTest : public ::testing::Test {
         std::vector<long> expected = {listed};
         std::string script = "SELECT COUNT(*) FROM tables;\n";
         std::map<std::string, table_view> views;
+        bool apart = false;
         for (const std::string &name : tables) {
             table_view v = view(&db_, 2, name.c_str());
             if (!v.present) continue;
             EXPECT_EQ(static_cast<size_t>(v.rec_count), v.times.size()) << where << name;
+            apart |= static_cast<size_t>(v.rec_count) != v.times.size();
             EXPECT_EQ(v.bad_days, 0u) << where << name;
             script += "SELECT COUNT(*) FROM table" + std::to_string(v.id) + ";\n";
             expected.push_back(static_cast<long>(v.times.size()));
@@ -159,7 +219,9 @@ class CrashTest : public ::testing::Test {
         EXPECT_EQ(missing, 0u) << where << ": acknowledged records lost, of " << acked.size();
         vqxdb_close(&db_);
         std::string out = fdb_test::isql_file(file, script, dir_.path());
+        apart |= isql_counts(out) != expected;
         EXPECT_EQ(isql_counts(out), expected) << where << out;
+        if (apart) ADD_FAILURE() << where << crash_rows_apart(file, views, dir_.path());
     }
 
     vqx_test::temp_dir dir_{"vqxcrash"};
@@ -313,6 +375,23 @@ TEST_F(CrashTest, KilledCreationLeavesAFileThatOpens) {
     }
     printf("%s: %u kills while a new file was made (a creation takes %llu us)\n",
            plan.describe().c_str(), killed, static_cast<unsigned long long>(cal.work_us));
+}
+
+// The system copies a write in steps of one memory page and stops between steps when the
+// writer is killed, so only a database page no longer than a memory page is written whole or
+// not at all by a killed writer; a page cut after its first part holds slots of records that
+// were never stored.
+TEST_F(CrashTest, ANewFileHasPagesAKillCannotCut) {
+    std::string file = (dir_.path() / "pages.fdb").string();
+    ASSERT_EQ(open_store(&db_, file), 0) << warnings();
+    vqxdb_close(&db_);
+    std::string out = fdb_test::isql_file(
+        file, "SET LIST ON;\nSELECT MON$PAGE_SIZE AS page FROM MON$DATABASE;", dir_.path());
+    size_t at = out.find("PAGE ");
+    ASSERT_NE(at, std::string::npos) << out;
+    long page = atol(out.c_str() + at + 5);
+    EXPECT_GT(page, 0) << out;
+    EXPECT_LE(page, sysconf(_SC_PAGESIZE)) << out;
 }
 
 // What a creation killed before its rename leaves (its temporary file beside the name) is
