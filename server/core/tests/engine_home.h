@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@
 #include "common/sys/error.h"
 #include "core/config.h"
 #include "core/server.h"
+#include "core/access.h"
 #include "core/status.h"
+#include "core/users.h"
 #include "core/vqxs.h"
+#include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace engine_test {
@@ -126,5 +131,56 @@ struct restart_with_config {
     vqxs_session_t who{};
     vqxs_restart_t request{};
 };
+
+// The digest of a password as clients send it.
+inline std::string client_digest(const char *password) {
+    char d[VQXS_PASSWORD_DIGEST_SIZE];
+    vqxs_user_password_digest(password, d);
+    return d;
+}
+
+// Writes the configuration file of home: the rows (section path, key, value), the digest of
+// password as the "password" of every section in users, and the local access point on a port
+// the system chooses.
+template <size_t N>
+void write_config(const engine_home &home, const char *const (&rows)[N][3],
+                  std::initializer_list<const char *> users = {}, const char *password = "haslo") {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    for (const auto &r : rows)
+        EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], r[2]), 0) << r[0] << "/" << r[1];
+    for (const char *u : users)
+        EXPECT_EQ(cfg_set_string_at(&tree, u, "password", client_digest(password).c_str()), 0);
+    EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
+    EXPECT_EQ(cfg_save(&tree, home.path(VQXS_PATH_CONFIG).c_str()), 0);
+    cfg_destroy(&tree);
+}
+
+// Opens srv as a service on home's configuration; the ports it listens on (none, with a test
+// failure, when the open failed).
+inline std::vector<uint16_t> open_service(vqxs::main &srv, const engine_home &home) {
+    int rc = status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) return {};
+    std::vector<uint16_t> ports = srv.access()->listening_ports();
+    EXPECT_FALSE(ports.empty());
+    return ports;
+}
+
+// A client connected to the loopback port and logged in as user; the login's answer must be 0.
+inline std::unique_ptr<vqx_test::vqx_client> logged_in(uint16_t port, const std::string &user,
+                                                       const char *password = "haslo") {
+    auto client = std::make_unique<vqx_test::vqx_client>();
+    EXPECT_EQ(client->connect("inet:tcp/127.0.0.1/" + std::to_string(port)), 0);
+    // The first login stores the password in its salted form, which takes a while on a busy
+    // machine.
+    uint32_t timeout = client->timeout_ms;
+    client->timeout_ms = 60000;
+    vqx_test::packet reply;
+    EXPECT_EQ(client->login(user, client_digest(password), &reply), 0) << user;
+    EXPECT_EQ(reply.header.parameter, 0u) << user;
+    client->timeout_ms = timeout;
+    return client;
+}
 
 } // namespace engine_test

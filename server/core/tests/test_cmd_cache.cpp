@@ -50,12 +50,6 @@ constexpr const char *kCachePacks = "Zaklad/Paczki";
 constexpr const char *kCacheNotes = "Zaklad/Dziennik";
 constexpr const char *kCacheSerials = "Zaklad/Piec/sn";
 
-std::string cache_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 // Request bytes built field by field.
 struct cache_req {
     pbuf_t pb;
@@ -180,27 +174,21 @@ class CacheCommands : public ::testing::Test {
         vqxs_user_delays_reset();
         archive_ = home_.root() / "archive";
         fs::create_directories(archive_);
-        cfg_node_t tree;
-        cfg_init(&tree);
         const char *values[][3] = {
-            {"site", "name", "Zaklad"}, {"site", "alias", "Oddzial"},
-            {"user/1", "login", "ola"}, {"user/1", "rights", "r"},
-            {"user/2", "login", "jan"}, {"user/2", "rights", "w"},
-            {"user/3", "login", "adm"}, {"user/3", "rights", "a"},
-            {"note/1", "id", "5"},      {"note/1", "name", "Dziennik"},
+            {"site", "name", "Zaklad"},
+            {"site", "alias", "Oddzial"},
+            {"user/1", "login", "ola"},
+            {"user/1", "rights", "r"},
+            {"user/2", "login", "jan"},
+            {"user/2", "rights", "w"},
+            {"user/3", "login", "adm"},
+            {"user/3", "rights", "a"},
+            {"note/1", "id", "5"},
+            {"note/1", "name", "Dziennik"},
+            {"archive", "dir", archive_.c_str()},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        for (const char *u : {"user/1", "user/2", "user/3"})
-            ASSERT_EQ(cfg_set_string_at(&tree, u, "password", cache_digest("haslo").c_str()), 0);
-        ASSERT_EQ(cfg_set_string_at(&tree, "archive", "dir", archive_.c_str()), 0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values, {"user/1", "user/2", "user/3"});
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
         seed();
     }
@@ -268,11 +256,7 @@ class CacheCommands : public ::testing::Test {
     }
 
     vqx_test::vqx_client &connect_as(const char *user) {
-        client_ = std::make_unique<vqx_test::vqx_client>();
-        EXPECT_EQ(client_->connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
-        vqx_test::packet rep;
-        EXPECT_EQ(client_->login(user, cache_digest("haslo"), &rep), 0);
-        EXPECT_EQ(rep.header.parameter, 0u);
+        client_ = engine_test::logged_in(ports_[0], user);
         return *client_;
     }
     // The command's status; its data into out, its intermediate packets' events into events.

@@ -30,12 +30,6 @@
 
 namespace {
 
-std::string cmd_config_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 // The bytes of a request built with the packet buffer.
 template <class F> std::string cmd_config_request(F &&fill) {
     pbuf_t pb;
@@ -93,9 +87,14 @@ class ConfigCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         vqxs_user_delays_reset();
-        cfg_node_t tree;
-        cfg_init(&tree);
+        // Each user's password is the login and "1".
+        const std::string adam = engine_test::client_digest("adam1"),
+                          olga = engine_test::client_digest("olga1"),
+                          ola = engine_test::client_digest("ola1");
         const char *values[][3] = {
+            {"user/1", "password", adam.c_str()},
+            {"user/2", "password", olga.c_str()},
+            {"user/3", "password", ola.c_str()},
             {"user/1", "login", "adam"},
             {"user/1", "rights", "a"},
             {"user/2", "login", "olga"},
@@ -109,22 +108,8 @@ class ConfigCommands : public ::testing::Test {
             {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|8"},
             {"user_var/1", "type", "1"},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        for (const char *id : {"1", "2", "3"}) {
-            std::string section = std::string("user/") + id;
-            std::string login = cfg_get_value_at(&tree, section.c_str(), "login");
-            ASSERT_EQ(cfg_set_string_at(&tree, section.c_str(), "password",
-                                        cmd_config_digest((login + "1").c_str()).c_str()),
-                      0);
-        }
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values);
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
     }
     void TearDown() override {
@@ -139,7 +124,8 @@ class ConfigCommands : public ::testing::Test {
         EXPECT_EQ(c.connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
         if (login != nullptr) {
             vqx_test::packet rep;
-            EXPECT_EQ(c.login(login, cmd_config_digest((std::string(login) + "1").c_str()), &rep),
+            EXPECT_EQ(c.login(login, engine_test::client_digest((std::string(login) + "1").c_str()),
+                              &rep),
                       0);
             EXPECT_EQ(rep.header.parameter, 0u) << login;
         } else {
@@ -192,7 +178,7 @@ TEST_F(ConfigCommands, EachCommandNeedsItsRight) {
         std::string data;
         bool denied;
     };
-    const std::string ola_pw = cmd_config_digest("nowe");
+    const std::string ola_pw = engine_test::client_digest("nowe");
     const row rows[] = {
         {&nobody, 4, "", true},
         {&nobody, 11, "", true},
@@ -257,7 +243,7 @@ TEST_F(ConfigCommands, ConfigurationSecretsOnlyForAdministrators) {
     auto shown = cmd_config_reply_strings(text);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].find(cmd_config_smtp_secret), std::string::npos);
-    EXPECT_EQ(shown[0].find(cmd_config_digest("adam1")), std::string::npos);
+    EXPECT_EQ(shown[0].find(engine_test::client_digest("adam1")), std::string::npos);
     EXPECT_EQ(shown[0].find("pbkdf2"), std::string::npos);
     EXPECT_NE(shown[0].find("smtp_password " VQXS_CONFIG_SECRET_PLACEHOLDER), std::string::npos);
     EXPECT_NE(shown[0].find("alarmy"), std::string::npos);
@@ -432,8 +418,8 @@ TEST_F(ConfigCommands, SetVariableStoresUserVariablesAndRefusesUnknownOnes) {
 TEST_F(ConfigCommands, PasswordSetAndReuseCheck) {
     vqx_test::vqx_client &ola = connect("ola");
     vqx_test::vqx_client &adam = connect("adam");
-    const std::string fresh = cmd_config_digest("swieze");
-    const std::string other = cmd_config_digest("inne");
+    const std::string fresh = engine_test::client_digest("swieze");
+    const std::string other = engine_test::client_digest("inne");
 
     // Her own password, then another by the administrator.
     ASSERT_EQ(call(ola, 43, cmd_config_strings("ola", fresh)), 0);
@@ -476,7 +462,7 @@ TEST_F(ConfigCommands, PasswordCommandsTellTheHostTheyRun) {
     pbuf_init(&request);
     pbuf_init(&reply);
     ASSERT_EQ(pbuf_put_string(&request, "olga"), 0);
-    ASSERT_EQ(pbuf_put_string(&request, cmd_config_digest("x").c_str()), 0);
+    ASSERT_EQ(pbuf_put_string(&request, engine_test::client_digest("x").c_str()), 0);
     for (uint32_t command : {43u, 42u}) {
         SCOPED_TRACE(command);
         host.events.clear();

@@ -53,12 +53,6 @@ int cmd_devices_query(vqxs_device_t *, int32_t code, void *arg) {
 
 const vqxs_device_class_t g_cmd_devices_row = {"CMDDEVTEST", cmd_devices_query};
 
-std::string cmd_devices_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 // An engine with two devices ("Piec 10" number 12, "Piec 2" number 3, on "demo:" paths) and a
 // reading user "ola".
 class DeviceCommands : public ::testing::Test {
@@ -66,27 +60,21 @@ class DeviceCommands : public ::testing::Test {
     void SetUp() override {
         vqxs_user_delays_reset();
         ASSERT_EQ(vqxs_device_class_register_test(&g_cmd_devices_row), 0);
-        cfg_node_t tree;
-        cfg_init(&tree);
         const char *values[][3] = {
-            {"user/1", "login", "ola"},     {"user/1", "rights", "r"},
-            {"device/1", "type", "CMDDEVTEST"}, {"device/1", "name", "Piec 10"},
-            {"device/1", "id", "12"},       {"device/1", "path", "demo:p10"},
-            {"device/2", "type", "CMDDEVTEST"}, {"device/2", "name", "Piec 2"},
-            {"device/2", "id", "3"},        {"device/2", "path", "demo:p2"},
+            {"user/1", "login", "ola"},
+            {"user/1", "rights", "r"},
+            {"device/1", "type", "CMDDEVTEST"},
+            {"device/1", "name", "Piec 10"},
+            {"device/1", "id", "12"},
+            {"device/1", "path", "demo:p10"},
+            {"device/2", "type", "CMDDEVTEST"},
+            {"device/2", "name", "Piec 2"},
+            {"device/2", "id", "3"},
+            {"device/2", "path", "demo:p2"},
             {"device/2", "input2", "Temperatura"},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        ASSERT_EQ(
-            cfg_set_string_at(&tree, "user/1", "password", cmd_devices_digest("haslo").c_str()), 0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values, {"user/1"});
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
     }
     void TearDown() override {
@@ -101,7 +89,7 @@ class DeviceCommands : public ::testing::Test {
     }
     uint8_t login() {
         vqx_test::packet rep;
-        EXPECT_EQ(client_->login("ola", cmd_devices_digest("haslo"), &rep), 0);
+        EXPECT_EQ(client_->login("ola", engine_test::client_digest("haslo"), &rep), 0);
         EXPECT_EQ(rep.header.parameter, 0u);
         return rep.data.empty() ? 0 : static_cast<uint8_t>(rep.data[0]);
     }
@@ -137,7 +125,8 @@ std::vector<std::vector<std::string>> cmd_devices_lines(const std::string &text)
         size_t f = 0;
         for (;;) {
             size_t semi = line.find(';', f);
-            fields.push_back(line.substr(f, semi == std::string::npos ? std::string::npos : semi - f));
+            fields.push_back(
+                line.substr(f, semi == std::string::npos ? std::string::npos : semi - f));
             if (semi == std::string::npos) break;
             f = semi + 1;
         }

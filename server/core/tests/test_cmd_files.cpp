@@ -38,12 +38,6 @@ namespace {
 
 constexpr const char *files_secret = "tajne-haslo-smtp";
 
-std::string files_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 template <class R> std::string files_encode(int (*fn)(pbuf_t *, int, R *, uint32_t *), R *rec) {
     pbuf_t pb;
     pbuf_init(&pb);
@@ -150,25 +144,14 @@ class FilesCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         vqxs_user_delays_reset();
-        cfg_node_t tree;
-        cfg_init(&tree);
         const char *values[][3] = {
             {"user/1", "login", "ola"},          {"user/1", "rights", "r"},
             {"user/2", "login", "jan"},          {"user/2", "rights", "w"},
             {"user/3", "login", "adm"},          {"user/3", "rights", "a"},
             {"email", "password", files_secret},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        for (const char *u : {"user/1", "user/2", "user/3"})
-            ASSERT_EQ(cfg_set_string_at(&tree, u, "password", files_digest("haslo").c_str()), 0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values, {"user/1", "user/2", "user/3"});
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
         const vqxs_config_settings_t *s = vqxs_config_lock_paths(srv_.cfg());
         archive_ = s->dir_archive;
@@ -186,13 +169,7 @@ class FilesCommands : public ::testing::Test {
         srv_.close(nullptr);
     }
     // A connection logged in as user.
-    void as(const char *user) {
-        client_ = std::make_unique<vqx_test::vqx_client>();
-        ASSERT_EQ(client_->connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
-        vqx_test::packet rep;
-        ASSERT_EQ(client_->login(user, files_digest("haslo"), &rep), 0);
-        ASSERT_EQ(rep.header.parameter, 0u) << user;
-    }
+    void as(const char *user) { client_ = engine_test::logged_in(ports_[0], user); }
     int call(uint32_t command, const std::string &data, std::string *out = nullptr,
              std::vector<uint8_t> *progress = nullptr) {
         vqx_test::packet rep;
@@ -486,7 +463,8 @@ TEST_F(FilesCommands, DiagnosticArchiveHidesSecretsFromNonAdministrators) {
         ASSERT_EQ(files_run({"unzip", "-p", zip.string(), "vqxs.cfg"}, &cfg_text), 0);
         EXPECT_NE(cfg_text.find("email"), std::string::npos);
         EXPECT_EQ(cfg_text.find(files_secret) != std::string::npos, r.secret_shown) << cfg_text;
-        EXPECT_EQ(cfg_text.find(files_digest("haslo")) != std::string::npos, r.secret_shown);
+        EXPECT_EQ(cfg_text.find(engine_test::client_digest("haslo")) != std::string::npos,
+                  r.secret_shown);
     }
     // The scratch folders are gone.
     for (const auto &e : fs::directory_iterator(fs::temp_directory_path()))

@@ -24,12 +24,6 @@
 
 namespace {
 
-std::string lists_test_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 // The request: kind, number and a block of the given bytes.
 std::string lists_test_request(uint8_t kind, uint32_t number, const std::string &block) {
     pbuf_t req;
@@ -54,25 +48,11 @@ class ServerLists : public ::testing::Test {
   protected:
     void SetUp() override {
         vqxs_user_delays_reset();
-        cfg_node_t tree;
-        cfg_init(&tree);
-        ASSERT_EQ(cfg_set_string_at(&tree, "user/1", "login", "ola"), 0);
-        ASSERT_EQ(cfg_set_string_at(&tree, "user/1", "rights", "r"), 0);
-        ASSERT_EQ(
-            cfg_set_string_at(&tree, "user/1", "password", lists_test_digest("haslo").c_str()), 0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        std::vector<uint16_t> ports = srv_.access()->listening_ports();
+        const char *values[][3] = {{"user/1", "login", "ola"}, {"user/1", "rights", "r"}};
+        engine_test::write_config(home_, values, {"user/1"});
+        std::vector<uint16_t> ports = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports.empty());
-        client_ = std::make_unique<vqx_test::vqx_client>();
-        ASSERT_EQ(client_->connect("inet:tcp/127.0.0.1/" + std::to_string(ports[0])), 0);
-        vqx_test::packet rep;
-        ASSERT_EQ(client_->login("ola", lists_test_digest("haslo"), &rep), 0);
-        ASSERT_EQ(rep.header.parameter, 0u);
+        client_ = engine_test::logged_in(ports[0], "ola");
     }
     void TearDown() override {
         client_.reset();

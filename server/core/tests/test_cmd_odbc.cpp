@@ -30,12 +30,6 @@
 
 namespace {
 
-std::string cmd_odbc_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 std::string cmd_odbc_bytes(pbuf_t *pb) {
     std::string out(reinterpret_cast<char *>(pb->data), pb->length);
     pbuf_free(pb);
@@ -84,26 +78,14 @@ class OdbcCommands : public ::testing::Test {
         static void *installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
         (void)installer;
 
-        cfg_node_t tree;
-        cfg_init(&tree);
         const char *values[][3] = {
             {"user/1", "login", "adm"},
             {"user/1", "rights", "a"},
             {"user/2", "login", "ola"},
             {"user/2", "rights", "r"},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        for (const char *user : {"user/1", "user/2"})
-            ASSERT_EQ(cfg_set_string_at(&tree, user, "password", cmd_odbc_digest("haslo").c_str()),
-                      0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values, {"user/1", "user/2"});
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
     }
     void TearDown() override {
@@ -111,14 +93,9 @@ class OdbcCommands : public ::testing::Test {
         srv_.close(nullptr);
     }
     void connect(const char *user) {
-        client_ = std::make_unique<vqx_test::vqx_client>();
-        ASSERT_EQ(client_->connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
-        // The first login stores the password in its salted form, which takes a while on a
-        // busy machine.
+        client_ = engine_test::logged_in(ports_[0], user);
+        // An ODBC connection test may take long on a busy machine too.
         client_->timeout_ms = 60000;
-        vqx_test::packet rep;
-        ASSERT_EQ(client_->login(user, cmd_odbc_digest("haslo"), &rep), 0);
-        ASSERT_EQ(rep.header.parameter, 0u);
     }
     int call(uint32_t command, const std::string &data, std::string *out = nullptr) {
         vqx_test::packet rep;

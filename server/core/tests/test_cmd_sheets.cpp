@@ -31,12 +31,6 @@
 
 namespace {
 
-std::string sheets_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 std::string sheets_bytes(const pbuf_t &b) {
     return std::string(reinterpret_cast<const char *>(b.data), b.length);
 }
@@ -94,8 +88,6 @@ class SheetCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         vqxs_user_delays_reset();
-        cfg_node_t tree;
-        cfg_init(&tree);
         const char *values[][3] = {
             {"user/1", "login", "ola"},       {"user/1", "id", "ola"},
             {"user/1", "rights", "r"},        {"user/2", "login", "olek"},
@@ -105,17 +97,8 @@ class SheetCommands : public ::testing::Test {
             {"dev_rights/1", "device", "12"}, {"sheet/1", "id", "70000"},
             {"sheet/1", "name", "Dzienny"},   {"sheet/1/var/1", "var_name", "0000/Piec/T"},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        for (const char *u : {"user/1", "user/2", "user/3"})
-            ASSERT_EQ(cfg_set_string_at(&tree, u, "password", sheets_digest("haslo").c_str()), 0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values, {"user/1", "user/2", "user/3"});
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
     }
     void TearDown() override {
@@ -127,12 +110,7 @@ class SheetCommands : public ::testing::Test {
         for (auto &c : clients_) {
             if (c.first == user) return *c.second;
         }
-        auto client = std::make_unique<vqx_test::vqx_client>();
-        EXPECT_EQ(client->connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
-        vqx_test::packet rep;
-        EXPECT_EQ(client->login(user, sheets_digest("haslo"), &rep), 0);
-        EXPECT_EQ(rep.header.parameter, 0u);
-        clients_.emplace_back(user, std::move(client));
+        clients_.emplace_back(user, engine_test::logged_in(ports_[0], user));
         return *clients_.back().second;
     }
     int call(const std::string &user, uint32_t command, const std::string &data,

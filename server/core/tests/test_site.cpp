@@ -309,12 +309,6 @@ TEST(SiteAlarmRequest, LengthFieldMustMatchWhatWasRead) {
 
 // ---- the site in an engine -----------------------------------------------------------------
 
-std::string site_digest(const char *password) {
-    char d[VQXS_PASSWORD_DIGEST_SIZE];
-    vqxs_user_password_digest(password, d);
-    return d;
-}
-
 vqxs_alarm_active_t site_alarm(uint8_t type, uint8_t state, uint8_t active, const char *name) {
     vqxs_alarm_active_t a{};
     a.type = type;
@@ -358,33 +352,25 @@ class SiteEngine : public ::testing::Test {
   protected:
     void SetUp() override {
         vqxs_user_delays_reset();
-        cfg_node_t tree;
-        cfg_init(&tree);
+        const std::string anna = engine_test::client_digest("haslo1"),
+                          ola = engine_test::client_digest("haslo2");
         const char *values[][3] = {
             {"user/1", "id", "1"},
             {"user/1", "login", "anna"},
             {"user/1", "rights", "w"},
+            {"user/1", "password", anna.c_str()},
             {"user/2", "login", "ola"},
             {"user/2", "rights", "r"},
+            {"user/2", "password", ola.c_str()},
             {"site", "alias", "Zaklad"},
             {"user_var/1", "name", "licznik"},
             {"user_var/1", "info", "b3||888|0|4|00|fe|ff|ff|7"},
             {"user_var/1", "type", "1"},
         };
-        for (const auto &v : values)
-            ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
-        ASSERT_EQ(cfg_set_string_at(&tree, "user/1", "password", site_digest("haslo1").c_str()), 0);
-        ASSERT_EQ(cfg_set_string_at(&tree, "user/2", "password", site_digest("haslo2").c_str()), 0);
-        ASSERT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        ASSERT_EQ(cfg_save(&tree, home_.path(VQXS_PATH_CONFIG).c_str()), 0);
-        cfg_destroy(&tree);
-
-        ASSERT_EQ(
-            engine_test::status_of_open(srv_, nullptr, home_.params(nullptr, nullptr, 1), nullptr),
-            0);
-        ASSERT_NE(srv_.site(), nullptr);
-        ports_ = srv_.access()->listening_ports();
+        engine_test::write_config(home_, values);
+        ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
+        ASSERT_NE(srv_.site(), nullptr);
     }
     void TearDown() override {
         clients_.clear();
@@ -396,7 +382,7 @@ class SiteEngine : public ::testing::Test {
         vqx_test::vqx_client &c = *clients_.back();
         EXPECT_EQ(c.connect("inet:tcp/127.0.0.1/" + std::to_string(ports_[0])), 0);
         vqx_test::packet rep;
-        EXPECT_EQ(c.login(user, site_digest(password), &rep), 0);
+        EXPECT_EQ(c.login(user, engine_test::client_digest(password), &rep), 0);
         EXPECT_EQ(rep.header.parameter, 0u);
         return c;
     }
