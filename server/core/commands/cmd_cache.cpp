@@ -736,129 +736,112 @@ int vqxs_cmd_cache_delete(const vqxs_dispatch_ctx_t *ctx) {
 
 // ---- 47, 48, 62: packs, info packs, note entities (under the cache lock) ----------------------
 
-int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
+namespace {
+
+// The frame of the reads under the cache lock: a progress event, the lock, the body (which
+// decodes the request, reads, sends its progress event and writes the reply; a failure answers
+// its status with the lock released), the release and the closing event.
+template <class Body> int cmd_cache_locked_read(const vqxs_dispatch_ctx_t *ctx, Body body) {
     vqxdb_t *db = cmd_cache_db(ctx);
-    pbuf_t *reply = ctx->call->reply;
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     cmd_cache_request req(ctx);
-    char name[VQXDB_NAME_MAX + 1];
-    char key[64 + 1];
-    uint32_t pack_id = 0;
-    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 ||
-        pbuf_get_u32(req.pb, &pack_id) != 0 || cmd_cache_get_name(req.pb, key, 64) != 0) {
-        lock.release();
-        return cmd_cache_bad_request(47, VQXS_E_VQXC_DATA);
-    }
-    cmd_cache_lists lists;
-    vqxdb_table_t *t =
-        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, name) : nullptr;
-    if (t != nullptr) {
-        int rc = vqxdb_table_get_pack(db, t, pack_id, key, &lists.first.l, 0);
-        if (rc != 0) {
-            lock.release();
-            return vqxs_error_set_sys(
-                SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                "client cache data request: get cache info entity error, table <%s>", name);
-        }
-    }
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    int rc = cmd_cache_put_two_lists(reply, lists, sizeof(uint8_t) * 328);
+    int rc = body(db, req.pb, ctx->call->reply);
+    int unlocked = lock.release();
     if (rc != 0) return rc;
-    rc = lock.release();
-    if (rc != 0) return rc;
+    if (unlocked != 0) return unlocked;
     cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
     return 0;
+}
+
+} // namespace
+
+int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
+    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db, pbuf_t *request, pbuf_t *reply) {
+        char name[VQXDB_NAME_MAX + 1];
+        char key[64 + 1];
+        uint32_t pack_id = 0;
+        if (cmd_cache_get_name(request, name, VQXDB_NAME_MAX) != 0 ||
+            pbuf_get_u32(request, &pack_id) != 0 || cmd_cache_get_name(request, key, 64) != 0)
+            return cmd_cache_bad_request(47, VQXS_E_VQXC_DATA);
+        cmd_cache_lists lists;
+        vqxdb_table_t *t =
+            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, name) : nullptr;
+        if (t != nullptr) {
+            int rc = vqxdb_table_get_pack(db, t, pack_id, key, &lists.first.l, 0);
+            if (rc != 0) {
+                return vqxs_error_set_sys(
+                    SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                    "client cache data request: get cache info entity error, table <%s>", name);
+            }
+        }
+        cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+        return cmd_cache_put_two_lists(reply, lists, sizeof(uint8_t) * 328);
+    });
 }
 
 int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
-    vqxdb_t *db = cmd_cache_db(ctx);
-    pbuf_t *reply = ctx->call->reply;
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
-    if (lock.status() != 0) return lock.status();
-    cmd_cache_request req(ctx);
-    vqxs_cache_info_pack_request_t r{};
-    int rc = vqxs_cache_info_pack_request_read(req.pb, &r);
-    if (rc != 0) {
-        lock.release();
-        return cmd_cache_bad_request(48, rc);
-    }
-    // The filters as the front end takes them: a list over the request's records.
-    cmd_cache_list filters(false);
-    for (vqxdb_info_pack_filter_t &f : r.filters) {
-        if (list_append(&filters.l, &f) == nullptr) {
-            lock.release();
-            return vqxs_error_no_memory_3();
+    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db, pbuf_t *request, pbuf_t *reply) {
+        vqxs_cache_info_pack_request_t r{};
+        int rc = vqxs_cache_info_pack_request_read(request, &r);
+        if (rc != 0) return cmd_cache_bad_request(48, rc);
+        // The filters as the front end takes them: a list over the request's records.
+        cmd_cache_list filters(false);
+        for (vqxdb_info_pack_filter_t &f : r.filters) {
+            if (list_append(&filters.l, &f) == nullptr) return vqxs_error_no_memory_3();
         }
-    }
-    cmd_cache_lists lists;
-    uint8_t more = 0;
-    vqxdb_table_t *t =
-        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_INFO_PACK, r.name) : nullptr;
-    if (t != nullptr) {
-        rc = vqxdb_table_get_info_pack(db, t, r.id, r.from, r.to, &filters.l, &lists.first.l, &more,
-                                       0);
-        if (rc != 0) {
-            lock.release();
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                      "client cache data request: get cache info pack error, table "
-                                      "<%s>, time_from <%lu>, time_to <%lu>",
-                                      r.name,
-                                      static_cast<unsigned long>(static_cast<uint32_t>(r.from)),
-                                      static_cast<unsigned long>(static_cast<uint32_t>(r.to)));
+        cmd_cache_lists lists;
+        uint8_t more = 0;
+        vqxdb_table_t *t =
+            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_INFO_PACK, r.name) : nullptr;
+        if (t != nullptr) {
+            rc = vqxdb_table_get_info_pack(db, t, r.id, r.from, r.to, &filters.l, &lists.first.l,
+                                           &more, 0);
+            if (rc != 0) {
+                return vqxs_error_set_sys(
+                    SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                    "client cache data request: get cache info pack error, table "
+                    "<%s>, time_from <%lu>, time_to <%lu>",
+                    r.name, static_cast<unsigned long>(static_cast<uint32_t>(r.from)),
+                    static_cast<unsigned long>(static_cast<uint32_t>(r.to)));
+            }
         }
-    }
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    CMD_CACHE_PUT(pbuf_put_bool(reply, more != 0));
-    rc = cmd_cache_put_two_lists(reply, lists, 14);
-    if (rc != 0) return rc;
-    rc = lock.release();
-    if (rc != 0) return rc;
-    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
-    return 0;
+        cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+        CMD_CACHE_PUT(pbuf_put_bool(reply, more != 0));
+        return cmd_cache_put_two_lists(reply, lists, 14);
+    });
 }
 
 int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
-    vqxdb_t *db = cmd_cache_db(ctx);
-    pbuf_t *reply = ctx->call->reply;
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
-    if (lock.status() != 0) return lock.status();
-    cmd_cache_request req(ctx);
-    char name[VQXDB_NAME_MAX + 1];
-    char key[128 + 1];
-    uint32_t note_id = 0;
-    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 ||
-        pbuf_get_u32(req.pb, &note_id) != 0 || cmd_cache_get_name(req.pb, key, 128) != 0) {
-        lock.release();
-        return cmd_cache_bad_request(62, VQXS_E_VQXC_DATA);
-    }
-    cmd_cache_list items;
-    // A table that does not exist has nothing more to give.
-    uint8_t complete = 1;
-    vqxdb_table_t *t =
-        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE_ENTITY, name) : nullptr;
-    if (t != nullptr) {
-        complete = 0;
-        int rc = vqxdb_table_get_note_entity(db, t, note_id, key, &items.l,
-                                             reinterpret_cast<intptr_t>(&complete));
-        if (rc != 0) {
-            lock.release();
-            return vqxs_error_set_sys(
-                SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                "client cache data request: get cache note entity error, table <%s>", name);
+    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db, pbuf_t *request, pbuf_t *reply) {
+        char name[VQXDB_NAME_MAX + 1];
+        char key[128 + 1];
+        uint32_t note_id = 0;
+        if (cmd_cache_get_name(request, name, VQXDB_NAME_MAX) != 0 ||
+            pbuf_get_u32(request, &note_id) != 0 || cmd_cache_get_name(request, key, 128) != 0)
+            return cmd_cache_bad_request(62, VQXS_E_VQXC_DATA);
+        cmd_cache_list items;
+        // A table that does not exist has nothing more to give.
+        uint8_t complete = 1;
+        vqxdb_table_t *t =
+            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE_ENTITY, name) : nullptr;
+        if (t != nullptr) {
+            complete = 0;
+            int rc = vqxdb_table_get_note_entity(db, t, note_id, key, &items.l,
+                                                 reinterpret_cast<intptr_t>(&complete));
+            if (rc != 0) {
+                return vqxs_error_set_sys(
+                    SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                    "client cache data request: get cache note entity error, table <%s>", name);
+            }
         }
-    }
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    CMD_CACHE_PUT(pbuf_put_bool(reply, complete != 0));
-    CMD_CACHE_PUT(pbuf_put_u32(reply, items.count()));
-    CMD_CACHE_PUT(cmd_cache_put_items(reply, &items.l, 644));
-    int rc = lock.release();
-    if (rc != 0) return rc;
-    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
-    return 0;
+        cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
+        CMD_CACHE_PUT(pbuf_put_bool(reply, complete != 0));
+        CMD_CACHE_PUT(pbuf_put_u32(reply, items.count()));
+        CMD_CACHE_PUT(cmd_cache_put_items(reply, &items.l, 644));
+        return 0;
+    });
 }
 
 // ---- 64, 65, 67: notes by time and serial numbers (the front end's lock only) -----------------
