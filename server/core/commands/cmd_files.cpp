@@ -590,6 +590,25 @@ int vqxs_cmd_screen_delete(const vqxs_dispatch_ctx_t *ctx) {
     return 0;
 }
 
+namespace {
+
+// The screen-folder path of a decoded request's file name (commands 71 and 72): the decode's
+// status, then the folder kind (the screen folder only), then the name's check; create makes
+// the folder.
+int cmd_files_screen_path(const vqxs_dispatch_ctx_t *ctx, int decoded, uint8_t kind,
+                          const char *name, bool create, std::string *path) {
+    const uint32_t command = ctx->call->command;
+    if (decoded != 0) return cmd_files_bad_request(command, decoded);
+    if (kind != VQXS_FILE_FOLDER_SCREEN) {
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
+                              kind);
+    }
+    return cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), name, create,
+                             path);
+}
+
+} // namespace
+
 int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_IO);
@@ -601,14 +620,8 @@ int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
     int rc = ctx->call->request != nullptr
                  ? call_data_decode(ctx->call->request, call_data_string_u8_u16_blob, &rec)
                  : SYS_E_INTERNAL;
-    if (rc != 0) return cmd_files_bad_request(command, rc);
-    if (rec.u8 != VQXS_FILE_FOLDER_SCREEN) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
-                              rec.u8);
-    }
     std::string path;
-    rc = cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), rec.string, true,
-                           &path);
+    rc = cmd_files_screen_path(ctx, rc, rec.u8, rec.string, true, &path);
     if (rc != 0) return rc;
 
     uint64_t size = 0;
@@ -661,14 +674,8 @@ int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx) {
     int rc = ctx->call->request != nullptr
                  ? call_data_decode(ctx->call->request, call_data_string_u8, &rec)
                  : SYS_E_INTERNAL;
-    if (rc != 0) return cmd_files_bad_request(command, rc);
-    if (rec.u8 != VQXS_FILE_FOLDER_SCREEN) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
-                              rec.u8);
-    }
     std::string path;
-    rc = cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), rec.string, false,
-                           &path);
+    rc = cmd_files_screen_path(ctx, rc, rec.u8, rec.string, false, &path);
     if (rc != 0) return rc;
     rc = sys_file_delete(path.c_str());
     if (rc != 0) {
