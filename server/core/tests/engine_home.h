@@ -132,6 +132,16 @@ struct restart_with_config {
     vqxs_restart_t request{};
 };
 
+// A measurement record (time, then a 16-bit value in the 5-byte cell).
+inline std::vector<uint8_t> measurement(int32_t t, int16_t v) {
+    std::vector<uint8_t> r(9, 0);
+    for (int i = 0; i < 4; i++)
+        r[i] = static_cast<uint8_t>(static_cast<uint32_t>(t) >> (8 * i));
+    r[4] = static_cast<uint8_t>(v & 0xFF);
+    r[5] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    return r;
+}
+
 // The digest of a password as clients send it.
 inline std::string client_digest(const char *password) {
     char d[VQXS_PASSWORD_DIGEST_SIZE];

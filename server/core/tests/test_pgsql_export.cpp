@@ -32,14 +32,6 @@ namespace {
 
 const char *const pgsql_export_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
-std::vector<uint8_t> pgsql_export_record(int32_t t, int16_t v) {
-    std::vector<uint8_t> r(VQXDB_DATA_RECORD_SIZE, 0);
-    vqxdb_record_set_time(r.data(), t);
-    r[4] = static_cast<uint8_t>(v & 0xFF);
-    r[5] = static_cast<uint8_t>((v >> 8) & 0xFF);
-    return r;
-}
-
 class PgsqlExportTest : public ::testing::Test {
   protected:
     // Writes the "sql" section into the engine's configuration file before the open.
@@ -63,7 +55,7 @@ class PgsqlExportTest : public ::testing::Test {
         return vqx_test::read_file(home_.path(VQXS_PATH_LOG) / "vqxs.log");
     }
     int write(const char *name, int32_t t, int16_t v) {
-        auto r = pgsql_export_record(t, v);
+        auto r = engine_test::measurement(t, v);
         return vqxs_data_write(nullptr, name, pgsql_export_info, r.data());
     }
 

@@ -324,20 +324,10 @@ TEST(ServicesStrings, EmptyAndEqual) {
 // ---- logs
 // -----------------------------------------------------------------------------------------
 
-
 // ---- measurement write
 // ----------------------------------------------------------------------------
 
 const char *const services_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
-
-// A measurement record: time, then a 16-bit value in the 5-byte cell.
-std::vector<uint8_t> services_record(int32_t t, int16_t v) {
-    std::vector<uint8_t> r(VQXDB_DATA_RECORD_SIZE, 0);
-    vqxdb_record_set_time(r.data(), t);
-    r[4] = static_cast<uint8_t>(v & 0xFF);
-    r[5] = static_cast<uint8_t>((v >> 8) & 0xFF);
-    return r;
-}
 
 class ServicesDataWriteTest : public ::testing::Test {
   protected:
@@ -369,8 +359,8 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
     const std::string name80 = name79 + "x";
     ASSERT_EQ(name79.size(), 79u);
 
-    auto r1 = services_record(1700000000, 215);
-    auto r2 = services_record(1700000060, 216);
+    auto r1 = engine_test::measurement(1700000000, 215);
+    auto r2 = engine_test::measurement(1700000060, 216);
     ASSERT_EQ(vqxs_data_write(db_, name79.c_str(), services_info, r1.data()), 0);
     ASSERT_EQ(vqxs_data_write(db_, name79.c_str(), services_info, r2.data()), 0);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, name79.c_str(), services_info), 2u);
@@ -409,7 +399,7 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
 }
 
 TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAllFlushesOneName) {
-    auto r = services_record(1700000000, 7);
+    auto r = engine_test::measurement(1700000000, 7);
     ASSERT_EQ(vqxs_data_write(nullptr, "1/a", services_info, r.data()), 0);
     ASSERT_EQ(vqxs_data_write(nullptr, "1/ab", services_info, r.data()), 0);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
@@ -424,14 +414,14 @@ TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAllFlushesOneName) 
 
 TEST_F(ServicesDataWriteTest, AClosedDatabaseIsAWriteFailure) {
     vqxs_db_close(db_);
-    auto r = services_record(1700000000, 1);
+    auto r = engine_test::measurement(1700000000, 1);
     engine_test::log_capture log(SYS_LOG_INFO);
     EXPECT_EQ(vqxs_data_write(db_, "1/t", services_info, r.data()), VQXS_E_WRITE_DATA_FILE);
     EXPECT_NE(log.text().find("cannot write data file"), std::string::npos);
 }
 
 TEST_F(ServicesDataWriteTest, MissingNameOrRecordIsRefused) {
-    auto r = services_record(1700000000, 1);
+    auto r = engine_test::measurement(1700000000, 1);
     EXPECT_EQ(vqxs_data_write(db_, nullptr, services_info, r.data()), VQXS_E_INTERNAL);
     EXPECT_EQ(vqxs_data_write(db_, "1/t", services_info, nullptr), VQXS_E_INTERNAL);
 }

@@ -101,14 +101,6 @@ TEST(PgsqlText, RefusedInfoAndCatalogueRows) {
 
 const char *const pgsql_info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
-std::vector<uint8_t> pgsql_record(int32_t t, int16_t v) {
-    std::vector<uint8_t> r(VQXDB_DATA_RECORD_SIZE, 0);
-    vqxdb_record_set_time(r.data(), t);
-    r[4] = static_cast<uint8_t>(v & 0xFF);
-    r[5] = static_cast<uint8_t>((v >> 8) & 0xFF);
-    return r;
-}
-
 class PgsqlServer : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -142,7 +134,7 @@ class PgsqlServer : public ::testing::Test {
         return vqxdb_open(&db_, "pgsql:", 0, &options, 0);
     }
     int write(const char *name, int32_t t, int16_t v, const char *info = pgsql_info) {
-        auto r = pgsql_record(t, v);
+        auto r = fdb_test::measurement(t, v);
         return vqxdb_data_append(&db_, name, info, r.data(), false);
     }
     // The catalogue id of a variable, -1 when it has no row.
@@ -221,7 +213,7 @@ TEST_F(PgsqlServer, RefusedRecordsAndDuplicateTimes) {
     ASSERT_NE(t, nullptr);
 
     // The time -1 never reaches the server, straight to the backend either.
-    auto bad = pgsql_record(-1, 1);
+    auto bad = fdb_test::measurement(-1, 1);
     uint8_t flag = 9;
     EXPECT_EQ(vqxdb_ops_pgsql.table_append(&db_, t, bad.data(), &flag),
               SYS_ERROR_INVALID_PARAMETER);
