@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct main_db_holder {
-    vqxdb_t db;
-    main_db_holder() { vqxdb_init(&db); }
+struct main_cache_holder {
+    vqxs_db_cache_t cache;
+    main_cache_holder() { vqxs_db_cache_init(&cache); }
 };
-main_db_holder g_main;
-vqxdb_t &g_main_db = g_main.db;
+main_cache_holder g_main;
+vqxdb_t &g_main_db = g_main.cache.db;
 
 // Held shared by the writers of the main handle, exclusively by its open, close and reset.
 std::shared_mutex g_main_guard;
