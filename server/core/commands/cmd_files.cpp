@@ -30,6 +30,7 @@
 #include "core/watchdog.h"
 #include "devices/db_cache.h"
 #include "devices/db_files.h"
+#include "devices/db_recovery.h"
 
 namespace fs = std::filesystem;
 
