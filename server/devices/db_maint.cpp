@@ -22,13 +22,7 @@
 #include "db/copy.h"
 #include "db/tablelist.h"
 #include "devices/db_cache.h"
-#if __has_include("devices/db_recovery.h")
 #include "devices/db_recovery.h"
-#else
-int vqxs_db_autocheck_write(vqxs_db_cache_t *cache, bool force);
-int vqxs_db_check_future_data(vqxs_db_cache_t *cache, bool force);
-int vqxs_db_restore(vqxs_db_cache_t *cache);
-#endif
 
 namespace {
 

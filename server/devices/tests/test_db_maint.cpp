@@ -370,7 +370,9 @@ TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
         SCOPED_TRACE(r.what);
         clock_at(maint_local_time(2026, 3, 31, 6));
         vqxdb_table_t *t = vqxdb_table_find(&cache_.db, VQXDB_TYPE_DATA, "T1");
-        if (t != nullptr) ASSERT_EQ(vqxdb_table_delete(&cache_.db, t), 0);
+        if (t != nullptr) {
+            ASSERT_EQ(vqxdb_table_delete(&cache_.db, t), 0);
+        }
         write_hours("T1", maint_local_time(2026, 3, 21), today);
         ASSERT_EQ(cache_count("T1", 0, INT32_MAX), 240u);
         cache_.archive_time = r.archive_time;
