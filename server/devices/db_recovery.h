@@ -50,6 +50,12 @@ void vqxs_db_autocheck_encode(const vqxs_db_autocheck_record *rec,
 // Decodes 272 bytes; the name is always terminated.
 void vqxs_db_autocheck_decode(const uint8_t in[VQXS_DB_AUTOCHECK_RECORD_SIZE],
                               vqxs_db_autocheck_record *rec);
+// Told each record of a parsed file in order.
+typedef void (*vqxs_db_autocheck_fn)(void *user, const vqxs_db_autocheck_record *rec);
+// Parses the bytes of a whole file: 0x30000008 (not reported) when size is no multiple of 272,
+// and then fn is never called; otherwise fn gets every record (none for an empty file) and 0.
+int vqxs_db_autocheck_parse(const uint8_t *data, size_t size, vqxs_db_autocheck_fn fn,
+                            void *user);
 
 // Reads the autocheck file of the data directory into the markers of the cache's measurement
 // tables (at open, after the handle was switched into cache mode). A missing file is logged and
@@ -77,9 +83,23 @@ int vqxs_db_check_future_data(vqxs_db_cache_t *cache, bool force);
 
 // ---- restore ----
 
-// Refills the cache from the newest backup file and the archive files, for the purge time of
-// the configuration back from now. Unreadable files are skipped with a log line. 0, or
-// 0x30000003 "cannot search directory: %s".
+// What the restore tells the host (the server object sets it; without it nothing is told):
+// event 217 when the restore starts and again before the archive files, event 213 with one
+// progress byte before each archive file.
+typedef struct vqxs_db_recovery_hooks_t {
+    void (*host_event)(void *ctx, int event, uint32_t length, const void *data);
+    void *ctx;
+} vqxs_db_recovery_hooks_t;
+// Copies the record (NULL: no hooks).
+void vqxs_db_recovery_set_hooks(const vqxs_db_recovery_hooks_t *hooks);
+
+// Refills the cache from the newest backup file and the archive files of the archive directory
+// (every "*.fdb" but the future-data file, unless last modified before the window), for the
+// window of the configured purge time back from now; an archive file whose records the cache
+// already holds is not copied. The newest archived time not after the start is then stored as
+// the archive time ("atime_info", "atime_app_info" 0) in table "log". The maintenance counter
+// is raised throughout. Unreadable files are skipped with a log line; the stop flag ends the
+// walk. 0, or 0x30000003 "cannot search directory: %s".
 int vqxs_db_restore(vqxs_db_cache_t *cache);
 
 // The newest "backup_YYMMDDhh.bak" of the archive directory (names compared without regard to

@@ -18,10 +18,11 @@ namespace {
 TEST(DbRecoveryCopy, CopiesTheOpenDatabaseButNeverOntoItself) {
     ASSERT_EQ(vqxdb_global_init(), 0);
     vqx_test::temp_dir dir("vqxs_db_recovery_");
-    vqxdb_t db;
-    vqxdb_init(&db);
+    vqxs_db_cache_t cache;
+    vqxs_db_cache_init(&cache);
+    vqxdb_t &db = cache.db;
     const std::string file = (dir.path() / "cache_fdb.dat").string();
-    ASSERT_EQ(vqxs_db_cache_open(&db, nullptr, file.c_str(), true), 0);
+    ASSERT_EQ(vqxs_db_cache_open(&cache, nullptr, file.c_str(), true), 0);
     ASSERT_EQ(vqxs_db_site_event(&db, 100, "przed kopia", true), 0);
 
     struct row {
@@ -43,9 +44,10 @@ TEST(DbRecoveryCopy, CopiesTheOpenDatabaseButNeverOntoItself) {
     EXPECT_EQ(fs::file_size(dir.path() / "kopia.fdb"), size_before);
 
     // The copy is a database with the record.
-    vqxdb_t copy;
-    vqxdb_init(&copy);
-    ASSERT_EQ(vqxs_db_cache_open(&copy, nullptr, (dir.path() / "kopia.fdb").c_str(), false), 0);
+    vqxs_db_cache_t copy_cache;
+    vqxs_db_cache_init(&copy_cache);
+    vqxdb_t &copy = copy_cache.db;
+    ASSERT_EQ(vqxs_db_cache_open(&copy_cache, nullptr, (dir.path() / "kopia.fdb").c_str(), false), 0);
     EXPECT_NE(vqxdb_table_find(&copy, VQXDB_TYPE_SITE_EVENT, VQXS_DB_SITE_EVENT_TABLE), nullptr);
     vqxs_db_reset(&copy);
 
