@@ -15,10 +15,12 @@
 #include <iostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/byteorder.h"
 #include "common/cfg.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -367,6 +369,30 @@ TEST_F(DbMaint, ArchiveWaitsForTheDelayAfterThePeriod) {
         EXPECT_EQ(fs::exists(archive_ + "/site-2026-03-30.fdb"), r.written) << r.now;
         sys_fake_clock_remove();
     }
+}
+
+TEST_F(DbMaint, ClosingCacheStopsTheArchiveWithoutMovingItsTime) {
+    clock_at(maint_local_time(2026, 3, 31, 12));
+    write_hours("T1", maint_local_time(2026, 3, 29), maint_local_time(2026, 3, 31));
+    cache_.archive_time = maint_local_time(2026, 3, 29);
+    cache_.stop = 1;
+    int done = 1;
+    ASSERT_EQ(vqxs_db_archive(&cache_, VQXS_DB_PERIOD_DAY, 60, nullptr, &done), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(cache_.archive_time, maint_local_time(2026, 3, 29));
+    EXPECT_EQ(files(archive_), std::vector<std::string>{});
+}
+
+TEST_F(DbMaint, ThreadLeavesOnTheQuitFlagAtOnce) {
+    clock_at(maint_local_time(2026, 3, 31, 12));
+    ASSERT_EQ(sys_semaphore_create(&cache_.wake, 0, nullptr), 0);
+    int result = 0;
+    std::thread t([&] { result = vqxs_db_thread(&cache_); });
+    cache_.quit = 1;
+    ASSERT_EQ(sys_semaphore_post(&cache_.wake), 0);
+    t.join();
+    sys_semaphore_destroy(&cache_.wake);
+    EXPECT_EQ(result, 0x30000020);
 }
 
 // ---- purge -------------------------------------------------------------------------------------
