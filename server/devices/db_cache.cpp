@@ -335,6 +335,12 @@ int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void 
         vqxs_db_update_archive_time(cache, type, name, record);
     if (flush) {
         rc = vqxdb_buffer_flush(db, name);
+        if (rc == SYS_ERROR_BUSY) {
+            // Maintenance holds the file (a restore, a copy): the records stay buffered and
+            // the maintenance thread writes them once it is done.
+            vqxs_log(SYS_LOG_NOTICE, "db busy, flush of <%s> deferred", name);
+            return vqxs_db_flush_request(db, name);
+        }
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                       "cannot write data file: %s", path_of(db));
@@ -551,6 +557,10 @@ int vqxs_db_write_text(vqxdb_t *db, const char *name, const char *text, int32_t 
                                   "cannot write data file: %s", path_of(db));
     if (flush) {
         rc = vqxdb_buffer_flush(db, name);
+        if (rc == SYS_ERROR_BUSY) {
+            vqxs_log(SYS_LOG_NOTICE, "db busy, flush of <%s> deferred", name);
+            return vqxs_db_flush_request(db, name);
+        }
         if (rc == 0) rc = vqxdb_sync(db);
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,

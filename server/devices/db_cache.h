@@ -139,8 +139,9 @@ int vqxs_db_time_write(vqxs_db_cache_t *cache, int32_t t, const char *name);
 // 170 while the database is busy); otherwise under the cache lock taken without waiting
 // (busy: 0x30000029 to the caller): table open, append, sync, failures 0x30000010 "cannot
 // write data file: %s". flush: then the buffered records of the tables whose name begins
-// with name are written out. After a successful write into a data cache object the archive
-// bookkeeping runs.
+// with name are written out; while maintenance holds the file (the flush answers busy) they
+// stay buffered, the maintenance thread is asked to write them and 0 is answered. After a
+// successful write into a data cache object the archive bookkeeping runs.
 int vqxs_db_write(vqxdb_t *db, int type, const char *name, int size, const void *record,
                   bool buffered, bool flush);
 
