@@ -507,6 +507,10 @@ int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
     return vqxs_db_copy(db, target.c_str(), ctx->server->db_path().c_str());
 }
 
+int vqxs_cmd_db_files(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_db_archive_files(cmd_files_config(ctx), ctx->call->reply);
+}
+
 int vqxs_cmd_data_dir_test(const vqxs_dispatch_ctx_t *ctx) {
     uint8_t block[VQXS_DB_BACKUP_TEST_SIZE];
     int rc = vqxs_db_archive_backup_test(cmd_files_config(ctx), block, cmd_files_test_progress,
