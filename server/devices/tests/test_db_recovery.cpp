@@ -12,7 +12,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <new>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "db/fdb/fdb.h"
 #include "db/tablelist.h"
 #include "devices/db_cache.h"
+#include "devices/db_maint.h"
 #include "config_home.h"
 #include "isql.h"
 #include "vqx_test.h"
@@ -100,12 +102,8 @@ class DbRecoveryCache : public ::testing::Test {
 
     // The cache object as the cache's open leaves it: handle open in cache mode.
     void open_cache() {
-        cache_.~vqxs_db_cache_t();
-        new (&cache_) vqxs_db_cache_t{};
-        vqxdb_init(&cache_.db);
+        vqxs_db_cache_init(&cache_);
         cache_.config = home_.cfg();
-        cache_.last_future_check = -1;
-        cache_.previous_backup_complete = 1;
         snprintf(cache_.path, sizeof cache_.path, "fdb:%s", file_.c_str());
         ASSERT_EQ(vqxdb_open(&cache_.db, cache_.path, 0, nullptr, 0), 0);
         cache_.db.statistics = 1;
@@ -327,6 +325,23 @@ void db_recovery_on_host_event(void *ctx, int event, uint32_t length, const void
     log->events.emplace_back(event, length == 1 ? *static_cast<const uint8_t *>(data) : -1);
 }
 
+// Opened when the maintenance thread is past its restore and waits for the devices.
+struct db_recovery_gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false;
+};
+
+bool db_recovery_gate_reached(void *ctx) {
+    auto gate = static_cast<db_recovery_gate *>(ctx);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->reached = true;
+    }
+    gate->cv.notify_all();
+    return true;
+}
+
 TEST_F(DbRecoveryCache, DamagedCacheIsRefilledFromBackupAndArchives) {
     const auto now = static_cast<int32_t>(kRecoveryNow);
     const int32_t day = 86400;
@@ -346,29 +361,38 @@ TEST_F(DbRecoveryCache, DamagedCacheIsRefilledFromBackupAndArchives) {
     // What the future-data check took out never comes back.
     db_recovery_make_file(archive("future_data.fdb"), {{"temp", {now - 10 * day}}});
 
-    // The cache file is damaged: moved aside, a new one made, then restored.
+    // The cache file is damaged: the open moves it aside and makes a new one, and the
+    // maintenance thread restores it before anything else.
     {
         std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(0);
         f << std::string(4096, '\x5a');
     }
-    vqxdb_t probe;
-    vqxdb_init(&probe);
-    ASSERT_EQ(vqxdb_open(&probe, ("fdb:" + file_).c_str(), 0, nullptr, 0), VQXDB_E_BROKEN);
-    ASSERT_EQ(vqxs_db_cache_rotate(home_.cfg(), file_.c_str()), 0);
-    open_cache();
-    EXPECT_EQ(db_recovery_count(db(), "temp"), -1);
-
     db_recovery_host_log host;
     vqxs_db_recovery_hooks_t hooks{db_recovery_on_host_event, &host};
     vqxs_db_recovery_set_hooks(&hooks);
-    EXPECT_EQ(vqxs_db_restore(&cache_), 0);
+    db_recovery_gate gate;
+    vqxs_db_maint_hooks_t maint{};
+    maint.uptime = [](void *) { return 0u; }; // no maintenance step runs
+    maint.devices_running = db_recovery_gate_reached;
+    maint.ctx = &gate;
+    vqxs_db_maint_set_hooks(&maint);
+    vqxs_db_cache_init(&cache_);
+    ASSERT_EQ(vqxs_db_cache_open(&cache_, home_.cfg(), file_.c_str(), false), 0);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::minutes(2), [&] { return gate.reached; }));
+    }
     vqxs_db_recovery_set_hooks(nullptr);
+    EXPECT_TRUE(fs::exists(home_.data("cache_251206-074640.dat")));
 
     const std::vector<std::pair<int, int>> expected_events = {
         {VQXS_EVENT_RESTORE, -1}, {VQXS_EVENT_RESTORE, -1}, {VQXS_EVENT_PROGRESS, 33},
         {VQXS_EVENT_PROGRESS, 66}};
     EXPECT_EQ(host.events, expected_events);
+    // The thread runs on: its reads of the cache wait for this lock.
+    vqxs::db_cache_hold hold(db(), VQXS_DB_LOCK_WAIT);
+    ASSERT_EQ(hold.status(), 0);
     EXPECT_EQ(db_recovery_count(db(), "temp"), 5);
     EXPECT_EQ(db_recovery_count(db(), "hum"), 1);
     EXPECT_EQ(db_recovery_count(db(), "stale"), -1);
@@ -382,7 +406,9 @@ TEST_F(DbRecoveryCache, DamagedCacheIsRefilledFromBackupAndArchives) {
     EXPECT_EQ(archived, now - 19 * day);
     EXPECT_EQ(apply, 0);
     const uint32_t temp_id = vqxdb_table_find(db(), VQXDB_TYPE_DATA, "temp")->id;
-    close_cache();
+    hold.release();
+    vqxs_db_cache_close(&cache_);
+    vqxs_db_maint_set_hooks(nullptr);
 
     // The rows are in the file, as anyone reading it sees them.
     const std::string text = db_recovery_isql(
