@@ -269,6 +269,18 @@ TEST_F(DbRecoveryCache, FutureDataRunsHourlyUnlessForced) {
     sys_fake_clock_advance(1000);
     ASSERT_EQ(vqxs_db_check_future_data(&cache_, false), 0);
     EXPECT_EQ(db_recovery_count(db(), "late"), 1);
+
+    // An hour on, a table without an entry in "log" is read as such; the moved table's entry,
+    // still ahead, is brought back to its newest record.
+    db_recovery_append(db(), "calm", {now});
+    sys_fake_clock_advance(3600 * 1000);
+    ASSERT_EQ(vqxs_db_check_future_data(&cache_, false), 0);
+    EXPECT_EQ(db_recovery_count(db(), "calm"), 1);
+    int32_t entry = 0;
+    ASSERT_EQ(vqxdb_name_time_get(db(), VQXS_DB_LOG_TABLE, "late", &entry, true), 0);
+    EXPECT_EQ(entry, now - 60);
+    ASSERT_EQ(vqxdb_name_time_get(db(), VQXS_DB_LOG_TABLE, "calm", &entry, true), 0);
+    EXPECT_EQ(entry, 0);
 }
 
 TEST_F(DbRecoveryCache, FutureDataStaysWhenItsCopyCannotBeWritten) {
