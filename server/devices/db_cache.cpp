@@ -628,7 +628,7 @@ int vqxs_db_update_archive_time(vqxs_db_cache_t *cache, int type, const char *na
     const int64_t floor = static_cast<int64_t>(sys_time_now()) - VQXS_DB_ARCHIVE_FLOOR;
     const int32_t a = static_cast<int32_t>(std::max<int64_t>(t, floor));
     std::lock_guard<std::mutex> g(g_archive_mark_mutex);
-    if (a >= cache->archive_time.load()) return 0;
+    if (a >= std::atomic_ref<int32_t>(cache->archive_time).load()) return 0;
     const int32_t apply = cache->archive_time_apply.load();
     if (apply >= 1 && a >= apply) return 0;
     cache->archive_time_apply = a;

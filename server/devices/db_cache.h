@@ -63,7 +63,7 @@ struct vqxs_db_cache_t {
     sys_thread_t thread;                   // maintenance thread (vqxs_db_thread)
     sys_semaphore_t wake;                  // wakes the maintenance thread
     std::atomic<uint32_t> quit;            // 1 asks the thread to leave its loop
-    std::atomic<int32_t> archive_time;     // "atime_info": archived up to here
+    int32_t archive_time;                  // "atime_info": archived up to here
     std::atomic<int32_t> archive_time_apply; // "atime_app_info": archive again from here
     int32_t next_archive_check;            // memory only
     int32_t last_purge_day;                // "ptime_info"
