@@ -427,8 +427,11 @@ int vqxs_db_archive(vqxs_db_cache_t *cache, int period, int delay_minutes, const
     const int32_t delay = delay_minutes * 60;
     int32_t now = static_cast<int32_t>(sys_time_now());
     if (cache->next_archive_check > now) cache->next_archive_check = now;
+    // The period waiting to be archived is the one that holds the archive time (lowered when
+    // late records arrived); before the first archive, the one of the next check.
     int32_t from = 0, to = 0;
-    int rc = vqxs_db_archive_find_time(cache, period, cache->next_archive_check, &from, &to);
+    int32_t pending = cache->archive_time > 0 ? cache->archive_time : cache->next_archive_check;
+    int rc = vqxs_db_archive_find_time(cache, period, pending, &from, &to);
     if (rc != 0) return rc;
     if (to > 0 && now < to + delay) {
         *done = 1;
