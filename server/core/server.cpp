@@ -31,6 +31,7 @@
 #include "core/worker.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/db_recovery.h"
 #include "devices/device_manager.h"
 
 namespace {
@@ -487,6 +488,13 @@ void main::open_main_db() {
     }
     notify_host(nullptr, VQXS_EVENT_DB_OPEN, static_cast<uint32_t>(db_path_.size() + 1),
                 db_path_.c_str());
+    // The restore of a new cache tells the host its start and progress (217, 213).
+    vqxs_db_recovery_hooks_t recovery{};
+    recovery.host_event = [](void *, int event, uint32_t length, const void *data) {
+        if (vqxs::main *server = vqxs::main::current())
+            server->notify_host(nullptr, event, length, data);
+    };
+    vqxs_db_recovery_set_hooks(&recovery);
     std::error_code ec;
     bool create = !std::filesystem::exists(db_path_, ec);
     vqxs_throw_if_error(

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,22 @@ bool maint_ends_with_ci(const char *name, const char *suffix) {
     return n >= m && strcasecmp(name + n - m, suffix) == 0;
 }
 
+// Markers the cache's writers read (the archive time) change only through this.
+void maint_put(int32_t *marker, int32_t v) {
+    std::atomic_ref<int32_t>(*marker).store(v);
+}
+
+// Takes the archive time back to a period that was not archived after all. A lowering that
+// writers made meanwhile and that lies at or after it is covered by it and is dropped, so that
+// its promotion cannot skip the period.
+void maint_archive_time_back(vqxs_db_cache_t *cache, int32_t before) {
+    maint_put(&cache->archive_time, before);
+    int32_t apply = cache->archive_time_apply.load();
+    while (apply > 0 && apply >= before &&
+           !cache->archive_time_apply.compare_exchange_weak(apply, 0)) {
+    }
+}
+
 int maint_store(vqxs_db_cache_t *cache, int32_t t, const char *name) {
     return vqxs_db_time_write(cache, t, name);
 }
@@ -226,6 +243,22 @@ int maint_list_tables(vqxdb_t *db, int32_t from, int32_t to, std::vector<maint_t
         *data = true;
     }
     return 0;
+}
+
+// Whether the archive directory holds a backup or an archive file to restore from.
+bool maint_restore_sources(vqxs_db_cache_t *cache) {
+    const maint_settings s = maint_read_settings(cache);
+    if (s.dir_archive.empty()) return false;
+    sys_dir_t dir;
+    if (sys_dir_open(&dir, s.dir_archive.c_str()) != 0) return true; // let the restore report it
+    const char *entry = nullptr;
+    bool found = false;
+    int rc;
+    while (!found && (rc = sys_dir_read(&dir, &entry)) == 0 && entry != nullptr)
+        found = maint_ends_with_ci(entry, ".fdb") ||
+                (strncasecmp(entry, "backup", 6) == 0 && maint_ends_with_ci(entry, ".bak"));
+    sys_dir_close(&dir);
+    return found || rc != 0;
 }
 
 } // namespace
@@ -427,8 +460,11 @@ int vqxs_db_archive(vqxs_db_cache_t *cache, int period, int delay_minutes, const
     const int32_t delay = delay_minutes * 60;
     int32_t now = static_cast<int32_t>(sys_time_now());
     if (cache->next_archive_check > now) cache->next_archive_check = now;
+    // The period waiting to be archived is the one that holds the archive time (lowered when
+    // late records arrived); before the first archive, the one of the next check.
     int32_t from = 0, to = 0;
-    int rc = vqxs_db_archive_find_time(cache, period, cache->next_archive_check, &from, &to);
+    int32_t pending = cache->archive_time > 0 ? cache->archive_time : cache->next_archive_check;
+    int rc = vqxs_db_archive_find_time(cache, period, pending, &from, &to);
     if (rc != 0) return rc;
     if (to > 0 && now < to + delay) {
         *done = 1;
@@ -443,7 +479,7 @@ int vqxs_db_archive(vqxs_db_cache_t *cache, int period, int delay_minutes, const
 
     const int32_t d = static_cast<int32_t>(sys_time_now());
     int32_t e = 0;
-    if (cache->archive_time > d + kMaintDay) cache->archive_time = 0;
+    if (cache->archive_time > d + kMaintDay) maint_put(&cache->archive_time, 0);
     bool ended_by_loop = false; // the loop's condition, the stop flag or the time limit
     rc = 0;
     for (;;) {
@@ -466,7 +502,7 @@ int vqxs_db_archive(vqxs_db_cache_t *cache, int period, int delay_minutes, const
             vqxs_log(SYS_LOG_INFO, "db archive wait, delay: %lu",
                      static_cast<unsigned long>(static_cast<uint32_t>(to + delay - d)));
             if (cache->archive_time <= 0)
-                cache->archive_time = (to > 0 ? to : d) - maint_period_length(period);
+                maint_put(&cache->archive_time, (to > 0 ? to : d) - maint_period_length(period));
             *done = 1;
             cache->next_archive_check = to;
             break;
@@ -474,6 +510,10 @@ int vqxs_db_archive(vqxs_db_cache_t *cache, int period, int delay_minutes, const
         char base[VQXS_DB_ARCHIVE_NAME_MAX + 1];
         if ((rc = vqxs_db_archive_name(base, sizeof base, alias.c_str(), period, from)) != 0)
             break;
+        // The period counts as archived from here on, so that a record of it written while it
+        // is compared or copied lowers the archive time again and is not left out.
+        const int32_t before = cache->archive_time;
+        maint_put(&cache->archive_time, to);
         std::string file;
         bool archived = false;
         for (int k = 0; k < 10000 && !archived; ++k) {
@@ -491,22 +531,25 @@ int vqxs_db_archive(vqxs_db_cache_t *cache, int period, int delay_minutes, const
                 break;
             archived = same != 0;
         }
-        if (rc != 0) break;
+        if (rc != 0) {
+            maint_archive_time_back(cache, before);
+            break;
+        }
         if (!archived) {
             if (file.empty()) {
                 rc = vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE,
                                     "cannot open data file for writing: %s", base);
+                maint_archive_time_back(cache, before);
                 break;
             }
-            if ((rc = vqxs_db_archive_copy(cache, file.c_str(), password, from, to - 1, false)) != 0)
-                break;
+            rc = vqxs_db_archive_copy(cache, file.c_str(), password, from, to - 1, false);
             // A copy the close interrupted wrote nothing: the period is archived at the next start.
-            if (cache->stop.load() != 0) {
-                ended_by_loop = true;
+            if (rc != 0 || cache->stop.load() != 0) {
+                maint_archive_time_back(cache, before);
+                ended_by_loop = rc == 0;
                 break;
             }
         }
-        cache->archive_time = to;
         if ((rc = maint_store(cache, cache->archive_time, VQXS_DB_MARK_ARCHIVE)) != 0) break;
         cache->archive_backup_current = 0;
         e = to;
@@ -741,8 +784,13 @@ int vqxs_db_thread_begin(vqxs_db_cache_t *cache, vqxs_db_thread_state_t *state) 
     state->start_ms = sys_tick_ms();
     state->done = true;
     if (cache->restore != 0) {
-        vqxs_log(SYS_LOG_WARNING, "db restore from archive files");
-        if (vqxs_db_restore(cache) != 0) vqxs_log(SYS_LOG_ERROR, "db restore error");
+        // With no file to restore from, the restore would only hold the new cache busy.
+        if (maint_restore_sources(cache)) {
+            vqxs_log(SYS_LOG_WARNING, "db restore from archive files");
+            if (vqxs_db_restore(cache) != 0) vqxs_log(SYS_LOG_ERROR, "db restore error");
+        } else {
+            vqxs_log(SYS_LOG_NOTICE, "db restore: no backup or archive files");
+        }
         cache->restore = 0;
     }
     struct mark {
@@ -760,7 +808,7 @@ int vqxs_db_thread_begin(vqxs_db_cache_t *cache, vqxs_db_thread_state_t *state) 
     for (const mark &k : marks) {
         if (*k.value != VQXS_DB_MARK_UNSET) continue;
         int32_t v = 0;
-        if (vqxs_db_time_read(cache, &v, k.name) == 0) *k.value = v;
+        if (vqxs_db_time_read(cache, &v, k.name) == 0) maint_put(k.value, v);
     }
     if (cache->archive_time_apply.load() == VQXS_DB_MARK_UNSET) {
         int32_t v = 0;
@@ -773,7 +821,7 @@ int vqxs_db_thread_begin(vqxs_db_cache_t *cache, vqxs_db_thread_state_t *state) 
     int32_t *future[] = {&cache->archive_time,   &cache->next_archive_check, &cache->last_purge_day,
                          &cache->last_backup,    &cache->backup_start,       &cache->backup_end};
     for (int32_t *p : future)
-        if (*p > now + kMaintDay) *p = 0;
+        if (*p > now + kMaintDay) maint_put(p, 0);
     int32_t apply = cache->archive_time_apply.load();
     if (apply > now + kMaintDay) cache->archive_time_apply.compare_exchange_strong(apply, 0);
     if (cache->last_archive_backup > now) cache->last_archive_backup = 0;

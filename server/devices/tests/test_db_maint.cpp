@@ -12,14 +12,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/byteorder.h"
 #include "common/cfg.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/status.h"
 #include "db/buffered.h"
 #include "db/fdb/fdb.h"
 #include "db/tablelist.h"
@@ -77,6 +81,10 @@ class DbMaint : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
+        sys_log_init(&log_);
+        ASSERT_EQ(sys_log_open(&log_, (home_.root() / "main.log").c_str(), nullptr), 0);
+        sys_log_set_level(&log_, SYS_LOG_DEBUG);
+        vqxs_status_set_logs(&log_, nullptr);
         archive_ = home_.archive_dir();
         backup_dir_ = (home_.root() / "kopia_archiwum").string();
         fs::create_directories(archive_);
@@ -109,6 +117,13 @@ class DbMaint : public ::testing::Test {
         vqxdb_close(&cache_.db);
         sys_fake_clock_remove();
         vqxdb_global_done();
+        vqxs_status_set_logs(nullptr, nullptr);
+        sys_log_close(&log_);
+        if (HasFailure()) std::cerr << log_text();
+    }
+    std::string log_text() {
+        std::ifstream in(home_.root() / "main.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     void set_config(std::initializer_list<std::pair<const char *, std::string>> keys) {
@@ -151,13 +166,18 @@ class DbMaint : public ::testing::Test {
     // file has no such table.
     int isql_rows(const std::string &file, const char *name) {
         std::string out = vqx_test::isql(
-            file, std::string("SELECT 'I=' || id || '|' FROM tables WHERE type = 2 AND name = '") +
-                      name + "';",
+            file,
+            std::string("SET TERM ^;\n"
+                        "EXECUTE BLOCK RETURNS (n VARCHAR(40)) AS DECLARE i INTEGER; BEGIN\n"
+                        "  SELECT id FROM tables WHERE type = 2 AND name = '") +
+                name +
+                "' INTO :i;\n"
+                "  IF (i IS NULL) THEN n = 'none'; ELSE\n"
+                "  EXECUTE STATEMENT 'SELECT ''N='' || COUNT(*) || ''|'' FROM table' || i INTO :n;\n"
+                "  SUSPEND;\n"
+                "END^\n",
             home_.root().string(), vqxdb_fdb_default_password());
         std::smatch m;
-        if (!std::regex_search(out, m, std::regex("I=([0-9]+)\\|"))) return -1;
-        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + m[1].str() + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
         if (!std::regex_search(out, m, std::regex("N=([0-9]+)\\|"))) return -1;
         return std::stoi(m[1].str());
     }
@@ -180,6 +200,7 @@ class DbMaint : public ::testing::Test {
     }
 
     MaintZone zone_;
+    sys_log_t log_;
     vqx_test::config_home home_{"vqxs_db_maint_"};
     std::string archive_;
     std::string backup_dir_;
@@ -255,8 +276,8 @@ TEST_F(DbMaint, TimesBefore2015TakeTheOldestRecordOrNow) {
 
 TEST_F(DbMaint, PassesArchiveDaysPurgeBackUpAndCopyArchives) {
     clock_at(maint_local_time(2026, 3, 31, 12));
-    write_hours("T1", maint_local_time(2026, 3, 27), maint_local_time(2026, 3, 31, 12));
-    ASSERT_EQ(cache_count("T1", 0, INT32_MAX), 24u + 24u + 23u + 24u + 12u);
+    write_hours("T1", maint_local_time(2026, 3, 28), maint_local_time(2026, 3, 31, 12));
+    ASSERT_EQ(cache_count("T1", 0, INT32_MAX), 24u + 23u + 24u + 12u);
 
     vqxs_db_thread_state_t state;
     ASSERT_EQ(vqxs_db_thread_begin(&cache_, &state), 0);
@@ -264,25 +285,27 @@ TEST_F(DbMaint, PassesArchiveDaysPurgeBackUpAndCopyArchives) {
 
     // One archive file per finished day; the daylight-saving day holds 23 hours.
     EXPECT_EQ(files(archive_), (std::vector<std::string>{
-                                   "backup_26033100.bak", "site-2026-03-27.fdb",
-                                   "site-2026-03-28.fdb", "site-2026-03-29.fdb",
-                                   "site-2026-03-30.fdb"}));
-    EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-27.fdb", "T1"), 24);
+                                   "backup_26033100.bak", "site-2026-03-28.fdb",
+                                   "site-2026-03-29.fdb", "site-2026-03-30.fdb"}));
+    EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-28.fdb", "T1"), 24);
     EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-29.fdb", "T1"), 23);
     EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-30.fdb", "T1"), 24);
     EXPECT_EQ(cache_.archive_time, maint_local_time(2026, 3, 31));
     // The backup starts at the archive time and runs up to now.
     EXPECT_EQ(isql_rows(archive_ + "/backup_26033100.bak", "T1"), 12);
-    // Purge time 2 days: what is older than two days before today's midnight is gone.
-    EXPECT_EQ(cache_count("T1", 0, maint_local_time(2026, 3, 29) - 1), 0u);
-    EXPECT_EQ(cache_count("T1", maint_local_time(2026, 3, 29), INT32_MAX), 23u + 24u + 12u);
+    // Purge time 2 days: what is older than two days of seconds before today's midnight is
+    // gone; across the short day that keeps the last hour of the 28th.
+    const int32_t purge_limit = maint_local_time(2026, 3, 31) - 2 * 86400;
+    EXPECT_EQ(purge_limit, maint_local_time(2026, 3, 28, 23));
+    EXPECT_EQ(cache_count("T1", 0, purge_limit - 1), 0u);
+    EXPECT_EQ(cache_count("T1", purge_limit, INT32_MAX), 1u + 23u + 24u + 12u);
     // The size check cleared its event.
     ASSERT_FALSE(hooks_.events.empty());
     EXPECT_EQ(hooks_.events.back(), (std::pair<int32_t, int32_t>{VQXS_DB_EVENT_TOO_MUCH_DATA, 0}));
     // Every archive reached the archive backup directory.
     EXPECT_EQ(files(backup_dir_),
-              (std::vector<std::string>{"site-2026-03-27.fdb", "site-2026-03-28.fdb",
-                                        "site-2026-03-29.fdb", "site-2026-03-30.fdb"}));
+              (std::vector<std::string>{"site-2026-03-28.fdb", "site-2026-03-29.fdb",
+                                        "site-2026-03-30.fdb"}));
     // The markers are in table "log".
     int32_t stored = 0;
     ASSERT_EQ(vqxs_db_time_read(&cache_, &stored, VQXS_DB_MARK_ARCHIVE), 0);
@@ -348,6 +371,30 @@ TEST_F(DbMaint, ArchiveWaitsForTheDelayAfterThePeriod) {
     }
 }
 
+TEST_F(DbMaint, ClosingCacheStopsTheArchiveWithoutMovingItsTime) {
+    clock_at(maint_local_time(2026, 3, 31, 12));
+    write_hours("T1", maint_local_time(2026, 3, 29), maint_local_time(2026, 3, 31));
+    cache_.archive_time = maint_local_time(2026, 3, 29);
+    cache_.stop = 1;
+    int done = 1;
+    ASSERT_EQ(vqxs_db_archive(&cache_, VQXS_DB_PERIOD_DAY, 60, nullptr, &done), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(cache_.archive_time, maint_local_time(2026, 3, 29));
+    EXPECT_EQ(files(archive_), std::vector<std::string>{});
+}
+
+TEST_F(DbMaint, ThreadLeavesOnTheQuitFlagAtOnce) {
+    clock_at(maint_local_time(2026, 3, 31, 12));
+    ASSERT_EQ(sys_semaphore_create(&cache_.wake, 0, nullptr), 0);
+    int result = 0;
+    std::thread t([&] { result = vqxs_db_thread(&cache_); });
+    cache_.quit = 1;
+    ASSERT_EQ(sys_semaphore_post(&cache_.wake), 0);
+    t.join();
+    sys_semaphore_destroy(&cache_.wake);
+    EXPECT_EQ(result, 0x30000020);
+}
+
 // ---- purge -------------------------------------------------------------------------------------
 
 TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
@@ -355,16 +402,17 @@ TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
         const char *what;
         int32_t archive_time;
         int32_t last_purge;
-        uint32_t left; // records left of the 10 days written
+        uint32_t left; // records left of the 10 days written (239 hours: one day has 23)
         int32_t purge_mark;
+        bool held_back; // the purge says the archive holds it back
     };
     const int32_t today = maint_local_time(2026, 3, 31);
     const row rows[] = {
-        {"archived: purged to the limit", today, 0, 48, today},
-        {"archive behind: purged to the archive time", maint_local_time(2026, 3, 26), 0, 120,
-         today},
-        {"nothing archived: nothing purged", 0, 0, 240, today},
-        {"purged today already", today, today, 240, today},
+        {"archived: purged to the limit (two days of seconds back)", today, 0, 48, today, false},
+        {"archive behind: purged to the archive time", maint_local_time(2026, 3, 26), 0, 119,
+         today, true},
+        {"nothing archived: nothing purged", 0, 0, 239, today, true},
+        {"purged today already", today, today, 239, today, false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -374,11 +422,14 @@ TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
             ASSERT_EQ(vqxdb_table_delete(&cache_.db, t), 0);
         }
         write_hours("T1", maint_local_time(2026, 3, 21), today);
-        ASSERT_EQ(cache_count("T1", 0, INT32_MAX), 240u);
+        ASSERT_EQ(cache_count("T1", 0, INT32_MAX), 239u);
         cache_.archive_time = r.archive_time;
         cache_.last_purge_day = r.last_purge;
         int done = 0;
+        const size_t log_before = log_text().size();
         ASSERT_EQ(vqxs_db_purge(&cache_, 2, &done), 0);
+        EXPECT_EQ(log_text().find("db purge held back", log_before) != std::string::npos,
+                  r.held_back);
         EXPECT_EQ(done, 1);
         EXPECT_EQ(cache_count("T1", 0, INT32_MAX), r.left);
         EXPECT_EQ(cache_.last_purge_day, r.purge_mark);
