@@ -600,8 +600,6 @@ int vqxs_db_restore(vqxs_db_cache_t *cache) {
     auto watch = db_recovery_watch(VQXS_ACTION_DATA_RESTORE, cache->path);
     vqxs_log(SYS_LOG_WARNING, "db error detected, restore process start, file: <%s>",
              cache->path);
-    db_recovery_maintenance raised(db);
-
     const db_recovery_settings settings = db_recovery_read_settings(cache->config);
     const uint32_t start = sys_time_now();
     const int64_t from64 = static_cast<int64_t>(start) - int64_t{settings.purge_days} * 86400;
@@ -609,24 +607,12 @@ int vqxs_db_restore(vqxs_db_cache_t *cache) {
     const auto to = static_cast<int32_t>(std::min<uint32_t>(start, INT32_MAX));
     const vqxdb_copy_progress_t progress{db_recovery_progress, cache, 0, 100};
 
-    // The newest backup file first: it holds the most recent part of the cache.
-    char backup[SYS_PATH_MAX + 1];
-    int rc = vqxs_db_backup_find_latest(cache->config, backup, sizeof backup);
-    if (rc == 0 && backup[0] != '\0') {
-        db_recovery_file file;
-        if (file.open(backup) != 0) {
-            vqxs_log(SYS_LOG_WARNING, "backup db open error <%s>", backup);
-        } else if (vqxdb_copy(db, &file.db, nullptr, from, to, true, &progress) != 0) {
-            vqxs_log(SYS_LOG_WARNING, "backup db copy error <%s>", backup);
-        }
-    }
-
-    // Then the archive files of the window, in name order. The future-data file holds the
-    // records the check took out of the cache: they must not come back.
+    // The archive files of the window, in name order. The future-data file holds the records
+    // the check took out of the cache: they must not come back.
     std::vector<std::string> names;
     sys_dir_t d;
-    rc = settings.archive.empty() ? SYS_ERROR_PATH_NOT_FOUND
-                                  : sys_dir_open(&d, settings.archive.c_str());
+    int rc = settings.archive.empty() ? SYS_ERROR_PATH_NOT_FOUND
+                                      : sys_dir_open(&d, settings.archive.c_str());
     if (rc == 0) {
         for (;;) {
             const char *name = nullptr;
@@ -649,6 +635,24 @@ int vqxs_db_restore(vqxs_db_cache_t *cache) {
                                   settings.archive.c_str());
     }
     std::sort(names.begin(), names.end());
+    char backup[SYS_PATH_MAX + 1];
+    rc = vqxs_db_backup_find_latest(cache->config, backup, sizeof backup);
+    if (rc != 0) backup[0] = '\0';
+
+    // Non-waiting users of the cache are answered busy while files are copied into it; with
+    // nothing to copy they are not held up.
+    std::unique_ptr<db_recovery_maintenance> raised;
+    if (backup[0] != '\0' || !names.empty()) raised = std::make_unique<db_recovery_maintenance>(db);
+
+    // The newest backup file first: it holds the most recent part of the cache.
+    if (backup[0] != '\0') {
+        db_recovery_file file;
+        if (file.open(backup) != 0) {
+            vqxs_log(SYS_LOG_WARNING, "backup db open error <%s>", backup);
+        } else if (vqxdb_copy(db, &file.db, nullptr, from, to, true, &progress) != 0) {
+            vqxs_log(SYS_LOG_WARNING, "backup db copy error <%s>", backup);
+        }
+    }
 
     db_recovery_host_event(VQXS_EVENT_RESTORE, 0, nullptr);
     int32_t archived = 0;
