@@ -199,7 +199,8 @@ int vqxs_db_cache_open(vqxs_db_cache_t *cache, vqxs::config *config, const char 
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, SYS_ERROR_INVALID_PARAMETER,
                                   "cannot open cache file <%s>", path);
     // An object still open from an earlier run is closed first.
-    if (cache->db.ops != nullptr || sys_thread_is_joinable(&cache->thread)) vqxs_db_cache_close(cache);
+    if (cache->db.ops != nullptr || sys_thread_is_joinable(&cache->thread))
+        vqxs_db_cache_close(cache);
     auto entry = watch(VQXS_ACTION_CACHE_OPEN, path);
     // A new main database keeps per-day checksums, as the version update makes an old one do.
     vqxdb_open_options_t options;
@@ -210,8 +211,8 @@ int vqxs_db_cache_open(vqxs_db_cache_t *cache, vqxs::config *config, const char 
         cache->config = config;
         cache->restore = restore ? 1 : 0;
         std::snprintf(cache->path, sizeof cache->path, "%s", location.c_str());
-        int rc = vqxs_db_open_guarded(&cache->db, location.c_str(), &options,
-                                      VQXDB_OPEN_DEFER_UPDATE);
+        int rc =
+            vqxs_db_open_guarded(&cache->db, location.c_str(), &options, VQXDB_OPEN_DEFER_UPDATE);
         if (rc == 0) {
             cache->db.statistics = 0; // cache mode begins after the future-data check
             vqxs_log(SYS_LOG_NOTICE, "cache file open <%s>", path);
@@ -526,9 +527,9 @@ bool db_cache_text_exists(vqxdb_t *db, const char *name, int32_t t, const uint8_
             for (list_node_t *n = list_first(&rows); n != nullptr && !found; n = n->next) {
                 const auto *row = static_cast<const uint8_t *>(n->data);
                 if (db_cache_get_time(row) != t) continue;
-                found = strncmp(reinterpret_cast<const char *>(row + 4),
-                                reinterpret_cast<const char *>(record + 4),
-                                VQXS_DB_TEXT_SIZE - 4) == 0;
+                found =
+                    strncmp(reinterpret_cast<const char *>(row + 4),
+                            reinterpret_cast<const char *>(record + 4), VQXS_DB_TEXT_SIZE - 4) == 0;
             }
         }
         list_destroy(&rows);
@@ -617,8 +618,20 @@ int vqxs_db_add_camera_image(vqxdb_t *db, int32_t time, const char *table, const
 
 int vqxs_db_archive_time_offset(int type) {
     switch (type) {
-    case 2: case 8: case 9: case 10: case 11: case 13: case 14: case 17: case 18: case 22:
-    case 24: case 26: case 29: case 30:
+    case 2:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+    case 22:
+    case 24:
+    case 26:
+    case 29:
+    case 30:
         return 0;
     case 23:
         return 6;
@@ -672,8 +685,7 @@ int vqxs_db_flush_request(vqxdb_t *db, const char *prefix) {
     }
     std::lock_guard<std::mutex> g(g_open_mutex);
     auto *cache = vqxs_db_cache_of(db);
-    if (g_open.count(cache) != 0 && cache->wake.handle != nullptr)
-        sys_semaphore_post(&cache->wake);
+    if (g_open.count(cache) != 0 && cache->wake.handle != nullptr) sys_semaphore_post(&cache->wake);
     return 0;
 }
 
@@ -764,15 +776,22 @@ int vqxs_db_report_range(int kind, int32_t from_in, int32_t to_in, int32_t *from
         return rc;
     case 3:
         *from = from_in;
-        *to = std::max<int64_t>(to_in, now) > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                         : static_cast<int32_t>(std::max<int64_t>(to_in, now));
+        *to = std::max<int64_t>(to_in, now) > 0x7FFFFFFF
+                  ? 0x7FFFFFFF
+                  : static_cast<int32_t>(std::max<int64_t>(to_in, now));
         return 0;
-    case 4: return back(3600);
-    case 5: return back(21600);
-    case 6: return back(43200);
-    case 7: return back(86400);
-    case 8: return back(604800);
-    case 10: return back(2419200);
+    case 4:
+        return back(3600);
+    case 5:
+        return back(21600);
+    case 6:
+        return back(43200);
+    case 7:
+        return back(86400);
+    case 8:
+        return back(604800);
+    case 10:
+        return back(2419200);
     case 9: {
         db_cache_date d{};
         int32_t noon = 0;
@@ -862,10 +881,12 @@ int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply) {
         if (size == 0) continue;
         rc = pbuf_put_u32(reply, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
         if (rc == 0) rc = pbuf_put_string(reply, name.c_str());
-        if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "database files: reply");
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "database files: reply");
     }
     rc = pbuf_put_u32(reply, 0);
-    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "database files: reply");
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "database files: reply");
     return 0;
 }
 

@@ -58,22 +58,22 @@ class config;
 // (lowered by writers under the archive-mark mutex: vqxs_db_update_archive_time, read and
 // reset by vqxs_db_archive_time_promote).
 struct vqxs_db_cache_t {
-    vqxdb_t db;                            // the cache file; statistics set = cache mode
-    vqxs::config *config;                  // server configuration (paths under its paths lock)
-    sys_thread_t thread;                   // maintenance thread (vqxs_db_thread)
-    sys_semaphore_t wake;                  // wakes the maintenance thread
-    std::atomic<uint32_t> quit;            // 1 asks the thread to leave its loop
-    int32_t archive_time;                  // "atime_info": archived up to here
+    vqxdb_t db;                              // the cache file; statistics set = cache mode
+    vqxs::config *config;                    // server configuration (paths under its paths lock)
+    sys_thread_t thread;                     // maintenance thread (vqxs_db_thread)
+    sys_semaphore_t wake;                    // wakes the maintenance thread
+    std::atomic<uint32_t> quit;              // 1 asks the thread to leave its loop
+    int32_t archive_time;                    // "atime_info": archived up to here
     std::atomic<int32_t> archive_time_apply; // "atime_app_info": archive again from here
-    int32_t next_archive_check;            // memory only
-    int32_t last_purge_day;                // "ptime_info"
-    int32_t last_archive_backup;           // "archive_backup_info"
-    int32_t backup_start;                  // "backup_info_start"
-    int32_t backup_end;                    // "backup_info_end"
-    int32_t last_backup;                   // "backup_info": last complete backup
-    uint32_t last_autocheck_write;         // monotonic seconds, 0 = never
-    int32_t last_future_check;             // monotonic seconds, -1 = never
-    std::atomic<uint8_t> stop;             // the cache is closing: long work ends between steps
+    int32_t next_archive_check;              // memory only
+    int32_t last_purge_day;                  // "ptime_info"
+    int32_t last_archive_backup;             // "archive_backup_info"
+    int32_t backup_start;                    // "backup_info_start"
+    int32_t backup_end;                      // "backup_info_end"
+    int32_t last_backup;                     // "backup_info": last complete backup
+    uint32_t last_autocheck_write;           // monotonic seconds, 0 = never
+    int32_t last_future_check;               // monotonic seconds, -1 = never
+    std::atomic<uint8_t> stop;               // the cache is closing: long work ends between steps
     uint8_t restore;                       // restore from backup and archives before the first step
     uint8_t archive_backup_current;        // archive backup up to date
     uint8_t previous_backup_complete;      // initially 1

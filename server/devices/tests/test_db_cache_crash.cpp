@@ -82,8 +82,8 @@ TEST(DcacheCrashWriter, DISABLED_Appends) {
     for (uint32_t i = first; i < first + kDcachePer; ++i) {
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) break;
         const auto rec = dcache_text(kDcacheBase + static_cast<int32_t>(i));
-        ASSERT_EQ(vqxs_db_write(&cache.db, VQXDB_TYPE_TEXT, "direct", VQXS_DB_TEXT_SIZE,
-                                rec.data(), false, false),
+        ASSERT_EQ(vqxs_db_write(&cache.db, VQXDB_TYPE_TEXT, "direct", VQXS_DB_TEXT_SIZE, rec.data(),
+                                false, false),
                   0);
         crash::ack(i);
         const bool flush = batch.size() == 3;
@@ -120,9 +120,9 @@ TEST(DcacheCrash, KilledWritersLoseNoAcknowledgedRecord) {
     unsigned killed = 0;
     for (unsigned k = 0; k < plan.kills; ++k) {
         const std::string where = plan.describe() + ", kill " + std::to_string(k) + ": ";
-        crash::trial t = crash::run("DcacheCrashWriter.DISABLED_Appends",
-                                    file + "|" + std::to_string(k + 1), plan.delay_us(300000),
-                                    kDcacheChildTimeoutMs, log);
+        crash::trial t =
+            crash::run("DcacheCrashWriter.DISABLED_Appends", file + "|" + std::to_string(k + 1),
+                       plan.delay_us(300000), kDcacheChildTimeoutMs, log);
         ASSERT_TRUE(t.started) << where << t.log;
         ASSERT_TRUE(t.killed || t.exit_code == 0) << where << t.log;
         killed += t.killed ? 1 : 0;

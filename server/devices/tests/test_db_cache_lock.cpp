@@ -25,8 +25,8 @@ class DataCacheLock : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_cache_init(&cache_);
-        ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, (dir_.path() / "cache_fdb.dat").c_str(), true),
-                  0);
+        ASSERT_EQ(
+            vqxs_db_cache_open(&cache_, nullptr, (dir_.path() / "cache_fdb.dat").c_str(), true), 0);
         // Texts at 100, 200, ... 500 s in one table.
         for (int32_t t = 100; t <= 500; t += 100) {
             uint8_t rec[259] = {};

@@ -196,9 +196,9 @@ TEST_F(DcacheObject, BusyCacheAnswersDirectWritersAndDefersSerialNumbers) {
               VQXS_E_INTERNAL);
     EXPECT_EQ(vqxs_db_add_camera_image(db, 1700000000, "Zaklad/kamera", "a", "b", nullptr),
               VQXS_E_INTERNAL);
-    ASSERT_EQ(vqxs_db_add_camera_image(db, 1700000000, "Zaklad/kamera", nullptr, "opis",
-                                       "/obrazy/1.jpg"),
-              0);
+    ASSERT_EQ(
+        vqxs_db_add_camera_image(db, 1700000000, "Zaklad/kamera", nullptr, "opis", "/obrazy/1.jpg"),
+        0);
     EXPECT_NE(vqxdb_table_find(db, VQXDB_TYPE_IMAGE, "Zaklad/kamera"), nullptr);
 }
 
@@ -258,9 +258,9 @@ TEST(DcacheInit, SetsTheEmptyState) {
     vqxs_db_cache_t c;
     memset(static_cast<void *>(&c), 0x5a, sizeof c);
     vqxs_db_cache_init(&c);
-    for (int32_t m : {c.archive_time, c.archive_time_apply.load(), c.next_archive_check,
-                      c.last_purge_day, c.last_archive_backup, c.backup_start, c.backup_end,
-                      c.last_backup})
+    for (int32_t m :
+         {c.archive_time, c.archive_time_apply.load(), c.next_archive_check, c.last_purge_day,
+          c.last_archive_backup, c.backup_start, c.backup_end, c.last_backup})
         EXPECT_EQ(m, VQXS_DB_MARK_UNSET);
     EXPECT_EQ(c.last_autocheck_write, 0u);
     EXPECT_EQ(c.last_future_check, -1);
@@ -377,8 +377,7 @@ TEST_F(DcacheReportRange, CalendarKindsTakeTheUtcDateAndComposeLocalMidnights) {
         // Monday 30 March 2026, after the change: last week began on Monday the 23rd.
         {"kind 9 across the spring change", local(2026, 4, 1, 12), 9, local(2026, 3, 23),
          local(2026, 3, 30)},
-        {"kind 9 on a Sunday", local(2026, 11, 1, 12), 9, local(2026, 10, 19),
-         local(2026, 10, 26)},
+        {"kind 9 on a Sunday", local(2026, 11, 1, 12), 9, local(2026, 10, 19), local(2026, 10, 26)},
         {"kind 11 across the autumn change", local(2026, 11, 10, 12), 11, local(2026, 10, 1),
          local(2026, 11, 1)},
         {"kind 11 in January", local(2026, 1, 10, 12), 11, local(2025, 12, 1), local(2026, 1, 1)},
