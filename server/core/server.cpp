@@ -31,6 +31,7 @@
 #include "core/worker.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/db_maint.h"
 #include "devices/db_recovery.h"
 #include "devices/device_manager.h"
 
@@ -495,6 +496,19 @@ void main::open_main_db() {
             server->notify_host(nullptr, event, length, data);
     };
     vqxs_db_recovery_set_hooks(&recovery);
+    // What the cache's maintenance thread asks of the running engine.
+    vqxs_db_maint_hooks_t maint{};
+    maint.stopping = [](void *) { return vqxs_is_stopping(); };
+    maint.uptime = [](void *) { return vqxs_get_uptime(); };
+    maint.devices_running = [](void *) {
+        vqxs::device_manager *dm = vqxs_get_device_manager();
+        return dm != nullptr && dm->running();
+    };
+    maint.site_alias = [](void *) { return vqxs_get_site_alias(); };
+    maint.general_event = [](void *, int32_t event, int32_t state) {
+        return vqxs_alarm_general_event(event, nullptr, state, 0);
+    };
+    vqxs_db_maint_set_hooks(&maint);
     std::error_code ec;
     bool create = !std::filesystem::exists(db_path_, ec);
     vqxs_throw_if_error(
