@@ -31,6 +31,8 @@
 #include "core/worker.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/db_maint.h"
+#include "devices/db_recovery.h"
 #include "devices/device_manager.h"
 
 namespace {
@@ -487,10 +489,30 @@ void main::open_main_db() {
     }
     notify_host(nullptr, VQXS_EVENT_DB_OPEN, static_cast<uint32_t>(db_path_.size() + 1),
                 db_path_.c_str());
+    // The restore of a new cache tells the host its start and progress (217, 213).
+    vqxs_db_recovery_hooks_t recovery{};
+    recovery.host_event = [](void *, int event, uint32_t length, const void *data) {
+        if (vqxs::main *server = vqxs::main::current())
+            server->notify_host(nullptr, event, length, data);
+    };
+    vqxs_db_recovery_set_hooks(&recovery);
+    // What the cache's maintenance thread asks of the running engine.
+    vqxs_db_maint_hooks_t maint{};
+    maint.stopping = [](void *) { return vqxs_is_stopping(); };
+    maint.uptime = [](void *) { return vqxs_get_uptime(); };
+    maint.devices_running = [](void *) {
+        vqxs::device_manager *dm = vqxs_get_device_manager();
+        return dm != nullptr && dm->running();
+    };
+    maint.site_alias = [](void *) { return vqxs_get_site_alias(); };
+    maint.general_event = [](void *, int32_t event, int32_t state) {
+        return vqxs_alarm_general_event(event, nullptr, state, 0);
+    };
+    vqxs_db_maint_set_hooks(&maint);
     std::error_code ec;
     bool create = !std::filesystem::exists(db_path_, ec);
     vqxs_throw_if_error(
-        vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), create));
+        vqxs_db_cache_open(vqxs_db_cache_main(), config_.get(), db_path_.c_str(), create));
     db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
 }
 
@@ -500,7 +522,8 @@ void main::reopen_main_db() {
     if (rc != 0)
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc, "cannot open cache file <%s>",
                           db_path_.c_str());
-    vqxs_throw_if_error(vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), true));
+    vqxs_throw_if_error(
+        vqxs_db_cache_open(vqxs_db_cache_main(), config_.get(), db_path_.c_str(), true));
     db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
 }
 

@@ -518,6 +518,22 @@ TEST_F(FilesCommands, DatabaseCopyGoesIntoTheArchiveFolder) {
     EXPECT_EQ(call(41, bad), SYS_E_INTERNAL);
 }
 
+TEST_F(FilesCommands, DatabaseFilesListsTheArchiveFolder) {
+    as("ola");
+    files_write(archive_ / "pusty.fdb", "");
+    files_write(archive_ / "Zaklad-2026-03.FDB", std::string(12, 'd'));
+    files_write(archive_ / "Zaklad-2026-04.fDb", std::string(5, 'd'));
+    std::string out;
+    ASSERT_EQ(call(19, "", &out), 0);
+    // size, name with its length (counting the NUL), then a 0 size ends the list.
+    const std::string name = "Zaklad-2026-03.FDB";
+    ASSERT_EQ(out.size(), 4u + 4u + name.size() + 1 + 4u);
+    EXPECT_EQ(files_le32(out, 0), 12u);
+    EXPECT_EQ(files_le32(out, 4), name.size() + 1);
+    EXPECT_EQ(out.substr(8, name.size() + 1), name + std::string(1, '\0'));
+    EXPECT_EQ(files_le32(out, out.size() - 4), 0u);
+}
+
 TEST_F(FilesCommands, DataDirectoryTestWithoutAndWithBackupFolder) {
     as("ola");
     std::string out;
