@@ -17,7 +17,8 @@ std::atomic<int32_t> g_time_source{0};
 // The GPS device and where it is looked up. Written under the exclusive lock only.
 struct time_source_gps_t {
     std::shared_mutex lock;
-    vqxs::device_manager *manager = nullptr;
+    vqxs_time_find_fn find = nullptr;
+    void *ctx = nullptr;
     vqxs_device_t *device = nullptr;
     bool looked_up = false;
 };
@@ -53,8 +54,8 @@ bool time_source_gps_read(bool need_valid, uint32_t *out) {
         }
         std::unique_lock<std::shared_mutex> exclusive(g.lock);
         if (!g.looked_up) {
-            if (g.manager == nullptr) return false; // no site yet: nothing to remember
-            g.device = vqxs_device_find_by_type(g.manager, VQXS_TIME_GPS_TYPE);
+            if (g.find == nullptr) return false; // no site yet: nothing to remember
+            g.device = g.find(g.ctx, VQXS_TIME_GPS_TYPE);
             g.looked_up = true;
         }
     }
@@ -71,12 +72,25 @@ int32_t vqxs_time_get_source(void) {
     return g_time_source.load();
 }
 
-void vqxs_time_set_devices(vqxs::device_manager *manager) {
+void vqxs_time_set_finder(vqxs_time_find_fn find, void *ctx) {
     time_source_gps_t &g = time_source_gps();
     std::unique_lock<std::shared_mutex> exclusive(g.lock);
-    g.manager = manager;
+    g.find = find;
+    g.ctx = ctx;
     g.device = nullptr;
     g.looked_up = false;
+}
+
+void vqxs_time_set_devices(vqxs::device_manager *manager) {
+    if (manager == nullptr) {
+        vqxs_time_set_finder(nullptr, nullptr);
+        return;
+    }
+    vqxs_time_set_finder(
+        [](void *ctx, const char *type) {
+            return vqxs_device_find_by_type(static_cast<vqxs::device_manager *>(ctx), type);
+        },
+        manager);
 }
 
 uint32_t vqxs_time_now(void) {

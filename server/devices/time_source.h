@@ -38,6 +38,9 @@ void vqxs_time_set_source(int32_t source);
 int32_t vqxs_time_get_source(void);
 // The device manager to find the GPS device in (NULL: none). Forgets the remembered device.
 void vqxs_time_set_devices(vqxs::device_manager *manager);
+// The same with a lookup of one's own (find(ctx, "GPS")), as tests give; NULL: none.
+typedef vqxs_device_t *(*vqxs_time_find_fn)(void *ctx, const char *type);
+void vqxs_time_set_finder(vqxs_time_find_fn find, void *ctx);
 
 // The GPS time when the source is 2 and the GPS device's status is 0, else the system clock.
 uint32_t vqxs_time_now(void);
