@@ -283,17 +283,17 @@ int vqxs_heliograph_init(vqxs::config *config, vqxdb_t *db) {
     }
     if (enable == 0 || var.empty()) return 0;
     std::string name = site + "/" + var;
-    if (name.size() > VQXS_HELIOGRAPH_NAME_MAX)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
-                              "heliograph: variable name too long <%s>", name.c_str());
-    // Every series name must fit the catalogue, or its sums could never be written.
-    for (const helio_kind_t &k : k_helio_kinds) {
-        for (const char *suffix : {k.sum_suffix, k.time_suffix}) {
-            if (vqxdb_table_names_check((name + suffix).c_str(), VQXS_HELIOGRAPH_INFO) != 0)
-                return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
-                                      "heliograph: series name too long <%s%s>", name.c_str(),
-                                      suffix);
-        }
+    // Every series name must fit the catalogue, or its sums could never be written. The
+    // heliograph then stays off; the engine runs on.
+    bool fits = name.size() <= VQXS_HELIOGRAPH_NAME_MAX;
+    for (const helio_kind_t &k : k_helio_kinds)
+        for (const char *suffix : {k.sum_suffix, k.time_suffix})
+            fits = fits && vqxdb_table_names_check((name + suffix).c_str(), nullptr) == 0;
+    if (!fits) {
+        vqxs_error_set(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID,
+                       "heliograph: variable name <%s> too long for its series, heliograph off",
+                       name.c_str());
+        return 0;
     }
     if (db == nullptr || db->ops == nullptr)
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, VQXDB_E_CLOSED,

@@ -14,6 +14,7 @@
 
 #include "common/cfg.h"
 #include "common/list.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "config_home.h"
 #include "core/config.h"
@@ -329,10 +330,13 @@ TEST_F(Heliograph, ActiveOnlyWhenEnabledWithAVariable) {
         ASSERT_EQ(vqxs_heliograph_init(home_.cfg(), &db_), 0);
         EXPECT_EQ(vqxs_heliograph_period_start(0) != 0, c.active);
     }
-    // A variable whose series names would not fit the catalogue is refused.
+    // A variable whose series names would not fit the catalogue leaves it off (and says so).
     configure("1", std::string(70, 'x').c_str());
-    EXPECT_EQ(vqxs_heliograph_init(home_.cfg(), &db_), VQXS_E_CONFIG_INVALID);
+    EXPECT_EQ(vqxs_heliograph_init(home_.cfg(), &db_), 0);
     EXPECT_EQ(vqxs_heliograph_period_start(0), 0);
+    int code = 0;
+    sys_error_get(&code, nullptr, nullptr, nullptr);
+    EXPECT_EQ(code, VQXS_E_CONFIG_INVALID);
 }
 
 // A stand-in for the engine's prefix strip: "Farm/" or digits and "/" go, anything else gives
