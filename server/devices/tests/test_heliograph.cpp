@@ -73,7 +73,7 @@ class Heliograph : public ::testing::Test {
     }
     void TearDown() override {
         vqxs_heliograph_reset();
-        vqxs_db_reset(&db_);
+        close_cache();
         vqxdb_global_done();
         sys_fake_clock_remove();
         if (had_tz_)
@@ -90,9 +90,15 @@ class Heliograph : public ::testing::Test {
         cfg_set_string_at(tree, VQXS_HELIOGRAPH_SECTION, "var_name", var);
         vqxs_config_unlock(home_.cfg());
     }
+    // A Firebird file of its own, as the data cache holds its file.
     void open_cache() {
-        std::string file = home_.data(VQXS_DB_CACHE_FILE).string();
-        ASSERT_EQ(vqxs_db_cache_open(&db_, home_.cfg(), file.c_str(), true), 0);
+        std::string location = "fdb:" + home_.data(VQXS_DB_CACHE_FILE).string();
+        ASSERT_EQ(vqxdb_open(&db_, location.c_str(), 0, nullptr, 0), 0);
+    }
+    void close_cache() {
+        if (db_.ops != nullptr) {
+            EXPECT_EQ(vqxdb_close(&db_), 0);
+        }
     }
     // The engine's measurement write: the buffered append, then the heliograph.
     int write(const char *table, int64_t t, double value) {
@@ -205,7 +211,7 @@ TEST_F(Heliograph, SumsPerDayWeekAndMonthAcrossDaylightSaving) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        vqxs_db_reset(&db_);
+        close_cache();
         std::filesystem::remove(home_.data(VQXS_DB_CACHE_FILE));
         open_cache();
         // The engine starts on the Monday at 10:00.
