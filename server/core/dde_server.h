@@ -10,18 +10,19 @@
 // lock. The site hands in its variables table (vqxs_dde_set_vars) when it makes it and takes it
 // back before it destroys it; without a table every request is refused.
 //
-// Advises: a list of entries {variable name, item as the client gave it, count}; clients
-// advising the same item of the same variable share one entry. The item array, a copy of the
-// entries' items in list order, is what the notifier posts to the window.
+// Advises: the advise list (core/dde_advise.h) counts the clients' advise loops per variable
+// and item; the DDE server makes it at start, sets it running once the window runs and frees it
+// at close, and its notifier posts to this window.
 //
 // Locks, in this order: the table holder (vqxs_dde_set_vars waits for a request in progress),
-// the variables table, the advise mutex. The request callback runs on the window's thread and
-// takes all three; the notifier takes only the advise mutex (and the window's own lock inside
-// it). vqxs_dde_set_vars must not be called under the table lock.
+// the variables table, the advise list's mutex. The request callback runs on the window's thread
+// and takes all three; the notifier takes only the advise list's locks (and the window's own
+// lock inside them). vqxs_dde_set_vars must not be called under the table lock.
 #pragma once
 
 #include <cstddef>
 
+#include "core/dde_advise.h"
 #include "core/vars.h"
 
 #define VQXS_DDE_SERVICE "vqx"
@@ -35,10 +36,6 @@
 int vqxs_dde_start(void);
 // Stops the window and frees the advises. 0, or 0x30000003 when the window does not stop.
 int vqxs_dde_close(void);
-// The advise notifier: posts every advised item to the window, which asks each value again
-// and sends it to the clients that advise it. 0 (also while not running), or 0x30000003 for
-// the first post that failed.
-int vqxs_dde_advise_post_all(void);
 // The variables table the requests read; NULL takes it away.
 void vqxs_dde_set_vars(vqxs_vars_t *vars);
 

@@ -25,6 +25,7 @@
 #include "core/watchdog.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_services.h"
 
 namespace {
 
@@ -242,50 +243,16 @@ int device_cmd_log_read(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 int device_cmd_log_write(vqxs_device_t *device, vqxs_device_request_t *request) {
     const auto *in = static_cast<const vqxs_device_log_settings_t *>(request->param1);
-    auto *event = static_cast<vqxs_device_user_event_t *>(request->param5);
     // The period divides the time line into log boundaries: 0 is refused.
     if (in->log_period == 0)
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
                                   "device <%s> invalid log period 0", device->name);
-    uint32_t boundary = 0;
     {
         device_lock_guard lock(device);
         device->log_run = in->log_run ? 1 : 0;
         device->log_period = in->log_period;
-        if (device->log_run) {
-            boundary = device_log_boundary(sys_time_now(), device->log_period);
-            device->log_boundary = boundary;
-        }
     }
-    if (device->config != nullptr) {
-        cfg_node_t *tree = vqxs_config_lock(device->config);
-        int rc = cfg_set_int_at(tree, device->section, "log_run", in->log_run ? 1 : 0);
-        if (rc == 0) rc = cfg_set_int_at(tree, device->section, "log_period", int(in->log_period));
-        vqxs_config_unlock(device->config);
-        if (rc != 0)
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
-                                      "device <%s> cannot write log settings", device->name);
-    }
-    vqxdb_text_list_t *lines = event != nullptr ? &event->list : nullptr;
-    if (in->log_run) {
-        char when[32];
-        device_local_time_text(boundary + in->log_period, when, sizeof when);
-        vqxs_log(SYS_LOG_NOTICE, "device (%s): get cfg: logger enabled, period %lu s",
-                 device->name, static_cast<unsigned long>(in->log_period));
-        vqxs_log(SYS_LOG_NOTICE, "device (%s): next log at %s", device->name, when);
-        vqxdb_text_list_printf(lines, "Rejestracja włączona, interwał %u s", in->log_period);
-    } else {
-        vqxdb_text_list_printf(lines, "Rejestracja wyłączona");
-    }
-    return 0;
-}
-
-// The copy of the device's data into a database file needs the data cache's own lock and
-// archive bookkeeping, which this build does not have yet: refused with a clear report.
-int device_cmd_db_copy(vqxs_device_t *device, vqxs_device_request_t *) {
-    return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
-                          "device <%s>: copy of device data not available in this build",
-                          device->name);
+    return vqxs_device_write_log_config(device, request);
 }
 
 } // namespace
@@ -320,7 +287,7 @@ const vqxs_device_command_entry_t vqxs_device_builtin_commands[] = {
      device_cmd_log_read, "Odczyt ustawień rejestracji", 1},
     {VQXS_DEVICE_CMD_LOG_WRITE, VQXS_RIGHT_CONFIGURE, vqxs_device_log_settings_serialize, nullptr,
      device_cmd_log_write, "Zapis ustawień rejestracji", 0},
-    {VQXS_DEVICE_CMD_DB_COPY, VQXS_RIGHT_OPERATE, nullptr, nullptr, device_cmd_db_copy,
+    {VQXS_DEVICE_CMD_DB_COPY, VQXS_RIGHT_OPERATE, nullptr, nullptr, vqxs_device_db_copy,
      "Zapis do bazy danych", 0},
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
@@ -860,7 +827,8 @@ void device::get_poll_data(vqxs_device_poll_data_t *entry, uint32_t path_status)
 
 int device::update_vars(vqxs_vars_t *vars) {
     int rc = query(VQXS_QUERY_VARS, vars);
-    return rc == VQXS_E_NOT_SUPPORTED ? 0 : rc;
+    if (rc == VQXS_E_NOT_SUPPORTED) rc = 0;
+    return rc != 0 ? rc : vqxs_device_publish_time_var(this, vars);
 }
 
 void device::raise_last_log_time(uint32_t t) {

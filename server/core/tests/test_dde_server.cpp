@@ -1,5 +1,6 @@
 // The engine's DDE server: values of the variables table by item, shared advise entries, the
-// notifier after a change, the locale's decimal separator, and the member of an open engine.
+// notifier after a change, the locale's decimal separator, and the member of an open engine;
+// the advise list on its own with a recording post.
 #include "core/dde_server.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/comm/pipe.h"
 #include "common/sys/dde.h"
+#include "core/dde_advise.h"
 #include "dde_client.h"
 #include "engine_home.h"
 #include "vqx_test.h"
@@ -210,6 +213,97 @@ TEST(DdeServerMember, OpenEngineServesTheEndpoint) {
         EXPECT_EQ(late.open(VQXS_DDE_SERVICE), SYS_ERROR_FILE_NOT_FOUND);
     }
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+// ---- the advise list on its own ----------------------------------------------------------------
+
+struct dde_advise_posts {
+    std::vector<std::string> items;
+    size_t fail_at = SIZE_MAX; // the post of this index fails
+};
+
+int dde_advise_test_post(void *ctx, const char *topic, const char *item) {
+    auto *p = static_cast<dde_advise_posts *>(ctx);
+    EXPECT_STREQ(topic, VQXS_DDE_TOPIC);
+    if (p->items.size() == p->fail_at) {
+        p->items.push_back(std::string("!") + item);
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    p->items.push_back(item);
+    return 0;
+}
+
+class DdeAdviseList : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(vqxs_dde_advise_init(dde_advise_test_post, &posts_), 0);
+        vqxs_dde_advise_set_running(true);
+        temp_.name = "plant/temp";
+        rain_.name = "plant/rain";
+    }
+    void TearDown() override { vqxs_dde_advise_destroy(); }
+    std::vector<std::string> post() {
+        posts_.items.clear();
+        EXPECT_EQ(vqxs_dde_advise_post_all(), 0);
+        return posts_.items;
+    }
+    using items = std::vector<std::string>;
+
+    dde_advise_posts posts_;
+    vqxs_var_t temp_, rain_;
+};
+
+TEST_F(DdeAdviseList, LoopsOnAnItemShareOneCountedEntry) {
+    struct {
+        const char *what;
+        bool start; // else stop
+        vqxs_var_t *var;
+        const char *item;
+        bool answer;
+        std::vector<std::string> posted;
+    } steps[] = {
+        {"first loop", true, &temp_, "temp", true, {"temp"}},
+        {"second loop on it", true, &temp_, "temp", true, {"temp"}},
+        {"other spelling: its own entry", true, &temp_, "TEMP", true, {"temp", "TEMP"}},
+        {"other variable", true, &rain_, "rain", true, {"temp", "TEMP", "rain"}},
+        {"one of two loops ends", false, &temp_, "temp", true, {"temp", "TEMP", "rain"}},
+        {"never advised", false, &rain_, "RAIN", false, {"temp", "TEMP", "rain"}},
+        {"the other spelling ends", false, &temp_, "TEMP", true, {"temp", "rain"}},
+        {"the last loop ends", false, &temp_, "temp", true, {"rain"}},
+        {"a further stop", false, &temp_, "temp", false, {"rain"}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.start ? vqxs_dde_advise_start(s.var, s.item)
+                          : vqxs_dde_advise_stop(s.var, s.item),
+                  s.answer);
+        EXPECT_EQ(post(), s.posted);
+    }
+}
+
+TEST_F(DdeAdviseList, FirstFailedPostEndsTheNotification) {
+    ASSERT_TRUE(vqxs_dde_advise_start(&temp_, "a"));
+    ASSERT_TRUE(vqxs_dde_advise_start(&temp_, "b"));
+    ASSERT_TRUE(vqxs_dde_advise_start(&temp_, "c"));
+    posts_.fail_at = 1;
+    EXPECT_EQ(vqxs_dde_advise_post_all(), VQXS_E_SYSTEM);
+    EXPECT_EQ(posts_.items, (items{"a", "!b"}));
+    int code = 0, kind = 0, sys = 0;
+    sys_error_get(&code, &kind, &sys, nullptr);
+    EXPECT_EQ(sys, SYS_ERROR_NOT_ENOUGH_MEMORY);
+}
+
+TEST_F(DdeAdviseList, NothingIsPostedWhileNotRunning) {
+    ASSERT_TRUE(vqxs_dde_advise_start(&temp_, "temp"));
+    vqxs_dde_advise_set_running(false);
+    EXPECT_EQ(post(), items{});
+    vqxs_dde_advise_set_running(true);
+    EXPECT_EQ(post(), items{"temp"});
+    vqxs_dde_advise_snapshot_free();
+    EXPECT_EQ(post(), items{});
+    vqxs_dde_advise_destroy();
+    EXPECT_FALSE(vqxs_dde_advise_start(&temp_, "temp")); // no list
+    EXPECT_EQ(post(), items{});
 }
 
 } // namespace
