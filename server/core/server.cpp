@@ -32,6 +32,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_manager.h"
+#include "devices/device_services.h"
 
 namespace {
 
@@ -402,6 +403,12 @@ const vqxs_config_converters_t *server_engine_converters() {
     static const vqxs_config_converters_t table = [] {
         vqxs_config_converters_t t = *vqxs_config_converters_default();
         t.var_names_strip_site = vqxs_vars_config_convert;
+        t.zt605_to_modbus_universal = vqxs_device_config_convert_zt605;
+        t.cumulative_var_names = [](cfg_node_t *tree) {
+            vqxs_device_set_name_strip(vqxs_var_name_strip_site);
+            return vqxs_device_config_convert_cumulative(tree);
+        };
+        t.modbus_universal_registers = vqxs_device_config_convert_modbus_universal;
         return t;
     }();
     return &table;

@@ -9,6 +9,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/device_var_ops.h"
 #include "core/dde_server.h"
 #include "core/server.h"
 #include "core/services.h"
@@ -125,6 +126,7 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         vqxs_device_set_event_sink(vqxs_alarm_device_event);
         vqxs_device_set_user_event_writer(site_device_user_event);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
+        vqxs_device_set_var_ops(vqxs_device_var_ops_engine());
         // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
         // groups' retry silence counts from the site's start.
         devices_->set_notify(
@@ -161,6 +163,7 @@ site::~site() {
     vqxs_device_set_event_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);
+    vqxs_device_set_var_ops(nullptr);
     devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);
     if (vars_ready_) vqxs_vars_destroy(&vars_);

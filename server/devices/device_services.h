@@ -147,7 +147,8 @@ int vqxs_device_clock_sync_record(vqxs_device_t *device, uint32_t source);
 int vqxs_device_general_alarm_set(vqxs_device_t *device, uint32_t event, uint32_t param,
                                   bool active);
 
-// ---- variable write requests ---------------------------------------------------------------------
+// ---- variable write requests
+// ---------------------------------------------------------------------
 
 typedef struct vqxs_var_request_t {
     char *name;
