@@ -33,6 +33,7 @@
 #include "devices/db_cache.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
+#include "devices/heliograph.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ main::main() {
 
 main::~main() {
     close(nullptr);
+    vqxs_heliograph_reset();
     main_thread_.reset();
     site_thread_.reset();
     vqxs_clients_destroy(&clients_);
@@ -409,6 +411,9 @@ const vqxs_config_converters_t *server_engine_converters() {
             return vqxs_device_config_convert_cumulative(tree);
         };
         t.modbus_universal_registers = vqxs_device_config_convert_modbus_universal;
+        t.heliograph_var_name = [](cfg_node_t *tree) {
+            return vqxs_heliograph_config_convert(tree, vqxs_var_name_strip_site);
+        };
         return t;
     }();
     return &table;
@@ -933,7 +938,12 @@ const main::member &main::row(member_id id) {
          .stop = [](main &, const args &) { vqxs_gprs_stop(); }},
         {.id = M::calibration_manager, .name = "calibration manager"},
         {.id = M::general_events, .name = "general events"},
-        {.id = M::heliograph, .name = "heliograph"},
+        {.id = M::heliograph,
+         .name = "heliograph",
+         .create =
+             [](main &m, const args &) {
+                 vqxs_throw_if_error(vqxs_heliograph_init(m.config_.get(), vqxs_db_main()));
+             }},
         {.id = M::web_server, .name = "web server"},
         {.id = M::modbus_slave, .name = "Modbus/TCP slave"},
         {.id = M::remote_log, .name = "remote-log receiver"},
@@ -1037,6 +1047,7 @@ void main::open(const vqxs_host_sink_t *sink, const vqxs_open_params_t *params, 
 void main::open_steps(const vqxs_open_params_t *params, uint8_t *rights) {
     // Whatever an earlier engine of this process left in the module state goes first.
     vqxs_db_reset(vqxs_db_main());
+    vqxs_heliograph_reset();
     restart_callback_ = params->restart_callback;
     service_ = params->service ? 1 : 0;
     open_tick_sec_ = sys_tick_sec();

@@ -21,6 +21,7 @@
 #include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/heliograph.h"
 
 namespace {
 
@@ -336,13 +337,14 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
 
     int rc = db->ops != nullptr ? vqxdb_data_append(db, name, info, record, true)
                                 : static_cast<int>(VQXDB_E_CLOSED);
+    if (rc == 0) rc = vqxs_heliograph_update(vqxs_db_main(), name, record);
     if (rc != 0) {
         const char *path = vqxdb_get_path(db);
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                   "cannot write data file: %s", path != nullptr ? path : "");
     }
-    // The heliograph sums, the data cache's archive time and the log alarms' thresholds are
-    // not in this build; the log-alarm check would answer here.
+    // The data cache's archive time and the log alarms' thresholds are not in this build; the
+    // log-alarm check would answer here.
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_status.h"
+#include "devices/time_source.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ site::~site() {
 }
 
 // Create steps 2 and 3: the name and the alias, written back when they differ; the time source
-// of "site"/"auto_sync_clock" is the device framework's (not in this build).
+// of "site"/"auto_sync_clock".
 void site::read_identity() {
     vqxs::config_hold hold(config_);
     cfg_node_t *tree = hold.tree();
@@ -186,6 +187,7 @@ void site::read_identity() {
     }
     site_set_value(tree, "name", name_);
     site_set_value(tree, "alias", alias_);
+    vqxs_time_set_source(cfg_get_int_at(tree, "site", "auto_sync_clock", VQXS_TIME_SOURCE_SYSTEM));
     hold.release();
 }
 
@@ -225,6 +227,7 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         warnings_started_ = true;
         devices_loaded_ = true;
         devices_->load(config_, vqxs_device_manager_attach_t{config_, calibration});
+        vqxs_time_set_devices(devices_.get()); // the GPS device is looked up among these
         // Opening the alarm manager comes here.
         vqxs_var_manager_hooks_t hooks{};
         // After every refresh the DDE server tells its advise clients what changed.
@@ -267,6 +270,7 @@ void site::stop() noexcept {
         warnings_started_ = false;
     }
     if (devices_loaded_) {
+        vqxs_time_set_devices(nullptr); // before the GPS device goes
         // clear drops each device's failure itself, so that every device is released.
         devices_->clear();
         devices_loaded_ = false;
