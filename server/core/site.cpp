@@ -16,6 +16,7 @@
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "db/vqxdb.h"
+#include "devices/calibration.h"
 #include "devices/db_cache.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
@@ -225,6 +226,15 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot start warnings");
         }
         warnings_started_ = true;
+        // The calibration warnings get their state with the list; a failure waits for the
+        // hourly check.
+        if (calibration != nullptr) {
+            try {
+                calibration->refresh();
+            } catch (...) {
+                vqxs_exception_to_status();
+            }
+        }
         devices_loaded_ = true;
         devices_->load(config_, vqxs_device_manager_attach_t{config_, calibration});
         vqxs_time_set_devices(devices_.get()); // the GPS device is looked up among these
