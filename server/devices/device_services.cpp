@@ -26,6 +26,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_group.h"
+#include "devices/time_source.h"
 
 namespace {
 
@@ -433,7 +434,7 @@ int vqxs_device_read_log_config(vqxs_device_t *device) {
         devsvc_lock lock(device);
         device->log_run = run;
         device->log_period = period;
-        if (run) device->log_boundary = boundary = devsvc_log_boundary(sys_time_now(), period);
+        if (run) device->log_boundary = boundary = devsvc_log_boundary(vqxs_time_now(), period);
     }
     if (run) {
         char when[32];
@@ -453,7 +454,7 @@ int vqxs_device_write_log_config(vqxs_device_t *device, vqxs_device_request_t *r
         devsvc_lock lock(device);
         run = device->log_run ? 1 : 0;
         period = device->log_period;
-        if (run) device->log_boundary = boundary = devsvc_log_boundary(sys_time_now(), period);
+        if (run) device->log_boundary = boundary = devsvc_log_boundary(vqxs_time_now(), period);
     }
     if (device->config != nullptr) {
         cfg_node_t *tree = vqxs_config_lock(device->config);
@@ -483,7 +484,7 @@ int vqxs_device_write_log_config(vqxs_device_t *device, vqxs_device_request_t *r
 
 int64_t vqxs_device_log_due(vqxs_device_t *device) {
     if (device == nullptr || !device->log_run || device->log_period == 0) return -1;
-    uint32_t now = sys_time_now();
+    uint32_t now = vqxs_time_now();
     if (now < device->log_boundary) {
         vqxs_log(SYS_LOG_WARNING, "device last log time error, getting new time");
         vqxs_device_read_log_config(device);

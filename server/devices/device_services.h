@@ -147,6 +147,8 @@ int vqxs_device_clock_sync_record(vqxs_device_t *device, uint32_t source);
 int vqxs_device_general_alarm_set(vqxs_device_t *device, uint32_t event, uint32_t param,
                                   bool active);
 
+// vqxs_device_calibration_touch: the calibration module's (devices/calibration.h).
+
 // ---- variable write requests
 // ---------------------------------------------------------------------
 

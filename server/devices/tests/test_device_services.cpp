@@ -368,6 +368,78 @@ TEST_F(DeviceServices, UniqueNamesAndDeviceLookups) {
     vqxs_config_unlock(home_.cfg());
 }
 
+// ---- variables ------------------------------------------------------------------------------
+
+struct devsvc_var_seen {
+    std::string path, description, group;
+    uint16_t kind = 0, position = 0;
+    bool valid = false;
+    uint32_t value = 0;
+    int groups = 0;
+};
+devsvc_var_seen g_devsvc_var;
+
+int devsvc_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *description,
+                   uint16_t kind, const char *, const void *value, bool valid) {
+    g_devsvc_var.path = path;
+    g_devsvc_var.description = description;
+    g_devsvc_var.kind = kind;
+    g_devsvc_var.valid = valid;
+    std::memcpy(&g_devsvc_var.value, value, 4);
+    return 0;
+}
+int devsvc_var_set_group(vqxs_vars_t *, void *, const char *, const char *group,
+                         uint16_t position) {
+    g_devsvc_var.group = group;
+    g_devsvc_var.position = position;
+    ++g_devsvc_var.groups;
+    return 0;
+}
+const vqxs_device_var_ops_t g_devsvc_var_ops = {devsvc_var_set, nullptr, devsvc_var_set_group};
+
+TEST_F(DeviceServices, DeviceTimeVariableOnceTheDeviceReportedItsTime) {
+    vqxs_device_set_var_ops(&g_devsvc_var_ops);
+    g_devsvc_var = {};
+    EXPECT_EQ(dev_->update_vars(nullptr), 0);
+    EXPECT_TRUE(g_devsvc_var.path.empty()); // no communication time yet
+    vqxs_device_set_comm_time(view(), 1234, false);
+    EXPECT_EQ(dev_->update_vars(nullptr), 0);
+    EXPECT_EQ(g_devsvc_var.path, "Hall/Time");
+    EXPECT_EQ(g_devsvc_var.description, "Czas urządzenia");
+    EXPECT_EQ(g_devsvc_var.value, 1234u);
+    EXPECT_FALSE(g_devsvc_var.valid);  // status 7
+    EXPECT_EQ(g_devsvc_var.groups, 0); // no position: no group
+    vqxs_device_set_status(view(), 0, nullptr);
+    EXPECT_EQ(dev_->update_vars(nullptr), 0);
+    EXPECT_TRUE(g_devsvc_var.valid);
+
+    // A variable with a group and position of its own is attached to it.
+    EXPECT_EQ(vqxs_device_add_var(view(), nullptr, nullptr, true, "\x01\0\0\0\0", "in1", "d",
+                                  "Dane", 3, 0, "x3.1"),
+              0);
+    EXPECT_EQ(g_devsvc_var.path, "Hall/in1");
+    EXPECT_EQ(g_devsvc_var.group, "Dane");
+    EXPECT_EQ(g_devsvc_var.position, 3u);
+    vqxs_device_set_var_ops(nullptr);
+    EXPECT_EQ(vqxs_device_add_var(view(), nullptr, nullptr, true, nullptr, "in1", "d", nullptr, 0,
+                                  0, "x3.1"),
+              VQXS_E_NOT_SUPPORTED);
+}
+
+TEST_F(DeviceServices, CommentGoesToTheDeviceTextTable) {
+    ASSERT_EQ(vqxs_device_write_comment(view(), nullptr, kDevsvcStart, "filter changed", true), 0);
+    ASSERT_EQ(vqxs_device_write_comment(view(), "service", kDevsvcStart, "visit", true), 0);
+    for (const char *name : {"SITE/Hall/komentarz", "SITE/Hall/service"}) {
+        vqxdb_table_t *t = vqxdb_table_find(vqxs_db_main(), VQXDB_TYPE_TEXT, name);
+        ASSERT_NE(t, nullptr) << name;
+        list_t out;
+        list_init(&out, true);
+        ASSERT_EQ(vqxdb_table_read(vqxs_db_main(), t, 0, 0x7FFFFFFF, &out, nullptr), 0);
+        ASSERT_EQ(list_count(&out), 1u) << name;
+        list_destroy(&out);
+    }
+}
+
 // ---- log data -----------------------------------------------------------------------------------
 
 struct devsvc_writer_state {
