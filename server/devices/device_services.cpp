@@ -1,6 +1,7 @@
 // The device services: see device_services.h.
 #include "devices/device_services.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -309,6 +310,33 @@ bool vqxs_device_user_name(const vqxs_device_t *device, const char *user, char *
     if (cut != std::string::npos) full.resize(cut);
     std::snprintf(out, size, "%s", full.c_str());
     return true;
+}
+
+bool vqxs_device_user_rights(const vqxs_device_t *device, const char *user, int32_t *rights) {
+    char name[VQXDB_NAME_MAX + 1];
+    if (rights == nullptr || !vqxs_device_user_name(device, user, name, sizeof name)) return false;
+    vqxdb_t *db = vqxs_db_main();
+    if (db == nullptr || !db->opened) return false;
+    vqxdb_table_t *table = vqxdb_table_find(db, VQXDB_TYPE_TEXT, name);
+    if (table == nullptr) return false;
+    int64_t now = vqxs_time_now();
+    int32_t from = int32_t(std::max<int64_t>(0, now - 31536000));
+    int32_t to = int32_t(std::min<int64_t>(0x7FFFFFFF, now + 86400));
+    list_t records;
+    list_init(&records, true);
+    bool found = false;
+    if (vqxdb_table_read(db, table, from, to, &records, nullptr) == 0) {
+        const auto *last = static_cast<const char *>(list_last_data(&records));
+        if (last != nullptr) {
+            // The text field begins after the time; it is terminated within its 255 bytes.
+            char text[256];
+            std::snprintf(text, sizeof text, "%.*s", 255, last + 4);
+            *rights = int32_t(std::strtol(text, nullptr, 10));
+            found = true;
+        }
+    }
+    list_destroy(&records);
+    return found;
 }
 
 int vqxs_device_unique_name(cfg_node_t *tree, const char *base, const char *middle, char *out,

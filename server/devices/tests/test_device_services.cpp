@@ -328,6 +328,23 @@ TEST_F(DeviceServices, UserNameOfTheZt512Family) {
     ASSERT_TRUE(vqxs_device_user_name(view(), "Logger/jan/x", out, sizeof out));
     EXPECT_STREQ(out, "SITE/Logger/jan");
     EXPECT_FALSE(vqxs_device_user_name(view(), "jan", out, sizeof out));
+
+    // The rights: the newest text of the user's table within a year.
+    int32_t rights = -1;
+    EXPECT_FALSE(vqxs_device_user_rights(view(), "Logger/jan", &rights));
+    for (auto [t, text] : {std::pair<uint32_t, const char *>{kDevsvcStart - 40000000, "9"},
+                           {kDevsvcStart - 3600, "3"},
+                           {kDevsvcStart - 60, "12"}}) {
+        uint8_t record[259] = {};
+        std::memcpy(record, &t, 4);
+        std::snprintf(reinterpret_cast<char *>(record + 4), 255, "%s", text);
+        ASSERT_EQ(vqxs_db_write(nullptr, VQXDB_TYPE_TEXT, "SITE/Logger/jan", int(sizeof record),
+                                record, false, false),
+                  0);
+    }
+    ASSERT_TRUE(vqxs_device_user_rights(view(), "Logger/jan", &rights));
+    EXPECT_EQ(rights, 12);
+    EXPECT_FALSE(vqxs_device_user_rights(view(), "Logger/ola", &rights));
 }
 
 TEST_F(DeviceServices, UniqueNamesAndDeviceLookups) {
