@@ -536,7 +536,10 @@ int vqxs_device_write_log_data(vqxs_device_t *device, vqxs_device_log_writer_t w
     if (to_cache) {
         vqxdb_t *db = vqxs_db_main();
         uint32_t t = time != nullptr ? *time : device->last_log_time;
-        cache_rc = writer(device, db, user, &t);
+        if (db == nullptr || !db->opened)
+            cache_rc = vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE, "cache data file not open");
+        else
+            cache_rc = writer(device, db, user, &t);
         if (cache_rc == 0) {
             if (time != nullptr) *time = t;
             if (t > device->last_log_time) {
