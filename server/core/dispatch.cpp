@@ -58,7 +58,7 @@ constexpr row_def rows[] = {
     {16, 8, shared, 0, vqxs_cmd_device_alarm_test, "device alarm test"},
     {17, 1, shared, 0, vqxs_cmd_server_lists, "lists"},
     {18, 1, shared, 0, vqxs_cmd_db_path, "database path"},
-    {19, 1, shared, 0, nullptr, "database files"},
+    {19, 1, shared, 0, vqxs_cmd_db_files, "database files"},
     {20, 1, shared, 0, vqxs_cmd_file_read, "read file"},
     {21, 2, shared, login, vqxs_cmd_set_variable, "set variables"},
     {22, 1, shared, 0, vqxs_cmd_log_read, "read log"},

@@ -504,7 +504,7 @@ void main::open_main_db() {
     std::error_code ec;
     bool create = !std::filesystem::exists(db_path_, ec);
     vqxs_throw_if_error(
-        vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), create));
+        vqxs_db_cache_open(vqxs_db_cache_main(), config_.get(), db_path_.c_str(), create));
     db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
 }
 
@@ -514,7 +514,7 @@ void main::reopen_main_db() {
     if (rc != 0)
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc, "cannot open cache file <%s>",
                           db_path_.c_str());
-    vqxs_throw_if_error(vqxs_db_cache_open(vqxs_db_main(), config_.get(), db_path_.c_str(), true));
+    vqxs_throw_if_error(vqxs_db_cache_open(vqxs_db_cache_main(), config_.get(), db_path_.c_str(), true));
     db_needs_update_ = vqxs_db_main()->update_pending ? 1 : 0;
 }
 

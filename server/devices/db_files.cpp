@@ -19,32 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *db_files_prefix = "fdb:";
-
-std::unique_ptr<vqxs::watchdog::action_guard> db_files_watch(int32_t code, const char *text) {
-    vqxs::watchdog *wd = vqxs_watchdog_engine();
-    if (wd == nullptr) return nullptr;
-    try {
-        return std::make_unique<vqxs::watchdog::action_guard>(*wd, code, 0, 0, text);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-const char *db_files_strip_prefix(const char *path) {
-    size_t n = strlen(db_files_prefix);
-    return strncmp(path, db_files_prefix, n) == 0 ? path + n : path;
-}
-
-// True when both texts name one file: byte-wise equal, or the same file once resolved.
-bool db_files_same_file(const char *a, const char *b) {
-    if (strcmp(a, b) == 0) return true;
-    std::error_code ec1, ec2;
-    fs::path ra = fs::weakly_canonical(a, ec1);
-    fs::path rb = fs::weakly_canonical(b, ec2);
-    return !ec1 && !ec2 && ra == rb;
-}
-
 // Appends an entry (dropped beyond the eighth) with its text, cut to 127 bytes.
 void db_files_entry(uint8_t *block, uint8_t code, const char *text = nullptr) {
     uint8_t count = block[VQXS_DB_BACKUP_TEST_COUNT];
@@ -78,30 +52,6 @@ int db_files_write_test_file(const std::string &path) {
 }
 
 } // namespace
-
-int vqxs_db_copy(vqxdb_t *db, const char *target_path, const char *source_path) {
-    if (db == nullptr || target_path == nullptr || target_path[0] == '\0') {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "copy db: no database or target");
-    }
-    auto watch = db_files_watch(VQXS_ACTION_CACHE_COPY, target_path);
-    vqxs_log(SYS_LOG_NOTICE, "copy db process start");
-    const char *source = db_files_strip_prefix(source_path != nullptr ? source_path : "");
-    if (strcmp(target_path, source_path != nullptr ? source_path : "") == 0 ||
-        db_files_same_file(db_files_strip_prefix(target_path), source)) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_DB_COPY_SAME_FILE,
-                              "copy db: the target is the database itself");
-    }
-    int rc = vqxdb_copy_file(db, target_path);
-    if (rc != 0) {
-        // What was written of the target is no database.
-        sys_file_delete(target_path);
-        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc, "copy db error: %s",
-                           target_path);
-        return rc;
-    }
-    vqxs_log(SYS_LOG_NOTICE, "copy db process end");
-    return 0;
-}
 
 int vqxs_db_archive_backup_test(vqxs::config *config, uint8_t *result,
                                 vqxs_db_test_progress_fn progress, void *user) {

@@ -1,11 +1,8 @@
-// File services of the data cache for the client protocol: the copy of the main database to
-// a file a client names (command 41) and the write test of the archive backup directory
-// (command 50).
+// The write test of the archive backup directory for the client protocol (command 50); the
+// copy of the data cache for command 41 is in db_recovery.h.
 //
-// Locks: the copy raises the database's maintenance counter and holds its lock (waiting)
-// while the file is copied, so that non-waiting cache users answer busy meanwhile; the caller
-// holds the server lock shared, so no restart closes the handle under it. The test reads the
-// configuration's directories under its paths lock and touches only its own test files.
+// Locks: the test reads the configuration's directories under its paths lock and touches only
+// its own test files.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +13,6 @@
 namespace vqxs {
 class config;
 }
-
-// Answer of a copy whose target is the database itself.
-#define VQXS_DB_COPY_SAME_FILE 1006
-
-// Copies the open database db to target_path. source_path is the database's own path (with
-// or without its "fdb:" prefix): a target naming the same file answers 1006 and copies
-// nothing. A copy that fails deletes what was written of the target and answers the
-// database layer's code (reported).
-int vqxs_db_copy(vqxdb_t *db, const char *target_path, const char *source_path);
 
 // The result block of the archive backup directory test: eight texts of 128 bytes, eight
 // entry codes, the number of entries; 1033 bytes in all.

@@ -218,8 +218,7 @@ std::string cmd_cache_display_name(const char *table) {
     size_t n = strlen(site);
     if (n != 0 && strncmp(table, site, n) == 0)
         out = std::string(vqxs_get_site_alias()) + (table + n);
-    for (char &c : out)
-        if (strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
+    vqxs_db_file_name_clean(out);
     return out;
 }
 

@@ -30,6 +30,7 @@
 #include "core/watchdog.h"
 #include "devices/db_cache.h"
 #include "devices/db_files.h"
+#include "devices/db_recovery.h"
 
 namespace fs = std::filesystem;
 
@@ -504,6 +505,10 @@ int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
                               command);
     }
     return vqxs_db_copy(db, target.c_str(), ctx->server->db_path().c_str());
+}
+
+int vqxs_cmd_db_files(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_db_archive_files(cmd_files_config(ctx), ctx->call->reply);
 }
 
 int vqxs_cmd_data_dir_test(const vqxs_dispatch_ctx_t *ctx) {

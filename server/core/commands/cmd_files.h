@@ -1,4 +1,5 @@
-// Handlers of the file commands: reading a file in chunks (20), the diagnostic archive (40),
+// Handlers of the file commands: the list of database files in the archive directory (19),
+// reading a file in chunks (20), the diagnostic archive (40),
 // the copy of the main database (41), the data directory write test (50), saving and deleting
 // a user screen (69, 70), writing a user-screen file in chunks (71) and deleting one (72);
 // and the configuration backup that runs before every command that changes configuration
@@ -40,6 +41,7 @@ enum {
 };
 
 // Dispatcher rows.
+int vqxs_cmd_db_files(const vqxs_dispatch_ctx_t *ctx);      // 19
 int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx);     // 20
 int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx);  // 40
 int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx);       // 41

@@ -344,7 +344,7 @@ class ServicesDataWriteTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
         file_ = (dir_.path() / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(db_, nullptr, file_.c_str(), true), 0);
+        ASSERT_EQ(vqxs_db_cache_open(vqxs_db_cache_main(), nullptr, file_.c_str(), true), 0);
     }
     void TearDown() override {
         vqxs_db_reset(db_);
@@ -653,7 +653,7 @@ class ServicesUserEventTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
         file_ = (dir_.path() / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(db_, nullptr, file_.c_str(), true), 0);
+        ASSERT_EQ(vqxs_db_cache_open(vqxs_db_cache_main(), nullptr, file_.c_str(), true), 0);
     }
     void TearDown() override {
         db_->update_pending = 0;

@@ -291,9 +291,9 @@ class VarManagerDb : public VarManager {
     void SetUp() override {
         VarManager::SetUp();
         ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxdb_init(&db_rec_);
+        vqxs_db_cache_init(&cache_rec_);
         file_ = (dir_.path() / "cache_fdb.dat").string();
-        ASSERT_EQ(vqxs_db_cache_open(&db_rec_, nullptr, file_.c_str(), true), 0);
+        ASSERT_EQ(vqxs_db_cache_open(&cache_rec_, nullptr, file_.c_str(), true), 0);
         db_ = &db_rec_;
     }
     void TearDown() override {
@@ -312,7 +312,8 @@ class VarManagerDb : public VarManager {
 
     vqx_test::temp_dir dir_{"vqxs_var_manager_"};
     std::string file_;
-    vqxdb_t db_rec_;
+    vqxs_db_cache_t cache_rec_;
+    vqxdb_t &db_rec_ = cache_rec_.db;
 };
 
 TEST_F(VarManagerDb, LogTimesHistoryFunctionsAndLoggedRows) {

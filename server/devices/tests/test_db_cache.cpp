@@ -29,7 +29,7 @@ class DataCacheTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxdb_init(&db_);
+        vqxs_db_cache_init(&cache_);
         file_ = (dir_.path() / "data" / "cache_fdb.dat").string();
     }
     void TearDown() override {
@@ -46,11 +46,12 @@ class DataCacheTest : public ::testing::Test {
 
     vqx_test::temp_dir dir_{"vqxs_db_cache_"};
     std::string file_;
-    vqxdb_t db_;
+    vqxs_db_cache_t cache_;
+    vqxdb_t &db_ = cache_.db;
 };
 
 TEST_F(DataCacheTest, DirectWritesLandAtOnceBufferedOnesOnFlush) {
-    ASSERT_EQ(vqxs_db_cache_open(&db_, nullptr, file_.c_str(), true), 0);
+    ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, file_.c_str(), true), 0);
     EXPECT_EQ(db_.statistics, 1);
     EXPECT_EQ(db_.checksums, 1);
 
@@ -84,7 +85,7 @@ TEST_F(DataCacheTest, DirectWritesLandAtOnceBufferedOnesOnFlush) {
 
 TEST_F(DataCacheTest, UnopenableFileIsReported) {
     fs::create_directories(file_); // a folder where the file should be
-    EXPECT_EQ(vqxs_db_cache_open(&db_, nullptr, file_.c_str(), false), VQXS_E_DATA_FILE);
+    EXPECT_EQ(vqxs_db_cache_open(&cache_, nullptr, file_.c_str(), false), VQXS_E_DATA_FILE);
     EXPECT_EQ(db_.ops, nullptr);
     int code = 0;
     const char *text = nullptr;

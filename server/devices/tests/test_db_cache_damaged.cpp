@@ -38,7 +38,7 @@ class DamagedCacheFile : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxdb_init(&db_);
+        vqxs_db_cache_init(&cache_);
         sys_log_init(&log_);
         ASSERT_EQ(sys_log_open(&log_, (dir_.path() / "main.log").c_str(), nullptr), 0);
         sys_log_set_level(&log_, SYS_LOG_INFO);
@@ -72,7 +72,8 @@ class DamagedCacheFile : public ::testing::Test {
     }
 
     vqx_test::temp_dir dir_{"vqxs_db_damaged_"};
-    vqxdb_t db_;
+    vqxs_db_cache_t cache_;
+    vqxdb_t &db_ = cache_.db;
     sys_log_t log_;
 };
 
@@ -100,7 +101,7 @@ TEST_F(DamagedCacheFile, IsMovedAsideAndANewFileMadeWhateverTheDamage) {
         fs::path folder = dir_.path() / ("data" + std::to_string(n++));
         fs::path file = folder / VQXS_DB_CACHE_FILE;
         write_bytes(file, c.content);
-        ASSERT_EQ(vqxs_db_cache_open(&db_, nullptr, file.c_str(), false), 0);
+        ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, file.c_str(), false), 0);
         EXPECT_NE(db_.ops, nullptr);
         vqxs_db_close(&db_);
         std::vector<fs::path> moved = moved_aside(folder);
@@ -136,7 +137,7 @@ TEST_F(DamagedCacheFile, AFileAnotherProcessHoldsIsLeftInPlace) {
     ASSERT_TRUE(isql.write("SELECT COUNT(*) FROM tables;\n"));
     ASSERT_TRUE(isql.wait_for_output("COUNT", 20000)) << isql.output();
 
-    EXPECT_EQ(vqxs_db_cache_open(&db_, nullptr, file.c_str(), false), VQXS_E_DATA_FILE);
+    EXPECT_EQ(vqxs_db_cache_open(&cache_, nullptr, file.c_str(), false), VQXS_E_DATA_FILE);
     EXPECT_EQ(db_.ops, nullptr);
     EXPECT_TRUE(moved_aside(folder).empty());
     EXPECT_TRUE(fs::exists(file));
@@ -145,7 +146,7 @@ TEST_F(DamagedCacheFile, AFileAnotherProcessHoldsIsLeftInPlace) {
     isql.close_stdin();
     EXPECT_EQ(isql.wait_exit(20000), 0);
     // Once the other process has let go, the file opens as it was.
-    ASSERT_EQ(vqxs_db_cache_open(&db_, nullptr, file.c_str(), false), 0);
+    ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, file.c_str(), false), 0);
     EXPECT_TRUE(moved_aside(folder).empty());
 }
 

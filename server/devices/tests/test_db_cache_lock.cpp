@@ -24,8 +24,8 @@ class DataCacheLock : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
-        vqxdb_init(&db_);
-        ASSERT_EQ(vqxs_db_cache_open(&db_, nullptr, (dir_.path() / "cache_fdb.dat").c_str(), true),
+        vqxs_db_cache_init(&cache_);
+        ASSERT_EQ(vqxs_db_cache_open(&cache_, nullptr, (dir_.path() / "cache_fdb.dat").c_str(), true),
                   0);
         // Texts at 100, 200, ... 500 s in one table.
         for (int32_t t = 100; t <= 500; t += 100) {
@@ -49,7 +49,8 @@ class DataCacheLock : public ::testing::Test {
     }
 
     vqx_test::temp_dir dir_{"vqxs_db_lock_"};
-    vqxdb_t db_;
+    vqxs_db_cache_t cache_;
+    vqxdb_t &db_ = cache_.db;
 };
 
 TEST_F(DataCacheLock, SharedModeGivesWayToMaintenanceExclusiveModeWaitsForNothing) {
