@@ -27,6 +27,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_group.h"
+#include "devices/device_status.h"
 #include "devices/time_source.h"
 
 namespace {
@@ -113,11 +114,9 @@ void devsvc_local_time_text(uint32_t t, char *buffer, size_t size) {
 }
 
 // A file-name part: the characters no file name may hold become '_'.
-std::string devsvc_file_part(const std::string &text) {
-    std::string out = text;
-    for (char &c : out)
-        if (std::strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
-    return out;
+std::string devsvc_file_part(std::string text) {
+    vqxs_db_file_name_clean(text);
+    return text;
 }
 
 int devsvc_internal(const char *what, int index, unsigned line) {

@@ -78,10 +78,11 @@ class DeviceServices : public ::testing::Test {
         vqxs_device_set_event_sink(devsvc_event_sink);
         vqxs_device_set_user_event_writer(devsvc_user_event);
         ASSERT_EQ(vqxdb_global_init(), 0);
+        // The main database without the cache's maintenance thread: a plain file.
         vqxs_db_reset(vqxs_db_main());
-        ASSERT_EQ(vqxs_db_cache_open(vqxs_db_main(), home_.cfg(),
-                                     home_.data("cache_fdb.dat").c_str(), true),
-                  0);
+        vqxs_db_cache_init(vqxs_db_cache_main());
+        std::string location = "fdb:" + home_.data("cache_fdb.dat").string();
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), location.c_str(), 0, nullptr, 0), 0);
         make_device("Hall", "GROUP_TEST");
     }
     void TearDown() override {
