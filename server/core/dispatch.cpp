@@ -7,6 +7,7 @@
 #include "common/pbuf.h"
 #include "core/clients.h"
 #include "core/commands/cmd_cache.h"
+#include "core/commands/cmd_calibration.h"
 #include "core/commands/cmd_config.h"
 #include "core/commands/cmd_devices.h"
 #include "core/commands/cmd_files.h"
@@ -81,7 +82,7 @@ constexpr row_def rows[] = {
     {42, 0, shared, login | own_password, vqxs_cmd_password_check, "password reuse check"},
     {43, 0, shared, login | own_password, vqxs_cmd_password_set, "set password"},
     {44, 2, shared, 0, vqxs_cmd_cache_write, "write records"},
-    {45, 1, shared, 0, nullptr, "calibration lists"},
+    {45, 1, shared, 0, vqxs_cmd_calibration_lists, "calibration lists"},
     {46, 8, shared, 0, vqxs_cmd_report_alarm_test, "report alarm test"},
     {47, 1, shared, 0, vqxs_cmd_cache_packs, "cache info entities"},
     {48, 1, shared, 0, vqxs_cmd_cache_info_packs, "cache info packs"},

@@ -18,6 +18,7 @@
 #include "common/sys/time.h"
 #include "common/cfg.h"
 #include "core/access.h"
+#include "core/commands/cmd_cache.h"
 #include "core/config.h"
 #include "core/dde_server.h"
 #include "core/dispatch.h"
@@ -30,10 +31,12 @@
 #include "core/watchdog.h"
 #include "core/worker.h"
 #include "db/vqxdb.h"
+#include "devices/calibration.h"
 #include "devices/db_cache.h"
 #include "devices/db_maint.h"
 #include "devices/db_recovery.h"
 #include "devices/device_manager.h"
+#include "devices/device_services.h"
 #include "devices/heliograph.h"
 
 namespace {
@@ -406,6 +409,12 @@ const vqxs_config_converters_t *server_engine_converters() {
     static const vqxs_config_converters_t table = [] {
         vqxs_config_converters_t t = *vqxs_config_converters_default();
         t.var_names_strip_site = vqxs_vars_config_convert;
+        t.zt605_to_modbus_universal = vqxs_device_config_convert_zt605;
+        t.cumulative_var_names = [](cfg_node_t *tree) {
+            vqxs_device_set_name_strip(vqxs_var_name_strip_site);
+            return vqxs_device_config_convert_cumulative(tree);
+        };
+        t.modbus_universal_registers = vqxs_device_config_convert_modbus_universal;
         t.heliograph_var_name = [](cfg_node_t *tree) {
             return vqxs_heliograph_config_convert(tree, vqxs_var_name_strip_site);
         };
@@ -868,8 +877,7 @@ const main::member &main::row(member_id id) {
              },
          .start =
              [](main &m, const args &) {
-                 // No calibration manager in this build.
-                 m.site_->start(nullptr, m.debug_log_.open != 0);
+                 m.site_->start(m.calibration_.get(), m.debug_log_.open != 0);
                  // General event 1 ("Alarm configuration error") with the configuration check.
                  uint8_t alarm_error = vqxs_site_check_config(m.config_.get());
                  vqxs_alarm_general_event(1, nullptr, alarm_error, 0);
@@ -952,7 +960,36 @@ const main::member &main::row(member_id id) {
          .name = "GPRS server",
          .start = [](main &, const args &) { vqxs_gprs_init(); },
          .stop = [](main &, const args &) { vqxs_gprs_stop(); }},
-        {.id = M::calibration_manager, .name = "calibration manager"},
+        {.id = M::calibration_manager,
+         .name = "calibration manager",
+         .create =
+             [](main &m, const args &) {
+                 vqxs_calibration_hooks_t hooks{};
+                 hooks.general_event = [](int32_t event, const vqxs_calibration_event_param_t *p,
+                                          int32_t state) {
+                     return vqxs_alarm_general_event(
+                         event, reinterpret_cast<const vqxs_alarm_param_t *>(p), state, 0);
+                 };
+                 hooks.warnings = [] { return vqxs_get_warnings(); };
+                 m.calibration_ =
+                     std::make_unique<vqxs::calibration_manager>(m.config_.get(), hooks);
+                 // Certificates a client stores are read again at once.
+                 vqxs_cmd_cache_set_calibration_hook(
+                     [](void *user) -> int {
+                         try {
+                             static_cast<vqxs::calibration_manager *>(user)->reload();
+                             return 0;
+                         } catch (...) {
+                             return vqxs_exception_to_status();
+                         }
+                     },
+                     m.calibration_.get());
+             },
+         .destroy =
+             [](main &m, const args &) {
+                 vqxs_cmd_cache_set_calibration_hook(nullptr, nullptr);
+                 m.calibration_.reset();
+             }},
         {.id = M::general_events, .name = "general events"},
         {.id = M::heliograph,
          .name = "heliograph",

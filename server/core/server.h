@@ -55,6 +55,7 @@ class config;
 class watchdog;
 class access_points;
 class site;
+class calibration_manager;
 
 class main {
   public:
@@ -113,6 +114,7 @@ class main {
     vqxs_clients_t *clients() { return &clients_; }
     vqxs::access_points *access() const { return access_.get(); }
     vqxs::site *site() const { return site_.get(); }
+    vqxs::calibration_manager *calibration() const { return calibration_.get(); }
     sys_log_t *main_log() { return &main_log_; }
     sys_log_t *debug_log() { return &debug_log_; }
 
@@ -189,6 +191,8 @@ class main {
     std::unique_ptr<vqxs::config> config_;
     // After the configuration, which it uses to the end.
     std::unique_ptr<vqxs::site> site_;
+    // Made after the main database is open, ended before the site is.
+    std::unique_ptr<vqxs::calibration_manager> calibration_;
     gettext_translator_t translator_;
     bool translator_open_ = false;
     vqxs_clients_t clients_;

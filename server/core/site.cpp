@@ -9,12 +9,14 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/device_var_ops.h"
 #include "core/dde_server.h"
 #include "core/server.h"
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "db/vqxdb.h"
+#include "devices/calibration.h"
 #include "devices/db_cache.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
@@ -126,6 +128,7 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         vqxs_device_set_event_sink(vqxs_alarm_device_event);
         vqxs_device_set_user_event_writer(site_device_user_event);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
+        vqxs_device_set_var_ops(vqxs_device_var_ops_engine());
         // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
         // groups' retry silence counts from the site's start.
         devices_->set_notify(
@@ -162,6 +165,7 @@ site::~site() {
     vqxs_device_set_event_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);
+    vqxs_device_set_var_ops(nullptr);
     devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);
     if (vars_ready_) vqxs_vars_destroy(&vars_);
@@ -222,6 +226,15 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
             throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot start warnings");
         }
         warnings_started_ = true;
+        // The calibration warnings get their state with the list; a failure waits for the
+        // hourly check.
+        if (calibration != nullptr) {
+            try {
+                calibration->refresh();
+            } catch (...) {
+                vqxs_exception_to_status();
+            }
+        }
         devices_loaded_ = true;
         devices_->load(config_, vqxs_device_manager_attach_t{config_, calibration});
         vqxs_time_set_devices(devices_.get()); // the GPS device is looked up among these

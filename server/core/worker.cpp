@@ -12,6 +12,7 @@
 #include "core/site.h"
 #include "core/status.h"
 #include "core/watchdog.h"
+#include "devices/calibration.h"
 
 sys_debug_category_t vqxs_debug_main;
 
@@ -55,6 +56,9 @@ class server_adapter : public vqxs::worker_services {
                                    VQXS_WARNING_CAT_MESSAGES, VQXS_WARNING_NEW_MESSAGES, 0, 0);
         if (rc != 0) return;
         vqxs_site_device_checks(server_.site(), false);
+    }
+    void calibration_refresh() override {
+        if (server_.calibration() != nullptr) server_.calibration()->refresh();
     }
 
   private:
@@ -232,8 +236,8 @@ uint64_t main::site_thread::run_step() {
 
     // The site fills the 10-second group here (the server-messages warning, the warning of
     // devices without communication and the device manager's two device checks), the
-    // 60-second device manager checks beside the free-disk-space check, the web server's
-    // removal of old chart images every 60 s and the calibration manager's hourly refresh.
+    // 60-second device manager checks beside the free-disk-space check and the web server's
+    // removal of old chart images every 60 s.
 
     vqxs_clients_t *clients = services_.clients();
     if (clients != nullptr) vqxs_lease_expire(clients, now_sec);
@@ -242,6 +246,15 @@ uint64_t main::site_thread::run_step() {
         last_minute_check_sec_ = now_sec;
         try {
             services_.site_minute_check();
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+    }
+
+    if (now_sec - last_calibration_refresh_sec_ > calibration_refresh_sec) {
+        last_calibration_refresh_sec_ = now_sec;
+        try {
+            services_.calibration_refresh();
         } catch (...) {
             vqxs_exception_to_status();
         }

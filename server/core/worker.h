@@ -6,11 +6,12 @@
 // database error and when a registered thread stops reporting, and records once a minute in
 // the database that the engine is alive; the site thread
 // (vqxs::main::site_thread) runs the site's periodic housekeeping: the clock check, the
-// edit-lease expiry and the watchdog's overdue actions. Both step once per 1000 ms. The server
-// object owns both threads (it constructs, starts, stops and destroys them); a thread reaches
-// its server only through worker_services, so its steps can run without a whole engine.
+// edit-lease expiry, the calibration manager's hourly check and the watchdog's overdue
+// actions. Both step once per 1000 ms. The server object owns both threads (it constructs,
+// starts, stops and destroys them); a thread reaches its server only through worker_services,
+// so its steps can run without a whole engine.
 // Members of the engine that do not exist yet (the site with its warnings list, device manager and
-// time source, the web server, the calibration manager) are skipped by the steps that would use
+// time source, the web server) are skipped by the steps that would use
 // them.
 //
 // The log set-up opens the main log and the debug log from the configuration section "log"
@@ -66,6 +67,8 @@ class worker_services {
     virtual void site_minute_check() {}
     // The site's checks of the 10-second group (devices); may throw.
     virtual void site_ten_second_check() {}
+    // The calibration manager's periodic check; may throw.
+    virtual void calibration_refresh() {}
 };
 
 class main::main_thread : public vqx::sync_thread {
@@ -112,6 +115,8 @@ class main::site_thread : public vqx::sync_thread {
     static constexpr uint64_t watchdog_check_sec = 10;
     // The 60-second group: more than this many seconds.
     static constexpr uint64_t minute_check_sec = 60;
+    // The calibration manager's check: more than this many seconds.
+    static constexpr uint64_t calibration_refresh_sec = 3600;
 
     explicit site_thread(vqxs::main &server);
     explicit site_thread(worker_services &services);
@@ -133,6 +138,7 @@ class main::site_thread : public vqx::sync_thread {
     uint32_t previous_time_ = 0;
     uint64_t last_watchdog_check_sec_ = 0;
     uint64_t last_minute_check_sec_ = 0;
+    uint64_t last_calibration_refresh_sec_ = 0;
 };
 
 } // namespace vqxs

@@ -1,6 +1,7 @@
 // The device services: see device_services.h.
 #include "devices/device_services.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_group.h"
+#include "devices/device_status.h"
+#include "devices/time_source.h"
 
 namespace {
 
@@ -111,16 +114,14 @@ void devsvc_local_time_text(uint32_t t, char *buffer, size_t size) {
 }
 
 // A file-name part: the characters no file name may hold become '_'.
-std::string devsvc_file_part(const std::string &text) {
-    std::string out = text;
-    for (char &c : out)
-        if (std::strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
-    return out;
+std::string devsvc_file_part(std::string text) {
+    vqxs_db_file_name_clean(text);
+    return text;
 }
 
 int devsvc_internal(const char *what, int index, unsigned line) {
-    return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL, "internal error: %s:%u (%s %d)",
-                          __FILE__, line, what, index);
+    return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL, "internal error: %s:%u (%s %d)", __FILE__,
+                          line, what, index);
 }
 
 // The "device" child of tree whose "name" equals.
@@ -148,7 +149,9 @@ bool devsvc_name_taken(cfg_node_t *tree, const char *path, const char *candidate
 }
 
 // The per-record key "<key><i>".
-std::string devsvc_key(const char *key, int i) { return std::string(key) + std::to_string(i); }
+std::string devsvc_key(const char *key, int i) {
+    return std::string(key) + std::to_string(i);
+}
 
 } // namespace
 
@@ -291,8 +294,7 @@ bool vqxs_device_is_zt512_family(const vqxs_device_t *device) {
            (std::strcmp(device->type, "ZT512") == 0 || std::strcmp(device->type, "ZT527") == 0);
 }
 
-bool vqxs_device_user_name(const vqxs_device_t *device, const char *user, char *out,
-                           size_t size) {
+bool vqxs_device_user_name(const vqxs_device_t *device, const char *user, char *out, size_t size) {
     if (!vqxs_device_is_zt512_family(device) || user == nullptr || out == nullptr || size == 0)
         return false;
     std::string full = devsvc_site_name(device) + "/" + user;
@@ -307,6 +309,33 @@ bool vqxs_device_user_name(const vqxs_device_t *device, const char *user, char *
     if (cut != std::string::npos) full.resize(cut);
     std::snprintf(out, size, "%s", full.c_str());
     return true;
+}
+
+bool vqxs_device_user_rights(const vqxs_device_t *device, const char *user, int32_t *rights) {
+    char name[VQXDB_NAME_MAX + 1];
+    if (rights == nullptr || !vqxs_device_user_name(device, user, name, sizeof name)) return false;
+    vqxdb_t *db = vqxs_db_main();
+    if (db == nullptr || !db->opened) return false;
+    vqxdb_table_t *table = vqxdb_table_find(db, VQXDB_TYPE_TEXT, name);
+    if (table == nullptr) return false;
+    int64_t now = vqxs_time_now();
+    int32_t from = int32_t(std::max<int64_t>(0, now - 31536000));
+    int32_t to = int32_t(std::min<int64_t>(0x7FFFFFFF, now + 86400));
+    list_t records;
+    list_init(&records, true);
+    bool found = false;
+    if (vqxdb_table_read(db, table, from, to, &records, nullptr) == 0) {
+        const auto *last = static_cast<const char *>(list_last_data(&records));
+        if (last != nullptr) {
+            // The text field begins after the time; it is terminated within its 255 bytes.
+            char text[256];
+            std::snprintf(text, sizeof text, "%.*s", 255, last + 4);
+            *rights = int32_t(std::strtol(text, nullptr, 10));
+            found = true;
+        }
+    }
+    list_destroy(&records);
+    return found;
 }
 
 int vqxs_device_unique_name(cfg_node_t *tree, const char *base, const char *middle, char *out,
@@ -332,7 +361,9 @@ int vqxs_device_unique_name(cfg_node_t *tree, const char *base, const char *midd
 
 // ---- variables --------------------------------------------------------------------------------
 
-void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops) { g_devsvc_var_ops.store(ops); }
+void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops) {
+    g_devsvc_var_ops.store(ops);
+}
 
 int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, bool valid,
                         const void *value, const char *name, const char *description,
@@ -352,8 +383,8 @@ int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, b
     return ops->set_group(vars, slot != nullptr ? *slot : nullptr, path.c_str(), group, position);
 }
 
-int vqxs_device_set_text_var(vqxs_device_t *device, vqxs_vars_t *vars, void **,
-                             const char *name, bool valid, const void *value) {
+int vqxs_device_set_text_var(vqxs_device_t *device, vqxs_vars_t *vars, void **, const char *name,
+                             bool valid, const void *value) {
     const vqxs_device_var_ops_t *ops = g_devsvc_var_ops.load();
     if (device == nullptr || name == nullptr)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "device variable without name");
@@ -430,7 +461,7 @@ int vqxs_device_read_log_config(vqxs_device_t *device) {
         devsvc_lock lock(device);
         device->log_run = run;
         device->log_period = period;
-        if (run) device->log_boundary = boundary = devsvc_log_boundary(sys_time_now(), period);
+        if (run) device->log_boundary = boundary = devsvc_log_boundary(vqxs_time_now(), period);
     }
     if (run) {
         char when[32];
@@ -450,7 +481,7 @@ int vqxs_device_write_log_config(vqxs_device_t *device, vqxs_device_request_t *r
         devsvc_lock lock(device);
         run = device->log_run ? 1 : 0;
         period = device->log_period;
-        if (run) device->log_boundary = boundary = devsvc_log_boundary(sys_time_now(), period);
+        if (run) device->log_boundary = boundary = devsvc_log_boundary(vqxs_time_now(), period);
     }
     if (device->config != nullptr) {
         cfg_node_t *tree = vqxs_config_lock(device->config);
@@ -464,8 +495,8 @@ int vqxs_device_write_log_config(vqxs_device_t *device, vqxs_device_request_t *r
     if (run) {
         char when[32];
         devsvc_local_time_text(boundary + period, when, sizeof when);
-        vqxs_log(SYS_LOG_NOTICE, "device (%s): get cfg: logger enabled, period %lu s",
-                 device->name, static_cast<unsigned long>(period));
+        vqxs_log(SYS_LOG_NOTICE, "device (%s): get cfg: logger enabled, period %lu s", device->name,
+                 static_cast<unsigned long>(period));
         vqxs_log(SYS_LOG_NOTICE, "device (%s): next log at %s", device->name, when);
     }
     if (request != nullptr && request->param5 != nullptr) {
@@ -480,7 +511,7 @@ int vqxs_device_write_log_config(vqxs_device_t *device, vqxs_device_request_t *r
 
 int64_t vqxs_device_log_due(vqxs_device_t *device) {
     if (device == nullptr || !device->log_run || device->log_period == 0) return -1;
-    uint32_t now = sys_time_now();
+    uint32_t now = vqxs_time_now();
     if (now < device->log_boundary) {
         vqxs_log(SYS_LOG_WARNING, "device last log time error, getting new time");
         vqxs_device_read_log_config(device);
@@ -504,7 +535,10 @@ int vqxs_device_write_log_data(vqxs_device_t *device, vqxs_device_log_writer_t w
     if (to_cache) {
         vqxdb_t *db = vqxs_db_main();
         uint32_t t = time != nullptr ? *time : device->last_log_time;
-        cache_rc = writer(device, db, user, &t);
+        if (db == nullptr || !db->opened)
+            cache_rc = vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE, "cache data file not open");
+        else
+            cache_rc = writer(device, db, user, &t);
         if (cache_rc == 0) {
             if (time != nullptr) *time = t;
             if (t > device->last_log_time) {
@@ -567,9 +601,9 @@ int devsvc_flush(vqxs_device_t *device, bool async) {
     if (device == nullptr) return VQXS_E_INTERNAL;
     vqxs::watchdog *wd = vqxs_watchdog_engine();
     uint32_t entry = 0;
-    bool watched = wd != nullptr && vqxs_watchdog_add(wd, VQXS_ACTION_DEVICE_FLUSH,
-                                                      uint16_t(device->id), 0, nullptr,
-                                                      &entry) == 0;
+    bool watched =
+        wd != nullptr && vqxs_watchdog_add(wd, VQXS_ACTION_DEVICE_FLUSH, uint16_t(device->id), 0,
+                                           nullptr, &entry) == 0;
     vqxdb_t *db = vqxs_db_main();
     int rc = async ? vqxdb_buffer_request_flush(db, device->db_name)
                    : vqxdb_buffer_flush(db, device->db_name);
@@ -583,8 +617,12 @@ int devsvc_flush(vqxs_device_t *device, bool async) {
 
 } // namespace
 
-int vqxs_device_flush_data(vqxs_device_t *device) { return devsvc_flush(device, false); }
-int vqxs_device_flush_data_async(vqxs_device_t *device) { return devsvc_flush(device, true); }
+int vqxs_device_flush_data(vqxs_device_t *device) {
+    return devsvc_flush(device, false);
+}
+int vqxs_device_flush_data_async(vqxs_device_t *device) {
+    return devsvc_flush(device, true);
+}
 
 int vqxs_device_clock_sync_record(vqxs_device_t *device, uint32_t source) {
     if (device == nullptr) return VQXS_E_INTERNAL;
@@ -618,8 +656,8 @@ int vqxs_device_clock_sync_record(vqxs_device_t *device, uint32_t source) {
     }
     rc = sys_mutex_unlock(&device->clock_sync_mutex);
     if (rc != 0 && result == 0)
-        result = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                    "cannot unlock sync clock access");
+        result =
+            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot unlock sync clock access");
     return result;
 }
 
@@ -664,7 +702,8 @@ int vqxs_device_general_alarm_set(vqxs_device_t *device, uint32_t event, uint32_
     return result;
 }
 
-// ---- variable write requests ---------------------------------------------------------------------
+// ---- variable write requests
+// ---------------------------------------------------------------------
 
 int vqxs_var_request_init(vqxs_var_request_t *request, const char *name, const char *text,
                           const void *value, uint32_t size) {
@@ -698,9 +737,13 @@ void vqxs_var_request_clear(vqxs_var_request_t *request) {
 
 // ---- configuration conversions --------------------------------------------------------------
 
-void vqxs_device_set_name_strip(vqxs_device_name_strip_t strip) { g_devsvc_strip.store(strip); }
+void vqxs_device_set_name_strip(vqxs_device_name_strip_t strip) {
+    g_devsvc_strip.store(strip);
+}
 
-int vqxs_device_assign_ids(cfg_node_t *tree) { return vqxs_config_convert_device_ids(tree); }
+int vqxs_device_assign_ids(cfg_node_t *tree) {
+    return vqxs_config_convert_device_ids(tree);
+}
 
 int vqxs_device_config_convert_zt605(cfg_node_t *tree) {
     cfg_iter_t it;
@@ -720,7 +763,8 @@ int vqxs_device_config_convert_zt605(cfg_node_t *tree) {
             if (rc != 0) return rc;
             double in_from = cfg_get_double(tree, dev, devsvc_key("modbus_in_from", i).c_str(), 0);
             double in_to = cfg_get_double(tree, dev, devsvc_key("modbus_in_to", i).c_str(), 0);
-            double out_from = cfg_get_double(tree, dev, devsvc_key("modbus_out_from", i).c_str(), 0);
+            double out_from =
+                cfg_get_double(tree, dev, devsvc_key("modbus_out_from", i).c_str(), 0);
             double out_to = cfg_get_double(tree, dev, devsvc_key("modbus_out_to", i).c_str(), 0);
             bool scaled = false;
             double a = 1, b = 0;
@@ -761,7 +805,8 @@ int vqxs_device_config_convert_modbus_universal(cfg_node_t *tree) {
                        : cfg_get_int(tree, dev, devsvc_key("modbus_read_only", i).c_str(), 1) != 0
                            ? 0
                            : 1;
-            if (rc == 0) rc = cfg_set_int(tree, dev, devsvc_key("modbus_read_code", i).c_str(), code);
+            if (rc == 0)
+                rc = cfg_set_int(tree, dev, devsvc_key("modbus_read_code", i).c_str(), code);
             if (rc == 0)
                 rc = cfg_set_int(tree, dev, devsvc_key("modbus_data_number", i).c_str(), 1);
             if (rc != 0) return rc;
@@ -847,8 +892,8 @@ int devsvc_copy_to_file(vqxs_device_t *device, vqxdb_t *cache, const devsvc_copy
     std::string location = "fdb:" + path;
     int rc = vqxdb_open(&file, location.c_str(), 0, &options, 0);
     if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc,
-                                  "cannot open data file: %s", path.c_str());
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, rc, "cannot open data file: %s",
+                                  path.c_str());
     int result = 0;
     size_t done = 0;
     for (const std::string &name : range.names) {
@@ -856,9 +901,9 @@ int devsvc_copy_to_file(vqxs_device_t *device, vqxdb_t *cache, const devsvc_copy
         if (t != nullptr) {
             rc = vqxdb_copy(&file, cache, t, range.oldest, range.newest, false, nullptr);
             if (rc != 0) {
-                result = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                            "device <%s> cannot copy <%s>", device->name,
-                                            name.c_str());
+                result =
+                    vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                       "device <%s> cannot copy <%s>", device->name, name.c_str());
                 break;
             }
         }

@@ -72,6 +72,10 @@ bool vqxs_device_is_zt512_family(const vqxs_device_t *device);
 // Device-side user names of the ZT512 family: site name, device name and user joined by '/'
 // (the user text names the device first). false for other types or fewer than three parts.
 bool vqxs_device_user_name(const vqxs_device_t *device, const char *user, char *out, size_t size);
+// The rights of a device-side user: the number in the text of the newest record (from a year
+// before now to a day after it) of the text table named by vqxs_device_user_name in the data
+// cache. false when there is none.
+bool vqxs_device_user_rights(const vqxs_device_t *device, const char *user, int32_t *rights);
 // A name used by no "device" child (other than excluded_device) and no "alarm/out" child
 // (other than excluded_output): base, then base_middle, base_middle_2, ... (middle given) or
 // base_2, base_3, ... (none); written to out, cut to size. The caller holds the configuration
@@ -147,7 +151,10 @@ int vqxs_device_clock_sync_record(vqxs_device_t *device, uint32_t source);
 int vqxs_device_general_alarm_set(vqxs_device_t *device, uint32_t event, uint32_t param,
                                   bool active);
 
-// ---- variable write requests ---------------------------------------------------------------------
+// vqxs_device_calibration_touch: the calibration module's (devices/calibration.h).
+
+// ---- variable write requests
+// ---------------------------------------------------------------------
 
 typedef struct vqxs_var_request_t {
     char *name;

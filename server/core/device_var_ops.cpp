@@ -1,0 +1,35 @@
+#include "core/device_var_ops.h"
+
+#include "core/vars.h"
+
+namespace {
+
+int device_var_ops_set(vqxs_vars_t *vars, void **slot, uint32_t owner, const char *path,
+                       const char *description, uint16_t kind, const char *info, const void *value,
+                       bool valid) {
+    // An empty slot is filled with the variable made or found for path.
+    return vqxs_var_set(vars, reinterpret_cast<vqxs_var_t **>(slot), owner, path, description, kind,
+                        info, value, valid, VQXS_VAR_KIND_DEVICE);
+}
+
+int device_var_ops_set_value(vqxs_vars_t *vars, const char *path, const void *value, bool valid) {
+    return vqxs_var_set_value(vars, nullptr, path, value, valid);
+}
+
+int device_var_ops_set_group(vqxs_vars_t *vars, void *var, const char *path, const char *group,
+                             uint16_t position) {
+    return vqxs_var_set_device_input(vars, static_cast<vqxs_var_t *>(var), path, int16_t(position),
+                                     group, nullptr, -1);
+}
+
+const vqxs_device_var_ops_t g_device_var_ops = {
+    device_var_ops_set,
+    device_var_ops_set_value,
+    device_var_ops_set_group,
+};
+
+} // namespace
+
+const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void) {
+    return &g_device_var_ops;
+}

@@ -1,0 +1,10 @@
+// The variables table's side of the device services: the operations through which device
+// classes create and update their variables (devices/device_services.h), installed by the site
+// while its table exists. Every operation expects the caller to hold the table lock (device
+// classes publish their variables from the variables thread, which holds it).
+#pragma once
+
+#include "devices/device_services.h"
+
+// The operations over vqxs_var_set, vqxs_var_set_value and vqxs_var_set_device_input.
+const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void);
