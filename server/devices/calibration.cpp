@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <tuple>
 
@@ -329,7 +330,9 @@ int vqxs_calibration_load(vqxs::calibration_manager *manager) {
     vqxdb_t *db = vqxs_db_main();
     if (db == nullptr || db->ops == nullptr) return 0;
     return calib_guarded([&] {
-        calib_lock hold(&manager->mutex_);
+        // One load at a time, so that the last one's records stay. The records are read without
+        // the manager's mutex: devices go on reporting while the cache is busy.
+        std::lock_guard<std::mutex> loading(manager->load_mutex_);
         std::vector<vqxs_calibration_record_t> records;
         {
             // Waits for maintenance rather than failing: a reload must not miss what a client
@@ -338,7 +341,7 @@ int vqxs_calibration_load(vqxs::calibration_manager *manager) {
             if (cache.status() != 0) return cache.status();
             vqxdb_table_t *table =
                 vqxdb_table_find(db, VQXDB_TYPE_CALIBRATION, VQXS_CALIBRATION_TABLE);
-            if (table == nullptr) return hold.release();
+            if (table == nullptr) return cache.release();
             list_t rows;
             list_init(&rows, true);
             int rc = vqxdb_table_read(db, table, 0, INT32_MAX, &rows, nullptr);
@@ -360,9 +363,7 @@ int vqxs_calibration_load(vqxs::calibration_manager *manager) {
             rc = cache.release();
             if (rc != 0) return rc;
         }
-        int rc = vqxs_calibration_set_records(manager, records.data(), records.size());
-        int urc = hold.release();
-        return rc != 0 ? rc : urc;
+        return vqxs_calibration_set_records(manager, records.data(), records.size());
     });
 }
 

@@ -15,14 +15,16 @@
 // strings. Devices reach it through the calibration pointer of their attach record.
 //
 // Locks: the manager's recursive mutex guards both lists; the certificate lookup takes it again
-// inside the holders. Under it the events go to the alarm manager and the certificates are read
-// from the data cache (cache lock inside). The warnings are set after it is released; the
-// warnings text builder takes it inside the warnings list's lock, never the reverse. The
-// constructor takes the configuration mutex alone, before any of these.
+// inside the holders. Under it the events go to the alarm manager. A load holds its own mutex,
+// reads the records under the data cache's lock alone, then takes the manager's mutex to replace
+// the list. The warnings are set after the manager's mutex is released; the warnings text
+// builder takes it inside the warnings list's lock, never the reverse. The constructor takes
+// the configuration mutex alone, before any of these.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,7 @@ class calibration_manager {
     uint8_t initialized_ = 0;
     uint8_t enabled_ = 1;
     sys_mutex_t mutex_;
+    std::mutex load_mutex_; // one load at a time; taken before mutex_
     std::vector<vqxs_calibration_in_use_t> in_use_;    // sorted, unique by type and serial
     std::vector<vqxs_calibration_cert_t> certificates_; // sorted, unique by the four keys
     vqxs_calibration_hooks_t hooks_;
