@@ -256,7 +256,7 @@ void calibration_manager::update_certificates(int32_t now) {
 } // namespace vqxs
 
 const vqxs_calibration_cert_t *vqxs_calibration_find_cert(vqxs::calibration_manager *manager,
-                                                         const char *type, const char *serial) {
+                                                          const char *type, const char *serial) {
     if (manager == nullptr || type == nullptr || serial == nullptr) return nullptr;
     sys::mutex_guard hold(&manager->mutex_);
     if (!hold.held()) {
@@ -442,9 +442,8 @@ int vqxs_calibration_refresh(vqxs::calibration_manager *manager) {
                     keep(manager->hooks_.general_event(e.event, &param, e.on ? 1 : 0));
                 else
                     sys_log_debug(nullptr, "calibration",
-                                  "general event %d of device %u (type %u, serial %u): %s",
-                                  e.event, it->device_id, it->device_type, it->serial,
-                                  e.on ? "on" : "off");
+                                  "general event %d of device %u (type %u, serial %u): %s", e.event,
+                                  it->device_id, it->device_type, it->serial, e.on ? "on" : "off");
             }
             calibrate = calibrate || on_calibrate;
             expiring = expiring || on_expiring;

@@ -60,9 +60,10 @@ static_assert(4 + VQXS_CALIBRATION_TYPE_SIZE + VQXS_CALIBRATION_SERIAL_SIZE +
 #define VQXS_CALIBRATION_CONFIG_SECTION "calibration"
 #define VQXS_CALIBRATION_CONFIG_ENABLE "enable"
 
-// General events of the refresh, one pair per device in use.
-#define VQXS_GENERAL_EVENT_CALIBRATE 15     // "It is recommended to calibrate device"
-#define VQXS_GENERAL_EVENT_CERT_EXPIRING 39 // "One of the calibration certificates will expire soon"
+// General events of the refresh, one pair per device in use: 15 "It is recommended to calibrate
+// device", 39 "One of the calibration certificates will expire soon".
+#define VQXS_GENERAL_EVENT_CALIBRATE 15
+#define VQXS_GENERAL_EVENT_CERT_EXPIRING 39
 
 // A certificate record, decoded. Texts are always terminated.
 struct vqxs_calibration_record_t {
@@ -158,7 +159,7 @@ int vqxs_calibration_set_records(vqxs::calibration_manager *manager,
 // The device's newest certificate (greatest date) of that type and serial text, or NULL. Valid
 // while the caller holds the manager's mutex (or no other thread changes the list).
 const vqxs_calibration_cert_t *vqxs_calibration_find_cert(vqxs::calibration_manager *manager,
-                                                         const char *type, const char *serial);
+                                                          const char *type, const char *serial);
 // A device reports measuring with calibration data: a known device's last touch moves to the
 // monotonic clock; a new one is added with its state and the refresh runs. 0, 0x30000004
 // "cannot create calibration data", or the refresh's failure. NULL manager: 0.
@@ -206,10 +207,9 @@ class calibration_manager {
                                               const vqxs_calibration_record_t *, size_t);
     friend int ::vqxs_calibration_load(calibration_manager *);
     friend int ::vqxs_calibration_touch(calibration_manager *, uint32_t, uint32_t, uint32_t);
-    friend int ::vqxs_calibration_in_use_update(calibration_manager *,
-                                                vqxs_calibration_in_use_t *);
-    friend const vqxs_calibration_cert_t *::vqxs_calibration_find_cert(calibration_manager *,
-                                                                      const char *, const char *);
+    friend int ::vqxs_calibration_in_use_update(calibration_manager *, vqxs_calibration_in_use_t *);
+    friend const vqxs_calibration_cert_t * ::vqxs_calibration_find_cert(calibration_manager *,
+                                                                        const char *, const char *);
     friend int ::vqxs_calibration_refresh(calibration_manager *);
     friend void ::vqxs_calibration_manager_warning_certificates(
         calibration_manager *, int, void (*)(void *, const char *, unsigned long), void *);
@@ -219,8 +219,8 @@ class calibration_manager {
     uint8_t initialized_ = 0;
     uint8_t enabled_ = 1;
     sys_mutex_t mutex_;
-    std::mutex load_mutex_; // one load at a time; taken before mutex_
-    std::vector<vqxs_calibration_in_use_t> in_use_;    // sorted, unique by type and serial
+    std::mutex load_mutex_;                             // one load at a time; taken before mutex_
+    std::vector<vqxs_calibration_in_use_t> in_use_;     // sorted, unique by type and serial
     std::vector<vqxs_calibration_cert_t> certificates_; // sorted, unique by the four keys
     vqxs_calibration_hooks_t hooks_;
 };

@@ -17,8 +17,7 @@ namespace {
 
 bool same_record(const vqxs_calibration_record_t &a, const vqxs_calibration_record_t &b) {
     return a.date == b.date && strcmp(a.type, b.type) == 0 && strcmp(a.serial, b.serial) == 0 &&
-           strcmp(a.description, b.description) == 0 && a.months == b.months &&
-           a.flags == b.flags;
+           strcmp(a.description, b.description) == 0 && a.months == b.months && a.flags == b.flags;
 }
 
 } // namespace

@@ -147,8 +147,10 @@ TEST(CalibrationCommands, StoredCertificatesAreListedAtOnce) {
     {
         cfg_node_t tree;
         cfg_init(&tree);
-        const char *values[][3] = {{"user/1", "login", "ola"}, {"user/1", "rights", "r"},
-                                   {"user/2", "login", "jan"}, {"user/2", "rights", "w"}};
+        const char *values[][3] = {{"user/1", "login", "ola"},
+                                   {"user/1", "rights", "r"},
+                                   {"user/2", "login", "jan"},
+                                   {"user/2", "rights", "w"}};
         for (const auto &v : values)
             ASSERT_EQ(cfg_set_string_at(&tree, v[0], v[1], v[2]), 0);
         for (const char *u : {"user/1", "user/2"})
@@ -292,8 +294,9 @@ class CalibrationEngine : public ::testing::Test {
 TEST_F(CalibrationEngine, CertificatesRunOutAndTheWarningsFollow) {
     vqx_test::scoped_tz tz("UTC0");
     EXPECT_EQ(warning(VQXS_WARNING_CERT_MISSING), 0) << "nothing to check yet";
-    ASSERT_EQ(call(44, cal_write_request({cal_certificate(kCalNow - 359 * kCalDay, type84_, "8", 12)})),
-              0);
+    ASSERT_EQ(
+        call(44, cal_write_request({cal_certificate(kCalNow - 359 * kCalDay, type84_, "8", 12)})),
+        0);
     later(0);
     std::string text;
     EXPECT_EQ(warning(VQXS_WARNING_CERT_MISSING, &text), VQXS_WARNING_WARNING);
@@ -323,9 +326,10 @@ TEST_F(CalibrationEngine, CertificatesRunOutAndTheWarningsFollow) {
     EXPECT_EQ(warning(VQXS_WARNING_CERT_EXPIRING), VQXS_WARNING_ABSENT);
 
     // New certificates for both: the warnings clear.
-    ASSERT_EQ(call(44, cal_write_request({cal_certificate(kCalNow + 8 * kCalDay, type84_, "8", 12),
-                                          cal_certificate(kCalNow + 8 * kCalDay, type84_, "9", 24)})),
-              0);
+    ASSERT_EQ(
+        call(44, cal_write_request({cal_certificate(kCalNow + 8 * kCalDay, type84_, "8", 12),
+                                    cal_certificate(kCalNow + 8 * kCalDay, type84_, "9", 24)})),
+        0);
     later(60);
     EXPECT_EQ(warning(VQXS_WARNING_CERT_MISSING), VQXS_WARNING_ABSENT);
     EXPECT_EQ(warning(VQXS_WARNING_CERT_EXPIRING), VQXS_WARNING_ABSENT);

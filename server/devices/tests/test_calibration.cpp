@@ -192,7 +192,8 @@ TEST_F(CalibrationManager, KeepsCertificatesInOrderWithoutDuplicates) {
         EXPECT_EQ(c.months, want[i].months) << i;
         EXPECT_EQ(c.description, want[i].description) << i;
     }
-    const vqxs_calibration_cert_t *newest = vqxs_calibration_find_cert(manager_.get(), "ZT-512", "2");
+    const vqxs_calibration_cert_t *newest =
+        vqxs_calibration_find_cert(manager_.get(), "ZT-512", "2");
     ASSERT_NE(newest, nullptr);
     EXPECT_EQ(newest->date, kCalibNow - 10);
     EXPECT_EQ(vqxs_calibration_find_cert(manager_.get(), "ZT-512", "3"), nullptr);
@@ -223,7 +224,8 @@ TEST_F(CalibrationManager, ValidityAndExpiringSoonFollowTheDevicesNewestCertific
         {kCalibNow - 400 * kCalibDay, 12, 0, 0, false, false, "expired"},
         {kCalibNow + kCalibDay, 12, 0, 0, false, false, "dated in the future"},
         {kCalibNow, 1, 0, 0, true, false, "issued now for a month: ends 30 days on, not sooner"},
-        {kCalibNow - 2 * kCalibDay, 1, 0, 0, true, true, "issued 05-30 for a month: ends in 29 days"},
+        {kCalibNow - 2 * kCalibDay, 1, 0, 0, true, true,
+         "issued 05-30 for a month: ends in 29 days"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
