@@ -453,8 +453,9 @@ int vqxs_calibration_refresh(vqxs::calibration_manager *manager) {
         return hold.release();
     }));
 
-    vqxs_warnings_t *warnings =
-        manager->hooks_.warnings != nullptr ? manager->hooks_.warnings() : nullptr;
+    vqxs_warnings_t *warnings = manager->hooks_.warnings != nullptr
+                                    ? manager->hooks_.warnings(manager->hooks_.ctx)
+                                    : nullptr;
     if (warnings != nullptr && warnings->started) {
         if (any) {
             keep(vqxs_warnings_add(warnings, calibrate ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,

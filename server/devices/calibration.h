@@ -121,7 +121,8 @@ struct vqxs_calibration_hooks_t {
     int (*general_event)(int32_t event, const vqxs_calibration_event_param_t *param,
                          int32_t state) = nullptr;
     // The server's warnings list, or NULL while there is none.
-    vqxs_warnings_t *(*warnings)(void) = nullptr;
+    vqxs_warnings_t *(*warnings)(void *ctx) = nullptr;
+    void *ctx = nullptr; // given to warnings
     // The engine's current time (the time source); NULL: the system clock.
     uint32_t (*now)(void) = nullptr;
 };

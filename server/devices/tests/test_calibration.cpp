@@ -136,7 +136,7 @@ class CalibrationManager : public ::testing::Test {
             events_.push_back({e, p->device, p->device_type, p->serial, state});
             return 0;
         };
-        h.warnings = [] { return warnings_list_; };
+        h.warnings = [](void *) { return warnings_list_; };
         h.now = [] { return now_; };
         return h;
     }
