@@ -38,6 +38,7 @@
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
 #include "devices/heliograph.h"
+#include "devices/time_source.h"
 
 namespace {
 
@@ -970,7 +971,13 @@ const main::member &main::row(member_id id) {
                      return vqxs_alarm_general_event(
                          event, reinterpret_cast<const vqxs_alarm_param_t *>(p), state, 0);
                  };
-                 hooks.warnings = [] { return vqxs_get_warnings(); };
+                 // The site's own list: the site outlives the manager.
+                 hooks.warnings = [](void *ctx) -> vqxs_warnings_t * {
+                     vqxs::site *site = static_cast<main *>(ctx)->site();
+                     return site != nullptr ? site->warnings() : nullptr;
+                 };
+                 hooks.ctx = &m;
+                 hooks.now = vqxs_time_now;
                  m.calibration_ =
                      std::make_unique<vqxs::calibration_manager>(m.config_.get(), hooks);
                  // Certificates a client stores are read again at once.

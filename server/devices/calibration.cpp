@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <tuple>
 
@@ -255,7 +256,7 @@ void calibration_manager::update_certificates(int32_t now) {
 } // namespace vqxs
 
 const vqxs_calibration_cert_t *vqxs_calibration_find_cert(vqxs::calibration_manager *manager,
-                                                         const char *type, const char *serial) {
+                                                          const char *type, const char *serial) {
     if (manager == nullptr || type == nullptr || serial == nullptr) return nullptr;
     sys::mutex_guard hold(&manager->mutex_);
     if (!hold.held()) {
@@ -329,7 +330,9 @@ int vqxs_calibration_load(vqxs::calibration_manager *manager) {
     vqxdb_t *db = vqxs_db_main();
     if (db == nullptr || db->ops == nullptr) return 0;
     return calib_guarded([&] {
-        calib_lock hold(&manager->mutex_);
+        // One load at a time, so that the last one's records stay. The records are read without
+        // the manager's mutex: devices go on reporting while the cache is busy.
+        std::lock_guard<std::mutex> loading(manager->load_mutex_);
         std::vector<vqxs_calibration_record_t> records;
         {
             // Waits for maintenance rather than failing: a reload must not miss what a client
@@ -338,7 +341,7 @@ int vqxs_calibration_load(vqxs::calibration_manager *manager) {
             if (cache.status() != 0) return cache.status();
             vqxdb_table_t *table =
                 vqxdb_table_find(db, VQXDB_TYPE_CALIBRATION, VQXS_CALIBRATION_TABLE);
-            if (table == nullptr) return hold.release();
+            if (table == nullptr) return cache.release();
             list_t rows;
             list_init(&rows, true);
             int rc = vqxdb_table_read(db, table, 0, INT32_MAX, &rows, nullptr);
@@ -360,9 +363,7 @@ int vqxs_calibration_load(vqxs::calibration_manager *manager) {
             rc = cache.release();
             if (rc != 0) return rc;
         }
-        int rc = vqxs_calibration_set_records(manager, records.data(), records.size());
-        int urc = hold.release();
-        return rc != 0 ? rc : urc;
+        return vqxs_calibration_set_records(manager, records.data(), records.size());
     });
 }
 
@@ -441,9 +442,8 @@ int vqxs_calibration_refresh(vqxs::calibration_manager *manager) {
                     keep(manager->hooks_.general_event(e.event, &param, e.on ? 1 : 0));
                 else
                     sys_log_debug(nullptr, "calibration",
-                                  "general event %d of device %u (type %u, serial %u): %s",
-                                  e.event, it->device_id, it->device_type, it->serial,
-                                  e.on ? "on" : "off");
+                                  "general event %d of device %u (type %u, serial %u): %s", e.event,
+                                  it->device_id, it->device_type, it->serial, e.on ? "on" : "off");
             }
             calibrate = calibrate || on_calibrate;
             expiring = expiring || on_expiring;
@@ -453,8 +453,9 @@ int vqxs_calibration_refresh(vqxs::calibration_manager *manager) {
         return hold.release();
     }));
 
-    vqxs_warnings_t *warnings =
-        manager->hooks_.warnings != nullptr ? manager->hooks_.warnings() : nullptr;
+    vqxs_warnings_t *warnings = manager->hooks_.warnings != nullptr
+                                    ? manager->hooks_.warnings(manager->hooks_.ctx)
+                                    : nullptr;
     if (warnings != nullptr && warnings->started) {
         if (any) {
             keep(vqxs_warnings_add(warnings, calibrate ? VQXS_WARNING_WARNING : VQXS_WARNING_ABSENT,

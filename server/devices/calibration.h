@@ -15,14 +15,16 @@
 // strings. Devices reach it through the calibration pointer of their attach record.
 //
 // Locks: the manager's recursive mutex guards both lists; the certificate lookup takes it again
-// inside the holders. Under it the events go to the alarm manager and the certificates are read
-// from the data cache (cache lock inside). The warnings are set after it is released; the
-// warnings text builder takes it inside the warnings list's lock, never the reverse. The
-// constructor takes the configuration mutex alone, before any of these.
+// inside the holders. Under it the events go to the alarm manager. A load holds its own mutex,
+// reads the records under the data cache's lock alone, then takes the manager's mutex to replace
+// the list. The warnings are set after the manager's mutex is released; the warnings text
+// builder takes it inside the warnings list's lock, never the reverse. The constructor takes
+// the configuration mutex alone, before any of these.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,10 @@ static_assert(4 + VQXS_CALIBRATION_TYPE_SIZE + VQXS_CALIBRATION_SERIAL_SIZE +
 #define VQXS_CALIBRATION_CONFIG_SECTION "calibration"
 #define VQXS_CALIBRATION_CONFIG_ENABLE "enable"
 
-// General events of the refresh, one pair per device in use.
-#define VQXS_GENERAL_EVENT_CALIBRATE 15     // "It is recommended to calibrate device"
-#define VQXS_GENERAL_EVENT_CERT_EXPIRING 39 // "One of the calibration certificates will expire soon"
+// General events of the refresh, one pair per device in use: 15 "It is recommended to calibrate
+// device", 39 "One of the calibration certificates will expire soon".
+#define VQXS_GENERAL_EVENT_CALIBRATE 15
+#define VQXS_GENERAL_EVENT_CERT_EXPIRING 39
 
 // A certificate record, decoded. Texts are always terminated.
 struct vqxs_calibration_record_t {
@@ -118,7 +121,8 @@ struct vqxs_calibration_hooks_t {
     int (*general_event)(int32_t event, const vqxs_calibration_event_param_t *param,
                          int32_t state) = nullptr;
     // The server's warnings list, or NULL while there is none.
-    vqxs_warnings_t *(*warnings)(void) = nullptr;
+    vqxs_warnings_t *(*warnings)(void *ctx) = nullptr;
+    void *ctx = nullptr; // given to warnings
     // The engine's current time (the time source); NULL: the system clock.
     uint32_t (*now)(void) = nullptr;
 };
@@ -156,7 +160,7 @@ int vqxs_calibration_set_records(vqxs::calibration_manager *manager,
 // The device's newest certificate (greatest date) of that type and serial text, or NULL. Valid
 // while the caller holds the manager's mutex (or no other thread changes the list).
 const vqxs_calibration_cert_t *vqxs_calibration_find_cert(vqxs::calibration_manager *manager,
-                                                         const char *type, const char *serial);
+                                                          const char *type, const char *serial);
 // A device reports measuring with calibration data: a known device's last touch moves to the
 // monotonic clock; a new one is added with its state and the refresh runs. 0, 0x30000004
 // "cannot create calibration data", or the refresh's failure. NULL manager: 0.
@@ -204,10 +208,9 @@ class calibration_manager {
                                               const vqxs_calibration_record_t *, size_t);
     friend int ::vqxs_calibration_load(calibration_manager *);
     friend int ::vqxs_calibration_touch(calibration_manager *, uint32_t, uint32_t, uint32_t);
-    friend int ::vqxs_calibration_in_use_update(calibration_manager *,
-                                                vqxs_calibration_in_use_t *);
-    friend const vqxs_calibration_cert_t *::vqxs_calibration_find_cert(calibration_manager *,
-                                                                      const char *, const char *);
+    friend int ::vqxs_calibration_in_use_update(calibration_manager *, vqxs_calibration_in_use_t *);
+    friend const vqxs_calibration_cert_t * ::vqxs_calibration_find_cert(calibration_manager *,
+                                                                        const char *, const char *);
     friend int ::vqxs_calibration_refresh(calibration_manager *);
     friend void ::vqxs_calibration_manager_warning_certificates(
         calibration_manager *, int, void (*)(void *, const char *, unsigned long), void *);
@@ -217,7 +220,8 @@ class calibration_manager {
     uint8_t initialized_ = 0;
     uint8_t enabled_ = 1;
     sys_mutex_t mutex_;
-    std::vector<vqxs_calibration_in_use_t> in_use_;    // sorted, unique by type and serial
+    std::mutex load_mutex_;                             // one load at a time; taken before mutex_
+    std::vector<vqxs_calibration_in_use_t> in_use_;     // sorted, unique by type and serial
     std::vector<vqxs_calibration_cert_t> certificates_; // sorted, unique by the four keys
     vqxs_calibration_hooks_t hooks_;
 };

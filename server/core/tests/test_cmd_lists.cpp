@@ -14,6 +14,7 @@
 #include "common/pbuf.h"
 #include "common/sys/sound.h"
 #include "common/vqxs_packet.h"
+#include "core/access.h"
 #include "core/server.h"
 #include "core/status.h"
 #include "core/users.h"
