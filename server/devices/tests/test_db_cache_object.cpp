@@ -332,26 +332,11 @@ TEST(DcacheFileName, CharactersAFileNameCannotHoldBecomeUnderscores) {
 
 class DcacheReportRange : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char *tz = getenv("TZ");
-        had_tz_ = tz != nullptr;
-        if (had_tz_) old_tz_ = tz;
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
-    }
-    void TearDown() override {
-        sys_fake_clock_remove();
-        if (had_tz_)
-            setenv("TZ", old_tz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    void TearDown() override { sys_fake_clock_remove(); }
     static int32_t local(unsigned y, unsigned m, unsigned d, unsigned h = 0, unsigned mi = 0) {
         return static_cast<int32_t>(conv_mktime(y, m, d, h, mi, 0));
     }
-    bool had_tz_ = false;
-    std::string old_tz_;
+    vqx_test::scoped_tz tz_{"Europe/Warsaw"};
 };
 
 TEST_F(DcacheReportRange, CalendarKindsTakeTheUtcDateAndComposeLocalMidnights) {

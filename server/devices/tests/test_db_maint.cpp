@@ -49,29 +49,6 @@ int32_t maint_local_time(int y, int mo, int d, int h = 0, int mi = 0) {
     return static_cast<int32_t>(mktime(&tm));
 }
 
-// Local time zone of the whole test program's fixtures.
-class MaintZone {
-  public:
-    MaintZone() {
-        const char *old = getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
-    }
-    ~MaintZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    bool had_ = false;
-    std::string old_;
-};
-
 struct maint_hooks_state {
     uint32_t uptime = 100000;
     std::vector<std::pair<int32_t, int32_t>> events;
@@ -173,7 +150,8 @@ class DbMaint : public ::testing::Test {
                 name +
                 "' INTO :i;\n"
                 "  IF (i IS NULL) THEN n = 'none'; ELSE\n"
-                "  EXECUTE STATEMENT 'SELECT ''N='' || COUNT(*) || ''|'' FROM table' || i INTO :n;\n"
+                "  EXECUTE STATEMENT 'SELECT ''N='' || COUNT(*) || ''|'' FROM table' || i INTO "
+                ":n;\n"
                 "  SUSPEND;\n"
                 "END^\n",
             home_.root().string(), vqxdb_fdb_default_password());
@@ -199,7 +177,7 @@ class DbMaint : public ::testing::Test {
         }
     }
 
-    MaintZone zone_;
+    vqx_test::scoped_tz zone_{"Europe/Warsaw"};
     sys_log_t log_;
     vqx_test::config_home home_{"vqxs_db_maint_"};
     std::string archive_;
@@ -224,9 +202,8 @@ TEST_F(DbMaint, PeriodsFollowTheLocalCalendarAcrossDaylightSaving) {
          maint_local_time(2026, 3, 29), maint_local_time(2026, 3, 30), "site-2026-03-29"},
         {"autumn day is 25 h", VQXS_DB_PERIOD_DAY, maint_local_time(2026, 10, 25, 23, 30),
          maint_local_time(2026, 10, 25), maint_local_time(2026, 10, 26), "site-2026-10-25"},
-        {"wednesday's week starts on sunday", VQXS_DB_PERIOD_WEEK,
-         maint_local_time(2026, 4, 1, 12), maint_local_time(2026, 3, 29),
-         maint_local_time(2026, 4, 5), "site-2026-03-29-week"},
+        {"wednesday's week starts on sunday", VQXS_DB_PERIOD_WEEK, maint_local_time(2026, 4, 1, 12),
+         maint_local_time(2026, 3, 29), maint_local_time(2026, 4, 5), "site-2026-03-29-week"},
         {"first hour of the monday after the spring change", VQXS_DB_PERIOD_WEEK,
          maint_local_time(2026, 3, 30, 0, 30), maint_local_time(2026, 3, 29),
          maint_local_time(2026, 4, 5), "site-2026-03-29-week"},
@@ -284,9 +261,9 @@ TEST_F(DbMaint, PassesArchiveDaysPurgeBackUpAndCopyArchives) {
     run_passes(&state);
 
     // One archive file per finished day; the daylight-saving day holds 23 hours.
-    EXPECT_EQ(files(archive_), (std::vector<std::string>{
-                                   "backup_26033100.bak", "site-2026-03-28.fdb",
-                                   "site-2026-03-29.fdb", "site-2026-03-30.fdb"}));
+    EXPECT_EQ(files(archive_),
+              (std::vector<std::string>{"backup_26033100.bak", "site-2026-03-28.fdb",
+                                        "site-2026-03-29.fdb", "site-2026-03-30.fdb"}));
     EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-28.fdb", "T1"), 24);
     EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-29.fdb", "T1"), 23);
     EXPECT_EQ(isql_rows(archive_ + "/site-2026-03-30.fdb", "T1"), 24);
@@ -409,8 +386,8 @@ TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
     const int32_t today = maint_local_time(2026, 3, 31);
     const row rows[] = {
         {"archived: purged to the limit (two days of seconds back)", today, 0, 48, today, false},
-        {"archive behind: purged to the archive time", maint_local_time(2026, 3, 26), 0, 119,
-         today, true},
+        {"archive behind: purged to the archive time", maint_local_time(2026, 3, 26), 0, 119, today,
+         true},
         {"nothing archived: nothing purged", 0, 0, 239, today, true},
         {"purged today already", today, today, 239, today, false},
     };

@@ -55,8 +55,9 @@ void db_recovery_append(vqxdb_t *db, const char *table, const std::vector<int32_
 }
 
 // A separate Firebird file with measurement tables.
-void db_recovery_make_file(const std::string &path,
-                           const std::vector<std::pair<std::string, std::vector<int32_t>>> &tables) {
+void db_recovery_make_file(
+    const std::string &path,
+    const std::vector<std::pair<std::string, std::vector<int32_t>>> &tables) {
     vqxdb_t db;
     vqxdb_init(&db);
     ASSERT_EQ(vqxdb_open(&db, ("fdb:" + path).c_str(), 0, nullptr, 0), 0) << path;
@@ -79,11 +80,6 @@ std::string db_recovery_isql(const std::string &file, const std::string &sql,
 class DbRecoveryCache : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char *tz = getenv("TZ");
-        had_tz_ = tz != nullptr;
-        if (had_tz_) old_tz_ = tz;
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
         sys_fake_clock_install(5000000, kRecoveryNow, 0);
         ASSERT_EQ(vqxdb_global_init(), 0);
         file_ = home_.data(VQXS_DB_CACHE_FILE).string();
@@ -93,11 +89,6 @@ class DbRecoveryCache : public ::testing::Test {
         close_cache();
         vqxdb_global_done();
         sys_fake_clock_remove();
-        if (had_tz_)
-            setenv("TZ", old_tz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
     }
 
     // The cache object as the cache's open leaves it: handle open in cache mode.
@@ -119,8 +110,7 @@ class DbRecoveryCache : public ::testing::Test {
     vqx_test::config_home home_{"vqxs_db_recovery_"};
     std::string file_;
     vqxs_db_cache_t cache_{};
-    bool had_tz_ = false;
-    std::string old_tz_;
+    vqx_test::scoped_tz tz_{"Europe/Warsaw"};
 };
 
 // ---- autocheck file ----
@@ -244,8 +234,7 @@ TEST_F(DbRecoveryCache, FutureDataMovesOnlyRecordsBeyondThreeHours) {
         file_, "SELECT subject, event FROM table" + std::to_string(event_table) + ";", work);
     EXPECT_NE(text.find("Usuwanie danych z przyszlosci"), std::string::npos) << text;
     // now + 3 h = 10:46:40 in Warsaw.
-    EXPECT_NE(text.find("Tabela: ahead4h, dane od 2025-12-06 10:46:40"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("Tabela: ahead4h, dane od 2025-12-06 10:46:40"), std::string::npos) << text;
     EXPECT_NE(text.find("Tabela: onlyfuture, dane od 2025-12-06 10:46:40"), std::string::npos)
         << text;
 
@@ -303,7 +292,8 @@ TEST_F(DbRecoveryCache, NewestBackupIsTheHighestNumberedBakFile) {
         std::string expected;
     } rows[] = {
         {"none", {}, ""},
-        {"highest hour", {"backup_25120612.bak", "backup_25120613.bak", "backup_2512061.bak"},
+        {"highest hour",
+         {"backup_25120612.bak", "backup_25120613.bak", "backup_2512061.bak"},
          "backup_25120613.bak"},
         {"case ignored", {"BACKUP_25120614.BAK", "backup_25120611.bak"}, "BACKUP_25120614.BAK"},
         {"not backups",
@@ -398,9 +388,10 @@ TEST_F(DbRecoveryCache, DamagedCacheIsRefilledFromBackupAndArchives) {
     vqxs_db_recovery_set_hooks(nullptr);
     EXPECT_TRUE(fs::exists(home_.data("cache_251206-074640.dat")));
 
-    const std::vector<std::pair<int, int>> expected_events = {
-        {VQXS_EVENT_RESTORE, -1}, {VQXS_EVENT_RESTORE, -1}, {VQXS_EVENT_PROGRESS, 33},
-        {VQXS_EVENT_PROGRESS, 66}};
+    const std::vector<std::pair<int, int>> expected_events = {{VQXS_EVENT_RESTORE, -1},
+                                                              {VQXS_EVENT_RESTORE, -1},
+                                                              {VQXS_EVENT_PROGRESS, 33},
+                                                              {VQXS_EVENT_PROGRESS, 66}};
     EXPECT_EQ(host.events, expected_events);
     // The thread runs on: its reads of the cache wait for this lock.
     vqxs::db_cache_hold hold(db(), VQXS_DB_LOCK_WAIT);

@@ -61,11 +61,6 @@ struct helio_point {
 class Heliograph : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char *tz = getenv("TZ");
-        had_tz_ = tz != nullptr;
-        if (had_tz_) old_tz_ = tz;
-        setenv("TZ", "Europe/Warsaw", 1);
-        tzset();
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxdb_init(&db_);
         vqxs_heliograph_reset();
@@ -76,11 +71,6 @@ class Heliograph : public ::testing::Test {
         close_cache();
         vqxdb_global_done();
         sys_fake_clock_remove();
-        if (had_tz_)
-            setenv("TZ", old_tz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
     }
 
     void configure(const char *enable, const char *var) {
@@ -152,8 +142,7 @@ class Heliograph : public ::testing::Test {
 
     vqx_test::config_home home_{"vqxs_heliograph_"};
     vqxdb_t db_;
-    bool had_tz_ = false;
-    std::string old_tz_;
+    vqx_test::scoped_tz tz_{"Europe/Warsaw"};
 };
 
 TEST(HeliographSums, PairsOfReadings) {
@@ -216,9 +205,8 @@ TEST_F(Heliograph, SumsPerDayWeekAndMonthAcrossDaylightSaving) {
         open_cache();
         // The engine starts on the Monday at 10:00.
         sys_fake_clock_remove();
-        sys_fake_clock_install(1000,
-                               static_cast<uint32_t>(helio_local(c.year, c.month, c.monday, 10, 0)),
-                               0);
+        sys_fake_clock_install(
+            1000, static_cast<uint32_t>(helio_local(c.year, c.month, c.monday, 10, 0)), 0);
         ASSERT_EQ(vqxs_heliograph_init(home_.cfg(), &db_), 0);
         const int64_t monday = helio_local(c.year, c.month, c.monday, 0, 0);
         EXPECT_EQ(vqxs_heliograph_period_start(0), monday);
@@ -350,8 +338,10 @@ TEST_F(Heliograph, ActiveOnlyWhenEnabledWithAVariable) {
 int helio_strip(const cfg_node_t *, const char *name, char *out, size_t size) {
     std::string n = name;
     std::string rest;
-    if (n.rfind("Farm/", 0) == 0) rest = n.substr(5);
-    else if (n.rfind("12/", 0) == 0) rest = n.substr(3);
+    if (n.rfind("Farm/", 0) == 0)
+        rest = n.substr(5);
+    else if (n.rfind("12/", 0) == 0)
+        rest = n.substr(3);
     snprintf(out, size, "%s", rest.c_str());
     return 0;
 }
@@ -360,11 +350,8 @@ TEST(HeliographConvert, SitePrefixIsStrippedWhenSomethingRemains) {
     struct {
         const char *name, *after;
     } cases[] = {
-        {"Farm/rad", "rad"},
-        {"12/rad", "rad"},
-        {"rad", "rad"}, // nothing to strip: left alone
-        {"Farm/", "Farm/"},
-        {"", ""},
+        {"Farm/rad", "rad"}, {"12/rad", "rad"}, {"rad", "rad"}, // nothing to strip: left alone
+        {"Farm/", "Farm/"},  {"", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
