@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/convert.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/sync.h"
@@ -39,14 +40,8 @@ namespace {
 const char *kMaintInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
 int32_t maint_local_time(int y, int mo, int d, int h = 0, int mi = 0) {
-    struct tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return static_cast<int32_t>(mktime(&tm));
+    return static_cast<int32_t>(
+        conv_mktime(unsigned(y), unsigned(mo), unsigned(d), unsigned(h), unsigned(mi), 0));
 }
 
 struct maint_hooks_state {
