@@ -13,6 +13,9 @@ const char *data_dir();
 // A file of the program's folder (another program built there, for example); the text lives as
 // long as the process.
 const char *beside_program(const char *name);
+// A program of the build tree's tests/peers folder (a device emulator or protocol peer), found
+// from the build root above the running program; the text lives as long as the process.
+const char *peer_program(const char *name);
 
 } // namespace vqx_test
 
