@@ -188,16 +188,19 @@ bool smtp_compose(const email_message_t *m, const vqxs_email_params_t *p, std::s
     else
         out += "From: <" + from + ">\r\n";
     out += "To: ";
-    for (size_t i = 0; i < rcpt.size(); ++i) out += (i ? ",\r\n <" : "<") + rcpt[i] + ">";
+    for (size_t i = 0; i < rcpt.size(); ++i)
+        out += (i ? ",\r\n <" : "<") + rcpt[i] + ">";
     out += "\r\n";
     std::string subject = smtp_one_line(p->subject);
-    out += "Subject: " + (smtp_plain_ascii(subject) ? subject : smtp_encode_words(subject)) + "\r\n";
+    out +=
+        "Subject: " + (smtp_plain_ascii(subject) ? subject : smtp_encode_words(subject)) + "\r\n";
     out += "MIME-Version: 1.0\r\n";
     out += "Content-Type: text/plain; charset=UTF-8\r\n";
     out += "Content-Transfer-Encoding: 8bit\r\n";
     out += "\r\n";
     list_node_t *node = list_first(&m->pieces);
-    while (node) smtp_append_body(out, static_cast<const char *>(list_next(&m->pieces, &node)));
+    while (node)
+        smtp_append_body(out, static_cast<const char *>(list_next(&m->pieces, &node)));
     if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
     return true;
 }
@@ -269,9 +272,10 @@ int vqxs_email_send(email_message_t *message, const vqxs_email_params_t *params)
     }
     email_message_reset_body(message);
 
-    std::call_once(smtp_curl_once, [] { smtp_curl_global = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL *curl = smtp_curl_global == CURLE_OK && smtp_host_ok(params->host) ? curl_easy_init()
-                                                                             : nullptr;
+    std::call_once(smtp_curl_once,
+                   [] { smtp_curl_global = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL *curl =
+        smtp_curl_global == CURLE_OK && smtp_host_ok(params->host) ? curl_easy_init() : nullptr;
     if (!curl) {
         smtp_set_result(message, VQXS_EMAIL_TRANSFER_FAILED,
                         smtp_host_ok(params->host) ? "unable to start the transfer"
@@ -309,7 +313,8 @@ int vqxs_email_send(email_message_t *message, const vqxs_email_params_t *params)
                      static_cast<long>(tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (params->ca_file && *params->ca_file) curl_easy_setopt(curl, CURLOPT_CAINFO, params->ca_file);
+    if (params->ca_file && *params->ca_file)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, params->ca_file);
     if (login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, params->user);
         curl_easy_setopt(curl, CURLOPT_PASSWORD, params->password ? params->password : "");

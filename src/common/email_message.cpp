@@ -20,7 +20,9 @@ const char kEmailBase64Alphabet[] =
 
 } // namespace
 
-void email_message_set_sender(email_sender_fn sender) { email_message_sender.store(sender); }
+void email_message_set_sender(email_sender_fn sender) {
+    email_message_sender.store(sender);
+}
 
 void email_message_clear(email_message_t *message) {
     if (!message) return;
@@ -111,7 +113,9 @@ void email_lock_fini(void) {
     sys_mutex_destroy(&email_lock_mutex);
 }
 
-int email_lock(void) { return email_lock_ready.load() ? sys_mutex_lock(&email_lock_mutex) : 0; }
+int email_lock(void) {
+    return email_lock_ready.load() ? sys_mutex_lock(&email_lock_mutex) : 0;
+}
 
 int email_unlock(void) {
     return email_lock_ready.load() ? sys_mutex_unlock(&email_lock_mutex) : 0;
