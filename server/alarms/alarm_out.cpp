@@ -468,8 +468,10 @@ int vqxs_alarm_notice_take_keys(vqxs_alarm_notice_t *notice, const cfg_node_t *t
     char path[1024];
     int rc = cfg_node_path(tree, node, path, sizeof path);
     if (rc != 0) return rc;
+    // Lookups take the path without its leading "/".
+    const char *relative = path[0] == '/' ? path + 1 : path;
     cfg_iter_t it;
-    if (!cfg_values_begin(tree, path, &it)) return 0;
+    if (!cfg_values_begin(tree, relative, &it)) return 0;
     int first = 0;
     while (const char *value = cfg_iter_next(&it)) {
         const char *key = cfg_iter_key(&it);
