@@ -173,6 +173,15 @@ const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
     return v && *v ? v : nullptr;
 }
 
+// s cut to at most max bytes without splitting a UTF-8 character.
+std::string alarm_out_cut(const std::string &s, size_t max) {
+    if (s.size() <= max) return s;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return s.substr(0, n);
+}
+
 void alarm_out_record(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t sent, int status,
                       const std::string &recipient, const std::string &subject,
                       const std::string &body) {
@@ -184,9 +193,9 @@ void alarm_out_record(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t
                                   {"t_sent", int64_t(sent)},
                                   {"device_id", int64_t(o->device_id)},
                                   {"status", int64_t(status)},
-                                  {"recipient", recipient.c_str()},
-                                  {"subject", subject.c_str()},
-                                  {"body", body.c_str()}});
+                                  {"recipient", alarm_out_cut(recipient, 80).c_str()},
+                                  {"subject", alarm_out_cut(subject, 80).c_str()},
+                                  {"body", alarm_out_cut(body, 256).c_str()}});
     if (rc == 0)
         rc = h.write_record(h.user, VQXDB_TYPE_EMAIL, kAlarmOutEmailTable, rec, sizeof rec);
     if (rc != 0)

@@ -185,6 +185,10 @@ TEST_F(AlarmOut, ConfigurationErrorsAreRecordedAsFailedSends) {
         sink_.rows.clear();
         open(email_output(2, 25, extra));
         auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+        std::string subject;
+        for (int i = 0; i < 50; ++i)
+            subject += "ł";
+        vqxs_alarm_notice_set_key(&n, "email_subject", subject.c_str());
         ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &n), 0);
         int attempts = 0;
         EXPECT_EQ(step(&attempts), UINT32_MAX); // no retry: it cannot help
@@ -193,6 +197,8 @@ TEST_F(AlarmOut, ConfigurationErrorsAreRecordedAsFailedSends) {
         EXPECT_EQ(sink_.rows[0].table, "Wysłane e-maile");
         EXPECT_EQ(sink_.rows[0].status, 0x30000009);
         EXPECT_EQ(sink_.rows[0].body.rfind("[", 0), 0u);
+        // Texts are cut to their fields on a character boundary.
+        EXPECT_EQ(sink_.rows[0].subject, subject.substr(0, 80));
         vqxs_alarm_out_pool_close(pool_);
         pool_ = nullptr;
         cfg_destroy(&tree_);
