@@ -10,13 +10,13 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "alarms/email_smtp.h"
 #include "common/email_message.h"
 #include "common/fifo.h"
 #include "common/sys/error.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/status.h"
 #include "core/watchdog.h"
@@ -79,7 +79,8 @@ struct vqxs_alarm_out_t {
 
     object_fifo_t fifo;
     bool fifo_ready = false;
-    std::thread thread;
+    sys_thread_t thread;
+    bool thread_started = false;
     std::atomic<bool> stopping{false};
 
     // Guards running and retries (notify's stop and the worker meet there).
@@ -394,7 +395,9 @@ int alarm_out_step(vqxs_alarm_out_t *o, uint32_t *wait_ms) {
     return attempts;
 }
 
-void alarm_out_thread(vqxs_alarm_out_t *o) {
+int alarm_out_thread(void *arg) {
+    auto *o = static_cast<vqxs_alarm_out_t *>(arg);
+    sys_thread_set_name("alarm out %u", o->id);
     vqxs::watchdog *wd = vqxs_watchdog_engine();
     std::string name = "alarm output " + std::to_string(o->id);
     if (wd && vqxs_watchdog_add_thread(wd, name.c_str()) != 0) wd = nullptr;
@@ -411,6 +414,7 @@ void alarm_out_thread(vqxs_alarm_out_t *o) {
             o->inbox.push_back(n);
     }
     if (wd) vqxs_watchdog_remove_thread(wd);
+    return 0;
 }
 
 void alarm_out_free_queued(vqxs_alarm_out_t *o) {
@@ -427,13 +431,17 @@ void alarm_out_free_queued(vqxs_alarm_out_t *o) {
 void alarm_out_stop_all(vqxs_alarm_out_pool_t *pool) {
     for (auto &o : pool->outputs) {
         o->stopping.store(true);
-        if (o->thread.joinable() && o->fifo_ready) {
+        if (o->thread_started && o->fifo_ready) {
             vqxs_alarm_notice_t *wake = nullptr;
             object_fifo_put(&o->fifo, &wake, sizeof wake, 0);
         }
     }
-    for (auto &o : pool->outputs)
-        if (o->thread.joinable()) o->thread.join();
+    for (auto &o : pool->outputs) {
+        if (!o->thread_started) continue;
+        sys_thread_join(&o->thread, nullptr);
+        sys_thread_close(&o->thread);
+        o->thread_started = false;
+    }
 }
 
 void alarm_out_destroy(vqxs_alarm_out_pool_t *pool) {
@@ -552,12 +560,24 @@ int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tre
             alarm_out_watch watch(VQXS_ACTION_ALARM_OUTPUT_2, o->id, o->name.c_str());
             object_fifo_init(&o->fifo);
             if (object_fifo_create(&o->fifo, sizeof(void *), 16, 1) != 0) {
+                uint32_t id = o->id;
+                alarm_out_stop_all(p);
                 alarm_out_destroy(p);
                 return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
-                                      "alarm output %u: unable to create its queue", o->id);
+                                      "alarm output %u: unable to create its queue", id);
             }
             o->fifo_ready = true;
-            if (p->options.threads) o->thread = std::thread(alarm_out_thread, o.get());
+            if (p->options.threads) {
+                sys_thread_init(&o->thread);
+                int rc = sys_thread_create(&o->thread, alarm_out_thread, o.get(), 1);
+                if (rc != 0) {
+                    alarm_out_stop_all(p);
+                    alarm_out_destroy(p);
+                    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                                          "alarm output: unable to start its thread (%d)", rc);
+                }
+                o->thread_started = true;
+            }
             if (p->hooks.host_event)
                 p->hooks.host_event(p->hooks.user, VQXS_ALARM_OUT_EVENT_CREATE,
                                     uint32_t(o->name.size() + 1), o->name.c_str());
