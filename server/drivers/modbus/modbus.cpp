@@ -11,6 +11,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
 #include "common/convert.h"
+#include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 
@@ -44,6 +45,10 @@ constexpr modbus_crc_tables modbus_make_crc_tables() {
 }
 
 constexpr modbus_crc_tables k_crc = modbus_make_crc_tables();
+
+// The debug trace of the driver ("modbus"): failed attempts and their results.
+sys_debug_category_t g_modbus_debug;
+[[maybe_unused]] const int g_modbus_category = sys_debug_trace_register(&g_modbus_debug, "modbus");
 
 modbus_ctx_t *modbus_ctx_of(void *context) { return static_cast<modbus_ctx_t *>(context); }
 
@@ -314,6 +319,8 @@ int modbus_transact_into(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, cons
     }
 
     if (attempts == 0) attempts = ctx->attempts;
+    // A transaction is tried at least once, whatever the attempts were set to.
+    if (attempts == 0) attempts = 1;
     if (timeout == 0) timeout = ctx->timeout_override != 0 ? ctx->timeout_override : ctx->timeout;
 
     int result = 0;
@@ -332,6 +339,10 @@ int modbus_transact_into(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, cons
                 return result;
             }
         }
+        if (attempt != 0)
+            SYS_LOG_TRACE(g_modbus_category, "modbus",
+                          "unit %u function 0x%02X: attempt %u failed (%d/0x%X)", unsigned(unit),
+                          unsigned(function), unsigned(attempt), result, unsigned(result));
         if (!listen) {
             uint32_t n = frame_size;
             result = comm_device_write(ctx->channel, &n, f, timeout);
@@ -366,6 +377,8 @@ int modbus_transact_into(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, cons
         if (got != 0 && answer != nullptr) memcpy(answer, answer_data, got);
         return 0;
     }
+    SYS_LOG_TRACE(g_modbus_category, "modbus", "unit %u function 0x%02X: %u attempts failed (%d/0x%X)",
+                  unsigned(unit), unsigned(function), unsigned(attempts), result, unsigned(result));
     return result;
 }
 
@@ -665,7 +678,6 @@ int modbus_open(void *context, const dev_driver_open_t *open) {
     ctx->large_frames = false;
     ctx->network_rtu = false;
     ctx->retry_on_exception = false;
-    ctx->timeout_override = 0;
     const char *path = open->path != nullptr ? open->path : "";
     auto starts = [path](const char *prefix) { return strncmp(path, prefix, strlen(prefix)) == 0; };
     if (starts("inet:") || starts("tcp:")) {

@@ -2,7 +2,11 @@
 // answer checks) and against the libmodbus slave over TCP, UDP and RTU on a pty pair.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cmath>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -718,6 +722,41 @@ TEST_P(ModbusSlaveTest, FramesOnTheWireAreTheProtocolsOwn) {
         EXPECT_EQ(fake_hex(modbus_rtu_frame(pdu)), fake_hex(requests[0]));
     else
         EXPECT_EQ(fake_hex(modbus_mbap_frame(1, pdu)), fake_hex(requests[0]));
+}
+
+// Over UDP the channel's socket is connected to the slave: a datagram from anyone else never
+// reaches the driver, not even one that would pass as the answer.
+TEST_P(ModbusSlaveTest, UdpIgnoresDatagramsOfOtherSenders) {
+    if (GetParam() != modbus_link::udp) GTEST_SKIP() << "UDP only";
+    char local[128] = {};
+    ASSERT_EQ(0, comm_device_control(&dev_, COMM_CTL_LOCAL_HOST_PORT, sizeof local, local));
+    const char *colon = strrchr(local, ':');
+    ASSERT_NE(nullptr, colon);
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(atoi(colon + 1)));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string forged = modbus_mbap_frame(1, modbus_bytes({7, 3, 2, 0x66, 0x66}));
+    ASSERT_EQ(ssize_t(forged.size()),
+              sendto(fd, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to));
+    ::close(fd);
+    modbus_range_t range{0, 1};
+    modbus_block_t block{};
+    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_EQ(0x100, block.values[0]);
+}
+
+TEST_F(ModbusFakeTest, NoAttemptsSetStillTriesOnce) {
+    modbus_ctx_t *c = open("tcp:x", 1);
+    uint32_t zero = 0;
+    ASSERT_EQ(0, modbus_req(c, MODBUS_SET_ATTEMPTS, &zero));
+    script_->expect(modbus_mbap_frame(1, modbus_bytes({1, 3, 0, 0, 0, 1}))).time_out();
+    modbus_range_t range{0, 1};
+    modbus_block_t block{};
+    EXPECT_EQ(1460, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_TRUE(script_->done()) << script_->report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ModbusSlaveTest,
