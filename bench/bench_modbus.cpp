@@ -7,7 +7,8 @@
 #include "modbus_slave.h"
 
 #include <benchmark/benchmark.h>
-#include <modbus/modbus.h>
+// libmodbus by its own folder: "modbus/modbus.h" above is the driver's header.
+#include <modbus.h>
 
 #include <mutex>
 #include <string>

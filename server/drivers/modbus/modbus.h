@@ -112,7 +112,9 @@ typedef struct modbus_raw_t {
     uint8_t function;
     const uint8_t *data; // request data after the function code
     uint32_t length;     // request data length or MODBUS_LEN_LISTEN
-    uint8_t *answer;     // answer data after the function code, or NULL
+    // Answer data after the function code, or NULL; room for the expected length, or for
+    // MODBUS_DATA_MAX bytes with MODBUS_EXPECT_ANY.
+    uint8_t *answer;
     uint32_t *answer_length; // in: the answer shape; out: the answer data length
     uint32_t expected;   // exact data length, MODBUS_EXPECT_NONE or MODBUS_EXPECT_ANY
     uint32_t attempts;   // 0: the context's
