@@ -748,6 +748,40 @@ TEST_P(ModbusSlaveTest, UdpIgnoresDatagramsOfOtherSenders) {
     EXPECT_EQ(0x100, block.values[0]);
 }
 
+TEST_F(ModbusFakeTest, RtuOverNetworkTakes19200BaudWithoutAskingTheChannel) {
+    modbus_ctx_t *c = open("inet:x", 2);
+    ASSERT_EQ(0, modbus_req(c, MODBUS_SET_RTU_OVER_NETWORK));
+    EXPECT_EQ(uint32_t(MODBUS_MODE_RTU), c->mode);
+    EXPECT_EQ(1u, c->attempts);
+    EXPECT_EQ(10000u, c->timeout);
+    EXPECT_EQ(0u, c->error_pause);
+    // The answer comes in pieces; the wait between bytes is 1000 ms on a network.
+    script_->expect(modbus_rtu_frame(modbus_bytes({2, 3, 0, 1, 0, 1})));
+    const std::string answer = modbus_rtu_frame(modbus_bytes({2, 3, 2, 0x12, 0x34}));
+    script_->answer(answer.substr(0, 3)).time_out().answer(answer.substr(3));
+    modbus_range_t range{1, 1};
+    modbus_block_t block{};
+    const uint64_t start = elapsed();
+    EXPECT_EQ(1460, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_EQ(1000u, elapsed() - start); // the inter-byte wait ran out once
+    EXPECT_TRUE(script_->controls().empty());
+    EXPECT_TRUE(c->gap_computed);
+    EXPECT_EQ(3, c->gap);
+}
+
+TEST_F(ModbusFakeTest, ListenSendsNothingAndTakesTheNextAnswer) {
+    modbus_ctx_t *c = open("tcp:x", 1);
+    script_->answer(modbus_mbap_frame(1, modbus_bytes({1, 0x41, 9, 8})));
+    uint8_t answer[MODBUS_DATA_MAX];
+    uint32_t n = 2;
+    modbus_raw_t raw{0x41, nullptr, MODBUS_LEN_LISTEN, answer, &n, 2, 1, 0};
+    ASSERT_EQ(0, modbus_req(c, MODBUS_TRANSACT, &raw));
+    EXPECT_EQ(2u, n);
+    EXPECT_EQ(9, answer[0]);
+    EXPECT_EQ("", script_->written());
+    EXPECT_EQ(1, c->transaction_id);
+}
+
 TEST_F(ModbusFakeTest, NoAttemptsSetStillTriesOnce) {
     modbus_ctx_t *c = open("tcp:x", 1);
     uint32_t zero = 0;
