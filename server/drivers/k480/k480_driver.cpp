@@ -189,7 +189,7 @@ int k480_receive(k480_ctx_t *c, uint8_t *buf, size_t *length) {
 }
 
 int k480_store(k480_ctx_t *c, const k480_data_t &reading, k480_data_t *out) {
-    mutex_guard guard(&c->lock);
+    sys::mutex_guard guard(&c->lock);
     if (!guard.held()) return guard.result();
     c->last = reading;
     c->valid = 1;
@@ -205,12 +205,12 @@ int k480_read(k480_ctx_t *c, k480_data_t *out) {
     if (rc != 0) {
         if (rc == k480_e_invalid && c->valid && c->last.kind == 14 &&
             sys_tick_ms() - c->last_time_ms < k480_repeat_window_ms) {
-            mutex_guard guard(&c->lock);
+            sys::mutex_guard guard(&c->lock);
             if (!guard.held()) return guard.result();
             *out = c->last;
             return guard.release();
         }
-        mutex_guard guard(&c->lock);
+        sys::mutex_guard guard(&c->lock);
         if (!guard.held()) return guard.result();
         c->last.kind = rc == k480_e_invalid ? K480_KIND_UNKNOWN : K480_KIND_NONE;
         c->valid = 0;
@@ -233,7 +233,7 @@ int k480_read_simulated(k480_ctx_t *c, k480_data_t *out) {
     if (c->comm != nullptr && c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
     k480_data_t working;
     {
-        mutex_guard guard(&c->lock);
+        sys::mutex_guard guard(&c->lock);
         if (!guard.held()) return guard.result();
         working = c->last;
         const int rc = guard.release();
@@ -350,7 +350,7 @@ int dev_k480_call(void *ctx, dev_driver_request_t *request) {
 }
 
 bool k480_last_reading(k480_ctx_t *ctx, k480_data_t *out) {
-    mutex_guard guard(&ctx->lock);
+    sys::mutex_guard guard(&ctx->lock);
     if (!guard.held()) return false;
     *out = ctx->last;
     return ctx->valid != 0;
