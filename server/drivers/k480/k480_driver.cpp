@@ -184,6 +184,8 @@ int k480_receive(k480_ctx_t *c, uint8_t *buf, size_t *length) {
         if (attempt > 1 && sys_tick_ms() - start >= 2ull * c->packet_timeout_ms) break;
         result = k480_attempt(c, buf, length);
         if (result == 0 || k480_stops_receive(result)) break;
+        SYS_LOG_TRACE(g_k480_debug.number, "k480", "receive attempt %d failed (%d)", attempt,
+                      result);
     }
     return result;
 }
