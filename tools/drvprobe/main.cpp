@@ -23,7 +23,10 @@ int drvprobe_fail(const char *what, const char *path, int code) {
     sys_error_text(SYS_ERROR_KIND_SYSTEM, code, text, sizeof text);
     char shown[512];
     comm_path_for_log(path, shown, sizeof shown);
-    fprintf(stderr, "drvprobe: %s <%s>: %s (%d/0x%X)\n", what, shown, text, code, unsigned(code));
+    if (text[0] != '\0')
+        fprintf(stderr, "drvprobe: %s <%s>: %s (%d/0x%X)\n", what, shown, text, code, unsigned(code));
+    else
+        fprintf(stderr, "drvprobe: %s <%s>: error %d/0x%X\n", what, shown, code, unsigned(code));
     // The exit status carries the low byte of the code; a code whose low byte is 0 gives 1.
     return (code & 0xFF) != 0 ? (code & 0xFF) : 1;
 }
