@@ -23,6 +23,7 @@ constexpr int k480_attempts = 4;
 constexpr uint32_t k480_write_timeout_ms = 1000;
 constexpr uint32_t k480_sim_period_ms = 1000;
 constexpr uint64_t k480_repeat_window_ms = 10;
+constexpr uint32_t k480_empty_read_limit = 1000;
 
 // Process-wide simulator counters: touched at open and close only (comm group threads), atomic
 // all the same.
@@ -139,6 +140,7 @@ int k480_attempt(k480_ctx_t *c, uint8_t *buf, size_t *length) {
     size_t pos = 0;
     bool started = false;
     size_t skipped = 0;
+    uint32_t empty_reads = 0;
     for (;;) {
         if (sys_tick_ms() - start >= c->packet_timeout_ms) return SYS_ERROR_TIMEOUT;
         uint8_t b = 0;
@@ -146,7 +148,12 @@ int k480_attempt(k480_ctx_t *c, uint8_t *buf, size_t *length) {
         const int rc = comm_device_read(c->comm, &count, &b,
                                         started ? c->char_timeout_ms : c->packet_timeout_ms);
         if (rc != 0) return rc;
-        if (count == 0) continue;
+        if (count == 0) {
+            // A transport that answers with nothing at once: bounded even on a stopped clock.
+            if (++empty_reads >= k480_empty_read_limit) return SYS_ERROR_TIMEOUT;
+            continue;
+        }
+        empty_reads = 0;
         SYS_LOG_TRACE(g_k480_debug.number, "k480", "rx: 0x%02x", b);
         if (b == 0x00) {
             buf[0] = 0x00;
