@@ -107,7 +107,7 @@ struct k480dev_vars {
 
 void k480dev_name_channels(const k480_description_t &desc, k480dev_vars *out) {
     for (int i = 0; i < desc.count && i < k480dev_channels; ++i) {
-        char base[24];
+        char base[12];
         k480_device_channel_var(&desc.channels[i], base, sizeof base, out->info[i],
                                 sizeof out->info[i], &out->quantity[i]);
         int copies = 1;
