@@ -128,7 +128,9 @@ TEST(K480Record, BadRecordsAreRefusedAndLeaveNoHalfReading) {
         k480_data_t reading;
         std::memset(&reading, 0x5A, sizeof reading);
         EXPECT_EQ(k480rec_decode(c.bytes, &reading, nullptr, c.version), c.rc);
-        if (c.rc == 13) EXPECT_EQ(std::memcmp(&reading, &zero, sizeof reading), 0);
+        if (c.rc == 13) {
+            EXPECT_EQ(std::memcmp(&reading, &zero, sizeof reading), 0);
+        }
     }
     k480_data_t big{};
     big.kind = 40;
