@@ -152,6 +152,21 @@ uint32_t k480dev_timeout(const cfg_node_t *tree, const char *section, const char
     return uint32_t(value);
 }
 
+// The reading as a client decodes it from the record: its kind's fields, zero elsewhere.
+void k480dev_normalise(k480_data_t *reading) {
+    pbuf_t pb;
+    pbuf_init(&pb);
+    k480_data_t clean;
+    if (vqxs_k480_data_serialize(&pb, PBUF_MODE_ENCODE, reading, VQXS_K480_RECORD_VERSION,
+                                 nullptr) == 0) {
+        pbuf_rewind(&pb);
+        if (vqxs_k480_data_serialize(&pb, PBUF_MODE_DECODE, &clean, VQXS_K480_RECORD_VERSION,
+                                     nullptr) == 0)
+            *reading = clean;
+    }
+    pbuf_free(&pb);
+}
+
 // ---- queries ----
 
 int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -236,6 +251,11 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change
         return vqxs_device_comm_error(device, rc);
     }
+
+    // Bytes of the record that the reading's kind does not use keep whatever the driver's
+    // working copy held; the record clients decode has them zeroed. Passing the reading
+    // through the codec makes the two records equal byte for byte.
+    k480dev_normalise(&reading);
 
     k480_description_t description{};
     k480_describe(&description, &reading, false);

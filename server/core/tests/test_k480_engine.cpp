@@ -1,10 +1,12 @@
-// A K480 transmitter on a demonstration path, end to end: the engine loads a ZT652 on "demo:",
-// the driver's simulator answers its polls, "list" shows it communicating, the site data
-// carries its current-data record in the shared codec's form, its variables hold the
-// reading's values, its set-up functions answer, and after the stop its logged measurements
-// are in the main database.
+// K480 transmitters end to end. A ZT652 on a demonstration path: the driver's simulator answers
+// its polls, "list" shows it communicating, the site data carries its current-data record in
+// the shared codec's form, its variables hold the reading's values, its set-up functions
+// answer, and after the stop its logged measurements are in the main database. A ZT661 on a
+// serial line with the sensor emulator at the other end of a pty: its variables and record
+// are the reading the emulator sent.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -22,6 +24,8 @@
 #include "devices/device_manager.h"
 #include "devices/k480.h"
 #include "k480/k480_driver.h"
+#include "peers.h"
+#include "pty_pair.h"
 #include "engine_home.h"
 #include "isql.h"
 #include "records/k480_record.h"
@@ -194,6 +198,93 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
         EXPECT_GE(std::stoi(v), 300) << out;
         EXPECT_LE(std::stoi(v), 700) << out;
     }
+}
+
+// The engine with a ZT661 on the line whose other end the sensor emulator drives.
+class K480EngineSensor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pair_.ok()) << pair_.error();
+        sensor_ = std::make_unique<vqx_test::child_process>(
+            std::vector<std::string>{vqx_test::peer_program("k480_sensor"), pair_.first()});
+        ASSERT_TRUE(sensor_->ok());
+        ASSERT_TRUE(sensor_->wait_for_output("ready\n", 10000)) << sensor_->output();
+        const std::string path = "serial:" + pair_.second();
+        const char *rows[][3] = {
+            {"device/1", "type", "ZT661"},      {"device/1", "name", "Stacja"},
+            {"device/1", "id", "8"},            {"device/1", "path", path.c_str()},
+            {"device/1", "packet_timeout", "500"},
+        };
+        engine_test::write_config(home_, rows);
+        ports_ = engine_test::open_service(srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+    }
+    void TearDown() override {
+        srv_.close(nullptr);
+        if (sensor_) {
+            sensor_->write("quit\n");
+            if (sensor_->wait_exit(5000) < 0) sensor_->kill();
+        }
+    }
+    vqxs::device *device() {
+        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(8) : nullptr;
+    }
+    bool var_value(const char *name, int32_t *value) {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, name);
+        bool valid = v != nullptr && v->valid;
+        if (valid) *value = int32_t(vqx::get_le32(v->value));
+        vqxs_var_unlock(vars);
+        return valid;
+    }
+
+    vqx_test::pty_pair pair_;
+    std::unique_ptr<vqx_test::child_process> sensor_;
+    engine_test::engine_home home_;
+    vqxs::main srv_;
+    std::vector<uint16_t> ports_;
+};
+
+TEST_F(K480EngineSensor, EmulatedSensorPublishesItsReading) {
+    ASSERT_NE(device(), nullptr);
+    // A silent line first: the poll listened and gave up, so the channel is open.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return device()->status == uint32_t(VQXS_DEVICE_STATUS_TIMEOUT); }));
+    ASSERT_TRUE(sensor_->write("send 10 777 10132 455 -12\n"));
+    ASSERT_TRUE(sensor_->wait_for_output("ok\n", 10000)) << sensor_->output();
+
+    int32_t p = 0, rh = 0, t = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return var_value("Stacja/P", &p) && var_value("Stacja/RH", &rh) &&
+               var_value("Stacja/T", &t);
+    }));
+    EXPECT_EQ(p, 10132);
+    EXPECT_EQ(rh, 455);
+    EXPECT_EQ(t, -12);
+
+    // The current-data record is the reading, and its snapshot decodes to it.
+    vqxs::device *d = device();
+    vqxs_device_lock(d);
+    k480_data_t record;
+    std::memcpy(&record, d->data_record(), sizeof record);
+    pbuf_t snap;
+    pbuf_init(&snap);
+    ASSERT_EQ(pbuf_assign(&snap, d->snapshot()->data, d->snapshot()->length), 0);
+    vqxs_device_unlock(d);
+    EXPECT_EQ(d->data_size(), uint32_t(VQXS_K480_RECORD_SIZE));
+    EXPECT_EQ(record.kind, 10u);
+    EXPECT_EQ(record.k10.serial, 777);
+    EXPECT_EQ(record.k10.pressure, 10132);
+    uint32_t total = 0;
+    ASSERT_EQ(pbuf_get_u32(&snap, &total), 0);
+    k480_data_t decoded;
+    ASSERT_EQ(vqxs_k480_data_serialize(&snap, PBUF_MODE_DECODE, &decoded, VQXS_K480_RECORD_VERSION,
+                                       nullptr),
+              0);
+    pbuf_free(&snap);
+    EXPECT_EQ(std::memcmp(&decoded, &record, sizeof record), 0);
 }
 
 } // namespace
