@@ -27,12 +27,12 @@ constexpr int k480dev_channels = 8;
 
 // The class's private record (zeroed by the framework; plain data only).
 struct k480dev_private_t {
-    k480_data_t reading;           // the last good reading
+    k480_data_t reading;            // the last good reading
     k480_description_t description; // its description
-    uint8_t valid;                 // the last poll gave a reading
-    uint8_t timeouts_changed;      // the timeouts are still to be handed to the driver
-    uint32_t char_timeout;         // ms
-    uint32_t packet_timeout;       // ms
+    uint8_t valid;                  // the last poll gave a reading
+    uint8_t timeouts_changed;       // the timeouts are still to be handed to the driver
+    uint32_t char_timeout;          // ms
+    uint32_t packet_timeout;        // ms
 };
 
 k480dev_private_t *k480dev_private(vqxs_device_t *device) {
@@ -59,32 +59,35 @@ struct k480dev_quantity_row {
 };
 
 const k480dev_quantity_row k480dev_quantities[] = {
-    {"X", "Wartość", 0},                     // 0: not a quantity
-    {"U", "Napięcie", 24},                   // K480_Q_VOLTAGE
-    {"I", "Prąd", 25},                       // K480_Q_CURRENT
-    {"D", "Odległość", 16},                  // K480_Q_DISTANCE
-    {"T", "Temperatura", 6},                 // K480_Q_TEMPERATURE
-    {"T1", "Temperatura sucha", 6},          // K480_Q_DRY_BULB
-    {"T2", "Temperatura mokra", 6},          // K480_Q_WET_BULB
-    {"RH", "Wilgotność", 5},                 // K480_Q_HUMIDITY
-    {"P", "Ciśnienie", 7},                   // K480_Q_PRESSURE
-    {"DIR", "Kierunek wiatru", 9},           // K480_Q_DIRECTION
-    {"V", "Prędkość wiatru", 8},             // K480_Q_SPEED
-    {"WAT", "Woda", 32},                     // K480_Q_WATER
-    {"RES", "Rezystancja", 0},               // K480_Q_RESISTANCE
-    {"EC", "Przewodność", 31},               // K480_Q_CONDUCTANCE
-    {"E", "Przenikalność", 0},               // K480_Q_PERMITTIVITY
-    {"CO2", "Stężenie CO2", 13},             // K480_Q_CO2
-    {"O2", "Stężenie O2", 14},               // K480_Q_O2
-    {"S", "Promieniowanie", 10},             // K480_Q_RADIATION
-    {"S", "Stężenie", 0},                    // K480_Q_CONCENTRATION
-    {"PM2.5", "Pył PM2.5", 0},               // K480_Q_PM25
-    {"PM10", "Pył PM10", 0},                 // K480_Q_PM10
-    {"PIR", "Ruch", 0},                      // K480_Q_MOTION
-    {"P cal", "Ciśnienie kalibracyjne", 7},  // K480_Q_CAL_PRESSURE
-    {"P diff", "Różnica ciśnień", 7},        // K480_Q_DIFF_PRESSURE
-    {"R", "Moc dawki", 15},                  // K480_Q_DOSE
+    {"X", "Wartość", 0},                    // 0: not a quantity
+    {"U", "Napięcie", 24},                  // K480_Q_VOLTAGE
+    {"I", "Prąd", 25},                      // K480_Q_CURRENT
+    {"D", "Odległość", 16},                 // K480_Q_DISTANCE
+    {"T", "Temperatura", 6},                // K480_Q_TEMPERATURE
+    {"T1", "Temperatura sucha", 6},         // K480_Q_DRY_BULB
+    {"T2", "Temperatura mokra", 6},         // K480_Q_WET_BULB
+    {"RH", "Wilgotność", 5},                // K480_Q_HUMIDITY
+    {"P", "Ciśnienie", 7},                  // K480_Q_PRESSURE
+    {"DIR", "Kierunek wiatru", 9},          // K480_Q_DIRECTION
+    {"V", "Prędkość wiatru", 8},            // K480_Q_SPEED
+    {"WAT", "Woda", 32},                    // K480_Q_WATER
+    {"RES", "Rezystancja", 0},              // K480_Q_RESISTANCE
+    {"EC", "Przewodność", 31},              // K480_Q_CONDUCTANCE
+    {"E", "Przenikalność", 0},              // K480_Q_PERMITTIVITY
+    {"CO2", "Stężenie CO2", 13},            // K480_Q_CO2
+    {"O2", "Stężenie O2", 14},              // K480_Q_O2
+    {"S", "Promieniowanie", 10},            // K480_Q_RADIATION
+    {"S", "Stężenie", 0},                   // K480_Q_CONCENTRATION
+    {"PM2.5", "Pył PM2.5", 0},              // K480_Q_PM25
+    {"PM10", "Pył PM10", 0},                // K480_Q_PM10
+    {"PIR", "Ruch", 0},                     // K480_Q_MOTION
+    {"P cal", "Ciśnienie kalibracyjne", 7}, // K480_Q_CAL_PRESSURE
+    {"P diff", "Różnica ciśnień", 7},       // K480_Q_DIFF_PRESSURE
+    {"R", "Moc dawki", 15},                 // K480_Q_DOSE
 };
+
+static_assert(sizeof k480dev_quantities / sizeof k480dev_quantities[0] == K480_Q_DOSE + 1,
+              "one row per quantity code of the reading description");
 
 const k480dev_quantity_row &k480dev_quantity(uint16_t quantity) {
     unsigned q = quantity & 0xFFu;
@@ -113,8 +116,7 @@ void k480dev_name_channels(const k480_description_t &desc, k480dev_vars *out) {
         int copies = 1;
         for (int j = 0; j < i; ++j)
             if (std::strncmp(out->name[j], base, std::strlen(base)) == 0 &&
-                (out->name[j][std::strlen(base)] == '\0' ||
-                 out->name[j][std::strlen(base)] == '_'))
+                (out->name[j][std::strlen(base)] == '\0' || out->name[j][std::strlen(base)] == '_'))
                 ++copies;
         if (copies == 1)
             std::snprintf(out->name[i], sizeof out->name[i], "%s", base);
@@ -183,8 +185,8 @@ int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
         p->timeouts_changed = 0;
     }
     // The driver learns the model it simulates on a "demo:" path from the open's parameter.
-    std::string keyword = k480dev_sim_keyword(config->type != nullptr ? config->type
-                                                                      : device->type);
+    std::string keyword =
+        k480dev_sim_keyword(config->type != nullptr ? config->type : device->type);
     int rc = vqxs_device_open(device, keyword.c_str());
     if (rc != 0) return rc;
     auto *ctx = static_cast<k480_ctx_t *>(device->driver_ctx);
@@ -241,8 +243,8 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     request.param2 = &reading;
     int rc = vqxs_device_call(device, &request);
     if (rc == 0 && reading.kind <= K480_KIND_UNKNOWN)
-        rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA,
-                            "K480 (%s): answer not recognised", device->name);
+        rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA, "K480 (%s): answer not recognised",
+                            device->name);
     if (rc != 0) {
         {
             k480dev_lock lock(device);
@@ -324,8 +326,7 @@ int k480_write_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
     auto *event = static_cast<vqxs_device_user_event_t *>(request->param5);
     k480dev_private_t *p = k480dev_private(device);
     if (in->char_timeout < K480_SETUP_TIMEOUT_MIN || in->char_timeout > K480_SETUP_TIMEOUT_MAX ||
-        in->packet_timeout < K480_SETUP_TIMEOUT_MIN ||
-        in->packet_timeout > K480_SETUP_TIMEOUT_MAX)
+        in->packet_timeout < K480_SETUP_TIMEOUT_MIN || in->packet_timeout > K480_SETUP_TIMEOUT_MAX)
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
                                   "K480 (%s): invalid set-up %u ms / %u ms", device->name,
                                   in->char_timeout, in->packet_timeout);
@@ -352,8 +353,8 @@ int k480_write_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
 }
 
 const vqxs_device_command_entry_t k480dev_commands[] = {
-    {K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, nullptr, k480_setup_serialize,
-     k480_read_settings, "Odczyt ustawień", 1},
+    {K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, nullptr, k480_setup_serialize, k480_read_settings,
+     "Odczyt ustawień", 1},
     {K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, k480_setup_serialize, nullptr,
      k480_write_settings, "Zapis ustawień", 0},
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
@@ -387,8 +388,8 @@ void k480_device_channel_var(const k480_channel_t *channel, char *name, size_t n
     // The display mask: eight digits with the decimal point at its place.
     char mask[16] = "88888888";
     if (decimals > 0) {
-        std::snprintf(mask, sizeof mask, "%.*s.%.*s", int(8 - decimals), "88888888",
-                      int(decimals), "888888");
+        std::snprintf(mask, sizeof mask, "%.*s.%.*s", int(8 - decimals), "88888888", int(decimals),
+                      "888888");
     }
     std::snprintf(info, info_size, "s9.%u|%s|%s|%u|4|80000001|7fffffff|80000000|80000000|7",
                   decimals, k480_unit_text(channel->unit), mask, unsigned(row.db_quantity));

@@ -20,6 +20,7 @@
 // is touched only on the poll thread, which runs the device's driver requests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/pbuf.h"

@@ -5,7 +5,7 @@
 
 #include "records/k480_record.h"
 
-#define K480_ROW(name, type)                                                                      \
+#define K480_ROW(name, type)                                                                       \
     { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
 
 const vqxc_device_model_t vqxc_device_models[] = {

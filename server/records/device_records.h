@@ -19,11 +19,11 @@ typedef int (*vqxc_record_codec_t)(pbuf_t *pb, int mode, void *record, int32_t v
 
 // One row; the table ends with a row whose name is NULL.
 typedef struct vqxc_device_model_t {
-    const char *name;           // model name as the server's type keyword
-    uint32_t type;              // type code
-    uint32_t size;              // bytes of the current-data record (0: none)
-    vqxc_record_codec_t codec;  // NULL: the record is allocated but never filled
-    int32_t version;            // highest record version decoded
+    const char *name;          // model name as the server's type keyword
+    uint32_t type;             // type code
+    uint32_t size;             // bytes of the current-data record (0: none)
+    vqxc_record_codec_t codec; // NULL: the record is allocated but never filled
+    int32_t version;           // highest record version decoded
 } vqxc_device_model_t;
 
 extern const vqxc_device_model_t vqxc_device_models[];

@@ -287,8 +287,7 @@ void k480rec_reading(k480rec_io &io, k480_data_t &d) {
 
 } // namespace
 
-int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                             uint32_t *size) {
+int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     if (record == nullptr) return 87;
     if (version < 1 || version > VQXS_K480_RECORD_VERSION) return 87;
     auto *data = static_cast<k480_data_t *>(record);

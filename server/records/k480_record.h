@@ -27,5 +27,4 @@ static_assert(sizeof(k480_data_t) == VQXS_K480_RECORD_SIZE,
 // accumulator) -> 0 or a packet-buffer error. Versions above VQXS_K480_RECORD_VERSION (or
 // below 1) are refused with 87; a kind above 33 is refused with 13 (encoding then writes
 // nothing). Decoding clears the record first and leaves it zeroed when it fails.
-int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                             uint32_t *size);
+int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

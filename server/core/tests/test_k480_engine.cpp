@@ -47,14 +47,10 @@ class K480Engine : public ::testing::Test {
   protected:
     void SetUp() override {
         const char *rows[][3] = {
-            {"site", "name", "Lab"},
-            {"user/1", "login", "anna"},
-            {"user/1", "rights", "s"},
-            {"device/1", "type", "ZT652"},
-            {"device/1", "name", "Czujnik"},
-            {"device/1", "id", "5"},
-            {"device/1", "path", "demo:k480"},
-            {"device/1", "log_run", "1"},
+            {"site", "name", "Lab"},           {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},         {"device/1", "type", "ZT652"},
+            {"device/1", "name", "Czujnik"},   {"device/1", "id", "5"},
+            {"device/1", "path", "demo:k480"}, {"device/1", "log_run", "1"},
             {"device/1", "log_period", "1"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
@@ -131,9 +127,8 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
     EXPECT_EQ(head[2], 0u);
     EXPECT_EQ(head[4], record_bytes);
     k480_data_t reading;
-    ASSERT_EQ(vqxs_k480_data_serialize(&tail, PBUF_MODE_DECODE, &reading, int32_t(head[1]),
-                                       nullptr),
-              0);
+    ASSERT_EQ(
+        vqxs_k480_data_serialize(&tail, PBUF_MODE_DECODE, &reading, int32_t(head[1]), nullptr), 0);
     pbuf_free(&tail);
     EXPECT_EQ(reading.kind, 6u);
     EXPECT_EQ(reading.k6.serial, K480_SIM_FIRST_SERIAL);
@@ -146,9 +141,8 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
 
     // The variables refresh once a second with the reading's channels.
     int32_t rh = 0, t = 0;
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        return var_value("Czujnik/RH", &rh) && var_value("Czujnik/T", &t);
-    }));
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return var_value("Czujnik/RH", &rh) && var_value("Czujnik/T", &t); }));
     EXPECT_GE(rh, 300);
     EXPECT_LE(rh, 700);
     EXPECT_GE(t, 100);
@@ -189,8 +183,7 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
         home_.root().string(), vqxdb_fdb_default_password());
     auto ids = k480eng_matches(out, "ID=([0-9]+)\\|");
     ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] +
-                                   ";",
+    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
                          home_.root().string(), vqxdb_fdb_default_password());
     auto values = k480eng_matches(out, "V=(-?[0-9]+)\\|");
     ASSERT_FALSE(values.empty()) << out;
@@ -211,8 +204,10 @@ class K480EngineSensor : public ::testing::Test {
         ASSERT_TRUE(sensor_->wait_for_output("ready\n", 10000)) << sensor_->output();
         const std::string path = "serial:" + pair_.second();
         const char *rows[][3] = {
-            {"device/1", "type", "ZT661"},      {"device/1", "name", "Stacja"},
-            {"device/1", "id", "8"},            {"device/1", "path", path.c_str()},
+            {"device/1", "type", "ZT661"},
+            {"device/1", "name", "Stacja"},
+            {"device/1", "id", "8"},
+            {"device/1", "path", path.c_str()},
             {"device/1", "packet_timeout", "500"},
         };
         engine_test::write_config(home_, rows);

@@ -26,8 +26,8 @@
 namespace {
 
 TEST(K480Class, FamilyKeywordsResolveToTheClass) {
-    for (const char *type : {"K480", "ZT652", "ZT414_K480", "ZT691-K480", "ZT633", "ZT702",
-                             "ZT704", "ZT952-K480"}) {
+    for (const char *type :
+         {"K480", "ZT652", "ZT414_K480", "ZT691-K480", "ZT633", "ZT702", "ZT704", "ZT952-K480"}) {
         SCOPED_TRACE(type);
         vqxs_device_query_t query = nullptr;
         EXPECT_EQ(vqxs_device_class_resolve(type, &query), 0);
@@ -188,7 +188,9 @@ TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
     sent.k6.value2 = -52;
     std::string bad = frame_of(sent);
     bad[3] ^= 0x40; // a parity mark missing
-    vqx_test::fake_channel_script("fake:k480")->answer(frame_of(sent)).answer(bad + bad + bad + bad);
+    vqx_test::fake_channel_script("fake:k480")
+        ->answer(frame_of(sent))
+        .answer(bad + bad + bad + bad);
     ASSERT_EQ(make("ZT652", "fake:k480"), 0);
     EXPECT_EQ(device_->data_version, VQXS_K480_RECORD_VERSION);
     EXPECT_EQ(ctx()->packet_timeout_ms, 50u);
@@ -225,7 +227,8 @@ TEST_F(K480Device, SetupFunctionsReadAndWriteTheTimeouts) {
     ASSERT_EQ(make("K480", "fake:k480"), 0);
     std::string out;
     ASSERT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_CONFIGURE, &out), 0);
-    EXPECT_EQ(out, std::string("\x0c\0\0\0", 4) + le32(K480_CHAR_TIMEOUT_MS, K480_PACKET_TIMEOUT_MS));
+    EXPECT_EQ(out,
+              std::string("\x0c\0\0\0", 4) + le32(K480_CHAR_TIMEOUT_MS, K480_PACKET_TIMEOUT_MS));
 
     ASSERT_EQ(function(K480_FUNC_WRITE_SETUP, le32(300, 9000), VQXS_RIGHT_CONFIGURE, nullptr), 0);
     ASSERT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_CONFIGURE, &out), 0);

@@ -38,10 +38,10 @@ struct k480rec_size_case {
     uint32_t bytes;
 };
 const k480rec_size_case k480rec_sizes[] = {
-    {0, 0},   {1, 0},   {2, 8},   {3, 8},   {4, 13},  {5, 11},  {6, 11},  {7, 6},   {8, 9},
-    {9, 31},  {10, 12}, {11, 8},  {12, 9},  {13, 21}, {14, 17}, {15, 22}, {16, 7},  {17, 7},
-    {18, 8},  {19, 14}, {20, 9},  {21, 7},  {22, 6},  {23, 8},  {24, 11}, {25, 11}, {26, 15},
-    {27, 15}, {28, 26}, {29, 9},  {30, 27}, {31, 12}, {32, 9},  {33, 24},
+    {0, 0},   {1, 0},   {2, 8},  {3, 8},   {4, 13},  {5, 11},  {6, 11},  {7, 6},   {8, 9},
+    {9, 31},  {10, 12}, {11, 8}, {12, 9},  {13, 21}, {14, 17}, {15, 22}, {16, 7},  {17, 7},
+    {18, 8},  {19, 14}, {20, 9}, {21, 7},  {22, 6},  {23, 8},  {24, 11}, {25, 11}, {26, 15},
+    {27, 15}, {28, 26}, {29, 9}, {30, 27}, {31, 12}, {32, 9},  {33, 24},
 };
 
 TEST(K480Record, EveryKindCarriesItsFieldsAndSurvivesARoundTrip) {
@@ -74,8 +74,8 @@ TEST(K480Record, ReadingFieldsLandInTheirMembers) {
     r.k6.a = 1;
     r.k6.value1 = 700;
     r.k6.value2 = -123;
-    const std::vector<uint8_t> kind6 = {6, 0, 0, 0, 0x39, 0x30, 1, 0, 0, 0xBC, 0x02,
-                                        0x85, 0xFF, 0xFF, 0xFF};
+    const std::vector<uint8_t> kind6 = {6, 0,    0,    0,    0x39, 0x30, 1,   0,
+                                        0, 0xBC, 0x02, 0x85, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(k480rec_encode(r), kind6);
 
     // The parts a frame does not carry travel too: the trailer of kind 28, the latch of 33.
@@ -147,9 +147,9 @@ TEST(K480Record, ModelTableNamesTheK480CodecForTheFamily) {
         const char *name;
         uint32_t type;
     };
-    const model_case cases[] = {{"K480", 3},         {"ZT652", 14},  {"ZT654", 19},
-                                {"ZT691-K480", 23},  {"ZT633", 119}, {"ZT952-K480", 36},
-                                {"ZT414_K480", 8},   {"ZT318", 118}};
+    const model_case cases[] = {{"K480", 3},        {"ZT652", 14},  {"ZT654", 19},
+                                {"ZT691-K480", 23}, {"ZT633", 119}, {"ZT952-K480", 36},
+                                {"ZT414_K480", 8},  {"ZT318", 118}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const vqxc_device_model_t *row = vqxc_device_model_find(c.name);
