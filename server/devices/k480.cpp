@@ -370,6 +370,18 @@ int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *
     return rc;
 }
 
+bool k480_device_last_reading(vqxs_device_t *device, k480_data_t *out) {
+    if (out == nullptr) return false;
+    std::memset(out, 0, sizeof *out);
+    if (device == nullptr || device->query != k480_device_query || device->private_data == nullptr)
+        return false;
+    k480dev_private_t *p = k480dev_private(device);
+    k480dev_lock lock(device);
+    if (!p->valid) return false;
+    *out = p->reading;
+    return true;
+}
+
 bool k480_device_is_family(const char *type) {
     const vqxc_device_model_t *row = vqxc_device_model_find(type);
     return row != nullptr && row->codec == vqxs_k480_data_serialize;

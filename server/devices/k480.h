@@ -46,6 +46,12 @@ int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t version, ui
 // The class query function (registry row "K480").
 int k480_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
+// The device's last reading, copied under its device lock, for classes that take a K480
+// transmitter's values (the climate controllers read a ZT652's humidity and temperature): true
+// when the last poll gave it; false (and *out zeroed) when that poll failed, before the first
+// one, or for a device that is not of this class.
+bool k480_device_last_reading(vqxs_device_t *device, k480_data_t *out);
+
 // True for every type keyword of the family.
 bool k480_device_is_family(const char *type);
 

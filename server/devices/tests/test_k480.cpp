@@ -213,6 +213,9 @@ TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
     ASSERT_EQ(vqxs_k480_data_serialize(snap, PBUF_MODE_DECODE, &back, 3, nullptr), 0);
     EXPECT_EQ(back.k6.serial, 4321);
     EXPECT_EQ(back.k6.value2, -52);
+    k480_data_t last;
+    ASSERT_TRUE(k480_device_last_reading(device_.get(), &last));
+    EXPECT_EQ(last.k6.value1, 655);
 
     // Frames with a bad parity mark on every attempt: transmission errors.
     EXPECT_EQ(poll(), VQXS_E_DEVICE_DATA);
@@ -221,6 +224,8 @@ TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
     EXPECT_EQ(poll(), VQXS_E_DEVICE_TIMEOUT);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
     EXPECT_EQ(device_->serial, -1); // forgotten with the communication
+    EXPECT_FALSE(k480_device_last_reading(device_.get(), &last));
+    EXPECT_EQ(last.kind, 0u);
 }
 
 TEST_F(K480Device, SetupFunctionsReadAndWriteTheTimeouts) {
