@@ -21,8 +21,10 @@
 
 namespace {
 
-// A K480 sensor answers by itself about once a second; the simulator takes a second per reading.
-constexpr uint32_t k480dev_poll_ms = 1000;
+// A K480 sensor sends its frames by itself (about once a second) and the simulator takes a
+// second per reading, so the read paces the polls: the next one follows at once. After a
+// failure the next poll waits this long.
+constexpr uint32_t k480dev_retry_ms = 1000;
 constexpr int k480dev_channels = 8;
 
 // The class's private record (zeroed by the framework; plain data only).
@@ -224,7 +226,7 @@ int k480dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t 
 
 int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     k480dev_private_t *p = k480dev_private(device);
-    poll->interval_ms = device->poll_period != 0 ? device->poll_period : k480dev_poll_ms;
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : k480dev_retry_ms;
 
     // New set-up values reach the driver here: this thread runs the device's driver requests.
     {
@@ -268,6 +270,7 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         p->valid = 1;
         device->serial = reading.serial;
     }
+    if (device->poll_period == 0) poll->interval_ms = 0;
     vqxs_device_set_comm_time(device, 0, false);
     int result = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &reading);
 

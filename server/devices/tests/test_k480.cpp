@@ -133,7 +133,9 @@ class K480Device : public ::testing::Test {
         p.node = &node_;
         p.comm = &line_->dev;
         vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
+        int rc = device_->query(VQXS_QUERY_POLL, &p);
+        interval_ms_ = p.interval_ms;
+        return rc;
     }
     k480_ctx_t *ctx() { return static_cast<k480_ctx_t *>(device_->driver_ctx); }
     // A device function: the code, the request record's bytes (total length added), the
@@ -176,6 +178,7 @@ class K480Device : public ::testing::Test {
     cfg_node_t tree_;
     std::unique_ptr<vqx_test::channel> line_;
     std::unique_ptr<vqxs::device> device_;
+    uint32_t interval_ms_ = 0; // what the last poll asked
 };
 
 TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
@@ -197,6 +200,7 @@ TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
     EXPECT_EQ(ctx()->char_timeout_ms, 20u);
 
     ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(interval_ms_, 0u); // the sensor's frames pace the reads
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
     EXPECT_EQ(device_->serial, 4321);
     const auto *record = static_cast<const k480_data_t *>(device_->data_record());
@@ -220,6 +224,7 @@ TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
     // Frames with a bad parity mark on every attempt: transmission errors.
     EXPECT_EQ(poll(), VQXS_E_DEVICE_DATA);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_DATA_ERROR));
+    EXPECT_EQ(interval_ms_, 1000u);
     // Nothing more on the line: no answer.
     EXPECT_EQ(poll(), VQXS_E_DEVICE_TIMEOUT);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
