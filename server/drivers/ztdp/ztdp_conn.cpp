@@ -99,7 +99,9 @@ void ztdp_file_component(const char *in, char *out, size_t size) {
 
 void ztdp_open_log_file(ztdp_t *c) {
     sys_mutex_lock(&c->log_lock);
-    if (c->log_file == nullptr && c->device_type[0] != '\0' && c->device_name[0] != '\0') {
+    // Without a log directory there is no protocol log (never a file at the root).
+    if (c->log_file == nullptr && c->log_directory[0] != '\0' && c->device_type[0] != '\0' &&
+        c->device_name[0] != '\0') {
         char type[ZTDP_NAME_SIZE];
         char name[ZTDP_NAME_SIZE];
         ztdp_file_component(c->device_type, type, sizeof type);

@@ -161,7 +161,7 @@ typedef struct ztdp_t {
     uint32_t timeout_ms;
     uint32_t error_pause_ms;
     int transport;
-    object_fifo_t answer_queue; // 1 item
+    object_fifo_t answer_queue; // answers and negative answers (4 items), then the close signal
     object_fifo_t proxy_queue;  // 10 items
     char log_directory[ZTDP_PATH_SIZE];
     FILE *log_file;

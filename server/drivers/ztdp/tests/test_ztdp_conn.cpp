@@ -25,6 +25,7 @@
 #include "channels.h"
 #include "common/comm/inet.h"
 #include "common/comm/serial.h"
+#include "common/comm/usb_transport.h"
 #include "common/convert.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
@@ -858,6 +859,13 @@ TEST_F(ZtdpConnTest, UsbPathIsBuiltFromTheIdentification) {
     std::lock_guard<std::mutex> lock(g_ztdp_cn_rec.m);
     ASSERT_EQ(1u, g_ztdp_cn_rec.opened.size());
     EXPECT_EQ("libusb/16D0/0ABC/TOVRAN/DM9/1234/1/2/3/4", g_ztdp_cn_rec.opened[0]);
+    // The path is one the common library's USB channel takes.
+    usb_libusb_path_t parsed{};
+    ASSERT_EQ(0, usb_parse_libusb_path(g_ztdp_cn_rec.opened[0].c_str() + 7, &parsed));
+    EXPECT_EQ(0x16D0, parsed.vendor_id);
+    EXPECT_EQ(0x0ABC, parsed.product_id);
+    EXPECT_STREQ("1234", parsed.serial_number);
+    EXPECT_EQ(4, parsed.in_endpoint);
 }
 
 // ---- relay proxy ----------------------------------------------------------------------------
