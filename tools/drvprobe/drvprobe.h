@@ -1,0 +1,53 @@
+// drvprobe: runs one request of one driver on a channel path and prints the answer.
+//
+//   drvprobe <driver> <path> <word...>
+//
+// Every driver the tool knows is one row (drvprobe_row_t) in the table of drvprobe_table.cpp;
+// a row lives in its own file tools/drvprobe/probe_<driver>.cpp and says how to read the words
+// after the path (the driver's open arguments, then the request) and how to print the answer.
+// The tool creates the channel and opens it (comm_device_open), makes the driver context
+// (driver_object_create), opens the driver with the row's class parameter, runs the prepare
+// hook, sends the one request through the descriptor's call, prints the answer and exits with
+// the result code (its text on standard error). One thread, no locks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/driver_object.h"
+
+// What a row's parse makes of the words after the path.
+struct drvprobe_request_t {
+    // The records of the request and of the open, owned by the request (the row's own type).
+    std::shared_ptr<void> records;
+    const void *open_param = nullptr; // the class parameter handed to the driver's open
+    uint32_t code = 0;                // the request code
+    void *param1 = nullptr;
+    void *param2 = nullptr;
+};
+
+struct drvprobe_row_t {
+    const char *name;           // the <driver> word ("modbus")
+    const dev_driver_t *driver; // its descriptor
+    // Help: the open words and the requests, one a line, each line starting with two spaces.
+    const char *usage;
+    // Reads words[0..count-1] (after the path) into the request. 0, or 87 with *error saying
+    // what was wrong.
+    int (*parse)(int count, char **words, drvprobe_request_t *request, std::string *error);
+    // Optional: run on the opened driver context before the request (setters of the driver).
+    int (*prepare)(void *context, drvprobe_request_t *request);
+    // Prints the answer of a successful request readably.
+    void (*print)(const drvprobe_request_t *request, FILE *out);
+};
+
+// The table: one pointer per driver row, ended by NULL.
+extern const drvprobe_row_t *const drvprobe_rows[];
+
+// Helpers for rows: a number in decimal, 0x hex or 0 octal within [min, max]. False with
+// *error set when the word is no such number.
+bool drvprobe_number(const char *word, int64_t min, int64_t max, int64_t *value,
+                     std::string *error);
+// Bytes as hexadecimal pairs separated by spaces.
+std::string drvprobe_hex(const uint8_t *bytes, size_t length);

@@ -1,0 +1,9 @@
+// The drivers drvprobe knows: one row each, defined in the driver's probe_<driver>.cpp.
+#include "drvprobe.h"
+
+extern const drvprobe_row_t drvprobe_row_modbus;
+
+const drvprobe_row_t *const drvprobe_rows[] = {
+    &drvprobe_row_modbus,
+    nullptr,
+};
