@@ -38,9 +38,13 @@
 typedef struct k480_kind2_t {
     uint16_t serial;
     uint8_t a, b, c, d;
-    int16_t value; // kind 18 reads it as unsigned 16-bit
+    int16_t value;
 } k480_kind2_t;
-typedef k480_kind2_t k480_kind18_t;
+typedef struct k480_kind18_t {
+    uint16_t serial;
+    uint8_t a, b, c, d;
+    uint16_t value;
+} k480_kind18_t;
 
 // 3 ZT-414: temperature in 0.01 °C.
 typedef struct k480_kind3_t {

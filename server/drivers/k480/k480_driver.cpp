@@ -1,0 +1,595 @@
+// dev_k480_driver: listens for the answer frames of one K480 sensor, or simulates one on a
+// "demo:" path (see k480_driver.h).
+#include "k480/k480_driver.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "common/comm/comm.h"
+#include "common/comm/serial_port.h"
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+
+namespace {
+
+sys_debug_category_t g_k480_debug;
+[[maybe_unused]] const int g_k480_category = sys_debug_trace_register(&g_k480_debug, "k480");
+
+constexpr int k480_e_invalid = 13;
+constexpr int k480_e_not_found = 2;
+constexpr int k480_e_memory = 8;
+constexpr int k480_attempts = 4;
+constexpr uint32_t k480_write_timeout_ms = 1000;
+constexpr uint32_t k480_sim_period_ms = 1000;
+constexpr uint64_t k480_repeat_window_ms = 10;
+
+// Process-wide simulator counters: touched at open and close only (comm group threads), atomic
+// all the same.
+std::atomic<uint16_t> g_k480_next_serial{K480_SIM_FIRST_SERIAL};
+std::atomic<uint32_t> g_k480_seed_offset{1};
+
+struct k480_sim_value {
+    float minimum, maximum, centre;
+    uint8_t pull, amplitude;
+};
+
+struct k480_sim_model {
+    const char *keyword;
+    uint32_t kind;
+    uint8_t count;
+    k480_sim_value values[8];
+};
+
+constexpr k480_sim_value k480_t20{10, 30, 20, 80, 50};
+
+const k480_sim_model k480_sim_models[] = {
+    {"ZT412D", 2, 1, {{0, 100, 5, 50, 50}}},
+    {"ZT414-K480", 3, 1, {k480_t20}},
+    {"ZT418-K480", 4, 2, {k480_t20, {10, 30, 18, 80, 50}}},
+    {"ZT633", 33, 1, {{34, 40, 36.6f, 100, 50}}},
+    {"ZT643_K480", 5, 2, {{30, 60, 85, 80, 50}, {10, 30, 32, 80, 50}}},
+    {"ZT652", 6, 2, {{30, 60, 70, 80, 50}, {10, 30, 15, 80, 50}}},
+    {"ZT652A", 24, 2, {{30, 60, 60, 80, 50}, {10, 30, 18, 80, 50}}},
+    {"ZT652AT", 25, 1, {{10, 30, 25, 80, 50}}},
+    {"ZT652T", 7, 1, {{10, 30, 22, 80, 50}}},
+    {"ZT652E", 8, 1, {{10, 30, 24, 80, 50}}},
+    {"ZT654",
+     9,
+     8,
+     {k480_t20,
+      {10, 30, 21, 80, 50},
+      {10, 30, 22, 80, 50},
+      {10, 30, 18, 80, 50},
+      {10, 30, 19, 80, 50},
+      {10, 30, 17, 80, 50},
+      {10, 30, 21, 80, 50},
+      k480_t20}},
+    {"ZT656", 31, 2, {{950, 1050, 1050, 20, 50}, {-3000, 3000, 0, 50, 50}}},
+    {"ZT658", 26, 3, {{10, 30, 25, 80, 50}, k480_t20, {30, 60, 60, 80, 50}}},
+    {"ZT658T", 27, 2, {{10, 30, 25, 80, 50}, k480_t20}},
+    {"ZT661", 10, 3, {{30, 60, 40, 80, 50}, {10, 30, 15, 80, 50}, {950, 1050, 1050, 20, 50}}},
+    {"ZT663", 11, 1, {{950, 1050, 1000, 20, 50}}},
+    {"ZT665",
+     30,
+     4,
+     {{30, 60, 40, 80, 50},
+      {10, 30, 15, 80, 50},
+      {950, 1050, 1050, 20, 50},
+      {0, 10000, 1000, 50, 50}}},
+    {"ZT686", 12, 2, {{0, 36, 9, 50, 50}, {0, 100, 5, 50, 50}}},
+    {"ZT695",
+     13,
+     6,
+     {{0, 30, 6, 50, 50},
+      {0, 40800, 5, 50, 50},
+      {0, 150, 5, 50, 50},
+      {10, 30, 18, 80, 50},
+      {10, 30, 19, 80, 50},
+      {10, 30, 0, 80, 50}}},
+    {"ZT698",
+     14,
+     4,
+     {{0, 30, 6, 50, 50}, {0, 150, 5, 50, 50}, {30, 60, 50, 80, 50}, {0, 1000, 200, 50, 100}}},
+    {"ZT702", 15, 2, {k480_t20, {0, 100, 5, 50, 50}}},
+    {"ZT704", 28, 2, {k480_t20, {0, 100, 5, 50, 50}}},
+    {"ZT820-K480", 16, 2, {k480_t20, {0, 100, 38, 50, 50}}},
+    {"ZT824-K480", 17, 2, {k480_t20, {0, 100, 38, 50, 50}}},
+    {"ZT940", 18, 1, {{0, 10000, 1000, 50, 50}}},
+    {"ZT941", 19, 2, {{0, 2000, 94, 50, 50}, {0, 2000, 89, 50, 50}}},
+    {"ZT944", 20, 1, {{0, 100, 21, 50, 50}}},
+    {"ZT946", 21, 1, {{0, 10000, 1000, 50, 50}}},
+    {"ZT948", 22, 1, {{0, 1000, 100, 50, 50}}},
+    {"ZT949", 23, 1, {{0, 1000, 100, 50, 50}}},
+};
+
+const k480_sim_model *k480_sim_find(const char *keyword) {
+    if (keyword == nullptr) return nullptr;
+    for (const k480_sim_model &m : k480_sim_models)
+        if (std::strcmp(m.keyword, keyword) == 0) return &m;
+    return nullptr;
+}
+
+// The channel's own generator: successive integers 0..32767.
+uint32_t k480_sim_rand(k480_sim_channel_t *ch) {
+    if (ch->unseeded) {
+        ch->rng = ch->seed;
+        ch->unseeded = 0;
+    }
+    ch->rng = ch->rng * 1103515245u + 12345u;
+    return (ch->rng >> 16) & 0x7FFF;
+}
+
+k480_ctx_t *k480_context(void *ctx) {
+    return static_cast<k480_ctx_t *>(ctx);
+}
+
+bool k480_parity_ok(uint8_t b) {
+    return __builtin_popcount(b & 0x7F) % 2 == 1;
+}
+
+int k480_fail_attempt(k480_ctx_t *c, int code) {
+    comm_device_flush(c->comm);
+    return code;
+}
+
+// One attempt: reads bytes one at a time until a frame ends with CR and passes its checks.
+int k480_attempt(k480_ctx_t *c, uint8_t *buf, size_t *length) {
+    const uint64_t start = sys_tick_ms();
+    size_t pos = 0;
+    bool started = false;
+    size_t skipped = 0;
+    for (;;) {
+        if (sys_tick_ms() - start >= c->packet_timeout_ms) return SYS_ERROR_TIMEOUT;
+        uint8_t b = 0;
+        uint32_t count = 1;
+        const int rc = comm_device_read(c->comm, &count, &b,
+                                        started ? c->char_timeout_ms : c->packet_timeout_ms);
+        if (rc != 0) return rc;
+        if (count == 0) continue;
+        SYS_LOG_TRACE(g_k480_debug.number, "k480", "rx: 0x%02x", b);
+        if (b == 0x00) {
+            buf[0] = 0x00;
+            pos = 1;
+            started = true;
+            continue;
+        }
+        if (!started) {
+            if (++skipped >= K480_RECEIVE_BUFFER) return k480_fail_attempt(c, k480_e_invalid);
+            continue;
+        }
+        if (pos >= K480_RECEIVE_BUFFER) return k480_fail_attempt(c, k480_e_invalid);
+        buf[pos++] = b;
+        if ((b & 0x3F) == K480_CR) break;
+    }
+    if (pos > 2 && buf[0] == 0x00 && (buf[1] & 0x3F) == 0x01 && !k480_checksum_ok(buf, pos))
+        return k480_fail_attempt(c, k480_e_invalid);
+    for (size_t i = 1; i < pos; ++i) {
+        if (!k480_parity_ok(buf[i])) return k480_fail_attempt(c, k480_e_invalid);
+        buf[i] &= 0x3F;
+    }
+    *length = pos;
+    return 0;
+}
+
+bool k480_stops_receive(int rc) {
+    return rc == SYS_ERROR_IO_DEVICE || rc == SYS_E_CLOSING;
+}
+
+// Up to four attempts within twice the packet timeout.
+int k480_receive(k480_ctx_t *c, uint8_t *buf, size_t *length) {
+    const uint64_t start = sys_tick_ms();
+    int result = SYS_ERROR_TIMEOUT;
+    for (int attempt = 1; attempt <= k480_attempts; ++attempt) {
+        if (attempt > 1 && sys_tick_ms() - start >= 2ull * c->packet_timeout_ms) break;
+        result = k480_attempt(c, buf, length);
+        if (result == 0 || k480_stops_receive(result)) break;
+    }
+    return result;
+}
+
+int k480_store(k480_ctx_t *c, const k480_data_t &reading, k480_data_t *out) {
+    sys::mutex_guard guard(&c->lock);
+    if (!guard.held()) return guard.result();
+    c->last = reading;
+    c->valid = 1;
+    c->last_time_ms = sys_tick_ms();
+    *out = reading;
+    return guard.release();
+}
+
+int k480_read(k480_ctx_t *c, k480_data_t *out) {
+    uint8_t buf[K480_RECEIVE_BUFFER];
+    size_t length = 0;
+    const int rc = k480_receive(c, buf, &length);
+    if (rc != 0) {
+        if (rc == k480_e_invalid && c->valid && c->last.kind == 14 &&
+            sys_tick_ms() - c->last_time_ms < k480_repeat_window_ms) {
+            sys::mutex_guard guard(&c->lock);
+            if (!guard.held()) return guard.result();
+            *out = c->last;
+            return guard.release();
+        }
+        sys::mutex_guard guard(&c->lock);
+        if (!guard.held()) return guard.result();
+        c->last.kind = rc == k480_e_invalid ? K480_KIND_UNKNOWN : K480_KIND_NONE;
+        c->valid = 0;
+        const int unlock = guard.release();
+        return unlock != 0 ? unlock : rc;
+    }
+    k480_data_t working = c->last;
+    if (working.kind != 9) {
+        std::memset(working.k9.state, K480_CH_ABSENT, sizeof working.k9.state);
+        working.k9.avg_state = K480_CH_ABSENT;
+    }
+    if (working.kind == 33 && c->packet_timeout_ms < K480_PACKET_TIMEOUT_ZT633_MS)
+        c->packet_timeout_ms = K480_PACKET_TIMEOUT_ZT633_MS;
+    k480_frame_to_data(buf, length, &working);
+    return k480_store(c, working, out);
+}
+
+int k480_read_simulated(k480_ctx_t *c, k480_data_t *out) {
+    sys_sleep(k480_sim_period_ms);
+    if (c->comm != nullptr && c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
+    k480_data_t working;
+    {
+        sys::mutex_guard guard(&c->lock);
+        if (!guard.held()) return guard.result();
+        working = c->last;
+        const int rc = guard.release();
+        if (rc != 0) return rc;
+    }
+    working.kind = c->sim_kind;
+    k480_simulate(&working, c->sim, c->sim_serial, static_cast<uint32_t>(sys_tick_sec()));
+    return k480_store(c, working, out);
+}
+
+int k480_send(k480_ctx_t *c, const uint8_t *command, size_t length) {
+    if (length > K480_FRAME_MAX) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t wire[K480_FRAME_MAX];
+    for (size_t i = 0; i < length; ++i) {
+        if (command[i] >= 0x40) return SYS_ERROR_INVALID_PARAMETER;
+        wire[i] = k480_parity_byte(command[i]);
+    }
+    uint32_t count = static_cast<uint32_t>(length);
+    return comm_device_write(c->comm, &count, wire, k480_write_timeout_ms);
+}
+
+int k480_sim_setup(k480_ctx_t *c, const char *keyword) {
+    const k480_sim_model *model = k480_sim_find(keyword);
+    if (model == nullptr) return k480_e_not_found;
+    try {
+        c->sim.assign(model->count, k480_sim_channel_t{});
+    } catch (...) {
+        return k480_e_memory;
+    }
+    const uint32_t now_sec = static_cast<uint32_t>(sys_tick_sec());
+    const uint32_t calendar = sys_time_now();
+    for (size_t i = 0; i < model->count; ++i) {
+        const k480_sim_value &v = model->values[i];
+        k480_sim_channel_t &ch = c->sim[i];
+        ch.minimum = v.minimum;
+        ch.maximum = v.maximum;
+        ch.pull = v.pull;
+        ch.amplitude = v.amplitude;
+        ch.value = v.centre;
+        ch.centre = v.centre;
+        ch.last_step = now_sec;
+        ch.velocity = 0;
+        ch.unseeded = 1;
+        ch.seed = calendar + 1000u * g_k480_seed_offset.fetch_add(1);
+    }
+    c->sim_kind = model->kind;
+    c->sim_serial = g_k480_next_serial.fetch_add(1);
+    return 0;
+}
+
+} // namespace
+
+int dev_k480_init(void *ctx) {
+    k480_ctx_t *c = k480_context(ctx);
+    sys_mutex_clear(&c->lock);
+    return sys_mutex_init(&c->lock);
+}
+
+int dev_k480_fini(void *ctx) {
+    sys_mutex_destroy(&k480_context(ctx)->lock);
+    return 0;
+}
+
+int dev_k480_open(void *ctx, const dev_driver_open_t *open) {
+    k480_ctx_t *c = k480_context(ctx);
+    if (open == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->comm = open->comm;
+    c->sim_kind = 0;
+    c->sim.clear();
+    c->last.kind = K480_KIND_NONE;
+    c->valid = 0;
+    c->last_time_ms = 0;
+    if (open->path != nullptr && std::strncmp(open->path, "demo:", 5) == 0) {
+        const int rc = k480_sim_setup(c, static_cast<const char *>(open->param));
+        if (rc != 0) return rc;
+    }
+    c->packet_timeout_ms = K480_PACKET_TIMEOUT_MS;
+    c->char_timeout_ms = K480_CHAR_TIMEOUT_MS;
+    if (c->comm != nullptr) {
+        serial_settings_t settings{300, SERIAL_DATA_BITS_7, 0, 0, 1};
+        (void)comm_device_control(c->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof settings, &settings);
+    }
+    return 0;
+}
+
+int dev_k480_close(void *ctx) {
+    k480_ctx_t *c = k480_context(ctx);
+    if (c->sim_kind != 0) g_k480_next_serial.store(K480_SIM_FIRST_SERIAL);
+    c->sim.clear();
+    c->sim.shrink_to_fit();
+    return 0;
+}
+
+int dev_k480_call(void *ctx, dev_driver_request_t *request) {
+    k480_ctx_t *c = k480_context(ctx);
+    if (request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    switch (request->code) {
+    case K480_REQ_READ: {
+        auto *out = static_cast<k480_data_t *>(request->param2);
+        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return c->sim_kind != 0 ? k480_read_simulated(c, out) : k480_read(c, out);
+    }
+    case K480_REQ_CMD0: {
+        static const uint8_t command[] = {0x01, '0', K480_CR};
+        return k480_send(c, command, sizeof command);
+    }
+    case K480_REQ_CMD1: {
+        static const uint8_t command[] = {0x01, '1', K480_CR};
+        return k480_send(c, command, sizeof command);
+    }
+    default:
+        return SYS_ERROR_INVALID_PARAMETER;
+    }
+}
+
+bool k480_last_reading(k480_ctx_t *ctx, k480_data_t *out) {
+    sys::mutex_guard guard(&ctx->lock);
+    if (!guard.held()) return false;
+    *out = ctx->last;
+    return ctx->valid != 0;
+}
+
+const dev_driver_t dev_k480_driver = {
+    VQX_CONTEXT(k480_ctx_t),
+    .init = dev_k480_init,
+    .fini = dev_k480_fini,
+    .open = dev_k480_open,
+    .close = dev_k480_close,
+    .call = dev_k480_call,
+};
+
+// ---- simulator ----
+
+size_t k480_sim_model_count(void) {
+    return sizeof k480_sim_models / sizeof k480_sim_models[0];
+}
+
+const char *k480_sim_model_keyword(size_t index) {
+    return index < k480_sim_model_count() ? k480_sim_models[index].keyword : nullptr;
+}
+
+uint32_t k480_sim_model_kind(const char *keyword) {
+    const k480_sim_model *m = k480_sim_find(keyword);
+    return m != nullptr ? m->kind : 0;
+}
+
+float k480_sim_step(k480_sim_channel_t *ch, uint32_t now_sec) {
+    const uint32_t r1 = k480_sim_rand(ch);
+    ch->velocity += (16383.0f - static_cast<float>(r1)) * ch->amplitude / 16383.0f / 5000.0f;
+    const float towards = ch->centre - ch->value;
+    if ((towards > 0 && ch->velocity < 0) || (towards < 0 && ch->velocity > 0)) {
+        const uint32_t r2 = k480_sim_rand(ch);
+        ch->velocity += (100.0f - ch->pull) * (32767.0f - static_cast<float>(r2)) / 32767.0f *
+                        towards / 100000.0f;
+    }
+    uint32_t dt = now_sec - ch->last_step;
+    ch->last_step = now_sec;
+    if (dt == 0 || dt > 3) dt = 3;
+    ch->value += ch->velocity * static_cast<float>(dt);
+    if (ch->value >= ch->maximum) {
+        ch->value = ch->maximum;
+        ch->velocity = -0.1f;
+    } else if (ch->value <= ch->minimum) {
+        ch->value = ch->minimum;
+        ch->velocity = 0.1f;
+    }
+    return ch->value;
+}
+
+void k480_simulate(k480_data_t *d, std::vector<k480_sim_channel_t> &channels, uint16_t serial,
+                   uint32_t now) {
+    auto step = [&](size_t n) -> float {
+        return n < channels.size() ? k480_sim_step(&channels[n], now) : 0.0f;
+    };
+    auto g = [&](size_t n) { return static_cast<int32_t>(step(n) * 10.0f + 0.5f); };
+    auto h = [&](size_t n) { return static_cast<int32_t>(step(n) * 100.0f + 0.5f); };
+    d->serial = serial;
+    switch (d->kind) {
+    case 2:
+        d->k2.a = 1, d->k2.b = d->k2.c = d->k2.d = 0;
+        d->k2.value = static_cast<int16_t>(g(0));
+        break;
+    case 18:
+        d->k18.a = 1, d->k18.b = d->k18.c = d->k18.d = 0;
+        d->k18.value = static_cast<uint16_t>(g(0));
+        break;
+    case 23:
+        d->k23.range = 1, d->k23.a = d->k23.b = d->k23.c = 0;
+        d->k23.value = static_cast<int16_t>(g(0));
+        break;
+    case 3:
+        d->k3.a = d->k3.b = 0;
+        d->k3.temperature = g(0);
+        break;
+    case 4:
+        d->k4.a = d->k4.b = d->k4.c = 0;
+        d->k4.temperature1 = g(0);
+        d->k4.temperature2 = g(0);
+        break;
+    case 5:
+    case 6:
+        d->k5.a = d->k5.b = d->k5.c = 0;
+        d->k5.value1 = static_cast<uint16_t>(g(0));
+        d->k5.value2 = g(1);
+        break;
+    case 7:
+        d->k7.a = d->k7.b = 0;
+        d->k7.temperature = static_cast<int16_t>(g(0));
+        break;
+    case 8:
+        d->k8.a = d->k8.b = d->k8.c = 0;
+        d->k8.temperature = g(0) * 10;
+        break;
+    case 9: {
+        k480_kind9_t &r = d->k9;
+        r.a = 0;
+        r.six_char = 0;
+        int32_t sum = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            r.state[i] = K480_CH_VALID;
+            r.value[i] = static_cast<int16_t>(g(i));
+            sum += r.value[i];
+        }
+        r.avg_state = K480_CH_VALID;
+        r.avg_value = static_cast<int16_t>((sum + 4) / 8);
+        break;
+    }
+    case 10:
+        d->k10.a = d->k10.b = d->k10.c = d->k10.d = 0;
+        d->k10.humidity = static_cast<uint16_t>(g(0));
+        d->k10.temperature = static_cast<int16_t>(g(1));
+        d->k10.pressure = static_cast<uint16_t>(g(2));
+        break;
+    case 11:
+        d->k11.a = 1, d->k11.b = 0, d->k11.c = 1, d->k11.d = 0;
+        d->k11.value = static_cast<int16_t>(g(0));
+        break;
+    case 12:
+        d->k12.a = d->k12.b = d->k12.c = 0;
+        d->k12.direction = static_cast<uint16_t>(g(0));
+        d->k12.speed = static_cast<uint16_t>(g(1));
+        break;
+    case 13: {
+        k480_kind13_t &r = d->k13;
+        r.a = r.b = r.c = r.d = r.e = r.f = r.g = 0;
+        r.value1 = static_cast<uint16_t>(g(0));
+        r.value2 = static_cast<int16_t>(g(1));
+        r.value3 = static_cast<int16_t>(g(2));
+        r.value4 = static_cast<int16_t>(g(3));
+        r.value5 = static_cast<int16_t>(g(4));
+        r.value6 = static_cast<int16_t>(g(5));
+        break;
+    }
+    case 14: {
+        k480_kind14_t &r = d->k14;
+        r.a = r.b = r.c = r.d = r.e = r.f = r.g = 0;
+        r.value1 = static_cast<uint16_t>(g(0));
+        r.value2 = static_cast<uint16_t>(g(1));
+        r.value3 = static_cast<int16_t>(g(2));
+        r.value4 = static_cast<int16_t>(g(3));
+        break;
+    }
+    case 15:
+    case 28: {
+        k480_kind15_t &r = d->k15;
+        r.a = r.b = r.c = r.d = r.e = 0;
+        r.value1 = static_cast<int16_t>(g(0));
+        r.value2 = static_cast<uint16_t>(g(1));
+        if (d->kind == 28) {
+            d->k28.value3 = 10131;
+            d->k28.trailer.state = 0;
+        } else {
+            r.trailer.state = 0;
+        }
+        break;
+    }
+    case 16:
+    case 17:
+        d->k16.flags = 0x38;
+        d->k16.value2 = static_cast<int16_t>(g(0));
+        d->k16.value1 = static_cast<int16_t>(g(1));
+        break;
+    case 19: {
+        k480_kind19_t &r = d->k19;
+        r.a = 1, r.b = r.c = r.d = 0;
+        r.present1 = r.present2 = 1;
+        r.range1 = r.range2 = 0;
+        r.value1 = static_cast<int16_t>(g(0));
+        r.value2 = static_cast<int16_t>(g(1));
+        break;
+    }
+    case 20:
+        d->k20.a = 1, d->k20.b = d->k20.c = 0, d->k20.d = 1, d->k20.range = 0;
+        d->k20.value = static_cast<int16_t>(g(0));
+        break;
+    case 21:
+        d->k21.a = d->k21.b = d->k21.c = 0;
+        d->k21.value = static_cast<uint16_t>(g(0));
+        break;
+    case 22:
+        d->k22.a = d->k22.b = 0;
+        d->k22.value = static_cast<int16_t>(g(0));
+        break;
+    case 24:
+        d->k24.a = d->k24.b = d->k24.c = 0;
+        d->k24.value1 = static_cast<uint16_t>(g(0));
+        d->k24.value2 = h(1);
+        break;
+    case 25:
+        d->k25.a = 1, d->k25.b = d->k25.c = d->k25.d = d->k25.e = 0;
+        d->k25.temperature = h(0);
+        break;
+    case 26:
+        d->k26.a = d->k26.b = d->k26.c = 0;
+        d->k26.value1 = h(0);
+        d->k26.value2 = h(1);
+        d->k26.value3 = static_cast<uint16_t>(g(2));
+        break;
+    case 27:
+        d->k27.a = d->k27.b = d->k27.c = 0, d->k27.d = 1, d->k27.e = 0;
+        d->k27.value1 = h(0);
+        d->k27.value2 = h(1);
+        break;
+    case 30: {
+        k480_kind30_t &r = d->k30;
+        r.a = r.b = r.c = r.d = r.e = 1;
+        r.f = r.g = r.h = r.i = r.j = r.k = r.l = 0;
+        r.o = 0;
+        r.value1 = static_cast<uint16_t>(h(1));
+        r.value2 = static_cast<uint16_t>(g(0));
+        r.value3 = static_cast<uint16_t>(g(2));
+        r.value4 = static_cast<uint32_t>(g(3));
+        break;
+    }
+    case 31:
+        d->k31.a = d->k31.b = d->k31.c = d->k31.d = d->k31.e = d->k31.f = 0;
+        d->k31.value1 = static_cast<uint16_t>(g(0));
+        d->k31.value2 = static_cast<uint16_t>(g(1));
+        break;
+    case 33: {
+        k480_kind33_t &r = d->k33;
+        r.threshold1 = r.threshold2 = 370;
+        r.a = r.b = r.c = r.d = r.e = r.f = r.g = r.h = 0;
+        r.value = static_cast<uint16_t>(g(0));
+        if (r.value >= 370) r.g = r.h = 1;
+        if (r.value > 360 && r.value < 410) {
+            r.a = 1;
+            r.latch_time = now;
+            r.latched_g = r.g;
+            r.latched_h = r.h;
+            r.latched_value = r.value;
+        }
+        break;
+    }
+    default:
+        d->kind = K480_KIND_NONE;
+        break;
+    }
+}
