@@ -24,6 +24,7 @@
 // answer to an earlier attempt, a stray packet) never completes a request.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -164,11 +165,11 @@ typedef struct ztdp_t {
     object_fifo_t proxy_queue;  // 10 items
     char log_directory[ZTDP_PATH_SIZE];
     FILE *log_file;
+    sys_mutex_t log_lock; // the log file: opened by the caller, written by the receive thread
     uint32_t level_lowest;
     uint32_t level_highest;
     uint32_t feature_level;
     uint32_t counter; // request counter, sent as option 13
-    uint32_t request_sequence; // counter of the request now waiting for its answer
     char device_type[ZTDP_NAME_SIZE];
     char device_name[ZTDP_NAME_SIZE];
     uint8_t auth;
