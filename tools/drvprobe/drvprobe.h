@@ -23,6 +23,9 @@ struct drvprobe_request_t {
     // The records of the request and of the open, owned by the request (the row's own type).
     std::shared_ptr<void> records;
     const void *open_param = nullptr; // the class parameter handed to the driver's open
+    // The path text handed to the driver's open; NULL: the channel's path. (The Modbus row
+    // gives "udp:" for Modbus over UDP on an "inet:udp/..." channel.)
+    const char *open_path = nullptr;
     uint32_t code = 0;                // the request code
     void *param1 = nullptr;
     void *param2 = nullptr;

@@ -2,8 +2,10 @@
 #include "drvprobe.h"
 
 extern const drvprobe_row_t drvprobe_row_modbus;
+extern const drvprobe_row_t drvprobe_row_k480;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
+    &drvprobe_row_k480,
     nullptr,
 };

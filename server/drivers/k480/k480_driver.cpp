@@ -230,7 +230,10 @@ int k480_read(k480_ctx_t *c, k480_data_t *out) {
 
 int k480_read_simulated(k480_ctx_t *c, k480_data_t *out) {
     sys_sleep(k480_sim_period_ms);
-    if (c->comm != nullptr && c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
+    if (c->comm != nullptr) {
+        if (c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
+        if (c->comm->closing.load() != 0) return SYS_E_CLOSING;
+    }
     k480_data_t working;
     {
         sys::mutex_guard guard(&c->lock);

@@ -1,0 +1,97 @@
+// A Modbus slave built on libmodbus, for tests and demonstrations of the Modbus master.
+//
+// modbus_slave serves one register map (1024 coils, holding and input registers) over Modbus
+// TCP on a free loopback port, over UDP (the TCP framing in datagrams; libmodbus has no UDP
+// backend, so each datagram is handed to modbus_reply on a TCP context whose socket is one end
+// of a datagram socket pair, and the answer read from the other end is sent to the request's
+// sender), or over RTU on a serial device (one end of a pty pair). Its thread runs between
+// start_*() and stop() (or the destructor).
+//
+// Tests script what the next requests get: an exception code, or silence (no answer). The
+// slave answers device identification (function 43/14) and file record reads (function 20)
+// itself, which libmodbus does not serve. Every request received is recorded as its whole
+// frame (RTU with the CRC, TCP/UDP with the MBAP header).
+//
+// Locks: one mutex guards the map, the script and the records; the thread takes it around
+// each answer, the test thread around each setter and getter.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct _modbus;
+
+namespace vqx_test {
+
+class modbus_slave {
+  public:
+    static constexpr int k_size = 1024; // coils and registers of each kind
+
+    explicit modbus_slave(uint8_t unit = 1);
+    ~modbus_slave();
+    modbus_slave(const modbus_slave &) = delete;
+    modbus_slave &operator=(const modbus_slave &) = delete;
+
+    // Start serving; 0 or an errno value (error() says what failed). port 0: a free one.
+    int start_tcp(uint16_t port = 0);
+    int start_udp(uint16_t port = 0);
+    int start_rtu(const std::string &device, int baud = 19200, char parity = 'E');
+    void stop();
+    uint16_t port() const { return port_; }
+    const std::string &error() const { return error_; }
+
+    void set_holding(int address, uint16_t value);
+    void set_input(int address, uint16_t value);
+    void set_coil(int address, bool on);
+    uint16_t holding(int address);
+    uint16_t input(int address);
+    bool coil(int address);
+
+    // The next `count` requests are answered with this exception code.
+    void script_exception(uint8_t code, int count = 1);
+    // The next `count` requests get no answer.
+    void script_silence(int count = 1);
+    // Answers of the basic device identification (objects 0, 1, 2).
+    void set_device_id(std::string vendor, std::string product, std::string revision);
+    // A file record (function 20, reference type 6) as its registers.
+    void set_file_record(uint16_t file, uint16_t record, std::vector<uint16_t> registers);
+
+    // Requests received so far, each as its whole frame.
+    std::vector<std::string> requests();
+    void clear_requests();
+
+  private:
+    enum class kind { none, tcp, udp, rtu };
+    void run();
+    void serve_tcp();
+    void serve_udp();
+    void serve_rtu();
+    // Answers one request (the frame of the context's kind) on the context's socket.
+    void answer(const uint8_t *frame, int length);
+    // Sends an answer PDU (unit, function, data) framed for the request.
+    void send_pdu(const uint8_t *request, const std::vector<uint8_t> &pdu);
+    bool custom_answer(const uint8_t *request, int offset, int length);
+
+    uint8_t unit_;
+    kind kind_ = kind::none;
+    _modbus *ctx_ = nullptr;
+    void *map_ = nullptr; // modbus_mapping_t
+    int listen_fd_ = -1;
+    int stop_fds_[2] = {-1, -1};
+    uint16_t port_ = 0;
+    std::string error_;
+    std::thread thread_;
+
+    std::mutex m_;
+    std::vector<std::pair<int, uint8_t>> script_; // {count, exception code or 0 = silence}
+    std::vector<std::string> requests_;
+    std::vector<std::string> device_id_;
+    std::map<std::pair<uint16_t, uint16_t>, std::vector<uint16_t>> files_;
+};
+
+} // namespace vqx_test
