@@ -69,18 +69,25 @@ int ztdm9_decode_slot(uint32_t level, reader &in, ztdm9_slot_status_t *slot) {
     if (!in.need(n) || !layout_decode(fields, in.data + in.pos, n, slot->data)) return ztdm9_st_bad;
     in.pos += n;
     if (slot->kind == 11 || slot->kind == 29) {
+        // From level 5: a 16-bit value, three bytes and three bytes kept as stored (8 bytes);
+        // from level 29 one byte more. Older modules get the defaults.
         uint8_t *p = slot->data + n;
         uint16_t w = 0;
-        uint8_t b[4] = {255, 128, 0, 255};
+        uint8_t b[3] = {255, 128, 0};
+        uint8_t extra[3] = {0, 0, 0};
+        uint8_t last = 255;
         if (level >= 5) {
             w = in.u16();
             in.bytes(b, 3);
+            in.bytes(extra, 3);
         }
-        if (level >= 29) b[3] = in.u8();
+        if (level >= 29) last = in.u8();
         if (!in.ok) return ztdm9_st_bad;
         std::memcpy(p, &w, 2);
-        std::memcpy(p + 2, b, 4);
-        n += 6;
+        std::memcpy(p + 2, b, 3);
+        std::memcpy(p + 5, extra, 3);
+        p[8] = last;
+        n += 9;
     }
     slot->size = uint8_t(n);
     return 0;
@@ -204,7 +211,7 @@ void ztdm9_version_text(const ztdm9_version_t *v, char *out, size_t size) {
 
 size_t ztdm9_slot_status_size(uint32_t kind, uint32_t level) {
     size_t n = layout_size(ztdm9_slot_status_layout(kind));
-    if (kind == 11 || kind == 29) n += (level >= 5 ? 4 : 0) + (level >= 29 ? 1 : 0);
+    if (kind == 11 || kind == 29) n += (level >= 5 ? 8 : 0) + (level >= 29 ? 1 : 0);
     return n;
 }
 

@@ -106,7 +106,7 @@ TEST(Ztdm9Status, SlotStatusByKind) {
         uint8_t kind;
         uint32_t level;
         size_t status;
-    } rows[] = {{3, 20, 0},   {10, 20, 18}, {11, 4, 129}, {11, 5, 133}, {29, 29, 134},
+    } rows[] = {{3, 20, 0},   {10, 20, 18}, {11, 4, 129}, {11, 5, 137}, {29, 29, 138},
                 {15, 20, 15}, {16, 20, 16}, {18, 20, 51}, {21, 20, 69}, {22, 20, 24},
                 {23, 20, 4},  {25, 20, 1},  {27, 20, 8},  {28, 20, 29}, {30, 20, 6},
                 {31, 20, 0},  {200, 20, 0}};
@@ -130,7 +130,7 @@ TEST(Ztdm9Status, SlotStatusByKind) {
     ASSERT_EQ(0, ztdm9_decode_status_block(&ztdm9_st_424(), 4, 20, d.data(), d.size(), &pos, &out));
     EXPECT_EQ(255, out.slots[0].data[129 + 2]);
     EXPECT_EQ(128, out.slots[0].data[129 + 3]);
-    EXPECT_EQ(255, out.slots[0].data[129 + 5]);
+    EXPECT_EQ(255, out.slots[0].data[129 + 8]);
 }
 
 TEST(Ztdm9Status, UnusedBitsFail) {
