@@ -167,7 +167,7 @@ std::vector<bytes> module::handle(const uint8_t *packet, size_t length) {
             break;
         }
         case 133: { // data log
-            uint32_t count = n >= 8 ? payload[7] : 1;
+            uint32_t count = dlog_all ? uint32_t(dlog.size()) : n >= 8 ? payload[7] : 1;
             for (uint32_t i = 0; i < count && i < dlog.size(); i++)
                 a.insert(a.end(), dlog[i].begin(), dlog[i].end());
             break;

@@ -51,6 +51,7 @@ class module {
     std::vector<status_answer> status;
     // Data-log entries (raw, {n, position, kind, data}); the answer holds the first `count`.
     std::vector<bytes> dlog;
+    bool dlog_all = false; // answer every entry, whatever the count asked
     bytes memory;       // answer of type 142
     bytes sos;          // 4096-byte image
     std::string version_text = "ZTDM9 emulator";
