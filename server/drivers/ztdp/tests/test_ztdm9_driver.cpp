@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -325,31 +327,50 @@ TEST_P(Ztdm9Driver, DataLog) {
     EXPECT_EQ(0u, ans.count);
 }
 
+// Runs f on its own thread while moving the fake clock step_ms at a time; bounded in steps.
+template <typename F> int ztdm9_dr_stepping(F f, uint32_t step_ms) {
+    auto done = std::async(std::launch::async, f);
+    for (int i = 0; i < 60000; ++i) {
+        if (done.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) break;
+        sys_fake_clock_advance(step_ms);
+    }
+    return done.get();
+}
+
 TEST_P(Ztdm9Driver, RetriesTimeOutsAndAModuleThatReturns) {
-    ztdm9_emu::module m("ZT-424");
-    ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver, 200, 3);
-    ASSERT_TRUE(rig.ok());
-    ztdm9_info_t info;
-    // A lost answer and a corrupt one are retried.
-    m.drop = 1;
-    m.corrupt = 1;
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
-    EXPECT_EQ(3, m.count(ZTDP_TYPE_INFO));
-    // A duplicated answer does not answer the next request.
-    m.duplicate = 1;
-    ztdm9_text_t text;
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_VERSION_TEXT, nullptr, &text));
-    ASSERT_EQ(0, rig.call(ZTDM9_REQ_VERSION_TEXT, nullptr, &text));
-    EXPECT_STREQ("ZTDM9 emulator", text.text);
-    // The module vanishes: every attempt times out; the request fails with 1460.
-    m.absent = true;
-    EXPECT_EQ(1460, rig.call(ZTDM9_REQ_INFO, nullptr, &info));
-    EXPECT_EQ(0, rig.ctx()->info_valid);
-    // It returns: the next request identifies it again.
-    m.absent = false;
-    uint8_t relay[2] = {1, 1};
-    EXPECT_EQ(0, rig.call(ZTDM9_REQ_RELAY, relay));
-    EXPECT_EQ(1, rig.ctx()->info_valid);
+    // Time-outs of 4 s on the fake clock: the waits pass as the test moves the clock.
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    {
+        ztdm9_emu::module m("ZT-424");
+        ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver, 4000, 3);
+        ASSERT_TRUE(rig.ok());
+        ztdm9_info_t info;
+        // A lost answer and a corrupt one are retried, each after its time-out.
+        m.drop = 1;
+        m.corrupt = 1;
+        uint64_t t0 = sys_tick_ms();
+        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_INFO, nullptr, &info); }, 20));
+        EXPECT_EQ(3, m.count(ZTDP_TYPE_INFO));
+        EXPECT_GE(sys_tick_ms() - t0, 8000u);
+        // A duplicated answer does not answer the next request.
+        m.duplicate = 1;
+        ztdm9_text_t text;
+        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_VERSION_TEXT, nullptr, &text); }, 20));
+        ASSERT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_VERSION_TEXT, nullptr, &text); }, 20));
+        EXPECT_STREQ("ZTDM9 emulator", text.text);
+        // The module vanishes: three time-outs, then 1460, and its state is forgotten.
+        m.absent = true;
+        t0 = sys_tick_ms();
+        EXPECT_EQ(1460, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_INFO, nullptr, &info); }, 20));
+        EXPECT_GE(sys_tick_ms() - t0, 12000u);
+        EXPECT_EQ(0, rig.ctx()->info_valid);
+        // It returns: the next request identifies it again.
+        m.absent = false;
+        uint8_t relay[2] = {1, 1};
+        EXPECT_EQ(0, ztdm9_dr_stepping([&] { return rig.call(ZTDM9_REQ_RELAY, relay); }, 20));
+        EXPECT_EQ(1, rig.ctx()->info_valid);
+    }
+    sys_fake_clock_remove();
 }
 
 TEST_P(Ztdm9Driver, LevelGatesSmsClockAndCommands) {
