@@ -512,6 +512,32 @@ TEST_P(Ztdm9Driver, SosReportAndFile) {
     }
 }
 
+TEST_P(Ztdm9Driver, StatusReadsTheSosReportWhenFlagged) {
+    vqx_test::temp_dir dir("ztdm9-st-");
+    for (bool good : {true, false}) {
+        SCOPED_TRACE(good);
+        ztdm9_emu::module m("ZT-424");
+        m.sos = ztdm9_dr_sos(0xFFFFFFFFu, good);
+        ztdm9_emu::status_answer a;
+        a.mask = 1;
+        a.blocks = ztdm9_dr_be32(0x1000);
+        m.status = {a};
+        ztdm9_dr_rig rig(m, GetParam(), &dev_zt424_driver, 300, 2, dir.path().string());
+        ASSERT_TRUE(rig.ok());
+        auto status = std::make_unique<ztdm9_model_status_t>();
+        EXPECT_EQ(good ? 0 : 13, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
+        EXPECT_EQ(5, m.count(139));
+        // Without the flag no report is read.
+        {
+            std::lock_guard<std::mutex> guard(m.lock);
+            m.status[0].blocks = ztdm9_dr_be32(0);
+        }
+        EXPECT_EQ(0, rig.call(ZTDM9_REQ_STATUS, nullptr, status.get()));
+        EXPECT_EQ(5, m.count(139));
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "ZT-424-77-SOS-0.log"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Ztdm9Driver,
                          ::testing::Values(ztdm9_dr_transport::udp, ztdm9_dr_transport::serial),
                          [](const auto &info) {
