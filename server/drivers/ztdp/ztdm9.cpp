@@ -189,19 +189,17 @@ int ztdm9_check_image(const ztdm9_model_t *model, const uint8_t *record) {
     if (!record) return ZTDM9_E_BAD_ARGUMENT;
     uint32_t size = vqx::get_be32(record);
     if (size > ZTDM9_FIRMWARE_MAX) return ZTDM9_E_IMAGE_TOO_LARGE;
+    // The image must name the model it is built for.
     size_t name_length = strlen(model->name);
     const uint8_t *image = record + 4;
-    if (size < name_length) goto refused;
-    for (uint32_t i = 0; i + name_length <= size; i++)
+    for (uint32_t i = 0; size >= name_length && i + name_length <= size; i++)
         if (std::memcmp(image + i, model->name, name_length) == 0) return 0;
-refused:
     sys_log_print(nullptr, 4, "ZTDM9", "firmware image refused: not an image of %s", model->name);
     return ZTDM9_E_WRONG_MODEL;
 }
 
 int ztdm9_init(ztdm9_ctx_t *ctx, const ztdm9_model_t *model) {
     ctx->model = model;
-    ctx->values.counts[0] = 0;
     std::memcpy(ctx->values.counts, model->shape.value_counts, sizeof ctx->values.counts);
     return ztdp_create(&ctx->conn, model->ports);
 }
