@@ -3,9 +3,13 @@
 
 extern const drvprobe_row_t drvprobe_row_modbus;
 extern const drvprobe_row_t drvprobe_row_k480;
+extern const drvprobe_row_t drvprobe_row_zt424;
+extern const drvprobe_row_t drvprobe_row_zt438;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
     &drvprobe_row_k480,
+    &drvprobe_row_zt424,
+    &drvprobe_row_zt438,
     nullptr,
 };
