@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/sys/sync.h"
@@ -32,9 +34,52 @@
 #define VQXS_ALARM_ACTION_NAME_SIZE 64
 #define VQXS_ALARM_ACTION_USER_SIZE 64
 #define VQXS_ALARM_ACTION_TEXT_SIZE 700
+#define VQXS_ALARM_ACTION_VAR_SIZE 81   // a variable, logger table or history table name
+#define VQXS_ALARM_ACTION_DESC_SIZE 256 // the condition's own description
+// The general event kinds an action may exclude (0 to 43).
+#define VQXS_ALARM_GENERAL_KINDS 44
+
+// Condition codes of variable and logger actions.
+#define VQXS_ALARM_COND_LT 1 // <
+#define VQXS_ALARM_COND_LE 2 // <=
+#define VQXS_ALARM_COND_GE 3 // >=
+#define VQXS_ALARM_COND_GT 4 // >
+
+// Report parts an action may leave out (bits of report_parts).
+#define VQXS_ALARM_REPORT_PART_ALARMS 0x01   // "Alarmy"
+#define VQXS_ALARM_REPORT_PART_WARNINGS 0x02 // "Uwagi z serwera"
 
 // The database-check stamp that makes the next evaluation check every table at once.
 #define VQXS_ALARM_DB_CHECK_NOW (-1)
+
+// One output of an action ("out_cfg/<n>"): the output's id and the action's own parameters for
+// it (every other key of the section, e.g. "email_recipient", in key order).
+struct vqxs_alarm_out_ref_t {
+    uint16_t cfg_id;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+
+// One alarm output ("alarm/out/<n>"): what every kind has, and all its keys in key order for
+// the output's own reading.
+struct vqxs_alarm_out_cfg_t {
+    std::string section; // the section's name
+    std::string type;    // "email", "gsm", ...
+    std::string name;
+    uint16_t id;         // unique, positive
+    uint8_t off;         // "off" present
+    int32_t device_id;   // device-bound outputs: the device's "id", -1 none
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
+// One alarm group ("alarm/group/<n>"): on while "active" is above 0 and, when it names a
+// variable, that variable's value is above 0.
+struct vqxs_alarm_group_t {
+    uint32_t id;
+    std::string name;
+    uint8_t active;
+    std::string var_name; // empty: no switching variable
+    uint8_t on;           // its state at the last update
+};
 
 struct vqxs_alarm_action_t {
     char name[VQXS_ALARM_ACTION_NAME_SIZE];
@@ -45,6 +90,53 @@ struct vqxs_alarm_action_t {
     uint64_t manual_end_tick;
     char manual_text[VQXS_ALARM_ACTION_TEXT_SIZE];
     char manual_user[VQXS_ALARM_ACTION_USER_SIZE];
+
+    // ---- configuration ("alarm/action/<id>") ----
+    uint32_t id;   // the section's number
+    uint8_t kind;  // VQXS_ALARM_SOURCE_*
+    uint8_t off;   // "off" present: switched off
+    uint8_t valid; // 1 when the check found it sound; invalid actions are never evaluated
+    uint8_t state_on;  // notify when it begins ("state_on")
+    uint8_t state_off; // notify when it ends ("state_off"; always 0 for logger actions)
+    int32_t delay;     // device and variable actions: seconds the condition must hold
+    // Variable and logger actions: the watched name, the condition and its threshold.
+    char var_name[VQXS_ALARM_ACTION_VAR_SIZE];
+    uint8_t condition; // VQXS_ALARM_COND_*
+    double threshold;
+    double hysteresis; // variable actions: how far the value must return before it ends
+    uint8_t write_db;  // variable actions: alarm periods are written ("var_write_db")
+    uint8_t desc_enable; // the description below stands for the condition's text
+    char description[VQXS_ALARM_ACTION_DESC_SIZE];
+    // Every action but a periodical report publishes "alarm/<name>".
+    char alarm_var[VQXS_ALARM_ACTION_VAR_SIZE];
+    // Device actions.
+    int32_t dev_id;         // the device's "id"
+    int16_t dev_alarm_id;   // the device's alarm number, -1 communication lost
+    uint32_t dev_alarm_param;
+    // Database actions: the history table (no site prefix) and the longest gap in hours.
+    char db_name[VQXS_ALARM_ACTION_VAR_SIZE];
+    uint8_t db_interval;
+    // General actions: 1 for every event kind left out of the global alarm.
+    uint8_t general_exceptions[VQXS_ALARM_GENERAL_KINDS];
+    // Periodical reports.
+    uint8_t report_interval; // hours between reports, 0: at a fixed time
+    uint8_t report_hour;
+    uint8_t report_minute;
+    uint8_t report_mode; // 0 daily, 1 on the first of the month, 2 on Mondays
+    int32_t report_sheet_id;
+    uint8_t report_parts; // VQXS_ALARM_REPORT_PART_* left out
+    // Outputs in section order, and the ids of the groups the action belongs to.
+    std::vector<vqxs_alarm_out_ref_t> outputs;
+    std::vector<uint32_t> groups;
+    // CRC-32 of the action's section (its keys and values in order): a changed action does not
+    // take over the run-time state a state file kept for the same id.
+    uint32_t fingerprint;
+
+    // ---- run-time state (the manager's evaluation) ----
+    uint8_t group_enabled; // 1 when its groups let it run (or it has none)
+    uint8_t on;            // its condition holds (after the delay): the alarm is on
+    uint64_t pending_tick; // monotonic seconds since the condition holds, 0 when it does not
+    uint32_t active_number; // the active-alarm entry it opened, 0 none
 };
 
 namespace vqxs {
@@ -60,6 +152,10 @@ class alarm_manager {
     // The members are public for the module's functions below; other modules use those.
     sys_mutex_t mutex;
     std::vector<vqxs_alarm_action_t> actions[VQXS_ALARM_SOURCE_COUNT];
+    // The rest of the alarm configuration (alarm_config.h): outputs, groups, options.
+    std::vector<vqxs_alarm_out_cfg_t> outputs;
+    std::vector<vqxs_alarm_group_t> groups;
+    uint8_t create_vars = 0; // "alarm/options" "create_vars"
     // Seconds since 1970 of the last database check; VQXS_ALARM_DB_CHECK_NOW asks for one.
     int32_t db_check_stamp = 0;
 };

@@ -1,0 +1,1 @@
+#include "alarms/alarm_config.h"
