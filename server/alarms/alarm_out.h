@@ -38,6 +38,10 @@
 #define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
 #define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
 
+// Host events of the pool (the engine's host event numbers).
+#define VQXS_ALARM_OUT_EVENT_CREATE 207 // data: the output's name with its NUL
+#define VQXS_ALARM_OUT_EVENT_STOP 208   // no data
+
 // Field sizes of a notice, terminating NUL included.
 #define VQXS_ALARM_NOTICE_NAME_SIZE 64
 #define VQXS_ALARM_NOTICE_USER_SIZE 64
@@ -76,8 +80,7 @@ typedef struct vqxs_alarm_out_hooks_t {
     void *user;
     // Stores one record of the table type in the site's table of that name ("Wysłane e-maile"
     // for type 10); size is the type's record size. Returns a status (logged when nonzero).
-    int (*write_record)(void *user, int type, const char *table, const void *record,
-                        size_t size);
+    int (*write_record)(void *user, int type, const char *table, const void *record, size_t size);
     // A host event (207 output created, 208 pool stopped) with its data.
     void (*host_event)(void *user, int event, uint32_t length, const void *data);
     // Told after every delivery attempt of a notification: the output, action and alarm, the
@@ -88,9 +91,9 @@ typedef struct vqxs_alarm_out_hooks_t {
 
 // Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.
 typedef struct vqxs_alarm_out_options_t {
-    uint8_t threads;          // 1 (default): one thread per output; 0: stepped by the caller
-    uint32_t retry_count;     // further attempts after a failed delivery (default 2)
-    uint32_t retry_delay_sec; // wait before each further attempt (default 60)
+    uint8_t threads;           // 1 (default): one thread per output; 0: stepped by the caller
+    uint32_t retry_count;      // further attempts after a failed delivery (default 2)
+    uint32_t retry_delay_sec;  // wait before each further attempt (default 60)
     uint32_t send_timeout_sec; // connect and transfer time-out of one delivery (default 60)
 } vqxs_alarm_out_options_t;
 
@@ -126,8 +129,8 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
 // Ends the repeats (and pending retries) of a running notification without an "off" message:
 // of output_id (0: every output) for that action and alarm (alarm_id 0: every alarm of the
 // action). For a postponed or terminated alarm. 0, or 0x30000002 for an unknown output id.
-int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
-                        uint32_t action_id, uint32_t alarm_id);
+int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
+                        uint32_t alarm_id);
 
 // Threads off: one step of every output (queued notices, due repeats and retries) on the
 // caller's thread. *wait_ms (may be NULL) receives the wait until the next step is due

@@ -51,6 +51,6 @@ int vqxs_email_send(email_message_t *message, const vqxs_email_params_t *params)
 int vqxs_email_sender(email_message_t *message, const void *params);
 
 // For tests: the headers and body the send would transfer (CRLF lines), or "" for missing
-// recipients or sender. message is not changed.
+// recipients or sender, in *out (malloc'd; the caller frees it). message is not changed.
 int vqxs_email_compose(const email_message_t *message, const vqxs_email_params_t *params,
                        char **out);

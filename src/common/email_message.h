@@ -25,10 +25,10 @@
 
 typedef struct email_message_t {
     uint32_t mode;
-    uint32_t result_code;                // of the last send, 0 success
-    char response[EMAIL_RESPONSE_SIZE];  // the last response or error text of the send
-    list_t pieces;                       // owning list of NUL-terminated copies, in order
-    uint32_t body_length;                // sum of the pieces' lengths
+    uint32_t result_code;               // of the last send, 0 success
+    char response[EMAIL_RESPONSE_SIZE]; // the last response or error text of the send
+    list_t pieces;                      // owning list of NUL-terminated copies, in order
+    uint32_t body_length;               // sum of the pieces' lengths
 } email_message_t;
 
 // The SMTP sender that email_message_send runs for mode 2: it fills the record's result code and
