@@ -158,6 +158,9 @@ class alarm_manager {
     uint8_t create_vars = 0; // "alarm/options" "create_vars"
     // Seconds since 1970 of the last database check; VQXS_ALARM_DB_CHECK_NOW asks for one.
     int32_t db_check_stamp = 0;
+    // Change counter of what clients see of the actions (command 9, the cloud); starts at 1 so
+    // that a first poll (counter 0) gets the list.
+    uint32_t changes = 1;
 };
 
 } // namespace vqxs
