@@ -16,6 +16,7 @@
 #include "core/cache_file.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "records/alarm_records.h"
 
 namespace {
 
@@ -391,50 +392,28 @@ int vqxs_alarm_active_serialize(vqxs_alarm_active_list_t *list, pbuf_t *reply,
     if ((rc = pbuf_put_u32(reply, list->new_alarms)) != 0) return rc;
     if ((rc = pbuf_put_u32(reply, static_cast<uint32_t>(list->entries->size()))) != 0) return rc;
     for (const auto &[id, a] : *list->entries) {
-        if ((rc = pbuf_put_u8(reply, a.type)) != 0 || (rc = pbuf_put_u32(reply, a.id)) != 0 ||
-            (rc = pbuf_put_string(reply, a.name)) != 0 || (rc = pbuf_put_u8(reply, a.state)) != 0 ||
-            (rc = pbuf_put_i32(reply, a.begin)) != 0 || (rc = pbuf_put_i32(reply, a.end)) != 0 ||
-            (rc = pbuf_put_i32(
-                 reply, static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick)))) != 0 ||
-            (rc = pbuf_put_string(reply, a.comment)) != 0 ||
-            (rc = pbuf_put_string(reply, a.user)) != 0 ||
-            (rc = pbuf_put_bool(reply, a.active != 0)) != 0) {
-            return rc;
-        }
-        switch (a.type) {
-        case VQXS_ALARM_TYPE_VARIABLE:
-            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
-                (rc = pbuf_put_u8(reply, a.condition)) != 0 ||
-                (rc = pbuf_put_double(reply, a.value)) != 0 ||
-                (rc = pbuf_put_bool(reply, a.has_description != 0)) != 0 ||
-                (rc = pbuf_put_string(reply, a.description)) != 0)
-                return rc;
-            break;
-        case VQXS_ALARM_TYPE_DEVICE:
-            if ((rc = pbuf_put_u16(reply, a.device)) != 0 ||
-                (rc = pbuf_put_i16(reply, a.event)) != 0 ||
-                (rc = pbuf_put_u32(reply, a.parameter)) != 0)
-                return rc;
-            break;
-        case VQXS_ALARM_TYPE_DATABASE:
-            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
-                (rc = pbuf_put_u8(reply, a.condition)) != 0)
-                return rc;
-            break;
-        case VQXS_ALARM_TYPE_GENERAL:
-            if ((rc = pbuf_put_i16(reply, a.event)) != 0 ||
-                (rc = pbuf_put_u16(reply, a.general_a)) != 0 ||
-                (rc = pbuf_put_u32(reply, a.general_b)) != 0 ||
-                (rc = pbuf_put_u32(reply, a.general_c)) != 0)
-                return rc;
-            break;
-        default: // VQXS_ALARM_TYPE_LOG; add refuses other types
-            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
-                (rc = pbuf_put_u8(reply, a.condition)) != 0 ||
-                (rc = pbuf_put_double(reply, a.value)) != 0)
-                return rc;
-            break;
-        }
+        vqx_alarm_active_rec_t r{};
+        r.type = a.type;
+        r.id = a.id;
+        snprintf(r.name, sizeof r.name, "%s", a.name);
+        r.state = a.state;
+        r.begin = a.begin;
+        r.end = a.end;
+        r.postpone_end = static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick));
+        snprintf(r.comment, sizeof r.comment, "%s", a.comment);
+        snprintf(r.user, sizeof r.user, "%s", a.user);
+        r.terminable = a.active != 0;
+        snprintf(r.source, sizeof r.source, "%s", a.source);
+        r.condition = a.condition;
+        r.value = a.value;
+        r.has_description = a.has_description != 0;
+        snprintf(r.description, sizeof r.description, "%s", a.description);
+        r.device = a.type == VQXS_ALARM_TYPE_GENERAL ? a.general_a : a.device;
+        r.event = a.event;
+        r.parameter = a.parameter;
+        r.general_b = a.general_b;
+        r.general_c = a.general_c;
+        if ((rc = vqx_alarm_active_rec_field(reply, PBUF_MODE_ENCODE, &r, nullptr)) != 0) return rc;
     }
     return 0;
 }

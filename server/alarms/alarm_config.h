@@ -88,21 +88,22 @@ void vqxs_alarm_manager_set_config(vqxs::alarm_manager *manager, vqxs_alarm_conf
 int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, uint8_t *flag);
 
 // Fills in "device_id" of every device-bound output (every kind but email, exec, sound and
-// phone) from its "device" name when the id is missing; an unknown device name is reported
-// and its "device_id" left out. name_to_id answers the device's id or -1 (NULL: nothing
-// resolved). 0 or the tree's failure.
-int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
-                                          int32_t (*name_to_id)(void *ctx, const char *name),
-                                          void *ctx);
+// phone) that has none, from its "device" name and the "name"/"id" of the "device" sections;
+// an unknown device name is reported and the output keeps no "device_id" (it is then left
+// out). A sound output's "device" (a wave-out name) is never touched. 0 or the tree's failure.
+int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree);
 
 // The alarm part of the configuration store's revision step from `revision` to the next
 // (0, 2, 3, 4, 5; other steps change nothing): step 2 takes the site prefix off the names the
 // actions watch ("var_name", "log_name", "db_name"), step 5 turns "out_id" into the first
 // "out_cfg" entry. 0, or 0x30000009 "config file convert error from revision N".
 int vqxs_alarm_config_convert(cfg_node_t *tree, int revision);
-// Strips the site prefix of a variable name (the variables table's rule); installed by the
-// engine before the conversions run, NULL: names are left as they are.
-void vqxs_alarm_config_set_name_strip(void (*strip)(char *name, size_t size));
+// Strips the site prefix of a variable name (the variables table's rule: 0 and the name into
+// out, always terminated); installed by the engine before the conversions run. NULL, a
+// failure or an empty result leaves the name as it is.
+typedef int (*vqxs_alarm_name_strip_fn)(const cfg_node_t *tree, const char *name, char *out,
+                                        size_t size);
+void vqxs_alarm_config_set_name_strip(vqxs_alarm_name_strip_fn strip);
 
 // ---- groups ------------------------------------------------------------------------------
 
