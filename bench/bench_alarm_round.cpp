@@ -2,10 +2,12 @@
 // engine's variables table (read through the same hook the site installs: the table's lock and
 // a lookup per variable). Steady state: no threshold is crossed, so the round is the reading
 // and the comparisons. Reported as time per round and as its share of the 500 ms period
-// (counter pct_of_500ms; the goal is below 5% of one core).
+// (counters pct_of_500ms, wall time, and cpu_pct_of_500ms, the thread's CPU time; the goal
+// is below 5% of one core).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -29,6 +31,13 @@ int bench_alarm_read(void *ctx, const char *name, double *value) {
     if (rc == 0) *value = vqxs_var_get_double(v);
     vqxs_var_unlock(t);
     return rc;
+}
+
+// CPU seconds of the calling thread.
+double bench_alarm_cpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 int bench_alarm_publish(void *, const vqxs_alarm_var_state_t *) {
@@ -81,17 +90,21 @@ void BM_AlarmRound(benchmark::State &state) {
             e.threads = 0;
             m.set_engine(e);
             m.open(&cfg, nullptr);
-            double total = 0;
+            double total = 0, cpu = 0;
             for (auto _ : state) {
                 sys_fake_clock_advance(500);
                 auto start = std::chrono::steady_clock::now();
+                double cpu_start = bench_alarm_cpu();
                 int rc = vqxs_alarm_manager_round(&m);
+                cpu += bench_alarm_cpu() - cpu_start;
                 total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                              .count();
                 benchmark::DoNotOptimize(rc);
             }
             state.counters["actions"] = double(m.actions[VQXS_ALARM_SOURCE_VARIABLE].size());
+            // Wall time (inflated on a busy machine) and the thread's own CPU time.
             state.counters["pct_of_500ms"] = total / double(state.iterations()) / 0.5 * 100.0;
+            state.counters["cpu_pct_of_500ms"] = cpu / double(state.iterations()) / 0.5 * 100.0;
             m.close();
         }
         vqxs_alarm_set_var_ops(nullptr);

@@ -99,7 +99,7 @@ class AlarmsEndToEnd : public ::testing::Test {
             {"user/1", "login", "adam"},
             {"user/1", "rights", "a"},
             {"user_var/1", "name", "T"},
-            {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|8"},
+            {"user_var/1", "info", "x3.1|C|888.8|6|4|f830|157c|7fff|d7|0"}, // no value until set
             {"user_var/1", "type", "1"},
             {"alarm/out/1", "type", "email"},
             {"alarm/out/1", "id", "1"},
@@ -223,7 +223,8 @@ TEST_F(AlarmsEndToEnd, ThresholdMailSiteDataRestartAndOperatorCommands) {
     ASSERT_TRUE(wait_state(10, VQXS_ALARM_STATE_ACTIVE));
     ASSERT_TRUE(catcher_->wait_messages(1));
     std::string mail = catcher_->messages()[0];
-    EXPECT_NE(vqx_test::smtp_header(mail, "Subject").find("Alarm temperatury"), std::string::npos);
+    EXPECT_NE(vqx_test::smtp_header(mail, "Subject").find("Alarm temperatury"), std::string::npos)
+        << mail;
     EXPECT_NE(vqx_test::smtp_header(mail, "To").find("ops@localhost"), std::string::npos);
     alarms_e2e_site_data d = site_data();
     ASSERT_EQ(d.active.entries.size(), 1u);
