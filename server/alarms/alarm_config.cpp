@@ -105,7 +105,7 @@ void alcfg_flag_list(const char *text, uint8_t *flags, unsigned count) {
 std::string alcfg_path(const cfg_node_t *tree, const cfg_node_t *node) {
     char buf[CFG_COPY_PATH_MAX + 1];
     if (cfg_node_path(tree, node, buf, sizeof buf) != 0) return {};
-    return buf;
+    return buf[0] == '/' ? buf + 1 : buf; // lookups take it without the leading slash
 }
 
 // Every value of a section, in key order.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "alarms/alarm_config.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
@@ -38,6 +39,23 @@ void site_notify_host(void *, int event, uint32_t length, const void *data) {
 }
 
 // Writes of variables back into their devices (the variables table's device side).
+// The alarm manager's view of the variables table (ctx: the table).
+int site_alarm_var_read(void *ctx, const char *name, double *value) {
+    auto *t = static_cast<vqxs_vars_t *>(ctx);
+    if (vqxs_var_lock(t) != 0) return VQXS_E_SYSTEM;
+    vqxs_var_t *v = vqxs_var_find(t, name);
+    int rc = v != nullptr && v->valid ? 0 : VQXS_E_INTERNAL;
+    if (rc == 0) *value = vqxs_var_get_double(v);
+    vqxs_var_unlock(t);
+    return rc;
+}
+
+int site_alarm_var_publish(void *ctx, const vqxs_alarm_var_state_t *s) {
+    vqxs_var_alarm_action_t a{s->number, s->kind,      s->name,       s->test_request, s->active,
+                              s->state,  s->thresholds, s->comparison, s->threshold};
+    return vqxs_var_table(static_cast<vqxs_vars_t *>(ctx), &a);
+}
+
 int site_device_state(void *ctx, const char *name) {
     auto *devices = static_cast<vqxs::device_manager *>(ctx);
     vqxs::device *device = devices != nullptr ? devices->find_device_by_name(name) : nullptr;
@@ -141,6 +159,8 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         host.notify_host = site_notify_host;
         vqxs::device_group_set_host(&host);
         alarms_ = std::make_unique<vqxs::alarm_manager>();
+        vqxs_alarm_var_ops_t alarm_var_ops{site_alarm_var_read, site_alarm_var_publish, &vars_};
+        vqxs_alarm_set_var_ops(&alarm_var_ops);
         vqxs_log(SYS_LOG_NOTICE, "site: alarm evaluation not in this build, skipped");
         read_identity();
     } catch (...) {
@@ -162,6 +182,7 @@ site::~site() {
     stop();
     link_services(false);
     alarms_.reset();
+    vqxs_alarm_set_var_ops(nullptr);
     vqxs_device_set_event_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);
@@ -291,10 +312,18 @@ void site::stop() noexcept {
 } // namespace vqxs
 
 uint8_t vqxs_site_check_config(vqxs::config *cfg) {
-    // Steps 1 and 2 (the alarm outputs' devices and the check of every alarm action) are the
-    // alarm manager's; without it there is no alarm configuration to find fault with.
-    SYS_LOG_TRACE(0, "site", "alarm configuration check: alarm manager not in this build");
+    // Steps 1 and 2: the alarm outputs' devices and the check of every alarm action.
     uint8_t alarm_flag = 0;
+    {
+        std::unique_ptr<vqxs::watchdog::action_guard> entry;
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine())
+            entry = std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_ALARM_CHECK);
+        vqxs::config_hold hold(cfg);
+        cfg_node_t *tree = hold.tree();
+        vqxs_throw_if_error(vqxs_alarm_out_config_resolve_devices(tree));
+        vqxs_throw_if_error(vqxs_alarm_action_config_check(tree, vqxs_get_warnings(), &alarm_flag));
+        hold.release();
+    }
 
     bool ordinary = false;
     {

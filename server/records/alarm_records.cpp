@@ -34,6 +34,7 @@ int alrec_u8(pbuf_t *pb, int mode, uint8_t *v, uint32_t *size) {
 int vqx_alarm_active_rec_field(pbuf_t *pb, int mode, vqx_alarm_active_rec_t *r, uint32_t *size) {
     if (r == nullptr) return 87;
     if (mode == PBUF_MODE_DECODE) *r = vqx_alarm_active_rec_t{};
+    else if (r->type < 1 || r->type > 5) return alrec_bad_data;
     ALREC_TRY(alrec_u8(pb, mode, &r->type, size));
     if (r->type < 1 || r->type > 5) return alrec_bad_data;
     ALREC_TRY(pbuf_field_u32(pb, mode, &r->id, size));
