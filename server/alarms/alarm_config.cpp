@@ -562,22 +562,16 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     vqxs_alarm_config_t config;
     int rc = vqxs_alarm_config_read(tree, &config);
     if (rc != 0) return rc;
-    // Mark the sections: the read kept the order of "alarm/action".
-    std::map<uint32_t, uint8_t> valid_by_section;
-    for (const auto &list : config.actions)
-        for (const vqxs_alarm_action_t &a : list) valid_by_section[a.id] = a.valid;
+    // Mark the sections, each judged on its own.
     uint32_t invalid = 0;
     cfg_iter_t it;
     if (cfg_children_begin(tree, "alarm/action", &it)) {
         std::vector<cfg_node_t *> nodes;
         while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) nodes.push_back(node);
         for (cfg_node_t *node : nodes) {
-            long id = 0;
-            bool sound = false;
-            if (alcfg_integer(cfg_node_name(tree, node), 0, UINT32_MAX, &id)) {
-                auto found = valid_by_section.find(static_cast<uint32_t>(id));
-                sound = found != valid_by_section.end() && found->second != 0;
-            }
+            vqxs_alarm_action_t a;
+            vqxs_alarm_action_parse(tree, node, &a, nullptr, 0);
+            bool sound = a.valid && alcfg_outputs_exist(a, config.outputs, nullptr, 0);
             if (!sound) {
                 ++invalid;
                 rc = cfg_set_string(tree, node, "valid", "0");
