@@ -610,11 +610,13 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     return rc;
 }
 
-int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree) {
+int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
+                                          int32_t (*name_to_id)(void *ctx, const char *name),
+                                          void *ctx) {
     if (tree == nullptr) return VQXS_E_INTERNAL;
     std::map<std::string, long> ids;
     cfg_node_t *devices = cfg_find_node(tree, tree, "device");
-    if (devices != nullptr) alcfg_device_ids(tree, devices, ids, 0);
+    if (devices != nullptr && name_to_id == nullptr) alcfg_device_ids(tree, devices, ids, 0);
     cfg_iter_t it;
     if (!cfg_children_begin(tree, "alarm/out", &it)) return 0;
     while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
@@ -623,13 +625,18 @@ int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree) {
             continue;
         const char *device = cfg_get_value(tree, node, "device");
         if (alcfg_empty(device)) continue;
-        auto found = ids.find(device);
-        if (found == ids.end()) {
+        long id = -1;
+        if (name_to_id != nullptr) {
+            id = name_to_id(ctx, device);
+        } else if (auto found = ids.find(device); found != ids.end()) {
+            id = found->second;
+        }
+        if (id < 0) {
             vqxs_log(SYS_LOG_WARNING, "alarm output <%s>: no device named <%s>",
                      cfg_node_name(tree, node), device);
             continue;
         }
-        int rc = cfg_set_int(tree, node, "device_id", static_cast<int>(found->second));
+        int rc = cfg_set_int(tree, node, "device_id", static_cast<int>(id));
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
                                       "alarm output <%s>: cannot write the device id",
@@ -826,8 +833,8 @@ void alcfg_action_record(const vqxs_alarm_action_t &a, vqx_alarm_action_rec_t *r
 } // namespace
 
 int vqxs_alarm_actions_serialize(vqxs::alarm_manager *m, pbuf_t *reply, uint32_t client_counter) {
-    int rc = pbuf_put_u32(reply, m->changes);
-    if (rc != 0 || client_counter == m->changes) return rc;
+    int rc = pbuf_put_u32(reply, m->change_counter);
+    if (rc != 0 || client_counter == m->change_counter) return rc;
     uint32_t count = 0;
     for (int k = 0; k < VQXS_ALARM_SOURCE_REPORT; ++k)
         count += static_cast<uint32_t>(m->actions[k].size());

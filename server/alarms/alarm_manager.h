@@ -1,20 +1,27 @@
 // The alarm manager, vqxs::alarm_manager: the site's keeper of the alarm actions, six lists by
 // source kind (device, variable, logger memory, database, general, periodical report), and of
-// the database-check stamp. So far it holds what operators reach through their commands: an
-// output test asked for an action by name (the manager runs it at its next evaluation) and
-// the manual-termination note on an action. Loading the actions from the configuration, the
-// evaluation thread and the outputs are not in this build: the lists stay empty on a running
-// engine, so a test asked by name finds nothing and changes nothing.
+// the database-check stamp. Open reads the actions and starts the output pool and the
+// evaluation thread, which runs one round every 500 ms (100 ms with the fast cycle): device,
+// general, variable, database and logger actions are evaluated, active alarms opened and
+// ended, notices queued to the outputs, event records written and the alarm variables
+// published. Events from the engine (device and general events, logged values, ends of
+// threshold states) are only queued; the round takes them. Close stops all of it and writes
+// the state files. Periodical reports are read but not run.
 //
 // Ownership: the site creates the manager with itself and destroys it; the manager owns its
-// actions.
+// actions, its output pool and its thread.
 //
 // Locks: one recursive mutex (vqxs_alarm_manager_lock/unlock) guards the lists and the stamp;
-// every function below except create, destroy, lock and unlock expects the caller to hold it.
-// Nothing else is taken inside it.
+// every function below except create, destroy, lock, unlock, open, close, the round and the
+// event entries expects the caller to hold it. The active-alarm list's lock is taken inside
+// it, never the reverse. The event queues have their own small mutex, taken alone. Outputs,
+// record writers and devices are called with no lock held: the round copies, unlocks, then
+// dispatches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,7 +146,55 @@ struct vqxs_alarm_action_t {
     uint32_t active_number; // the active-alarm entry it opened, 0 none
 };
 
+// The record of a general event: a device and two numbers (an alarm action's id for event 13).
+struct __attribute__((packed)) vqxs_alarm_param_t {
+    uint16_t device;
+    uint32_t a;
+    uint32_t b;
+};
+
+// General events the manager raises itself.
+#define VQXS_ALARM_EVENT_OUTPUT_COLLISION 12
+#define VQXS_ALARM_EVENT_VAR_ERROR 13 // a variable action's variable is missing or not valid
+
+// Active-alarm tables of the event records (type 8) by active-alarm type, and of tests.
+#define VQXS_ALARM_TABLE_DEVICE "Zdarzenia w urzadzeniu"
+#define VQXS_ALARM_TABLE_VAR "Progi dla zmiennych"
+#define VQXS_ALARM_TABLE_DB "Alarm zapisu do bazy danych"
+#define VQXS_ALARM_TABLE_GENERAL "Alarm globalny"
+#define VQXS_ALARM_TABLE_LOG "Przekroczenia w historii"
+#define VQXS_ALARM_TABLE_TEST "Testy wyjsc alarmowych"
+
+struct vqxs_alarm_active_list_t;
+struct vqxs_alarm_out_hooks_t;
+struct pbuf_t;
+
+// What the engine hands the manager before open. Every hook may be NULL (that duty is
+// skipped).
+struct vqxs_alarm_engine_t {
+    void *ctx;
+    vqxs_alarm_active_list_t *active; // the site's active alarms (required by open)
+    const char *site_alias;           // for the notices' texts; copied
+    // Stores one record of a table type (8 events, 10 e-mails, 15 alarm periods) in the site's
+    // table of that name. A status.
+    int (*write_record)(void *ctx, int type, const char *table, const void *record, size_t size);
+    // The number of records of a history table with times from `from` to `to`. A status.
+    int (*table_count)(void *ctx, const char *table, int32_t from, int32_t to, uint32_t *count);
+    // The highest active-alarm number recorded in the database (0: none).
+    uint32_t (*max_alarm_id)(void *ctx);
+    // Host events of the output pool.
+    void (*host_event)(void *ctx, int event, uint32_t length, const void *data);
+    uint8_t fast_cycle; // the round every 100 ms instead of 500 ms
+    // 0: no evaluation thread and outputs stepped by the caller (tests drive
+    // vqxs_alarm_manager_round and vqxs_alarm_manager_step_outputs).
+    uint8_t threads;
+};
+
 namespace vqxs {
+
+class config;
+class device_manager;
+struct alarm_manager_run;
 
 class alarm_manager {
   public:
@@ -158,9 +213,25 @@ class alarm_manager {
     uint8_t create_vars = 0; // "alarm/options" "create_vars"
     // Seconds since 1970 of the last database check; VQXS_ALARM_DB_CHECK_NOW asks for one.
     int32_t db_check_stamp = 0;
-    // Change counter of what clients see of the actions (command 9, the cloud); starts at 1 so
-    // that a first poll (counter 0) gets the list.
-    uint32_t changes = 1;
+    // The one change counter of the alarm configuration clients and the cloud compare: + 1 on
+    // a reload, a change of "off", "valid" or a group's state, and a test flag.
+    uint32_t change_counter = 1;
+
+    // The engine's hooks (before open; copied).
+    void set_engine(const vqxs_alarm_engine_t &engine);
+    // Reads the alarm configuration, starts the output pool and the evaluation thread, and
+    // takes back what the state files kept of each unchanged action. Throws vqxs::error on
+    // failure (nothing is left running). A second open without close does nothing.
+    void open(vqxs::config *cfg, vqxs::device_manager *devices);
+    // Stops the thread and the outputs and writes the state files; never fails.
+    void close() noexcept;
+    bool is_open() const;
+    // The alarm-action part of the site data (command 9). Takes the lock. A status.
+    int serialize(pbuf_t *reply, uint32_t client_counter);
+
+    // The running part (the round's state, queues, pool, thread); present between open and
+    // close.
+    std::unique_ptr<alarm_manager_run> run;
 };
 
 } // namespace vqxs
@@ -180,3 +251,38 @@ vqxs_alarm_action_t *vqxs_alarm_action_find_by_name(vqxs::alarm_manager *manager
 // is not an error. 0, or 0x30000002 for a kind outside 0 to 5 or a NULL name (reported).
 int vqxs_alarm_manager_request_test(vqxs::alarm_manager *manager, int kind, const char *name,
                                     const char *user, bool all, uint32_t *marked);
+
+// One evaluation pass of every action now (the thread's step, and after external orders).
+// Takes the manager's lock itself. 0, or 0x30000002 when the manager is not open.
+int vqxs_alarm_manager_round(vqxs::alarm_manager *manager);
+// Threads off: one step of the output pool (vqxs_alarm_out_pool_step); the wait in ms until
+// the next one goes to *wait_ms (may be NULL). The number of delivery attempts.
+int vqxs_alarm_manager_step_outputs(vqxs::alarm_manager *manager, uint32_t *wait_ms);
+
+// Events in; each only queues (the next round takes it). 0, or 0x30000002 for a NULL manager.
+// A device event: state 1 on, 0 off; event -1 is communication lost.
+int vqxs_alarm_manager_add_device_event(vqxs::alarm_manager *manager, uint32_t device,
+                                        int32_t event, uint32_t param, int32_t state);
+// A general event with its record (NULL: all zero); state 1 on, 0 off. With reset_all an
+// off state ends the event for every record.
+int vqxs_alarm_manager_add_general_event(vqxs::alarm_manager *manager, int32_t event,
+                                         const vqxs_alarm_param_t *param, int32_t state,
+                                         int32_t reset_all);
+// A value just written to the measurement database, for the logger actions watching name.
+// Nothing is queued when no logger action watches it.
+int vqxs_alarm_log_value(vqxs::alarm_manager *manager, const char *name, double value,
+                         int32_t time);
+// Ends the threshold state of the variable actions watching name (a manual termination):
+// their alarms stay switched off until the condition returns.
+int vqxs_alarm_log_state_set(vqxs::alarm_manager *manager, const char *name, int32_t time);
+// A note on an action by name for the event records: the manual termination (text and user
+// stored on the action with the time) or a postponement or deletion of its alarm.
+int vqxs_alarm_manager_note(vqxs::alarm_manager *manager, const char *name, uint8_t alarm_type,
+                            uint32_t alarm_id, const char *text, const char *user,
+                            bool termination);
+
+// Kind 4: *on (may be NULL) becomes 1 when any general action that is active has an alarm on.
+// 0, or 0x30000002 for an action of another kind. Lock held.
+int vqxs_alarm_action_state(vqxs::alarm_manager *manager, const vqxs_alarm_action_t *action,
+                            uint8_t *on);
+

@@ -14,6 +14,7 @@
 #include "alarms/alarm_config.h"
 #include "common/comm/ble.h"
 #include "common/comm/comm.h"
+#include "common/email_message.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
@@ -834,7 +835,14 @@ const main::member &main::row(member_id id) {
                  throw_sys(sys_ble_init(sys_ble_default()), "cannot initialise the BLE state");
              },
          .destroy = [](main &, const args &) { sys_ble_fini(sys_ble_default()); }},
-        {.id = M::http_lock, .name = "HTTP client lock"},
+        // One lock for the HTTP client's session set-up and the e-mail sender.
+        {.id = M::http_lock,
+         .name = "HTTP client lock",
+         .create =
+             [](main &, const args &) {
+                 throw_sys(email_lock_init(), "cannot create the e-mail lock");
+             },
+         .destroy = [](main &, const args &) { email_lock_fini(); }},
         {.id = M::channels,
          .name = "channel layer",
          .create =
@@ -875,10 +883,8 @@ const main::member &main::row(member_id id) {
          .restart_stop = [](main &, const args &) { vqxs_turns_reset(); }},
         {.id = M::site,
          .name = "site",
-         .create =
-             [](main &m, const args &) {
-                 m.site_ = std::make_unique<vqxs::site>(m.config_.get());
-             },
+         .create = [](main &m,
+                      const args &) { m.site_ = std::make_unique<vqxs::site>(m.config_.get()); },
          .start =
              [](main &m, const args &) {
                  m.site_->start(m.calibration_.get(), m.debug_log_.open != 0);

@@ -361,7 +361,7 @@ TEST_F(AlarmConfigSite, GroupsVariablesAndClientRecordsFollowTheManager) {
     // The client's codec reads the action section back.
     pbuf_t pb;
     pbuf_init(&pb);
-    m.changes = 5;
+    m.change_counter = 5;
     ASSERT_EQ(vqxs_alarm_actions_serialize(&m, &pb, 0), 0);
     pbuf_rewind(&pb);
     vqx_alarm_action_section_t sec;
@@ -424,7 +424,7 @@ TEST_F(AlarmConfig, OutputDevicesAreResolvedByNameOnlyWhenMissing) {
     section("alarm/out/3", {{"type", "sound"}, {"id", "3"}, {"device", "Przekaznik"}});
     section("alarm/out/4", {{"type", "gsm"}, {"id", "4"}, {"device", "Nieznany"}});
     section("alarm/out/5", {{"type", "gsm"}, {"id", "5"}, {"device", "Modem"}});
-    ASSERT_EQ(vqxs_alarm_out_config_resolve_devices(&tree_), 0);
+    ASSERT_EQ(vqxs_alarm_out_config_resolve_devices(&tree_, nullptr, nullptr), 0);
     EXPECT_STREQ(value("alarm/out/1", "device_id"), "12");
     EXPECT_STREQ(value("alarm/out/2", "device_id"), "5");
     EXPECT_EQ(value("alarm/out/3", "device_id"), nullptr);

@@ -1,0 +1,644 @@
+#include "alarms/alarm_out.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alarms/email_smtp.h"
+#include "common/email_message.h"
+#include "common/fifo.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+#include "core/status.h"
+#include "core/watchdog.h"
+#include "db/record.h"
+#include "db/vqxdb.h"
+
+namespace {
+
+constexpr const char *kAlarmOutEmailTable = "Wysłane e-maile";
+constexpr const char *kAlarmOutDefaultSubject = "vqx: alarm";
+constexpr uint32_t kAlarmOutRepeatMaxMin = 1440;
+constexpr uint32_t kAlarmOutNoWait = UINT32_MAX;
+// The longest a worker waits before it reports to the watchdog again.
+constexpr uint32_t kAlarmOutWatchdogPeriodMs = 60000;
+constexpr int kAlarmOutConfigError = VQXS_E_CONFIG_INVALID;
+
+// An e-mail output's settings, copied from its section at open.
+struct alarm_out_email {
+    std::string error; // a configuration error: every notice is recorded as failed with it
+    std::string host, user, password, from_name, from_email, recipient, subject, ca_file;
+    int security = VQXS_EMAIL_SECURITY_PLAIN;
+    uint16_t port = 25;
+};
+
+// A notification that repeats while its alarm stays on.
+struct alarm_out_running {
+    std::shared_ptr<const vqxs_alarm_notice_t> notice;
+    uint64_t repeat_ms = 0;
+    uint64_t due_ms = 0; // monotonic tick of the next repeat
+};
+
+// A failed delivery waiting for its next attempt.
+struct alarm_out_retry {
+    std::shared_ptr<const vqxs_alarm_notice_t> notice;
+    uint32_t attempts_left = 0;
+    uint64_t due_ms = 0;
+};
+
+uint64_t alarm_out_key(uint32_t action_id, uint32_t alarm_id) {
+    return (uint64_t(action_id) << 32) | alarm_id;
+}
+
+void alarm_out_copy(char *dst, size_t size, const char *src) {
+    snprintf(dst, size, "%s", src ? src : "");
+}
+
+} // namespace
+
+// One output: its settings, its fifo and its worker's state.
+struct vqxs_alarm_out_t {
+    vqxs_alarm_out_pool_t *pool = nullptr;
+    uint32_t id = 0;
+    std::string name;
+    std::string type;
+    bool off = false;
+    bool supported = false;
+    int32_t device_id = 0;
+    uint32_t repeat_min = 0;
+    alarm_out_email email;
+
+    object_fifo_t fifo;
+    bool fifo_ready = false;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+
+    // Guards running and retries (notify's stop and the worker meet there).
+    std::mutex lock;
+    std::map<uint64_t, alarm_out_running> running;
+    std::vector<alarm_out_retry> retries;
+    // Notices the thread took from the fifo while waiting (worker only).
+    std::deque<vqxs_alarm_notice_t *> inbox;
+};
+
+struct vqxs_alarm_out_pool_t {
+    vqxs_alarm_out_hooks_t hooks{};
+    vqxs_alarm_out_options_t options{};
+    std::vector<std::unique_ptr<vqxs_alarm_out_t>> outputs;
+
+    vqxs_alarm_out_t *find(uint32_t id) const {
+        for (auto &o : outputs)
+            if (o->id == id) return o.get();
+        return nullptr;
+    }
+};
+
+namespace {
+
+// Marks a long operation in the engine's watchdog for its scope (nothing without an engine).
+class alarm_out_watch {
+  public:
+    alarm_out_watch(int32_t code, uint32_t output_id, const char *text) {
+        wd_ = vqxs_watchdog_engine();
+        if (wd_ && vqxs_watchdog_add(wd_, code, uint16_t(output_id), 0, text, &entry_) != 0)
+            wd_ = nullptr;
+    }
+    ~alarm_out_watch() {
+        if (wd_) vqxs_watchdog_remove(wd_, entry_);
+    }
+    alarm_out_watch(const alarm_out_watch &) = delete;
+    alarm_out_watch &operator=(const alarm_out_watch &) = delete;
+
+  private:
+    vqxs::watchdog *wd_ = nullptr;
+    uint32_t entry_ = 0;
+};
+
+const char *alarm_out_value(const cfg_node_t *tree, const cfg_node_t *node, const char *key) {
+    const char *v = cfg_get_value(tree, node, key);
+    return v ? v : "";
+}
+
+void alarm_out_read_email(vqxs_alarm_out_t *o, const cfg_node_t *tree, const cfg_node_t *node) {
+    alarm_out_email &e = o->email;
+    const char *mode = cfg_get_value(tree, node, "mode");
+    if (mode && *mode && strcmp(mode, "smtp") != 0)
+        e.error = std::string("e-mail mode \"") + mode + "\" is not supported (smtp only)";
+    e.host = alarm_out_value(tree, node, "smtp_host");
+    e.user = alarm_out_value(tree, node, "smtp_user");
+    e.password = alarm_out_value(tree, node, "smtp_password");
+    e.ca_file = alarm_out_value(tree, node, "smtp_ca_file");
+    std::string conn = alarm_out_value(tree, node, "smtp_connection");
+    if (conn == "ssl")
+        e.security = VQXS_EMAIL_SECURITY_SMTPS;
+    else if (conn == "starttls")
+        e.security = VQXS_EMAIL_SECURITY_STARTTLS;
+    else
+        e.security = VQXS_EMAIL_SECURITY_PLAIN;
+    int port = cfg_get_int(tree, node, "smtp_port", -1);
+    if (port < 0)
+        e.port = e.security == VQXS_EMAIL_SECURITY_SMTPS ? 0 : 25;
+    else if (port > 65535)
+        e.error = "invalid smtp_port";
+    else
+        e.port = uint16_t(port);
+    e.from_name = alarm_out_value(tree, node, "from_name");
+    e.from_email = alarm_out_value(tree, node, "from_email");
+    if (e.from_email.empty()) e.from_email = alarm_out_value(tree, node, "sender");
+    e.recipient = alarm_out_value(tree, node, "default_recipient");
+    e.subject = alarm_out_value(tree, node, "default_subject");
+    if (e.subject.empty()) e.subject = kAlarmOutDefaultSubject;
+    if (e.error.empty() && e.host.empty()) e.error = "smtp_host is missing";
+}
+
+// Minutes between repeats: the notice's own "repeat" when present and not empty, else the
+// output's; values outside 1..1440 mean no repeat.
+uint32_t alarm_out_repeat_min(const vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n) {
+    const char *own = vqxs_alarm_notice_key(n, "repeat");
+    long v = own && *own ? strtol(own, nullptr, 10) : long(o->repeat_min);
+    return v >= 1 && v <= long(kAlarmOutRepeatMaxMin) ? uint32_t(v) : 0;
+}
+
+const char *alarm_out_own(const vqxs_alarm_notice_t *n, const char *key) {
+    const char *v = vqxs_alarm_notice_key(n, key);
+    return v && *v ? v : nullptr;
+}
+
+void alarm_out_record(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t sent, int status,
+                      const std::string &recipient, const std::string &subject,
+                      const std::string &body) {
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (!h.write_record) return;
+    uint8_t rec[435];
+    int rc = vqxdb_record_encode(VQXDB_TYPE_EMAIL, rec, sizeof rec,
+                                 {{"t", int64_t(n->time > 0 ? n->time : sent)},
+                                  {"t_sent", int64_t(sent)},
+                                  {"device_id", int64_t(o->device_id)},
+                                  {"status", int64_t(status)},
+                                  {"recipient", recipient.c_str()},
+                                  {"subject", subject.c_str()},
+                                  {"body", body.c_str()}});
+    if (rc == 0)
+        rc = h.write_record(h.user, VQXDB_TYPE_EMAIL, kAlarmOutEmailTable, rec, sizeof rec);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u: e-mail record not written (0x%x)", o->id,
+                 unsigned(rc));
+}
+
+// One delivery attempt of an e-mail notice; its status (0 delivered). Records it.
+int alarm_out_deliver_email(vqxs_alarm_out_t *o, const vqxs_alarm_notice_t *n, int32_t code) {
+    const alarm_out_email &e = o->email;
+    const char *own_rcpt = alarm_out_own(n, "email_recipient");
+    const char *own_subject = alarm_out_own(n, "email_subject");
+    const char *own_body = alarm_out_own(n, "email_body");
+    const char *add = vqxs_alarm_notice_key(n, "email_add_default_body");
+    std::string recipient = own_rcpt ? own_rcpt : e.recipient;
+    std::string subject = own_subject ? own_subject : e.subject;
+    std::string body;
+    if (own_body) {
+        body = own_body;
+        if (add && atoi(add) > 0 && n->text[0]) body += std::string("\n\n") + n->text;
+    } else {
+        body = n->text[0] ? n->text : n->action_name;
+    }
+    int32_t now = int32_t(sys_time_now());
+    if (!e.error.empty()) {
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),
+                 e.error.c_str());
+        alarm_out_record(o, n, now, kAlarmOutConfigError, recipient, subject,
+                         "[" + e.error + "] " + body);
+        return kAlarmOutConfigError;
+    }
+    alarm_out_watch watch(code, o->id, o->name.c_str());
+    email_message_t m;
+    email_message_init(&m, EMAIL_MODE_SMTP);
+    int status = 0;
+    if (email_message_add_text(&m, body.c_str()) != 0) {
+        status = VQXS_EMAIL_PAYLOAD_FAILED;
+        alarm_out_copy(m.response, sizeof m.response, "Error during set payload text");
+    } else {
+        vqxs_email_params_t p{};
+        p.host = e.host.c_str();
+        p.user = e.user.c_str();
+        p.password = e.password.c_str();
+        p.port = e.port;
+        p.security = e.security;
+        p.from_email = e.from_email.c_str();
+        p.from_name = e.from_name.c_str();
+        p.recipients = recipient.c_str();
+        p.subject = subject.c_str();
+        p.ca_file = e.ca_file.empty() ? nullptr : e.ca_file.c_str();
+        p.timeout_sec = o->pool->options.send_timeout_sec;
+        p.date = now;
+        uint32_t code_out = 0;
+        const char *response = nullptr;
+        int rc = email_message_send(&m, &p, &code_out, &response);
+        status = code_out != 0 ? int(code_out) : rc;
+    }
+    int32_t sent = int32_t(sys_time_now());
+    if (status == 0) {
+        vqxs_log(SYS_LOG_INFO, "alarm output %u: e-mail <%s> sent to %s", o->id, subject.c_str(),
+                 recipient.c_str());
+        alarm_out_record(o, n, sent, 0, recipient, subject, body);
+    } else {
+        vqxs_log(SYS_LOG_ERROR, "alarm output %u: e-mail <%s> to %s failed (%d): %s", o->id,
+                 subject.c_str(), recipient.c_str(), status, m.response);
+        alarm_out_record(o, n, sent, status, recipient, subject,
+                         std::string("[") + m.response + "] " + body);
+    }
+    email_message_destroy(&m);
+    const vqxs_alarm_out_hooks_t &h = o->pool->hooks;
+    if (h.sent) h.sent(h.user, o->id, n->action_id, n->alarm_id, sent, status);
+    return status;
+}
+
+// Delivers and, when it fails, schedules the first retry. Returns 1 (one attempt made).
+int alarm_out_attempt(vqxs_alarm_out_t *o, const std::shared_ptr<const vqxs_alarm_notice_t> &n,
+                      int32_t code, uint32_t attempts_left) {
+    int status = alarm_out_deliver_email(o, n.get(), code);
+    // A configuration error stays one: retrying cannot help.
+    if (status != 0 && status != kAlarmOutConfigError && attempts_left > 0) {
+        std::lock_guard<std::mutex> g(o->lock);
+        alarm_out_retry r;
+        r.notice = n;
+        r.attempts_left = attempts_left;
+        r.due_ms = sys_tick_ms() + uint64_t(o->pool->options.retry_delay_sec) * 1000;
+        o->retries.push_back(std::move(r));
+    }
+    return 1;
+}
+
+int alarm_out_handle(vqxs_alarm_out_t *o, vqxs_alarm_notice_t *raw) {
+    std::shared_ptr<const vqxs_alarm_notice_t> n(raw,
+                                                 [](const vqxs_alarm_notice_t *p) { delete p; });
+    uint32_t retries = o->pool->options.retry_count;
+    uint64_t key = alarm_out_key(n->action_id, n->alarm_id);
+    switch (n->kind) {
+    case VQXS_ALARM_NOTICE_ON: {
+        uint32_t repeat = alarm_out_repeat_min(o, n.get());
+        uint64_t now = sys_tick_ms();
+        int attempts = 0;
+        uint64_t first_due = now + uint64_t(repeat) * 60000;
+        if (n->last_sent != 0) {
+            // Resumed after a restart: delivered already, only the repeats continue.
+            int64_t left = int64_t(n->last_sent) + int64_t(repeat) * 60 - int64_t(sys_time_now());
+            first_due = now + uint64_t(std::max<int64_t>(0, left)) * 1000;
+        } else {
+            attempts = alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
+        }
+        if (repeat > 0) {
+            std::lock_guard<std::mutex> g(o->lock);
+            alarm_out_running r;
+            r.notice = n;
+            r.repeat_ms = uint64_t(repeat) * 60000;
+            r.due_ms = first_due;
+            o->running[key] = std::move(r);
+        }
+        return attempts;
+    }
+    case VQXS_ALARM_NOTICE_OFF: {
+        {
+            std::lock_guard<std::mutex> g(o->lock);
+            o->running.erase(key);
+            std::erase_if(o->retries, [&](const alarm_out_retry &r) {
+                return alarm_out_key(r.notice->action_id, r.notice->alarm_id) == key;
+            });
+        }
+        return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
+    }
+    case VQXS_ALARM_NOTICE_TEST:
+        return alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT, retries);
+    default:
+        vqxs_log(SYS_LOG_WARNING, "alarm output %u: notice of unknown kind %u dropped", o->id,
+                 unsigned(n->kind));
+        return 0;
+    }
+}
+
+// One step of an output: queued notices, then due retries and repeats. Returns the attempts
+// made; *wait_ms the wait until the next due one.
+int alarm_out_step(vqxs_alarm_out_t *o, uint32_t *wait_ms) {
+    int attempts = 0;
+    while (!o->stopping.load()) {
+        vqxs_alarm_notice_t *n = nullptr;
+        if (!o->inbox.empty()) {
+            n = o->inbox.front();
+            o->inbox.pop_front();
+        } else {
+            uint32_t length = 0;
+            if (object_fifo_get(&o->fifo, &n, &length, 0) != 0) break;
+        }
+        if (n) attempts += alarm_out_handle(o, n);
+    }
+    uint64_t now = sys_tick_ms();
+    std::vector<alarm_out_retry> due_retries;
+    std::vector<std::shared_ptr<const vqxs_alarm_notice_t>> due_repeats;
+    {
+        std::lock_guard<std::mutex> g(o->lock);
+        for (auto it = o->retries.begin(); it != o->retries.end();) {
+            if (it->due_ms <= now) {
+                due_retries.push_back(std::move(*it));
+                it = o->retries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto &[key, r] : o->running) {
+            if (r.due_ms > now) continue;
+            due_repeats.push_back(r.notice);
+            // The next one a whole period after this one; missed periods are not made up.
+            r.due_ms += r.repeat_ms;
+            if (r.due_ms <= now) r.due_ms = now + r.repeat_ms;
+        }
+    }
+    for (auto &r : due_retries) {
+        if (o->stopping.load()) break;
+        attempts += alarm_out_attempt(o, r.notice, VQXS_ACTION_ALARM_OUTPUT_3, r.attempts_left - 1);
+    }
+    for (auto &n : due_repeats) {
+        if (o->stopping.load()) break;
+        attempts +=
+            alarm_out_attempt(o, n, VQXS_ACTION_ALARM_OUTPUT_3, o->pool->options.retry_count);
+    }
+    if (wait_ms) {
+        uint64_t next = UINT64_MAX;
+        std::lock_guard<std::mutex> g(o->lock);
+        for (auto &r : o->retries)
+            next = std::min(next, r.due_ms);
+        for (auto &[key, r] : o->running)
+            next = std::min(next, r.due_ms);
+        uint64_t t = sys_tick_ms();
+        if (next == UINT64_MAX)
+            *wait_ms = kAlarmOutNoWait;
+        else
+            *wait_ms = next <= t ? 0 : uint32_t(std::min<uint64_t>(next - t, kAlarmOutNoWait - 1));
+    }
+    return attempts;
+}
+
+void alarm_out_thread(vqxs_alarm_out_t *o) {
+    vqxs::watchdog *wd = vqxs_watchdog_engine();
+    std::string name = "alarm output " + std::to_string(o->id);
+    if (wd && vqxs_watchdog_add_thread(wd, name.c_str()) != 0) wd = nullptr;
+    while (!o->stopping.load()) {
+        uint32_t wait = kAlarmOutNoWait;
+        alarm_out_step(o, &wait);
+        if (wd) vqxs_watchdog_update_thread(wd, 0);
+        if (o->stopping.load()) break;
+        vqxs_alarm_notice_t *n = nullptr;
+        uint32_t length = 0;
+        if (object_fifo_get(&o->fifo, &n, &length, std::min(wait, kAlarmOutWatchdogPeriodMs)) ==
+                0 &&
+            n)
+            o->inbox.push_back(n);
+    }
+    if (wd) vqxs_watchdog_remove_thread(wd);
+}
+
+void alarm_out_free_queued(vqxs_alarm_out_t *o) {
+    for (auto *n : o->inbox)
+        delete n;
+    o->inbox.clear();
+    if (!o->fifo_ready) return;
+    vqxs_alarm_notice_t *n = nullptr;
+    uint32_t length = 0;
+    while (object_fifo_get(&o->fifo, &n, &length, 0) == 0)
+        delete n;
+}
+
+void alarm_out_stop_all(vqxs_alarm_out_pool_t *pool) {
+    for (auto &o : pool->outputs) {
+        o->stopping.store(true);
+        if (o->thread.joinable() && o->fifo_ready) {
+            vqxs_alarm_notice_t *wake = nullptr;
+            object_fifo_put(&o->fifo, &wake, sizeof wake, 0);
+        }
+    }
+    for (auto &o : pool->outputs)
+        if (o->thread.joinable()) o->thread.join();
+}
+
+void alarm_out_destroy(vqxs_alarm_out_pool_t *pool) {
+    for (auto &o : pool->outputs) {
+        alarm_out_free_queued(o.get());
+        if (o->fifo_ready) object_fifo_destroy(&o->fifo);
+        o->fifo_ready = false;
+    }
+    delete pool;
+}
+
+} // namespace
+
+void vqxs_alarm_out_options_init(vqxs_alarm_out_options_t *options) {
+    if (!options) return;
+    options->threads = 1;
+    options->retry_count = 2;
+    options->retry_delay_sec = 60;
+    options->send_timeout_sec = 60;
+}
+
+int vqxs_alarm_notice_set_key(vqxs_alarm_notice_t *notice, const char *key, const char *value) {
+    if (!notice || !key || !*key || strlen(key) >= VQXS_ALARM_NOTICE_KEY_SIZE)
+        return SYS_ERROR_INVALID_PARAMETER;
+    if (notice->key_count > VQXS_ALARM_NOTICE_KEYS_MAX) notice->key_count = 0;
+    vqxs_alarm_notice_key_t *slot = nullptr;
+    for (uint32_t i = 0; i < notice->key_count; ++i)
+        if (strcmp(notice->keys[i].key, key) == 0) slot = &notice->keys[i];
+    if (!slot) {
+        if (notice->key_count == VQXS_ALARM_NOTICE_KEYS_MAX) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        slot = &notice->keys[notice->key_count++];
+        alarm_out_copy(slot->key, sizeof slot->key, key);
+    }
+    alarm_out_copy(slot->value, sizeof slot->value, value);
+    return 0;
+}
+
+int vqxs_alarm_notice_take_keys(vqxs_alarm_notice_t *notice, const cfg_node_t *tree,
+                                const cfg_node_t *node) {
+    if (!notice || !tree || !node) return SYS_ERROR_INVALID_PARAMETER;
+    char path[1024];
+    int rc = cfg_node_path(tree, node, path, sizeof path);
+    if (rc != 0) return rc;
+    // Lookups take the path without its leading "/".
+    const char *relative = path[0] == '/' ? path + 1 : path;
+    cfg_iter_t it;
+    if (!cfg_values_begin(tree, relative, &it)) return 0;
+    int first = 0;
+    while (const char *value = cfg_iter_next(&it)) {
+        const char *key = cfg_iter_key(&it);
+        if (!key || strcmp(key, "cfg_id") == 0) continue;
+        int r = vqxs_alarm_notice_set_key(notice, key, value);
+        if (r != 0 && first == 0) first = r;
+    }
+    return first;
+}
+
+const char *vqxs_alarm_notice_key(const vqxs_alarm_notice_t *notice, const char *key) {
+    if (!notice || !key) return nullptr;
+    uint32_t count = std::min<uint32_t>(notice->key_count, VQXS_ALARM_NOTICE_KEYS_MAX);
+    for (uint32_t i = 0; i < count; ++i)
+        if (strcmp(notice->keys[i].key, key) == 0) return notice->keys[i].value;
+    return nullptr;
+}
+
+int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tree,
+                             const vqxs_alarm_out_hooks_t *hooks,
+                             const vqxs_alarm_out_options_t *options) {
+    if (!pool || !tree) return SYS_ERROR_INVALID_PARAMETER;
+    *pool = nullptr;
+    email_message_set_sender(vqxs_email_sender);
+    auto *p = new (std::nothrow) vqxs_alarm_out_pool_t;
+    if (!p) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    if (hooks) p->hooks = *hooks;
+    vqxs_alarm_out_options_init(&p->options);
+    if (options) p->options = *options;
+    try {
+        cfg_iter_t it;
+        if (cfg_children_begin(tree, "alarm/out", &it)) {
+            while (auto *node = static_cast<const cfg_node_t *>(cfg_iter_next_item(&it))) {
+                auto o = std::make_unique<vqxs_alarm_out_t>();
+                o->pool = p;
+                long id = cfg_get_int(tree, node, "id", 0);
+                o->name = alarm_out_value(tree, node, "name");
+                o->type = alarm_out_value(tree, node, "type");
+                if (id <= 0) {
+                    vqxs_log(SYS_LOG_WARNING, "alarm output <%s>: no valid id, skipped",
+                             o->name.c_str());
+                    continue;
+                }
+                o->id = uint32_t(id);
+                if (p->find(o->id)) {
+                    vqxs_log(SYS_LOG_WARNING, "alarm output <%s>: id %u used twice, skipped",
+                             o->name.c_str(), o->id);
+                    continue;
+                }
+                o->off = cfg_get_value(tree, node, "off") != nullptr;
+                o->device_id = cfg_get_int(tree, node, "device_id", 0);
+                o->repeat_min = uint32_t(std::max(0, cfg_get_int(tree, node, "repeat", 0)));
+                o->supported = o->type == "email";
+                if (!o->supported) {
+                    vqxs_log(SYS_LOG_NOTICE,
+                             "alarm output %u <%s>: type \"%s\" is not delivered by this server",
+                             o->id, o->name.c_str(), o->type.c_str());
+                } else {
+                    alarm_out_read_email(o.get(), tree, node);
+                    if (!o->email.error.empty())
+                        vqxs_log(SYS_LOG_ERROR, "alarm output %u <%s>: %s", o->id, o->name.c_str(),
+                                 o->email.error.c_str());
+                }
+                p->outputs.push_back(std::move(o));
+            }
+        }
+        for (auto &o : p->outputs) {
+            if (!o->supported || o->off) continue;
+            alarm_out_watch watch(VQXS_ACTION_ALARM_OUTPUT_2, o->id, o->name.c_str());
+            object_fifo_init(&o->fifo);
+            if (object_fifo_create(&o->fifo, sizeof(void *), 16, 1) != 0) {
+                alarm_out_destroy(p);
+                return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                                      "alarm output %u: unable to create its queue", o->id);
+            }
+            o->fifo_ready = true;
+            if (p->options.threads) o->thread = std::thread(alarm_out_thread, o.get());
+            if (p->hooks.host_event)
+                p->hooks.host_event(p->hooks.user, VQXS_ALARM_OUT_EVENT_CREATE,
+                                    uint32_t(o->name.size() + 1), o->name.c_str());
+        }
+    } catch (const std::exception &ex) {
+        alarm_out_stop_all(p);
+        alarm_out_destroy(p);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "alarm outputs: %s", ex.what());
+    }
+    *pool = p;
+    return 0;
+}
+
+void vqxs_alarm_out_pool_close(vqxs_alarm_out_pool_t *pool) {
+    if (!pool) return;
+    {
+        alarm_out_watch watch(VQXS_ACTION_ALARM_POOL_STOP, 0, "alarm output pool stop");
+        alarm_out_stop_all(pool);
+    }
+    if (pool->hooks.host_event)
+        pool->hooks.host_event(pool->hooks.user, VQXS_ALARM_OUT_EVENT_STOP, 0, nullptr);
+    alarm_out_watch watch(VQXS_ACTION_ALARM_POOL_DESTROY, 0, "alarm output pool destroy");
+    alarm_out_destroy(pool);
+}
+
+int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
+                          const vqxs_alarm_notice_t *notice) {
+    if (!pool || !notice) return SYS_ERROR_INVALID_PARAMETER;
+    vqxs_alarm_out_t *o = pool->find(output_id);
+    if (!o)
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "alarm output %u not found",
+                              output_id);
+    if (!o->supported) return SYS_ERROR_NOT_SUPPORTED;
+    if (o->off) return 1;
+    auto *copy = new (std::nothrow) vqxs_alarm_notice_t(*notice);
+    if (!copy) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    copy->action_name[sizeof copy->action_name - 1] = '\0';
+    copy->user[sizeof copy->user - 1] = '\0';
+    copy->text[sizeof copy->text - 1] = '\0';
+    if (copy->key_count > VQXS_ALARM_NOTICE_KEYS_MAX) copy->key_count = 0;
+    for (uint32_t i = 0; i < copy->key_count; ++i) {
+        copy->keys[i].key[sizeof copy->keys[i].key - 1] = '\0';
+        copy->keys[i].value[sizeof copy->keys[i].value - 1] = '\0';
+    }
+    int rc = object_fifo_put(&o->fifo, &copy, sizeof copy, 0);
+    if (rc != 0) {
+        delete copy;
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "alarm output %u: queue full (%d)",
+                              output_id, rc);
+    }
+    return 0;
+}
+
+int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
+                        uint32_t alarm_id) {
+    if (!pool) return SYS_ERROR_INVALID_PARAMETER;
+    if (output_id != 0 && !pool->find(output_id))
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "alarm output %u not found",
+                              output_id);
+    auto matches = [&](const vqxs_alarm_notice_t *n) {
+        return n->action_id == action_id && (alarm_id == 0 || n->alarm_id == alarm_id);
+    };
+    for (auto &o : pool->outputs) {
+        if (output_id != 0 && o->id != output_id) continue;
+        std::lock_guard<std::mutex> g(o->lock);
+        std::erase_if(o->running, [&](const auto &kv) { return matches(kv.second.notice.get()); });
+        std::erase_if(o->retries,
+                      [&](const alarm_out_retry &r) { return matches(r.notice.get()); });
+    }
+    return 0;
+}
+
+int vqxs_alarm_out_pool_step(vqxs_alarm_out_pool_t *pool, uint32_t *wait_ms) {
+    if (wait_ms) *wait_ms = kAlarmOutNoWait;
+    if (!pool || pool->options.threads) return 0;
+    int attempts = 0;
+    for (auto &o : pool->outputs) {
+        if (!o->fifo_ready) continue;
+        uint32_t w = kAlarmOutNoWait;
+        attempts += alarm_out_step(o.get(), &w);
+        if (wait_ms) *wait_ms = std::min(*wait_ms, w);
+    }
+    return attempts;
+}
+
+uint32_t vqxs_alarm_out_count(const vqxs_alarm_out_pool_t *pool) {
+    return pool ? uint32_t(pool->outputs.size()) : 0;
+}
+
+int vqxs_alarm_out_is_supported(const vqxs_alarm_out_pool_t *pool, uint32_t output_id) {
+    const vqxs_alarm_out_t *o = pool ? pool->find(output_id) : nullptr;
+    return o ? (o->supported ? 1 : 0) : -1;
+}

@@ -1,0 +1,143 @@
+// The alarm output pool: the outputs of the configuration ("alarm/out/<n>") and the delivery of
+// the alarm manager's notices through them.
+//
+// Each output that is not switched off ("off" present) gets a worker fed by its own object fifo:
+// the manager's notify only queues a copy of the notice, the worker composes and delivers it,
+// keeps repeating an "on" notice every "repeat" minutes while the alarm stays on, retries a failed
+// delivery and records every attempt. Outputs of a kind this build does not deliver (everything
+// but "email") are skipped with one log line at open; a notice for them is dropped (status 50).
+//
+// E-mail outputs: keys mode ("smtp" only), smtp_host, smtp_user, smtp_password, smtp_connection
+// ("no_enctryption", "starttls", "ssl"), smtp_port (25), from_name, from_email (old name
+// "sender"), default_recipient, default_subject ("vqx: alarm"), repeat (minutes, 0 = once).
+// Per-alarm keys of the notice: email_recipient, email_subject, email_body, email_add_default_body
+// and repeat override the output's defaults when present and not empty. Every send (first,
+// repeat or retry) writes one "Wysłane e-maile" record (table type 10) through the record hook.
+//
+// Threads: with threads on (the default) every output runs its own thread, registered with the
+// engine's watchdog as a non-persistent thread. With threads off (tests) nothing runs by itself:
+// vqxs_alarm_out_pool_step does one step of every output on the caller's thread and returns the
+// wait until the next step is due, so a test moves the fake clock instead of sleeping.
+//
+// Ownership: the caller of open owns the pool and closes it; the pool copies what it needs of the
+// configuration (the tree may change or go away after open) and every notice.
+//
+// Locks: each output has a small mutex over its running notifications (notify, stop and the
+// worker meet there); no lock is held while a message is sent or a hook runs. The pool's own
+// table of outputs is fixed between open and close, so lookups take no lock. All functions are
+// callable from any thread between open and close; close must not race with the others.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/cfg.h"
+
+// What a notice tells an output.
+#define VQXS_ALARM_NOTICE_ON 1   // the alarm came on: deliver, then repeat while it stays on
+#define VQXS_ALARM_NOTICE_OFF 2  // the alarm ended: stop its repeats, deliver the "off" message
+#define VQXS_ALARM_NOTICE_TEST 3 // an operator's output test: deliver once
+
+// Host events of the pool (the engine's host event numbers).
+#define VQXS_ALARM_OUT_EVENT_CREATE 207 // data: the output's name with its NUL
+#define VQXS_ALARM_OUT_EVENT_STOP 208   // no data
+
+// Field sizes of a notice, terminating NUL included.
+#define VQXS_ALARM_NOTICE_NAME_SIZE 64
+#define VQXS_ALARM_NOTICE_USER_SIZE 64
+#define VQXS_ALARM_NOTICE_TEXT_SIZE 1024
+#define VQXS_ALARM_NOTICE_KEY_SIZE 32
+#define VQXS_ALARM_NOTICE_VALUE_SIZE 1024
+#define VQXS_ALARM_NOTICE_KEYS_MAX 12
+
+// One per-alarm output key ("email_recipient", "repeat", ...).
+typedef struct vqxs_alarm_notice_key_t {
+    char key[VQXS_ALARM_NOTICE_KEY_SIZE];
+    char value[VQXS_ALARM_NOTICE_VALUE_SIZE];
+} vqxs_alarm_notice_key_t;
+
+// A notice from the alarm manager to one output. Plain data: the pool copies it.
+typedef struct vqxs_alarm_notice_t {
+    uint8_t kind;       // VQXS_ALARM_NOTICE_*
+    uint8_t alarm_type; // active-alarm type (1 variable, 2 device, 3 database, 4 global, 5 log)
+    uint32_t action_id; // the alarm action's id
+    uint32_t alarm_id;  // the active alarm's number (0 for a test)
+    int32_t time;       // wall seconds of the event
+    // Wall seconds of the last delivery of this notification made before a restart: nonzero
+    // resumes its repeats (next one at last_sent + repeat) without delivering it now.
+    int32_t last_sent;
+    char action_name[VQXS_ALARM_NOTICE_NAME_SIZE];
+    char user[VQXS_ALARM_NOTICE_USER_SIZE]; // a test's requesting user, else empty
+    // The generated description of the event (the event text of output kind 1, e-mail body:
+    // "Serwer: ...\nUrzadzenie: ...\nZdarzenie: ..."); may be empty.
+    char text[VQXS_ALARM_NOTICE_TEXT_SIZE];
+    uint32_t key_count; // used entries of keys
+    vqxs_alarm_notice_key_t keys[VQXS_ALARM_NOTICE_KEYS_MAX];
+} vqxs_alarm_notice_t;
+
+// Hooks the engine hands the pool. Every member may be NULL (that duty is then skipped).
+typedef struct vqxs_alarm_out_hooks_t {
+    void *user;
+    // Stores one record of the table type in the site's table of that name ("Wysłane e-maile"
+    // for type 10); size is the type's record size. Returns a status (logged when nonzero).
+    int (*write_record)(void *user, int type, const char *table, const void *record, size_t size);
+    // A host event (207 output created, 208 pool stopped) with its data.
+    void (*host_event)(void *user, int event, uint32_t length, const void *data);
+    // Told after every delivery attempt of a notification: the output, action and alarm, the
+    // wall time of the attempt and its status (0 delivered). For the manager's state files.
+    void (*sent)(void *user, uint32_t output_id, uint32_t action_id, uint32_t alarm_id,
+                 int32_t when, int status);
+} vqxs_alarm_out_hooks_t;
+
+// Options of a pool. Zero them with vqxs_alarm_out_options_init, then change what differs.
+typedef struct vqxs_alarm_out_options_t {
+    uint8_t threads;           // 1 (default): one thread per output; 0: stepped by the caller
+    uint32_t retry_count;      // further attempts after a failed delivery (default 2)
+    uint32_t retry_delay_sec;  // wait before each further attempt (default 60)
+    uint32_t send_timeout_sec; // connect and transfer time-out of one delivery (default 60)
+} vqxs_alarm_out_options_t;
+
+typedef struct vqxs_alarm_out_pool_t vqxs_alarm_out_pool_t;
+
+void vqxs_alarm_out_options_init(vqxs_alarm_out_options_t *options);
+
+// Copies key=value into the notice's per-alarm keys (replacing an entry of the same key);
+// 87 for a NULL or over-long key, 8 when the table is full. Values are cut to the field.
+int vqxs_alarm_notice_set_key(vqxs_alarm_notice_t *notice, const char *key, const char *value);
+// Copies every value of a configuration section (an action's "out_cfg/<n>") into the notice's
+// keys, except "cfg_id". 0, or the first failure of vqxs_alarm_notice_set_key.
+int vqxs_alarm_notice_take_keys(vqxs_alarm_notice_t *notice, const cfg_node_t *tree,
+                                const cfg_node_t *node);
+// The value of a per-alarm key, or NULL.
+const char *vqxs_alarm_notice_key(const vqxs_alarm_notice_t *notice, const char *key);
+
+// Creates the pool from the "alarm/out" sections of the main tree and starts its outputs.
+// hooks and options may be NULL (no hooks; defaults). 0 and *pool, or 87 for a NULL argument,
+// 8 when memory runs out, 0x30000003 when a lock, fifo or thread cannot be made (nothing is
+// left behind). Outputs with errors in their keys are kept and record every notice as failed.
+int vqxs_alarm_out_pool_open(vqxs_alarm_out_pool_t **pool, const cfg_node_t *tree,
+                             const vqxs_alarm_out_hooks_t *hooks,
+                             const vqxs_alarm_out_options_t *options);
+// Stops every output (a delivery under way finishes first; queued notices are dropped), sends
+// host event 208 and frees the pool. NULL is accepted.
+void vqxs_alarm_out_pool_close(vqxs_alarm_out_pool_t *pool);
+
+// Queues a notice for the output with that id. 0; 0x30000002 when no output has that id; 50
+// when the output is of a kind this build does not deliver; 1 when it is switched off ("off").
+int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
+                          const vqxs_alarm_notice_t *notice);
+// Ends the repeats (and pending retries) of a running notification without an "off" message:
+// of output_id (0: every output) for that action and alarm (alarm_id 0: every alarm of the
+// action). For a postponed or terminated alarm. 0, or 0x30000002 for an unknown output id.
+int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
+                        uint32_t alarm_id);
+
+// Threads off: one step of every output (queued notices, due repeats and retries) on the
+// caller's thread. *wait_ms (may be NULL) receives the wait until the next step is due
+// (UINT32_MAX: nothing scheduled). Returns the number of delivery attempts made.
+int vqxs_alarm_out_pool_step(vqxs_alarm_out_pool_t *pool, uint32_t *wait_ms);
+
+// Number of outputs in the pool (all kinds) and whether one with the id is delivering (1), of
+// an unsupported kind (0) or missing (-1). For diagnostics and tests.
+uint32_t vqxs_alarm_out_count(const vqxs_alarm_out_pool_t *pool);
+int vqxs_alarm_out_is_supported(const vqxs_alarm_out_pool_t *pool, uint32_t output_id);

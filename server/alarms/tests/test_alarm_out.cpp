@@ -1,0 +1,350 @@
+#include "alarms/alarm_out.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "alarms/email_smtp.h"
+#include "common/sys/time.h"
+#include "peers.h"
+#include "smtp_catcher.h"
+
+namespace {
+
+// One "Wysłane e-maile" record as the hook received it.
+struct alarm_out_row {
+    std::string table;
+    int32_t t, t_sent, device_id, status;
+    std::string recipient, subject, body;
+};
+
+int32_t alarm_out_i32(const uint8_t *p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                   uint32_t(p[3]) << 24);
+}
+
+struct alarm_out_sink {
+    std::mutex lock;
+    std::vector<alarm_out_row> rows;
+    std::vector<int> host_events;
+    int sent_calls = 0;
+
+    static int write(void *user, int type, const char *table, const void *record, size_t size) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        EXPECT_EQ(type, 10);
+        EXPECT_EQ(size, 435u);
+        const auto *r = static_cast<const uint8_t *>(record);
+        alarm_out_row row{table,
+                          alarm_out_i32(r),
+                          alarm_out_i32(r + 4),
+                          alarm_out_i32(r + 8),
+                          alarm_out_i32(r + 12),
+                          reinterpret_cast<const char *>(r + 16),
+                          reinterpret_cast<const char *>(r + 97),
+                          reinterpret_cast<const char *>(r + 178)};
+        std::lock_guard<std::mutex> g(s->lock);
+        s->rows.push_back(row);
+        return 0;
+    }
+    static void event(void *user, int event, uint32_t, const void *) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->host_events.push_back(event);
+    }
+    static void sent(void *user, uint32_t, uint32_t, uint32_t, int32_t, int) {
+        auto *s = static_cast<alarm_out_sink *>(user);
+        std::lock_guard<std::mutex> g(s->lock);
+        ++s->sent_calls;
+    }
+    size_t row_count() {
+        std::lock_guard<std::mutex> g(lock);
+        return rows.size();
+    }
+};
+
+vqxs_alarm_notice_t alarm_out_notice(int kind, uint32_t action, uint32_t alarm) {
+    vqxs_alarm_notice_t n{};
+    n.kind = uint8_t(kind);
+    n.alarm_type = 1;
+    n.action_id = action;
+    n.alarm_id = alarm;
+    n.time = int32_t(sys_time_now());
+    snprintf(n.action_name, sizeof n.action_name, "T za wysoka");
+    snprintf(n.text, sizeof n.text, "Serwer: demo\nZmienna: T\nZdarzenie: %s",
+             kind == VQXS_ALARM_NOTICE_OFF ? "koniec" : "poczatek");
+    return n;
+}
+
+uint16_t alarm_out_dead_port() {
+    uint16_t port = 0;
+    int fd = vqx_test::bind_loopback(SOCK_STREAM, false, &port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// A pool stepped by the test on the fake clock, its outputs given as configuration text.
+class AlarmOut : public ::testing::Test {
+  protected:
+    void SetUp() override { sys_fake_clock_install(1000, 1700000000, 0); }
+    void TearDown() override {
+        vqxs_alarm_out_pool_close(pool_);
+        pool_ = nullptr;
+        cfg_destroy(&tree_);
+        sys_fake_clock_remove();
+    }
+    void open(const std::string &text, uint8_t threads = 0) {
+        cfg_init(&tree_);
+        ASSERT_EQ(cfg_parse_text(&tree_, text.c_str()), 0);
+        vqxs_alarm_out_hooks_t h{};
+        h.user = &sink_;
+        h.write_record = alarm_out_sink::write;
+        h.host_event = alarm_out_sink::event;
+        h.sent = alarm_out_sink::sent;
+        vqxs_alarm_out_options_t o;
+        vqxs_alarm_out_options_init(&o);
+        o.threads = threads;
+        o.retry_count = 2;
+        o.retry_delay_sec = 60;
+        o.send_timeout_sec = 20;
+        ASSERT_EQ(vqxs_alarm_out_pool_open(&pool_, &tree_, &h, &o), 0);
+    }
+    static std::string email_output(uint32_t id, uint16_t port, const std::string &extra = "") {
+        return "/alarm/out/" + std::to_string(id) + "\ntype email\nname poczta" +
+               std::to_string(id) + "\nid " + std::to_string(id) +
+               "\nmode smtp\nsmtp_host 127.0.0.1\nsmtp_port " + std::to_string(port) +
+               "\nfrom_email serwer@vqx.test\nfrom_name \"Serwer VQX\"\n"
+               "default_recipient dyzurny@vqx.test\n" +
+               extra;
+    }
+    // Steps once; the wait until the next step.
+    uint32_t step(int *attempts = nullptr) {
+        uint32_t wait = 0;
+        int n = vqxs_alarm_out_pool_step(pool_, &wait);
+        if (attempts) *attempts = n;
+        return wait;
+    }
+
+    cfg_node_t tree_{};
+    vqxs_alarm_out_pool_t *pool_ = nullptr;
+    alarm_out_sink sink_;
+};
+
+TEST_F(AlarmOut, OutputKindsAndSwitchedOffOutputs) {
+    open(email_output(3, 25) + "/alarm/out/4\ntype GSM\nid 4\nname modem\n" +
+         "/alarm/out/5\ntype email\nid 5\noff\nsmtp_host h\n/alarm/out/6\ntype email\nname bez\n" +
+         "/alarm/out/7\ntype exec\nid 3\n");
+    EXPECT_EQ(vqxs_alarm_out_count(pool_), 3u); // no id, and a repeated id, are skipped
+    EXPECT_EQ(vqxs_alarm_out_is_supported(pool_, 3), 1);
+    EXPECT_EQ(vqxs_alarm_out_is_supported(pool_, 4), 0);
+    EXPECT_EQ(vqxs_alarm_out_is_supported(pool_, 9), -1);
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+    EXPECT_EQ(vqxs_alarm_out_notify(pool_, 4, &n), 50);
+    EXPECT_EQ(vqxs_alarm_out_notify(pool_, 5, &n), 1);
+    EXPECT_EQ(vqxs_alarm_out_notify(pool_, 9, &n), 0x30000002);
+    EXPECT_EQ(vqxs_alarm_out_stop(pool_, 9, 11, 0), 0x30000002);
+    std::lock_guard<std::mutex> g(sink_.lock);
+    EXPECT_EQ(sink_.host_events, std::vector<int>{VQXS_ALARM_OUT_EVENT_CREATE});
+}
+
+TEST_F(AlarmOut, NoticeKeysReplaceAndTakeASection) {
+    vqxs_alarm_notice_t n{};
+    EXPECT_EQ(vqxs_alarm_notice_set_key(&n, "repeat", "5"), 0);
+    EXPECT_EQ(vqxs_alarm_notice_set_key(&n, "repeat", "7"), 0);
+    EXPECT_EQ(n.key_count, 1u);
+    EXPECT_STREQ(vqxs_alarm_notice_key(&n, "repeat"), "7");
+    EXPECT_EQ(vqxs_alarm_notice_set_key(&n, "", "x"), 87);
+    EXPECT_EQ(vqxs_alarm_notice_set_key(&n, std::string(40, 'k').c_str(), "x"), 87);
+    for (int i = 1; i < VQXS_ALARM_NOTICE_KEYS_MAX; ++i)
+        EXPECT_EQ(vqxs_alarm_notice_set_key(&n, ("k" + std::to_string(i)).c_str(), "v"), 0);
+    EXPECT_EQ(vqxs_alarm_notice_set_key(&n, "one_more", "v"), 8);
+
+    cfg_node_t t;
+    cfg_init(&t);
+    ASSERT_EQ(cfg_parse_text(&t, "/alarm/action/1/out_cfg/0\ncfg_id 3\nemail_subject Upał\n"
+                                 "email_recipient a@vqx.test\n"),
+              0);
+    vqxs_alarm_notice_t m{};
+    EXPECT_EQ(
+        vqxs_alarm_notice_take_keys(&m, &t, cfg_find_node(&t, nullptr, "alarm/action/1/out_cfg/0")),
+        0);
+    EXPECT_EQ(m.key_count, 2u);
+    EXPECT_STREQ(vqxs_alarm_notice_key(&m, "email_subject"), "Upał");
+    EXPECT_EQ(vqxs_alarm_notice_key(&m, "cfg_id"), nullptr);
+    cfg_destroy(&t);
+}
+
+TEST_F(AlarmOut, ConfigurationErrorsAreRecordedAsFailedSends) {
+    const char *const cases[] = {"mode sendmail\n", "smtp_port 70000\n"};
+    for (const char *extra : cases) {
+        SCOPED_TRACE(extra);
+        sink_.rows.clear();
+        open(email_output(2, 25, extra));
+        auto n = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+        ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &n), 0);
+        int attempts = 0;
+        EXPECT_EQ(step(&attempts), UINT32_MAX); // no retry: it cannot help
+        EXPECT_EQ(attempts, 1);
+        ASSERT_EQ(sink_.rows.size(), 1u);
+        EXPECT_EQ(sink_.rows[0].table, "Wysłane e-maile");
+        EXPECT_EQ(sink_.rows[0].status, 0x30000009);
+        EXPECT_EQ(sink_.rows[0].body.rfind("[", 0), 0u);
+        vqxs_alarm_out_pool_close(pool_);
+        pool_ = nullptr;
+        cfg_destroy(&tree_);
+    }
+}
+
+TEST_F(AlarmOut, FailedSendIsRetriedAsConfiguredAndEachAttemptRecorded) {
+    open(email_output(2, alarm_out_dead_port()));
+    auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &n), 0);
+    EXPECT_EQ(step(), 60000u);
+    sys_fake_clock_advance(59999);
+    int attempts = -1;
+    step(&attempts);
+    EXPECT_EQ(attempts, 0);
+    sys_fake_clock_advance(1);
+    EXPECT_EQ(step(&attempts), 60000u);
+    EXPECT_EQ(attempts, 1);
+    sys_fake_clock_advance(60000);
+    EXPECT_EQ(step(&attempts), UINT32_MAX); // the two retries are used up
+    EXPECT_EQ(attempts, 1);
+    ASSERT_EQ(sink_.rows.size(), 3u);
+    for (auto &r : sink_.rows) {
+        EXPECT_EQ(r.status, VQXS_EMAIL_TRANSFER_FAILED);
+        EXPECT_EQ(r.recipient, "dyzurny@vqx.test");
+        EXPECT_EQ(r.subject, "vqx: alarm");
+        EXPECT_GT(r.body.find("] Serwer: demo"), 0u); // the error first, then the body
+        EXPECT_NE(r.body.find("] Serwer: demo"), std::string::npos);
+    }
+    EXPECT_EQ(sink_.rows[2].t_sent - sink_.rows[0].t_sent, 120);
+    EXPECT_EQ(sink_.sent_calls, 3);
+}
+
+class AlarmOutCatcher : public AlarmOut {
+  protected:
+    void SetUp() override {
+        if (!vqx_test::smtp_catcher::available()) GTEST_SKIP() << "python3 aiosmtpd missing";
+        AlarmOut::SetUp();
+        catcher_ = std::make_unique<vqx_test::smtp_catcher>();
+        ASSERT_TRUE(catcher_->ok());
+    }
+    std::unique_ptr<vqx_test::smtp_catcher> catcher_;
+};
+
+TEST_F(AlarmOutCatcher, OnRepeatsWhileTheAlarmStaysOnThenOff) {
+    open(email_output(2, catcher_->port(), "repeat 5\ndevice_id 0\n"));
+    auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &on), 0);
+    EXPECT_EQ(step(), 300000u);
+    ASSERT_TRUE(catcher_->wait_messages(1));
+    sys_fake_clock_advance(300000);
+    EXPECT_EQ(step(), 300000u);
+    ASSERT_TRUE(catcher_->wait_messages(2));
+    auto off = alarm_out_notice(VQXS_ALARM_NOTICE_OFF, 11, 21);
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &off), 0);
+    EXPECT_EQ(step(), UINT32_MAX); // no more repeats
+    ASSERT_TRUE(catcher_->wait_messages(3));
+    sys_fake_clock_advance(600000);
+    int attempts = -1;
+    step(&attempts);
+    EXPECT_EQ(attempts, 0);
+    auto msgs = catcher_->messages();
+    ASSERT_EQ(msgs.size(), 3u);
+    EXPECT_NE(vqx_test::smtp_body(msgs[0]).find("Zdarzenie: poczatek"), std::string::npos);
+    EXPECT_NE(vqx_test::smtp_body(msgs[1]).find("Zdarzenie: poczatek"), std::string::npos);
+    EXPECT_NE(vqx_test::smtp_body(msgs[2]).find("Zdarzenie: koniec"), std::string::npos);
+    EXPECT_EQ(vqx_test::smtp_header(msgs[0], "Subject"), "vqx: alarm");
+    EXPECT_EQ(vqx_test::smtp_header(msgs[0], "X-RcptTo"), "dyzurny@vqx.test");
+    ASSERT_EQ(sink_.rows.size(), 3u);
+    EXPECT_EQ(sink_.rows[0].status, 0);
+    EXPECT_EQ(sink_.rows[0].t, 1700000000);
+    EXPECT_EQ(sink_.rows[1].t_sent, 1700000300);
+    EXPECT_EQ(sink_.rows[2].body.rfind("Serwer: demo", 0), 0u);
+}
+
+TEST_F(AlarmOutCatcher, PerAlarmKeysOverrideTheOutputsDefaults) {
+    open(email_output(2, catcher_->port(), "repeat 5\ndefault_subject Domyślny\n"));
+    auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    vqxs_alarm_notice_set_key(&on, "email_recipient", "a@vqx.test;b@vqx.test");
+    vqxs_alarm_notice_set_key(&on, "email_subject", "Upał w hali");
+    vqxs_alarm_notice_set_key(&on, "email_body", "Sprawdź wentylację.");
+    vqxs_alarm_notice_set_key(&on, "email_add_default_body", "1");
+    vqxs_alarm_notice_set_key(&on, "repeat", "0"); // this alarm does not repeat
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &on), 0);
+    EXPECT_EQ(step(), UINT32_MAX);
+    auto test = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 12, 0);
+    vqxs_alarm_notice_set_key(&test, "email_body", "Tylko test");
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &test), 0);
+    step();
+    ASSERT_TRUE(catcher_->wait_messages(2));
+    auto msgs = catcher_->messages();
+    EXPECT_EQ(vqx_test::smtp_header(msgs[0], "X-RcptTo"), "a@vqx.test, b@vqx.test");
+    std::string body = vqx_test::smtp_body(msgs[0]);
+    EXPECT_EQ(body.rfind("Sprawdź wentylację.\n\nSerwer: demo", 0), 0u) << body;
+    EXPECT_EQ(vqx_test::smtp_body(msgs[1]).rfind("Tylko test\n", 0), 0u);
+    ASSERT_EQ(sink_.rows.size(), 2u);
+    EXPECT_EQ(sink_.rows[0].subject, "Upał w hali");
+    EXPECT_EQ(sink_.rows[0].recipient, "a@vqx.test;b@vqx.test");
+    EXPECT_EQ(sink_.rows[1].subject, "Domyślny");
+}
+
+TEST_F(AlarmOutCatcher, ResumedNotificationOnlyRepeatsAndStopEndsIt) {
+    open(email_output(2, catcher_->port(), "repeat 10\n"));
+    auto on = alarm_out_notice(VQXS_ALARM_NOTICE_ON, 11, 21);
+    on.last_sent = int32_t(sys_time_now()) - 240; // sent 4 minutes before the restart
+    ASSERT_EQ(vqxs_alarm_out_notify(pool_, 2, &on), 0);
+    int attempts = -1;
+    EXPECT_EQ(step(&attempts), 360000u);
+    EXPECT_EQ(attempts, 0);
+    sys_fake_clock_advance(360000);
+    step(&attempts);
+    EXPECT_EQ(attempts, 1);
+    ASSERT_TRUE(catcher_->wait_messages(1));
+    // Postponed: the repeats end without an "off" message.
+    EXPECT_EQ(vqxs_alarm_out_stop(pool_, 0, 11, 0), 0);
+    EXPECT_EQ(step(), UINT32_MAX);
+    EXPECT_EQ(catcher_->messages().size(), 1u);
+}
+
+TEST(AlarmOutThreads, EachOutputDeliversOnItsOwnThread) {
+    if (!vqx_test::smtp_catcher::available()) GTEST_SKIP() << "python3 aiosmtpd missing";
+    vqx_test::smtp_catcher catcher;
+    ASSERT_TRUE(catcher.ok());
+    cfg_node_t tree;
+    cfg_init(&tree);
+    std::string text;
+    for (uint32_t id : {1u, 2u}) {
+        text += "/alarm/out/" + std::to_string(id) + "\ntype email\nid " + std::to_string(id) +
+                "\nsmtp_host 127.0.0.1\nsmtp_port " + std::to_string(catcher.port()) +
+                "\nfrom_email s@vqx.test\ndefault_recipient r" + std::to_string(id) + "@vqx.test\n";
+    }
+    ASSERT_EQ(cfg_parse_text(&tree, text.c_str()), 0);
+    alarm_out_sink sink;
+    vqxs_alarm_out_hooks_t h{};
+    h.user = &sink;
+    h.write_record = alarm_out_sink::write;
+    h.host_event = alarm_out_sink::event;
+    vqxs_alarm_out_pool_t *pool = nullptr;
+    ASSERT_EQ(vqxs_alarm_out_pool_open(&pool, &tree, &h, nullptr), 0);
+    EXPECT_EQ(vqxs_alarm_out_pool_step(pool, nullptr), 0); // threads do the work
+    for (uint32_t id : {1u, 2u}) {
+        auto n = alarm_out_notice(VQXS_ALARM_NOTICE_TEST, 11, 0);
+        ASSERT_EQ(vqxs_alarm_out_notify(pool, id, &n), 0);
+    }
+    EXPECT_TRUE(catcher.wait_messages(2));
+    EXPECT_TRUE(vqx_test::wait_until([&] { return sink.row_count() == 2; }));
+    vqxs_alarm_out_pool_close(pool);
+    cfg_destroy(&tree);
+    std::lock_guard<std::mutex> g(sink.lock);
+    EXPECT_EQ(sink.host_events,
+              (std::vector<int>{VQXS_ALARM_OUT_EVENT_CREATE, VQXS_ALARM_OUT_EVENT_CREATE,
+                                VQXS_ALARM_OUT_EVENT_STOP}));
+}
+
+} // namespace
