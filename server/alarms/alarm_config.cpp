@@ -616,7 +616,7 @@ int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
     if (tree == nullptr) return VQXS_E_INTERNAL;
     std::map<std::string, long> ids;
     cfg_node_t *devices = cfg_find_node(tree, tree, "device");
-    if (devices != nullptr && name_to_id == nullptr) alcfg_device_ids(tree, devices, ids, 0);
+    if (devices != nullptr) alcfg_device_ids(tree, devices, ids, 0);
     cfg_iter_t it;
     if (!cfg_children_begin(tree, "alarm/out", &it)) return 0;
     while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
@@ -625,11 +625,11 @@ int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
             continue;
         const char *device = cfg_get_value(tree, node, "device");
         if (alcfg_empty(device)) continue;
-        long id = -1;
-        if (name_to_id != nullptr) {
-            id = name_to_id(ctx, device);
-        } else if (auto found = ids.find(device); found != ids.end()) {
-            id = found->second;
+        // The running engine's devices first, then those of the configuration (the check
+        // runs before the devices are loaded).
+        long id = name_to_id != nullptr ? name_to_id(ctx, device) : -1;
+        if (id < 0) {
+            if (auto found = ids.find(device); found != ids.end()) id = found->second;
         }
         if (id < 0) {
             vqxs_log(SYS_LOG_WARNING, "alarm output <%s>: no device named <%s>",

@@ -430,6 +430,15 @@ TEST_F(AlarmConfig, OutputDevicesAreResolvedByNameOnlyWhenMissing) {
     EXPECT_EQ(value("alarm/out/3", "device_id"), nullptr);
     EXPECT_EQ(value("alarm/out/4", "device_id"), nullptr);
     EXPECT_STREQ(value("alarm/out/5", "device_id"), "13");
+
+    // The engine's lookup comes first; what it does not know comes from the tree.
+    cfg_delete_value_at(&tree_, "alarm/out/1", "device_id");
+    auto engine = [](void *, const char *name) -> int32_t {
+        return strcmp(name, "Nieznany") == 0 ? 99 : -1;
+    };
+    ASSERT_EQ(vqxs_alarm_out_config_resolve_devices(&tree_, engine, nullptr), 0);
+    EXPECT_STREQ(value("alarm/out/4", "device_id"), "99");
+    EXPECT_STREQ(value("alarm/out/1", "device_id"), "12");
 }
 
 } // namespace
