@@ -33,9 +33,11 @@ void alcfg_copy(char *dst, size_t size, const char *src) {
 std::string alcfg_trim(const char *s) {
     if (s == nullptr) return {};
     const char *b = s;
-    while (*b == ' ' || *b == '\t') ++b;
+    while (*b == ' ' || *b == '\t')
+        ++b;
     const char *e = b + strlen(b);
-    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n')) --e;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n'))
+        --e;
     return std::string(b, e);
 }
 
@@ -124,7 +126,8 @@ std::vector<cfg_node_t *> alcfg_children(const cfg_node_t *tree, const cfg_node_
     std::vector<cfg_node_t *> out;
     cfg_iter_t it;
     if (node == nullptr || !cfg_node_children_begin(tree, node, &it)) return out;
-    while (auto *c = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) out.push_back(c);
+    while (auto *c = static_cast<cfg_node_t *>(cfg_iter_next_item(&it)))
+        out.push_back(c);
     return out;
 }
 
@@ -315,16 +318,16 @@ std::string alcfg_action_label(const vqxs_alarm_action_t &a) {
     return buf;
 }
 
-// Marks the references to outputs that do not exist; true when all exist.
+// True when every output the action refers to exists; else the first missing one in why.
 bool alcfg_outputs_exist(const vqxs_alarm_action_t &a,
-                         const std::vector<vqxs_alarm_out_cfg_t> &outputs, char *why,
-                         size_t size) {
+                         const std::vector<vqxs_alarm_out_cfg_t> &outputs, char *why, size_t size) {
     for (const vqxs_alarm_out_ref_t &ref : a.outputs) {
         bool found = false;
         for (const vqxs_alarm_out_cfg_t &o : outputs)
             if (o.id == ref.cfg_id) found = true;
         if (!found) {
-            if (why != nullptr && size > 0) snprintf(why, size, "output %u does not exist", ref.cfg_id);
+            if (why != nullptr && size > 0)
+                snprintf(why, size, "output %u does not exist", ref.cfg_id);
             return false;
         }
     }
@@ -383,18 +386,23 @@ uint8_t vqxs_alarm_condition_from_text(const char *text) {
 
 const char *vqxs_alarm_condition_text(uint8_t condition) {
     switch (condition) {
-    case VQXS_ALARM_COND_LT: return "<";
-    case VQXS_ALARM_COND_LE: return "<=";
-    case VQXS_ALARM_COND_GE: return ">=";
-    case VQXS_ALARM_COND_GT: return ">";
-    default: return "?";
+    case VQXS_ALARM_COND_LT:
+        return "<";
+    case VQXS_ALARM_COND_LE:
+        return "<=";
+    case VQXS_ALARM_COND_GE:
+        return ">=";
+    case VQXS_ALARM_COND_GT:
+        return ">";
+    default:
+        return "?";
     }
 }
 
 // ---- reading -------------------------------------------------------------------------------
 
-int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node,
-                            vqxs_alarm_action_t *a, char *why, size_t why_size) {
+int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node, vqxs_alarm_action_t *a,
+                            char *why, size_t why_size) {
     if (why != nullptr && why_size > 0) why[0] = '\0';
     if (a == nullptr || node == nullptr)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "alarm action: no section");
@@ -404,7 +412,8 @@ int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node,
 
     const char *section = cfg_node_name(tree, node);
     long id = 0;
-    if (!alcfg_integer(section, 0, UINT32_MAX, &id)) fault.set("section <%s> not a number", section);
+    if (!alcfg_integer(section, 0, UINT32_MAX, &id))
+        fault.set("section <%s> not a number", section);
     a->id = static_cast<uint32_t>(id);
     const char *name = cfg_get_value(tree, node, "alarm_name");
     if (!alcfg_empty(name) && strlen(name) < VQXS_ALARM_ACTION_NAME_SIZE)
@@ -419,13 +428,27 @@ int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node,
     int kind = vqxs_alarm_kind_from_text(type);
     a->kind = static_cast<uint8_t>(kind < 0 ? 0xFF : kind);
     switch (kind) {
-    case VQXS_ALARM_SOURCE_DEVICE: alcfg_parse_device(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_VARIABLE: alcfg_parse_var(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_LOG: alcfg_parse_log(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_DATABASE: alcfg_parse_db(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_GENERAL: alcfg_parse_general(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_REPORT: alcfg_parse_report(tree, node, a, fault); break;
-    default: fault.set("unknown type <%s>", type != nullptr ? type : ""); break;
+    case VQXS_ALARM_SOURCE_DEVICE:
+        alcfg_parse_device(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_VARIABLE:
+        alcfg_parse_var(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_LOG:
+        alcfg_parse_log(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_DATABASE:
+        alcfg_parse_db(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_GENERAL:
+        alcfg_parse_general(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_REPORT:
+        alcfg_parse_report(tree, node, a, fault);
+        break;
+    default:
+        fault.set("unknown type <%s>", type != nullptr ? type : "");
+        break;
     }
     alcfg_parse_links(tree, node, a, fault);
     a->valid = fault.found ? 0 : 1;
@@ -519,12 +542,12 @@ int vqxs_alarm_config_read(const cfg_node_t *tree, vqxs_alarm_config_t *out) {
                     vqxs_log(SYS_LOG_WARNING, "alarm action %s invalid: %s",
                              alcfg_action_label(a).c_str(), why);
                 }
-                if (a.kind < VQXS_ALARM_SOURCE_COUNT)
-                    out->actions[a.kind].push_back(std::move(a));
+                if (a.kind < VQXS_ALARM_SOURCE_COUNT) out->actions[a.kind].push_back(std::move(a));
             }
         }
     } catch (const std::bad_alloc &) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "alarm configuration: out of memory");
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY,
+                              "alarm configuration: out of memory");
     }
     return 0;
 }
@@ -567,7 +590,8 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     cfg_iter_t it;
     if (cfg_children_begin(tree, "alarm/action", &it)) {
         std::vector<cfg_node_t *> nodes;
-        while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) nodes.push_back(node);
+        while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it)))
+            nodes.push_back(node);
         for (cfg_node_t *node : nodes) {
             vqxs_alarm_action_t a;
             vqxs_alarm_action_parse(tree, node, &a, nullptr, 0);
@@ -587,7 +611,8 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     if (warnings == nullptr) return 0;
     auto count = [&](int kind) {
         size_t n = 0;
-        for (const vqxs_alarm_action_t &a : config.actions[kind]) n += a.valid;
+        for (const vqxs_alarm_action_t &a : config.actions[kind])
+            n += a.valid;
         return n;
     };
     struct {
@@ -599,8 +624,7 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
         {count(VQXS_ALARM_SOURCE_DATABASE) == 0, VQXS_WARNING_WARNING,
          VQXS_WARNING_ALARM_NO_REGISTRATION},
         {count(VQXS_ALARM_SOURCE_GENERAL) == 0, VQXS_WARNING_WARNING, VQXS_WARNING_ALARM_NO_GLOBAL},
-        {count(VQXS_ALARM_SOURCE_DEVICE) == 0, VQXS_WARNING_WARNING,
-         VQXS_WARNING_ALARM_NO_DEVICES},
+        {count(VQXS_ALARM_SOURCE_DEVICE) == 0, VQXS_WARNING_WARNING, VQXS_WARNING_ALARM_NO_DEVICES},
     };
     rc = vqxs_warnings_remove(warnings, VQXS_WARNING_CAT_ALARMS, 0, 0, 0);
     for (const auto &r : raised) {
@@ -659,7 +683,8 @@ int vqxs_alarm_config_convert(cfg_node_t *tree, int revision) {
     cfg_iter_t it;
     if (!cfg_children_begin(tree, "alarm/action", &it)) return 0;
     std::vector<cfg_node_t *> nodes;
-    while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) nodes.push_back(node);
+    while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it)))
+        nodes.push_back(node);
     vqxs_alarm_name_strip_fn strip = alcfg_strip.load();
     for (cfg_node_t *node : nodes) {
         if (revision == 2) {

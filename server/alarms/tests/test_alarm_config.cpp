@@ -27,9 +27,12 @@ class AlarmConfig : public ::testing::Test {
     }
     void section(const std::string &path, const alcfg_keys &keys) {
         ASSERT_EQ(cfg_add_section(&tree_, path.c_str()), 0) << path;
-        for (const auto &[k, v] : keys) ASSERT_EQ(cfg_set_string_at(&tree_, path.c_str(), k, v), 0);
+        for (const auto &[k, v] : keys)
+            ASSERT_EQ(cfg_set_string_at(&tree_, path.c_str(), k, v), 0);
     }
-    cfg_node_t *node(const std::string &path) { return cfg_find_node(&tree_, &tree_, path.c_str()); }
+    cfg_node_t *node(const std::string &path) {
+        return cfg_find_node(&tree_, &tree_, path.c_str());
+    }
     int parse(const std::string &path, vqxs_alarm_action_t *a, std::string *why = nullptr) {
         char buf[160];
         int rc = vqxs_alarm_action_parse(&tree_, node(path), a, buf, sizeof buf);
@@ -54,23 +57,50 @@ TEST_F(AlarmConfig, ActionsOfEveryKindAreCheckedForTheirRequiredKeys) {
         {{{"type", "device"}, {"dev_id", "4"}, {"dev_alarm_id", "-1"}}, 0, true, ""},
         {{{"type", "device"}}, 0, false, "dev_id"},
         {{{"type", "device"}, {"dev_id", "4"}, {"delay", "x"}}, 0, false, "delay"},
-        {{{"type", "var"}, {"var_name", "T"}, {"var_cond", ">"}, {"var_value", "25"},
+        {{{"type", "var"},
+          {"var_name", "T"},
+          {"var_cond", ">"},
+          {"var_value", "25"},
           {"var_hysteresis", "0"}},
-         1, true, ""},
-        {{{"type", "var"}, {"var_name", "T"}, {"var_cond", "=="}, {"var_value", "25"},
+         1,
+         true,
+         ""},
+        {{{"type", "var"},
+          {"var_name", "T"},
+          {"var_cond", "=="},
+          {"var_value", "25"},
           {"var_hysteresis", "0"}},
-         1, false, "var_cond"},
-        {{{"type", "var"}, {"var_name", "T"}, {"var_cond", "<"}, {"var_value", "abc"},
+         1,
+         false,
+         "var_cond"},
+        {{{"type", "var"},
+          {"var_name", "T"},
+          {"var_cond", "<"},
+          {"var_value", "abc"},
           {"var_hysteresis", "0"}},
-         1, false, "var_value"},
+         1,
+         false,
+         "var_value"},
         {{{"type", "var"}, {"var_name", "T"}, {"var_cond", "<"}, {"var_value", "1"}},
-         1, false, "var_hysteresis"},
-        {{{"type", "var"}, {"var_name", "T"}, {"var_cond", "<"}, {"var_value", "1"},
+         1,
+         false,
+         "var_hysteresis"},
+        {{{"type", "var"},
+          {"var_name", "T"},
+          {"var_cond", "<"},
+          {"var_value", "1"},
           {"var_hysteresis", "-1"}},
-         1, false, "var_hysteresis"},
+         1,
+         false,
+         "var_hysteresis"},
         {{{"type", "var"}, {"var_cond", "<"}, {"var_value", "1"}, {"var_hysteresis", "0"}},
-         1, false, "var_name"},
-        {{{"type", "log"}, {"log_name", "L"}, {"log_cond", "<="}, {"log_value", "3.5"}}, 2, true, ""},
+         1,
+         false,
+         "var_name"},
+        {{{"type", "log"}, {"log_name", "L"}, {"log_cond", "<="}, {"log_value", "3.5"}},
+         2,
+         true,
+         ""},
         {{{"type", "log"}, {"log_name", "L"}, {"log_cond", "<="}}, 2, false, "log_value"},
         {{{"type", "db"}, {"db_name", "T"}, {"db_interval", "24"}}, 3, true, ""},
         {{{"type", "db"}, {"db_name", "T"}, {"db_interval", "25"}}, 3, false, "db_interval"},
@@ -220,13 +250,16 @@ class AlarmConfigSite : public AlarmConfig {
         section("alarm/out/3", {{"type", "email"}, {"name", "no id"}});
         section("alarm/group/1", {{"id", "2"}, {"name", "Hala"}, {"var_name", "G"}});
         section("alarm/options", {{"create_vars", "1"}});
-        section("alarm/action/10", {{"type", "var"}, {"alarm_name", "Piec"}, {"var_name", "T"},
-                                    {"var_cond", ">"}, {"var_value", "25"},
+        section("alarm/action/10", {{"type", "var"},
+                                    {"alarm_name", "Piec"},
+                                    {"var_name", "T"},
+                                    {"var_cond", ">"},
+                                    {"var_value", "25"},
                                     {"var_hysteresis", "1"}});
         section("alarm/action/10/out_cfg/0", {{"cfg_id", "3"}});
         section("alarm/action/10/group/0", {{"group_id", "2"}});
         section("alarm/action/11", {{"type", "device"}, {"dev_id", "9"}, {"valid", "0"}});
-        section("alarm/action/12", {{"type", "var"}, {"var_name", "T"}});       // unsound
+        section("alarm/action/12", {{"type", "var"}, {"var_name", "T"}}); // unsound
         section("alarm/action/13", {{"type", "general"}});
         section("alarm/action/13/out_cfg/0", {{"cfg_id", "77"}}); // no such output
     }
@@ -254,7 +287,8 @@ TEST_F(AlarmConfigSite, CheckMarksSectionsAndRaisesTheAlarmWarnings) {
     ASSERT_EQ(vqxs_warnings_start(&w, nullptr, nullptr, nullptr), 0);
     // A stale alarm warning of an earlier check goes away.
     ASSERT_EQ(vqxs_warnings_add(&w, VQXS_WARNING_WARNING, VQXS_WARNING_CAT_ALARMS,
-                                VQXS_WARNING_ALARM_NO_DEVICES, 0, 0), 0);
+                                VQXS_WARNING_ALARM_NO_DEVICES, 0, 0),
+              0);
     uint8_t flag = 0;
     ASSERT_EQ(vqxs_alarm_action_config_check(&tree_, &w, &flag), 0);
     EXPECT_EQ(flag, 1);
@@ -290,7 +324,8 @@ TEST_F(AlarmConfigSite, CheckMarksSectionsAndRaisesTheAlarmWarnings) {
         if (e->category == VQXS_WARNING_CAT_ALARMS) raised[e->kind] = e->state;
     }
     vqxs_warnings_unlock(&w);
-    EXPECT_EQ(raised, (std::map<int, int>{{VQXS_WARNING_ALARM_NO_REGISTRATION, VQXS_WARNING_WARNING}}));
+    EXPECT_EQ(raised,
+              (std::map<int, int>{{VQXS_WARNING_ALARM_NO_REGISTRATION, VQXS_WARNING_WARNING}}));
     vqxs_warnings_stop(&w);
 }
 
@@ -392,16 +427,17 @@ TEST_F(AlarmConfig, ConversionsMoveTheOutputReferenceAndStripTheSitePrefix) {
     section("alarm/action/3/out_cfg/0", {{"cfg_id", "5"}});
 
     // Steps 0, 3 and 4 change nothing; step 2 without a strip rule neither.
-    for (int rev : {0, 2, 3, 4}) EXPECT_EQ(vqxs_alarm_config_convert(&tree_, rev), 0);
+    for (int rev : {0, 2, 3, 4})
+        EXPECT_EQ(vqxs_alarm_config_convert(&tree_, rev), 0);
     EXPECT_STREQ(value("alarm/action/1", "var_name"), "Zaklad/T");
     EXPECT_STREQ(value("alarm/action/1", "out_id"), "7");
 
-    vqxs_alarm_config_set_name_strip([](const cfg_node_t *, const char *name, char *out,
-                                        size_t size) -> int {
-        const char *slash = strchr(name, '/');
-        snprintf(out, size, "%s", slash != nullptr ? slash + 1 : "");
-        return 0;
-    });
+    vqxs_alarm_config_set_name_strip(
+        [](const cfg_node_t *, const char *name, char *out, size_t size) -> int {
+            const char *slash = strchr(name, '/');
+            snprintf(out, size, "%s", slash != nullptr ? slash + 1 : "");
+            return 0;
+        });
     EXPECT_EQ(vqxs_alarm_config_convert(&tree_, 2), 0);
     vqxs_alarm_config_set_name_strip(nullptr);
     EXPECT_STREQ(value("alarm/action/1", "var_name"), "T");

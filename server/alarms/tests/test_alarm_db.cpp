@@ -50,8 +50,8 @@ class AlarmDb : public ::testing::Test {
         return out;
     }
     static std::string text(const std::vector<uint8_t> &r, size_t at, size_t size) {
-        return std::string(reinterpret_cast<const char *>(r.data() + at), strnlen(
-            reinterpret_cast<const char *>(r.data() + at), size));
+        return std::string(reinterpret_cast<const char *>(r.data() + at),
+                           strnlen(reinterpret_cast<const char *>(r.data() + at), size));
     }
 
     vqx_test::temp_dir dir_{"vqxs_alarm_db_"};
@@ -109,7 +109,8 @@ TEST_F(AlarmDb, EventsGoToTheTableOfTheirKindOrOfTheTests) {
 TEST_F(AlarmDb, TextsAreCutOnWholeCharacters) {
     // 127 bytes of room: 63 two-byte letters fit, the 64th would be cut in two.
     std::string name;
-    for (int i = 0; i < 70; ++i) name += "ł";
+    for (int i = 0; i < 70; ++i)
+        name += "ł";
     vqxs_alarm_db_event_t e{};
     e.kind = VQXS_ALARM_SOURCE_GENERAL;
     e.name = name.c_str();

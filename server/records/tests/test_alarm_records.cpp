@@ -183,7 +183,8 @@ TEST_F(AlarmRecords, MalformedSectionsAreRefused) {
     pbuf_put_u32(&pb_, 1);
     pbuf_put_u32(&pb_, 0);
     pbuf_put_u32(&pb_, 1);
-    for (int i = 0; i < 64; ++i) pbuf_put_u8(&pb_, 9);
+    for (int i = 0; i < 64; ++i)
+        pbuf_put_u8(&pb_, 9);
     pbuf_rewind(&pb_);
     EXPECT_EQ(vqx_alarm_active_section_decode(&pb_, 0, &a), 13);
     // A name longer than the field is cut, not refused.
@@ -193,7 +194,8 @@ TEST_F(AlarmRecords, MalformedSectionsAreRefused) {
     r.kind = 5;
     std::string long_name(200, 'n');
     pbuf_put_u32(&pb_, r.id);
-    for (int i = 0; i < 4; ++i) pbuf_put_bool(&pb_, false);
+    for (int i = 0; i < 4; ++i)
+        pbuf_put_bool(&pb_, false);
     pbuf_put_i32(&pb_, 0);
     pbuf_put_u8(&pb_, 3);
     pbuf_put_string(&pb_, long_name.c_str());
