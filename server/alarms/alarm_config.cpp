@@ -634,9 +634,7 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     return rc;
 }
 
-int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
-                                          int32_t (*name_to_id)(void *ctx, const char *name),
-                                          void *ctx) {
+int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree) {
     if (tree == nullptr) return VQXS_E_INTERNAL;
     std::map<std::string, long> ids;
     cfg_node_t *devices = cfg_find_node(tree, tree, "device");
@@ -649,12 +647,8 @@ int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
             continue;
         const char *device = cfg_get_value(tree, node, "device");
         if (alcfg_empty(device)) continue;
-        // The running engine's devices first, then those of the configuration (the check
-        // runs before the devices are loaded).
-        long id = name_to_id != nullptr ? name_to_id(ctx, device) : -1;
-        if (id < 0) {
-            if (auto found = ids.find(device); found != ids.end()) id = found->second;
-        }
+        long id = -1;
+        if (auto found = ids.find(device); found != ids.end()) id = found->second;
         if (id < 0) {
             vqxs_log(SYS_LOG_WARNING, "alarm output <%s>: no device named <%s>",
                      cfg_node_name(tree, node), device);
@@ -858,8 +852,8 @@ void alcfg_action_record(const vqxs_alarm_action_t &a, vqx_alarm_action_rec_t *r
 } // namespace
 
 int vqxs_alarm_actions_serialize(vqxs::alarm_manager *m, pbuf_t *reply, uint32_t client_counter) {
-    int rc = pbuf_put_u32(reply, m->change_counter);
-    if (rc != 0 || client_counter == m->change_counter) return rc;
+    int rc = pbuf_put_u32(reply, m->changes);
+    if (rc != 0 || client_counter == m->changes) return rc;
     uint32_t count = 0;
     for (int k = 0; k < VQXS_ALARM_SOURCE_REPORT; ++k)
         count += static_cast<uint32_t>(m->actions[k].size());

@@ -88,14 +88,11 @@ void vqxs_alarm_manager_set_config(vqxs::alarm_manager *manager, vqxs_alarm_conf
 int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, uint8_t *flag);
 
 // Fills in "device_id" of every device-bound output (every kind but email, exec, sound and
-// phone) that has none, from its "device" name: name_to_id answers the device's id or -1
-// (may be NULL); a name it does not know is looked up in the "name"/"id" of the "device"
-// sections of the tree. An unknown device name is reported and the output keeps no
-// "device_id" (it is then left out). A sound output's "device" (a wave-out name) is never
-// touched. 0 or the tree's failure.
-int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree,
-                                          int32_t (*name_to_id)(void *ctx, const char *name),
-                                          void *ctx);
+// phone) that has none, from its "device" name and the "name"/"id" of the "device" sections
+// of the tree (the check runs before the devices are loaded); an unknown device name is
+// reported and the output keeps no "device_id" (it is then left out). A sound output's
+// "device" (a wave-out name) is never touched. 0 or the tree's failure.
+int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree);
 
 // The alarm part of the configuration store's revision step from `revision` to the next
 // (0, 2, 3, 4, 5; other steps change nothing): step 2 takes the site prefix off the names the

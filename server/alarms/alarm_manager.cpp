@@ -13,6 +13,7 @@
 
 #include "alarms/active.h"
 #include "alarms/alarm_config.h"
+#include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
 #include "common/log.h"
 #include "common/sync_thread.h"
@@ -23,46 +24,12 @@
 
 namespace {
 
-// Event record of the alarm tables (type 8).
-struct __attribute__((packed)) mgr_event_record_t {
-    int32_t t;
-    uint8_t status; // 1 on, 2 off, 5 deferral
-    char name[128];
-    char source[128];
-    char description[700];
-    char username[33];
-    char id_text[17];
-    uint32_t alarm_active_id;
-};
-static_assert(sizeof(mgr_event_record_t) == 1015, "event record is 1015 bytes");
-
-// Alarm period record (type 15) of variable actions with "var_write_db".
-struct __attribute__((packed)) mgr_period_record_t {
-    int32_t start;
-    int32_t end;
-    uint8_t status; // 1 open
-    uint8_t condition;
-    uint8_t value[5]; // the threshold as a float, little-endian, and a zero byte
-    char var_name[80];
-};
-static_assert(sizeof(mgr_period_record_t) == 95, "alarm period record is 95 bytes");
-
-#define MGR_EVENT_ON 1
-#define MGR_EVENT_OFF 2
-#define MGR_EVENT_DEFERRAL 5
+#define MGR_EVENT_ON VQXS_ALARM_DB_ON
+#define MGR_EVENT_OFF VQXS_ALARM_DB_OFF
+#define MGR_EVENT_DEFERRAL VQXS_ALARM_DB_DEFERRED
 
 // The database check runs once a minute.
 #define MGR_DB_CHECK_SEC 60
-
-const char *mgr_table_of_type(uint8_t type) {
-    switch (type) {
-    case VQXS_ALARM_TYPE_VARIABLE: return VQXS_ALARM_TABLE_VAR;
-    case VQXS_ALARM_TYPE_DEVICE: return VQXS_ALARM_TABLE_DEVICE;
-    case VQXS_ALARM_TYPE_DATABASE: return VQXS_ALARM_TABLE_DB;
-    case VQXS_ALARM_TYPE_GENERAL: return VQXS_ALARM_TABLE_GENERAL;
-    default: return VQXS_ALARM_TABLE_LOG;
-    }
-}
 
 uint8_t mgr_type_of_kind(uint8_t kind) {
     switch (kind) {
@@ -238,49 +205,56 @@ struct mgr_round_t {
     mgr_dispatch_t *out;
 };
 
-void mgr_event_record(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t status,
-                      const vqxs_alarm_active_t *alarm, const char *table, const char *user,
-                      const char *text) {
-    mgr_event_record_t rec{};
-    rec.t = static_cast<int32_t>(rd.now);
-    rec.status = status;
-    mgr_copy(rec.name, sizeof rec.name, a.name);
-    char buf[256] = "";
-    if (alarm != nullptr) {
-        vqxs_alarm_active_source_text(alarm, buf, 128);
-        mgr_copy(rec.source, sizeof rec.source, buf);
-        vqxs_alarm_active_text(alarm, buf, sizeof buf);
-        mgr_copy(rec.description, sizeof rec.description, text != nullptr ? text : buf);
-        rec.alarm_active_id = alarm->id;
-    } else {
-        mgr_copy(rec.description, sizeof rec.description, text);
-    }
-    mgr_copy(rec.username, sizeof rec.username, user);
-    snprintf(rec.id_text, sizeof rec.id_text, "%u", a.id);
+void mgr_push_record(mgr_round_t &rd, int type, const char *table, const uint8_t *bytes,
+                     size_t size) {
     mgr_dispatch_t::record r;
-    r.type = 8;
+    r.type = type;
     r.table = table;
-    r.bytes.assign(reinterpret_cast<const uint8_t *>(&rec),
-                   reinterpret_cast<const uint8_t *>(&rec) + sizeof rec);
+    r.bytes.assign(bytes, bytes + size);
     rd.out->records.push_back(std::move(r));
 }
 
+// An event record of the action (type 8) in its kind's table, or the tests' table.
+void mgr_event_record(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t status,
+                      const vqxs_alarm_active_t *alarm, bool test, const char *user,
+                      const char *text) {
+    char source[128] = "";
+    char description[256] = "";
+    vqxs_alarm_db_event_t ev{};
+    ev.time = static_cast<int32_t>(rd.now);
+    ev.status = status;
+    ev.kind = a.kind;
+    ev.test = test;
+    ev.name = a.name;
+    if (alarm != nullptr) {
+        vqxs_alarm_active_source_text(alarm, source, sizeof source);
+        vqxs_alarm_active_text(alarm, description, sizeof description);
+        ev.active_number = alarm->id;
+    }
+    ev.source = source;
+    ev.description = text != nullptr ? text : description;
+    ev.user = user;
+    ev.action_id = a.id;
+    uint8_t rec[VQXS_ALARM_DB_EVENT_SIZE];
+    if (vqxs_alarm_db_event_encode(&ev, rec) != 0) return;
+    const char *table = test ? VQXS_ALARM_DB_TEST_TABLE : vqxs_alarm_db_table(a.kind);
+    if (table != nullptr) mgr_push_record(rd, 8, table, rec, sizeof rec);
+}
+
+// An alarm period of a variable action (type 15) in the variable's table of periods.
 void mgr_period_record(mgr_round_t &rd, const vqxs_alarm_action_t &a, int32_t start,
                        int32_t end) {
-    mgr_period_record_t rec{};
-    rec.start = start;
-    rec.end = end;
-    rec.status = end == 0 ? 1 : 0;
-    rec.condition = a.condition;
+    vqxs_alarm_db_period_t p{};
+    p.start = start;
+    p.end = end;
+    p.open = end == 0 ? 1 : 0;
+    p.condition = a.condition;
     float f = static_cast<float>(a.threshold);
-    memcpy(rec.value, &f, sizeof f);
-    mgr_copy(rec.var_name, sizeof rec.var_name, a.var_name);
-    mgr_dispatch_t::record r;
-    r.type = 15;
-    r.table = a.alarm_var;
-    r.bytes.assign(reinterpret_cast<const uint8_t *>(&rec),
-                   reinterpret_cast<const uint8_t *>(&rec) + sizeof rec);
-    rd.out->records.push_back(std::move(r));
+    memcpy(p.value, &f, sizeof f);
+    p.var_name = a.var_name;
+    uint8_t rec[VQXS_ALARM_DB_PERIOD_SIZE];
+    if (vqxs_alarm_db_period_encode(&p, rec) == 0)
+        mgr_push_record(rd, 15, a.var_name, rec, sizeof rec);
 }
 
 // One notice to every output of the action.
@@ -334,7 +308,7 @@ void mgr_turn_on(mgr_round_t &rd, vqxs_alarm_action_t &a, vqxs_alarm_active_t en
         std::lock_guard<std::mutex> g(rd.r->queue_mutex);
         rd.r->sent[a.id] = mgr_sent_t{};
     }
-    mgr_event_record(rd, a, MGR_EVENT_ON, &entry, mgr_table_of_type(entry.type), nullptr, nullptr);
+    mgr_event_record(rd, a, MGR_EVENT_ON, &entry, false, nullptr, nullptr);
     if (entry.type == VQXS_ALARM_TYPE_VARIABLE && a.write_db) mgr_period_record(rd, a, entry.begin, 0);
     if (a.state_on) mgr_notify(rd, a, VQXS_ALARM_NOTICE_ON, &entry, nullptr, 0);
     rd.out->publish = true;
@@ -350,8 +324,7 @@ void mgr_end_alarm(mgr_round_t &rd, vqxs_alarm_action_t &a, uint32_t number, boo
     bool ended = vqxs_alarm_active_condition_end(rd.list, number, static_cast<int32_t>(rd.now));
     if (entry != nullptr) copy = *entry;
     if (ended) {
-        mgr_event_record(rd, a, MGR_EVENT_OFF, &copy, mgr_table_of_type(copy.type), nullptr,
-                         nullptr);
+        mgr_event_record(rd, a, MGR_EVENT_OFF, &copy, false, nullptr, nullptr);
         if (copy.type == VQXS_ALARM_TYPE_VARIABLE && a.write_db)
             mgr_period_record(rd, a, copy.begin, copy.end);
     }
@@ -674,7 +647,7 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
     std::vector<uint16_t> resume_out;
     vqxs_alarm_manager_lock(this);
     vqxs_alarm_manager_set_config(this, &conf);
-    ++change_counter;
+    ++changes;
     vqxs_alarm_groups_update(this);
     {
         std::lock_guard<std::mutex> g(run->queue_mutex);
@@ -843,7 +816,7 @@ int vqxs_alarm_manager_request_test(vqxs::alarm_manager *manager, int kind, cons
         ++count;
         if (!all) break;
     }
-    if (count != 0) ++manager->change_counter;
+    if (count != 0) ++manager->changes;
     if (marked != nullptr) *marked = count;
     return 0;
 }
@@ -911,15 +884,14 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
             mgr_copy(a->manual_user, sizeof a->manual_user, n.user.c_str());
         }
         vqxs_alarm_active_t *e = vqxs_alarm_active_find(list, n.alarm_id);
-        mgr_event_record(rd, *a,
-                         n.termination ? MGR_EVENT_OFF : MGR_EVENT_DEFERRAL, e,
-                         mgr_table_of_type(n.alarm_type), n.user.c_str(), n.text.c_str());
+        mgr_event_record(rd, *a, n.termination ? MGR_EVENT_OFF : MGR_EVENT_DEFERRAL, e, false,
+                         n.user.c_str(), n.text.c_str());
         // A postponed or ended alarm's repeats stop.
         if (e == nullptr || e->state != VQXS_ALARM_STATE_ACTIVE) d.stops.push_back({a->id, n.alarm_id});
     }
 
     if (vqxs_alarm_groups_update(manager) != 0) {
-        ++manager->change_counter;
+        ++manager->changes;
         d.publish = true;
     }
     std::vector<uint32_t> resumed;
@@ -964,11 +936,10 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
         for (vqxs_alarm_action_t &a : kind_list) {
             if (!a.test_request) continue;
             mgr_notify(rd, a, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
-            mgr_event_record(rd, a, MGR_EVENT_ON, nullptr, VQXS_ALARM_TABLE_TEST, a.test_user,
-                             "Test");
+            mgr_event_record(rd, a, MGR_EVENT_ON, nullptr, true, a.test_user, "Test");
             a.test_request = 0;
             a.test_user[0] = '\0';
-            ++manager->change_counter;
+            ++manager->changes;
             d.publish = true;
         }
     }

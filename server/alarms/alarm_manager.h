@@ -157,14 +157,6 @@ struct __attribute__((packed)) vqxs_alarm_param_t {
 #define VQXS_ALARM_EVENT_OUTPUT_COLLISION 12
 #define VQXS_ALARM_EVENT_VAR_ERROR 13 // a variable action's variable is missing or not valid
 
-// Active-alarm tables of the event records (type 8) by active-alarm type, and of tests.
-#define VQXS_ALARM_TABLE_DEVICE "Zdarzenia w urzadzeniu"
-#define VQXS_ALARM_TABLE_VAR "Progi dla zmiennych"
-#define VQXS_ALARM_TABLE_DB "Alarm zapisu do bazy danych"
-#define VQXS_ALARM_TABLE_GENERAL "Alarm globalny"
-#define VQXS_ALARM_TABLE_LOG "Przekroczenia w historii"
-#define VQXS_ALARM_TABLE_TEST "Testy wyjsc alarmowych"
-
 struct vqxs_alarm_active_list_t;
 struct vqxs_alarm_out_hooks_t;
 struct pbuf_t;
@@ -213,9 +205,10 @@ class alarm_manager {
     uint8_t create_vars = 0; // "alarm/options" "create_vars"
     // Seconds since 1970 of the last database check; VQXS_ALARM_DB_CHECK_NOW asks for one.
     int32_t db_check_stamp = 0;
-    // The one change counter of the alarm configuration clients and the cloud compare: + 1 on
-    // a reload, a change of "off", "valid" or a group's state, and a test flag.
-    uint32_t change_counter = 1;
+    // The one change counter of the alarm actions clients (command 9) and the cloud compare;
+    // starts at 1 so that a first poll (counter 0) gets the list. + 1 on a reload, a change
+    // of "off", "valid" or a group's state, and a test flag.
+    uint32_t changes = 1;
 
     // The engine's hooks (before open; copied).
     void set_engine(const vqxs_alarm_engine_t &engine);

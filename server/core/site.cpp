@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
+#include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/calibration.h"
@@ -86,6 +87,11 @@ void site_save_alarm_states() {
 // ---- the alarm manager's engine side ----
 
 int site_alarm_write_record(void *, int type, const char *table, const void *record, size_t size) {
+    if (type == VQXDB_TYPE_ALARM_PERIOD) {
+        vqxdb_t *db = vqxs_db_main();
+        if (db == nullptr || db->ops == nullptr) return VQXS_E_INTERNAL;
+        return vqxdb_alarm_period_append(db, table, nullptr, record, true);
+    }
     return vqxs_db_write(nullptr, type, table, static_cast<int>(size), record, true, true);
 }
 
@@ -151,13 +157,6 @@ void site_alarm_note(void *ctx, const vqxs_alarm_active_t *alarm, const char *te
     if (comment != nullptr && comment[0] != '\0') note += std::string(". ") + comment;
     vqxs_alarm_manager_note(site->alarm_manager(), alarm->name, alarm->type, alarm->id,
                             note.c_str(), user, false);
-}
-
-// The "id" of the device section of that name (the tree is the caller's, under its lock).
-int32_t site_alarm_device_id(void *, const char *name) {
-    vqxs::device_manager *devices = vqxs_get_device_manager();
-    vqxs::device *device = devices != nullptr && name != nullptr ? devices->find_device_by_name(name) : nullptr;
-    return device != nullptr ? static_cast<int32_t>(device->id) : -1;
 }
 
 // A user event of a device command, as a buffered user event of the main database.
@@ -403,7 +402,7 @@ uint8_t vqxs_site_check_config(vqxs::config *cfg) {
         if (vqxs::watchdog *wd = vqxs_watchdog_engine())
             entry = std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_ALARM_CHECK);
         vqxs::config_hold hold(cfg);
-        int rc = vqxs_alarm_out_config_resolve_devices(hold.tree(), site_alarm_device_id, nullptr);
+        int rc = vqxs_alarm_out_config_resolve_devices(hold.tree());
         if (rc != 0) throw vqxs::error(rc);
         rc = vqxs_alarm_action_config_check(hold.tree(), vqxs_get_warnings(), &alarm_flag);
         if (rc != 0) throw vqxs::error(rc);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     uint8_t flag = 0;
-    vqxs_alarm_out_config_resolve_devices(&tree, nullptr, nullptr);
+    vqxs_alarm_out_config_resolve_devices(&tree);
     vqxs_alarm_action_config_check(&tree, nullptr, &flag);
     FUZZ_CHECK((flag != 0) == (c.invalid != 0));
     for (int rev : {0, 2, 3, 4, 5})

@@ -396,7 +396,7 @@ TEST_F(AlarmConfigSite, GroupsVariablesAndClientRecordsFollowTheManager) {
     // The client's codec reads the action section back.
     pbuf_t pb;
     pbuf_init(&pb);
-    m.change_counter = 5;
+    m.changes = 5;
     ASSERT_EQ(vqxs_alarm_actions_serialize(&m, &pb, 0), 0);
     pbuf_rewind(&pb);
     vqx_alarm_action_section_t sec;
@@ -460,21 +460,12 @@ TEST_F(AlarmConfig, OutputDevicesAreResolvedByNameOnlyWhenMissing) {
     section("alarm/out/3", {{"type", "sound"}, {"id", "3"}, {"device", "Przekaznik"}});
     section("alarm/out/4", {{"type", "gsm"}, {"id", "4"}, {"device", "Nieznany"}});
     section("alarm/out/5", {{"type", "gsm"}, {"id", "5"}, {"device", "Modem"}});
-    ASSERT_EQ(vqxs_alarm_out_config_resolve_devices(&tree_, nullptr, nullptr), 0);
+    ASSERT_EQ(vqxs_alarm_out_config_resolve_devices(&tree_), 0);
     EXPECT_STREQ(value("alarm/out/1", "device_id"), "12");
     EXPECT_STREQ(value("alarm/out/2", "device_id"), "5");
     EXPECT_EQ(value("alarm/out/3", "device_id"), nullptr);
     EXPECT_EQ(value("alarm/out/4", "device_id"), nullptr);
     EXPECT_STREQ(value("alarm/out/5", "device_id"), "13");
-
-    // The engine's lookup comes first; what it does not know comes from the tree.
-    cfg_delete_value_at(&tree_, "alarm/out/1", "device_id");
-    auto engine = [](void *, const char *name) -> int32_t {
-        return strcmp(name, "Nieznany") == 0 ? 99 : -1;
-    };
-    ASSERT_EQ(vqxs_alarm_out_config_resolve_devices(&tree_, engine, nullptr), 0);
-    EXPECT_STREQ(value("alarm/out/4", "device_id"), "99");
-    EXPECT_STREQ(value("alarm/out/1", "device_id"), "12");
 }
 
 } // namespace
