@@ -33,9 +33,11 @@ void alcfg_copy(char *dst, size_t size, const char *src) {
 std::string alcfg_trim(const char *s) {
     if (s == nullptr) return {};
     const char *b = s;
-    while (*b == ' ' || *b == '\t') ++b;
+    while (*b == ' ' || *b == '\t')
+        ++b;
     const char *e = b + strlen(b);
-    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n')) --e;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n'))
+        --e;
     return std::string(b, e);
 }
 
@@ -105,7 +107,7 @@ void alcfg_flag_list(const char *text, uint8_t *flags, unsigned count) {
 std::string alcfg_path(const cfg_node_t *tree, const cfg_node_t *node) {
     char buf[CFG_COPY_PATH_MAX + 1];
     if (cfg_node_path(tree, node, buf, sizeof buf) != 0) return {};
-    return buf;
+    return buf[0] == '/' ? buf + 1 : buf; // lookups take it without the leading slash
 }
 
 // Every value of a section, in key order.
@@ -124,7 +126,8 @@ std::vector<cfg_node_t *> alcfg_children(const cfg_node_t *tree, const cfg_node_
     std::vector<cfg_node_t *> out;
     cfg_iter_t it;
     if (node == nullptr || !cfg_node_children_begin(tree, node, &it)) return out;
-    while (auto *c = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) out.push_back(c);
+    while (auto *c = static_cast<cfg_node_t *>(cfg_iter_next_item(&it)))
+        out.push_back(c);
     return out;
 }
 
@@ -315,16 +318,16 @@ std::string alcfg_action_label(const vqxs_alarm_action_t &a) {
     return buf;
 }
 
-// Marks the references to outputs that do not exist; true when all exist.
+// True when every output the action refers to exists; else the first missing one in why.
 bool alcfg_outputs_exist(const vqxs_alarm_action_t &a,
-                         const std::vector<vqxs_alarm_out_cfg_t> &outputs, char *why,
-                         size_t size) {
+                         const std::vector<vqxs_alarm_out_cfg_t> &outputs, char *why, size_t size) {
     for (const vqxs_alarm_out_ref_t &ref : a.outputs) {
         bool found = false;
         for (const vqxs_alarm_out_cfg_t &o : outputs)
             if (o.id == ref.cfg_id) found = true;
         if (!found) {
-            if (why != nullptr && size > 0) snprintf(why, size, "output %u does not exist", ref.cfg_id);
+            if (why != nullptr && size > 0)
+                snprintf(why, size, "output %u does not exist", ref.cfg_id);
             return false;
         }
     }
@@ -383,18 +386,23 @@ uint8_t vqxs_alarm_condition_from_text(const char *text) {
 
 const char *vqxs_alarm_condition_text(uint8_t condition) {
     switch (condition) {
-    case VQXS_ALARM_COND_LT: return "<";
-    case VQXS_ALARM_COND_LE: return "<=";
-    case VQXS_ALARM_COND_GE: return ">=";
-    case VQXS_ALARM_COND_GT: return ">";
-    default: return "?";
+    case VQXS_ALARM_COND_LT:
+        return "<";
+    case VQXS_ALARM_COND_LE:
+        return "<=";
+    case VQXS_ALARM_COND_GE:
+        return ">=";
+    case VQXS_ALARM_COND_GT:
+        return ">";
+    default:
+        return "?";
     }
 }
 
 // ---- reading -------------------------------------------------------------------------------
 
-int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node,
-                            vqxs_alarm_action_t *a, char *why, size_t why_size) {
+int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node, vqxs_alarm_action_t *a,
+                            char *why, size_t why_size) {
     if (why != nullptr && why_size > 0) why[0] = '\0';
     if (a == nullptr || node == nullptr)
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "alarm action: no section");
@@ -404,7 +412,8 @@ int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node,
 
     const char *section = cfg_node_name(tree, node);
     long id = 0;
-    if (!alcfg_integer(section, 0, UINT32_MAX, &id)) fault.set("section <%s> not a number", section);
+    if (!alcfg_integer(section, 0, UINT32_MAX, &id))
+        fault.set("section <%s> not a number", section);
     a->id = static_cast<uint32_t>(id);
     const char *name = cfg_get_value(tree, node, "alarm_name");
     if (!alcfg_empty(name) && strlen(name) < VQXS_ALARM_ACTION_NAME_SIZE)
@@ -419,13 +428,27 @@ int vqxs_alarm_action_parse(const cfg_node_t *tree, const cfg_node_t *node,
     int kind = vqxs_alarm_kind_from_text(type);
     a->kind = static_cast<uint8_t>(kind < 0 ? 0xFF : kind);
     switch (kind) {
-    case VQXS_ALARM_SOURCE_DEVICE: alcfg_parse_device(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_VARIABLE: alcfg_parse_var(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_LOG: alcfg_parse_log(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_DATABASE: alcfg_parse_db(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_GENERAL: alcfg_parse_general(tree, node, a, fault); break;
-    case VQXS_ALARM_SOURCE_REPORT: alcfg_parse_report(tree, node, a, fault); break;
-    default: fault.set("unknown type <%s>", type != nullptr ? type : ""); break;
+    case VQXS_ALARM_SOURCE_DEVICE:
+        alcfg_parse_device(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_VARIABLE:
+        alcfg_parse_var(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_LOG:
+        alcfg_parse_log(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_DATABASE:
+        alcfg_parse_db(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_GENERAL:
+        alcfg_parse_general(tree, node, a, fault);
+        break;
+    case VQXS_ALARM_SOURCE_REPORT:
+        alcfg_parse_report(tree, node, a, fault);
+        break;
+    default:
+        fault.set("unknown type <%s>", type != nullptr ? type : "");
+        break;
     }
     alcfg_parse_links(tree, node, a, fault);
     a->valid = fault.found ? 0 : 1;
@@ -519,12 +542,12 @@ int vqxs_alarm_config_read(const cfg_node_t *tree, vqxs_alarm_config_t *out) {
                     vqxs_log(SYS_LOG_WARNING, "alarm action %s invalid: %s",
                              alcfg_action_label(a).c_str(), why);
                 }
-                if (a.kind < VQXS_ALARM_SOURCE_COUNT)
-                    out->actions[a.kind].push_back(std::move(a));
+                if (a.kind < VQXS_ALARM_SOURCE_COUNT) out->actions[a.kind].push_back(std::move(a));
             }
         }
     } catch (const std::bad_alloc &) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "alarm configuration: out of memory");
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY,
+                              "alarm configuration: out of memory");
     }
     return 0;
 }
@@ -562,22 +585,17 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     vqxs_alarm_config_t config;
     int rc = vqxs_alarm_config_read(tree, &config);
     if (rc != 0) return rc;
-    // Mark the sections: the read kept the order of "alarm/action".
-    std::map<uint32_t, uint8_t> valid_by_section;
-    for (const auto &list : config.actions)
-        for (const vqxs_alarm_action_t &a : list) valid_by_section[a.id] = a.valid;
+    // Mark the sections, each judged on its own.
     uint32_t invalid = 0;
     cfg_iter_t it;
     if (cfg_children_begin(tree, "alarm/action", &it)) {
         std::vector<cfg_node_t *> nodes;
-        while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) nodes.push_back(node);
+        while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it)))
+            nodes.push_back(node);
         for (cfg_node_t *node : nodes) {
-            long id = 0;
-            bool sound = false;
-            if (alcfg_integer(cfg_node_name(tree, node), 0, UINT32_MAX, &id)) {
-                auto found = valid_by_section.find(static_cast<uint32_t>(id));
-                sound = found != valid_by_section.end() && found->second != 0;
-            }
+            vqxs_alarm_action_t a;
+            vqxs_alarm_action_parse(tree, node, &a, nullptr, 0);
+            bool sound = a.valid && alcfg_outputs_exist(a, config.outputs, nullptr, 0);
             if (!sound) {
                 ++invalid;
                 rc = cfg_set_string(tree, node, "valid", "0");
@@ -593,7 +611,8 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
     if (warnings == nullptr) return 0;
     auto count = [&](int kind) {
         size_t n = 0;
-        for (const vqxs_alarm_action_t &a : config.actions[kind]) n += a.valid;
+        for (const vqxs_alarm_action_t &a : config.actions[kind])
+            n += a.valid;
         return n;
     };
     struct {
@@ -605,8 +624,7 @@ int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, 
         {count(VQXS_ALARM_SOURCE_DATABASE) == 0, VQXS_WARNING_WARNING,
          VQXS_WARNING_ALARM_NO_REGISTRATION},
         {count(VQXS_ALARM_SOURCE_GENERAL) == 0, VQXS_WARNING_WARNING, VQXS_WARNING_ALARM_NO_GLOBAL},
-        {count(VQXS_ALARM_SOURCE_DEVICE) == 0, VQXS_WARNING_WARNING,
-         VQXS_WARNING_ALARM_NO_DEVICES},
+        {count(VQXS_ALARM_SOURCE_DEVICE) == 0, VQXS_WARNING_WARNING, VQXS_WARNING_ALARM_NO_DEVICES},
     };
     rc = vqxs_warnings_remove(warnings, VQXS_WARNING_CAT_ALARMS, 0, 0, 0);
     for (const auto &r : raised) {
@@ -629,13 +647,14 @@ int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree) {
             continue;
         const char *device = cfg_get_value(tree, node, "device");
         if (alcfg_empty(device)) continue;
-        auto found = ids.find(device);
-        if (found == ids.end()) {
+        long id = -1;
+        if (auto found = ids.find(device); found != ids.end()) id = found->second;
+        if (id < 0) {
             vqxs_log(SYS_LOG_WARNING, "alarm output <%s>: no device named <%s>",
                      cfg_node_name(tree, node), device);
             continue;
         }
-        int rc = cfg_set_int(tree, node, "device_id", static_cast<int>(found->second));
+        int rc = cfg_set_int(tree, node, "device_id", static_cast<int>(id));
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
                                       "alarm output <%s>: cannot write the device id",
@@ -658,7 +677,8 @@ int vqxs_alarm_config_convert(cfg_node_t *tree, int revision) {
     cfg_iter_t it;
     if (!cfg_children_begin(tree, "alarm/action", &it)) return 0;
     std::vector<cfg_node_t *> nodes;
-    while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) nodes.push_back(node);
+    while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it)))
+        nodes.push_back(node);
     vqxs_alarm_name_strip_fn strip = alcfg_strip.load();
     for (cfg_node_t *node : nodes) {
         if (revision == 2) {

@@ -88,9 +88,10 @@ void vqxs_alarm_manager_set_config(vqxs::alarm_manager *manager, vqxs_alarm_conf
 int vqxs_alarm_action_config_check(cfg_node_t *tree, vqxs_warnings_t *warnings, uint8_t *flag);
 
 // Fills in "device_id" of every device-bound output (every kind but email, exec, sound and
-// phone) that has none, from its "device" name and the "name"/"id" of the "device" sections;
-// an unknown device name is reported and the output keeps no "device_id" (it is then left
-// out). A sound output's "device" (a wave-out name) is never touched. 0 or the tree's failure.
+// phone) that has none, from its "device" name and the "name"/"id" of the "device" sections
+// of the tree (the check runs before the devices are loaded); an unknown device name is
+// reported and the output keeps no "device_id" (it is then left out). A sound output's
+// "device" (a wave-out name) is never touched. 0 or the tree's failure.
 int vqxs_alarm_out_config_resolve_devices(cfg_node_t *tree);
 
 // The alarm part of the configuration store's revision step from `revision` to the next

@@ -29,7 +29,8 @@ void aldb_text(uint8_t *field, size_t size, const char *text) {
     size_t n = strnlen(text, size - 1);
     if (n == size - 1 && text[n] != '\0') {
         // Do not leave a character cut in two.
-        while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+        while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80)
+            --n;
     }
     memcpy(field, text, n);
 }

@@ -47,15 +47,15 @@ struct vqxs_alarm_db_event_t {
     const char *description; // NULL: empty
     const char *user;        // NULL: empty
     uint32_t action_id;
-    uint32_t active_number;  // the active-alarm entry, 0 none
+    uint32_t active_number; // the active-alarm entry, 0 none
 };
 
 struct vqxs_alarm_db_period_t {
     int32_t start;
-    int32_t end;             // 0 while open
-    uint8_t open;            // 1 while the alarm is on
-    uint8_t condition;       // VQXS_ALARM_COND_*
-    uint8_t value[5];        // the threshold in the variable's value cell
+    int32_t end;       // 0 while open
+    uint8_t open;      // 1 while the alarm is on
+    uint8_t condition; // VQXS_ALARM_COND_*
+    uint8_t value[5];  // the threshold in the variable's value cell
     const char *var_name;
 };
 
@@ -72,5 +72,4 @@ int vqxs_alarm_db_period_encode(const vqxs_alarm_db_period_t *period,
 int vqxs_alarm_db_event_write(vqxdb_t *db, const vqxs_alarm_db_event_t *event);
 // Writes one period record into the variable's table of periods (buffered), the value cell
 // typed by the variable's info string. 0 or the failure (reported).
-int vqxs_alarm_db_period_write(vqxdb_t *db, const vqxs_alarm_db_period_t *period,
-                               const char *info);
+int vqxs_alarm_db_period_write(vqxdb_t *db, const vqxs_alarm_db_period_t *period, const char *info);

@@ -33,7 +33,10 @@ int alrec_u8(pbuf_t *pb, int mode, uint8_t *v, uint32_t *size) {
 
 int vqx_alarm_active_rec_field(pbuf_t *pb, int mode, vqx_alarm_active_rec_t *r, uint32_t *size) {
     if (r == nullptr) return 87;
-    if (mode == PBUF_MODE_DECODE) *r = vqx_alarm_active_rec_t{};
+    if (mode == PBUF_MODE_DECODE)
+        *r = vqx_alarm_active_rec_t{};
+    else if (r->type < 1 || r->type > 5)
+        return alrec_bad_data;
     ALREC_TRY(alrec_u8(pb, mode, &r->type, size));
     if (r->type < 1 || r->type > 5) return alrec_bad_data;
     ALREC_TRY(pbuf_field_u32(pb, mode, &r->id, size));
@@ -137,8 +140,7 @@ int vqx_alarm_active_section_decode(pbuf_t *pb, uint32_t held, vqx_alarm_active_
     ALREC_TRY(pbuf_get_u32(pb, &out->new_alarms));
     ALREC_TRY(pbuf_get_u32(pb, &count));
     // The smallest entry: type 3 with empty texts.
-    if (!alrec_count_fits(pb, count, 1 + 4 + 5 + 1 + 12 + 5 + 5 + 1 + 5 + 1))
-        return alrec_bad_data;
+    if (!alrec_count_fits(pb, count, 1 + 4 + 5 + 1 + 12 + 5 + 5 + 1 + 5 + 1)) return alrec_bad_data;
     out->entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         vqx_alarm_active_rec_t r;

@@ -66,26 +66,26 @@ struct vqx_alarm_active_rec_t {
 
 struct vqx_alarm_action_rec_t {
     uint32_t id;
-    bool enabled;       // no "off" in the configuration
-    bool group_active;  // its groups let it run
-    bool state_on;      // notifies when it begins
-    bool state_off;     // notifies when it ends
-    int32_t delay;      // minimum duration, seconds
-    uint8_t kind;       // 0 to 5
+    bool enabled;      // no "off" in the configuration
+    bool group_active; // its groups let it run
+    bool state_on;     // notifies when it begins
+    bool state_off;    // notifies when it ends
+    int32_t delay;     // minimum duration, seconds
+    uint8_t kind;      // 0 to 5
     char name[VQX_ALARM_REC_NAME_SIZE];
     // Kind part.
-    uint16_t device;       // 0; 4: the general record's device
-    int16_t event;         // 0: the device's alarm id; 4: the event kind
-    uint32_t parameter;    // 0; 4: the general record's first value
-    uint32_t general_c;    // 4
+    uint16_t device;                        // 0; 4: the general record's device
+    int16_t event;                          // 0: the device's alarm id; 4: the event kind
+    uint32_t parameter;                     // 0; 4: the general record's first value
+    uint32_t general_c;                     // 4
     char source[VQX_ALARM_REC_SOURCE_SIZE]; // 1: the variable; 2, 3: the table
-    uint8_t condition;     // 1, 2: the comparison; 3: hours
-    double threshold;      // 1, 2
-    bool write_db;         // 1
-    double hysteresis;     // 1
-    bool has_description;  // 1
+    uint8_t condition;                      // 1, 2: the comparison; 3: hours
+    double threshold;                       // 1, 2
+    bool write_db;                          // 1
+    double hysteresis;                      // 1
+    bool has_description;                   // 1
     char description[VQX_ALARM_REC_DESCRIPTION_SIZE];
-    bool on;               // 4
+    bool on; // 4
 };
 
 // One entry; 0, 13 for an unknown type when encoding or decoding, or the buffer's code.
