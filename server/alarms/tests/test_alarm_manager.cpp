@@ -413,12 +413,12 @@ namespace {
 // The action's own keys for an output travel with it.
 TEST_F(AlarmManagerRun, OutputReferencesKeepTheirOwnKeys) {
     start(std::string(almgr_var_action) +
-          "/alarm/action/1/out_cfg/1\ncfg_id 3\nemail_subject Alarm temperatury\n");
+          "/alarm/action/1/out_cfg/1\ncfg_id 3\nemail_subject Temperatura\n");
     const auto &outs = m_->actions[VQXS_ALARM_SOURCE_VARIABLE][0].outputs;
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].cfg_id, 3);
     EXPECT_EQ(outs[0].params,
-              (std::vector<std::pair<std::string, std::string>>{{"email_subject", "Alarm temperatury"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"email_subject", "Temperatura"}}));
 }
 
 } // namespace
