@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <tuple>
 
 namespace vqx_test {
 
@@ -72,9 +76,22 @@ std::vector<std::string> smtp_catcher::messages() {
         for (auto &e : std::filesystem::directory_iterator(folder, ec))
             if (e.is_regular_file()) files.push_back(e.path());
     }
-    // Maildir names begin with the delivery time: name order is arrival order.
+    // Maildir names are "<seconds>.M<microseconds>P<pid>Q<count>.<host>", the numbers unpadded:
+    // arrival order is the numeric order of seconds, microseconds and count, not name order.
+    auto key = [](const std::filesystem::path &f) {
+        std::string n = f.filename().string();
+        size_t m = n.find(".M");
+        auto number_after = [&n, m](const char *mark) -> unsigned long long {
+            size_t at = m == std::string::npos ? m : n.find(mark, m);
+            return at == std::string::npos
+                       ? 0
+                       : std::strtoull(n.c_str() + at + std::strlen(mark), nullptr, 10);
+        };
+        return std::make_tuple(std::strtoull(n.c_str(), nullptr, 10), number_after(".M"),
+                               number_after("Q"), n);
+    };
     std::sort(files.begin(), files.end(),
-              [](const auto &a, const auto &b) { return a.filename() < b.filename(); });
+              [&key](const auto &a, const auto &b) { return key(a) < key(b); });
     std::vector<std::string> out;
     for (auto &f : files)
         out.push_back(smtp_catcher_read(f));

@@ -71,7 +71,9 @@ class vqx_client {
     bool peer_closed(uint32_t timeout_ms);
 
     uint16_t last_request_id() const { return request_id_; }
-    uint32_t timeout_ms = 5000;
+    // Generous: a busy machine running sanitised engines answers slowly, and only a failing test
+    // waits it out.
+    uint32_t timeout_ms = 30000;
 
   private:
     int read_exact(void *buf, uint32_t n);
