@@ -23,7 +23,10 @@
 #include "config_home.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "core/remote_log.h"
+#include "core/server.h"
 #include "core/vars.h"
+#include "engine_home.h"
 #include "engine_log.h"
 #include "vqx_test.h"
 
@@ -416,6 +419,89 @@ TEST_F(ModbusSlaveServer, DisabledStartsNothingAndBusyPortFails) {
     EXPECT_FALSE(vqxs_mbs_running());
     EXPECT_NE(log.text().find("cannot open modbus/tcp server"), std::string::npos);
     close(fd);
+}
+
+} // namespace
+
+namespace {
+
+// Both side servers as members of an open engine: started by the open, served through a
+// restart, stopped by the close.
+TEST(SideServerMembers, OpenEngineServesModbusAndRemoteLog) {
+    engine_test::engine_home home;
+    uint16_t mbs_port = vqx_test::free_loopback_port(SOCK_STREAM);
+    uint16_t rlog_port = vqx_test::free_loopback_port(SOCK_DGRAM);
+    ASSERT_NE(mbs_port, 0);
+    ASSERT_NE(rlog_port, 0);
+    std::string mbs = std::to_string(mbs_port), rlog = std::to_string(rlog_port);
+    // A user variable that starts with its initial value (215 tenths) marked valid.
+    const char *const rows[][3] = {
+        {"user_var/1", "name", "Plain"},
+        {"user_var/1", "info", "x3.1||||4|0|0|7fff|d7|8"},
+        {"user_var/1", "type", "1"},
+        {"mbs", "enable", "1"},
+        {"mbs", "port", mbs.c_str()},
+        {"mbs", "10:1", "Plain"},
+        {"mbs", "11:f", "Plain"},
+        {"rlog", "port", rlog.c_str()},
+    };
+    engine_test::write_config(home, rows);
+    vqxs::main srv;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
+    ASSERT_TRUE(vqxs_mbs_running());
+    ASSERT_TRUE(vqxs_rlog_running());
+
+    auto read = [&](int address, int count, uint16_t *regs) {
+        modbus_t *ctx = modbus_new_tcp("127.0.0.1", mbs_port);
+        EXPECT_NE(ctx, nullptr);
+        if (ctx == nullptr) return -1;
+        modbus_set_response_timeout(ctx, 10, 0);
+        int n = modbus_connect(ctx) == 0 ? modbus_read_input_registers(ctx, address, count, regs)
+                                         : -1;
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return n;
+    };
+    uint16_t regs[4] = {};
+    ASSERT_EQ(read(10, 3, regs), 3) << modbus_strerror(errno);
+    EXPECT_EQ(regs[0], 215);
+    float f = 0;
+    uint32_t bits = uint32_t(regs[2]) << 16 | regs[1];
+    std::memcpy(&f, &bits, sizeof f);
+    EXPECT_FLOAT_EQ(f, 21.5f);
+
+    std::string log_file = (home.path(VQXS_PATH_LOG) / VQXS_RLOG_FILE).string();
+    auto send = [&](const char *text) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(rlog_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(fd, text, strlen(text), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        close(fd);
+    };
+    send("<13>before restart");
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return vqx_test::read_file(log_file).find(" <13>before restart\n") != std::string::npos;
+    }));
+
+    {
+        engine_test::restart_with_config r(srv, "admin");
+        srv.restart(r.request);
+        cfg_destroy(&r.next);
+    }
+    ASSERT_TRUE(vqxs_mbs_running());
+    ASSERT_TRUE(vqxs_rlog_running());
+    ASSERT_EQ(read(10, 1, regs), 1) << modbus_strerror(errno);
+    EXPECT_EQ(regs[0], 215);
+    send("<13>after restart");
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return vqx_test::read_file(log_file).find(" <13>after restart\n") != std::string::npos;
+    }));
+
+    srv.close(nullptr);
+    EXPECT_FALSE(vqxs_mbs_running());
+    EXPECT_FALSE(vqxs_rlog_running());
 }
 
 } // namespace
