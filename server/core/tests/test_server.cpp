@@ -218,7 +218,7 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
     size_t note = log.find("config file revision 0 to 1: alarm actions not converted");
     ASSERT_NE(note, std::string::npos) << log;
     EXPECT_LT(start, note);
-    EXPECT_EQ(count_of(log, "not converted, module not present"), 6u);
+    EXPECT_EQ(count_of(log, "not converted, module not present"), 5u);
     EXPECT_EQ(log.find("3: variable names not converted"), std::string::npos) << log;
     vqxs_device_class_unregister_test(&row);
 }
