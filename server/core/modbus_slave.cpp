@@ -235,7 +235,8 @@ int mbs_server_thread(void *arg) {
 
 void mbs_release(mbs_state_t *s) {
     if (sys_thread_is_joinable(&s->thread) != 0) {
-        if (s->started) comm_device_server_shutdown(&s->channel);
+        // Also a server that never listened: its thread may still be on its way there.
+        comm_device_server_shutdown(&s->channel);
         sys_thread_join(&s->thread, nullptr);
         sys_thread_close(&s->thread);
     }
