@@ -505,3 +505,55 @@ TEST(SideServerMembers, OpenEngineServesModbusAndRemoteLog) {
 }
 
 } // namespace
+
+namespace {
+
+// A port held by another socket of type; closed with the object.
+struct side_server_held_port {
+    int fd = -1;
+    uint16_t port = 0;
+    explicit side_server_held_port(int type) {
+        fd = socket(AF_INET, type, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        socklen_t len = sizeof a;
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        if (type == SOCK_STREAM) {
+            EXPECT_EQ(listen(fd, 1), 0);
+        }
+        EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
+        port = ntohs(a.sin_port);
+    }
+    ~side_server_held_port() { close(fd); }
+};
+
+// The slave's port taken ends the open; the receiver's port taken leaves the engine running
+// without the receiver.
+TEST(SideServerMembers, BusyPortsOfTheOpen) {
+    side_server_held_port tcp(SOCK_STREAM), udp(SOCK_DGRAM);
+    std::string tcp_port = std::to_string(tcp.port), udp_port = std::to_string(udp.port);
+    {
+        engine_test::engine_home home;
+        const char *const rows[][3] = {{"rlog", "port", udp_port.c_str()}};
+        engine_test::write_config(home, rows);
+        vqxs::main srv;
+        ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr), 0);
+        EXPECT_FALSE(vqxs_rlog_running());
+        srv.close(nullptr);
+        std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+        EXPECT_NE(log.find("cannot open rlog server"), std::string::npos) << log;
+    }
+    {
+        engine_test::engine_home home;
+        const char *const rows[][3] = {{"mbs", "enable", "1"},
+                                       {"mbs", "port", tcp_port.c_str()},
+                                       {"rlog", "enable", "0"}};
+        engine_test::write_config(home, rows);
+        vqxs::main srv;
+        EXPECT_EQ(engine_test::status_of_open(srv, nullptr, home.params(), nullptr),
+                  VQXS_E_ACCESS_POINT);
+        EXPECT_FALSE(vqxs_mbs_running());
+    }
+}
+
+} // namespace
