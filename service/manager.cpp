@@ -224,7 +224,8 @@ int vqxdnt_unit_text(const char *program, const char *install_dir, std::string *
     // start, and its close is guarded for 300 s.
     t += "TimeoutStartSec=infinity\n";
     t += "TimeoutStopSec=300\n";
-    // Servers of the engine may listen on ports below 1024.
+    // Servers of the engine listen on ports below 1024 by default (the Modbus/TCP slave on
+    // 502, the remote-log receiver on 514).
     t += "AmbientCapabilities=CAP_NET_BIND_SERVICE\n\n";
     t += "[Install]\n";
     t += "WantedBy=multi-user.target\n";

@@ -25,6 +25,8 @@
 #include "core/dde_server.h"
 #include "core/dispatch.h"
 #include "core/gprs.h"
+#include "core/modbus_slave.h"
+#include "core/remote_log.h"
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
@@ -420,6 +422,7 @@ const vqxs_config_converters_t *server_engine_converters() {
             return vqxs_device_config_convert_cumulative(tree);
         };
         t.modbus_universal_registers = vqxs_device_config_convert_modbus_universal;
+        t.modbus_slave_var_names = vqxs_mbs_config_convert;
         t.heliograph_var_name = [](cfg_node_t *tree) {
             return vqxs_heliograph_config_convert(tree, vqxs_var_name_strip_site);
         };
@@ -1014,8 +1017,20 @@ const main::member &main::row(member_id id) {
                  vqxs_throw_if_error(vqxs_heliograph_init(m.config_.get(), vqxs_db_main()));
              }},
         {.id = M::web_server, .name = "web server"},
-        {.id = M::modbus_slave, .name = "Modbus/TCP slave"},
-        {.id = M::remote_log, .name = "remote-log receiver"},
+        {.id = M::modbus_slave,
+         .name = "Modbus/TCP slave",
+         .start =
+             [](main &m, const args &) {
+                 // The site's table: the site starts before the slave and stops after it.
+                 vqxs_throw_if_error(vqxs_mbs_start(m.config_.get(), vqxs_get_vars(m.site())));
+             },
+         .stop = [](main &, const args &) { vqxs_mbs_stop(); }},
+        {.id = M::remote_log,
+         .name = "remote-log receiver",
+         // On unless switched off, on a port the system's own syslog daemon or another engine
+         // may hold: a receiver that cannot listen is reported, and the engine runs without it.
+         .start = [](main &m, const args &) { vqxs_rlog_start(m.config_.get()); },
+         .stop = [](main &, const args &) { vqxs_rlog_stop(); }},
         {.id = M::data_password,
          .name = "data password record of the open's user",
          .create =

@@ -218,7 +218,7 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
     size_t note = log.find("config file revision 2 to 3: Modbus slave variable names not converted");
     ASSERT_NE(note, std::string::npos) << log;
     EXPECT_LT(start, note);
-    EXPECT_EQ(count_of(log, "not converted, module not present"), 1u);
+    EXPECT_EQ(count_of(log, "not converted, module not present"), 0u);
     EXPECT_EQ(log.find("3: variable names not converted"), std::string::npos) << log;
     vqxs_device_class_unregister_test(&row);
 }

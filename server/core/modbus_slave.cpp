@@ -1,0 +1,446 @@
+#include "core/modbus_slave.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/comm/comm.h"
+#include "common/convert.h"
+#include "common/sys/sync.h"
+#include "core/config.h"
+#include "core/services.h"
+#include "core/status.h"
+#include "core/vars.h"
+#include "db/infostr.h"
+
+namespace {
+
+// The running slave.
+struct mbs_state_t {
+    std::string path;
+    vqxs_mbs_map_t map;
+    // First entry of each address (keys in configuration order; a later key of the same
+    // address is never reached).
+    std::map<uint32_t, size_t> by_address;
+    vqxs_vars_t *vars = nullptr;
+    comm_device_t channel;
+    sys_thread_t thread;
+    std::atomic<int> start_status{0};
+    std::atomic<bool> ended{false};
+    bool started = false; // the channel listened: shut down and close it at stop
+    bool created = false; // the channel exists
+
+    mbs_state_t() {
+        comm_device_init(&channel);
+        sys_thread_init(&thread);
+    }
+};
+
+std::mutex g_mbs_life;
+mbs_state_t *g_mbs = nullptr;
+
+// Rounds of 1 ms in which a new server must listen or end.
+constexpr int mbs_ready_rounds = 10000;
+
+bool mbs_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The registers an entry of the type fills.
+uint32_t mbs_width(uint32_t type) {
+    return type == 1 || type == 2 ? 1 : 2;
+}
+
+// The variable's value in its info's terms; false when it is missing or not valid.
+bool mbs_value(const vqxs_var_t *var, vqxdb_info_t *info) {
+    if (var == nullptr || !var->valid) return false;
+    if (vqxdb_info_parse(info, var->info.c_str()) != 0) return false;
+    return vqxdb_value_is_valid(var->value, info);
+}
+
+// One entry's registers at out (mbs_width(type) registers).
+void mbs_write_entry(const vqxs_mbs_register_t &e, const vqxs_var_t *var, uint8_t *out) {
+    vqxdb_info_t info;
+    bool valid = mbs_value(var, &info);
+    switch (e.type) {
+    case 1:
+    case 2: {
+        int32_t v = 0;
+        if (!valid || !vqxdb_value_to_int(var->value, &info, &v)) {
+            vqx::put_be16(out, 0x8000);
+        } else {
+            vqx::put_be16(out, static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu));
+        }
+        return;
+    }
+    case 3:
+    case 4: {
+        int32_t v = 0;
+        if (!valid || !vqxdb_value_to_int(var->value, &info, &v)) {
+            vqx::put_be16(out, 0x8000);
+            vqx::put_be16(out + 2, 0x0000);
+        } else {
+            uint32_t u = static_cast<uint32_t>(v);
+            vqx::put_be16(out, static_cast<uint16_t>(u >> 16));
+            vqx::put_be16(out + 2, static_cast<uint16_t>(u & 0xFFFFu));
+        }
+        return;
+    }
+    default: {
+        double d = 0;
+        uint32_t bits = 0x7FC00000u; // quiet NaN
+        if (valid && vqxdb_value_to_double(var->value, &info, &d, false)) {
+            float f = static_cast<float>(d);
+            std::memcpy(&bits, &f, sizeof bits);
+        }
+        // Word order of the masters this serves: the low half first.
+        vqx::put_be16(out, static_cast<uint16_t>(bits & 0xFFFFu));
+        vqx::put_be16(out + 2, static_cast<uint16_t>(bits >> 16));
+        return;
+    }
+    }
+}
+
+int mbs_read(const vqxs_mbs_map_t *map, const std::map<uint32_t, size_t> *index,
+             vqxs_vars_t *vars, uint16_t start, uint16_t quantity, uint8_t *out) {
+    // A two-register entry at the end of the range is written whole: one register more.
+    std::vector<uint8_t> scratch(size_t(quantity) * 2 + 2);
+    std::map<uint32_t, size_t> local;
+    if (index == nullptr) {
+        for (size_t i = 0; i < map->entries.size(); ++i)
+            local.emplace(map->entries[i].address, i);
+        index = &local;
+    }
+    bool locked = vars != nullptr && vqxs_var_lock(vars) == 0;
+    if (vars != nullptr && !locked) vqxs_log(SYS_LOG_ERROR, "cannot lock variables table");
+    int rc = 0;
+    uint32_t address = start;
+    uint32_t left = quantity;
+    size_t at = 0;
+    while (left > 0) {
+        auto it = index->find(address);
+        if (it == index->end()) {
+            rc = VQXS_MBS_EX_ILLEGAL_ADDRESS;
+            break;
+        }
+        const vqxs_mbs_register_t &e = map->entries[it->second];
+        const vqxs_var_t *var = locked ? vqxs_var_find(vars, e.name.c_str()) : nullptr;
+        mbs_write_entry(e, var, scratch.data() + at);
+        uint32_t width = mbs_width(e.type);
+        address += width;
+        at += size_t(width) * 2;
+        left = width >= left ? 0 : left - width;
+    }
+    if (locked) vqxs_var_unlock(vars);
+    if (rc == 0) std::memcpy(out, scratch.data(), size_t(quantity) * 2);
+    return rc;
+}
+
+int mbs_handle(const vqxs_mbs_map_t *map, const std::map<uint32_t, size_t> *index,
+               vqxs_vars_t *vars, const uint8_t *header, const uint8_t *rest, uint32_t size,
+               std::vector<uint8_t> *answer) {
+    if (size < 1 || rest == nullptr) return VQXS_MBS_CLOSE;
+    uint8_t function = rest[0];
+    std::vector<uint8_t> data;
+    uint8_t answer_function = function;
+    if (function == 4) {
+        if (size != 5) return VQXS_MBS_CLOSE_LOGGED;
+        uint16_t start = vqx::get_be16(rest + 1);
+        uint16_t quantity = vqx::get_be16(rest + 3);
+        if (quantity == 0 || quantity > VQXS_MBS_QUANTITY_MAX ||
+            uint32_t(start) + quantity - 1 > 0xFFFFu)
+            return VQXS_MBS_CLOSE;
+        data.resize(1 + size_t(quantity) * 2);
+        int ex = mbs_read(map, index, vars, start, quantity, data.data() + 1);
+        if (ex == 0) {
+            data[0] = static_cast<uint8_t>(quantity * 2);
+        } else {
+            answer_function = 0x84;
+            data.assign(1, static_cast<uint8_t>(ex));
+        }
+    } else {
+        answer_function = static_cast<uint8_t>(function + 0x80);
+        data.assign(1, VQXS_MBS_EX_ILLEGAL_FUNCTION);
+    }
+    answer->resize(VQXS_MBS_HEADER_SIZE + 1 + data.size());
+    uint8_t *a = answer->data();
+    std::memcpy(a, header, VQXS_MBS_HEADER_SIZE); // transaction, protocol and unit ids
+    vqx::put_be16(a + 4, static_cast<uint16_t>(data.size() + 2));
+    a[VQXS_MBS_HEADER_SIZE] = answer_function;
+    std::memcpy(a + VQXS_MBS_HEADER_SIZE + 1, data.data(), data.size());
+    return VQXS_MBS_SEND;
+}
+
+int mbs_io_failure(int rc) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot read modbus/tcp query");
+}
+
+// The request loop of one master's connection.
+int mbs_connection(comm_device_t *channel, void *user) {
+    auto *s = static_cast<mbs_state_t *>(user);
+    vqxs_set_thread_language();
+    std::vector<uint8_t> rest, answer;
+    for (;;) {
+        uint8_t header[VQXS_MBS_HEADER_SIZE];
+        uint32_t n = sizeof header;
+        int rc = comm_device_read(channel, &n, header, COMM_TIMEOUT_INFINITE);
+        if (channel->closing) return 0;
+        // A master that hangs up between requests has just finished.
+        if (rc == COMM_E_PEER_CLOSED && n == 0) return 0;
+        if (rc != 0) return mbs_io_failure(rc), 0;
+        uint32_t size = vqxs_mbs_request_rest(header);
+        if (size == 0) return 0;
+        rest.resize(size);
+        n = size;
+        rc = comm_device_read(channel, &n, rest.data(), VQXS_MBS_IO_TIMEOUT_MS);
+        if (channel->closing) return 0;
+        if (rc != 0) return mbs_io_failure(rc), 0;
+        int action;
+        try {
+            action = mbs_handle(&s->map, &s->by_address, s->vars, header, rest.data(), size,
+                                &answer);
+        } catch (const std::bad_alloc &) {
+            vqxs_error_no_memory();
+            return 0;
+        }
+        if (action == VQXS_MBS_CLOSE) return 0;
+        if (action == VQXS_MBS_CLOSE_LOGGED) return mbs_io_failure(SYS_ERROR_INVALID_DATA), 0;
+        n = static_cast<uint32_t>(answer.size());
+        rc = comm_device_write(channel, &n, answer.data(), VQXS_MBS_IO_TIMEOUT_MS);
+        if (channel->closing) return 0;
+        if (rc != 0) return mbs_io_failure(rc), 0;
+    }
+}
+
+int mbs_server_thread(void *arg) {
+    auto *s = static_cast<mbs_state_t *>(arg);
+    sys_thread_set_name("vqxs::mbs");
+    vqxs_log(SYS_LOG_NOTICE, "modbus/tcp slave start");
+    vqxs_set_thread_language();
+    int rc = comm_device_server_run(&s->channel, nullptr, mbs_connection, s);
+    if (rc != 0) s->start_status = rc;
+    s->ended = true;
+    return rc;
+}
+
+void mbs_release(mbs_state_t *s) {
+    if (sys_thread_is_joinable(&s->thread) != 0) {
+        // Also a server that never listened: its thread may still be on its way there.
+        comm_device_server_shutdown(&s->channel);
+        sys_thread_join(&s->thread, nullptr);
+        sys_thread_close(&s->thread);
+    }
+    if (s->started) comm_device_server_close(&s->channel);
+    if (s->created) comm_device_destroy(&s->channel);
+    delete s;
+}
+
+int mbs_start(vqxs::config *config, vqxs_vars_t *vars) {
+    auto s = std::make_unique<mbs_state_t>();
+    s->vars = vars;
+    {
+        vqxs::config_hold hold(config);
+        cfg_node_t *tree = hold.tree();
+        if (cfg_get_int_at(tree, VQXS_MBS_SECTION, "enable", 0) == 0) return 0;
+        int port = cfg_get_int_at(tree, VQXS_MBS_SECTION, "port", VQXS_MBS_DEFAULT_PORT);
+        if (port < 0 || port > 0xFFFF)
+            return vqxs_error_set(SYS_LOG_CRITICAL, VQXS_E_ACCESS_POINT,
+                                  "cannot open modbus/tcp server: invalid port %d", port);
+        s->path = sys::string_format("%s%s/%u", "inet:", "tcp/", unsigned(port));
+        int rc = vqxs_mbs_load_map(tree, &s->map);
+        if (rc != 0) return rc;
+    }
+    for (size_t i = 0; i < s->map.entries.size(); ++i)
+        s->by_address.emplace(s->map.entries[i].address, i);
+
+    int rc = comm_device_create(&s->channel, s->path.c_str());
+    if (rc != 0) {
+        comm_device_init(&s->channel);
+        return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_ACCESS_POINT, rc,
+                                  "cannot create modbus/tcp server channel <%s>", s->path.c_str());
+    }
+    s->created = true;
+    rc = sys_thread_create(&s->thread, mbs_server_thread, s.get(), 1);
+    if (rc == 0) {
+        bool ready = false;
+        for (int i = 0; i < mbs_ready_rounds && !ready; ++i) {
+            if (comm_device_server_is_ready(&s->channel) != 0) {
+                ready = true;
+                break;
+            }
+            if (s->ended) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ready && !s->ended) {
+            s->started = true;
+            g_mbs = s.release();
+            return 0;
+        }
+        rc = s->ended ? s->start_status.load() : SYS_ERROR_TIMEOUT;
+        if (rc == 0) rc = SYS_ERROR_INVALID_STATE;
+    }
+    vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc, "cannot open modbus/tcp server");
+    vqxs_log(SYS_LOG_NOTICE, "modbus/tcp slave stop");
+    mbs_release(s.release());
+    return VQXS_E_ACCESS_POINT;
+}
+
+} // namespace
+
+int vqxs_mbs_start(vqxs::config *config, vqxs_vars_t *vars) {
+    if (config == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "modbus/tcp slave: no configuration");
+    std::lock_guard<std::mutex> life(g_mbs_life);
+    if (g_mbs != nullptr) {
+        vqxs_log(SYS_LOG_NOTICE, "modbus/tcp slave stop");
+        mbs_release(g_mbs);
+        g_mbs = nullptr;
+    }
+    try {
+        return mbs_start(config, vars);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    } catch (...) {
+        return vqxs_exception_to_status();
+    }
+}
+
+void vqxs_mbs_stop(void) {
+    std::lock_guard<std::mutex> life(g_mbs_life);
+    vqxs_log(SYS_LOG_NOTICE, "modbus/tcp slave stop");
+    if (g_mbs == nullptr) return;
+    mbs_release(g_mbs);
+    g_mbs = nullptr;
+}
+
+bool vqxs_mbs_running(void) {
+    std::lock_guard<std::mutex> life(g_mbs_life);
+    return g_mbs != nullptr;
+}
+
+int vqxs_mbs_parse_key(const char *key, uint32_t *address, uint32_t *type) {
+    if (key == nullptr || !mbs_digit(key[0])) return VQXS_MBS_KEY_NONE;
+    uint32_t a = 0;
+    size_t i = 0;
+    bool too_big = false;
+    for (; mbs_digit(key[i]); ++i) {
+        a = a * 10 + uint32_t(key[i] - '0');
+        if (a > 0xFFFFu) {
+            too_big = true;
+            a = 0x10000u; // stays above the limit however many digits follow
+        }
+    }
+    if (key[i] != ':' || key[i + 1] == '\0') return VQXS_MBS_KEY_NONE;
+    const char *t = key + i + 1;
+    uint32_t kind = 0;
+    if (mbs_digit(t[0])) {
+        for (size_t j = 0; mbs_digit(t[j]); ++j) {
+            kind = kind * 10 + uint32_t(t[j] - '0');
+            if (kind > 4) kind = 5; // no overflow, whatever follows
+        }
+    }
+    if (too_big) return VQXS_MBS_KEY_BAD_ADDRESS;
+    if (kind > 4) return VQXS_MBS_KEY_BAD_TYPE;
+    if (address != nullptr) *address = a;
+    if (type != nullptr) *type = kind;
+    return VQXS_MBS_KEY_OK;
+}
+
+int vqxs_mbs_load_map(const cfg_node_t *tree, vqxs_mbs_map_t *map) {
+    if (map == nullptr) return VQXS_E_INTERNAL;
+    map->entries.clear();
+    try {
+        cfg_iter_t it;
+        if (!cfg_values_begin(tree, VQXS_MBS_SECTION, &it)) return 0;
+        for (const char *value = cfg_iter_next(&it); value != nullptr;
+             value = cfg_iter_next(&it)) {
+            const char *key = cfg_iter_key(&it);
+            uint32_t address = 0, type = 0;
+            switch (vqxs_mbs_parse_key(key, &address, &type)) {
+            case VQXS_MBS_KEY_NONE:
+                continue;
+            case VQXS_MBS_KEY_BAD_ADDRESS:
+                vqxs_log(SYS_LOG_ERROR, "mbs: invalid register address <%s>", key);
+                continue;
+            case VQXS_MBS_KEY_BAD_TYPE:
+                vqxs_log(SYS_LOG_ERROR, "mbs: invalid register type <%s>", key);
+                continue;
+            default:
+                break;
+            }
+            if (value[0] == '\0') {
+                vqxs_log(SYS_LOG_ERROR, "mbs: missing variable name for register <%s>", key);
+                continue;
+            }
+            map->entries.push_back({address, type, value});
+        }
+    } catch (const std::bad_alloc &) {
+        map->entries.clear();
+        return vqxs_error_no_memory();
+    }
+    return 0;
+}
+
+int vqxs_mbs_read_registers(const vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start,
+                            uint16_t quantity, uint8_t *out) {
+    if (map == nullptr || out == nullptr) return VQXS_MBS_EX_ILLEGAL_ADDRESS;
+    return mbs_read(map, nullptr, vars, start, quantity, out);
+}
+
+uint32_t vqxs_mbs_request_rest(const uint8_t header[VQXS_MBS_HEADER_SIZE]) {
+    uint16_t length = vqx::get_be16(header + 4);
+    if (length <= 1 || length > VQXS_MBS_LENGTH_MAX) return 0;
+    return length - 1u;
+}
+
+int vqxs_mbs_handle(const vqxs_mbs_map_t *map, vqxs_vars_t *vars,
+                    const uint8_t header[VQXS_MBS_HEADER_SIZE], const uint8_t *rest, uint32_t size,
+                    std::vector<uint8_t> *answer) {
+    if (map == nullptr || header == nullptr || answer == nullptr) return VQXS_MBS_CLOSE;
+    return mbs_handle(map, nullptr, vars, header, rest, size, answer);
+}
+
+int vqxs_mbs_config_convert(cfg_node_t *tree) {
+    cfg_iter_t it;
+    if (!cfg_values_begin(tree, VQXS_MBS_SECTION, &it)) return 0;
+    // The keys and values are copied first: writing a value changes the section.
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const char *value = cfg_iter_next(&it); value != nullptr; value = cfg_iter_next(&it)) {
+        const char *key = cfg_iter_key(&it);
+        if (key != nullptr && mbs_digit(key[0])) keys.emplace_back(key, value);
+    }
+    cfg_node_t *section = cfg_find_node(tree, nullptr, VQXS_MBS_SECTION);
+    for (const auto &[key, value] : keys) {
+        uint32_t address = 0, type = 0;
+        int parsed = vqxs_mbs_parse_key(key.c_str(), &address, &type);
+        const char *colon = strchr(key.c_str(), ':');
+        if (parsed == VQXS_MBS_KEY_BAD_ADDRESS) {
+            vqxs_log(SYS_LOG_ERROR, "mbs: invalid register address <%s>", key.c_str());
+            continue;
+        }
+        // Older versions knew floats only.
+        if (colon == nullptr || strcmp(colon, ":f") != 0) {
+            vqxs_log(SYS_LOG_ERROR, "mbs: invalid register type <%s>", key.c_str());
+            continue;
+        }
+        if (value.empty()) {
+            vqxs_log(SYS_LOG_ERROR, "mbs: missing variable name for register <%s>", key.c_str());
+            continue;
+        }
+        std::vector<char> stripped(value.size() + 1);
+        if (vqxs_var_name_strip_site(tree, value.c_str(), stripped.data(), stripped.size()) != 0)
+            continue;
+        if (stripped[0] != '\0') cfg_set_string(tree, section, key.c_str(), stripped.data());
+    }
+    return 0;
+}
