@@ -192,7 +192,7 @@ void write_config(const engine_home &home, const char *text) {
 // A configuration without a revision (here: a fresh installation without a file) ends at the
 // current one although most of the modules that convert are not there yet, and the engine's
 // log says what their conversions left out, after the lines of the start.
-TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWhatWasLeft) {
+TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneWithEveryStepConverted) {
     engine_home home;
     // The site loads the device: a class of the test serves its type.
     static const vqxs_device_class_t row = {
@@ -214,11 +214,9 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
     EXPECT_NE(vqx_test::read_file(home.path(VQXS_PATH_CONFIG)).find("revision 8"),
               std::string::npos);
     std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
-    size_t start = log.find("config file <");
-    size_t note = log.find("config file revision 2 to 3: Modbus slave variable names not converted");
-    ASSERT_NE(note, std::string::npos) << log;
-    EXPECT_LT(start, note);
-    EXPECT_EQ(count_of(log, "not converted, module not present"), 0u);
+    ASSERT_NE(log.find("config file <"), std::string::npos) << log;
+    // Every module with conversions is present: no step is left over.
+    EXPECT_EQ(count_of(log, "not converted"), 0u) << log;
     EXPECT_EQ(log.find("3: variable names not converted"), std::string::npos) << log;
     vqxs_device_class_unregister_test(&row);
 }
