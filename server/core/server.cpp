@@ -24,6 +24,7 @@
 #include "core/dde_server.h"
 #include "core/dispatch.h"
 #include "core/gprs.h"
+#include "core/viv2udo.h"
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
@@ -847,6 +848,7 @@ const main::member &main::row(member_id id) {
                  throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
                  throw_sys(comm_register_standard_transports(),
                            "cannot register the channel transports");
+                 throw_sys(vqxs_viv2udo_register(), "cannot register the channel transports");
              },
          .destroy = [](main &, const args &) { comm_device_library_cleanup(); },
          .update =
