@@ -72,6 +72,13 @@ int viv2udo_close(void *context) {
     return 0;
 }
 
+// The context ends: the channel must not keep its record.
+int viv2udo_fini(void *context) {
+    viv2udo_driver_ctx_t *c = viv2udo_ctx(context);
+    if (c != nullptr) viv2udo_unregister(c);
+    return 0;
+}
+
 void viv2udo_status(viv2udo_driver_ctx_t *c, uint8_t *out) {
     viv2udo_modem_t &m = c->modem;
     uint64_t now = sys_tick_sec();
@@ -323,6 +330,7 @@ extern const dev_driver_t viv2udo_driver = {
     VQX_CONTEXT(viv2udo_driver_ctx_t),
     .channel_count = 1,
     .channels = viv2udo_channels,
+    .fini = viv2udo_fini,
     .open = viv2udo_open,
     .close = viv2udo_close,
     .call = viv2udo_call,
