@@ -25,6 +25,7 @@
 #include "core/dispatch.h"
 #include "core/gprs.h"
 #include "core/viv2udo.h"
+#include "core/viv2udo_proxy.h"
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
@@ -849,6 +850,8 @@ const main::member &main::row(member_id id) {
                  throw_sys(comm_register_standard_transports(),
                            "cannot register the channel transports");
                  throw_sys(vqxs_viv2udo_register(), "cannot register the channel transports");
+                 throw_sys(vqxs_viv2udo_proxy_register(),
+                           "cannot register the channel transports");
              },
          .destroy = [](main &, const args &) { comm_device_library_cleanup(); },
          .update =

@@ -80,6 +80,7 @@ typedef struct viv2udo_modem_t {
     uint16_t proxy_index = 0xFFFF;
     uint8_t proxy_open = 0;
     uint8_t collision[VIV2UDO_COLLISION_SIZE] = {};
+    char proxy_info[65] = {}; // the proxy's information text of the modem
 } viv2udo_modem_t;
 
 // ---- frames ------------------------------------------------------------------------------
