@@ -192,12 +192,26 @@ int viv2udo_sub_open(void *module, void *, const char *text) {
     return 0;
 }
 
-// Runs one transfer on the modem's connection. 1237 without one.
-template <class F> int viv2udo_transfer(viv2udo_driver_ctx_t *c, F &&transfer) {
-    comm_param param{COMM_PARAM_GATEWAY, &c->modem.proxy_index};
-    if (c->mode != 0) return transfer(c->channel, &param);
-    if (c->modem.data == nullptr) return VIV2UDO_E_NO_CONNECTION;
-    return transfer(c->modem.data, nullptr);
+// Runs one transfer on the modem's connection (1237 without one) and then `after` with its
+// result, both under the modem's mutex. In proxy mode the mutex is not held across the
+// transfer: the proxy channel serialises its modems itself and takes the record's mutex from
+// its receive thread while a read waits.
+template <class F, class G> int viv2udo_transfer(viv2udo_driver_ctx_t *c, F &&transfer, G &&after) {
+    std::unique_lock<std::mutex> g(c->modem.mutex);
+    int rc;
+    if (c->mode != 0) {
+        uint16_t index = c->modem.proxy_index;
+        comm_param param{COMM_PARAM_GATEWAY, &index};
+        g.unlock();
+        rc = transfer(c->channel, &param);
+        g.lock();
+    } else if (c->modem.data == nullptr) {
+        rc = VIV2UDO_E_NO_CONNECTION;
+    } else {
+        rc = transfer(c->modem.data, nullptr);
+    }
+    after(rc);
+    return rc;
 }
 
 uint32_t viv2udo_timeout(int32_t timeout_ms) {
@@ -210,24 +224,21 @@ bool viv2udo_connection_gone(int rc) { return rc == COMM_E_BROKEN || rc == COMM_
 int viv2udo_sub_read(void *module, void *, uint32_t *count, void *buffer, int32_t timeout_ms) {
     viv2udo_driver_ctx_t *c = viv2udo_ctx(module);
     if (c == nullptr || count == nullptr) return SYS_E_INTERNAL;
-    uint32_t asked = *count;
-    int rc;
-    {
-        std::lock_guard<std::mutex> g(c->modem.mutex);
-        rc = viv2udo_transfer(c, [&](comm_device_t *dev, comm_param *param) {
+    int rc = viv2udo_transfer(
+        c,
+        [&](comm_device_t *dev, comm_param *param) {
             return comm_device_read_ex(dev, count, buffer, viv2udo_timeout(timeout_ms), param);
-        });
-        if (rc == 0) {
+        },
+        [&](int result) {
+            if (result != 0) return;
             c->modem.bytes_read += *count;
             c->modem.last_traffic = sys_tick_sec();
-        }
-    }
+        });
     if (rc != 0) {
         sys_log_debug(nullptr, "viv2udo", "tunnel read error <%d>", rc);
         if (rc == VIV2UDO_E_NO_CONNECTION) *count = 0;
         if (viv2udo_connection_gone(rc)) viv2udo_restart(c);
     }
-    (void)asked;
     return rc;
 }
 
@@ -235,25 +246,23 @@ int viv2udo_sub_write(void *module, void *, uint32_t *count, const void *buffer,
                       int32_t timeout_ms) {
     viv2udo_driver_ctx_t *c = viv2udo_ctx(module);
     if (c == nullptr || count == nullptr) return SYS_E_INTERNAL;
-    int rc;
-    {
-        std::lock_guard<std::mutex> g(c->modem.mutex);
-        rc = viv2udo_transfer(c, [&](comm_device_t *dev, comm_param *param) {
+    int rc = viv2udo_transfer(
+        c,
+        [&](comm_device_t *dev, comm_param *param) {
             return comm_device_write_ex(dev, count, buffer, viv2udo_timeout(timeout_ms), param);
-        });
-        if (rc == 0) {
+        },
+        [&](int result) {
+            if (result == VIV2UDO_E_NO_CONNECTION) *count = 0;
+            if (result != 0) return;
             c->modem.bytes_written += *count;
             if (c->mode != 0) {
                 ++c->modem.write_calls;
-            } else {
+            } else if (c->modem.data != nullptr) {
                 uint32_t sends = 0;
                 comm_device_control(c->modem.data, COMM_CTL_SEND_COUNT, sizeof sends, &sends);
                 c->modem.write_calls = c->modem.send_base + sends;
             }
-        } else if (rc == VIV2UDO_E_NO_CONNECTION) {
-            *count = 0;
-        }
-    }
+        });
     if (viv2udo_connection_gone(rc)) viv2udo_restart(c);
     return rc;
 }
@@ -261,10 +270,9 @@ int viv2udo_sub_write(void *module, void *, uint32_t *count, const void *buffer,
 int viv2udo_sub_flush(void *module, void *) {
     viv2udo_driver_ctx_t *c = viv2udo_ctx(module);
     if (c == nullptr) return SYS_E_INTERNAL;
-    std::lock_guard<std::mutex> g(c->modem.mutex);
-    return viv2udo_transfer(c, [&](comm_device_t *dev, comm_param *param) {
-        return comm_device_flush_ex(dev, param);
-    });
+    return viv2udo_transfer(
+        c, [&](comm_device_t *dev, comm_param *param) { return comm_device_flush_ex(dev, param); },
+        [](int) {});
 }
 
 int viv2udo_sub_control(void *module, void *, uint32_t code, uint32_t length, void *data) {

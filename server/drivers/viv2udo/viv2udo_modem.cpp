@@ -198,13 +198,14 @@ int viv2udo_session_handle(viv2udo_session_t *s, const uint8_t *frame, size_t si
         outcome = viv2udo_session_auth(s, data, length, answer, &answer_length, error);
         if (outcome != VIV2UDO_SESSION_ANSWER) return outcome;
         break;
-    case VIV2UDO_FC_SET_SERIAL:
+    case VIV2UDO_FC_SET_SERIAL: {
         if (length < 1 || data[0] != 1) {
             *error = "viv2udo: invalid fc_setserial query type";
             return VIV2UDO_SESSION_END;
         }
         if (!viv2udo_session_ready(s, error)) return VIV2UDO_SESSION_END;
         answer[0] = 1;
+        std::lock_guard<std::mutex> g(s->modem->mutex);
         if (!s->modem->serial_present) {
             answer[1] = 0;
             answer_length = 2;
@@ -214,7 +215,8 @@ int viv2udo_session_handle(viv2udo_session_t *s, const uint8_t *frame, size_t si
             answer_length = 7;
         }
         break;
-    case VIV2UDO_FC_INTRO:
+    }
+    case VIV2UDO_FC_INTRO: {
         if (length < 1 || data[0] != 1) {
             *error = "viv2udo: invalid fc_intro query type";
             return VIV2UDO_SESSION_END;
@@ -224,6 +226,7 @@ int viv2udo_session_handle(viv2udo_session_t *s, const uint8_t *frame, size_t si
             return VIV2UDO_SESSION_END;
         }
         if (!viv2udo_session_ready(s, error)) return VIV2UDO_SESSION_END;
+        std::lock_guard<std::mutex> g(s->modem->mutex);
         memcpy(s->modem->intro_id, data + 1, 16);
         memcpy(s->modem->intro_version, data + 17, 16);
         s->modem->intro_number = vqx::get_be16(data + 33);
@@ -232,6 +235,7 @@ int viv2udo_session_handle(viv2udo_session_t *s, const uint8_t *frame, size_t si
         answer[1] = 1;
         answer_length = 2;
         break;
+    }
     case VIV2UDO_FC_START:
         if (!viv2udo_session_ready(s, error)) return VIV2UDO_SESSION_END;
         answer[0] = 1;
