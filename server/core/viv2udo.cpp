@@ -315,7 +315,8 @@ int viv2udo_op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
     viv2udo_server_t *s = viv2udo_of(ctx);
     if (s == nullptr) return COMM_E_UNKNOWN_CODE;
     vqxs_log(SYS_LOG_INFO, "vqxs_comm_device_viv2udo_control(path = %s)", s->path);
-    if (s->closing) return COMM_E_CLOSING;
+    // A closed channel still lets a driver take its record back.
+    if (s->closing && code != COMM_CTL_MODEM_REMOVE) return COMM_E_CLOSING;
     switch (code) {
     case COMM_CTL_MODEM_ADD: {
         if (buf == nullptr) return COMM_E_UNKNOWN_CODE;

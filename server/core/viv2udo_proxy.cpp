@@ -667,7 +667,8 @@ int proxy_op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
     proxy_ctx_t *c = proxy_of(ctx);
     if (c == nullptr) return COMM_E_UNKNOWN_CODE;
     vqxs_log(SYS_LOG_INFO, "vqxs_comm_device_viv2udo_proxy_control(path = %s)", c->path);
-    if (c->closing) return COMM_E_CLOSING;
+    // A closed channel still lets a driver take its record back.
+    if (c->closing && code != COMM_CTL_MODEM_REMOVE) return COMM_E_CLOSING;
     switch (code) {
     case VIV2UDO_CTL_PROXY_LOGIN: {
         if (buf == nullptr || length < VIV2UDO_LOGIN_SIZE) return COMM_E_UNKNOWN_CODE;

@@ -17,6 +17,7 @@
 #include "common/byteorder.h"
 #include "common/comm/inet.h"
 #include "common/convert.h"
+#include "common/sys/time.h"
 #include "vqx_test.h"
 #include "viv2udo/viv2udo_driver.h"
 
@@ -45,6 +46,7 @@ struct viv2udo_proxy_peer {
         if (listener >= 0) ::close(listener);
     }
     bool accept_one() {
+        if (fd >= 0) ::close(fd);
         timeval tv{10, 0};
         setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         fd = ::accept(listener, nullptr, nullptr);
@@ -120,6 +122,7 @@ struct viv2udo_proxy_fixture : ::testing::Test {
     void *ctx = nullptr;
     const dev_subdriver_t &sub = viv2udo_driver.channels[0];
     std::string path;
+    bool fake_clock = false;
 
     void SetUp() override {
         ASSERT_NE(0, peer.port);
@@ -145,6 +148,7 @@ struct viv2udo_proxy_fixture : ::testing::Test {
         comm_device_destroy(&chan.dev);
         comm_device_init(&chan.dev);
         comm_device_library_cleanup();
+        if (fake_clock) sys_fake_clock_remove();
     }
     viv2udo_driver_ctx_t *driver() { return static_cast<viv2udo_driver_ctx_t *>(ctx); }
     void login() {
@@ -248,6 +252,36 @@ TEST_F(viv2udo_proxy_fixture, BadFramesAreIgnored) {
         return driver()->modem.local_address[0] != 0;
     }));
     EXPECT_EQ(0xFFFF, driver()->modem.proxy_index) << "refused";
+}
+
+TEST_F(viv2udo_proxy_fixture, AnnouncementKeepAliveAndRestartTimes) {
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    fake_clock = true;
+    login();
+    // A restart while frames came lately changes nothing.
+    dev_driver_request_t restart{VIV2UDO_REQ_RESTART, nullptr, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(0, viv2udo_driver.call(ctx, &restart));
+
+    // The first announcement 20 s after the start.
+    sys_fake_clock_advance(20001);
+    pxbytes f = peer.frame();
+    ASSERT_GE(f.size(), 10u);
+    EXPECT_EQ((pxbytes{104, 1, 0, 1}), pxbytes(f.begin() + 7, f.begin() + 11));
+    // A keep-alive after 30 s without frames.
+    sys_fake_clock_advance(31000);
+    f = peer.frame();
+    EXPECT_EQ((pxbytes{104, 6, 0, 0}), f.size() > 7 ? pxbytes(f.begin() + 7, f.end()) : f);
+
+    // Silent for 44 s: the restart connects again and announces at once.
+    sys_fake_clock_advance(45000);
+    std::string seen;
+    std::thread proxy([&] { seen = peer.serve_login("proxypw"); });
+    ASSERT_EQ(0, viv2udo_driver.call(ctx, &restart));
+    proxy.join();
+    EXPECT_EQ("ENG/258", seen);
+    f = peer.frame();
+    ASSERT_GE(f.size(), 10u);
+    EXPECT_EQ((pxbytes{104, 1, 0, 1}), pxbytes(f.begin() + 7, f.begin() + 11));
 }
 
 } // namespace
