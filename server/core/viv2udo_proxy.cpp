@@ -738,6 +738,17 @@ int vqxs_viv2udo_proxy_register(void) {
     return comm_device_register_transport(&vqxs_transport_viv2udo_proxy);
 }
 
+int vqxs_viv2udo_proxy_serve(comm_device_t *channel, const uint8_t *frame, size_t size) {
+    if (channel == nullptr || channel->context == nullptr || frame == nullptr ||
+        size < VIV2UDO_HEADER_SIZE + 1)
+        return SYS_E_INTERNAL;
+    uint32_t rest = viv2udo_frame_rest(frame);
+    if (rest == 0 || rest != size - VIV2UDO_HEADER_SIZE) return COMM_E_UNKNOWN_CODE;
+    if (frame[7] != VIV2UDO_FC_PROXY) return COMM_E_UNKNOWN_CODE;
+    proxy_serve(proxy_of(channel->context), frame, frame + 8, rest - 1);
+    return 0;
+}
+
 int vqxs_viv2udo_proxy_step(comm_device_t *channel, uint32_t wait_ms) {
     if (channel == nullptr || channel->context == nullptr) return SYS_E_INTERNAL;
     return proxy_step(proxy_of(channel->context), wait_ms);

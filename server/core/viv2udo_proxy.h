@@ -20,6 +20,9 @@
 // mutex.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "common/comm/comm.h"
 
 #define VQXS_VIV2UDO_PROXY_PREFIX "gprs_viv2udo_proxy:"
@@ -28,6 +31,10 @@ extern const comm_transport_t vqxs_transport_viv2udo_proxy;
 
 // Registers the row with the channel layer (the engine's open). 0 or the layer's error.
 int vqxs_viv2udo_proxy_register(void);
+
+// Serves one whole frame from the proxy (header included) as the receive thread does: 0, 87
+// for a frame whose length field disagrees with its size or whose function is not 104.
+int vqxs_viv2udo_proxy_serve(comm_device_t *channel, const uint8_t *frame, size_t size);
 
 // One pass of the receive loop (tests drive it): reads one frame when one comes within
 // `wait_ms` and serves it, then sends the keep-alive or the first announcements when due.
