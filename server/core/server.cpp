@@ -27,6 +27,8 @@
 #include "core/gprs.h"
 #include "core/modbus_slave.h"
 #include "core/remote_log.h"
+#include "core/viv2udo.h"
+#include "core/viv2udo_proxy.h"
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
@@ -852,6 +854,9 @@ const main::member &main::row(member_id id) {
              [](main &, const args &) {
                  throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
                  throw_sys(comm_register_standard_transports(),
+                           "cannot register the channel transports");
+                 throw_sys(vqxs_viv2udo_register(), "cannot register the channel transports");
+                 throw_sys(vqxs_viv2udo_proxy_register(),
                            "cannot register the channel transports");
              },
          .destroy = [](main &, const args &) { comm_device_library_cleanup(); },
