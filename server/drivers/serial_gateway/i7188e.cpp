@@ -178,13 +178,13 @@ i7188e_port_t *i7188e_sub(void *sub) {
 
 int i7188e_com_attach(void *module, void *sub, const char *text) {
     i7188e_port_t *p = i7188e_sub(sub);
+    comm_device_init(&p->data);
     const int port = text != nullptr ? std::atoi(text) : 0;
     if (port < 1 || port > 4) return SYS_ERROR_BAD_NET_NAME;
     p->port = static_cast<uint32_t>(port);
     const int length = std::snprintf(p->path, sizeof p->path, "%s/%u",
                                      i7188e_context(module)->path, I7188E_CONFIG_PORT + p->port);
     if (length < 0 || static_cast<size_t>(length) >= sizeof p->path) return SYS_ERROR_BAD_NET_NAME;
-    comm_device_init(&p->data);
     return comm_device_create(&p->data, p->path);
 }
 
