@@ -227,6 +227,14 @@ int i7188e_com_control(void *module, void *sub, uint32_t code, uint32_t length, 
     return i7188e_write_port(i7188e_context(module), i7188e_sub(sub)->port, settings, 2, 3);
 }
 
+int i7188e_open_handler(comm_device_t *dev, const char *, void *user) {
+    if (dev->open) return 0;
+    char config[I7188E_PATH_SIZE + 8];
+    std::snprintf(config, sizeof config, "%s/%u", static_cast<i7188e_ctx_t *>(user)->path,
+                  I7188E_CONFIG_PORT);
+    return comm_device_open(dev, config, 0);
+}
+
 const dev_subdriver_t i7188e_channels[] = {{
     .prefix = "COM",
     VQX_CONTEXT(i7188e_port_t),
@@ -252,9 +260,10 @@ int i7188e_open(void *ctx, const dev_driver_open_t *open) {
     std::snprintf(c->path, sizeof c->path, "%s", open->path);
     c->ready = 0;
     c->timeout_ms = I7188E_TIMEOUT_MS;
-    char config[I7188E_PATH_SIZE + 8];
-    std::snprintf(config, sizeof config, "%s/%u", c->path, I7188E_CONFIG_PORT);
-    return comm_device_open(c->comm, config, 0);
+    // Every open of the device's channel goes to the configuration port, and an open of the
+    // already opened channel (the comm group's, after this one) is no failure.
+    comm_device_set_open_handler(c->comm, i7188e_open_handler, c);
+    return comm_device_open(c->comm, c->path, 0);
 }
 
 int i7188e_call(void *ctx, dev_driver_request_t *r) {

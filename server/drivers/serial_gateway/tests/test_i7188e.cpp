@@ -54,6 +54,9 @@ TEST_F(I7188eTest, OpensTheConfigurationPort) {
     ASSERT_EQ(script_->opened_paths().size(), 1u);
     EXPECT_EQ(script_->opened_paths()[0], "i7/10000");
     EXPECT_EQ(ctx()->ready, 0);
+    // The comm group's own open afterwards finds it open.
+    EXPECT_EQ(0, comm_device_open(&dev_, nullptr, 0));
+    EXPECT_EQ(script_->opened_paths().size(), 1u);
 }
 
 TEST_F(I7188eTest, TestRequestChecksTheEchoAndMarksReady) {
