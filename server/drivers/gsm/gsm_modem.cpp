@@ -394,7 +394,9 @@ int gsm_wait_ready(gsm_ctx_t *c) {
         }
         break;
     case GSM_FAMILY_SIERRA:
-        for (uint32_t i = 0; i < gsm_exchange_line_limit; ++i) {
+        // Until the SIM has given the modem its SMS centre; bounded, one second apart.
+        for (int i = 0; i < 60; ++i) {
+            if (i > 0) sys_sleep(1000);
             const int rc = gsm_query(c, "AT+CSCA?", "+CSCA:", gsm_csca_timeout_ms);
             if (!(rc == SYS_ERROR_GEN_FAILURE && c->status == 0x714A)) break;
         }

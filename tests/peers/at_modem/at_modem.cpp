@@ -18,7 +18,7 @@
 // AT+CMEE, AT+CGMI/CGMM/CGMR/CGSN, AT+CPIN?/=, AT+CMGF, AT+CSCA?/=, AT+CREG?, AT+CSQ, AT+COPS?,
 // AT+CIMI and AT+CMGS (prompt "> ", then the PDU up to Ctrl-Z, answered with "+CMGS: <ref>";
 // a PDU whose length is not the announced octet count gets "+CMS ERROR: 304"). Anything else
-// gets "ERROR".
+// gets "ERROR". A Wavecom or Sierra maker answers "AT+CPIN?" without the final OK.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -129,7 +129,11 @@ void at_command(at_modem_state &m, const std::string &cmd) {
         const std::string state = !m.cpin_state.empty() ? m.cpin_state
                                   : sim_locked          ? "SIM PIN"
                                                         : "READY";
-        at_lines(m, {"+CPIN: " + state, "OK"});
+        // These modems send no final OK after the PIN state.
+        if (at_starts(m.maker, "WAVECOM") || m.maker == "Sierra Wireless")
+            at_lines(m, {"+CPIN: " + state});
+        else
+            at_lines(m, {"+CPIN: " + state, "OK"});
     } else if (at_starts(cmd, "AT+CPIN=\"")) {
         const std::string given = cmd.substr(9, cmd.size() > 10 ? cmd.size() - 10 : 0);
         if (!sim_locked) {

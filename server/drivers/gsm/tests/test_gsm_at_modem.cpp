@@ -139,6 +139,21 @@ TEST_F(GsmAtModemTest, SimStatesEndTheInitialisationWithTheirWords) {
     }
 }
 
+TEST_F(GsmAtModemTest, SierraModemWaitsForItsSmsCentreAfterThePin) {
+    ASSERT_EQ(script("identity Sierra Wireless|Q2686|R7.45|351234567890123"), "ok");
+    ASSERT_EQ(script("pin 4321"), "ok");
+    ASSERT_EQ(script("reply AT+CSCA?=+CMS ERROR: 330"), "ok");
+    char pin[] = "4321";
+    EXPECT_EQ(0, call(GSM_REQ_INIT, pin));
+    EXPECT_EQ(status_, 0u);
+    EXPECT_EQ(static_cast<gsm_ctx_t *>(ctx_)->family, uint32_t(GSM_FAMILY_SIERRA));
+    const std::string commands = script("commands", "end\n");
+    const size_t first = commands.find("cmd AT+CSCA?\n");
+    ASSERT_NE(first, std::string::npos) << commands;
+    EXPECT_NE(commands.find("cmd AT+CSCA?\n", first + 1), std::string::npos) << commands;
+    EXPECT_NE(commands.find("cmd AT+COPS=3,0\n"), std::string::npos) << commands;
+}
+
 TEST_F(GsmAtModemTest, ErrorAnswersAreNamedByTheTables) {
     struct {
         const char *reply;
