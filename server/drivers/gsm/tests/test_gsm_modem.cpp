@@ -295,6 +295,39 @@ TEST(GsmSmsPdu, EncodesCentreTextAndData) {
     EXPECT_EQ(87, gsm_sms_pdu(&bad_centre, true, &pdu, &octets));
 }
 
+TEST_F(GsmModemFakeTest, PowerByLinesAndCommand) {
+    struct {
+        uint32_t request, method, control;
+        uint64_t pause;
+    } cases[] = {
+        {GSM_REQ_SWITCH_ON, GSM_POWER_DTR, COMM_CTL_DTR_SET, 5000},
+        {GSM_REQ_SWITCH_ON, GSM_POWER_RTS, COMM_CTL_RTS_SET, 5000},
+        {GSM_REQ_SWITCH_OFF, GSM_POWER_DTR, COMM_CTL_DTR_CLEAR, 5000},
+        {GSM_REQ_SWITCH_OFF, GSM_POWER_RTS, COMM_CTL_RTS_CLEAR, 5000},
+        {GSM_REQ_SWITCH_OFF, 7, 0, 0},
+    };
+    for (const auto &c : cases) {
+        script_->control_answer(c.control, 0);
+        const size_t controls = script_->controls().size();
+        const int flushes = script_->flush_count();
+        const uint64_t start = sys_tick_ms();
+        uint32_t method = c.method;
+        EXPECT_EQ(0, call(c.request, &method)) << c.control;
+        EXPECT_EQ(sys_tick_ms() - start, c.pause) << c.control;
+        EXPECT_EQ(script_->flush_count(), flushes + 1) << c.control;
+        if (c.control != 0) {
+            ASSERT_EQ(script_->controls().size(), controls + 1);
+            EXPECT_EQ(script_->controls().back().code, c.control);
+        }
+    }
+    modem("AT+CFUN=1", {"OK"});
+    uint32_t method = GSM_POWER_COMMAND;
+    EXPECT_EQ(0, call(GSM_REQ_SWITCH_ON, &method));
+    script_->expect("AT+CFUN=0\r").time_out(); // one attempt of 1000 ms
+    EXPECT_EQ(1460, call(GSM_REQ_SWITCH_OFF, &method));
+    EXPECT_TRUE(script_->done());
+}
+
 TEST_F(GsmModemFakeTest, UnknownRequestIs87) {
     EXPECT_EQ(87, call(14));
     EXPECT_EQ(87, call(GSM_REQ_SIGNAL)); // no result record
