@@ -1,7 +1,9 @@
 // dev_i7188e_driver: an I7188E serial-to-Ethernet server with up to four serial ports.
 //
-// The module is configured through a text protocol on its TCP port 10000 (the device's channel,
-// opened by this driver at "<path>/10000"); its serial port n (1 to 4) is a raw byte stream on
+// The module is configured through a text protocol on its TCP port 10000 (the device's channel:
+// the driver's open installs an open handler that sends every open of it to "<path>/10000" and
+// takes a second open of the open channel as done, then opens it); its serial port n (1 to 4) is
+// a raw byte stream on
 // TCP port 10000 + n, which the sub-channel "COM" gives to the devices behind the module
 // ("device:<name>/COM2"). A command is its number as two digits, its arguments and a line feed;
 // answers carry no line ends and are read byte by byte with the answer time-out.
