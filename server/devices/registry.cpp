@@ -10,13 +10,14 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/k480.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
 const vqxs_device_class_t vqxs_device_classes[] = {
     {"DOV2IDI", nullptr},
     {"GSM", nullptr},
-    {"K480", nullptr}, // the sensor family: the class matches every keyword of its family table
+    {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
     {"VQA", nullptr},
     {"ZT140", nullptr},
     {"ZT145", nullptr},

@@ -1,8 +1,9 @@
 // The records of the alarm state files (the active alarms kept across restarts): fixed-size
 // records with texts in zero-filled fields, read back from the data directory.
 //
-// Input: one record (shorter inputs are zero-filled). A record that decodes is encoded again
-// and must decode to the same alarm.
+// Input: one record (shorter inputs are zero-filled): an active alarm or, marked by its first
+// byte, an alarm action's runtime. A record that decodes is encoded again and must decode to
+// the same.
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +28,21 @@ bool same_alarm(const vqxs_alarm_active_t &a, const vqxs_alarm_active_t &b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint8_t rec[VQXS_ALARM_STATE_RECORD_SIZE] = {};
     std::memcpy(rec, data, size < sizeof rec ? size : sizeof rec);
+    // The alarm actions' runtimes share the files, marked by their first byte.
+    if (rec[0] == VQXS_ALARM_STATE_RUNTIME_MARK) {
+        vqxs_alarm_runtime_t rt;
+        if (vqxs_alarm_state_decode_runtime(rec, &rt) != 0) return 0;
+        FUZZ_CHECK(rt.kind < 6);
+        uint8_t again[VQXS_ALARM_STATE_RECORD_SIZE];
+        vqxs_alarm_state_encode_runtime(&rt, again);
+        vqxs_alarm_runtime_t back;
+        FUZZ_CHECK(vqxs_alarm_state_decode_runtime(again, &back) == 0);
+        FUZZ_CHECK(back.action == rt.action && back.fingerprint == rt.fingerprint &&
+                   back.kind == rt.kind && back.on == rt.on &&
+                   back.pending_since == rt.pending_since && back.last_note == rt.last_note &&
+                   back.repeats == rt.repeats && back.alarm == rt.alarm);
+        return 0;
+    }
     vqxs_alarm_active_t a;
     if (vqxs_alarm_state_decode(rec, &a) != 0) {
         FUZZ_CHECK(rec[0] < 1 || rec[0] > VQXS_ALARM_TYPE_COUNT);

@@ -326,6 +326,8 @@ TEST_F(SheetCommands, RenderAndInfoPackChecksComeFirst) {
 }
 
 TEST_F(SheetCommands, AlarmTestsMarkActionsOfTheirSourceKind) {
+    // The marks are looked at before any evaluation takes them: the manager's thread stops.
+    alarms()->close();
     auto fill = [this] {
         ASSERT_EQ(vqxs_alarm_manager_lock(alarms()), 0);
         for (auto &list : alarms()->actions) {

@@ -458,7 +458,7 @@ TEST_F(SiteEngine, SiteDataCarriesTheEngineStateAndTheListsSinceTheClientsCounte
     add_alarm(site_alarm(VQXS_ALARM_TYPE_GENERAL, 1, 1, "Dysk"));
     std::string data;
     ASSERT_EQ(call(c, 9, std::string(16, '\0'), &data), 0);
-    uint32_t active_counter = 0, warnings_counter = 0;
+    uint32_t active_counter = 0, alarm_counter = 0, warnings_counter = 0;
     {
         site_reply r(data);
         EXPECT_EQ(r.u8(), 255);
@@ -497,7 +497,10 @@ TEST_F(SiteEngine, SiteDataCarriesTheEngineStateAndTheListsSinceTheClientsCounte
         ASSERT_EQ(pbuf_get_u16(&r.pb, &a), 0);
         r.u32();
         r.u32();
-        EXPECT_EQ(r.u32(), 0u); // alarm configuration: revision 0, the client holds it
+        // Alarm configuration: the manager's revision (it counted its load) and no actions.
+        alarm_counter = r.u32();
+        EXPECT_GT(alarm_counter, 1u);
+        EXPECT_EQ(r.u32(), 0u);
         warnings_counter = r.u32();
         uint32_t warnings = r.u32();
         for (uint32_t i = 0; i < warnings; ++i) {
@@ -514,7 +517,7 @@ TEST_F(SiteEngine, SiteDataCarriesTheEngineStateAndTheListsSinceTheClientsCounte
     }
     // With the counters it holds, the client gets each list's counter only.
     site_req again;
-    again.u32(active_counter).u32(0).u32(warnings_counter).u32(0);
+    again.u32(active_counter).u32(alarm_counter).u32(warnings_counter).u32(0);
     std::string small;
     ASSERT_EQ(call(c, 9, again.bytes, &small), 0);
     EXPECT_EQ(small.size(), 1u + 4 + 4 + 4 + 3 + 4 + 1 + 4 + 4 + 4 + 1 + 1 + 4);
@@ -558,14 +561,13 @@ TEST_F(SiteEngine, AlarmCommandsDeletePostponeAndTerminate) {
     EXPECT_EQ(call(c, 31, site_req().u32(running).u32(600).str("serwis").framed(1)),
               SYS_E_INTERNAL);
     EXPECT_EQ(alarm(running).state, VQXS_ALARM_STATE_ACTIVE);
-    // 31 answers 0 also for an alarm it cannot postpone.
-    EXPECT_EQ(call(c, 31, site_req().u32(999).u32(600).str("").framed()), 0);
+    // 31 answers the postponement's own status.
+    EXPECT_EQ(call(c, 31, site_req().u32(999).u32(600).str("").framed()), VQXS_E_INTERNAL);
     EXPECT_EQ(call(c, 31, site_req().u32(running).u32(600).str("serwis").framed()), 0);
     vqxs_alarm_active_t a = alarm(running);
     EXPECT_EQ(a.state, VQXS_ALARM_STATE_ACTIVE_DEFERRED);
     EXPECT_STREQ(a.user, "anna");
     EXPECT_STREQ(a.comment, "serwis");
-    EXPECT_FALSE(fs::exists(data_file("pdevent.dat"))); // 31 does not rewrite the state files
 
     // 30: a listed running alarm stays; an unknown number fails at once, before the files.
     EXPECT_EQ(call(c, 30, site_req().str("ok").u32(2).u32(finished_var).u32(running).framed()), 0);

@@ -59,8 +59,8 @@ int vqxdb_pgsql_describe(const char *info, vqxdb_pgsql_describe_t *out) {
     if (rc != 0) return rc;
     const char *format = parsed.format;
     if (format[0] != 0)
-        std::snprintf(out->format, sizeof out->format, "%c%s", pgsql_normal_letter(format[0]),
-                      format + 1);
+        std::snprintf(out->format, sizeof out->format, "%c%.*s", pgsql_normal_letter(format[0]),
+                      int(sizeof out->format - 2), format + 1);
     std::snprintf(out->mode, sizeof out->mode, "%s", vqxdb_mode_name(parsed.mode));
     std::snprintf(out->quantity, sizeof out->quantity, "%s",
                   vqxdb_type_short_name(parsed.quantity));

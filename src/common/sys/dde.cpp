@@ -518,7 +518,7 @@ int sys_dde_message_decode(const uint8_t *data, size_t size, sys_dde_message_t *
     if (size < 2 + body) return 0;
     const uint8_t *p = data + 2;
     int count = sys_dde_message_fields(char(p[0]));
-    if (count < 0) {
+    if (count < 0 || count > 2) { // a kind has at most the two fields of the record
         *error = "unknown message kind";
         return SYS_ERROR_INVALID_DATA;
     }

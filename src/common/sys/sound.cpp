@@ -363,7 +363,7 @@ int sys_wave_play(sys_wave_t *wave, const char *path) {
     const bool system_default = wave->device < 0;
     try {
         sound_file file;
-        sys_wave_format_t f;
+        sys_wave_format_t f{};
         int rc = sound_open_file(path, &file, &f);
         if (rc == 0) rc = sound_stream(wave, system_default ? "default" : wave->name, file, f);
         // The default playback reports only that the sound was not played, unless there is

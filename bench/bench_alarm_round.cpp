@@ -1,0 +1,119 @@
+// The alarm manager's round over 10,000 variable actions watching 10,000 user variables of the
+// engine's variables table (read through the same hook the site installs: the table's lock and
+// a lookup per variable). Steady state: no threshold is crossed, so the round is the reading
+// and the comparisons. Reported as time per round and as its share of the 500 ms period
+// (counters pct_of_500ms, wall time, and cpu_pct_of_500ms, the thread's CPU time; the goal
+// is below 5% of one core).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "alarms/active.h"
+#include "alarms/alarm_config.h"
+#include "alarms/alarm_manager.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/vars.h"
+
+namespace {
+
+constexpr int kActions = 10000;
+
+int bench_alarm_read(void *ctx, const char *name, double *value) {
+    auto *t = static_cast<vqxs_vars_t *>(ctx);
+    vqxs_var_lock(t);
+    const vqxs_var_t *v = vqxs_var_find(t, name);
+    int rc = v != nullptr && v->valid ? 0 : 1;
+    if (rc == 0) *value = vqxs_var_get_double(v);
+    vqxs_var_unlock(t);
+    return rc;
+}
+
+// CPU seconds of the calling thread.
+double bench_alarm_cpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+int bench_alarm_publish(void *, const vqxs_alarm_var_state_t *) {
+    return 0;
+}
+
+void BM_AlarmRound(benchmark::State &state) {
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("vqx_bench_alarm_" + std::to_string(getpid()));
+    std::string texts[VQXS_PATH_COUNT];
+    const char *paths[VQXS_PATH_COUNT];
+    for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
+        texts[i] = (dir / ("d" + std::to_string(i))).string();
+        if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts[i]);
+        paths[i] = texts[i].c_str();
+    }
+    texts[VQXS_PATH_CONFIG] = (dir / "vqxs.cfg").string();
+    paths[VQXS_PATH_CONFIG] = texts[VQXS_PATH_CONFIG].c_str();
+    {
+        vqxs_config_create_t args{};
+        args.paths = paths;
+        vqxs::config cfg(args);
+        std::filesystem::create_directories(cfg.settings.dir_data);
+
+        vqxs_vars_t vars;
+        vqxs_vars_init(&vars, nullptr);
+        std::string text;
+        for (int i = 0; i < kActions; ++i) {
+            std::string name = "user" + std::to_string(i);
+            uint8_t cell[VQXS_VAR_VALUE_SIZE] = {10};
+            vqxs_var_set(&vars, nullptr, 0, name.c_str(), nullptr, 0, "s4.2||||4|0|0|80000000|0|8",
+                         cell, true, VQXS_VAR_KIND_USER);
+            text += "/alarm/action/" + std::to_string(i + 1) + "\ntype var\nvar_name " + name +
+                    "\nvar_cond >\nvar_value 25\nvar_hysteresis 1\n";
+        }
+        {
+            vqxs::config_hold hold(&cfg);
+            cfg_parse_text(hold.tree(), text.c_str());
+            hold.release();
+        }
+        vqxs_alarm_var_ops_t ops{bench_alarm_read, bench_alarm_publish, &vars};
+        vqxs_alarm_set_var_ops(&ops);
+        vqxs_alarm_active_list_t list;
+        vqxs_alarm_active_list_init(&list, &cfg);
+        {
+            vqxs::alarm_manager m;
+            vqxs_alarm_engine_t e{};
+            e.active = &list;
+            e.threads = 0;
+            m.set_engine(e);
+            m.open(&cfg, nullptr);
+            double total = 0, cpu = 0;
+            for (auto _ : state) {
+                sys_fake_clock_advance(500);
+                auto start = std::chrono::steady_clock::now();
+                double cpu_start = bench_alarm_cpu();
+                int rc = vqxs_alarm_manager_round(&m);
+                cpu += bench_alarm_cpu() - cpu_start;
+                total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                             .count();
+                benchmark::DoNotOptimize(rc);
+            }
+            state.counters["actions"] = double(m.actions[VQXS_ALARM_SOURCE_VARIABLE].size());
+            // Wall time (inflated on a busy machine) and the thread's own CPU time.
+            state.counters["pct_of_500ms"] = total / double(state.iterations()) / 0.5 * 100.0;
+            state.counters["cpu_pct_of_500ms"] = cpu / double(state.iterations()) / 0.5 * 100.0;
+            m.close();
+        }
+        vqxs_alarm_set_var_ops(nullptr);
+        vqxs_alarm_active_list_destroy(&list);
+        vqxs_vars_destroy(&vars);
+    }
+    std::filesystem::remove_all(dir);
+    sys_fake_clock_remove();
+}
+BENCHMARK(BM_AlarmRound)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,446 @@
+// The K480 sensor family's device class.
+#include "devices/k480.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/log.h"
+#include "core/config.h"
+#include "core/status.h"
+#include "core/vqxs.h"
+#include "db/buffered.h"
+#include "db/vqxdb.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "k480/k480_driver.h"
+#include "records/device_records.h"
+#include "records/k480_record.h"
+
+namespace {
+
+// A K480 sensor sends its frames by itself (about once a second) and the simulator takes a
+// second per reading, so the read paces the polls: the next one follows at once. After a
+// failure the next poll waits this long.
+constexpr uint32_t k480dev_retry_ms = 1000;
+constexpr int k480dev_channels = 8;
+
+// The class's private record (zeroed by the framework; plain data only).
+struct k480dev_private_t {
+    k480_data_t reading;            // the last good reading
+    k480_description_t description; // its description
+    uint8_t valid;                  // the last poll gave a reading
+    uint8_t timeouts_changed;       // the timeouts are still to be handed to the driver
+    uint32_t char_timeout;          // ms
+    uint32_t packet_timeout;        // ms
+};
+
+k480dev_private_t *k480dev_private(vqxs_device_t *device) {
+    return static_cast<k480dev_private_t *>(device->private_data);
+}
+
+class k480dev_lock {
+  public:
+    explicit k480dev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~k480dev_lock() { vqxs_device_unlock(device_); }
+    k480dev_lock(const k480dev_lock &) = delete;
+    k480dev_lock &operator=(const k480dev_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+// Per quantity of the reading description: the variable name, its description and the
+// database's quantity code.
+struct k480dev_quantity_row {
+    const char *name;
+    const char *description;
+    uint16_t db_quantity;
+};
+
+const k480dev_quantity_row k480dev_quantities[] = {
+    {"X", "Wartość", 0},                    // 0: not a quantity
+    {"U", "Napięcie", 24},                  // K480_Q_VOLTAGE
+    {"I", "Prąd", 25},                      // K480_Q_CURRENT
+    {"D", "Odległość", 16},                 // K480_Q_DISTANCE
+    {"T", "Temperatura", 6},                // K480_Q_TEMPERATURE
+    {"T1", "Temperatura sucha", 6},         // K480_Q_DRY_BULB
+    {"T2", "Temperatura mokra", 6},         // K480_Q_WET_BULB
+    {"RH", "Wilgotność", 5},                // K480_Q_HUMIDITY
+    {"P", "Ciśnienie", 7},                  // K480_Q_PRESSURE
+    {"DIR", "Kierunek wiatru", 9},          // K480_Q_DIRECTION
+    {"V", "Prędkość wiatru", 8},            // K480_Q_SPEED
+    {"WAT", "Woda", 32},                    // K480_Q_WATER
+    {"RES", "Rezystancja", 0},              // K480_Q_RESISTANCE
+    {"EC", "Przewodność", 31},              // K480_Q_CONDUCTANCE
+    {"E", "Przenikalność", 0},              // K480_Q_PERMITTIVITY
+    {"CO2", "Stężenie CO2", 13},            // K480_Q_CO2
+    {"O2", "Stężenie O2", 14},              // K480_Q_O2
+    {"S", "Promieniowanie", 10},            // K480_Q_RADIATION
+    {"S", "Stężenie", 0},                   // K480_Q_CONCENTRATION
+    {"PM2.5", "Pył PM2.5", 0},              // K480_Q_PM25
+    {"PM10", "Pył PM10", 0},                // K480_Q_PM10
+    {"PIR", "Ruch", 0},                     // K480_Q_MOTION
+    {"P cal", "Ciśnienie kalibracyjne", 7}, // K480_Q_CAL_PRESSURE
+    {"P diff", "Różnica ciśnień", 7},       // K480_Q_DIFF_PRESSURE
+    {"R", "Moc dawki", 15},                 // K480_Q_DOSE
+};
+
+static_assert(sizeof k480dev_quantities / sizeof k480dev_quantities[0] == K480_Q_DOSE + 1,
+              "one row per quantity code of the reading description");
+
+const k480dev_quantity_row &k480dev_quantity(uint16_t quantity) {
+    unsigned q = quantity & 0xFFu;
+    if (q >= sizeof k480dev_quantities / sizeof k480dev_quantities[0]) q = 0;
+    return k480dev_quantities[q];
+}
+
+// A channel's value is a reading when it is valid and has decimals.
+bool k480dev_channel_valid(const k480_channel_t &channel) {
+    return channel.state == K480_STATE_VALID && channel.decimals != K480_NO_DECIMALS;
+}
+
+// Names, infos and quantities of every channel of a description; a name met before gets
+// "_2", "_3" ...
+struct k480dev_vars {
+    char name[k480dev_channels][24];
+    char info[k480dev_channels][96];
+    uint16_t quantity[k480dev_channels];
+};
+
+void k480dev_name_channels(const k480_description_t &desc, k480dev_vars *out) {
+    for (int i = 0; i < desc.count && i < k480dev_channels; ++i) {
+        char base[12];
+        k480_device_channel_var(&desc.channels[i], base, sizeof base, out->info[i],
+                                sizeof out->info[i], &out->quantity[i]);
+        int copies = 1;
+        for (int j = 0; j < i; ++j)
+            if (std::strncmp(out->name[j], base, std::strlen(base)) == 0 &&
+                (out->name[j][std::strlen(base)] == '\0' || out->name[j][std::strlen(base)] == '_'))
+                ++copies;
+        if (copies == 1)
+            std::snprintf(out->name[i], sizeof out->name[i], "%s", base);
+        else
+            std::snprintf(out->name[i], sizeof out->name[i], "%s_%d", base, copies);
+    }
+}
+
+// The value cell of a channel: the fixed-point value as a signed 32-bit number, or the
+// invalid marker.
+void k480dev_cell(const k480_channel_t &channel, bool valid, uint8_t *cell) {
+    std::memset(cell, 0, 5);
+    vqx::put_le32(cell, valid ? uint32_t(channel.value) : 0x80000000u);
+}
+
+// The type keyword the simulator knows for a family keyword (its table spells the "_K480"
+// models with a hyphen).
+std::string k480dev_sim_keyword(const char *type) {
+    std::string keyword = type != nullptr ? type : "";
+    if (k480_sim_model_kind(keyword.c_str()) != 0) return keyword;
+    std::string hyphen = keyword;
+    for (char &c : hyphen)
+        if (c == '_') c = '-';
+    return k480_sim_model_kind(hyphen.c_str()) != 0 ? hyphen : keyword;
+}
+
+uint32_t k480dev_timeout(const cfg_node_t *tree, const char *section, const char *key,
+                         uint32_t fallback, const char *device) {
+    int value = cfg_get_int_at(tree, section, key, int(fallback));
+    if (value < int(K480_SETUP_TIMEOUT_MIN) || uint32_t(value) > K480_SETUP_TIMEOUT_MAX) {
+        vqxs_log(SYS_LOG_WARNING, "K480 (%s): invalid %s %d ms, using %u ms", device, key, value,
+                 fallback);
+        return fallback;
+    }
+    return uint32_t(value);
+}
+
+// The reading as a client decodes it from the record: its kind's fields, zero elsewhere.
+void k480dev_normalise(k480_data_t *reading) {
+    pbuf_t pb;
+    pbuf_init(&pb);
+    k480_data_t clean;
+    if (vqxs_k480_data_serialize(&pb, PBUF_MODE_ENCODE, reading, VQXS_K480_RECORD_VERSION,
+                                 nullptr) == 0) {
+        pbuf_rewind(&pb);
+        if (vqxs_k480_data_serialize(&pb, PBUF_MODE_DECODE, &clean, VQXS_K480_RECORD_VERSION,
+                                     nullptr) == 0)
+            *reading = clean;
+    }
+    pbuf_free(&pb);
+}
+
+// ---- queries ----
+
+int k480dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    k480dev_private_t *p = k480dev_private(device);
+    device->data_version = VQXS_K480_RECORD_VERSION;
+    uint32_t char_timeout = k480dev_timeout(config->tree, config->section, "char_timeout",
+                                            K480_CHAR_TIMEOUT_MS, device->name);
+    uint32_t packet_timeout = k480dev_timeout(config->tree, config->section, "packet_timeout",
+                                              K480_PACKET_TIMEOUT_MS, device->name);
+    {
+        k480dev_lock lock(device);
+        p->char_timeout = char_timeout;
+        p->packet_timeout = packet_timeout;
+        p->timeouts_changed = 0;
+    }
+    // The driver learns the model it simulates on a "demo:" path from the open's parameter.
+    std::string keyword =
+        k480dev_sim_keyword(config->type != nullptr ? config->type : device->type);
+    int rc = vqxs_device_open(device, keyword.c_str());
+    if (rc != 0) return rc;
+    auto *ctx = static_cast<k480_ctx_t *>(device->driver_ctx);
+    if (ctx != nullptr) {
+        ctx->char_timeout_ms = char_timeout;
+        ctx->packet_timeout_ms = packet_timeout;
+    }
+    return 0;
+}
+
+struct k480dev_log_job {
+    const k480_description_t *description;
+    const k480dev_vars *vars;
+    uint32_t time;
+};
+
+// Writes one measurement per channel at the job's time (the invalid marker for a channel
+// without a reading).
+int k480dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<k480dev_log_job *>(user);
+    for (int i = 0; i < job->description->count && i < k480dev_channels; ++i) {
+        const k480_channel_t &channel = job->description->channels[i];
+        uint8_t record[VQXDB_DATA_RECORD_SIZE];
+        vqx::put_le32(record, job->time);
+        k480dev_cell(channel, k480dev_channel_valid(channel), record + 4);
+        std::string table = std::string(device->db_name) + "/" + job->vars->name[i];
+        int rc = vqxdb_data_append(db, table.c_str(), job->vars->info[i], record, true);
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                      "cannot write data file: %s", table.c_str());
+    }
+    *time = job->time;
+    return 0;
+}
+
+int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    k480dev_private_t *p = k480dev_private(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : k480dev_retry_ms;
+
+    // New set-up values reach the driver here: this thread runs the device's driver requests.
+    {
+        k480dev_lock lock(device);
+        auto *ctx = static_cast<k480_ctx_t *>(device->driver_ctx);
+        if (p->timeouts_changed && ctx != nullptr) {
+            ctx->char_timeout_ms = p->char_timeout;
+            ctx->packet_timeout_ms = p->packet_timeout;
+            p->timeouts_changed = 0;
+        }
+    }
+
+    k480_data_t reading{};
+    vqxs_device_request_t request = poll->request;
+    request.code = K480_REQ_READ;
+    request.param2 = &reading;
+    int rc = vqxs_device_call(device, &request);
+    if (rc == 0 && reading.kind <= K480_KIND_UNKNOWN)
+        rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA, "K480 (%s): answer not recognised",
+                            device->name);
+    if (rc != 0) {
+        {
+            k480dev_lock lock(device);
+            p->valid = 0;
+        }
+        if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change
+        return vqxs_device_comm_error(device, rc);
+    }
+
+    // Bytes of the record that the reading's kind does not use keep whatever the driver's
+    // working copy held; the record clients decode has them zeroed. Passing the reading
+    // through the codec makes the two records equal byte for byte.
+    k480dev_normalise(&reading);
+
+    k480_description_t description{};
+    k480_describe(&description, &reading, false);
+    {
+        k480dev_lock lock(device);
+        p->reading = reading;
+        p->description = description;
+        p->valid = 1;
+        device->serial = reading.serial;
+    }
+    if (device->poll_period == 0) poll->interval_ms = 0;
+    vqxs_device_set_comm_time(device, 0, false);
+    int result = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &reading);
+
+    int64_t due = vqxs_device_log_due(device);
+    if (due >= 0 && description.count > 0) {
+        k480dev_vars vars{};
+        k480dev_name_channels(description, &vars);
+        k480dev_log_job job{&description, &vars, uint32_t(due)};
+        uint32_t t = job.time;
+        int rc_log =
+            vqxs_device_write_log_data(device, k480dev_log_writer, &job, &t, true, nullptr);
+        if (rc_log != 0 && result == 0) result = rc_log;
+    }
+    return result;
+}
+
+int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
+    k480dev_private_t *p = k480dev_private(device);
+    k480_description_t description;
+    bool valid;
+    {
+        k480dev_lock lock(device);
+        description = p->description;
+        valid = p->valid != 0 && device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    if (description.count == 0) return 0; // nothing read yet
+    k480dev_vars names{};
+    k480dev_name_channels(description, &names);
+    for (int i = 0; i < description.count && i < k480dev_channels; ++i) {
+        const k480_channel_t &channel = description.channels[i];
+        bool good = valid && k480dev_channel_valid(channel);
+        uint8_t cell[5];
+        k480dev_cell(channel, good, cell);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, i), good, cell,
+                                     names.name[i], k480dev_quantity(channel.quantity).description,
+                                     VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
+                                     names.quantity[i], names.info[i]);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// ---- device functions ----
+
+int k480_read_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *out = static_cast<k480_setup_t *>(request->param2);
+    k480dev_private_t *p = k480dev_private(device);
+    k480dev_lock lock(device);
+    out->char_timeout = p->char_timeout;
+    out->packet_timeout = p->packet_timeout;
+    return 0;
+}
+
+int k480_write_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const k480_setup_t *>(request->param1);
+    auto *event = static_cast<vqxs_device_user_event_t *>(request->param5);
+    k480dev_private_t *p = k480dev_private(device);
+    if (in->char_timeout < K480_SETUP_TIMEOUT_MIN || in->char_timeout > K480_SETUP_TIMEOUT_MAX ||
+        in->packet_timeout < K480_SETUP_TIMEOUT_MIN || in->packet_timeout > K480_SETUP_TIMEOUT_MAX)
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+                                  "K480 (%s): invalid set-up %u ms / %u ms", device->name,
+                                  in->char_timeout, in->packet_timeout);
+    if (device->config != nullptr) {
+        cfg_node_t *tree = vqxs_config_lock(device->config);
+        int rc = cfg_set_int_at(tree, device->section, "char_timeout", int(in->char_timeout));
+        if (rc == 0)
+            rc = cfg_set_int_at(tree, device->section, "packet_timeout", int(in->packet_timeout));
+        vqxs_config_unlock(device->config);
+        if (rc != 0)
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
+                                      "K480 (%s): cannot write the set-up", device->name);
+    }
+    {
+        k480dev_lock lock(device);
+        p->char_timeout = in->char_timeout;
+        p->packet_timeout = in->packet_timeout;
+        p->timeouts_changed = 1;
+    }
+    if (event != nullptr)
+        vqxdb_text_list_printf(&event->list, "Timeout znaku: %u ms, timeout pakietu: %u ms",
+                               in->char_timeout, in->packet_timeout);
+    return 0;
+}
+
+const vqxs_device_command_entry_t k480dev_commands[] = {
+    {K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, nullptr, k480_setup_serialize, k480_read_settings,
+     "Odczyt ustawień", 1},
+    {K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, k480_setup_serialize, nullptr,
+     k480_write_settings, "Zapis ustawień", 0},
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+} // namespace
+
+int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *r = static_cast<k480_setup_t *>(record);
+    if (r == nullptr) return 87;
+    int rc = pbuf_field_size(pb, mode, &r->char_timeout, size);
+    if (rc == 0) rc = pbuf_field_size(pb, mode, &r->packet_timeout, size);
+    return rc;
+}
+
+bool k480_device_last_reading(vqxs_device_t *device, k480_data_t *out) {
+    if (out == nullptr) return false;
+    std::memset(out, 0, sizeof *out);
+    if (device == nullptr || device->query != k480_device_query || device->private_data == nullptr)
+        return false;
+    k480dev_private_t *p = k480dev_private(device);
+    k480dev_lock lock(device);
+    if (!p->valid) return false;
+    *out = p->reading;
+    return true;
+}
+
+bool k480_device_is_family(const char *type) {
+    const vqxc_device_model_t *row = vqxc_device_model_find(type);
+    return row != nullptr && row->codec == vqxs_k480_data_serialize;
+}
+
+void k480_device_channel_var(const k480_channel_t *channel, char *name, size_t name_size,
+                             char *info, size_t info_size, uint16_t *quantity) {
+    const k480dev_quantity_row &row = k480dev_quantity(channel->quantity);
+    unsigned number = channel->quantity >> 8;
+    if (number != 0)
+        std::snprintf(name, name_size, "%s%u", row.name, number);
+    else
+        std::snprintf(name, name_size, "%s", row.name);
+    unsigned decimals = channel->decimals == K480_NO_DECIMALS ? 0 : channel->decimals;
+    if (decimals > 6) decimals = 6;
+    // The display mask: eight digits with the decimal point at its place.
+    char mask[16] = "88888888";
+    if (decimals > 0) {
+        std::snprintf(mask, sizeof mask, "%.*s.%.*s", int(8 - decimals), "88888888", int(decimals),
+                      "888888");
+    }
+    std::snprintf(info, info_size, "s9.%u|%s|%s|%u|4|80000001|7fffffff|80000000|80000000|7",
+                  decimals, k480_unit_text(channel->unit), mask, unsigned(row.db_quantity));
+    *quantity = row.db_quantity;
+}
+
+int k480_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && k480_device_is_family(match->type) ? 1 : 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        info->driver = &dev_k480_driver;
+        info->private_size = sizeof(k480dev_private_t);
+        info->data_size = VQXS_K480_RECORD_SIZE;
+        info->data_serializer = vqxs_k480_data_serialize;
+        info->var_count = k480dev_channels;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return k480dev_config(device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_POLL:
+        return k480dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_VARS:
+        return k480dev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
+    case VQXS_QUERY_COMMAND: {
+        k480_setup_t in{}, out{};
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   k480dev_commands, &in, &out);
+    }
+    case VQXS_QUERY_STOP:
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}

@@ -1,0 +1,62 @@
+// The K480 sensor family's device class: one class for every transmitter that answers on the
+// K480 sensor bus (type keywords K480, ZT412D, ZT414_K480, ... ZT633: every model whose row in
+// the device-model table, records/device_records.h, names the K480 record codec).
+//
+// The class sits on dev_k480_driver (k480/k480_driver.h). Each poll reads one reading
+// (request 1; on a "demo:" path the driver simulates the model named by the type keyword),
+// makes it the device's current-data record (the K480 record, records/k480_record.h, version
+// 3), describes it with k480_describe and publishes one variable per described channel
+// ("<device>/T", "<device>/RH", ... with the channel's unit and decimals). With server-side
+// logging on ("log_run", "log_period") every due log writes the valid channels as
+// measurements into "<site>/<device>/<variable>" of the main database.
+//
+// Device functions: 1000 reads the set-up record {char_timeout, packet_timeout} (ms; the
+// reply is 12 bytes: the total 12, then the two values), 1001 writes it (both within
+// 1..600000 ms; stored under the keys "char_timeout" and "packet_timeout" and handed to the
+// driver before its next read).
+//
+// Locks: the device lock guards the private record (last reading, its description, the
+// timeouts); the configuration lock is taken before it, never inside it. The driver's context
+// is touched only on the poll thread, which runs the device's driver requests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/pbuf.h"
+#include "devices/device.h"
+#include "k480/k480_describe.h"
+
+#define K480_FUNC_READ_SETUP 1000
+#define K480_FUNC_WRITE_SETUP 1001
+
+// Limits of the two set-up values (ms).
+#define K480_SETUP_TIMEOUT_MIN 1u
+#define K480_SETUP_TIMEOUT_MAX 600000u
+
+// The set-up record of functions 1000 and 1001.
+typedef struct k480_setup_t {
+    uint32_t char_timeout;   // ms
+    uint32_t packet_timeout; // ms
+} k480_setup_t;
+
+// Two size fields, 8 bytes.
+int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The class query function (registry row "K480").
+int k480_device_query(vqxs_device_t *device, int32_t code, void *arg);
+
+// The device's last reading, copied under its device lock, for classes that take a K480
+// transmitter's values (the climate controllers read a ZT652's humidity and temperature): true
+// when the last poll gave it; false (and *out zeroed) when that poll failed, before the first
+// one, or for a device that is not of this class.
+bool k480_device_last_reading(vqxs_device_t *device, k480_data_t *out);
+
+// True for every type keyword of the family.
+bool k480_device_is_family(const char *type);
+
+// The variable name, unit text, database quantity and info text of one described channel,
+// for the class and its tests (names repeat when a reading has two channels of one quantity;
+// the class then adds "_2", "_3" ...).
+void k480_device_channel_var(const k480_channel_t *channel, char *name, size_t name_size,
+                             char *info, size_t info_size, uint16_t *quantity);

@@ -1,0 +1,284 @@
+// The K480 family's device class on a scripted sensor line: family keywords, variables of the
+// described channels, polls of good and bad answers, the set-up functions and a demo path
+// without a simulated model.
+#include "devices/k480.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "channels.h"
+#include "common/cfg.h"
+#include "common/fifo.h"
+#include "common/sys/time.h"
+#include "core/status.h"
+#include "core/vqxs.h"
+#include "db/infostr.h"
+#include "devices/device_status.h"
+#include "devices/registry.h"
+#include "fake_channel.h"
+#include "k480/k480_driver.h"
+#include "records/device_records.h"
+#include "records/k480_record.h"
+
+namespace {
+
+TEST(K480Class, FamilyKeywordsResolveToTheClass) {
+    for (const char *type :
+         {"K480", "ZT652", "ZT414_K480", "ZT691-K480", "ZT633", "ZT702", "ZT704", "ZT952-K480"}) {
+        SCOPED_TRACE(type);
+        vqxs_device_query_t query = nullptr;
+        EXPECT_EQ(vqxs_device_class_resolve(type, &query), 0);
+        EXPECT_EQ(query, &k480_device_query);
+    }
+    vqxs_device_query_t query = nullptr;
+    EXPECT_EQ(vqxs_device_class_resolve("ZT702SER", &query), VQXS_E_INVALID_DEVICE);
+    EXPECT_EQ(vqxs_device_class_resolve("ZT652X", &query), VQXS_E_CONFIG_INVALID);
+    EXPECT_FALSE(k480_device_is_family("zt652"));
+
+    // The model table and the device-type table agree on every member's number, but for the
+    // one row the client maps onto ZT663's class.
+    for (const vqxc_device_model_t *row = vqxc_device_models; row->name != nullptr; ++row) {
+        if (std::strcmp(row->name, "ZT691-K480") == 0) continue;
+        EXPECT_EQ(vqxs_device_type_by_keyword(row->name), row->type) << row->name;
+    }
+}
+
+TEST(K480Class, ChannelsBecomeVariablesWithTheirUnits) {
+    struct channel_case {
+        uint16_t quantity;
+        uint8_t unit;
+        uint8_t decimals;
+        int32_t value;
+        const char *name;
+        const char *shown;
+    };
+    const channel_case cases[] = {
+        {K480_Q_TEMPERATURE, K480_U_CELSIUS, 1, 215, "T", "21.5"},
+        {0x0204, K480_U_CELSIUS, 2, -1234, "T2", "-12.34"},
+        {K480_Q_HUMIDITY, K480_U_PERCENT, 1, 655, "RH", "65.5"},
+        {K480_Q_PRESSURE, K480_U_HPA, 1, 10132, "P", "1013.2"},
+        {K480_Q_DIRECTION, K480_U_DEGREE, 0, 270, "DIR", "270"},
+        {K480_Q_PM25, K480_U_UG_M3, 0, 17, "PM2.5", "17"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        k480_channel_t ch{};
+        ch.state = K480_STATE_VALID;
+        ch.quantity = c.quantity;
+        ch.unit = c.unit;
+        ch.decimals = c.decimals;
+        ch.value = c.value;
+        char name[16], info[96];
+        uint16_t quantity = 0;
+        k480_device_channel_var(&ch, name, sizeof name, info, sizeof info, &quantity);
+        EXPECT_STREQ(name, c.name);
+        vqxdb_info_t parsed;
+        ASSERT_EQ(vqxdb_info_parse(&parsed, info), 0) << info;
+        EXPECT_STREQ(parsed.unit, k480_unit_text(c.unit));
+        uint8_t cell[5] = {};
+        std::memcpy(cell, &c.value, 4);
+        EXPECT_TRUE(vqxdb_value_is_valid(cell, &parsed)) << info;
+        char text[32];
+        vqxdb_value_format(cell, &parsed, text, sizeof text, '.', 0, 0);
+        EXPECT_STREQ(text, c.shown) << info;
+        const uint8_t invalid[5] = {0, 0, 0, 0x80, 0};
+        EXPECT_FALSE(vqxdb_value_is_valid(invalid, &parsed)) << info;
+    }
+}
+
+// A device of the class on the scripted line "fake:k480", attached to an access queue of its
+// own; the configuration section "device/1" holds its keys.
+class K480Device : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport, &comm_transport_demo}));
+        vqx_test::fake_channel_reset();
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        // Short time-outs: a silent line gives up at once on the fake clock.
+        sys_fake_clock_install(1000000, 1700000000, 0);
+    }
+    void TearDown() override {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        sys_fake_clock_remove();
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        line_.reset();
+        vqx_test::fake_channel_reset();
+        comm_device_library_cleanup();
+    }
+
+    int make(const char *type, const char *path) {
+        line_ = std::make_unique<vqx_test::channel>();
+        if (int rc = line_->open(path); rc != 0) return rc;
+        device_ = std::make_unique<vqxs::device>(k480_device_query, 7, nullptr, nullptr, nullptr,
+                                                 "Czujnik", type);
+        vqxs_device_attach_t attach{};
+        attach.comm = &line_->dev;
+        attach.queue = &queue_;
+        attach.node = &node_;
+        device_->attach(&attach);
+        vqxs_device_config_t config{type, &tree_, "device/1", &line_->dev, path};
+        return device_->query(VQXS_QUERY_CONFIG, &config);
+    }
+    int poll() {
+        vqxs_device_poll_t p{};
+        p.queue = &queue_;
+        p.node = &node_;
+        p.comm = &line_->dev;
+        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
+        int rc = device_->query(VQXS_QUERY_POLL, &p);
+        interval_ms_ = p.interval_ms;
+        return rc;
+    }
+    k480_ctx_t *ctx() { return static_cast<k480_ctx_t *>(device_->driver_ctx); }
+    // A device function: the code, the request record's bytes (total length added), the
+    // caller's rights; the answer's bytes in *out.
+    int function(int32_t code, const std::string &record, uint8_t rights, std::string *out) {
+        pbuf_t in, answer;
+        pbuf_init(&in);
+        pbuf_init(&answer);
+        if (!record.empty()) {
+            pbuf_put_u32(&in, uint32_t(4 + record.size()));
+            pbuf_put_bytes(&in, record.data(), uint32_t(record.size()));
+            pbuf_rewind(&in);
+        }
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &in;
+        cmd.output = &answer;
+        cmd.rights = rights;
+        cmd.user_name = "anna";
+        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        if (out != nullptr) out->assign(reinterpret_cast<char *>(answer.data), answer.length);
+        pbuf_free(&in);
+        pbuf_free(&answer);
+        return rc;
+    }
+    static std::string frame_of(const k480_data_t &reading) {
+        uint8_t frame[K480_FRAME_MAX];
+        size_t n = k480_data_to_frame(&reading, frame);
+        return std::string(reinterpret_cast<char *>(frame), n);
+    }
+    static std::string le32(uint32_t a, uint32_t b) {
+        std::string s(8, '\0');
+        std::memcpy(s.data(), &a, 4);
+        std::memcpy(s.data() + 4, &b, 4);
+        return s;
+    }
+
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    std::unique_ptr<vqx_test::channel> line_;
+    std::unique_ptr<vqxs::device> device_;
+    uint32_t interval_ms_ = 0; // what the last poll asked
+};
+
+TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
+    ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "packet_timeout", 50), 0);
+    ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "char_timeout", 20), 0);
+    k480_data_t sent{};
+    sent.kind = 6;
+    sent.k6.serial = 4321;
+    sent.k6.value1 = 655;
+    sent.k6.value2 = -52;
+    std::string bad = frame_of(sent);
+    bad[3] ^= 0x40; // a parity mark missing
+    vqx_test::fake_channel_script("fake:k480")
+        ->answer(frame_of(sent))
+        .answer(bad + bad + bad + bad);
+    ASSERT_EQ(make("ZT652", "fake:k480"), 0);
+    EXPECT_EQ(device_->data_version, VQXS_K480_RECORD_VERSION);
+    EXPECT_EQ(ctx()->packet_timeout_ms, 50u);
+    EXPECT_EQ(ctx()->char_timeout_ms, 20u);
+
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(interval_ms_, 0u); // the sensor's frames pace the reads
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
+    EXPECT_EQ(device_->serial, 4321);
+    const auto *record = static_cast<const k480_data_t *>(device_->data_record());
+    EXPECT_EQ(record->kind, 6u);
+    EXPECT_EQ(record->k6.value1, 655);
+    EXPECT_EQ(record->k6.value2, -52);
+    // The snapshot clients receive: the total length, then the record in the shared form.
+    pbuf_t *snap = device_->snapshot();
+    pbuf_rewind(snap);
+    uint32_t total = 0;
+    ASSERT_EQ(pbuf_get_u32(snap, &total), 0);
+    EXPECT_EQ(total, snap->length);
+    k480_data_t back;
+    ASSERT_EQ(vqxs_k480_data_serialize(snap, PBUF_MODE_DECODE, &back, 3, nullptr), 0);
+    EXPECT_EQ(back.k6.serial, 4321);
+    EXPECT_EQ(back.k6.value2, -52);
+    k480_data_t last;
+    ASSERT_TRUE(k480_device_last_reading(device_.get(), &last));
+    EXPECT_EQ(last.k6.value1, 655);
+
+    // Frames with a bad parity mark on every attempt: transmission errors.
+    EXPECT_EQ(poll(), VQXS_E_DEVICE_DATA);
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_DATA_ERROR));
+    EXPECT_EQ(interval_ms_, 1000u);
+    // Nothing more on the line: no answer.
+    EXPECT_EQ(poll(), VQXS_E_DEVICE_TIMEOUT);
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
+    EXPECT_EQ(device_->serial, -1); // forgotten with the communication
+    EXPECT_FALSE(k480_device_last_reading(device_.get(), &last));
+    EXPECT_EQ(last.kind, 0u);
+}
+
+TEST_F(K480Device, SetupFunctionsReadAndWriteTheTimeouts) {
+    ASSERT_EQ(make("K480", "fake:k480"), 0);
+    std::string out;
+    ASSERT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_CONFIGURE, &out), 0);
+    EXPECT_EQ(out,
+              std::string("\x0c\0\0\0", 4) + le32(K480_CHAR_TIMEOUT_MS, K480_PACKET_TIMEOUT_MS));
+
+    ASSERT_EQ(function(K480_FUNC_WRITE_SETUP, le32(300, 9000), VQXS_RIGHT_CONFIGURE, nullptr), 0);
+    ASSERT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_CONFIGURE, &out), 0);
+    EXPECT_EQ(out.substr(4), le32(300, 9000));
+    // The driver gets them before its next read (the poll thread's).
+    EXPECT_EQ(ctx()->packet_timeout_ms, uint32_t(K480_PACKET_TIMEOUT_MS));
+    vqx_test::fake_channel_script("fake:k480")->fail(1117);
+    poll();
+    EXPECT_EQ(ctx()->char_timeout_ms, 300u);
+    EXPECT_EQ(ctx()->packet_timeout_ms, 9000u);
+
+    struct refused_case {
+        const char *what;
+        std::string record;
+        uint8_t rights;
+        int rc;
+    };
+    const refused_case refused[] = {
+        {"packet time-out 0", le32(300, 0), VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"char time-out too long", le32(600001, 100), VQXS_RIGHT_CONFIGURE, VQXS_E_VQXC_DATA},
+        {"record too short", le32(300, 9000).substr(0, 6), VQXS_RIGHT_CONFIGURE, VQXS_E_SYSTEM},
+        {"no right to configure", le32(300, 9000), VQXS_RIGHT_OPERATE, VQXS_E_ACCESS_DENIED},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(function(K480_FUNC_WRITE_SETUP, r.record, r.rights, nullptr), r.rc);
+    }
+    ASSERT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_CONFIGURE, &out), 0);
+    EXPECT_EQ(out.substr(4), le32(300, 9000)); // nothing refused was stored
+    EXPECT_EQ(function(K480_FUNC_READ_SETUP, "", VQXS_RIGHT_READ, &out), VQXS_E_ACCESS_DENIED);
+}
+
+TEST_F(K480Device, DemoPathNeedsASimulatedModel) {
+    // "K480" itself has no simulated model: the open fails, the device cannot be made.
+    EXPECT_EQ(make("K480", "demo:k480x"), VQXS_E_DEVICE_CONNECTION);
+    device_.reset();
+    line_.reset();
+    // The "_K480" keywords find their simulated model under its hyphenated name.
+    ASSERT_EQ(make("ZT414_K480", "demo:k480y"), 0);
+    EXPECT_EQ(ctx()->sim_kind, 3u);
+}
+
+} // namespace

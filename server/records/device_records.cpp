@@ -1,0 +1,56 @@
+// The device-model table.
+#include "records/device_records.h"
+
+#include <cstring>
+
+#include "records/k480_record.h"
+
+#define K480_ROW(name, type)                                                                       \
+    { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
+
+const vqxc_device_model_t vqxc_device_models[] = {
+    // The K480 sensor family: one record and codec for every member.
+    K480_ROW("K480", 3),
+    K480_ROW("ZT318", 118),
+    K480_ROW("ZT412D", 7),
+    K480_ROW("ZT414_K480", 8),
+    K480_ROW("ZT418_K480", 9),
+    K480_ROW("ZT643_K480", 12),
+    K480_ROW("ZT652", 14),
+    K480_ROW("ZT652A", 15),
+    K480_ROW("ZT652AT", 16),
+    K480_ROW("ZT652T", 17),
+    K480_ROW("ZT652E", 18),
+    K480_ROW("ZT654", 19),
+    K480_ROW("ZT656", 116),
+    K480_ROW("ZT658", 20),
+    K480_ROW("ZT658T", 21),
+    K480_ROW("ZT661", 22),
+    K480_ROW("ZT663", 23),
+    K480_ROW("ZT665", 109),
+    K480_ROW("ZT686", 24),
+    // The client builds the ZT663 class for this model, hence ZT663's code.
+    K480_ROW("ZT691-K480", 23),
+    K480_ROW("ZT695", 26),
+    K480_ROW("ZT698", 27),
+    K480_ROW("ZT702", 83),
+    K480_ROW("ZT704", 101),
+    K480_ROW("ZT820-K480", 28),
+    K480_ROW("ZT824-K480", 29),
+    K480_ROW("ZT940", 30),
+    K480_ROW("ZT941", 31),
+    K480_ROW("ZT944", 32),
+    K480_ROW("ZT946", 33),
+    K480_ROW("ZT948", 34),
+    K480_ROW("ZT949", 35),
+    K480_ROW("ZT952-K480", 36),
+    K480_ROW("ZT633", 119),
+    {nullptr, 0, 0, nullptr, 0},
+};
+
+const vqxc_device_model_t *vqxc_device_model_find(const char *name) {
+    if (name == nullptr) return nullptr;
+    for (const vqxc_device_model_t *row = vqxc_device_models; row->name != nullptr; ++row)
+        if (std::strcmp(row->name, name) == 0) return row;
+    return nullptr;
+}

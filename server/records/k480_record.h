@@ -1,0 +1,30 @@
+// The current-data record of the K480 sensor family: one K480 reading (k480_data_t, the
+// driver family's reading record) as the engine hands it to clients in the site data and the
+// desktop client decodes it. Every model of the family (K480, ZT652, ZT654, ZT633, ...) uses
+// this one codec; the device-model table (records/device_records.h) names it for each of them.
+//
+// Wire form (packet-buffer fields, little-endian, no padding): the kind (u32), then the fields
+// of that kind's reading in the order of k480_data_t, each with its own width; kinds 0 and 1
+// carry nothing after the kind. The trailing blocks of kinds 15 and 28 and the latch of kind 33
+// travel with their readings. The in-memory record the client allocates is VQXS_K480_RECORD_SIZE
+// bytes (the size of k480_data_t).
+//
+// Pure: no allocation, no locks.
+#pragma once
+
+#include <cstdint>
+
+#include "common/pbuf.h"
+#include "k480/k480_frame.h"
+
+#define VQXS_K480_RECORD_SIZE 36
+#define VQXS_K480_RECORD_VERSION 3
+
+static_assert(sizeof(k480_data_t) == VQXS_K480_RECORD_SIZE,
+              "the K480 current-data record keeps its size on every platform");
+
+// The record codec (buffer, mode 0 size / 1 encode / 2 decode, k480_data_t*, version, size
+// accumulator) -> 0 or a packet-buffer error. Versions above VQXS_K480_RECORD_VERSION (or
+// below 1) are refused with 87; a kind above 33 is refused with 13 (encoding then writes
+// nothing). Decoding clears the record first and leaves it zeroed when it fails.
+int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
