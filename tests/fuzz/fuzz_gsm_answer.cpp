@@ -1,0 +1,142 @@
+// Answers of a GSM modem: the lines the AT-command driver reads for its requests (echo, notices,
+// prefixes, error lines, prompts, answer fields), and the error-line and field parsers alone.
+//
+// Input: byte 0 the request (1..13 as the driver numbers them), byte 1 the modem family; the
+// rest is what the modem sends, in order, across the attempts (the end of it is a time-out).
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "fuzz.h"
+#include "gsm/gsm_modem.h"
+#include "gsm/gsm_status.h"
+
+namespace {
+
+const uint8_t *g_gsm_in = nullptr;
+size_t g_gsm_left = 0;
+
+int fuzz_gsm_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
+    uint32_t n = *length < g_gsm_left ? *length : uint32_t(g_gsm_left);
+    if (n != 0) memcpy(buf, g_gsm_in, n);
+    g_gsm_in += n;
+    g_gsm_left -= n;
+    const bool full = n == *length;
+    *length = n;
+    return full ? 0 : SYS_ERROR_TIMEOUT;
+}
+
+int fuzz_gsm_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
+int fuzz_gsm_flush(void *, comm_param *) { return 0; }
+int fuzz_gsm_control(void *, uint32_t, uint32_t, void *) { return 0; }
+
+const comm_transport_t fuzz_gsm_transport = {
+    .prefix = "fuzzgsm:",
+    .read_ex = fuzz_gsm_read,
+    .write_ex = fuzz_gsm_write,
+    .flush = fuzz_gsm_flush,
+    .control = fuzz_gsm_control,
+};
+
+comm_device_t *fuzz_gsm_channel() {
+    static comm_device_t dev;
+    static bool ready = false;
+    if (!ready) {
+        comm_device_library_init();
+        comm_device_register_transport(&fuzz_gsm_transport);
+        comm_device_init(&dev);
+        FUZZ_CHECK(comm_device_create(&dev, "fuzzgsm:x") == 0);
+        FUZZ_CHECK(comm_device_open(&dev, "fuzzgsm:x", 0) == 0);
+        sys_fake_clock_install(1000, 1700000000, 0); // pauses pass at once
+        ready = true;
+    }
+    return &dev;
+}
+
+bool fuzz_gsm_terminated(const char *text, size_t size) {
+    return memchr(text, '\0', size) != nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    // The parsers alone, on the whole input as one line.
+    const std::string line(reinterpret_cast<const char *>(data), size);
+    const std::string text = line.c_str(); // up to the first NUL
+    const uint32_t word = gsm_parse_error(text.c_str(), size > 0 ? data[0] % 13 : 0);
+    FUZZ_CHECK(word <= 0xFFFF && word != 0);
+    FUZZ_CHECK(gsm_status_text(word) != nullptr);
+    const char *cursor = text.c_str();
+    char field[17];
+    for (int i = 0; i < 8 && *cursor != '\0'; ++i) {
+        (void)gsm_field_number(&cursor);
+        gsm_field_text(&cursor, field, sizeof field);
+        FUZZ_CHECK(strlen(field) < sizeof field);
+        FUZZ_CHECK(cursor >= text.c_str() && cursor <= text.c_str() + text.size());
+    }
+
+    if (size < 2) return 0;
+    comm_device_t *dev = fuzz_gsm_channel();
+    void *ctx = nullptr;
+    FUZZ_CHECK(driver_object_create(&ctx, &dev_gsm_modem_driver) == 0);
+    uint32_t status = 0xFFFFFFFFu;
+    gsm_open_param_t param{&status, GSM_MODEM_OTHER};
+    dev_driver_open_t open{dev, "fuzzgsm:x", &param};
+    FUZZ_CHECK(dev_gsm_modem_driver.open(ctx, &open) == 0);
+    auto *c = static_cast<gsm_ctx_t *>(ctx);
+    c->family = data[1] % 13;
+    g_gsm_in = data + 2;
+    g_gsm_left = size - 2;
+
+    auto identity = std::make_unique<gsm_identity_t>();
+    auto card = std::make_unique<char[]>(GSM_TEXT_SIZE);
+    gsm_registration_t reg{};
+    gsm_signal_t sig{};
+    gsm_operator_t op{};
+    gsm_net_status_t st{};
+    gsm_smsc_t smsc{};
+    gsm_puk_t puk{"12345678", "1234"};
+    gsm_sms_t sms{};
+    strcpy(sms.recipient, "+48123");
+    strcpy(sms.text, "fuzz");
+    gsm_sms_result_t result{};
+    uint32_t method = 1;
+    char pin[] = "1234";
+    char number[] = "+48601000310";
+
+    dev_driver_request_t r{};
+    r.code = data[0] % 14;
+    switch (r.code) {
+    case GSM_REQ_SWITCH_ON:
+    case GSM_REQ_SWITCH_OFF: r.param1 = &method; break;
+    case GSM_REQ_INIT: r.param1 = pin; break;
+    case GSM_REQ_IDENTIFY: r.param2 = identity.get(); break;
+    case GSM_REQ_CARD_ID: r.param2 = card.get(); break;
+    case GSM_REQ_REGISTRATION: r.param2 = &reg; break;
+    case GSM_REQ_SIGNAL: r.param2 = &sig; break;
+    case GSM_REQ_OPERATOR: r.param2 = &op; break;
+    case GSM_REQ_STATUS: r.param2 = &st; break;
+    case GSM_REQ_SMSC: r.param2 = &smsc; break;
+    case GSM_REQ_SET_SMSC: r.param1 = number; break;
+    case GSM_REQ_PUK: r.param1 = &puk; break;
+    case GSM_REQ_SEND_SMS:
+        r.param1 = &sms;
+        r.param2 = &result;
+        break;
+    default: break;
+    }
+    const int rc = dev_gsm_modem_driver.call(ctx, &r);
+    FUZZ_CHECK(rc == 0 || rc == 13 || rc == 31 || rc == 87 || rc == 1237 || rc == 1460);
+    FUZZ_CHECK(status <= 0xFFFF);
+    FUZZ_CHECK(gsm_status_text(status) != nullptr);
+    FUZZ_CHECK(fuzz_gsm_terminated(identity->manufacturer, GSM_TEXT_SIZE) || r.code != GSM_REQ_IDENTIFY);
+    FUZZ_CHECK(fuzz_gsm_terminated(op.name, sizeof op.name));
+    FUZZ_CHECK(fuzz_gsm_terminated(st.name, sizeof st.name));
+    FUZZ_CHECK(fuzz_gsm_terminated(smsc.number, sizeof smsc.number));
+    dev_gsm_modem_driver.close(ctx);
+    driver_object_destroy(&ctx, &dev_gsm_modem_driver);
+    return 0;
+}

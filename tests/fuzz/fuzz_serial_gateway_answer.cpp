@@ -1,0 +1,137 @@
+// Answers of the serial gateways: the I7188E module's configuration answers (test echo,
+// information texts, port settings, "OK", Ethernet address) and the Moxa converter's
+// identification answers of the DOV2IDI driver.
+//
+// Input: byte 0 the request (0 test, 1 information, 2 read port settings, 3 write port settings,
+// 4 Ethernet address, 5 Moxa identification); the rest is what the device sends, in order (the
+// end of it is a time-out).
+#include <cstdint>
+#include <cstring>
+
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "fuzz.h"
+#include "serial_gateway/dov2idi.h"
+#include "serial_gateway/i7188e.h"
+
+namespace {
+
+const uint8_t *g_sg_in = nullptr;
+size_t g_sg_left = 0;
+
+int fuzz_sg_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
+    uint32_t n = *length < g_sg_left ? *length : uint32_t(g_sg_left);
+    if (n != 0) memcpy(buf, g_sg_in, n);
+    g_sg_in += n;
+    g_sg_left -= n;
+    const bool full = n == *length;
+    *length = n;
+    return full ? 0 : SYS_ERROR_TIMEOUT;
+}
+
+int fuzz_sg_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
+
+const comm_transport_t fuzz_sg_transport = {
+    .prefix = "inet:",
+    .read_ex = fuzz_sg_read,
+    .write_ex = fuzz_sg_write,
+};
+
+void fuzz_sg_start() {
+    static bool ready = false;
+    if (ready) return;
+    comm_device_library_init();
+    comm_device_register_transport(&fuzz_sg_transport);
+    sys_fake_clock_install(1000, 1700000000, 0);
+    ready = true;
+}
+
+int fuzz_sg_i7188e(comm_device_t *dev, uint8_t request) {
+    void *ctx = nullptr;
+    FUZZ_CHECK(driver_object_create(&ctx, &dev_i7188e_driver) == 0);
+    dev_driver_open_t open{dev, "inet:tcp/module", nullptr};
+    FUZZ_CHECK(dev_i7188e_driver.open(ctx, &open) == 0);
+    uint8_t info[I7188E_INFO_SIZE + 1];
+    info[I7188E_INFO_SIZE] = 0xA5;
+    uint32_t port = 2;
+    serial_settings_t settings{};
+    i7188e_port_settings_t write{2, {19200, 3, 1, 0, 0}};
+    uint8_t mac[6];
+    dev_driver_request_t r{};
+    switch (request) {
+    case 0: r.code = I7188E_REQ_TEST; break;
+    case 1:
+        r.code = I7188E_REQ_INFO;
+        r.param2 = info;
+        break;
+    case 2:
+        r.code = I7188E_REQ_READ_PORT;
+        r.param1 = &port;
+        r.param2 = &settings;
+        break;
+    case 3:
+        r.code = I7188E_REQ_WRITE_PORT;
+        r.param1 = &write;
+        break;
+    default:
+        r.code = I7188E_REQ_ETHERNET;
+        r.param2 = mac;
+        break;
+    }
+    const int rc = dev_i7188e_driver.call(ctx, &r);
+    FUZZ_CHECK(rc == 0 || rc == 13 || rc == 1460);
+    FUZZ_CHECK(info[I7188E_INFO_SIZE] == 0xA5);
+    if (rc == 0 && request == 1) {
+        FUZZ_CHECK(memchr(info + I7188E_INFO_TEXT1, '\0', 41) != nullptr);
+        FUZZ_CHECK(memchr(info + I7188E_INFO_TEXT2, '\0', 41) != nullptr);
+    }
+    if (rc == 0 && request == 2)
+        FUZZ_CHECK(settings.data_bits <= 3 && settings.parity <= 2 && settings.stop_bits <= 1);
+    FUZZ_CHECK((static_cast<i7188e_ctx_t *>(ctx)->ready != 0) == (request == 0 && rc == 0));
+    driver_object_destroy(&ctx, &dev_i7188e_driver);
+    return rc;
+}
+
+void fuzz_sg_moxa(comm_device_t *dev) {
+    void *ctx = nullptr;
+    FUZZ_CHECK(driver_object_create(&ctx, &dev_dov2idi_driver) == 0);
+    dov2idi_settings_t settings{};
+    settings.model = DOV2IDI_MODEL_MOXA;
+    dev_driver_open_t open{dev, "inet:converter", &settings};
+    FUZZ_CHECK(dev_dov2idi_driver.open(ctx, &open) == 0);
+    dov2idi_info_t info;
+    dev_driver_request_t r{};
+    r.code = DOV2IDI_REQ_IDENTIFY;
+    r.param2 = &info;
+    const int rc = dev_dov2idi_driver.call(ctx, &r);
+    FUZZ_CHECK(rc == 0 || rc == 13 || rc == 1460);
+    FUZZ_CHECK((static_cast<dov2idi_ctx_t *>(ctx)->ready != 0) == (rc == 0));
+    if (rc == 0) {
+        FUZZ_CHECK(memcmp(info.moxa_model, "MOXA NPORT DE-", 14) == 0);
+        FUZZ_CHECK(info.moxa_name[sizeof info.moxa_name - 1] == '\0');
+        FUZZ_CHECK(info.moxa_field3 != 0xFFFFFFFFu);
+    }
+    dev_dov2idi_driver.close(ctx);
+    driver_object_destroy(&ctx, &dev_dov2idi_driver);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    fuzz_sg_start();
+    comm_device_t dev;
+    comm_device_init(&dev);
+    FUZZ_CHECK(comm_device_create(&dev, "inet:fuzz") == 0);
+    g_sg_in = data + 1;
+    g_sg_left = size - 1;
+    const uint8_t request = data[0] % 6;
+    if (request == 5) {
+        FUZZ_CHECK(comm_device_open(&dev, "inet:fuzz", 0) == 0);
+        fuzz_sg_moxa(&dev);
+    } else {
+        fuzz_sg_i7188e(&dev, request);
+    }
+    comm_device_destroy(&dev);
+    return 0;
+}

@@ -1,0 +1,158 @@
+// drvprobe's GSM modem row: initialisation, identification, network state, SMS centre and SMS.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "drvprobe.h"
+#include "gsm/gsm_modem.h"
+#include "gsm/gsm_status.h"
+
+namespace {
+
+struct probe_gsm_records {
+    uint32_t status = 0;
+    gsm_open_param_t open{&status, GSM_MODEM_OTHER};
+    std::string text; // PIN or SMS-centre number
+    uint32_t method = 0;
+    std::unique_ptr<gsm_identity_t> identity = std::make_unique<gsm_identity_t>();
+    std::unique_ptr<char[]> card = std::make_unique<char[]>(GSM_TEXT_SIZE);
+    gsm_registration_t registration{};
+    gsm_signal_t signal{};
+    gsm_operator_t op{};
+    gsm_net_status_t net{};
+    gsm_smsc_t smsc{};
+    gsm_puk_t puk{};
+    gsm_sms_t sms{};
+    gsm_sms_result_t sent{};
+};
+
+const char k_probe_gsm_usage[] =
+    "  open words (first): type=wavecom|telit|other (wavecom and telit run at 115200 baud)\n"
+    "  on METHOD | off METHOD            (METHOD 1 command, 2 DTR, 3 RTS)\n"
+    "  init [PIN]                        presence, echo off, identification, PIN, PDU mode\n"
+    "  identify | card-id | registration | signal | operator | status\n"
+    "  smsc | set-smsc NUMBER | puk PUK NEW-PIN\n"
+    "  sms NUMBER TEXT...                one SMS in PDU mode\n";
+
+int probe_gsm_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_gsm_records>();
+    int i = 0;
+    for (; i < count && std::strncmp(words[i], "type=", 5) == 0; i++) {
+        const std::string type = words[i] + 5;
+        rec->open.modem_type = type == "wavecom" ? GSM_MODEM_WAVECOM
+                               : type == "telit" ? GSM_MODEM_TELIT
+                                                 : GSM_MODEM_OTHER;
+    }
+    if (i >= count) {
+        *error = "a request expected after the open words";
+        return 87;
+    }
+    const std::string verb = words[i++];
+    const int left = count - i;
+    if (verb == "on" || verb == "off") {
+        int64_t method = 0;
+        if (left != 1 || !drvprobe_number(words[i], 1, 3, &method, error)) {
+            if (error->empty()) *error = verb + " METHOD expected";
+            return 87;
+        }
+        rec->method = static_cast<uint32_t>(method);
+        request->code = verb == "on" ? GSM_REQ_SWITCH_ON : GSM_REQ_SWITCH_OFF;
+        request->param1 = &rec->method;
+    } else if (verb == "init" && left <= 1) {
+        rec->text = left == 1 ? words[i] : "";
+        request->code = GSM_REQ_INIT;
+        request->param1 = rec->text.data();
+    } else if (verb == "set-smsc" && left == 1) {
+        rec->text = words[i];
+        request->code = GSM_REQ_SET_SMSC;
+        request->param1 = rec->text.data();
+    } else if (verb == "puk" && left == 2) {
+        std::snprintf(rec->puk.puk, sizeof rec->puk.puk, "%s", words[i]);
+        std::snprintf(rec->puk.pin, sizeof rec->puk.pin, "%s", words[i + 1]);
+        request->code = GSM_REQ_PUK;
+        request->param1 = &rec->puk;
+    } else if (verb == "sms" && left >= 2) {
+        std::snprintf(rec->sms.recipient, sizeof rec->sms.recipient, "%s", words[i]);
+        std::string text;
+        for (int k = i + 1; k < count; k++) text += (k > i + 1 ? " " : "") + std::string(words[k]);
+        std::snprintf(rec->sms.text, sizeof rec->sms.text, "%s", text.c_str());
+        rec->sms.validity = 0xA7; // one day
+        request->code = GSM_REQ_SEND_SMS;
+        request->param1 = &rec->sms;
+        request->param2 = &rec->sent;
+    } else if (left == 0 && verb == "identify") {
+        request->code = GSM_REQ_IDENTIFY;
+        request->param2 = rec->identity.get();
+    } else if (left == 0 && verb == "card-id") {
+        request->code = GSM_REQ_CARD_ID;
+        request->param2 = rec->card.get();
+    } else if (left == 0 && verb == "registration") {
+        request->code = GSM_REQ_REGISTRATION;
+        request->param2 = &rec->registration;
+    } else if (left == 0 && verb == "signal") {
+        request->code = GSM_REQ_SIGNAL;
+        request->param2 = &rec->signal;
+    } else if (left == 0 && verb == "operator") {
+        request->code = GSM_REQ_OPERATOR;
+        request->param2 = &rec->op;
+    } else if (left == 0 && verb == "status") {
+        request->code = GSM_REQ_STATUS;
+        request->param2 = &rec->net;
+    } else if (left == 0 && verb == "smsc") {
+        request->code = GSM_REQ_SMSC;
+        request->param2 = &rec->smsc;
+    } else {
+        *error = "unknown request or wrong words \"" + verb + "\"";
+        return 87;
+    }
+    request->open_param = &rec->open;
+    request->records = rec;
+    return 0;
+}
+
+void probe_gsm_print(const drvprobe_request_t *request, FILE *out) {
+    const auto *rec = static_cast<const probe_gsm_records *>(request->records.get());
+    switch (request->code) {
+    case GSM_REQ_IDENTIFY:
+        fprintf(out, "manufacturer %s\nmodel %s\nrevision %s\nserial %s\n",
+                rec->identity->manufacturer, rec->identity->model, rec->identity->revision,
+                rec->identity->serial);
+        break;
+    case GSM_REQ_CARD_ID: fprintf(out, "card %s\n", rec->card.get()); break;
+    case GSM_REQ_REGISTRATION:
+        fprintf(out, "registration %u,%u\n", unsigned(rec->registration.mode),
+                unsigned(rec->registration.state));
+        break;
+    case GSM_REQ_SIGNAL:
+        fprintf(out, "level %d dBm, bit errors %u\n", int(rec->signal.level),
+                unsigned(rec->signal.bit_errors));
+        break;
+    case GSM_REQ_OPERATOR:
+        fprintf(out, "operator %u,%u \"%s\"\n", unsigned(rec->op.mode), unsigned(rec->op.format),
+                rec->op.name);
+        break;
+    case GSM_REQ_STATUS:
+        fprintf(out, "state %u, level %d dBm, bit errors %u, operator \"%s\"\n",
+                unsigned(rec->net.state), int(rec->net.level), unsigned(rec->net.bit_errors),
+                rec->net.name);
+        break;
+    case GSM_REQ_SMSC:
+        fprintf(out, "SMS centre %s (type %u)\n", rec->smsc.number, unsigned(rec->smsc.type));
+        break;
+    case GSM_REQ_SEND_SMS: fprintf(out, "message reference %u\n", unsigned(rec->sent.reference)); break;
+    default: break;
+    }
+    fprintf(out, "status 0x%04X %s\n", unsigned(rec->status),
+            rec->status == 0 ? "OK" : gsm_status_text(rec->status));
+}
+
+} // namespace
+
+extern const drvprobe_row_t drvprobe_row_gsm = {
+    .name = "gsm",
+    .driver = &dev_gsm_modem_driver,
+    .usage = k_probe_gsm_usage,
+    .parse = probe_gsm_parse,
+    .prepare = nullptr,
+    .print = probe_gsm_print,
+};
