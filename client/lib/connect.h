@@ -22,6 +22,9 @@
 
 #include "client/server_channel.h"
 
+struct x509_st;
+struct bio_st;
+
 #define VQXC_PORT_SERVER 2800u
 #define VQXC_PORT_LOCAL 28000u
 #define VQXC_PORT_RELAY 2801u
@@ -84,7 +87,7 @@ class certificate {
     std::string fingerprint_sha256() const; // "SHA256 XX:XX:..."
 
   private:
-    struct x509_st *x509_ = nullptr;
+    ::x509_st *x509_ = nullptr;
 };
 
 class verify_result {
@@ -103,11 +106,11 @@ class memory_bio {
     ~memory_bio();
     memory_bio(const memory_bio &) = delete;
     memory_bio &operator=(const memory_bio &) = delete;
-    struct bio_st *get() const { return bio_; }
+    ::bio_st *get() const { return bio_; }
     std::string contents() const;
 
   private:
-    struct bio_st *bio_ = nullptr;
+    ::bio_st *bio_ = nullptr;
 };
 
 } // namespace vqxc

@@ -91,6 +91,7 @@ typedef struct vqxc_server_t {
     comm_device_t device{};
     sys_mutex_t channel_mutex{}; // "communication channel mutex"
     uint8_t mutexes_ready = 0;
+    uint8_t transports_held = 0; // vqxc_transports_init ran for this channel
     std::atomic<int32_t> last_failure{0};
     std::mutex priority_mutex;
     int32_t foreground_count = 0;
