@@ -126,15 +126,17 @@ TEST(ClientLog, FoldersRotationAndNoSite) {
     vqxc_log_t a, b;
     vqxc_log_init(&a);
     vqxc_log_init(&b);
-    ASSERT_EQ(vqxc_log_open(&a, dir.path().c_str(), "../Zaklad", 2000), 0);
+    // The common log rotates at 64 KiB at the least.
+    ASSERT_EQ(vqxc_log_open(&a, dir.path().c_str(), "../Zaklad", 65536), 0);
     ASSERT_EQ(vqxc_log_open(&b, dir.path().c_str(), nullptr), 0);
-    fs::path fa = dir.path() / "log" / "_.._Zaklad" / "vqxc_log.txt";
+    fs::path fa = dir.path() / "log" / "_._Zaklad" / "vqxc_log.txt";
     fs::path fb = dir.path() / "log" / "0000" / "vqxc_log.txt";
     vqxc_log_line(&b, "vqxc_site_start");
-    for (int i = 0; i < 60 && !fs::exists(fa.string() + ".old"); ++i)
-        vqxc_log_line(&a, "vqxc_server_call_internal: %d", i);
+    const std::string filler(1000, 'x');
+    for (int i = 0; i < 200 && !fs::exists(fa.string() + ".old"); ++i)
+        vqxc_log_line(&a, "vqxc_server_call_internal: %d %s", i, filler.c_str());
     EXPECT_TRUE(fs::exists(fa.string() + ".old"));
-    EXPECT_LT(fs::file_size(fa), 2000u);
+    EXPECT_LT(fs::file_size(fa), 65536u);
     EXPECT_NE(vqx_test::read_file(fb).find("vqxc_site_start"), std::string::npos);
     vqxc_log_close(&a);
     vqxc_log_close(&b);
