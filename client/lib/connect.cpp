@@ -219,29 +219,28 @@ std::string vqxc_pin_path(const char *keys_dir, const char *site_name) {
 
 // ---- identity ----
 
-int vqxc_server_get_id(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
-    conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_IDENTITY, 0, nullptr);
-    int rc = vqxc_server_text_command(ch, host, "id\r\n", &ch->reply1);
-    if (rc != 0) return rc;
-    if (ch->reply1.length > conn_id_max)
+int vqxc_identity_parse(vqxc_server_t *ch, const char *data, size_t length) {
+    if (!data || length > conn_id_max)
         return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
-    std::string text(reinterpret_cast<const char *>(ch->reply1.data), ch->reply1.length);
+    std::string text(data, length);
     std::string lines[3];
     size_t pos = 0;
     int count = 0;
     while (pos < text.size()) {
         size_t end = text.find("\r\n", pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        if (count >= 3) return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
-        lines[count++] = line;
+        if (count >= 3)
+            return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+        lines[count++] = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         if (end == std::string::npos) break;
         pos = end + 2;
     }
-    if (count < 3) return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+    if (count < 3)
+        return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
     unsigned v[6] = {0, 0, 0, 0, 0, 0};
     int n = sscanf(lines[0].c_str(), "VQX server V%u.%u.%u P%u.%u beta %u", &v[0], &v[1], &v[2],
                    &v[3], &v[4], &v[5]);
-    if (n < 5) return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+    if (n < 5)
+        return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
     ch->version_line = lines[0];
     ch->server_system = lines[1];
     ch->server_hardware = lines[2];
@@ -255,6 +254,14 @@ int vqxc_server_get_id(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
         return vqxc_error(VQXC_E_VERSION, 0, "server version %u.%u.%u", v[0], v[1], v[2]);
     ch->tls_offered = lines[0].find("TLS") != std::string::npos ? 1 : 0;
     return 0;
+}
+
+int vqxc_server_get_id(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_IDENTITY, 0, nullptr);
+    int rc = vqxc_server_text_command(ch, host, "id\r\n", &ch->reply1);
+    if (rc != 0) return rc;
+    return vqxc_identity_parse(ch, reinterpret_cast<const char *>(ch->reply1.data),
+                               ch->reply1.length);
 }
 
 // ---- TLS ----

@@ -44,6 +44,9 @@ int vqxc_server_create_remote(vqxc_server_t *ch, const vqxs_host_sink_t *host, c
                               const char *login, const char *password, const char *keys_dir,
                               const char *site_name = nullptr);
 int vqxc_server_get_id(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// The answer of "id" (three lines ended by CR LF) into the channel's identity fields: 0,
+// VQXC_E_INVALID_DATA, or VQXC_E_VERSION for a protocol other than 1.111.
+int vqxc_identity_parse(vqxc_server_t *ch, const char *text, size_t length);
 int vqxc_server_start_tls(vqxc_server_t *ch, const vqxs_host_sink_t *host);
 int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *path,
                              const char *login, const char *password);
