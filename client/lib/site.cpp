@@ -89,8 +89,7 @@ int raw_exchange::get_variables(site &s, const vqxs_host_sink_t *host, bool forc
     std::lock_guard<std::mutex> hold(mutex_);
     // The values follow the revision (and the definitions when it changed).
     if (got != revision_ || bytes != vars_) ++var_changes_;
-    if (got != revision_ || force) vars_ = std::move(bytes);
-    else vars_ = std::move(bytes);
+    vars_ = std::move(bytes);
     revision_ = got;
     return 0;
 }
@@ -360,6 +359,12 @@ void site::wake() {
     std::lock_guard<std::mutex> hold(wake_mutex_);
     wake_set_ = true;
     wake_cv_.notify_one();
+}
+
+void site::poll_due_now() {
+    int64_t now = site_now_ms();
+    last1_ms_ = now - interval1_ms_;
+    last2_ms_ = now - interval2_ms_;
 }
 
 void site::refresh_now() {

@@ -164,6 +164,8 @@ class site {
     // time until the next pass. Runs on the poll thread, or on the test's thread when the
     // thread is not started.
     int poll_step(int64_t *wait_ms);
+    // Makes both steps due at the next poll_step (benchmarks and tests that drive the steps).
+    void poll_due_now();
     // Asks the poll thread to read the variables at once (the variables-writing command).
     void refresh_now();
     // Starts the poll thread (start does it; tests that drive poll_step do not).
