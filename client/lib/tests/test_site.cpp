@@ -319,3 +319,28 @@ TEST(ClsiteRemote, LostConnectionIsNoticedAndTheSiteReopens) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return site.changes.load() > 0; }));
     EXPECT_EQ(site.vqxc_site_disconnect(nullptr), 0);
 }
+
+TEST(ClsiteRemote, ConfigurationUploadNeedsTheRightAndTheOnlySession) {
+    vqxc_test::server_child server;
+    ASSERT_TRUE(server.running()) << server.output();
+    vqx_test::temp_dir keys("vqxc-site-keys-");
+    std::string dir = keys.path().string();
+    const char *dirs[VQXS_PATH_COUNT];
+    for (auto &d : dirs) d = dir.c_str();
+    std::string path = server.tcp_path();
+    std::string digest = vqxc_test::password_digest("haslo");
+    clsite_probe admin, reader;
+    ASSERT_EQ(admin.vqxc_site_create(false, "a", path.c_str(), dirs, nullptr, false), 0);
+    ASSERT_EQ(reader.vqxc_site_create(false, "b", path.c_str(), dirs, nullptr, false), 0);
+    ASSERT_EQ(admin.vqxc_site_connect_remote(nullptr, "adm", digest.c_str()), 0);
+    ASSERT_EQ(reader.vqxc_site_connect_remote(nullptr, "ola", digest.c_str()), 0);
+
+    EXPECT_EQ(reader.vqxc_site_set_config(nullptr, reader.server_config(), false), VQXC_E_ACCESS);
+    // Another user is logged in: refused before anything is stopped.
+    EXPECT_EQ(admin.vqxc_site_set_config(nullptr, admin.server_config(), true),
+              VQXC_E_OTHER_CLIENTS);
+    EXPECT_TRUE(admin.thread_running());
+    EXPECT_EQ(admin.lost.load(), 0);
+    EXPECT_EQ(reader.vqxc_site_disconnect(nullptr), 0);
+    EXPECT_EQ(admin.vqxc_site_disconnect(nullptr), 0);
+}
