@@ -19,6 +19,10 @@ int site_report(const vqxs_host_sink_t *host, int code) {
     return host->callback(host->user_data, VQXC_HOST_INFO, code, 0, nullptr);
 }
 
+// Full site data: state u8, time i32, start i32, counter u32, three u8 flags, change time
+// i32, then the lease record's state u8.
+constexpr size_t raw_lease_offset = 20;
+
 int64_t site_now_ms() { return static_cast<int64_t>(sys_tick_ms()); }
 
 // The answer bytes from the cursor to the end.
@@ -55,6 +59,8 @@ int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     vqxc_server_free_reply(ch, &ch->reply1);
     if (bytes.empty()) return vqxc_error(VQXC_E_INVALID_DATA, 13, "site data answer empty");
     state_.store(bytes[0]);
+    // The edit lease's state follows the fixed head of full site data.
+    lease_.store(bytes[0] == 255 && bytes.size() > raw_lease_offset ? bytes[raw_lease_offset] : 0);
     std::lock_guard<std::mutex> hold(mutex_);
     // The server time and start mark (bytes 1..8) change every second: not a change of data.
     auto body = [](const std::vector<uint8_t> &b) {
@@ -102,6 +108,7 @@ void raw_exchange::clear_all() {
     vars_.clear();
     revision_ = 0;
     state_.store(0);
+    lease_.store(0);
 }
 
 std::vector<uint8_t> raw_exchange::site_data() const {

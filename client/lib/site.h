@@ -110,7 +110,7 @@ class raw_exchange : public site_exchange {
     int cache_recreate_if_asked(site &) override { return 0; }
     bool full_data() const override { return state_ == 255; }
     bool cache_announced() const override { return false; }
-    bool lease_taken() const override { return false; }
+    bool lease_taken() const override { return lease_ == 1; }
     void clear(site &) override;
     void reset(site &) override { clear_all(); }
 
@@ -130,6 +130,7 @@ class raw_exchange : public site_exchange {
     uint32_t revision_ = 0;
     uint64_t var_changes_ = 0, data_changes_ = 0;
     std::atomic<uint8_t> state_{0};
+    std::atomic<uint8_t> lease_{0};
 };
 
 class site {

@@ -262,6 +262,26 @@ TEST_F(ClsiteInProcess, StepDrivenPollAndAFailingOwnerEndTheLoop) {
     // Within the interval nothing runs again.
     ASSERT_EQ(site.poll_step(&wait), 0);
     EXPECT_EQ(site.changes.load(), 1);
+    EXPECT_FALSE(site.exchange().lease_taken());
+
+    // The edit lease taken on the server makes the channel quiet about failures.
+    pbuf_t reply;
+    pbuf_init(&reply);
+    ASSERT_EQ(vqxc_server_call(site.channel(), nullptr, 37, nullptr, &reply,
+                               VQXC_PRIORITY_FOREGROUND), 0);
+    vqxc_server_free_reply(site.channel(), &reply);
+    site.poll_due_now();
+    ASSERT_EQ(site.poll_step(&wait), 0);
+    EXPECT_TRUE(site.exchange().lease_taken());
+    EXPECT_EQ(site.channel()->quiet_failures, 1);
+    ASSERT_EQ(vqxc_server_call(site.channel(), nullptr, 38, nullptr, &reply,
+                               VQXC_PRIORITY_FOREGROUND), 0);
+    vqxc_server_free_reply(site.channel(), &reply);
+    site.poll_due_now();
+    ASSERT_EQ(site.poll_step(&wait), 0);
+    EXPECT_FALSE(site.exchange().lease_taken());
+    // Quiet for a while after the lease ended.
+    EXPECT_EQ(site.channel()->quiet_failures, 1);
 
     site.fail_with.store(7);
     ASSERT_TRUE(vqx_test::wait_until([&] {
