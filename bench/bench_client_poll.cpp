@@ -42,7 +42,7 @@ std::string clpoll_digest(const char *password) {
 
 // The engine with the benchmark's configuration, serving one TCP endpoint.
 struct clpoll_engine {
-    void *handle = nullptr;
+    vqxs_handle_t handle = nullptr;
     vqxc_engine_exports_t api{};
     std::filesystem::path home;
     uint16_t port = 0;
