@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/cache_file.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "records/alarm_records.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ std::vector<vqxs_alarm_active_list_t *> g_active_registry;
 // State files by type 1 to 5.
 const char *const active_state_files[VQXS_ALARM_TYPE_COUNT] = {"pvar.dat", "pdevent.dat", "pdb.dat",
                                                                "pgen.dat", "plog.dat"};
+// State files by source kind 0 to 5.
+#define VQXS_ALARM_KIND_FILES 6
+const char *const active_kind_files[VQXS_ALARM_KIND_FILES] = {
+    "pdevent.dat", "pvar.dat", "plog.dat", "pdb.dat", "pgen.dat", "preport.dat"};
+
+// The number of the variable of a name, from the engine.
+std::atomic<vqxs_alarm_var_number_fn> g_active_var_number{nullptr};
 
 void active_copy_text(char *dst, size_t size, const char *src) {
     if (src == nullptr) src = "";
@@ -115,21 +124,39 @@ std::string active_state_path(vqxs::config *cfg, const char *name) {
     return path + "/" + name;
 }
 
-// Reads the state file of one type into the list (the caller holds nothing else).
-void active_load_type(vqxs_alarm_active_list_t *list, uint8_t type) {
+// The source kind of an active alarm's type (the state file it goes to).
+uint8_t active_kind_of_type(uint8_t type) {
+    static const uint8_t kinds[VQXS_ALARM_TYPE_COUNT] = {1, 0, 3, 4, 2};
+    return type >= 1 && type <= VQXS_ALARM_TYPE_COUNT ? kinds[type - 1] : 0xff;
+}
+
+// Reads the state file of one source kind into the list (the caller holds nothing else):
+// active alarms of the kind's type and action runtimes of the kind.
+void active_load_kind(vqxs_alarm_active_list_t *list, uint8_t kind) {
     void *data = nullptr;
     uint32_t size = VQXS_ALARM_STATE_RECORD_SIZE;
-    int rc = vqxs_cache_file_read(list->config, vqxs_alarm_state_file_name(type), &data, &size,
-                                  VQXS_ALARM_STATE_VERSION);
+    const char *file = vqxs_alarm_state_kind_file_name(kind);
+    int rc = vqxs_cache_file_read(list->config, file, &data, &size, VQXS_ALARM_STATE_VERSION);
     if (rc != 0 || data == nullptr) return;
     const auto *bytes = static_cast<const uint8_t *>(data);
     for (uint32_t at = 0; at + VQXS_ALARM_STATE_RECORD_SIZE <= size;
          at += VQXS_ALARM_STATE_RECORD_SIZE) {
+        if (bytes[at] == VQXS_ALARM_STATE_RUNTIME_MARK) {
+            vqxs_alarm_runtime_t rt;
+            if (vqxs_alarm_state_decode_runtime(bytes + at, &rt) != 0 || rt.kind != kind ||
+                rt.action == 0) {
+                vqxs_log(SYS_LOG_WARNING, "alarm state file %s: record %u dropped", file,
+                         at / VQXS_ALARM_STATE_RECORD_SIZE);
+                continue;
+            }
+            (*list->runtimes)[rt.action] = rt;
+            continue;
+        }
         vqxs_alarm_active_t a;
-        if (vqxs_alarm_state_decode(bytes + at, &a) != 0 || a.type != type || a.id == 0 ||
-            list->entries->count(a.id) != 0) {
-            vqxs_log(SYS_LOG_WARNING, "alarm state file %s: record %u dropped",
-                     vqxs_alarm_state_file_name(type), at / VQXS_ALARM_STATE_RECORD_SIZE);
+        if (vqxs_alarm_state_decode(bytes + at, &a) != 0 || active_kind_of_type(a.type) != kind ||
+            a.id == 0 || list->entries->count(a.id) != 0) {
+            vqxs_log(SYS_LOG_WARNING, "alarm state file %s: record %u dropped", file,
+                     at / VQXS_ALARM_STATE_RECORD_SIZE);
             continue;
         }
         (*list->entries)[a.id] = a;
@@ -145,18 +172,23 @@ struct active_state_image {
 };
 
 int active_save_list(vqxs_alarm_active_list_t *list) {
-    std::vector<active_state_image> images(VQXS_ALARM_TYPE_COUNT);
+    std::vector<active_state_image> images(VQXS_ALARM_KIND_FILES);
     int rc = vqxs_alarm_active_lock(list);
     if (rc != 0) return rc;
     try {
-        for (uint8_t type = 1; type <= VQXS_ALARM_TYPE_COUNT; ++type) {
-            active_state_image &img = images[type - 1];
-            img.name = vqxs_alarm_state_file_name(type);
+        for (uint8_t kind = 0; kind < VQXS_ALARM_KIND_FILES; ++kind) {
+            active_state_image &img = images[kind];
+            img.name = vqxs_alarm_state_kind_file_name(kind);
             img.bytes.assign(VQXS_CACHE_FILE_HEADER, '\0');
             vqx::put_be16(reinterpret_cast<uint8_t *>(img.bytes.data()), VQXS_ALARM_STATE_VERSION);
+            uint8_t rec[VQXS_ALARM_STATE_RECORD_SIZE];
+            for (const auto &[action, rt] : *list->runtimes) {
+                if (rt.kind != kind) continue;
+                vqxs_alarm_state_encode_runtime(&rt, rec);
+                img.bytes.append(reinterpret_cast<const char *>(rec), sizeof rec);
+            }
             for (const auto &[id, a] : *list->entries) {
-                if (a.type != type) continue;
-                uint8_t rec[VQXS_ALARM_STATE_RECORD_SIZE];
+                if (active_kind_of_type(a.type) != kind) continue;
                 vqxs_alarm_state_encode(&a, rec);
                 img.bytes.append(reinterpret_cast<const char *>(rec), sizeof rec);
             }
@@ -184,6 +216,7 @@ int active_save_list(vqxs_alarm_active_list_t *list) {
 void vqxs_alarm_active_list_zero(vqxs_alarm_active_list_t *list) {
     sys_mutex_clear(&list->mutex);
     list->entries = nullptr;
+    list->runtimes = nullptr;
     list->changes = 0;
     list->new_alarms = 0;
     list->next_id = VQXS_ALARM_ACTIVE_FIRST_NUMBER;
@@ -198,7 +231,10 @@ int vqxs_alarm_active_list_init(vqxs_alarm_active_list_t *list, vqxs::config *cf
     int rc = sys_mutex_init(&list->mutex);
     if (rc != 0) return rc;
     list->entries = new (std::nothrow) std::map<uint32_t, vqxs_alarm_active_t>();
-    if (list->entries == nullptr) {
+    list->runtimes = new (std::nothrow) std::map<uint32_t, vqxs_alarm_runtime_t>();
+    if (list->entries == nullptr || list->runtimes == nullptr) {
+        delete list->entries;
+        delete list->runtimes;
         sys_mutex_destroy(&list->mutex);
         return vqxs_error_no_memory();
     }
@@ -206,14 +242,16 @@ int vqxs_alarm_active_list_init(vqxs_alarm_active_list_t *list, vqxs::config *cf
     list->changes = 1;
     try {
         if (cfg != nullptr) {
-            for (uint8_t type = 1; type <= VQXS_ALARM_TYPE_COUNT; ++type)
-                active_load_type(list, type);
+            for (uint8_t kind = 0; kind < VQXS_ALARM_KIND_FILES; ++kind)
+                active_load_kind(list, kind);
         }
         std::lock_guard<std::mutex> g(g_active_registry_mutex);
         g_active_registry.push_back(list);
     } catch (const std::bad_alloc &) {
         delete list->entries;
         list->entries = nullptr;
+        delete list->runtimes;
+        list->runtimes = nullptr;
         sys_mutex_destroy(&list->mutex);
         return vqxs_error_no_memory();
     }
@@ -228,6 +266,7 @@ void vqxs_alarm_active_list_destroy(vqxs_alarm_active_list_t *list) {
         std::erase(g_active_registry, list);
     }
     delete list->entries;
+    delete list->runtimes;
     sys_mutex_destroy(&list->mutex);
     vqxs_alarm_active_list_zero(list);
 }
@@ -317,20 +356,21 @@ int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number, 
         return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found",
                               number);
     }
+    // Zero seconds cancel the postponement.
     switch (a->state) {
     case VQXS_ALARM_STATE_ACTIVE:
     case VQXS_ALARM_STATE_ACTIVE_DEFERRED:
-        a->state = VQXS_ALARM_STATE_ACTIVE_DEFERRED;
+        a->state = seconds != 0 ? VQXS_ALARM_STATE_ACTIVE_DEFERRED : VQXS_ALARM_STATE_ACTIVE;
         break;
     case VQXS_ALARM_STATE_DEFERRED:
     case VQXS_ALARM_STATE_DEFERMENT_ENDED:
-        a->state = VQXS_ALARM_STATE_DEFERRED;
+        a->state = seconds != 0 ? VQXS_ALARM_STATE_DEFERRED : VQXS_ALARM_STATE_DEFERMENT_ENDED;
         break;
     default:
         return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL,
                               "active alarm %u cannot be postponed in state %u", number, a->state);
     }
-    a->postpone_tick = sys_tick_sec() + seconds;
+    a->postpone_tick = seconds != 0 ? sys_tick_sec() + seconds : 0;
     active_copy_text(a->comment, sizeof a->comment, comment);
     active_copy_text(a->user, sizeof a->user, user);
     ++list->changes;
@@ -352,50 +392,28 @@ int vqxs_alarm_active_serialize(vqxs_alarm_active_list_t *list, pbuf_t *reply,
     if ((rc = pbuf_put_u32(reply, list->new_alarms)) != 0) return rc;
     if ((rc = pbuf_put_u32(reply, static_cast<uint32_t>(list->entries->size()))) != 0) return rc;
     for (const auto &[id, a] : *list->entries) {
-        if ((rc = pbuf_put_u8(reply, a.type)) != 0 || (rc = pbuf_put_u32(reply, a.id)) != 0 ||
-            (rc = pbuf_put_string(reply, a.name)) != 0 || (rc = pbuf_put_u8(reply, a.state)) != 0 ||
-            (rc = pbuf_put_i32(reply, a.begin)) != 0 || (rc = pbuf_put_i32(reply, a.end)) != 0 ||
-            (rc = pbuf_put_i32(
-                 reply, static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick)))) != 0 ||
-            (rc = pbuf_put_string(reply, a.comment)) != 0 ||
-            (rc = pbuf_put_string(reply, a.user)) != 0 ||
-            (rc = pbuf_put_bool(reply, a.active != 0)) != 0) {
-            return rc;
-        }
-        switch (a.type) {
-        case VQXS_ALARM_TYPE_VARIABLE:
-            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
-                (rc = pbuf_put_u8(reply, a.condition)) != 0 ||
-                (rc = pbuf_put_double(reply, a.value)) != 0 ||
-                (rc = pbuf_put_bool(reply, a.has_description != 0)) != 0 ||
-                (rc = pbuf_put_string(reply, a.description)) != 0)
-                return rc;
-            break;
-        case VQXS_ALARM_TYPE_DEVICE:
-            if ((rc = pbuf_put_u16(reply, a.device)) != 0 ||
-                (rc = pbuf_put_i16(reply, a.event)) != 0 ||
-                (rc = pbuf_put_u32(reply, a.parameter)) != 0)
-                return rc;
-            break;
-        case VQXS_ALARM_TYPE_DATABASE:
-            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
-                (rc = pbuf_put_u8(reply, a.condition)) != 0)
-                return rc;
-            break;
-        case VQXS_ALARM_TYPE_GENERAL:
-            if ((rc = pbuf_put_i16(reply, a.event)) != 0 ||
-                (rc = pbuf_put_u16(reply, a.general_a)) != 0 ||
-                (rc = pbuf_put_u32(reply, a.general_b)) != 0 ||
-                (rc = pbuf_put_u32(reply, a.general_c)) != 0)
-                return rc;
-            break;
-        default: // VQXS_ALARM_TYPE_LOG; add refuses other types
-            if ((rc = pbuf_put_string(reply, a.source)) != 0 ||
-                (rc = pbuf_put_u8(reply, a.condition)) != 0 ||
-                (rc = pbuf_put_double(reply, a.value)) != 0)
-                return rc;
-            break;
-        }
+        vqx_alarm_active_rec_t r{};
+        r.type = a.type;
+        r.id = a.id;
+        snprintf(r.name, sizeof r.name, "%s", a.name);
+        r.state = a.state;
+        r.begin = a.begin;
+        r.end = a.end;
+        r.postpone_end = static_cast<int32_t>(vqxs_alarm_tick_to_time(a.postpone_tick));
+        snprintf(r.comment, sizeof r.comment, "%s", a.comment);
+        snprintf(r.user, sizeof r.user, "%s", a.user);
+        r.terminable = a.active != 0;
+        snprintf(r.source, sizeof r.source, "%s", a.source);
+        r.condition = a.condition;
+        r.value = a.value;
+        r.has_description = a.has_description != 0;
+        snprintf(r.description, sizeof r.description, "%s", a.description);
+        r.device = a.type == VQXS_ALARM_TYPE_GENERAL ? a.general_a : a.device;
+        r.event = a.event;
+        r.parameter = a.parameter;
+        r.general_b = a.general_b;
+        r.general_c = a.general_c;
+        if ((rc = vqx_alarm_active_rec_field(reply, PBUF_MODE_ENCODE, &r, nullptr)) != 0) return rc;
     }
     return 0;
 }
@@ -471,4 +489,233 @@ int vqxs_alarm_state_save_all(void) {
         if (rc != 0 && first == 0) first = rc;
     }
     return first;
+}
+
+const char *vqxs_alarm_state_kind_file_name(uint8_t kind) {
+    return kind < VQXS_ALARM_KIND_FILES ? active_kind_files[kind] : nullptr;
+}
+
+bool vqxs_alarm_active_condition_end(vqxs_alarm_active_list_t *list, uint32_t number,
+                                     int32_t time) {
+    vqxs_alarm_active_t *a = vqxs_alarm_active_find(list, number);
+    if (a == nullptr) return false;
+    if (a->state == VQXS_ALARM_STATE_ACTIVE) {
+        a->state = VQXS_ALARM_STATE_FINISHED;
+    } else if (a->state == VQXS_ALARM_STATE_ACTIVE_DEFERRED) {
+        a->state = VQXS_ALARM_STATE_DEFERRED;
+    } else {
+        return false;
+    }
+    a->active = 0;
+    a->end = time;
+    ++list->changes;
+    return true;
+}
+
+void vqxs_alarm_active_deadlines(vqxs_alarm_active_list_t *list, uint64_t tick,
+                                 std::vector<uint32_t> *resumed) {
+    if (list->entries == nullptr) return;
+    for (auto &[id, a] : *list->entries) {
+        if (a.postpone_tick == 0 || a.postpone_tick > tick) continue;
+        if (a.state == VQXS_ALARM_STATE_ACTIVE_DEFERRED) {
+            a.state = VQXS_ALARM_STATE_ACTIVE;
+            ++list->changes;
+            if (resumed != nullptr) resumed->push_back(id);
+        } else if (a.state == VQXS_ALARM_STATE_DEFERRED) {
+            a.state = VQXS_ALARM_STATE_DEFERMENT_ENDED;
+            ++list->changes;
+        }
+    }
+}
+
+int vqxs_alarm_active_terminate(vqxs_alarm_active_list_t *list, uint32_t number,
+                                const char *comment, const char *user) {
+    vqxs_alarm_active_t *a = vqxs_alarm_active_find(list, number);
+    if (a == nullptr || !vqxs_alarm_active_is_running(a)) {
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL,
+                              "active alarm %u not found or not running", number);
+    }
+    a->state = VQXS_ALARM_STATE_OFF;
+    a->active = 0;
+    a->end = static_cast<int32_t>(sys_time_now());
+    active_copy_text(a->comment, sizeof a->comment, comment);
+    active_copy_text(a->user, sizeof a->user, user);
+    ++list->changes;
+    return 0;
+}
+
+void vqxs_alarm_active_reserve_ids(vqxs_alarm_active_list_t *list, uint32_t number) {
+    if (number != UINT32_MAX) list->next_id = std::max(list->next_id, number + 1);
+}
+
+vqxs_alarm_active_t *vqxs_alarm_active_first(vqxs_alarm_active_list_t *list) {
+    if (list->entries == nullptr || list->entries->empty()) return nullptr;
+    return &list->entries->begin()->second;
+}
+
+vqxs_alarm_active_t *vqxs_alarm_active_next(vqxs_alarm_active_list_t *list,
+                                            const vqxs_alarm_active_t *alarm) {
+    if (list->entries == nullptr || alarm == nullptr) return nullptr;
+    auto it = list->entries->upper_bound(alarm->id);
+    return it == list->entries->end() ? nullptr : &it->second;
+}
+
+int vqxs_alarm_active_copy(const vqxs_alarm_active_t *alarm, vqxs_alarm_active_t *out) {
+    if (alarm == nullptr || out == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "active alarm copy: no alarm");
+    *out = *alarm;
+    return 0;
+}
+
+void vqxs_alarm_active_free(vqxs_alarm_active_t *copy) {
+    if (copy != nullptr) memset(copy, 0, sizeof *copy);
+}
+
+namespace {
+
+const char *active_condition_text(uint8_t condition) {
+    switch (condition) {
+    case 1: return "<";
+    case 2: return "<=";
+    case 3: return ">=";
+    case 4: return ">";
+    default: return "?";
+    }
+}
+
+} // namespace
+
+void vqxs_alarm_active_text(const vqxs_alarm_active_t *a, char *out, size_t size) {
+    if (out == nullptr || size == 0) return;
+    if (a == nullptr) {
+        out[0] = '\0';
+        return;
+    }
+    switch (a->type) {
+    case VQXS_ALARM_TYPE_VARIABLE:
+    case VQXS_ALARM_TYPE_LOG:
+        if (a->has_description && a->description[0] != '\0') {
+            snprintf(out, size, "%s", a->description);
+        } else {
+            snprintf(out, size, "%s %s %g", a->source, active_condition_text(a->condition),
+                     a->value);
+        }
+        break;
+    case VQXS_ALARM_TYPE_DEVICE:
+        if (a->event == -1) {
+            snprintf(out, size, "%s", vqxs_translate("Communication lost"));
+        } else {
+            snprintf(out, size, "%s %d (%u)", vqxs_translate("Device event"), a->event,
+                     a->parameter);
+        }
+        break;
+    case VQXS_ALARM_TYPE_DATABASE:
+        snprintf(out, size, "%s: %s, %u h", vqxs_translate("No new records"), a->source,
+                 a->condition);
+        break;
+    case VQXS_ALARM_TYPE_GENERAL:
+        snprintf(out, size, "%s %d", vqxs_translate("General event"), a->event);
+        break;
+    default:
+        out[0] = '\0';
+        break;
+    }
+}
+
+void vqxs_alarm_active_source_text(const vqxs_alarm_active_t *a, char *out, size_t size) {
+    if (out == nullptr || size == 0) return;
+    if (a == nullptr) {
+        out[0] = '\0';
+        return;
+    }
+    switch (a->type) {
+    case VQXS_ALARM_TYPE_VARIABLE:
+    case VQXS_ALARM_TYPE_LOG:
+    case VQXS_ALARM_TYPE_DATABASE:
+        snprintf(out, size, "%s", a->source);
+        break;
+    case VQXS_ALARM_TYPE_DEVICE:
+        snprintf(out, size, "%s %u", vqxs_translate("Device"), a->device);
+        break;
+    case VQXS_ALARM_TYPE_GENERAL:
+        snprintf(out, size, "%s", vqxs_translate("Server"));
+        break;
+    default:
+        out[0] = '\0';
+        break;
+    }
+}
+
+void vqxs_alarm_active_set_var_number(vqxs_alarm_var_number_fn fn) {
+    g_active_var_number.store(fn);
+}
+
+int vqxs_alarm_active_var_id(const vqxs_alarm_active_t *a, uint32_t *out) {
+    if (a == nullptr || out == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "active alarm var id: no alarm");
+    *out = 0;
+    switch (a->type) {
+    case VQXS_ALARM_TYPE_VARIABLE:
+    case VQXS_ALARM_TYPE_DATABASE:
+    case VQXS_ALARM_TYPE_LOG:
+        if (vqxs_alarm_var_number_fn fn = g_active_var_number.load()) *out = fn(a->source);
+        break;
+    case VQXS_ALARM_TYPE_DEVICE:
+        *out = a->device;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+vqxs_alarm_runtime_t *vqxs_alarm_runtime_find(vqxs_alarm_active_list_t *list, uint32_t action) {
+    if (list->runtimes == nullptr) return nullptr;
+    auto it = list->runtimes->find(action);
+    return it == list->runtimes->end() ? nullptr : &it->second;
+}
+
+int vqxs_alarm_runtime_set(vqxs_alarm_active_list_t *list, const vqxs_alarm_runtime_t *rt) {
+    if (list->runtimes == nullptr || rt == nullptr) return VQXS_E_INTERNAL;
+    try {
+        (*list->runtimes)[rt->action] = *rt;
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    return 0;
+}
+
+void vqxs_alarm_runtime_drop(vqxs_alarm_active_list_t *list, uint32_t action) {
+    if (list->runtimes != nullptr) list->runtimes->erase(action);
+}
+
+void vqxs_alarm_state_encode_runtime(const vqxs_alarm_runtime_t *rt,
+                                     uint8_t out[VQXS_ALARM_STATE_RECORD_SIZE]) {
+    memset(out, 0, VQXS_ALARM_STATE_RECORD_SIZE);
+    active_record_writer w{out};
+    w.u8(VQXS_ALARM_STATE_RUNTIME_MARK);
+    w.u32(rt->action);
+    w.u32(rt->fingerprint);
+    w.u8(rt->kind);
+    w.u8(rt->on);
+    w.u32(rt->pending_since);
+    w.u32(rt->last_note);
+    w.u32(rt->repeats);
+    w.u32(rt->alarm);
+}
+
+int vqxs_alarm_state_decode_runtime(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
+                                    vqxs_alarm_runtime_t *rt) {
+    memset(rt, 0, sizeof *rt);
+    active_record_reader r{in};
+    if (r.u8() != VQXS_ALARM_STATE_RUNTIME_MARK) return SYS_ERROR_INVALID_DATA;
+    rt->action = r.u32();
+    rt->fingerprint = r.u32();
+    rt->kind = r.u8();
+    rt->on = r.u8() != 0 ? 1 : 0;
+    rt->pending_since = r.u32();
+    rt->last_note = r.u32();
+    rt->repeats = r.u32();
+    rt->alarm = r.u32();
+    return rt->kind < VQXS_ALARM_KIND_FILES ? 0 : SYS_ERROR_INVALID_DATA;
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
@@ -88,9 +89,24 @@ struct vqxs_alarm_active_t {
 typedef void (*vqxs_alarm_action_note_fn)(void *ctx, const vqxs_alarm_active_t *alarm,
                                           const char *text, const char *comment, const char *user);
 
+// What the alarm manager keeps of one alarm action across restarts, in the state file of the
+// action's source kind: the fingerprint (CRC-32 of the action's keys) tells whether the
+// action is still the one it was written for; a mismatch drops it.
+struct vqxs_alarm_runtime_t {
+    uint32_t action;        // the action's id
+    uint32_t fingerprint;   // CRC-32 of the action's configuration keys
+    uint8_t kind;           // the action's source kind, 0 to 5
+    uint8_t on;             // the action's condition is on
+    uint32_t pending_since; // seconds since 1970 the condition holds, waiting for the delay; 0
+    uint32_t last_note;     // seconds since 1970 of the last notification; 0 none
+    uint32_t repeats;       // notifications sent while on
+    uint32_t alarm;         // the active alarm the action opened; 0 none
+};
+
 struct vqxs_alarm_active_list_t {
     sys_mutex_t mutex;
     std::map<uint32_t, vqxs_alarm_active_t> *entries; // by number; NULL until init
+    std::map<uint32_t, vqxs_alarm_runtime_t> *runtimes; // by action id; NULL until init
     uint32_t changes;    // change counter: anything a client sees changed
     uint32_t new_alarms; // counts the alarms added
     uint32_t next_id;
@@ -143,6 +159,50 @@ int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number, 
 int vqxs_alarm_active_serialize(vqxs_alarm_active_list_t *list, pbuf_t *reply,
                                 uint32_t client_counter);
 
+// Ends the condition of a running alarm at time (seconds since 1970): "active" becomes
+// "finished", "on and postponed" becomes "deferred"; the termination flag goes. True when
+// the state changed (an "off" notice is due); a switched-off, finished or missing alarm
+// changes nothing.
+bool vqxs_alarm_active_condition_end(vqxs_alarm_active_list_t *list, uint32_t number,
+                                     int32_t time);
+// Postponements whose end (monotonic seconds) has come by tick: "on and postponed" becomes
+// "active" again, "deferred" becomes "deferment ended". Counts a change for each. The
+// numbers of the alarms that became active again go to *resumed (may be NULL).
+void vqxs_alarm_active_deadlines(vqxs_alarm_active_list_t *list, uint64_t tick,
+                                 std::vector<uint32_t> *resumed);
+// Ends a running alarm by hand: state "switched off", termination flag cleared, the end
+// stamped now, the comment and the user stored. 0; 0x30000002 for a number not in the list
+// or an alarm that is not running.
+int vqxs_alarm_active_terminate(vqxs_alarm_active_list_t *list, uint32_t number,
+                                const char *comment, const char *user);
+// Numbers given from now on are above number (ids stay unique across restarts).
+void vqxs_alarm_active_reserve_ids(vqxs_alarm_active_list_t *list, uint32_t number);
+
+// Iteration in number order: the first entry, the one after alarm; NULL at the end. Valid
+// while the lock is held.
+vqxs_alarm_active_t *vqxs_alarm_active_first(vqxs_alarm_active_list_t *list);
+vqxs_alarm_active_t *vqxs_alarm_active_next(vqxs_alarm_active_list_t *list,
+                                            const vqxs_alarm_active_t *alarm);
+// A copy the caller keeps after the lock is released; free clears it. 0, or 0x30000002.
+int vqxs_alarm_active_copy(const vqxs_alarm_active_t *alarm, vqxs_alarm_active_t *out);
+void vqxs_alarm_active_free(vqxs_alarm_active_t *copy);
+// The description of the alarm's event (size 256 is enough) and its source (128): always
+// terminated, cut to size.
+void vqxs_alarm_active_text(const vqxs_alarm_active_t *alarm, char *out, size_t size);
+void vqxs_alarm_active_source_text(const vqxs_alarm_active_t *alarm, char *out, size_t size);
+// Number of the variable of a name, installed by the engine (0 when there is none).
+typedef uint32_t (*vqxs_alarm_var_number_fn)(const char *name);
+void vqxs_alarm_active_set_var_number(vqxs_alarm_var_number_fn fn);
+// Types 1, 3, 5: the number of the variable of its source name (0 when none); type 2: the
+// device number; else 0. Answers 0 (0x30000002 for NULL arguments).
+int vqxs_alarm_active_var_id(const vqxs_alarm_active_t *alarm, uint32_t *out);
+
+// The runtime record of an action id, or NULL. Valid while the lock is held.
+vqxs_alarm_runtime_t *vqxs_alarm_runtime_find(vqxs_alarm_active_list_t *list, uint32_t action);
+// Stores a copy (replacing the one of that action). 0 or 0x30000004.
+int vqxs_alarm_runtime_set(vqxs_alarm_active_list_t *list, const vqxs_alarm_runtime_t *rt);
+void vqxs_alarm_runtime_drop(vqxs_alarm_active_list_t *list, uint32_t action);
+
 // Monotonic seconds as seconds since 1970 (0 stays 0).
 uint32_t vqxs_alarm_tick_to_time(uint64_t tick);
 
@@ -150,8 +210,11 @@ uint32_t vqxs_alarm_tick_to_time(uint64_t tick);
 // first failure (reported); the other files are still written.
 int vqxs_alarm_state_save_all(void);
 
-// The alarm state file of a source kind ("pvar.dat", ...), or NULL for another type.
+// The alarm state file of an active alarm's type ("pvar.dat", ...), or NULL for another type.
 const char *vqxs_alarm_state_file_name(uint8_t type);
+// The alarm state file of an action's source kind 0 to 5 ("pdevent.dat" ... "preport.dat"),
+// or NULL.
+const char *vqxs_alarm_state_kind_file_name(uint8_t kind);
 
 // One record of an alarm state file, encoded field by field (little-endian, texts in fixed
 // zero-filled fields).
@@ -164,3 +227,12 @@ void vqxs_alarm_state_encode(const vqxs_alarm_active_t *alarm,
 // that already ran out is dropped. 0, or 13 for a type outside 1 to 5.
 int vqxs_alarm_state_decode(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
                             vqxs_alarm_active_t *alarm);
+// An action's runtime in a record of the same size: the first byte is this marker, then
+// action id, fingerprint, kind, on, pending since, last notification, repeats and alarm
+// number (little-endian), the rest zero.
+#define VQXS_ALARM_STATE_RUNTIME_MARK 0x80u
+void vqxs_alarm_state_encode_runtime(const vqxs_alarm_runtime_t *rt,
+                                     uint8_t out[VQXS_ALARM_STATE_RECORD_SIZE]);
+// 0, or 13 when the record is no runtime or its kind is outside 0 to 5.
+int vqxs_alarm_state_decode_runtime(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
+                                    vqxs_alarm_runtime_t *rt);

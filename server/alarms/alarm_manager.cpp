@@ -1,9 +1,590 @@
 #include "alarms/alarm_manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include "alarms/active.h"
+#include "alarms/alarm_config.h"
+#include "alarms/alarm_db.h"
+#include "alarms/alarm_out.h"
+#include "common/log.h"
+#include "common/sync_thread.h"
+#include "common/sys/time.h"
+#include "core/config.h"
 #include "core/status.h"
+#include "core/watchdog.h"
+
+namespace {
+
+#define MGR_EVENT_ON VQXS_ALARM_DB_ON
+#define MGR_EVENT_OFF VQXS_ALARM_DB_OFF
+#define MGR_EVENT_DEFERRAL VQXS_ALARM_DB_DEFERRED
+
+// The database check runs once a minute.
+#define MGR_DB_CHECK_SEC 60
+
+uint8_t mgr_type_of_kind(uint8_t kind) {
+    switch (kind) {
+    case VQXS_ALARM_SOURCE_DEVICE: return VQXS_ALARM_TYPE_DEVICE;
+    case VQXS_ALARM_SOURCE_VARIABLE: return VQXS_ALARM_TYPE_VARIABLE;
+    case VQXS_ALARM_SOURCE_LOG: return VQXS_ALARM_TYPE_LOG;
+    case VQXS_ALARM_SOURCE_DATABASE: return VQXS_ALARM_TYPE_DATABASE;
+    default: return VQXS_ALARM_TYPE_GENERAL;
+    }
+}
+
+void mgr_copy(char *dst, size_t size, const char *src) {
+    snprintf(dst, size, "%s", src != nullptr ? src : "");
+}
+
+bool mgr_condition(uint8_t condition, double v, double threshold) {
+    switch (condition) {
+    case VQXS_ALARM_COND_LT: return v < threshold;
+    case VQXS_ALARM_COND_LE: return v <= threshold;
+    case VQXS_ALARM_COND_GE: return v >= threshold;
+    case VQXS_ALARM_COND_GT: return v > threshold;
+    default: return false;
+    }
+}
+
+// The end of a variable alarm: the condition no longer holds and the value came back by the
+// hysteresis (< and <=: at or above threshold + h; > and >=: at or below threshold - h).
+bool mgr_condition_ended(uint8_t condition, double v, double threshold, double h) {
+    if (mgr_condition(condition, v, threshold)) return false;
+    if (condition == VQXS_ALARM_COND_LT || condition == VQXS_ALARM_COND_LE)
+        return v >= threshold + h;
+    return v <= threshold - h;
+}
+
+struct mgr_device_event_t {
+    uint32_t device;
+    int32_t event;
+    uint32_t param;
+    int32_t state;
+};
+
+struct mgr_general_key_t {
+    int32_t event;
+    uint16_t device;
+    uint32_t a;
+    uint32_t b;
+    bool operator<(const mgr_general_key_t &o) const {
+        return std::tie(event, device, a, b) < std::tie(o.event, o.device, o.a, o.b);
+    }
+};
+
+struct mgr_general_event_t {
+    mgr_general_key_t key;
+    int32_t state;
+    int32_t reset_all;
+};
+
+struct mgr_log_value_t {
+    std::string name;
+    double value;
+    int32_t time;
+};
+
+struct mgr_note_t {
+    std::string name;
+    uint8_t alarm_type;
+    uint32_t alarm_id;
+    std::string text;
+    std::string user;
+    bool termination;
+};
+
+// Delivery bookkeeping of an action, for the state files.
+struct mgr_sent_t {
+    uint32_t last = 0;
+    uint32_t count = 0;
+};
+
+// What the round does after the locks are released.
+struct mgr_dispatch_t {
+    struct notice {
+        uint16_t output;
+        vqxs_alarm_notice_t body;
+    };
+    struct stop {
+        uint32_t action;
+        uint32_t alarm;
+    };
+    struct record {
+        int type;
+        std::string table;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<notice> notices;
+    std::vector<stop> stops;
+    std::vector<record> records;
+    std::vector<mgr_general_event_t> own_events; // general events the round raised itself
+    bool publish = false;
+    bool save_states = false;
+};
+
+} // namespace
+
+namespace vqxs {
+
+class alarm_manager_thread;
+
+struct alarm_manager_run {
+    vqxs_alarm_engine_t engine{};
+    std::string site_alias;
+    vqxs::config *config = nullptr;
+    vqxs::device_manager *devices = nullptr;
+    vqxs_alarm_out_pool_t *pool = nullptr;
+    std::unique_ptr<alarm_manager_thread> thread;
+
+    // Queues (queue_mutex, taken alone).
+    std::mutex queue_mutex;
+    std::vector<mgr_device_event_t> device_queue;
+    std::vector<mgr_general_event_t> general_queue;
+    std::vector<mgr_log_value_t> log_queue;
+    std::vector<std::string> end_queue; // variables whose threshold state ends
+    std::vector<mgr_note_t> note_queue;
+    std::set<std::string> log_names; // watched by logger actions
+    std::map<uint32_t, mgr_sent_t> sent;
+
+    // Under the manager's lock.
+    std::map<std::tuple<uint32_t, int32_t, uint32_t>, bool> device_events; // on ones
+    std::set<mgr_general_key_t> general_events;                            // on ones
+    std::map<uint32_t, std::map<mgr_general_key_t, uint32_t>> general_alarms; // action -> alarms
+    std::set<uint32_t> var_errors; // actions whose variable is missing
+};
+
+// The evaluation thread: one round per step.
+class alarm_manager_thread : public vqx::sync_thread {
+  public:
+    explicit alarm_manager_thread(alarm_manager *m) : m_(m) {}
+    ~alarm_manager_thread() override { stop(); }
+
+  protected:
+    bool init() override {
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine())
+            vqxs_watchdog_add_thread(wd, "alarm manager");
+        return true;
+    }
+    uint64_t step(int64_t) override {
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine()) vqxs_watchdog_update_thread(wd, 0);
+        vqxs_alarm_manager_round(m_);
+        return m_->run->engine.fast_cycle ? 100 : 500;
+    }
+    void done() override {
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine()) vqxs_watchdog_remove_thread(wd);
+    }
+
+  private:
+    alarm_manager *m_;
+};
+
+} // namespace vqxs
+
+namespace {
+
+using vqxs::alarm_manager;
+using vqxs::alarm_manager_run;
+
+// ---- the round's parts (manager lock held, active list locked by the caller) ------------------
+
+struct mgr_round_t {
+    alarm_manager *m;
+    alarm_manager_run *r;
+    vqxs_alarm_active_list_t *list;
+    uint32_t now;  // seconds since 1970
+    uint64_t tick; // monotonic seconds
+    mgr_dispatch_t *out;
+};
+
+void mgr_push_record(mgr_round_t &rd, int type, const char *table, const uint8_t *bytes,
+                     size_t size) {
+    mgr_dispatch_t::record r;
+    r.type = type;
+    r.table = table;
+    r.bytes.assign(bytes, bytes + size);
+    rd.out->records.push_back(std::move(r));
+}
+
+// An event record of the action (type 8) in its kind's table, or the tests' table.
+void mgr_event_record(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t status,
+                      const vqxs_alarm_active_t *alarm, bool test, const char *user,
+                      const char *text) {
+    char source[128] = "";
+    char description[256] = "";
+    vqxs_alarm_db_event_t ev{};
+    ev.time = static_cast<int32_t>(rd.now);
+    ev.status = status;
+    ev.kind = a.kind;
+    ev.test = test;
+    ev.name = a.name;
+    if (alarm != nullptr) {
+        vqxs_alarm_active_source_text(alarm, source, sizeof source);
+        vqxs_alarm_active_text(alarm, description, sizeof description);
+        ev.active_number = alarm->id;
+    }
+    ev.source = source;
+    ev.description = text != nullptr ? text : description;
+    ev.user = user;
+    ev.action_id = a.id;
+    uint8_t rec[VQXS_ALARM_DB_EVENT_SIZE];
+    if (vqxs_alarm_db_event_encode(&ev, rec) != 0) return;
+    const char *table = test ? VQXS_ALARM_DB_TEST_TABLE : vqxs_alarm_db_table(a.kind);
+    if (table != nullptr) mgr_push_record(rd, 8, table, rec, sizeof rec);
+}
+
+// An alarm period of a variable action (type 15) in the variable's table of periods.
+void mgr_period_record(mgr_round_t &rd, const vqxs_alarm_action_t &a, int32_t start,
+                       int32_t end) {
+    vqxs_alarm_db_period_t p{};
+    p.start = start;
+    p.end = end;
+    p.open = end == 0 ? 1 : 0;
+    p.condition = a.condition;
+    float f = static_cast<float>(a.threshold);
+    memcpy(p.value, &f, sizeof f);
+    p.var_name = a.var_name;
+    uint8_t rec[VQXS_ALARM_DB_PERIOD_SIZE];
+    if (vqxs_alarm_db_period_encode(&p, rec) == 0)
+        mgr_push_record(rd, 15, a.var_name, rec, sizeof rec);
+}
+
+// One notice to every output of the action.
+void mgr_notify(mgr_round_t &rd, const vqxs_alarm_action_t &a, uint8_t kind,
+                const vqxs_alarm_active_t *alarm, const char *user, uint32_t last_sent) {
+    if (a.outputs.empty()) return;
+    for (const vqxs_alarm_out_ref_t &ref : a.outputs) {
+        mgr_dispatch_t::notice n;
+        n.output = ref.cfg_id;
+        memset(&n.body, 0, sizeof n.body);
+        vqxs_alarm_notice_t &b = n.body;
+        b.kind = kind;
+        b.alarm_type = alarm != nullptr ? alarm->type : mgr_type_of_kind(a.kind);
+        b.action_id = a.id;
+        b.alarm_id = alarm != nullptr ? alarm->id : 0;
+        b.time = static_cast<int32_t>(rd.now);
+        b.last_sent = static_cast<int32_t>(last_sent);
+        mgr_copy(b.action_name, sizeof b.action_name, a.name);
+        mgr_copy(b.user, sizeof b.user, user);
+        char event[256] = "";
+        if (alarm != nullptr) vqxs_alarm_active_text(alarm, event, sizeof event);
+        const char *what = kind == VQXS_ALARM_NOTICE_OFF    ? "Koniec alarmu"
+                           : kind == VQXS_ALARM_NOTICE_TEST ? "Test wyjscia alarmowego"
+                                                            : "Alarm";
+        snprintf(b.text, sizeof b.text, "Serwer: %s\nAlarm: %s\nZdarzenie: %s\n%s",
+                 rd.r->site_alias.c_str(), a.name, alarm != nullptr ? event : "-", what);
+        for (const auto &[key, value] : ref.params)
+            vqxs_alarm_notice_set_key(&b, key.c_str(), value.c_str());
+        rd.out->notices.push_back(std::move(n));
+    }
+}
+
+// Opens the action's alarm: a new active entry in state 1, its record, its notice.
+void mgr_turn_on(mgr_round_t &rd, vqxs_alarm_action_t &a, vqxs_alarm_active_t entry) {
+    entry.state = VQXS_ALARM_STATE_ACTIVE;
+    entry.begin = static_cast<int32_t>(rd.now);
+    entry.end = 0;
+    // Variable, device and general alarms may be ended by hand.
+    entry.active = entry.type == VQXS_ALARM_TYPE_VARIABLE || entry.type == VQXS_ALARM_TYPE_DEVICE ||
+                           entry.type == VQXS_ALARM_TYPE_GENERAL
+                       ? 1
+                       : 0;
+    mgr_copy(entry.name, sizeof entry.name, a.name);
+    uint32_t number = 0;
+    if (vqxs_alarm_active_add(rd.list, &entry, &number) != 0) return;
+    entry.id = number;
+    a.on = 1;
+    a.pending_tick = 0;
+    a.active_number = number;
+    {
+        std::lock_guard<std::mutex> g(rd.r->queue_mutex);
+        rd.r->sent[a.id] = mgr_sent_t{};
+    }
+    mgr_event_record(rd, a, MGR_EVENT_ON, &entry, false, nullptr, nullptr);
+    if (entry.type == VQXS_ALARM_TYPE_VARIABLE && a.write_db) mgr_period_record(rd, a, entry.begin, 0);
+    if (a.state_on) mgr_notify(rd, a, VQXS_ALARM_NOTICE_ON, &entry, nullptr, 0);
+    rd.out->publish = true;
+    rd.out->save_states = true;
+    vqxs_log(SYS_LOG_NOTICE, "alarm %u <%s> on", number, a.name);
+}
+
+// Ends the alarm of number for the action (the action's own or one of a general action's).
+void mgr_end_alarm(mgr_round_t &rd, vqxs_alarm_action_t &a, uint32_t number, bool notice) {
+    vqxs_alarm_active_t *entry = vqxs_alarm_active_find(rd.list, number);
+    vqxs_alarm_active_t copy{};
+    if (entry != nullptr) copy = *entry;
+    bool ended = vqxs_alarm_active_condition_end(rd.list, number, static_cast<int32_t>(rd.now));
+    if (entry != nullptr) copy = *entry;
+    if (ended) {
+        mgr_event_record(rd, a, MGR_EVENT_OFF, &copy, false, nullptr, nullptr);
+        if (copy.type == VQXS_ALARM_TYPE_VARIABLE && a.write_db)
+            mgr_period_record(rd, a, copy.begin, copy.end);
+    }
+    if (ended && notice && a.state_off) {
+        mgr_notify(rd, a, VQXS_ALARM_NOTICE_OFF, &copy, nullptr, 0);
+    } else {
+        rd.out->stops.push_back({a.id, number});
+    }
+    rd.out->save_states = true;
+    vqxs_log(SYS_LOG_NOTICE, "alarm %u <%s> off", number, a.name);
+}
+
+void mgr_turn_off(mgr_round_t &rd, vqxs_alarm_action_t &a, bool notice) {
+    if (a.active_number != 0) mgr_end_alarm(rd, a, a.active_number, notice);
+    a.on = 0;
+    a.pending_tick = 0;
+    a.active_number = 0;
+    rd.out->publish = true;
+    rd.out->save_states = true;
+}
+
+// The condition of a device or variable action with its delay.
+void mgr_apply_condition(mgr_round_t &rd, vqxs_alarm_action_t &a, bool holds, bool ended,
+                         const vqxs_alarm_active_t &entry) {
+    if (!a.on) {
+        if (!holds) {
+            a.pending_tick = 0;
+            return;
+        }
+        if (a.pending_tick == 0) a.pending_tick = rd.tick != 0 ? rd.tick : 1;
+        if (rd.tick - a.pending_tick >= static_cast<uint64_t>(std::max(a.delay, 0)))
+            mgr_turn_on(rd, a, entry);
+        return;
+    }
+    if (ended) mgr_turn_off(rd, a, true);
+}
+
+void mgr_eval_variable(mgr_round_t &rd, vqxs_alarm_action_t &a) {
+    double v = 0;
+    if (vqxs_alarm_var_read(a.var_name, &v) != 0) {
+        // A missing or invalid variable: general event 13 with the action's id; the alarm
+        // keeps its state.
+        if (rd.r->var_errors.insert(a.id).second) {
+            vqxs_log(SYS_LOG_WARNING, "alarm <%s>: variable <%s> missing or not valid", a.name,
+                     a.var_name);
+            rd.out->own_events.push_back({{VQXS_ALARM_EVENT_VAR_ERROR, 0, a.id, 0}, 1, 0});
+        }
+        return;
+    }
+    if (!rd.r->var_errors.empty() && rd.r->var_errors.erase(a.id) != 0)
+        rd.out->own_events.push_back({{VQXS_ALARM_EVENT_VAR_ERROR, 0, a.id, 0}, 0, 0});
+    bool holds = mgr_condition(a.condition, v, a.threshold);
+    if (!a.on && !holds && a.pending_tick == 0) return; // the common case: nothing to do
+    bool ended = a.on && mgr_condition_ended(a.condition, v, a.threshold, a.hysteresis);
+    vqxs_alarm_active_t entry{};
+    entry.type = VQXS_ALARM_TYPE_VARIABLE;
+    mgr_copy(entry.source, sizeof entry.source, a.var_name);
+    entry.condition = a.condition;
+    entry.value = a.threshold;
+    entry.has_description = a.desc_enable;
+    mgr_copy(entry.description, sizeof entry.description, a.description);
+    mgr_apply_condition(rd, a, holds, ended, entry);
+}
+
+void mgr_eval_device(mgr_round_t &rd, vqxs_alarm_action_t &a) {
+    auto it = rd.r->device_events.find(
+        {static_cast<uint32_t>(a.dev_id), static_cast<int32_t>(a.dev_alarm_id), a.dev_alarm_param});
+    bool holds = it != rd.r->device_events.end();
+    vqxs_alarm_active_t entry{};
+    entry.type = VQXS_ALARM_TYPE_DEVICE;
+    entry.device = static_cast<uint16_t>(a.dev_id);
+    entry.event = a.dev_alarm_id;
+    entry.parameter = a.dev_alarm_param;
+    mgr_apply_condition(rd, a, holds, !holds, entry);
+}
+
+void mgr_eval_general(mgr_round_t &rd, vqxs_alarm_action_t &a) {
+    std::map<mgr_general_key_t, uint32_t> &mine = rd.r->general_alarms[a.id];
+    // Ended events first.
+    for (auto it = mine.begin(); it != mine.end();) {
+        if (rd.r->general_events.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        mgr_end_alarm(rd, a, it->second, true);
+        rd.out->publish = true;
+        it = mine.erase(it);
+    }
+    for (const mgr_general_key_t &key : rd.r->general_events) {
+        if (key.event >= 0 && key.event < VQXS_ALARM_GENERAL_KINDS &&
+            a.general_exceptions[key.event] != 0)
+            continue;
+        if (mine.count(key) != 0) continue;
+        vqxs_alarm_active_t entry{};
+        entry.type = VQXS_ALARM_TYPE_GENERAL;
+        entry.event = static_cast<int16_t>(key.event);
+        entry.general_a = key.device;
+        entry.general_b = key.a;
+        entry.general_c = key.b;
+        mgr_turn_on(rd, a, entry);
+        if (a.active_number != 0) mine[key] = a.active_number;
+    }
+    a.on = mine.empty() ? 0 : 1;
+    a.active_number = mine.empty() ? 0 : mine.begin()->second;
+}
+
+void mgr_eval_database(mgr_round_t &rd, vqxs_alarm_action_t &a) {
+    if (rd.r->engine.table_count == nullptr || a.db_interval == 0) return;
+    uint32_t count = 0;
+    int32_t to = static_cast<int32_t>(rd.now);
+    int32_t from = to - static_cast<int32_t>(a.db_interval) * 3600;
+    if (rd.r->engine.table_count(rd.r->engine.ctx, a.db_name, from, to, &count) != 0) return;
+    bool holds = count == 0;
+    if (holds && !a.on) {
+        vqxs_alarm_active_t entry{};
+        entry.type = VQXS_ALARM_TYPE_DATABASE;
+        mgr_copy(entry.source, sizeof entry.source, a.db_name);
+        entry.condition = a.db_interval;
+        mgr_turn_on(rd, a, entry);
+    } else if (!holds && a.on) {
+        mgr_turn_off(rd, a, true);
+    }
+}
+
+void mgr_eval_log(mgr_round_t &rd, vqxs_alarm_action_t &a, const mgr_log_value_t &v) {
+    bool holds = mgr_condition(a.condition, v.value, a.threshold);
+    if (holds && !a.on) {
+        vqxs_alarm_active_t entry{};
+        entry.type = VQXS_ALARM_TYPE_LOG;
+        mgr_copy(entry.source, sizeof entry.source, a.var_name);
+        entry.condition = a.condition;
+        entry.value = a.threshold;
+        mgr_turn_on(rd, a, entry);
+    } else if (!holds && a.on) {
+        // The next value that does not meet the condition finishes it, without an "off".
+        mgr_turn_off(rd, a, false);
+    }
+}
+
+// The action left the running set (switched off, made invalid, its group off): its alarm is
+// switched off without a notice.
+void mgr_switch_off(mgr_round_t &rd, vqxs_alarm_action_t &a) {
+    auto end_one = [&](uint32_t number) {
+        vqxs_alarm_active_t *e = vqxs_alarm_active_find(rd.list, number);
+        if (e != nullptr && !vqxs_alarm_active_is_finished(e)) {
+            e->state = VQXS_ALARM_STATE_OFF;
+            e->active = 0;
+            e->end = static_cast<int32_t>(rd.now);
+            ++rd.list->changes;
+        }
+        rd.out->stops.push_back({a.id, number});
+    };
+    if (a.kind == VQXS_ALARM_SOURCE_GENERAL) {
+        for (const auto &[key, number] : rd.r->general_alarms[a.id])
+            end_one(number);
+        rd.r->general_alarms.erase(a.id);
+    } else if (a.active_number != 0) {
+        end_one(a.active_number);
+    }
+    a.on = 0;
+    a.pending_tick = 0;
+    a.active_number = 0;
+    rd.out->publish = true;
+    rd.out->save_states = true;
+}
+
+// The action's runtime for the state files.
+void mgr_save_runtime(mgr_round_t &rd, const vqxs_alarm_action_t &a) {
+    vqxs_alarm_runtime_t rt{};
+    rt.action = a.id;
+    rt.fingerprint = a.fingerprint;
+    rt.kind = a.kind;
+    rt.on = a.on;
+    rt.pending_since =
+        a.pending_tick != 0 ? static_cast<uint32_t>(rd.now - std::min<uint64_t>(rd.tick - a.pending_tick, rd.now)) : 0;
+    auto it = rd.r->sent.find(a.id);
+    if (it != rd.r->sent.end()) {
+        rt.last_note = it->second.last;
+        rt.repeats = it->second.count;
+    }
+    rt.alarm = a.active_number;
+    vqxs_alarm_runtime_set(rd.list, &rt);
+}
+
+// Postponement ends: an alarm back in state 1 notifies again.
+void mgr_resumed(mgr_round_t &rd, const std::vector<uint32_t> &numbers) {
+    for (uint32_t number : numbers) {
+        vqxs_alarm_active_t *e = vqxs_alarm_active_find(rd.list, number);
+        if (e == nullptr) continue;
+        for (auto &list : rd.m->actions) {
+            for (vqxs_alarm_action_t &a : list) {
+                if (a.active_number != number || !a.state_on) continue;
+                mgr_notify(rd, a, VQXS_ALARM_NOTICE_ON, e, nullptr, 0);
+            }
+        }
+    }
+}
+
+vqxs_alarm_action_t *mgr_find_any(alarm_manager *m, const char *name) {
+    for (int kind = 0; kind < VQXS_ALARM_SOURCE_COUNT; ++kind) {
+        if (vqxs_alarm_action_t *a = vqxs_alarm_action_find_by_name(m, kind, name)) return a;
+    }
+    return nullptr;
+}
+
+// Dispatch with no lock held.
+void mgr_dispatch(alarm_manager *m, mgr_dispatch_t &d) {
+    alarm_manager_run *r = m->run.get();
+    for (const mgr_general_event_t &e : d.own_events) {
+        vqxs_alarm_param_t p{e.key.device, e.key.a, e.key.b};
+        vqxs_alarm_manager_add_general_event(m, e.key.event, &p, e.state, e.reset_all);
+    }
+    for (const auto &rec : d.records) {
+        if (r->engine.write_record == nullptr) break;
+        int rc = r->engine.write_record(r->engine.ctx, rec.type, rec.table.c_str(),
+                                        rec.bytes.data(), rec.bytes.size());
+        if (rc != 0)
+            vqxs_log(SYS_LOG_WARNING, "alarm record of <%s> not written (0x%08x)",
+                     rec.table.c_str(), static_cast<unsigned>(rc));
+    }
+    if (r->pool != nullptr) {
+        for (const auto &s : d.stops)
+            vqxs_alarm_out_stop(r->pool, 0, s.action, s.alarm);
+        for (const auto &n : d.notices) {
+            int rc = vqxs_alarm_out_notify(r->pool, n.output, &n.body);
+            if (rc != 0)
+                vqxs_log(SYS_LOG_WARNING, "alarm <%s>: output %u not notified (0x%08x)",
+                         n.body.action_name, n.output, static_cast<unsigned>(rc));
+        }
+    }
+    if (d.publish) {
+        if (vqxs_alarm_manager_lock(m) == 0) {
+            vqxs_alarm_manager_publish_vars(m);
+            vqxs_alarm_manager_unlock(m);
+        }
+    }
+    if (d.save_states) vqxs_alarm_state_save_all();
+}
+
+void mgr_out_sent(void *user, uint32_t, uint32_t action_id, uint32_t, int32_t when, int status) {
+    if (status != 0) return;
+    auto *r = static_cast<alarm_manager_run *>(user);
+    std::lock_guard<std::mutex> g(r->queue_mutex);
+    mgr_sent_t &s = r->sent[action_id];
+    s.last = static_cast<uint32_t>(when);
+    ++s.count;
+}
+
+int mgr_out_record(void *user, int type, const char *table, const void *record, size_t size) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    if (r->engine.write_record == nullptr) return 0;
+    return r->engine.write_record(r->engine.ctx, type, table, record, size);
+}
+
+void mgr_out_host_event(void *user, int event, uint32_t length, const void *data) {
+    auto *r = static_cast<alarm_manager_run *>(user);
+    if (r->engine.host_event != nullptr) r->engine.host_event(r->engine.ctx, event, length, data);
+}
+
+} // namespace
 
 namespace vqxs {
 
@@ -15,7 +596,184 @@ alarm_manager::alarm_manager() {
 }
 
 alarm_manager::~alarm_manager() {
+    close();
     sys_mutex_destroy(&mutex);
+}
+
+void alarm_manager::set_engine(const vqxs_alarm_engine_t &engine) {
+    if (!run) run = std::make_unique<alarm_manager_run>();
+    run->engine = engine;
+    run->site_alias = engine.site_alias != nullptr ? engine.site_alias : "";
+    run->engine.site_alias = nullptr;
+}
+
+bool alarm_manager::is_open() const {
+    return run && run->config != nullptr;
+}
+
+void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
+    if (is_open()) return;
+    if (!run) run = std::make_unique<alarm_manager_run>();
+    if (cfg == nullptr || run->engine.active == nullptr)
+        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "alarm manager: no configuration");
+    std::unique_ptr<vqxs::watchdog::action_guard> guard;
+    if (vqxs::watchdog *wd = vqxs_watchdog_engine())
+        guard = std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_ALARM_OPEN);
+
+    vqxs_alarm_config_t conf{};
+    vqxs_alarm_out_pool_t *pool = nullptr;
+    {
+        vqxs::config_hold hold(cfg);
+        int rc = vqxs_alarm_config_read(hold.tree(), &conf);
+        if (rc != 0) throw vqxs::error(rc);
+        vqxs_alarm_out_hooks_t hooks{};
+        hooks.user = run.get();
+        hooks.write_record = mgr_out_record;
+        hooks.host_event = mgr_out_host_event;
+        hooks.sent = mgr_out_sent;
+        vqxs_alarm_out_options_t options;
+        vqxs_alarm_out_options_init(&options);
+        options.threads = run->engine.threads;
+        rc = vqxs_alarm_out_pool_open(&pool, hold.tree(), &hooks, &options);
+        if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "alarm outputs not started");
+        hold.release();
+    }
+    run->pool = pool;
+    run->config = cfg;
+    run->devices = devices;
+
+    vqxs_alarm_active_list_t *list = run->engine.active;
+    std::vector<vqxs_alarm_notice_t> resume;
+    std::vector<uint16_t> resume_out;
+    vqxs_alarm_manager_lock(this);
+    vqxs_alarm_manager_set_config(this, &conf);
+    ++changes;
+    vqxs_alarm_groups_update(this);
+    {
+        std::lock_guard<std::mutex> g(run->queue_mutex);
+        run->log_names.clear();
+        for (const vqxs_alarm_action_t &a : actions[VQXS_ALARM_SOURCE_LOG])
+            run->log_names.insert(a.var_name);
+    }
+    // What the state files kept of each action that is still the same.
+    if (vqxs_alarm_active_lock(list) == 0) {
+        uint32_t now = sys_time_now();
+        uint64_t tick = sys_tick_sec();
+        std::set<uint32_t> ids;
+        for (auto &kind_list : actions) {
+            for (vqxs_alarm_action_t &a : kind_list) {
+                ids.insert(a.id);
+                vqxs_alarm_runtime_t *rt = vqxs_alarm_runtime_find(list, a.id);
+                if (rt == nullptr) continue;
+                if (rt->fingerprint != a.fingerprint || rt->kind != a.kind) {
+                    vqxs_log(SYS_LOG_NOTICE, "alarm <%s>: changed, its saved state dropped", a.name);
+                    vqxs_alarm_runtime_drop(list, a.id);
+                    continue;
+                }
+                vqxs_alarm_active_t *e = rt->alarm != 0 ? vqxs_alarm_active_find(list, rt->alarm) : nullptr;
+                if (a.kind == VQXS_ALARM_SOURCE_GENERAL) continue; // its events come again
+                a.on = rt->on && e != nullptr ? 1 : 0;
+                a.active_number = a.on ? rt->alarm : 0;
+                a.pending_tick = rt->pending_since != 0 && rt->pending_since <= now
+                                     ? std::max<uint64_t>(tick - std::min<uint64_t>(now - rt->pending_since, tick), 1)
+                                     : 0;
+                {
+                    std::lock_guard<std::mutex> g(run->queue_mutex);
+                    run->sent[a.id] = mgr_sent_t{rt->last_note, rt->repeats};
+                }
+                // A running notification goes on without being sent again.
+                if (a.on && e->state == VQXS_ALARM_STATE_ACTIVE && a.state_on && rt->last_note != 0) {
+                    for (const vqxs_alarm_out_ref_t &ref : a.outputs) {
+                        vqxs_alarm_notice_t n{};
+                        n.kind = VQXS_ALARM_NOTICE_ON;
+                        n.alarm_type = e->type;
+                        n.action_id = a.id;
+                        n.alarm_id = e->id;
+                        n.time = e->begin;
+                        n.last_sent = static_cast<int32_t>(rt->last_note);
+                        mgr_copy(n.action_name, sizeof n.action_name, a.name);
+                        for (const auto &[key, value] : ref.params)
+                            vqxs_alarm_notice_set_key(&n, key.c_str(), value.c_str());
+                        resume.push_back(n);
+                        resume_out.push_back(ref.cfg_id);
+                    }
+                }
+            }
+        }
+        // Runtimes of actions that are gone.
+        std::vector<uint32_t> stale;
+        for (const auto &[id, rt] : *list->runtimes)
+            if (ids.count(id) == 0) stale.push_back(id);
+        for (uint32_t id : stale)
+            vqxs_alarm_runtime_drop(list, id);
+        // Numbers stay unique across restarts: above the database's too.
+        if (run->engine.max_alarm_id != nullptr)
+            vqxs_alarm_active_reserve_ids(list, run->engine.max_alarm_id(run->engine.ctx));
+        vqxs_alarm_active_unlock(list);
+    }
+    vqxs_alarm_manager_publish_vars(this);
+    vqxs_alarm_manager_unlock(this);
+    for (size_t i = 0; i < resume.size(); ++i)
+        vqxs_alarm_out_notify(run->pool, resume_out[i], &resume[i]);
+
+    if (run->engine.threads) {
+        try {
+            run->thread = std::make_unique<alarm_manager_thread>(this);
+            run->thread->start();
+        } catch (...) {
+            run->thread.reset();
+            close();
+            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, 0, "alarm manager thread not started");
+        }
+    }
+    vqxs_log(SYS_LOG_INFO, "alarm manager open: %zu actions",
+             actions[0].size() + actions[1].size() + actions[2].size() + actions[3].size() +
+                 actions[4].size() + actions[5].size());
+}
+
+void alarm_manager::close() noexcept {
+    if (!is_open()) return;
+    std::unique_ptr<vqxs::watchdog::action_guard> guard;
+    try {
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine())
+            guard = std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_ALARM_CLOSE);
+    } catch (...) {
+    }
+    if (run->thread) {
+        try {
+            run->thread->stop();
+        } catch (...) {
+        }
+        run->thread.reset();
+    }
+    // The state of every action for the next open.
+    vqxs_alarm_active_list_t *list = run->engine.active;
+    vqxs_alarm_manager_lock(this);
+    if (vqxs_alarm_active_lock(list) == 0) {
+        mgr_dispatch_t d;
+        mgr_round_t rd{this, run.get(), list, sys_time_now(), sys_tick_sec(), &d};
+        {
+            std::lock_guard<std::mutex> g(run->queue_mutex);
+            for (auto &kind_list : actions)
+                for (const vqxs_alarm_action_t &a : kind_list)
+                    mgr_save_runtime(rd, a);
+        }
+        vqxs_alarm_active_unlock(list);
+    }
+    vqxs_alarm_manager_unlock(this);
+    vqxs_alarm_state_save_all();
+    vqxs_alarm_out_pool_close(run->pool);
+    run->pool = nullptr;
+    run->config = nullptr;
+    run->devices = nullptr;
+}
+
+int alarm_manager::serialize(pbuf_t *reply, uint32_t client_counter) {
+    int rc = vqxs_alarm_manager_lock(this);
+    if (rc != 0) return rc;
+    rc = vqxs_alarm_actions_serialize(this, reply, client_counter);
+    vqxs_alarm_manager_unlock(this);
+    return rc;
 }
 
 } // namespace vqxs
@@ -58,6 +816,209 @@ int vqxs_alarm_manager_request_test(vqxs::alarm_manager *manager, int kind, cons
         ++count;
         if (!all) break;
     }
+    if (count != 0) ++manager->changes;
     if (marked != nullptr) *marked = count;
+    return 0;
+}
+
+int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
+    if (manager == nullptr || !manager->is_open())
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "alarm round: manager not open");
+    vqxs::alarm_manager_run *r = manager->run.get();
+    std::vector<mgr_device_event_t> devices;
+    std::vector<mgr_general_event_t> generals;
+    std::vector<mgr_log_value_t> logs;
+    std::vector<std::string> ends;
+    std::vector<mgr_note_t> notes;
+    {
+        std::lock_guard<std::mutex> g(r->queue_mutex);
+        devices.swap(r->device_queue);
+        generals.swap(r->general_queue);
+        logs.swap(r->log_queue);
+        ends.swap(r->end_queue);
+        notes.swap(r->note_queue);
+    }
+    mgr_dispatch_t d;
+    int rc = vqxs_alarm_manager_lock(manager);
+    if (rc != 0) return rc;
+    vqxs_alarm_active_list_t *list = r->engine.active;
+    rc = vqxs_alarm_active_lock(list);
+    if (rc != 0) {
+        vqxs_alarm_manager_unlock(manager);
+        return rc;
+    }
+    mgr_round_t rd{manager, r, list, sys_time_now(), sys_tick_sec(), &d};
+    uint32_t list_changes = list->changes;
+
+    for (const mgr_device_event_t &e : devices) {
+        auto key = std::make_tuple(e.device, e.event, e.param);
+        if (e.state != 0) {
+            r->device_events[key] = true;
+        } else {
+            r->device_events.erase(key);
+        }
+    }
+    for (const mgr_general_event_t &e : generals) {
+        if (e.state != 0) {
+            r->general_events.insert(e.key);
+        } else if (e.reset_all != 0) {
+            for (auto it = r->general_events.begin(); it != r->general_events.end();)
+                it = it->event == e.key.event ? r->general_events.erase(it) : std::next(it);
+        } else {
+            r->general_events.erase(e.key);
+        }
+    }
+    // Manual terminations of variable alarms: the alarm is already switched off; the action
+    // waits for its condition to end.
+    for (const std::string &name : ends) {
+        for (vqxs_alarm_action_t &a : manager->actions[VQXS_ALARM_SOURCE_VARIABLE]) {
+            if (a.on && name == a.var_name) d.stops.push_back({a.id, a.active_number});
+        }
+    }
+    for (const mgr_note_t &n : notes) {
+        vqxs_alarm_action_t *a = mgr_find_any(manager, n.name.c_str());
+        if (a == nullptr) continue;
+        if (n.termination) {
+            a->manual_end_tick = rd.tick;
+            mgr_copy(a->manual_text, sizeof a->manual_text, n.text.c_str());
+            mgr_copy(a->manual_user, sizeof a->manual_user, n.user.c_str());
+        }
+        vqxs_alarm_active_t *e = vqxs_alarm_active_find(list, n.alarm_id);
+        mgr_event_record(rd, *a, n.termination ? MGR_EVENT_OFF : MGR_EVENT_DEFERRAL, e, false,
+                         n.user.c_str(), n.text.c_str());
+        // A postponed or ended alarm's repeats stop.
+        if (e == nullptr || e->state != VQXS_ALARM_STATE_ACTIVE) d.stops.push_back({a->id, n.alarm_id});
+    }
+
+    if (vqxs_alarm_groups_update(manager) != 0) {
+        ++manager->changes;
+        d.publish = true;
+    }
+    std::vector<uint32_t> resumed;
+    vqxs_alarm_active_deadlines(list, rd.tick, &resumed);
+    mgr_resumed(rd, resumed);
+
+    bool db_check = manager->db_check_stamp == VQXS_ALARM_DB_CHECK_NOW ||
+                    rd.now - static_cast<uint32_t>(manager->db_check_stamp) >= MGR_DB_CHECK_SEC;
+    if (db_check) manager->db_check_stamp = static_cast<int32_t>(rd.now);
+
+    for (int kind = 0; kind < VQXS_ALARM_SOURCE_COUNT; ++kind) {
+        for (vqxs_alarm_action_t &a : manager->actions[kind]) {
+            bool running = a.valid && vqxs_alarm_action_is_active(&a);
+            if (!running) {
+                if (a.on) mgr_switch_off(rd, a);
+                continue;
+            }
+            switch (kind) {
+            case VQXS_ALARM_SOURCE_DEVICE:
+                mgr_eval_device(rd, a);
+                break;
+            case VQXS_ALARM_SOURCE_VARIABLE:
+                mgr_eval_variable(rd, a);
+                break;
+            case VQXS_ALARM_SOURCE_LOG:
+                for (const mgr_log_value_t &v : logs)
+                    if (v.name == a.var_name) mgr_eval_log(rd, a, v);
+                break;
+            case VQXS_ALARM_SOURCE_DATABASE:
+                if (db_check) mgr_eval_database(rd, a);
+                break;
+            case VQXS_ALARM_SOURCE_GENERAL:
+                mgr_eval_general(rd, a);
+                break;
+            default: // periodical reports are not run in this build
+                break;
+            }
+        }
+    }
+    // Output tests asked for since the last round.
+    for (auto &kind_list : manager->actions) {
+        for (vqxs_alarm_action_t &a : kind_list) {
+            if (!a.test_request) continue;
+            mgr_notify(rd, a, VQXS_ALARM_NOTICE_TEST, nullptr, a.test_user, 0);
+            mgr_event_record(rd, a, MGR_EVENT_ON, nullptr, true, a.test_user, "Test");
+            a.test_request = 0;
+            a.test_user[0] = '\0';
+            ++manager->changes;
+            d.publish = true;
+        }
+    }
+    if (list->changes != list_changes) d.save_states = true;
+    if (d.save_states) {
+        std::lock_guard<std::mutex> g(r->queue_mutex);
+        for (auto &kind_list : manager->actions)
+            for (const vqxs_alarm_action_t &a : kind_list)
+                mgr_save_runtime(rd, a);
+    }
+    vqxs_alarm_active_unlock(list);
+    vqxs_alarm_manager_unlock(manager);
+    mgr_dispatch(manager, d);
+    return 0;
+}
+
+int vqxs_alarm_manager_step_outputs(vqxs::alarm_manager *manager, uint32_t *wait_ms) {
+    if (wait_ms != nullptr) *wait_ms = UINT32_MAX;
+    if (manager == nullptr || !manager->is_open() || manager->run->pool == nullptr) return 0;
+    return vqxs_alarm_out_pool_step(manager->run->pool, wait_ms);
+}
+
+int vqxs_alarm_manager_add_device_event(vqxs::alarm_manager *manager, uint32_t device,
+                                        int32_t event, uint32_t param, int32_t state) {
+    if (manager == nullptr || !manager->run) return VQXS_E_INTERNAL;
+    std::lock_guard<std::mutex> g(manager->run->queue_mutex);
+    manager->run->device_queue.push_back({device, event, param, state});
+    return 0;
+}
+
+int vqxs_alarm_manager_add_general_event(vqxs::alarm_manager *manager, int32_t event,
+                                         const vqxs_alarm_param_t *param, int32_t state,
+                                         int32_t reset_all) {
+    if (manager == nullptr || !manager->run) return VQXS_E_INTERNAL;
+    mgr_general_event_t e{};
+    e.key.event = event;
+    if (param != nullptr) {
+        e.key.device = param->device;
+        e.key.a = param->a;
+        e.key.b = param->b;
+    }
+    e.state = state;
+    e.reset_all = reset_all;
+    std::lock_guard<std::mutex> g(manager->run->queue_mutex);
+    manager->run->general_queue.push_back(e);
+    return 0;
+}
+
+int vqxs_alarm_log_value(vqxs::alarm_manager *manager, const char *name, double value,
+                         int32_t time) {
+    if (manager == nullptr || !manager->run || name == nullptr) return VQXS_E_INTERNAL;
+    std::lock_guard<std::mutex> g(manager->run->queue_mutex);
+    if (manager->run->log_names.count(name) == 0) return 0;
+    manager->run->log_queue.push_back({name, value, time});
+    return 0;
+}
+
+int vqxs_alarm_log_state_set(vqxs::alarm_manager *manager, const char *name, int32_t) {
+    if (manager == nullptr || !manager->run || name == nullptr) return VQXS_E_INTERNAL;
+    std::lock_guard<std::mutex> g(manager->run->queue_mutex);
+    manager->run->end_queue.emplace_back(name);
+    return 0;
+}
+
+int vqxs_alarm_manager_note(vqxs::alarm_manager *manager, const char *name, uint8_t alarm_type,
+                            uint32_t alarm_id, const char *text, const char *user,
+                            bool termination) {
+    if (manager == nullptr || !manager->run || name == nullptr) return VQXS_E_INTERNAL;
+    std::lock_guard<std::mutex> g(manager->run->queue_mutex);
+    manager->run->note_queue.push_back({name, alarm_type, alarm_id, text != nullptr ? text : "",
+                                        user != nullptr ? user : "", termination});
+    return 0;
+}
+
+int vqxs_alarm_action_state(vqxs::alarm_manager *manager, const vqxs_alarm_action_t *action,
+                            uint8_t *on) {
+    if (on != nullptr) *on = 0;
+    if (manager == nullptr || action == nullptr || action->kind != VQXS_ALARM_SOURCE_GENERAL)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "alarm action state: not general");
+    if (on != nullptr) *on = action->on != 0 && vqxs_alarm_action_is_active(action) ? 1 : 0;
     return 0;
 }

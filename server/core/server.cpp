@@ -11,6 +11,7 @@
 #include <mutex>
 #include <span>
 
+#include "alarms/alarm_config.h"
 #include "common/comm/ble.h"
 #include "common/comm/comm.h"
 #include "common/email_message.h"
@@ -411,6 +412,8 @@ const vqxs_config_converters_t *server_engine_converters() {
     static const vqxs_config_converters_t table = [] {
         vqxs_config_converters_t t = *vqxs_config_converters_default();
         t.var_names_strip_site = vqxs_vars_config_convert;
+        vqxs_alarm_config_set_name_strip(vqxs_var_name_strip_site);
+        t.alarms = vqxs_alarm_config_convert;
         t.zt605_to_modbus_universal = vqxs_device_config_convert_zt605;
         t.cumulative_var_names = [](cfg_node_t *tree) {
             vqxs_device_set_name_strip(vqxs_var_name_strip_site);

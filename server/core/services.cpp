@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "alarms/alarm_manager.h"
+#include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
@@ -17,6 +19,7 @@
 #include "core/server.h"
 #include "core/status.h"
 #include "db/buffered.h"
+#include "db/infostr.h"
 #include "db/pgsql/pgsql.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
@@ -343,8 +346,18 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                   "cannot write data file: %s", path != nullptr ? path : "");
     }
-    // The data cache's archive time and the log alarms' thresholds are not in this build; the
-    // log-alarm check would answer here.
+    // The data cache's archive time is not in this build. The logger alarm actions watching
+    // the variable see the value (queued for the alarm manager's next round).
+    if (vqxs::alarm_manager *alarms = vqxs_get_alarm_manager()) {
+        vqxdb_info_t parsed;
+        const auto *bytes = static_cast<const uint8_t *>(record);
+        double value = 0;
+        if (info != nullptr && vqxdb_info_parse(&parsed, info) == 0 &&
+            vqxdb_value_is_valid(bytes + 4, &parsed) &&
+            vqxdb_value_to_double(bytes + 4, &parsed, &value, false)) {
+            vqxs_alarm_log_value(alarms, name, value, static_cast<int32_t>(vqx::get_le32(bytes)));
+        }
+    }
     return 0;
 }
 
@@ -391,18 +404,26 @@ int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all) {
 // ---- alarm events -------------------------------------------------------------------------------
 
 int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
-    sys_log_debug(nullptr, "main",
-                  "device event %d (parameter %d, state %d) of device %p: no alarm manager", event,
-                  param, state, static_cast<void *>(device));
-    return 0;
+    vqxs::alarm_manager *alarms = vqxs_get_alarm_manager();
+    if (alarms == nullptr || device == nullptr) {
+        sys_log_debug(nullptr, "main",
+                      "device event %d (parameter %d, state %d) of device %p: no alarm manager",
+                      event, param, state, static_cast<void *>(device));
+        return 0;
+    }
+    return vqxs_alarm_manager_add_device_event(alarms, device->id, event,
+                                               static_cast<uint32_t>(param), state);
 }
 
 int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
                              int32_t extra) {
-    (void)param;
-    sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager", event,
-                  state, extra);
-    return 0;
+    vqxs::alarm_manager *alarms = vqxs_get_alarm_manager();
+    if (alarms == nullptr) {
+        sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager",
+                      event, state, extra);
+        return 0;
+    }
+    return vqxs_alarm_manager_add_general_event(alarms, event, param, state, extra);
 }
 
 // ---- PostgreSQL export --------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "core/site.h"
 
+#include "alarms/alarm_config.h"
+
 #include <mutex>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,8 @@
 #include "core/services.h"
 #include "core/status.h"
 #include "core/watchdog.h"
+#include "db/buffered.h"
+#include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/calibration.h"
 #include "devices/db_cache.h"
@@ -80,6 +84,81 @@ void site_save_alarm_states() {
     vqxs_alarm_state_save_all();
 }
 
+// ---- the alarm manager's engine side ----
+
+int site_alarm_write_record(void *, int type, const char *table, const void *record, size_t size) {
+    if (type == VQXDB_TYPE_ALARM_PERIOD) {
+        vqxdb_t *db = vqxs_db_main();
+        if (db == nullptr || db->ops == nullptr) return VQXS_E_INTERNAL;
+        return vqxdb_alarm_period_append(db, table, nullptr, record, true);
+    }
+    return vqxs_db_write(nullptr, type, table, static_cast<int>(size), record, true, true);
+}
+
+// Records of a history table (its name as configured, else behind the site's name).
+int site_alarm_table_count(void *ctx, const char *table, int32_t from, int32_t to,
+                           uint32_t *count) {
+    *count = 0;
+    vqxdb_t *db = vqxs_db_main();
+    if (db == nullptr || db->ops == nullptr) return VQXS_E_INTERNAL;
+    auto *site = static_cast<vqxs::site *>(ctx);
+    vqxdb_table_t *t = vqxdb_table_find(db, 2, table);
+    if (t == nullptr && site != nullptr)
+        t = vqxdb_table_find(db, 2, (site->name() + "/" + table).c_str());
+    if (t == nullptr) return 0; // no table: no records
+    return vqxdb_table_count_range(db, t, from, to, count);
+}
+
+// The variables' numbers for the active alarms' variable ids.
+uint32_t site_alarm_var_number(const char *name) {
+    vqxs_vars_t *vars = vqxs_get_vars(vqxs_get_site());
+    if (vars == nullptr || name == nullptr) return 0;
+    if (vqxs_var_lock(vars) != 0) return 0;
+    const vqxs_var_t *v = vqxs_var_find(vars, name);
+    uint32_t n = v != nullptr ? v->number : 0;
+    vqxs_var_unlock(vars);
+    return n;
+}
+
+// The alarm actions' variable hooks over the site's variables table.
+int site_alarm_var_read(void *ctx, const char *name, double *value) {
+    auto *vars = static_cast<vqxs_vars_t *>(ctx);
+    if (vqxs_var_lock(vars) != 0) return VQXS_E_SYSTEM;
+    const vqxs_var_t *v = vqxs_var_find(vars, name);
+    int rc = v != nullptr && v->valid ? 0 : VQXS_E_INTERNAL;
+    if (rc == 0) *value = vqxs_var_get_double(v);
+    vqxs_var_unlock(vars);
+    return rc;
+}
+
+int site_alarm_var_publish(void *ctx, const vqxs_alarm_var_state_t *state) {
+    auto *vars = static_cast<vqxs_vars_t *>(ctx);
+    vqxs_var_alarm_action_t a{};
+    a.number = state->number;
+    a.kind = state->kind;
+    a.name = state->name;
+    a.test_request = state->test_request;
+    a.active = state->active;
+    a.state = state->state;
+    a.thresholds = state->thresholds;
+    a.comparison = state->comparison;
+    a.threshold = state->threshold;
+    if (vqxs_var_lock(vars) != 0) return VQXS_E_SYSTEM;
+    int rc = vqxs_var_table(vars, &a);
+    vqxs_var_unlock(vars);
+    return rc;
+}
+
+// What operators do with an active alarm goes to its action's event records.
+void site_alarm_note(void *ctx, const vqxs_alarm_active_t *alarm, const char *text,
+                     const char *comment, const char *user) {
+    auto *site = static_cast<vqxs::site *>(ctx);
+    std::string note = vqxs_translate(text);
+    if (comment != nullptr && comment[0] != '\0') note += std::string(". ") + comment;
+    vqxs_alarm_manager_note(site->alarm_manager(), alarm->name, alarm->type, alarm->id,
+                            note.c_str(), user, false);
+}
+
 // A user event of a device command, as a buffered user event of the main database.
 int site_device_user_event(vqxs_device_user_event_t *e) {
     vqxdb_user_event_t record{};
@@ -119,9 +198,13 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         devices_->set_warnings(&warnings_);
         devices_->set_general_event([](int32_t event, const vqxs_device_event_param_t *param,
                                        int32_t active, int32_t reset_all) -> int {
-            // The alarm manager's record of a general event is {u16 device, u16 parameter}.
-            return vqxs_alarm_general_event(
-                event, reinterpret_cast<const vqxs_alarm_param_t *>(param), active, reset_all);
+            // The device manager's {u16 device, u16 parameter} as the alarm record.
+            vqxs_alarm_param_t p{};
+            if (param != nullptr) {
+                p.device = param->device;
+                p.a = param->param;
+            }
+            return vqxs_alarm_general_event(event, &p, active, reset_all);
         });
         // Communication lost and restored go to the alarm manager's device events; what users
         // do through device commands becomes user events of the main database.
@@ -141,7 +224,8 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         host.notify_host = site_notify_host;
         vqxs::device_group_set_host(&host);
         alarms_ = std::make_unique<vqxs::alarm_manager>();
-        vqxs_log(SYS_LOG_NOTICE, "site: alarm evaluation not in this build, skipped");
+        active_.action_note = site_alarm_note;
+        active_.action_note_ctx = this;
         read_identity();
     } catch (...) {
         alarms_.reset();
@@ -162,6 +246,8 @@ site::~site() {
     stop();
     link_services(false);
     alarms_.reset();
+    vqxs_alarm_set_var_ops(nullptr);
+    vqxs_alarm_active_set_var_number(nullptr);
     vqxs_device_set_event_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);
@@ -206,6 +292,7 @@ void site::link_services(bool on) noexcept {
     link.vars = &vars_;
     link.warnings = &warnings_;
     link.devices = devices_.get();
+    link.alarms = alarms_.get();
     vqxs_services_set_site(&link);
     vqxs_dde_set_vars(&vars_);
 }
@@ -238,7 +325,23 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
         devices_loaded_ = true;
         devices_->load(config_, vqxs_device_manager_attach_t{config_, calibration});
         vqxs_time_set_devices(devices_.get()); // the GPS device is looked up among these
-        // Opening the alarm manager comes here.
+        // The alarm manager reads the variables through the table.
+        vqxs_alarm_var_ops_t var_ops{site_alarm_var_read, site_alarm_var_publish, &vars_};
+        vqxs_alarm_set_var_ops(&var_ops);
+        vqxs_alarm_active_set_var_number(site_alarm_var_number);
+        vqxs_alarm_engine_t engine{};
+        engine.ctx = this;
+        engine.active = &active_;
+        engine.site_alias = alias_.c_str();
+        engine.write_record = site_alarm_write_record;
+        engine.table_count = site_alarm_table_count;
+        engine.host_event = [](void *, int event, uint32_t length, const void *data) {
+            site_notify_host(nullptr, event, length, data);
+        };
+        engine.fast_cycle = vqxs_get_fast_cycle();
+        engine.threads = 1;
+        alarms_->set_engine(engine);
+        alarms_->open(config_, devices_.get());
         vqxs_var_manager_hooks_t hooks{};
         // After every refresh the DDE server tells its advise clients what changed.
         hooks.dde_advise = [](void *) { vqxs_dde_advise_post_all(); };
@@ -268,13 +371,14 @@ void site::start(vqxs::calibration_manager *calibration, bool debug) {
 }
 
 // The device manager's stop first and its clear last; the alarm manager's close after the
-// variable manager is not in this build.
+// variable manager.
 void site::stop() noexcept {
     if (devices_loaded_) devices_->stop();
     if (var_manager_started_) {
         vqxs_var_manager_stop(&var_manager_);
         var_manager_started_ = false;
     }
+    if (alarms_) alarms_->close();
     if (warnings_started_) {
         vqxs_warnings_stop(&warnings_);
         warnings_started_ = false;
@@ -291,10 +395,19 @@ void site::stop() noexcept {
 } // namespace vqxs
 
 uint8_t vqxs_site_check_config(vqxs::config *cfg) {
-    // Steps 1 and 2 (the alarm outputs' devices and the check of every alarm action) are the
-    // alarm manager's; without it there is no alarm configuration to find fault with.
-    SYS_LOG_TRACE(0, "site", "alarm configuration check: alarm manager not in this build");
+    // Steps 1 and 2: the alarm outputs' devices and the check of every alarm action.
     uint8_t alarm_flag = 0;
+    {
+        std::unique_ptr<vqxs::watchdog::action_guard> entry;
+        if (vqxs::watchdog *wd = vqxs_watchdog_engine())
+            entry = std::make_unique<vqxs::watchdog::action_guard>(*wd, VQXS_ACTION_ALARM_CHECK);
+        vqxs::config_hold hold(cfg);
+        int rc = vqxs_alarm_out_config_resolve_devices(hold.tree());
+        if (rc != 0) throw vqxs::error(rc);
+        rc = vqxs_alarm_action_config_check(hold.tree(), vqxs_get_warnings(), &alarm_flag);
+        if (rc != 0) throw vqxs::error(rc);
+        hold.release();
+    }
 
     bool ordinary = false;
     {
@@ -345,28 +458,30 @@ int vqxs_site_alarm_terminate(vqxs::site *site, uint32_t number, const char *com
     rc = vqxs_alarm_active_unlock(list);
     if (rc != 0 || !running) return rc;
 
+    // The alarm is switched off; then its event ends.
+    rc = vqxs_alarm_active_lock(list);
+    if (rc != 0) return rc;
+    rc = vqxs_alarm_active_terminate(list, number, comment, user);
+    vqxs_alarm_active_unlock(list);
+    if (rc != 0) return 0; // no longer running
+    vqxs::alarm_manager *alarms = site->alarm_manager();
     switch (alarm.type) {
     case VQXS_ALARM_TYPE_DEVICE:
-        // The event is ended on the device object, which the device manager finds by number.
-        vqxs_log(SYS_LOG_INFO,
-                 "alarm %u: end of event %d of device %u not reported: device manager not in "
-                 "this build",
-                 number, alarm.event, alarm.device);
+        rc = vqxs_alarm_manager_add_device_event(alarms, alarm.device, alarm.event,
+                                                 alarm.parameter, 0);
         break;
-    case VQXS_ALARM_TYPE_GENERAL:
-        // The event's parameter record is the alarm manager's; an all-zero one stands for it.
-        rc = vqxs_alarm_general_event(alarm.event, nullptr, 0, 0);
-        if (rc != 0) return rc;
+    case VQXS_ALARM_TYPE_GENERAL: {
+        vqxs_alarm_param_t p{alarm.general_a, alarm.general_b, alarm.general_c};
+        rc = vqxs_alarm_manager_add_general_event(alarms, alarm.event, &p, 0, 0);
         break;
+    }
     case VQXS_ALARM_TYPE_VARIABLE:
-        vqxs_log(SYS_LOG_INFO,
-                 "alarm %u: end of the threshold state of <%s> not reported: alarm manager not "
-                 "in this build",
-                 number, alarm.source);
+        rc = vqxs_alarm_log_state_set(alarms, alarm.source, static_cast<int32_t>(sys_time_now()));
         break;
     default:
         break;
     }
+    if (rc != 0) return rc;
 
     // The note on the alarm action ("%s. %s: %s", at most 699 characters, and the user).
     char text[700];
@@ -379,7 +494,7 @@ int vqxs_site_alarm_terminate(vqxs::site *site, uint32_t number, const char *com
     char who[64];
     snprintf(who, sizeof who, "%s", user != nullptr ? user : "");
     vqxs_log(SYS_LOG_NOTICE, "alarm %u <%s>: %s, user: <%s>", number, alarm.name, text, who);
-    return 0;
+    return vqxs_alarm_manager_note(alarms, alarm.name, alarm.type, number, text, who, true);
 }
 
 namespace {
@@ -437,8 +552,9 @@ int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order) {
         break;
     }
     if (rc != 0) return rc;
-    SYS_LOG_TRACE(0, "site", "external order %s: evaluation pass: alarm manager not in this build",
-                  cmd);
+    // One evaluation pass at once (nothing when the manager is not running).
+    vqxs::alarm_manager *alarms = site->alarm_manager();
+    if (alarms != nullptr && alarms->is_open()) vqxs_alarm_manager_round(alarms);
     return 0;
 }
 

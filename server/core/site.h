@@ -102,11 +102,12 @@ class site {
 
 } // namespace vqxs
 
-// The configuration check of open and restart: the alarm part (not in this build), then under
-// a watchdog action entry: ordinary accounts ("rights" beginning with "r", "s" or "w") and the
-// "id" of every "user" section (its section name when missing or empty); raises warning 7/15
+// The configuration check of open and restart: the alarm part (the outputs' devices resolved,
+// every alarm action checked, the alarm warnings raised), then under a watchdog action entry:
+// ordinary accounts ("rights" beginning with "r", "s" or "w") and the "id" of every "user"
+// section (its section name when missing or empty); raises warning 7/15
 // on the current site (state 1 when an ordinary account exists, 4 when not). Returns the
-// alarm check's flag (0 in this build). Throws vqxs::error on failure.
+// alarm check's flag (1 when an alarm action is invalid). Throws vqxs::error on failure.
 uint8_t vqxs_site_check_config(vqxs::config *cfg);
 
 // The per-second refresh of the variables (the variable manager's pass). Status.

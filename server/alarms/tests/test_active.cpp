@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -360,6 +361,83 @@ TEST(ActiveStateRecord, DecodeCutsUnterminatedTextsAndRefusesUnknownTypes) {
         rec[0] = type;
         EXPECT_NE(vqxs_alarm_state_decode(rec, &a), 0) << int(type);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The state machine of an active alarm: condition end, postponement, its deadline, manual
+// termination, and postponing by 0 seconds.
+TEST_F(ActiveList, TransitionsFollowConditionPostponementAndTermination) {
+    enum op { cond_end, postpone_60, postpone_0, deadline, terminate };
+    struct {
+        const char *what;
+        std::vector<op> ops;
+        uint8_t state;
+        uint8_t active;
+    } cases[] = {
+        {"1 -> 2", {cond_end}, 2, 0},
+        {"1 -> 5", {postpone_60}, 5, 1},
+        {"5 -> 1 at the deadline", {postpone_60, deadline}, 1, 1},
+        {"5 -> 3", {postpone_60, cond_end}, 3, 0},
+        {"3 -> 4 at the deadline", {postpone_60, cond_end, deadline}, 4, 0},
+        {"0 s cancels 5", {postpone_60, postpone_0}, 1, 1},
+        {"0 s cancels 3", {postpone_60, cond_end, postpone_0}, 4, 0},
+        {"1 -> 6", {terminate}, 6, 0},
+        {"5 -> 6", {postpone_60, terminate}, 6, 0},
+        {"6 stays at condition end", {terminate, cond_end}, 6, 0},
+        {"2 cannot be terminated", {cond_end, terminate}, 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t n = add(alarm_of(1, 1, "a"));
+        for (op o : c.ops) {
+            switch (o) {
+            case cond_end:
+                vqxs_alarm_active_condition_end(&list_, n, 1700000100);
+                break;
+            case postpone_60:
+                EXPECT_EQ(vqxs_alarm_active_postpone(&list_, n, 60, "c", "u", 0), 0);
+                break;
+            case postpone_0:
+                EXPECT_EQ(vqxs_alarm_active_postpone(&list_, n, 0, "c", "u", 0), 0);
+                break;
+            case deadline:
+                sys_fake_clock_advance(60000);
+                vqxs_alarm_active_deadlines(&list_, sys_tick_sec(), nullptr);
+                break;
+            case terminate:
+                vqxs_alarm_active_terminate(&list_, n, "koniec", "jan");
+                break;
+            }
+        }
+        const vqxs_alarm_active_t *a = vqxs_alarm_active_find(&list_, n);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->state, c.state);
+        EXPECT_EQ(a->active, c.active);
+    }
+}
+
+// Runtimes of actions share the state files with the entries and come back by action.
+TEST_F(ActiveList, RuntimesTravelInTheStateFileOfTheirKind) {
+    vqxs_alarm_runtime_t rt{7, 0xdeadbeef, 5, 1, 1699999990, 1700000000, 3, 12};
+    ASSERT_EQ(vqxs_alarm_runtime_set(&list_, &rt), 0);
+    add(alarm_of(1, 1, "a"));
+    ASSERT_EQ(vqxs_alarm_state_save_all(), 0);
+    EXPECT_EQ(std::filesystem::file_size(home_.data("preport.dat")),
+              2u + VQXS_ALARM_STATE_RECORD_SIZE);
+    vqxs_alarm_active_list_destroy(&list_);
+    ASSERT_EQ(vqxs_alarm_active_list_init(&list_, home_.cfg()), 0);
+    const vqxs_alarm_runtime_t *back = vqxs_alarm_runtime_find(&list_, 7);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::make_tuple(back->action, back->fingerprint, back->kind, back->on,
+                              back->pending_since, back->last_note, back->repeats, back->alarm),
+              std::make_tuple(rt.action, rt.fingerprint, rt.kind, rt.on, rt.pending_since,
+                              rt.last_note, rt.repeats, rt.alarm));
+    EXPECT_EQ(numbers(), std::vector<uint32_t>{10});
+    vqxs_alarm_active_reserve_ids(&list_, 99);
+    EXPECT_EQ(add(alarm_of(1, 1, "b")), 100u);
 }
 
 } // namespace

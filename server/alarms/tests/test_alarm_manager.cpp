@@ -3,9 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "alarms/active.h"
+#include "alarms/alarm_config.h"
+#include "alarms/alarm_db.h"
+#include "common/sys/time.h"
+#include "config_home.h"
+#include "core/config.h"
 #include "core/status.h"
 
 namespace {
@@ -97,6 +106,304 @@ TEST_F(AlarmManager, FindByNameAndInvalidArguments) {
     EXPECT_EQ(
         vqxs_alarm_manager_request_test(&m_, VQXS_ALARM_SOURCE_GENERAL, nullptr, "", true, nullptr),
         VQXS_E_INTERNAL);
+}
+
+
+// ---- the running manager ------------------------------------------------------------------
+
+// The engine's side of a manager under test: variables in a map, records kept, a history
+// table's record count, no threads.
+struct almgr_engine {
+    std::map<std::string, double> vars;
+    std::map<std::string, uint8_t> published; // alarm variable -> state
+    std::vector<std::pair<std::string, uint8_t>> records; // table, status
+    uint32_t table_records = 0;
+    uint32_t db_max = 0;
+};
+almgr_engine *g_almgr_engine = nullptr;
+
+int almgr_var_read(void *, const char *name, double *value) {
+    auto it = g_almgr_engine->vars.find(name);
+    if (it == g_almgr_engine->vars.end()) return VQXS_E_INTERNAL;
+    *value = it->second;
+    return 0;
+}
+
+int almgr_var_publish(void *, const vqxs_alarm_var_state_t *st) {
+    g_almgr_engine->published[st->name] = st->test_request ? 1 : st->active ? st->state : 0;
+    return 0;
+}
+
+int almgr_write_record(void *, int type, const char *table, const void *record, size_t) {
+    if (type == 8)
+        g_almgr_engine->records.emplace_back(table, static_cast<const uint8_t *>(record)[4]);
+    return 0;
+}
+
+int almgr_table_count(void *, const char *, int32_t, int32_t, uint32_t *count) {
+    *count = g_almgr_engine->table_records;
+    return 0;
+}
+
+uint32_t almgr_max_id(void *) {
+    return g_almgr_engine->db_max;
+}
+
+class AlarmManagerRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        g_almgr_engine = &engine_;
+        vqxs_alarm_var_ops_t ops{almgr_var_read, almgr_var_publish, nullptr};
+        vqxs_alarm_set_var_ops(&ops);
+    }
+    void TearDown() override {
+        stop();
+        vqxs_alarm_set_var_ops(nullptr);
+        g_almgr_engine = nullptr;
+        sys_fake_clock_remove();
+    }
+    // Writes the alarm configuration and opens list and manager on it.
+    void start(const std::string &text) {
+        {
+            vqxs::config_hold hold(home_.cfg());
+            cfg_delete_section(hold.tree(), "alarm");
+            ASSERT_EQ(cfg_parse_text(hold.tree(), text.c_str()), 0);
+            hold.release();
+        }
+        ASSERT_EQ(vqxs_alarm_active_list_init(&list_, home_.cfg()), 0);
+        m_ = std::make_unique<vqxs::alarm_manager>();
+        vqxs_alarm_engine_t e{};
+        e.active = &list_;
+        e.site_alias = "test";
+        e.write_record = almgr_write_record;
+        e.table_count = almgr_table_count;
+        e.max_alarm_id = almgr_max_id;
+        e.threads = 0;
+        m_->set_engine(e);
+        m_->open(home_.cfg(), nullptr);
+    }
+    void stop() {
+        if (!m_) return;
+        m_->close();
+        m_.reset();
+        vqxs_alarm_active_list_destroy(&list_);
+    }
+    void round(uint32_t advance_ms = 0) {
+        if (advance_ms != 0) sys_fake_clock_advance(advance_ms);
+        ASSERT_EQ(vqxs_alarm_manager_round(m_.get()), 0);
+    }
+    // The entries' states in number order.
+    std::vector<std::pair<uint32_t, uint8_t>> states() {
+        std::vector<std::pair<uint32_t, uint8_t>> out;
+        vqxs_alarm_active_lock(&list_);
+        for (const vqxs_alarm_active_t *a = vqxs_alarm_active_first(&list_); a != nullptr;
+             a = vqxs_alarm_active_next(&list_, a))
+            out.emplace_back(a->id, a->state);
+        vqxs_alarm_active_unlock(&list_);
+        return out;
+    }
+    vqxs_alarm_active_t entry(uint32_t number) {
+        vqxs_alarm_active_lock(&list_);
+        vqxs_alarm_active_t copy{};
+        if (const vqxs_alarm_active_t *a = vqxs_alarm_active_find(&list_, number)) copy = *a;
+        vqxs_alarm_active_unlock(&list_);
+        return copy;
+    }
+
+    almgr_engine engine_;
+    vqx_test::config_home home_{"vqx_almgr_"};
+    vqxs_alarm_active_list_t list_{};
+    std::unique_ptr<vqxs::alarm_manager> m_;
+};
+
+const char *const almgr_var_action = "/alarm/action/1\ntype var\nalarm_name Upał\nvar_name T\n"
+                                     "var_cond >\nvar_value 25\nvar_hysteresis 2\ndelay 10\n";
+
+// The condition must hold for the delay; the alarm ends only when the value came back by the
+// hysteresis; the alarm variable follows.
+TEST_F(AlarmManagerRun, VariableActionWaitsForItsDelayAndEndsPastTheHysteresis) {
+    start(almgr_var_action);
+    using S = std::vector<std::pair<uint32_t, uint8_t>>;
+    struct {
+        double t;
+        uint32_t advance_ms;
+        S states;
+    } steps[] = {
+        {30, 0, {}},                 // the condition begins
+        {30, 5000, {}},              // 5 s of 10
+        {20, 1000, {}},              // it ended before the delay: the wait starts again
+        {30, 1000, {}},              //
+        {30, 10000, {{10, 1}}},      // held 10 s: on
+        {24, 500, {{10, 1}}},        // below the threshold, not past the hysteresis
+        {23.5, 500, {{10, 1}}},      //
+        {23, 500, {{10, 2}}},        // 25 - 2: finished
+        {30, 500, {{10, 2}}},        // again: the delay first
+        {30, 10000, {{10, 2}, {11, 1}}},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.t);
+        engine_.vars["T"] = st.t;
+        round(st.advance_ms);
+        EXPECT_EQ(states(), st.states);
+    }
+    EXPECT_EQ(engine_.published["alarm/Upał"], 1);
+    vqxs_alarm_active_t a = entry(10);
+    EXPECT_EQ(a.type, VQXS_ALARM_TYPE_VARIABLE);
+    EXPECT_STREQ(a.source, "T");
+    EXPECT_EQ(a.condition, VQXS_ALARM_COND_GT);
+    EXPECT_EQ(a.end - a.begin, 1); // 1.5 s later
+    using R = std::vector<std::pair<std::string, uint8_t>>;
+    EXPECT_EQ(engine_.records, (R{{"Progi dla zmiennych", 1}, {"Progi dla zmiennych", 2},
+                                  {"Progi dla zmiennych", 1}}));
+}
+
+// A variable that is missing raises general event 13 with the action's id, which a general
+// action turns into a global alarm; the variable's return ends it.
+TEST_F(AlarmManagerRun, MissingVariableRaisesGeneralEventThirteen) {
+    start(std::string(almgr_var_action) + "/alarm/action/2\ntype general\nalarm_name Ogólny\n");
+    round();
+    round(500); // the event raised by the first round is taken by the next
+    auto st = states();
+    ASSERT_EQ(st.size(), 1u);
+    vqxs_alarm_active_t g = entry(st[0].first);
+    EXPECT_EQ(g.type, VQXS_ALARM_TYPE_GENERAL);
+    EXPECT_EQ(g.event, VQXS_ALARM_EVENT_VAR_ERROR);
+    EXPECT_EQ(g.general_b, 1u);
+    engine_.vars["T"] = 20;
+    round(500);
+    round(500);
+    EXPECT_EQ(states()[0].second, VQXS_ALARM_STATE_FINISHED);
+}
+
+// Device events: communication lost (-1) with its delay, excluded general kinds, and the
+// database check once a minute or at once after the stamp -1.
+TEST_F(AlarmManagerRun, DeviceGeneralAndDatabaseActions) {
+    start("/alarm/action/3\ntype device\ndev_id 7\ndev_alarm_id -1\ndelay 2\n"
+          "/alarm/action/4\ntype general\ngeneral_exceptions 34:\n"
+          "/alarm/action/5\ntype db\ndb_name Stacja/T\ndb_interval 1\n");
+    engine_.table_records = 5;
+    ASSERT_EQ(vqxs_alarm_manager_add_device_event(m_.get(), 7, -1, 0, 1), 0);
+    ASSERT_EQ(vqxs_alarm_manager_add_device_event(m_.get(), 8, -1, 0, 1), 0); // not watched
+    vqxs_alarm_param_t p{3, 0, 0};
+    ASSERT_EQ(vqxs_alarm_manager_add_general_event(m_.get(), 34, &p, 1, 0), 0); // excluded
+    ASSERT_EQ(vqxs_alarm_manager_add_general_event(m_.get(), 35, &p, 1, 0), 0);
+    round();
+    auto st = states();
+    ASSERT_EQ(st.size(), 1u); // the general one; the device waits for its delay
+    EXPECT_EQ(entry(st[0].first).event, 35);
+    round(2000);
+    st = states();
+    ASSERT_EQ(st.size(), 2u);
+    vqxs_alarm_active_t d = entry(st[1].first);
+    EXPECT_EQ(d.type, VQXS_ALARM_TYPE_DEVICE);
+    EXPECT_EQ(d.device, 7u);
+    EXPECT_EQ(d.event, -1);
+    EXPECT_EQ(d.active, 1);
+
+    // The table falls silent: nothing until the minute is over, or the stamp asks.
+    engine_.table_records = 0;
+    round(30000);
+    EXPECT_EQ(states().size(), 2u);
+    vqxs_alarm_manager_lock(m_.get());
+    m_->db_check_stamp = VQXS_ALARM_DB_CHECK_NOW;
+    vqxs_alarm_manager_unlock(m_.get());
+    round(500);
+    st = states();
+    ASSERT_EQ(st.size(), 3u);
+    EXPECT_EQ(entry(st[2].first).type, VQXS_ALARM_TYPE_DATABASE);
+    engine_.table_records = 1;
+    round(30000);
+    EXPECT_EQ(states()[2].second, VQXS_ALARM_STATE_ACTIVE);
+    round(30000);
+    EXPECT_EQ(states()[2].second, VQXS_ALARM_STATE_FINISHED);
+
+    // Both events end.
+    ASSERT_EQ(vqxs_alarm_manager_add_device_event(m_.get(), 7, -1, 0, 0), 0);
+    ASSERT_EQ(vqxs_alarm_manager_add_general_event(m_.get(), 35, nullptr, 0, 1), 0);
+    round(500);
+    for (const auto &[n, state] : states())
+        EXPECT_EQ(state, VQXS_ALARM_STATE_FINISHED) << n;
+}
+
+// A logger action opens an alarm per excursion; the next value that does not meet the
+// condition ends it. Values of names no logger action watches are not queued.
+TEST_F(AlarmManagerRun, LoggerActionFollowsWrittenValues) {
+    start("/alarm/action/6\ntype log\nlog_name Stacja/T\nlog_cond <\nlog_value 2\n");
+    struct {
+        double v;
+        size_t entries;
+        uint8_t last;
+    } steps[] = {{5, 0, 0}, {1, 1, 1}, {0, 1, 1}, {3, 1, 2}, {1.5, 2, 1}};
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.v);
+        ASSERT_EQ(vqxs_alarm_log_value(m_.get(), "Stacja/T", st.v, 1700000000), 0);
+        ASSERT_EQ(vqxs_alarm_log_value(m_.get(), "Inna", 0, 1700000000), 0);
+        round(500);
+        auto s = states();
+        ASSERT_EQ(s.size(), st.entries);
+        if (!s.empty()) {
+            EXPECT_EQ(s.back().second, st.last);
+        }
+    }
+    EXPECT_EQ(entry(10).type, VQXS_ALARM_TYPE_LOG);
+}
+
+// The state files keep an action that is on across a restart (same alarm, nothing new), and
+// drop what they kept when the action changed; numbers continue above every one used before
+// and above the database's.
+TEST_F(AlarmManagerRun, StateFilesKeepUnchangedActionsAcrossARestart) {
+    start(almgr_var_action);
+    engine_.vars["T"] = 30;
+    round();
+    round(10000);
+    ASSERT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 1}}));
+    stop();
+    EXPECT_TRUE(std::filesystem::exists(home_.data("preport.dat")));
+
+    engine_.records.clear();
+    start(almgr_var_action);
+    round(500);
+    EXPECT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 1}}));
+    EXPECT_TRUE(engine_.records.empty()); // no second "on"
+    engine_.vars["T"] = 20;
+    round(500);
+    EXPECT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 2}}));
+    engine_.vars["T"] = 30;
+    round(500);
+    stop();
+
+    // The threshold changed: the kept state is dropped, the action starts afresh.
+    engine_.db_max = 40;
+    std::string changed = almgr_var_action;
+    changed.replace(changed.find("var_value 25"), 12, "var_value 28");
+    start(changed);
+    round(500);
+    EXPECT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 2}}));
+    round(10000);
+    auto st = states();
+    ASSERT_EQ(st.size(), 2u);
+    EXPECT_EQ(st[1].first, 41u); // above the database's 40
+}
+
+// An operator's test runs at the next round, is recorded in the tests' table and counted.
+TEST_F(AlarmManagerRun, TestRequestRunsAtTheNextRound) {
+    start(almgr_var_action);
+    engine_.vars["T"] = 0;
+    vqxs_alarm_manager_lock(m_.get());
+    uint32_t before = m_->changes;
+    uint32_t marked = 0;
+    ASSERT_EQ(vqxs_alarm_manager_request_test(m_.get(), VQXS_ALARM_SOURCE_VARIABLE, "Upał", "ala",
+                                              false, &marked),
+              0);
+    EXPECT_EQ(marked, 1u);
+    vqxs_alarm_manager_unlock(m_.get());
+    round();
+    EXPECT_EQ(engine_.records,
+              (std::vector<std::pair<std::string, uint8_t>>{{VQXS_ALARM_DB_TEST_TABLE, 1}}));
+    EXPECT_EQ(m_->actions[VQXS_ALARM_SOURCE_VARIABLE][0].test_request, 0);
+    EXPECT_GT(m_->changes, before);
+    EXPECT_NE(vqxs_alarm_manager_round(nullptr), 0);
 }
 
 } // namespace

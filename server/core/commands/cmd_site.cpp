@@ -144,10 +144,13 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
     vqxs_alarm_active_unlock(active);
     cmd_site_put(rc, "active alarms");
 
-    // The alarm configuration lists are the alarm manager's (not in this build): revision 0 and,
-    // for a client that holds another one, an empty list.
-    cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
-    if (alarm_config_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
+    // The alarm actions since the client's counter.
+    if (vqxs::alarm_manager *alarms = site->alarm_manager()) {
+        cmd_site_put(alarms->serialize(reply, alarm_config_counter), "alarm configuration");
+    } else {
+        cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
+        if (alarm_config_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
+    }
 
     rc = vqxs_warnings_serialize(site->warnings(), reply, warnings_counter);
     if (rc != 0) return rc;
@@ -209,12 +212,12 @@ int vqxs_cmd_alarm_postpone(vqxs::site *site, pbuf_t *request, const char *user)
     int rc = vqxs_alarm_request_decode(request, VQXS_ALARM_REQUEST_POSTPONE, &req);
     if (rc != 0) return rc;
     vqxs_alarm_active_list_t *list = site->active_alarms();
-    if (vqxs_alarm_active_lock(list) == 0) {
-        // The command answers 0 whatever the postponement answers (it reports its failure).
-        vqxs_alarm_active_postpone(list, req.number, req.seconds, req.comment, user, 1);
-        vqxs_alarm_active_unlock(list);
-    }
-    return 0;
+    rc = vqxs_alarm_active_lock(list);
+    if (rc != 0) return rc;
+    // The postponement's own status is the answer.
+    rc = vqxs_alarm_active_postpone(list, req.number, req.seconds, req.comment, user, 1);
+    vqxs_alarm_active_unlock(list);
+    return rc;
 }
 
 int vqxs_cmd_alarm_terminate(vqxs::site *site, pbuf_t *request, const char *user) {

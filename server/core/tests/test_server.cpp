@@ -215,10 +215,10 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneAndTheLogSaysWh
               std::string::npos);
     std::string log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
     size_t start = log.find("config file <");
-    size_t note = log.find("config file revision 0 to 1: alarm actions not converted");
+    size_t note = log.find("config file revision 2 to 3: Modbus slave variable names not converted");
     ASSERT_NE(note, std::string::npos) << log;
     EXPECT_LT(start, note);
-    EXPECT_EQ(count_of(log, "not converted, module not present"), 6u);
+    EXPECT_EQ(count_of(log, "not converted, module not present"), 1u);
     EXPECT_EQ(log.find("3: variable names not converted"), std::string::npos) << log;
     vqxs_device_class_unregister_test(&row);
 }
