@@ -293,6 +293,7 @@ int site::build_devices() {
             }
             site_device_entry e;
             e.id = static_cast<uint16_t>(id);
+            e.key = section;
             e.name = cfg_get_string(&config_, node, "name", "");
             e.type = cfg_get_string(&config_, node, "type", "");
             e.path = cfg_get_string(&config_, node, "path", "");

@@ -71,6 +71,7 @@ class site;
 // A device section of the server's configuration.
 struct site_device_entry {
     uint16_t id = 0;
+    std::string key; // the section's name below "device"
     std::string name, type, path;
 };
 

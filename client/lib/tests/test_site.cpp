@@ -11,6 +11,7 @@
 #include "client/inprocess.h"
 #include "client/last_error.h"
 #include "client/site.h"
+#include "client/site_exchange.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "vqx_test.h"
@@ -363,4 +364,41 @@ TEST(ClsiteRemote, ConfigurationUploadNeedsTheRightAndTheOnlySession) {
     EXPECT_EQ(admin.lost.load(), 0);
     EXPECT_EQ(reader.vqxc_site_disconnect(nullptr), 0);
     EXPECT_EQ(admin.vqxc_site_disconnect(nullptr), 0);
+}
+
+TEST_F(ClsiteInProcess, TablesAndDevicesFollowTheEngine) {
+    clsite_probe site;
+    site.set_exchange(std::make_unique<vqxc::table_exchange>());
+    ASSERT_EQ(site.vqxc_site_create(false, "lokalna", nullptr, home_.paths(), nullptr, false), 0);
+    std::string digest = vqxc_test::password_digest("haslo");
+    vqxs_open_params_t p = home_.params("adm", digest.c_str());
+    ASSERT_EQ(site.vqxc_site_connect_local(nullptr, &p), 0) << [] {
+        const char *t = nullptr;
+        vqxc_error_get(nullptr, nullptr, &t);
+        return std::string(t ? t : "");
+    }();
+    auto &tx = dynamic_cast<vqxc::table_exchange &>(site.exchange());
+    ASSERT_EQ(tx.device_map().count(5), 1u);
+    ASSERT_EQ(clsite_set_variable(site, "zadana", 215), 0);
+    site.refresh_now();
+    auto value_of = [&]() {
+        int v = -1;
+        if (vqxc_vars_lock(&tx.tables().vars) != 0) return v;
+        const vqxc::var_entry *e = vqxc_vars_find(&tx.tables().vars, "zadana");
+        if (e && e->valid) v = e->value[0] | e->value[1] << 8;
+        vqxc_vars_unlock(&tx.tables().vars);
+        return v;
+    };
+    EXPECT_TRUE(vqx_test::wait_until([&] { return value_of() == 215; })) << value_of();
+    // The simulated sensor's record reaches its device object.
+    auto state_of = [&]() {
+        int32_t code = -1, flags = 0;
+        tx.device_map().at(5)->get_state(&code, &flags);
+        return code;
+    };
+    EXPECT_TRUE(vqx_test::wait_until([&] { return state_of() != VQXC_DEVICE_STATE_NONE; }))
+        << state_of();
+    EXPECT_EQ(site.vqxc_site_disconnect(nullptr), 0);
+    EXPECT_EQ(site.lost.load(), 1);
+    EXPECT_EQ(site.lost_result, 0);
 }
