@@ -20,6 +20,7 @@
 #include "bench_engine.h"
 #include "client/inprocess.h"
 #include "client/site.h"
+#include "client/site_exchange.h"
 #include "common/cfg.h"
 
 namespace {
@@ -136,6 +137,8 @@ void BM_ClientSitePoll(benchmark::State &state) {
     }
     clpoll_site site;
     site.set_poll_thread_enabled(false);
+    // The real decoding of the site data, tables and device records.
+    site.set_exchange(std::make_unique<vqxc::table_exchange>("bench"));
     std::string path = "inet:tcp/127.0.0.1/" + std::to_string(engine.port);
     if (site.vqxc_site_create(false, "bench", path.c_str(), engine.ptrs, nullptr, false) != 0 ||
         site.vqxc_site_connect_remote(nullptr, "adm", clpoll_digest("haslo").c_str()) != 0) {

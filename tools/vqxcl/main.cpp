@@ -1,7 +1,8 @@
 // vqxcl: the client library from a terminal. Connects a site to a server by its path (also
 // "local_internal:" for the engine in this process, with -d giving the client's folder),
-// logs in, shows the site's devices and then every change of its data as the poll thread
-// sees it; or calls one command or one device function and prints the answer in hex.
+// logs in, shows the site's devices and then every changed variable and device state as the
+// poll thread sees them; or calls one command or one device function and prints the answer in
+// hex. A remote site's start fills its local cache database (below dir/cache).
 //
 //   vqxcl [-d dir] [-e engine-library] [-u login] [-p password] [-n seconds]
 //         [-c command [-x hex-request]] [-f device:function [-x hex-request]] path
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,23 +29,43 @@
 #include "client/inprocess.h"
 #include "client/last_error.h"
 #include "client/site.h"
+#include "client/site_exchange.h"
 
 namespace {
 
 class vqxcl_site : public vqxc::site {
   public:
+    // Prints every variable whose value or validity changed and every device whose state
+    // changed since the last pass.
     int OnSiteChanged(int flags) override {
-        auto &raw = dynamic_cast<vqxc::raw_exchange &>(exchange());
-        uint64_t d = raw.site_data_changes(), v = raw.variable_changes();
-        if (d != seen_data_ || v != seen_vars_) {
-            std::printf("change:%s%s site data %zu bytes, variables %zu bytes (revision %u)\n",
-                        d != seen_data_ ? " site-data" : "", v != seen_vars_ ? " variables" : "",
-                        raw.site_data().size(), raw.variables().size(), raw.variables_revision());
-            std::fflush(stdout);
+        auto &tx = dynamic_cast<vqxc::table_exchange &>(exchange());
+        if (flags & VQXC_CHANGED_VARIABLES) {
+            vqxc_vars_t *vars = &tx.tables().vars;
+            if (vqxc_vars_lock(vars) == 0) {
+                vqxc_vars_iter_t it;
+                for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e;
+                     e = vqxc_vars_next(vars, &it)) {
+                    std::string shown(e->valid ? "" : "invalid");
+                    for (uint32_t i = 0; e->valid && i < e->width && i < sizeof e->value; ++i) {
+                        char hex[4];
+                        std::snprintf(hex, sizeof hex, "%02x", e->value[i]);
+                        shown += hex;
+                    }
+                    auto &old = vars_[e->name];
+                    if (old != shown) std::printf("variable %s = %s\n", e->name.c_str(), shown.c_str());
+                    old = shown;
+                }
+                vqxc_vars_unlock(vars);
+            }
         }
-        seen_data_ = d;
-        seen_vars_ = v;
-        (void)flags;
+        for (auto &[number, d] : tx.device_map()) {
+            int32_t code = 0, dflags = 0;
+            d->get_state(&code, &dflags);
+            auto &old = states_[number];
+            if (old != code) std::printf("device %u %s: state %d\n", number, d->name().c_str(), code);
+            old = code;
+        }
+        std::fflush(stdout);
         return 0;
     }
     void OnConnectionLost(int result, int system_code, const char *text) override {
@@ -55,7 +77,8 @@ class vqxcl_site : public vqxc::site {
     std::atomic<bool> lost{false};
 
   private:
-    uint64_t seen_data_ = 0, seen_vars_ = 0;
+    std::map<std::string, std::string> vars_;
+    std::map<uint16_t, int32_t> states_;
 };
 
 std::string vqxcl_digest(const char *password) {
@@ -153,6 +176,7 @@ int main(int argc, char **argv) {
 
     std::string digest = password.empty() ? std::string() : vqxcl_digest(password.c_str());
     vqxcl_site site;
+    site.set_exchange(std::make_unique<vqxc::table_exchange>(std::getenv("USER")));
     int rc = site.vqxc_site_create(false, "vqxcl", path, ptrs, nullptr, false);
     if (rc != 0) return vqxcl_fail("site", rc);
     if (site.kind() == VQXC_SITE_IN_PROCESS) {
@@ -204,4 +228,12 @@ int main(int argc, char **argv) {
     }
     site.vqxc_site_disconnect(nullptr);
     return status;
+}
+
+// Sanitizer builds: the in-process engine's libraries (ICU, the embedded database engine) keep
+// process-lifetime allocations they never free.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
+           "leak:_dlerror_run\nleak:libkrb5support.so\nleak:libgssapi_krb5.so\n"
+           "leak:_dl_map_object_deps\n";
 }
