@@ -365,13 +365,6 @@ const vqxs_device_command_entry_t k480dev_commands[] = {
 
 } // namespace
 
-int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    auto *r = static_cast<k480_setup_t *>(record);
-    if (r == nullptr) return 87;
-    int rc = pbuf_field_size(pb, mode, &r->char_timeout, size);
-    if (rc == 0) rc = pbuf_field_size(pb, mode, &r->packet_timeout, size);
-    return rc;
-}
 
 bool k480_device_last_reading(vqxs_device_t *device, k480_data_t *out) {
     if (out == nullptr) return false;

@@ -26,22 +26,12 @@
 #include "common/pbuf.h"
 #include "devices/device.h"
 #include "k480/k480_describe.h"
-
-#define K480_FUNC_READ_SETUP 1000
-#define K480_FUNC_WRITE_SETUP 1001
+#include "records/k480_record.h"
 
 // Limits of the two set-up values (ms).
 #define K480_SETUP_TIMEOUT_MIN 1u
 #define K480_SETUP_TIMEOUT_MAX 600000u
 
-// The set-up record of functions 1000 and 1001.
-typedef struct k480_setup_t {
-    uint32_t char_timeout;   // ms
-    uint32_t packet_timeout; // ms
-} k480_setup_t;
-
-// Two size fields, 8 bytes.
-int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
 // The class query function (registry row "K480").
 int k480_device_query(vqxs_device_t *device, int32_t code, void *arg);

@@ -309,3 +309,11 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
     if (io.rc != 0 && mode == PBUF_MODE_DECODE) std::memset(data, 0, sizeof *data);
     return io.rc;
 }
+
+int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *r = static_cast<k480_setup_t *>(record);
+    if (r == nullptr) return 87;
+    int rc = pbuf_field_size(pb, mode, &r->char_timeout, size);
+    if (rc == 0) rc = pbuf_field_size(pb, mode, &r->packet_timeout, size);
+    return rc;
+}

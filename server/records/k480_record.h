@@ -28,3 +28,16 @@ static_assert(sizeof(k480_data_t) == VQXS_K480_RECORD_SIZE,
 // below 1) are refused with 87; a kind above 33 is refused with 13 (encoding then writes
 // nothing). Decoding clears the record first and leaves it zeroed when it fails.
 int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The K480 device functions that read and write the set-up.
+#define K480_FUNC_READ_SETUP 1000
+#define K480_FUNC_WRITE_SETUP 1001
+
+// The set-up record of functions 1000 and 1001.
+typedef struct k480_setup_t {
+    uint32_t char_timeout;   // ms
+    uint32_t packet_timeout; // ms
+} k480_setup_t;
+
+// Two size fields, 8 bytes.
+int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

@@ -1,0 +1,490 @@
+// The command senders. Layouts follow the engine's handlers (server/core/commands).
+#include "client/commands.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "client/last_error.h"
+#include "common/call_data.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+
+namespace {
+
+// A reply released through the channel (the engine's free in process) when it leaves scope.
+struct clcmd_reply {
+    vqxc_server_t *ch;
+    pbuf_t pb{};
+    explicit clcmd_reply(vqxc_server_t *c) : ch(c) { pbuf_init(&pb); }
+    ~clcmd_reply() { vqxc_server_free_reply(ch, &pb); }
+    clcmd_reply(const clcmd_reply &) = delete;
+    clcmd_reply &operator=(const clcmd_reply &) = delete;
+};
+
+struct clcmd_request {
+    pbuf_t pb{};
+    clcmd_request() { pbuf_init(&pb); }
+    ~clcmd_request() { pbuf_free(&pb); }
+    clcmd_request(const clcmd_request &) = delete;
+    clcmd_request &operator=(const clcmd_request &) = delete;
+};
+
+int clcmd_bad_answer(uint32_t command) {
+    return vqxc_error(VQXC_E_INVALID_DATA, 0x20000002, "command %u: invalid answer", command);
+}
+
+int clcmd_encode_failed(int rc) {
+    return vqxc_error(VQXC_E_SYSTEM, rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? 8 : rc,
+                      "cannot create the request");
+}
+
+// The common sender: progress report, local rights check, the call.
+int clcmd_send(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command, uint8_t right,
+               int priority, int progress, pbuf_t *request, pbuf_t *reply) {
+    if (ch == nullptr) return vqxc_error(VQXC_E_SYSTEM, 87, "no channel");
+    if (progress != 0 && host != nullptr && host->callback != nullptr)
+        host->callback(host->user_data, VQXC_HOST_INFO, progress, 0, nullptr);
+    if (right != 0 && (ch->rights & right) == 0)
+        return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+    if (request != nullptr) pbuf_rewind(request);
+    return vqxc_server_call(ch, host, command, request, reply, priority);
+}
+
+// A text cut to capacity - 1 characters.
+std::string clcmd_cut(const char *text, size_t capacity) {
+    if (text == nullptr) return {};
+    return std::string(text, strnlen(text, capacity - 1));
+}
+
+// A string of the answer, checked against what is left of it.
+int clcmd_get_text(pbuf_t *pb, std::string *out) {
+    const char *s = nullptr;
+    uint32_t len = 0;
+    int rc = pbuf_get_string_ref(pb, &s, &len);
+    if (rc != 0) return rc;
+    out->assign(s != nullptr ? s : "", s != nullptr ? strnlen(s, len) : 0);
+    return 0;
+}
+
+// A self-sized answer decoded with a call-data record function.
+template <class R>
+int clcmd_decode(pbuf_t *pb, int (*fn)(pbuf_t *, int, R *, uint32_t *), R *rec) {
+    int rc = call_data_decode(pb, fn, rec);
+    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY || rc == 8)
+        return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
+    if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "invalid buffer size");
+    return 0;
+}
+
+// An answer's configuration text parsed into tree.
+int clcmd_parse_config(uint32_t command, pbuf_t *reply, cfg_node_t *tree) {
+    std::string text;
+    if (clcmd_get_text(reply, &text) != 0) return clcmd_bad_answer(command);
+    int rc = cfg_parse_text(tree, text.c_str());
+    if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, "invalid configuration text");
+    return 0;
+}
+
+// A command without request and answer.
+int clcmd_plain(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command, uint8_t right,
+                int progress) {
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, command, right, VQXC_PRIORITY_FOREGROUND, progress, nullptr,
+                      &reply.pb);
+}
+
+} // namespace
+
+int vqxc_cmd_get_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, cfg_node_t *tree,
+                        bool by_caller) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_GET_CONFIG, by_caller ? VQXC_RIGHT_ADMIN : 0,
+                        VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_GET_CONFIG, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    return clcmd_parse_config(VQXC_CMD_GET_CONFIG, &reply.pb, tree);
+}
+
+int vqxc_cmd_set_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t mode,
+                        const char *text) {
+    clcmd_request req;
+    int rc = pbuf_put_u8(&req.pb, mode);
+    if (rc == 0) rc = pbuf_put_string(&req.pb, text != nullptr ? text : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_SET_CONFIG, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND,
+                      VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_get_sessions(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                          std::vector<vqxc_session_entry_t> *out) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_GET_SESSIONS, VQXC_RIGHT_ADMIN,
+                        VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SESSIONS, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    uint32_t count = 0;
+    if (pbuf_get_u32(&reply.pb, &count) != 0) return clcmd_bad_answer(VQXC_CMD_GET_SESSIONS);
+    // An entry takes at least two empty strings (5 bytes each) and its time.
+    if (count > (reply.pb.length - reply.pb.cursor) / 14)
+        return clcmd_bad_answer(VQXC_CMD_GET_SESSIONS);
+    std::vector<vqxc_session_entry_t> got(count);
+    for (vqxc_session_entry_t &e : got) {
+        if (clcmd_get_text(&reply.pb, &e.user) != 0 || clcmd_get_text(&reply.pb, &e.host) != 0 ||
+            pbuf_get_i32(&reply.pb, &e.login_time) != 0)
+            return clcmd_bad_answer(VQXC_CMD_GET_SESSIONS);
+    }
+    out->insert(out->end(), got.begin(), got.end());
+    return 0;
+}
+
+int vqxc_cmd_test_alarm(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                        const char *alarm_name) {
+    if (command != VQXC_CMD_TEST_ALARM_DEVICE && command != VQXC_CMD_TEST_ALARM_VAR &&
+        command != VQXC_CMD_TEST_ALARM_DB && command != VQXC_CMD_TEST_ALARM_LOG &&
+        command != VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT)
+        return vqxc_error(VQXC_E_SYSTEM, 87, "command %u is no alarm test", command);
+    call_data_string_t rec{};
+    std::string name = clcmd_cut(alarm_name, VQXC_ALARM_NAME_MAX);
+    std::memcpy(rec.string, name.c_str(), name.size() + 1);
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, call_data_string_b, &rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, command, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
+                      &reply.pb);
+}
+
+int vqxc_cmd_test_alarm_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                             const char *alarm_name, bool flag) {
+    call_data_string_bool_t rec{};
+    std::string name = clcmd_cut(alarm_name, VQXC_ALARM_NAME_MAX);
+    std::memcpy(rec.string, name.c_str(), name.size() + 1);
+    rec.flag = flag;
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, call_data_string_bool, &rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_TEST_ALARM_LIST, VQXC_RIGHT_ADMIN,
+                      VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_get_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t kind,
+                      uint32_t parameter, const char *argument, char **text) {
+    *text = nullptr;
+    clcmd_request req;
+    int rc = pbuf_put_u8(&req.pb, kind);
+    if (rc == 0) rc = pbuf_put_u32(&req.pb, parameter);
+    if (rc == 0) rc = pbuf_put_string(&req.pb, argument != nullptr ? argument : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_GET_LIST, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                    VQXC_REPORT_GET_LIST, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    if (reply.pb.length == 0) return 0;
+    const char *p = reinterpret_cast<const char *>(reply.pb.data);
+    size_t n = strnlen(p, reply.pb.length);
+    if (n == 0) return 0;
+    *text = static_cast<char *>(std::malloc(n + 1));
+    if (*text == nullptr) return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
+    std::memcpy(*text, p, n);
+    (*text)[n] = '\0';
+    return 0;
+}
+
+int vqxc_cmd_list_archive_files(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                std::vector<vqxc_archive_file_t> *out) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_LIST_ARCHIVE_FILES, VQXC_RIGHT_READ,
+                        VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_DOWNLOAD, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    std::vector<vqxc_archive_file_t> got;
+    for (;;) {
+        vqxc_archive_file_t item{};
+        if (pbuf_get_u32(&reply.pb, &item.size) != 0)
+            return clcmd_bad_answer(VQXC_CMD_LIST_ARCHIVE_FILES);
+        if (item.size == 0) break;
+        std::string name;
+        if (clcmd_get_text(&reply.pb, &name) != 0)
+            return clcmd_bad_answer(VQXC_CMD_LIST_ARCHIVE_FILES);
+        name = clcmd_cut(name.c_str(), VQXC_FILE_NAME_MAX + 1);
+        std::memcpy(item.name, name.c_str(), name.size() + 1);
+        got.push_back(item);
+    }
+    out->insert(out->end(), got.begin(), got.end());
+    return 0;
+}
+
+int vqxc_cmd_set_variable(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                          const uint8_t value[VQXC_VARIABLE_VALUE_SIZE], bool flag) {
+    uint8_t block[VQXC_VARIABLE_VALUE_SIZE];
+    std::memcpy(block, value, sizeof block);
+    call_data_string_blob_bool_t rec{};
+    std::string cut = clcmd_cut(name, sizeof rec.string);
+    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
+    rec.blob = block;
+    rec.blob_size = sizeof block;
+    rec.flag = flag;
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, call_data_string_blob_bool, &rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_SET_VARIABLE, VQXC_RIGHT_OPERATE,
+                      VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_get_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t level,
+                          int32_t start, bool since_start, log_list_t *out) {
+    log_read_request_t query{};
+    query.level = level;
+    query.start = start;
+    query.since_start = since_start ? 1 : 0;
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, log_entry_serialize, &query);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_GET_MESSAGES, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                    VQXC_REPORT_MESSAGES, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    return clcmd_decode(&reply.pb, log_list_serialize, out);
+}
+
+int vqxc_cmd_clear_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    // The server serves every reader here; the service bit is the client's own rule.
+    return clcmd_plain(ch, host, VQXC_CMD_CLEAR_MESSAGES, VQXC_RIGHT_SERVICE,
+                       VQXC_REPORT_CLEAR_MESSAGES);
+}
+
+int vqxc_cmd_get_odbc_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                           std::vector<std::pair<std::string, std::string>> *out) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_GET_ODBC_INFO, VQXC_RIGHT_ADMIN,
+                        VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    call_data_string_pair_list_t rec;
+    call_data_string_pair_list_init(&rec);
+    rc = clcmd_decode(&reply.pb, call_data_string_pair_list, &rec);
+    if (rc == 0) {
+        list_node_t *it = list_first(&rec.pairs);
+        while (it != nullptr) {
+            auto *p = static_cast<call_data_string_pair_t *>(list_next(&rec.pairs, &it));
+            out->emplace_back(p->first, p->second);
+        }
+    }
+    call_data_string_pair_list_destroy(&rec);
+    return rc;
+}
+
+namespace {
+
+// 30 and 34: L, comment, count, identifiers. 31: L, identifier, seconds, comment.
+int clcmd_alarm_request(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                        const char *comment, const std::vector<uint32_t> *alarms,
+                        uint32_t alarm, uint32_t seconds) {
+    std::string text = clcmd_cut(comment, VQXC_ALARM_COMMENT_MAX);
+    uint32_t total = 4 + 4 + static_cast<uint32_t>(text.size()) + 1;
+    if (alarms != nullptr) {
+        if (alarms->size() > (0x7FFFFFFFu - total) / 4 - 1) return clcmd_encode_failed(87);
+        total += 4 + 4 * static_cast<uint32_t>(alarms->size());
+    } else {
+        total += 8;
+    }
+    clcmd_request req;
+    int rc = pbuf_reserve(&req.pb, total);
+    if (rc == 0) rc = pbuf_put_u32(&req.pb, total);
+    if (alarms == nullptr) {
+        if (rc == 0) rc = pbuf_put_u32(&req.pb, alarm);
+        if (rc == 0) rc = pbuf_put_u32(&req.pb, seconds);
+        if (rc == 0) rc = pbuf_put_string(&req.pb, text.c_str());
+    } else {
+        if (rc == 0) rc = pbuf_put_string(&req.pb, text.c_str());
+        if (rc == 0) rc = pbuf_put_u32(&req.pb, static_cast<uint32_t>(alarms->size()));
+        for (size_t i = 0; rc == 0 && i < alarms->size(); ++i)
+            rc = pbuf_put_u32(&req.pb, (*alarms)[i]);
+    }
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, command, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
+                      &reply.pb);
+}
+
+} // namespace
+
+int vqxc_cmd_alarm_remove(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *comment,
+                          const std::vector<uint32_t> &alarms) {
+    return clcmd_alarm_request(ch, host, VQXC_CMD_ALARM_REMOVE, comment, &alarms, 0, 0);
+}
+
+int vqxc_cmd_alarm_disable(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *comment,
+                           const std::vector<uint32_t> &alarms) {
+    return clcmd_alarm_request(ch, host, VQXC_CMD_ALARM_DISABLE, comment, &alarms, 0, 0);
+}
+
+int vqxc_cmd_alarm_defer(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t alarm,
+                         uint32_t seconds, const char *comment) {
+    return clcmd_alarm_request(ch, host, VQXC_CMD_ALARM_DEFER, comment, nullptr, alarm, seconds);
+}
+
+int vqxc_cmd_get_session_count(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint16_t *count) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_GET_SESSION_COUNT, VQXC_RIGHT_READ,
+                        VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    if (pbuf_get_u16(&reply.pb, count) != 0) return clcmd_bad_answer(VQXC_CMD_GET_SESSION_COUNT);
+    return 0;
+}
+
+int vqxc_cmd_disconnect_users(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    return clcmd_plain(ch, host, VQXC_CMD_DISCONNECT_USERS, VQXC_RIGHT_OPERATE, 0);
+}
+
+int vqxc_cmd_disconnect_session(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    return clcmd_plain(ch, host, VQXC_CMD_DISCONNECT_SESSION, VQXC_RIGHT_READ, 0);
+}
+
+int vqxc_cmd_disconnect_users_now(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    int rc = clcmd_plain(ch, host, VQXC_CMD_DISCONNECT_USERS_NOW, VQXC_RIGHT_ADMIN, 0);
+    if (rc != 0) return rc;
+    for (int i = 0; i < 6; ++i) {
+        uint16_t count = 0;
+        rc = vqxc_cmd_get_session_count(ch, host, &count);
+        if (rc != 0) return rc;
+        if (count <= 1) break;
+        sys_sleep(500);
+    }
+    return 0;
+}
+
+int vqxc_cmd_change_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *login,
+                             const char *password, bool *reused) {
+    clcmd_request req;
+    int rc = pbuf_put_string(&req.pb, login != nullptr ? login : "");
+    if (rc == 0) rc = pbuf_put_string(&req.pb, password != nullptr ? password : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_CHANGE_PASSWORD, 0, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
+                    &reply.pb);
+    if (rc != 0) return rc;
+    bool fresh = false;
+    if (pbuf_get_bool(&reply.pb, &fresh) != 0) return clcmd_bad_answer(VQXC_CMD_CHANGE_PASSWORD);
+    // The server answers "not stored yet".
+    *reused = !fresh;
+    return 0;
+}
+
+int vqxc_cmd_set_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *login,
+                          const char *password) {
+    clcmd_request req;
+    int rc = pbuf_put_string(&req.pb, login != nullptr ? login : "");
+    if (rc == 0) rc = pbuf_put_string(&req.pb, password != nullptr ? password : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_SET_PASSWORD, 0, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
+                      &reply.pb);
+}
+
+int vqxc_cmd_test_folder(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                         uint8_t result[VQXC_TEST_FOLDER_SIZE]) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_TEST_FOLDER, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                        0, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    rc = call_data_decode_cb(
+        &reply.pb,
+        [](void *b, pbuf_t *pb, int mode, uint32_t *size) {
+            return pbuf_field_bytes(pb, mode, b, VQXC_TEST_FOLDER_SIZE, size);
+        },
+        result);
+    if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "invalid buffer size");
+    return 0;
+}
+
+int vqxc_cmd_set_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                            const char *text) {
+    if (command != VQXC_CMD_SET_SHEET && command != VQXC_CMD_SET_NOTE &&
+        command != VQXC_CMD_SET_NOTE_RECORD_DEF)
+        return vqxc_error(VQXC_E_SYSTEM, 87, "command %u sends no definition", command);
+    const char *t = text != nullptr ? text : "";
+    clcmd_request req;
+    int rc = pbuf_put_bytes(&req.pb, t, static_cast<uint32_t>(std::strlen(t) + 1));
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, command, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_FOREGROUND,
+                      VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_delete_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                               uint32_t id) {
+    if (command != VQXC_CMD_DELETE_SHEET && command != VQXC_CMD_DELETE_NOTE)
+        return vqxc_error(VQXC_E_SYSTEM, 87, "command %u deletes no definition", command);
+    clcmd_request req;
+    int rc = pbuf_put_u32(&req.pb, id);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, command, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_FOREGROUND,
+                      VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_delete_note_record_def(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                    const char *name) {
+    clcmd_request req;
+    int rc = pbuf_put_string(&req.pb, name != nullptr ? name : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_DELETE_NOTE_RECORD_DEF, VQXC_RIGHT_OPERATE,
+                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_list_images(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                         std::vector<std::string> *out) {
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_LIST_IMAGES, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                        0, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    call_data_string_list_t rec;
+    call_data_string_list_init(&rec);
+    rc = clcmd_decode(&reply.pb, call_data_string_list, &rec);
+    if (rc == 0) {
+        list_node_t *it = list_first(&rec.strings);
+        while (it != nullptr) {
+            auto *s = static_cast<const char *>(list_next(&rec.strings, &it));
+            out->emplace_back(s != nullptr ? s : "");
+        }
+    }
+    call_data_string_list_destroy(&rec);
+    return rc;
+}
+
+int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
+                              cfg_node_t *tree) {
+    clcmd_request req;
+    int rc = pbuf_put_u32(&req.pb, id);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_GET_SHEET_REPORT, VQXC_RIGHT_READ,
+                    VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_GET_CONFIG, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    return clcmd_parse_config(VQXC_CMD_GET_SHEET_REPORT, &reply.pb, tree);
+}
+
+int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name) {
+    clcmd_request req;
+    int rc = pbuf_put_string(&req.pb, name != nullptr ? name : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_SET_SCREEN_NAME, VQXC_RIGHT_OPERATE,
+                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_screen_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                            uint8_t folder) {
+    call_data_string_u8_t rec{};
+    std::string cut = clcmd_cut(name, VQXC_FILE_NAME_MAX);
+    if (cut.size() >= sizeof rec.string) cut.resize(sizeof rec.string - 1);
+    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
+    rec.u8 = folder;
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, call_data_string_u8, &rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_SCREEN_COMMAND, VQXC_RIGHT_OPERATE,
+                      VQXC_PRIORITY_FOREGROUND, 1031, &req.pb, &reply.pb);
+}

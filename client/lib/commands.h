@@ -1,0 +1,156 @@
+// The client's command senders: one function per server command the client uses (apart from
+// the device calls of client/device.h and the periodic site-data exchanges). Each checks the
+// channel's rights byte locally (a refusal sends nothing), reports its progress code to the
+// host, encodes the request with the layout the engine's handler reads, calls through the
+// site's channel, decodes the answer and copies what it hands back before the answer is
+// released. Every failure is also recorded in the thread's last-error record.
+//
+// Ownership: results are the caller's (std containers, or malloc'ed where noted). The host
+// sink may be NULL.
+// Locks: the channel's; none of their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/server_channel.h"
+#include "common/cfg.h"
+#include "common/log_reader.h"
+
+// Rights bits of the channel's rights byte.
+#define VQXC_RIGHT_READ 0x01
+#define VQXC_RIGHT_OPERATE 0x02
+#define VQXC_RIGHT_SERVICE 0x04
+#define VQXC_RIGHT_ADMIN 0x08
+
+// Progress codes reported (kind 1) before a command is sent.
+#define VQXC_REPORT_GET_CONFIG 1011
+#define VQXC_REPORT_SET_CONFIG 1012
+#define VQXC_REPORT_DOWNLOAD 1013
+#define VQXC_REPORT_GET_LIST 1020
+#define VQXC_REPORT_SESSIONS 1025
+#define VQXC_REPORT_MESSAGES 1027
+#define VQXC_REPORT_CLEAR_MESSAGES 1028
+
+// Command numbers.
+#define VQXC_CMD_GET_CONFIG 11
+#define VQXC_CMD_SET_CONFIG 12
+#define VQXC_CMD_GET_SESSIONS 13
+#define VQXC_CMD_TEST_ALARM_DEVICE 16
+#define VQXC_CMD_GET_LIST 17
+#define VQXC_CMD_LIST_ARCHIVE_FILES 19
+#define VQXC_CMD_SET_VARIABLE 21
+#define VQXC_CMD_GET_MESSAGES 22
+#define VQXC_CMD_CLEAR_MESSAGES 23
+#define VQXC_CMD_TEST_ALARM_VAR 24
+#define VQXC_CMD_GET_ODBC_INFO 29
+#define VQXC_CMD_ALARM_REMOVE 30
+#define VQXC_CMD_ALARM_DEFER 31
+#define VQXC_CMD_GET_SESSION_COUNT 32
+#define VQXC_CMD_TEST_ALARM_DB 33
+#define VQXC_CMD_ALARM_DISABLE 34
+#define VQXC_CMD_DISCONNECT_USERS 37
+#define VQXC_CMD_DISCONNECT_SESSION 38
+#define VQXC_CMD_TEST_ALARM_LIST 39
+#define VQXC_CMD_CHANGE_PASSWORD 42
+#define VQXC_CMD_SET_PASSWORD 43
+#define VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT 46
+#define VQXC_CMD_TEST_FOLDER 50
+#define VQXC_CMD_SET_SHEET 52
+#define VQXC_CMD_DELETE_SHEET 53
+#define VQXC_CMD_LIST_IMAGES 54
+#define VQXC_CMD_GET_SHEET_REPORT 55
+#define VQXC_CMD_SET_NOTE 58
+#define VQXC_CMD_DELETE_NOTE 59
+#define VQXC_CMD_SET_NOTE_RECORD_DEF 60
+#define VQXC_CMD_DELETE_NOTE_RECORD_DEF 61
+#define VQXC_CMD_TEST_ALARM_LOG 63
+#define VQXC_CMD_DISCONNECT_USERS_NOW 66
+#define VQXC_CMD_SET_SCREEN_NAME 70
+#define VQXC_CMD_SCREEN_COMMAND 72
+
+#define VQXC_ALARM_NAME_MAX 256     // alarm names are cut to 255 characters
+#define VQXC_ALARM_COMMENT_MAX 501  // comments are cut to 500 characters
+#define VQXC_FILE_NAME_MAX 260
+#define VQXC_VARIABLE_VALUE_SIZE 5
+#define VQXC_TEST_FOLDER_SIZE 1033
+
+// One connected client of command 13.
+typedef struct vqxc_session_entry_t {
+    std::string user;
+    std::string host;
+    int32_t login_time = 0;
+} vqxc_session_entry_t;
+
+// One entry of command 19: 268 bytes {size, name}.
+typedef struct vqxc_archive_file_t {
+    uint32_t size;
+    char name[VQXC_FILE_NAME_MAX + 4];
+} vqxc_archive_file_t;
+
+// The configuration text parsed into *tree (which the caller has initialised). by_caller: the
+// administer bit is required (none during the site's start).
+int vqxc_cmd_get_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, cfg_node_t *tree,
+                        bool by_caller);
+int vqxc_cmd_set_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t mode,
+                        const char *text);
+// Appends to *out.
+int vqxc_cmd_get_sessions(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                          std::vector<vqxc_session_entry_t> *out);
+// Commands 16, 24, 33, 46 and 63: the alarm name as a counted block.
+int vqxc_cmd_test_alarm(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                        const char *alarm_name);
+int vqxc_cmd_test_alarm_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                             const char *alarm_name, bool flag);
+// *text: malloc'ed copy of the answer, NULL when the answer is empty.
+int vqxc_cmd_get_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t kind,
+                      uint32_t parameter, const char *argument, char **text);
+// Entries up to the first whose size is 0.
+int vqxc_cmd_list_archive_files(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                std::vector<vqxc_archive_file_t> *out);
+int vqxc_cmd_set_variable(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                          const uint8_t value[VQXC_VARIABLE_VALUE_SIZE], bool flag);
+// The server's log lines at or above level since start (or since the engine's start); the list
+// is the caller's (log_list_init before, log_list_free after).
+int vqxc_cmd_get_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t level,
+                          int32_t start, bool since_start, log_list_t *out);
+int vqxc_cmd_clear_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// Pairs {data source name, description}.
+int vqxc_cmd_get_odbc_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                           std::vector<std::pair<std::string, std::string>> *out);
+// 30 and 34: comment and active-alarm identifiers; 31: identifier, seconds, comment.
+int vqxc_cmd_alarm_remove(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *comment,
+                          const std::vector<uint32_t> &alarms);
+int vqxc_cmd_alarm_disable(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *comment,
+                           const std::vector<uint32_t> &alarms);
+int vqxc_cmd_alarm_defer(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t alarm,
+                         uint32_t seconds, const char *comment);
+int vqxc_cmd_get_session_count(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint16_t *count);
+int vqxc_cmd_disconnect_users(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+int vqxc_cmd_disconnect_session(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// Takes the short lease, then asks the session count every 500 ms (sys_sleep), at most 6
+// times, until at most one client is connected.
+int vqxc_cmd_disconnect_users_now(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// *reused: the server already holds this password for the login.
+int vqxc_cmd_change_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *login,
+                             const char *password, bool *reused);
+int vqxc_cmd_set_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *login,
+                          const char *password);
+int vqxc_cmd_test_folder(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                         uint8_t result[VQXC_TEST_FOLDER_SIZE]);
+// 52, 58, 60: the definition as configuration text.
+int vqxc_cmd_set_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                            const char *text);
+// 53, 59: by identifier.
+int vqxc_cmd_delete_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                               uint32_t id);
+int vqxc_cmd_delete_note_record_def(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                    const char *name);
+int vqxc_cmd_list_images(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                         std::vector<std::string> *out);
+int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
+                              cfg_node_t *tree);
+int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name);
+int vqxc_cmd_screen_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                            uint8_t folder);

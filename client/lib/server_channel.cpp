@@ -1,0 +1,614 @@
+#include "client/server_channel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "client/connect.h"
+#include "client/last_error.h"
+#include "common/comm/tls.h"
+#include "common/sys/error.h"
+#include "common/vqxs_packet.h"
+
+namespace {
+
+// Slice of one device read: a time-out of a slice is a normal outcome.
+constexpr uint32_t chan_read_slice_ms = 500;
+// A reply buffer grows with the data that really arrives, in steps of at most this many bytes,
+// so a header that announces more than the server sends costs no large allocation.
+constexpr uint32_t chan_grow_step = 1u << 20;
+// The largest answer the channel accepts.
+constexpr uint32_t chan_reply_max = 1u << 30;
+// A status line of a text command holds at most 128 characters.
+constexpr uint32_t chan_status_line = 129;
+// Statuses of the server's final packet (its code - 0x30000000).
+constexpr uint32_t chan_status_access = 14;
+constexpr uint32_t chan_status_device = 22;
+constexpr uint32_t chan_status_locked = 32; // the engine's "busy" while its lock is taken
+constexpr uint32_t chan_status_busy = 41;
+constexpr uint32_t chan_status_login = 42;
+constexpr uint32_t chan_status_tls = 46;
+// The engine's busy results in process.
+constexpr int chan_engine_busy = 0x30000029;
+constexpr int chan_engine_locked = 0x30000020;
+constexpr int chan_engine_bye = 0x3000000d;
+
+int chan_report(const vqxs_host_sink_t *host, int kind, int code, uint32_t size,
+                const void *data) {
+    if (!host || !host->callback) return 0;
+    return host->callback(host->user_data, kind, code, size, data);
+}
+
+int chan_report_int(const vqxs_host_sink_t *host, int code, int32_t value) {
+    return chan_report(host, VQXC_HOST_INFO, code, sizeof value, &value);
+}
+
+void chan_clear_buffers(vqxc_server_t *ch) {
+    pbuf_init(&ch->request1);
+    pbuf_init(&ch->reply1);
+    pbuf_init(&ch->request2);
+    pbuf_init(&ch->reply2);
+}
+
+std::mutex g_transports_mutex;
+int g_transports_users = 0;
+
+// The status of a final answer as the client's code; the thread's record is written.
+int chan_status_result(uint32_t status, uint32_t system_code) {
+    switch (status) {
+    case 0:
+        return 0;
+    case chan_status_access:
+        return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+    case chan_status_device:
+        return vqxc_error(VQXC_E_DEVICE, static_cast<int>(system_code), "device error");
+    case chan_status_busy:
+    case chan_status_locked:
+        return vqxc_error(VQXC_E_BUSY, static_cast<int>(status), "server busy");
+    case chan_status_login:
+        return vqxc_error(VQXC_E_LOGIN, 0, "login refused");
+    default:
+        return vqxc_error(VQXC_E_SERVER, static_cast<int>(status), "server error");
+    }
+}
+
+// The engine's last error as client code `code`; `result` stands in when the engine has no
+// record of it, so a failed call never reads as success.
+int chan_engine_error(vqxc_server_t *ch, int code, int result) {
+    int ecode = 0, kind = 0, sys = 0;
+    const char *text = nullptr;
+    if (ch->engine.get_error) ch->engine.get_error(&ecode, &kind, &sys, &text);
+    if (ecode == 0) ecode = result;
+    uint32_t diff = static_cast<uint32_t>(ecode) - 0x30000000u;
+    if (diff == chan_status_device)
+        return vqxc_error(VQXC_E_DEVICE, sys, "%.255s", text ? text : "");
+    return vqxc_error(code, static_cast<int>(diff), "%.255s", text ? text : "");
+}
+
+bool chan_not_recorded(int rc) {
+    return rc == VQXC_E_ACCESS || rc == VQXC_E_LOGIN || rc == VQXC_E_BUSY ||
+           rc == VQXC_E_CANCELLED;
+}
+
+} // namespace
+
+void vqxc_server_init(vqxc_server_t *ch, void *owner) {
+    ch->owner = owner;
+    ch->device_created = 0;
+    ch->open.store(0);
+    ch->in_process = 0;
+    ch->via_relay = 0;
+    ch->engine_library = nullptr;
+    ch->engine_unload = nullptr;
+    comm_device_init(&ch->device);
+    sys_mutex_clear(&ch->channel_mutex);
+    ch->mutexes_ready = 0;
+    ch->transports_held = 0;
+    ch->last_failure.store(0);
+    ch->foreground_count = 0;
+    chan_clear_buffers(ch);
+    ch->engine = vqxc_engine_api_t{};
+    ch->engine_handle = nullptr;
+    ch->version_line.clear();
+    ch->server_system.clear();
+    ch->server_hardware.clear();
+    ch->protocol_major = ch->protocol_minor = 0;
+    ch->version_major = ch->version_minor = ch->version_build = ch->version_beta = 0;
+    ch->version_year = ch->version_month = ch->version_day = 0;
+    ch->bytes_sent.store(0);
+    ch->bytes_received.store(0);
+    ch->rights = 0xff;
+    ch->packet_number = 0;
+    ch->timeout_ms = VQXC_TIMEOUT_MS;
+    ch->quiet_failures = 0;
+    ch->quiet_since = 0;
+    ch->path.clear();
+    ch->login.clear();
+    ch->password.clear();
+    ch->relay_target.clear();
+    ch->keys_dir.clear();
+    ch->site_name.clear();
+    ch->tls_offered = 0;
+    ch->tls_used = 0;
+    ch->tls_context = nullptr;
+    ch->tls_session = nullptr;
+    ch->repeats = 0;
+}
+
+int vqxc_transports_init(void) {
+    std::lock_guard<std::mutex> g(g_transports_mutex);
+    if (g_transports_users > 0) {
+        ++g_transports_users;
+        return 0;
+    }
+    int rc = comm_device_library_init();
+    const comm_transport_t *const rows[] = {&comm_transport_inet, &comm_transport_serial,
+                                            &comm_transport_pipe, &comm_transport_shm};
+    for (const comm_transport_t *row : rows) {
+        if (rc == 0) rc = comm_device_register_transport(row);
+    }
+    if (rc != 0) {
+        comm_device_library_cleanup();
+        return vqxc_error(VQXC_E_INIT, rc, "cannot register transports");
+    }
+    g_transports_users = 1;
+    return 0;
+}
+
+void vqxc_transports_release(void) {
+    std::lock_guard<std::mutex> g(g_transports_mutex);
+    if (g_transports_users == 0) return;
+    if (--g_transports_users == 0) comm_device_library_cleanup();
+}
+
+int vqxc_server_prepare(vqxc_server_t *ch) {
+    if (!ch->mutexes_ready) {
+        int rc = sys_mutex_init(&ch->channel_mutex);
+        if (rc != 0) return vqxc_error(VQXC_E_INIT, rc, "cannot create channel mutex");
+        ch->mutexes_ready = 1;
+    }
+    if (!ch->transports_held) {
+        int rc = vqxc_transports_init();
+        if (rc != 0) return rc;
+        ch->transports_held = 1;
+    }
+    return 0;
+}
+
+// ---- priority ----
+
+int vqxc_server_priority_add(vqxc_server_t *ch, int priority) {
+    if (priority != VQXC_PRIORITY_FOREGROUND) return 0;
+    std::lock_guard<std::mutex> g(ch->priority_mutex);
+    ++ch->foreground_count;
+    return 0;
+}
+
+int vqxc_server_priority_check(vqxc_server_t *ch, int priority, bool yield) {
+    if (priority != VQXC_PRIORITY_BACKGROUND || !yield) return 0;
+    std::lock_guard<std::mutex> g(ch->priority_mutex);
+    if (ch->foreground_count != 0)
+        return vqxc_error(VQXC_E_CANCELLED, 0, "background call gives way");
+    return 0;
+}
+
+int vqxc_server_priority_remove(vqxc_server_t *ch, int priority) {
+    if (priority != VQXC_PRIORITY_FOREGROUND) return 0;
+    std::lock_guard<std::mutex> g(ch->priority_mutex);
+    if (ch->foreground_count == 0) {
+        vqxc_log_line(ch->log, "vqxc_server_priority_remove count error");
+        return 0;
+    }
+    --ch->foreground_count;
+    return 0;
+}
+
+// ---- device input and output ----
+
+int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t size, void *buffer,
+                     bool report, uint32_t report_total, uint32_t report_done) {
+    auto *p = static_cast<uint8_t *>(buffer);
+    uint32_t got = 0;
+    uint32_t silence = 0;
+    bool reporting = false;
+    if (report_total == 0) report_total = size;
+    while (got < size) {
+        uint32_t n = size - got;
+        int rc = comm_device_read(&ch->device, &n, p + got, chan_read_slice_ms);
+        if (n > size - got) n = size - got;
+        got += n;
+        if (rc != 0 && rc != COMM_E_TIMEOUT)
+            return vqxc_error(VQXC_E_IO, rc, "communication channel read failure");
+        if (rc == COMM_E_TIMEOUT) {
+            if (n > 0) {
+                silence = 0;
+            } else {
+                silence += chan_read_slice_ms;
+                if (silence >= ch->timeout_ms)
+                    return vqxc_error(VQXC_E_IO, COMM_E_TIMEOUT,
+                                      "communication channel read timeout");
+            }
+            reporting = report;
+        }
+        if (reporting && report_total > 0) {
+            int32_t pct = static_cast<int32_t>((uint64_t(report_done) + got) * 100 / report_total);
+            chan_report_int(host, VQXC_REPORT_RECEIVING, pct);
+        }
+    }
+    ch->bytes_received.fetch_add(size);
+    return 0;
+}
+
+int vqxc_server_read_line(vqxc_server_t *ch, const vqxs_host_sink_t *host, char *buffer,
+                          uint32_t capacity) {
+    if (!buffer || capacity == 0) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "no line buffer");
+    uint32_t n = 0;
+    for (;;) {
+        char c;
+        int rc = vqxc_server_read(ch, host, 1, &c, false);
+        if (rc != 0) {
+            buffer[n] = '\0';
+            return rc;
+        }
+        if (c == '\r') continue;
+        if (c == '\n') break;
+        if (n + 1 >= capacity) {
+            buffer[n] = '\0';
+            return vqxc_error(VQXC_E_INVALID_DATA, 0, "received unexpected data from server");
+        }
+        buffer[n++] = c;
+    }
+    buffer[n] = '\0';
+    return 0;
+}
+
+int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size,
+                      const void *data) {
+    if (size == 0) return 0;
+    uint32_t n = size;
+    int rc = comm_device_write(&ch->device, &n, data, ch->timeout_ms);
+    if (rc != 0) return vqxc_error(VQXC_E_IO, rc, "communication channel write failure");
+    ch->bytes_sent.fetch_add(size);
+    return 0;
+}
+
+// Reads `size` bytes of an answer into reply (which grows with what arrives).
+static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *reply,
+                            uint32_t size) {
+    if (size > chan_reply_max) return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+    uint32_t first = size < chan_grow_step ? size : chan_grow_step;
+    if (pbuf_reset(reply, first) != 0 || (size > 0 && !reply->data))
+        return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+    uint32_t done = 0;
+    while (done < size) {
+        uint32_t step = size - done < chan_grow_step ? size - done : chan_grow_step;
+        if (reply->capacity - done < step) {
+            reply->length = done;
+            if (pbuf_reserve(reply, step) != 0)
+                return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+        }
+        int rc = vqxc_server_read(ch, host, step, reply->data + done, true, size, done);
+        if (rc != 0) return rc;
+        done += step;
+    }
+    reply->length = size;
+    reply->cursor = 0;
+    return 0;
+}
+
+// ---- exchanges ----
+
+int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call) {
+    int failed = ch->last_failure.load();
+    if (failed != 0) return vqxc_error(failed, 0, "communication channel failed before");
+    if (chan_report_int(host, VQXC_REPORT_SENDING, -1) == VQXC_ANSWER_NO)
+        return vqxc_error(VQXC_E_CANCELLED, 0, "cancelled");
+
+    const void *data = call->request ? call->request->data : nullptr;
+    uint32_t length = call->request ? call->request->length : 0;
+    uint16_t id = ch->packet_number++;
+    uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+    vqxs_packet_build(raw, id, call->command, call->parameter, 0, data, length);
+    int rc = vqxc_server_write(ch, host, sizeof raw, raw);
+    if (rc == 0 && length) rc = vqxc_server_write(ch, host, length, data);
+    if (rc != 0) return rc;
+
+    chan_report_int(host, VQXC_REPORT_RECEIVING, -1);
+    pbuf_t scratch;
+    pbuf_init(&scratch);
+    for (;;) {
+        rc = vqxc_server_read(ch, host, sizeof raw, raw, false);
+        if (rc != 0) break;
+        vqxs_packet_header_t h;
+        if (vqxs_packet_check_header(raw, &h) != VQXS_PACKET_OK || h.request_id != id) {
+            rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid packet header received");
+            break;
+        }
+        if (!call->reply && h.data_size != 0) {
+            rc = vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)h.data_size);
+            break;
+        }
+        pbuf_t *into = call->reply ? call->reply : &scratch;
+        rc = chan_read_answer(ch, host, into, h.data_size);
+        if (rc != 0) break;
+        if (vqxs_packet_check_data(&h, into->data) != VQXS_PACKET_OK) {
+            rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid data block control sum");
+            break;
+        }
+        if (h.command == VQXS_PACKET_PROGRESS) {
+            if (call->reply)
+                chan_report(host, VQXC_HOST_INFO, static_cast<int>(h.parameter), into->length,
+                            into->data);
+            continue;
+        }
+        chan_report_int(host, VQXC_REPORT_RECEIVING, -1);
+        rc = chan_status_result(h.parameter, h.system_error);
+        break;
+    }
+    pbuf_free(&scratch);
+    return rc;
+}
+
+int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *line,
+                             pbuf_t *reply) {
+    chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_WAITING, 0, nullptr);
+    if (!ch->mutexes_ready || !line || !reply)
+        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "text command without channel");
+    if (sys_mutex_lock(&ch->channel_mutex) != 0)
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+    int rc = vqxc_server_write(ch, host, static_cast<uint32_t>(strlen(line)), line);
+    char status[chan_status_line];
+    unsigned code = 0, length = 0;
+    if (rc == 0) rc = vqxc_server_read_line(ch, host, status, sizeof status);
+    if (rc == 0 && sscanf(status, "%u %u ", &code, &length) != 2)
+        rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "received unexpected status answer: %s", status);
+    if (rc == 0) rc = chan_read_answer(ch, host, reply, length);
+    if (rc == 0) {
+        switch (code) {
+        case 0:
+            break;
+        case chan_status_access:
+            rc = vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+            break;
+        case chan_status_login:
+            rc = vqxc_error(VQXC_E_LOGIN, 0, "login refused");
+            break;
+        case chan_status_tls:
+            rc = vqxc_error(VQXC_E_TLS, 0, "TLS not supported");
+            break;
+        default:
+            rc = vqxc_error(VQXC_E_SERVER, static_cast<int>(code), "server error");
+            break;
+        }
+    }
+    if (rc != 0) ch->last_failure.store(rc);
+    sys_mutex_unlock(&ch->channel_mutex);
+    return rc;
+}
+
+// ---- calls ----
+
+int vqxc_server_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                     pbuf_t *request, pbuf_t *reply, int priority) {
+    vqxs_call_t call{};
+    call.command = command;
+    call.parameter = 0;
+    call.request = request;
+    call.reply = reply;
+    call.connection = nullptr;
+    call.rights = ch->rights;
+    return vqxc_server_call_internal(ch, host, &call, priority);
+}
+
+int vqxc_server_device_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *request,
+                            pbuf_t *reply, uint32_t device_number, uint32_t function_number) {
+    vqxs_call_t call{};
+    call.command = VQXC_CMD_DEVICE;
+    call.parameter = device_number + function_number * 65536u;
+    call.request = request;
+    call.reply = reply;
+    call.rights = ch->rights;
+    return vqxc_server_call_internal(ch, host, &call, VQXC_PRIORITY_FOREGROUND);
+}
+
+static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                vqxs_call_t *call, int priority) {
+    if (!ch->mutexes_ready) {
+        vqxc_log_line(ch->log, "vqxc_server_call_internal handler_call is empty");
+        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "channel not initialised");
+    }
+    if (sys_mutex_lock(&ch->channel_mutex) != 0) {
+        vqxc_log_line(ch->log, "vqxc_server_call_internal access error");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+    }
+    int rc = vqxc_server_priority_check(ch, priority, true);
+    if (rc != 0) {
+        sys_mutex_unlock(&ch->channel_mutex);
+        return rc;
+    }
+    call->connection = nullptr;
+    if (!ch->engine.call || !ch->engine_handle) {
+        sys_mutex_unlock(&ch->channel_mutex);
+        vqxc_log_line(ch->log, "vqxc_server_call_internal handler_call is empty");
+        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "engine call function missing");
+    }
+    rc = ch->engine.call(ch->engine_handle, host, call);
+    if (sys_mutex_unlock(&ch->channel_mutex) != 0 && rc == 0)
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot unlock communication channel mutex");
+    // End of session is the only non-zero result that is a success.
+    if (rc == 0 || rc == chan_engine_bye) {
+        if (call->reply) pbuf_rewind(call->reply);
+        return 0;
+    }
+    if (rc == chan_engine_busy || rc == chan_engine_locked) {
+        vqxc_log_line(ch->log, "vqxc_server_call_internal server busy");
+        return vqxc_error(VQXC_E_BUSY, static_cast<int>(vqxs_packet_status(rc)), "server busy");
+    }
+    vqxc_log_line(ch->log, "vqxc_server_call_internal error: %d", rc);
+    return chan_engine_error(ch, VQXC_E_SERVER, rc);
+}
+
+int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call,
+                              int priority) {
+    if (!call)
+        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "server call with null call_param");
+    vqxc_log_line(ch->log, "vqxc_server_call_internal: %lu", (unsigned long)call->command);
+    call->rights = ch->rights;
+    vqxc_server_priority_add(ch, priority);
+
+    if (ch->in_process) {
+        int rc = chan_call_in_process(ch, host, call, priority);
+        vqxc_server_priority_remove(ch, priority);
+        return rc;
+    }
+
+    chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_WAITING, 0, nullptr);
+    if (!ch->mutexes_ready) {
+        vqxc_server_priority_remove(ch, priority);
+        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "channel not initialised");
+    }
+    if (sys_mutex_lock(&ch->channel_mutex) != 0) {
+        vqxc_log_line(ch->log, "vqxc_server_call_internal access error");
+        vqxc_server_priority_remove(ch, priority);
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+    }
+    uint32_t request_cursor = call->request ? call->request->cursor : 0;
+    int rc = vqxc_server_priority_check(ch, priority, true);
+    if (rc == 0 && !ch->open.load()) {
+        // Not an exchange failure: nothing is recorded.
+        sys_mutex_unlock(&ch->channel_mutex);
+        vqxc_server_priority_remove(ch, priority);
+        return vqxc_error(VQXC_E_SYSTEM, 0x20000000, "session not open");
+    }
+    bool repeated = false;
+    while (rc == 0) {
+        bool failed_before = ch->last_failure.load() != 0;
+        rc = vqxc_server_exchange(ch, host, call);
+        if (rc == 0) break;
+        if (call->command == VQXC_CMD_LOGIN || call->command == VQXC_CMD_END_SESSION ||
+            failed_before || chan_not_recorded(rc) || repeated)
+            break;
+        int sys = 0;
+        vqxc_error_get(nullptr, &sys, nullptr);
+        if (rc == VQXC_E_DEVICE || (rc == VQXC_E_SERVER && sys == 20) ||
+            (rc == VQXC_E_IO && ch->quiet_failures)) {
+            // Returned at once, not recorded.
+            sys_mutex_unlock(&ch->channel_mutex);
+            vqxc_server_priority_remove(ch, priority);
+            return rc;
+        }
+        vqxc_log_line(ch->log, "vqxc_server_call_internal error: %d, call repeat", rc);
+        chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_REPEAT, 0, nullptr);
+        ++ch->repeats;
+        repeated = true;
+        sys_error_t first{};
+        sys_error_get(&first.code, &first.kind, &first.system_code, nullptr);
+        const char *first_text = nullptr;
+        sys_error_get(nullptr, nullptr, nullptr, &first_text);
+        snprintf(first.text, sizeof first.text, "%s", first_text ? first_text : "");
+        int first_rc = rc;
+        if (vqxc_server_remote_restart(ch, host) != 0) {
+            rc = first_rc;
+            sys_error_set(first.code, first.kind, first.system_code, "%s", first.text);
+            break;
+        }
+        if (call->reply) pbuf_rewind(call->reply);
+        if (call->request) call->request->cursor = request_cursor;
+        rc = vqxc_server_priority_check(ch, priority, true);
+    }
+    if (rc != 0) {
+        vqxc_log_line(ch->log, "vqxc_server_call_internal error: %d, cmd: %lu", rc,
+                      (unsigned long)call->command);
+        if (!chan_not_recorded(rc)) ch->last_failure.store(rc);
+        sys_mutex_unlock(&ch->channel_mutex);
+        vqxc_server_priority_remove(ch, priority);
+        return rc;
+    }
+    int unlock = sys_mutex_unlock(&ch->channel_mutex);
+    vqxc_server_priority_remove(ch, priority);
+    if (unlock != 0)
+        return vqxc_error(VQXC_E_SYSTEM, unlock, "cannot unlock communication channel mutex");
+    if (call->reply) pbuf_rewind(call->reply);
+    return 0;
+}
+
+// ---- end ----
+
+int vqxc_server_close(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    if (ch->in_process) {
+        if (ch->engine.close && ch->engine_handle) {
+            int rc = ch->engine.close(ch->engine_handle, host);
+            if (rc != 0) chan_engine_error(ch, VQXC_E_SERVER, rc);
+        }
+        ch->engine_handle = nullptr;
+    } else {
+        chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_CLOSING, 0, nullptr);
+        if (ch->device_created) comm_device_abort(&ch->device);
+    }
+    ch->open.store(0);
+    return 0;
+}
+
+int vqxc_server_free_reply(vqxc_server_t *ch, pbuf_t *buffer) {
+    if (!buffer) return 0;
+    if (ch->in_process && ch->engine.free) {
+        int rc = ch->engine.free(buffer);
+        pbuf_init(buffer);
+        if (rc != 0) return chan_engine_error(ch, VQXC_E_SYSTEM, rc);
+        return 0;
+    }
+    pbuf_free(buffer);
+    return 0;
+}
+
+int vqxc_server_engine_error(vqxc_server_t *ch, int code) {
+    return chan_engine_error(ch, code, code);
+}
+
+int vqxc_server_destroy(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    void *owner = ch->owner;
+    vqxc_log_t *log = ch->log;
+    if (ch->mutexes_ready && sys_mutex_lock(&ch->channel_mutex) != 0) {
+        vqxc_log_line(log, "vqxc_server_destroy access error");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+    }
+    vqxc_server_free_reply(ch, &ch->reply1);
+    vqxc_server_free_reply(ch, &ch->reply2);
+    pbuf_free(&ch->request1);
+    pbuf_free(&ch->request2);
+    if (ch->in_process) {
+        chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_ENGINE_CLOSE, 0, nullptr);
+        if (ch->engine_unload) ch->engine_unload(ch);
+    } else if (ch->device_created) {
+        comm_device_close(&ch->device);
+        comm_device_destroy(&ch->device);
+        ch->device_created = 0;
+    }
+    if (ch->tls_context) tls_context_free(ch->tls_context);
+    ch->tls_context = nullptr;
+    if (ch->transports_held) vqxc_transports_release();
+    ch->transports_held = 0;
+    if (ch->mutexes_ready) {
+        sys_mutex_unlock(&ch->channel_mutex);
+        sys_mutex_destroy(&ch->channel_mutex);
+    }
+    vqxc_server_init(ch, owner);
+    ch->log = log;
+    return 0;
+}
+
+void vqxc_reply_t::release() {
+    if (engine_free) {
+        engine_free(&buffer);
+        pbuf_init(&buffer);
+    } else {
+        pbuf_free(&buffer);
+    }
+}
+
+const char *vqxc_buf_get_string(pbuf_t *buffer) {
+    const char *s = nullptr;
+    if (!buffer || pbuf_get_string_ref(buffer, &s, nullptr) != 0)
+        throw std::system_error(13, std::system_category(), "invalid string in server answer");
+    return s;
+}

@@ -1,0 +1,179 @@
+// The server channel: the one object per site through which every request of the client goes
+// to its server. It hides the three ways of reaching a server: a network connection (TCP, also
+// through a relay), a pipe or shared-memory connection to a server on this machine, and the
+// engine loaded into this process. For the first two it frames each call as one binary packet
+// of the client-server protocol (common/vqxs_packet.h, both CRC-32s checked) and reads the
+// answer packets; in process it calls the engine's call function (vqxc_engine_api_t) directly.
+//
+// One call at a time per site (the recursive channel mutex); foreground calls (priority 1)
+// make background downloads (priority 2) give way between their requests; a failed exchange
+// is repeated once after re-opening the connection, and otherwise recorded as the sticky last
+// failure that every later binary exchange returns at once until the connection is re-opened.
+//
+// Ownership: the site embeds the channel; the channel owns its device, packet buffers, copies
+// of the identity texts and credentials, and its TLS context. The host callback record
+// (vqxs_host_sink_t of core/vqxs.h) is owned by the caller of each function; NULL records and
+// NULL callbacks mean no reports.
+//
+// Locks: channel mutex (recursive; a repeat runs re-open, end of session and login under it),
+// then the priority mutex, only briefly and never while waiting for the channel mutex.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "client/client_log.h"
+#include "common/comm/comm.h"
+#include "common/pbuf.h"
+#include "common/sys/sync.h"
+#include "core/vqxs.h"
+
+struct ssl_ctx_st;
+struct ssl_st;
+
+// Progress codes the channel reports to the host (kind 1 unless noted).
+#define VQXC_REPORT_CONNECTING 1001 // data: the channel path with its NUL
+#define VQXC_REPORT_CLOSING 1002
+#define VQXC_REPORT_SENDING 1003    // data: int32 -1; an answer of 0x20000006 cancels
+#define VQXC_REPORT_RECEIVING 1004  // data: int32 -1 or the percentage received
+#define VQXC_REPORT_IDENTITY 1005
+#define VQXC_REPORT_TLS 1007
+#define VQXC_REPORT_CERTIFICATE 1008 // kind 3: accept the server's (new) certificate?
+#define VQXC_REPORT_LOGIN 1009
+#define VQXC_REPORT_ENGINE_CLOSE 1018
+#define VQXC_REPORT_WAITING 1023
+#define VQXC_REPORT_RELAY 1024 // data: the relay host with its NUL
+#define VQXC_REPORT_REPEAT 1029
+
+#define VQXC_HOST_INFO 1
+#define VQXC_HOST_PROGRESS 2
+#define VQXC_HOST_QUESTION 3
+
+// Access priorities of a call.
+#define VQXC_PRIORITY_NEUTRAL 0
+#define VQXC_PRIORITY_FOREGROUND 1
+#define VQXC_PRIORITY_BACKGROUND 2
+
+#define VQXC_TIMEOUT_MS 60000u
+#define VQXC_PROTOCOL_MAJOR 1u
+#define VQXC_PROTOCOL_MINOR 111u
+
+// Command numbers the channel itself sends.
+#define VQXC_CMD_IDENTITY 4
+#define VQXC_CMD_END_SESSION 3
+#define VQXC_CMD_LOGIN 5
+#define VQXC_CMD_DEVICE 8
+
+// The engine's five entry points when it runs in this process (filled by the in-process
+// opening; all NULL otherwise). Same signatures as core/vqxs.h.
+typedef struct vqxc_engine_api_t {
+    int (*open)(vqxs_handle_t *out, const vqxs_host_sink_t *sink,
+                const vqxs_open_params_t *params, uint8_t *rights) = nullptr;
+    int (*close)(vqxs_handle_t handle, const vqxs_host_sink_t *sink) = nullptr;
+    int (*call)(vqxs_handle_t handle, const vqxs_host_sink_t *sink, vqxs_call_t *call) = nullptr;
+    int (*free)(pbuf_t *pb) = nullptr;
+    int (*get_error)(int *code, int *kind, int *system_code, const char **text) = nullptr;
+} vqxc_engine_api_t;
+
+typedef struct vqxc_server_t {
+    void *owner = nullptr;       // the vqxc::site that embeds the channel
+    vqxc_log_t *log = nullptr;   // the owner's client log (may be NULL)
+    uint8_t device_created = 0;  // the device must be closed and destroyed
+    std::atomic<uint8_t> open{0}; // session open; calls are refused while 0
+    uint8_t in_process = 0;      // the engine runs in this process
+    uint8_t via_relay = 0;       // attach again through the relay after a re-open
+    void *engine_library = nullptr; // the loaded engine library (in process; owned by its opener)
+    // In process: called by vqxc_server_destroy after the engine was closed, to unload the
+    // library (the in-process opening sets it; NULL: nothing to unload).
+    void (*engine_unload)(struct vqxc_server_t *ch) = nullptr;
+    comm_device_t device{};
+    sys_mutex_t channel_mutex{}; // "communication channel mutex"
+    uint8_t mutexes_ready = 0;
+    uint8_t transports_held = 0; // vqxc_transports_init ran for this channel
+    std::atomic<int32_t> last_failure{0};
+    std::mutex priority_mutex;
+    int32_t foreground_count = 0;
+    pbuf_t request1{}, reply1{}; // site data (9), "id", "tls", in-process identity (4)
+    pbuf_t request2{}, reply2{}; // variables (10)
+    vqxc_engine_api_t engine{};
+    vqxs_handle_t engine_handle = nullptr;
+    std::string version_line, server_system, server_hardware;
+    uint32_t protocol_major = 0, protocol_minor = 0;
+    uint32_t version_major = 0, version_minor = 0, version_build = 0, version_beta = 0;
+    uint32_t version_year = 0, version_month = 0, version_day = 0;
+    std::atomic<uint32_t> bytes_sent{0}, bytes_received{0};
+    uint8_t rights = 0xff;
+    uint16_t packet_number = 0;
+    uint32_t timeout_ms = VQXC_TIMEOUT_MS;
+    uint8_t quiet_failures = 0;
+    uint32_t quiet_since = 0;
+    std::string path;         // the channel path in use (after mapping and relay resolution)
+    std::string login, password;
+    std::string relay_target; // argument of the relay's "attach" line
+    std::string keys_dir;     // where "ca.pem" and the pinned fingerprint files lie
+    std::string site_name;    // names the pin file "vqxs-<site>.hash"
+    uint8_t tls_offered = 0;
+    uint8_t tls_used = 0;     // this connection runs TLS (a re-open must start it again)
+    ssl_ctx_st *tls_context = nullptr;
+    ssl_st *tls_session = nullptr; // owned by the device's transport
+    uint32_t restart_wait_ms = 10000; // pause between closing and re-opening (sys_sleep)
+    uint32_t repeats = 0;     // calls repeated after a re-open (for tests and statistics)
+} vqxc_server_t;
+
+// Clears every field (rights 0xff, time-out 60000 ms, empty buffers) and sets the owner.
+void vqxc_server_init(vqxc_server_t *ch, void *owner);
+int vqxc_server_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                     pbuf_t *request, pbuf_t *reply, int priority);
+// Command 8: device number + function number x 65536, priority 1.
+int vqxc_server_device_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *request,
+                            pbuf_t *reply, uint32_t device_number, uint32_t function_number);
+// The call with locking, priority and one repeat. On success the reply's cursor is at its
+// start. In process, the channel's engine.call runs instead of the exchange.
+int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call,
+                              int priority);
+// One binary request and its answers over the device.
+int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call);
+// One text command ("id\r\n", "tls\r\n") and its answer's data in reply.
+int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *line,
+                             pbuf_t *reply);
+int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t size, void *buffer,
+                     bool report, uint32_t report_total = 0, uint32_t report_done = 0);
+int vqxc_server_read_line(vqxc_server_t *ch, const vqxs_host_sink_t *host, char *buffer,
+                          uint32_t capacity);
+int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t size,
+                      const void *data);
+int vqxc_server_priority_add(vqxc_server_t *ch, int priority);
+// 0, VQXC_E_CANCELLED when a background call must yield, or a lock failure.
+int vqxc_server_priority_check(vqxc_server_t *ch, int priority, bool yield);
+int vqxc_server_priority_remove(vqxc_server_t *ch, int priority);
+// Ends the session (in process: the engine's close); clears the open flag. Always 0.
+int vqxc_server_close(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// Frees everything and re-initialises the channel (the owner and log are kept).
+int vqxc_server_destroy(vqxc_server_t *ch, const vqxs_host_sink_t *host);
+// Releases a reply filled by a call (in process through the engine's free).
+int vqxc_server_free_reply(vqxc_server_t *ch, pbuf_t *buffer);
+// The engine's last error turned into the client error `code` (in process).
+int vqxc_server_engine_error(vqxc_server_t *ch, int code);
+// Process-wide: the first init starts the channel library and registers "inet:", "serial:",
+// "pipe:" and "shm:"; release stops it with the last user.
+int vqxc_transports_init(void);
+void vqxc_transports_release(void);
+// Initialises the two mutexes and registers the transports (the first steps of every opening).
+int vqxc_server_prepare(vqxc_server_t *ch);
+
+// An answer kept for a while: the packet buffer and the engine's free function (in process).
+struct vqxc_reply_t {
+    pbuf_t buffer{};
+    int (*engine_free)(pbuf_t *pb) = nullptr;
+    vqxc_reply_t() = default;
+    vqxc_reply_t(const vqxc_reply_t &) = delete;
+    vqxc_reply_t &operator=(const vqxc_reply_t &) = delete;
+    ~vqxc_reply_t() { release(); }
+    void release();
+};
+
+// The next length-prefixed string of a reply, as a pointer into the buffer. Throws
+// std::system_error (code 13) when the reply does not hold one.
+const char *vqxc_buf_get_string(pbuf_t *buffer);

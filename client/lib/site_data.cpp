@@ -1,0 +1,333 @@
+#include "client/site_data.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "client/last_error.h"
+#include "common/sys/time.h"
+
+namespace {
+
+constexpr uint8_t site_data_full = 0x80;
+constexpr uint8_t site_data_shutdown = 254;
+// A cache-change value older than this is taken again (and the index forced).
+constexpr int64_t site_data_change_age = 29;
+
+int site_data_invalid(const char *what) {
+    return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: invalid server data (%s)", what);
+}
+
+void site_data_report(const vqxs_host_sink_t *host, int kind, int code) {
+    if (host != nullptr && host->callback != nullptr)
+        host->callback(host->user_data, kind, code, 0, nullptr);
+}
+
+// A server text cut into a fixed field.
+int site_data_name(pbuf_t *pb, char *field, size_t size) {
+    const char *s = nullptr;
+    uint32_t n = 0;
+    int rc = pbuf_get_string_ref(pb, &s, &n);
+    if (rc != 0) return rc;
+    snprintf(field, size, "%.*s", static_cast<int>(n), s);
+    return 0;
+}
+
+// The fixed part of the answer and the lease, under the site-data lock.
+int site_data_head(vqxc_site_data_t *d, pbuf_t *pb) {
+    int32_t time = 0, start = 0, change = 0;
+    uint32_t revision = 0;
+    uint8_t flags[3] = {};
+    if (pbuf_get_i32(pb, &time) != 0 || pbuf_get_i32(pb, &start) != 0 ||
+        pbuf_get_u32(pb, &revision) != 0 || pbuf_get_bytes(pb, flags, 3) != 0 ||
+        pbuf_get_i32(pb, &change) != 0)
+        return site_data_invalid("state");
+    if (d->start_mark > 0 && start != d->start_mark)
+        return vqxc_error(VQXC_E_SHUTDOWN, 0, "the server was restarted");
+    d->server_time = time;
+    d->start_mark = start;
+    d->config_revision = revision;
+    d->new_cache_data = flags[0];
+    d->cache_transfer = flags[1];
+    d->maintenance = flags[2];
+    const int64_t now = static_cast<int64_t>(sys_tick_sec());
+    if (change == -1 || d->cache_change == -1 || change != d->cache_change ||
+        d->cache_change_time == -1 || now - d->cache_change_time > site_data_change_age) {
+        d->cache_change = change;
+        d->cache_change_time = static_cast<int32_t>(now);
+        d->forced_index = 1;
+    }
+    vqxc_lease_t lease;
+    if (pbuf_get_u8(pb, &lease.state) != 0) return site_data_invalid("lease");
+    if (lease.state != 0) {
+        if (site_data_name(pb, lease.holder, sizeof lease.holder) != 0 ||
+            site_data_name(pb, lease.releaser, sizeof lease.releaser) != 0 ||
+            pbuf_get_i32(pb, &lease.remaining) != 0 || pbuf_get_u8(pb, &lease.own) != 0)
+            return site_data_invalid("lease");
+    }
+    d->lease = lease;
+    return 0;
+}
+
+} // namespace
+
+int vqxc_site_data_create(vqxc_site_data_t *d) {
+    int rc = sys_mutex_init(&d->mutex);
+    if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, "cannot create the site data lock");
+    d->ready = true;
+    vqxdb_init(&d->cache);
+    return 0;
+}
+
+void vqxc_site_data_destroy(vqxc_site_data_t *d) {
+    vqxc_site_close_cache(d);
+    if (d->ready) sys_mutex_destroy(&d->mutex);
+    d->ready = false;
+}
+
+int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *t, pbuf_t *request) {
+    const uint32_t size = 16 + 6 * static_cast<uint32_t>(d->devices.size());
+    if (pbuf_reset(request, size) != 0)
+        return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: %lu",
+                          static_cast<unsigned long>(size));
+    // The space is there: the appends cannot fail.
+    pbuf_put_u32(request, t->alarms.revision);
+    pbuf_put_u32(request, t->actions.revision);
+    pbuf_put_u32(request, t->warnings.revision);
+    pbuf_put_u32(request, t->water.revision);
+    for (const vqxc_site_device_t &dev : d->devices) {
+        pbuf_put_u16(request, dev.number);
+        pbuf_put_u32(request, dev.has_data);
+    }
+    return 0;
+}
+
+int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *reply) {
+    uint8_t status = 0;
+    if (pbuf_get_u8(reply, &status) != 0) return site_data_invalid("status");
+    if (status == site_data_shutdown)
+        return vqxc_error(VQXC_E_SHUTDOWN, 0, "the server is shutting down");
+    if (status < site_data_full) {
+        // The server's database is being updated: its progress, nothing else.
+        d->status = status;
+        return 0;
+    }
+    if (!d->ready || sys_mutex_lock(&d->mutex) != 0)
+        return vqxc_error(VQXC_E_SYSTEM, 0, "cannot lock site data access");
+    d->status = status;
+    int rc = site_data_head(d, reply);
+    sys_mutex_unlock(&d->mutex);
+    if (rc != 0) return rc;
+
+    if ((rc = vqxc_alarms_lock(&t->alarms)) != 0) return rc;
+    rc = vqxc_alarms_decode(&t->alarms, reply);
+    int unlock = vqxc_alarms_unlock(&t->alarms);
+    if (rc != 0 || (rc = unlock) != 0) return rc;
+
+    if ((rc = vqxc_actions_lock(&t->actions)) != 0) return rc;
+    rc = vqxc_actions_decode(&t->actions, reply);
+    unlock = vqxc_actions_unlock(&t->actions);
+    if (rc != 0 || (rc = unlock) != 0) return rc;
+
+    if ((rc = vqxc_warnings_decode(&t->warnings, reply)) != 0) return rc;
+    if ((rc = vqxc_col_water_decode(&t->water, reply)) != 0) return rc;
+
+    // The devices' records, each read by its device: a record carries no length.
+    while (pbuf_cursor(reply) < reply->length) {
+        uint32_t head[4] = {};
+        for (uint32_t &v : head)
+            if (pbuf_get_u32(reply, &v) != 0) return site_data_invalid("device entry");
+        if (d->device_update == nullptr)
+            return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: device %u is not known",
+                              head[0]);
+        rc = d->device_update(d->device_user, head[0], head[1], head[2], head[3], reply);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int vqxc_site_get_data(vqxc_site_data_t *d, vqxc_site_tables_t *t, vqxc_server_t *ch,
+                       const vqxs_host_sink_t *host) {
+    int rc = vqxc_site_data_request(d, t, &ch->request1);
+    if (rc != 0) return rc;
+    rc = vqxc_server_call(ch, host, VQXC_CMD_SITE_DATA, &ch->request1, &ch->reply1,
+                          VQXC_PRIORITY_NEUTRAL);
+    if (rc != 0) return rc;
+    pbuf_rewind(&ch->reply1);
+    rc = vqxc_site_data_decode(d, t, &ch->reply1);
+    if (ch->in_process) vqxc_server_free_reply(ch, &ch->reply1);
+    return rc;
+}
+
+int vqxc_site_get_variables(vqxc_site_tables_t *t, vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                            const char *site_name) {
+    int rc = vqxc_vars_lock(&t->vars);
+    if (rc != 0) return rc;
+    uint32_t revision = t->vars.revision;
+    vqxc_vars_unlock(&t->vars);
+    if (pbuf_reset(&ch->request2, 4) != 0 || pbuf_put_u32(&ch->request2, revision) != 0)
+        return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: 4");
+    rc = vqxc_server_call(ch, host, VQXC_CMD_VARIABLES, &ch->request2, &ch->reply2,
+                          VQXC_PRIORITY_NEUTRAL);
+    if (rc != 0) return rc;
+    pbuf_rewind(&ch->reply2);
+    if ((rc = vqxc_vars_lock(&t->vars)) == 0) {
+        rc = vqxc_vars_decode(&t->vars, &ch->reply2, site_name);
+        int unlock = vqxc_vars_unlock(&t->vars);
+        if (rc == 0) rc = unlock;
+    }
+    if (ch->in_process) vqxc_server_free_reply(ch, &ch->reply2);
+    return rc;
+}
+
+int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+    if (!d->forced_index || !d->cache_open) return 0;
+    if (ch->open.load() && !d->new_cache_data) return 0;
+    if (pbuf_reset(&ch->request1, 4) != 0 || pbuf_put_u32(&ch->request1, d->cache_index_mark) != 0)
+        return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: 4");
+    int rc = vqxc_server_call(ch, host, VQXC_CMD_CACHE_INDEX, &ch->request1, &ch->reply1,
+                              VQXC_PRIORITY_NEUTRAL);
+    if (rc != 0) return rc;
+    pbuf_t *reply = &ch->reply1;
+    pbuf_rewind(reply);
+    if (vqxdb_lock(&d->cache, false) != 0) {
+        if (ch->in_process) vqxc_server_free_reply(ch, reply);
+        return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+    }
+    uint8_t changed = 1;
+    if (pbuf_cursor(reply) < reply->length) pbuf_get_u8(reply, &changed);
+    if (changed != 0) {
+        uint32_t mark = 0;
+        if (pbuf_get_u32(reply, &mark) != 0) {
+            rc = vqxc_error(VQXC_E_CACHE, 13, "cache data reload failed");
+        } else {
+            site_data_report(host, VQXC_HOST_INFO, VQXC_REPORT_CACHE_RELOAD);
+            int r = vqxdb_reload(&d->cache, reply);
+            if (r != 0)
+                rc = vqxc_error(VQXC_E_CACHE, r, "cache data reload failed");
+            else
+                d->cache_index_mark = mark;
+        }
+    }
+    if (vqxdb_unlock(&d->cache) != 0 && rc == 0)
+        rc = vqxc_error(VQXC_E_CACHE, 0, "cannot unlock cache data access");
+    if (ch->in_process) vqxc_server_free_reply(ch, reply);
+    if (rc == 0) d->forced_index = 0;
+    return rc;
+}
+
+int vqxc_site_poll_data(vqxc_site_data_t *d, vqxc_site_tables_t *t, vqxc_server_t *ch,
+                        const vqxs_host_sink_t *host) {
+    int rc = vqxc_site_get_data(d, t, ch, host);
+    if (rc != 0) return rc;
+    if (d->status >= site_data_full && d->new_cache_data && !d->cache_transfer)
+        rc = vqxc_site_get_cache_index(d, ch, host);
+    return rc;
+}
+
+// ---- the cache database --------------------------------------------------------------------
+
+std::string vqxc_site_safe_name(const char *name) {
+    std::string out;
+    for (const char *p = name; p != nullptr && *p != 0 && out.size() < VQXC_USER_NAME_MAX; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        out += keep ? static_cast<char>(c) : '_';
+    }
+    return out.empty() ? std::string("User") : out;
+}
+
+int vqxc_site_cache_path(vqxc_site_data_t *d) {
+    d->cache_path.clear();
+    if (d->local_kind) {
+        d->cache_path = "fake:";
+        return 0;
+    }
+    if (d->site_name.empty() || d->cache_dir.empty()) return 0;
+    std::string user = d->user_name;
+    if (user.empty()) {
+        const struct passwd *pw = getpwuid(getuid());
+        if (pw != nullptr && pw->pw_name != nullptr) user = pw->pw_name;
+    }
+    char path[4096];
+    snprintf(path, sizeof path, "%s%s%c%s%c%s%c%s", "fdb:", d->cache_dir.c_str(), '/',
+             vqxc_site_safe_name(d->site_name.c_str()).c_str(), '/',
+             vqxc_site_safe_name(user.c_str()).c_str(), '/', "cache_local.dat");
+    d->cache_path = path;
+    return 0;
+}
+
+namespace {
+
+int site_data_open_db(vqxc_site_data_t *d, uint32_t flags) {
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    vqxdb_init(&d->cache);
+    return vqxdb_open(&d->cache, d->cache_path.c_str(), 0, &options, flags);
+}
+
+std::string site_data_file(const std::string &path) {
+    return path.rfind("fdb:", 0) == 0 ? path.substr(4) : std::string();
+}
+
+} // namespace
+
+int vqxc_site_open_cache(vqxc_site_data_t *d) {
+    if (d->cache_open) return 0;
+    vqxc_site_cache_path(d);
+    if (d->cache_path.empty()) return 0;
+    vqxdb_global_init();
+    if (d->local_kind) {
+        d->cache_flags = VQXDB_OPEN_CACHE | VQXDB_OPEN_KEEP_PERIODS | VQXDB_OPEN_NO_SLOW_COUNT;
+        int rc = site_data_open_db(d, d->cache_flags);
+        if (rc != 0) return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database");
+        d->cache_open = true;
+        return 0;
+    }
+    const std::string file = site_data_file(d->cache_path);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    d->cache_flags = VQXDB_OPEN_CACHE | VQXDB_OPEN_KEEP_PERIODS;
+    int rc = site_data_open_db(d, d->cache_flags);
+    if (rc == VQXDB_E_BROKEN) {
+        // A file the database layer cannot use is made again.
+        if (unlink(file.c_str()) != 0) {
+            rc = errno;
+        } else {
+            rc = site_data_open_db(d, d->cache_flags);
+        }
+    }
+    if (rc != 0) {
+        std::string path = d->cache_path;
+        d->cache_path.clear();
+        return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database %s",
+                          path.c_str());
+    }
+    d->cache_open = true;
+    return 0;
+}
+
+int vqxc_site_close_cache(vqxc_site_data_t *d) {
+    if (!d->cache_open) return 0;
+    d->cache_open = false;
+    return vqxdb_close(&d->cache);
+}
+
+int vqxc_site_recreate_cache(vqxc_site_data_t *d) {
+    if (d->local_kind || !d->cache_open || !d->cache.broken) return 0;
+    const uint32_t flags = d->cache_flags;
+    vqxc_site_close_cache(d);
+    const std::string file = site_data_file(d->cache_path);
+    if (!file.empty()) unlink(file.c_str());
+    int rc = site_data_open_db(d, flags);
+    if (rc != 0) return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database again");
+    d->cache_open = true;
+    return 0;
+}
+
+bool vqxc_site_cache_is_open(const vqxc_site_data_t *d) { return d->cache_open; }
