@@ -103,6 +103,7 @@ TEST_F(SiteEngine, SiteDataStateAndRevisionsSentBack) {
     EXPECT_LE(ch_.reply1.length, first);
     EXPECT_EQ(t_.warnings.revision, warnings);
     // A request the engine does not expect (a device it does not have) is refused.
+    ch_.restart_wait_ms = 10;
     d_.devices = {{1, 0}};
     EXPECT_NE(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), 0);
 }
@@ -125,6 +126,13 @@ TEST_F(SiteEngine, CacheDownloadFillsTheLocalCacheFile) {
          tb = vqxdb_table_next(&d_.cache, &it))
         names.push_back(tb->name);
     ASSERT_FALSE(names.empty()) << server_->output();
+    vqxc_cache_range_t wanted;
+    wanted.type = vqxdb_table_first(&d_.cache, &it)->type;
+    wanted.name = names.front();
+    wanted.from = 1000;
+    wanted.to = 2000;
+    std::vector<vqxc_cache_range_t> missing;
+    EXPECT_EQ(vqxc_site_cache_missing_ranges(&d_, {wanted}, &missing), 0);
     ASSERT_EQ(vqxc_site_close_cache(&d_), 0);
 
     const std::string out =
