@@ -115,7 +115,7 @@ TEST_F(SiteEngine, SiteDataStateAndRevisionsSentBack) {
     EXPECT_LE(ch_.reply1.length, first);
     EXPECT_EQ(t_.warnings.revision, warnings);
     // A request the engine does not expect (a device it does not have) is refused.
-    ch_.restart_wait_ms = 10;
+    ch_.restart_wait_ms = 0;
     d_.devices = {{1, 0}};
     EXPECT_NE(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), 0);
 }
