@@ -3,8 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -331,3 +333,77 @@ int vqxc_site_recreate_cache(vqxc_site_data_t *d) {
 }
 
 bool vqxc_site_cache_is_open(const vqxc_site_data_t *d) { return d->cache_open; }
+
+// ---- cache ranges --------------------------------------------------------------------------
+
+std::vector<std::vector<vqxc_cache_range_t>>
+vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
+                        const std::vector<uint32_t> *counts) {
+    std::vector<std::vector<vqxc_cache_range_t>> batches;
+    if (ranges.empty()) return batches;
+    if (counts == nullptr || counts->size() != ranges.size()) {
+        batches.push_back(ranges);
+        return batches;
+    }
+    std::vector<std::pair<vqxc_cache_range_t, uint32_t>> parts;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const vqxc_cache_range_t &r = ranges[i];
+        const uint32_t count = (*counts)[i];
+        if (count <= VQXC_CACHE_BATCH_RECORDS || r.to <= r.from) {
+            parts.emplace_back(r, count);
+            continue;
+        }
+        const uint32_t k = (count + VQXC_CACHE_BATCH_RECORDS - 1) / VQXC_CACHE_BATCH_RECORDS;
+        const int64_t span = (static_cast<int64_t>(r.to) - r.from) / k;
+        int64_t from = r.from;
+        for (uint32_t j = 0; j < k && from <= r.to; ++j) {
+            vqxc_cache_range_t p = r;
+            p.from = static_cast<int32_t>(from);
+            p.to = j + 1 == k ? r.to : static_cast<int32_t>(std::min<int64_t>(from + span, r.to));
+            parts.emplace_back(p, VQXC_CACHE_BATCH_RECORDS);
+            from += span + 1;
+        }
+    }
+    std::vector<vqxc_cache_range_t> batch;
+    uint64_t records = 0;
+    for (auto &[range, count] : parts) {
+        batch.push_back(range);
+        records += count;
+        if (records >= VQXC_CACHE_BATCH_RECORDS) {
+            batches.push_back(std::move(batch));
+            batch.clear();
+            records = 0;
+        }
+    }
+    if (!batch.empty()) batches.push_back(std::move(batch));
+    return batches;
+}
+
+int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
+                                   std::vector<vqxc_cache_range_t> *missing) {
+    missing->clear();
+    if (d->local_kind || !d->cache_open || wanted.empty()) return 0;
+    std::vector<vqxdb_cache_request_t> requests;
+    for (const vqxc_cache_range_t &r : wanted)
+        requests.push_back({r.type, r.name.c_str(), r.from, r.to, r.flag, 0});
+    if (vqxdb_lock(&d->cache, false) != 0)
+        return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+    vqxdb_cache_missing_t m{requests.data(), nullptr, static_cast<uint32_t>(requests.size())};
+    int rc = vqxdb_cache_control(&d->cache, VQXDB_CACHE_MISSING_RANGES, 0, &m);
+    if (rc == 0) {
+        for (uint32_t i = 0; i < m.count; ++i) {
+            vqxc_cache_range_t r;
+            r.type = m.out[i].type;
+            r.name = m.out[i].name != nullptr ? m.out[i].name : "";
+            r.from = m.out[i].from;
+            r.to = m.out[i].to;
+            r.flag = static_cast<uint8_t>(m.out[i].count_wanted);
+            missing->push_back(std::move(r));
+        }
+    }
+    free(m.out);
+    int unlock = vqxdb_unlock(&d->cache);
+    if (rc != 0) return vqxc_error(VQXC_E_CACHE, rc, "extracting missing cache data range failed");
+    if (unlock != 0) return vqxc_error(VQXC_E_CACHE, unlock, "cannot unlock cache data access");
+    return 0;
+}

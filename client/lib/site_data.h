@@ -129,3 +129,31 @@ int vqxc_site_close_cache(vqxc_site_data_t *d);
 // Re-creation the database layer asked for (a broken remote cache): closed, deleted, opened.
 int vqxc_site_recreate_cache(vqxc_site_data_t *d);
 bool vqxc_site_cache_is_open(const vqxc_site_data_t *d);
+
+// ---- cache ranges ----
+// One range of a cache request (commands 15 and 36): table type, table name, first and last
+// time, the only-when-changed flag and the client's known record count.
+struct vqxc_cache_range_t {
+    int32_t type = 0;
+    std::string name;
+    int32_t from = 0;
+    int32_t to = 0;
+    uint8_t flag = 0;
+    uint32_t known = 0;
+};
+
+#define VQXC_CACHE_BATCH_RECORDS 5000u
+
+// Steps 1 and 2 of the cache update: with counts (one per range), a range of more than 5000
+// records becomes ceil(count / 5000) ranges of equal time span (the last one ends where the
+// range ends), each counted as 5000; the ranges are then cut into batches that grow until their
+// records reach 5000. Without counts all ranges form one batch. A count list of another
+// length than the ranges is taken as none.
+std::vector<std::vector<vqxc_cache_range_t>>
+vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
+                        const std::vector<uint32_t> *counts);
+
+// The parts of the wanted ranges the cache does not hold yet (remote sites; the cache's control
+// 202 under its lock). 0, or VQXC_E_CACHE.
+int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
+                                   std::vector<vqxc_cache_range_t> *missing);

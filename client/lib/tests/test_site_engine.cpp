@@ -34,7 +34,12 @@ class SiteEngine : public ::testing::Test {
                   {"user_var/2", "info", "r3||888|0|4|00|fe|ff|ff|7"},
                   {"user_var/2", "type", "1"},
                   {"var/1", "name", "licznik"},
-                  {"var/1", "alias", "Licznik wejsc"}};
+                  {"var/1", "alias", "Licznik wejsc"},
+                  {"alarm/action/42", "type", "var"},
+                  {"alarm/action/42", "alarm_name", "Piec"},
+                  {"alarm/action/42", "var_name", "licznik"},
+                  {"alarm/action/42", "var_cond", ">="},
+                  {"alarm/action/42", "var_value", "5"}};
         server_ = new vqxc_test::server_child(o);
     }
     static void TearDownTestSuite() {
@@ -96,6 +101,13 @@ TEST_F(SiteEngine, SiteDataStateAndRevisionsSentBack) {
     EXPECT_GE(d_.status, 0x80);
     EXPECT_GT(d_.start_mark, 0);
     EXPECT_EQ(d_.lease.state, 0);
+    // The alarm actions of the configuration.
+    vqx_alarm_action_rec_t action{};
+    ASSERT_TRUE(vqxc_actions_find(&t_.actions, "Piec", &action)) << server_->output();
+    EXPECT_EQ(action.id, 42u);
+    EXPECT_EQ(action.kind, 1);
+    EXPECT_STREQ(action.source, "licznik");
+    EXPECT_NE(t_.actions.revision, 0u);
     const uint32_t first = ch_.reply1.length;
     const uint32_t warnings = t_.warnings.revision;
     // A second poll with the revisions just received: the tables are not sent again.
@@ -103,6 +115,7 @@ TEST_F(SiteEngine, SiteDataStateAndRevisionsSentBack) {
     EXPECT_LE(ch_.reply1.length, first);
     EXPECT_EQ(t_.warnings.revision, warnings);
     // A request the engine does not expect (a device it does not have) is refused.
+    ch_.restart_wait_ms = 0;
     d_.devices = {{1, 0}};
     EXPECT_NE(vqxc_site_get_data(&d_, &t_, &ch_, nullptr), 0);
 }
@@ -125,6 +138,13 @@ TEST_F(SiteEngine, CacheDownloadFillsTheLocalCacheFile) {
          tb = vqxdb_table_next(&d_.cache, &it))
         names.push_back(tb->name);
     ASSERT_FALSE(names.empty()) << server_->output();
+    vqxc_cache_range_t wanted;
+    wanted.type = vqxdb_table_first(&d_.cache, &it)->type;
+    wanted.name = names.front();
+    wanted.from = 1000;
+    wanted.to = 2000;
+    std::vector<vqxc_cache_range_t> missing;
+    EXPECT_EQ(vqxc_site_cache_missing_ranges(&d_, {wanted}, &missing), 0);
     ASSERT_EQ(vqxc_site_close_cache(&d_), 0);
 
     const std::string out =

@@ -305,3 +305,47 @@ TEST_F(SiteDataTest, ShortAnswersAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SiteCachePlan, LargeRangesAreSplitAndBatched) {
+    vqxc_cache_range_t big;
+    big.type = 2;
+    big.name = "pomiar";
+    big.from = 0;
+    big.to = 2999;
+    vqxc_cache_range_t small = big;
+    small.name = "licznik";
+    const std::vector<vqxc_cache_range_t> ranges = {big, small, small};
+    const std::vector<uint32_t> counts = {12000, 3000, 2500};
+    auto batches = vqxc_cache_plan_batches(ranges, &counts);
+    ASSERT_EQ(batches.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(batches[i].size(), 1u);
+        EXPECT_EQ(batches[i][0].name, "pomiar");
+        EXPECT_EQ(batches[i][0].from, 1000 * i);
+        EXPECT_EQ(batches[i][0].to, 1000 * i + 999);
+    }
+    EXPECT_EQ(batches[3].size(), 2u); // 3000 + 2500 records close the last batch
+    // Without counts, one batch of everything.
+    batches = vqxc_cache_plan_batches(ranges, nullptr);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].size(), 3u);
+    EXPECT_TRUE(vqxc_cache_plan_batches({}, &counts).empty());
+}
+
+TEST(SiteCachePlan, CachePathsOfUsersAndLocalKinds) {
+    EXPECT_EQ(vqxc_site_safe_name("a.b c"), "a_b_c");
+    EXPECT_EQ(vqxc_site_safe_name(""), "User");
+    EXPECT_EQ(vqxc_site_safe_name("../x"), "___x");
+    vqxc_site_data_t d;
+    d.local_kind = true;
+    vqxc_site_cache_path(&d);
+    EXPECT_EQ(d.cache_path, "fake:");
+    d.local_kind = false;
+    d.site_name = "Zaklad";
+    vqxc_site_cache_path(&d);
+    EXPECT_EQ(d.cache_path, ""); // no cache directory: no cache
+}
+
+} // namespace
