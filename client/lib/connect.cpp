@@ -139,20 +139,26 @@ int conn_relay_send(comm_device_t *dev, const char *fmt, ...) {
     return comm_device_write(dev, &len, line, conn_relay_timeout_ms);
 }
 
+// A short-lived connection to a relay; it holds the transports while it lives.
 struct conn_relay_device {
     comm_device_t dev;
     bool created = false;
+    bool transports = false;
     conn_relay_device() { comm_device_init(&dev); }
     ~conn_relay_device() {
         if (created) {
             comm_device_close(&dev);
             comm_device_destroy(&dev);
         }
+        if (transports) vqxc_transports_release();
     }
     int open(const char *host) {
+        int rc = vqxc_transports_init();
+        if (rc != 0) return rc;
+        transports = true;
         char path[512];
         snprintf(path, sizeof path, "%s%s%s/%u", "inet:", "tcp/", host, vqxc_relay_port);
-        int rc = comm_device_create(&dev, path);
+        rc = comm_device_create(&dev, path);
         if (rc != 0) return rc;
         created = true;
         return comm_device_open(&dev, path, 0);
