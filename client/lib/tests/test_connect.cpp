@@ -100,12 +100,18 @@ TEST(ClientPaths, RelayStatusLines) {
         int code;
         const char *text;
     } cases[] = {
-        {"000", 0, ""},          {"000 1:host:2800", 0, "1:host:2800"},
-        {"003 no", 5, "no"},     {"004", 2, ""},
-        {"005", 1460, ""},       {"006", 31, ""},
-        {"007", 31, ""},         {"008", 50, ""},
-        {"100 entry", 234, "entry"}, {"009", 13, ""},
-        {"00", 13, ""},          {"0000", 13, ""},
+        {"000", 0, ""},
+        {"000 1:host:2800", 0, "1:host:2800"},
+        {"003 no", 5, "no"},
+        {"004", 2, ""},
+        {"005", 1460, ""},
+        {"006", 31, ""},
+        {"007", 31, ""},
+        {"008", 50, ""},
+        {"100 entry", 234, "entry"},
+        {"009", 13, ""},
+        {"00", 13, ""},
+        {"0000", 13, ""},
         {"abc", 13, ""},
     };
     for (const auto &c : cases) {
@@ -156,7 +162,6 @@ TEST(ClientLog, FoldersRotationAndNoSite) {
     vqxc_log_line(nullptr, "no log");
     EXPECT_EQ(vqx_test::read_file(fa).find("after close"), std::string::npos);
 }
-
 
 // A scripted relay on loopback: greets, answers "query", "connect", "list" and "attach" for the
 // registered server "srv" (password "pw"; "direct" is reachable directly), and after an attach
@@ -484,7 +489,6 @@ TEST_F(ClientConnect, ClientLogHasTheTraceWithoutPasswords) {
     EXPECT_NE(text.find("proxy:127.0.0.1/srv/***"), std::string::npos);
     ch_.log = nullptr;
 }
-
 
 TEST_F(ClientConnect, RelayDirectAndAttachedConnections) {
     connect_test_relay relay(server_->local_port());

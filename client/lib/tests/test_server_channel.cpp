@@ -179,9 +179,7 @@ TEST_F(ClientChannelScripted, AnswersAreCheckedAndStatusesMapped) {
         int system_out;
     };
     const tamper_t bad_header_crc = [](uint8_t *raw) { raw[20] ^= 0xff; };
-    const tamper_t empty_with_crc = [](uint8_t *raw) {
-        chan_test_put32(raw + 24, 0x1234);
-    };
+    const tamper_t empty_with_crc = [](uint8_t *raw) { chan_test_put32(raw + 24, 0x1234); };
     const tamper_t bad_data_crc = [](uint8_t *raw) { raw[27] ^= 0x01; };
     const tamper_t bad_mark = [](uint8_t *raw) {
         raw[0] = 0x81;
@@ -207,8 +205,10 @@ TEST_F(ClientChannelScripted, AnswersAreCheckedAndStatusesMapped) {
         chan_test_request seen;
         serve([&](int fd) {
             if (!chan_test_read_request(fd, &seen)) return;
-            uint16_t id = c.wrong_id ? uint16_t(seen.header.request_id + 1) : seen.header.request_id;
-            chan_test_write(fd, chan_test_packet(id, c.command, c.status, c.system, c.data, c.tamper));
+            uint16_t id =
+                c.wrong_id ? uint16_t(seen.header.request_id + 1) : seen.header.request_id;
+            chan_test_write(fd,
+                            chan_test_packet(id, c.command, c.status, c.system, c.data, c.tamper));
         });
         open_channel();
         pbuf_t reply;
@@ -250,7 +250,7 @@ TEST_F(ClientChannelScripted, IntermediatePacketsReachTheHostBeforeTheAnswer) {
     ASSERT_EQ(exchange(9, "", &reply, &host.sink), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(reply.data), reply.length), "final");
     pbuf_free(&reply);
-    std::vector<int> want = {VQXC_REPORT_SENDING, VQXC_REPORT_RECEIVING, 213, 214, 219,
+    std::vector<int> want = {VQXC_REPORT_SENDING,  VQXC_REPORT_RECEIVING, 213, 214, 219,
                              VQXC_REPORT_RECEIVING};
     EXPECT_EQ(host.codes, want);
     EXPECT_EQ(host.data[2], "p1");
@@ -306,10 +306,12 @@ TEST_F(ClientChannelScripted, ALostServerIsRecordedAfterOneRepeat) {
     server_.join();
     EXPECT_EQ(rc, VQXC_E_IO);
     EXPECT_EQ(ch_.repeats, 1u);
-    EXPECT_NE(std::find(host.codes.begin(), host.codes.end(), VQXC_REPORT_REPEAT), host.codes.end());
+    EXPECT_NE(std::find(host.codes.begin(), host.codes.end(), VQXC_REPORT_REPEAT),
+              host.codes.end());
     EXPECT_EQ(ch_.last_failure.load(), VQXC_E_IO);
     uint32_t sent = ch_.bytes_sent.load();
-    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_NEUTRAL), VQXC_E_IO);
+    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_NEUTRAL),
+              VQXC_E_IO);
     EXPECT_EQ(ch_.bytes_sent.load(), sent);
     EXPECT_EQ(ch_.repeats, 1u);
     pbuf_free(&reply);
