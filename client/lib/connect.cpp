@@ -44,8 +44,7 @@ struct conn_saved_error {
     void restore() const { sys_error_set(code, kind, system_code, "%s", text); }
 };
 
-int conn_report(const vqxs_host_sink_t *host, int kind, int code, uint32_t size,
-                const void *data) {
+int conn_report(const vqxs_host_sink_t *host, int kind, int code, uint32_t size, const void *data) {
     if (!host || !host->callback) return 0;
     return host->callback(host->user_data, kind, code, size, data);
 }
@@ -84,8 +83,10 @@ int conn_write_private(const std::string &path, const std::string &content) {
     size_t done = 0;
     while (ok && done < content.size()) {
         ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     ok = ok && fsync(fd) == 0;
     int rc = ok ? 0 : sys_last_error();
@@ -139,20 +140,26 @@ int conn_relay_send(comm_device_t *dev, const char *fmt, ...) {
     return comm_device_write(dev, &len, line, conn_relay_timeout_ms);
 }
 
+// A short-lived connection to a relay; it holds the transports while it lives.
 struct conn_relay_device {
     comm_device_t dev;
     bool created = false;
+    bool transports = false;
     conn_relay_device() { comm_device_init(&dev); }
     ~conn_relay_device() {
         if (created) {
             comm_device_close(&dev);
             comm_device_destroy(&dev);
         }
+        if (transports) vqxc_transports_release();
     }
     int open(const char *host) {
+        int rc = vqxc_transports_init();
+        if (rc != 0) return rc;
+        transports = true;
         char path[512];
         snprintf(path, sizeof path, "%s%s%s/%u", "inet:", "tcp/", host, vqxc_relay_port);
-        int rc = comm_device_create(&dev, path);
+        rc = comm_device_create(&dev, path);
         if (rc != 0) return rc;
         created = true;
         return comm_device_open(&dev, path, 0);
@@ -239,8 +246,7 @@ int vqxc_identity_parse(vqxc_server_t *ch, const char *data, size_t length) {
     unsigned v[6] = {0, 0, 0, 0, 0, 0};
     int n = sscanf(lines[0].c_str(), "VQX server V%u.%u.%u P%u.%u beta %u", &v[0], &v[1], &v[2],
                    &v[3], &v[4], &v[5]);
-    if (n < 5)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+    if (n < 5) return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
     ch->version_line = lines[0];
     ch->server_system = lines[1];
     ch->server_hardware = lines[2];
@@ -277,9 +283,10 @@ int vqxc_server_start_tls(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
         struct stat st;
         bool have_ca = stat(ca.c_str(), &st) == 0;
         tls_context_record_t rec{nullptr, nullptr, have_ca ? ca.c_str() : nullptr, nullptr};
-        int rc = comm_transport_inet.control
-                     ? comm_transport_inet.control(nullptr, COMM_CTL_TLS_CONTEXT_NEW, sizeof rec, &rec)
-                     : TLS_E_FAILURE;
+        int rc =
+            comm_transport_inet.control
+                ? comm_transport_inet.control(nullptr, COMM_CTL_TLS_CONTEXT_NEW, sizeof rec, &rec)
+                : TLS_E_FAILURE;
         if (rc != 0 || !rec.context) return vqxc_error(VQXC_E_TLS, rc, "cannot create TLS context");
         SSL_CTX_set_min_proto_version(rec.context, TLS1_3_VERSION);
         ch->tls_context = rec.context;
@@ -344,7 +351,8 @@ int vqxc_server_start_tls(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
 int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *path,
                              const char *login, const char *password) {
     vqxc_log_line(ch->log, "vqxc_server_remote_login start");
-    if (!login || !password) return vqxc_error(VQXC_E_NO_CREDENTIALS, 0, "login or password missing");
+    if (!login || !password)
+        return vqxc_error(VQXC_E_NO_CREDENTIALS, 0, "login or password missing");
     conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_LOGIN, 0, nullptr);
     pbuf_t request, reply;
     pbuf_init(&request);
@@ -352,7 +360,8 @@ int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     int rc = pbuf_put_string(&request, login);
     if (rc == 0) rc = pbuf_put_string(&request, password);
     if (rc != 0) rc = vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)request.length);
-    if (rc == 0) rc = vqxc_server_call(ch, host, VQXC_CMD_LOGIN, &request, &reply, VQXC_PRIORITY_NEUTRAL);
+    if (rc == 0)
+        rc = vqxc_server_call(ch, host, VQXC_CMD_LOGIN, &request, &reply, VQXC_PRIORITY_NEUTRAL);
     std::string where = conn_path_for_log(path);
     if (rc == 0) {
         if (reply.length != 1) {
@@ -413,8 +422,9 @@ static int conn_session(vqxc_server_t *ch, const vqxs_host_sink_t *host, bool re
         return rc;
     }
     std::string pin;
-    bool pinned = conn_read_file(vqxc_pin_path(ch->keys_dir.c_str(), ch->site_name.c_str()), &pin) &&
-                  !pin.empty();
+    bool pinned =
+        conn_read_file(vqxc_pin_path(ch->keys_dir.c_str(), ch->site_name.c_str()), &pin) &&
+        !pin.empty();
     if (ch->tls_offered || (reopen && ch->tls_used)) {
         rc = vqxc_server_start_tls(ch, host);
         if (rc != 0) {
@@ -423,7 +433,8 @@ static int conn_session(vqxc_server_t *ch, const vqxs_host_sink_t *host, bool re
         }
     } else if (pinned) {
         vqxc_log_line(ch->log, "vqxc_server_create_remote start tls error");
-        return vqxc_error(VQXC_E_TLS, 0, "server does not offer TLS, but its certificate is pinned");
+        return vqxc_error(VQXC_E_TLS, 0,
+                          "server does not offer TLS, but its certificate is pinned");
     }
     rc = vqxc_server_remote_login(ch, host, ch->path.c_str(), login, password);
     if (rc == VQXC_E_LOGIN) {
@@ -521,8 +532,7 @@ int vqxc_server_remote_restart(vqxc_server_t *ch, const vqxs_host_sink_t *host) 
     ch->tls_session = nullptr;
     if (rc != 0) return vqxc_error(VQXC_E_INIT, rc, "cannot close connection");
     sys_sleep(ch->restart_wait_ms);
-    if (!ch->open.load())
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000000, "server already closed");
+    if (!ch->open.load()) return vqxc_error(VQXC_E_SYSTEM, 0x20000000, "server already closed");
     ch->last_failure.store(0);
     conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_CONNECTING,
                 static_cast<uint32_t>(ch->path.size() + 1), ch->path.c_str());
@@ -629,12 +639,14 @@ int vqxc_proxy_query(const char *relay_host, const char *server, const char *pas
 int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capacity,
                        const vqxs_host_sink_t *host) {
     if (!relay_path || !conn_starts(relay_path, "proxy:"))
-        return vqxc_error(VQXC_E_OPEN, 87, "invalid proxy path: %s", conn_path_for_log(relay_path).c_str());
+        return vqxc_error(VQXC_E_OPEN, 87, "invalid proxy path: %s",
+                          conn_path_for_log(relay_path).c_str());
     std::string rest = relay_path + 6;
     size_t first = rest.find('/');
     size_t second = first == std::string::npos ? first : rest.find('/', first + 1);
     if (second == std::string::npos)
-        return vqxc_error(VQXC_E_OPEN, 87, "invalid proxy path: %s", conn_path_for_log(relay_path).c_str());
+        return vqxc_error(VQXC_E_OPEN, 87, "invalid proxy path: %s",
+                          conn_path_for_log(relay_path).c_str());
     std::string relays = rest.substr(0, first);
     std::string server = rest.substr(first + 1, second - first - 1);
     std::string password = rest.substr(second + 1);
@@ -642,12 +654,14 @@ int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capaci
     size_t pos = 0;
     while (pos <= relays.size()) {
         size_t comma = relays.find(',', pos);
-        std::string relay = relays.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::string relay =
+            relays.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         pos = comma == std::string::npos ? relays.size() + 1 : comma + 1;
         if (relay.empty()) continue;
-        conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_RELAY, static_cast<uint32_t>(relay.size() + 1),
-                    relay.c_str());
-        last = vqxc_proxy_query(relay.c_str(), server.c_str(), password.c_str(), channel_path, capacity);
+        conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_RELAY,
+                    static_cast<uint32_t>(relay.size() + 1), relay.c_str());
+        last = vqxc_proxy_query(relay.c_str(), server.c_str(), password.c_str(), channel_path,
+                                capacity);
         if (last == 0) return 0;
     }
     switch (last) {
@@ -730,8 +744,10 @@ std::string certificate::text() const {
     std::string out;
     out.reserve(raw.size() + raw.size() / 32);
     for (char c : raw) {
-        if (c == '\n') out += "\r\n";
-        else out += c;
+        if (c == '\n')
+            out += "\r\n";
+        else
+            out += c;
     }
     return out;
 }

@@ -10,22 +10,23 @@
 
 #include <cstdint>
 
-#define VQXC_E_SERVER 0x30000001        // the server (or the engine in process) failed
-#define VQXC_E_VERSION 0x30000002       // protocol version is not 1.111
-#define VQXC_E_INIT 0x30000003          // connection or site cannot be initialised
-#define VQXC_E_COPY_MEMORY 0x30000005   // memory exhausted while copying
-#define VQXC_E_SYSTEM 0x30000006        // lock, event, buffer, missing engine function, closed
-#define VQXC_E_ENGINE_LOAD 0x30000007   // the engine library cannot be loaded
-#define VQXC_E_ENGINE_VERSION 0x30000008 // the engine library has another version or lacks an export
-#define VQXC_E_OPEN 0x30000009          // non-network connection or relay attach cannot be opened
-#define VQXC_E_INVALID_DATA 0x3000000a  // invalid data from the server
-#define VQXC_E_IO 0x3000000b            // reading or writing the connection failed or timed out
-#define VQXC_E_ACCESS 0x3000000c        // access denied
-#define VQXC_E_DATA_CHANGED 0x3000000d  // the owner's data-changed operation failed
-#define VQXC_E_DEVICE 0x3000000e        // a device reported its own error (system code)
-#define VQXC_E_SHUTDOWN 0x3000000f      // the server is shutting down or was restarted
-#define VQXC_E_CACHE_OPEN 0x30000010    // the cache database cannot be opened
-#define VQXC_E_CACHE 0x30000011         // the cache database cannot be locked/reloaded/queried
+#define VQXC_E_SERVER 0x30000001      // the server (or the engine in process) failed
+#define VQXC_E_VERSION 0x30000002     // protocol version is not 1.111
+#define VQXC_E_INIT 0x30000003        // connection or site cannot be initialised
+#define VQXC_E_COPY_MEMORY 0x30000005 // memory exhausted while copying
+#define VQXC_E_SYSTEM 0x30000006      // lock, event, buffer, missing engine function, closed
+#define VQXC_E_ENGINE_LOAD 0x30000007 // the engine library cannot be loaded
+#define VQXC_E_ENGINE_VERSION                                                                      \
+    0x30000008                         // the engine library has another version or lacks an export
+#define VQXC_E_OPEN 0x30000009         // non-network connection or relay attach cannot be opened
+#define VQXC_E_INVALID_DATA 0x3000000a // invalid data from the server
+#define VQXC_E_IO 0x3000000b           // reading or writing the connection failed or timed out
+#define VQXC_E_ACCESS 0x3000000c       // access denied
+#define VQXC_E_DATA_CHANGED 0x3000000d // the owner's data-changed operation failed
+#define VQXC_E_DEVICE 0x3000000e       // a device reported its own error (system code)
+#define VQXC_E_SHUTDOWN 0x3000000f     // the server is shutting down or was restarted
+#define VQXC_E_CACHE_OPEN 0x30000010   // the cache database cannot be opened
+#define VQXC_E_CACHE 0x30000011        // the cache database cannot be locked/reloaded/queried
 #define VQXC_E_RELAY_NOT_FOUND 0x30000012
 #define VQXC_E_RELAY_NOT_REGISTERED 0x30000013
 #define VQXC_E_RELAY_AUTH 0x30000014

@@ -33,8 +33,7 @@ constexpr int chan_engine_busy = 0x30000029;
 constexpr int chan_engine_locked = 0x30000020;
 constexpr int chan_engine_bye = 0x3000000d;
 
-int chan_report(const vqxs_host_sink_t *host, int kind, int code, uint32_t size,
-                const void *data) {
+int chan_report(const vqxs_host_sink_t *host, int kind, int code, uint32_t size, const void *data) {
     if (!host || !host->callback) return 0;
     return host->callback(host->user_data, kind, code, size, data);
 }
@@ -86,8 +85,7 @@ int chan_engine_error(vqxc_server_t *ch, int code, int result) {
 }
 
 bool chan_not_recorded(int rc) {
-    return rc == VQXC_E_ACCESS || rc == VQXC_E_LOGIN || rc == VQXC_E_BUSY ||
-           rc == VQXC_E_CANCELLED;
+    return rc == VQXC_E_ACCESS || rc == VQXC_E_LOGIN || rc == VQXC_E_BUSY || rc == VQXC_E_CANCELLED;
 }
 
 } // namespace
@@ -275,7 +273,8 @@ int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size
 // Reads `size` bytes of an answer into reply (which grows with what arrives).
 static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *reply,
                             uint32_t size) {
-    if (size > chan_reply_max) return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+    if (size > chan_reply_max)
+        return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
     uint32_t first = size < chan_grow_step ? size : chan_grow_step;
     if (pbuf_reset(reply, first) != 0 || (size > 0 && !reply->data))
         return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
@@ -355,7 +354,8 @@ int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     if (!ch->mutexes_ready || !line || !reply)
         return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "text command without channel");
     if (sys_mutex_lock(&ch->channel_mutex) != 0)
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
+                          "cannot lock communication channel mutex");
     int rc = vqxc_server_write(ch, host, static_cast<uint32_t>(strlen(line)), line);
     char status[chan_status_line];
     unsigned code = 0, length = 0;
@@ -411,15 +411,16 @@ int vqxc_server_device_call(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbu
     return vqxc_server_call_internal(ch, host, &call, VQXC_PRIORITY_FOREGROUND);
 }
 
-static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
-                                vqxs_call_t *call, int priority) {
+static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call,
+                                int priority) {
     if (!ch->mutexes_ready) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal handler_call is empty");
         return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "channel not initialised");
     }
     if (sys_mutex_lock(&ch->channel_mutex) != 0) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal access error");
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
+                          "cannot lock communication channel mutex");
     }
     int rc = vqxc_server_priority_check(ch, priority, true);
     if (rc != 0) {
@@ -434,7 +435,8 @@ static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     }
     rc = ch->engine.call(ch->engine_handle, host, call);
     if (sys_mutex_unlock(&ch->channel_mutex) != 0 && rc == 0)
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot unlock communication channel mutex");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
+                          "cannot unlock communication channel mutex");
     // End of session is the only non-zero result that is a success.
     if (rc == 0 || rc == chan_engine_bye) {
         if (call->reply) pbuf_rewind(call->reply);
@@ -450,8 +452,7 @@ static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 
 int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call,
                               int priority) {
-    if (!call)
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "server call with null call_param");
+    if (!call) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "server call with null call_param");
     vqxc_log_line(ch->log, "vqxc_server_call_internal: %lu", (unsigned long)call->command);
     call->rights = ch->rights;
     vqxc_server_priority_add(ch, priority);
@@ -470,7 +471,8 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
     if (sys_mutex_lock(&ch->channel_mutex) != 0) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal access error");
         vqxc_server_priority_remove(ch, priority);
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
+                          "cannot lock communication channel mutex");
     }
     uint32_t request_cursor = call->request ? call->request->cursor : 0;
     int rc = vqxc_server_priority_check(ch, priority, true);
@@ -570,7 +572,8 @@ int vqxc_server_destroy(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
     vqxc_log_t *log = ch->log;
     if (ch->mutexes_ready && sys_mutex_lock(&ch->channel_mutex) != 0) {
         vqxc_log_line(log, "vqxc_server_destroy access error");
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
+                          "cannot lock communication channel mutex");
     }
     vqxc_server_free_reply(ch, &ch->reply1);
     vqxc_server_free_reply(ch, &ch->reply2);

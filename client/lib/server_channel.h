@@ -36,8 +36,8 @@ struct ssl_st;
 // Progress codes the channel reports to the host (kind 1 unless noted).
 #define VQXC_REPORT_CONNECTING 1001 // data: the channel path with its NUL
 #define VQXC_REPORT_CLOSING 1002
-#define VQXC_REPORT_SENDING 1003    // data: int32 -1; an answer of 0x20000006 cancels
-#define VQXC_REPORT_RECEIVING 1004  // data: int32 -1 or the percentage received
+#define VQXC_REPORT_SENDING 1003   // data: int32 -1; an answer of 0x20000006 cancels
+#define VQXC_REPORT_RECEIVING 1004 // data: int32 -1 or the percentage received
 #define VQXC_REPORT_IDENTITY 1005
 #define VQXC_REPORT_TLS 1007
 #define VQXC_REPORT_CERTIFICATE 1008 // kind 3: accept the server's (new) certificate?
@@ -69,8 +69,8 @@ struct ssl_st;
 // The engine's five entry points when it runs in this process (filled by the in-process
 // opening; all NULL otherwise). Same signatures as core/vqxs.h.
 typedef struct vqxc_engine_api_t {
-    int (*open)(vqxs_handle_t *out, const vqxs_host_sink_t *sink,
-                const vqxs_open_params_t *params, uint8_t *rights) = nullptr;
+    int (*open)(vqxs_handle_t *out, const vqxs_host_sink_t *sink, const vqxs_open_params_t *params,
+                uint8_t *rights) = nullptr;
     int (*close)(vqxs_handle_t handle, const vqxs_host_sink_t *sink) = nullptr;
     int (*call)(vqxs_handle_t handle, const vqxs_host_sink_t *sink, vqxs_call_t *call) = nullptr;
     int (*free)(pbuf_t *pb) = nullptr;
@@ -78,12 +78,12 @@ typedef struct vqxc_engine_api_t {
 } vqxc_engine_api_t;
 
 typedef struct vqxc_server_t {
-    void *owner = nullptr;       // the vqxc::site that embeds the channel
-    vqxc_log_t *log = nullptr;   // the owner's client log (may be NULL)
-    uint8_t device_created = 0;  // the device must be closed and destroyed
-    std::atomic<uint8_t> open{0}; // session open; calls are refused while 0
-    uint8_t in_process = 0;      // the engine runs in this process
-    uint8_t via_relay = 0;       // attach again through the relay after a re-open
+    void *owner = nullptr;          // the vqxc::site that embeds the channel
+    vqxc_log_t *log = nullptr;      // the owner's client log (may be NULL)
+    uint8_t device_created = 0;     // the device must be closed and destroyed
+    std::atomic<uint8_t> open{0};   // session open; calls are refused while 0
+    uint8_t in_process = 0;         // the engine runs in this process
+    uint8_t via_relay = 0;          // attach again through the relay after a re-open
     void *engine_library = nullptr; // the loaded engine library (in process; owned by its opener)
     // In process: called by vqxc_server_destroy after the engine was closed, to unload the
     // library (the in-process opening sets it; NULL: nothing to unload).
@@ -109,17 +109,17 @@ typedef struct vqxc_server_t {
     uint32_t timeout_ms = VQXC_TIMEOUT_MS;
     uint8_t quiet_failures = 0;
     uint32_t quiet_since = 0;
-    std::string path;         // the channel path in use (after mapping and relay resolution)
+    std::string path; // the channel path in use (after mapping and relay resolution)
     std::string login, password;
     std::string relay_target; // argument of the relay's "attach" line
     std::string keys_dir;     // where "ca.pem" and the pinned fingerprint files lie
     std::string site_name;    // names the pin file "vqxs-<site>.hash"
     uint8_t tls_offered = 0;
-    uint8_t tls_used = 0;     // this connection runs TLS (a re-open must start it again)
+    uint8_t tls_used = 0; // this connection runs TLS (a re-open must start it again)
     ssl_ctx_st *tls_context = nullptr;
-    ssl_st *tls_session = nullptr; // owned by the device's transport
+    ssl_st *tls_session = nullptr;    // owned by the device's transport
     uint32_t restart_wait_ms = 10000; // pause between closing and re-opening (sys_sleep)
-    uint32_t repeats = 0;     // calls repeated after a re-open (for tests and statistics)
+    uint32_t repeats = 0;             // calls repeated after a re-open (for tests and statistics)
 } vqxc_server_t;
 
 // Clears every field (rights 0xff, time-out 60000 ms, empty buffers) and sets the owner.

@@ -3,9 +3,19 @@
 // connection re-opened, and the client log of a connection.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +30,7 @@
 #include "client/connect.h"
 #include "client/last_error.h"
 #include "client/server_channel.h"
+#include "peers.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -89,12 +100,18 @@ TEST(ClientPaths, RelayStatusLines) {
         int code;
         const char *text;
     } cases[] = {
-        {"000", 0, ""},          {"000 1:host:2800", 0, "1:host:2800"},
-        {"003 no", 5, "no"},     {"004", 2, ""},
-        {"005", 1460, ""},       {"006", 31, ""},
-        {"007", 31, ""},         {"008", 50, ""},
-        {"100 entry", 234, "entry"}, {"009", 13, ""},
-        {"00", 13, ""},          {"0000", 13, ""},
+        {"000", 0, ""},
+        {"000 1:host:2800", 0, "1:host:2800"},
+        {"003 no", 5, "no"},
+        {"004", 2, ""},
+        {"005", 1460, ""},
+        {"006", 31, ""},
+        {"007", 31, ""},
+        {"008", 50, ""},
+        {"100 entry", 234, "entry"},
+        {"009", 13, ""},
+        {"00", 13, ""},
+        {"0000", 13, ""},
         {"abc", 13, ""},
     };
     for (const auto &c : cases) {
@@ -145,6 +162,144 @@ TEST(ClientLog, FoldersRotationAndNoSite) {
     vqxc_log_line(nullptr, "no log");
     EXPECT_EQ(vqx_test::read_file(fa).find("after close"), std::string::npos);
 }
+
+// A scripted relay on loopback: greets, answers "query", "connect", "list" and "attach" for the
+// registered server "srv" (password "pw"; "direct" is reachable directly), and after an attach
+// carries the bytes between the client and the server's port. Serves connections one after
+// another on its thread; the relay port of the library points at it while it lives.
+class connect_test_relay {
+  public:
+    explicit connect_test_relay(uint16_t server_port) : server_port_(server_port) {
+        fd_ = vqx_test::bind_loopback(SOCK_STREAM, false, &port_);
+        if (fd_ >= 0) listen(fd_, 8);
+        saved_port_ = vqxc_relay_port;
+        vqxc_relay_port = port_;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~connect_test_relay() {
+        stop_.store(true);
+        thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        vqxc_relay_port = saved_port_;
+    }
+    uint16_t port() const { return port_; }
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return lines_;
+    }
+
+  private:
+    static void send_text(int fd, const std::string &t) {
+        size_t done = 0;
+        while (done < t.size()) {
+            ssize_t n = ::send(fd, t.data() + done, t.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            done += static_cast<size_t>(n);
+        }
+    }
+    bool read_line(int fd, std::string *line) {
+        line->clear();
+        for (int i = 0; i < 4096; ++i) {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) return false;
+            char c;
+            if (::read(fd, &c, 1) != 1) return false;
+            if (c == '\n') return true;
+            if (c != '\r') *line += c;
+        }
+        return false;
+    }
+    void forward(int client) {
+        uint16_t port = server_port_;
+        int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(server);
+            return;
+        }
+        for (long i = 0; i < 1000000L && !stop_.load(); ++i) {
+            pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(p, 2, 100) < 0) break;
+            char buf[4096];
+            bool end = false;
+            for (int k = 0; k < 2; ++k) {
+                if (!(p[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                ssize_t n = ::read(p[k].fd, buf, sizeof buf);
+                if (n <= 0) {
+                    end = true;
+                    break;
+                }
+                send_text(p[1 - k].fd, std::string(buf, static_cast<size_t>(n)));
+            }
+            if (end) break;
+        }
+        ::close(server);
+    }
+    void serve(int fd) {
+        send_text(fd, "TOVRAN vqx proxy 1.0\r\n");
+        std::string line;
+        for (int i = 0; i < 20 && read_line(fd, &line); ++i) {
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                lines_.push_back(line);
+            }
+            if (line == "exit") return;
+            if (line == "list") {
+                send_text(fd, "100 a\r\n100 b\r\n000\r\n");
+            } else if (line.rfind("query ", 0) == 0 || line.rfind("connect ", 0) == 0) {
+                std::string who = line.substr(line.find(' ') + 1);
+                bool query = line[0] == 'q';
+                if (who == "direct:pw")
+                    send_text(fd, "000 1:127.0.0.1:" + std::to_string(server_port_) + "\r\n");
+                else if (who == "srv:pw")
+                    send_text(fd, query ? "000 2:relayed\r\n" : "000 T123\r\n");
+                else if (who.rfind("srv:", 0) == 0 || who.rfind("direct:", 0) == 0)
+                    send_text(fd, "003 denied\r\n");
+                else
+                    send_text(fd, "004 not found\r\n");
+            } else if (line == "attach srv:pw:T123") {
+                send_text(fd, "000\r\n");
+                forward(fd);
+                return;
+            } else {
+                send_text(fd, "009 what\r\n");
+            }
+        }
+    }
+    void run() {
+        for (long i = 0; i < 1000000L && !stop_.load(); ++i) {
+            pollfd p = {fd_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            serve(c);
+            ::close(c);
+        }
+    }
+
+    uint16_t server_port_;
+    uint16_t port_ = 0;
+    uint32_t saved_port_ = 0;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::thread thread_;
+};
+
+struct connect_test_relay_host {
+    std::vector<std::string> relays;
+    vqxs_host_sink_t sink{&connect_test_relay_host::callback, this};
+    static int callback(void *user, int, int code, uint32_t size, const void *data) {
+        if (code == VQXC_REPORT_RELAY && data && size)
+            static_cast<connect_test_relay_host *>(user)->relays.emplace_back(
+                static_cast<const char *>(data));
+        return 0;
+    }
+};
 
 // One server for the suite: a plain local endpoint, a TCP endpoint with TLS, a pipe and a
 // shared-memory endpoint.
@@ -333,6 +488,58 @@ TEST_F(ClientConnect, ClientLogHasTheTraceWithoutPasswords) {
     EXPECT_EQ(text.find("tajne"), std::string::npos);
     EXPECT_NE(text.find("proxy:127.0.0.1/srv/***"), std::string::npos);
     ch_.log = nullptr;
+}
+
+TEST_F(ClientConnect, RelayDirectAndAttachedConnections) {
+    connect_test_relay relay(server_->local_port());
+    // Reachable directly: the relay only tells the address.
+    ASSERT_EQ(open("proxy:127.0.0.1/direct/pw"), 0);
+    EXPECT_EQ(ch_.path, server_->local_path());
+    EXPECT_EQ(ch_.via_relay, 0);
+    vqxc_server_close(&ch_, nullptr);
+    vqxc_server_destroy(&ch_, nullptr);
+
+    // Behind the relay, and the first relay of the list is not there: the second one attaches
+    // the connection and carries the protocol.
+    connect_test_relay_host host;
+    ASSERT_EQ(open("proxy:127.0.0.3,127.0.0.1/srv/pw", "haslo", &host.sink), 0);
+    EXPECT_EQ(host.relays, (std::vector<std::string>{"127.0.0.3", "127.0.0.1"}));
+    EXPECT_EQ(ch_.via_relay, 1);
+    EXPECT_EQ(ch_.relay_target, "srv:pw:T123");
+    EXPECT_EQ(ch_.path, "inet:tcp/127.0.0.1/" + std::to_string(relay.port()));
+    EXPECT_EQ(ch_.rights, 0x01);
+    pbuf_t reply;
+    pbuf_init(&reply);
+    EXPECT_EQ(call(32, &reply), 0);
+    pbuf_free(&reply);
+    std::vector<std::string> lines = relay.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "connect srv:pw"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "attach srv:pw:T123"), lines.end());
+    // The relay serves one connection at a time.
+    vqxc_server_close(&ch_, nullptr);
+    vqxc_server_destroy(&ch_, nullptr);
+
+    char *list = nullptr;
+    ASSERT_EQ(vqxc_proxy_list("127.0.0.1", &list), 0);
+    EXPECT_STREQ(list, "a\nb");
+    free(list);
+}
+
+TEST_F(ClientConnect, RelayFailures) {
+    connect_test_relay relay(server_->local_port());
+    const struct {
+        const char *path;
+        int rc;
+    } cases[] = {
+        {"proxy:127.0.0.1/nobody/pw", VQXC_E_RELAY_NOT_REGISTERED},
+        {"proxy:127.0.0.1/srv/wrong", VQXC_E_RELAY_AUTH},
+        {"proxy:127.0.0.3/srv/pw", VQXC_E_RELAY_NOT_FOUND},
+        {"proxy:127.0.0.1/srv", VQXC_E_OPEN},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(open(c.path), c.rc) << c.path;
+        EXPECT_EQ(ch_.open.load(), 0);
+    }
 }
 
 TEST(ClientReconnect, ALostConnectionIsReopenedOnceThenRecorded) {

@@ -179,9 +179,7 @@ TEST_F(ClientChannelScripted, AnswersAreCheckedAndStatusesMapped) {
         int system_out;
     };
     const tamper_t bad_header_crc = [](uint8_t *raw) { raw[20] ^= 0xff; };
-    const tamper_t empty_with_crc = [](uint8_t *raw) {
-        chan_test_put32(raw + 24, 0x1234);
-    };
+    const tamper_t empty_with_crc = [](uint8_t *raw) { chan_test_put32(raw + 24, 0x1234); };
     const tamper_t bad_data_crc = [](uint8_t *raw) { raw[27] ^= 0x01; };
     const tamper_t bad_mark = [](uint8_t *raw) {
         raw[0] = 0x81;
@@ -207,8 +205,10 @@ TEST_F(ClientChannelScripted, AnswersAreCheckedAndStatusesMapped) {
         chan_test_request seen;
         serve([&](int fd) {
             if (!chan_test_read_request(fd, &seen)) return;
-            uint16_t id = c.wrong_id ? uint16_t(seen.header.request_id + 1) : seen.header.request_id;
-            chan_test_write(fd, chan_test_packet(id, c.command, c.status, c.system, c.data, c.tamper));
+            uint16_t id =
+                c.wrong_id ? uint16_t(seen.header.request_id + 1) : seen.header.request_id;
+            chan_test_write(fd,
+                            chan_test_packet(id, c.command, c.status, c.system, c.data, c.tamper));
         });
         open_channel();
         pbuf_t reply;
@@ -250,7 +250,7 @@ TEST_F(ClientChannelScripted, IntermediatePacketsReachTheHostBeforeTheAnswer) {
     ASSERT_EQ(exchange(9, "", &reply, &host.sink), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(reply.data), reply.length), "final");
     pbuf_free(&reply);
-    std::vector<int> want = {VQXC_REPORT_SENDING, VQXC_REPORT_RECEIVING, 213, 214, 219,
+    std::vector<int> want = {VQXC_REPORT_SENDING,  VQXC_REPORT_RECEIVING, 213, 214, 219,
                              VQXC_REPORT_RECEIVING};
     EXPECT_EQ(host.codes, want);
     EXPECT_EQ(host.data[2], "p1");
@@ -306,10 +306,12 @@ TEST_F(ClientChannelScripted, ALostServerIsRecordedAfterOneRepeat) {
     server_.join();
     EXPECT_EQ(rc, VQXC_E_IO);
     EXPECT_EQ(ch_.repeats, 1u);
-    EXPECT_NE(std::find(host.codes.begin(), host.codes.end(), VQXC_REPORT_REPEAT), host.codes.end());
+    EXPECT_NE(std::find(host.codes.begin(), host.codes.end(), VQXC_REPORT_REPEAT),
+              host.codes.end());
     EXPECT_EQ(ch_.last_failure.load(), VQXC_E_IO);
     uint32_t sent = ch_.bytes_sent.load();
-    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_NEUTRAL), VQXC_E_IO);
+    EXPECT_EQ(vqxc_server_call(&ch_, nullptr, 10, nullptr, &reply, VQXC_PRIORITY_NEUTRAL),
+              VQXC_E_IO);
     EXPECT_EQ(ch_.bytes_sent.load(), sent);
     EXPECT_EQ(ch_.repeats, 1u);
     pbuf_free(&reply);
@@ -401,3 +403,85 @@ TEST_F(ClientChannelScripted, TlsRefusedByTheServerIsAcceptedOnlyWithoutAPin) {
 }
 
 } // namespace
+
+// ---- the engine in process ----
+
+namespace chan_test_engine {
+int result = 0;
+int error_code = 0;
+int error_system = 0;
+const char *error_text = "";
+uint32_t seen_command = 0;
+uint8_t seen_rights = 0;
+bool seen_connection_null = false;
+
+int call(vqxs_handle_t, const vqxs_host_sink_t *, vqxs_call_t *c) {
+    seen_command = c->command;
+    seen_rights = c->rights;
+    seen_connection_null = c->connection == nullptr;
+    if (c->reply) pbuf_assign(c->reply, "ok", 2);
+    return result;
+}
+int get_error(int *code, int *kind, int *system_code, const char **text) {
+    if (code) *code = error_code;
+    if (kind) *kind = 0;
+    if (system_code) *system_code = error_system;
+    if (text) *text = error_text;
+    return error_code;
+}
+} // namespace chan_test_engine
+
+TEST(ClientChannelInProcess, EngineResultsBecomeClientResults) {
+    vqxc_server_t ch;
+    vqxc_server_init(&ch, nullptr);
+    ASSERT_EQ(vqxc_server_prepare(&ch), 0);
+    ch.in_process = 1;
+    ch.engine.call = chan_test_engine::call;
+    ch.engine.get_error = chan_test_engine::get_error;
+    ch.engine_handle = reinterpret_cast<vqxs_handle_t>(&ch);
+    ch.rights = 0x08;
+    const struct {
+        const char *name;
+        int result;
+        int error_code;
+        int error_system;
+        int rc;
+        int system_out;
+    } cases[] = {
+        {"success", 0, 0, 0, 0, 0},
+        {"end of session", 0x3000000d, 0, 0, 0, 0},
+        {"plain error is no success", 13, 0, 0, VQXC_E_SERVER, int(13u - 0x30000000u)},
+        {"busy", 0x30000029, 0, 0, VQXC_E_BUSY, 0x29},
+        {"locked is busy", 0x30000020, 0, 0, VQXC_E_BUSY, 0x20},
+        {"engine failure", 0x30000022, 0x30000022, 5, VQXC_E_SERVER, 0x22},
+        {"device code", 0x30000016, 0x30000016, 1234, VQXC_E_DEVICE, 1234},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chan_test_engine::result = c.result;
+        chan_test_engine::error_code = c.error_code;
+        chan_test_engine::error_system = c.error_system;
+        chan_test_engine::error_text = "engine says no";
+        pbuf_t reply;
+        pbuf_init(&reply);
+        int rc = vqxc_server_call(&ch, nullptr, 11, nullptr, &reply, VQXC_PRIORITY_FOREGROUND);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(chan_test_engine::seen_command, 11u);
+        EXPECT_EQ(chan_test_engine::seen_rights, 0x08);
+        EXPECT_TRUE(chan_test_engine::seen_connection_null);
+        EXPECT_EQ(ch.foreground_count, 0);
+        if (rc == 0) {
+            EXPECT_EQ(reply.cursor, 0u);
+        } else {
+            int sys = 0;
+            vqxc_error_get(nullptr, &sys, nullptr);
+            EXPECT_EQ(sys, c.system_out);
+        }
+        pbuf_free(&reply);
+    }
+    // Without the engine's call function nothing is called.
+    ch.engine.call = nullptr;
+    EXPECT_EQ(vqxc_server_call(&ch, nullptr, 11, nullptr, nullptr, VQXC_PRIORITY_NEUTRAL),
+              VQXC_E_SYSTEM);
+    vqxc_server_destroy(&ch, nullptr);
+}
