@@ -41,6 +41,7 @@
 #include "devices/device_services.h"
 #include "devices/heliograph.h"
 #include "devices/time_source.h"
+#include "ztdp/ztdp_proxy.h"
 
 namespace {
 
@@ -849,6 +850,8 @@ const main::member &main::row(member_id id) {
              [](main &, const args &) {
                  throw_sys(comm_device_library_init(), "cannot initialise the channel layer");
                  throw_sys(comm_register_standard_transports(),
+                           "cannot register the channel transports");
+                 throw_sys(comm_device_register_transport(&comm_transport_proxy),
                            "cannot register the channel transports");
              },
          .destroy = [](main &, const args &) { comm_device_library_cleanup(); },
