@@ -38,6 +38,7 @@
 #include "devices/db_maint.h"
 #include "devices/db_recovery.h"
 #include "devices/device_manager.h"
+#include "devices/device_path.h"
 #include "devices/device_services.h"
 #include "devices/heliograph.h"
 #include "devices/time_source.h"
@@ -852,6 +853,8 @@ const main::member &main::row(member_id id) {
                  throw_sys(comm_register_standard_transports(),
                            "cannot register the channel transports");
                  throw_sys(comm_device_register_transport(&comm_transport_proxy),
+                           "cannot register the channel transports");
+                 throw_sys(comm_device_register_transport(&comm_transport_device),
                            "cannot register the channel transports");
              },
          .destroy = [](main &, const args &) { comm_device_library_cleanup(); },
