@@ -42,9 +42,11 @@
 #include "devices/db_maint.h"
 #include "devices/db_recovery.h"
 #include "devices/device_manager.h"
+#include "devices/device_path.h"
 #include "devices/device_services.h"
 #include "devices/heliograph.h"
 #include "devices/time_source.h"
+#include "ztdp/ztdp_proxy.h"
 
 namespace {
 
@@ -857,6 +859,10 @@ const main::member &main::row(member_id id) {
                            "cannot register the channel transports");
                  throw_sys(vqxs_viv2udo_register(), "cannot register the channel transports");
                  throw_sys(vqxs_viv2udo_proxy_register(),
+                           "cannot register the channel transports");
+                 throw_sys(comm_device_register_transport(&comm_transport_proxy),
+                           "cannot register the channel transports");
+                 throw_sys(comm_device_register_transport(&comm_transport_device),
                            "cannot register the channel transports");
              },
          .destroy = [](main &, const args &) { comm_device_library_cleanup(); },

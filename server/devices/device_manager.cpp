@@ -18,6 +18,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "devices/device_path.h"
 #include "devices/registry.h"
 
 namespace {
@@ -113,9 +114,12 @@ bool manager_own_comm(const char *type, const char *path) {
 
 namespace vqxs {
 
-device_manager::device_manager(vqxs::config *config, void *site) : config_(config), site_(site) {}
+device_manager::device_manager(vqxs::config *config, void *site) : config_(config), site_(site) {
+    vqxs_device_path_use_manager(this);
+}
 
 device_manager::~device_manager() {
+    vqxs_device_path_forget_manager(this);
     stop();
     clear();
 }
