@@ -6,6 +6,7 @@
 
 #include "client/last_error.h"
 #include "common/convert.h"
+#include "records/var_value.h"
 
 bool vqxc::var_name_less::operator()(const std::string &a, const std::string &b) const {
     return string_compare_natural(a.c_str(), b.c_str(), nullptr) < 0;
@@ -161,24 +162,7 @@ int vqxc_warnings_unlock(vqxc_warnings_t *t) {
 // ---- variables -----------------------------------------------------------------------------
 
 uint32_t vqxc_var_width(const char *info) {
-    switch (info != nullptr ? info[0] : 0) {
-    case 'D':
-    case 'T':
-    case 'f':
-    case 's':
-    case 'u':
-        return 4;
-    case 'b':
-    case 'c':
-        return 1;
-    case 'r':
-        return 5;
-    case 'w':
-    case 'x':
-        return 2;
-    default:
-        return 0;
-    }
+    return vqx_var_value_size(info != nullptr ? info[0] : 0);
 }
 
 const vqxc::var_entry *vqxc_vars_find(const vqxc_vars_t *t, const char *name) {

@@ -1,7 +1,6 @@
 #include "core/modbus_slave.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "common/convert.h"
 #include "common/sys/sync.h"
 #include "core/config.h"
+#include "core/side_server.h"
 #include "core/services.h"
 #include "core/status.h"
 #include "core/vars.h"
@@ -272,16 +271,7 @@ int mbs_start(vqxs::config *config, vqxs_vars_t *vars) {
     s->created = true;
     rc = sys_thread_create(&s->thread, mbs_server_thread, s.get(), 1);
     if (rc == 0) {
-        bool ready = false;
-        for (int i = 0; i < mbs_ready_rounds && !ready; ++i) {
-            if (comm_device_server_is_ready(&s->channel) != 0) {
-                ready = true;
-                break;
-            }
-            if (s->ended) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (ready && !s->ended) {
+        if (vqxs_side_server_wait_ready(&s->channel, s->ended, mbs_ready_rounds)) {
             s->started = true;
             g_mbs = s.release();
             return 0;

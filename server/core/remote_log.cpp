@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -13,7 +12,6 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/side_server.h"
 #include "core/status.h"
 
 namespace {
@@ -249,16 +248,7 @@ int rlog_start(vqxs::config *config) {
     s->created = true;
     rc = sys_thread_create(&s->thread, rlog_server_thread, s.get(), 1);
     if (rc == 0) {
-        bool ready = false;
-        for (int i = 0; i < rlog_ready_rounds && !ready; ++i) {
-            if (comm_device_server_is_ready(&s->channel) != 0) {
-                ready = true;
-                break;
-            }
-            if (s->ended) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (ready && !s->ended) {
+        if (vqxs_side_server_wait_ready(&s->channel, s->ended, rlog_ready_rounds)) {
             s->started = true;
             g_rlog = s.release();
             return 0;

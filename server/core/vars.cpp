@@ -14,6 +14,7 @@
 #include "core/services.h"
 #include "core/status.h"
 #include "db/infostr.h"
+#include "records/var_value.h"
 
 namespace {
 
@@ -37,26 +38,7 @@ const char *vars_group_name(uint16_t type) {
 
 char vars_type(const std::string &info) { return info.empty() ? 0 : info[0]; }
 
-uint32_t vars_value_size(char type) {
-    switch (type) {
-    case 'D':
-    case 'T':
-    case 'f':
-    case 's':
-    case 'u':
-        return 4;
-    case 'b':
-    case 'c':
-        return 1;
-    case 'r':
-        return 5;
-    case 'w':
-    case 'x':
-        return 2;
-    default:
-        return 0;
-    }
-}
+uint32_t vars_value_size(char type) { return vqx_var_value_size(type); }
 
 // Decimals of an info string: its third character is '.', its fourth the digit. "f" has none.
 int vars_decimals(const std::string &info) {
