@@ -1,6 +1,5 @@
 #include "core/modbus_slave.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -32,17 +31,7 @@ struct mbs_state_t {
     // address is never reached).
     std::map<uint32_t, size_t> by_address;
     vqxs_vars_t *vars = nullptr;
-    comm_device_t channel;
-    sys_thread_t thread;
-    std::atomic<int> start_status{0};
-    std::atomic<bool> ended{false};
-    bool started = false; // the channel listened: shut down and close it at stop
-    bool created = false; // the channel exists
-
-    mbs_state_t() {
-        comm_device_init(&channel);
-        sys_thread_init(&thread);
-    }
+    vqxs_side_server_t server;
 };
 
 std::mutex g_mbs_life;
@@ -226,21 +215,11 @@ int mbs_server_thread(void *arg) {
     sys_thread_set_name("vqxs::mbs");
     vqxs_log(SYS_LOG_NOTICE, "modbus/tcp slave start");
     vqxs_set_thread_language();
-    int rc = comm_device_server_run(&s->channel, nullptr, mbs_connection, s);
-    if (rc != 0) s->start_status = rc;
-    s->ended = true;
-    return rc;
+    return vqxs_side_server_run(&s->server, mbs_connection, s);
 }
 
 void mbs_release(mbs_state_t *s) {
-    if (sys_thread_is_joinable(&s->thread) != 0) {
-        // Also a server that never listened: its thread may still be on its way there.
-        comm_device_server_shutdown(&s->channel);
-        sys_thread_join(&s->thread, nullptr);
-        sys_thread_close(&s->thread);
-    }
-    if (s->started) comm_device_server_close(&s->channel);
-    if (s->created) comm_device_destroy(&s->channel);
+    vqxs_side_server_release(&s->server);
     delete s;
 }
 
@@ -262,22 +241,14 @@ int mbs_start(vqxs::config *config, vqxs_vars_t *vars) {
     for (size_t i = 0; i < s->map.entries.size(); ++i)
         s->by_address.emplace(s->map.entries[i].address, i);
 
-    int rc = comm_device_create(&s->channel, s->path.c_str());
-    if (rc != 0) {
-        comm_device_init(&s->channel);
+    int rc = vqxs_side_server_create(&s->server, s->path.c_str());
+    if (rc != 0)
         return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_ACCESS_POINT, rc,
                                   "cannot create modbus/tcp server channel <%s>", s->path.c_str());
-    }
-    s->created = true;
-    rc = sys_thread_create(&s->thread, mbs_server_thread, s.get(), 1);
+    rc = vqxs_side_server_listen(&s->server, mbs_server_thread, s.get(), mbs_ready_rounds);
     if (rc == 0) {
-        if (vqxs_side_server_wait_ready(&s->channel, s->ended, mbs_ready_rounds)) {
-            s->started = true;
-            g_mbs = s.release();
-            return 0;
-        }
-        rc = s->ended ? s->start_status.load() : SYS_ERROR_TIMEOUT;
-        if (rc == 0) rc = SYS_ERROR_INVALID_STATE;
+        g_mbs = s.release();
+        return 0;
     }
     vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc, "cannot open modbus/tcp server");
     vqxs_log(SYS_LOG_NOTICE, "modbus/tcp slave stop");

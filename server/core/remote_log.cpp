@@ -1,7 +1,6 @@
 #include "core/remote_log.h"
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,20 +31,10 @@ struct rlog_state_t {
     std::string path;
     vqxs_rlog_allow_t allow;
     vqxs_rlog_file_t file;
-    comm_device_t channel;
-    sys_thread_t thread;
-    std::atomic<int> start_status{0};
-    std::atomic<bool> ended{false};
-    bool started = false;
-    bool created = false;
+    vqxs_side_server_t server;
     // Refused datagrams: one log line a minute at most, with the count since the last.
     uint64_t refused_logged_ms = 0;
     uint32_t refused = 0;
-
-    rlog_state_t() {
-        comm_device_init(&channel);
-        sys_thread_init(&thread);
-    }
 };
 
 std::mutex g_rlog_life;
@@ -194,21 +183,11 @@ int rlog_server_thread(void *arg) {
     sys_thread_set_name("vqxs::rlog");
     vqxs_log(SYS_LOG_NOTICE, "rlog start");
     vqxs_set_thread_language();
-    int rc = comm_device_server_run(&s->channel, nullptr, rlog_reader, s);
-    if (rc != 0) s->start_status = rc;
-    s->ended = true;
-    return rc;
+    return vqxs_side_server_run(&s->server, rlog_reader, s);
 }
 
 void rlog_release(rlog_state_t *s) {
-    if (sys_thread_is_joinable(&s->thread) != 0) {
-        // Also a server that never listened: its thread may still be on its way there.
-        comm_device_server_shutdown(&s->channel);
-        sys_thread_join(&s->thread, nullptr);
-        sys_thread_close(&s->thread);
-    }
-    if (s->started) comm_device_server_close(&s->channel);
-    if (s->created) comm_device_destroy(&s->channel);
+    vqxs_side_server_release(&s->server);
     vqxs_rlog_file_close(&s->file);
     delete s;
 }
@@ -236,25 +215,18 @@ int rlog_start(vqxs::config *config) {
                            "cannot open rlog file %s: received lines are dropped",
                            file_path.c_str());
 
-    rc = comm_device_create(&s->channel, s->path.c_str());
+    rc = vqxs_side_server_create(&s->server, s->path.c_str());
     if (rc != 0) {
-        comm_device_init(&s->channel);
         vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_ACCESS_POINT, rc,
                            "cannot create rlog server channel <%s>", s->path.c_str());
         vqxs_log(SYS_LOG_NOTICE, "rlog stop");
         rlog_release(s.release());
         return VQXS_E_ACCESS_POINT;
     }
-    s->created = true;
-    rc = sys_thread_create(&s->thread, rlog_server_thread, s.get(), 1);
+    rc = vqxs_side_server_listen(&s->server, rlog_server_thread, s.get(), rlog_ready_rounds);
     if (rc == 0) {
-        if (vqxs_side_server_wait_ready(&s->channel, s->ended, rlog_ready_rounds)) {
-            s->started = true;
-            g_rlog = s.release();
-            return 0;
-        }
-        rc = s->ended ? s->start_status.load() : SYS_ERROR_TIMEOUT;
-        if (rc == 0) rc = SYS_ERROR_INVALID_STATE;
+        g_rlog = s.release();
+        return 0;
     }
     vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc, "cannot open rlog server");
     vqxs_log(SYS_LOG_NOTICE, "rlog stop");

@@ -26,7 +26,7 @@ constexpr int k_stale_answers_max = 64;
 // Answer areas of requests 7 and 16 (longer answers are refused, not truncated).
 constexpr uint32_t k_device_id_area = 256;
 
-// The two tables of the serial line specification's CRC: entry i of the reflected CRC-16 (0xA001)
+// The two tables of the Modbus serial line CRC: entry i of the reflected CRC-16 (0xA001)
 // of byte i, split into the byte that goes first on the wire (high table) and the other.
 struct modbus_crc_tables {
     std::array<uint8_t, 256> high{};
