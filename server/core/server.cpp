@@ -26,6 +26,7 @@
 #include "core/dispatch.h"
 #include "core/gprs.h"
 #include "core/modbus_slave.h"
+#include "core/relay.h"
 #include "core/remote_log.h"
 #include "core/viv2udo.h"
 #include "core/viv2udo_proxy.h"
@@ -925,7 +926,32 @@ const main::member &main::row(member_id id) {
                  if (m.access_) m.access_->stop_endpoints();
              },
          .restart_start = [](main &m, const args &) { m.restart_endpoints(); }},
-        {.id = M::relay_proxy, .name = "relay proxy link"},
+        {.id = M::relay_proxy,
+         .name = "relay proxy link",
+         .create =
+             [](main &m, const args &) {
+                 m.proxy_ = std::make_unique<vqxs::proxy>(m.access_.get(), [](int event) {
+                     if (vqxs::main *server = vqxs::main::current())
+                         server->notify_host(nullptr, event);
+                 });
+             },
+         .start =
+             [](main &m, const args &) {
+                 if (!m.proxy_ || !m.access_) return;
+                 vqxs::config_hold hold(m.config_.get());
+                 m.proxy_->start(hold.tree());
+             },
+         .stop =
+             [](main &m, const args &) {
+                 if (m.proxy_) m.proxy_->destroy();
+             },
+         .destroy = [](main &m, const args &) { m.proxy_.reset(); },
+         .update =
+             [](main &m, const args &) {
+                 if (!m.proxy_ || !m.access_) return;
+                 vqxs::config_hold hold(m.config_.get());
+                 m.proxy_->start(hold.tree());
+             }},
         {.id = M::cloud, .name = "cloud link"},
         {.id = M::database_layer,
          .name = "database layer",

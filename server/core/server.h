@@ -56,6 +56,7 @@ class watchdog;
 class access_points;
 class site;
 class calibration_manager;
+class proxy;
 
 class main {
   public:
@@ -113,6 +114,7 @@ class main {
     const gettext_translator_t *translator() const { return &translator_; }
     vqxs_clients_t *clients() { return &clients_; }
     vqxs::access_points *access() const { return access_.get(); }
+    vqxs::proxy *relay_proxy() const { return proxy_.get(); }
     vqxs::site *site() const { return site_.get(); }
     vqxs::calibration_manager *calibration() const { return calibration_.get(); }
     sys_log_t *main_log() { return &main_log_; }
@@ -198,6 +200,8 @@ class main {
     vqxs_clients_t clients_;
     // After the client list: its connections are listed there and must end before it goes.
     std::unique_ptr<vqxs::access_points> access_;
+    // After the access points: its proxied connections run on them.
+    std::unique_ptr<vqxs::proxy> proxy_;
     vqxs_session_t session_{};
     vqxs_host_sink_t exclusive_sink_{};
     bool has_exclusive_sink_ = false;
