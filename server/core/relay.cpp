@@ -78,10 +78,19 @@ bool vqxs_relay_key_is_relay(const char *key) {
     return strtol(key, nullptr, 10) != 0;
 }
 
+namespace {
+std::atomic<uint16_t> relay_port_override{0};
+} // namespace
+
+void vqxs_relay_set_port(uint16_t port) {
+    relay_port_override.store(port);
+}
+
 std::string vqxs_relay_path(bool direct, const char *host) {
+    uint16_t port = relay_port_override.load();
     char path[512];
     snprintf(path, sizeof path, "%s%s%s/%u", "inet:", direct ? "udp/" : "tcp/",
-             host != nullptr ? host : "", VQXS_RELAY_PORT);
+             host != nullptr ? host : "", port != 0 ? unsigned{port} : VQXS_RELAY_PORT);
     return path;
 }
 

@@ -82,6 +82,9 @@ bool vqxs_relay_is_greeting(const char *line);
 bool vqxs_relay_key_is_relay(const char *key);
 // The channel path of a relay link: "inet:udp/<host>/2801" or "inet:tcp/<host>/2801".
 std::string vqxs_relay_path(bool direct, const char *host);
+// Tests point the links of proxies started later at a free loopback port instead of 2801; 0
+// restores 2801.
+void vqxs_relay_set_port(uint16_t port);
 // Formats a line into a VQXS_RELAY_LINE_SIZE buffer: its length, or -13 when it does not fit.
 int vqxs_relay_format(char *out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 

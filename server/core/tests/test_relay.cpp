@@ -1,0 +1,287 @@
+// The relay proxy: the reply lines and the line reader, the relay keys and the datagrams, and
+// a whole engine registering at a relay played by the test on loopback (tunnel mode: "reg",
+// "listen", "echo", a client reaching the engine through "proxy"; direct mode: the register
+// and removal datagrams).
+#include "core/relay.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "common/byteorder.h"
+#include "engine_home.h"
+
+namespace {
+
+TEST(RelayReply, NumbersMapToResults) {
+    struct {
+        const char *line;
+        int result;
+        uint32_t number;
+        const char *text;
+    } cases[] = {
+        {"000", VQXS_RELAY_OK, 0, ""},
+        {"000 ok", VQXS_RELAY_OK, 0, "ok"},
+        {"000 1:10.0.0.1:2800", VQXS_RELAY_OK, 0, "1:10.0.0.1:2800"},
+        {"003 denied", VQXS_RELAY_DENIED, 3, "denied"},
+        {"004", VQXS_RELAY_NOT_FOUND, 4, ""},
+        {"005 timeout", VQXS_RELAY_TIMEOUT, 5, "timeout"},
+        {"006", VQXS_RELAY_FAILURE, 6, ""},
+        {"007 error", VQXS_RELAY_FAILURE, 7, "error"},
+        {"008", VQXS_RELAY_NOT_SUPPORTED, 8, ""},
+        {"100 site", VQXS_RELAY_MORE_DATA, 100, "site"},
+        {"001", VQXS_RELAY_BAD_LINE, 1, ""},
+        {"999 x", VQXS_RELAY_BAD_LINE, 999, "x"},
+        {"00", VQXS_RELAY_BAD_LINE, 0, ""},
+        {"0000", VQXS_RELAY_BAD_LINE, 0, ""},
+        {"000x", VQXS_RELAY_BAD_LINE, 0, ""},
+        {" 000", VQXS_RELAY_BAD_LINE, 0, ""},
+        {"", VQXS_RELAY_BAD_LINE, 0, ""},
+    };
+    for (const auto &c : cases) {
+        uint32_t number = 77;
+        const char *text = nullptr;
+        EXPECT_EQ(vqxs_relay_parse_reply(c.line, &number, &text), c.result) << c.line;
+        EXPECT_EQ(number, c.number) << c.line;
+        EXPECT_STREQ(text, c.text) << c.line;
+    }
+}
+
+TEST(RelayLine, CarriageReturnsDroppedAndLongLinesRefused) {
+    vqxs_relay_line_t l;
+    vqxs_relay_line_init(&l);
+    const char in[] = "ec\rho\r\n";
+    int rc = 0;
+    for (size_t i = 0; i + 1 < sizeof in && rc == 0; ++i)
+        rc = vqxs_relay_line_take(&l, static_cast<uint8_t>(in[i]));
+    EXPECT_EQ(rc, 1);
+    EXPECT_STREQ(l.text, "echo");
+
+    vqxs_relay_line_init(&l);
+    for (unsigned i = 0; i < VQXS_RELAY_LINE_MAX; ++i) ASSERT_EQ(vqxs_relay_line_take(&l, 'a'), 0);
+    EXPECT_EQ(vqxs_relay_line_take(&l, '\r'), 0);
+    EXPECT_EQ(vqxs_relay_line_take(&l, '\n'), 1); // 255 characters fit
+    vqxs_relay_line_init(&l);
+    for (unsigned i = 0; i < VQXS_RELAY_LINE_MAX; ++i) ASSERT_EQ(vqxs_relay_line_take(&l, 'a'), 0);
+    EXPECT_EQ(vqxs_relay_line_take(&l, 'a'), VQXS_RELAY_BAD_LINE);
+
+    EXPECT_TRUE(vqxs_relay_is_greeting("TOVRAN vqx proxy 2.1"));
+    EXPECT_TRUE(vqxs_relay_is_greeting("TOVRAN vqx proxy"));
+    EXPECT_FALSE(vqxs_relay_is_greeting("TOVRAN vqx prox"));
+    EXPECT_FALSE(vqxs_relay_is_greeting("tovran vqx proxy"));
+
+    char out[VQXS_RELAY_LINE_SIZE];
+    EXPECT_EQ(vqxs_relay_format(out, "%s\r\n", std::string(253, 'x').c_str()), 255);
+    EXPECT_EQ(vqxs_relay_format(out, "%s\r\n", std::string(254, 'x').c_str()), -VQXS_RELAY_BAD_LINE);
+    EXPECT_STREQ(out, "");
+}
+
+TEST(RelayKeys, NumbersAndLeadingZeroNameRelays) {
+    struct {
+        const char *key;
+        bool relay;
+    } cases[] = {{"1", true},  {"2", true},  {"0", true},    {"00", true},  {"12", true},
+                 {"x", false}, {"", false},  {"enable", false}, {"-1", true}, {"1x", true}};
+    for (const auto &c : cases) EXPECT_EQ(vqxs_relay_key_is_relay(c.key), c.relay) << c.key;
+    EXPECT_EQ(vqxs_relay_path(true, "relay.example"), "inet:udp/relay.example/2801");
+    EXPECT_EQ(vqxs_relay_path(false, "10.0.0.9"), "inet:tcp/10.0.0.9/2801");
+}
+
+TEST(RelayDatagram, FieldsBigEndianTextsCutTo64) {
+    std::string longname(70, 's');
+    uint8_t d[VQXS_RELAY_REGISTER_SIZE];
+    vqxs_relay_register_datagram(d, 0x01020304u, 0, 3000, "banner", "sys", "hw", longname.c_str(),
+                                 "pw");
+    EXPECT_EQ(vqx::get_be32(d), 3u);
+    EXPECT_EQ(vqx::get_be32(d + 4), 0x01020304u);
+    EXPECT_EQ(vqx::get_be32(d + 8), 345u);
+    EXPECT_EQ(vqx::get_be32(d + 12), 0u);
+    EXPECT_EQ(vqx::get_be16(d + 16), 3000u);
+    EXPECT_EQ(vqx::get_be16(d + 18), 0u);
+    EXPECT_STREQ(reinterpret_cast<char *>(d + 20), "banner");
+    EXPECT_STREQ(reinterpret_cast<char *>(d + 85), "sys");
+    EXPECT_STREQ(reinterpret_cast<char *>(d + 150), "hw");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(d + 215)), std::string(64, 's'));
+    EXPECT_STREQ(reinterpret_cast<char *>(d + 280), "pw");
+    EXPECT_EQ(d[344], 0);
+
+    uint8_t r[VQXS_RELAY_REMOVAL_SIZE];
+    vqxs_relay_removal_datagram(r, 5, longname.c_str(), "pw");
+    EXPECT_EQ(vqx::get_be32(r), 7u);
+    EXPECT_EQ(vqx::get_be32(r + 8), 142u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(r + 12)), std::string(64, 's'));
+    EXPECT_STREQ(reinterpret_cast<char *>(r + 77), "pw");
+}
+
+// ---- a relay played by the test -------------------------------------------------------------
+
+// Longest wait of the test for the engine's next move, ms (events, never a sleep).
+constexpr int relay_test_wait_ms = 30000;
+
+int relay_test_listen(int type, uint16_t *port) {
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) return -1;
+    if (type == SOCK_STREAM && listen(fd, 4) != 0) return -1;
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+bool relay_test_ready(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, relay_test_wait_ms) == 1;
+}
+
+int relay_test_accept(int fd) {
+    return relay_test_ready(fd) ? accept(fd, nullptr, nullptr) : -1;
+}
+
+// One line without CR LF; "<eof>" when the peer closed, "<timeout>" when nothing came.
+std::string relay_test_line(int fd) {
+    std::string line;
+    for (int i = 0; i < 4096; ++i) {
+        if (!relay_test_ready(fd)) return "<timeout>";
+        char c = 0;
+        if (recv(fd, &c, 1, 0) != 1) return "<eof>";
+        if (c == '\n') return line;
+        if (c != '\r') line.push_back(c);
+    }
+    return line;
+}
+
+void relay_test_send(int fd, const std::string &text) {
+    ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
+
+class RelayEngine : public ::testing::Test {
+  protected:
+    void TearDown() override { vqxs_relay_set_port(0); }
+    engine_test::engine_home home;
+};
+
+TEST_F(RelayEngine, TunnelRegistersAndCarriesAClient) {
+    uint16_t port = 0;
+    int relay = relay_test_listen(SOCK_STREAM, &port);
+    ASSERT_GE(relay, 0);
+    vqxs_relay_set_port(port);
+    const char *const rows[][3] = {{"proxy", "enable", "1"},   {"proxy", "direct", "0"},
+                                   {"proxy", "password", "tajne"}, {"proxy", "1", "127.0.0.1"},
+                                   {"proxy", "x", "192.0.2.1"}};
+    engine_test::write_config(home, rows);
+    vqxs::main srv;
+    engine_test::open_service(srv, home);
+    ASSERT_NE(srv.relay_proxy(), nullptr);
+    EXPECT_FALSE(srv.relay_proxy()->direct());
+    EXPECT_EQ(srv.relay_proxy()->link_paths(),
+              std::vector<std::string>{"inet:tcp/127.0.0.1/" + std::to_string(port)});
+
+    int link = relay_test_accept(relay);
+    ASSERT_GE(link, 0);
+    relay_test_send(link, "TOVRAN vqx proxy 1.0\r\n");
+    std::string reg = relay_test_line(link);
+    std::string site = srv.access()->site_name();
+    EXPECT_EQ(reg.rfind("reg " + site + ":tajne:2:0.0.0.0:4294967295:" + srv.banner() + ":", 0), 0u)
+        << reg;
+    relay_test_send(link, "000\r\n");
+    EXPECT_EQ(relay_test_line(link), "listen");
+    relay_test_send(link, "000 listening\r\n");
+    relay_test_send(link, "echo\r\n");
+    EXPECT_EQ(relay_test_line(link), "000 alive");
+    // Not "echo": no answer; the next line the relay reads is the answer to "proxy".
+    relay_test_send(link, "echo \r\nnoise\r\nproxy key-1\r\n");
+
+    int tunnel = relay_test_accept(relay);
+    ASSERT_GE(tunnel, 0);
+    relay_test_send(tunnel, "TOVRAN vqx proxy\r\n");
+    EXPECT_EQ(relay_test_line(tunnel), "accept " + site + ":tajne:key-1");
+    relay_test_send(tunnel, "100\r\n000 198.51.100.7:40001\r\n");
+    EXPECT_EQ(relay_test_line(link), "000 ok");
+    EXPECT_TRUE(vqx_test::wait_until([&] { return srv.relay_proxy()->proxied_count() == 1; }));
+
+    // The client's protocol through the relay: "id" answers the identity.
+    relay_test_send(tunnel, "id\r\n");
+    std::string status = relay_test_line(tunnel);
+    EXPECT_NE(status, "<eof>");
+    EXPECT_NE(status, "<timeout>");
+    EXPECT_EQ(relay_test_line(tunnel).find(srv.banner()), 0u);
+    // The client leaves; only its own connection ends and the link stays registered.
+    close(tunnel);
+    EXPECT_TRUE(vqx_test::wait_until([&] { return srv.relay_proxy()->proxied_count() == 0; }));
+    relay_test_send(link, "echo\r\n");
+    EXPECT_EQ(relay_test_line(link), "000 alive");
+
+    srv.close(nullptr);
+    EXPECT_EQ(relay_test_line(link), "<eof>");
+    close(link);
+    close(relay);
+}
+
+TEST_F(RelayEngine, RefusedRegistrationGetsExitMalformedOneDoesNot) {
+    for (bool malformed : {false, true}) {
+        SCOPED_TRACE(malformed);
+        uint16_t port = 0;
+        int relay = relay_test_listen(SOCK_STREAM, &port);
+        ASSERT_GE(relay, 0);
+        vqxs_relay_set_port(port);
+        const char *const rows[][3] = {{"proxy", "enable", "1"}, {"proxy", "direct", "0"},
+                                       {"proxy", "0", "127.0.0.1"}};
+        engine_test::write_config(home, rows);
+        vqxs::main srv;
+        engine_test::open_service(srv, home);
+        int link = relay_test_accept(relay);
+        ASSERT_GE(link, 0);
+        relay_test_send(link, "TOVRAN vqx proxy\r\n");
+        EXPECT_EQ(relay_test_line(link).rfind("reg ", 0), 0u);
+        relay_test_send(link, malformed ? "ok\r\n" : "003 denied\r\n");
+        if (!malformed) {
+            EXPECT_EQ(relay_test_line(link), "exit");
+        }
+        EXPECT_EQ(relay_test_line(link), "<eof>");
+        srv.close(nullptr);
+        close(link);
+        close(relay);
+    }
+}
+
+TEST_F(RelayEngine, DirectModeAnnouncesThePortAndRemovesItself) {
+    uint16_t port = 0;
+    int relay = relay_test_listen(SOCK_DGRAM, &port);
+    ASSERT_GE(relay, 0);
+    vqxs_relay_set_port(port);
+    // "direct" 0 with a "port" still runs in direct mode.
+    const char *const rows[][3] = {{"proxy", "enable", "1"},   {"proxy", "direct", "0"},
+                                   {"proxy", "port", "3000"},  {"proxy", "password", "pw"},
+                                   {"proxy", "1", "127.0.0.1"}, {"proxy", "2", ""}};
+    engine_test::write_config(home, rows);
+    vqxs::main srv;
+    engine_test::open_service(srv, home);
+    ASSERT_NE(srv.relay_proxy(), nullptr);
+    EXPECT_TRUE(srv.relay_proxy()->direct());
+    EXPECT_EQ(srv.relay_proxy()->link_paths().size(), 1u);
+
+    uint8_t d[512];
+    ASSERT_TRUE(relay_test_ready(relay));
+    ASSERT_EQ(recv(relay, d, sizeof d, 0), 345);
+    EXPECT_EQ(vqx::get_be32(d), 3u);
+    EXPECT_EQ(vqx::get_be16(d + 16), 3000u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(d + 215)),
+              srv.access()->site_name().substr(0, 64));
+    EXPECT_STREQ(reinterpret_cast<char *>(d + 280), "pw");
+    srv.close(nullptr);
+    ASSERT_TRUE(relay_test_ready(relay));
+    ASSERT_EQ(recv(relay, d, sizeof d, 0), 142);
+    EXPECT_EQ(vqx::get_be32(d), 7u);
+    close(relay);
+}
+
+} // namespace
