@@ -207,6 +207,14 @@ TEST_F(RelayEngine, TunnelRegistersAndCarriesAClient) {
     relay_test_send(tunnel, "100\r\n000 198.51.100.7:40001\r\n");
     EXPECT_EQ(relay_test_line(link), "000 ok");
     EXPECT_TRUE(vqx_test::wait_until([&] { return srv.relay_proxy()->proxied_count() == 1; }));
+    // The address the relay states is kept as the relay's statement.
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        sys::mutex_guard g(&srv.clients()->mutex);
+        for (const vqxs_client_t *c : srv.clients()->list) {
+            if (c->relay && strcmp(c->peer, "198.51.100.7:40001 (relay-reported)") == 0) return true;
+        }
+        return false;
+    }));
 
     // The client's protocol through the relay: "id" answers the identity.
     relay_test_send(tunnel, "id\r\n");
@@ -224,6 +232,11 @@ TEST_F(RelayEngine, TunnelRegistersAndCarriesAClient) {
     EXPECT_EQ(relay_test_line(link), "<eof>");
     close(link);
     close(relay);
+    // The relay password is never written to a log.
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home.path(VQXS_PATH_LOG))) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(vqx_test::read_file(e.path()).find("tajne"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(RelayEngine, RefusedRegistrationGetsExitMalformedOneDoesNot) {
