@@ -373,6 +373,11 @@ void proxy_connection::halt() {
     if (created_) comm_device_abort(&channel_);
 }
 
+bool proxy_connection::init() {
+    sys_thread_set_name("proxy tcp listener: %s", path_.c_str());
+    return true;
+}
+
 uint64_t proxy_connection::fail() {
     if (open_) comm_device_close(&channel_);
     open_ = false;

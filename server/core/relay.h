@@ -168,6 +168,7 @@ class proxy_connection : public vqx::sync_thread {
     void halt();
 
   protected:
+    bool init() override;
     uint64_t step(int64_t elapsed_ms) override;
     void done() override;
 

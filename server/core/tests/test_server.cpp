@@ -222,7 +222,8 @@ TEST(ServerTest, AConfigurationWithoutRevisionEndsAtTheCurrentOneWithEveryStepCo
 }
 
 // The restart's variants: the access points restart only in mode 1 ("client manager stays
-// intact" at both ends otherwise), the relay proxy link stays when it is kept. The steps over
+// intact" at both ends otherwise), the relay proxy link stays when it is kept (else its stop
+// logs its destroy). The steps over
 // members this engine does not have yet are traced in the debug log.
 TEST(ServerTest, RestartVariantsTakeTheirOwnSteps) {
     engine_home home;
@@ -235,7 +236,7 @@ TEST(ServerTest, RestartVariantsTakeTheirOwnSteps) {
         size_t intact_lines;
         size_t proxy_lines;
     };
-    const row rows[] = {{1, 0, 0, 2}, {0, 1, 2, 0}, {2, 0, 2, 2}};
+    const row rows[] = {{1, 0, 0, 1}, {0, 1, 2, 0}, {2, 0, 2, 1}};
     for (const row &r : rows) {
         SCOPED_TRACE(static_cast<int>(r.mode));
         vqxs_restart_t req{};
@@ -251,9 +252,7 @@ TEST(ServerTest, RestartVariantsTakeTheirOwnSteps) {
         std::string run = log.substr(at);
         EXPECT_NE(run.find("restart done"), std::string::npos);
         EXPECT_EQ(count_of(run, "client manager stays intact"), r.intact_lines);
-        EXPECT_EQ(count_of(run, "relay proxy link stop: not present, skipped") +
-                      count_of(run, "relay proxy link start: not present, skipped"),
-                  r.proxy_lines);
+        EXPECT_EQ(count_of(run, "vqxs: proxy destroy"), r.proxy_lines);
         EXPECT_EQ(count_of(run, "site stop: not present, skipped"), 0u); // the site is a member
         EXPECT_EQ(count_of(run, "configuration backup"), 0u); // no new configuration
     }
