@@ -266,6 +266,34 @@ TEST_F(RelayEngine, RefusedRegistrationGetsExitMalformedOneDoesNot) {
     }
 }
 
+// A forwarded client whose connection to the relay cannot be opened is reported with 007 and
+// the link is dropped.
+TEST_F(RelayEngine, ProxiedConnectionThatCannotOpenIsReported) {
+    uint16_t port = 0;
+    int relay = relay_test_listen(SOCK_STREAM, &port);
+    ASSERT_GE(relay, 0);
+    vqxs_relay_set_port(port);
+    const char *const rows[][3] = {{"proxy", "enable", "1"}, {"proxy", "direct", "0"},
+                                   {"proxy", "1", "127.0.0.1"}};
+    engine_test::write_config(home, rows);
+    vqxs::main srv;
+    engine_test::open_service(srv, home);
+    int link = relay_test_accept(relay);
+    ASSERT_GE(link, 0);
+    relay_test_send(link, "TOVRAN vqx proxy\r\n");
+    EXPECT_EQ(relay_test_line(link).rfind("reg ", 0), 0u);
+    relay_test_send(link, "000\r\n");
+    EXPECT_EQ(relay_test_line(link), "listen");
+    relay_test_send(link, "000\r\n");
+    close(relay); // the second connection is refused
+    relay_test_send(link, "proxy k2\r\n");
+    EXPECT_EQ(relay_test_line(link), "007 error");
+    EXPECT_EQ(relay_test_line(link), "<eof>");
+    EXPECT_EQ(srv.relay_proxy()->proxied_count(), 0u);
+    srv.close(nullptr);
+    close(link);
+}
+
 TEST_F(RelayEngine, DirectModeAnnouncesThePortAndRemovesItself) {
     uint16_t port = 0;
     int relay = relay_test_listen(SOCK_DGRAM, &port);
