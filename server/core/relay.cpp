@@ -505,7 +505,8 @@ proxy::proxy(access_points *set, std::function<void(int)> host_event)
     : set_(set), host_event_(std::move(host_event)) {}
 
 proxy::~proxy() {
-    destroy();
+    // The close sequence has destroyed it already; an engine whose open failed half-way has not.
+    if (enabled_) destroy();
 }
 
 uint16_t proxy::announced_port() const {
