@@ -1,8 +1,16 @@
 // The command senders. Layouts follow the engine's handlers (server/core/commands).
 #include "client/commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "client/last_error.h"
 #include "common/call_data.h"
@@ -487,4 +495,221 @@ int vqxc_cmd_screen_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, con
     clcmd_reply reply(ch);
     return clcmd_send(ch, host, VQXC_CMD_SCREEN_COMMAND, VQXC_RIGHT_OPERATE,
                       VQXC_PRIORITY_FOREGROUND, 1031, &req.pb, &reply.pb);
+}
+
+namespace {
+
+// Writes all of len bytes to fd.
+int clcmd_write_all(int fd, const uint8_t *p, uint32_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, p, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return vqxc_error(VQXC_E_SYSTEM, 1006, "cannot write the file");
+        p += n;
+        len -= static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+// The kind-2 percentage report of a chunk transfer; true when the host cancels.
+bool clcmd_chunk_progress(const vqxs_host_sink_t *host, uint64_t done, uint64_t total) {
+    if (host == nullptr || host->callback == nullptr) return false;
+    int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+    return host->callback(host->user_data, VQXC_HOST_PROGRESS, percent, 0, nullptr) ==
+           VQXC_ANSWER_NO;
+}
+
+// A progress report of code with the file name as its data.
+void clcmd_report_name(const vqxs_host_sink_t *host, int code, const char *name) {
+    if (host == nullptr || host->callback == nullptr) return;
+    host->callback(host->user_data, VQXC_HOST_INFO, code, 0, name);
+}
+
+} // namespace
+
+int vqxc_cmd_read_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                       uint8_t folder, int fd) {
+    clcmd_report_name(host, VQXC_REPORT_FILE, name != nullptr ? name : "");
+    call_data_string_u8_u16_t rec{};
+    std::string cut = clcmd_cut(name, sizeof rec.string);
+    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
+    rec.u8 = folder;
+    uint64_t received = 0;
+    for (uint32_t chunk = 0; chunk <= 0xFFFF; ++chunk) {
+        rec.u16 = static_cast<uint16_t>(chunk);
+        clcmd_request req;
+        int rc = call_data_encode(&req.pb, call_data_string_u8_u16, &rec);
+        if (rc != 0) return clcmd_encode_failed(rc);
+        clcmd_reply reply(ch);
+        rc = clcmd_send(ch, host, VQXC_CMD_READ_FILE, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND, 0,
+                        &req.pb, &reply.pb);
+        if (rc != 0) return rc;
+        uint32_t total = 0;
+        if (pbuf_get_u32(&reply.pb, &total) != 0) return clcmd_bad_answer(VQXC_CMD_READ_FILE);
+        uint32_t len = reply.pb.length - reply.pb.cursor;
+        // A chunk beyond the total or an empty chunk before the end would never finish.
+        if (len > total - received || (len == 0 && received < total))
+            return clcmd_bad_answer(VQXC_CMD_READ_FILE);
+        rc = clcmd_write_all(fd, reply.pb.data + reply.pb.cursor, len);
+        if (rc != 0) return rc;
+        received += len;
+        if (received >= total) return 0;
+        if (clcmd_chunk_progress(host, received, total))
+            return vqxc_error(VQXC_E_CANCELLED, 0, "cancelled");
+    }
+    return clcmd_bad_answer(VQXC_CMD_READ_FILE);
+}
+
+int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                             uint8_t folder, const char *local_path) {
+    clcmd_report_name(host, VQXC_REPORT_FILE, name != nullptr ? name : "");
+    if (ch == nullptr) return vqxc_error(VQXC_E_SYSTEM, 87, "no channel");
+    if ((ch->rights & VQXC_RIGHT_OPERATE) == 0)
+        return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+    int fd = local_path != nullptr ? ::open(local_path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return vqxc_error(VQXC_E_ACCESS, errno, "cannot open the local file");
+    struct fd_close {
+        int fd;
+        ~fd_close() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return vqxc_error(VQXC_E_ACCESS, errno, "cannot size the local file");
+    const uint64_t total = static_cast<uint64_t>(st.st_size);
+    if (total > static_cast<uint64_t>(VQXC_FILE_CHUNK) * 0x10000u)
+        return vqxc_error(VQXC_E_ACCESS, 0, "the local file is too large");
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[VQXC_FILE_CHUNK]);
+    if (!block) return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
+    call_data_string_u8_u16_blob_t rec{};
+    std::string cut = clcmd_cut(name, sizeof rec.string);
+    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
+    rec.u8 = folder;
+    rec.blob = block.get();
+    uint64_t sent = 0;
+    uint32_t chunk = 0;
+    // An empty file still goes as one empty chunk, so that the server makes it.
+    do {
+        uint32_t len = static_cast<uint32_t>(std::min<uint64_t>(VQXC_FILE_CHUNK, total - sent));
+        uint32_t got = 0;
+        while (got < len) {
+            ssize_t n = ::read(fd, block.get() + got, len - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return vqxc_error(VQXC_E_ACCESS, n < 0 ? errno : 0, "cannot read the file");
+            got += static_cast<uint32_t>(n);
+        }
+        rec.u16 = static_cast<uint16_t>(chunk);
+        rec.blob_size = len;
+        clcmd_request req;
+        int rc = call_data_encode(&req.pb, call_data_string_u8_u16_blob, &rec);
+        if (rc != 0) return clcmd_encode_failed(rc);
+        clcmd_reply reply(ch);
+        rc = clcmd_send(ch, host, VQXC_CMD_SCREEN_TRANSFER, VQXC_RIGHT_OPERATE,
+                        VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
+        if (rc != 0) return rc;
+        sent += len;
+        ++chunk;
+        if (clcmd_chunk_progress(host, sent, total))
+            return sent < total ? vqxc_error(VQXC_E_CANCELLED, 0, "cancelled") : 0;
+    } while (sent < total);
+    return 0;
+}
+
+int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                       const char *const settings[6]) {
+    call_data_strings6_t rec{};
+    for (int i = 0; i < 5; ++i) {
+        std::string s = clcmd_cut(settings[i], sizeof rec.string[i]);
+        std::memcpy(rec.string[i], s.c_str(), s.size() + 1);
+    }
+    std::string last = clcmd_cut(settings[5], sizeof rec.last);
+    std::memcpy(rec.last, last.c_str(), last.size() + 1);
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, call_data_strings6, &rec);
+    explicit_bzero(&rec, sizeof rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_TEST_ODBC, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND, 0,
+                    &req.pb, &reply.pb);
+    // The request holds the password.
+    if (req.pb.data != nullptr) explicit_bzero(req.pb.data, req.pb.length);
+    return rc;
+}
+
+int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, void **data,
+                                  uint32_t *length) {
+    *data = nullptr;
+    *length = 0;
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_GET_DIAGNOSTIC_FILES, VQXC_RIGHT_OPERATE,
+                        VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    void *copy = std::malloc(reply.pb.length > 0 ? reply.pb.length : 1);
+    if (copy == nullptr) return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
+    if (reply.pb.length > 0) std::memcpy(copy, reply.pb.data, reply.pb.length);
+    *data = copy;
+    *length = reply.pb.length;
+    return 0;
+}
+
+int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                             const char *target) {
+    call_data_string_t rec{};
+    std::string cut = clcmd_cut(target, sizeof rec.string);
+    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
+    clcmd_request req;
+    int rc = call_data_encode(&req.pb, call_data_string, &rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_BACKUP_DATABASE, VQXC_RIGHT_ADMIN,
+                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_MESSAGES, &req.pb, &reply.pb);
+}
+
+int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *sheet,
+                         int fd) {
+    const char *t = sheet != nullptr ? sheet : "";
+    clcmd_request req;
+    int rc = pbuf_put_bytes(&req.pb, t, static_cast<uint32_t>(std::strlen(t) + 1));
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_MAKE_REPORT, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                    VQXC_REPORT_DOWNLOAD, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    return clcmd_write_all(fd, reply.pb.data, reply.pb.length);
+}
+
+int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
+                           const char *table, cfg_node_t *tree) {
+    clcmd_request req;
+    int rc = pbuf_put_u32(&req.pb, id);
+    if (rc == 0) rc = pbuf_put_string(&req.pb, table != nullptr ? table : "");
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_DOWNLOAD_FILE, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                    VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    return clcmd_parse_config(VQXC_CMD_DOWNLOAD_FILE, &reply.pb, tree);
+}
+
+int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                            const std::vector<std::string> &ids, cfg_node_t *tree) {
+    call_data_site_config_t rec;
+    call_data_site_config_init(&rec);
+    std::string cut = clcmd_cut(name, sizeof rec.name);
+    std::memcpy(rec.name, cut.c_str(), cut.size() + 1);
+    int rc = 0;
+    for (const std::string &id : ids) {
+        char *s = strdup(id.c_str());
+        if (s == nullptr || list_append(&rec.ids, s) == nullptr) {
+            std::free(s);
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+            break;
+        }
+    }
+    rec.config = tree;
+    clcmd_request req;
+    if (rc == 0) rc = call_data_encode(&req.pb, call_data_site_config, &rec);
+    call_data_site_config_destroy(&rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_UPLOAD_SCREENS, VQXC_RIGHT_OPERATE,
+                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
 }

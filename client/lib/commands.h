@@ -32,6 +32,7 @@
 #define VQXC_REPORT_SESSIONS 1025
 #define VQXC_REPORT_MESSAGES 1027
 #define VQXC_REPORT_CLEAR_MESSAGES 1028
+#define VQXC_REPORT_FILE 1026
 
 // Command numbers.
 #define VQXC_CMD_GET_CONFIG 11
@@ -40,10 +41,12 @@
 #define VQXC_CMD_TEST_ALARM_DEVICE 16
 #define VQXC_CMD_GET_LIST 17
 #define VQXC_CMD_LIST_ARCHIVE_FILES 19
+#define VQXC_CMD_READ_FILE 20
 #define VQXC_CMD_SET_VARIABLE 21
 #define VQXC_CMD_GET_MESSAGES 22
 #define VQXC_CMD_CLEAR_MESSAGES 23
 #define VQXC_CMD_TEST_ALARM_VAR 24
+#define VQXC_CMD_TEST_ODBC 28
 #define VQXC_CMD_GET_ODBC_INFO 29
 #define VQXC_CMD_ALARM_REMOVE 30
 #define VQXC_CMD_ALARM_DEFER 31
@@ -53,21 +56,27 @@
 #define VQXC_CMD_DISCONNECT_USERS 37
 #define VQXC_CMD_DISCONNECT_SESSION 38
 #define VQXC_CMD_TEST_ALARM_LIST 39
+#define VQXC_CMD_GET_DIAGNOSTIC_FILES 40
+#define VQXC_CMD_BACKUP_DATABASE 41
 #define VQXC_CMD_CHANGE_PASSWORD 42
 #define VQXC_CMD_SET_PASSWORD 43
 #define VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT 46
 #define VQXC_CMD_TEST_FOLDER 50
+#define VQXC_CMD_MAKE_REPORT 51
 #define VQXC_CMD_SET_SHEET 52
 #define VQXC_CMD_DELETE_SHEET 53
 #define VQXC_CMD_LIST_IMAGES 54
 #define VQXC_CMD_GET_SHEET_REPORT 55
+#define VQXC_CMD_DOWNLOAD_FILE 56
 #define VQXC_CMD_SET_NOTE 58
 #define VQXC_CMD_DELETE_NOTE 59
 #define VQXC_CMD_SET_NOTE_RECORD_DEF 60
 #define VQXC_CMD_DELETE_NOTE_RECORD_DEF 61
 #define VQXC_CMD_TEST_ALARM_LOG 63
 #define VQXC_CMD_DISCONNECT_USERS_NOW 66
+#define VQXC_CMD_UPLOAD_SCREENS 69
 #define VQXC_CMD_SET_SCREEN_NAME 70
+#define VQXC_CMD_SCREEN_TRANSFER 71
 #define VQXC_CMD_SCREEN_COMMAND 72
 
 #define VQXC_ALARM_NAME_MAX 256     // alarm names are cut to 255 characters
@@ -75,6 +84,7 @@
 #define VQXC_FILE_NAME_MAX 260
 #define VQXC_VARIABLE_VALUE_SIZE 5
 #define VQXC_TEST_FOLDER_SIZE 1033
+#define VQXC_FILE_CHUNK 1000000u   // bytes per chunk of commands 20 and 71
 
 // One connected client of command 13.
 typedef struct vqxc_session_entry_t {
@@ -154,3 +164,29 @@ int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, u
 int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name);
 int vqxc_cmd_screen_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                             uint8_t folder);
+
+// Command 20: the file name of the folder kind (0 archive, 1 camera, 2 screens) written to fd
+// chunk by chunk; after each chunk a kind-2 report with the percentage (an answer of
+// VQXC_ANSWER_NO cancels: 0x30000017).
+int vqxc_cmd_read_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                       uint8_t folder, int fd);
+// Command 71: the local file at local_path uploaded as name into the server's folder kind.
+int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                             uint8_t folder, const char *local_path);
+// Command 28: data source, user, password, database, workstation id, table prefix.
+int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                       const char *const settings[6]);
+// Command 40: *data malloc'ed (the caller frees it), *length its size.
+int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, void **data,
+                                  uint32_t *length);
+// Command 41: a copy of the database under target in the server's archive folder.
+int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *target);
+// Command 51: the sheet definition text; the report file's bytes written to fd.
+int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *sheet,
+                         int fd);
+// Command 56: the sheet of info pack id for table, parsed into tree.
+int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
+                           const char *table, cfg_node_t *tree);
+// Command 69: the collective screen name, its user ids and its configuration tree.
+int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                            const std::vector<std::string> &ids, cfg_node_t *tree);
