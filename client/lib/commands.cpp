@@ -713,3 +713,272 @@ int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, con
     return clcmd_send(ch, host, VQXC_CMD_UPLOAD_SCREENS, VQXC_RIGHT_OPERATE,
                       VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
 }
+
+int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from,
+                         int32_t to, const std::vector<vqxc_table_ref_t> &tables) {
+    call_data_pair_list_t rec;
+    call_data_pair_list_init(&rec);
+    rec.first = static_cast<uint32_t>(from);
+    rec.second = static_cast<uint32_t>(to);
+    int rc = 0;
+    for (const vqxc_table_ref_t &t : tables) {
+        std::string name = clcmd_cut(t.name.c_str(), VQXC_TABLE_NAME_MAX);
+        call_data_pair_item_t *item = call_data_pair_item_create(t.type, name.c_str());
+        if (item == nullptr || list_append(&rec.items, item) == nullptr) {
+            std::free(item);
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+            break;
+        }
+    }
+    clcmd_request req;
+    if (rc == 0) rc = call_data_encode(&req.pb, call_data_pair_list, &rec);
+    call_data_pair_list_destroy(&rec);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_DELETE_DATA, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND, 0,
+                      &req.pb, &reply.pb);
+}
+
+namespace {
+
+// Command 44's request: the record size, then the blob list of the records.
+struct clcmd_records {
+    uint32_t record_size;
+    call_data_blob_list_t list;
+};
+
+int clcmd_records_field(pbuf_t *pb, int mode, clcmd_records *rec, uint32_t *size) {
+    int rc = pbuf_field_u32(pb, mode, &rec->record_size, size);
+    if (rc != 0) return rc;
+    return call_data_blob_list(pb, mode, &rec->list, size);
+}
+
+} // namespace
+
+int vqxc_cmd_add_record(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t type,
+                        const char *table, bool append, bool remove, uint32_t record_size,
+                        const void *records, uint32_t count) {
+    if (record_size == 0 || (count > 0 && records == nullptr))
+        return vqxc_error(VQXC_E_SYSTEM, 87, "add records: no records");
+    clcmd_records rec{};
+    rec.record_size = record_size;
+    // The list refers to the caller's records; it frees nothing.
+    list_init(&rec.list.blocks, false);
+    rec.list.u32 = type;
+    std::string name = clcmd_cut(table, VQXC_TABLE_NAME_MAX);
+    std::memcpy(rec.list.string, name.c_str(), name.size() + 1);
+    rec.list.flag1 = append;
+    rec.list.flag2 = remove;
+    rec.list.item_size = record_size;
+    int rc = 0;
+    const auto *p = static_cast<const uint8_t *>(records);
+    for (uint32_t i = 0; i < count && rc == 0; ++i) {
+        if (list_append(&rec.list.blocks, const_cast<uint8_t *>(p + size_t{i} * record_size)) ==
+            nullptr)
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    clcmd_request req;
+    if (rc == 0) rc = call_data_encode(&req.pb, clcmd_records_field, &rec);
+    list_destroy(&rec.list.blocks);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, VQXC_CMD_ADD_RECORD, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_NEUTRAL, 0,
+                      &req.pb, &reply.pb);
+}
+
+namespace {
+
+// count length-prefixed records of out->record_size bytes each.
+int clcmd_get_records(pbuf_t *pb, uint32_t count, vqxc_cache_result_t *out) {
+    const uint32_t size = out->record_size;
+    // Each record carries at least its length.
+    if (count > (pb->length - pb->cursor) / 4) return -1;
+    std::vector<uint8_t> got(size_t{count} * size, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t len = size;
+        if (pbuf_get_blob(pb, got.data() + size_t{i} * size, &len) != 0) return -1;
+    }
+    out->records.insert(out->records.end(), got.begin(), got.end());
+    out->count += count;
+    return 0;
+}
+
+// count length-prefixed uint32 values.
+int clcmd_get_values(pbuf_t *pb, uint32_t count, vqxc_cache_result_t *out) {
+    if (count > (pb->length - pb->cursor) / 8) return -1;
+    std::vector<uint32_t> got(count, 0);
+    for (uint32_t &v : got) {
+        uint8_t b[4] = {};
+        uint32_t len = sizeof b;
+        if (pbuf_get_blob(pb, b, &len) != 0 || len != sizeof b) return -1;
+        std::memcpy(&v, b, sizeof v);
+    }
+    out->values.insert(out->values.end(), got.begin(), got.end());
+    return 0;
+}
+
+// Two counts, then the records and the values.
+int clcmd_get_two_lists(pbuf_t *pb, vqxc_cache_result_t *out) {
+    uint32_t records = 0, values = 0;
+    if (pbuf_get_u32(pb, &records) != 0 || pbuf_get_u32(pb, &values) != 0) return -1;
+    vqxc_cache_result_t got;
+    got.record_size = out->record_size;
+    if (clcmd_get_records(pb, records, &got) != 0 || clcmd_get_values(pb, values, &got) != 0)
+        return -1;
+    out->records.insert(out->records.end(), got.records.begin(), got.records.end());
+    out->values.insert(out->values.end(), got.values.begin(), got.values.end());
+    out->count += got.count;
+    return 0;
+}
+
+// A cache query: the request put by encode, the answer read by decode.
+template <class Encode, class Decode>
+int clcmd_cache_query(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                      uint32_t record_size, vqxc_cache_result_t *out, Encode encode,
+                      Decode decode) {
+    clcmd_request req;
+    int rc = encode(&req.pb);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, command, VQXC_RIGHT_READ, VQXC_PRIORITY_BACKGROUND,
+                    VQXC_REPORT_DOWNLOAD, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    vqxc_cache_result_t got;
+    got.record_size = record_size;
+    if (decode(&reply.pb, &got) != 0) return clcmd_bad_answer(command);
+    out->record_size = record_size;
+    out->records.insert(out->records.end(), got.records.begin(), got.records.end());
+    out->values.insert(out->values.end(), got.values.begin(), got.values.end());
+    out->count += got.count;
+    return 0;
+}
+
+int clcmd_put_name(pbuf_t *pb, const char *name, size_t capacity) {
+    return pbuf_put_string(pb, clcmd_cut(name, capacity).c_str());
+}
+
+} // namespace
+
+int vqxc_cmd_get_cache_info_entity(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                   const char *table, uint32_t id, const char *key,
+                                   vqxc_cache_result_t *out) {
+    return clcmd_cache_query(
+        ch, host, VQXC_CMD_GET_CACHE_INFO_ENTITY, VQXC_ENTITY_RECORD_SIZE, out,
+        [&](pbuf_t *pb) {
+            int rc = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
+            if (rc == 0) rc = pbuf_put_u32(pb, id);
+            if (rc == 0) rc = clcmd_put_name(pb, key, 65);
+            return rc;
+        },
+        clcmd_get_two_lists);
+}
+
+int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                 const char *table, uint32_t id, int32_t from, int32_t to,
+                                 const void *filters, uint32_t filter_count, bool *more,
+                                 vqxc_cache_result_t *out) {
+    *more = false;
+    if (filter_count > 0 && filters == nullptr)
+        return vqxc_error(VQXC_E_SYSTEM, 87, "info pack query: no filters");
+    bool got_more = false;
+    int rc = clcmd_cache_query(
+        ch, host, VQXC_CMD_GET_CACHE_INFO_PACK, VQXC_INFO_PACK_RECORD_SIZE, out,
+        [&](pbuf_t *pb) {
+            int r = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
+            if (r == 0) r = pbuf_put_u32(pb, id);
+            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(from));
+            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(to));
+            if (r == 0) r = pbuf_put_u32(pb, filter_count);
+            const auto *f = static_cast<const uint8_t *>(filters);
+            for (uint32_t i = 0; r == 0 && i < filter_count; ++i)
+                r = pbuf_put_blob(pb, f + size_t{i} * VQXC_INFO_PACK_FILTER_SIZE,
+                                  VQXC_INFO_PACK_FILTER_SIZE);
+            return r;
+        },
+        [&](pbuf_t *pb, vqxc_cache_result_t *got) {
+            if (pbuf_get_bool(pb, &got_more) != 0) return -1;
+            return clcmd_get_two_lists(pb, got);
+        });
+    if (rc == 0) *more = got_more;
+    return rc;
+}
+
+int vqxc_cmd_get_cache_note(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *table,
+                            uint32_t id, const char *key, bool *complete,
+                            vqxc_cache_result_t *out) {
+    *complete = false;
+    bool all = false;
+    int rc = clcmd_cache_query(
+        ch, host, VQXC_CMD_GET_CACHE_NOTE, VQXC_NOTE_RECORD_SIZE, out,
+        [&](pbuf_t *pb) {
+            int r = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
+            if (r == 0) r = pbuf_put_u32(pb, id);
+            if (r == 0) r = clcmd_put_name(pb, key, 129);
+            return r;
+        },
+        [&](pbuf_t *pb, vqxc_cache_result_t *got) {
+            uint32_t count = 0;
+            if (pbuf_get_bool(pb, &all) != 0 || pbuf_get_u32(pb, &count) != 0) return -1;
+            return clcmd_get_records(pb, count, got);
+        });
+    if (rc == 0) *complete = all;
+    return rc;
+}
+
+namespace {
+
+int clcmd_notes_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                        uint32_t record_size, const char *table, int32_t from, int32_t to,
+                        vqxc_cache_result_t *out) {
+    return clcmd_cache_query(
+        ch, host, command, record_size, out,
+        [&](pbuf_t *pb) {
+            int r = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
+            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(from));
+            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(to));
+            return r;
+        },
+        clcmd_get_two_lists);
+}
+
+} // namespace
+
+int vqxc_cmd_get_cache_note_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                    const char *table, int32_t from, int32_t to,
+                                    vqxc_cache_result_t *out) {
+    return clcmd_notes_by_time(ch, host, VQXC_CMD_GET_CACHE_NOTE_BY_TIME, VQXC_NOTE_RECORD_SIZE,
+                               table, from, to, out);
+}
+
+int vqxc_cmd_get_cache_note_info_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                         const char *table, int32_t from, int32_t to,
+                                         vqxc_cache_result_t *out) {
+    return clcmd_notes_by_time(ch, host, VQXC_CMD_GET_CACHE_NOTE_INFO_BY_TIME,
+                               VQXC_NOTE_INFO_RECORD_SIZE, table, from, to, out);
+}
+
+int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                const char *prefix, vqxc_cache_result_t *out) {
+    return clcmd_cache_query(
+        ch, host, VQXC_CMD_GET_DEVICE_SN_LIST, VQXC_DEVICE_SN_RECORD_SIZE, out,
+        [&](pbuf_t *pb) { return clcmd_put_name(pb, prefix, VQXC_TABLE_NAME_MAX); },
+        [&](pbuf_t *pb, vqxc_cache_result_t *got) {
+            uint32_t count = 0;
+            if (pbuf_get_u32(pb, &count) != 0) return -1;
+            return clcmd_get_records(pb, count, got);
+        });
+}
+
+int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                  uint8_t info[VQXC_TABLE_INFO_SIZE]) {
+    std::memset(info, 0, VQXC_TABLE_INFO_SIZE);
+    clcmd_reply reply(ch);
+    int rc = clcmd_send(ch, host, VQXC_CMD_GET_CACHE_TABLE_INFO, VQXC_RIGHT_READ,
+                        VQXC_PRIORITY_BACKGROUND, 0, nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    if (pbuf_get_bytes(&reply.pb, info, VQXC_TABLE_INFO_SIZE) != 0) {
+        std::memset(info, 0, VQXC_TABLE_INFO_SIZE);
+        return clcmd_bad_answer(VQXC_CMD_GET_CACHE_TABLE_INFO);
+    }
+    return 0;
+}

@@ -46,6 +46,7 @@
 #define VQXC_CMD_GET_MESSAGES 22
 #define VQXC_CMD_CLEAR_MESSAGES 23
 #define VQXC_CMD_TEST_ALARM_VAR 24
+#define VQXC_CMD_DELETE_DATA 25
 #define VQXC_CMD_TEST_ODBC 28
 #define VQXC_CMD_GET_ODBC_INFO 29
 #define VQXC_CMD_ALARM_REMOVE 30
@@ -59,6 +60,9 @@
 #define VQXC_CMD_GET_DIAGNOSTIC_FILES 40
 #define VQXC_CMD_BACKUP_DATABASE 41
 #define VQXC_CMD_CHANGE_PASSWORD 42
+#define VQXC_CMD_ADD_RECORD 44
+#define VQXC_CMD_GET_CACHE_INFO_ENTITY 47
+#define VQXC_CMD_GET_CACHE_INFO_PACK 48
 #define VQXC_CMD_SET_PASSWORD 43
 #define VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT 46
 #define VQXC_CMD_TEST_FOLDER 50
@@ -72,18 +76,31 @@
 #define VQXC_CMD_DELETE_NOTE 59
 #define VQXC_CMD_SET_NOTE_RECORD_DEF 60
 #define VQXC_CMD_DELETE_NOTE_RECORD_DEF 61
+#define VQXC_CMD_GET_CACHE_NOTE 62
 #define VQXC_CMD_TEST_ALARM_LOG 63
+#define VQXC_CMD_GET_CACHE_NOTE_BY_TIME 64
+#define VQXC_CMD_GET_CACHE_NOTE_INFO_BY_TIME 65
 #define VQXC_CMD_DISCONNECT_USERS_NOW 66
+#define VQXC_CMD_GET_DEVICE_SN_LIST 67
 #define VQXC_CMD_UPLOAD_SCREENS 69
 #define VQXC_CMD_SET_SCREEN_NAME 70
 #define VQXC_CMD_SCREEN_TRANSFER 71
 #define VQXC_CMD_SCREEN_COMMAND 72
+#define VQXC_CMD_GET_CACHE_TABLE_INFO 73
 
 #define VQXC_ALARM_NAME_MAX 256     // alarm names are cut to 255 characters
 #define VQXC_ALARM_COMMENT_MAX 501  // comments are cut to 500 characters
 #define VQXC_FILE_NAME_MAX 260
 #define VQXC_VARIABLE_VALUE_SIZE 5
 #define VQXC_TEST_FOLDER_SIZE 1033
+#define VQXC_TABLE_NAME_MAX 81     // table names are cut to 80 characters
+#define VQXC_ENTITY_RECORD_SIZE 328
+#define VQXC_INFO_PACK_RECORD_SIZE 14
+#define VQXC_INFO_PACK_FILTER_SIZE 321
+#define VQXC_NOTE_RECORD_SIZE 644
+#define VQXC_NOTE_INFO_RECORD_SIZE 160
+#define VQXC_DEVICE_SN_RECORD_SIZE 152
+#define VQXC_TABLE_INFO_SIZE 300
 #define VQXC_FILE_CHUNK 1000000u   // bytes per chunk of commands 20 and 71
 
 // One connected client of command 13.
@@ -190,3 +207,51 @@ int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint
 // Command 69: the collective screen name, its user ids and its configuration tree.
 int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                             const std::vector<std::string> &ids, cfg_node_t *tree);
+
+// One table of command 25: its type byte and name.
+typedef struct vqxc_table_ref_t {
+    uint8_t type;
+    std::string name;
+} vqxc_table_ref_t;
+
+// The records of a cache query: count records of record_size bytes each in records (a shorter
+// record of the answer is padded with zeros), and the query's uint32 values.
+typedef struct vqxc_cache_result_t {
+    uint32_t record_size = 0;
+    uint32_t count = 0;
+    std::vector<uint8_t> records;
+    std::vector<uint32_t> values;
+} vqxc_cache_result_t;
+
+// Command 25: the data of the tables between from and to deleted on the server.
+int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from,
+                         int32_t to, const std::vector<vqxc_table_ref_t> &tables);
+// Command 44: records of record_size bytes each (records holds count * record_size bytes)
+// appended (append), deleted (remove) or updated (neither) in the table.
+int vqxc_cmd_add_record(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t type,
+                        const char *table, bool append, bool remove, uint32_t record_size,
+                        const void *records, uint32_t count);
+// Commands 47 to 73, the cache queries (background priority). Results are appended to *out.
+int vqxc_cmd_get_cache_info_entity(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                   const char *table, uint32_t id, const char *key,
+                                   vqxc_cache_result_t *out);
+// filters: count blocks of 321 bytes. *more: the server has more records than it sent.
+int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                 const char *table, uint32_t id, int32_t from, int32_t to,
+                                 const void *filters, uint32_t filter_count, bool *more,
+                                 vqxc_cache_result_t *out);
+// *complete: the server sent every matching record.
+int vqxc_cmd_get_cache_note(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *table,
+                            uint32_t id, const char *key, bool *complete,
+                            vqxc_cache_result_t *out);
+int vqxc_cmd_get_cache_note_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                    const char *table, int32_t from, int32_t to,
+                                    vqxc_cache_result_t *out);
+int vqxc_cmd_get_cache_note_info_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                         const char *table, int32_t from, int32_t to,
+                                         vqxc_cache_result_t *out);
+int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                const char *prefix, vqxc_cache_result_t *out);
+// *info is cleared first.
+int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                  uint8_t info[VQXC_TABLE_INFO_SIZE]);
