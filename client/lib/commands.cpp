@@ -522,7 +522,8 @@ bool clcmd_chunk_progress(const vqxs_host_sink_t *host, uint64_t done, uint64_t 
 // A progress report of code with the file name as its data.
 void clcmd_report_name(const vqxs_host_sink_t *host, int code, const char *name) {
     if (host == nullptr || host->callback == nullptr) return;
-    host->callback(host->user_data, VQXC_HOST_INFO, code, 0, name);
+    host->callback(host->user_data, VQXC_HOST_INFO, code,
+                   static_cast<uint32_t>(std::strlen(name) + 1), name);
 }
 
 } // namespace
