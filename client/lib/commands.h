@@ -61,6 +61,7 @@
 #define VQXC_CMD_BACKUP_DATABASE 41
 #define VQXC_CMD_CHANGE_PASSWORD 42
 #define VQXC_CMD_ADD_RECORD 44
+#define VQXC_CMD_CALIBRATION 45
 #define VQXC_CMD_GET_CACHE_INFO_ENTITY 47
 #define VQXC_CMD_GET_CACHE_INFO_PACK 48
 #define VQXC_CMD_SET_PASSWORD 43
@@ -255,3 +256,28 @@ int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 // *info is cleared first.
 int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                   uint8_t info[VQXC_TABLE_INFO_SIZE]);
+
+// Command 45: the calibration certificates and the devices measuring with calibrated inputs.
+typedef struct vqxc_calibration_cert_t {
+    bool valid = false;
+    bool expiring = false;
+    int32_t date = 0;
+    int32_t expiry = 0;
+    std::string type;
+    std::string serial;
+    std::string description;
+    uint8_t months = 0;
+    uint32_t flags = 0;
+} vqxc_calibration_cert_t;
+typedef struct vqxc_calibration_in_use_t {
+    uint32_t device_id = 0;
+    uint32_t device_type = 0;
+    uint32_t serial = 0;
+    int32_t last_touch = 0;
+    int32_t expiry = 0;
+    bool expiring = false;
+} vqxc_calibration_in_use_t;
+// Both lists replace *certificates and *in_use.
+int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                         std::vector<vqxc_calibration_cert_t> *certificates,
+                         std::vector<vqxc_calibration_in_use_t> *in_use);

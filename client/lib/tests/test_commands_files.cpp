@@ -270,6 +270,16 @@ TEST_F(ClientCommandFiles, SendersAgainstTheEngine) {
              return vqxc_cmd_get_device_sn_list(ch, nullptr, "Zaklad/", &r);
          },
          0},
+        {"calibration lists",
+         [&] {
+             std::vector<vqxc_calibration_cert_t> certs(1);
+             std::vector<vqxc_calibration_in_use_t> used(1);
+             int rc = vqxc_cmd_calibration(ch, nullptr, &certs, &used);
+             EXPECT_TRUE(certs.empty());
+             EXPECT_TRUE(used.empty());
+             return rc;
+         },
+         0},
         {"table information",
          [&] {
              uint8_t info[VQXC_TABLE_INFO_SIZE];
