@@ -1035,3 +1035,40 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     *in_use = std::move(used);
     return 0;
 }
+
+int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
+                            const char *table, int32_t from, int32_t to, uint32_t record_size,
+                            vqxc_cache_result_t *out) {
+    if (type == 12) return 0;
+    if (record_size == 0) return vqxc_error(VQXC_E_SYSTEM, 87, "cache data: no record size");
+    vqx_cache_table_request_t r{};
+    r.type = type;
+    std::string name = clcmd_cut(table, sizeof r.name);
+    std::memcpy(r.name, name.c_str(), name.size() + 1);
+    r.from = from;
+    r.to = to;
+    std::vector<vqx_cache_table_request_t> one{r};
+    return clcmd_cache_query(
+        ch, host, VQXC_CMD_GET_CACHE_DATA, record_size, out,
+        [&](pbuf_t *pb) { return vqx_cache_table_requests_write(pb, one); }, clcmd_get_two_lists);
+}
+
+int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                            const std::vector<vqx_cache_table_request_t> &tables,
+                            std::vector<uint32_t> *counts) {
+    clcmd_request req;
+    int rc = vqx_cache_table_requests_write(&req.pb, tables);
+    if (rc != 0) return clcmd_encode_failed(rc);
+    clcmd_reply reply(ch);
+    rc = clcmd_send(ch, host, VQXC_CMD_GET_CACHE_SIZE, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
+                    VQXC_REPORT_DOWNLOAD, &req.pb, &reply.pb);
+    if (rc != 0) return rc;
+    if (host != nullptr && host->callback != nullptr)
+        host->callback(host->user_data, VQXC_HOST_INFO, VQXC_REPORT_CACHE_COUNT, 0, nullptr);
+    std::vector<uint32_t> got(tables.size(), 0);
+    for (uint32_t &c : got) {
+        if (pbuf_get_u32(&reply.pb, &c) != 0) return clcmd_bad_answer(VQXC_CMD_GET_CACHE_SIZE);
+    }
+    *counts = std::move(got);
+    return 0;
+}

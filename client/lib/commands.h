@@ -17,6 +17,7 @@
 #include "client/server_channel.h"
 #include "common/cfg.h"
 #include "common/log_reader.h"
+#include "records/cache_request.h"
 
 // Rights bits of the channel's rights byte.
 #define VQXC_RIGHT_READ 0x01
@@ -29,6 +30,7 @@
 #define VQXC_REPORT_SET_CONFIG 1012
 #define VQXC_REPORT_DOWNLOAD 1013
 #define VQXC_REPORT_GET_LIST 1020
+#define VQXC_REPORT_CACHE_COUNT 1022
 #define VQXC_REPORT_SESSIONS 1025
 #define VQXC_REPORT_MESSAGES 1027
 #define VQXC_REPORT_CLEAR_MESSAGES 1028
@@ -39,6 +41,7 @@
 #define VQXC_CMD_SET_CONFIG 12
 #define VQXC_CMD_GET_SESSIONS 13
 #define VQXC_CMD_TEST_ALARM_DEVICE 16
+#define VQXC_CMD_GET_CACHE_DATA 15
 #define VQXC_CMD_GET_LIST 17
 #define VQXC_CMD_LIST_ARCHIVE_FILES 19
 #define VQXC_CMD_READ_FILE 20
@@ -54,6 +57,7 @@
 #define VQXC_CMD_GET_SESSION_COUNT 32
 #define VQXC_CMD_TEST_ALARM_DB 33
 #define VQXC_CMD_ALARM_DISABLE 34
+#define VQXC_CMD_GET_CACHE_SIZE 36
 #define VQXC_CMD_DISCONNECT_USERS 37
 #define VQXC_CMD_DISCONNECT_SESSION 38
 #define VQXC_CMD_TEST_ALARM_LIST 39
@@ -281,3 +285,14 @@ typedef struct vqxc_calibration_in_use_t {
 int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_cert_t> *certificates,
                          std::vector<vqxc_calibration_in_use_t> *in_use);
+
+// Command 15 for one table: its records between from and to (record_size bytes each, as the
+// table type has them) and the day values, appended to *out. Tables of type 12 are never asked
+// for (0 at once).
+int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
+                            const char *table, int32_t from, int32_t to, uint32_t record_size,
+                            vqxc_cache_result_t *out);
+// Command 36: the server's record count of each requested table, in order, into *counts.
+int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                            const std::vector<vqx_cache_table_request_t> &tables,
+                            std::vector<uint32_t> *counts);

@@ -280,6 +280,27 @@ TEST_F(ClientCommandFiles, SendersAgainstTheEngine) {
              return rc;
          },
          0},
+        {"cache data of one table",
+         [&] {
+             vqxc_cache_result_t r;
+             int rc = vqxc_cmd_get_cache_data(ch, nullptr, 1, "Zaklad/nie ma", 0, 0, 36, &r);
+             EXPECT_EQ(r.count, 0u);
+             return rc;
+         },
+         0},
+        {"record counts",
+         [&] {
+             std::vector<vqx_cache_table_request_t> tables(2);
+             tables[0].type = 1;
+             std::strcpy(tables[0].name, "Zaklad/a");
+             tables[1].type = 2;
+             std::strcpy(tables[1].name, "Zaklad/b");
+             std::vector<uint32_t> counts;
+             int rc = vqxc_cmd_get_cache_size(ch, nullptr, tables, &counts);
+             EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0}));
+             return rc;
+         },
+         0},
         {"table information",
          [&] {
              uint8_t info[VQXC_TABLE_INFO_SIZE];
