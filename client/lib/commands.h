@@ -17,6 +17,7 @@
 #include "client/server_channel.h"
 #include "common/cfg.h"
 #include "common/log_reader.h"
+#include "records/cache_request.h"
 
 // Rights bits of the channel's rights byte.
 #define VQXC_RIGHT_READ 0x01
@@ -29,52 +30,83 @@
 #define VQXC_REPORT_SET_CONFIG 1012
 #define VQXC_REPORT_DOWNLOAD 1013
 #define VQXC_REPORT_GET_LIST 1020
+#define VQXC_REPORT_CACHE_COUNT 1022
 #define VQXC_REPORT_SESSIONS 1025
 #define VQXC_REPORT_MESSAGES 1027
 #define VQXC_REPORT_CLEAR_MESSAGES 1028
+#define VQXC_REPORT_FILE 1026
 
 // Command numbers.
 #define VQXC_CMD_GET_CONFIG 11
 #define VQXC_CMD_SET_CONFIG 12
 #define VQXC_CMD_GET_SESSIONS 13
 #define VQXC_CMD_TEST_ALARM_DEVICE 16
+#define VQXC_CMD_GET_CACHE_DATA 15
 #define VQXC_CMD_GET_LIST 17
 #define VQXC_CMD_LIST_ARCHIVE_FILES 19
+#define VQXC_CMD_READ_FILE 20
 #define VQXC_CMD_SET_VARIABLE 21
 #define VQXC_CMD_GET_MESSAGES 22
 #define VQXC_CMD_CLEAR_MESSAGES 23
 #define VQXC_CMD_TEST_ALARM_VAR 24
+#define VQXC_CMD_DELETE_DATA 25
+#define VQXC_CMD_TEST_ODBC 28
 #define VQXC_CMD_GET_ODBC_INFO 29
 #define VQXC_CMD_ALARM_REMOVE 30
 #define VQXC_CMD_ALARM_DEFER 31
 #define VQXC_CMD_GET_SESSION_COUNT 32
 #define VQXC_CMD_TEST_ALARM_DB 33
 #define VQXC_CMD_ALARM_DISABLE 34
+#define VQXC_CMD_GET_CACHE_SIZE 36
 #define VQXC_CMD_DISCONNECT_USERS 37
 #define VQXC_CMD_DISCONNECT_SESSION 38
 #define VQXC_CMD_TEST_ALARM_LIST 39
+#define VQXC_CMD_GET_DIAGNOSTIC_FILES 40
+#define VQXC_CMD_BACKUP_DATABASE 41
 #define VQXC_CMD_CHANGE_PASSWORD 42
+#define VQXC_CMD_ADD_RECORD 44
+#define VQXC_CMD_CALIBRATION 45
+#define VQXC_CMD_GET_CACHE_INFO_ENTITY 47
+#define VQXC_CMD_GET_CACHE_INFO_PACK 48
 #define VQXC_CMD_SET_PASSWORD 43
 #define VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT 46
 #define VQXC_CMD_TEST_FOLDER 50
+#define VQXC_CMD_MAKE_REPORT 51
 #define VQXC_CMD_SET_SHEET 52
 #define VQXC_CMD_DELETE_SHEET 53
 #define VQXC_CMD_LIST_IMAGES 54
 #define VQXC_CMD_GET_SHEET_REPORT 55
+#define VQXC_CMD_DOWNLOAD_FILE 56
 #define VQXC_CMD_SET_NOTE 58
 #define VQXC_CMD_DELETE_NOTE 59
 #define VQXC_CMD_SET_NOTE_RECORD_DEF 60
 #define VQXC_CMD_DELETE_NOTE_RECORD_DEF 61
+#define VQXC_CMD_GET_CACHE_NOTE 62
 #define VQXC_CMD_TEST_ALARM_LOG 63
+#define VQXC_CMD_GET_CACHE_NOTE_BY_TIME 64
+#define VQXC_CMD_GET_CACHE_NOTE_INFO_BY_TIME 65
 #define VQXC_CMD_DISCONNECT_USERS_NOW 66
+#define VQXC_CMD_GET_DEVICE_SN_LIST 67
+#define VQXC_CMD_UPLOAD_SCREENS 69
 #define VQXC_CMD_SET_SCREEN_NAME 70
+#define VQXC_CMD_SCREEN_TRANSFER 71
 #define VQXC_CMD_SCREEN_COMMAND 72
+#define VQXC_CMD_GET_CACHE_TABLE_INFO 73
 
 #define VQXC_ALARM_NAME_MAX 256     // alarm names are cut to 255 characters
 #define VQXC_ALARM_COMMENT_MAX 501  // comments are cut to 500 characters
 #define VQXC_FILE_NAME_MAX 260
 #define VQXC_VARIABLE_VALUE_SIZE 5
 #define VQXC_TEST_FOLDER_SIZE 1033
+#define VQXC_TABLE_NAME_MAX 81     // table names are cut to 80 characters
+#define VQXC_ENTITY_RECORD_SIZE 328
+#define VQXC_INFO_PACK_RECORD_SIZE 14
+#define VQXC_INFO_PACK_FILTER_SIZE 321
+#define VQXC_NOTE_RECORD_SIZE 644
+#define VQXC_NOTE_INFO_RECORD_SIZE 160
+#define VQXC_DEVICE_SN_RECORD_SIZE 152
+#define VQXC_TABLE_INFO_SIZE 300
+#define VQXC_FILE_CHUNK 1000000u   // bytes per chunk of commands 20 and 71
 
 // One connected client of command 13.
 typedef struct vqxc_session_entry_t {
@@ -154,3 +186,113 @@ int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, u
 int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name);
 int vqxc_cmd_screen_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                             uint8_t folder);
+
+// Command 20: the file name of the folder kind (0 archive, 1 camera, 2 screens) written to fd
+// chunk by chunk; after each chunk a kind-2 report with the percentage (an answer of
+// VQXC_ANSWER_NO cancels: 0x30000017).
+int vqxc_cmd_read_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                       uint8_t folder, int fd);
+// Command 71: the local file at local_path uploaded as name into the server's folder kind.
+int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                             uint8_t folder, const char *local_path);
+// Command 28: data source, user, password, database, workstation id, table prefix.
+int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                       const char *const settings[6]);
+// Command 40: *data malloc'ed (the caller frees it), *length its size.
+int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *host, void **data,
+                                  uint32_t *length);
+// Command 41: a copy of the database under target in the server's archive folder.
+int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *target);
+// Command 51: the sheet definition text; the report file's bytes written to fd.
+int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *sheet,
+                         int fd);
+// Command 56: the sheet of info pack id for table, parsed into tree.
+int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
+                           const char *table, cfg_node_t *tree);
+// Command 69: the collective screen name, its user ids and its configuration tree.
+int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
+                            const std::vector<std::string> &ids, cfg_node_t *tree);
+
+// One table of command 25: its type byte and name.
+typedef struct vqxc_table_ref_t {
+    uint8_t type;
+    std::string name;
+} vqxc_table_ref_t;
+
+// The records of a cache query: count records of record_size bytes each in records (a shorter
+// record of the answer is padded with zeros), and the query's uint32 values.
+typedef struct vqxc_cache_result_t {
+    uint32_t record_size = 0;
+    uint32_t count = 0;
+    std::vector<uint8_t> records;
+    std::vector<uint32_t> values;
+} vqxc_cache_result_t;
+
+// Command 25: the data of the tables between from and to deleted on the server.
+int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from,
+                         int32_t to, const std::vector<vqxc_table_ref_t> &tables);
+// Command 44: records of record_size bytes each (records holds count * record_size bytes)
+// appended (append), deleted (remove) or updated (neither) in the table.
+int vqxc_cmd_add_record(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t type,
+                        const char *table, bool append, bool remove, uint32_t record_size,
+                        const void *records, uint32_t count);
+// Commands 47 to 73, the cache queries (background priority). Results are appended to *out.
+int vqxc_cmd_get_cache_info_entity(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                   const char *table, uint32_t id, const char *key,
+                                   vqxc_cache_result_t *out);
+// filters: count blocks of 321 bytes. *more: the server has more records than it sent.
+int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                 const char *table, uint32_t id, int32_t from, int32_t to,
+                                 const void *filters, uint32_t filter_count, bool *more,
+                                 vqxc_cache_result_t *out);
+// *complete: the server sent every matching record.
+int vqxc_cmd_get_cache_note(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *table,
+                            uint32_t id, const char *key, bool *complete,
+                            vqxc_cache_result_t *out);
+int vqxc_cmd_get_cache_note_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                    const char *table, int32_t from, int32_t to,
+                                    vqxc_cache_result_t *out);
+int vqxc_cmd_get_cache_note_info_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                         const char *table, int32_t from, int32_t to,
+                                         vqxc_cache_result_t *out);
+int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                const char *prefix, vqxc_cache_result_t *out);
+// *info is cleared first.
+int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                  uint8_t info[VQXC_TABLE_INFO_SIZE]);
+
+// Command 45: the calibration certificates and the devices measuring with calibrated inputs.
+typedef struct vqxc_calibration_cert_t {
+    bool valid = false;
+    bool expiring = false;
+    int32_t date = 0;
+    int32_t expiry = 0;
+    std::string type;
+    std::string serial;
+    std::string description;
+    uint8_t months = 0;
+    uint32_t flags = 0;
+} vqxc_calibration_cert_t;
+typedef struct vqxc_calibration_in_use_t {
+    uint32_t device_id = 0;
+    uint32_t device_type = 0;
+    uint32_t serial = 0;
+    int32_t last_touch = 0;
+    int32_t expiry = 0;
+    bool expiring = false;
+} vqxc_calibration_in_use_t;
+// Both lists replace *certificates and *in_use.
+int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                         std::vector<vqxc_calibration_cert_t> *certificates,
+                         std::vector<vqxc_calibration_in_use_t> *in_use);
+
+// Command 15 for one table: its records between from and to (record_size bytes each, as the
+// table type has them) and the day values, appended to *out. Tables of type 12 are never asked
+// for (0 at once).
+int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
+                            const char *table, int32_t from, int32_t to, uint32_t record_size,
+                            vqxc_cache_result_t *out);
+// Command 36: the server's record count of each requested table, in order, into *counts.
+int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                            const std::vector<vqx_cache_table_request_t> &tables,
+                            std::vector<uint32_t> *counts);

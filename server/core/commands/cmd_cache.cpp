@@ -305,36 +305,12 @@ void cmd_cache_range(int32_t *from, int32_t *to) {
 
 } // namespace
 
+static_assert(VQX_CACHE_REQUEST_E_DATA == VQXS_E_VQXC_DATA, "status of a bad cache request");
+
 int vqxs_cache_table_requests_read(pbuf_t *pb, std::vector<vqxs_cache_table_request_t> *out) {
-    out->clear();
-    uint32_t n = 0;
-    if (pbuf_get_u32(pb, &n) != 0) return VQXS_E_VQXC_DATA;
-    // The smallest entry: type, an empty name (its length alone), both times, the flag, the
-    // count.
-    constexpr uint32_t smallest = 4 + 4 + 4 + 4 + 1 + 4;
-    if (n > (pb->length - pb->cursor) / smallest) return VQXS_E_VQXC_DATA;
-    try {
-        out->reserve(n);
-    } catch (const std::bad_alloc &) {
-        return SYS_ERROR_NOT_ENOUGH_MEMORY;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        vqxs_cache_table_request_t r{};
-        uint32_t type = 0, from = 0, to = 0;
-        bool flag = false;
-        if (pbuf_get_u32(pb, &type) != 0 || cmd_cache_get_name(pb, r.name, VQXDB_NAME_MAX) != 0 ||
-            pbuf_get_u32(pb, &from) != 0 || pbuf_get_u32(pb, &to) != 0 ||
-            pbuf_get_bool(pb, &flag) != 0 || pbuf_get_u32(pb, &r.known_count) != 0) {
-            out->clear();
-            return VQXS_E_VQXC_DATA;
-        }
-        r.type = static_cast<int32_t>(type);
-        r.from = static_cast<int32_t>(from);
-        r.to = static_cast<int32_t>(to);
-        r.only_changed = flag ? 1 : 0;
-        cmd_cache_range(&r.from, &r.to);
-        out->push_back(r);
-    }
+    int rc = vqx_cache_table_requests_read(pb, out);
+    if (rc != 0) return rc;
+    for (vqxs_cache_table_request_t &r : *out) cmd_cache_range(&r.from, &r.to);
     return 0;
 }
 

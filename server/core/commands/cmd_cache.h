@@ -22,6 +22,7 @@
 #include "common/pbuf.h"
 #include "core/dispatch.h"
 #include "db/vqxdb.h"
+#include "records/cache_request.h"
 
 // Dispatcher rows.
 int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx);                 // 14
@@ -57,19 +58,12 @@ void vqxs_cmd_cache_set_watering_hook(vqxs_cmd_cache_hook_t hook, void *user);
 // Each reads from the request's cursor and answers 0, 8 when memory runs out, or the code
 // named; the output holds only what a successful read gave.
 
-// One table request of commands 15 and 36: type, name (at most 80 characters), first and last
-// time, only-when-changed, the client's known record count.
-typedef struct vqxs_cache_table_request_t {
-    int32_t type;
-    char name[VQXDB_NAME_MAX + 1];
-    int32_t from;
-    int32_t to;
-    uint8_t only_changed;
-    uint32_t known_count;
-} vqxs_cache_table_request_t;
+// One table request of commands 15 and 36 (the shared codec of records/cache_request.h).
+typedef vqx_cache_table_request_t vqxs_cache_table_request_t;
+static_assert(VQX_CACHE_TABLE_NAME_MAX == VQXDB_NAME_MAX, "table names of the cache requests");
 
-// A u32 count, then that many table requests. 0x3000001c for a request that ends early, holds
-// a longer name or counts more entries than its bytes can carry.
+// The shared reader with the open ends of the range filled in (a first time below 0 from 0, a
+// last time of 0 or below up to the end).
 int vqxs_cache_table_requests_read(pbuf_t *request, std::vector<vqxs_cache_table_request_t> *out);
 
 // Command 44: the call record {record size, then the blob list: table type (u32), table name,
