@@ -16,6 +16,7 @@
 
 #include "common/byteorder.h"
 #include "engine_home.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -289,7 +290,8 @@ TEST_F(RelayEngine, ProxiedConnectionThatCannotOpenIsReported) {
     relay_test_send(link, "proxy k2\r\n");
     EXPECT_EQ(relay_test_line(link), "007 error");
     EXPECT_EQ(relay_test_line(link), "<eof>");
-    EXPECT_EQ(srv.relay_proxy()->proxied_count(), 0u);
+    // The link's thread drops its entry after it closed the link.
+    EXPECT_TRUE(vqx_test::wait_until([&] { return srv.relay_proxy()->proxied_count() == 0; }));
     srv.close(nullptr);
     close(link);
 }
