@@ -2,7 +2,7 @@
 
 set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>])
+# vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>] [PCH <headers...>])
 # Builds the tests of the calling folder: every tests/test_*.cpp goes into one
 # program, <prefix>_tests, except those named after OWN_PROGRAM, which get a
 # program of their own, <prefix>_<name> (a test file that replaces a function of
@@ -10,6 +10,10 @@ set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # compiled once (object library <prefix>_test_support) and linked into each of
 # its programs; the programs see the folder's tests/ directory for shared
 # fixtures.  The names of the programs are left in <prefix>_TEST_TARGETS.
+# PCH gives the folder's programs a precompiled header of their own (GoogleTest's
+# and the headers named) in place of the shared one: for libraries whose usage
+# changes the compiler's flags (Qt asks for position-independent code), with
+# which the shared header cannot be used.
 #
 # CTest runs one process per test suite (--gtest_filter=<suite>.*): the suites
 # are read from the built program when ctest starts.  Tests that open an
@@ -19,7 +23,7 @@ function(vqx_add_tests prefix)
   if(NOT VQX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "OWN_PROGRAM")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "OWN_PROGRAM;PCH")
   set(libraries ${ARG_UNPARSED_ARGUMENTS})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support_*.cpp)
@@ -43,10 +47,20 @@ function(vqx_add_tests prefix)
   endif()
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/test_data
     SYMBOLIC)
+  set(pch_from vqx_test_main)
+  if(ARG_PCH AND VQX_PCH)
+    set(pch_from ${prefix}_test_pch)
+    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${pch_source} CONTENT "// precompiled header of ${prefix}'s tests\n")
+    add_library(${pch_from} OBJECT ${pch_source})
+    target_link_libraries(${pch_from} PUBLIC ${usage})
+    target_precompile_headers(${pch_from} PRIVATE
+      [["test_paths.h"]] <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
+  endif()
   if(support_sources)
     add_library(${prefix}_test_support OBJECT ${support_sources})
     target_link_libraries(${prefix}_test_support PUBLIC ${usage})
-    vqx_test_pch(${prefix}_test_support)
+    vqx_test_pch(${prefix}_test_support ${pch_from})
   endif()
 
   set(programs)
@@ -72,7 +86,7 @@ function(vqx_add_tests prefix)
       # settings among them, whether or not it calls into them.
       target_link_libraries(${target} PRIVATE ${prefix}_test_support)
     endif()
-    vqx_test_pch(${target})
+    vqx_test_pch(${target} ${pch_from})
     # Sanitizer options come from the environment (scripts/test sets them).
     _vqx_add_gtest_suites(${target} LABEL ${prefix})
   endforeach()
@@ -80,10 +94,15 @@ function(vqx_add_tests prefix)
 endfunction()
 
 # The test programs share one precompiled GoogleTest and standard library
-# header (made by vqx_test_main in tests/support) when VQX_PCH is on.
+# header (made by vqx_test_main in tests/support) when VQX_PCH is on; a folder
+# with a header of its own names the target that makes it.
 function(vqx_test_pch target)
+  set(from vqx_test_main)
+  if(ARGC GREATER 1)
+    set(from ${ARGV1})
+  endif()
   if(VQX_PCH)
-    target_precompile_headers(${target} REUSE_FROM vqx_test_main)
+    target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()
 

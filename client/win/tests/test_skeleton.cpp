@@ -1,0 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+TEST(ClientWinSkeleton, ApplicationExists)
+{
+    EXPECT_NE(QApplication::instance(), nullptr);
+}
