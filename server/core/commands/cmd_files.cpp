@@ -110,8 +110,7 @@ int cmd_files_backup_screens(const std::string &screens, const std::string &back
         const fs::path &p = it->path();
         const fs::file_status st = it->symlink_status(ec);
         if (ec) return cmd_files_fs_code(ec);
-        const fs::path to = target / fs::relative(p, root, ec);
-        if (ec) return cmd_files_fs_code(ec);
+        const fs::path to = target / p.lexically_relative(root);
         if (fs::is_directory(st)) {
             if (cmd_files_is_backup(p, root, backup_dir)) {
                 it.disable_recursion_pending();
