@@ -76,7 +76,8 @@ int calrec_list(pbuf_t *pb, int mode, std::vector<T> *items, uint32_t least, F f
             return calrec_no_memory;
         }
     }
-    for (T &item : *items) CALREC_TRY(field(pb, mode, &item, size));
+    for (T &item : *items)
+        CALREC_TRY(field(pb, mode, &item, size));
     return 0;
 }
 

@@ -188,7 +188,8 @@ int fuzz_cmd_run(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t which)
         uint8_t info[VQXC_TABLE_INFO_SIZE];
         int rc = vqxc_cmd_get_cache_table_info(ch, host, info);
         if (rc != 0) {
-            for (uint8_t b : info) FUZZ_CHECK(b == 0);
+            for (uint8_t b : info)
+                FUZZ_CHECK(b == 0);
         }
         return rc;
     }
