@@ -131,6 +131,35 @@ QRect mainfrm_normal_rect(const QWidget *w)
 
 } // namespace
 
+main_frame_placement_t main_frame_read_placement(const QString &settings_path)
+{
+    QSettings settings(settings_path, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Frame"));
+    const auto read = [&](const char *key) {
+        bool ok = false;
+        const int v = settings.value(QLatin1String(key), -1).toInt(&ok);
+        return ok ? v : -1;
+    };
+    main_frame_placement_t saved;
+    saved.status = read("Status");
+    saved.top = read("Top");
+    saved.bottom = read("Bottom");
+    saved.left = read("Left");
+    saved.right = read("Right");
+    settings.endGroup();
+    return saved;
+}
+
+bool main_frame_handover_path(const QByteArray &record, QString *path)
+{
+    path->clear();
+    if (record.size() < 5 || record.size() > 260)
+        return false;
+    const qsizetype end = record.indexOf('\0');
+    *path = QString::fromUtf8(end < 0 ? record : record.left(end));
+    return true;
+}
+
 bool main_frame_placement_geometry(const main_frame_placement_t &saved, const QRect &desktop,
                                    const QRect &work_area, QSize icon, QRect *out)
 {
@@ -230,15 +259,7 @@ bool CMainFrame::Create()
 {
     // The saved placement, when it is whole and on the desktop.
     {
-        QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("Frame"));
-        main_frame_placement_t saved;
-        saved.status = settings.value(QStringLiteral("Status"), -1).toInt();
-        saved.top = settings.value(QStringLiteral("Top"), -1).toInt();
-        saved.bottom = settings.value(QStringLiteral("Bottom"), -1).toInt();
-        saved.left = settings.value(QStringLiteral("Left"), -1).toInt();
-        saved.right = settings.value(QStringLiteral("Right"), -1).toInt();
-        settings.endGroup();
+        const main_frame_placement_t saved = main_frame_read_placement(host_->SettingsFilePath());
         QRect desktop;
         QRect work;
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -718,9 +739,8 @@ intptr_t CMainFrame::OnRunControls()
 
 void CMainFrame::OnCopyData(const QByteArray &record)
 {
-    if (record.size() >= 5 && record.size() <= 260) {
-        const qsizetype end = record.indexOf('\0');
-        const QString path = QString::fromUtf8(end < 0 ? record : record.left(end));
+    QString path;
+    if (main_frame_handover_path(record, &path)) {
         if (!path.isEmpty())
             host_->OpenFileArgument(path);
     } else {

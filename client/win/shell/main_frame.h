@@ -113,6 +113,13 @@ struct main_frame_placement_t {
     int right = -1;
 };
 
+// Reads the "Frame" values of a settings file (missing or unreadable ones stay -1).
+main_frame_placement_t main_frame_read_placement(const QString &settings_path);
+
+// The file name of a second instance's hand-over record: the bytes up to the first NUL, when
+// the record is 5 to 260 bytes long. False (and the name left empty) otherwise.
+bool main_frame_handover_path(const QByteArray &record, QString *path);
+
 // The geometry the frame opens with from a saved placement, or false when the saved values
 // are incomplete or lie beyond the desktop (widened by 10 pixels on every side).
 bool main_frame_placement_geometry(const main_frame_placement_t &saved, const QRect &desktop,
