@@ -5,6 +5,7 @@
 #include "shell/panel.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "ui/command.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -437,6 +438,21 @@ QAction *CMainFrame::CommandAction(int id) const
 
 void CMainFrame::UpdateCommand(int id, QAction *action)
 {
+    // The active view knows its own commands first.
+    if (auto *view = dynamic_cast<vqxw::command_target *>(ActiveView())) {
+        vqxw::command_ui ui(static_cast<unsigned>(id));
+        if (view->commands().update(ui)) {
+            if (ui.enabled())
+                action->setEnabled(*ui.enabled());
+            if (ui.check()) {
+                action->setCheckable(true);
+                action->setChecked(*ui.check() != 0);
+            }
+            if (ui.text())
+                action->setText(*ui.text());
+            return;
+        }
+    }
     switch (id) {
     case mainfrm_ID_STATUS_BAR:
         action->setChecked(status_bar_ != nullptr && !status_bar_->isHidden());
@@ -477,6 +493,9 @@ void CMainFrame::UpdateAllCommands()
 
 bool CMainFrame::OnCommand(int id)
 {
+    if (auto *view = dynamic_cast<vqxw::command_target *>(ActiveView()))
+        if (view->commands().dispatch(static_cast<unsigned>(id)))
+            return true;
     if (id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST) {
         CSiteList *sites = host_->GetSiteList();
         return sites != nullptr && sites->OnCommand(id);
@@ -823,9 +842,7 @@ int CMainFrame::Ask(const QString &text, unsigned type)
 void CMainFrame::HtmlHelp(unsigned long data, unsigned command)
 {
     if (command == kHelpContext && mainfrm_is_frame_context(data)) {
-        const QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
-        const QWidget *view = sub != nullptr ? sub->widget() : nullptr;
-        if (view != nullptr) {
+        if (const QWidget *view = ActiveView()) {
             if (mainfrm_view_is(view, "CViewDeviceData")) {
                 // Device views keep the id of their form template in this property.
                 data = kHelpBase + view->property("formTemplateId").toUInt();
@@ -874,6 +891,12 @@ QMdiSubWindow *CMainFrame::ChildFrameOf(QWidget *view) const
         if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
             return sub;
     return nullptr;
+}
+
+QWidget *CMainFrame::ActiveView() const
+{
+    const QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
+    return sub != nullptr ? sub->widget() : nullptr;
 }
 
 bool CMainFrame::AnyChildMaximized() const

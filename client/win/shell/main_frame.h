@@ -236,6 +236,8 @@ private:
     void UpdateAllCommands();
     bool AnyChildMaximized() const;
     QMdiSubWindow *ChildFrameOf(QWidget *view) const;
+    // The view of the active child frame (the child frame's widget), or null.
+    QWidget *ActiveView() const;
     void ApplyZOrder();
     void ShowHelpFile();
     int Ask(const QString &text, unsigned type);

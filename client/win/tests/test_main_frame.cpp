@@ -6,6 +6,7 @@
 #include "shell/panel.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "ui/command.h"
 #include "ui/message_box.h"
 #include "main_frame_fakes.h"
 #include "vqx_test.h"
@@ -577,6 +578,31 @@ TEST(MainFrameChildren, OpenAtTheirRectanglesAndNewOnesFindAFreePlace)
     EXPECT_FALSE(third->isMaximized());
     EXPECT_TRUE(third->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
     frame->hide();
+}
+
+// A view with commands of its own (print, save).
+class mainfrm_command_view : public QWidget, public vqxw::command_target {
+public:
+    explicit mainfrm_command_view(mainfrm_log *log)
+    {
+        commands().on(57607, [log](unsigned) { log->push_back("view print"); },
+                      [](vqxw::command_ui &ui) { ui.enable(false); });
+    }
+};
+
+TEST_F(MainFrameTest, ActiveViewTakesItsCommandsFirst)
+{
+    auto *view = new mainfrm_command_view(&host->log);
+    frame->AddChildFrame(view, QRect(0, 0, 200, 100));
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget()));
+    frame->OnCommand(57607);
+    frame->OnCommand(32869);
+    EXPECT_EQ(host->log, (mainfrm_log{"view print", "app-command 32869"}));
+    QAction *print = frame->CommandAction(57607);
+    ASSERT_NE(print, nullptr);
+    print->setEnabled(true);
+    frame->OnCommand(59393); // any command refreshes the states
+    EXPECT_FALSE(print->isEnabled());
 }
 
 TEST_F(MainFrameTest, ScreenPackagesImportedFolderByFolder)
