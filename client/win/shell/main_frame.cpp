@@ -234,6 +234,28 @@ QRect main_frame_find_free_place(QSize client, const QList<QRect> &others, const
     return moved;
 }
 
+void main_frame_dpi_scale(int dpi_x, int dpi_y, int base_x, int base_y, double *horizontal, double *vertical)
+{
+    double h = dpi_x / 96.0;
+    double v = dpi_y / 96.0;
+    if (h == 1.0 && v == 1.0) {
+        *horizontal = h;
+        *vertical = v;
+        return;
+    }
+    h = h != 0.0 ? h : 1.0;
+    v = v != 0.0 ? v : 1.0;
+    if (base_x > 0 && base_y > 0) {
+        // Dialog units: a quarter of the average character width, an eighth of its height.
+        const double width = 1000.0 * base_x / 4.0;
+        const double height = 500.0 * base_y / 8.0;
+        h = width / 1500.0;
+        v = height / 813.0;
+    }
+    *horizontal = h;
+    *vertical = v;
+}
+
 bool main_frame_placement_visible(QSize client, int left, int top, int right, int bottom)
 {
     const auto both = [&](int x1, int y1, int x2, int y2) {
@@ -275,10 +297,9 @@ bool CMainFrame::Create()
     }
     UpdateTitle();
 
-    const double sx = logicalDpiX() / 96.0;
-    const double sy = logicalDpiY() / 96.0;
-    dpi_x_ = sx > 0 ? sx : 1.0;
-    dpi_y_ = sy > 0 ? sy : 1.0;
+    const QFontMetrics metrics(QApplication::font());
+    main_frame_dpi_scale(logicalDpiX(), logicalDpiY(), metrics.averageCharWidth(), metrics.height(), &dpi_x_,
+                         &dpi_y_);
 
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MDIClient"));

@@ -179,6 +179,7 @@ TEST_F(MainFrameTest, StatusBarCountsProblems)
         {22, "Wykryto 22 problemów, należy sprawdzić raport działania systemu", true},
     };
     EXPECT_EQ(frame->StatusText().toStdString(), "Pomoc - F1");
+    EXPECT_THROW(frame->StatusBar()->GetPane(1), std::out_of_range);
     for (const row &r : rows) {
         SCOPED_TRACE(r.errors);
         host->revision++;
@@ -408,6 +409,28 @@ TEST(MainFramePlacement, SavedRectangleMustBeWholeAndOnTheDesktop)
     ASSERT_TRUE(main_frame_placement_geometry({1, 10, 10, 110, 110}, desktop, QRect(0, 30, 1920, 1010), QSize(32, 32),
                                               &got));
     EXPECT_EQ(got.topLeft(), QPoint(10, 40));
+}
+
+TEST(MainFramePlacement, DpiScaleFromDotsThenFromTheDialogSize)
+{
+    struct row {
+        int dpi_x, dpi_y, base_x, base_y;
+        double h, v;
+    };
+    const row rows[] = {
+        {96, 96, 7, 16, 1.0, 1.0},      // both exactly 1.0: nothing measured
+        {144, 144, 9, 20, 1.5, 1250.0 / 813.0},
+        {120, 96, 0, 0, 1.25, 1.0},     // no measure: the dots stand
+        {0, 192, 0, 0, 1.0, 2.0},       // 0 counts as 1.0
+        {0, 0, 12, 26, 2.0, 1625.0 / 813.0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dpi_x << "x" << r.dpi_y);
+        double h = 0, v = 0;
+        main_frame_dpi_scale(r.dpi_x, r.dpi_y, r.base_x, r.base_y, &h, &v);
+        EXPECT_DOUBLE_EQ(h, r.h);
+        EXPECT_DOUBLE_EQ(v, r.v);
+    }
 }
 
 TEST(MainFramePlacement, FreePlaceBesideOthersThenScanThenInside)
