@@ -24,6 +24,22 @@ const string_row strings_rows[] = {
     // shell: child frame
 
     // shell: main frame
+    {IDS_MAINFRM_PROBLEMS_1, u8"Wykryto %d problem, należy sprawdzić raport działania systemu"},
+    {IDS_MAINFRM_PROBLEMS_2_4, u8"Wykryto %d problemy, należy sprawdzić raport działania systemu"},
+    {IDS_MAINFRM_PROBLEMS_MANY, u8"Wykryto %d problemów, należy sprawdzić raport działania systemu"},
+    {IDS_MAINFRM_PANEL, u8"Panel"},
+    {IDS_MAINFRM_TB_OPEN, u8"Otwórz"},
+    {IDS_MAINFRM_TB_SAVE, u8"Zapisz"},
+    {IDS_MAINFRM_TB_PRINT, u8"Drukuj"},
+    {IDS_MAINFRM_TB_INFO, u8"Info"},
+    {IDS_MAINFRM_TB_OPTIONS, u8"Opcje"},
+    {IDS_MAINFRM_EXIT_IN_PROCESS, u8"Czy na pewno chcesz zakończyć działanie programu?\nZamknięcie programu wyłączy obsługę podłączonych urządzeń."},
+    {IDS_MAINFRM_SITE_LOST, u8"Połączenie z serwerem zostało zerwane"},
+    {IDS_MAINFRM_STATUS_BAR_FAILED, u8"Błąd przy tworzeniu paska statusu"},
+    {IDS_MAINFRM_EXIT_VIEW_ONLY, u8"Czy na pewno chcesz zakończyć działanie programu?\nZostanie wyłączony tylko podgląd danych, dołączone serwery pozostaną włączone."},
+    {IDS_MAINFRM_PREVIEW_ON, u8"Włączono tryb podglądu.\nWyjście po naciśnięciu przycisku ESC"},
+    {IDS_MAINFRM_HELP_F1, u8"Pomoc - F1"},
+    {IDS_MAINFRM_NO_HELP_FILE, u8"Nie znaleziono pliku pomocy:\n%s"},
 
     // shell: application and local service
 
