@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "controls/status_bar.h"
+#include "shell/child_frame.h"
 #include "shell/panel.h"
 #include "site/site.h"
 #include "site/site_list.h"
@@ -459,10 +460,10 @@ QAction *CMainFrame::CommandAction(int id) const
 
 void CMainFrame::UpdateCommand(int id, QAction *action)
 {
-    // The active view knows its own commands first.
-    if (auto *view = dynamic_cast<vqxw::command_target *>(ActiveView())) {
+    // The active child frame (its view) knows its own commands first.
+    if (const vqxw::command_map *active = ActiveCommands()) {
         vqxw::command_ui ui(static_cast<unsigned>(id));
-        if (view->commands().update(ui)) {
+        if (active->update(ui)) {
             if (ui.enabled())
                 action->setEnabled(*ui.enabled());
             if (ui.check()) {
@@ -514,8 +515,8 @@ void CMainFrame::UpdateAllCommands()
 
 bool CMainFrame::OnCommand(int id)
 {
-    if (auto *view = dynamic_cast<vqxw::command_target *>(ActiveView()))
-        if (view->commands().dispatch(static_cast<unsigned>(id)))
+    if (const vqxw::command_map *active = ActiveCommands())
+        if (active->dispatch(static_cast<unsigned>(id)))
             return true;
     if (id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST) {
         CSiteList *sites = host_->GetSiteList();
@@ -916,8 +917,21 @@ QMdiSubWindow *CMainFrame::ChildFrameOf(QWidget *view) const
 
 QWidget *CMainFrame::ActiveView() const
 {
-    const QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
+    QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
+    if (const auto *child = qobject_cast<CChildFrame *>(sub))
+        return child->View();
     return sub != nullptr ? sub->widget() : nullptr;
+}
+
+const vqxw::command_map *CMainFrame::ActiveCommands() const
+{
+    QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
+    // Only the frame's own map: its route leads back here.
+    if (auto *child = qobject_cast<CChildFrame *>(sub))
+        return &child->Commands().commands();
+    if (auto *target = dynamic_cast<vqxw::command_target *>(ActiveView()))
+        return &target->commands();
+    return nullptr;
 }
 
 bool CMainFrame::AnyChildMaximized() const

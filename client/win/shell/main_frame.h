@@ -14,6 +14,7 @@
 // messages.
 #pragma once
 
+#include "ui/command.h"
 #include "ui/message.h"
 
 #include <QByteArray>
@@ -241,8 +242,10 @@ private:
     void UpdateAllCommands();
     bool AnyChildMaximized() const;
     QMdiSubWindow *ChildFrameOf(QWidget *view) const;
-    // The view of the active child frame (the child frame's widget), or null.
+    // The view of the active child frame, or null.
     QWidget *ActiveView() const;
+    // The commands of the active child frame (its view's handlers), or null.
+    const vqxw::command_map *ActiveCommands() const;
     void ApplyZOrder();
     void ShowHelpFile();
     int Ask(const QString &text, unsigned type);

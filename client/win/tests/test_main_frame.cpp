@@ -2,6 +2,7 @@
 // stepped by id, the problem count in the status bar, preview mode, closing and the saved
 // placement, the free place of a new child window.
 #include "controls/status_bar.h"
+#include "shell/child_frame.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
 #include "site/site.h"
@@ -511,8 +512,9 @@ TEST_F(MainFrameTest, HelpShowsWindowIdWithF2OrOpensTheFile)
     });
     auto *device = new CViewDeviceData;
     device->setProperty("formTemplateId", 3001);
-    frame->AddChildFrame(device, QRect(0, 0, 200, 100));
-    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(device->parentWidget()));
+    auto *child = new CChildFrame;
+    ASSERT_TRUE(child->Create(device, frame->MdiArea(), QRect(0, 0, 200, 100)));
+    frame->MdiArea()->setActiveSubWindow(child);
 
     {
         vqxw::message_box_script script;
@@ -626,6 +628,18 @@ TEST_F(MainFrameTest, ActiveViewTakesItsCommandsFirst)
     print->setEnabled(true);
     frame->OnCommand(59393); // any command refreshes the states
     EXPECT_FALSE(print->isEnabled());
+
+    // A child frame carries its view's commands.
+    host->log.clear();
+    auto *child = new CChildFrame;
+    ASSERT_TRUE(child->Create(new QWidget, frame->MdiArea(), QRect(10, 10, 200, 100)));
+    child->Commands().commands().on(32869, [this](unsigned) { host->log.push_back("child save"); });
+    frame->MdiArea()->setActiveSubWindow(child);
+    EXPECT_EQ(host->log, (mainfrm_log{"build-menus"})); // activation rebuilt the site menus
+    host->log.clear();
+    frame->OnCommand(32869);
+    frame->OnCommand(57607);
+    EXPECT_EQ(host->log, (mainfrm_log{"child save", "app-command 57607"}));
 }
 
 TEST_F(MainFrameTest, ScreenPackagesImportedFolderByFolder)
