@@ -1,0 +1,101 @@
+// String ids of the client's string table (ui/strings.cpp). Each module names its own ids
+// in its own section; the texts are in strings.cpp.
+#pragma once
+
+namespace vqxw {
+
+// ui: dialog data exchange and documents
+constexpr unsigned IDS_DDX_NO_VALUE = 1175;
+constexpr unsigned IDS_DDX_OUT_OF_RANGE = 5134;
+// The layer's own texts (no id of the client's resources uses this range).
+constexpr unsigned IDS_DDX_NOT_INTEGER = 61700;
+constexpr unsigned IDS_DDX_NOT_NUMBER = 61701;
+constexpr unsigned IDS_DDX_TOO_LONG = 61702;
+constexpr unsigned IDS_DOC_NO_VIEW = 61703;
+
+// shell: main frame
+constexpr unsigned IDS_MAINFRM_PROBLEMS_1 = 620;
+constexpr unsigned IDS_MAINFRM_PROBLEMS_2_4 = 624;
+constexpr unsigned IDS_MAINFRM_PROBLEMS_MANY = 625;
+constexpr unsigned IDS_MAINFRM_PANEL = 1002;
+constexpr unsigned IDS_MAINFRM_TB_OPEN = 1003;
+constexpr unsigned IDS_MAINFRM_TB_SAVE = 1004;
+constexpr unsigned IDS_MAINFRM_TB_PRINT = 1005;
+constexpr unsigned IDS_MAINFRM_TB_INFO = 1006;
+constexpr unsigned IDS_MAINFRM_TB_OPTIONS = 1007;
+constexpr unsigned IDS_MAINFRM_EXIT_IN_PROCESS = 1180;
+constexpr unsigned IDS_MAINFRM_SITE_LOST = 1399;
+constexpr unsigned IDS_MAINFRM_STATUS_BAR_FAILED = 1633;
+constexpr unsigned IDS_MAINFRM_EXIT_VIEW_ONLY = 2710;
+constexpr unsigned IDS_MAINFRM_PREVIEW_ON = 4677;
+constexpr unsigned IDS_MAINFRM_HELP_F1 = 57345;
+// Help on a system without the help viewer of the original platform.
+constexpr unsigned IDS_MAINFRM_NO_HELP_FILE = 61720;
+
+// shell: error box
+constexpr unsigned IDS_ERR_NO_MEMORY = 5138;
+constexpr unsigned IDS_ERR_NO_COMMUNICATION = 5068;
+constexpr unsigned IDS_ERR_NO_RESOURCES = 1011;
+constexpr unsigned IDS_ERR_SYSTEM = 1013;
+constexpr unsigned IDS_ERR_UNKNOWN = 1014;
+constexpr unsigned IDS_ERR_BAD_PASSWORD = 1317;
+constexpr unsigned IDS_ERR_NONE = 1316;
+constexpr unsigned IDS_ERR_CODE_LINE = 1015;
+constexpr unsigned IDS_SYSTEM_ERROR = 4858;
+constexpr unsigned IDS_COPY_FILE_FAILED = 357;
+// site: progress dialog
+constexpr unsigned IDS_PROGRESS_NO_DIALOG = 5049;
+constexpr unsigned IDS_PROGRESS_TITLE_SITE = 2071;
+constexpr unsigned IDS_PROGRESS_TITLE_DEVICE = 2072;
+constexpr unsigned IDS_PROGRESS_RETRY = 1713;
+constexpr unsigned IDS_PROGRESS_DB_UPDATE = 4732;
+constexpr unsigned IDS_PROGRESS_DB_UPDATE_PERCENT = 4733;
+constexpr unsigned IDS_PROGRESS_DB_PROCESSING = 75;
+constexpr unsigned IDS_PROGRESS_DB_PROCESSING_PERCENT = 76;
+constexpr unsigned IDS_PROGRESS_INIT = 1675;
+constexpr unsigned IDS_PROGRESS_READ_CONFIG_FILE = 1676;
+constexpr unsigned IDS_PROGRESS_OPEN_LOG = 1677;
+constexpr unsigned IDS_PROGRESS_OPEN_DATABASE = 1679;
+constexpr unsigned IDS_PROGRESS_OPEN_PORT = 1680;
+constexpr unsigned IDS_PROGRESS_CLOSE_PORT = 1681;
+constexpr unsigned IDS_PROGRESS_OPEN_ALARM_OUTPUT = 1682;
+constexpr unsigned IDS_PROGRESS_CLOSE_ALARM_OUTPUT = 1683;
+constexpr unsigned IDS_PROGRESS_OPEN_ACCESS_POINTS = 1684;
+constexpr unsigned IDS_PROGRESS_END_COMMUNICATION = 1685;
+constexpr unsigned IDS_PROGRESS_PROXY_SERVER = 1686;
+constexpr unsigned IDS_PROGRESS_TRANSMISSION = 1687;
+constexpr unsigned IDS_PROGRESS_PROCESSING_PERCENT = 1688;
+constexpr unsigned IDS_PROGRESS_FINISHED = 1690;
+constexpr unsigned IDS_PROGRESS_CONNECTING = 1691;
+constexpr unsigned IDS_PROGRESS_DISCONNECTING = 1692;
+constexpr unsigned IDS_PROGRESS_LOGIN = 1693;
+constexpr unsigned IDS_PROGRESS_IDENTITY = 1694;
+constexpr unsigned IDS_PROGRESS_READ_CONFIG = 1696;
+constexpr unsigned IDS_PROGRESS_READ_DATA = 1697;
+constexpr unsigned IDS_PROGRESS_READ_VARIABLES = 1698;
+constexpr unsigned IDS_PROGRESS_READ_INDEX = 1699;
+constexpr unsigned IDS_PROGRESS_OPEN_LIBRARIES = 1700;
+constexpr unsigned IDS_PROGRESS_CLOSE_LIBRARIES = 1701;
+constexpr unsigned IDS_PROGRESS_END_READ_DATA = 1702;
+constexpr unsigned IDS_PROGRESS_DELETE_DATA = 1703;
+constexpr unsigned IDS_PROGRESS_CHECK_CONFIG = 1704;
+constexpr unsigned IDS_PROGRESS_WAIT_TRANSMISSION = 1705;
+constexpr unsigned IDS_PROGRESS_RECEIVING = 1706;
+constexpr unsigned IDS_PROGRESS_RECEIVING_PERCENT = 1707;
+constexpr unsigned IDS_PROGRESS_SENDING = 1708;
+constexpr unsigned IDS_PROGRESS_SENDING_PERCENT = 1709;
+constexpr unsigned IDS_PROGRESS_PROXY = 1710;
+constexpr unsigned IDS_PROGRESS_CLIENT_LIST = 1711;
+constexpr unsigned IDS_PROGRESS_MESSAGES = 2393;
+constexpr unsigned IDS_PROGRESS_ACK_WARNING = 2395;
+constexpr unsigned IDS_PROGRESS_RETRY_SERVER = 2518;
+constexpr unsigned IDS_PROGRESS_RESTORE_DATABASE = 2763;
+constexpr unsigned IDS_PROGRESS_STOP_CO2 = 502;
+constexpr unsigned IDS_PROGRESS_WRITE_CONFIG = 429;
+constexpr unsigned IDS_PROGRESS_COUNT_PERCENT = 4895;
+constexpr unsigned IDS_PROGRESS_DOWNLOAD_PERCENT = 4897;
+constexpr unsigned IDS_PROGRESS_TLS = 4913;
+constexpr unsigned IDS_PROGRESS_COPY_FILE = 61234;
+constexpr unsigned IDS_PROGRESS_CHECK_FILE = 61235;
+
+} // namespace vqxw
