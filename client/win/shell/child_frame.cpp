@@ -91,6 +91,8 @@ bool CChildFrame::Create(QWidget *view, QMdiArea *area, const QRect &rect)
         return false;
     }
     view_ = view;
+    view->installEventFilter(this);
+    if (!view->windowTitle().isEmpty()) setWindowTitle(view->windowTitle());
     // Between the top bars and the bottom bars, taking the free height.
     layout_->insertWidget(1, view, 1);
     QRect place = rect;
@@ -232,6 +234,13 @@ void CChildFrame::OnMDIActivate(bool active)
     if (main != nullptr && main->IsInPreviewMode()) shared_menu_ = 0;
     if (main != nullptr) main->RebuildSiteMenus();
     if (active && restore_on_activate_ && isMaximized()) showNormal();
+}
+
+bool CChildFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view_ && event->type() == QEvent::WindowTitleChange)
+        setWindowTitle(view_->windowTitle());
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void CChildFrame::closeEvent(QCloseEvent *event)

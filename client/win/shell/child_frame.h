@@ -59,7 +59,8 @@ public:
     static void SetStoredRectSource(stored_rect_fn source);
 
     // Puts the view into the frame, the frame into the MDI area at `rect` (or the stored
-    // rectangle) and shows it. False when there is no view or area.
+    // rectangle) and shows it. False when there is no view or area. The frame's caption is
+    // the view's own (views set their captions; no document name is added).
     bool Create(QWidget *view, QMdiArea *area, const QRect &rect);
     QWidget *View() const { return view_; }
 
@@ -98,6 +99,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The view's caption becomes the frame's.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ApplyMinSize();

@@ -244,6 +244,17 @@ TEST_F(ChildFrameTest, MinimumSizeAndStoredRectangle)
     EXPECT_EQ(given->geometry(), QRect(5, 6, 210, 160));
 }
 
+TEST_F(ChildFrameTest, CaptionIsTheViewsOwn)
+{
+    auto *view = new QWidget;
+    view->setWindowTitle("Serwer 1");
+    auto *frame = new CChildFrame;
+    ASSERT_TRUE(frame->Create(view, main->MdiArea(), QRect(0, 0, 200, 100)));
+    EXPECT_EQ(frame->windowTitle(), "Serwer 1");
+    view->setWindowTitle("Serwer 1: stan");
+    EXPECT_EQ(frame->windowTitle(), "Serwer 1: stan");
+}
+
 TEST_F(ChildFrameTest, CreateNeedsAViewAndAnArea)
 {
     CChildFrame frame;

@@ -1,5 +1,5 @@
 // Resources of the client's windows that are not texts: the buttons of a tool bar by its
-// resource id, and bitmaps by id (button image wells). Each window part registers its own
+// resource id, and bitmaps by id (button image wells). Each window registers its own
 // resources at start; a resource not registered is absent (an empty list, a null pixmap).
 // A bitmap is also looked for among the program's Qt resources as ":/bitmaps/<id>.png".
 //

@@ -142,14 +142,14 @@ QString strings_arg_text(const format_arg &a)
         a.value());
 }
 
-// Formats one number with the C library's printf (the spec is ours: flags, width, precision
-// and a conversion of d, u, x, X, o, f, F, e, E, g, G).
+// Formats one number with the C library's printf: the directive is rebuilt here from its
+// flags, width, precision and a conversion of d, u, x, X, o, f, F, e, E, g, G.
 QString strings_number(const std::string &flags, int width, int precision, char conv,
                        const format_arg &a)
 {
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string directive = "%" + flags;
+    if (width >= 0) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
     char buf[1200];
     const bool floating = conv == 'f' || conv == 'F' || conv == 'e' || conv == 'E' ||
                           conv == 'g' || conv == 'G';
@@ -159,8 +159,8 @@ QString strings_number(const std::string &flags, int width, int precision, char 
         if (auto *p = std::get_if<double>(&v)) d = *p;
         else if (auto *i = std::get_if<int64_t>(&v)) d = static_cast<double>(*i);
         else if (auto *u = std::get_if<uint64_t>(&v)) d = static_cast<double>(*u);
-        spec += conv;
-        std::snprintf(buf, sizeof buf, spec.c_str(), d);
+        directive += conv;
+        std::snprintf(buf, sizeof buf, directive.c_str(), d);
         return QString::fromLatin1(buf);
     }
     if (const auto *s = std::get_if<QString>(&v)) return *s;
@@ -169,20 +169,20 @@ QString strings_number(const std::string &flags, int width, int precision, char 
         if (auto *i = std::get_if<int64_t>(&v)) n = *i;
         else if (auto *u = std::get_if<uint64_t>(&v)) n = static_cast<long long>(*u);
         else if (auto *p = std::get_if<double>(&v)) n = static_cast<long long>(*p);
-        spec += "lld";
-        std::snprintf(buf, sizeof buf, spec.c_str(), n);
+        directive += "lld";
+        std::snprintf(buf, sizeof buf, directive.c_str(), n);
     } else {
         unsigned long long n = 0;
         if (auto *i = std::get_if<int64_t>(&v)) n = static_cast<unsigned long long>(*i);
         else if (auto *u = std::get_if<uint64_t>(&v)) n = *u;
         else if (auto *p = std::get_if<double>(&v)) n = static_cast<unsigned long long>(static_cast<long long>(*p));
-        spec += "ll";
-        spec += conv;
+        directive += "ll";
+        directive += conv;
         // %u of a negative 32-bit value prints as the C function would with an unsigned int.
         if (std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) < 0 &&
             std::get<int64_t>(v) >= INT32_MIN)
             n &= 0xFFFFFFFFull;
-        std::snprintf(buf, sizeof buf, spec.c_str(), n);
+        std::snprintf(buf, sizeof buf, directive.c_str(), n);
     }
     return QString::fromLatin1(buf);
 }
