@@ -154,6 +154,10 @@ TEST_F(ClprogProgressFixture, ResultOfTheWorkerReachesTheCaller) {
     EXPECT_FALSE(dialog.BarShown());
     EXPECT_FALSE(dialog.CancelShown());
     EXPECT_EQ(running_changes_, (std::vector<bool>{true, false}));
+    // The same dialog runs a second operation.
+    EXPECT_EQ(dialog.Execute([](void *, const vqxs_host_sink_t *) -> int { return 7; }, nullptr, 0,
+                             false),
+              7);
 }
 
 TEST(ClprogProgressDialog, WithoutMainFrameNothingRuns) {
@@ -248,7 +252,7 @@ TEST_F(ClprogProgressFixture, SiteTitleAndDialogFollowTheSite) {
     EXPECT_EQ(dialog.DialogId(), unsigned(IDD_SITE_PROGRESS));
     dialog.Run([](void *, const vqxs_host_sink_t *) -> int { return 0; }, nullptr, 0, false);
     EXPECT_EQ(dialog.TitleLine(),
-              QString::fromUtf8("Serwer: Kotłownia\r\nAdres: 10.0.0.7 port 2800"));
+              QString::fromUtf8("Serwer: Kotłownia\nAdres: 10.0.0.7 port 2800"));
 
     progress_test_site local;
     local.in_process = true;
@@ -281,8 +285,7 @@ TEST_F(ClprogProgressFixture, DeviceRequestAnswersOneOrZero) {
                   succeed ? 1 : 0);
         EXPECT_EQ(device.seen_request, &request);
         EXPECT_TRUE(device.had_progress);
-        EXPECT_EQ(dialog.TitleLine(),
-                  QString::fromUtf8("Serwer: Kotłownia\r\nUrządzenie: ZT420 #3"));
+        EXPECT_EQ(dialog.TitleLine(), QString::fromUtf8("Serwer: Kotłownia\nUrządzenie: ZT420 #3"));
         EXPECT_EQ(dialog.StatusLine(), QString::fromUtf8("Odczyt danych ..."));
     }
 }
@@ -424,6 +427,13 @@ TEST_F(ClprogProgressFixture, GenericDialogShowsOnlyCountsPercentagesAndDatabase
         {-2, {}, true, 2, "Powtórka operacji: 2"},
         {100, {}, true, 100, ""},
     };
+    {
+        // The generic dialog asks nothing: a certificate question is refused, not accepted.
+        CDialogProgress dialog;
+        dialog.InitWindow();
+        EXPECT_EQ(dialog.OnProgress(0, 3, VQXC_REPORT_CERTIFICATE, 0, nullptr),
+                  PROGRESS_ANSWER_CANCEL);
+    }
     for (const auto &c : cases) {
         CDialogProgress dialog;
         dialog.InitWindow();
@@ -442,7 +452,7 @@ TEST_F(ClprogProgressFixture, PreviewShowsTitleStatusAndPercentage) {
     std::unique_ptr<CDialogProgress> dialog(OpenProgressPreview(
         &frame_, QStringLiteral("Serwer: A\r\nAdres: B"), QStringLiteral("Logowanie ..."), 40));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->TitleLine(), QStringLiteral("Serwer: A\r\nAdres: B"));
+    EXPECT_EQ(dialog->TitleLine(), QStringLiteral("Serwer: A\nAdres: B"));
     EXPECT_EQ(dialog->StatusLine(), QStringLiteral("Logowanie ..."));
     EXPECT_TRUE(dialog->BarShown());
     EXPECT_EQ(dialog->ProgressBar()->GetPos(), 40);
