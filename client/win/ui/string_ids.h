@@ -98,4 +98,27 @@ constexpr unsigned IDS_PROGRESS_TLS = 4913;
 constexpr unsigned IDS_PROGRESS_COPY_FILE = 61234;
 constexpr unsigned IDS_PROGRESS_CHECK_FILE = 61235;
 
+// site: address texts, captions and the site's error box
+constexpr unsigned IDS_SITE_IN_PROCESS = 2061;
+constexpr unsigned IDS_SITE_LOCAL = 2062;
+constexpr unsigned IDS_SITE_SHM = 2063;
+constexpr unsigned IDS_SITE_SHM_NAME = 2064;
+constexpr unsigned IDS_SITE_PIPE = 2065;
+constexpr unsigned IDS_SITE_PIPE_NAME = 2066;
+constexpr unsigned IDS_SITE_DEVICE_INPUT = 2067;
+constexpr unsigned IDS_SITE_DEMO = 2068;
+constexpr unsigned IDS_SITE_GPRS = 96;
+constexpr unsigned IDS_SITE_GPRS_PROXY = 61192;
+constexpr unsigned IDS_SITE_ERROR_HEADING = 1617;
+constexpr unsigned IDS_SITE_ERROR_HEADING_LOCAL = 1618;
+constexpr unsigned IDS_SITE_VERSIONS_DIFFER = 2719;
+constexpr unsigned IDS_SITE_ERROR_WITH_SYSTEM = 1348;
+constexpr unsigned IDS_SITE_ERROR_PLAIN = 1349;
+constexpr unsigned IDS_SITE_SERVER_ERROR = 1347;
+constexpr unsigned IDS_SITE_STATUS_UNEXPECTED = 1421;
+constexpr unsigned IDS_SITE_LOGIN_REFUSED_AT = 4405;
+constexpr unsigned IDS_SITE_LOGIN_REFUSED = 4404;
+constexpr unsigned IDS_SITE_NO_RIGHTS_AT = 1397;
+constexpr unsigned IDS_SITE_NO_RIGHTS = 1375;
+
 } // namespace vqxw
