@@ -277,6 +277,9 @@ CMainFrame::~CMainFrame()
 {
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
+    // The dock is hidden while the window's children are ended, after this frame's part is gone.
+    if (panel_bar_ != nullptr)
+        disconnect(panel_bar_, &QDockWidget::visibilityChanged, this, nullptr);
 }
 
 bool CMainFrame::Create()

@@ -655,4 +655,14 @@ TEST_F(MainFrameTest, ScreenPackagesImportedFolderByFolder)
 
 } // namespace
 
+TEST_F(MainFrameTest, EndedWhileShownWithItsPanel)
+{
+    // The panel dock reports its hiding while the window's children end; the frame must not hear it.
+    frame->show();
+    ASSERT_NE(frame->PanelBar(), nullptr);
+    frame->PanelBar()->show();
+    frame.reset();
+    SUCCEED();
+}
+
 #include "test_main_frame.moc"
