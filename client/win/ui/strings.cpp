@@ -26,6 +26,14 @@ const string_row strings_rows[] = {
     // shell: main frame
 
     // shell: application and local service
+    {IDS_APP_TITLE, u8"TOVRAN VQX"},
+    {IDS_APP_DATE_ERROR, u8"Błąd przy obsłudze aktualnej daty. Należy sprawdzić, czy data systemowa jest poprawna."},
+    {IDS_APP_DATE_2038, u8"Obecna wersja programu VQX jest wspierana do 19.01.2038. Należy zaktualizować program VQX."},
+    {IDS_APP_RUNNING, u8"Program VQX jest już uruchomiony w innym oknie lub na koncie innego użytkownika."},
+    {IDS_APP_TITLE_VERSION, u8"TOVRAN VQX %u, wersja %s"},
+    {IDS_APP_TITLE_YEAR, u8"TOVRAN VQX %u"},
+    {IDS_SERVICE_START_ERROR, u8"Wystąpił błąd w trakcie uruchamiania usługi systemowej"},
+    {IDS_SERVICE_STOP_ERROR, u8"Wystąpił błąd w trakcie odinstalowywania usługi systemowej"},
 
     // shell: configuration file and warnings
 
