@@ -809,8 +809,17 @@ vqxw::doc_template *CApp::Template(int row) const
 
 bool CApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (main_frame_ != nullptr) {
-        const QEvent::Type type = event->type();
+    const QEvent::Type type = event->type();
+    const bool input = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+                       type == QEvent::MouseButtonDblClick;
+    if (main_frame_ != nullptr && input) {
+        // One input event passes the filter once for every object it is offered to (the
+        // window, the widget and its parents): it is acted on once.
+        const auto *ie = static_cast<QInputEvent *>(event);
+        if (ie->timestamp() == last_input_time_ && type == last_input_type_)
+            return QObject::eventFilter(watched, event);
+        last_input_time_ = ie->timestamp();
+        last_input_type_ = type;
         if (type == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_F5) vqxw::post_message(main_frame_, vqxw::WM_START_ROTATION);

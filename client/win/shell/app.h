@@ -261,6 +261,8 @@ private:
     std::unique_ptr<CLocalService> service_;
     CMainFrame *main_frame_ = nullptr;
     bool filter_installed_ = false;
+    uint64_t last_input_time_ = UINT64_MAX;
+    int last_input_type_ = 0;
     QWidget *current_view_ = nullptr;
     int warning_level_ = 1;
 

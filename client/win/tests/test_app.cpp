@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMdiArea>
 #include <QSettings>
 #include <QWidget>
 #include <climits>
@@ -19,6 +21,7 @@
 #include "shell/client_config.h"
 #include "shell/config_boxes.h"
 #include "shell/single_instance.h"
+#include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -563,6 +566,53 @@ TEST(clapp_single_instance, MarkNames)
     EXPECT_EQ(single_instance_mark_name(QString(100, QLatin1Char('a')), false).size(), 63);
     EXPECT_EQ(single_instance_safe_user_name(QString::fromUtf8(u8"łukasz-1")),
               QStringLiteral("_ukasz_1"));
+}
+
+} // namespace
+
+namespace {
+
+// Counts the window messages of one number that reach an object.
+class clapp_message_counter : public QObject {
+public:
+    explicit clapp_message_counter(unsigned msg) : msg_(msg) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == vqxw::message_event::type() &&
+            static_cast<vqxw::message_event *>(e)->msg() == msg_)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    unsigned msg_;
+};
+
+TEST_F(clapp_app, F5StartsTheRotationOncePerKeyPress)
+{
+    auto app = make_app();
+    ASSERT_TRUE(app->InitInstance({}));
+    QCoreApplication::processEvents();
+    clapp_message_counter counter(vqxw::WM_START_ROTATION);
+    app->MainFrame()->installEventFilter(&counter);
+    // A key that no widget takes travels from the inner widget up to the frame.
+    QWidget *inner = app->MainFrame()->MdiArea();
+    struct row {
+        int key;
+        int rotations;
+    } rows[] = {{Qt::Key_F5, 1}, {Qt::Key_F6, 0}, {Qt::Key_F5, 1}};
+    uint64_t stamp = 1000;
+    for (const row &r : rows) {
+        counter.count = 0;
+        QKeyEvent press(QEvent::KeyPress, r.key, Qt::NoModifier);
+        press.setTimestamp(stamp++);
+        QCoreApplication::sendEvent(inner, &press);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.count, r.rotations) << r.key;
+    }
+    app->MainFrame()->removeEventFilter(&counter);
+    app->ExitInstance();
 }
 
 } // namespace
