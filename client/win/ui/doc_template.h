@@ -7,8 +7,8 @@
 // its views: a view is a widget inside its frame; when the view is destroyed it leaves its
 // document, and a document left without views is deleted.
 //
-// A template whose document, view or frame factory is not there yet (its window belongs to a
-// part of the client not built) refuses to open with a clear error text and code.
+// A template whose document, view or frame factory is not there yet (its window is not
+// built yet) refuses to open with a clear error text and code.
 #pragma once
 
 #include <QPointer>

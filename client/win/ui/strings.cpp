@@ -24,6 +24,22 @@ const string_row strings_rows[] = {
     // shell: child frame
 
     // shell: main frame
+    {IDS_MAINFRM_PROBLEMS_1, u8"Wykryto %d problem, należy sprawdzić raport działania systemu"},
+    {IDS_MAINFRM_PROBLEMS_2_4, u8"Wykryto %d problemy, należy sprawdzić raport działania systemu"},
+    {IDS_MAINFRM_PROBLEMS_MANY, u8"Wykryto %d problemów, należy sprawdzić raport działania systemu"},
+    {IDS_MAINFRM_PANEL, u8"Panel"},
+    {IDS_MAINFRM_TB_OPEN, u8"Otwórz"},
+    {IDS_MAINFRM_TB_SAVE, u8"Zapisz"},
+    {IDS_MAINFRM_TB_PRINT, u8"Drukuj"},
+    {IDS_MAINFRM_TB_INFO, u8"Info"},
+    {IDS_MAINFRM_TB_OPTIONS, u8"Opcje"},
+    {IDS_MAINFRM_EXIT_IN_PROCESS, u8"Czy na pewno chcesz zakończyć działanie programu?\nZamknięcie programu wyłączy obsługę podłączonych urządzeń."},
+    {IDS_MAINFRM_SITE_LOST, u8"Połączenie z serwerem zostało zerwane"},
+    {IDS_MAINFRM_STATUS_BAR_FAILED, u8"Błąd przy tworzeniu paska statusu"},
+    {IDS_MAINFRM_EXIT_VIEW_ONLY, u8"Czy na pewno chcesz zakończyć działanie programu?\nZostanie wyłączony tylko podgląd danych, dołączone serwery pozostaną włączone."},
+    {IDS_MAINFRM_PREVIEW_ON, u8"Włączono tryb podglądu.\nWyjście po naciśnięciu przycisku ESC"},
+    {IDS_MAINFRM_HELP_F1, u8"Pomoc - F1"},
+    {IDS_MAINFRM_NO_HELP_FILE, u8"Nie znaleziono pliku pomocy:\n%s"},
 
     // shell: application and local service
     {IDS_APP_TITLE, u8"TOVRAN VQX"},
@@ -38,6 +54,69 @@ const string_row strings_rows[] = {
     // shell: configuration file and warnings
 
     // shell: error box, workers; site: progress dialog; controls
+    {IDS_ERR_NO_MEMORY, u8"Za mało wolnej pamięci niezbędnej dla działania programu."},
+    {IDS_ERR_NO_COMMUNICATION, u8"Brak komunikacji z urządzeniem !"},
+    {IDS_ERR_NO_RESOURCES, u8"Brak zasobów systemowych !"},
+    {IDS_ERR_SYSTEM, u8"Błąd systemowy !"},
+    {IDS_ERR_UNKNOWN, u8"Błąd nieznany (kod %u)"},
+    {IDS_ERR_BAD_PASSWORD, u8"Podane hasło jest nieprawidłowe !"},
+    {IDS_ERR_NONE, u8"<brak>"},
+    {IDS_ERR_CODE_LINE, u8"Kod błędu: %u\nOpis błędu: %s"},
+    {IDS_SYSTEM_ERROR, u8"błąd systemowy #%u: %s"},
+    {IDS_COPY_FILE_FAILED, u8"Błąd w trakcie kopiowania pliku: %s"},
+    {IDS_PROGRESS_NO_DIALOG, u8"Utworzenie okna dialogowego nie jest możliwe"},
+    {IDS_PROGRESS_TITLE_SITE, u8"Serwer: %s\r\nAdres: %s"},
+    {IDS_PROGRESS_TITLE_DEVICE, u8"Serwer: %s\r\nUrządzenie: %s"},
+    {IDS_PROGRESS_RETRY, u8"Powtórka operacji: %u"},
+    {IDS_PROGRESS_DB_UPDATE, u8"Aktualizacja bazy danych"},
+    {IDS_PROGRESS_DB_UPDATE_PERCENT, u8"Aktualizacja bazy danych: %d%%"},
+    {IDS_PROGRESS_DB_PROCESSING, u8"Przetwarzanie bazy danych ..."},
+    {IDS_PROGRESS_DB_PROCESSING_PERCENT, u8"Przetwarzanie bazy danych ... %d%%"},
+    {IDS_PROGRESS_INIT, u8"Inicjalizacja ..."},
+    {IDS_PROGRESS_READ_CONFIG_FILE, u8"Odczyt pliku konfiguracyjnego %s ..."},
+    {IDS_PROGRESS_OPEN_LOG, u8"Otwieranie pliku logu %s ..."},
+    {IDS_PROGRESS_OPEN_DATABASE, u8"Otwieranie pliku bazy danych ..."},
+    {IDS_PROGRESS_OPEN_PORT, u8"Otwieranie portu %s ..."},
+    {IDS_PROGRESS_CLOSE_PORT, u8"Zamykanie portu %s ..."},
+    {IDS_PROGRESS_OPEN_ALARM_OUTPUT, u8"Otwieranie wyjścia alarmowego %s ..."},
+    {IDS_PROGRESS_CLOSE_ALARM_OUTPUT, u8"Zamykanie wyjścia alarmowego %s ..."},
+    {IDS_PROGRESS_OPEN_ACCESS_POINTS, u8"Otwieranie punktów dostępu ..."},
+    {IDS_PROGRESS_END_COMMUNICATION, u8"Kończenie komunikacji z %s ..."},
+    {IDS_PROGRESS_PROXY_SERVER, u8"Łączenie z serwerem proxy ..."},
+    {IDS_PROGRESS_TRANSMISSION, u8" Transmisja danych ..."},
+    {IDS_PROGRESS_PROCESSING_PERCENT, u8" Przetwarzanie danych ... %u%%"},
+    {IDS_PROGRESS_FINISHED, u8"Zakończono"},
+    {IDS_PROGRESS_CONNECTING, u8"Łączenie z %s ..."},
+    {IDS_PROGRESS_DISCONNECTING, u8"Rozłączanie połączenia ..."},
+    {IDS_PROGRESS_LOGIN, u8"Logowanie ..."},
+    {IDS_PROGRESS_IDENTITY, u8"Odczyt identyfikacji ..."},
+    {IDS_PROGRESS_READ_CONFIG, u8"Odczyt konfiguracji ..."},
+    {IDS_PROGRESS_READ_DATA, u8"Odczyt danych ..."},
+    {IDS_PROGRESS_READ_VARIABLES, u8"Odczyt zmiennych ..."},
+    {IDS_PROGRESS_READ_INDEX, u8"Odczyt indeksu bazy danych ..."},
+    {IDS_PROGRESS_OPEN_LIBRARIES, u8"Otwieranie bibliotek dynamicznych ..."},
+    {IDS_PROGRESS_CLOSE_LIBRARIES, u8"Zamykanie bibliotek dynamicznych ..."},
+    {IDS_PROGRESS_END_READ_DATA, u8"Kończenie odczytu danych ..."},
+    {IDS_PROGRESS_DELETE_DATA, u8"Usuwanie danych ..."},
+    {IDS_PROGRESS_CHECK_CONFIG, u8"Sprawdzanie konfiguracji ..."},
+    {IDS_PROGRESS_WAIT_TRANSMISSION, u8" Oczekiwanie na zakończenie bieżącej transmisji ..."},
+    {IDS_PROGRESS_RECEIVING, u8" Odbieranie danych ..."},
+    {IDS_PROGRESS_RECEIVING_PERCENT, u8" Odbieranie danych ... %u%%"},
+    {IDS_PROGRESS_SENDING, u8" Wysyłanie danych ..."},
+    {IDS_PROGRESS_SENDING_PERCENT, u8" Wysyłanie danych ... %u%%"},
+    {IDS_PROGRESS_PROXY, u8"Łączenie z proxy (%s) ..."},
+    {IDS_PROGRESS_CLIENT_LIST, u8"Odczyt listy klientów ..."},
+    {IDS_PROGRESS_MESSAGES, u8"Odczyt komunikatów ..."},
+    {IDS_PROGRESS_ACK_WARNING, u8"Kwitowanie ostrzegania ..."},
+    {IDS_PROGRESS_RETRY_SERVER, u8"Ponawianie komunikacji z serwerem ..."},
+    {IDS_PROGRESS_RESTORE_DATABASE, u8"Przywracanie pliku bazy danych z kopii..."},
+    {IDS_PROGRESS_STOP_CO2, u8"Zatrzymywanie CO2"},
+    {IDS_PROGRESS_WRITE_CONFIG, u8"Zapis konfiguracji"},
+    {IDS_PROGRESS_COUNT_PERCENT, u8"Sprawdzanie liczby danych ... %u%%"},
+    {IDS_PROGRESS_DOWNLOAD_PERCENT, u8" Pobieranie danych ... %u%%"},
+    {IDS_PROGRESS_TLS, u8"Inicjalizacja protokołu TLS"},
+    {IDS_PROGRESS_COPY_FILE, u8"Kopiowanie pliku: %s"},
+    {IDS_PROGRESS_CHECK_FILE, u8"Sprawdzanie pliku: %s"},
 
 };
 
@@ -71,14 +150,14 @@ QString strings_arg_text(const format_arg &a)
         a.value());
 }
 
-// Formats one number with the C library's printf (the spec is ours: flags, width, precision
-// and a conversion of d, u, x, X, o, f, F, e, E, g, G).
+// Formats one number with the C library's printf: the directive is rebuilt here from its
+// flags, width, precision and a conversion of d, u, x, X, o, f, F, e, E, g, G.
 QString strings_number(const std::string &flags, int width, int precision, char conv,
                        const format_arg &a)
 {
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string directive = "%" + flags;
+    if (width >= 0) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
     char buf[1200];
     const bool floating = conv == 'f' || conv == 'F' || conv == 'e' || conv == 'E' ||
                           conv == 'g' || conv == 'G';
@@ -88,8 +167,8 @@ QString strings_number(const std::string &flags, int width, int precision, char 
         if (auto *p = std::get_if<double>(&v)) d = *p;
         else if (auto *i = std::get_if<int64_t>(&v)) d = static_cast<double>(*i);
         else if (auto *u = std::get_if<uint64_t>(&v)) d = static_cast<double>(*u);
-        spec += conv;
-        std::snprintf(buf, sizeof buf, spec.c_str(), d);
+        directive += conv;
+        std::snprintf(buf, sizeof buf, directive.c_str(), d);
         return QString::fromLatin1(buf);
     }
     if (const auto *s = std::get_if<QString>(&v)) return *s;
@@ -98,20 +177,20 @@ QString strings_number(const std::string &flags, int width, int precision, char 
         if (auto *i = std::get_if<int64_t>(&v)) n = *i;
         else if (auto *u = std::get_if<uint64_t>(&v)) n = static_cast<long long>(*u);
         else if (auto *p = std::get_if<double>(&v)) n = static_cast<long long>(*p);
-        spec += "lld";
-        std::snprintf(buf, sizeof buf, spec.c_str(), n);
+        directive += "lld";
+        std::snprintf(buf, sizeof buf, directive.c_str(), n);
     } else {
         unsigned long long n = 0;
         if (auto *i = std::get_if<int64_t>(&v)) n = static_cast<unsigned long long>(*i);
         else if (auto *u = std::get_if<uint64_t>(&v)) n = *u;
         else if (auto *p = std::get_if<double>(&v)) n = static_cast<unsigned long long>(static_cast<long long>(*p));
-        spec += "ll";
-        spec += conv;
+        directive += "ll";
+        directive += conv;
         // %u of a negative 32-bit value prints as the C function would with an unsigned int.
         if (std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) < 0 &&
             std::get<int64_t>(v) >= INT32_MIN)
             n &= 0xFFFFFFFFull;
-        std::snprintf(buf, sizeof buf, spec.c_str(), n);
+        std::snprintf(buf, sizeof buf, directive.c_str(), n);
     }
     return QString::fromLatin1(buf);
 }
