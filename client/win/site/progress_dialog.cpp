@@ -27,6 +27,13 @@ progress_frame_link &progress_frame() {
     return link;
 }
 
+// The client's texts break lines with "\r\n"; a label breaks them at "\n" alone.
+QString progress_label_text(const QString &text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
 QWidget *progress_main_window() {
     const progress_frame_link &link = progress_frame();
     return link.main_window ? link.main_window() : nullptr;
@@ -100,7 +107,7 @@ void CDialogProgress::build() {
 
 void CDialogProgress::SetTitle(const QString &text) {
     title_ = text;
-    if (initialised_) title_line_->setText(title_);
+    if (initialised_) title_line_->setText(progress_label_text(title_));
 }
 
 void CDialogProgress::SetTitleId(unsigned string_id) {
@@ -113,7 +120,7 @@ void CDialogProgress::SetStatusText(const QString &text) {
     const QString kept = text.left(progress_status_max);
     if (kept == status_shown_) return;
     status_shown_ = kept;
-    status_line_->setText(text);
+    status_line_->setText(progress_label_text(text));
 }
 
 void CDialogProgress::SetStatusTextId(unsigned string_id) {
@@ -166,10 +173,11 @@ int CDialogProgress::Execute(progress_operation_t operation, void *data, intptr_
     if (link.set_progress_running) link.set_progress_running(true);
     OnInitDialog();
     const int ended = exec();
+    operation_ = nullptr;
     if (link.set_progress_running) link.set_progress_running(false);
 
     if (ended != vqxw::IDOK && ended != vqxw::IDCANCEL) {
-        const int system_code = sys_last_error();
+        const int system_code = start_error_ != 0 ? start_error_ : sys_last_error();
         ShowErrorMessage(static_cast<uint32_t>(system_code), vqxw::IDS_PROGRESS_NO_DIALOG);
         return -1;
     }
@@ -178,23 +186,33 @@ int CDialogProgress::Execute(progress_operation_t operation, void *data, intptr_
 }
 
 void CDialogProgress::OnInitDialog() {
-    if (initialised_) return;
-    bar_->hide();
-    initialised_ = true;
-    title_line_->setText(title_);
-    status_shown_ = status_.left(progress_status_max);
-    status_line_->setText(status_);
+    if (!initialised_) {
+        bar_->hide();
+        initialised_ = true;
+        title_line_->setText(progress_label_text(title_));
+        status_shown_ = status_.left(progress_status_max);
+        status_line_->setText(progress_label_text(status_));
+        bar_->SetRange(0, 100);
+        bar_->SetPos(0);
+        bar_->SetBarColor(PROGRESS_COLOUR_BLUE);
+        bar_->SetTextColor(PROGRESS_COLOUR_BLUE);
+    }
     cancel_->setEnabled(show_cancel_);
     cancel_->setVisible(show_cancel_);
-    bar_->SetRange(0, 100);
-    bar_->SetPos(0);
-    bar_->SetBarColor(PROGRESS_COLOUR_BLUE);
-    bar_->SetTextColor(PROGRESS_COLOUR_BLUE);
     if (operation_ == nullptr) return;
+    {
+        // A dialog used for a second operation starts from an empty record.
+        std::lock_guard<std::mutex> g(record_lock_);
+        record_ = progress_record_t{};
+        question_open_ = false;
+    }
+    start_error_ = 0;
     if (BeginWorkerThread(&CDialogProgress::worker_thread, this) == nullptr) {
         // Without its worker the dialog would wait for ever: it ends at once as a dialog
         // that could not be made.
-        sys_log_print(nullptr, SYS_LOG_ERROR, "progress", "worker thread not started");
+        start_error_ = sys_last_error();
+        sys_log_print(nullptr, SYS_LOG_ERROR, "progress", "worker thread not started (%d)",
+                      start_error_);
         QMetaObject::invokeMethod(
             this, [this] { done(-1); }, Qt::QueuedConnection);
     }
@@ -241,16 +259,18 @@ int CDialogProgress::RunOperation() {
 
 int CDialogProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, const void *data) {
     if (cancelled_.load()) return PROGRESS_ANSWER_CANCEL;
+    // This dialog asks nothing, so it accepts nothing: a question is refused.
+    const int answer = kind == PROGRESS_KIND_QUESTION ? PROGRESS_ANSWER_CANCEL : 0;
     progress_record_t fresh;
     {
         std::lock_guard<std::mutex> g(record_lock_);
-        if (kind < record_.kind) return 0;
+        if (kind < record_.kind) return answer;
         progress_record_build(&fresh, kind, value, length, data);
-        if (!progress_record_differs(fresh, record_)) return 0;
+        if (!progress_record_differs(fresh, record_)) return answer;
         record_ = fresh;
     }
     vqxw::post_message(this, vqxw::WM_PROGRESS_UPDATE);
-    return 0;
+    return answer;
 }
 
 progress_record_t CDialogProgress::held_record() {

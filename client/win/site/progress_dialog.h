@@ -16,16 +16,17 @@
 // Threads: the worker never touches a window. It stores the newest progress record under the
 // record lock and posts WM_PROGRESS_UPDATE (1026); at its end it posts WM_PROGRESS_DONE (1025).
 // A higher kind outranks a lower one: once a record of some kind is held, lower kinds are
-// dropped. A question waits on the answer event (auto-reset) until the user-interface thread
-// has written the answer into the record. The cancelled flag is written by the user-interface
+// dropped. In the site dialog a question waits on the answer event (auto-reset) until the
+// user-interface thread has written the answer into the record; the generic dialog asks
+// nothing and refuses every question. The cancelled flag is written by the user-interface
 // thread and read by the worker.
 //
 // Locks: the record lock only, for record copies; nothing is called under it.
 //
 // Until the application's main frame and the site object exist in this program, they are
-// reached through two small links: SetProgressFrameLink (the main window and its
-// progress-running flag) and CSiteProgressSite / CSiteProgressDevice (what the dialog needs of a
-// site and of a device).
+// reached through two small links: SetProgressFrameLink (the main window, its progress-running
+// flag and the thread locale) and CSiteProgressSite / CSiteProgressDevice (what the dialog needs of
+// a site and of a device).
 #pragma once
 
 #include <QDialog>
@@ -159,6 +160,7 @@ class CDialogProgress : public vqxw::window<QDialog> {
     bool show_cancel_ = false;
     bool initialised_ = false;
 
+    int start_error_ = 0; // why the worker could not start
     int result_ = 0;
     int error_code_ = 0, error_system_code_ = 0;
     std::string error_text_;

@@ -4,7 +4,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <memory>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -147,6 +154,10 @@ TEST_F(ClprogProgressFixture, ResultOfTheWorkerReachesTheCaller) {
     EXPECT_FALSE(dialog.BarShown());
     EXPECT_FALSE(dialog.CancelShown());
     EXPECT_EQ(running_changes_, (std::vector<bool>{true, false}));
+    // The same dialog runs a second operation.
+    EXPECT_EQ(dialog.Execute([](void *, const vqxs_host_sink_t *) -> int { return 7; }, nullptr, 0,
+                             false),
+              7);
 }
 
 TEST(ClprogProgressDialog, WithoutMainFrameNothingRuns) {
@@ -241,7 +252,7 @@ TEST_F(ClprogProgressFixture, SiteTitleAndDialogFollowTheSite) {
     EXPECT_EQ(dialog.DialogId(), unsigned(IDD_SITE_PROGRESS));
     dialog.Run([](void *, const vqxs_host_sink_t *) -> int { return 0; }, nullptr, 0, false);
     EXPECT_EQ(dialog.TitleLine(),
-              QString::fromUtf8("Serwer: Kotłownia\r\nAdres: 10.0.0.7 port 2800"));
+              QString::fromUtf8("Serwer: Kotłownia\nAdres: 10.0.0.7 port 2800"));
 
     progress_test_site local;
     local.in_process = true;
@@ -274,8 +285,7 @@ TEST_F(ClprogProgressFixture, DeviceRequestAnswersOneOrZero) {
                   succeed ? 1 : 0);
         EXPECT_EQ(device.seen_request, &request);
         EXPECT_TRUE(device.had_progress);
-        EXPECT_EQ(dialog.TitleLine(),
-                  QString::fromUtf8("Serwer: Kotłownia\r\nUrządzenie: ZT420 #3"));
+        EXPECT_EQ(dialog.TitleLine(), QString::fromUtf8("Serwer: Kotłownia\nUrządzenie: ZT420 #3"));
         EXPECT_EQ(dialog.StatusLine(), QString::fromUtf8("Odczyt danych ..."));
     }
 }
@@ -417,6 +427,13 @@ TEST_F(ClprogProgressFixture, GenericDialogShowsOnlyCountsPercentagesAndDatabase
         {-2, {}, true, 2, "Powtórka operacji: 2"},
         {100, {}, true, 100, ""},
     };
+    {
+        // The generic dialog asks nothing: a certificate question is refused, not accepted.
+        CDialogProgress dialog;
+        dialog.InitWindow();
+        EXPECT_EQ(dialog.OnProgress(0, 3, VQXC_REPORT_CERTIFICATE, 0, nullptr),
+                  PROGRESS_ANSWER_CANCEL);
+    }
     for (const auto &c : cases) {
         CDialogProgress dialog;
         dialog.InitWindow();
@@ -435,8 +452,81 @@ TEST_F(ClprogProgressFixture, PreviewShowsTitleStatusAndPercentage) {
     std::unique_ptr<CDialogProgress> dialog(OpenProgressPreview(
         &frame_, QStringLiteral("Serwer: A\r\nAdres: B"), QStringLiteral("Logowanie ..."), 40));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->TitleLine(), QStringLiteral("Serwer: A\r\nAdres: B"));
+    EXPECT_EQ(dialog->TitleLine(), QStringLiteral("Serwer: A\nAdres: B"));
     EXPECT_EQ(dialog->StatusLine(), QStringLiteral("Logowanie ..."));
     EXPECT_TRUE(dialog->BarShown());
     EXPECT_EQ(dialog->ProgressBar()->GetPos(), 40);
+}
+
+namespace {
+
+// A site of the client library that nothing listens for.
+class progress_test_library_site : public vqxc::site {
+  public:
+    ~progress_test_library_site() override { vqxc_site_disconnect(nullptr); }
+    int OnSiteChanged(int) override { return 0; }
+    void OnConnectionLost(int, int, const char *) override {}
+};
+
+// A loopback port that was free a moment ago (bound, then closed again).
+uint16_t progress_test_closed_port() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    uint16_t port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+// Keeps every status line the dialog showed.
+class progress_recording_dialog : public CSiteProgress {
+  public:
+    using CSiteProgress::CSiteProgress;
+    QStringList status_lines;
+
+  protected:
+    void OnProgressUpdate() override {
+        CSiteProgress::OnProgressUpdate();
+        if (status_lines.isEmpty() || status_lines.back() != StatusLine())
+            status_lines.push_back(StatusLine());
+    }
+};
+
+} // namespace
+
+TEST_F(ClprogProgressFixture, WrapperRunsTheLibraryOnTheWorkerAndHandsBackItsFailure) {
+    const uint16_t port = progress_test_closed_port();
+    ASSERT_NE(port, 0);
+    const std::string path = "inet:127.0.0.1/" + std::to_string(port);
+    progress_test_library_site library;
+    ASSERT_EQ(library.vqxc_site_create(false, "Kotłownia", path.c_str(), nullptr, nullptr, false),
+              0);
+    struct wrapping_site : progress_test_site {
+        vqxc::site *lib = nullptr;
+        vqxc::site *LibrarySite() override { return lib; }
+    } site;
+    site.lib = &library;
+
+    progress_recording_dialog dialog(&site, nullptr);
+    vqxc_error(0, 0, "%s", "");
+    const int result = dialog.ConnectRemote("admin", "haslo");
+    EXPECT_NE(result, 0);
+    // The library's reports reached the dialog: the window shows the newest one, the closing
+    // of the failed connection.
+    ASSERT_FALSE(dialog.status_lines.isEmpty());
+    EXPECT_EQ(dialog.status_lines.back(), QString::fromUtf8("Rozłączanie połączenia ..."))
+        << dialog.status_lines.join(QStringLiteral(" | ")).toStdString();
+    // The failure's record came back with the result.
+    int code = 0;
+    vqxc_error_get(&code, nullptr, nullptr);
+    EXPECT_EQ(code, result);
+
+    // Without a site of the library nothing runs.
+    CSiteProgress alone(nullptr);
+    EXPECT_EQ(alone.GetSessionCount(nullptr), VQXC_E_SYSTEM);
 }
