@@ -8,7 +8,9 @@
 
 namespace {
 
-CSite *app_warning_site(int n) { return reinterpret_cast<CSite *>(static_cast<uintptr_t>(0x1000 * n)); }
+CSite *app_warning_site(int n) {
+    return reinterpret_cast<CSite *>(static_cast<uintptr_t>(0x1000 * n));
+}
 
 struct AppWarningPost {
     unsigned message;
@@ -16,7 +18,7 @@ struct AppWarningPost {
 };
 
 class AppWarningTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         warnings.SetShowPoster([this](unsigned message, uint32_t id) {
             posts.push_back({message, id});
@@ -196,7 +198,8 @@ TEST_F(AppWarningTest, WorstLevelOrder) {
     for (const Case &c : cases) {
         CAppWarning w;
         int sub = 0;
-        for (int level : c.levels) w.Set(nullptr, level, 2, ++sub, nullptr, false);
+        for (int level : c.levels)
+            w.Set(nullptr, level, 2, ++sub, nullptr, false);
         EXPECT_EQ(w.GetWorstLevel(), c.worst) << ::testing::PrintToString(c.levels);
     }
 }
@@ -220,7 +223,8 @@ TEST_F(AppWarningTest, WritersAndAWalkerShareTheLock) {
         }
         warnings.Unlock();
     }
-    for (auto &w : writers) w.join();
+    for (auto &w : writers)
+        w.join();
     EXPECT_EQ(count(), 3u);
 }
 
