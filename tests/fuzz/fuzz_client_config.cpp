@@ -22,7 +22,8 @@ namespace {
 const std::string &fuzz_client_config_dir() {
     static const std::string dir = [] {
         const char *base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/fuzz_client_config.XXXXXX";
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/fuzz_client_config.XXXXXX";
         char *made = mkdtemp(pattern.data());
         FUZZ_CHECK(made != nullptr);
         return std::string(made);
@@ -43,13 +44,15 @@ std::string fuzz_client_config_read(const std::string &path) {
     if (!f) return out;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
     fclose(f);
     return out;
 }
 
 void fuzz_client_config_clean(const std::string &dir) {
-    for (const char *name : {"/in.cfg", "/out.cfg"}) unlink((dir + name).c_str());
+    for (const char *name : {"/in.cfg", "/out.cfg"})
+        unlink((dir + name).c_str());
     // Damaged files are set aside beside the input; remove what the walk finds.
     if (DIR *d = opendir(dir.c_str())) {
         while (struct dirent *e = readdir(d)) {

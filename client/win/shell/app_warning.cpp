@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
 namespace {
 
 // WM_SHOW_WARNING of the main frame.
@@ -17,32 +20,66 @@ struct AppWarningTexts {
 // category 4 entry of an unknown sub-type (no text at all).
 bool app_warning_texts(int category, int subType, AppWarningTexts *t) {
     switch (category) {
-    case APP_WARNING_VERSION: *t = {382, 383, 574, 579}; return true;
+    case APP_WARNING_VERSION:
+        *t = {vqxw::IDS_WARN_VERSION, vqxw::IDS_WARN_VERSION_DESC, vqxw::IDS_WARN_VERSION_ADVICE,
+              vqxw::IDS_WARN_VERSION_FINE};
+        return true;
     case APP_WARNING_ALARMS:
         switch (subType) {
-        case 1: *t = {160, 175, 577, 578}; return true;
-        case 2: *t = {161, 0, 581, 580}; return true;
-        case 3: *t = {176, 0, 583, 582}; return true;
-        default: *t = {61204, 61206, 61216, 61215}; return true;
+        case 1:
+            *t = {vqxw::IDS_WARN_NEW_ALARM, vqxw::IDS_WARN_NEW_ALARM_DESC,
+                  vqxw::IDS_WARN_NEW_ALARM_ADVICE, vqxw::IDS_WARN_NEW_ALARM_FINE};
+            return true;
+        case 2:
+            *t = {vqxw::IDS_WARN_ACTIVE_ALARMS, 0, vqxw::IDS_WARN_ACTIVE_ALARMS_ADVICE,
+                  vqxw::IDS_WARN_ACTIVE_ALARMS_FINE};
+            return true;
+        case 3:
+            *t = {vqxw::IDS_WARN_GLOBAL_ALARM, 0, vqxw::IDS_WARN_GLOBAL_ALARM_ADVICE,
+                  vqxw::IDS_WARN_GLOBAL_ALARM_FINE};
+            return true;
+        default:
+            *t = {vqxw::IDS_WARN_CHECK_ALARMS, vqxw::IDS_WARN_CHECK_ALARMS_DESC,
+                  vqxw::IDS_WARN_CHECK_ALARMS_ADVICE, vqxw::IDS_WARN_CHECK_ALARMS_FINE};
+            return true;
         }
-    case APP_WARNING_DISCONNECT: *t = {61205, 61207, 61218, 61217}; return true;
+    case APP_WARNING_DISCONNECT:
+        *t = {vqxw::IDS_WARN_DISCONNECT, vqxw::IDS_WARN_DISCONNECT_DESC,
+              vqxw::IDS_WARN_DISCONNECT_ADVICE, vqxw::IDS_WARN_DISCONNECT_FINE};
+        return true;
     case APP_WARNING_SETUP:
         switch (subType) {
-        case 1: *t = {41, 41, 585, 584}; return true;
-        case 2: *t = {611, 611, 613, 612}; return true;
-        case 3: *t = {614, 614, 616, 615}; return true;
-        default: *t = {0, 0, 0, 0}; return true;
+        case 1:
+            *t = {vqxw::IDS_WARN_NO_ADMIN_PASSWORD, vqxw::IDS_WARN_NO_ADMIN_PASSWORD,
+                  vqxw::IDS_WARN_ADMIN_PASSWORD_ADVICE, vqxw::IDS_WARN_ADMIN_PASSWORD_FINE};
+            return true;
+        case 2:
+            *t = {vqxw::IDS_WARN_NO_SERVER, vqxw::IDS_WARN_NO_SERVER,
+                  vqxw::IDS_WARN_NO_SERVER_ADVICE, vqxw::IDS_WARN_NO_SERVER_FINE};
+            return true;
+        case 3:
+            *t = {vqxw::IDS_WARN_NO_SERVICE, vqxw::IDS_WARN_NO_SERVICE,
+                  vqxw::IDS_WARN_NO_SERVICE_ADVICE, vqxw::IDS_WARN_NO_SERVICE_FINE};
+            return true;
+        default:
+            *t = {0, 0, 0, 0};
+            return true;
         }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 int app_warning_rank(int level) {
     switch (level) {
-    case APP_WARNING_ERROR: return 3;
-    case APP_WARNING_WARNING: return 2;
-    case APP_WARNING_NOTICE: return 1;
-    default: return 0;
+    case APP_WARNING_ERROR:
+        return 3;
+    case APP_WARNING_WARNING:
+        return 2;
+    case APP_WARNING_NOTICE:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -151,11 +188,11 @@ void CAppWarning::GetText(const Entry &entry, std::string *out, bool brief, bool
         if (advice || entry.level == APP_WARNING_FINE || brief) *out = "?";
         return;
     }
-    unsigned id = advice ? t.advice
+    unsigned id = advice                            ? t.advice
                   : entry.level == APP_WARNING_FINE ? t.fine
-                  : brief ? t.title
-                          : t.description;
-    if (id != 0) *out = AppWarningString(id);
+                  : brief                           ? t.title
+                                                    : t.description;
+    if (id != 0) *out = vqxw::load_string(id).toStdString();
 }
 
 bool CAppWarning::Show(uint32_t id, bool testOnly) {
@@ -175,11 +212,16 @@ uint32_t CAppWarning::GetHelpTopic(uint32_t id) const {
     const Entry *e = FindById(id);
     uint32_t dialog = 813;
     if (e) {
-        if (e->category == APP_WARNING_ALARMS) dialog = 245;
-        else if (e->category == APP_WARNING_DISCONNECT) dialog = 651;
-        else if (e->category == APP_WARNING_SETUP && e->subType == 1) dialog = 676;
-        else if (e->category == APP_WARNING_SETUP && e->subType == 2) dialog = 817;
-        else if (e->category == APP_WARNING_SETUP && e->subType == 3) dialog = 818;
+        if (e->category == APP_WARNING_ALARMS)
+            dialog = 245;
+        else if (e->category == APP_WARNING_DISCONNECT)
+            dialog = 651;
+        else if (e->category == APP_WARNING_SETUP && e->subType == 1)
+            dialog = 676;
+        else if (e->category == APP_WARNING_SETUP && e->subType == 2)
+            dialog = 817;
+        else if (e->category == APP_WARNING_SETUP && e->subType == 3)
+            dialog = 818;
     }
     return 0x20000 + dialog;
 }
@@ -204,11 +246,14 @@ void CAppWarning::SetHelpOpener(std::function<void(uint32_t)> opener) {
     m_helpOpener = std::move(opener);
 }
 
-int CAppWarning::WorseLevel(int a, int b) { return app_warning_rank(b) > app_warning_rank(a) ? b : a; }
+int CAppWarning::WorseLevel(int a, int b) {
+    return app_warning_rank(b) > app_warning_rank(a) ? b : a;
+}
 
 int CAppWarning::GetWorstLevel() const {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     int worst = APP_WARNING_FINE;
-    for (const Entry &e : m_entries) worst = WorseLevel(worst, e.level);
+    for (const Entry &e : m_entries)
+        worst = WorseLevel(worst, e.level);
     return worst;
 }

@@ -104,6 +104,3 @@ private:
     std::function<bool(unsigned, uint32_t)> m_poster;
     std::function<void(uint32_t)> m_helpOpener;
 };
-
-// The standard texts of the warnings come from the client's string table.
-std::string AppWarningString(unsigned id);

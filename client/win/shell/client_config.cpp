@@ -82,9 +82,13 @@ void CClientConfig::SetAppPaths(const std::string &configPath, const std::string
     client_config_data_dir() = dataDir;
 }
 
-const std::string &CClientConfig::AppConfigPath() { return client_config_app_path(); }
+const std::string &CClientConfig::AppConfigPath() {
+    return client_config_app_path();
+}
 
-const std::string &CClientConfig::Path() const { return client_config_effective_path(m_path); }
+const std::string &CClientConfig::Path() const {
+    return client_config_effective_path(m_path);
+}
 
 void CClientConfig::SetLocaleSeparatorSource(LocaleSeparatorFn fn) {
     client_config_locale_fn = fn ? fn : client_config_system_separator;
@@ -106,13 +110,11 @@ int CClientConfig::SetAsideDamaged(const std::string &path) {
     }
     if (rc == 0)
         sys_log_print(nullptr, SYS_LOG_ERROR, client_config_log_name,
-                      "configuration file %s is damaged; kept as %s", path.c_str(),
-                      aside.c_str());
+                      "configuration file %s is damaged; kept as %s", path.c_str(), aside.c_str());
     else
-        sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc,
-                           client_config_log_name,
-                           "configuration file %s is damaged and could not be set aside",
-                           path.c_str());
+        sys_log_with_error(
+            nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc, client_config_log_name,
+            "configuration file %s is damaged and could not be set aside", path.c_str());
     return rc;
 }
 
@@ -143,7 +145,7 @@ int CClientConfig::Load(const char *path, bool convert) {
                            file.c_str());
     }
     if (rc != 0) {
-        ConfigShowErrorBox(static_cast<unsigned>(rc), IDS_CONFIG_READ_ERROR, file.c_str());
+        ConfigShowErrorBox(static_cast<unsigned>(rc), vqxw::IDS_CONFIG_READ_ERROR, file.c_str());
         return rc;
     }
     m_tree.modified = 0;
@@ -210,7 +212,8 @@ int CClientConfig::ConvertToRev2() {
     std::vector<cfg_node_t *> sites;
     cfg_iter_t it;
     cfg_node_children_begin(&m_tree, site, &it);
-    while (void *item = cfg_iter_next_item(&it)) sites.push_back(static_cast<cfg_node_t *>(item));
+    while (void *item = cfg_iter_next_item(&it))
+        sites.push_back(static_cast<cfg_node_t *>(item));
     for (cfg_node_t *node : sites) {
         const char *password = cfg_get_value(&m_tree, node, "password");
         if (!password || !*password) continue;
@@ -304,8 +307,7 @@ void CClientConfig::WriteOptions() {
     SetInt("options", "view-data-zt681-opt2", m_zt681Opt2);
     SetInt("options", "system-report-show", m_systemReportShow);
     SetInt("options/format", "dec-separator", static_cast<unsigned char>(m_decSeparatorOption));
-    SetInt("options/format", "list-separator",
-           static_cast<unsigned char>(m_listSeparatorOption));
+    SetInt("options/format", "list-separator", static_cast<unsigned char>(m_listSeparatorOption));
     SetInt("options/format", "date-format", m_dateFormat);
     SetInt("options/format", "time-format", m_timeFormat);
     SetInt("options", "profile-view-interval", m_profileViewInterval);
@@ -383,7 +385,7 @@ int CClientConfig::Save(bool force) {
         sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc,
                            client_config_log_name, "unable to save configuration file %s",
                            file.c_str());
-        ConfigShowErrorBox(static_cast<unsigned>(rc), IDS_CONFIG_WRITE_ERROR, file.c_str());
+        ConfigShowErrorBox(static_cast<unsigned>(rc), vqxw::IDS_CONFIG_WRITE_ERROR, file.c_str());
         return rc;
     }
     m_tree.modified = 0;
@@ -404,14 +406,22 @@ void CClientConfig::SetListSeparator(char option) {
 
 int CClientConfig::GetUnit(int kind, int def) const {
     switch (kind) {
-    case 0: return m_tempUnit;
-    case 1: return m_pressUnit;
-    case 2: return 4;
-    case 3: return m_distUnit;
-    case 4: return m_radUnit;
-    case 5: return m_speedUnit;
-    case 6: return 0;
-    default: return def;
+    case 0:
+        return m_tempUnit;
+    case 1:
+        return m_pressUnit;
+    case 2:
+        return 4;
+    case 3:
+        return m_distUnit;
+    case 4:
+        return m_radUnit;
+    case 5:
+        return m_speedUnit;
+    case 6:
+        return 0;
+    default:
+        return def;
     }
 }
 
@@ -447,7 +457,9 @@ void CClientConfig::SetMapSettings(const ClientMapSettings &settings) {
 
 // ---- Administrator password ----------------------------------------------------------------
 
-std::string CClientConfig::HashPassword(const std::string &text) { return MakePasswordHash(text); }
+std::string CClientConfig::HashPassword(const std::string &text) {
+    return MakePasswordHash(text);
+}
 
 bool CClientConfig::IsAdminPasswordActive() const {
     return m_passwordEnable != 0 && !m_adminDigest.empty();
@@ -500,7 +512,8 @@ void CClientConfig::SetCustomizeEnable(int kind, int id, bool enable) {
     }
     cfg_node_t *parent = cfg_find_node(&m_tree, nullptr, "customize_options/graph");
     unsigned n = 1;
-    while (parent && cfg_find_node(&m_tree, parent, std::to_string(n).c_str())) n++;
+    while (parent && cfg_find_node(&m_tree, parent, std::to_string(n).c_str()))
+        n++;
     std::string section = "customize_options/graph/" + std::to_string(n);
     SetInt(section.c_str(), "id", id);
     SetInt(section.c_str(), "enable", enable ? 1 : 0);

@@ -35,7 +35,7 @@ struct ClientMapSettings {
 };
 
 class CClientConfig : public CConfigTree {
-public:
+  public:
     // The current revision of the file layout.
     static constexpr int kRevision = 2;
 
@@ -110,41 +110,41 @@ public:
     void SetCustomizeEnable(int kind, int id, bool enable);
 
     // Fields, with the keys they mirror.
-    std::string m_adminDigest;          // password/admin
-    int32_t m_passwordEnable = 1;       // password/password_enable
-    int32_t m_orfe = 0;                 // options/orfe (read only)
-    int32_t m_zt681Opt2 = 0;            // options/view-data-zt681-opt2
-    int32_t m_clientLog = 0;            // options/vqxc-log
-    int32_t m_systemReportShow = 1;     // options/system-report-show
-    char m_decSeparatorOption = 0;      // options/format/dec-separator
-    char m_decSeparator = 0;            // effective
-    char m_listSeparatorOption = 0;     // options/format/list-separator
-    char m_listSeparator = 0;           // effective
-    int32_t m_dateFormat = 0;           // options/format/date-format
-    int32_t m_timeFormat = 0;           // options/format/time-format
-    int32_t m_profileViewInterval = 5;  // options/profile-view-interval
-    int32_t m_profileViewStart = 0;     // options/profile-view-start
-    int32_t m_showModeStart = 0;        // options/show-mode-start
-    int32_t m_autoRangeMargin = 50;     // options/graph/auto-range-margin
-    int32_t m_graphBkColor = 0;         // options/graph/bk-color
-    int32_t m_graphFgColor = 16777215;  // options/graph/fg-color
-    int32_t m_graphLegend = 1;          // options/graph/legend
-    int32_t m_graphGridX = 1;           // options/graph/grid-x
-    int32_t m_graphGridY = 1;           // options/graph/grid-y
-    int32_t m_drawPointInterval = 60;   // options/graph/draw-point-interval
-    int32_t m_graphMinMax = 1;          // options/graph/min-max
-    int32_t m_graphLineWidth = 2;       // options/graph/line-width
-    int32_t m_showSignature = 1;        // options/show-signature
-    int32_t m_showVersion = 1;          // options/show-version
+    std::string m_adminDigest;                             // password/admin
+    int32_t m_passwordEnable = 1;                          // password/password_enable
+    int32_t m_orfe = 0;                                    // options/orfe (read only)
+    int32_t m_zt681Opt2 = 0;                               // options/view-data-zt681-opt2
+    int32_t m_clientLog = 0;                               // options/vqxc-log
+    int32_t m_systemReportShow = 1;                        // options/system-report-show
+    char m_decSeparatorOption = 0;                         // options/format/dec-separator
+    char m_decSeparator = 0;                               // effective
+    char m_listSeparatorOption = 0;                        // options/format/list-separator
+    char m_listSeparator = 0;                              // effective
+    int32_t m_dateFormat = 0;                              // options/format/date-format
+    int32_t m_timeFormat = 0;                              // options/format/time-format
+    int32_t m_profileViewInterval = 5;                     // options/profile-view-interval
+    int32_t m_profileViewStart = 0;                        // options/profile-view-start
+    int32_t m_showModeStart = 0;                           // options/show-mode-start
+    int32_t m_autoRangeMargin = 50;                        // options/graph/auto-range-margin
+    int32_t m_graphBkColor = 0;                            // options/graph/bk-color
+    int32_t m_graphFgColor = 16777215;                     // options/graph/fg-color
+    int32_t m_graphLegend = 1;                             // options/graph/legend
+    int32_t m_graphGridX = 1;                              // options/graph/grid-x
+    int32_t m_graphGridY = 1;                              // options/graph/grid-y
+    int32_t m_drawPointInterval = 60;                      // options/graph/draw-point-interval
+    int32_t m_graphMinMax = 1;                             // options/graph/min-max
+    int32_t m_graphLineWidth = 2;                          // options/graph/line-width
+    int32_t m_showSignature = 1;                           // options/show-signature
+    int32_t m_showVersion = 1;                             // options/show-version
     std::vector<std::unique_ptr<CProfileView>> m_profiles; // profiles/view/...
-    std::string m_defaultProfile;       // profiles/default_view
-    int32_t m_tempUnit = 0;             // options/units/temp-unit
-    int32_t m_pressUnit = 0;            // options/units/press-unit
-    int32_t m_radUnit = 0;              // options/units/rad-unit
-    int32_t m_distUnit = 0;             // options/units/dist-unit
-    int32_t m_speedUnit = 0;            // options/units/speed-unit
+    std::string m_defaultProfile;                          // profiles/default_view
+    int32_t m_tempUnit = 0;                                // options/units/temp-unit
+    int32_t m_pressUnit = 0;                               // options/units/press-unit
+    int32_t m_radUnit = 0;                                 // options/units/rad-unit
+    int32_t m_distUnit = 0;                                // options/units/dist-unit
+    int32_t m_speedUnit = 0;                               // options/units/speed-unit
 
-private:
+  private:
     void ReadOptions();
     void ReadProfiles();
     void ReadPassword();

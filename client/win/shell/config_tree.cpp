@@ -28,14 +28,14 @@ int config_tree_check_lengths(const char *key, const char *text, bool warn) {
     if (strlen(key) >= kConfigTextLimit) {
         sys_log_print(nullptr, SYS_LOG_WARNING, config_tree_log_name,
                       "configuration key of %zu characters refused", strlen(key));
-        if (warn) ConfigShowWarningBox(IDS_CONFIG_KEY_TOO_LONG, key);
+        if (warn) ConfigShowWarningBox(vqxw::IDS_CONFIG_KEY_TOO_LONG, key);
         return SYS_ERROR_INVALID_PARAMETER;
     }
     if (strlen(text) >= kConfigTextLimit) {
         sys_log_print(nullptr, SYS_LOG_WARNING, config_tree_log_name,
                       "configuration value of %zu characters for key %s refused", strlen(text),
                       key);
-        if (warn) ConfigShowWarningBox(IDS_CONFIG_VALUE_TOO_LONG, text);
+        if (warn) ConfigShowWarningBox(vqxw::IDS_CONFIG_VALUE_TOO_LONG, text);
         return SYS_ERROR_INVALID_PARAMETER;
     }
     return 0;
@@ -54,9 +54,13 @@ int ConfigTextToInt(const char *text) {
     return static_cast<int>(v);
 }
 
-CConfigTree::CConfigTree() { cfg_init(&m_tree); }
+CConfigTree::CConfigTree() {
+    cfg_init(&m_tree);
+}
 
-CConfigTree::~CConfigTree() { cfg_destroy(&m_tree); }
+CConfigTree::~CConfigTree() {
+    cfg_destroy(&m_tree);
+}
 
 int CConfigTree::GetInt(const char *section, const char *key, int def) const {
     const char *v = cfg_get_value_at(&m_tree, section, key);

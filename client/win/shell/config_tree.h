@@ -5,24 +5,17 @@
 // called on Tree() through the common library.
 //
 // This file and its .cpp use no Qt: the boxes they show go through ConfigShowWarningBox and
-// ConfigShowErrorBox, which the windows define (shell/config_boxes.cpp) and the fuzz target
-// replaces.
+// ConfigShowErrorBox, which the windows define (shell/config_boxes.cpp: the layer's message box
+// and the client's error box) and the fuzz target replaces.
 #pragma once
 
 #include <string>
 
 #include "common/cfg.h"
+#include "ui/string_ids.h" // plain constants, no Qt
 
 // A key or value text of this many characters or more is refused by the setters.
 constexpr size_t kConfigTextLimit = 512;
-
-// String ids of the configuration file's messages.
-enum : unsigned {
-    IDS_CONFIG_KEY_TOO_LONG = 4725,   // "...Podany klucz jest zbyt długi:\n%s"
-    IDS_CONFIG_VALUE_TOO_LONG = 4728, // "...Podana wartość jest zbyt długa:\n%s"
-    IDS_CONFIG_READ_ERROR = 5089,     // "Błąd odczytu pliku konfiguracyjnego: %s"
-    IDS_CONFIG_WRITE_ERROR = 5090,    // "Błąd zapisu pliku konfiguracyjnego: %s"
-};
 
 // The warning box (exclamation icon, OK) of string id formatted with argument.
 void ConfigShowWarningBox(unsigned string_id, const char *argument);
@@ -36,7 +29,7 @@ void ConfigShowErrorBox(unsigned code, unsigned string_id, const char *argument)
 int ConfigTextToInt(const char *text);
 
 class CConfigTree {
-public:
+  public:
     CConfigTree();
     ~CConfigTree();
     CConfigTree(const CConfigTree &) = delete;
@@ -50,12 +43,10 @@ public:
     // (or the section) is missing.
     int GetInt(const char *section, const char *key, int def) const;
     // The same for a section named by its parts, one per level, ended by nullptr.
-    int GetIntF(int def, const char *key, const char *part, ...) const
-        __attribute__((sentinel));
+    int GetIntF(int def, const char *key, const char *part, ...) const __attribute__((sentinel));
     // The value text of key in the section named by its parts (ended by nullptr); nullptr
     // when a section or the key is missing.
-    const char *GetStringF(const char *key, const char *part, ...) const
-        __attribute__((sentinel));
+    const char *GetStringF(const char *key, const char *part, ...) const __attribute__((sentinel));
 
     // Writes value as "%d" into the section of path, creating it. A key of kConfigTextLimit
     // characters or more is refused with the warning box and 87, the tree unchanged.
@@ -70,6 +61,6 @@ public:
     // of dest, creating it. 0 and nothing done when this tree has no such section.
     int CopyTo(CConfigTree &dest, const char *source, const char *destination) const;
 
-protected:
+  protected:
     cfg_node_t m_tree;
 };

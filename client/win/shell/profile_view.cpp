@@ -17,52 +17,78 @@ struct ProfileKey {
     uint32_t ProfileRec::*u;
     std::string ProfileRec::*t;
     bool required;
-    int32_t def;      // for an optional number
-    size_t keep;      // texts: at most this many characters kept (0 = all)
+    int32_t def; // for an optional number
+    size_t keep; // texts: at most this many characters kept (0 = all)
 };
 
-constexpr ProfileKey pk_d(const char *key, int32_t ProfileRec::*m) { return {key, m, nullptr, nullptr, true, 0, 0}; }
+constexpr ProfileKey pk_d(const char *key, int32_t ProfileRec::*m) {
+    return {key, m, nullptr, nullptr, true, 0, 0};
+}
 constexpr ProfileKey pk_dopt(const char *key, int32_t ProfileRec::*m, int32_t def) {
     return {key, m, nullptr, nullptr, false, def, 0};
 }
-constexpr ProfileKey pk_u(const char *key, uint32_t ProfileRec::*m) { return {key, nullptr, m, nullptr, true, 0, 0}; }
+constexpr ProfileKey pk_u(const char *key, uint32_t ProfileRec::*m) {
+    return {key, nullptr, m, nullptr, true, 0, 0};
+}
 constexpr ProfileKey pk_uopt(const char *key, uint32_t ProfileRec::*m) {
     return {key, nullptr, m, nullptr, false, 0, 0};
 }
-constexpr ProfileKey pk_t(const char *key, std::string ProfileRec::*m) { return {key, nullptr, nullptr, m, true, 0, 0}; }
+constexpr ProfileKey pk_t(const char *key, std::string ProfileRec::*m) {
+    return {key, nullptr, nullptr, m, true, 0, 0};
+}
 constexpr ProfileKey pk_topt(const char *key, std::string ProfileRec::*m, size_t keep = 0) {
     return {key, nullptr, nullptr, m, false, 0, keep};
 }
 
 // Lists of a kind, placed in the key order by these marks.
-enum ProfileList { kProfileListNone, kProfileListGraphSeries, kProfileListReportSeries, kProfileListAxes, kProfileListCameras };
+enum ProfileList {
+    kProfileListNone,
+    kProfileListGraphSeries,
+    kProfileListReportSeries,
+    kProfileListAxes,
+    kProfileListCameras
+};
 
 struct ProfileItem {
     ProfileKey key;
     ProfileList list; // kProfileListNone: the key; otherwise the list written at this place
 };
 
-constexpr ProfileItem pk_key(ProfileKey k) { return {k, kProfileListNone}; }
-constexpr ProfileItem pk_list(ProfileList l) { return {{nullptr, nullptr, nullptr, nullptr, false, 0, 0}, l}; }
+constexpr ProfileItem pk_key(ProfileKey k) {
+    return {k, kProfileListNone};
+}
+constexpr ProfileItem pk_list(ProfileList l) {
+    return {{nullptr, nullptr, nullptr, nullptr, false, 0, 0}, l};
+}
 
-const ProfileItem profile_kind0[] = {pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_t("window_device", &ProfileRec::device)),
+const ProfileItem profile_kind0[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                     pk_key(pk_t("window_device", &ProfileRec::device)),
                                      pk_key(pk_d("window_command", &ProfileRec::command)),
                                      pk_key(pk_uopt("window_param1", &ProfileRec::param1))};
 const ProfileItem profile_kind1[] = {pk_key(pk_t("window_site", &ProfileRec::site))};
 const ProfileItem profile_kind2[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_d("show_info", &ProfileRec::showInfo)),
-    pk_key(pk_d("show_legend", &ProfileRec::showLegend)), pk_key(pk_dopt("show_desc", &ProfileRec::showDesc, 1)),
-    pk_key(pk_dopt("show_min_max", &ProfileRec::showMinMax, 1)), pk_key(pk_dopt("show_seconds", &ProfileRec::showSeconds, 0)),
-    pk_key(pk_d("time_span", &ProfileRec::timeSpan)), pk_key(pk_d("time_mode", &ProfileRec::timeMode)),
+    pk_key(pk_t("window_site", &ProfileRec::site)),
+    pk_key(pk_d("show_info", &ProfileRec::showInfo)),
+    pk_key(pk_d("show_legend", &ProfileRec::showLegend)),
+    pk_key(pk_dopt("show_desc", &ProfileRec::showDesc, 1)),
+    pk_key(pk_dopt("show_min_max", &ProfileRec::showMinMax, 1)),
+    pk_key(pk_dopt("show_seconds", &ProfileRec::showSeconds, 0)),
+    pk_key(pk_d("time_span", &ProfileRec::timeSpan)),
+    pk_key(pk_d("time_mode", &ProfileRec::timeMode)),
     pk_key(pk_u("time_min", &ProfileRec::timeMin)), pk_key(pk_u("time_max", &ProfileRec::timeMax)),
-    pk_key(pk_u("time_scroll_pos", &ProfileRec::timeScrollPos)), pk_key(pk_u("time_step", &ProfileRec::timeStep)),
+    pk_key(pk_u("time_scroll_pos", &ProfileRec::timeScrollPos)),
+    pk_key(pk_u("time_step", &ProfileRec::timeStep)),
     pk_key(pk_u("time_window", &ProfileRec::timeWindow)),
     // header_ and footer_ keys are handled with the fonts below
-    pk_list(kProfileListGraphSeries), pk_list(kProfileListAxes), pk_key(pk_uopt("info_pack_id", &ProfileRec::infoPackId)),
+    pk_list(kProfileListGraphSeries), pk_list(kProfileListAxes),
+    pk_key(pk_uopt("info_pack_id", &ProfileRec::infoPackId)),
     pk_key(pk_topt("info_pack_table_name", &ProfileRec::infoPackTableName))};
 const ProfileItem profile_kind3[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_u("time_min", &ProfileRec::timeMin)), pk_key(pk_u("time_max", &ProfileRec::timeMax)),
-    pk_key(pk_d("time_span", &ProfileRec::timeSpan)), pk_list(kProfileListReportSeries),
+    pk_key(pk_t("window_site", &ProfileRec::site)),
+    pk_key(pk_u("time_min", &ProfileRec::timeMin)),
+    pk_key(pk_u("time_max", &ProfileRec::timeMax)),
+    pk_key(pk_d("time_span", &ProfileRec::timeSpan)),
+    pk_list(kProfileListReportSeries),
     pk_key(pk_dopt("report_align_enable", &ProfileRec::reportAlignEnable, 0)),
     pk_key(pk_dopt("report_align_move", &ProfileRec::reportAlignMove, 0)),
     pk_key(pk_dopt("report_align_equal_enable", &ProfileRec::reportAlignEqualEnable, 0)),
@@ -71,39 +97,58 @@ const ProfileItem profile_kind3[] = {
     pk_key(pk_dopt("report_align_fill_av", &ProfileRec::reportAlignFillAv, 0)),
     pk_key(pk_dopt("report_align_vertically", &ProfileRec::reportAlignVertically, 0))};
 const ProfileItem profile_kind4[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_t("histogram_name", &ProfileRec::histogramName)),
-    pk_key(pk_d("histogram_type", &ProfileRec::histogramType)), pk_key(pk_d("histogram_xmin", &ProfileRec::histogramXMin)),
-    pk_key(pk_d("histogram_xmax", &ProfileRec::histogramXMax)), pk_key(pk_d("histogram_xstep", &ProfileRec::histogramXStep)),
+    pk_key(pk_t("window_site", &ProfileRec::site)),
+    pk_key(pk_t("histogram_name", &ProfileRec::histogramName)),
+    pk_key(pk_d("histogram_type", &ProfileRec::histogramType)),
+    pk_key(pk_d("histogram_xmin", &ProfileRec::histogramXMin)),
+    pk_key(pk_d("histogram_xmax", &ProfileRec::histogramXMax)),
+    pk_key(pk_d("histogram_xstep", &ProfileRec::histogramXStep)),
     pk_key(pk_u("histogram_min_time", &ProfileRec::histogramMinTime)),
     pk_key(pk_u("histogram_max_time", &ProfileRec::histogramMaxTime)),
     pk_key(pk_d("histogram_time_span", &ProfileRec::histogramTimeSpan))};
-const ProfileItem profile_kind5[] = {pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_t("window_name", &ProfileRec::name))};
+const ProfileItem profile_kind5[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                     pk_key(pk_t("window_name", &ProfileRec::name))};
 const ProfileItem profile_kind6[] = {pk_key(pk_t("window_name", &ProfileRec::name))};
-const ProfileItem profile_kind7[] = {pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_d("window_tab", &ProfileRec::tab))};
-const ProfileItem profile_kind8[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_t("window_name", &ProfileRec::name)),
-    pk_key(pk_d("report_type", &ProfileRec::reportType)), pk_key(pk_u("time_min", &ProfileRec::timeMin)),
-    pk_key(pk_u("time_max", &ProfileRec::timeMax)), pk_key(pk_d("time_span", &ProfileRec::timeSpan))};
-const ProfileItem profile_kind9[] = {pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_t("window_device", &ProfileRec::device)),
+const ProfileItem profile_kind7[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                     pk_key(pk_d("window_tab", &ProfileRec::tab))};
+const ProfileItem profile_kind8[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                     pk_key(pk_t("window_name", &ProfileRec::name)),
+                                     pk_key(pk_d("report_type", &ProfileRec::reportType)),
+                                     pk_key(pk_u("time_min", &ProfileRec::timeMin)),
+                                     pk_key(pk_u("time_max", &ProfileRec::timeMax)),
+                                     pk_key(pk_d("time_span", &ProfileRec::timeSpan))};
+const ProfileItem profile_kind9[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                     pk_key(pk_t("window_device", &ProfileRec::device)),
                                      pk_key(pk_d("window_command", &ProfileRec::command))};
 const ProfileItem profile_kind12[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_d("show_info", &ProfileRec::showInfo)),
-    pk_key(pk_dopt("show_min_max", &ProfileRec::showMinMax, 1)), pk_key(pk_d("time_span", &ProfileRec::timeSpan)),
-    pk_key(pk_u("time_min", &ProfileRec::timeMin)), pk_key(pk_u("time_max", &ProfileRec::timeMax)),
-    pk_key(pk_dopt("info_pack", &ProfileRec::infoPack, 0)), pk_key(pk_topt("profile_name", &ProfileRec::profileName)),
+    pk_key(pk_t("window_site", &ProfileRec::site)),
+    pk_key(pk_d("show_info", &ProfileRec::showInfo)),
+    pk_key(pk_dopt("show_min_max", &ProfileRec::showMinMax, 1)),
+    pk_key(pk_d("time_span", &ProfileRec::timeSpan)),
+    pk_key(pk_u("time_min", &ProfileRec::timeMin)),
+    pk_key(pk_u("time_max", &ProfileRec::timeMax)),
+    pk_key(pk_dopt("info_pack", &ProfileRec::infoPack, 0)),
+    pk_key(pk_topt("profile_name", &ProfileRec::profileName)),
     pk_key(pk_uopt("info_pack_id", &ProfileRec::infoPackId)),
-    pk_key(pk_topt("info_pack_table_name", &ProfileRec::infoPackTableName)), pk_list(kProfileListReportSeries)};
-const ProfileItem profile_kind13[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
-                                      pk_key(pk_uopt("info_pack_id", &ProfileRec::infoPackId)),
-                                      pk_key(pk_topt("info_pack_table_name", &ProfileRec::infoPackTableName))};
+    pk_key(pk_topt("info_pack_table_name", &ProfileRec::infoPackTableName)),
+    pk_list(kProfileListReportSeries)};
+const ProfileItem profile_kind13[] = {
+    pk_key(pk_t("window_site", &ProfileRec::site)),
+    pk_key(pk_uopt("info_pack_id", &ProfileRec::infoPackId)),
+    pk_key(pk_topt("info_pack_table_name", &ProfileRec::infoPackTableName))};
 // The camera window's time span is kept as an unsigned text; the record holds it signed.
-const ProfileItem profile_kind14[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_uopt("time", &ProfileRec::time)), pk_key(pk_uopt("time_min", &ProfileRec::timeMin)),
-    pk_key(pk_uopt("time_max", &ProfileRec::timeMax)), pk_list(kProfileListCameras), pk_key(pk_topt("camera", &ProfileRec::camera)),
-    pk_key(pk_dopt("show_all", &ProfileRec::showAll, 1))};
-const ProfileItem profile_kind15[] = {
-    pk_key(pk_t("window_site", &ProfileRec::site)), pk_key(pk_t("table_name", &ProfileRec::tableName)),
-    pk_key(pk_u("time_min", &ProfileRec::timeMin)), pk_key(pk_u("time_max", &ProfileRec::timeMax)), pk_key(pk_d("time_span", &ProfileRec::timeSpan))};
+const ProfileItem profile_kind14[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                      pk_key(pk_uopt("time", &ProfileRec::time)),
+                                      pk_key(pk_uopt("time_min", &ProfileRec::timeMin)),
+                                      pk_key(pk_uopt("time_max", &ProfileRec::timeMax)),
+                                      pk_list(kProfileListCameras),
+                                      pk_key(pk_topt("camera", &ProfileRec::camera)),
+                                      pk_key(pk_dopt("show_all", &ProfileRec::showAll, 1))};
+const ProfileItem profile_kind15[] = {pk_key(pk_t("window_site", &ProfileRec::site)),
+                                      pk_key(pk_t("table_name", &ProfileRec::tableName)),
+                                      pk_key(pk_u("time_min", &ProfileRec::timeMin)),
+                                      pk_key(pk_u("time_max", &ProfileRec::timeMax)),
+                                      pk_key(pk_d("time_span", &ProfileRec::timeSpan))};
 const ProfileKey profile_common_last[] = {
     pk_d("window_show_cmd", &ProfileRec::showCmd), pk_d("window_rect_top", &ProfileRec::top),
     pk_d("window_rect_bottom", &ProfileRec::bottom), pk_d("window_rect_left", &ProfileRec::left),
@@ -114,31 +159,51 @@ struct ProfileKindTable {
     size_t count;
 };
 
-template <size_t N> ProfileKindTable profile_table(const ProfileItem (&a)[N]) { return {a, N}; }
+template <size_t N> ProfileKindTable profile_table(const ProfileItem (&a)[N]) {
+    return {a, N};
+}
 
 ProfileKindTable profile_kind_table(int32_t kind) {
     switch (kind) {
-    case 0: return profile_table(profile_kind0);
-    case 1: return profile_table(profile_kind1);
-    case 2: return profile_table(profile_kind2);
-    case 3: return profile_table(profile_kind3);
-    case 4: return profile_table(profile_kind4);
-    case 5: return profile_table(profile_kind5);
-    case 6: return profile_table(profile_kind6);
-    case 7: return profile_table(profile_kind7);
-    case 8: return profile_table(profile_kind8);
-    case 9: return profile_table(profile_kind9);
-    case 11: return profile_table(profile_kind6);
-    case 12: return profile_table(profile_kind12);
-    case 13: return profile_table(profile_kind13);
-    case 14: return profile_table(profile_kind14);
+    case 0:
+        return profile_table(profile_kind0);
+    case 1:
+        return profile_table(profile_kind1);
+    case 2:
+        return profile_table(profile_kind2);
+    case 3:
+        return profile_table(profile_kind3);
+    case 4:
+        return profile_table(profile_kind4);
+    case 5:
+        return profile_table(profile_kind5);
+    case 6:
+        return profile_table(profile_kind6);
+    case 7:
+        return profile_table(profile_kind7);
+    case 8:
+        return profile_table(profile_kind8);
+    case 9:
+        return profile_table(profile_kind9);
+    case 11:
+        return profile_table(profile_kind6);
+    case 12:
+        return profile_table(profile_kind12);
+    case 13:
+        return profile_table(profile_kind13);
+    case 14:
+        return profile_table(profile_kind14);
     case 15:
-    case 16: return profile_table(profile_kind15);
-    default: return {nullptr, 0};
+    case 16:
+        return profile_table(profile_kind15);
+    default:
+        return {nullptr, 0};
     }
 }
 
-int32_t profile_to_int(const char *v) { return ConfigTextToInt(v); }
+int32_t profile_to_int(const char *v) {
+    return ConfigTextToInt(v);
+}
 
 uint32_t profile_to_uint(const char *v) {
     char *end = nullptr;
@@ -172,16 +237,18 @@ bool profile_read_key(const cfg_node_t *tree, const cfg_node_t *node, const Prof
 }
 
 // The child sections of name below node, in the tree's order.
-template <typename F> void profile_each_child(const cfg_node_t *tree, const cfg_node_t *node,
-                                              const char *name, F f) {
+template <typename F>
+void profile_each_child(const cfg_node_t *tree, const cfg_node_t *node, const char *name, F f) {
     const cfg_node_t *list = cfg_find_node(tree, node, name);
     if (!list) return;
     cfg_iter_t it;
     cfg_node_children_begin(tree, list, &it);
-    while (void *item = cfg_iter_next_item(&it)) f(static_cast<const cfg_node_t *>(item));
+    while (void *item = cfg_iter_next_item(&it))
+        f(static_cast<const cfg_node_t *>(item));
 }
 
-void profile_read_list(const cfg_node_t *tree, const cfg_node_t *node, ProfileList list, ProfileRec *w) {
+void profile_read_list(const cfg_node_t *tree, const cfg_node_t *node, ProfileList list,
+                       ProfileRec *w) {
     auto get = [tree](const cfg_node_t *n, const char *key) { return cfg_get_value(tree, n, key); };
     switch (list) {
     case kProfileListGraphSeries:
@@ -217,7 +284,8 @@ void profile_read_list(const cfg_node_t *tree, const cfg_node_t *node, ProfileLi
             if (const char *v = get(n, "series_camera")) w->cameras.push_back(profile_cut(v, 80));
         });
         break;
-    case kProfileListNone: break;
+    case kProfileListNone:
+        break;
     }
 }
 
@@ -283,13 +351,15 @@ int profile_write_text(CConfigTree &c, const std::string &path, const char *key,
     return c.SetString(path.c_str(), key, v.c_str(), true);
 }
 
-int profile_write_key(CConfigTree &c, const std::string &path, const ProfileKey &k, const ProfileRec &w) {
+int profile_write_key(CConfigTree &c, const std::string &path, const ProfileKey &k,
+                      const ProfileRec &w) {
     if (k.d) return profile_write_int(c, path, k.key, w.*k.d);
     if (k.u) return profile_write_uint(c, path, k.key, w.*k.u);
     return profile_write_text(c, path, k.key, w.*k.t);
 }
 
-int profile_write_list(CConfigTree &c, const std::string &path, ProfileList list, const ProfileRec &w) {
+int profile_write_list(CConfigTree &c, const std::string &path, ProfileList list,
+                       const ProfileRec &w) {
     int rc = 0;
     switch (list) {
     case kProfileListGraphSeries:
@@ -321,7 +391,8 @@ int profile_write_list(CConfigTree &c, const std::string &path, ProfileList list
             rc = profile_write_text(c, path + "/camera_series/" + std::to_string(g + 1),
                                     "series_camera", w.cameras[g]);
         break;
-    case kProfileListNone: break;
+    case kProfileListNone:
+        break;
     }
     return rc;
 }
@@ -354,8 +425,8 @@ int profile_write_window(CConfigTree &c, const std::string &path, const ProfileR
         } else {
             rc = profile_write_key(c, path, item.key, w);
         }
-        if (rc == 0 && w.kind == CProfileView::kCameraImages &&
-            item.key.key && strcmp(item.key.key, "time_max") == 0)
+        if (rc == 0 && w.kind == CProfileView::kCameraImages && item.key.key &&
+            strcmp(item.key.key, "time_max") == 0)
             rc = profile_write_uint(c, path, "time_span", static_cast<uint32_t>(w.timeSpan));
     }
     if (rc == 0) rc = profile_write_text(c, path, "list_columns_data", w.columnWidths);

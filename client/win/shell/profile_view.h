@@ -16,7 +16,7 @@
 class CConfigTree;
 
 class CProfileView {
-public:
+  public:
     // Kinds of window.
     enum : int32_t {
         kDeviceData = 0,

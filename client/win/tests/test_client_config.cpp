@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,7 +11,9 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "shell/client_config.h"
-#include "shell/config_boxes.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
 #include "srvcfg/password_hash.h"
 #include "vqx_test.h"
 
@@ -31,29 +34,58 @@ void clcfg_write(const fs::path &p, const std::string &text) {
     f << text;
 }
 
-char clcfg_comma_locale(bool list) { return list ? ';' : ','; }
-char clcfg_dot_locale(bool list) { return list ? ',' : '.'; }
+// A box as the scripted message box saw it.
+struct ClientConfigBox {
+    bool error; // the error icon (else the warning icon)
+    std::string text;
+
+    bool startsWith(unsigned string_id) const {
+        std::string format = vqxw::load_string(string_id).toStdString();
+        return text.compare(0, format.find('%'), format, 0, format.find('%')) == 0;
+    }
+    bool hasCode(int code) const {
+        return text.find("Kod błędu: " + std::to_string(code) + "\n") != std::string::npos;
+    }
+};
+
+char clcfg_comma_locale(bool list) {
+    return list ? ';' : ',';
+}
+char clcfg_dot_locale(bool list) {
+    return list ? ',' : '.';
+}
 
 // A data directory with its etc/vqxc.cfg as the application's paths, the boxes recorded and
 // the clock fixed (the damaged file's name carries the time).
 class ClientConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CClientConfig::SetAppPaths(cfgPath().string(), dir.path().string());
         CClientConfig::SetLocaleSeparatorSource(clcfg_dot_locale);
-        ConfigBoxesSetRecorder([this](const ConfigBoxCall &c) { boxes.push_back(c); });
+        script = std::make_unique<vqxw::message_box_script>();
         sys_fake_clock_install(1000, 1700000000, 0); // 2023-11-14 22:13:20 UTC
     }
     void TearDown() override {
         sys_fake_clock_remove();
-        ConfigBoxesSetRecorder({});
+        script.reset();
         CClientConfig::SetLocaleSeparatorSource(nullptr);
         CClientConfig::SetAppPaths("", "");
     }
     fs::path cfgPath() const { return dir.path() / "etc" / "vqxc.cfg"; }
 
     vqx_test::temp_dir dir{"clcfg_"};
-    std::vector<ConfigBoxCall> boxes;
+    std::vector<ClientConfigBox> boxes() const {
+        std::vector<ClientConfigBox> out;
+        for (const auto &b : script->boxes())
+            out.push_back({(b.type & 0xF0) == vqxw::MB_ICONERROR, b.text.toStdString()});
+        return out;
+    }
+    void clearBoxes() {
+        script.reset(); // one script at a time
+        script = std::make_unique<vqxw::message_box_script>();
+    }
+
+    std::unique_ptr<vqxw::message_box_script> script;
 };
 
 // ---- The file, read, converted and written back -------------------------------------------
@@ -93,7 +125,7 @@ TEST_F(ClientConfigTest, FixturesLoadConvertAndSave) {
         ASSERT_EQ(again.Save(true), 0);
         EXPECT_EQ(clcfg_read(cfgPath()), first);
     }
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(ClientConfigTest, SitePasswordBecomesItsDigestOnce) {
@@ -119,7 +151,9 @@ TEST_F(ClientConfigTest, ControlsFolderTidiedOnlyFromRevisionZero) {
     struct Case {
         const char *file;
         bool tidied;
-    } cases[] = {{"", true}, {"/version\nrev 0\n", true}, {"/version\nrev 1\n", false},
+    } cases[] = {{"", true},
+                 {"/version\nrev 0\n", true},
+                 {"/version\nrev 1\n", false},
                  {"/version\nrev 2\n", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -154,7 +188,7 @@ TEST_F(ClientConfigTest, DamagedFileIsSetAsideAndReported) {
     };
     for (const std::string &content : cases) {
         fs::remove_all(cfgPath().parent_path());
-        boxes.clear();
+        clearBoxes();
         clcfg_write(cfgPath(), content);
         CClientConfig config;
         EXPECT_EQ(config.Load(nullptr, true), SYS_ERROR_FILE_INVALID);
@@ -163,10 +197,13 @@ TEST_F(ClientConfigTest, DamagedFileIsSetAsideAndReported) {
         EXPECT_FALSE(fs::exists(cfgPath()));
         ASSERT_TRUE(fs::exists(aside));
         EXPECT_EQ(clcfg_read(aside), content);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].error);
-        EXPECT_EQ(boxes[0].code, unsigned(SYS_ERROR_FILE_INVALID));
-        EXPECT_EQ(boxes[0].text, "Błąd odczytu pliku konfiguracyjnego: " + cfgPath().string());
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0].error);
+        EXPECT_TRUE(boxes()[0].hasCode(SYS_ERROR_FILE_INVALID)) << boxes()[0].text;
+        EXPECT_EQ(boxes()[0].text.rfind(
+                      "Błąd odczytu pliku konfiguracyjnego: " + cfgPath().string() + "\n", 0),
+                  0u)
+            << boxes()[0].text;
         EXPECT_EQ(config.GetInt("options", "legend", -1), -1); // nothing read
     }
 }
@@ -187,9 +224,9 @@ TEST_F(ClientConfigTest, UnreadableFileIsReportedAndLeftInPlace) {
     int rc = config.Load(nullptr, true);
     EXPECT_NE(rc, 0);
     EXPECT_TRUE(fs::is_directory(cfgPath()));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].code, unsigned(rc));
-    EXPECT_EQ(boxes[0].stringId, unsigned(IDS_CONFIG_READ_ERROR));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].hasCode(rc)) << boxes()[0].text;
+    EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_READ_ERROR));
 }
 
 // ---- Writing the file ---------------------------------------------------------------------
@@ -218,9 +255,12 @@ TEST_F(ClientConfigTest, FailedSaveIsReportedAndTriedAgain) {
     ASSERT_EQ(config.Load(nullptr, false), 0);
     int rc = config.Save(false);
     EXPECT_NE(rc, 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].code, unsigned(rc));
-    EXPECT_EQ(boxes[0].text, "Błąd zapisu pliku konfiguracyjnego: " + cfgPath().string());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].hasCode(rc)) << boxes()[0].text;
+    EXPECT_EQ(boxes()[0].text.rfind(
+                  "Błąd zapisu pliku konfiguracyjnego: " + cfgPath().string() + "\n", 0),
+              0u)
+        << boxes()[0].text;
     EXPECT_TRUE(cfg_is_modified(config.Tree()));
     fs::remove(dir.path() / "etc");
     EXPECT_EQ(config.Save(false), 0);
@@ -233,8 +273,8 @@ TEST_F(ClientConfigTest, OverlongDigestStopsTheSave) {
     config.m_adminDigest.assign(512, 'a');
     EXPECT_EQ(config.Save(true), SYS_ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(fs::exists(cfgPath()));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].stringId, unsigned(IDS_CONFIG_VALUE_TOO_LONG));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_VALUE_TOO_LONG));
 }
 
 // The wizard's other files are written where they came from.
@@ -302,8 +342,13 @@ TEST_F(ClientConfigTest, PresentButNotANumberReadsZero) {
     struct Case {
         const char *line; // in options/graph; nullptr: no key
         int legend;
-    } cases[] = {{nullptr, 1}, {"legend yes", 0}, {"legend \"\"", 0}, {"legend 0", 0},
-                 {"legend 7x", 7}, {"legend -3", -3}, {"legend 99999999999", 2147483647}};
+    } cases[] = {{nullptr, 1},
+                 {"legend yes", 0},
+                 {"legend \"\"", 0},
+                 {"legend 0", 0},
+                 {"legend 7x", 7},
+                 {"legend -3", -3},
+                 {"legend 99999999999", 2147483647}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line ? c.line : "(missing)");
         clcfg_write(cfgPath(), std::string("/version\nrev 2\n/options/graph\n") +
@@ -322,33 +367,34 @@ TEST_F(ClientConfigTest, SettersRefuseTextsOf512Characters) {
         unsigned box; // 0: none
     } cases[] = {
         {511, 1, true, 0, 0},
-        {512, 1, true, SYS_ERROR_INVALID_PARAMETER, IDS_CONFIG_KEY_TOO_LONG},
+        {512, 1, true, SYS_ERROR_INVALID_PARAMETER, vqxw::IDS_CONFIG_KEY_TOO_LONG},
         {3, 511, true, 0, 0},
-        {3, 512, true, SYS_ERROR_INVALID_PARAMETER, IDS_CONFIG_VALUE_TOO_LONG},
+        {3, 512, true, SYS_ERROR_INVALID_PARAMETER, vqxw::IDS_CONFIG_VALUE_TOO_LONG},
         {3, 512, false, SYS_ERROR_INVALID_PARAMETER, 0},
         {512, 1, false, SYS_ERROR_INVALID_PARAMETER, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.key_len << "/" << c.value_len << "/" << c.warn);
-        boxes.clear();
+        clearBoxes();
         CConfigTree tree;
         const std::string key(c.key_len, 'k'), value(c.value_len, '7');
         EXPECT_EQ(tree.SetString("a/b", key.c_str(), value.c_str(), c.warn), c.rc);
         EXPECT_EQ(cfg_is_modified(tree.Tree()), c.rc == 0);
         EXPECT_EQ(cfg_get_value_at(tree.Tree(), "a/b", key.c_str()) != nullptr, c.rc == 0);
-        ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+        ASSERT_EQ(boxes().size(), c.box ? 1u : 0u);
         if (c.box) {
-            EXPECT_EQ(boxes[0].stringId, c.box);
-            EXPECT_FALSE(boxes[0].error);
+            EXPECT_TRUE(boxes()[0].startsWith(c.box));
+            EXPECT_FALSE(boxes()[0].error);
         }
     }
     // SetInt always shows the box.
-    boxes.clear();
+    clearBoxes();
     CConfigTree tree;
     EXPECT_EQ(tree.SetInt("a", std::string(600, 'k').c_str(), 1), SYS_ERROR_INVALID_PARAMETER);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Błąd zapisu do pliku konfiguracyjnego.\nPodany klucz jest zbyt "
-                             "długi:\n" + std::string(600, 'k'));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Błąd zapisu do pliku konfiguracyjnego.\nPodany klucz jest zbyt "
+                               "długi:\n" +
+                                   std::string(600, 'k'));
 }
 
 TEST_F(ClientConfigTest, PathPartsAndCopies) {
@@ -409,9 +455,9 @@ TEST_F(ClientConfigTest, UnitsByKind) {
 
 TEST_F(ClientConfigTest, LocalSitesAndServerMapSettings) {
     struct Case {
-        const char *sites;  // site sections of the file
-        int own_valid;      // the client's own settings valid
-        bool in_process;    // the settings come from the in-process site
+        const char *sites; // site sections of the file
+        int own_valid;     // the client's own settings valid
+        bool in_process;   // the settings come from the in-process site
         int server_valid;
         bool taken;
     } cases[] = {
@@ -471,7 +517,7 @@ TEST_F(ClientConfigTest, ToolBarChoice) {
     EXPECT_TRUE(config.GetCustomizeEnable(0, 42, true));
     config.SetCustomizeEnable(0, 42, false);
     config.SetCustomizeEnable(0, 43, true);
-    config.SetCustomizeEnable(0, 42, true); // the same section again
+    config.SetCustomizeEnable(0, 42, true);  // the same section again
     config.SetCustomizeEnable(1, 44, false); // other kinds store nothing
     EXPECT_TRUE(config.GetCustomizeEnable(0, 42, false));
     EXPECT_TRUE(config.GetCustomizeEnable(0, 43, false));
