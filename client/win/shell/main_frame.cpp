@@ -2,9 +2,11 @@
 
 #include "common/log.h"
 #include "controls/status_bar.h"
+#include "shell/child_frame.h"
 #include "shell/panel.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "ui/command.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -233,6 +235,28 @@ QRect main_frame_find_free_place(QSize client, const QList<QRect> &others, const
     return moved;
 }
 
+void main_frame_dpi_scale(int dpi_x, int dpi_y, int base_x, int base_y, double *horizontal, double *vertical)
+{
+    double h = dpi_x / 96.0;
+    double v = dpi_y / 96.0;
+    if (h == 1.0 && v == 1.0) {
+        *horizontal = h;
+        *vertical = v;
+        return;
+    }
+    h = h != 0.0 ? h : 1.0;
+    v = v != 0.0 ? v : 1.0;
+    if (base_x > 0 && base_y > 0) {
+        // Dialog units: a quarter of the average character width, an eighth of its height.
+        const double width = 1000.0 * base_x / 4.0;
+        const double height = 500.0 * base_y / 8.0;
+        h = width / 1500.0;
+        v = height / 813.0;
+    }
+    *horizontal = h;
+    *vertical = v;
+}
+
 bool main_frame_placement_visible(QSize client, int left, int top, int right, int bottom)
 {
     const auto both = [&](int x1, int y1, int x2, int y2) {
@@ -274,10 +298,9 @@ bool CMainFrame::Create()
     }
     UpdateTitle();
 
-    const double sx = logicalDpiX() / 96.0;
-    const double sy = logicalDpiY() / 96.0;
-    dpi_x_ = sx > 0 ? sx : 1.0;
-    dpi_y_ = sy > 0 ? sy : 1.0;
+    const QFontMetrics metrics(QApplication::font());
+    main_frame_dpi_scale(logicalDpiX(), logicalDpiY(), metrics.averageCharWidth(), metrics.height(), &dpi_x_,
+                         &dpi_y_);
 
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
@@ -437,6 +460,21 @@ QAction *CMainFrame::CommandAction(int id) const
 
 void CMainFrame::UpdateCommand(int id, QAction *action)
 {
+    // The active child frame (its view) knows its own commands first.
+    if (const vqxw::command_map *active = ActiveCommands()) {
+        vqxw::command_ui ui(static_cast<unsigned>(id));
+        if (active->update(ui)) {
+            if (ui.enabled())
+                action->setEnabled(*ui.enabled());
+            if (ui.check()) {
+                action->setCheckable(true);
+                action->setChecked(*ui.check() != 0);
+            }
+            if (ui.text())
+                action->setText(*ui.text());
+            return;
+        }
+    }
     switch (id) {
     case mainfrm_ID_STATUS_BAR:
         action->setChecked(status_bar_ != nullptr && !status_bar_->isHidden());
@@ -477,6 +515,9 @@ void CMainFrame::UpdateAllCommands()
 
 bool CMainFrame::OnCommand(int id)
 {
+    if (const vqxw::command_map *active = ActiveCommands())
+        if (active->dispatch(static_cast<unsigned>(id)))
+            return true;
     if (id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST) {
         CSiteList *sites = host_->GetSiteList();
         return sites != nullptr && sites->OnCommand(id);
@@ -823,9 +864,7 @@ int CMainFrame::Ask(const QString &text, unsigned type)
 void CMainFrame::HtmlHelp(unsigned long data, unsigned command)
 {
     if (command == kHelpContext && mainfrm_is_frame_context(data)) {
-        const QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
-        const QWidget *view = sub != nullptr ? sub->widget() : nullptr;
-        if (view != nullptr) {
+        if (const QWidget *view = ActiveView()) {
             if (mainfrm_view_is(view, "CViewDeviceData")) {
                 // Device views keep the id of their form template in this property.
                 data = kHelpBase + view->property("formTemplateId").toUInt();
@@ -873,6 +912,25 @@ QMdiSubWindow *CMainFrame::ChildFrameOf(QWidget *view) const
     for (QWidget *w = view; w != nullptr; w = w->parentWidget())
         if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
             return sub;
+    return nullptr;
+}
+
+QWidget *CMainFrame::ActiveView() const
+{
+    QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
+    if (const auto *child = qobject_cast<CChildFrame *>(sub))
+        return child->View();
+    return sub != nullptr ? sub->widget() : nullptr;
+}
+
+const vqxw::command_map *CMainFrame::ActiveCommands() const
+{
+    QMdiSubWindow *sub = mdi_ != nullptr ? mdi_->currentSubWindow() : nullptr;
+    // Only the frame's own map: its route leads back here.
+    if (auto *child = qobject_cast<CChildFrame *>(sub))
+        return &child->Commands().commands();
+    if (auto *target = dynamic_cast<vqxw::command_target *>(ActiveView()))
+        return &target->commands();
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 // messages.
 #pragma once
 
+#include "ui/command.h"
 #include "ui/message.h"
 
 #include <QByteArray>
@@ -129,6 +130,11 @@ bool main_frame_placement_geometry(const main_frame_placement_t &saved, const QR
 // existing child rectangles or else the first free 10-pixel position, or else moved inside.
 QRect main_frame_find_free_place(QSize client, const QList<QRect> &others, const QRect &wanted);
 
+// The scale factors of the views' layouts: the logical dots per inch over 96; when those are
+// not both 1.0 (a 0 counting as 1.0), the size of a 1000 x 500 dialog-unit dialog in the
+// given dialog base units (average character width, character height) over 1500 x 813.
+void main_frame_dpi_scale(int dpi_x, int dpi_y, int base_x, int base_y, double *horizontal, double *vertical);
+
 // True when the rectangle (right and bottom exclusive) is visible enough in a client area.
 bool main_frame_placement_visible(QSize client, int left, int top, int right, int bottom);
 
@@ -236,6 +242,10 @@ private:
     void UpdateAllCommands();
     bool AnyChildMaximized() const;
     QMdiSubWindow *ChildFrameOf(QWidget *view) const;
+    // The view of the active child frame, or null.
+    QWidget *ActiveView() const;
+    // The commands of the active child frame (its view's handlers), or null.
+    const vqxw::command_map *ActiveCommands() const;
     void ApplyZOrder();
     void ShowHelpFile();
     int Ask(const QString &text, unsigned type);

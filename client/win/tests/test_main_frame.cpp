@@ -2,10 +2,12 @@
 // stepped by id, the problem count in the status bar, preview mode, closing and the saved
 // placement, the free place of a new child window.
 #include "controls/status_bar.h"
+#include "shell/child_frame.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
 #include "site/site.h"
 #include "site/site_list.h"
+#include "ui/command.h"
 #include "ui/message_box.h"
 #include "main_frame_fakes.h"
 #include "vqx_test.h"
@@ -178,6 +180,7 @@ TEST_F(MainFrameTest, StatusBarCountsProblems)
         {22, "Wykryto 22 problemów, należy sprawdzić raport działania systemu", true},
     };
     EXPECT_EQ(frame->StatusText().toStdString(), "Pomoc - F1");
+    EXPECT_THROW(frame->StatusBar()->GetPane(1), std::out_of_range);
     for (const row &r : rows) {
         SCOPED_TRACE(r.errors);
         host->revision++;
@@ -409,6 +412,28 @@ TEST(MainFramePlacement, SavedRectangleMustBeWholeAndOnTheDesktop)
     EXPECT_EQ(got.topLeft(), QPoint(10, 40));
 }
 
+TEST(MainFramePlacement, DpiScaleFromDotsThenFromTheDialogSize)
+{
+    struct row {
+        int dpi_x, dpi_y, base_x, base_y;
+        double h, v;
+    };
+    const row rows[] = {
+        {96, 96, 7, 16, 1.0, 1.0},      // both exactly 1.0: nothing measured
+        {144, 144, 9, 20, 1.5, 1250.0 / 813.0},
+        {120, 96, 0, 0, 1.25, 1.0},     // no measure: the dots stand
+        {0, 192, 0, 0, 1.0, 2.0},       // 0 counts as 1.0
+        {0, 0, 12, 26, 2.0, 1625.0 / 813.0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dpi_x << "x" << r.dpi_y);
+        double h = 0, v = 0;
+        main_frame_dpi_scale(r.dpi_x, r.dpi_y, r.base_x, r.base_y, &h, &v);
+        EXPECT_DOUBLE_EQ(h, r.h);
+        EXPECT_DOUBLE_EQ(v, r.v);
+    }
+}
+
 TEST(MainFramePlacement, FreePlaceBesideOthersThenScanThenInside)
 {
     const QSize client(800, 600);
@@ -487,8 +512,9 @@ TEST_F(MainFrameTest, HelpShowsWindowIdWithF2OrOpensTheFile)
     });
     auto *device = new CViewDeviceData;
     device->setProperty("formTemplateId", 3001);
-    frame->AddChildFrame(device, QRect(0, 0, 200, 100));
-    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(device->parentWidget()));
+    auto *child = new CChildFrame;
+    ASSERT_TRUE(child->Create(device, frame->MdiArea(), QRect(0, 0, 200, 100)));
+    frame->MdiArea()->setActiveSubWindow(child);
 
     {
         vqxw::message_box_script script;
@@ -577,6 +603,43 @@ TEST(MainFrameChildren, OpenAtTheirRectanglesAndNewOnesFindAFreePlace)
     EXPECT_FALSE(third->isMaximized());
     EXPECT_TRUE(third->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
     frame->hide();
+}
+
+// A view with commands of its own (print, save).
+class mainfrm_command_view : public QWidget, public vqxw::command_target {
+public:
+    explicit mainfrm_command_view(mainfrm_log *log)
+    {
+        commands().on(57607, [log](unsigned) { log->push_back("view print"); },
+                      [](vqxw::command_ui &ui) { ui.enable(false); });
+    }
+};
+
+TEST_F(MainFrameTest, ActiveViewTakesItsCommandsFirst)
+{
+    auto *view = new mainfrm_command_view(&host->log);
+    frame->AddChildFrame(view, QRect(0, 0, 200, 100));
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget()));
+    frame->OnCommand(57607);
+    frame->OnCommand(32869);
+    EXPECT_EQ(host->log, (mainfrm_log{"view print", "app-command 32869"}));
+    QAction *print = frame->CommandAction(57607);
+    ASSERT_NE(print, nullptr);
+    print->setEnabled(true);
+    frame->OnCommand(59393); // any command refreshes the states
+    EXPECT_FALSE(print->isEnabled());
+
+    // A child frame carries its view's commands.
+    host->log.clear();
+    auto *child = new CChildFrame;
+    ASSERT_TRUE(child->Create(new QWidget, frame->MdiArea(), QRect(10, 10, 200, 100)));
+    child->Commands().commands().on(32869, [this](unsigned) { host->log.push_back("child save"); });
+    frame->MdiArea()->setActiveSubWindow(child);
+    EXPECT_EQ(host->log, (mainfrm_log{"build-menus"})); // activation rebuilt the site menus
+    host->log.clear();
+    frame->OnCommand(32869);
+    frame->OnCommand(57607);
+    EXPECT_EQ(host->log, (mainfrm_log{"child save", "app-command 57607"}));
 }
 
 TEST_F(MainFrameTest, ScreenPackagesImportedFolderByFolder)
