@@ -19,7 +19,6 @@
 #include "shell/app.h"
 #include "shell/app_warning.h"
 #include "shell/client_config.h"
-#include "shell/config_boxes.h"
 #include "shell/single_instance.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
@@ -125,10 +124,10 @@ TEST_F(clapp_app, StartStopsAtTheFailingStep)
         const char *last_step;
         unsigned box; // string id of the box shown, 0 for none
     } rows[] = {
-        // The configuration's own error box (its read error, string 5089) is the only one.
+        // The configuration's own read error box is the only one.
         {"configuration unreadable",
          [](clapp_app &t, CAppHooks &) { fs::create_directories(t.prog / "vqxc.cfg"); },
-         "configuration", 0},
+         "configuration", vqxw::IDS_CONFIG_READ_ERROR},
         {"no main window",
          [](clapp_app &, CAppHooks &h) { h.create_main_frame = [](CMainFrameHost *) { return nullptr; }; },
          "main_frame", 0},
@@ -137,12 +136,9 @@ TEST_F(clapp_app, StartStopsAtTheFailingStep)
         {"sites fail", [](clapp_app &, CAppHooks &h) { h.load_sites = [] { return 1; }; }, "sites",
          0},
     };
-    std::vector<ConfigBoxCall> config_boxes;
-    ConfigBoxesSetRecorder([&config_boxes](const ConfigBoxCall &c) { config_boxes.push_back(c); });
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         steps.clear();
-        config_boxes.clear();
         clock_ok = true;
         fs::remove_all(prog / "vqxc.cfg");
         vqxw::message_box_script boxes;
@@ -157,17 +153,13 @@ TEST_F(clapp_app, StartStopsAtTheFailingStep)
             EXPECT_TRUE(shown.empty());
         } else {
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].text, vqxw::load_string(r.box));
-        }
-        const bool config_failed = std::string(r.last_step) == "configuration";
-        ASSERT_EQ(config_boxes.size(), config_failed ? 1u : 0u);
-        if (config_failed) {
-            EXPECT_TRUE(config_boxes[0].error);
-            EXPECT_EQ(config_boxes[0].stringId, 5089u);
+            // The text up to its first argument.
+            EXPECT_TRUE(shown[0].text.startsWith(
+                vqxw::load_string(r.box).section(QLatin1Char('%'), 0, 0)))
+                << shown[0].text.toStdString();
         }
         app->ExitInstance();
     }
-    ConfigBoxesSetRecorder(nullptr);
 }
 
 TEST_F(clapp_app, SecondClientOfTheUserStopsWithTheMessage)
