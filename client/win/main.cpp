@@ -5,8 +5,7 @@
 #include "common/log.h"
 #include "shell/app.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vqxcwin"));
 

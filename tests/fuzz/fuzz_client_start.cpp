@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(file.find('\0') == std::string::npos);
         // A name read back encodes to the very bytes it came from, when it was not cut.
         std::string again = single_instance_encode(file);
-        if (again.size() == used) FUZZ_CHECK(again == std::string(reinterpret_cast<const char *>(data + at), used));
+        if (again.size() == used)
+            FUZZ_CHECK(again == std::string(reinterpret_cast<const char *>(data + at), used));
         at += used;
     }
 

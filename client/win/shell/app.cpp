@@ -44,8 +44,8 @@ namespace {
 #define APP_LOG "vqxcwin"
 
 const char *const app_path_names[APP_PATH_COUNT] = {
-    "etc",   "lib",    "log",    "cache",  "data",   "keys",         "sounds",
-    "backup", "spool", "www",    "images", "camera", "user_screens", "locale"};
+    "etc",    "lib",   "log", "cache",  "data",   "keys",         "sounds",
+    "backup", "spool", "www", "images", "camera", "user_screens", "locale"};
 
 // One row of the document templates: its resource, its document and view classes and the
 // subsystem whose window it opens.
@@ -58,8 +58,7 @@ struct app_template_row_t {
 
 // The document strings of the resources (name parts; the two log-data templates carry the
 // file type of ".fdb" files).
-QString app_document_string(unsigned resource_id)
-{
+QString app_document_string(unsigned resource_id) {
     switch (resource_id) {
     case 668:
         return QStringLiteral("\nLogDataFDB\nLogDataFDB\nPamięć rejestracji (*.fdb)\n.fdb\n"
@@ -264,7 +263,7 @@ const app_template_row_t app_template_rows[] = {
 
 // The site list until the sites' own part fills it in: no sites.
 class app_empty_site_list : public CSiteList {
-public:
+  public:
     std::vector<CSite *> Sites() const override { return {}; }
     bool OnCommand(int) override { return false; }
     void OnUpdateCommand(int, QAction *) override {}
@@ -274,7 +273,7 @@ public:
 
 // The navigation panel until its own part fills it in: an empty pane.
 class app_empty_panel : public CPanel {
-public:
+  public:
     using CPanel::CPanel;
     QString GetSelectedProfile() const override { return {}; }
     void Refresh() override {}
@@ -282,32 +281,27 @@ public:
 
 CSiteList *g_site_list = nullptr;
 
-CSiteList *app_site_list()
-{
+CSiteList *app_site_list() {
     static app_empty_site_list empty;
     return g_site_list != nullptr ? g_site_list : &empty;
 }
 
 } // namespace
 
-const char *app_path_name(int path)
-{
+const char *app_path_name(int path) {
     return path >= 0 && path < APP_PATH_COUNT ? app_path_names[path] : "";
 }
 
-int app_language_code(const QString &value)
-{
+int app_language_code(const QString &value) {
     if (value == QLatin1String("en")) return APP_LANG_EN;
     if (value == QLatin1String("ru")) return APP_LANG_RU;
     if (value == QLatin1String("cn")) return APP_LANG_CN;
     return APP_LANG_PL;
 }
 
-bool app_dir_cfg_line(const std::string &text, std::string *line)
-{
-    std::string first = text.substr(0, text.find('\n') == std::string::npos
-                                           ? text.size()
-                                           : text.find('\n') + 1);
+bool app_dir_cfg_line(const std::string &text, std::string *line) {
+    std::string first =
+        text.substr(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
     if (first.size() > APP_LINE_MAX) first.resize(APP_LINE_MAX);
     if (!first.empty() && first.back() == '\n') {
         first.pop_back();
@@ -320,8 +314,7 @@ bool app_dir_cfg_line(const std::string &text, std::string *line)
     return true;
 }
 
-QString FormatVersion(const app_version_t *version)
-{
+QString FormatVersion(const app_version_t *version) {
     const app_version_t *v = version != nullptr ? version : &g_app_version;
     QString text = QStringLiteral("%1.%2").arg(v->major).arg(v->minor);
     if (v->build != 0) text += QStringLiteral(".%1").arg(v->build);
@@ -329,8 +322,7 @@ QString FormatVersion(const app_version_t *version)
     return text;
 }
 
-app_command_line_t app_parse_command_line(const QStringList &arguments)
-{
+app_command_line_t app_parse_command_line(const QStringList &arguments) {
     app_command_line_t cl;
     for (const QString &arg : arguments) {
         if (arg == QLatin1String("-nologo")) {
@@ -343,8 +335,7 @@ app_command_line_t app_parse_command_line(const QStringList &arguments)
     return cl;
 }
 
-CApp::CApp()
-{
+CApp::CApp() {
     hooks_.program_path = [] { return QCoreApplication::applicationFilePath(); };
     hooks_.current_time = [](int64_t *now) {
         time_t t = time(nullptr);
@@ -377,8 +368,7 @@ CApp::CApp()
     hooks_.service_runner = local_service_default_runner();
 }
 
-CApp::~CApp()
-{
+CApp::~CApp() {
     if (filter_installed_ && QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->removeEventFilter(this);
     if (main_frame_ != nullptr) main_frame_->hide();
@@ -389,13 +379,11 @@ CApp::~CApp()
     }
 }
 
-void CApp::Trace(const char *step)
-{
+void CApp::Trace(const char *step) {
     if (hooks_.trace) hooks_.trace(step);
 }
 
-bool CApp::InitInstance(const QStringList &arguments)
-{
+bool CApp::InitInstance(const QStringList &arguments) {
     // 1. The common library and the database layer.
     Trace("libraries");
     sys_init();
@@ -515,8 +503,7 @@ bool CApp::InitInstance(const QStringList &arguments)
     return true;
 }
 
-int CApp::ExitInstance(int framework_result)
-{
+int CApp::ExitInstance(int framework_result) {
     Trace("exit_language");
     if (translator_ != nullptr) {
         QCoreApplication::removeTranslator(translator_);
@@ -543,8 +530,7 @@ int CApp::ExitInstance(int framework_result)
     return framework_result;
 }
 
-void CApp::LoadDirectories()
-{
+void CApp::LoadDirectories() {
     // The program directory.
     QString program = hooks_.program_path();
     program_dir_ = QFileInfo(program).absolutePath();
@@ -594,17 +580,16 @@ void CApp::LoadDirectories()
     ApplyThreadLocale();
 }
 
-void CApp::InitDataPaths()
-{
+void CApp::InitDataPaths() {
     for (int i = 0; i < APP_PATH_COUNT; ++i)
-        paths_[i] = separate_data_ ? program_dir_
-                                   : data_dir_ + QLatin1Char('/') + QLatin1String(app_path_names[i]);
+        paths_[i] = separate_data_
+                        ? program_dir_
+                        : data_dir_ + QLatin1Char('/') + QLatin1String(app_path_names[i]);
     server_config_path_ = paths_[APP_PATH_ETC] + QStringLiteral("/" APP_SERVER_CONFIG);
     last_data_folder_ = data_dir_;
 }
 
-void CApp::InitHelpFile()
-{
+void CApp::InitHelpFile() {
     QString folder = data_dir_;
     if (!separate_data_) folder += QStringLiteral("/doc");
     const char *name = "vqx_pl.chm";
@@ -615,31 +600,26 @@ void CApp::InitHelpFile()
     help_file_ = folder + QLatin1Char('/') + QLatin1String(name);
 }
 
-QString CApp::WorkingDirectory() const
-{
+QString CApp::WorkingDirectory() const {
     return separate_data_ ? data_dir_ : data_dir_ + QStringLiteral("/data");
 }
 
-QString CApp::SettingsFilePath()
-{
+QString CApp::SettingsFilePath() {
     return QFileInfo(client_config_path_).absolutePath() + QStringLiteral("/" APP_SETTINGS_FILE);
 }
 
-QString CApp::ReadLanguageSetting()
-{
+QString CApp::ReadLanguageSetting() {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     return settings.value(QStringLiteral("Install/Language")).toString();
 }
 
-void CApp::WriteLanguageSetting(const QString &value)
-{
+void CApp::WriteLanguageSetting(const QString &value) {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("Install/Language"), value);
     settings.sync();
 }
 
-void CApp::ApplyThreadLocale()
-{
+void CApp::ApplyThreadLocale() {
     if (language_ == APP_LANG_CN) {
         thread_locale_ = 2052;
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -649,8 +629,7 @@ void CApp::ApplyThreadLocale()
     }
 }
 
-bool CApp::CheckSystemDate()
-{
+bool CApp::CheckSystemDate() {
     int64_t now = 0;
     if (!hooks_.current_time(&now)) {
         vqxw::message_box(main_frame_, vqxw::load_string(vqxw::IDS_APP_DATE_ERROR), QString(),
@@ -663,16 +642,14 @@ bool CApp::CheckSystemDate()
     return true;
 }
 
-bool CApp::IsAnotherInstanceRunning()
-{
+bool CApp::IsAnotherInstanceRunning() {
     if (!instance_)
         instance_ = std::make_unique<CSingleInstance>(hooks_.mark_dir(), hooks_.user_name());
     bool machine_wide = GetClientConfig()->HasLocalSite(false, true);
     return instance_->IsAnotherInstanceRunning(machine_wide);
 }
 
-void CApp::OnHandOver(const QString &file)
-{
+void CApp::OnHandOver(const QString &file) {
     if (main_frame_ != nullptr) {
         // The frame opens the file (an ".fdb" one) and comes to the front.
         QByteArray record = file.toUtf8();
@@ -683,15 +660,13 @@ void CApp::OnHandOver(const QString &file)
     }
 }
 
-QString CApp::BuildTitle()
-{
+QString CApp::BuildTitle() {
     if (GetClientConfig()->m_showVersion == 0)
         return vqxw::format_string(vqxw::IDS_APP_TITLE_YEAR, g_app_version.year);
     return vqxw::format_string(vqxw::IDS_APP_TITLE_VERSION, g_app_version.year, FormatVersion());
 }
 
-void CApp::ShowStartupWarnings()
-{
+void CApp::ShowStartupWarnings() {
     CClientConfig *cfg = GetClientConfig();
     CAppWarning *w = GetAppWarning();
     bool no_admin = cfg->m_passwordEnable != 0 && cfg->m_adminDigest.empty();
@@ -708,16 +683,14 @@ void CApp::ShowStartupWarnings()
                nullptr, false);
 }
 
-void CApp::PostRefreshToViews()
-{
+void CApp::PostRefreshToViews() {
     templates_.for_each_view([](vqxw::document &, QWidget *view) {
         vqxw::post_message(view, vqxw::WM_DATA_CHANGED);
         vqxw::post_message(view, vqxw::WM_PROGRESS_UPDATE);
     });
 }
 
-void CApp::RefreshAll()
-{
+void CApp::RefreshAll() {
     PostRefreshToViews();
     UpdateWarningLevel(false);
     if (main_frame_ != nullptr) {
@@ -727,8 +700,7 @@ void CApp::RefreshAll()
     }
 }
 
-void CApp::UpdateWarningLevel(bool force)
-{
+void CApp::UpdateWarningLevel(bool force) {
     int worst = GetAppWarning()->GetWorstLevel();
     if (worst == APP_WARNING_FINE || worst == APP_WARNING_NOTICE) {
         warning_level_ = worst;
@@ -741,8 +713,7 @@ void CApp::UpdateWarningLevel(bool force)
     if (GetClientConfig()->m_systemReportShow != 0) OnSystemReport();
 }
 
-void CApp::OpenFileArgument(const QString &path)
-{
+void CApp::OpenFileArgument(const QString &path) {
     if (!path.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive)) return;
     int code = 0;
     QString error;
@@ -751,44 +722,41 @@ void CApp::OpenFileArgument(const QString &path)
                       path.toLocal8Bit().constData(), code);
 }
 
-QString CApp::GetFirstLoggedUser()
-{
+QString CApp::GetFirstLoggedUser() {
     // The sites' logged-in user names come with the site object.
     return {};
 }
 
-QString CApp::GetCameraFolder(const QString &site_name, bool local_mode) const
-{
+QString CApp::GetCameraFolder(const QString &site_name, bool local_mode) const {
     QString folder = data_dir_ + QStringLiteral("/camera");
     if (!local_mode) folder += QLatin1Char('/') + site_name;
     return folder;
 }
 
-QWidget *CApp::SetCurrentView(QWidget *view)
-{
+QWidget *CApp::SetCurrentView(QWidget *view) {
     current_view_ = view;
     return view;
 }
 
-bool CApp::IsHostRunning()
-{
+bool CApp::IsHostRunning() {
     return service_ ? service_->IsHostRunning() : hooks_.service_runner->IsHostRunning();
 }
 
-bool CApp::StartLocalService()
-{
-    if (!service_) service_ = std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
+bool CApp::StartLocalService() {
+    if (!service_)
+        service_ =
+            std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
     return service_->StartLocalService();
 }
 
-bool CApp::StopLocalService(bool show_error, int *launch_error)
-{
-    if (!service_) service_ = std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
+bool CApp::StopLocalService(bool show_error, int *launch_error) {
+    if (!service_)
+        service_ =
+            std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
     return service_->StopLocalService(show_error, launch_error);
 }
 
-void CApp::RegisterTemplates()
-{
+void CApp::RegisterTemplates() {
     if (!template_rows_.empty()) return;
     for (const app_template_row_t &row : app_template_rows) {
         vqxw::doc_template tpl;
@@ -801,14 +769,12 @@ void CApp::RegisterTemplates()
     }
 }
 
-vqxw::doc_template *CApp::Template(int row) const
-{
+vqxw::doc_template *CApp::Template(int row) const {
     if (row < 1 || row > static_cast<int>(template_rows_.size())) return nullptr;
     return template_rows_[static_cast<size_t>(row - 1)];
 }
 
-bool CApp::eventFilter(QObject *watched, QEvent *event)
-{
+bool CApp::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     const bool input = type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
                        type == QEvent::MouseButtonDblClick;
@@ -840,23 +806,19 @@ bool CApp::eventFilter(QObject *watched, QEvent *event)
 
 // What the main frame asks of the application.
 
-CSiteList *CApp::GetSiteList()
-{
+CSiteList *CApp::GetSiteList() {
     return app_site_list();
 }
 
-CPanel *CApp::CreatePanel(QWidget *parent)
-{
+CPanel *CApp::CreatePanel(QWidget *parent) {
     return new app_empty_panel(parent);
 }
 
-bool CApp::OnAppCommand(int)
-{
+bool CApp::OnAppCommand(int) {
     return false;
 }
 
-void CApp::OnUpdateAppCommand(int, QAction *action)
-{
+void CApp::OnUpdateAppCommand(int, QAction *action) {
     action->setEnabled(false);
 }
 
@@ -868,13 +830,11 @@ void CApp::SetDefaultProfile(const QString &) {}
 void CApp::ClearDefaultProfile() {}
 void CApp::RenameProfile(const QString &) {}
 
-bool CApp::IsApplyingProfile()
-{
+bool CApp::IsApplyingProfile() {
     return false;
 }
 
-void CApp::OnSystemReport()
-{
+void CApp::OnSystemReport() {
     int code = 0;
     QString error;
     if (templates_.open_document(Template(17), QString(), &code, &error) == nullptr)
@@ -885,60 +845,50 @@ void CApp::OnAdminPassword() {}
 void CApp::OnSites() {}
 void CApp::ShowSplash() {}
 
-QList<QWidget *> CApp::AllViews()
-{
+QList<QWidget *> CApp::AllViews() {
     QList<QWidget *> views;
     templates_.for_each_view([&views](vqxw::document &, QWidget *view) { views.append(view); });
     return views;
 }
 
-bool CApp::CloseScreenEditors()
-{
+bool CApp::CloseScreenEditors() {
     return true;
 }
 
-void CApp::CloseAllDocuments()
-{
+void CApp::CloseAllDocuments() {
     templates_.close_all_documents(false);
 }
 
 void CApp::ImportScreenPackage(const QString &, const QString &) {}
 
-QStringList CApp::ProfileNames()
-{
+QStringList CApp::ProfileNames() {
     return {};
 }
 
-int CApp::ProfileViewInterval()
-{
+int CApp::ProfileViewInterval() {
     return GetClientConfig()->m_profileViewInterval;
 }
 
-bool CApp::HasDefaultProfile()
-{
+bool CApp::HasDefaultProfile() {
     return !GetClientConfig()->m_defaultProfile.empty();
 }
 
-void CApp::SaveClientConfig()
-{
+void CApp::SaveClientConfig() {
     GetClientConfig()->Save(false);
 }
 
-unsigned CApp::WarningRevision()
-{
+unsigned CApp::WarningRevision() {
     return GetAppWarning()->GetRevision();
 }
 
-int CApp::CountErrors()
-{
+int CApp::CountErrors() {
     int n = 0;
     for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
         if (e.level == APP_WARNING_ERROR || e.level == APP_WARNING_WARNING) ++n;
     return n;
 }
 
-bool CApp::FindWarning(unsigned id, main_frame_warning_t *out)
-{
+bool CApp::FindWarning(unsigned id, main_frame_warning_t *out) {
     CAppWarning *w = GetAppWarning();
     w->Lock();
     const CAppWarning::Entry *e = w->FindById(id);
@@ -954,25 +904,21 @@ bool CApp::FindWarning(unsigned id, main_frame_warning_t *out)
 
 // The process-wide objects: made at static initialisation, alive until the process ends.
 
-CApp *GetApp()
-{
+CApp *GetApp() {
     static CApp *app = new CApp;
     return app;
 }
 
-CClientConfig *GetClientConfig()
-{
+CClientConfig *GetClientConfig() {
     static CClientConfig *config = new CClientConfig;
     return config;
 }
 
-CSiteList *GetSiteList()
-{
+CSiteList *GetSiteList() {
     return app_site_list();
 }
 
-CAppWarning *GetAppWarning()
-{
+CAppWarning *GetAppWarning() {
     static CAppWarning *warnings = new CAppWarning;
     return warnings;
 }

@@ -137,7 +137,7 @@ struct CAppHooks {
 
 class CApp : public QObject, public CMainFrameHost {
     Q_OBJECT
-public:
+  public:
     CApp();
     ~CApp() override;
 
@@ -233,7 +233,7 @@ public:
     int CountErrors() override;
     bool FindWarning(unsigned id, main_frame_warning_t *out) override;
 
-private:
+  private:
     void Trace(const char *step);
     void RegisterTemplates();
     void OnHandOver(const QString &file);

@@ -27,9 +27,8 @@ namespace {
 #define LOCAL_SERVICE_PKEXEC "pkexec"
 
 class pkexec_runner : public CServiceRunner {
-public:
-    int Launch(const std::vector<std::string> &argv, const std::string &workdir) override
-    {
+  public:
+    int Launch(const std::vector<std::string> &argv, const std::string &workdir) override {
         if (argv.empty()) return SYS_ERROR_INVALID_PARAMETER;
         // pkexec itself would only fail later, after the password prompt: a missing program
         // is told at once.
@@ -58,8 +57,9 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         if (err != 0) {
-            sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "local service: %s cannot be started (%s)", LOCAL_SERVICE_PKEXEC,
-                       strerror(err));
+            sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin",
+                          "local service: %s cannot be started (%s)", LOCAL_SERVICE_PKEXEC,
+                          strerror(err));
             return sys_errno_to_code(err);
         }
         // Not waited for; the reaper only keeps the ended program from staying a zombie.
@@ -71,13 +71,11 @@ public:
         return 0;
     }
 
-    bool IsHostRunning() override
-    {
+    bool IsHostRunning() override {
         return local_service_process_running("/proc", LOCAL_SERVICE_HOST);
     }
 
-    bool UsesSystemd() override
-    {
+    bool UsesSystemd() override {
         const char *kind = getenv("VQXDNT_MANAGER");
         if (kind != nullptr && strcmp(kind, "systemd") == 0) return true;
         if (kind != nullptr && strcmp(kind, "fallback") == 0) return false;
@@ -89,14 +87,12 @@ public:
 
 } // namespace
 
-CServiceRunner *local_service_default_runner()
-{
+CServiceRunner *local_service_default_runner() {
     static pkexec_runner runner;
     return &runner;
 }
 
-bool local_service_process_running(const char *proc_dir, const char *name)
-{
+bool local_service_process_running(const char *proc_dir, const char *name) {
     DIR *dir = opendir(proc_dir);
     if (dir == nullptr) return false;
     bool found = false;
@@ -124,44 +120,38 @@ bool local_service_process_running(const char *proc_dir, const char *name)
 }
 
 CLocalService::CLocalService(CServiceRunner *runner, std::string host_dir)
-    : runner_(runner), host_dir_(std::move(host_dir))
-{
+    : runner_(runner), host_dir_(std::move(host_dir)) {
     show_error = [](int code, unsigned string_id) { ShowErrorMessage(code, string_id); };
 }
 
-std::string CLocalService::HostProgram() const
-{
+std::string CLocalService::HostProgram() const {
     return host_dir_ + "/" LOCAL_SERVICE_HOST;
 }
 
-std::vector<std::string> CLocalService::StartCommand() const
-{
+std::vector<std::string> CLocalService::StartCommand() const {
     if (runner_->UsesSystemd())
         return {LOCAL_SERVICE_SYSTEMCTL, "enable", "--now", LOCAL_SERVICE_UNIT};
     return {HostProgram(), "start"};
 }
 
-std::vector<std::string> CLocalService::StopCommand() const
-{
+std::vector<std::string> CLocalService::StopCommand() const {
     return {HostProgram(), "stop"};
 }
 
-std::vector<std::string> CLocalService::DisableCommand() const
-{
+std::vector<std::string> CLocalService::DisableCommand() const {
     if (runner_->UsesSystemd()) return {LOCAL_SERVICE_SYSTEMCTL, "disable", LOCAL_SERVICE_UNIT};
     return {};
 }
 
-bool CLocalService::IsHostRunning()
-{
+bool CLocalService::IsHostRunning() {
     return runner_->IsHostRunning();
 }
 
-bool CLocalService::StartLocalService()
-{
+bool CLocalService::StartLocalService() {
     int rc = runner_->Launch(StartCommand(), host_dir_);
     if (rc != 0) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "local service: start not launched (%d)", rc);
+        sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "local service: start not launched (%d)",
+                      rc);
         sys_set_system_error(rc);
         show_error(rc, vqxw::IDS_SERVICE_START_ERROR);
         return false;
@@ -169,12 +159,12 @@ bool CLocalService::StartLocalService()
     return true;
 }
 
-bool CLocalService::StopLocalService(bool show_error_box, int *launch_error)
-{
+bool CLocalService::StopLocalService(bool show_error_box, int *launch_error) {
     if (launch_error != nullptr) *launch_error = 0;
     int rc = runner_->Launch(StopCommand(), host_dir_);
     if (rc != 0) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "local service: stop not launched (%d)", rc);
+        sys_log_print(nullptr, SYS_LOG_ERROR, "vqxcwin", "local service: stop not launched (%d)",
+                      rc);
         if (show_error_box) show_error(rc, vqxw::IDS_SERVICE_STOP_ERROR);
         if (launch_error != nullptr) *launch_error = rc;
         return false;

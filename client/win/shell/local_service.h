@@ -32,7 +32,7 @@
 // Starts programs with administrator rights and answers what the control needs of the
 // system. The one in use is made by local_service_default_runner; tests give their own.
 class CServiceRunner {
-public:
+  public:
     virtual ~CServiceRunner() = default;
     // Starts argv[0] with the arguments in the working folder workdir (empty: the current
     // one) without waiting for it: 0 when launched, else the system error code (2 when the
@@ -55,7 +55,7 @@ CServiceRunner *local_service_default_runner();
 bool local_service_process_running(const char *proc_dir, const char *name);
 
 class CLocalService {
-public:
+  public:
     // host_dir: the folder of the host program (the client's program directory).
     // show_error(code, string id): the error box; by default ShowErrorMessage.
     CLocalService(CServiceRunner *runner, std::string host_dir);
@@ -76,7 +76,7 @@ public:
     std::vector<std::string> DisableCommand() const;
     std::string HostProgram() const;
 
-private:
+  private:
     CServiceRunner *runner_;
     std::string host_dir_;
 };

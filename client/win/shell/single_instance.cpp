@@ -20,8 +20,7 @@
 // socket is local: both steps end at once unless the running client hangs.
 #define SINGLE_INSTANCE_IO_MS 2000
 
-std::string single_instance_encode(const std::string &file)
-{
+std::string single_instance_encode(const std::string &file) {
     // Cut after 260 characters (UTF-8 lead bytes).
     size_t end = 0, chars = 0;
     while (end < file.size()) {
@@ -45,8 +44,7 @@ std::string single_instance_encode(const std::string &file)
     return out;
 }
 
-int single_instance_parse(const uint8_t *data, size_t size, std::string *file, size_t *used)
-{
+int single_instance_parse(const uint8_t *data, size_t size, std::string *file, size_t *used) {
     *used = 0;
     if (size < 4) return 0;
     uint32_t len = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
@@ -61,8 +59,7 @@ int single_instance_parse(const uint8_t *data, size_t size, std::string *file, s
     return 0;
 }
 
-QString single_instance_safe_user_name(const QString &user)
-{
+QString single_instance_safe_user_name(const QString &user) {
     QString out = user;
     for (QChar &c : out) {
         char16_t u = c.unicode();
@@ -72,8 +69,7 @@ QString single_instance_safe_user_name(const QString &user)
     return out;
 }
 
-QString single_instance_mark_name(const QString &user, bool machine_wide)
-{
+QString single_instance_mark_name(const QString &user, bool machine_wide) {
     if (machine_wide || user.isEmpty()) return QStringLiteral("VQX CLIENT");
     return (QStringLiteral("VQX CLIENT ") + single_instance_safe_user_name(user))
         .left(SINGLE_INSTANCE_MARK_MAX);
@@ -83,8 +79,7 @@ namespace {
 
 // True when at least count processes named exactly "vqxcwin" run (only the user's own when
 // per_user).
-bool single_instance_count_clients(int count, bool per_user)
-{
+bool single_instance_count_clients(int count, bool per_user) {
     DIR *dir = opendir("/proc");
     if (dir == nullptr) return false;
     int found = 0;
@@ -114,17 +109,13 @@ bool single_instance_count_clients(int count, bool per_user)
 } // namespace
 
 CSingleInstance::CSingleInstance(const QString &dir, const QString &user, QObject *parent)
-    : QObject(parent), dir_(dir), user_(user)
-{
-}
+    : QObject(parent), dir_(dir), user_(user) {}
 
-CSingleInstance::~CSingleInstance()
-{
+CSingleInstance::~CSingleInstance() {
     Release();
 }
 
-QString CSingleInstance::CurrentUserName()
-{
+QString CSingleInstance::CurrentUserName() {
     struct passwd pw {};
     struct passwd *res = nullptr;
     char buf[1024];
@@ -132,20 +123,17 @@ QString CSingleInstance::CurrentUserName()
     return QString::fromUtf8(res->pw_name).left(256);
 }
 
-QString CSingleInstance::LockPath(bool machine_wide) const
-{
+QString CSingleInstance::LockPath(bool machine_wide) const {
     return dir_ + QLatin1Char('/') + single_instance_mark_name(user_, machine_wide) +
            QStringLiteral(".lock");
 }
 
-QString CSingleInstance::SocketPath() const
-{
+QString CSingleInstance::SocketPath() const {
     return dir_ + QLatin1Char('/') + single_instance_mark_name(user_, false) +
            QStringLiteral(".sock");
 }
 
-bool CSingleInstance::HandOver(const QString &file)
-{
+bool CSingleInstance::HandOver(const QString &file) {
     QLocalSocket socket;
     socket.connectToServer(SocketPath());
     if (!socket.waitForConnected(SINGLE_INSTANCE_IO_MS)) return false;
@@ -154,12 +142,12 @@ bool CSingleInstance::HandOver(const QString &file)
     bool sent = socket.waitForBytesWritten(SINGLE_INSTANCE_IO_MS) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     if (!sent)
-        sys_log_print(nullptr, SYS_LOG_WARNING, "vqxcwin", "the running client did not take the hand-over");
+        sys_log_print(nullptr, SYS_LOG_WARNING, "vqxcwin",
+                      "the running client did not take the hand-over");
     return sent;
 }
 
-bool CSingleInstance::IsAnotherInstanceRunning(bool machine_wide)
-{
+bool CSingleInstance::IsAnotherInstanceRunning(bool machine_wide) {
     if (lock_fd_ >= 0) return false;
     bool wide = machine_wide || user_.isEmpty();
     QByteArray path = LockPath(wide).toLocal8Bit();
@@ -193,8 +181,7 @@ bool CSingleInstance::IsAnotherInstanceRunning(bool machine_wide)
     return false;
 }
 
-void CSingleInstance::Release()
-{
+void CSingleInstance::Release() {
     if (server_ != nullptr) {
         server_->close();
         delete server_;
@@ -206,8 +193,7 @@ void CSingleInstance::Release()
     }
 }
 
-void CSingleInstance::OnConnection()
-{
+void CSingleInstance::OnConnection() {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadable(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -215,8 +201,7 @@ void CSingleInstance::OnConnection()
     }
 }
 
-void CSingleInstance::OnReadable(QLocalSocket *socket)
-{
+void CSingleInstance::OnReadable(QLocalSocket *socket) {
     // One message per connection: bytes wait in the socket until it is whole.
     QByteArray head = socket->peek(SINGLE_INSTANCE_MESSAGE_MAX);
     std::string file;
@@ -224,7 +209,8 @@ void CSingleInstance::OnReadable(QLocalSocket *socket)
     int rc = single_instance_parse(reinterpret_cast<const uint8_t *>(head.constData()),
                                    static_cast<size_t>(head.size()), &file, &used);
     if (rc != 0) {
-        sys_log_print(nullptr, SYS_LOG_WARNING, "vqxcwin", "client hand-over: a message that is not one");
+        sys_log_print(nullptr, SYS_LOG_WARNING, "vqxcwin",
+                      "client hand-over: a message that is not one");
         socket->abort();
         return;
     }

@@ -45,7 +45,7 @@ QString single_instance_mark_name(const QString &user, bool machine_wide);
 
 class CSingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     // dir: the folder of the locks and sockets; user: the login name (not yet made safe).
     CSingleInstance(const QString &dir, const QString &user, QObject *parent = nullptr);
     ~CSingleInstance() override;
@@ -64,11 +64,11 @@ public:
     QString LockPath(bool machine_wide) const;
     QString SocketPath() const;
 
-signals:
+  signals:
     // A later start of the same user handed over its file argument (possibly empty).
     void fileReceived(const QString &file);
 
-private:
+  private:
     void OnConnection();
     void OnReadable(QLocalSocket *socket);
 

@@ -32,9 +32,8 @@ namespace {
 
 // A program folder in a scratch directory, and an application whose hooks stay inside it.
 class clapp_app : public ::testing::Test {
-public:
-    clapp_app() : dir("clapp-app-")
-    {
+  public:
+    clapp_app() : dir("clapp-app-") {
         prog = dir.path() / "prog";
         marks = dir.path() / "marks";
         fs::create_directories(prog);
@@ -42,8 +41,7 @@ public:
         GetClientConfig()->m_showVersion = 1;
     }
 
-    std::unique_ptr<CApp> make_app(const std::string &user = "tester")
-    {
+    std::unique_ptr<CApp> make_app(const std::string &user = "tester") {
         auto app = std::make_unique<CApp>();
         CAppHooks &h = app->Hooks();
         h.trace = [this](const char *step) { steps.push_back(step); };
@@ -68,14 +66,12 @@ public:
         return app;
     }
 
-    void write(const fs::path &p, const std::string &text)
-    {
+    void write(const fs::path &p, const std::string &text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
 
-    void set_language(const fs::path &settings, const char *value)
-    {
+    void set_language(const fs::path &settings, const char *value) {
         QSettings s(QString::fromStdString(settings.string()), QSettings::IniFormat);
         s.setValue(QStringLiteral("Install/Language"), QString::fromUtf8(value));
         s.sync();
@@ -92,15 +88,14 @@ public:
 };
 
 const std::vector<std::string> clapp_startup_steps = {
-    "libraries",     "command_line",  "hand_over",         "splash",        "directories",
-    "configuration", "templates",     "main_frame",        "system_date",   "single_instance",
-    "help",          "working_directory", "sites",         "wizard",        "(wizard ran)",
-    "warnings",      "preview",       "open_file",         "started"};
-const std::vector<std::string> clapp_exit_steps = {"exit_language", "exit_mark",
-                                                   "exit_libraries", "exit_framework"};
+    "libraries",     "command_line",      "hand_over",  "splash",      "directories",
+    "configuration", "templates",         "main_frame", "system_date", "single_instance",
+    "help",          "working_directory", "sites",      "wizard",      "(wizard ran)",
+    "warnings",      "preview",           "open_file",  "started"};
+const std::vector<std::string> clapp_exit_steps = {"exit_language", "exit_mark", "exit_libraries",
+                                                   "exit_framework"};
 
-TEST_F(clapp_app, StartsAndEndsInOrder)
-{
+TEST_F(clapp_app, StartsAndEndsInOrder) {
     vqxw::message_box_script boxes;
     auto app = make_app();
     ASSERT_TRUE(app->InitInstance({}));
@@ -116,8 +111,7 @@ TEST_F(clapp_app, StartsAndEndsInOrder)
     EXPECT_FALSE(app->SingleInstance()->HoldsMark());
 }
 
-TEST_F(clapp_app, StartStopsAtTheFailingStep)
-{
+TEST_F(clapp_app, StartStopsAtTheFailingStep) {
     struct row {
         const char *name;
         std::function<void(clapp_app &, CAppHooks &)> arrange;
@@ -129,7 +123,9 @@ TEST_F(clapp_app, StartStopsAtTheFailingStep)
          [](clapp_app &t, CAppHooks &) { fs::create_directories(t.prog / "vqxc.cfg"); },
          "configuration", vqxw::IDS_CONFIG_READ_ERROR},
         {"no main window",
-         [](clapp_app &, CAppHooks &h) { h.create_main_frame = [](CMainFrameHost *) { return nullptr; }; },
+         [](clapp_app &, CAppHooks &h) {
+             h.create_main_frame = [](CMainFrameHost *) { return nullptr; };
+         },
          "main_frame", 0},
         {"clock unreadable", [](clapp_app &t, CAppHooks &) { t.clock_ok = false; }, "system_date",
          vqxw::IDS_APP_DATE_ERROR},
@@ -154,16 +150,15 @@ TEST_F(clapp_app, StartStopsAtTheFailingStep)
         } else {
             ASSERT_EQ(shown.size(), 1u);
             // The text up to its first argument.
-            EXPECT_TRUE(shown[0].text.startsWith(
-                vqxw::load_string(r.box).section(QLatin1Char('%'), 0, 0)))
+            EXPECT_TRUE(
+                shown[0].text.startsWith(vqxw::load_string(r.box).section(QLatin1Char('%'), 0, 0)))
                 << shown[0].text.toStdString();
         }
         app->ExitInstance();
     }
 }
 
-TEST_F(clapp_app, SecondClientOfTheUserStopsWithTheMessage)
-{
+TEST_F(clapp_app, SecondClientOfTheUserStopsWithTheMessage) {
     vqxw::message_box_script boxes;
     // The other client holds the mark but takes no hand-over (its socket is gone).
     CSingleInstance holder(QString::fromStdString(marks.string()), QStringLiteral("tester"));
@@ -181,8 +176,7 @@ TEST_F(clapp_app, SecondClientOfTheUserStopsWithTheMessage)
     app->ExitInstance();
 }
 
-TEST_F(clapp_app, DateCheck)
-{
+TEST_F(clapp_app, DateCheck) {
     struct row {
         bool ok;
         int64_t now;
@@ -213,11 +207,10 @@ TEST_F(clapp_app, DateCheck)
                                 u8"Należy zaktualizować program VQX."));
 }
 
-TEST_F(clapp_app, DirectoriesFromDirCfg)
-{
+TEST_F(clapp_app, DirectoriesFromDirCfg) {
     struct row {
         const char *name;
-        const char *content; // nullptr: no dir.cfg
+        const char *content;  // nullptr: no dir.cfg
         std::string data_dir; // "" : the program directory
     } rows[] = {
         {"no file", nullptr, ""},
@@ -262,24 +255,21 @@ TEST_F(clapp_app, DirectoriesFromDirCfg)
     }
 }
 
-TEST_F(clapp_app, DirCfgLineIsCutAt260Characters)
-{
+TEST_F(clapp_app, DirCfgLineIsCutAt260Characters) {
     std::string line;
     ASSERT_TRUE(app_dir_cfg_line(std::string(300, 'a') + "\n", &line));
     EXPECT_EQ(line.size(), 260u);
 }
 
 // The smallest translation file Qt loads: its magic and no sections.
-void clapp_write_qm(const fs::path &p)
-{
+void clapp_write_qm(const fs::path &p) {
     static const unsigned char magic[] = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
                                           0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(magic), sizeof magic);
 }
 
-TEST_F(clapp_app, Language)
-{
+TEST_F(clapp_app, Language) {
     struct row {
         const char *value;
         bool qm_file;
@@ -317,8 +307,7 @@ TEST_F(clapp_app, Language)
     EXPECT_EQ(language_asked, 0);
 }
 
-TEST_F(clapp_app, NoLanguageYetAsksAndStoresTheAnswer)
-{
+TEST_F(clapp_app, NoLanguageYetAsksAndStoresTheAnswer) {
     language_answer = "ru";
     auto app = make_app();
     app->LoadDirectories();
@@ -329,8 +318,7 @@ TEST_F(clapp_app, NoLanguageYetAsksAndStoresTheAnswer)
     QLocale::setDefault(QLocale::c());
 }
 
-TEST(clapp_app_text, VersionAndTitle)
-{
+TEST(clapp_app_text, VersionAndTitle) {
     struct row {
         app_version_t v;
         const char *text;
@@ -352,8 +340,7 @@ TEST(clapp_app_text, VersionAndTitle)
     GetClientConfig()->m_showVersion = 1;
 }
 
-TEST(clapp_app_text, CommandLine)
-{
+TEST(clapp_app_text, CommandLine) {
     app_command_line_t a = app_parse_command_line({});
     EXPECT_EQ(a.shell_command, APP_SHELL_NEW);
     EXPECT_TRUE(a.show_splash);
@@ -364,8 +351,7 @@ TEST(clapp_app_text, CommandLine)
     EXPECT_FALSE(b.show_splash);
 }
 
-TEST_F(clapp_app, TemplatesInRegistrationOrder)
-{
+TEST_F(clapp_app, TemplatesInRegistrationOrder) {
     auto app = make_app();
     ASSERT_TRUE(app->InitInstance({}));
     ASSERT_EQ(app->Templates().templates().size(), 177u);
@@ -401,8 +387,7 @@ TEST_F(clapp_app, TemplatesInRegistrationOrder)
     app->ExitInstance();
 }
 
-TEST_F(clapp_app, StartupWarnings)
-{
+TEST_F(clapp_app, StartupWarnings) {
     struct row {
         int local_mode;
         int password_enable;
@@ -436,8 +421,7 @@ TEST_F(clapp_app, StartupWarnings)
 
 // Runs the event loop until cond holds (bounded: the other side is a local socket in this
 // process).
-template <class Cond> bool clapp_pump_until(Cond cond)
-{
+template <class Cond> bool clapp_pump_until(Cond cond) {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 1000 && t.elapsed() < 10000; ++i) {
@@ -447,8 +431,7 @@ template <class Cond> bool clapp_pump_until(Cond cond)
     return cond();
 }
 
-TEST(clapp_single_instance, HandOverReachesTheRunningClient)
-{
+TEST(clapp_single_instance, HandOverReachesTheRunningClient) {
     vqx_test::temp_dir dir("clapp-si-");
     const QString d = QString::fromStdString(dir.path().string());
     CSingleInstance first(d, QStringLiteral("anna"));
@@ -461,7 +444,7 @@ TEST(clapp_single_instance, HandOverReachesTheRunningClient)
     EXPECT_FALSE(second.HandOver(QStringLiteral("x.fdb"))); // nobody runs yet
     ASSERT_FALSE(first.IsAnotherInstanceRunning(false));
     EXPECT_FALSE(other_user.HandOver(QStringLiteral("y.fdb"))); // another user's socket
-    EXPECT_FALSE(other_user.IsAnotherInstanceRunning(false));    // per-user marks
+    EXPECT_FALSE(other_user.IsAnotherInstanceRunning(false));   // per-user marks
     other_user.Release();
 
     const QString name = QString::fromUtf8(u8"/dane/pamięć.FDB");
@@ -479,8 +462,7 @@ TEST(clapp_single_instance, HandOverReachesTheRunningClient)
     EXPECT_FALSE(other_user.IsAnotherInstanceRunning(false));
 }
 
-TEST_F(clapp_app, SecondStartHandsItsFileToTheFirst)
-{
+TEST_F(clapp_app, SecondStartHandsItsFileToTheFirst) {
     vqxw::message_box_script boxes;
     auto first = make_app();
     ASSERT_TRUE(first->InitInstance({}));
@@ -507,8 +489,7 @@ TEST_F(clapp_app, SecondStartHandsItsFileToTheFirst)
     first->ExitInstance();
 }
 
-TEST(clapp_single_instance, MessageParse)
-{
+TEST(clapp_single_instance, MessageParse) {
     struct row {
         const char *name;
         std::string bytes;
@@ -519,11 +500,23 @@ TEST(clapp_single_instance, MessageParse)
         {"whole", single_instance_encode("a.fdb"), 0, 10, "a.fdb"},
         {"empty name", single_instance_encode(""), 0, 5, ""},
         {"short head", std::string("\x06\x00", 2), 0, 0, ""},
-        {"short body", std::string("\x06\x00\x00\x00" "a.f", 7), 0, 0, ""},
+        {"short body",
+         std::string("\x06\x00\x00\x00"
+                     "a.f",
+                     7),
+         0, 0, ""},
         {"zero length", std::string("\x00\x00\x00\x00", 4), 87, 0, ""},
         {"too long", std::string("\xff\xff\x00\x00", 4), 87, 0, ""},
-        {"no closing zero", std::string("\x02\x00\x00\x00" "ab", 6), 87, 0, ""},
-        {"zero inside", std::string("\x03\x00\x00\x00" "a\0\0", 7), 87, 0, ""},
+        {"no closing zero",
+         std::string("\x02\x00\x00\x00"
+                     "ab",
+                     6),
+         87, 0, ""},
+        {"zero inside",
+         std::string("\x03\x00\x00\x00"
+                     "a\0\0",
+                     7),
+         87, 0, ""},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -539,7 +532,8 @@ TEST(clapp_single_instance, MessageParse)
     }
     // A long name is cut at 260 characters, not bytes.
     std::string longname;
-    for (int i = 0; i < 300; ++i) longname += "ż";
+    for (int i = 0; i < 300; ++i)
+        longname += "ż";
     std::string msg = single_instance_encode(longname);
     std::string file;
     size_t used = 0;
@@ -549,8 +543,7 @@ TEST(clapp_single_instance, MessageParse)
     EXPECT_EQ(file, longname.substr(0, 520));
 }
 
-TEST(clapp_single_instance, MarkNames)
-{
+TEST(clapp_single_instance, MarkNames) {
     EXPECT_EQ(single_instance_mark_name(QStringLiteral("jan.kowalski"), false),
               QStringLiteral("VQX CLIENT jan_kowalski"));
     EXPECT_EQ(single_instance_mark_name(QStringLiteral("jan"), true), QStringLiteral("VQX CLIENT"));
@@ -566,10 +559,9 @@ namespace {
 
 // Counts the window messages of one number that reach an object.
 class clapp_message_counter : public QObject {
-public:
+  public:
     explicit clapp_message_counter(unsigned msg) : msg_(msg) {}
-    bool eventFilter(QObject *, QEvent *e) override
-    {
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == vqxw::message_event::type() &&
             static_cast<vqxw::message_event *>(e)->msg() == msg_)
             ++count;
@@ -577,12 +569,11 @@ public:
     }
     int count = 0;
 
-private:
+  private:
     unsigned msg_;
 };
 
-TEST_F(clapp_app, F5StartsTheRotationOncePerKeyPress)
-{
+TEST_F(clapp_app, F5StartsTheRotationOncePerKeyPress) {
     auto app = make_app();
     ASSERT_TRUE(app->InitInstance({}));
     QCoreApplication::processEvents();

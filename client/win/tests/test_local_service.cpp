@@ -15,17 +15,15 @@ namespace {
 
 // Records every launch; the host "runs" for a scripted number of checks.
 class clapp_fake_runner : public CServiceRunner {
-public:
-    int Launch(const std::vector<std::string> &argv, const std::string &workdir) override
-    {
+  public:
+    int Launch(const std::vector<std::string> &argv, const std::string &workdir) override {
         launches.push_back(argv);
         workdirs.push_back(workdir);
         int rc = fail.empty() ? 0 : fail.front();
         if (!fail.empty()) fail.erase(fail.begin());
         return rc;
     }
-    bool IsHostRunning() override
-    {
+    bool IsHostRunning() override {
         ++checks;
         return host_checks_left < 0 || host_checks_left-- > 0;
     }
@@ -34,7 +32,7 @@ public:
 
     std::vector<std::vector<std::string>> launches;
     std::vector<std::string> workdirs;
-    std::vector<int> fail; // results of the next launches (0 when run out)
+    std::vector<int> fail;    // results of the next launches (0 when run out)
     int host_checks_left = 0; // -1: the host never ends
     int checks = 0;
     bool systemd = true;
@@ -47,9 +45,8 @@ struct clapp_error_shown {
 };
 
 class clapp_local_service : public ::testing::Test {
-protected:
-    clapp_local_service() : service(&runner, "/opt/vqx/bin")
-    {
+  protected:
+    clapp_local_service() : service(&runner, "/opt/vqx/bin") {
         service.show_error = [this](int code, unsigned id) { boxes.push_back({code, id}); };
     }
     clapp_fake_runner runner;
@@ -59,8 +56,7 @@ protected:
 
 using argv_t = std::vector<std::string>;
 
-TEST_F(clapp_local_service, StartLaunchesTheManagersCommand)
-{
+TEST_F(clapp_local_service, StartLaunchesTheManagersCommand) {
     struct row {
         bool systemd;
         argv_t command;
@@ -79,8 +75,7 @@ TEST_F(clapp_local_service, StartLaunchesTheManagersCommand)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(clapp_local_service, StartFailureShowsTheBox)
-{
+TEST_F(clapp_local_service, StartFailureShowsTheBox) {
     runner.fail = {5};
     EXPECT_FALSE(service.StartLocalService());
     ASSERT_EQ(boxes.size(), 1u);
@@ -88,8 +83,7 @@ TEST_F(clapp_local_service, StartFailureShowsTheBox)
     EXPECT_EQ(boxes[0].id, vqxw::IDS_SERVICE_START_ERROR);
 }
 
-TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables)
-{
+TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables) {
     struct row {
         const char *name;
         bool systemd;
@@ -97,11 +91,20 @@ TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables)
         size_t sleeps;
         std::vector<argv_t> launches;
     } rows[] = {
-        {"ended at once", true, 0, 0,
+        {"ended at once",
+         true,
+         0,
+         0,
          {{"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}}},
-        {"ended after one pause", true, 1, 1,
+        {"ended after one pause",
+         true,
+         1,
+         1,
          {{"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}}},
-        {"never ends", true, -1, 40,
+        {"never ends",
+         true,
+         -1,
+         40,
          {{"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}}},
         {"fallback manager", false, 2, 2, {{"/opt/vqx/bin/vqxdnt", "stop"}}},
     };
@@ -121,8 +124,7 @@ TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(clapp_local_service, StopLaunchFailureIsReported)
-{
+TEST_F(clapp_local_service, StopLaunchFailureIsReported) {
     for (bool show : {true, false}) {
         runner = clapp_fake_runner();
         boxes.clear();
@@ -139,8 +141,7 @@ TEST_F(clapp_local_service, StopLaunchFailureIsReported)
     }
 }
 
-TEST(clapp_local_service_system, MissingHostProgramFailsWithoutLaunching)
-{
+TEST(clapp_local_service_system, MissingHostProgramFailsWithoutLaunching) {
     vqx_test::temp_dir dir("clapp-svc-");
     CLocalService service(local_service_default_runner(), dir.path().string());
     int shown = 0;
@@ -151,8 +152,7 @@ TEST(clapp_local_service_system, MissingHostProgramFailsWithoutLaunching)
     EXPECT_EQ(shown, 0);
 }
 
-TEST(clapp_local_service_system, ProcessCheckMatchesTheNameExactly)
-{
+TEST(clapp_local_service_system, ProcessCheckMatchesTheNameExactly) {
     vqx_test::temp_dir proc("clapp-proc-");
     auto add = [&proc](const char *pid, const char *comm) {
         std::filesystem::create_directories(proc.path() / pid);
