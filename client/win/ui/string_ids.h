@@ -13,6 +13,16 @@ constexpr unsigned IDS_DDX_NOT_NUMBER = 61701;
 constexpr unsigned IDS_DDX_TOO_LONG = 61702;
 constexpr unsigned IDS_DOC_NO_VIEW = 61703;
 
+// shell: application and local service
+constexpr unsigned IDS_APP_TITLE = 57344;
+constexpr unsigned IDS_APP_DATE_ERROR = 2822;
+constexpr unsigned IDS_APP_DATE_2038 = 473;
+constexpr unsigned IDS_APP_RUNNING = 294;
+constexpr unsigned IDS_APP_TITLE_VERSION = 5126;
+constexpr unsigned IDS_APP_TITLE_YEAR = 5265;
+constexpr unsigned IDS_SERVICE_START_ERROR = 286;
+constexpr unsigned IDS_SERVICE_STOP_ERROR = 288;
+
 // shell: main frame
 constexpr unsigned IDS_MAINFRM_PROBLEMS_1 = 620;
 constexpr unsigned IDS_MAINFRM_PROBLEMS_2_4 = 624;
@@ -97,6 +107,42 @@ constexpr unsigned IDS_PROGRESS_DOWNLOAD_PERCENT = 4897;
 constexpr unsigned IDS_PROGRESS_TLS = 4913;
 constexpr unsigned IDS_PROGRESS_COPY_FILE = 61234;
 constexpr unsigned IDS_PROGRESS_CHECK_FILE = 61235;
+// shell: configuration file and warnings
+constexpr unsigned IDS_CONFIG_KEY_TOO_LONG = 4725;
+constexpr unsigned IDS_CONFIG_VALUE_TOO_LONG = 4728;
+constexpr unsigned IDS_CONFIG_READ_ERROR = 5089;
+constexpr unsigned IDS_CONFIG_WRITE_ERROR = 5090;
+constexpr unsigned IDS_WARN_VERSION = 382;
+constexpr unsigned IDS_WARN_VERSION_DESC = 383;
+constexpr unsigned IDS_WARN_VERSION_ADVICE = 574;
+constexpr unsigned IDS_WARN_VERSION_FINE = 579;
+constexpr unsigned IDS_WARN_NEW_ALARM = 160;
+constexpr unsigned IDS_WARN_NEW_ALARM_DESC = 175;
+constexpr unsigned IDS_WARN_NEW_ALARM_ADVICE = 577;
+constexpr unsigned IDS_WARN_NEW_ALARM_FINE = 578;
+constexpr unsigned IDS_WARN_ACTIVE_ALARMS = 161;
+constexpr unsigned IDS_WARN_ACTIVE_ALARMS_ADVICE = 581;
+constexpr unsigned IDS_WARN_ACTIVE_ALARMS_FINE = 580;
+constexpr unsigned IDS_WARN_GLOBAL_ALARM = 176;
+constexpr unsigned IDS_WARN_GLOBAL_ALARM_ADVICE = 583;
+constexpr unsigned IDS_WARN_GLOBAL_ALARM_FINE = 582;
+constexpr unsigned IDS_WARN_CHECK_ALARMS = 61204;
+constexpr unsigned IDS_WARN_CHECK_ALARMS_DESC = 61206;
+constexpr unsigned IDS_WARN_CHECK_ALARMS_ADVICE = 61216;
+constexpr unsigned IDS_WARN_CHECK_ALARMS_FINE = 61215;
+constexpr unsigned IDS_WARN_DISCONNECT = 61205;
+constexpr unsigned IDS_WARN_DISCONNECT_DESC = 61207;
+constexpr unsigned IDS_WARN_DISCONNECT_ADVICE = 61218;
+constexpr unsigned IDS_WARN_DISCONNECT_FINE = 61217;
+constexpr unsigned IDS_WARN_NO_ADMIN_PASSWORD = 41;
+constexpr unsigned IDS_WARN_ADMIN_PASSWORD_ADVICE = 585;
+constexpr unsigned IDS_WARN_ADMIN_PASSWORD_FINE = 584;
+constexpr unsigned IDS_WARN_NO_SERVER = 611;
+constexpr unsigned IDS_WARN_NO_SERVER_ADVICE = 613;
+constexpr unsigned IDS_WARN_NO_SERVER_FINE = 612;
+constexpr unsigned IDS_WARN_NO_SERVICE = 614;
+constexpr unsigned IDS_WARN_NO_SERVICE_ADVICE = 616;
+constexpr unsigned IDS_WARN_NO_SERVICE_FINE = 615;
 
 // site: address texts, captions and the site's error box
 constexpr unsigned IDS_SITE_IN_PROCESS = 2061;
