@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include "site/progress_dialog.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -442,6 +444,13 @@ bool CApp::InitInstance(const QStringList &arguments) {
         break;
     }
     main_frame_->UpdateTitle();
+    // Wait dialogs open over the main window, tell it while they run and give their workers
+    // the application's thread locale.
+    SetProgressFrameLink({[this]() -> QWidget * { return main_frame_; },
+                          [this](bool on) {
+                              if (main_frame_ != nullptr) main_frame_->SetProgressFlag(on);
+                          },
+                          [this]() { ApplyThreadLocale(); }});
     if (QCoreApplication::instance() != nullptr && !filter_installed_) {
         QCoreApplication::instance()->installEventFilter(this);
         filter_installed_ = true;
@@ -520,6 +529,7 @@ int CApp::ExitInstance(int framework_result) {
     }
     Trace("exit_framework");
     // Hidden first: its bars report their last change while the frame is still whole.
+    SetProgressFrameLink({});
     if (main_frame_ != nullptr) main_frame_->hide();
     delete main_frame_;
     main_frame_ = nullptr;

@@ -17,6 +17,8 @@
 #include "ui/command.h"
 #include "ui/message.h"
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -263,7 +265,7 @@ private:
     double dpi_x_ = 1.0;
     double dpi_y_ = 1.0;
     int rotation_index_ = -1;
-    bool progress_ = false;
+    std::atomic<bool> progress_{false};
     bool preview_ = false;
     bool always_on_top_ = false;
     bool help_id_shown_ = false;
@@ -288,4 +290,5 @@ public:
     // The progress dialog sets this while it runs: data changes then skip the status bar,
     // the warning level and the panel.
     void SetProgressFlag(bool on) { progress_ = on; }
+    bool IsProgressRunning() const { return progress_; }
 };

@@ -2,6 +2,8 @@
 // date check, the document templates and the hand-over between two starts.
 #include <gtest/gtest.h>
 
+#include "site/progress_dialog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +105,18 @@ TEST_F(clapp_app, StartsAndEndsInOrder) {
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_NE(app->MainFrame(), nullptr);
     EXPECT_TRUE(app->SingleInstance()->HoldsMark());
+    {
+        // Wait dialogs run over the main window, which knows of them meanwhile.
+        CDialogProgress dialog;
+        CMainFrame *frame = app->MainFrame();
+        const int result = dialog.Execute(
+            [](void *d, const vqxs_host_sink_t *) -> int {
+                return static_cast<CMainFrame *>(d)->IsProgressRunning() ? 5 : 6;
+            },
+            frame, 0, false);
+        EXPECT_EQ(result, 5);
+        EXPECT_FALSE(frame->IsProgressRunning());
+    }
 
     steps.clear();
     EXPECT_EQ(app->ExitInstance(7), 7);
