@@ -1,6 +1,7 @@
 #include "shell/local_service.h"
 
-#include <dirent.h>
+#include "shell/proc_list.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -93,30 +94,7 @@ CServiceRunner *local_service_default_runner() {
 }
 
 bool local_service_process_running(const char *proc_dir, const char *name) {
-    DIR *dir = opendir(proc_dir);
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (!found) {
-        dirent *e = readdir(dir);
-        if (e == nullptr) break;
-        const char *p = e->d_name;
-        if (*p == '\0') continue;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (*p != '\0') continue;
-        std::string path = std::string(proc_dir) + "/" + e->d_name + "/comm";
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buf[64];
-        ssize_t n = read(fd, buf, sizeof buf - 1);
-        close(fd);
-        if (n <= 0) continue;
-        size_t len = static_cast<size_t>(n);
-        if (buf[len - 1] == '\n') --len;
-        found = len == strlen(name) && memcmp(buf, name, len) == 0;
-    }
-    closedir(dir);
-    return found;
+    return proc_count_named(proc_dir, name, false, 1) > 0;
 }
 
 CLocalService::CLocalService(CServiceRunner *runner, std::string host_dir)

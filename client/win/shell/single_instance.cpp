@@ -1,6 +1,7 @@
 #include "shell/single_instance.h"
 
-#include <dirent.h>
+#include "shell/proc_list.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -80,30 +81,7 @@ namespace {
 // True when at least count processes named exactly "vqxcwin" run (only the user's own when
 // per_user).
 bool single_instance_count_clients(int count, bool per_user) {
-    DIR *dir = opendir("/proc");
-    if (dir == nullptr) return false;
-    int found = 0;
-    uid_t me = getuid();
-    while (found < count) {
-        dirent *e = readdir(dir);
-        if (e == nullptr) break;
-        const char *p = e->d_name;
-        if (*p == '\0') continue;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (*p != '\0') continue;
-        std::string base = std::string("/proc/") + e->d_name;
-        struct stat st {};
-        if (per_user && (stat(base.c_str(), &st) != 0 || st.st_uid != me)) continue;
-        int fd = open((base + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char buf[32];
-        ssize_t n = read(fd, buf, sizeof buf);
-        close(fd);
-        if (n == 8 && memcmp(buf, "vqxcwin\n", 8) == 0) ++found;
-    }
-    closedir(dir);
-    return found >= count;
+    return proc_count_named("/proc", "vqxcwin", per_user, count) >= count;
 }
 
 } // namespace
