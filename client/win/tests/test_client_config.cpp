@@ -277,6 +277,30 @@ TEST_F(ClientConfigTest, OverlongDigestStopsTheSave) {
     EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_VALUE_TOO_LONG));
 }
 
+// A profile text too long for the file stops the save before anything is written.
+TEST_F(ClientConfigTest, OverlongProfileTextStopsTheSave) {
+    enum { kName, kDefault, kWindowText } cases[] = {kName, kDefault, kWindowText};
+    for (auto c : cases) {
+        SCOPED_TRACE(c);
+        fs::remove_all(cfgPath().parent_path());
+        clearBoxes();
+        CClientConfig config;
+        ASSERT_EQ(config.Load(nullptr, false), 0);
+        auto profile = std::make_unique<CProfileView>();
+        profile->m_name = c == kName ? std::string(512, 'n') : "p";
+        CProfileView::ProfileWnd w;
+        w.kind = CProfileView::kVariable;
+        w.name = c == kWindowText ? std::string(600, 'v') : "v";
+        profile->m_windows.push_back(w);
+        config.m_profiles.push_back(std::move(profile));
+        if (c == kDefault) config.m_defaultProfile.assign(512, 'd');
+        EXPECT_EQ(config.Save(true), SYS_ERROR_INVALID_PARAMETER);
+        EXPECT_FALSE(fs::exists(cfgPath()));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_VALUE_TOO_LONG));
+    }
+}
+
 // The wizard's other files are written where they came from.
 TEST_F(ClientConfigTest, SaveWritesTheFileItWasLoadedFrom) {
     const fs::path other = dir.path() / "other.cfg";
