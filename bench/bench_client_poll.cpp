@@ -75,6 +75,7 @@ struct clpoll_engine {
         cfg_set_string_at(&tree, "server", endpoint.c_str(), "");
         cfg_set_int_at(&tree, "access", "local_port", 0);
         cfg_set_string_at(&tree, "log", "level", "error");
+        cfg_set_int_at(&tree, "rlog", "enable", 0);
         cfg_set_string_at(&tree, "user/1", "login", "adm");
         cfg_set_string_at(&tree, "user/1", "rights", "a");
         cfg_set_string_at(&tree, "user/1", "password", clpoll_digest("haslo").c_str());

@@ -100,6 +100,7 @@ struct engine {
         std::string endpoint = "inet:tcp/127.0.0.1/" + std::to_string(port);
         cfg_set_string_at(&tree, "server", endpoint.c_str(), "");
         if (log_level != nullptr) cfg_set_string_at(&tree, "log", "level", log_level);
+        cfg_set_int_at(&tree, "rlog", "enable", 0);
         int saved = cfg_save(&tree, texts[0].c_str());
         cfg_destroy(&tree);
         if (saved != 0) {

@@ -984,38 +984,6 @@ int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *hos
     return 0;
 }
 
-namespace {
-
-// Command 45's record after its total size.
-int clcmd_calibration_read(pbuf_t *pb, std::vector<vqxc_calibration_cert_t> *certs,
-                           std::vector<vqxc_calibration_in_use_t> *used) {
-    int32_t n = 0;
-    if (pbuf_get_i32(pb, &n) != 0 || n < 0) return -1;
-    // A certificate takes at least 30 bytes, a device 21.
-    if (static_cast<uint32_t>(n) > (pb->length - pb->cursor) / 30) return -1;
-    certs->resize(static_cast<size_t>(n));
-    for (vqxc_calibration_cert_t &c : *certs) {
-        if (pbuf_get_bool(pb, &c.valid) != 0 || pbuf_get_bool(pb, &c.expiring) != 0 ||
-            pbuf_get_i32(pb, &c.date) != 0 || pbuf_get_i32(pb, &c.expiry) != 0 ||
-            clcmd_get_text(pb, &c.type) != 0 || clcmd_get_text(pb, &c.serial) != 0 ||
-            clcmd_get_text(pb, &c.description) != 0 || pbuf_get_u8(pb, &c.months) != 0 ||
-            pbuf_get_u32(pb, &c.flags) != 0)
-            return -1;
-    }
-    if (pbuf_get_i32(pb, &n) != 0 || n < 0) return -1;
-    if (static_cast<uint32_t>(n) > (pb->length - pb->cursor) / 21) return -1;
-    used->resize(static_cast<size_t>(n));
-    for (vqxc_calibration_in_use_t &e : *used) {
-        if (pbuf_get_u32(pb, &e.device_id) != 0 || pbuf_get_u32(pb, &e.device_type) != 0 ||
-            pbuf_get_u32(pb, &e.serial) != 0 || pbuf_get_i32(pb, &e.last_touch) != 0 ||
-            pbuf_get_i32(pb, &e.expiry) != 0 || pbuf_get_bool(pb, &e.expiring) != 0)
-            return -1;
-    }
-    return 0;
-}
-
-} // namespace
-
 int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_cert_t> *certificates,
                          std::vector<vqxc_calibration_in_use_t> *in_use) {
@@ -1023,16 +991,14 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     int rc = clcmd_send(ch, host, VQXC_CMD_CALIBRATION, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
                         0, nullptr, &reply.pb);
     if (rc != 0) return rc;
-    // A self-sized answer: the decoded length must be the one the answer states.
-    uint32_t start = reply.pb.cursor, total = 0;
-    std::vector<vqxc_calibration_cert_t> certs;
-    std::vector<vqxc_calibration_in_use_t> used;
-    if (pbuf_get_u32(&reply.pb, &total) != 0 ||
-        clcmd_calibration_read(&reply.pb, &certs, &used) != 0 ||
-        reply.pb.cursor - start != total)
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "invalid buffer size");
-    *certificates = std::move(certs);
-    *in_use = std::move(used);
+    // A self-sized answer; here a list that cannot be allocated fails as a system error too.
+    vqx_calibration_lists_t lists;
+    rc = call_data_decode(&reply.pb, vqx_calibration_lists_field, &lists);
+    if (rc != 0)
+        return vqxc_error(VQXC_E_SYSTEM, rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? 8 : 0x20000002,
+                          rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? "no memory" : "invalid buffer size");
+    *certificates = std::move(lists.certificates);
+    *in_use = std::move(lists.in_use);
     return 0;
 }
 

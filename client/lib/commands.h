@@ -18,6 +18,7 @@
 #include "common/cfg.h"
 #include "common/log_reader.h"
 #include "records/cache_request.h"
+#include "records/calibration_lists.h"
 
 // Rights bits of the channel's rights byte.
 #define VQXC_RIGHT_READ 0x01
@@ -261,26 +262,10 @@ int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                   uint8_t info[VQXC_TABLE_INFO_SIZE]);
 
-// Command 45: the calibration certificates and the devices measuring with calibrated inputs.
-typedef struct vqxc_calibration_cert_t {
-    bool valid = false;
-    bool expiring = false;
-    int32_t date = 0;
-    int32_t expiry = 0;
-    std::string type;
-    std::string serial;
-    std::string description;
-    uint8_t months = 0;
-    uint32_t flags = 0;
-} vqxc_calibration_cert_t;
-typedef struct vqxc_calibration_in_use_t {
-    uint32_t device_id = 0;
-    uint32_t device_type = 0;
-    uint32_t serial = 0;
-    int32_t last_touch = 0;
-    int32_t expiry = 0;
-    bool expiring = false;
-} vqxc_calibration_in_use_t;
+// Command 45: the calibration certificates and the devices measuring with calibrated inputs
+// (the shared record of records/calibration_lists.h).
+typedef vqx_calibration_cert_t vqxc_calibration_cert_t;
+typedef vqx_calibration_in_use_t vqxc_calibration_in_use_t;
 // Both lists replace *certificates and *in_use.
 int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_cert_t> *certificates,

@@ -407,3 +407,96 @@ int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_c
     if (unlock != 0) return vqxc_error(VQXC_E_CACHE, unlock, "cannot unlock cache data access");
     return 0;
 }
+
+// ---- copying out of the cache ----------------------------------------------------------------
+
+namespace {
+
+constexpr int site_data_bad_target = 87;
+
+// The database layer's progress as the host's kind-1 report.
+int site_data_copy_report(void *user, int, int percent, int, void *) {
+    const auto *host = static_cast<const vqxs_host_sink_t *>(user);
+    if (host->callback == nullptr) return 0;
+    int answer = host->callback(host->user_data, VQXC_HOST_INFO, percent, 0, nullptr);
+    return answer == VQXDB_E_CANCELLED ? VQXDB_E_CANCELLED : 0;
+}
+
+int site_data_refuse_target(const char *path, const char *why) {
+    return vqxc_error(VQXC_E_CACHE, site_data_bad_target, "cache copy: target %s refused (%s)",
+                      path != nullptr ? path : "(none)", why);
+}
+
+// A private folder beside the target, removed with whatever it still holds.
+struct site_data_temp_folder {
+    std::string path;
+    ~site_data_temp_folder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+int vqxc_site_copy_cache(vqxc_site_data_t *d, const vqxc_copy_progress_t *progress, vqxdb_t *target,
+                         int32_t from, int32_t to, bool check_range) {
+    if (!d->cache_open)
+        return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache copy: no cache database");
+    if (target == nullptr || target->ops == nullptr)
+        return vqxc_error(VQXC_E_CACHE, VQXDB_E_ARGUMENT, "cache copy: no target database");
+    vqxdb_copy_progress_t p{};
+    if (progress != nullptr && progress->host != nullptr) {
+        p.callback = site_data_copy_report;
+        p.user = const_cast<vqxs_host_sink_t *>(progress->host);
+        p.first = progress->first;
+        p.last = progress->last;
+    }
+    if (vqxdb_lock(&d->cache, false) != 0)
+        return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+    int rc = vqxdb_copy(target, &d->cache, nullptr, from, to, check_range, &p);
+    int unlock = vqxdb_unlock(&d->cache);
+    if (rc == VQXDB_E_CANCELLED) return vqxc_error(VQXDB_E_CANCELLED, 0, "cache copy cancelled");
+    if (rc != 0) return vqxc_error(VQXC_E_CACHE, rc, "copying the cache data failed");
+    if (unlock != 0) return vqxc_error(VQXC_E_CACHE, unlock, "cannot unlock cache data access");
+    return 0;
+}
+
+int vqxc_site_copy_cache_file(vqxc_site_data_t *d, const vqxc_copy_progress_t *progress,
+                              const char *path, int32_t from, int32_t to, bool check_range) {
+    namespace fs = std::filesystem;
+    if (path == nullptr || path[0] != '/') return site_data_refuse_target(path, "not absolute");
+    const fs::path target(path);
+    std::error_code ec;
+    if (!target.has_filename() || fs::is_directory(target, ec))
+        return site_data_refuse_target(path, "a folder");
+    if (!fs::is_directory(target.parent_path(), ec))
+        return site_data_refuse_target(path, "no such folder");
+    const std::string cache_file = site_data_file(d->cache_path);
+    if (!cache_file.empty() && fs::equivalent(target, cache_file, ec))
+        return site_data_refuse_target(path, "the cache itself");
+    if (!d->cache_open)
+        return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache copy: no cache database");
+
+    site_data_temp_folder temp;
+    std::string pattern = (target.parent_path() / ".vqxc-copy-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return vqxc_error(VQXC_E_CACHE, errno, "cache copy: cannot make a folder beside %s", path);
+    temp.path = pattern;
+    const std::string file = temp.path + "/copy.dat";
+
+    vqxdb_global_init();
+    vqxdb_t db;
+    vqxdb_init(&db);
+    vqxdb_open_options_t options;
+    vqxdb_open_options_init(&options);
+    int rc = vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &options, 0);
+    if (rc != 0) return vqxc_error(VQXC_E_CACHE, rc, "cache copy: cannot make %s", path);
+    rc = vqxc_site_copy_cache(d, progress, &db, from, to, check_range);
+    int closed = vqxdb_close(&db);
+    if (rc != 0) return rc;
+    if (closed != 0) return vqxc_error(VQXC_E_CACHE, closed, "cache copy: cannot close %s", path);
+    if (rename(file.c_str(), path) != 0)
+        return vqxc_error(VQXC_E_CACHE, errno, "cache copy: cannot write %s", path);
+    return 0;
+}

@@ -1,7 +1,8 @@
 // What a site does with its server's data: the periodic site-data exchange (command 9) that
 // carries the engine's state, the edit lease, the changed tables and every device's record; the
 // variables exchange (command 10); and the local cache database, a Firebird file per remote
-// site and local user into which the server's table index is taken (command 14).
+// site and local user into which the server's table index is taken (command 14), and whose
+// logged data can be copied out into another database or a new database file.
 //
 // Command 9 as the engine serves it:
 //   request: u32 active-alarms revision, u32 alarm-actions revision, u32 warnings revision,
@@ -28,6 +29,7 @@
 #include "client/site_tables.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
+#include "db/copy.h"
 #include "db/vqxdb.h"
 
 #define VQXC_CMD_SITE_DATA 9
@@ -157,3 +159,31 @@ vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
 // 202 under its lock). 0, or VQXC_E_CACHE.
 int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
                                    std::vector<vqxc_cache_range_t> *missing);
+
+// ---- copying out of the cache ----
+// Progress of a cache copy: before each table the host's kind-1 report whose code is a
+// percentage running from first to last over the tables; an answer of 0x20000006 stops the
+// copy (VQXC_ANSWER_NO), any other answer goes on. host may be NULL.
+typedef struct vqxc_copy_progress_t {
+    const vqxs_host_sink_t *host = nullptr;
+    int first = 0;
+    int last = 100;
+} vqxc_copy_progress_t;
+
+// Copies the records of [from, to] of every cached table into the same table (type, info
+// text, name) of target, an open database; the per-day checksum tables are not copied (nor the
+// key tables, which the cache never fetches). Under the cache's lock. With check_range nothing
+// is copied (0) when the cache holds no data in the range. 0; 0x20000006 when the host
+// cancelled; VQXC_E_CACHE for a cache that is not open, a missing target, the lock or a failed
+// copy (the database layer's code as system code).
+int vqxc_site_copy_cache(vqxc_site_data_t *d, const vqxc_copy_progress_t *progress, vqxdb_t *target,
+                         int32_t from, int32_t to, bool check_range);
+// The same into a new database file at path (an absolute path in an existing folder; an
+// existing file there is replaced only when the copy is complete): written under a unique name
+// in a private folder beside it and renamed into place, so a failed or cancelled copy leaves
+// whatever was at path unchanged. A path that is not absolute, names a folder, lies in a
+// missing folder or is the cache file itself is refused with VQXC_E_CACHE and system code 87.
+// Otherwise the answers of vqxc_site_copy_cache, VQXC_E_CACHE for a target that cannot be
+// made, closed or renamed.
+int vqxc_site_copy_cache_file(vqxc_site_data_t *d, const vqxc_copy_progress_t *progress,
+                              const char *path, int32_t from, int32_t to, bool check_range);

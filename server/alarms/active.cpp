@@ -388,8 +388,11 @@ uint32_t vqxs_alarm_tick_to_time(uint64_t tick) {
 int vqxs_alarm_active_serialize(vqxs_alarm_active_list_t *list, pbuf_t *reply,
                                 uint32_t client_counter) {
     int rc = pbuf_put_u32(reply, list->changes);
-    if (rc != 0 || client_counter == list->changes || list->entries == nullptr) return rc;
+    if (rc != 0 || client_counter == list->changes) return rc;
+    // A client whose counter differs reads the new-alarm counter and the count next, also from
+    // a list without entries (one that was never made): it answers as an empty list.
     if ((rc = pbuf_put_u32(reply, list->new_alarms)) != 0) return rc;
+    if (list->entries == nullptr) return pbuf_put_u32(reply, 0);
     if ((rc = pbuf_put_u32(reply, static_cast<uint32_t>(list->entries->size()))) != 0) return rc;
     for (const auto &[id, a] : *list->entries) {
         vqx_alarm_active_rec_t r{};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/byteorder.h"
 #include "common/cfg.h"
@@ -355,7 +356,10 @@ void proxy::remove_point(proxy_point *p) {
 // ---- the link of tunnel mode ---------------------------------------------------------------
 
 proxy_connection::proxy_connection(proxy *owner, bool direct, const char *host)
-    : owner_(owner), path_(vqxs_relay_path(direct, host)) {
+    : proxy_connection(owner, vqxs_relay_path(direct, host)) {}
+
+proxy_connection::proxy_connection(proxy *owner, std::string path)
+    : owner_(owner), path_(std::move(path)) {
     comm_device_init(&channel_);
     created_ = comm_device_create(&channel_, path_.c_str()) == 0;
 }

@@ -155,11 +155,19 @@ class proxy {
     int32_t port_ = -1;
 };
 
-// One relay link.
+// One relay link. Its thread runs step after step, waiting on the thread's stop event for
+// the delay each step returns; every time-out inside a step is measured on the system layer's
+// monotonic clock (the fake clock in tests). A test may construct a link on any channel path
+// and call run_step itself instead of starting the thread.
 class proxy_connection : public vqx::sync_thread {
   public:
     proxy_connection(proxy *owner, bool direct, const char *host);
+    // A link on the given channel path.
+    proxy_connection(proxy *owner, std::string path);
     ~proxy_connection() override;
+    // One step on the caller's thread (the link's thread must not run): the delay before the
+    // next one, 0 after a handled line, VQXS_RELAY_RETRY_MS after a failure.
+    uint64_t run_step() { return step(0); }
     const std::string &path() const { return path_; }
     comm_device_t *channel() { return &channel_; }
     bool channel_created() const { return created_; }

@@ -116,28 +116,6 @@ int calib_device_texts(uint32_t type, uint32_t serial, char *type_text, size_t t
     return 0;
 }
 
-int calib_string(pbuf_t *pb, int mode, const std::string &s, uint32_t *size) {
-    return pbuf_field_string(pb, mode, const_cast<char *>(s.c_str()), nullptr, size);
-}
-
-int calib_bool(pbuf_t *pb, int mode, bool v, uint32_t *size) {
-    return pbuf_field_bool(pb, mode, &v, size);
-}
-
-int calib_i32(pbuf_t *pb, int mode, int32_t v, uint32_t *size) {
-    return pbuf_field_i32(pb, mode, &v, size);
-}
-
-int calib_u32(pbuf_t *pb, int mode, uint32_t v, uint32_t *size) {
-    return pbuf_field_u32(pb, mode, &v, size);
-}
-
-#define CALIB_TRY(expr)                                                                            \
-    do {                                                                                           \
-        int calib_rc_ = (expr);                                                                    \
-        if (calib_rc_ != 0) return calib_rc_;                                                      \
-    } while (0)
-
 } // namespace
 
 // ---- the record ---------------------------------------------------------------------------------
@@ -164,39 +142,6 @@ void vqxs_calibration_record_encode(const vqxs_calibration_record_t *rec,
                    VQXS_CALIBRATION_DESCRIPTION_SIZE);
     out[calib_off_months] = rec->months;
     vqx::put_le32(out + calib_off_flags, rec->flags);
-}
-
-// ---- command 45's record ------------------------------------------------------------------------
-
-int vqxs_calibration_lists_field(pbuf_t *pb, int mode, vqxs_calibration_lists_t *lists,
-                                 uint32_t *size) {
-    if (mode == PBUF_MODE_DECODE) return VQXS_E_NOT_SUPPORTED;
-    if (lists == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    if (lists->certificates.size() > INT32_MAX || lists->in_use.size() > INT32_MAX)
-        return VQXS_E_INTERNAL;
-    CALIB_TRY(calib_i32(pb, mode, static_cast<int32_t>(lists->certificates.size()), size));
-    for (const vqxs_calibration_cert_t &c : lists->certificates) {
-        CALIB_TRY(calib_bool(pb, mode, c.valid, size));
-        CALIB_TRY(calib_bool(pb, mode, c.expiring, size));
-        CALIB_TRY(calib_i32(pb, mode, c.date, size));
-        CALIB_TRY(calib_i32(pb, mode, c.expiry, size));
-        CALIB_TRY(calib_string(pb, mode, c.type, size));
-        CALIB_TRY(calib_string(pb, mode, c.serial, size));
-        CALIB_TRY(calib_string(pb, mode, c.description, size));
-        uint8_t months = c.months;
-        CALIB_TRY(pbuf_field_u8b(pb, mode, &months, size));
-        CALIB_TRY(calib_u32(pb, mode, c.flags, size));
-    }
-    CALIB_TRY(calib_i32(pb, mode, static_cast<int32_t>(lists->in_use.size()), size));
-    for (const vqxs_calibration_in_use_t &e : lists->in_use) {
-        CALIB_TRY(calib_u32(pb, mode, e.device_id, size));
-        CALIB_TRY(calib_u32(pb, mode, e.device_type, size));
-        CALIB_TRY(calib_u32(pb, mode, e.serial, size));
-        CALIB_TRY(calib_i32(pb, mode, static_cast<int32_t>(e.last_touch), size));
-        CALIB_TRY(calib_i32(pb, mode, e.expiry, size));
-        CALIB_TRY(calib_bool(pb, mode, e.expiring, size));
-    }
-    return 0;
 }
 
 // ---- states -------------------------------------------------------------------------------------
@@ -561,7 +506,7 @@ void calibration_manager::get_lists(pbuf_t *reply) {
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "calibration lists without a reply");
     vqxs_calibration_lists_t copy = lists();
     // Sizing and writing these fields fail only when the buffer cannot grow.
-    int rc = call_data_encode(reply, vqxs_calibration_lists_field, &copy);
+    int rc = call_data_encode(reply, vqx_calibration_lists_field, &copy);
     if (rc != 0)
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, rc, "cannot create calibration data");
 }

@@ -31,6 +31,7 @@
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
 #include "core/warnings.h"
+#include "records/calibration_lists.h"
 
 struct vqxs_device_t;
 
@@ -47,6 +48,10 @@ class calibration_manager;
 #define VQXS_CALIBRATION_TYPE_SIZE 32
 #define VQXS_CALIBRATION_SERIAL_SIZE 16
 #define VQXS_CALIBRATION_DESCRIPTION_SIZE 64
+static_assert(VQXS_CALIBRATION_TYPE_SIZE == VQX_CALIBRATION_TYPE_FIELD &&
+                  VQXS_CALIBRATION_SERIAL_SIZE == VQX_CALIBRATION_SERIAL_FIELD &&
+                  VQXS_CALIBRATION_DESCRIPTION_SIZE == VQX_CALIBRATION_DESCRIPTION_FIELD,
+              "command 45 carries the record's texts whole");
 static_assert(4 + VQXS_CALIBRATION_TYPE_SIZE + VQXS_CALIBRATION_SERIAL_SIZE +
                       VQXS_CALIBRATION_DESCRIPTION_SIZE + 1 + 4 ==
                   VQXS_CALIBRATION_RECORD_SIZE,
@@ -82,28 +87,14 @@ int vqxs_calibration_record_decode(const void *bytes, size_t size, vqxs_calibrat
 void vqxs_calibration_record_encode(const vqxs_calibration_record_t *rec,
                                     uint8_t out[VQXS_CALIBRATION_RECORD_SIZE]);
 
-// A certificate held in memory. Ordered by type text, serial text (both byte-wise), date, months.
-struct vqxs_calibration_cert_t {
-    bool valid = false;    // date <= now < expiry
-    bool expiring = false; // valid, and the device's newest valid certificate ends within 30 days
-    int32_t date = 0;
-    int32_t expiry = 0; // date plus months, composed as local time
-    std::string type;
-    std::string serial;
-    std::string description;
-    uint8_t months = 0;
-    uint32_t flags = 0;
-};
+// A certificate held in memory (the entry of command 45's certificate list). Ordered by type
+// text, serial text (both byte-wise), date, months.
+using vqxs_calibration_cert_t = vqx_calibration_cert_t;
 
-// A device in use. Ordered by device type number, then serial number.
-struct vqxs_calibration_in_use_t {
-    uint32_t device_id = 0;   // the events carry its low 16 bits
-    uint32_t device_type = 0; // device type number (1..122)
-    uint32_t serial = 0;
-    uint32_t last_touch = 0; // monotonic seconds of the last report
-    int32_t expiry = 0;      // of the device's newest certificate while valid, else 0
-    bool expiring = false;
-};
+// A device in use (the entry of command 45's device list). Ordered by device type number, then
+// serial number. Its last touch is the monotonic second of its last report; its expiry is that
+// of the device's newest certificate while valid, else 0. The events carry the id's low 16 bits.
+using vqxs_calibration_in_use_t = vqx_calibration_in_use_t;
 
 // The parameter record of events 15 and 39 as the alarm manager receives it: u16 device id, u32
 // device type number, u32 serial number, u16 0 (12 bytes, no padding).
@@ -127,18 +118,9 @@ struct vqxs_calibration_hooks_t {
     uint32_t (*now)(void) = nullptr;
 };
 
-// Both lists as command 45 sends them.
-struct vqxs_calibration_lists_t {
-    std::vector<vqxs_calibration_cert_t> certificates;
-    std::vector<vqxs_calibration_in_use_t> in_use;
-};
-
-// The field function of command 45's record (without its leading total size): i32 count, per
-// certificate bool valid, bool expiring, i32 date, i32 expiry, three strings (type, serial,
-// description), byte months, u32 flags; i32 count, per device u32 id, u32 type, u32 serial, i32
-// last touch, i32 expiry, bool expiring. Sizing and encoding only: decoding answers 0x30000025.
-int vqxs_calibration_lists_field(pbuf_t *pb, int mode, vqxs_calibration_lists_t *lists,
-                                 uint32_t *size);
+// Both lists as command 45 sends them (records/calibration_lists.h has the codec,
+// vqx_calibration_lists_field).
+using vqxs_calibration_lists_t = vqx_calibration_lists_t;
 
 // The expiry of a certificate: the date broken down as UTC, months added to the month (past
 // December into the next years), composed back as local time; clamped to the 32-bit range.

@@ -74,9 +74,10 @@ class Program : public ::testing::Test {
     }
 
     // The engine's local endpoint (service and console mode) takes a port the system chooses,
-    // so that engines of parallel test runs never meet at the default port.
+    // so that engines of parallel test runs never meet at the default port; the remote-log
+    // receiver (UDP 514) is switched off.
     static void write_config(const fs::path &path) {
-        std::ofstream(path) << "/log\nlevel info\n/access\nlocal_port 0\n";
+        std::ofstream(path) << "/log\nlevel info\n/access\nlocal_port 0\n/rlog\nenable 0\n";
     }
 
     std::vector<std::string> environment() const {

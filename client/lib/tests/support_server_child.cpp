@@ -94,6 +94,8 @@ server_child::server_child(const server_options &options) {
     }
     for (const auto &r : options.rows)
         cfg_set_string_at(&tree, r[0].c_str(), r[1].c_str(), r[2].c_str());
+    // The remote-log receiver (UDP 514 unless switched off) runs only when the rows ask for it.
+    if (cfg_find_node(&tree, nullptr, "rlog") == nullptr) cfg_set_int_at(&tree, "rlog", "enable", 0);
     cfg_save(&tree, (dir() / "vqxs.cfg").c_str());
     cfg_destroy(&tree);
     start();

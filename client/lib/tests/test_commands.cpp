@@ -21,45 +21,16 @@
 
 namespace {
 
-class ClientCommands : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
+class ClientCommands : public vqxc_test::engine_suite<ClientCommands> {
+  public:
+    static vqxc_test::server_options options() {
         vqxc_test::server_options o;
         o.rows = {{"device/1", "type", "ZT652"},   {"device/1", "name", "Czujnik"},
                   {"device/1", "id", "5"},         {"device/1", "path", "demo:k480"},
                   {"device/1", "input1", "Wejście"}, {"device/1", "active2", "0"}};
-        server_ = new vqxc_test::server_child(o);
+        return o;
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_->running()) << server_->output();
-        vqxc_server_init(&admin_, nullptr);
-        vqxc_server_init(&reader_, nullptr);
-        ASSERT_EQ(open(&admin_, "adm"), 0) << server_->output();
-        ASSERT_EQ(open(&reader_, "ola"), 0) << server_->output();
-    }
-    void TearDown() override {
-        for (vqxc_server_t *ch : {&admin_, &reader_}) {
-            vqxc_server_close(ch, nullptr);
-            vqxc_server_destroy(ch, nullptr);
-        }
-    }
-    int open(vqxc_server_t *ch, const char *login) {
-        std::string digest = vqxc_test::password_digest("haslo");
-        return vqxc_server_create_remote(ch, nullptr, server_->local_path().c_str(), login,
-                                         digest.c_str(), keys_.path().c_str(), "Zaklad");
-    }
-
-    static vqxc_test::server_child *server_;
-    vqx_test::temp_dir keys_{"vqxc-cmd-keys-"};
-    vqxc_server_t admin_;
-    vqxc_server_t reader_;
 };
-
-vqxc_test::server_child *ClientCommands::server_ = nullptr;
 
 struct clcmd_test_cfg {
     cfg_node_t tree;

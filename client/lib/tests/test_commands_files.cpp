@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,47 +22,10 @@
 
 namespace {
 
-class ClientCommandFiles : public ::testing::Test {
+class ClientCommandFiles : public vqxc_test::engine_suite<ClientCommandFiles> {
   protected:
-    static void SetUpTestSuite() { server_ = new vqxc_test::server_child(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_->running()) << server_->output();
-        vqxc_server_init(&admin_, nullptr);
-        vqxc_server_init(&reader_, nullptr);
-        ASSERT_EQ(open(&admin_, "adm"), 0) << server_->output();
-        ASSERT_EQ(open(&reader_, "ola"), 0) << server_->output();
-    }
-    // A server refusal marks the channel failed: a case after one needs a new channel.
-    void reopen_admin() {
-        vqxc_server_close(&admin_, nullptr);
-        vqxc_server_destroy(&admin_, nullptr);
-        vqxc_server_init(&admin_, nullptr);
-        ASSERT_EQ(open(&admin_, "adm"), 0) << server_->output();
-    }
-    void TearDown() override {
-        for (vqxc_server_t *ch : {&admin_, &reader_}) {
-            vqxc_server_close(ch, nullptr);
-            vqxc_server_destroy(ch, nullptr);
-        }
-    }
-    int open(vqxc_server_t *ch, const char *login) {
-        std::string digest = vqxc_test::password_digest("haslo");
-        return vqxc_server_create_remote(ch, nullptr, server_->local_path().c_str(), login,
-                                         digest.c_str(), keys_.path().c_str(), "Zaklad");
-    }
-
-    static vqxc_test::server_child *server_;
-    vqx_test::temp_dir keys_{"vqxc-cmdf-keys-"};
     vqx_test::temp_dir local_{"vqxc-cmdf-local-"};
-    vqxc_server_t admin_;
-    vqxc_server_t reader_;
 };
-
-vqxc_test::server_child *ClientCommandFiles::server_ = nullptr;
 
 // The host's reports: kind-2 percentages, cancelling after cancel_after of them (-1: never).
 struct clcmdf_host {
@@ -320,6 +285,74 @@ TEST_F(ClientCommandFiles, SendersAgainstTheEngine) {
     }
 }
 
+// The user ids of the collective screen named name in the server's configuration; false when
+// the configuration has no such screen.
+bool clcmdf_screen_users(vqxc_server_t *ch, const char *name, std::vector<std::string> *ids) {
+    ids->clear();
+    clcmdf_cfg c;
+    if (vqxc_cmd_get_config(ch, nullptr, &c.tree, true) != 0) return false;
+    cfg_node_t *list = cfg_find_node(&c.tree, nullptr, "collective_screen");
+    if (list == nullptr) return false;
+    cfg_iter_t it;
+    cfg_node_children_begin(&c.tree, list, &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        auto *screen = static_cast<cfg_node_t *>(item);
+        const char *n = cfg_get_value(&c.tree, screen, "name");
+        if (n == nullptr || std::strcmp(n, name) != 0) continue;
+        cfg_node_t *users = cfg_find_node(&c.tree, screen, "user");
+        if (users != nullptr) {
+            cfg_iter_t u;
+            cfg_node_children_begin(&c.tree, users, &u);
+            while (void *user = cfg_iter_next_item(&u)) {
+                const char *id = cfg_get_value(&c.tree, static_cast<cfg_node_t *>(user), "id");
+                if (id != nullptr) ids->push_back(id);
+            }
+        }
+        std::sort(ids->begin(), ids->end());
+        return true;
+    }
+    return false;
+}
+
+// Commands 69 and 70: the screen's tree lands in its folder, its users in the configuration
+// (a second save replaces them), the configuration is backed up first, and the delete removes
+// both again.
+TEST_F(ClientCommandFiles, CollectiveScreenSaveAndDelete) {
+    const std::filesystem::path folder = server_->dir() / "1" / "Hala";
+    const auto backups = [&] {
+        size_t n = 0;
+        for (const auto &e : std::filesystem::directory_iterator(server_->dir()))
+            n += e.path().filename().string().rfind("backup_", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const size_t before = backups();
+    const struct {
+        const char *name;
+        std::vector<std::string> ids;
+    } saves[] = {{"first save", {"1", "2"}}, {"users replaced", {"2", "3"}}};
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.name);
+        clcmdf_cfg screen;
+        cfg_set_string_at(&screen.tree, "options", "title", c.name);
+        ASSERT_EQ(vqxc_cmd_upload_screens(&admin_, nullptr, "Hala", c.ids, &screen.tree), 0)
+            << server_->output();
+        clcmdf_cfg saved;
+        ASSERT_EQ(cfg_load(&saved.tree, (folder / "screen.cfg").c_str()), 0);
+        EXPECT_STREQ(cfg_get_value_at(&saved.tree, "options", "title"), c.name);
+        EXPECT_NE(cfg_get_value_at(&saved.tree, "options", "version"), nullptr);
+        std::vector<std::string> ids;
+        ASSERT_TRUE(clcmdf_screen_users(&admin_, "Hala", &ids));
+        EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(backups(), before + 2);
+
+    ASSERT_EQ(vqxc_cmd_set_screen_name(&admin_, nullptr, "Hala"), 0) << server_->output();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    std::vector<std::string> ids;
+    EXPECT_FALSE(clcmdf_screen_users(&admin_, "Hala", &ids));
+    EXPECT_EQ(backups(), before + 3);
+}
+
 // Without the rights bit a sender returns access denied and nothing reaches the server.
 TEST_F(ClientCommandFiles, RightsRefusedLocally) {
     const struct {
@@ -344,6 +377,13 @@ TEST_F(ClientCommandFiles, RightsRefusedLocally) {
              uint8_t rec[4] = {};
              return vqxc_cmd_add_record(&reader_, nullptr, 1, "t", true, false, 4, rec, 1);
          }},
+        {"save a collective screen",
+         [&] {
+             clcmdf_cfg c;
+             return vqxc_cmd_upload_screens(&reader_, nullptr, "Hala", {"1"}, &c.tree);
+         }},
+        {"delete a collective screen",
+         [&] { return vqxc_cmd_set_screen_name(&reader_, nullptr, "Hala"); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,3 +394,4 @@ TEST_F(ClientCommandFiles, RightsRefusedLocally) {
 }
 
 } // namespace
+

@@ -58,6 +58,7 @@ class clsite_home {
         cfg_set_string_at(&tree, "user/1", "password", digest.c_str());
         cfg_set_string_at(&tree, "user/2", "password", digest.c_str());
         cfg_set_int_at(&tree, "access", "local_port", 0);
+        cfg_set_int_at(&tree, "rlog", "enable", 0);
         cfg_save(&tree, texts_[VQXS_PATH_CONFIG].c_str());
         cfg_destroy(&tree);
     }

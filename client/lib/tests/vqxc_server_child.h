@@ -6,8 +6,14 @@
 //
 // The object owns the child: the destructor stops it (SIGINT, then SIGKILL) and reaps it.
 // Every wait is bounded.
+//
+// engine_suite is the fixture of a test suite against one such child: the child is started
+// once for the suite, and each test gets two logged-in channels, "adm" (administrator) and
+// "ola" (reader). The channels re-open at once after a failed exchange (no restart pause), so
+// no test waits for real time.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <array>
@@ -15,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "client/connect.h"
+#include "client/server_channel.h"
 #include "vqx_test.h"
 
 namespace vqxc_test {
@@ -59,6 +67,50 @@ class server_child {
     pid_t pid_ = -1;
     uint16_t local_port_ = 0;
     uint16_t tcp_port_ = 0;
+};
+
+// Suite is the derived fixture; it may define `static server_options options()` for the child.
+template <class Suite> class engine_suite : public ::testing::Test {
+  protected:
+    static server_options options() { return {}; }
+    static void SetUpTestSuite() { server_ = new server_child(Suite::options()); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->running()) << server_->output();
+        vqxc_server_init(&admin_, nullptr);
+        vqxc_server_init(&reader_, nullptr);
+        ASSERT_EQ(open(&admin_, "adm"), 0) << server_->output();
+        ASSERT_EQ(open(&reader_, "ola"), 0) << server_->output();
+    }
+    void TearDown() override {
+        for (vqxc_server_t *ch : {&admin_, &reader_}) {
+            vqxc_server_close(ch, nullptr);
+            vqxc_server_destroy(ch, nullptr);
+        }
+    }
+    // Logs in with the password "haslo"; the channel re-opens without a pause.
+    int open(vqxc_server_t *ch, const char *login) {
+        std::string digest = password_digest("haslo");
+        int rc = vqxc_server_create_remote(ch, nullptr, server_->local_path().c_str(), login,
+                                           digest.c_str(), keys_.path().c_str(), "Zaklad");
+        ch->restart_wait_ms = 0;
+        return rc;
+    }
+    // A server refusal marks the channel failed: a case after one needs a new channel.
+    void reopen_admin() {
+        vqxc_server_close(&admin_, nullptr);
+        vqxc_server_destroy(&admin_, nullptr);
+        vqxc_server_init(&admin_, nullptr);
+        ASSERT_EQ(open(&admin_, "adm"), 0) << server_->output();
+    }
+
+    static inline server_child *server_ = nullptr;
+    vqx_test::temp_dir keys_{"vqxc-suite-keys-"};
+    vqxc_server_t admin_;
+    vqxc_server_t reader_;
 };
 
 } // namespace vqxc_test

@@ -16,6 +16,7 @@
 #include "config_home.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "records/alarm_records.h"
 #include "vqx_test.h"
 
 namespace {
@@ -99,6 +100,35 @@ TEST_F(ActiveList, SerializeSendsTheListOnlyWhenTheCounterDiffers) {
     ASSERT_EQ(pbuf_reset(&buf_, 0), 0);
     ASSERT_EQ(vqxs_alarm_active_serialize(&list_, &buf_, counter), 0);
     EXPECT_EQ(buf_.length, 4u);
+}
+
+// A list without entries (never made) answers a client whose counter differs as an empty list,
+// so the client's section reader stops where the next section of the site data begins.
+TEST(ActiveListWithoutEntries, SerializeStillCarriesAnEmptyList) {
+    const struct {
+        uint32_t held;
+        bool changed;
+    } cases[] = {{7, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        vqxs_alarm_active_list_t list;
+        vqxs_alarm_active_list_zero(&list);
+        pbuf_t buf;
+        pbuf_init(&buf);
+        ASSERT_EQ(vqxs_alarm_active_serialize(&list, &buf, c.held), 0);
+        const uint32_t next_section = 0xA5A5A5A5u;
+        ASSERT_EQ(pbuf_put_u32(&buf, next_section), 0);
+        pbuf_rewind(&buf);
+        vqx_alarm_active_section_t section{};
+        ASSERT_EQ(vqx_alarm_active_section_decode(&buf, c.held, &section), 0);
+        EXPECT_EQ(section.changed, c.changed);
+        EXPECT_EQ(section.revision, 0u);
+        EXPECT_TRUE(section.entries.empty());
+        uint32_t after = 0;
+        ASSERT_EQ(pbuf_get_u32(&buf, &after), 0);
+        EXPECT_EQ(after, next_section);
+        pbuf_free(&buf);
+    }
 }
 
 // Each type's part on the wire after the common fields.

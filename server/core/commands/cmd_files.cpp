@@ -84,6 +84,47 @@ int cmd_files_backup_cfg_files(const std::string &etc, const std::string &folder
     return cmd_files_fs_code(ec);
 }
 
+// True for a folder the backups themselves live in: the backup directory (when it lies inside
+// the copied tree) and the "backup_*" folders made in it (when it is the tree itself).
+bool cmd_files_is_backup(const fs::path &p, const fs::path &root, const fs::path &backup_dir) {
+    std::error_code ec;
+    if (!fs::equivalent(p, root, ec) && fs::equivalent(p, backup_dir, ec)) return true;
+    return p.filename().string().rfind("backup_", 0) == 0 &&
+           fs::equivalent(p.parent_path(), backup_dir, ec);
+}
+
+// Copies the user-screen tree into folder under its own name, leaving out the backups: a
+// backup directory inside the tree (the console layout keeps every directory in one) would
+// otherwise be copied into itself. Links and special files are not configuration: left out.
+int cmd_files_backup_screens(const std::string &screens, const std::string &backup_dir,
+                             const std::string &folder) {
+    std::error_code ec;
+    const fs::path root(screens);
+    fs::path name = root.filename().empty() ? root.parent_path().filename() : root.filename();
+    const fs::path target = fs::path(folder) / name;
+    fs::create_directories(target, ec);
+    if (ec) return cmd_files_fs_code(ec);
+    fs::recursive_directory_iterator it(root, ec);
+    if (ec) return cmd_files_fs_code(ec);
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path &p = it->path();
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec) return cmd_files_fs_code(ec);
+        const fs::path to = target / p.lexically_relative(root);
+        if (fs::is_directory(st)) {
+            if (cmd_files_is_backup(p, root, backup_dir)) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            fs::create_directories(to, ec);
+        } else if (fs::is_regular_file(st)) {
+            fs::copy_file(p, to, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) return cmd_files_fs_code(ec);
+    }
+    return cmd_files_fs_code(ec);
+}
+
 } // namespace
 
 int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
@@ -123,7 +164,7 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     }
     // A failed copy skips the rest; a missing user-screen directory holds nothing to keep.
     if (rc == 0 && !screens.empty() && sys_is_directory(screens.c_str())) {
-        rc = sys_copy_tree(screens.c_str(), made.c_str());
+        rc = cmd_files_backup_screens(screens, backup_dir, made);
         if (rc != 0) {
             vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
                                "configuration backup: cannot copy %s", screens.c_str());

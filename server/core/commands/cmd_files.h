@@ -53,8 +53,9 @@ int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx);   // 72
 
 // Backs up the configuration files: a new folder "backup_YY.MM.DD_hh.mm" (then with "v2",
 // "v3", ... behind it when taken) in the backup directory, holding every "*.cfg" file of the
-// etc directory and a copy of the user-screen directory tree. Writes the configuration first
-// when it is modified. Answers 0, or the system code of the failing step (reported; later
+// etc directory and a copy of the user-screen directory tree (its folders and regular files;
+// the backups are left out when the backup directory lies inside the tree). Writes the
+// configuration first when it is modified. Answers 0, or the system code of the failing step (reported; later
 // copies are skipped). *folder (may be NULL) receives the folder made.
 int vqxs_config_backup(vqxs::config *cfg, std::string *folder = nullptr);
 

@@ -57,10 +57,12 @@ class engine_home {
 
     // A service's parameters also give its built-in local endpoint a port the system chooses
     // (in the configuration file), so that engines of parallel test runs never meet at the
-    // default port.
+    // default port. The remote-log receiver, which listens on UDP 514 unless switched off, is
+    // switched off in a configuration without an "rlog" section.
     vqxs_open_params_t params(const char *user = nullptr, const char *password = nullptr,
                               uint8_t service = 0) const {
         if (service != 0) set_config_int("access", "local_port", 0);
+        switch_off_rlog();
         vqxs_open_params_t p{};
         p.paths = ptrs_;
         p.user = user;
@@ -72,6 +74,19 @@ class engine_home {
     std::filesystem::path root() const { return dir_.path(); }
 
   private:
+    // Adds "rlog"/"enable" 0 to a configuration file without an "rlog" section (made when
+    // missing); a file that cannot be read is left as it is, for the open to find.
+    void switch_off_rlog() const {
+        cfg_node_t tree;
+        cfg_init(&tree);
+        int rc = cfg_load(&tree, texts_[VQXS_PATH_CONFIG].c_str());
+        if ((rc == 0 || rc == SYS_ERROR_FILE_NOT_FOUND) &&
+            cfg_find_node(&tree, nullptr, "rlog") == nullptr) {
+            EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
+            EXPECT_EQ(cfg_save(&tree, texts_[VQXS_PATH_CONFIG].c_str()), 0);
+        }
+        cfg_destroy(&tree);
+    }
     // Sets one key of the configuration file, which is made when missing.
     void set_config_int(const char *section, const char *key, int value) const {
         cfg_node_t tree;
@@ -150,8 +165,8 @@ inline std::string client_digest(const char *password) {
 }
 
 // Writes the configuration file of home: the rows (section path, key, value), the digest of
-// password as the "password" of every section in users, and the local access point on a port
-// the system chooses.
+// password as the "password" of every section in users, the local access point on a port the
+// system chooses, and the remote-log receiver switched off unless the rows name its section.
 template <size_t N>
 void write_config(const engine_home &home, const char *const (&rows)[N][3],
                   std::initializer_list<const char *> users = {}, const char *password = "haslo") {
@@ -162,6 +177,9 @@ void write_config(const engine_home &home, const char *const (&rows)[N][3],
     for (const char *u : users)
         EXPECT_EQ(cfg_set_string_at(&tree, u, "password", client_digest(password).c_str()), 0);
     EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
+    if (cfg_find_node(&tree, nullptr, "rlog") == nullptr) {
+        EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
+    }
     EXPECT_EQ(cfg_save(&tree, home.path(VQXS_PATH_CONFIG).c_str()), 0);
     cfg_destroy(&tree);
 }

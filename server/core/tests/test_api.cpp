@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/status.h"
@@ -61,6 +62,8 @@ class ApiTest : public ::testing::Test {
         for (int i = 0; i < VQXS_PATH_COUNT; ++i)
             ptrs_[i] = texts_[i].c_str();
         params_.paths = ptrs_;
+        // The remote-log receiver would listen on UDP 514.
+        std::ofstream(texts_[0]) << "/rlog\nenable 0\n";
         pbuf_init(&reply_);
     }
     void TearDown() override { pbuf_free(&reply_); }

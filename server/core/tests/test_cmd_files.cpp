@@ -620,4 +620,38 @@ TEST(FilesConfigBackup, KeepsEveryConfigurationFileAndCountsUpWithinAMinute) {
     EXPECT_NE(vqxs_config_backup(cfg), 0);
 }
 
+// A backup directory inside the user-screen tree, or the tree itself (the console layout keeps
+// every directory in one folder): the backup copies the screens, never the backups.
+TEST(FilesConfigBackup, BackupDirectoryInsideTheScreenTree) {
+    const struct {
+        const char *name;
+        const char *backup; // below the screen directory; empty: the screen directory itself
+    } cases[] = {{"backups in a sub-folder", "kopie"}, {"one folder for everything", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqx_test::config_home home("vqxs_files_nested_");
+        vqxs::config *cfg = home.cfg();
+        const fs::path screens = cfg->settings.dir_user_screens;
+        const fs::path backup = c.backup[0] ? screens / c.backup : screens;
+        {
+            cfg_node_t *tree = vqxs_config_lock(cfg);
+            ASSERT_EQ(cfg_set_string_at(tree, "site", "dir_backup", backup.c_str()), 0);
+            vqxs_config_read_settings(tree, cfg->defaults, cfg->dirs, &cfg->settings);
+            vqxs_config_unlock(cfg);
+        }
+        fs::create_directories(screens / "1" / "Hala");
+        files_write(screens / "1" / "Hala" / "screen.cfg", "ekran");
+        std::string first, second;
+        ASSERT_EQ(vqxs_config_backup(cfg, &first), 0);
+        ASSERT_EQ(vqxs_config_backup(cfg, &second), 0);
+        const fs::path copy = fs::path(second) / screens.filename();
+        EXPECT_EQ(vqx_test::read_file(copy / "1" / "Hala" / "screen.cfg"), "ekran");
+        // Neither the earlier backup nor the one being made is inside the copy.
+        for (const auto &e : fs::recursive_directory_iterator(copy))
+            EXPECT_EQ(e.path().filename().string().rfind("backup_", 0), std::string::npos)
+                << e.path();
+        EXPECT_FALSE(fs::exists(copy / c.backup / fs::path(first).filename()));
+    }
+}
+
 } // namespace

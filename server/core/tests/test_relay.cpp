@@ -15,7 +15,11 @@
 #include <unistd.h>
 
 #include "common/byteorder.h"
+#include "common/sys/time.h"
+#include "core/access.h"
+#include "core/clients.h"
 #include "engine_home.h"
+#include "fake_channel.h"
 #include "vqx_test.h"
 
 namespace {
@@ -118,6 +122,171 @@ TEST(RelayDatagram, FieldsBigEndianTextsCutTo64) {
     EXPECT_EQ(vqx::get_be32(r + 8), 142u);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(r + 12)), std::string(64, 's'));
     EXPECT_STREQ(reinterpret_cast<char *>(r + 77), "pw");
+}
+
+// ---- one link stepped by the test on a scripted channel and the fake clock --------------------
+
+constexpr uint64_t relay_t0 = 5000000;
+const char relay_greeting[] = "TOVRAN vqx proxy 2.0\r\n";
+const char relay_reg[] = "reg Stacja::2:0.0.0.0:4294967295:VQX server V3.11.0 P1.111:Linux test:PC\r\n";
+
+class RelayLinkSteps : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(relay_t0, 1700000000, 0);
+        ASSERT_EQ(comm_device_library_init(), 0);
+        ASSERT_EQ(vqx_test::fake_channel_register(), 0);
+        ASSERT_EQ(vqxs_clients_init(&clients_), 0);
+        vqxs::access_identity id{"VQX server V3.11.0 P1.111", "Linux test", "PC", 0};
+        set_ = std::make_unique<vqxs::access_points>("Stacja", &clients_, id);
+        proxy_ = std::make_unique<vqxs::proxy>(set_.get(), nullptr);
+        script_ = vqx_test::fake_channel_script("fake:relay");
+        link_ = std::make_unique<vqxs::proxy_connection>(proxy_.get(), "fake:relay");
+        ASSERT_TRUE(link_->channel_created());
+    }
+    void TearDown() override {
+        link_.reset();
+        proxy_.reset();
+        set_.reset();
+        vqxs_clients_destroy(&clients_);
+        comm_device_library_cleanup();
+        vqx_test::fake_channel_reset();
+        sys_fake_clock_remove();
+    }
+    // The relay's side of a registration that succeeds.
+    void script_registration() {
+        script_->answer(relay_greeting)
+            .expect(relay_reg)
+            .answer("000\r\n")
+            .expect("listen\r\n")
+            .answer("000 listening\r\n");
+    }
+    // One step: the delay it returns and the fake time it took.
+    uint64_t step(uint64_t *took_ms) {
+        uint64_t before = sys_tick_ms();
+        uint64_t delay = link_->run_step();
+        *took_ms = sys_tick_ms() - before;
+        return delay;
+    }
+
+    vqxs_clients_t clients_;
+    std::unique_ptr<vqxs::access_points> set_;
+    std::unique_ptr<vqxs::proxy> proxy_;
+    std::shared_ptr<vqx_test::fake_script> script_;
+    std::unique_ptr<vqxs::proxy_connection> link_;
+};
+
+// Every way the first step of a closed link can end: the delay before the next one, what the
+// engine wrote and how long the step waited for the relay.
+TEST_F(RelayLinkSteps, FirstStepEndsInRegistrationOrARetryAMinuteLater) {
+    enum class relay { refuse_open, silent, other_greeting, reg_denied, reg_malformed,
+                       reg_silent, listen_unsupported, registers };
+    struct {
+        const char *name;
+        relay does;
+        uint64_t delay;
+        uint64_t took_ms;
+        std::string written;
+        bool registered;
+    } cases[] = {
+        {"connection refused", relay::refuse_open, VQXS_RELAY_RETRY_MS, 0, "", false},
+        {"no greeting within 60 s", relay::silent, VQXS_RELAY_RETRY_MS, VQXS_RELAY_TIMEOUT_MS, "",
+         false},
+        {"another greeting", relay::other_greeting, VQXS_RELAY_RETRY_MS, 0, "", false},
+        {"reg denied", relay::reg_denied, VQXS_RELAY_RETRY_MS, 0,
+         std::string(relay_reg) + "exit\r\n", false},
+        {"reg answered by no reply line", relay::reg_malformed, VQXS_RELAY_RETRY_MS, 0, relay_reg,
+         false},
+        {"reg unanswered for 60 s", relay::reg_silent, VQXS_RELAY_RETRY_MS, VQXS_RELAY_TIMEOUT_MS,
+         std::string(relay_reg) + "exit\r\n", false},
+        {"listen not supported", relay::listen_unsupported, VQXS_RELAY_RETRY_MS, 0,
+         std::string(relay_reg) + "listen\r\nexit\r\n", false},
+        {"registers", relay::registers, 0, 0, std::string(relay_reg) + "listen\r\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        link_.reset();
+        vqx_test::fake_channel_reset();
+        script_ = vqx_test::fake_channel_script("fake:relay");
+        link_ = std::make_unique<vqxs::proxy_connection>(proxy_.get(), "fake:relay");
+        switch (c.does) {
+        case relay::refuse_open:
+            script_->fail_open(SYS_ERROR_CONNECTION_REFUSED);
+            break;
+        case relay::silent:
+            break;
+        case relay::other_greeting:
+            script_->answer("HELLO\r\n");
+            break;
+        case relay::reg_denied:
+            script_->answer(relay_greeting).expect(relay_reg).answer("003 denied\r\n").expect(
+                "exit\r\n");
+            break;
+        case relay::reg_malformed:
+            script_->answer(relay_greeting).expect(relay_reg).answer("ok\r\n");
+            break;
+        case relay::reg_silent:
+            script_->answer(relay_greeting).expect(relay_reg).time_out().expect("exit\r\n");
+            break;
+        case relay::listen_unsupported:
+            script_->answer(relay_greeting)
+                .expect(relay_reg)
+                .answer("000\r\n")
+                .expect("listen\r\n")
+                .answer("008\r\n")
+                .expect("exit\r\n");
+            break;
+        case relay::registers:
+            script_registration();
+            break;
+        }
+        uint64_t took = 0;
+        EXPECT_EQ(step(&took), c.delay);
+        EXPECT_EQ(took, c.took_ms);
+        EXPECT_EQ(link_->registered(), c.registered);
+        EXPECT_EQ(script_->written(), c.written);
+        EXPECT_EQ(script_->report(), "");
+        EXPECT_TRUE(script_->done());
+        // A failed step leaves the channel closed for the retry.
+        bool opened = c.does != relay::refuse_open;
+        EXPECT_EQ(script_->close_count(), opened && !c.registered ? 1 : 0);
+    }
+}
+
+// A refused connection is retried, the link registers, answers "echo" only when the line is
+// exactly "echo", is dropped after 120 s of silence and registers again on the next step.
+TEST_F(RelayLinkSteps, RetryThenSilenceThenRegisteredAgain) {
+    uint64_t took = 0;
+    script_->fail_open(SYS_ERROR_CONNECTION_REFUSED);
+    ASSERT_EQ(step(&took), VQXS_RELAY_RETRY_MS);
+    EXPECT_FALSE(link_->registered());
+    sys_fake_clock_advance(VQXS_RELAY_RETRY_MS); // the thread's wait
+
+    script_registration();
+    ASSERT_EQ(step(&took), 0u);
+    ASSERT_TRUE(link_->registered());
+
+    script_->answer("echo \r\n");
+    EXPECT_EQ(step(&took), 0u);
+    script_->answer("echo\r\n").expect("000 alive\r\n");
+    EXPECT_EQ(step(&took), 0u);
+    EXPECT_TRUE(link_->registered());
+    EXPECT_EQ(script_->report(), "");
+
+    // A relay that stays silent: the read waits 120 s, then the link closes and waits a minute.
+    EXPECT_EQ(step(&took), VQXS_RELAY_RETRY_MS);
+    EXPECT_EQ(took, VQXS_RELAY_IDLE_MS);
+    EXPECT_FALSE(link_->registered());
+    EXPECT_EQ(script_->close_count(), 1);
+    sys_fake_clock_advance(VQXS_RELAY_RETRY_MS);
+
+    script_registration();
+    EXPECT_EQ(step(&took), 0u);
+    EXPECT_EQ(took, 0u);
+    EXPECT_TRUE(link_->registered());
+    EXPECT_EQ(script_->opened_paths().size(), 3u); // the refused one counted
+    EXPECT_EQ(script_->report(), "");
+    EXPECT_TRUE(script_->done());
 }
 
 // ---- a relay played by the test -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
@@ -344,7 +345,7 @@ TEST_F(CalibrationManager, ADeviceTouchesThroughItsAttachedManager) {
     EXPECT_EQ(lists.in_use[0].last_touch, static_cast<uint32_t>(sys_tick_sec()));
 }
 
-TEST_F(CalibrationManager, ListsRecordCarriesItsTotalAndRefusesDecoding) {
+TEST_F(CalibrationManager, ListsRecordCarriesItsTotalAndDecodesBack) {
     vqx_test::scoped_tz tz("UTC0");
     make();
     set({calib_rec(kCalibNow - 10 * kCalibDay, "ZT-512", "77", 12, "opis", 9)});
@@ -391,10 +392,16 @@ TEST_F(CalibrationManager, ListsRecordCarriesItsTotalAndRefusesDecoding) {
     EXPECT_FALSE(b);
     EXPECT_EQ(pb.cursor, pb.length);
 
+    // What a client reads back with the shared codec is what the manager holds.
     vqxs_calibration_lists_t lists;
     pbuf_rewind(&pb);
-    EXPECT_EQ(vqxs_calibration_lists_field(&pb, PBUF_MODE_DECODE, &lists, nullptr),
-              VQXS_E_NOT_SUPPORTED);
+    ASSERT_EQ(call_data_decode(&pb, vqx_calibration_lists_field, &lists), 0);
+    auto held = manager_->lists();
+    ASSERT_EQ(lists.certificates.size(), 1u);
+    ASSERT_EQ(lists.in_use.size(), 1u);
+    EXPECT_EQ(lists.certificates[0].description, held.certificates[0].description);
+    EXPECT_EQ(lists.certificates[0].expiry, held.certificates[0].expiry);
+    EXPECT_EQ(lists.in_use[0].last_touch, held.in_use[0].last_touch);
     pbuf_free(&pb);
 }
 
