@@ -201,7 +201,7 @@ TEST_F(ClientConfigTest, DamagedFileIsSetAsideAndReported) {
         EXPECT_TRUE(boxes()[0].error);
         EXPECT_TRUE(boxes()[0].hasCode(SYS_ERROR_FILE_INVALID)) << boxes()[0].text;
         EXPECT_EQ(boxes()[0].text.rfind(
-                      "Błąd odczytu pliku konfiguracyjnego: " + cfgPath().string() + "\n", 0),
+                      "Błąd odczytu pliku konfiguracyjnego: " + cfgPath().string() + "\r\n", 0),
                   0u)
             << boxes()[0].text;
         EXPECT_EQ(config.GetInt("options", "legend", -1), -1); // nothing read
@@ -258,7 +258,7 @@ TEST_F(ClientConfigTest, FailedSaveIsReportedAndTriedAgain) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].hasCode(rc)) << boxes()[0].text;
     EXPECT_EQ(boxes()[0].text.rfind(
-                  "Błąd zapisu pliku konfiguracyjnego: " + cfgPath().string() + "\n", 0),
+                  "Błąd zapisu pliku konfiguracyjnego: " + cfgPath().string() + "\r\n", 0),
               0u)
         << boxes()[0].text;
     EXPECT_TRUE(cfg_is_modified(config.Tree()));
