@@ -201,7 +201,7 @@ TEST_F(ClientConfigTest, DamagedFileIsSetAsideAndReported) {
         EXPECT_TRUE(boxes()[0].error);
         EXPECT_TRUE(boxes()[0].hasCode(SYS_ERROR_FILE_INVALID)) << boxes()[0].text;
         EXPECT_EQ(boxes()[0].text.rfind(
-                      "Błąd odczytu pliku konfiguracyjnego: " + cfgPath().string() + "\n", 0),
+                      "Błąd odczytu pliku konfiguracyjnego: " + cfgPath().string() + "\r\n", 0),
                   0u)
             << boxes()[0].text;
         EXPECT_EQ(config.GetInt("options", "legend", -1), -1); // nothing read
@@ -258,7 +258,7 @@ TEST_F(ClientConfigTest, FailedSaveIsReportedAndTriedAgain) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].hasCode(rc)) << boxes()[0].text;
     EXPECT_EQ(boxes()[0].text.rfind(
-                  "Błąd zapisu pliku konfiguracyjnego: " + cfgPath().string() + "\n", 0),
+                  "Błąd zapisu pliku konfiguracyjnego: " + cfgPath().string() + "\r\n", 0),
               0u)
         << boxes()[0].text;
     EXPECT_TRUE(cfg_is_modified(config.Tree()));
@@ -275,6 +275,30 @@ TEST_F(ClientConfigTest, OverlongDigestStopsTheSave) {
     EXPECT_FALSE(fs::exists(cfgPath()));
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_VALUE_TOO_LONG));
+}
+
+// A profile text too long for the file stops the save before anything is written.
+TEST_F(ClientConfigTest, OverlongProfileTextStopsTheSave) {
+    enum { kName, kDefault, kWindowText } cases[] = {kName, kDefault, kWindowText};
+    for (auto c : cases) {
+        SCOPED_TRACE(c);
+        fs::remove_all(cfgPath().parent_path());
+        clearBoxes();
+        CClientConfig config;
+        ASSERT_EQ(config.Load(nullptr, false), 0);
+        auto profile = std::make_unique<CProfileView>();
+        profile->m_name = c == kName ? std::string(512, 'n') : "p";
+        CProfileView::ProfileWnd w;
+        w.kind = CProfileView::kVariable;
+        w.name = c == kWindowText ? std::string(600, 'v') : "v";
+        profile->m_windows.push_back(w);
+        config.m_profiles.push_back(std::move(profile));
+        if (c == kDefault) config.m_defaultProfile.assign(512, 'd');
+        EXPECT_EQ(config.Save(true), SYS_ERROR_INVALID_PARAMETER);
+        EXPECT_FALSE(fs::exists(cfgPath()));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0].startsWith(vqxw::IDS_CONFIG_VALUE_TOO_LONG));
+    }
 }
 
 // The wizard's other files are written where they came from.
