@@ -451,6 +451,15 @@ bool CApp::InitInstance(const QStringList &arguments) {
                               if (main_frame_ != nullptr) main_frame_->SetProgressFlag(on);
                           },
                           [this]() { ApplyThreadLocale(); }});
+    // Warnings ask the main window to show them and open their help topics through it.
+    GetAppWarning()->SetShowPoster([this](unsigned message, uint32_t id) {
+        if (main_frame_ == nullptr) return false;
+        vqxw::post_message(main_frame_, message, id);
+        return true;
+    });
+    GetAppWarning()->SetHelpOpener([this](uint32_t topic) {
+        if (main_frame_ != nullptr) main_frame_->HtmlHelp(topic, CMainFrame::kHelpContext);
+    });
     if (QCoreApplication::instance() != nullptr && !filter_installed_) {
         QCoreApplication::instance()->installEventFilter(this);
         filter_installed_ = true;
@@ -530,6 +539,8 @@ int CApp::ExitInstance(int framework_result) {
     Trace("exit_framework");
     // Hidden first: its bars report their last change while the frame is still whole.
     SetProgressFrameLink({});
+    GetAppWarning()->SetShowPoster({});
+    GetAppWarning()->SetHelpOpener({});
     if (main_frame_ != nullptr) main_frame_->hide();
     delete main_frame_;
     main_frame_ = nullptr;

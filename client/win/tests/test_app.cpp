@@ -117,12 +117,19 @@ TEST_F(clapp_app, StartsAndEndsInOrder) {
         EXPECT_EQ(result, 5);
         EXPECT_FALSE(frame->IsProgressRunning());
     }
+    // The start-up warnings can be shown: the main window is asked to show them.
+    uint32_t warning_id = 0;
+    for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
+        if (e.site == nullptr && e.category == APP_WARNING_SETUP) warning_id = e.id;
+    ASSERT_NE(warning_id, 0u);
+    EXPECT_TRUE(GetAppWarning()->Show(warning_id, false));
 
     steps.clear();
     EXPECT_EQ(app->ExitInstance(7), 7);
     EXPECT_EQ(steps, clapp_exit_steps);
     EXPECT_EQ(app->MainFrame(), nullptr);
     EXPECT_FALSE(app->SingleInstance()->HoldsMark());
+    EXPECT_FALSE(GetAppWarning()->Show(warning_id, false));
 }
 
 TEST_F(clapp_app, StartStopsAtTheFailingStep) {
