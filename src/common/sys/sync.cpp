@@ -268,6 +268,17 @@ int get_wait_record(sys_wait_record_t **out) {
 
 } // namespace
 
+int sys_init(void) {
+    // Threads' records are thread-local and made on first use, and the condition variables are
+    // the system's own: there is nothing to set up or look up.
+    return 1;
+}
+
+void sys_thread_release(void) {
+    t_wait_record.reset();
+    sys_error_set(0, 0, 0, "%s", "");
+}
+
 void sys_mutex_clear(sys_mutex_t *m) {
     if (!m) return;
     memset(static_cast<void *>(m), 0, sizeof *m);

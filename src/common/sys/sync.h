@@ -46,6 +46,12 @@ void sys_thread_set_name(const char *fmt, ...) __attribute__((format(printf, 1, 
 // 0 English (en_US.UTF-8), 1 Polish (pl_PL.UTF-8) for the calling thread; other values
 // change nothing. Nonzero when the locale is missing (then C.UTF-8 is used).
 int sys_thread_set_language(int language);
+// Process set-up of the library, once (later calls return at once); 1 when everything it
+// needs was found. The program calls it first thing; worker threads call it before their work.
+int sys_init(void);
+// Frees the calling thread's records of the library (its wait record, and clears its last-error
+// record); nothing when it has none. A thread calls it when its work is done.
+void sys_thread_release(void);
 
 typedef struct sys_wait_record_t sys_wait_record_t;
 

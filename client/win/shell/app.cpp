@@ -1,0 +1,969 @@
+#include "shell/app.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTranslator>
+#include <cstdio>
+#include <ctime>
+
+#include "common/convert.h"
+#include "common/log.h"
+#include "common/sys/sync.h"
+#include "db/vqxdb.h"
+#include "shell/app_warning.h"
+#include "shell/client_config.h"
+#include "shell/main_frame.h"
+#include "shell/panel.h"
+#include "shell/single_instance.h"
+#include "site/site.h"
+#include "site/site_list.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+
+const app_version_t g_app_version = {3, 11, 0, 0, 2022};
+
+namespace {
+
+#define APP_DIR_CFG "dir.cfg"
+#define APP_CLIENT_CONFIG "vqxc.cfg"
+#define APP_SERVER_CONFIG "vqxs.cfg"
+#define APP_SETTINGS_FILE "vqxcwin.ini"
+#define APP_LINE_MAX 260
+// One year: the time start-up must still be able to count ahead.
+#define APP_DATE_MARGIN 31536000
+#define APP_LOG "vqxcwin"
+
+const char *const app_path_names[APP_PATH_COUNT] = {
+    "etc",   "lib",    "log",    "cache",  "data",   "keys",         "sounds",
+    "backup", "spool", "www",    "images", "camera", "user_screens", "locale"};
+
+// One row of the document templates: its resource, its document and view classes and the
+// subsystem whose window it opens.
+struct app_template_row_t {
+    unsigned resource_id;
+    const char *document_class;
+    const char *view_class;
+    int owner;
+};
+
+// The document strings of the resources (name parts; the two log-data templates carry the
+// file type of ".fdb" files).
+QString app_document_string(unsigned resource_id)
+{
+    switch (resource_id) {
+    case 668:
+        return QStringLiteral("\nLogDataFDB\nLogDataFDB\nPamięć rejestracji (*.fdb)\n.fdb\n"
+                              "LogDataFDB.Document\nLog Data FDB Document");
+    case 212:
+        return QStringLiteral("\nLogData\nLogData\nPamięć rejestracji (*.fdb)\n.fdb\n"
+                              "LogData.Document\nLog Data Document");
+    case 225:
+        return QStringLiteral("\nDeviceDataResults");
+    case 132:
+        return QStringLiteral("\nDeviceDataStatus");
+    case 558:
+        return QStringLiteral("\nCycle");
+    case 422:
+        return QStringLiteral("\nDeviceDataPreview");
+    default:
+        return {};
+    }
+}
+
+// Registration order is the row order; refreshes visit documents in it.
+const app_template_row_t app_template_rows[] = {
+    {668, "CDocLogDataFDB", "CViewLogData", 18},
+    {212, "CDocLogDataCache", "CViewLogData", 18},
+    {153, "CDocLogDataCache", "CViewLogDataGraph", 18},
+    {146, "CDocLogDataCache", "CViewLogDataReportVar", 18},
+    {146, "CDocLogDataCache", "CViewLogDataReportEvent", 18},
+    {146, "CDocLogDataCache", "CViewLogDataAlarmEvent", 18},
+    {3513, "CDocLogDataCache", "CViewLogDataCameraImage", 18},
+    {434, "CDocLogDataCache", "CViewLogDataHistogram", 18},
+    {3508, "CDocLogDataCache", "CViewLogDataMap", 18},
+    {3506, "CDocLogDataCache", "CViewLogDataInfoPack", 18},
+    {3515, "CDocLogDataCache", "CViewLogDataNote", 18},
+    {147, "CDocVar", "CViewVar", 19},
+    {147, "CDocVars", "CViewVars", 19},
+    {225, "CDocCollective", "CViewCollective", 20},
+    {225, "CDocCollectiveEditor", "CViewCollectiveEditor", 20},
+    {245, "CDocActiveAlarms", "CViewActiveAlarms", 19},
+    {813, "CDocSystemReport", "CViewSystemReport", 19},
+    {225, "CDocNoteEditor", "CViewNoteEditor", 18},
+    // The device windows.
+    {225, "CDocDevice", "CViewCO2Site", 27},
+    {225, "CDocDevice", "CViewColFloorHum", 27},
+    {225, "CDocDevice", "CViewColWatering", 27},
+    {225, "CDocDevice", "CViewColWateringSchedule", 27},
+    {132, "CDocDevice", "CViewUpdateReport", 19},
+    {132, "CDocDevice", "CViewDov2idiMoxaData", 29},
+    {225, "CDocDevice", "CViewGSMData", 29},
+    {225, "CDocDevice", "CViewK480Data", 29},
+    {225, "CDocDevice", "CViewVQAData", 25},
+    {132, "CDocDevice", "CViewVQAStatus", 25},
+    {225, "CDocDevice", "CViewVGBData", 25},
+    {132, "CDocDevice", "CViewVGBStatus", 25},
+    {225, "CDocDevice", "CViewVGBSingleData", 25},
+    {132, "CDocDevice", "CViewZT310Status", 29},
+    {225, "CDocDevice", "CViewZT140Data", 29},
+    {225, "CDocDevice", "CViewZT145Data", 29},
+    {132, "CDocDevice", "CViewZT230Status", 29},
+    {132, "CDocDevice", "CViewZT236Status", 29},
+    {225, "CDocDevice", "CViewZT412DData", 29},
+    {225, "CDocDevice", "CViewZT414K480Data", 29},
+    {225, "CDocDevice", "CViewZT418K480Data", 29},
+    {225, "CDocDevice", "CViewZT416Data", 29},
+    {225, "CDocDevice", "CViewZT418Data", 29},
+    {225, "CDocDevice", "CViewZT418Service", 29},
+    {225, "CDocDevice", "CViewZT420Data", 29},
+    {132, "CDocDevice", "CViewZT424Status", 29},
+    {225, "CDocDevice", "CViewZT424Data", 29},
+    {225, "CDocDevice", "CViewZT424Inputs", 29},
+    {225, "CDocDevice", "CViewZT426Data", 29},
+    {225, "CDocDevice", "CViewZT428Data", 29},
+    {225, "CDocDevice", "CViewZT432Data", 29},
+    {132, "CDocDevice", "CViewZT432Status", 29},
+    {225, "CDocDevice", "CViewZT434Data", 29},
+    {132, "CDocDevice", "CViewZT434Status", 29},
+    {225, "CDocDevice", "CViewZT436Data", 29},
+    {132, "CDocDevice", "CViewZT436Status", 29},
+    {132, "CDocDevice", "CViewZT438Status", 29},
+    {225, "CDocDevice", "CViewZT438Data", 29},
+    {225, "CDocDevice", "CViewZT643Data", 29},
+    {225, "CDocDevice", "CViewZT643v3Data", 29},
+    {225, "CDocDevice", "CViewK480ZT643Data", 29},
+    {225, "CDocDevice", "CViewZT512Data", 25},
+    {225, "CDocDevice", "CViewZT512Status", 25},
+    {225, "CDocDevice", "CViewZT512WifiDebug", 25},
+    {225, "CDocDevice", "CViewZT514Data", 25},
+    {225, "CDocDevice", "CViewZT514Status", 25},
+    {225, "CDocDevice", "CViewZT516Data", 25},
+    {225, "CDocDevice", "CViewZT516LRData", 25},
+    {225, "CDocDevice", "CViewZT516LRStatus", 25},
+    {225, "CDocDevice", "CViewZT522Data", 25},
+    {225, "CDocDevice", "CViewZT522Service", 25},
+    {225, "CDocDevice", "CViewZT527Data", 25},
+    {225, "CDocDevice", "CViewZT527Status", 25},
+    {225, "CDocDevice", "CViewZT527WifiDebug", 25},
+    {225, "CDocDevice", "CViewZT548SerData", 29},
+    {225, "CDocDevice", "CViewZT633Data", 29},
+    {225, "CDocDevice", "CViewZT645Data", 29},
+    {225, "CDocDevice", "CViewZT647Data", 29},
+    {225, "CDocDevice", "CViewZT647GPRSData", 29},
+    {225, "CDocDevice", "CViewZT674Data", 29},
+    {225, "CDocDevice", "CViewZT652Data", 29},
+    {225, "CDocDevice", "CViewZT652AData", 29},
+    {225, "CDocDevice", "CViewZT652ATData", 29},
+    {225, "CDocDevice", "CViewZT652TData", 29},
+    {225, "CDocDevice", "CViewZT652EData", 29},
+    {225, "CDocDevice", "CViewZT654Data", 29},
+    {225, "CDocDevice", "CViewZT656Data", 29},
+    {225, "CDocDevice", "CViewZT658Data", 29},
+    {225, "CDocDevice", "CViewZT658TData", 29},
+    {225, "CDocDevice", "CViewZT661Data", 29},
+    {225, "CDocDevice", "CViewZT663Data", 29},
+    {225, "CDocDevice", "CViewZT665Data", 29},
+    {225, "CDocDevice", "CViewZT667Data", 29},
+    {225, "CDocDevice", "CViewZT672Data", 29},
+    {132, "CDocDevice", "CViewZT672Status", 29},
+    {225, "CDocDevice", "CViewZT681Data", 29},
+    {132, "CDocDevice", "CViewZT684Status", 29},
+    {225, "CDocDevice", "CViewZT684Results", 29},
+    {225, "CDocDevice", "CViewZT686Data", 29},
+    {225, "CDocDevice", "CViewZT691Data", 29},
+    {225, "CDocDevice", "CViewZT620Debug", 27},
+    {225, "CDocDevice", "CViewZT620AData", 27},
+    {225, "CDocDevice", "CViewZT620ASite", 27},
+    {225, "CDocDevice", "CViewZT620ATuning", 27},
+    {225, "CDocDevice", "CViewZT620BData", 27},
+    {225, "CDocDevice", "CViewZT620CData", 27},
+    {225, "CDocDevice", "CViewZT620CSite", 27},
+    {225, "CDocDevice", "CViewZT620DData", 27},
+    {132, "CDocDevice", "CViewZT620EDataStatus", 27},
+    {225, "CDocDevice", "CViewZT620EDataResults", 27},
+    {558, "CDocDevice", "CViewZT620EScheduler", 27},
+    {225, "CDocDevice", "CViewZT622Status", 27},
+    {225, "CDocDevice", "CViewZT622IO", 27},
+    {225, "CDocDevice", "CViewZT622Data", 27},
+    {225, "CDocDevice", "CViewZT622Screen", 27},
+    {225, "CDocDevice", "CViewZT622Site", 27},
+    {225, "CDocDevice", "CViewZT622SData", 27},
+    {225, "CDocDevice", "CViewZT622SSite", 27},
+    {225, "CDocDevice", "CViewZT624Status", 27},
+    {225, "CDocDevice", "CViewZT624Data", 27},
+    {225, "CDocDevice", "CViewZT626Status", 27},
+    {225, "CDocDevice", "CViewZT626Data", 27},
+    {225, "CDocDevice", "CViewZT695Data", 29},
+    {225, "CDocDevice", "CViewZT698Data", 29},
+    {225, "CDocDevice", "CViewZT702Data", 29},
+    {225, "CDocDevice", "CViewZT702CompensationData", 29},
+    {225, "CDocDevice", "CViewZT702SerData", 29},
+    {225, "CDocDevice", "CViewZT704Data", 29},
+    {225, "CDocDevice", "CViewZT704CompensationData", 29},
+    {225, "CDocDevice", "CViewZT704SerData", 29},
+    {225, "CDocDevice", "CViewZT820Data", 29},
+    {225, "CDocDevice", "CViewZT820K480Data", 29},
+    {225, "CDocDevice", "CViewZT821Data", 29},
+    {225, "CDocDevice", "CViewZT824Data", 29},
+    {225, "CDocDevice", "CViewZT824K480Data", 29},
+    {132, "CDocDevice", "CViewZT826Status", 29},
+    {225, "CDocDevice", "CViewZT826Data", 29},
+    {225, "CDocDevice", "CViewZT827Data", 29},
+    {225, "CDocDevice", "CViewZT940Data", 29},
+    {225, "CDocDevice", "CViewZT941Data", 29},
+    {225, "CDocDevice", "CViewZT944Data", 29},
+    {225, "CDocDevice", "CViewZT946Data", 29},
+    {225, "CDocDevice", "CViewZT948Data", 29},
+    {225, "CDocDevice", "CViewZT949Data", 29},
+    {132, "CDocDevice", "CViewZT952Status", 29},
+    {225, "CDocDevice", "CViewZT952Data", 29},
+    {225, "CDocDevice", "CViewZT952K480Data", 29},
+    {225, "CDocDevice", "CViewZT318Data", 29},
+    {225, "CDocDevice", "CViewMemmertData", 29},
+    {225, "CDocDevice", "CViewModbusUniversalData", 29},
+    {132, "CDocDevice", "CViewPlanetICA102Status", 29},
+    {422, "CDocDevice", "CViewPlanetICA102Data", 29},
+    {225, "CDocDevice", "CViewMPP04Data", 29},
+    {225, "CDocDevice", "CViewADAM4017Data", 29},
+    {225, "CDocDevice", "CViewODE2Data", 29},
+    {225, "CDocDevice", "CViewPCC50Data", 29},
+    {225, "CDocDevice", "CViewGPSData", 29},
+    {225, "CDocDevice", "CViewASC105Data", 29},
+    {225, "CDocDevice", "CViewCalAero", 29},
+    {225, "CDocDevice", "CViewCumulativeData", 29},
+    {132, "CDocDevice", "CViewVIV2UDOData", 29},
+    {132, "CDocDevice", "CViewSR50AData", 29},
+    {225, "CDocDevice", "CViewDWKData", 29},
+    {132, "CDocDevice", "CViewCS450Data", 29},
+    {225, "CDocDevice", "CViewWXT520Data", 29},
+    {225, "CDocDevice", "CViewCO2AData", 29},
+    {225, "CDocDevice", "CViewMA500Data", 29},
+    {225, "CDocDevice", "CViewMML16RData", 29},
+    {225, "CDocDevice", "CViewDepotLoggerData", 25},
+    {132, "CDocDevice", "CViewDepotLoggerStatus", 25},
+    {225, "CDocDevice", "CViewCargoLoggerData", 25},
+    {225, "CDocDevice", "CViewCargoLoggerPL", 25},
+    {132, "CDocDevice", "CViewCameraStatus", 29},
+    {225, "CDocDevice", "CViewHC240Data", 29},
+    {132, "CDocDevice", "CViewWSHData", 29},
+    {132, "CDocDevice", "CViewFlowData", 29},
+    {132, "CDocDevice", "CViewZT505Data", 25},
+    {225, "CDocDevice", "CViewBacnetData", 29},
+    {225, "CDocDevice", "CViewCPower50Data", 29},
+};
+
+// The site list until the sites' own part fills it in: no sites.
+class app_empty_site_list : public CSiteList {
+public:
+    std::vector<CSite *> Sites() const override { return {}; }
+    bool OnCommand(int) override { return false; }
+    void OnUpdateCommand(int, QAction *) override {}
+    void BuildMenus(QMenu *) override {}
+    void RemoveAll() override {}
+};
+
+// The navigation panel until its own part fills it in: an empty pane.
+class app_empty_panel : public CPanel {
+public:
+    using CPanel::CPanel;
+    QString GetSelectedProfile() const override { return {}; }
+    void Refresh() override {}
+};
+
+CSiteList *g_site_list = nullptr;
+
+CSiteList *app_site_list()
+{
+    static app_empty_site_list empty;
+    return g_site_list != nullptr ? g_site_list : &empty;
+}
+
+} // namespace
+
+const char *app_path_name(int path)
+{
+    return path >= 0 && path < APP_PATH_COUNT ? app_path_names[path] : "";
+}
+
+int app_language_code(const QString &value)
+{
+    if (value == QLatin1String("en")) return APP_LANG_EN;
+    if (value == QLatin1String("ru")) return APP_LANG_RU;
+    if (value == QLatin1String("cn")) return APP_LANG_CN;
+    return APP_LANG_PL;
+}
+
+bool app_dir_cfg_line(const std::string &text, std::string *line)
+{
+    std::string first = text.substr(0, text.find('\n') == std::string::npos
+                                           ? text.size()
+                                           : text.find('\n') + 1);
+    if (first.size() > APP_LINE_MAX) first.resize(APP_LINE_MAX);
+    if (!first.empty() && first.back() == '\n') {
+        first.pop_back();
+        // A file written on another system may end its line with a carriage return too.
+        if (!first.empty() && first.back() == '\r') first.pop_back();
+    }
+    // An empty first line names no folder: it counts as an empty file.
+    if (first.empty()) return false;
+    *line = first;
+    return true;
+}
+
+QString FormatVersion(const app_version_t *version)
+{
+    const app_version_t *v = version != nullptr ? version : &g_app_version;
+    QString text = QStringLiteral("%1.%2").arg(v->major).arg(v->minor);
+    if (v->build != 0) text += QStringLiteral(".%1").arg(v->build);
+    if (v->beta != 0) text += QStringLiteral(" beta %1").arg(v->beta);
+    return text;
+}
+
+app_command_line_t app_parse_command_line(const QStringList &arguments)
+{
+    app_command_line_t cl;
+    for (const QString &arg : arguments) {
+        if (arg == QLatin1String("-nologo")) {
+            cl.show_splash = false;
+        } else if (cl.file_name.isEmpty() && !arg.startsWith(QLatin1Char('-'))) {
+            cl.file_name = arg;
+            cl.shell_command = APP_SHELL_OPEN;
+        }
+    }
+    return cl;
+}
+
+CApp::CApp()
+{
+    hooks_.program_path = [] { return QCoreApplication::applicationFilePath(); };
+    hooks_.current_time = [](int64_t *now) {
+        time_t t = time(nullptr);
+        if (t == static_cast<time_t>(-1)) return false;
+        *now = static_cast<int64_t>(t);
+        return true;
+    };
+    hooks_.user_name = [] { return CSingleInstance::CurrentUserName(); };
+    hooks_.mark_dir = [] { return QDir::tempPath(); };
+    hooks_.set_working_dir = [](const QString &dir) { return QDir::setCurrent(dir); };
+    hooks_.ask_language = [] { return QString(); };
+    hooks_.create_main_frame = [](CMainFrameHost *host) -> CMainFrame * {
+        auto *frame = new CMainFrame(host);
+        if (!frame->Create()) {
+            delete frame;
+            return nullptr;
+        }
+        return frame;
+    };
+    hooks_.load_sites = [] { return 0; };
+    hooks_.any_site_disconnected = [] {
+        for (CSite *site : app_site_list()->Sites())
+            if (!site->IsConnected()) return true;
+        return false;
+    };
+    hooks_.any_site_devices = [] { return false; };
+    hooks_.local_site_mode = [] { return 0; };
+    hooks_.run_wizard = [] {};
+    hooks_.remove_sites = [] { app_site_list()->RemoveAll(); };
+    hooks_.service_runner = local_service_default_runner();
+}
+
+CApp::~CApp()
+{
+    if (filter_installed_ && QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
+    if (main_frame_ != nullptr) main_frame_->hide();
+    delete main_frame_;
+    if (translator_ != nullptr) {
+        QCoreApplication::removeTranslator(translator_);
+        delete translator_;
+    }
+}
+
+void CApp::Trace(const char *step)
+{
+    if (hooks_.trace) hooks_.trace(step);
+}
+
+bool CApp::InitInstance(const QStringList &arguments)
+{
+    // 1. The common library and the database layer.
+    Trace("libraries");
+    sys_init();
+    vqxdb_global_init();
+    libraries_ = true;
+
+    // 2-3. Nothing to register for the windows; the command line.
+    Trace("command_line");
+    command_line_ = app_parse_command_line(arguments);
+    QGuiApplication::setApplicationDisplayName(vqxw::load_string(vqxw::IDS_APP_TITLE));
+
+    // 4. A running client of this user takes the file argument; this start ends silently.
+    Trace("hand_over");
+    instance_ = std::make_unique<CSingleInstance>(hooks_.mark_dir(), hooks_.user_name());
+    if (instance_->HandOver(command_line_.file_name)) {
+        handed_over_ = true;
+        return false;
+    }
+
+    // 5. The splash flag waits for the main frame to ask for it (ShowSplash).
+    Trace("splash");
+
+    // 6. Directories, settings and language.
+    Trace("directories");
+    LoadDirectories();
+
+    // 7. The client configuration.
+    Trace("configuration");
+    CClientConfig::SetAppPaths(client_config_path_.toStdString(), data_dir_.toStdString());
+    if (GetClientConfig()->Load(client_config_path_.toLocal8Bit().constData(), true) != 0)
+        return false;
+    format_set_decimal_separator(GetClientConfig()->GetDecimalSeparator());
+    service_ = std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
+
+    // 8. The document templates.
+    Trace("templates");
+    RegisterTemplates();
+
+    // 9. The main frame.
+    Trace("main_frame");
+    main_frame_ = hooks_.create_main_frame(this);
+    if (main_frame_ == nullptr) {
+        sys_log_print(nullptr, SYS_LOG_ERROR, APP_LOG, "the main window cannot be made");
+        return false;
+    }
+    main_frame_->setAcceptDrops(true);
+    switch (main_frame_->SavedShowCommand()) {
+    case CMainFrame::kShowMaximized:
+        main_frame_->showMaximized();
+        break;
+    case CMainFrame::kShowMinimized:
+        main_frame_->showMinimized();
+        break;
+    default:
+        main_frame_->show();
+        break;
+    }
+    main_frame_->UpdateTitle();
+    if (QCoreApplication::instance() != nullptr && !filter_installed_) {
+        QCoreApplication::instance()->installEventFilter(this);
+        filter_installed_ = true;
+    }
+    sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "main window shown");
+
+    // 10. The system date.
+    Trace("system_date");
+    if (!CheckSystemDate()) return false;
+
+    // 11. One client per user (or per machine).
+    Trace("single_instance");
+    if (IsAnotherInstanceRunning()) {
+        vqxw::message_box(main_frame_, vqxw::load_string(vqxw::IDS_APP_RUNNING), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONWARNING);
+        return false;
+    }
+    connect(instance_.get(), &CSingleInstance::fileReceived, this, &CApp::OnHandOver);
+
+    // 12. The help file.
+    Trace("help");
+    InitHelpFile();
+
+    // 13. The working directory.
+    Trace("working_directory");
+    if (!hooks_.set_working_dir(WorkingDirectory()))
+        sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "the folder %s cannot be made current",
+                      WorkingDirectory().toLocal8Bit().constData());
+
+    // 14. The sites.
+    Trace("sites");
+    if (hooks_.load_sites() != 0) return false;
+
+    // 15. Nothing connected to work with: the configuration wizard.
+    if (!hooks_.any_site_disconnected() && !hooks_.any_site_devices()) {
+        Trace("wizard");
+        RefreshAll();
+        hooks_.run_wizard();
+    }
+
+    // 16. The start-up warnings.
+    Trace("warnings");
+    ShowStartupWarnings();
+    RefreshAll();
+
+    // 17. Preview mode and view rotation.
+    Trace("preview");
+    if (GetClientConfig()->m_showModeStart != 0)
+        vqxw::post_message(main_frame_, vqxw::WM_ENTER_PREVIEW);
+    if (GetClientConfig()->m_profileViewStart != 0)
+        vqxw::post_message(main_frame_, vqxw::WM_START_ROTATION);
+
+    // 18. The file of the command line.
+    Trace("open_file");
+    if (command_line_.shell_command == APP_SHELL_OPEN && !command_line_.file_name.isEmpty())
+        OpenFileArgument(command_line_.file_name);
+
+    Trace("started");
+    return true;
+}
+
+int CApp::ExitInstance(int framework_result)
+{
+    Trace("exit_language");
+    if (translator_ != nullptr) {
+        QCoreApplication::removeTranslator(translator_);
+        delete translator_;
+        translator_ = nullptr;
+    }
+    Trace("exit_mark");
+    if (instance_) instance_->Release();
+    Trace("exit_libraries");
+    if (libraries_) {
+        sys_thread_release();
+        vqxdb_global_done();
+        libraries_ = false;
+    }
+    Trace("exit_framework");
+    // Hidden first: its bars report their last change while the frame is still whole.
+    if (main_frame_ != nullptr) main_frame_->hide();
+    delete main_frame_;
+    main_frame_ = nullptr;
+    if (filter_installed_ && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        filter_installed_ = false;
+    }
+    return framework_result;
+}
+
+void CApp::LoadDirectories()
+{
+    // The program directory.
+    QString program = hooks_.program_path();
+    program_dir_ = QFileInfo(program).absolutePath();
+
+    std::string line;
+    bool have_line = false;
+    QFile dir_cfg(program_dir_ + QStringLiteral("/" APP_DIR_CFG));
+    if (dir_cfg.open(QIODevice::ReadOnly)) {
+        QByteArray head = dir_cfg.read(APP_LINE_MAX + 1);
+        have_line = app_dir_cfg_line(head.toStdString(), &line);
+    }
+    if (have_line) {
+        data_dir_ = QString::fromLocal8Bit(line.c_str());
+        separate_data_ = false;
+        client_config_path_ = data_dir_ + QStringLiteral("/etc/" APP_CLIENT_CONFIG);
+    } else {
+        data_dir_ = program_dir_;
+        separate_data_ = true;
+        client_config_path_ = program_dir_ + QStringLiteral("/" APP_CLIENT_CONFIG);
+    }
+    InitDataPaths();
+
+    // The language.
+    QString value = ReadLanguageSetting();
+    if (value.isEmpty()) {
+        QString chosen = hooks_.ask_language();
+        if (!chosen.isEmpty()) WriteLanguageSetting(chosen);
+        value = ReadLanguageSetting();
+    }
+    if (!value.isEmpty()) {
+        // Only a plain code names a file; anything else keeps the Polish texts.
+        bool plain = value.size() <= 16;
+        for (QChar c : value)
+            plain = plain && (c.isLetterOrNumber() && c.unicode() < 128);
+        QString file =
+            paths_[APP_PATH_LOCALE] + QStringLiteral("/vqxcwin_") + value + QStringLiteral(".qm");
+        auto translator = std::make_unique<QTranslator>();
+        if (plain && QFileInfo::exists(file) && translator->load(file)) {
+            QCoreApplication::installTranslator(translator.get());
+            translator_ = translator.release();
+        } else if (!plain) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "language \"%s\" is not a code",
+                          value.toLocal8Bit().constData());
+        }
+    }
+    language_ = app_language_code(value);
+    ApplyThreadLocale();
+}
+
+void CApp::InitDataPaths()
+{
+    for (int i = 0; i < APP_PATH_COUNT; ++i)
+        paths_[i] = separate_data_ ? program_dir_
+                                   : data_dir_ + QLatin1Char('/') + QLatin1String(app_path_names[i]);
+    server_config_path_ = paths_[APP_PATH_ETC] + QStringLiteral("/" APP_SERVER_CONFIG);
+    last_data_folder_ = data_dir_;
+}
+
+void CApp::InitHelpFile()
+{
+    QString folder = data_dir_;
+    if (!separate_data_) folder += QStringLiteral("/doc");
+    const char *name = "vqx_pl.chm";
+    if (language_ == APP_LANG_EN || language_ == APP_LANG_CN)
+        name = "vqx_en.chm";
+    else if (language_ == APP_LANG_RU)
+        name = "vqx_ru.chm";
+    help_file_ = folder + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString CApp::WorkingDirectory() const
+{
+    return separate_data_ ? data_dir_ : data_dir_ + QStringLiteral("/data");
+}
+
+QString CApp::SettingsFilePath()
+{
+    return QFileInfo(client_config_path_).absolutePath() + QStringLiteral("/" APP_SETTINGS_FILE);
+}
+
+QString CApp::ReadLanguageSetting()
+{
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Install/Language")).toString();
+}
+
+void CApp::WriteLanguageSetting(const QString &value)
+{
+    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Install/Language"), value);
+    settings.sync();
+}
+
+void CApp::ApplyThreadLocale()
+{
+    if (language_ == APP_LANG_CN) {
+        thread_locale_ = 2052;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    } else if (language_ == APP_LANG_RU) {
+        thread_locale_ = 1049;
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    }
+}
+
+bool CApp::CheckSystemDate()
+{
+    int64_t now = 0;
+    if (!hooks_.current_time(&now)) {
+        vqxw::message_box(main_frame_, vqxw::load_string(vqxw::IDS_APP_DATE_ERROR), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+        return false;
+    }
+    if (now + APP_DATE_MARGIN > INT32_MAX)
+        vqxw::message_box(main_frame_, vqxw::load_string(vqxw::IDS_APP_DATE_2038), QString(),
+                          vqxw::MB_OK | vqxw::MB_ICONERROR);
+    return true;
+}
+
+bool CApp::IsAnotherInstanceRunning()
+{
+    if (!instance_)
+        instance_ = std::make_unique<CSingleInstance>(hooks_.mark_dir(), hooks_.user_name());
+    bool machine_wide = GetClientConfig()->HasLocalSite(false, true);
+    return instance_->IsAnotherInstanceRunning(machine_wide);
+}
+
+void CApp::OnHandOver(const QString &file)
+{
+    if (main_frame_ != nullptr) {
+        // The frame opens the file (an ".fdb" one) and comes to the front.
+        QByteArray record = file.toUtf8();
+        record.append('\0');
+        main_frame_->OnCopyData(record);
+    } else {
+        OpenFileArgument(file);
+    }
+}
+
+QString CApp::BuildTitle()
+{
+    if (GetClientConfig()->m_showVersion == 0)
+        return vqxw::format_string(vqxw::IDS_APP_TITLE_YEAR, g_app_version.year);
+    return vqxw::format_string(vqxw::IDS_APP_TITLE_VERSION, g_app_version.year, FormatVersion());
+}
+
+void CApp::ShowStartupWarnings()
+{
+    CClientConfig *cfg = GetClientConfig();
+    CAppWarning *w = GetAppWarning();
+    bool no_admin = cfg->m_passwordEnable != 0 && cfg->m_adminDigest.empty();
+    w->Set(nullptr, no_admin ? APP_WARNING_WARNING : APP_WARNING_FINE, APP_WARNING_SETUP, 1,
+           nullptr, false);
+    bool no_sites = app_site_list()->Sites().empty();
+    w->Set(nullptr, no_sites ? APP_WARNING_WARNING : APP_WARNING_FINE, APP_WARNING_SETUP, 2,
+           nullptr, false);
+    int local = hooks_.local_site_mode();
+    if (local == 0)
+        w->Remove(nullptr, APP_WARNING_SETUP, 3);
+    else
+        w->Set(nullptr, local == 2 ? APP_WARNING_FINE : APP_WARNING_NOTICE, APP_WARNING_SETUP, 3,
+               nullptr, false);
+}
+
+void CApp::PostRefreshToViews()
+{
+    templates_.for_each_view([](vqxw::document &, QWidget *view) {
+        vqxw::post_message(view, vqxw::WM_DATA_CHANGED);
+        vqxw::post_message(view, vqxw::WM_PROGRESS_UPDATE);
+    });
+}
+
+void CApp::RefreshAll()
+{
+    PostRefreshToViews();
+    UpdateWarningLevel(false);
+    if (main_frame_ != nullptr) {
+        main_frame_->RefreshStatusAndMenus();
+        if (main_frame_->Panel() != nullptr) main_frame_->Panel()->Refresh();
+        main_frame_->UpdateTitle();
+    }
+}
+
+void CApp::UpdateWarningLevel(bool force)
+{
+    int worst = GetAppWarning()->GetWorstLevel();
+    if (worst == APP_WARNING_FINE || worst == APP_WARNING_NOTICE) {
+        warning_level_ = worst;
+        return;
+    }
+    bool raise = (worst == APP_WARNING_ERROR && warning_level_ != APP_WARNING_ERROR) ||
+                 (worst == APP_WARNING_WARNING && warning_level_ == APP_WARNING_FINE) || force;
+    if (!raise) return;
+    warning_level_ = worst;
+    if (GetClientConfig()->m_systemReportShow != 0) OnSystemReport();
+}
+
+void CApp::OpenFileArgument(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".fdb"), Qt::CaseInsensitive)) return;
+    int code = 0;
+    QString error;
+    if (templates_.open_document(Template(1), path, &code, &error) == nullptr)
+        sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "%s cannot be opened (%d)",
+                      path.toLocal8Bit().constData(), code);
+}
+
+QString CApp::GetFirstLoggedUser()
+{
+    // The sites' logged-in user names come with the site object.
+    return {};
+}
+
+QString CApp::GetCameraFolder(const QString &site_name, bool local_mode) const
+{
+    QString folder = data_dir_ + QStringLiteral("/camera");
+    if (!local_mode) folder += QLatin1Char('/') + site_name;
+    return folder;
+}
+
+QWidget *CApp::SetCurrentView(QWidget *view)
+{
+    current_view_ = view;
+    return view;
+}
+
+bool CApp::IsHostRunning()
+{
+    return service_ ? service_->IsHostRunning() : hooks_.service_runner->IsHostRunning();
+}
+
+bool CApp::StartLocalService()
+{
+    if (!service_) service_ = std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
+    return service_->StartLocalService();
+}
+
+bool CApp::StopLocalService(bool show_error, int *launch_error)
+{
+    if (!service_) service_ = std::make_unique<CLocalService>(hooks_.service_runner, program_dir_.toStdString());
+    return service_->StopLocalService(show_error, launch_error);
+}
+
+void CApp::RegisterTemplates()
+{
+    if (!template_rows_.empty()) return;
+    for (const app_template_row_t &row : app_template_rows) {
+        vqxw::doc_template tpl;
+        tpl.resource_id = row.resource_id;
+        tpl.document_class = QLatin1String(row.document_class);
+        tpl.view_class = QLatin1String(row.view_class);
+        tpl.document_string = app_document_string(row.resource_id);
+        // The factories come with the windows of each subsystem.
+        template_rows_.push_back(templates_.add(std::move(tpl)));
+    }
+}
+
+vqxw::doc_template *CApp::Template(int row) const
+{
+    if (row < 1 || row > static_cast<int>(template_rows_.size())) return nullptr;
+    return template_rows_[static_cast<size_t>(row - 1)];
+}
+
+bool CApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (main_frame_ != nullptr) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_F5) vqxw::post_message(main_frame_, vqxw::WM_START_ROTATION);
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+                key == Qt::Key_Space)
+                main_frame_->StopRotation();
+            main_frame_->NoteUserActivity();
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            const Qt::MouseButton b = static_cast<QMouseEvent *>(event)->button();
+            if (b == Qt::LeftButton || b == Qt::RightButton) {
+                main_frame_->StopRotation();
+                main_frame_->NoteUserActivity();
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// What the main frame asks of the application.
+
+CSiteList *CApp::GetSiteList()
+{
+    return app_site_list();
+}
+
+CPanel *CApp::CreatePanel(QWidget *parent)
+{
+    return new app_empty_panel(parent);
+}
+
+bool CApp::OnAppCommand(int)
+{
+    return false;
+}
+
+void CApp::OnUpdateAppCommand(int, QAction *action)
+{
+    action->setEnabled(false);
+}
+
+void CApp::ApplyProfile(const QString &) {}
+void CApp::AddProfile() {}
+void CApp::DeleteProfile(const QString &) {}
+void CApp::ReplaceProfile(const QString &) {}
+void CApp::SetDefaultProfile(const QString &) {}
+void CApp::ClearDefaultProfile() {}
+void CApp::RenameProfile(const QString &) {}
+
+bool CApp::IsApplyingProfile()
+{
+    return false;
+}
+
+void CApp::OnSystemReport()
+{
+    int code = 0;
+    QString error;
+    if (templates_.open_document(Template(17), QString(), &code, &error) == nullptr)
+        sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "system report not opened (%d)", code);
+}
+
+void CApp::OnAdminPassword() {}
+void CApp::OnSites() {}
+void CApp::ShowSplash() {}
+
+QList<QWidget *> CApp::AllViews()
+{
+    QList<QWidget *> views;
+    templates_.for_each_view([&views](vqxw::document &, QWidget *view) { views.append(view); });
+    return views;
+}
+
+bool CApp::CloseScreenEditors()
+{
+    return true;
+}
+
+void CApp::CloseAllDocuments()
+{
+    templates_.close_all_documents(false);
+}
+
+void CApp::ImportScreenPackage(const QString &, const QString &) {}
+
+QStringList CApp::ProfileNames()
+{
+    return {};
+}
+
+int CApp::ProfileViewInterval()
+{
+    return GetClientConfig()->m_profileViewInterval;
+}
+
+bool CApp::HasDefaultProfile()
+{
+    return !GetClientConfig()->m_defaultProfile.empty();
+}
+
+void CApp::SaveClientConfig()
+{
+    GetClientConfig()->Save(false);
+}
+
+unsigned CApp::WarningRevision()
+{
+    return GetAppWarning()->GetRevision();
+}
+
+int CApp::CountErrors()
+{
+    int n = 0;
+    for (const CAppWarning::Entry &e : GetAppWarning()->Snapshot())
+        if (e.level == APP_WARNING_ERROR || e.level == APP_WARNING_WARNING) ++n;
+    return n;
+}
+
+bool CApp::FindWarning(unsigned id, main_frame_warning_t *out)
+{
+    CAppWarning *w = GetAppWarning();
+    w->Lock();
+    const CAppWarning::Entry *e = w->FindById(id);
+    if (e != nullptr) {
+        out->category = e->category;
+        out->subtype = e->subType;
+        out->site = e->site;
+        out->text = QString::fromUtf8(e->text);
+    }
+    w->Unlock();
+    return e != nullptr;
+}
+
+// The process-wide objects: made at static initialisation, alive until the process ends.
+
+CApp *GetApp()
+{
+    static CApp *app = new CApp;
+    return app;
+}
+
+CClientConfig *GetClientConfig()
+{
+    static CClientConfig *config = new CClientConfig;
+    return config;
+}
+
+CSiteList *GetSiteList()
+{
+    return app_site_list();
+}
+
+CAppWarning *GetAppWarning()
+{
+    static CAppWarning *warnings = new CAppWarning;
+    return warnings;
+}

@@ -1,0 +1,275 @@
+// CApp: the application object of the desktop client. It finds the program and data
+// directories, reads the client configuration, selects the language, keeps a second copy of
+// the client from running for the same user (for every user when a site runs the engine in the
+// client), registers the document templates, creates the main frame, loads the sites and
+// undoes its own set-up at exit. Every other part of the client reaches the application
+// object, the client configuration, the site list and the application warnings through the
+// four accessors GetApp, GetClientConfig, GetSiteList and GetAppWarning.
+//
+// Linux forms of the system's facilities:
+// - the settings that the system would keep in its registry ("Install"/"Language", the main
+//   frame's placement) live in the settings file "vqxcwin.ini" beside "vqxc.cfg";
+// - a language is the Qt translation file "vqxcwin_<code>.qm" in the locale folder, loaded
+//   when present (a missing file is no error: the Polish texts stay);
+// - the mark of a running client and the hand-over of a second start's file argument are
+//   CSingleInstance (a lock file and a local socket);
+// - the local server service is CLocalService (the vqxdnt service through an elevated runner).
+//
+// Start-up (InitInstance) and shut-down (ExitInstance) run the steps in a fixed order; each
+// step reports its name to CAppHooks::trace, and the pieces that belong to other parts of the
+// client (the site list's loading, the configuration wizard, the language dialog, the main
+// frame) are hooks that those parts fill in and tests replace. Tests drive both without a
+// display.
+//
+// Threads: everything here runs on the user-interface thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/local_service.h"
+#include "shell/main_frame.h"
+#include "ui/doc_template.h"
+
+class CAppWarning;
+class CClientConfig;
+class CMainFrame;
+class CSingleInstance;
+class CSiteList;
+class QTranslator;
+
+// The client's own version record: {major, minor, build, beta} and the product year of the
+// window title.
+struct app_version_t {
+    uint32_t major;
+    uint32_t minor;
+    uint32_t build;
+    uint32_t beta;
+    uint32_t year;
+};
+extern const app_version_t g_app_version;
+
+// "%u.%u", then ".%u" with a build that is not 0, then " beta %u" with a beta that is not 0.
+// Without a record, the client's own.
+QString FormatVersion(const app_version_t *version = nullptr);
+
+// The data-tree paths, in the order of the table of paths.
+enum app_path_t {
+    APP_PATH_ETC,
+    APP_PATH_LIB,
+    APP_PATH_LOG,
+    APP_PATH_CACHE,
+    APP_PATH_DATA,
+    APP_PATH_KEYS,
+    APP_PATH_SOUNDS,
+    APP_PATH_BACKUP,
+    APP_PATH_SPOOL,
+    APP_PATH_WWW,
+    APP_PATH_IMAGES,
+    APP_PATH_CAMERA,
+    APP_PATH_USER_SCREENS,
+    APP_PATH_LOCALE,
+    APP_PATH_COUNT
+};
+// The folder name of a data-tree path under the data directory.
+const char *app_path_name(int path);
+
+// Language codes.
+enum { APP_LANG_PL = 0, APP_LANG_EN = 1, APP_LANG_RU = 2, APP_LANG_CN = 3 };
+// 1 for "en", 2 for "ru", 3 for "cn", 0 for anything else.
+int app_language_code(const QString &value);
+
+// The first line of a dir.cfg text (at most 260 characters), without one trailing line feed;
+// false when the text has no line.
+bool app_dir_cfg_line(const std::string &text, std::string *line);
+
+// Shell file command of the command line.
+enum { APP_SHELL_NEW = 0, APP_SHELL_OPEN = 1 };
+
+// What the command line asked.
+struct app_command_line_t {
+    int shell_command = APP_SHELL_NEW;
+    QString file_name;
+    bool show_splash = true;
+};
+// Options: "-nologo" (no splash); the first other argument is the file to open.
+app_command_line_t app_parse_command_line(const QStringList &arguments);
+
+// What start-up asks of the parts of the client that fill them in, and what tests replace.
+struct CAppHooks {
+    // Every start-up and shut-down step by name, in order.
+    std::function<void(const char *step)> trace;
+    // The full path of the running program.
+    std::function<QString()> program_path;
+    // The current time as seconds since 1970; false when it cannot be read.
+    std::function<bool(int64_t *now)> current_time;
+    // The login name of the user (empty when unknown).
+    std::function<QString()> user_name;
+    // The folder of the single-instance marks.
+    std::function<QString()> mark_dir;
+    // Makes the working directory current.
+    std::function<bool(const QString &dir)> set_working_dir;
+    // The language question (when no language is chosen yet): returns the chosen code text
+    // ("pl", "en", ...), which the application stores.
+    std::function<QString()> ask_language;
+    // Makes the main frame (null on failure) and shows it.
+    std::function<CMainFrame *(CMainFrameHost *host)> create_main_frame;
+    // The sites: loaded from the client configuration and connected; 0 or a failure code.
+    std::function<int()> load_sites;
+    // Whether a loaded site is not connected, and whether any site has a device.
+    std::function<bool()> any_site_disconnected;
+    std::function<bool()> any_site_devices;
+    // The local site: 0 none, 1 in-process, 2 local service.
+    std::function<int()> local_site_mode;
+    // The configuration wizard (as by its menu command).
+    std::function<void()> run_wizard;
+    // Disconnects the sites at exit (the main frame's close did it already when it ran).
+    std::function<void()> remove_sites;
+    // The runner of the local service control.
+    CServiceRunner *service_runner = nullptr;
+};
+
+class CApp : public QObject, public CMainFrameHost {
+    Q_OBJECT
+public:
+    CApp();
+    ~CApp() override;
+
+    CAppHooks &Hooks() { return hooks_; }
+
+    // Start-up with the program's arguments (without the program name); false stops the
+    // program. exit_silently is set when the start handed over to a running client.
+    bool InitInstance(const QStringList &arguments);
+    bool HandedOver() const { return handed_over_; }
+    // Shut-down: answers the exit code.
+    int ExitInstance(int framework_result = 0);
+
+    // Directories, settings and language.
+    void LoadDirectories();
+    void InitDataPaths();
+    void InitHelpFile();
+    const QString &ProgramDirectory() const { return program_dir_; }
+    const QString &DataDir() const { return data_dir_; }
+    bool SeparateData() const { return separate_data_; }
+    const QString &ClientConfigPath() const { return client_config_path_; }
+    const QString &ServerConfigPath() const { return server_config_path_; }
+    const QString &Path(int path) const { return paths_[path]; }
+    QString LastDataFolder() const { return last_data_folder_; }
+    void SetLastDataFolder(const QString &folder) { last_data_folder_ = folder; }
+    QString WorkingDirectory() const;
+    int LanguageCode() const { return language_; }
+    bool LanguageLoaded() const { return translator_ != nullptr; }
+    bool IsNotChinese() const { return language_ != APP_LANG_CN; }
+    // The locale id of the thread: 2052 Chinese, 1049 Russian, 0 none set.
+    unsigned ThreadLocale() const { return thread_locale_; }
+    void ApplyThreadLocale();
+
+    bool CheckSystemDate();
+    bool IsAnotherInstanceRunning();
+    CSingleInstance *SingleInstance() const { return instance_.get(); }
+
+    QString BuildTitle() override;
+    void ShowStartupWarnings();
+    void RefreshAll() override;
+    void PostRefreshToViews();
+    void UpdateWarningLevel(bool force) override;
+    void OpenFileArgument(const QString &path) override;
+    QString GetFirstLoggedUser();
+    QString GetCameraFolder(const QString &site_name, bool local_mode) const;
+
+    QWidget *SetCurrentView(QWidget *view);
+    QWidget *CurrentView() const { return current_view_; }
+
+    // The local service.
+    bool IsHostRunning();
+    bool StartLocalService();
+    bool StopLocalService(bool show_error, int *launch_error);
+    CLocalService *LocalService() { return service_.get(); }
+
+    CMainFrame *MainFrame() const { return main_frame_; }
+    vqxw::doc_template_registry &Templates() { return templates_; }
+    // The registry rows as registered (index 0 = row 1).
+    vqxw::doc_template *Template(int row) const;
+
+    // Key and mouse handling for the whole application (installed on the application
+    // object by InitInstance).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // CMainFrameHost.
+    CSiteList *GetSiteList() override;
+    CPanel *CreatePanel(QWidget *parent) override;
+    bool OnAppCommand(int id) override;
+    void OnUpdateAppCommand(int id, QAction *action) override;
+    void ApplyProfile(const QString &name) override;
+    void AddProfile() override;
+    void DeleteProfile(const QString &name) override;
+    void ReplaceProfile(const QString &name) override;
+    void SetDefaultProfile(const QString &name) override;
+    void ClearDefaultProfile() override;
+    void RenameProfile(const QString &name) override;
+    bool IsApplyingProfile() override;
+    void OnSystemReport() override;
+    void OnAdminPassword() override;
+    void OnSites() override;
+    void ShowSplash() override;
+    QList<QWidget *> AllViews() override;
+    bool CloseScreenEditors() override;
+    void CloseAllDocuments() override;
+    void ImportScreenPackage(const QString &folder, const QString &name) override;
+    QString DataDirectory() override { return data_dir_; }
+    QString HelpFilePath() override { return help_file_; }
+    QString SettingsFilePath() override;
+    QStringList ProfileNames() override;
+    int ProfileViewInterval() override;
+    bool HasDefaultProfile() override;
+    void SaveClientConfig() override;
+    unsigned WarningRevision() override;
+    int CountErrors() override;
+    bool FindWarning(unsigned id, main_frame_warning_t *out) override;
+
+private:
+    void Trace(const char *step);
+    void RegisterTemplates();
+    void OnHandOver(const QString &file);
+    QString ReadLanguageSetting();
+    void WriteLanguageSetting(const QString &value);
+
+    CAppHooks hooks_;
+    bool handed_over_ = false;
+    app_command_line_t command_line_;
+
+    QString program_dir_;
+    QString data_dir_;
+    bool separate_data_ = true;
+    QString client_config_path_;
+    QString server_config_path_;
+    QString paths_[APP_PATH_COUNT];
+    QString last_data_folder_;
+    QString help_file_;
+
+    int language_ = APP_LANG_PL;
+    unsigned thread_locale_ = 0;
+    QTranslator *translator_ = nullptr;
+
+    std::unique_ptr<CSingleInstance> instance_;
+    std::unique_ptr<CLocalService> service_;
+    CMainFrame *main_frame_ = nullptr;
+    bool filter_installed_ = false;
+    QWidget *current_view_ = nullptr;
+    int warning_level_ = 1;
+
+    vqxw::doc_template_registry templates_;
+    std::vector<vqxw::doc_template *> template_rows_;
+    bool libraries_ = false;
+};
+
+CApp *GetApp();
+CClientConfig *GetClientConfig();
+CSiteList *GetSiteList();
+CAppWarning *GetAppWarning();

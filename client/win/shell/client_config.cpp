@@ -1,0 +1,507 @@
+#include "shell/client_config.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/log.h"
+#include "common/sys/error.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "srvcfg/password_hash.h"
+
+namespace {
+
+const char client_config_log_name[] = "client config";
+
+std::string &client_config_app_path() {
+    static std::string path;
+    return path;
+}
+
+std::string &client_config_data_dir() {
+    static std::string dir;
+    return dir;
+}
+
+// The user locale's separators: the decimal point of the numeric locale, and as list
+// separator ';' where the decimal separator is ',', else ','.
+char client_config_system_separator(bool list) {
+    locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return list ? ',' : '.';
+    const char *radix = nl_langinfo_l(RADIXCHAR, loc);
+    char decimal = radix ? radix[0] : 0;
+    freelocale(loc);
+    if (!list) return decimal;
+    return decimal == ',' ? ';' : ',';
+}
+
+CClientConfig::LocaleSeparatorFn client_config_locale_fn = client_config_system_separator;
+
+// Reads the whole file of path: 0, or the mapped system error.
+int client_config_read_file(const std::string &path, std::string *content) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return sys_errno_to_code(errno);
+    content->clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int rc = sys_errno_to_code(errno);
+            close(fd);
+            return rc;
+        }
+        if (n == 0) break;
+        content->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return 0;
+}
+
+const std::string &client_config_effective_path(const std::string &own) {
+    return own.empty() ? client_config_app_path() : own;
+}
+
+} // namespace
+
+// ---- Life and paths ------------------------------------------------------------------------
+
+CClientConfig::CClientConfig() = default;
+CClientConfig::~CClientConfig() = default;
+
+void CClientConfig::SetAppPaths(const std::string &configPath, const std::string &dataDir) {
+    client_config_app_path() = configPath;
+    client_config_data_dir() = dataDir;
+}
+
+const std::string &CClientConfig::AppConfigPath() { return client_config_app_path(); }
+
+const std::string &CClientConfig::Path() const { return client_config_effective_path(m_path); }
+
+void CClientConfig::SetLocaleSeparatorSource(LocaleSeparatorFn fn) {
+    client_config_locale_fn = fn ? fn : client_config_system_separator;
+}
+
+// ---- Load ----------------------------------------------------------------------------------
+
+int CClientConfig::SetAsideDamaged(const std::string &path) {
+    uint32_t now = sys_time_now();
+    struct tm tm_now {};
+    sys_gmtime(&tm_now, &now);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm_now);
+    std::string aside = path + ".damaged-" + stamp;
+    int rc = sys_file_rename_noreplace(path.c_str(), aside.c_str());
+    for (int i = 1; rc == SYS_ERROR_ALREADY_EXISTS && i < 100; i++) {
+        aside = path + ".damaged-" + stamp + "-" + std::to_string(i);
+        rc = sys_file_rename_noreplace(path.c_str(), aside.c_str());
+    }
+    if (rc == 0)
+        sys_log_print(nullptr, SYS_LOG_ERROR, client_config_log_name,
+                      "configuration file %s is damaged; kept as %s", path.c_str(),
+                      aside.c_str());
+    else
+        sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc,
+                           client_config_log_name,
+                           "configuration file %s is damaged and could not be set aside",
+                           path.c_str());
+    return rc;
+}
+
+int CClientConfig::Load(const char *path, bool convert) {
+    std::string file = path && *path ? std::string(path) : client_config_app_path();
+    m_path = file;
+
+    std::string content;
+    int rc = file.empty() ? SYS_ERROR_PATH_NOT_FOUND : client_config_read_file(file, &content);
+    if (rc == 0) {
+        // A configuration is text: a NUL byte, or a token the parser refuses, means the file
+        // is damaged.
+        if (content.find('\0') != std::string::npos) {
+            rc = SYS_ERROR_FILE_INVALID;
+        } else if (cfg_parse_text(&m_tree, content.c_str()) != 0) {
+            rc = SYS_ERROR_FILE_INVALID;
+        }
+        if (rc != 0) {
+            cfg_clear(&m_tree);
+            SetAsideDamaged(file);
+        }
+    } else if (rc == SYS_ERROR_FILE_NOT_FOUND || rc == SYS_ERROR_PATH_NOT_FOUND) {
+        cfg_clear(&m_tree);
+        rc = 0;
+    } else {
+        sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc,
+                           client_config_log_name, "unable to read configuration file %s",
+                           file.c_str());
+    }
+    if (rc != 0) {
+        ConfigShowErrorBox(static_cast<unsigned>(rc), IDS_CONFIG_READ_ERROR, file.c_str());
+        return rc;
+    }
+    m_tree.modified = 0;
+
+    int revision = GetInt("version", "rev", 0);
+    bool converted = false;
+    if (convert && revision != kRevision) {
+        Convert(revision);
+        converted = true;
+    }
+    ReadOptions();
+    ReadProfiles();
+    ReadPassword();
+    ReadMap();
+    if (converted) Save(false);
+    return 0;
+}
+
+// ---- Conversion ----------------------------------------------------------------------------
+
+int CClientConfig::Convert(int revision) {
+    if (revision == 0) {
+        int rc = ConvertToRev1();
+        return rc == 1 ? ConvertToRev2() : rc;
+    }
+    if (revision == 1) return ConvertToRev2();
+    return 1;
+}
+
+int CClientConfig::ConvertToRev1() {
+    const std::string &data = client_config_data_dir();
+    if (data.empty()) return 1;
+    std::string folder = data + "/controls";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return 1;
+    std::vector<std::string> names;
+    while (struct dirent *e = readdir(dir)) {
+        std::string name = e->d_name;
+        // Only plain files without an extension; "." and ".." have dots anyway.
+        if (name.empty() || name.find('.') != std::string::npos) continue;
+        struct stat st;
+        std::string full = folder + "/" + name;
+        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        names.push_back(name);
+    }
+    closedir(dir);
+    static const char temp_suffix[] = "_temp";
+    const size_t suffix_len = sizeof temp_suffix - 1;
+    for (const std::string &name : names) {
+        std::string full = folder + "/" + name;
+        if (name.size() >= suffix_len &&
+            name.compare(name.size() - suffix_len, suffix_len, temp_suffix) == 0) {
+            sys_file_delete(full.c_str());
+        } else {
+            sys_file_rename_noreplace(full.c_str(), (full + ".ztc").c_str());
+        }
+    }
+    return 1;
+}
+
+int CClientConfig::ConvertToRev2() {
+    cfg_node_t *site = cfg_find_node(&m_tree, nullptr, "site");
+    if (!site) return 1;
+    std::vector<cfg_node_t *> sites;
+    cfg_iter_t it;
+    cfg_node_children_begin(&m_tree, site, &it);
+    while (void *item = cfg_iter_next_item(&it)) sites.push_back(static_cast<cfg_node_t *>(item));
+    for (cfg_node_t *node : sites) {
+        const char *password = cfg_get_value(&m_tree, node, "password");
+        if (!password || !*password) continue;
+        std::string digest = MakePasswordHash(password);
+        if (cfg_set_string(&m_tree, node, "password", digest.c_str()) != 0) return 0;
+    }
+    return 1;
+}
+
+// ---- Reading the cached values -------------------------------------------------------------
+
+void CClientConfig::ReadOptions() {
+    m_orfe = GetInt("options", "orfe", 0);
+    m_zt681Opt2 = GetInt("options", "view-data-zt681-opt2", 0);
+    m_clientLog = GetInt("options", "vqxc-log", 0);
+    m_systemReportShow = GetInt("options", "system-report-show", 1);
+    m_profileViewInterval = GetInt("options", "profile-view-interval", 5);
+    m_profileViewStart = GetInt("options", "profile-view-start", 0);
+    m_showModeStart = GetInt("options", "show-mode-start", 0);
+    m_showSignature = GetInt("options", "show-signature", 1);
+    m_showVersion = GetInt("options", "show-version", 1);
+    SetDecimalSeparator(static_cast<char>(GetInt("options/format", "dec-separator", 0)));
+    SetListSeparator(static_cast<char>(GetInt("options/format", "list-separator", 0)));
+    m_dateFormat = GetInt("options/format", "date-format", 0);
+    m_timeFormat = GetInt("options/format", "time-format", 0);
+    m_autoRangeMargin = GetInt("options/graph", "auto-range-margin", 50);
+    m_graphBkColor = GetInt("options/graph", "bk-color", 0);
+    m_graphFgColor = GetInt("options/graph", "fg-color", 16777215);
+    m_graphLegend = GetInt("options/graph", "legend", 1);
+    m_graphMinMax = GetInt("options/graph", "min-max", 1);
+    m_graphGridX = GetInt("options/graph", "grid-x", 1);
+    m_graphGridY = GetInt("options/graph", "grid-y", 1);
+    m_drawPointInterval = GetInt("options/graph", "draw-point-interval", 60);
+    m_graphLineWidth = GetInt("options/graph", "line-width", 2);
+    m_tempUnit = GetInt("options/units", "temp-unit", 0);
+    m_pressUnit = GetInt("options/units", "press-unit", 0);
+    m_distUnit = GetInt("options/units", "dist-unit", 0);
+    m_radUnit = GetInt("options/units", "rad-unit", 0);
+    m_speedUnit = GetInt("options/units", "speed-unit", 0);
+}
+
+void CClientConfig::ReadProfiles() {
+    m_profiles.clear();
+    const char *def = cfg_get_value_at(&m_tree, "profiles", "default_view");
+    m_defaultProfile = def ? def : "";
+    cfg_node_t *view = cfg_find_node(&m_tree, nullptr, "profiles/view");
+    if (!view) return;
+    cfg_iter_t it;
+    cfg_node_children_begin(&m_tree, view, &it);
+    while (void *item = cfg_iter_next_item(&it)) {
+        auto profile = std::make_unique<CProfileView>();
+        if (ProfileViewRead(&m_tree, static_cast<cfg_node_t *>(item), profile.get()))
+            m_profiles.push_back(std::move(profile));
+    }
+}
+
+void CClientConfig::ReadPassword() {
+    m_passwordEnable = GetInt("password", "password_enable", 1);
+    if (m_passwordEnable != 0) {
+        const char *admin = cfg_get_value_at(&m_tree, "password", "admin");
+        m_adminDigest = admin ? admin : "";
+    } else {
+        m_adminDigest.clear();
+    }
+}
+
+void CClientConfig::ReadMap() {
+    ClientMapSettings map;
+    map.enabled = GetInt("map", "server_enable", 0);
+    const char *address = cfg_get_value_at(&m_tree, "map", "server_address");
+    map.address = address ? address : "";
+    map.port = static_cast<uint16_t>(GetInt("map", "server_port", 80));
+    map.valid = GetInt("map", "valid", 0);
+    SetMapSettings(map);
+}
+
+// ---- Save ----------------------------------------------------------------------------------
+
+int CClientConfig::WritePassword() {
+    int rc = SetInt("password", "password_enable", m_passwordEnable);
+    if (rc != 0) return rc;
+    if (m_passwordEnable == 0) {
+        cfg_delete_value_at(&m_tree, "password", "admin");
+        return 0;
+    }
+    return SetString("password", "admin", m_adminDigest.c_str(), true);
+}
+
+void CClientConfig::WriteOptions() {
+    SetInt("options", "vqxc-log", m_clientLog);
+    SetInt("options", "view-data-zt681-opt2", m_zt681Opt2);
+    SetInt("options", "system-report-show", m_systemReportShow);
+    SetInt("options/format", "dec-separator", static_cast<unsigned char>(m_decSeparatorOption));
+    SetInt("options/format", "list-separator",
+           static_cast<unsigned char>(m_listSeparatorOption));
+    SetInt("options/format", "date-format", m_dateFormat);
+    SetInt("options/format", "time-format", m_timeFormat);
+    SetInt("options", "profile-view-interval", m_profileViewInterval);
+    SetInt("options", "profile-view-start", m_profileViewStart);
+    SetInt("options", "show-mode-start", m_showModeStart);
+    SetInt("options", "show-signature", m_showSignature);
+    SetInt("options", "show-version", m_showVersion);
+    SetInt("options/graph", "auto-range-margin", m_autoRangeMargin);
+    SetInt("options/graph", "bk-color", m_graphBkColor);
+    SetInt("options/graph", "fg-color", m_graphFgColor);
+    SetInt("options/graph", "legend", m_graphLegend);
+    SetInt("options/graph", "min-max", m_graphMinMax);
+    SetInt("options/graph", "grid-x", m_graphGridX);
+    SetInt("options/graph", "grid-y", m_graphGridY);
+    SetInt("options/graph", "draw-point-interval", m_drawPointInterval);
+    SetInt("options/graph", "line-width", m_graphLineWidth);
+    SetInt("options/units", "temp-unit", m_tempUnit);
+    SetInt("options/units", "press-unit", m_pressUnit);
+    SetInt("options/units", "dist-unit", m_distUnit);
+    SetInt("options/units", "rad-unit", m_radUnit);
+    SetInt("options/units", "speed-unit", m_speedUnit);
+}
+
+int CClientConfig::WriteProfiles() {
+    cfg_delete_section(&m_tree, "profiles/view");
+    if (m_defaultProfile.empty()) {
+        cfg_delete_value_at(&m_tree, "profiles", "default_view");
+    } else {
+        int rc = SetString("profiles", "default_view", m_defaultProfile.c_str(), true);
+        if (rc != 0) return rc;
+    }
+    for (size_t k = 0; k < m_profiles.size(); k++) {
+        int rc = ProfileViewWrite(*this, "profiles/view/" + std::to_string(k + 1), *m_profiles[k]);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int CClientConfig::WriteMap() {
+    ClientMapSettings map = GetMapSettings();
+    if (map.valid == 0) return 0;
+    SetInt("map", "server_enable", map.enabled);
+    int rc = SetString("map", "server_address", map.address.c_str(), true);
+    if (rc != 0) return rc;
+    SetInt("map", "server_port", map.port);
+    return 0;
+}
+
+int CClientConfig::Save(bool force) {
+    int rc = WritePassword();
+    if (rc != 0) return rc;
+    WriteOptions();
+    rc = WriteProfiles();
+    if (rc != 0) return rc;
+    rc = WriteMap();
+    if (rc != 0) return rc;
+    SetInt("version", "rev", kRevision);
+    if (!cfg_is_modified(&m_tree) && !force) return 0;
+
+    const std::string &file = Path();
+    if (file.empty()) {
+        rc = SYS_ERROR_PATH_NOT_FOUND;
+    } else {
+        size_t slash = file.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            sys_mkdir_recursive(file.substr(0, slash).c_str());
+        char *text = nullptr;
+        rc = cfg_to_text(&m_tree, &text);
+        if (rc == 0) {
+            rc = sys_file_write_atomic(file.c_str(), text, strlen(text), 0600);
+            free(text);
+        }
+    }
+    if (rc != 0) {
+        sys_log_with_error(nullptr, SYS_LOG_ERROR, SYS_ERROR_KIND_SYSTEM, rc,
+                           client_config_log_name, "unable to save configuration file %s",
+                           file.c_str());
+        ConfigShowErrorBox(static_cast<unsigned>(rc), IDS_CONFIG_WRITE_ERROR, file.c_str());
+        return rc;
+    }
+    m_tree.modified = 0;
+    return 0;
+}
+
+// ---- Separators and units ------------------------------------------------------------------
+
+void CClientConfig::SetDecimalSeparator(char option) {
+    m_decSeparatorOption = option;
+    m_decSeparator = option != 0 ? option : client_config_locale_fn(false);
+}
+
+void CClientConfig::SetListSeparator(char option) {
+    m_listSeparatorOption = option;
+    m_listSeparator = option != 0 ? option : client_config_locale_fn(true);
+}
+
+int CClientConfig::GetUnit(int kind, int def) const {
+    switch (kind) {
+    case 0: return m_tempUnit;
+    case 1: return m_pressUnit;
+    case 2: return 4;
+    case 3: return m_distUnit;
+    case 4: return m_radUnit;
+    case 5: return m_speedUnit;
+    case 6: return 0;
+    default: return def;
+    }
+}
+
+// ---- Sites and map -------------------------------------------------------------------------
+
+bool CClientConfig::HasLocalSite(bool matchLocal, bool matchInProcess) const {
+    cfg_iter_t it;
+    if (!cfg_children_begin(&m_tree, "site", &it)) return false;
+    while (void *item = cfg_iter_next_item(&it)) {
+        const char *path = cfg_get_value(&m_tree, static_cast<cfg_node_t *>(item), "path");
+        if (!path) continue;
+        if (matchLocal && strcmp(path, "local:") == 0) return true;
+        if (matchInProcess && strcmp(path, "local_internal:") == 0) return true;
+    }
+    return false;
+}
+
+void CClientConfig::TakeServerMapSettings(bool inProcess, const ClientMapSettings &server) {
+    if (server.valid == 0) return;
+    if (!inProcess && HasLocalSite(true, true) && GetMapSettings().valid != 0) return;
+    SetMapSettings(server);
+}
+
+ClientMapSettings CClientConfig::GetMapSettings() const {
+    std::lock_guard<std::mutex> hold(m_mapLock);
+    return m_map;
+}
+
+void CClientConfig::SetMapSettings(const ClientMapSettings &settings) {
+    std::lock_guard<std::mutex> hold(m_mapLock);
+    m_map = settings;
+}
+
+// ---- Administrator password ----------------------------------------------------------------
+
+std::string CClientConfig::HashPassword(const std::string &text) { return MakePasswordHash(text); }
+
+bool CClientConfig::IsAdminPasswordActive() const {
+    return m_passwordEnable != 0 && !m_adminDigest.empty();
+}
+
+bool CClientConfig::VerifyAdminPassword(const std::string &text) const {
+    return HashPassword(text) == m_adminDigest;
+}
+
+void CClientConfig::SetAdminPassword(const std::string &text) {
+    m_adminDigest = HashPassword(text);
+    m_passwordEnable = 1;
+}
+
+void CClientConfig::EnableAdminPassword(int enable) {
+    m_passwordEnable = enable;
+    if (enable == 0) m_adminDigest.clear();
+}
+
+// ---- Tool-bar customisation ----------------------------------------------------------------
+
+namespace {
+
+cfg_node_t *client_config_customize_find(const cfg_node_t *tree, int id) {
+    cfg_iter_t it;
+    if (!cfg_children_begin(tree, "customize_options/graph", &it)) return nullptr;
+    while (void *item = cfg_iter_next_item(&it)) {
+        auto *node = static_cast<cfg_node_t *>(item);
+        const char *v = cfg_get_value(tree, node, "id");
+        if (v && ConfigTextToInt(v) == id) return node;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CClientConfig::GetCustomizeEnable(int kind, int id, bool def) const {
+    if (kind != 0) return def;
+    const cfg_node_t *node = client_config_customize_find(&m_tree, id);
+    if (!node) return def;
+    const char *v = cfg_get_value(&m_tree, node, "enable");
+    return v ? ConfigTextToInt(v) != 0 : def;
+}
+
+void CClientConfig::SetCustomizeEnable(int kind, int id, bool enable) {
+    if (kind != 0) return;
+    if (cfg_node_t *node = client_config_customize_find(&m_tree, id)) {
+        cfg_set_int(&m_tree, node, "enable", enable ? 1 : 0);
+        return;
+    }
+    cfg_node_t *parent = cfg_find_node(&m_tree, nullptr, "customize_options/graph");
+    unsigned n = 1;
+    while (parent && cfg_find_node(&m_tree, parent, std::to_string(n).c_str())) n++;
+    std::string section = "customize_options/graph/" + std::to_string(n);
+    SetInt(section.c_str(), "id", id);
+    SetInt(section.c_str(), "enable", enable ? 1 : 0);
+}
