@@ -15,8 +15,7 @@
 
 namespace {
 
-void fuzz_progress_record_check(const progress_show_t &s)
-{
+void fuzz_progress_record_check(const progress_show_t &s) {
     FUZZ_CHECK(s.what >= PROGRESS_SHOW_NOTHING && s.what <= PROGRESS_SHOW_QUESTION_MARK);
     if (s.what == PROGRESS_SHOW_NOTHING || s.what == PROGRESS_SHOW_HIDE_BAR ||
         s.what == PROGRESS_SHOW_QUESTION_MARK)
@@ -26,8 +25,7 @@ void fuzz_progress_record_check(const progress_show_t &s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 100000) return 0;
     fuzz::reader in(data, size);
     const int kind = in.u8() % 4;

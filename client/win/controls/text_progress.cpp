@@ -5,19 +5,16 @@
 
 #include <algorithm>
 
-QColor colorref_to_qcolor(uint32_t colorref)
-{
+QColor colorref_to_qcolor(uint32_t colorref) {
     return QColor(static_cast<int>(colorref & 0xFF), static_cast<int>((colorref >> 8) & 0xFF),
                   static_cast<int>((colorref >> 16) & 0xFF));
 }
 
-CTextProgressCtrl::CTextProgressCtrl(QWidget *parent) : QWidget(parent)
-{
+CTextProgressCtrl::CTextProgressCtrl(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CTextProgressCtrl::SetRange(int lower, int upper)
-{
+void CTextProgressCtrl::SetRange(int lower, int upper) {
     if (upper <= lower) upper = lower + 1;
     lower_ = lower;
     upper_ = upper;
@@ -25,20 +22,17 @@ void CTextProgressCtrl::SetRange(int lower, int upper)
     update();
 }
 
-int CTextProgressCtrl::filled_width(int position) const
-{
+int CTextProgressCtrl::filled_width(int position) const {
     long long span = static_cast<long long>(upper_) - lower_;
     long long done = static_cast<long long>(std::clamp(position, lower_, upper_)) - lower_;
     return static_cast<int>(done * width() / span);
 }
 
-int CTextProgressCtrl::FilledWidth() const
-{
+int CTextProgressCtrl::FilledWidth() const {
     return filled_width(pos_);
 }
 
-int CTextProgressCtrl::SetPos(int position)
-{
+int CTextProgressCtrl::SetPos(int position) {
     int before = pos_;
     position = std::clamp(position, lower_, upper_);
     bool redraw = filled_width(position) != filled_width(pos_);
@@ -47,39 +41,34 @@ int CTextProgressCtrl::SetPos(int position)
     return before;
 }
 
-uint32_t CTextProgressCtrl::SetTextColor(uint32_t colorref)
-{
+uint32_t CTextProgressCtrl::SetTextColor(uint32_t colorref) {
     uint32_t before = text_color_;
     text_color_ = colorref;
     if (before != colorref) update();
     return before;
 }
 
-uint32_t CTextProgressCtrl::SetBarColor(uint32_t colorref)
-{
+uint32_t CTextProgressCtrl::SetBarColor(uint32_t colorref) {
     uint32_t before = bar_color_;
     bar_color_ = colorref;
     if (before != colorref) update();
     return before;
 }
 
-uint32_t CTextProgressCtrl::SetBkColor(uint32_t colorref)
-{
+uint32_t CTextProgressCtrl::SetBkColor(uint32_t colorref) {
     uint32_t before = bk_color_;
     bk_color_ = colorref;
     if (before != colorref) update();
     return before;
 }
 
-void CTextProgressCtrl::SetWindowText(const QString &text)
-{
+void CTextProgressCtrl::SetWindowText(const QString &text) {
     if (text == text_) return;
     text_ = text;
     update();
 }
 
-void CTextProgressCtrl::paintEvent(QPaintEvent *)
-{
+void CTextProgressCtrl::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const QRect all = rect();
     const int filled = FilledWidth();

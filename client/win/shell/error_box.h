@@ -31,13 +31,15 @@ QString ErrorBoxText(uint32_t code, const QString &message);
 // shows nothing.
 void ShowErrorMessageText(uint32_t code, const QString &message, QWidget *parent = nullptr);
 
+// A text of the program's own string table, never one of a language file: the box always
+// speaks the program's own language.
+QString ErrorBoxString(unsigned string_id);
+
 // Shows the box for code with the string message_id (0: none) formatted with the arguments.
-template <class... A>
-void ShowErrorMessage(uint32_t code, unsigned message_id, const A &...args)
-{
-    ShowErrorMessageText(code, message_id != 0 ? vqxw::format_string(message_id, args...)
-                                               : QString(),
-                         nullptr);
+template <class... A> void ShowErrorMessage(uint32_t code, unsigned message_id, const A &...args) {
+    ShowErrorMessageText(
+        code, message_id != 0 ? vqxw::format_text(ErrorBoxString(message_id), args...) : QString(),
+        nullptr);
 }
 
 // "błąd systemowy #%u: %s" with the code and the common library's text of it.

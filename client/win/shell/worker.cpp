@@ -18,33 +18,28 @@ struct worker_start_record {
 
 } // namespace
 
-CWorkerThread::~CWorkerThread()
-{
+CWorkerThread::~CWorkerThread() {
     if (started_ && !joined_ && !m_bAutoDelete.load()) pthread_join(thread_, nullptr);
 }
 
-uint32_t CWorkerThread::SuspendThread()
-{
+uint32_t CWorkerThread::SuspendThread() {
     std::lock_guard<std::mutex> g(gate_mutex_);
     return suspend_count_++;
 }
 
-uint32_t CWorkerThread::ResumeThread()
-{
+uint32_t CWorkerThread::ResumeThread() {
     std::lock_guard<std::mutex> g(gate_mutex_);
     uint32_t before = suspend_count_;
     if (suspend_count_ > 0 && --suspend_count_ == 0) gate_cv_.notify_all();
     return before;
 }
 
-void CWorkerThread::wait_gate()
-{
+void CWorkerThread::wait_gate() {
     std::unique_lock<std::mutex> g(gate_mutex_);
     gate_cv_.wait(g, [this] { return suspend_count_ == 0; });
 }
 
-int CWorkerThread::Join(unsigned *exit_code)
-{
+int CWorkerThread::Join(unsigned *exit_code) {
     if (m_bAutoDelete.load()) return SYS_ERROR_INVALID_PARAMETER;
     if (!started_) return SYS_ERROR_INVALID_STATE;
     if (!joined_) {
@@ -55,8 +50,7 @@ int CWorkerThread::Join(unsigned *exit_code)
     return 0;
 }
 
-void *CWorkerThread::entry(void *p)
-{
+void *CWorkerThread::entry(void *p) {
     auto *self = static_cast<CWorkerThread *>(p);
     self->wait_gate(); // made suspended: BeginWorkerThread resumes it
 
@@ -92,8 +86,7 @@ void *CWorkerThread::entry(void *p)
 }
 
 CWorkerThread *BeginWorkerThread(worker_procedure_t procedure, void *parameter, int priority,
-                                 uint32_t stack_size, uint32_t creation_flags, void *security)
-{
+                                 uint32_t stack_size, uint32_t creation_flags, void *security) {
     (void)priority;
     (void)security;
     if (!procedure) {

@@ -22,22 +22,19 @@ namespace {
 
 constexpr qsizetype progress_status_max = 255;
 
-progress_frame_link &progress_frame()
-{
+progress_frame_link &progress_frame() {
     static progress_frame_link link;
     return link;
 }
 
-QWidget *progress_main_window()
-{
+QWidget *progress_main_window() {
     const progress_frame_link &link = progress_frame();
     return link.main_window ? link.main_window() : nullptr;
 }
 
 } // namespace
 
-void SetProgressFrameLink(progress_frame_link link)
-{
+void SetProgressFrameLink(progress_frame_link link) {
     progress_frame() = std::move(link);
 }
 
@@ -46,21 +43,18 @@ void SetProgressFrameLink(progress_frame_link link)
 CDialogProgress::CDialogProgress(QWidget *parent) : CDialogProgress(IDD_PROGRESS, parent) {}
 
 CDialogProgress::CDialogProgress(unsigned dialog_id, QWidget *parent)
-    : vqxw::window<QDialog>(parent), dialog_id_(dialog_id)
-{
+    : vqxw::window<QDialog>(parent), dialog_id_(dialog_id) {
     sys_event_init(&answer_event_);
     if (int rc = sys_event_create(&answer_event_, 0, 0, nullptr); rc != 0)
         sys_log_print(nullptr, SYS_LOG_ERROR, "progress", "answer event not created (%d)", rc);
     build();
 }
 
-CDialogProgress::~CDialogProgress()
-{
+CDialogProgress::~CDialogProgress() {
     sys_event_destroy(&answer_event_);
 }
 
-void CDialogProgress::build()
-{
+void CDialogProgress::build() {
     setWindowTitle(QString::fromUtf8(u8"Czekaj ..."));
     // No system menu: neither a close box nor a window menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -104,19 +98,16 @@ void CDialogProgress::build()
     all->addLayout(buttons);
 }
 
-void CDialogProgress::SetTitle(const QString &text)
-{
+void CDialogProgress::SetTitle(const QString &text) {
     title_ = text;
     if (initialised_) title_line_->setText(title_);
 }
 
-void CDialogProgress::SetTitleId(unsigned string_id)
-{
+void CDialogProgress::SetTitleId(unsigned string_id) {
     SetTitle(vqxw::load_string(string_id));
 }
 
-void CDialogProgress::SetStatusText(const QString &text)
-{
+void CDialogProgress::SetStatusText(const QString &text) {
     status_ = text;
     if (!initialised_) return;
     const QString kept = text.left(progress_status_max);
@@ -125,13 +116,11 @@ void CDialogProgress::SetStatusText(const QString &text)
     status_line_->setText(text);
 }
 
-void CDialogProgress::SetStatusTextId(unsigned string_id)
-{
+void CDialogProgress::SetStatusTextId(unsigned string_id) {
     SetStatusText(vqxw::load_string(string_id));
 }
 
-void CDialogProgress::SetProgress(int value, const QString &label)
-{
+void CDialogProgress::SetProgress(int value, const QString &label) {
     if (value == -1 && label.isNull()) {
         bar_->hide();
         return;
@@ -141,34 +130,28 @@ void CDialogProgress::SetProgress(int value, const QString &label)
     bar_->SetPos(value == -1 ? 0 : value);
 }
 
-QString CDialogProgress::TitleLine() const
-{
+QString CDialogProgress::TitleLine() const {
     return title_line_->text();
 }
 
-QString CDialogProgress::StatusLine() const
-{
+QString CDialogProgress::StatusLine() const {
     return status_line_->text();
 }
 
-bool CDialogProgress::BarShown() const
-{
+bool CDialogProgress::BarShown() const {
     return !bar_->isHidden();
 }
 
-bool CDialogProgress::CancelShown() const
-{
+bool CDialogProgress::CancelShown() const {
     return !cancel_->isHidden();
 }
 
-bool CDialogProgress::CancelEnabled() const
-{
+bool CDialogProgress::CancelEnabled() const {
     return cancel_->isEnabled();
 }
 
 int CDialogProgress::Execute(progress_operation_t operation, void *data, intptr_t user_value,
-                             bool show_cancel)
-{
+                             bool show_cancel) {
     QWidget *frame = progress_main_window();
     if (frame == nullptr) return -1;
     if (parentWidget() == nullptr) setParent(frame, windowFlags());
@@ -194,8 +177,7 @@ int CDialogProgress::Execute(progress_operation_t operation, void *data, intptr_
     return result_;
 }
 
-void CDialogProgress::OnInitDialog()
-{
+void CDialogProgress::OnInitDialog() {
     if (initialised_) return;
     bar_->hide();
     initialised_ = true;
@@ -213,28 +195,27 @@ void CDialogProgress::OnInitDialog()
         // Without its worker the dialog would wait for ever: it ends at once as a dialog
         // that could not be made.
         sys_log_print(nullptr, SYS_LOG_ERROR, "progress", "worker thread not started");
-        QMetaObject::invokeMethod(this, [this] { done(-1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { done(-1); }, Qt::QueuedConnection);
     }
 }
 
-void CDialogProgress::OnCancel()
-{
+void CDialogProgress::OnCancel() {
     cancelled_.store(true);
     cancel_->setEnabled(false);
 }
 
-void CDialogProgress::closeEvent(QCloseEvent *event)
-{
+void CDialogProgress::closeEvent(QCloseEvent *event) {
     event->ignore();
     OnCancel();
 }
 
-unsigned CDialogProgress::worker_thread(void *p)
-{
+unsigned CDialogProgress::worker_thread(void *p) {
     auto *dialog = static_cast<CDialogProgress *>(p);
     sys_thread_set_name("CDialogProgress::Thread");
-    // The interface speaks Polish; numbers formatted by the worker follow it.
-    sys_thread_set_language(1);
+    // Numbers the operation formats follow the interface's language.
+    const progress_frame_link &link = progress_frame();
+    if (link.apply_thread_locale) link.apply_thread_locale();
     const int result = dialog->RunOperation();
     int code = 0, system_code = 0;
     const char *text = nullptr;
@@ -248,20 +229,17 @@ unsigned CDialogProgress::worker_thread(void *p)
 }
 
 int CDialogProgress::progress_function(void *context, int kind, int value, uint32_t length,
-                                       const void *data)
-{
+                                       const void *data) {
     auto *dialog = static_cast<CDialogProgress *>(context);
     return dialog->OnProgress(dialog->user_value_, kind, value, length, data);
 }
 
-int CDialogProgress::RunOperation()
-{
+int CDialogProgress::RunOperation() {
     const vqxs_host_sink_t progress{&CDialogProgress::progress_function, this};
     return operation_(operation_data_, &progress);
 }
 
-int CDialogProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, const void *data)
-{
+int CDialogProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, const void *data) {
     if (cancelled_.load()) return PROGRESS_ANSWER_CANCEL;
     progress_record_t fresh;
     {
@@ -275,14 +253,12 @@ int CDialogProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, 
     return 0;
 }
 
-progress_record_t CDialogProgress::held_record()
-{
+progress_record_t CDialogProgress::held_record() {
     std::lock_guard<std::mutex> g(record_lock_);
     return record_;
 }
 
-intptr_t CDialogProgress::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
-{
+intptr_t CDialogProgress::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) {
     if (msg == vqxw::WM_PROGRESS_DONE) {
         result_ = static_cast<int>(wparam);
         done(vqxw::IDOK);
@@ -295,8 +271,7 @@ intptr_t CDialogProgress::on_message(unsigned msg, uintptr_t wparam, intptr_t lp
     return vqxw::window<QDialog>::on_message(msg, wparam, lparam);
 }
 
-void CDialogProgress::apply_step(const progress_show_t &step, const progress_record_t &record)
-{
+void CDialogProgress::apply_step(const progress_show_t &step, const progress_record_t &record) {
     if (step.set_colour) {
         bar_->SetBarColor(step.colour);
         bar_->SetTextColor(step.colour);
@@ -328,8 +303,7 @@ void CDialogProgress::apply_step(const progress_show_t &step, const progress_rec
     }
 }
 
-void CDialogProgress::OnProgressUpdate()
-{
+void CDialogProgress::OnProgressUpdate() {
     const progress_record_t r = held_record();
     apply_step(progress_generic_show(r), r);
 }
@@ -340,15 +314,12 @@ CSiteProgress::CSiteProgress(CSiteProgressSite *site, QWidget *parent)
     : CDialogProgress(site != nullptr && site->RunsServerInProcess() ? IDD_SITE_PROGRESS_LOCAL
                                                                      : IDD_SITE_PROGRESS,
                       parent != nullptr ? parent : progress_main_window()),
-      site_(site)
-{
-}
+      site_(site) {}
 
 CSiteProgress::CSiteProgress(QWidget *parent) : CSiteProgress(nullptr, parent) {}
 
 int CSiteProgress::Run(progress_operation_t operation, void *data, intptr_t user_value,
-                       bool show_cancel)
-{
+                       bool show_cancel) {
     const QString name = site_ != nullptr ? site_->GetDisplayName() : QString();
     if (device_ != nullptr)
         SetTitle(vqxw::format_string(vqxw::IDS_PROGRESS_TITLE_DEVICE, name, device_->GetName()));
@@ -358,9 +329,8 @@ int CSiteProgress::Run(progress_operation_t operation, void *data, intptr_t user
     return Execute(operation, data, user_value, show_cancel);
 }
 
-int CSiteProgress::RunDeviceRequest(CSiteProgressDevice *device, void *request,
-                                    unsigned title_id, bool show_cancel)
-{
+int CSiteProgress::RunDeviceRequest(CSiteProgressDevice *device, void *request, unsigned title_id,
+                                    bool show_cancel) {
     if (device == nullptr) return 0;
     SetStatusTextId(title_id);
     device_ = device;
@@ -378,8 +348,7 @@ int CSiteProgress::RunDeviceRequest(CSiteProgressDevice *device, void *request,
     return result == 1 ? 1 : 0;
 }
 
-int CSiteProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, const void *data)
-{
+int CSiteProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, const void *data) {
     bool changed;
     {
         std::lock_guard<std::mutex> g(record_lock_);
@@ -403,8 +372,7 @@ int CSiteProgress::OnProgress(intptr_t, int kind, int value, uint32_t length, co
     return record_.answer;
 }
 
-void CSiteProgress::answer_question(const progress_record_t &r)
-{
+void CSiteProgress::answer_question(const progress_record_t &r) {
     {
         // Each question is answered once, however many updates were posted for it.
         std::lock_guard<std::mutex> g(record_lock_);
@@ -422,8 +390,7 @@ void CSiteProgress::answer_question(const progress_record_t &r)
     sys_event_set(&answer_event_);
 }
 
-void CSiteProgress::OnProgressUpdate()
-{
+void CSiteProgress::OnProgressUpdate() {
     const progress_record_t r = held_record();
     if (r.kind == 3) {
         answer_question(r);
@@ -432,9 +399,8 @@ void CSiteProgress::OnProgressUpdate()
     apply_step(progress_site_show(r), r);
 }
 
-int CSiteProgress::run_call(bool show_cancel,
-                            const std::function<int(vqxc::site *, const vqxs_host_sink_t *)> &call)
-{
+int CSiteProgress::run_call(
+    bool show_cancel, const std::function<int(vqxc::site *, const vqxs_host_sink_t *)> &call) {
     vqxc::site *site = site_ != nullptr ? site_->LibrarySite() : nullptr;
     if (site == nullptr) return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "no site");
     struct packed {
@@ -452,64 +418,55 @@ int CSiteProgress::run_call(bool show_cancel,
 // The wrappers. Each runs its command on the site's channel; cancel is offered where the
 // operation can take long and stops cleanly.
 
-int CSiteProgress::AlarmDisable(const char *comment, const std::vector<uint32_t> &alarms)
-{
+int CSiteProgress::AlarmDisable(const char *comment, const std::vector<uint32_t> &alarms) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_alarm_disable(s->channel(), p, comment, alarms);
     });
 }
 
-int CSiteProgress::AlarmDefer(uint32_t alarm, uint32_t seconds, const char *comment)
-{
+int CSiteProgress::AlarmDefer(uint32_t alarm, uint32_t seconds, const char *comment) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_alarm_defer(s->channel(), p, alarm, seconds, comment);
     });
 }
 
-int CSiteProgress::AlarmRemove(const char *comment, const std::vector<uint32_t> &alarms)
-{
+int CSiteProgress::AlarmRemove(const char *comment, const std::vector<uint32_t> &alarms) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_alarm_remove(s->channel(), p, comment, alarms);
     });
 }
 
-int CSiteProgress::ListArchiveFiles(std::vector<vqxc_archive_file_t> *out)
-{
+int CSiteProgress::ListArchiveFiles(std::vector<vqxc_archive_file_t> *out) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_list_archive_files(s->channel(), p, out);
     });
 }
 
-int CSiteProgress::BackupDatabase(const char *target)
-{
+int CSiteProgress::BackupDatabase(const char *target) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_backup_database(s->channel(), p, target);
     });
 }
 
-int CSiteProgress::ChangePassword(const char *login, const char *password, bool *reused)
-{
+int CSiteProgress::ChangePassword(const char *login, const char *password, bool *reused) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_change_password(s->channel(), p, login, password, reused);
     });
 }
 
-int CSiteProgress::GetSessions(std::vector<vqxc_session_entry_t> *out)
-{
+int CSiteProgress::GetSessions(std::vector<vqxc_session_entry_t> *out) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_sessions(s->channel(), p, out);
     });
 }
 
-int CSiteProgress::SetScreenName(const char *name)
-{
+int CSiteProgress::SetScreenName(const char *name) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_set_screen_name(s->channel(), p, name);
     });
 }
 
-int CSiteProgress::UploadFiles(const char *name, const QStringList &ids, cfg_node_t *tree)
-{
+int CSiteProgress::UploadFiles(const char *name, const QStringList &ids, cfg_node_t *tree) {
     std::vector<std::string> list;
     list.reserve(static_cast<size_t>(ids.size()));
     for (const QString &id : ids)
@@ -519,30 +476,26 @@ int CSiteProgress::UploadFiles(const char *name, const QStringList &ids, cfg_nod
     });
 }
 
-int CSiteProgress::ConnectLocal(const vqxs_open_params_t *params)
-{
+int CSiteProgress::ConnectLocal(const vqxs_open_params_t *params) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return s->vqxc_site_connect_local(p, params);
     });
 }
 
-int CSiteProgress::ConnectRemote(const char *login, const char *password)
-{
+int CSiteProgress::ConnectRemote(const char *login, const char *password) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return s->vqxc_site_connect_remote(p, login, password);
     });
 }
 
-int CSiteProgress::GetReport(const char *sheet, int fd)
-{
+int CSiteProgress::GetReport(const char *sheet, int fd) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_make_report(s->channel(), p, sheet, fd);
     });
 }
 
 int CSiteProgress::AddRecords(uint32_t type, const char *table, bool append, bool remove,
-                              uint32_t record_size, const std::vector<const void *> &records)
-{
+                              uint32_t record_size, const std::vector<const void *> &records) {
     // The command takes the records back to back.
     std::vector<uint8_t> block;
     block.reserve(records.size() * record_size);
@@ -557,42 +510,36 @@ int CSiteProgress::AddRecords(uint32_t type, const char *table, bool append, boo
 }
 
 int CSiteProgress::AddRecord(uint32_t type, const char *table, bool append, bool remove,
-                             uint32_t record_size, const void *record)
-{
+                             uint32_t record_size, const void *record) {
     return AddRecords(type, table, append, remove, record_size, {record});
 }
 
-int CSiteProgress::Disconnect()
-{
+int CSiteProgress::Disconnect() {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return s->vqxc_site_disconnect(p);
     });
 }
 
-int CSiteProgress::DisconnectUsers()
-{
+int CSiteProgress::DisconnectUsers() {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_disconnect_users(s->channel(), p);
     });
 }
 
-int CSiteProgress::DisconnectSession()
-{
+int CSiteProgress::DisconnectSession() {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_disconnect_session(s->channel(), p);
     });
 }
 
-int CSiteProgress::DisconnectUsersNow()
-{
+int CSiteProgress::DisconnectUsersNow() {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_disconnect_users_now(s->channel(), p);
     });
 }
 
 int CSiteProgress::GetList(uint8_t kind, uint32_t parameter, const char *argument,
-                           std::string *text, bool show_cancel)
-{
+                           std::string *text, bool show_cancel) {
     char *answer = nullptr;
     const int rc = run_call(show_cancel, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_list(s->channel(), p, kind, parameter, argument, &answer);
@@ -602,182 +549,156 @@ int CSiteProgress::GetList(uint8_t kind, uint32_t parameter, const char *argumen
     return rc;
 }
 
-int CSiteProgress::ReadFile(const char *name, uint8_t folder, int fd)
-{
+int CSiteProgress::ReadFile(const char *name, uint8_t folder, int fd) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_read_file(s->channel(), p, name, folder, fd);
     });
 }
 
-int CSiteProgress::ScreenCommand(const char *name, uint8_t folder)
-{
+int CSiteProgress::ScreenCommand(const char *name, uint8_t folder) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_screen_command(s->channel(), p, name, folder);
     });
 }
 
-int CSiteProgress::RunScreenCommand(const char *name, uint8_t folder, const char *local_path)
-{
+int CSiteProgress::RunScreenCommand(const char *name, uint8_t folder, const char *local_path) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_screen_transfer(s->channel(), p, name, folder, local_path);
     });
 }
 
 int CSiteProgress::GetCacheSize(const std::vector<vqx_cache_table_request_t> &tables,
-                                std::vector<uint32_t> *counts)
-{
+                                std::vector<uint32_t> *counts) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_cache_size(s->channel(), p, tables, counts);
     });
 }
 
 int CSiteProgress::GetCalibrationLists(std::vector<vqxc_calibration_cert_t> *certificates,
-                                       std::vector<vqxc_calibration_in_use_t> *in_use)
-{
+                                       std::vector<vqxc_calibration_in_use_t> *in_use) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_calibration(s->channel(), p, certificates, in_use);
     });
 }
 
-int CSiteProgress::GetSessionCount(uint16_t *count)
-{
+int CSiteProgress::GetSessionCount(uint16_t *count) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_session_count(s->channel(), p, count);
     });
 }
 
-int CSiteProgress::GetConfig(cfg_node_t *tree, bool by_caller)
-{
+int CSiteProgress::GetConfig(cfg_node_t *tree, bool by_caller) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_config(s->channel(), p, tree, by_caller);
     });
 }
 
-int CSiteProgress::GetMessages(int32_t level, int32_t start, bool since_start, log_list_t *out)
-{
+int CSiteProgress::GetMessages(int32_t level, int32_t start, bool since_start, log_list_t *out) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_messages(s->channel(), p, level, start, since_start, out);
     });
 }
 
-int CSiteProgress::GetDiagnosticFiles(void **data, uint32_t *length)
-{
+int CSiteProgress::GetDiagnosticFiles(void **data, uint32_t *length) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_diagnostic_files(s->channel(), p, data, length);
     });
 }
 
-int CSiteProgress::GetSheetReport(uint32_t id, cfg_node_t *tree)
-{
+int CSiteProgress::GetSheetReport(uint32_t id, cfg_node_t *tree) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_get_sheet_report(s->channel(), p, id, tree);
     });
 }
 
-int CSiteProgress::GetFile(uint32_t id, const char *table, cfg_node_t *tree)
-{
+int CSiteProgress::GetFile(uint32_t id, const char *table, cfg_node_t *tree) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_download_file(s->channel(), p, id, table, tree);
     });
 }
 
-int CSiteProgress::ListImages(std::vector<std::string> *out)
-{
+int CSiteProgress::ListImages(std::vector<std::string> *out) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_list_images(s->channel(), p, out);
     });
 }
 
 int CSiteProgress::DeleteData(int32_t from, int32_t to,
-                              const std::vector<vqxc_table_ref_t> &tables)
-{
+                              const std::vector<vqxc_table_ref_t> &tables) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_delete_data(s->channel(), p, from, to, tables);
     });
 }
 
-int CSiteProgress::ClearMessages()
-{
+int CSiteProgress::ClearMessages() {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_clear_messages(s->channel(), p);
     });
 }
 
-int CSiteProgress::DeleteNote(uint32_t id)
-{
+int CSiteProgress::DeleteNote(uint32_t id) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_delete_definition(s->channel(), p, VQXC_CMD_DELETE_NOTE, id);
     });
 }
 
-int CSiteProgress::DeleteNoteRecordDef(const char *name)
-{
+int CSiteProgress::DeleteNoteRecordDef(const char *name) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_delete_note_record_def(s->channel(), p, name);
     });
 }
 
-int CSiteProgress::DeleteSheet(uint32_t id)
-{
+int CSiteProgress::DeleteSheet(uint32_t id) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_delete_definition(s->channel(), p, VQXC_CMD_DELETE_SHEET, id);
     });
 }
 
-int CSiteProgress::SetNote(const char *text)
-{
+int CSiteProgress::SetNote(const char *text) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_set_definition(s->channel(), p, VQXC_CMD_SET_NOTE, text);
     });
 }
 
-int CSiteProgress::SetNoteRecordDef(const char *text)
-{
+int CSiteProgress::SetNoteRecordDef(const char *text) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_set_definition(s->channel(), p, VQXC_CMD_SET_NOTE_RECORD_DEF, text);
     });
 }
 
-int CSiteProgress::SetSheet(const char *text)
-{
+int CSiteProgress::SetSheet(const char *text) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_set_definition(s->channel(), p, VQXC_CMD_SET_SHEET, text);
     });
 }
 
-int CSiteProgress::SetConfig(const cfg_node_t *config, bool restart)
-{
+int CSiteProgress::SetConfig(const cfg_node_t *config, bool restart) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return s->vqxc_site_set_config(p, config, restart);
     });
 }
 
-int CSiteProgress::SetPassword(const char *login, const char *password)
-{
+int CSiteProgress::SetPassword(const char *login, const char *password) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_set_password(s->channel(), p, login, password);
     });
 }
 
-int CSiteProgress::TestFolder(uint8_t result[VQXC_TEST_FOLDER_SIZE])
-{
+int CSiteProgress::TestFolder(uint8_t result[VQXC_TEST_FOLDER_SIZE]) {
     return run_call(false, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
         return vqxc_cmd_test_folder(s->channel(), p, result);
     });
 }
 
 int CSiteProgress::GetCacheData(int32_t type, const char *table, int32_t from, int32_t to,
-                                uint32_t record_size, vqxc_cache_result_t *out)
-{
+                                uint32_t record_size, vqxc_cache_result_t *out) {
     return run_call(true, [&](vqxc::site *s, const vqxs_host_sink_t *p) {
-        return vqxc_cmd_get_cache_data(s->channel(), p, type, table, from, to, record_size,
-                                       out);
+        return vqxc_cmd_get_cache_data(s->channel(), p, type, table, from, to, record_size, out);
     });
 }
 
-CDialogProgress *OpenProgressPreview(QWidget *parent, const QString &title,
-                                     const QString &status, int percentage)
-{
+CDialogProgress *OpenProgressPreview(QWidget *parent, const QString &title, const QString &status,
+                                     int percentage) {
     auto *dialog = new CSiteProgress(nullptr, parent);
     dialog->SetTitle(title);
     dialog->SetStatusText(status);

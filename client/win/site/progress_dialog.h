@@ -64,12 +64,15 @@ class CTextProgressCtrl;
 // back to the caller of Execute.
 typedef int (*progress_operation_t)(void *data, const vqxs_host_sink_t *progress);
 
-// Where the dialog finds the application's main window and tells it that a progress dialog
-// runs (its data-changed handler then skips its own refresh). Set once by the application;
+// Where the dialog finds the application's main window, tells it that a progress dialog runs
+// (its data-changed handler then skips its own refresh) and gives its workers the
+// application's thread locale. Set once by the application before the first dialog runs;
 // without a main window Execute returns -1.
 struct progress_frame_link {
     std::function<QWidget *()> main_window;
     std::function<void(bool)> set_progress_running;
+    // Runs on each worker first: the application's thread locale (may be empty).
+    std::function<void()> apply_thread_locale;
 };
 void SetProgressFrameLink(progress_frame_link link);
 
@@ -91,8 +94,7 @@ class CDialogProgress : public vqxw::window<QDialog> {
     void SetProgress(int value, const QString &label = QString());
 
     // Runs the operation behind the modal dialog; its result, or -1 when the dialog cannot run.
-    int Execute(progress_operation_t operation, void *data, intptr_t user_value,
-                bool show_cancel);
+    int Execute(progress_operation_t operation, void *data, intptr_t user_value, bool show_cancel);
 
     virtual int RunOperation();
     virtual int OnProgress(intptr_t user_value, int kind, int value, uint32_t length,
@@ -216,10 +218,10 @@ class CSiteProgress : public CDialogProgress {
     int ConnectLocal(const vqxs_open_params_t *params);
     int ConnectRemote(const char *login, const char *password);
     int GetReport(const char *sheet, int fd);
-    int AddRecords(uint32_t type, const char *table, bool append, bool remove,
-                   uint32_t record_size, const std::vector<const void *> &records);
-    int AddRecord(uint32_t type, const char *table, bool append, bool remove,
-                  uint32_t record_size, const void *record);
+    int AddRecords(uint32_t type, const char *table, bool append, bool remove, uint32_t record_size,
+                   const std::vector<const void *> &records);
+    int AddRecord(uint32_t type, const char *table, bool append, bool remove, uint32_t record_size,
+                  const void *record);
     int Disconnect();
     int DisconnectUsers();
     int DisconnectSession();
@@ -259,8 +261,8 @@ class CSiteProgress : public CDialogProgress {
 
   private:
     // Runs call(site, progress) on the worker through Run with user value 0.
-    int run_call(bool show_cancel, const std::function<int(vqxc::site *, const vqxs_host_sink_t *)>
-                                       &call);
+    int run_call(bool show_cancel,
+                 const std::function<int(vqxc::site *, const vqxs_host_sink_t *)> &call);
     void answer_question(const progress_record_t &r);
 
     CSiteProgressSite *site_ = nullptr;
@@ -269,5 +271,5 @@ class CSiteProgress : public CDialogProgress {
 
 // Opens a site progress dialog (not modal, no operation) showing a title, a status line and a
 // percentage; the caller deletes it. For pictures of the client's windows.
-CDialogProgress *OpenProgressPreview(QWidget *parent, const QString &title,
-                                     const QString &status, int percentage);
+CDialogProgress *OpenProgressPreview(QWidget *parent, const QString &title, const QString &status,
+                                     int percentage);

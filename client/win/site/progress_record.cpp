@@ -8,16 +8,14 @@
 namespace {
 
 // The first data byte of a record (its percentage), when data came with it.
-bool progress_first_byte(const progress_record_t &r, int *value)
-{
+bool progress_first_byte(const progress_record_t &r, int *value) {
     if (!r.has_text || r.length < 1) return false;
     *value = static_cast<uint8_t>(r.text[0]);
     return true;
 }
 
 // The data read as int32; -1 when the data is too short.
-int32_t progress_int32(const progress_record_t &r)
-{
+int32_t progress_int32(const progress_record_t &r) {
     if (!r.has_text || r.length < 4) return -1;
     int32_t n;
     std::memcpy(&n, r.text, sizeof n);
@@ -102,8 +100,7 @@ const progress_row progress_rows[] = {
 };
 
 progress_show_t progress_bar(int position, unsigned string_id, int arg = PROGRESS_ARG_NONE,
-                             int64_t number = 0)
-{
+                             int64_t number = 0) {
     progress_show_t s;
     s.what = PROGRESS_SHOW_BAR;
     s.position = position;
@@ -114,8 +111,7 @@ progress_show_t progress_bar(int position, unsigned string_id, int arg = PROGRES
 }
 
 // A retry count or a percentage (value up to 100); nothing for a progress code.
-bool progress_count_or_percentage(const progress_record_t &r, progress_show_t *s)
-{
+bool progress_count_or_percentage(const progress_record_t &r, progress_show_t *s) {
     if (r.value < 0) {
         const int64_t retry = -static_cast<int64_t>(r.value);
         *s = progress_bar(static_cast<int>(std::min<int64_t>(retry, INT32_MAX)),
@@ -136,8 +132,7 @@ bool progress_count_or_percentage(const progress_record_t &r, progress_show_t *s
 } // namespace
 
 void progress_record_build(progress_record_t *record, int kind, int value, uint32_t length,
-                           const void *data)
-{
+                           const void *data) {
     *record = progress_record_t{};
     record->kind = kind;
     record->value = value;
@@ -150,14 +145,12 @@ void progress_record_build(progress_record_t *record, int kind, int value, uint3
     }
 }
 
-bool progress_record_differs(const progress_record_t &a, const progress_record_t &b)
-{
+bool progress_record_differs(const progress_record_t &a, const progress_record_t &b) {
     return a.value != b.value || a.length != b.length || a.kind != b.kind ||
            a.has_text != b.has_text || std::strcmp(a.text, b.text) != 0;
 }
 
-progress_show_t progress_generic_show(const progress_record_t &r)
-{
+progress_show_t progress_generic_show(const progress_record_t &r) {
     progress_show_t s;
     int byte = 0;
     if (r.value == PROGRESS_CODE_DB_UPDATE && progress_first_byte(r, &byte))
@@ -166,8 +159,7 @@ progress_show_t progress_generic_show(const progress_record_t &r)
     return s;
 }
 
-progress_show_t progress_site_show(const progress_record_t &r)
-{
+progress_show_t progress_site_show(const progress_record_t &r) {
     progress_show_t s;
     if (progress_count_or_percentage(r, &s)) return s;
 

@@ -48,9 +48,9 @@ bool progress_record_differs(const progress_record_t &a, const progress_record_t
 
 // What to show.
 #define PROGRESS_SHOW_NOTHING 0
-#define PROGRESS_SHOW_STATUS 1     // the string into the status line (when not empty)
-#define PROGRESS_SHOW_BAR 2        // the bar at position with the string as label (0: none)
-#define PROGRESS_SHOW_HIDE_BAR 3   // the bar hidden
+#define PROGRESS_SHOW_STATUS 1        // the string into the status line (when not empty)
+#define PROGRESS_SHOW_BAR 2           // the bar at position with the string as label (0: none)
+#define PROGRESS_SHOW_HIDE_BAR 3      // the bar hidden
 #define PROGRESS_SHOW_QUESTION_MARK 4 // the status line "?"
 
 // The string's argument.

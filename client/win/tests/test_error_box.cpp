@@ -9,15 +9,15 @@
 
 namespace {
 
-QString error_box_test_line(uint32_t code, const char *description)
-{
-    return QString::fromUtf8("Kod błędu: %1\nOpis błędu: %2").arg(code).arg(QString::fromUtf8(description));
+QString error_box_test_line(uint32_t code, const char *description) {
+    return QString::fromUtf8("Kod błędu: %1\nOpis błędu: %2")
+        .arg(code)
+        .arg(QString::fromUtf8(description));
 }
 
 } // namespace
 
-TEST(ClprogErrorBox, ShowsTheCodeLineWithTheDescriptionOfEachCode)
-{
+TEST(ClprogErrorBox, ShowsTheCodeLineWithTheDescriptionOfEachCode) {
     struct {
         uint32_t code;
         const char *description;
@@ -44,8 +44,7 @@ TEST(ClprogErrorBox, ShowsTheCodeLineWithTheDescriptionOfEachCode)
     }
 }
 
-TEST(ClprogErrorBox, MessageStandsAboveTheCodeLine)
-{
+TEST(ClprogErrorBox, MessageStandsAboveTheCodeLine) {
     vqxw::message_box_script script;
     ShowErrorMessage(1460, vqxw::IDS_COPY_FILE_FAILED, "C:/dane/vqxc.cfg");
     ShowErrorMessage(0, vqxw::IDS_COPY_FILE_FAILED, "a.txt");
@@ -59,8 +58,7 @@ TEST(ClprogErrorBox, MessageStandsAboveTheCodeLine)
                                  error_box_test_line(0, ""));
 }
 
-TEST(ClprogErrorBox, LongTextsStayInsideTheBoxAndKeepTheCodeLine)
-{
+TEST(ClprogErrorBox, LongTextsStayInsideTheBoxAndKeepTheCodeLine) {
     // A system text longer than the description's 79 characters is cut.
     EXPECT_EQ(ErrorDescription(10040).size(), 79);
     const QString text = ErrorBoxText(1460, QString(2000, QLatin1Char('x')));
@@ -68,8 +66,7 @@ TEST(ClprogErrorBox, LongTextsStayInsideTheBoxAndKeepTheCodeLine)
     EXPECT_TRUE(text.endsWith(error_box_test_line(1460, "Brak komunikacji z urządzeniem !")));
 }
 
-TEST(ClprogErrorBox, ClosingCodeShowsTheThreadsLastErrorThroughTheSiteBox)
-{
+TEST(ClprogErrorBox, ClosingCodeShowsTheThreadsLastErrorThroughTheSiteBox) {
     {
         vqxw::message_box_script script;
         vqxc_error(0x3000000b, 10054, "%s", "connection reset");
@@ -90,8 +87,7 @@ TEST(ClprogErrorBox, ClosingCodeShowsTheThreadsLastErrorThroughTheSiteBox)
     EXPECT_TRUE(script.boxes().empty());
 }
 
-TEST(ClprogErrorBox, SystemErrorTextNamesCodeAndText)
-{
+TEST(ClprogErrorBox, SystemErrorTextNamesCodeAndText) {
     QString text;
     FormatSystemError(text, 5);
     EXPECT_EQ(text, QString::fromUtf8("błąd systemowy #5: Access is denied."));

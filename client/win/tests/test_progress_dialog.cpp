@@ -23,15 +23,16 @@ constexpr uint32_t progress_test_wait_ms = 20000;
 // The main window the dialogs are opened over, and the main frame's progress-running flag.
 class ClprogProgressFixture : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetProgressFrameLink({[this] { return &frame_; },
-                              [this](bool on) { running_changes_.push_back(on); }});
+                              [this](bool on) { running_changes_.push_back(on); },
+                              [this] { locale_applied_on_.store(sys_thread_id(nullptr)); }});
     }
     void TearDown() override { SetProgressFrameLink({}); }
 
     QWidget frame_;
     std::vector<bool> running_changes_;
+    std::atomic<uint32_t> locale_applied_on_{0};
 };
 
 // A site as the dialog needs it; its certificate question goes to the message box.
@@ -41,8 +42,7 @@ class progress_test_site : public CSiteProgressSite {
     QString GetAddressText() const override { return QStringLiteral("10.0.0.7 port 2800"); }
     bool RunsServerInProcess() const override { return in_process; }
     vqxc::site *LibrarySite() override { return nullptr; }
-    int AskServerCertificate(QWidget *parent) override
-    {
+    int AskServerCertificate(QWidget *parent) override {
         questions++;
         return vqxw::message_box(parent, QStringLiteral("certificate?"), QString(),
                                  vqxw::MB_OKCANCEL | vqxw::MB_ICONQUESTION);
@@ -54,15 +54,13 @@ class progress_test_site : public CSiteProgressSite {
 // An event for the test's threads, set by one and awaited (bounded) by the other.
 class progress_test_event {
   public:
-    progress_test_event()
-    {
+    progress_test_event() {
         sys_event_init(&e_);
         sys_event_create(&e_, 1, 0, nullptr);
     }
     ~progress_test_event() { sys_event_destroy(&e_); }
     void set() { sys_event_set(&e_); }
-    bool wait()
-    {
+    bool wait() {
         int signalled = 0;
         sys_event_wait_with_timeout(&e_, progress_test_wait_ms, &signalled);
         return signalled != 0;
@@ -80,8 +78,7 @@ struct progress_test_op {
     std::vector<int> answers;
 };
 
-int progress_test_operation(void *d, const vqxs_host_sink_t *progress)
-{
+int progress_test_operation(void *d, const vqxs_host_sink_t *progress) {
     auto *op = static_cast<progress_test_op *>(d);
     op->answers.push_back(progress->callback(progress->user_data, 2, 10, 0, nullptr));
     op->first_reported.set();
@@ -99,8 +96,7 @@ int progress_test_operation(void *d, const vqxs_host_sink_t *progress)
 // Presses cancel once the modal loop runs and the operation has made its first report, then
 // lets the operation go on.
 void progress_test_cancel_when_shown(CDialogProgress *dialog, progress_test_op *op,
-                                     progress_test_event *pressed, bool *enabled_after)
-{
+                                     progress_test_event *pressed, bool *enabled_after) {
     QTimer::singleShot(0, dialog, [dialog, op, pressed, enabled_after] {
         EXPECT_TRUE(op->first_reported.wait());
         dialog->OnCancel();
@@ -116,22 +112,19 @@ class progress_counting_dialog : public CSiteProgress {
     int updates = 0;
 
   protected:
-    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override
-    {
+    intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override {
         if (msg == vqxw::WM_PROGRESS_UPDATE) updates++;
         return CSiteProgress::on_message(msg, wparam, lparam);
     }
 };
 
-void progress_test_deliver()
-{
+void progress_test_deliver() {
     QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
 
-TEST_F(ClprogProgressFixture, ResultOfTheWorkerReachesTheCaller)
-{
+TEST_F(ClprogProgressFixture, ResultOfTheWorkerReachesTheCaller) {
     CDialogProgress dialog;
     int ran_on_ui_thread = -1;
     struct ctx {
@@ -147,14 +140,16 @@ TEST_F(ClprogProgressFixture, ResultOfTheWorkerReachesTheCaller)
         &c, 0, false);
     EXPECT_EQ(result, 4242);
     EXPECT_EQ(ran_on_ui_thread, 0);
+    // The worker took the application's thread locale.
+    EXPECT_NE(locale_applied_on_.load(), 0u);
+    EXPECT_NE(locale_applied_on_.load(), sys_thread_id(nullptr));
     // Nothing reported: the bar never showed; the main frame knew of the dialog meanwhile.
     EXPECT_FALSE(dialog.BarShown());
     EXPECT_FALSE(dialog.CancelShown());
     EXPECT_EQ(running_changes_, (std::vector<bool>{true, false}));
 }
 
-TEST(ClprogProgressDialog, WithoutMainFrameNothingRuns)
-{
+TEST(ClprogProgressDialog, WithoutMainFrameNothingRuns) {
     SetProgressFrameLink({});
     CDialogProgress dialog;
     bool ran = false;
@@ -168,8 +163,7 @@ TEST(ClprogProgressDialog, WithoutMainFrameNothingRuns)
     EXPECT_FALSE(ran);
 }
 
-TEST_F(ClprogProgressFixture, CancelReachesTheOperationThroughItsNextProgressCall)
-{
+TEST_F(ClprogProgressFixture, CancelReachesTheOperationThroughItsNextProgressCall) {
     for (bool site_dialog : {false, true}) {
         progress_test_site site;
         std::unique_ptr<CDialogProgress> dialog;
@@ -190,8 +184,7 @@ TEST_F(ClprogProgressFixture, CancelReachesTheOperationThroughItsNextProgressCal
     }
 }
 
-TEST_F(ClprogProgressFixture, QuestionFromTheWorkerIsAnsweredOnTheInterfaceThread)
-{
+TEST_F(ClprogProgressFixture, QuestionFromTheWorkerIsAnsweredOnTheInterfaceThread) {
     struct {
         int question;
         bool cancel_first;
@@ -225,8 +218,7 @@ TEST_F(ClprogProgressFixture, QuestionFromTheWorkerIsAnsweredOnTheInterfaceThrea
     }
 }
 
-TEST_F(ClprogProgressFixture, WorkersLastErrorIsCopiedToTheCaller)
-{
+TEST_F(ClprogProgressFixture, WorkersLastErrorIsCopiedToTheCaller) {
     CSiteProgress dialog(nullptr);
     vqxc_error(0x20000003, 0, "%s", "the caller's own");
     const int result = dialog.Run(
@@ -243,8 +235,7 @@ TEST_F(ClprogProgressFixture, WorkersLastErrorIsCopiedToTheCaller)
     EXPECT_STREQ(text, "connection reset");
 }
 
-TEST_F(ClprogProgressFixture, SiteTitleAndDialogFollowTheSite)
-{
+TEST_F(ClprogProgressFixture, SiteTitleAndDialogFollowTheSite) {
     progress_test_site remote;
     CSiteProgress dialog(&remote, nullptr);
     EXPECT_EQ(dialog.DialogId(), unsigned(IDD_SITE_PROGRESS));
@@ -259,8 +250,7 @@ TEST_F(ClprogProgressFixture, SiteTitleAndDialogFollowTheSite)
     EXPECT_EQ(CDialogProgress().DialogId(), unsigned(IDD_PROGRESS));
 }
 
-TEST_F(ClprogProgressFixture, DeviceRequestAnswersOneOrZero)
-{
+TEST_F(ClprogProgressFixture, DeviceRequestAnswersOneOrZero) {
     class test_device : public CSiteProgressDevice {
       public:
         progress_test_site site;
@@ -269,8 +259,7 @@ TEST_F(ClprogProgressFixture, DeviceRequestAnswersOneOrZero)
         bool had_progress = false;
         CSiteProgressSite *GetSite() override { return &site; }
         QString GetName() const override { return QStringLiteral("ZT420 #3"); }
-        bool RunRequest(void *request, const vqxs_host_sink_t *progress) override
-        {
+        bool RunRequest(void *request, const vqxs_host_sink_t *progress) override {
             seen_request = request;
             had_progress = progress != nullptr && progress->callback != nullptr;
             return succeed;
@@ -285,13 +274,13 @@ TEST_F(ClprogProgressFixture, DeviceRequestAnswersOneOrZero)
                   succeed ? 1 : 0);
         EXPECT_EQ(device.seen_request, &request);
         EXPECT_TRUE(device.had_progress);
-        EXPECT_EQ(dialog.TitleLine(), QString::fromUtf8("Serwer: Kotłownia\r\nUrządzenie: ZT420 #3"));
+        EXPECT_EQ(dialog.TitleLine(),
+                  QString::fromUtf8("Serwer: Kotłownia\r\nUrządzenie: ZT420 #3"));
         EXPECT_EQ(dialog.StatusLine(), QString::fromUtf8("Odczyt danych ..."));
     }
 }
 
-TEST(ClprogProgressRecord, DataIsKeptBoundedAndTerminated)
-{
+TEST(ClprogProgressRecord, DataIsKeptBoundedAndTerminated) {
     std::vector<char> long_data(300, 'a');
     struct {
         uint32_t length;
@@ -315,8 +304,7 @@ TEST(ClprogProgressRecord, DataIsKeptBoundedAndTerminated)
     }
 }
 
-TEST_F(ClprogProgressFixture, SameReportPostsOnceAndLowerKindsAreDropped)
-{
+TEST_F(ClprogProgressFixture, SameReportPostsOnceAndLowerKindsAreDropped) {
     progress_counting_dialog dialog(nullptr);
     dialog.InitWindow();
     struct {
@@ -349,8 +337,7 @@ TEST_F(ClprogProgressFixture, SameReportPostsOnceAndLowerKindsAreDropped)
     EXPECT_EQ(dialog.updates, 4);
 }
 
-TEST_F(ClprogProgressFixture, ProgressCodesBecomeStatusLinesAndBars)
-{
+TEST_F(ClprogProgressFixture, ProgressCodesBecomeStatusLinesAndBars) {
     auto int32_data = [](int32_t n) {
         std::vector<char> d(4);
         std::memcpy(d.data(), &n, 4);
@@ -366,9 +353,23 @@ TEST_F(ClprogProgressFixture, ProgressCodesBecomeStatusLinesAndBars)
         uint32_t colour;
     };
     const std::vector<step> cases = {
-        {1, 1001, {'i', 'n', 'e', 't', ':', 'h', '/', '1', 0}, "Łączenie z inet:h/1 ...", false, 0, "", 0xFF0000},
+        {1,
+         1001,
+         {'i', 'n', 'e', 't', ':', 'h', '/', '1', 0},
+         "Łączenie z inet:h/1 ...",
+         false,
+         0,
+         "",
+         0xFF0000},
         {1, 1009, {}, "Logowanie ...", false, 0, "", 0xFF0000},
-        {1, 210, {'C', 'O', 'M', '1', 0}, "Kończenie komunikacji z COM1 ...", false, 0, "", 0xFF0000},
+        {1,
+         210,
+         {'C', 'O', 'M', '1', 0},
+         "Kończenie komunikacji z COM1 ...",
+         false,
+         0,
+         "",
+         0xFF0000},
         {1, 1031, {'a', '.', 'x', 'm', 'l', 0}, "Sprawdzanie pliku: a.xml", false, 0, "", 0xFF0000},
         {1, 1008, {}, "?", false, 0, "", 0xFF0000},
         {1, 4444, {}, "?", false, 0, "", 0xFF0000},
@@ -402,8 +403,7 @@ TEST_F(ClprogProgressFixture, ProgressCodesBecomeStatusLinesAndBars)
     }
 }
 
-TEST_F(ClprogProgressFixture, GenericDialogShowsOnlyCountsPercentagesAndDatabaseUpdate)
-{
+TEST_F(ClprogProgressFixture, GenericDialogShowsOnlyCountsPercentagesAndDatabaseUpdate) {
     struct {
         int value;
         std::vector<char> data;
@@ -431,8 +431,7 @@ TEST_F(ClprogProgressFixture, GenericDialogShowsOnlyCountsPercentagesAndDatabase
     }
 }
 
-TEST_F(ClprogProgressFixture, PreviewShowsTitleStatusAndPercentage)
-{
+TEST_F(ClprogProgressFixture, PreviewShowsTitleStatusAndPercentage) {
     std::unique_ptr<CDialogProgress> dialog(OpenProgressPreview(
         &frame_, QStringLiteral("Serwer: A\r\nAdres: B"), QStringLiteral("Logowanie ..."), 40));
     EXPECT_TRUE(dialog->isVisible());

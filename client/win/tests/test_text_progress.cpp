@@ -12,8 +12,7 @@ namespace {
 class text_progress_paint_counter : public QObject {
   public:
     int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
+    bool eventFilter(QObject *, QEvent *e) override {
         if (e->type() == QEvent::Paint) paints++;
         return false;
     }
@@ -21,15 +20,13 @@ class text_progress_paint_counter : public QObject {
 
 } // namespace
 
-TEST(ClprogTextProgress, WindowsColoursBecomeQtColours)
-{
+TEST(ClprogTextProgress, WindowsColoursBecomeQtColours) {
     EXPECT_EQ(colorref_to_qcolor(0xFF0000), QColor(0, 0, 255));
     EXPECT_EQ(colorref_to_qcolor(0x0000FF), QColor(255, 0, 0));
     EXPECT_EQ(colorref_to_qcolor(0x123456), QColor(0x56, 0x34, 0x12));
 }
 
-TEST(ClprogTextProgress, BarFillsItsShareAndLabelTakesTheOtherColourOverIt)
-{
+TEST(ClprogTextProgress, BarFillsItsShareAndLabelTakesTheOtherColourOverIt) {
     CTextProgressCtrl bar;
     bar.resize(200, 20);
     bar.SetBarColor(0xFF0000);
@@ -55,8 +52,7 @@ TEST(ClprogTextProgress, BarFillsItsShareAndLabelTakesTheOtherColourOverIt)
     EXPECT_GT(blue_in_rest, 0);
 }
 
-TEST(ClprogTextProgress, PositionStaysInRangeAndSetPosAnswersThePreviousOne)
-{
+TEST(ClprogTextProgress, PositionStaysInRangeAndSetPosAnswersThePreviousOne) {
     CTextProgressCtrl bar;
     bar.resize(100, 10);
     struct {
@@ -74,8 +70,7 @@ TEST(ClprogTextProgress, PositionStaysInRangeAndSetPosAnswersThePreviousOne)
     EXPECT_EQ(bar.FilledWidth(), 50);
 }
 
-TEST(ClprogTextProgress, RepaintsOnlyWhenTheFilledWidthChanges)
-{
+TEST(ClprogTextProgress, RepaintsOnlyWhenTheFilledWidthChanges) {
     CTextProgressCtrl bar;
     bar.resize(50, 10); // two positions per pixel
     text_progress_paint_counter counter;

@@ -14,8 +14,7 @@ namespace {
 struct worker_test_journal {
     std::mutex lock;
     std::vector<std::string> steps;
-    void add(const std::string &s)
-    {
+    void add(const std::string &s) {
         std::lock_guard<std::mutex> g(lock);
         steps.push_back(s);
     }
@@ -27,8 +26,7 @@ struct worker_test_param {
     int error_code_seen = -1;
 };
 
-unsigned worker_test_procedure(void *p)
-{
+unsigned worker_test_procedure(void *p) {
     auto *param = static_cast<worker_test_param *>(p);
     // A worker starts with a clean last-error record of its own.
     int code = -1;
@@ -41,13 +39,12 @@ unsigned worker_test_procedure(void *p)
 
 } // namespace
 
-TEST(ClprogWorker, ProcedureRunsWithItsParameterAndEndsWithItsResult)
-{
+TEST(ClprogWorker, ProcedureRunsWithItsParameterAndEndsWithItsResult) {
     worker_test_journal journal;
     worker_test_param param{&journal, 4711};
     sys_error_set(0x20000003, 0, 0, "%s", "caller's own");
-    CWorkerThread *t = BeginWorkerThread(worker_test_procedure, &param, 0, 0,
-                                         WORKER_CREATE_SUSPENDED);
+    CWorkerThread *t =
+        BeginWorkerThread(worker_test_procedure, &param, 0, 0, WORKER_CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     t->m_bAutoDelete = false;
     t->ResumeThread();
@@ -62,12 +59,11 @@ TEST(ClprogWorker, ProcedureRunsWithItsParameterAndEndsWithItsResult)
     EXPECT_EQ(mine, 0x20000003);
 }
 
-TEST(ClprogWorker, SuspendedThreadRunsOnlyAfterResume)
-{
+TEST(ClprogWorker, SuspendedThreadRunsOnlyAfterResume) {
     worker_test_journal journal;
     worker_test_param param{&journal, 1};
-    CWorkerThread *t = BeginWorkerThread(worker_test_procedure, &param, 0, 64 * 1024,
-                                         WORKER_CREATE_SUSPENDED);
+    CWorkerThread *t =
+        BeginWorkerThread(worker_test_procedure, &param, 0, 64 * 1024, WORKER_CREATE_SUSPENDED);
     ASSERT_NE(t, nullptr);
     t->m_bAutoDelete = false;
     // Held twice: one resume is not enough.
@@ -82,15 +78,13 @@ TEST(ClprogWorker, SuspendedThreadRunsOnlyAfterResume)
     EXPECT_EQ(journal.steps, (std::vector<std::string>{"first resume", "second resume", "run"}));
 }
 
-TEST(ClprogWorker, SelfDeletingThreadEndsOnItsOwn)
-{
+TEST(ClprogWorker, SelfDeletingThreadEndsOnItsOwn) {
     // The record and the parameter may leave scope once the thread has started: the thread
     // keeps only what it copied. The object deletes itself (the leak checker sees a leak
     // otherwise).
     std::atomic<int> done{0};
     struct local {
-        static unsigned run(void *p)
-        {
+        static unsigned run(void *p) {
             static_cast<std::atomic<int> *>(p)->store(1);
             return 0;
         }
@@ -102,8 +96,7 @@ TEST(ClprogWorker, SelfDeletingThreadEndsOnItsOwn)
     EXPECT_EQ(done.load(), 1);
 }
 
-TEST(ClprogWorker, MissingProcedureGivesNone)
-{
+TEST(ClprogWorker, MissingProcedureGivesNone) {
     EXPECT_EQ(BeginWorkerThread(nullptr, nullptr), nullptr);
     EXPECT_EQ(sys_last_error(), 87);
 }
