@@ -263,11 +263,15 @@ bool CSite::Connect(bool interactive)
             link_up_.store(false);
             return false;
         }
-        if (report || code != SITE_E_LOGIN)
+        // The silent first try sends empty credentials, which the server may refuse as a
+        // malformed login rather than a wrong one: both lead to the login dialog.
+        const bool refused_silently =
+            !report && (code == SITE_E_LOGIN || code == static_cast<int>(VQXC_E_SERVER));
+        if (!refused_silently)
             ShowError(QString());
         if (!interactive)
             break;
-        if (code == SITE_E_LOGIN && !report) {
+        if (refused_silently) {
             first = false;
             continue;
         }
