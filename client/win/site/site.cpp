@@ -524,11 +524,8 @@ void CSite::CheckInactivity()
 
 bool CSite::VersionsDiffer()
 {
-    vqxs_version_t v{};
-    if (IsConnected())
-        v = server_version();
-    else
-        v = server_version(); // the last one the base site recorded
+    // The version of the current connection, or the last one the base site recorded.
+    const vqxs_version_t v = server_version();
     if (v.major == 0)
         return false;
     return v.major != g_app_version.major || v.minor != g_app_version.minor ||
@@ -736,7 +733,7 @@ QString CSite::GetName() const
 
 QString CSite::GetDisplayName() const
 {
-    if (!alias().empty() && alias() != name())
+    if (!alias().empty())
         return QString::fromStdString(alias());
     if (!alias_cfg_.empty())
         return QString::fromStdString(alias_cfg_);

@@ -16,6 +16,7 @@
 #include "client/connect.h"
 #include "client/inprocess.h"
 #include "common/cfg.h"
+#include "common/sys/time.h"
 #include "shell/app_warning.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
@@ -158,7 +159,17 @@ protected:
     std::vector<std::unique_ptr<CSite>> sites_;
 };
 
-class CsiteEngine : public vqxc_test::engine_suite<CsiteEngine>, public CsiteFixture {};
+class CsiteEngine : public vqxc_test::engine_suite<CsiteEngine>, public CsiteFixture {
+public:
+    // One minute of inactivity ends a session, except for "ola" (user/1), who is exempt.
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "user_activity_inteval", "1"},
+                  {"user/1", "ignore_activity_interval", "1"}};
+        return o;
+    }
+};
 
 } // namespace
 
@@ -264,6 +275,32 @@ TEST_F(CsiteEngine, OthersLoggedInRefuseExclusiveAccessWithBothQuestions)
         second.boxes()[0].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED)));
 }
 
+TEST_F(CsiteEngine, InactivityEndsOnlyTheSessionOfAUserNotExempt)
+{
+    vqxw::message_box_script boxes;
+    const std::string digest = vqxc_test::password_digest("haslo");
+    CSite *admin = make_site(server_->local_path(), "adm", digest.c_str());
+    CSite *reader = make_site(server_->local_path(), "ola", digest.c_str());
+    // Without the poll thread nothing else reads the clock while the test moves it.
+    admin->set_poll_thread_enabled(false);
+    reader->set_poll_thread_enabled(false);
+    ASSERT_TRUE(admin->Connect(false));
+    ASSERT_TRUE(reader->Connect(false));
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    admin->TouchActivity();
+    reader->TouchActivity();
+    sys_fake_clock_advance(60 * 1000);
+    admin->CheckInactivity();
+    EXPECT_TRUE(admin->IsConnected()); // a minute exactly is not over the limit
+    sys_fake_clock_advance(1000);
+    admin->CheckInactivity();
+    reader->CheckInactivity();
+    sys_fake_clock_remove();
+    EXPECT_FALSE(admin->IsConnected(true));
+    EXPECT_TRUE(reader->IsConnected());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST(CsiteRefresh, ChangeNotificationWhileSuspendedPostsNothing)
 {
     csite_host host;
@@ -296,6 +333,7 @@ TEST_F(CsiteLost, StoppedServerPostsSiteLostAndTheSiteReconnects)
     const std::string digest = vqxc_test::password_digest("haslo");
     CSite *site = make_site(server.local_path(), "ola", digest.c_str());
     ASSERT_TRUE(site->Connect(false)) << csite_box_texts(boxes).join("|").toStdString();
+    site->channel()->restart_wait_ms = 0; // the channel's one repeat without its pause
 
     server.stop();
     ASSERT_TRUE(csite_wait([&] { return !host_.window.lost_sites.empty(); }));
