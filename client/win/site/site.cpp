@@ -740,6 +740,23 @@ QString CSite::GetDisplayName() const
     return GetName();
 }
 
+int32_t CSite::GetServerTime()
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange());
+    if (exchange == nullptr)
+        return 0;
+    sys::mutex_guard hold(&exchange->data().mutex);
+    return exchange->data().server_time;
+}
+
+vqxc_vars_t *CSite::GetVariables()
+{
+    auto *exchange = dynamic_cast<vqxc::table_exchange *>(&this->exchange());
+    if (exchange == nullptr || !IsConnected())
+        return nullptr;
+    return &exchange->tables().vars;
+}
+
 QString CSite::GetLoggedLogin() const { return QString::fromStdString(logged_login_); }
 
 QString CSite::GetLoggedUserName()

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "client/site.h"
+#include "client/site_tables.h"
 #include "common/cfg.h"
 #include "site/progress_dialog.h"
 #include "site/site_host.h"
@@ -132,6 +133,10 @@ public:
     QString GetLoggedLogin() const;
     QString GetLoggedUserName();
     QString GetLoggedUserId();
+    // The server time as the site data last reported it (0 before any).
+    int32_t GetServerTime();
+    // The site's variables table while connected and ready, else null.
+    vqxc_vars_t *GetVariables();
     int GetConnectMode() const { return connect_mode_; }
     bool GetEmptyLogin() const { return empty_login_; }
     // The configured credentials as the site list stores them (password: its digest).

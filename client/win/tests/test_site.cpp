@@ -15,6 +15,7 @@
 
 #include "client/connect.h"
 #include "client/inprocess.h"
+#include "client/site_exchange.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "shell/app_warning.h"
@@ -319,6 +320,42 @@ TEST(CsiteRefresh, ChangeNotificationWhileSuspendedPostsNothing)
     site.OnConnectionLost(0x3000000b, 0, "gone");
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.window.lost_sites.empty());
+}
+
+TEST(CsiteRefresh, AlarmWarningsFollowTheActiveAlarmRevisionOnly)
+{
+    csite_host host;
+    CSite site;
+    site.SetHost(&host);
+    ASSERT_TRUE(site.Init("Zaklad", nullptr, "inet:tcp/127.0.0.1/9", "", "", 0, false));
+    site.ResumeRefresh();
+    auto &tables = dynamic_cast<vqxc::table_exchange &>(site.exchange()).tables();
+    // Revision 0 is the one already seen: no warnings.
+    site.OnSiteChanged(0);
+    EXPECT_TRUE(host.warnings.Snapshot().empty());
+
+    tables.alarms.revision = 7;
+    site.OnSiteChanged(0);
+    struct expected {
+        uint16_t sub_type;
+        uint8_t level;
+    };
+    const expected rows[] = {{2, APP_WARNING_FINE}, {3, APP_WARNING_FINE}};
+    auto shown = host.warnings.Snapshot();
+    ASSERT_EQ(shown.size(), 2u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].site, &site);
+        EXPECT_EQ(shown[i].category, APP_WARNING_ALARMS);
+        EXPECT_EQ(shown[i].subType, rows[i].sub_type);
+        EXPECT_EQ(shown[i].level, rows[i].level);
+    }
+    // The same revision again changes nothing.
+    const uint32_t before = host.warnings.GetRevision();
+    site.OnSiteChanged(0);
+    EXPECT_EQ(host.warnings.GetRevision(), before);
+    // Release takes the site's warnings away.
+    site.Release();
+    EXPECT_TRUE(host.warnings.Snapshot().empty());
 }
 
 // The connection ends when the server stops; the main window learns of it once, and the site
