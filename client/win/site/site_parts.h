@@ -1,5 +1,5 @@
-// What is added to a site by that its devices, menus, rights, alarm conditions, start views and
-// alarm window add to it. The site calls them at the points of its life cycle; the site list
+// What the devices, menus, rights, alarm conditions, start views and alarm window of a site
+// add to it. The site calls them at the points of its life cycle; the site list
 // gives each site the object that holds them. Without one (a site made before these additions
 // exist) the site runs its life cycle without devices, menus, rights limits or start views.
 //
