@@ -1,29 +1,206 @@
-// CSite as the main frame and the shell see it: one configured server of the client.
+// CSite: the client's object for one configured server (a "site"). It is the client library's
+// site (channel, poll thread, site tables) plus what the windows need: the connect flow with
+// its login dialog, questions and retries; the logged-in user and his rights byte; the cached
+// copy of the server's configuration; the warnings of the site; and the two notifications
+// through which the poll thread reaches the user interface (WM_DATA_CHANGED and WM_SITE_LOST
+// posted to the main window).
 //
-// Only the calls the shell makes are here; the site object itself (connection life cycle,
-// poll thread, menus, rights) fills them in. Every call runs on the user-interface thread.
+// A site's password is kept as its MD5 digest only. One typed into the login dialog is kept in
+// memory for the session unless the user asks to store it; it is never shown or logged.
+// The first encrypted connection to a site shows the server certificate's fingerprint and asks
+// before it is pinned; a certificate that differs from the pinned one is refused with a message
+// that says so, and the connect ends there.
+//
+// States (ready / link up / refresh): not connected (false/false/false), connecting
+// (false/false/true), connected (true/true/true), lost (true/false/true, until the main frame
+// calls Disconnect), reconfiguring (true/true/false).
+//
+// Threads: the poll thread calls OnSiteChanged and OnConnectionLost; all else runs on the
+// user-interface thread, long operations behind a CSiteProgress dialog.
+// Locks: the refresh lock (held while a change notification is handled), then the
+// configuration lock (cached configuration) — never the other way round.
 #pragma once
 
 #include <QString>
 
-class CSite {
-public:
-    virtual ~CSite() = default;
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
-    // Connected, logged in and every post-connect step done.
-    virtual bool IsConnected() const = 0;
-    // The engine runs inside the client's own process for this site.
-    virtual bool IsInProcess() const = 0;
-    // Ends the connection; with refresh the windows and menus follow.
-    virtual void Disconnect(bool refresh) = 0;
-    // The site's error box for its last error, with an extra text before it.
-    virtual void ShowError(const QString &extra_text) = 0;
-    // Disconnects the site when its user-activity interval has passed.
-    virtual void CheckInactivity() = 0;
-    // Stamps the site's user-activity time with now.
-    virtual void NoteUserActivity() = 0;
-    // Opens the site's active-alarm window (which also clears the site's alarm warning).
-    virtual void ShowActiveAlarms() = 0;
-    // Offers the site's disconnect action to the user.
-    virtual void OfferDisconnect() = 0;
+#include "client/site.h"
+#include "client/site_tables.h"
+#include "common/cfg.h"
+#include "site/progress_dialog.h"
+#include "site/site_host.h"
+#include "site/site_parts.h"
+#include "site/site_texts.h"
+
+class QWidget;
+
+// Connect modes of the "connect" key.
+enum : int { SITE_CONNECT_MANUAL = 0, SITE_CONNECT_AT_START = 1, SITE_CONNECT_AT_LOAD = 2 };
+
+// Rights byte of the logged user.
+enum : uint8_t {
+    SITE_RIGHT_READ = 0x01,
+    SITE_RIGHT_OPERATE = 0x02,
+    SITE_RIGHT_SCREENS = 0x04,
+    SITE_RIGHT_ADMIN = 0x08,
+};
+
+// Client codes the connect loop reacts to.
+#define SITE_E_LOGIN 0x3000001c
+#define SITE_E_OPEN 0x30000009
+#define SITE_E_OPEN_REFUSED 0x3000001b
+
+// Seconds since system start (the tick), replaceable by the fake clock.
+uint32_t site_now_sec();
+
+// The users of a server configuration that may log in (rights other than "e").
+int site_count_users(const cfg_node_t *config);
+
+class CSite : public vqxc::site, public CSiteProgressSite {
+public:
+    CSite();
+    ~CSite() override;
+    CSite(const CSite &) = delete;
+    CSite &operator=(const CSite &) = delete;
+
+    // Given by the site list before Init; parts may stay null (see site_parts.h).
+    void SetHost(CSiteHost *host) { host_ = host; }
+    void SetParts(CSiteParts *parts) { parts_ = parts; }
+    void SetId(uint32_t id) { id_ = id; }
+
+    // Once after construction. path NULL: no name, login or password, connect mode 1.
+    // login and password are taken only when both are given (password: its digest).
+    bool Init(const char *name, const char *alias, const char *path, const char *login,
+              const char *password, int connect_mode, bool empty_login);
+    // Removes the site's warnings, closes its windows and frees its tables (before deletion).
+    void Release();
+
+    // The connect sequence; interactive allows the login dialog, questions and retries.
+    bool Connect(bool interactive);
+    // Ends the connection; with refresh the application refreshes its windows.
+    virtual void Disconnect(bool refresh);
+
+    // Poll thread.
+    int OnSiteChanged(int flags) override;
+    void OnConnectionLost(int result, int system_code, const char *text) override;
+
+    // Connected, logged in and every post-connect step done (raw: the channel is open).
+    virtual bool IsConnected() const;
+    bool IsConnected(bool raw) const { return raw ? connected() : IsConnected(); }
+    virtual bool IsInProcess() const;
+
+    void SuspendRefresh();
+    void ResumeRefresh();
+    bool RefreshEnabled();
+
+    // Inactivity: the main frame's timer, and every key and click.
+    virtual void CheckInactivity();
+    virtual void NoteUserActivity() { TouchActivity(); }
+    void TouchActivity();
+
+    // Before a configuration change: true when this client may change it now.
+    bool RequestExclusiveAccess(QWidget *parent);
+    // The remotely logged-in users; false when they cannot be read.
+    bool ShowUserList(QWidget *parent);
+    bool VersionsDiffer();
+
+    // The cached server configuration: read again (always with force, else when the server's
+    // revision differs). On the poll thread only without a dialog (with_dialog false).
+    bool LoadServerConfig(bool force, bool with_dialog = true);
+    uint32_t CachedRevision();
+    // A copy of a value of the cached configuration ("" when none).
+    std::string GetConfigValue(const char *section, const char *key);
+
+    // The site's error box for the calling thread's last error, with an extra text first.
+    virtual void ShowError(const QString &extra_text);
+    QString GetCaption(bool with_address) const;
+    QString GetOwnAddressText() const;
+
+    virtual void ShowActiveAlarms();
+    virtual void OfferDisconnect();
+
+    // Accessors.
+    uint32_t GetId() const { return id_; }
+    QString GetName() const;
+    QString GetDisplayName() const override;
+    uint8_t GetRights() const { return rights_; }
+    QString GetLoggedLogin() const;
+    QString GetLoggedUserName();
+    QString GetLoggedUserId();
+    // The server time as the site data last reported it (0 before any).
+    int32_t GetServerTime();
+    // The site's variables table while connected and ready, else null.
+    vqxc_vars_t *GetVariables();
+    int GetConnectMode() const { return connect_mode_; }
+    bool GetEmptyLogin() const { return empty_login_; }
+    // The configured credentials as the site list stores them (password: its digest).
+    const std::string &GetLogin() const { return login_; }
+    const std::string &GetPasswordDigest() const { return password_; }
+    bool IsReady() const { return ready_.load(); }
+    bool IsLinkUp() const { return link_up_.load(); }
+    bool GetRemoveMark() const { return remove_mark_; }
+    void SetRemoveMark(bool on) { remove_mark_ = on; }
+
+    // CSiteProgressSite.
+    QString GetAddressText() const override;
+    bool RunsServerInProcess() const override { return IsInProcess(); }
+    vqxc::site *LibrarySite() override { return this; }
+    int AskServerCertificate(QWidget *parent) override;
+
+private:
+    struct credentials {
+        std::string login;
+        std::string password; // digest
+    };
+
+    site_text_info_t text_info() const;
+    std::vector<std::string> local_paths();
+    bool pick_credentials(bool interactive, bool first, credentials *out, bool *report,
+                          bool *cancelled);
+    bool after_connect();
+    bool wait_for_database_update();
+    void set_alarm_warnings();
+    void remove_warnings(int category, int sub_type);
+    void set_warning(int level, int category, int sub_type, const char *text, bool show);
+    void post_to_main(unsigned msg, intptr_t lparam);
+    QWidget *main_window() const;
+
+    CSiteHost *host_ = nullptr;
+    CSiteParts *parts_ = nullptr;
+
+    std::mutex refresh_lock_;
+    bool refresh_enabled_ = false;
+    uint32_t seen_alarm_revision_ = 0;
+    uint32_t id_ = 0;
+    uint32_t acknowledged_new_alarms_ = 0;
+    QString fallback_name_;
+    std::atomic<bool> link_up_{false};
+    std::string alias_cfg_;
+    std::string login_, password_;
+    // Typed in the login dialog for this session only (password: its digest).
+    std::string session_login_, session_password_;
+    std::string logged_login_;
+    uint8_t rights_ = 0;
+    int connect_mode_ = SITE_CONNECT_MANUAL;
+    bool remove_mark_ = false;
+    std::atomic<bool> ready_{false};
+    bool empty_login_ = true;
+    bool init_done_ = false;
+    // Set by the certificate question when a pinned certificate changed: the connect ends.
+    std::atomic<bool> pin_refused_{false};
+
+    std::mutex config_lock_;
+    std::unique_ptr<cfg_node_t, void (*)(cfg_node_t *)> config_{nullptr, nullptr};
+    uint32_t cached_revision_ = 0;
+
+    uint32_t last_activity_ = 0;
+    int inactivity_limit_ = 0;
+    int ignore_inactivity_ = 0;
+    int ignore_general_alarms_ = 0;
 };

@@ -167,4 +167,21 @@ constexpr unsigned IDS_SITE_LOGIN_REFUSED = 4404;
 constexpr unsigned IDS_SITE_NO_RIGHTS_AT = 1397;
 constexpr unsigned IDS_SITE_NO_RIGHTS = 1375;
 
+// site: connection life cycle
+constexpr unsigned IDS_SITE_NO_NAME = 2259;
+constexpr unsigned IDS_SITE_HOST_RUNNING = 297;
+constexpr unsigned IDS_SITE_START_SERVICE = 306;
+constexpr unsigned IDS_SITE_RETRY_CONNECT = 292;
+constexpr unsigned IDS_SITE_DB_UPDATE = 4590;
+constexpr unsigned IDS_SITE_DB_UPDATED = 4894;
+constexpr unsigned IDS_SITE_VERSIONS_WARNING = 246;
+constexpr unsigned IDS_SITE_NO_REMOTE_USERS = 1247;
+constexpr unsigned IDS_SITE_DB_MAINTENANCE = 164;
+constexpr unsigned IDS_SITE_USERS_LIST = 39;
+constexpr unsigned IDS_SITE_DISCONNECT_NOW = 4651;
+constexpr unsigned IDS_SITE_EXCLUSIVE_NEEDED = 1948;
+// The server certificate: its first use, and a certificate other than the pinned one.
+constexpr unsigned IDS_SITE_CERT_FIRST = 61740;
+constexpr unsigned IDS_SITE_CERT_CHANGED = 61741;
+
 } // namespace vqxw

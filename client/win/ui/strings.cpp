@@ -13,6 +13,21 @@ namespace {
 // One row per string id, the text exactly as the user sees it. Each module keeps its rows in
 // its own section.
 const string_row strings_rows[] = {
+    // site: connection life cycle
+    {IDS_SITE_NO_NAME, u8"<brak nazwy>"},
+    {IDS_SITE_HOST_RUNNING, u8"Wykryto uruchomiony serwer VQX działającą jako usługa systemowa.\nProgram automatycznie zmieni konfigurację w celu komunikacji z usługą systemową.\nKontynuować?"},
+    {IDS_SITE_START_SERVICE, u8"Nie wykryto uruchomionej usługi systemowej VQX.\nProgram automatycznie uruchomi usługę.\nKontynuować?"},
+    {IDS_SITE_RETRY_CONNECT, u8"Połączenie z serwerem VQX nie powiodło się. Powtórzyć operację?"},
+    {IDS_SITE_DB_UPDATE, u8"Aktualizacja bazy danych"},
+    {IDS_SITE_DB_UPDATED, u8"Baza danych została zaktualizowana. Należy ponownie połączyć się z serwerem."},
+    {IDS_SITE_VERSIONS_WARNING, u8"Wersje programu klienta i serwera VQX powinny być takie same.\nKlient: %s\nSerwer: %s"},
+    {IDS_SITE_NO_REMOTE_USERS, u8"Brak zdalnie zalogowanych użytkowników"},
+    {IDS_SITE_DB_MAINTENANCE, u8"Trwa wykonywanie zaplanowanych czynności w bazie danych. Operacja potrwa jeszcze kilka minut."},
+    {IDS_SITE_USERS_LIST, u8"Lista zalogowanych użytkowników:"},
+    {IDS_SITE_DISCONNECT_NOW, u8"UWAGA! Na serwerze są zalogowani inni użytkownicy.\n\nRozłączyć teraz wszystich użytkowników i zapisać konfigurację?\n\nWybierz 'Nie', aby rozłączyć użytkowników z odczekaniem 60 sekund w następnym kroku."},
+    {IDS_SITE_EXCLUSIVE_NEEDED, u8"Zmiana konfiguracji nie jest możliwa - na serwerze są zalogowani inni użytkownicy.\nZmiana konfiguracji wymaga wyłącznego dostępu.\n\nRozłączyć innych użytkowników?"},
+    {IDS_SITE_CERT_FIRST, u8"Pierwsze szyfrowane połączenie z serwerem %s.\nOdcisk certyfikatu serwera:\n%s\n\nCzy uznać ten certyfikat za zaufany i zapamiętać go?"},
+    {IDS_SITE_CERT_CHANGED, u8"Certyfikat serwera %s jest inny niż zapamiętany przy poprzednich połączeniach.\nZapamiętany odcisk:\n%s\nOdcisk przesłany przez serwer:\n%s\n\nPołączenie zostało odrzucone."},
     // site: address texts, captions and the site's error box
     {IDS_SITE_IN_PROCESS, u8"serwer wewnętrzny"},
     {IDS_SITE_LOCAL, u8"serwer lokalny"},

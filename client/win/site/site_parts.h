@@ -1,0 +1,47 @@
+// What the devices, menus, rights, alarm conditions, start views and alarm window of a site
+// add to it. The site calls them at the points of its life cycle; the site list
+// gives each site the object that holds them. Without one (a site made before these additions
+// exist) the site runs its life cycle without devices, menus, rights limits or start views.
+//
+// Threads: NotifyDevicesDataChanged runs on the site's poll thread under the site's refresh
+// lock; everything else on the user-interface thread.
+#pragma once
+
+class CSite;
+
+class CSiteParts {
+public:
+    virtual ~CSiteParts() = default;
+
+    // Menus: the site menu (at Init), the user-screen menu (after a connect), clearing both
+    // and closing the site's windows (at a disconnect).
+    virtual void BuildSiteMenu(CSite &site) = 0;
+    virtual bool BuildScreenMenu(CSite &site) = 0;
+    virtual void ClearMenus(CSite &site) = 0;
+    virtual void CloseSiteWindows(CSite &site) = 0;
+
+    // Devices: the client device objects of the server's device list, and their change
+    // notification.
+    virtual bool CreateDevices(CSite &site) = 0;
+    virtual void NotifyDevicesDataChanged(CSite &site) = 0;
+
+    // The logged user's device rights table, and its release.
+    virtual bool BuildRightsTable(CSite &site) = 0;
+    virtual void FreeRightsTable(CSite &site) = 0;
+
+    // The alarm conditions of the server configuration keyed by alarm-action id.
+    virtual bool BuildAlarmActionIndex(CSite &site) = 0;
+    virtual void FreeAlarmActionIndex(CSite &site) = 0;
+
+    // The start-up views after a connect.
+    virtual void OpenStartViews(CSite &site) = 0;
+
+    // The logged user's password has expired (by the cached server configuration), and the
+    // change of his password; false when it was not changed.
+    virtual bool IsPasswordExpired(CSite &site) = 0;
+    virtual bool ChangePassword(CSite &site) = 0;
+
+    // The site's active-alarm window and its disconnect offer.
+    virtual void ShowActiveAlarms(CSite &site) = 0;
+    virtual void OfferDisconnect(CSite &site) = 0;
+};

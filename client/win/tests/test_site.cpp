@@ -1,0 +1,481 @@
+// The site object against a real server: vqxdnt as a child on loopback ports chosen free, and
+// the engine loaded into this process through "local_internal:". Message boxes and the login
+// dialog are scripted; the main window is a window that notes the messages posted to it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/connect.h"
+#include "client/inprocess.h"
+#include "client/site_exchange.h"
+#include "common/cfg.h"
+#include "common/sys/time.h"
+#include "shell/app_warning.h"
+#include "site/progress_dialog.h"
+#include "site/site.h"
+#include "ui/message.h"
+#include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The main window: notes every message, and answers the lost-site message as the main frame
+// does (the site disconnects).
+class csite_window : public vqxw::window<QWidget> {
+public:
+    intptr_t on_message(unsigned msg, uintptr_t, intptr_t lparam) override
+    {
+        if (msg == vqxw::WM_DATA_CHANGED)
+            data_changed++;
+        if (msg == vqxw::WM_SITE_LOST) {
+            lost_sites.push_back(reinterpret_cast<CSite *>(lparam));
+            reinterpret_cast<CSite *>(lparam)->Disconnect(true);
+        }
+        return 0;
+    }
+    int data_changed = 0;
+    std::vector<CSite *> lost_sites;
+};
+
+// The client's directories in a temporary folder (keys for the pins, etc for the engine in
+// process), the scripted login dialog and a log of what the site asked of the application.
+class csite_host : public CSiteHost {
+public:
+    csite_host()
+    {
+        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
+                                              "data",  "keys", "sounds", "backup", "screens",
+                                              "spool", "www",  "images", "camera", "locale"};
+        paths.resize(VQXS_PATH_COUNT);
+        paths[VQXS_PATH_CONFIG] = (dir.path() / "etc" / "vqxs.cfg").string();
+        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
+            paths[i] = (dir.path() / names[i]).string();
+            fs::create_directories(paths[i]);
+        }
+    }
+    QWidget *MainWindow() override { return &window; }
+    CAppWarning *Warnings() override { return &warnings; }
+    void RefreshAll() override { refreshes++; }
+    void UpdateWarningLevel(bool) override {}
+    QList<QWidget *> AllViews() override { return {}; }
+    bool IsRotating() override { return false; }
+    bool IsHostRunning() override { return host_running; }
+    bool StartLocalService() override { return true; }
+    void CheckControlsFolder() override {}
+    std::vector<std::string> LocalPaths() override { return paths; }
+    std::string ProgramDir() override { return (dir.path() / "log").string(); }
+    bool ClientLogEnabled() override { return false; }
+    bool SaveSites() override
+    {
+        saves++;
+        return true;
+    }
+    bool ConvertInternalToLocal() override { return false; }
+    void LoadSites() override {}
+    bool AskLogin(const QString &text, site_login_t *answer) override
+    {
+        login_texts.push_back(text);
+        if (logins.empty())
+            return false;
+        *answer = logins.front();
+        logins.erase(logins.begin());
+        return true;
+    }
+
+    vqx_test::temp_dir dir{"csite-home-"};
+    std::vector<std::string> paths;
+    csite_window window;
+    CAppWarning warnings;
+    std::vector<site_login_t> logins;
+    std::vector<QString> login_texts;
+    int refreshes = 0;
+    int saves = 0;
+    bool host_running = false;
+};
+
+site_login_t csite_login(const char *login, const char *password)
+{
+    site_login_t a;
+    a.login = QString::fromUtf8(login);
+    a.password = QString::fromUtf8(password);
+    return a;
+}
+
+bool csite_wait(const std::function<bool()> &cond)
+{
+    return vqx_test::wait_until([&] {
+        QCoreApplication::processEvents();
+        return cond();
+    });
+}
+
+QStringList csite_box_texts(const vqxw::message_box_script &script)
+{
+    QStringList out;
+    for (const auto &b : script.boxes())
+        out << b.text;
+    return out;
+}
+
+// One site over a fresh host, with the progress dialogs opened over the host's window.
+class CsiteFixture {
+protected:
+    CsiteFixture()
+    {
+        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+    }
+    ~CsiteFixture()
+    {
+        for (auto &s : sites_)
+            if (s->IsConnected(true))
+                s->Disconnect(false);
+        sites_.clear();
+        SetProgressFrameLink({});
+    }
+    CSite *make_site(const std::string &path, const char *login = "", const char *digest = "",
+                     int mode = SITE_CONNECT_MANUAL, bool empty_login = false)
+    {
+        auto s = std::make_unique<CSite>();
+        s->SetHost(&host_);
+        s->SetId(static_cast<uint32_t>(sites_.size() + 1));
+        EXPECT_TRUE(s->Init("Zaklad", "Kotlownia", path.c_str(), login, digest, mode,
+                            empty_login));
+        sites_.push_back(std::move(s));
+        return sites_.back().get();
+    }
+    csite_host host_;
+    std::vector<std::unique_ptr<CSite>> sites_;
+};
+
+class CsiteEngine : public vqxc_test::engine_suite<CsiteEngine>, public CsiteFixture {
+public:
+    // One minute of inactivity ends a session, except for "ola" (user/1), who is exempt.
+    static vqxc_test::server_options options()
+    {
+        vqxc_test::server_options o;
+        o.rows = {{"site", "user_activity_inteval", "1"},
+                  {"user/1", "ignore_activity_interval", "1"}};
+        return o;
+    }
+};
+
+} // namespace
+
+TEST_F(CsiteEngine, LoginDialogGivesTheSessionItsUserRightsAndConfiguration)
+{
+    vqxw::message_box_script boxes;
+    host_.logins = {csite_login("adm", "haslo")};
+    CSite *site = make_site(server_->local_path());
+    ASSERT_TRUE(site->Connect(true)) << csite_box_texts(boxes).join("|").toStdString();
+    EXPECT_TRUE(site->IsConnected());
+    EXPECT_TRUE(site->IsLinkUp());
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_EQ(host_.login_texts.size(), 1u);
+    EXPECT_TRUE(host_.login_texts[0].startsWith(QStringLiteral("Kotlownia\r\n")));
+    EXPECT_EQ(site->GetLoggedLogin(), QStringLiteral("adm"));
+    EXPECT_NE(site->GetRights() & SITE_RIGHT_ADMIN, 0);
+    // The typed password stays in this session: nothing to store with the site.
+    EXPECT_TRUE(site->GetPasswordDigest().empty());
+    EXPECT_EQ(host_.saves, 1);
+    // The server's configuration was read after the connect.
+    EXPECT_NE(site->CachedRevision(), 0u);
+    EXPECT_EQ(site->GetConfigValue("user/2", "login"), "adm");
+    EXPECT_EQ(site->GetLoggedUserName(), QStringLiteral("adm"));
+    // The poll thread reaches the main window.
+    EXPECT_TRUE(csite_wait([&] { return host_.window.data_changed > 0; }));
+
+    site->Disconnect(true);
+    EXPECT_FALSE(site->IsConnected(true));
+    EXPECT_FALSE(site->IsLinkUp());
+    EXPECT_FALSE(site->RefreshEnabled());
+}
+
+TEST_F(CsiteEngine, RefusedLoginCancelAndTheSilentFirstTry)
+{
+    struct row {
+        const char *name;
+        int mode;
+        const char *login; // configured, with an empty password
+        bool empty_login;
+        std::vector<site_login_t> logins;
+        std::vector<int> answers;
+        bool result, connected;
+        int dialogs;
+        std::vector<unsigned> texts; // the boxes shown, by the string each starts with (0: the error box)
+    };
+    const row rows[] = {
+        {"cancelled dialog", SITE_CONNECT_MANUAL, "", false, {}, {}, true, false, 1, {}},
+        {"wrong password, no retry", SITE_CONNECT_MANUAL, "", false,
+         {csite_login("adm", "zle")}, {vqxw::IDOK, vqxw::IDNO}, false, false, 1,
+         {0, vqxw::IDS_SITE_RETRY_CONNECT}},
+        {"wrong password, then right", SITE_CONNECT_MANUAL, "", false,
+         {csite_login("adm", "zle"), csite_login("ola", "haslo")},
+         {vqxw::IDOK, vqxw::IDYES}, true, true, 2, {0, vqxw::IDS_SITE_RETRY_CONNECT}},
+        // Connect at start with the empty-login flag: the first try with the configured login
+        // and no password is silent, the refusal leads to the dialog.
+        {"silent first try", SITE_CONNECT_AT_START, "ola", true, {csite_login("ola", "haslo")}, {},
+         true, true, 1, {}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        vqxw::message_box_script boxes;
+        for (int a : r.answers)
+            boxes.push(a);
+        host_.logins = r.logins;
+        host_.login_texts.clear();
+        CSite *site = make_site(server_->local_path(), r.login, "", r.mode, r.empty_login);
+        EXPECT_EQ(site->Connect(true), r.result);
+        EXPECT_EQ(site->IsConnected(), r.connected);
+        EXPECT_EQ(static_cast<int>(host_.login_texts.size()), r.dialogs);
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), r.texts.size()) << csite_box_texts(boxes).join("|").toStdString();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (r.texts[i] == 0)
+                EXPECT_EQ(shown[i].type & 0xF0u, vqxw::MB_ICONERROR) << i;
+            else
+                EXPECT_EQ(shown[i].text, vqxw::load_string(r.texts[i])) << i;
+        }
+        if (site->IsConnected(true))
+            site->Disconnect(false);
+    }
+}
+
+TEST_F(CsiteEngine, OthersLoggedInRefuseExclusiveAccessWithBothQuestions)
+{
+    vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDNO};
+    const std::string digest = vqxc_test::password_digest("haslo");
+    CSite *admin = make_site(server_->local_path(), "adm", digest.c_str());
+    CSite *reader = make_site(server_->local_path(), "ola", digest.c_str());
+    ASSERT_TRUE(admin->Connect(false));
+    ASSERT_TRUE(reader->Connect(false));
+    // The reader counts only once both are in: the suite's own channels are logged in too.
+    EXPECT_FALSE(admin->RequestExclusiveAccess(&host_.window));
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_DISCONNECT_NOW)));
+    EXPECT_TRUE(shown[0].text.contains(vqxw::load_string(vqxw::IDS_SITE_USERS_LIST)));
+    EXPECT_TRUE(shown[1].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED)));
+    // A reader is never offered the immediate disconnect.
+    vqxw::message_box_script second{vqxw::IDNO};
+    EXPECT_FALSE(reader->RequestExclusiveAccess(&host_.window));
+    ASSERT_EQ(second.boxes().size(), 1u);
+    EXPECT_TRUE(
+        second.boxes()[0].text.startsWith(vqxw::load_string(vqxw::IDS_SITE_EXCLUSIVE_NEEDED)));
+}
+
+TEST_F(CsiteEngine, InactivityEndsOnlyTheSessionOfAUserNotExempt)
+{
+    vqxw::message_box_script boxes;
+    const std::string digest = vqxc_test::password_digest("haslo");
+    CSite *admin = make_site(server_->local_path(), "adm", digest.c_str());
+    CSite *reader = make_site(server_->local_path(), "ola", digest.c_str());
+    // Without the poll thread nothing else reads the clock while the test moves it.
+    admin->set_poll_thread_enabled(false);
+    reader->set_poll_thread_enabled(false);
+    ASSERT_TRUE(admin->Connect(false));
+    ASSERT_TRUE(reader->Connect(false));
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    admin->TouchActivity();
+    reader->TouchActivity();
+    sys_fake_clock_advance(60 * 1000);
+    admin->CheckInactivity();
+    EXPECT_TRUE(admin->IsConnected()); // a minute exactly is not over the limit
+    sys_fake_clock_advance(1000);
+    admin->CheckInactivity();
+    reader->CheckInactivity();
+    sys_fake_clock_remove();
+    EXPECT_FALSE(admin->IsConnected(true));
+    EXPECT_TRUE(reader->IsConnected());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(CsiteRefresh, ChangeNotificationWhileSuspendedPostsNothing)
+{
+    csite_host host;
+    CSite site;
+    site.SetHost(&host);
+    ASSERT_TRUE(site.Init("Zaklad", nullptr, "inet:tcp/127.0.0.1/9", "", "", 0, false));
+    // Refresh is off from construction until a connect.
+    EXPECT_EQ(site.OnSiteChanged(VQXC_CHANGED_SITE_DATA), 0);
+    site.ResumeRefresh();
+    EXPECT_EQ(site.OnSiteChanged(VQXC_CHANGED_SITE_DATA), 0);
+    site.SuspendRefresh();
+    EXPECT_EQ(site.OnSiteChanged(VQXC_CHANGED_SITE_DATA), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.window.data_changed, 1);
+    // A lost connection without the link up posts nothing either.
+    site.OnConnectionLost(0x3000000b, 0, "gone");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.window.lost_sites.empty());
+}
+
+TEST(CsiteRefresh, AlarmWarningsFollowTheActiveAlarmRevisionOnly)
+{
+    csite_host host;
+    CSite site;
+    site.SetHost(&host);
+    ASSERT_TRUE(site.Init("Zaklad", nullptr, "inet:tcp/127.0.0.1/9", "", "", 0, false));
+    site.ResumeRefresh();
+    auto &tables = dynamic_cast<vqxc::table_exchange &>(site.exchange()).tables();
+    // Revision 0 is the one already seen: no warnings.
+    site.OnSiteChanged(0);
+    EXPECT_TRUE(host.warnings.Snapshot().empty());
+
+    tables.alarms.revision = 7;
+    site.OnSiteChanged(0);
+    struct expected {
+        uint16_t sub_type;
+        uint8_t level;
+    };
+    const expected rows[] = {{2, APP_WARNING_FINE}, {3, APP_WARNING_FINE}};
+    auto shown = host.warnings.Snapshot();
+    ASSERT_EQ(shown.size(), 2u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].site, &site);
+        EXPECT_EQ(shown[i].category, APP_WARNING_ALARMS);
+        EXPECT_EQ(shown[i].subType, rows[i].sub_type);
+        EXPECT_EQ(shown[i].level, rows[i].level);
+    }
+    // The same revision again changes nothing.
+    const uint32_t before = host.warnings.GetRevision();
+    site.OnSiteChanged(0);
+    EXPECT_EQ(host.warnings.GetRevision(), before);
+    // Release takes the site's warnings away.
+    site.Release();
+    EXPECT_TRUE(host.warnings.Snapshot().empty());
+}
+
+// The connection ends when the server stops; the main window learns of it once, and the site
+// connects again once the server is back.
+class CsiteLost : public ::testing::Test, public CsiteFixture {};
+
+TEST_F(CsiteLost, StoppedServerPostsSiteLostAndTheSiteReconnects)
+{
+    vqxc_test::server_child server;
+    ASSERT_TRUE(server.running()) << server.output();
+    vqxw::message_box_script boxes;
+    const std::string digest = vqxc_test::password_digest("haslo");
+    CSite *site = make_site(server.local_path(), "ola", digest.c_str());
+    ASSERT_TRUE(site->Connect(false)) << csite_box_texts(boxes).join("|").toStdString();
+    site->channel()->restart_wait_ms = 0; // the channel's one repeat without its pause
+
+    server.stop();
+    ASSERT_TRUE(csite_wait([&] { return !host_.window.lost_sites.empty(); }));
+    EXPECT_EQ(host_.window.lost_sites.size(), 1u);
+    EXPECT_EQ(host_.window.lost_sites[0], site);
+    // The main window's answer disconnected it.
+    EXPECT_FALSE(site->IsConnected(true));
+    EXPECT_FALSE(site->IsLinkUp());
+
+    ASSERT_TRUE(server.start()) << server.output();
+    EXPECT_TRUE(site->Connect(false)) << csite_box_texts(boxes).join("|").toStdString();
+    EXPECT_TRUE(site->IsConnected());
+}
+
+// The first encrypted connection asks with the fingerprint before pinning it; a certificate
+// other than the pinned one is refused with its own message and no retry question.
+class CsiteTls : public ::testing::Test, public CsiteFixture {};
+
+TEST_F(CsiteTls, FirstUseAsksAndAChangedPinRefuses)
+{
+    vqxc_test::server_options o;
+    o.tls = true;
+    // The pin file is named after the site, which takes the server's name at each connect.
+    o.rows = {{"site", "name", "Zaklad"}};
+    vqxc_test::server_child server(o);
+    ASSERT_TRUE(server.running()) << server.output();
+    const std::string digest = vqxc_test::password_digest("haslo");
+    const std::string pin = vqxc_pin_path(host_.paths[VQXS_PATH_KEYS].c_str(), "Zaklad");
+
+    {
+        // Refused at first use: nothing is pinned.
+        vqxw::message_box_script boxes{vqxw::IDNO, vqxw::IDOK, vqxw::IDNO};
+        CSite *site = make_site(server.tcp_path(), "ola", digest.c_str());
+        EXPECT_FALSE(site->Connect(true));
+        ASSERT_FALSE(boxes.boxes().empty());
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("SHA256 ")));
+        EXPECT_FALSE(fs::exists(pin));
+    }
+    {
+        vqxw::message_box_script boxes{vqxw::IDYES};
+        CSite *site = make_site(server.tcp_path(), "ola", digest.c_str());
+        ASSERT_TRUE(site->Connect(true)) << csite_box_texts(boxes).join("|").toStdString();
+        ASSERT_EQ(boxes.boxes().size(), 1u) << csite_box_texts(boxes).join("|").toStdString();
+        EXPECT_TRUE(fs::exists(pin));
+        site->Disconnect(false);
+        // The pinned certificate connects without a question.
+        EXPECT_TRUE(site->Connect(true));
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        site->Disconnect(false);
+    }
+    {
+        std::ofstream(pin, std::ios::trunc)
+            << "SHA256 00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:"
+               "88:99:AA:BB:CC:DD:EE:FF";
+        vqxw::message_box_script boxes;
+        CSite *site = make_site(server.tcp_path(), "ola", digest.c_str());
+        EXPECT_FALSE(site->Connect(true));
+        EXPECT_FALSE(site->IsConnected(true));
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), 1u) << csite_box_texts(boxes).join("|").toStdString();
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Połączenie zostało odrzucone")));
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("00:11:22")));
+    }
+}
+
+// The engine in this process: a configuration with users asks for the login.
+class CsiteInProcess : public ::testing::Test, public CsiteFixture {
+protected:
+    void SetUp() override
+    {
+        vqxc_engine_library_set(
+            (fs::path(vqx_test::program_dir()) / VQXC_TEST_ENGINE).string().c_str());
+        cfg_node_t tree;
+        cfg_init(&tree);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        cfg_set_string_at(&tree, "site", "name", "Szklarnia");
+        cfg_set_string_at(&tree, "user/1", "login", "adm");
+        cfg_set_string_at(&tree, "user/1", "rights", "a");
+        cfg_set_string_at(&tree, "user/1", "password", digest.c_str());
+        cfg_set_int_at(&tree, "access", "local_port", 0);
+        cfg_save(&tree, host_.paths[VQXS_PATH_CONFIG].c_str());
+        cfg_destroy(&tree);
+    }
+    void TearDown() override { vqxc_engine_library_set(nullptr); }
+};
+
+TEST_F(CsiteInProcess, LocalInternalAsksTheLoginAndTakesTheServersName)
+{
+    vqxw::message_box_script boxes;
+    host_.logins = {csite_login("adm", "haslo")};
+    CSite *site = make_site(VQXC_LOCAL_INTERNAL);
+    EXPECT_TRUE(site->IsInProcess());
+    ASSERT_TRUE(site->Connect(true)) << csite_box_texts(boxes).join("|").toStdString();
+    EXPECT_EQ(host_.login_texts.size(), 1u);
+    EXPECT_EQ(site->GetName(), QStringLiteral("Szklarnia"));
+    EXPECT_EQ(site->GetConfigValue("site", "name"), "Szklarnia");
+    // The in-process site is not written back to the client configuration.
+    EXPECT_EQ(host_.saves, 0);
+    site->Disconnect(true);
+    EXPECT_FALSE(site->IsConnected(true));
+
+    // With the service host running the site offers to switch instead of connecting.
+    host_.host_running = true;
+    vqxw::message_box_script second{vqxw::IDCANCEL};
+    EXPECT_FALSE(site->Connect(true));
+    ASSERT_EQ(second.boxes().size(), 1u);
+    EXPECT_EQ(second.boxes()[0].text, vqxw::load_string(vqxw::IDS_SITE_HOST_RUNNING));
+}
