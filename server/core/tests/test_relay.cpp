@@ -336,29 +336,43 @@ void relay_test_send(int fd, const std::string &text) {
 class RelayEngine : public ::testing::Test {
   protected:
     void TearDown() override { vqxs_relay_set_port(0); }
+
+    // An engine with these configuration rows whose relay is played by the test: listens on a
+    // free port (relay, port), starts the engine, accepts its link, greets it and reads its
+    // registration line into reg. The link, or -1.
+    template <size_t N>
+    int start_with_relay(vqxs::main &srv, const char *const (&rows)[N][3], std::string *reg,
+                         const char *greeting = "TOVRAN vqx proxy\r\n") {
+        relay = relay_test_listen(SOCK_STREAM, &port);
+        if (relay < 0) return -1;
+        vqxs_relay_set_port(port);
+        engine_test::write_config(home, rows);
+        engine_test::open_service(srv, home);
+        int link = relay_test_accept(relay);
+        if (link < 0) return -1;
+        relay_test_send(link, greeting);
+        *reg = relay_test_line(link);
+        return link;
+    }
+
     engine_test::engine_home home;
+    int relay = -1;
+    uint16_t port = 0;
 };
 
 TEST_F(RelayEngine, TunnelRegistersAndCarriesAClient) {
-    uint16_t port = 0;
-    int relay = relay_test_listen(SOCK_STREAM, &port);
-    ASSERT_GE(relay, 0);
-    vqxs_relay_set_port(port);
     const char *const rows[][3] = {{"proxy", "enable", "1"},   {"proxy", "direct", "0"},
                                    {"proxy", "password", "tajne"}, {"proxy", "1", "127.0.0.1"},
                                    {"proxy", "x", "192.0.2.1"}};
-    engine_test::write_config(home, rows);
     vqxs::main srv;
-    engine_test::open_service(srv, home);
+    std::string reg;
+    int link = start_with_relay(srv, rows, &reg, "TOVRAN vqx proxy 1.0\r\n");
+    ASSERT_GE(link, 0);
     ASSERT_NE(srv.relay_proxy(), nullptr);
     EXPECT_FALSE(srv.relay_proxy()->direct());
     EXPECT_EQ(srv.relay_proxy()->link_paths(),
               std::vector<std::string>{"inet:tcp/127.0.0.1/" + std::to_string(port)});
 
-    int link = relay_test_accept(relay);
-    ASSERT_GE(link, 0);
-    relay_test_send(link, "TOVRAN vqx proxy 1.0\r\n");
-    std::string reg = relay_test_line(link);
     std::string site = srv.access()->site_name();
     EXPECT_EQ(reg.rfind("reg " + site + ":tajne:2:0.0.0.0:4294967295:" + srv.banner() + ":", 0), 0u)
         << reg;
@@ -412,19 +426,13 @@ TEST_F(RelayEngine, TunnelRegistersAndCarriesAClient) {
 TEST_F(RelayEngine, RefusedRegistrationGetsExitMalformedOneDoesNot) {
     for (bool malformed : {false, true}) {
         SCOPED_TRACE(malformed);
-        uint16_t port = 0;
-        int relay = relay_test_listen(SOCK_STREAM, &port);
-        ASSERT_GE(relay, 0);
-        vqxs_relay_set_port(port);
         const char *const rows[][3] = {{"proxy", "enable", "1"}, {"proxy", "direct", "0"},
                                        {"proxy", "0", "127.0.0.1"}};
-        engine_test::write_config(home, rows);
         vqxs::main srv;
-        engine_test::open_service(srv, home);
-        int link = relay_test_accept(relay);
+        std::string reg;
+        int link = start_with_relay(srv, rows, &reg);
         ASSERT_GE(link, 0);
-        relay_test_send(link, "TOVRAN vqx proxy\r\n");
-        EXPECT_EQ(relay_test_line(link).rfind("reg ", 0), 0u);
+        EXPECT_EQ(reg.rfind("reg ", 0), 0u);
         relay_test_send(link, malformed ? "ok\r\n" : "003 denied\r\n");
         if (!malformed) {
             EXPECT_EQ(relay_test_line(link), "exit");
@@ -439,19 +447,13 @@ TEST_F(RelayEngine, RefusedRegistrationGetsExitMalformedOneDoesNot) {
 // A forwarded client whose connection to the relay cannot be opened is reported with 007 and
 // the link is dropped.
 TEST_F(RelayEngine, ProxiedConnectionThatCannotOpenIsReported) {
-    uint16_t port = 0;
-    int relay = relay_test_listen(SOCK_STREAM, &port);
-    ASSERT_GE(relay, 0);
-    vqxs_relay_set_port(port);
     const char *const rows[][3] = {{"proxy", "enable", "1"}, {"proxy", "direct", "0"},
                                    {"proxy", "1", "127.0.0.1"}};
-    engine_test::write_config(home, rows);
     vqxs::main srv;
-    engine_test::open_service(srv, home);
-    int link = relay_test_accept(relay);
+    std::string reg;
+    int link = start_with_relay(srv, rows, &reg);
     ASSERT_GE(link, 0);
-    relay_test_send(link, "TOVRAN vqx proxy\r\n");
-    EXPECT_EQ(relay_test_line(link).rfind("reg ", 0), 0u);
+    EXPECT_EQ(reg.rfind("reg ", 0), 0u);
     relay_test_send(link, "000\r\n");
     EXPECT_EQ(relay_test_line(link), "listen");
     relay_test_send(link, "000\r\n");
