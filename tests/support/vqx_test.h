@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -13,8 +14,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <stdlib.h>
+#include <sys/socket.h>
 
 namespace vqx_test {
 
@@ -86,6 +89,19 @@ inline size_t count_of(const std::string &text, const std::string &part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
+}
+
+// Reads exactly n bytes from a socket (its receive time-out bounds each wait); empty when the
+// connection ended or failed first.
+inline std::vector<uint8_t> recv_exact(int fd, size_t n) {
+    std::vector<uint8_t> b(n);
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::recv(fd, b.data() + got, n - got, 0);
+        if (r <= 0) return {};
+        got += size_t(r);
+    }
+    return b;
 }
 
 } // namespace vqx_test

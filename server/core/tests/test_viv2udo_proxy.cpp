@@ -54,16 +54,7 @@ struct viv2udo_proxy_peer {
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         return true;
     }
-    pxbytes recv_bytes(size_t n) const {
-        pxbytes b(n);
-        size_t got = 0;
-        while (got < n) {
-            ssize_t r = ::recv(fd, b.data() + got, n - got, 0);
-            if (r <= 0) return {};
-            got += size_t(r);
-        }
-        return b;
-    }
+    pxbytes recv_bytes(size_t n) const { return vqx_test::recv_exact(fd, n); }
     // One whole frame (header included); empty on failure.
     pxbytes frame() const {
         pxbytes h = recv_bytes(7);

@@ -44,17 +44,7 @@ struct viv2udo_gateway_peer {
         f.insert(f.end(), data.begin(), data.end());
         return send_bytes(f);
     }
-    // Reads exactly n bytes; an empty result when the connection ended first.
-    v2bytes recv_bytes(size_t n) const {
-        v2bytes b(n);
-        size_t got = 0;
-        while (got < n) {
-            ssize_t r = ::recv(fd, b.data() + got, n - got, 0);
-            if (r <= 0) return {};
-            got += size_t(r);
-        }
-        return b;
-    }
+    v2bytes recv_bytes(size_t n) const { return vqx_test::recv_exact(fd, n); }
     // The function and data of one answer; empty when the connection ended.
     v2bytes answer() const {
         v2bytes h = recv_bytes(7);
