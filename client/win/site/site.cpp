@@ -759,48 +759,41 @@ vqxc_vars_t *CSite::GetVariables()
 
 QString CSite::GetLoggedLogin() const { return QString::fromStdString(logged_login_); }
 
+// A value of the logged-in user's section of the server configuration; NULL when the user or
+// the key is not there. The configuration lock is held by the caller.
+const char *CSite::LoggedUserValue(const char *key) const
+{
+    cfg_iter_t it;
+    if (logged_login_.empty() || !config_ || !cfg_children_begin(config_.get(), "user", &it))
+        return nullptr;
+    while (cfg_iter_next(&it) != nullptr) {
+        const char *section = cfg_iter_key(&it);
+        if (section == nullptr)
+            break;
+        const std::string path = std::string("user/") + section;
+        const char *login = cfg_get_value_at(config_.get(), path.c_str(), "login");
+        if (login != nullptr && logged_login_ == login)
+            return cfg_get_value_at(config_.get(), path.c_str(), key);
+    }
+    return nullptr;
+}
+
 QString CSite::GetLoggedUserName()
 {
     if (logged_login_.empty())
         return QString();
     std::lock_guard<std::mutex> hold(config_lock_);
-    cfg_iter_t it;
-    if (config_ && cfg_children_begin(config_.get(), "user", &it)) {
-        while (cfg_iter_next(&it) != nullptr) {
-            const char *key = cfg_iter_key(&it);
-            if (key == nullptr)
-                break;
-            const std::string path = std::string("user/") + key;
-            const char *login = cfg_get_value_at(config_.get(), path.c_str(), "login");
-            if (login != nullptr && logged_login_ == login) {
-                const char *n = cfg_get_value_at(config_.get(), path.c_str(), "name");
-                if (n != nullptr && *n != '\0')
-                    return QString::fromUtf8(n);
-                break;
-            }
-        }
-    }
+    const char *n = LoggedUserValue("name");
+    if (n != nullptr && *n != '\0')
+        return QString::fromUtf8(n);
     return QString::fromStdString(logged_login_);
 }
 
 QString CSite::GetLoggedUserId()
 {
     std::lock_guard<std::mutex> hold(config_lock_);
-    cfg_iter_t it;
-    if (logged_login_.empty() || !config_ || !cfg_children_begin(config_.get(), "user", &it))
-        return QString();
-    while (cfg_iter_next(&it) != nullptr) {
-        const char *key = cfg_iter_key(&it);
-        if (key == nullptr)
-            break;
-        const std::string path = std::string("user/") + key;
-        const char *login = cfg_get_value_at(config_.get(), path.c_str(), "login");
-        if (login != nullptr && logged_login_ == login) {
-            const char *id = cfg_get_value_at(config_.get(), path.c_str(), "id");
-            return id != nullptr ? QString::fromUtf8(id) : QString();
-        }
-    }
-    return QString();
+    const char *id = LoggedUserValue("id");
+    return id != nullptr ? QString::fromUtf8(id) : QString();
 }
 
 // ---- certificate ----

@@ -154,6 +154,8 @@ public:
     int AskServerCertificate(QWidget *parent) override;
 
 private:
+    // A value of the logged-in user's section of the server configuration (configuration lock held).
+    const char *LoggedUserValue(const char *key) const;
     struct credentials {
         std::string login;
         std::string password; // digest
