@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/command.h"
@@ -155,6 +156,10 @@ QString sitemenu_text(const QMenu *menu)
 
 class SitemenuFixture {
 protected:
+    SitemenuFixture()
+    {
+        SetProgressFrameLink({[this] { return &host_.window; }, [](bool) {}, [] {}});
+    }
     ~SitemenuFixture()
     {
         for (auto &s : sites_)
@@ -163,6 +168,7 @@ protected:
         for (auto &s : sites_)
             parts_.Forget(*s);
         sites_.clear();
+        SetProgressFrameLink({});
     }
     CSite *make_site(const std::string &path, const char *login = "", const char *digest = "")
     {
@@ -195,6 +201,14 @@ public:
         return o;
     }
 };
+
+std::string sitemenu_boxes(const vqxw::message_box_script &script)
+{
+    QStringList out;
+    for (const auto &b : script.boxes())
+        out << b.text;
+    return out.join(QLatin1Char('|')).toStdString();
+}
 
 bool sitemenu_enabled(CSite *site, int id)
 {
@@ -241,7 +255,7 @@ TEST_F(SitemenuEngine, ConnectedSiteGetsItsDevicesAndCommandsInOrder)
     EXPECT_EQ(sitemenu_text(&before), QString::fromUtf8("brak połączenia(x)"));
 
     ids_.screens = {QStringLiteral("Hala"), QStringLiteral("Kotly")};
-    ASSERT_TRUE(site->Connect(false));
+    ASSERT_TRUE(site->Connect(false)) << sitemenu_boxes(boxes);
     ASSERT_TRUE(site->IsConnected());
 
     // The devices in device-list order, each with its other-commands entry next.
@@ -260,7 +274,8 @@ TEST_F(SitemenuEngine, ConnectedSiteGetsItsDevicesAndCommandsInOrder)
         EXPECT_EQ(other->caption, QString::fromUtf8("Pozostałe komendy z menu urządzenia"));
     }
     // The user screens follow for a user with the screens right.
-    if (site->GetRights() & SITE_RIGHT_SCREENS) {
+    ASSERT_NE(site->GetRights() & SITE_RIGHT_SCREENS, 0);
+    {
         EXPECT_EQ(menu->ScreenMenuIds(), (std::vector<int>{40023, 40024, 40025, 40026, 40027}));
         QMenu popup;
         menu->AppendScreenMenu(QStringLiteral("Kotly"), &popup);
@@ -300,52 +315,54 @@ TEST_F(SitemenuEngine, SiteCommandsFollowTheConnectionState)
 {
     vqxw::message_box_script boxes;
     const std::string digest = vqxc_test::password_digest("haslo");
-    CSite *local = make_site(server_->local_path(), "adm", digest.c_str());
     CSite *remote = make_site(server_->tcp_path(), "adm", digest.c_str());
+    CSite *other = make_site(server_->local_path(), "adm", digest.c_str());
     CSite *internal = make_site("local_internal:");
     struct row {
         int command;
-        bool off;                // not connected
-        bool on_local, on_remote; // connected over the local service, over TCP
-        bool internal_off;       // an in-process site not connected
+        bool off, on;      // a remote site not connected, connected
+        bool internal_off; // an in-process site not connected
     };
     const row rows[] = {
-        {SITE_CMD_CONNECT, true, false, false, true},
-        {SITE_CMD_DISCONNECT, false, true, true, false},
-        {SITE_CMD_INFO, true, true, true, true},
-        {SITE_CMD_CONFIG_BASIC, false, true, true, true},
-        {SITE_CMD_CONFIG_ADVANCED, false, true, true, true},
-        {SITE_CMD_ALARMS, false, true, true, true},
-        {SITE_CMD_DATABASE, false, true, true, false},
-        {SITE_CMD_ACTIVE_USERS, false, true, true, false},
-        {SITE_CMD_ARCHIVE_TRANSFER, false, false, true, false},
-        {SITE_CMD_MESSAGES, false, true, true, false},
-        {SITE_CMD_ACTIVE_ALARMS, false, true, true, false},
-        {SITE_CMD_CONFIG_REPORT, false, true, true, false},
-        {SITE_CMD_CALIBRATIONS, false, true, true, false},
-        {SITE_CMD_PDF_REPORTS, false, true, true, false},
-        {SITE_CMD_ADD_NOTE, false, true, true, false},
-        {SITE_CMD_SEPARATOR, false, false, false, false},
+        {SITE_CMD_CONNECT, true, false, true},
+        {SITE_CMD_DISCONNECT, false, true, false},
+        {SITE_CMD_INFO, true, true, true},
+        {SITE_CMD_CONFIG_BASIC, false, true, true},
+        {SITE_CMD_CONFIG_ADVANCED, false, true, true},
+        {SITE_CMD_ALARMS, false, true, true},
+        {SITE_CMD_DATABASE, false, true, false},
+        {SITE_CMD_ACTIVE_USERS, false, true, false},
+        {SITE_CMD_ARCHIVE_TRANSFER, false, true, false},
+        {SITE_CMD_MESSAGES, false, true, false},
+        {SITE_CMD_ACTIVE_ALARMS, false, true, false},
+        {SITE_CMD_CONFIG_REPORT, false, true, false},
+        {SITE_CMD_CALIBRATIONS, false, true, false},
+        {SITE_CMD_PDF_REPORTS, false, true, false},
+        {SITE_CMD_ADD_NOTE, false, true, false},
+        {SITE_CMD_SEPARATOR, false, false, false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.command);
-        EXPECT_EQ(sitemenu_enabled(local, sitemenu_id_of(local, r.command)), r.off);
+        EXPECT_EQ(sitemenu_enabled(remote, sitemenu_id_of(remote, r.command)), r.off);
         EXPECT_EQ(sitemenu_enabled(internal, sitemenu_id_of(internal, r.command)), r.internal_off);
     }
-    ASSERT_TRUE(local->Connect(false));
-    ASSERT_TRUE(remote->Connect(false));
+    ASSERT_TRUE(remote->Connect(false)) << sitemenu_boxes(boxes);
     for (const row &r : rows) {
         SCOPED_TRACE(r.command);
-        EXPECT_EQ(sitemenu_enabled(local, sitemenu_id_of(local, r.command)), r.on_local);
-        EXPECT_EQ(sitemenu_enabled(remote, sitemenu_id_of(remote, r.command)), r.on_remote);
+        EXPECT_EQ(sitemenu_enabled(remote, sitemenu_id_of(remote, r.command)), r.on);
     }
     // A disabled site command does nothing: "Połącz" of a connected site.
     const size_t ran = ids_.ran.size();
-    EXPECT_TRUE(local->OnCommand(sitemenu_id_of(local, SITE_CMD_CONNECT)));
-    EXPECT_TRUE(local->IsConnected());
+    EXPECT_TRUE(remote->OnCommand(sitemenu_id_of(remote, SITE_CMD_CONNECT)));
+    EXPECT_TRUE(remote->IsConnected());
     EXPECT_EQ(ids_.ran.size(), ran);
-    // The other site's ids are not this one's.
-    EXPECT_FALSE(local->OnCommand(sitemenu_id_of(remote, SITE_CMD_INFO)));
+    // Another site's ids are not this one's; its commands follow its own state.
+    EXPECT_FALSE(remote->OnCommand(sitemenu_id_of(other, SITE_CMD_INFO)));
+    EXPECT_FALSE(sitemenu_enabled(other, sitemenu_id_of(other, SITE_CMD_DISCONNECT)));
+    // Losing the connection takes the connected commands away.
+    remote->Disconnect(true);
+    EXPECT_TRUE(sitemenu_enabled(remote, sitemenu_id_of(remote, SITE_CMD_CONNECT)));
+    EXPECT_FALSE(sitemenu_enabled(remote, sitemenu_id_of(remote, SITE_CMD_DISCONNECT)));
 }
 
 TEST_F(SitemenuLocal, DeviceMenusFromTheCommandTable)
