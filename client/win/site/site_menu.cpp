@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QWidget>
 
@@ -285,6 +286,11 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
     case SITE_CMD_ACTIVE_USERS:
         site_.ShowUserList(QApplication::activeWindow());
         return;
+    case SITE_CMD_ADD_NOTE:
+        if (!OpenNote(0))
+            sys_log_print(nullptr, SYS_LOG_NOTICE, kSiteMenuLog, "no note editor for site %u",
+                          site_.GetId());
+        return;
     case SITE_CMD_INFO:
     case SITE_CMD_CONFIG_BASIC:
     case SITE_CMD_CONFIG_ADVANCED:
@@ -296,7 +302,6 @@ void CSiteMenu::run_site_command(const CSiteMapItem &item)
     case SITE_CMD_CONFIG_REPORT:
     case SITE_CMD_CALIBRATIONS:
     case SITE_CMD_PDF_REPORTS:
-    case SITE_CMD_ADD_NOTE:
     case SITE_CMD_ADD_SCREEN:
     case SITE_CMD_EDIT_SCREEN:
     case SITE_CMD_DELETE_SCREEN:
@@ -406,6 +411,35 @@ void CSiteMenu::BuildDeviceMenu(CSiteMenuDevice *device, QMenu *menu, bool other
     }
 }
 
+bool CSiteMenu::BuildDevicePopup(CSiteMenuDevice *device, int command, QMenu *menu)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    CSiteDeviceListItem *entry = find_item(device);
+    if (entry == nullptr)
+        return false;
+    bool any = false;
+    for (int id : entry->ids) {
+        const CSiteMapItem *item = FindMenuItem(id);
+        if (item != nullptr && item->command == command && item->variant > 0) {
+            sitemenu_add(menu, id, *item);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool CSiteMenu::ShowDevicePopup(CSiteMenuDevice *device, int command)
+{
+    QMenu popup(QApplication::activeWindow());
+    if (!BuildDevicePopup(device, command, &popup))
+        return false;
+    QAction *chosen = popup.exec(QCursor::pos());
+    const unsigned id = vqxw::action_command(chosen);
+    if (id != 0)
+        OnCommand(static_cast<int>(id));
+    return true;
+}
+
 void CSiteMenu::add_device_popup(QMenu *menu, CSiteDeviceListItem &item, bool sorted,
                                  bool empty_entry)
 {
@@ -500,6 +534,22 @@ bool CSiteMenu::ForgetDocument(vqxw::document *document)
             item.window = nullptr;
             return true;
         }
+    }
+    return false;
+}
+
+bool CSiteMenu::OpenNote(int device_number)
+{
+    if (!site_.IsConnected())
+        return false;
+    vqxw::doc_template_registry *docs = host_.Documents();
+    if (docs == nullptr)
+        return false;
+    for (const auto &tpl : docs->templates()) {
+        if (tpl->document_class != QLatin1String("CDocNoteEditor"))
+            continue;
+        const QString path = QStringLiteral("%1:%2").arg(site_.GetId()).arg(device_number);
+        return docs->open_document(tpl.get(), path) != nullptr;
     }
     return false;
 }

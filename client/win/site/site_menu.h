@@ -181,11 +181,17 @@ public:
     void FillDevicesMenu(QMenu *menu);
     void FillDevicesSubmenu(QMenu *menu, int position);
     void BuildDeviceMenu(CSiteMenuDevice *device, QMenu *menu, bool other_only);
+    // The variants of one command group: filled into `menu` (false: none), or shown as a popup
+    // at the cursor.
+    bool BuildDevicePopup(CSiteMenuDevice *device, int command, QMenu *menu);
+    bool ShowDevicePopup(CSiteMenuDevice *device, int command);
 
     // Windows. The pseudo-path of a device document is "<site id>:<device number>".
     bool OpenDeviceWindow(CSiteMenuDevice *device, int command, vqxw::doc_template *tpl,
                           bool new_window);
     bool ForgetDocument(vqxw::document *document);
+    // A new note document of the site (device number 0) or of one device; only when connected.
+    bool OpenNote(int device_number);
 
     void RemoveDeviceMenu(CSiteMenuDevice *device);
     void ClearMenus();

@@ -16,6 +16,7 @@
 #include "site/site.h"
 #include "site/site_menu.h"
 #include "ui/command.h"
+#include "ui/doc_template.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -92,8 +93,10 @@ public:
         ran.push_back({command, text});
         return true;
     }
+    vqxw::doc_template_registry *Documents() override { return docs; }
     std::set<int> used;
     int limit = 5999;
+    vqxw::doc_template_registry *docs = nullptr;
     std::vector<QString> screens;
     std::vector<std::pair<int, QString>> ran;
 };
@@ -101,14 +104,14 @@ public:
 // A device with a command table of its own; notes what it executes.
 class sitemenu_device : public CSiteMenuDevice {
 public:
-    sitemenu_device(int number, std::vector<site_command_row_t> rows)
-        : number_(number), rows_(std::move(rows))
+    sitemenu_device(int number, std::vector<site_command_row_t> rows, bool library = true)
+        : number_(number), library_(library), rows_(std::move(rows))
     {
         rows_.push_back(site_command_row_t{});
     }
     int GetNumber() const override { return number_; }
     QString GetName() const override { return QStringLiteral("Urz %1").arg(number_); }
-    bool HasLibraryDevice() const override { return true; }
+    bool HasLibraryDevice() const override { return library_; }
     const site_command_row_t *GetCommandTable() const override { return rows_.data(); }
     QString GetCommandCaption(int command, int argument) const override
     {
@@ -123,6 +126,7 @@ public:
 
 private:
     int number_;
+    bool library_;
     std::vector<site_command_row_t> rows_;
 };
 
@@ -170,9 +174,9 @@ protected:
         sites_.clear();
         SetProgressFrameLink({});
     }
-    CSite *make_site(const std::string &path, const char *login = "", const char *digest = "")
+    CSite *make_site(const std::string &path, const char *login = "", const char *digest = "",
+                     std::unique_ptr<CSite> s = std::make_unique<CSite>())
     {
-        auto s = std::make_unique<CSite>();
         s->SetHost(&host_);
         s->SetParts(&parts_);
         s->SetId(static_cast<uint32_t>(sites_.size() + 1));
@@ -209,6 +213,13 @@ std::string sitemenu_boxes(const vqxw::message_box_script &script)
         out << b.text;
     return out.join(QLatin1Char('|')).toStdString();
 }
+
+// A site whose connection state the test sets.
+class sitemenu_online_site : public CSite {
+public:
+    bool IsConnected() const override { return online; }
+    bool online = false;
+};
 
 bool sitemenu_enabled(CSite *site, int id)
 {
@@ -451,4 +462,132 @@ TEST_F(SitemenuLocal, ReRegisteringKeepsIdsAndRefreshRenewsMenuOnlyOnes)
                                QString()),
               0);
     EXPECT_EQ(menu->FindMenuItem(0), nullptr);
+}
+
+TEST_F(SitemenuLocal, DevicesMenuByStateRightsAndNames)
+{
+    auto owned = std::make_unique<sitemenu_online_site>();
+    sitemenu_online_site *site = owned.get();
+    make_site("local_internal:", "", "", std::move(owned));
+    CSiteMenu *menu = site->Menu();
+    struct step {
+        const char *name;
+        bool online;
+        int add_device; // number; 0 none
+        const char *device_name_kind; // "lib", "pseudo", "no ids"
+        const char *menu;
+    };
+    const step steps[] = {
+        {"not connected", false, 0, "", "brak połączenia(x)"},
+        {"connected without devices", true, 0, "", "brak urządzeń(x)"},
+        {"one device", true, 10, "lib", "Urz 10[K5/0|Pozostałe komendy z menu urządzenia]"},
+        {"the site's pseudo device goes last", true, 1, "pseudo",
+         "Urz 10[K5/0|Pozostałe komendy z menu urządzenia]|Urz 1[K5/0|Pozostałe komendy z menu "
+         "urządzenia]"},
+        {"natural order", true, 2, "lib",
+         "Urz 2[K5/0|Pozostałe komendy z menu urządzenia]|Urz 10[K5/0|Pozostałe komendy z menu "
+         "urządzenia]|Urz 1[K5/0|Pozostałe komendy z menu urządzenia]"},
+        {"a device without ids", true, 3, "no ids",
+         "Urz 2[K5/0|Pozostałe komendy z menu urządzenia]|Urz 3[Puste menu(x)]|Urz "
+         "10[K5/0|Pozostałe komendy z menu urządzenia]|Urz 1[K5/0|Pozostałe komendy z menu "
+         "urządzenia]"},
+    };
+    for (const step &st : steps) {
+        SCOPED_TRACE(st.name);
+        site->online = st.online;
+        if (st.add_device != 0) {
+            const std::string kind = st.device_name_kind;
+            if (kind == "no ids")
+                ids_.limit = static_cast<int>(ids_.used.size()) - 1;
+            menu->RegisterDeviceCommands(
+                new sitemenu_device(st.add_device, {sitemenu_row(5)}, kind != "pseudo"));
+            ids_.limit = 5999;
+        }
+        QMenu out;
+        menu->FillDevicesMenu(&out);
+        EXPECT_EQ(sitemenu_text(&out), QString::fromUtf8(st.menu));
+    }
+    // An in-process site never offers the archive transfer, even connected; its
+    // configuration commands are there without a connection.
+    EXPECT_FALSE(sitemenu_enabled(site, sitemenu_id_of(site, SITE_CMD_ARCHIVE_TRANSFER)));
+    site->online = false;
+    EXPECT_TRUE(sitemenu_enabled(site, sitemenu_id_of(site, SITE_CMD_CONFIG_BASIC)));
+    // The devices submenu: every device in list order, no sorting, no empty-menu entry.
+    QMenu main;
+    main.addMenu(QStringLiteral("Urządzenia"));
+    menu->FillDevicesSubmenu(&main, 0);
+    EXPECT_EQ(sitemenu_text(&main),
+              QString::fromUtf8("Urządzenia[Urz 10[K5/0|Pozostałe komendy z menu urządzenia]|Urz "
+                                "1[K5/0|Pozostałe komendy z menu urządzenia]|Urz 2[K5/0|Pozostałe "
+                                "komendy z menu urządzenia]|Urz 3[]]"));
+    // The variants of a group for a tool-bar button's popup.
+    auto *grouped = new sitemenu_device(
+        4, {sitemenu_row(20, -1, 1), sitemenu_row(20, 1, 0, 0, 1), sitemenu_row(20, 2, 0, 0, 2),
+            sitemenu_row(21, 1)});
+    menu->RegisterDeviceCommands(grouped);
+    QMenu popup;
+    EXPECT_TRUE(menu->BuildDevicePopup(grouped, 20, &popup));
+    EXPECT_EQ(sitemenu_text(&popup), QStringLiteral("K20/1|K20/2"));
+    QMenu none;
+    EXPECT_FALSE(menu->BuildDevicePopup(grouped, 99, &none));
+}
+
+TEST_F(SitemenuLocal, DeviceWindowsNotesAndClosingTheSiteWindows)
+{
+    vqxw::doc_template_registry docs;
+    ids_.docs = &docs;
+    auto tpl = [&](const char *cls) {
+        vqxw::doc_template t;
+        t.document_class = QString::fromLatin1(cls);
+        t.make_document = [] { return std::make_unique<vqxw::document>(); };
+        t.make_view = [](vqxw::document &) { return new QWidget; };
+        t.make_frame = [](vqxw::document &, QWidget *view) { return view; };
+        return docs.add(std::move(t));
+    };
+    vqxw::doc_template *device_tpl = tpl("CDocDevice");
+    vqxw::doc_template *note_tpl = tpl("CDocNoteEditor");
+    vqxw::doc_template *screen_tpl = tpl("CDocCollective");
+
+    auto owned = std::make_unique<sitemenu_online_site>();
+    sitemenu_online_site *site = owned.get();
+    make_site("local_internal:", "", "", std::move(owned));
+    CSiteMenu *menu = site->Menu();
+    auto *device = new sitemenu_device(3, {sitemenu_row(10), sitemenu_row(11)});
+    menu->RegisterDeviceCommands(device);
+
+    EXPECT_FALSE(menu->OpenDeviceWindow(device, 99, device_tpl, false));
+    ASSERT_TRUE(menu->OpenDeviceWindow(device, 10, device_tpl, false));
+    ASSERT_EQ(device_tpl->documents().size(), 1u);
+    vqxw::document *first = device_tpl->documents()[0];
+    EXPECT_EQ(first->path_name(), QStringLiteral("1:3"));
+    // Asked again: the open document is shown, no second one.
+    EXPECT_TRUE(menu->OpenDeviceWindow(device, 10, device_tpl, false));
+    EXPECT_EQ(device_tpl->documents().size(), 1u);
+    // A document closed elsewhere is forgotten once.
+    EXPECT_TRUE(menu->ForgetDocument(first));
+    EXPECT_FALSE(menu->ForgetDocument(first));
+    docs.close_document(first);
+    EXPECT_TRUE(menu->OpenDeviceWindow(device, 11, device_tpl, false));
+
+    // Notes only when connected.
+    EXPECT_FALSE(menu->OpenNote(0));
+    site->online = true;
+    EXPECT_TRUE(site->OnCommand(sitemenu_id_of(site, SITE_CMD_ADD_NOTE)));
+    ASSERT_EQ(note_tpl->documents().size(), 1u);
+    EXPECT_EQ(note_tpl->documents()[0]->path_name(), QStringLiteral("1:0"));
+    // Documents of another site stay, user screens of any site close.
+    docs.open_document(note_tpl, QStringLiteral("2:0"));
+    docs.open_document(screen_tpl, QStringLiteral("2:x"));
+    docs.open_document(device_tpl, QStringLiteral("2:3"));
+
+    menu->CloseSiteWindows();
+    ASSERT_EQ(device_tpl->documents().size(), 1u);
+    EXPECT_EQ(device_tpl->documents()[0]->path_name(), QStringLiteral("2:3"));
+    ASSERT_EQ(note_tpl->documents().size(), 1u);
+    EXPECT_EQ(note_tpl->documents()[0]->path_name(), QStringLiteral("2:0"));
+    EXPECT_TRUE(screen_tpl->documents().empty());
+    for (int id : menu->Devices()[0]->ids)
+        EXPECT_EQ(menu->FindMenuItem(id)->window, nullptr);
+    site->online = false;
+    ids_.docs = nullptr;
 }
