@@ -39,6 +39,10 @@
 #include "site/site_texts.h"
 
 class QWidget;
+class CSiteMenu;
+namespace vqxw {
+class command_ui;
+}
 
 // Connect modes of the "connect" key.
 enum : int { SITE_CONNECT_MANUAL = 0, SITE_CONNECT_AT_START = 1, SITE_CONNECT_AT_LOAD = 2 };
@@ -153,6 +157,13 @@ public:
     vqxc::site *LibrarySite() override { return this; }
     int AskServerCertificate(QWidget *parent) override;
 
+    // The site's menus and dynamic commands (site_menu.cpp); null until the site list's parts
+    // gave the site its menus. A command of another site's id answers false.
+    CSiteMenu *Menu() const { return menu_; }
+    void SetMenu(CSiteMenu *menu) { menu_ = menu; }
+    bool OnCommand(int id);
+    bool OnUpdateCommand(int id, vqxw::command_ui &ui);
+
 private:
     // A value of the logged-in user's section of the server configuration (configuration lock held).
     const char *LoggedUserValue(const char *key) const;
@@ -175,6 +186,7 @@ private:
 
     CSiteHost *host_ = nullptr;
     CSiteParts *parts_ = nullptr;
+    CSiteMenu *menu_ = nullptr;
 
     std::mutex refresh_lock_;
     bool refresh_enabled_ = false;

@@ -184,4 +184,29 @@ constexpr unsigned IDS_SITE_EXCLUSIVE_NEEDED = 1948;
 constexpr unsigned IDS_SITE_CERT_FIRST = 61740;
 constexpr unsigned IDS_SITE_CERT_CHANGED = 61741;
 
+// site: menus and dynamic commands
+constexpr unsigned IDS_SITEMENU_OTHER_COMMANDS = 43;
+constexpr unsigned IDS_SITEMENU_CONNECT = 1305;
+constexpr unsigned IDS_SITEMENU_DISCONNECT = 1306;
+constexpr unsigned IDS_SITEMENU_INFO = 1307;
+constexpr unsigned IDS_SITEMENU_CONFIG_BASIC = 1298;
+constexpr unsigned IDS_SITEMENU_CONFIG_ADVANCED = 2752;
+constexpr unsigned IDS_SITEMENU_ALARMS = 1300;
+constexpr unsigned IDS_SITEMENU_DATABASE = 1613;
+constexpr unsigned IDS_SITEMENU_ACTIVE_USERS = 1066;
+constexpr unsigned IDS_SITEMENU_ARCHIVE_TRANSFER = 1072;
+constexpr unsigned IDS_SITEMENU_MESSAGES = 2394;
+constexpr unsigned IDS_SITEMENU_ACTIVE_ALARMS = 2462;
+constexpr unsigned IDS_SITEMENU_CONFIG_REPORT = 2711;
+constexpr unsigned IDS_SITEMENU_CALIBRATIONS = 2838;
+constexpr unsigned IDS_SITEMENU_PDF_REPORTS = 3946;
+constexpr unsigned IDS_SITEMENU_ADD_NOTE = 4593;
+constexpr unsigned IDS_SITEMENU_ADD_SCREEN = 4872;
+constexpr unsigned IDS_SITEMENU_EDIT_SCREEN = 4873;
+constexpr unsigned IDS_SITEMENU_DELETE_SCREEN = 4874;
+constexpr unsigned IDS_SITEMENU_NOT_CONNECTED = 1376;
+constexpr unsigned IDS_SITEMENU_NO_DEVICES = 1411;
+// A device without any command of its own.
+constexpr unsigned IDS_SITEMENU_EMPTY = 61790;
+
 } // namespace vqxw
