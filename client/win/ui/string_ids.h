@@ -184,4 +184,9 @@ constexpr unsigned IDS_SITE_EXCLUSIVE_NEEDED = 1948;
 constexpr unsigned IDS_SITE_CERT_FIRST = 61740;
 constexpr unsigned IDS_SITE_CERT_CHANGED = 61741;
 
+// site: the site list
+constexpr unsigned IDS_SITE_LIST_INIT_FAILED = 5050;
+constexpr unsigned IDS_SITE_LIST_RETRY_ADD_SERVICE = 289;
+constexpr unsigned IDS_SITE_LIST_RETRY_REMOVE_SERVICE = 290;
+
 } // namespace vqxw
