@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/cfg.h"
 #include "shell/app_warning.h"
@@ -308,4 +317,89 @@ TEST(SiteList, CommandIdsAreReusedLowestFirstAndRunOut)
     EXPECT_EQ(list.AllocateCommandId(), 0);
     list.ReleaseCommandId(45000);
     EXPECT_EQ(list.AllocateCommandId(), 45000);
+}
+
+// The client program on a virtual X display (site_list_picture.sh): its "vqxc.cfg" names an
+// engine child with a stored login; once the site has connected (it writes the server's name
+// back) the screen is grabbed into "site_list_picture.png" beside the test program.
+TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
+{
+    const char *client = std::getenv("VQX_SITELIST_CLIENT");
+    if (std::getenv("VQX_PICTURE_TEST") == nullptr || client == nullptr ||
+        QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the picture test runs under Xvfb (site_list_picture.sh)";
+
+    vqxc_test::server_child server;
+    ASSERT_TRUE(server.running()) << server.output();
+
+    // The client's own folder (its configuration lives beside the program), in the build folder.
+    const fs::path build = fs::path(client).parent_path();
+    const fs::path home = build / ("sitelist-picture-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const fs::path program = home / "vqxcwin";
+    std::error_code ec;
+    fs::create_hard_link(client, program, ec);
+    if (ec)
+        fs::copy_file(client, program);
+    const fs::path file = home / "vqxc.cfg";
+    {
+        CClientConfig c;
+        ASSERT_EQ(c.Load(file.string().c_str(), false), 0);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        sitelist_add_section(c.Tree(), "1", server.local_path(), SITE_CONNECT_AT_START, "adm",
+                             digest.c_str());
+        ASSERT_EQ(c.Save(true), 0);
+    }
+
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::ForwardedChannels);
+    proc.setWorkingDirectory(QString::fromStdString(home.string()));
+    proc.start(QString::fromStdString(program.string()), {QStringLiteral("-nologo")});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+
+    QElapsedTimer t;
+    t.start();
+    const auto wait = [&](const std::function<bool()> &done) {
+        while (!done()) {
+            if (t.elapsed() > 60000 || proc.state() == QProcess::NotRunning)
+                return false;
+            proc.waitForFinished(50);
+            QCoreApplication::processEvents();
+        }
+        return true;
+    };
+    // Connected: the site wrote the server's name into the file.
+    const bool connected = wait([&] {
+        CClientConfig c;
+        return c.Load(file.string().c_str(), false) == 0 &&
+               c.GetStringF("name", "site", "1", nullptr) != nullptr;
+    });
+    EXPECT_TRUE(connected) << server.output();
+
+    QImage shot;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    // The main window is up once the grab shows more than the empty root window.
+    const bool shown = connected && wait([&] {
+        shot = screen->grabWindow(0).toImage();
+        const QRgb first = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); y += 16)
+            for (int x = 0; x < shot.width(); x += 16)
+                if (shot.pixel(x, y) != first)
+                    return true;
+        return false;
+    });
+    EXPECT_TRUE(shown);
+    // A moment for the frame to finish painting: a few more rounds of the grab.
+    for (int i = 0; shown && i < 20; ++i) {
+        proc.waitForFinished(50);
+        shot = screen->grabWindow(0).toImage();
+    }
+    const QString png = QString::fromStdString((build / "site_list_picture.png").string());
+    EXPECT_TRUE(shot.save(png)) << png.toStdString();
+
+    proc.kill();
+    proc.waitForFinished(10000);
+    fs::remove_all(home);
 }
