@@ -57,7 +57,7 @@ public:
     void UpdateWarningLevel(bool) override {}
     QList<QWidget *> AllViews() override { return {}; }
     bool IsRotating() override { return false; }
-    bool IsHostRunning() override { return false; }
+    bool IsHostRunning() override { return host_running; }
     bool StartLocalService() override { return false; }
     void CheckControlsFolder() override {}
     std::vector<std::string> LocalPaths() override { return paths; }
@@ -83,6 +83,7 @@ public:
     CAppWarning warnings;
     std::vector<std::string> logins;
     int asked = 0;
+    bool host_running = false;
 };
 
 std::string sitelist_read(const fs::path &file)
@@ -317,6 +318,48 @@ TEST(SiteList, CommandIdsAreReusedLowestFirstAndRunOut)
     EXPECT_EQ(list.AllocateCommandId(), 0);
     list.ReleaseCommandId(45000);
     EXPECT_EQ(list.AllocateCommandId(), 45000);
+}
+
+TEST(SiteList, DroppingLocalSitesStopsARunningServiceAskingAfterEachFailure)
+{
+    struct drop_case {
+        const char *name;
+        bool host_running;
+        std::vector<int> stop_errors; // launch error of each stop; -1 succeeds
+        std::vector<int> answers;
+        int expected_stops;
+        size_t expected_questions;
+    };
+    const std::vector<drop_case> cases = {
+        {"not running: nothing to stop", false, {}, {}, 0, 0},
+        {"stopped at once", true, {-1}, {}, 1, 0},
+        {"retried until stopped", true, {5, 5, -1}, {vqxw::IDYES, vqxw::IDYES}, 3, 2},
+        {"user gives up", true, {5, 5}, {vqxw::IDYES, vqxw::IDNO}, 2, 2},
+        {"host program missing: no retry", true, {2}, {}, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sitelist_host host;
+        host.host_running = c.host_running;
+        vqxw::message_box_script boxes;
+        for (int a : c.answers)
+            boxes.push(a);
+        CSiteList list;
+        list.SetHost(&host);
+        int stops = 0;
+        list.stop_service = [&](bool, int *launch_error) {
+            const int e = stops < static_cast<int>(c.stop_errors.size()) ? c.stop_errors[stops] : 0;
+            ++stops;
+            *launch_error = e < 0 ? 0 : e;
+            return e < 0;
+        };
+        list.DropLocalSites();
+        EXPECT_EQ(stops, c.expected_stops);
+        ASSERT_EQ(boxes.boxes().size(), c.expected_questions);
+        EXPECT_EQ(boxes.left(), 0u);
+        for (const auto &b : boxes.boxes())
+            EXPECT_EQ(b.text, QString::fromUtf8(u8"Powtórzyć operację usuwania usługi systemowej?"));
+    }
 }
 
 // The client program on a virtual X display (site_list_picture.sh): its "vqxc.cfg" names an
