@@ -26,6 +26,7 @@
 #include "shell/panel.h"
 #include "shell/single_instance.h"
 #include "site/site.h"
+#include "site/site_app_host.h"
 #include "site/site_list.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
@@ -263,16 +264,6 @@ const app_template_row_t app_template_rows[] = {
     {225, "CDocDevice", "CViewCPower50Data", 29},
 };
 
-// The site list until the sites' own part fills it in: no sites.
-class app_empty_site_list : public CSiteList {
-  public:
-    std::vector<CSite *> Sites() const override { return {}; }
-    bool OnCommand(int) override { return false; }
-    void OnUpdateCommand(int, QAction *) override {}
-    void BuildMenus(QMenu *) override {}
-    void RemoveAll() override {}
-};
-
 // The navigation panel until its own part fills it in: an empty pane.
 class app_empty_panel : public CPanel {
   public:
@@ -281,11 +272,17 @@ class app_empty_panel : public CPanel {
     void Refresh() override {}
 };
 
-CSiteList *g_site_list = nullptr;
-
+// The one site list; it lives until the program ends.
 CSiteList *app_site_list() {
-    static app_empty_site_list empty;
-    return g_site_list != nullptr ? g_site_list : &empty;
+    static CSiteList *list = [] {
+        auto *l = new CSiteList;
+        l->SetHost(new CAppSiteHost);
+        l->stop_service = [](bool show_error, int *launch_error) {
+            return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
+        };
+        return l;
+    }();
+    return list;
 }
 
 } // namespace
@@ -357,14 +354,21 @@ CApp::CApp() {
         }
         return frame;
     };
-    hooks_.load_sites = [] { return 0; };
+    hooks_.load_sites = [] { return app_site_list()->Init() ? 0 : 1; };
     hooks_.any_site_disconnected = [] {
         for (CSite *site : app_site_list()->Sites())
             if (!site->IsConnected()) return true;
         return false;
     };
-    hooks_.any_site_devices = [] { return false; };
-    hooks_.local_site_mode = [] { return 0; };
+    hooks_.any_site_devices = [] {
+        for (CSite *site : app_site_list()->Sites())
+            if (!site->devices().empty()) return true;
+        return false;
+    };
+    hooks_.local_site_mode = [] {
+        const CSite *local = app_site_list()->FindLocal(true);
+        return local == nullptr ? 0 : local->IsInProcess() ? 1 : 2;
+    };
     hooks_.run_wizard = [] {};
     hooks_.remove_sites = [] { app_site_list()->RemoveAll(); };
     hooks_.service_runner = local_service_default_runner();

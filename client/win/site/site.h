@@ -150,6 +150,13 @@ public:
     bool IsLinkUp() const { return link_up_.load(); }
     bool GetRemoveMark() const { return remove_mark_; }
     void SetRemoveMark(bool on) { remove_mark_ = on; }
+    // A reload of the configuration: the stored credentials (password: its digest) and mode.
+    void SetConfigured(const std::string &login, const std::string &password_digest, int connect_mode)
+    {
+        login_ = login;
+        password_ = password_digest;
+        connect_mode_ = connect_mode;
+    }
 
     // CSiteProgressSite.
     QString GetAddressText() const override;

@@ -1,29 +1,109 @@
-// CSiteList as the main frame sees it: the configured sites in order, their dynamic menu
-// commands (ids 40000-45999) and the server and device items of the main menu.
+// CSiteList: the client's one list of configured sites. It loads them from the "site" sections
+// of the client configuration ("vqxc.cfg"), reconciling the local site with the local service
+// (only one local site, in process or through the service, is loaded), connects them, and
+// writes them back. It hands out the dynamic menu command ids (40000-45999) and offers
+// commands to the sites in list order until one handles them.
 //
-// The site list owns its CSite objects; the pointers it hands out stay valid until
-// RemoveAll. User-interface thread only.
+// Each site gets the list's own CSiteHost: the list answers saving, converting and reloading
+// the sites and passes everything else on to the application's host given by SetHost.
+//
+// The list owns its CSite objects; the pointers it hands out stay valid until the site is
+// removed. In-process sites stand at the head of the list. User-interface thread only.
 #pragma once
 
 #include <QString>
+
+#include <bitset>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "common/cfg.h"
+#include "site/site_host.h"
+
+class CClientConfig;
 class CSite;
+class CSiteParts;
 class QAction;
 class QMenu;
 
+// The dynamic command ids the list hands out.
+constexpr int SITE_LIST_FIRST_COMMAND = 40000;
+constexpr int SITE_LIST_COMMAND_COUNT = 6000;
+
 class CSiteList {
 public:
-    virtual ~CSiteList() = default;
+    CSiteList();
+    virtual ~CSiteList();
+    CSiteList(const CSiteList &) = delete;
+    CSiteList &operator=(const CSiteList &) = delete;
 
-    // The sites in configuration order.
-    virtual std::vector<CSite *> Sites() const = 0;
+    // Wiring before Init: the application's side of the sites' host, the client configuration
+    // (the global one when not given) and the sites' parts (may stay null).
+    void SetHost(CSiteHost *app_host) { app_host_ = app_host; }
+    void SetConfig(CClientConfig *config) { config_ = config; }
+    void SetParts(CSiteParts *parts) { parts_ = parts; }
+    // Stops the local service (show_error: its error box); false with the launch error.
+    std::function<bool(bool show_error, int *launch_error)> stop_service;
+    // A site's own handling of a dynamic command and of its user-interface state.
+    std::function<bool(CSite &site, int id)> site_command;
+    std::function<bool(CSite &site, int id, QAction *action)> site_update_command;
+    // Fills a menu with a site's own items.
+    std::function<void(CSite &site, QMenu *menu)> fill_site_menu;
+
+    // Loads the configured sites and connects them; false when loading failed.
+    bool Init();
+    // Without a tree: from the client configuration. With one: the current list is reconciled
+    // with it (sites it no longer names are removed) and the list is saved.
+    bool LoadSites(const cfg_node_t *tree, bool stop_on_failure);
+    // Writes the sites into the client configuration and saves the file (left as it was when
+    // nothing changed).
+    bool SaveSites();
+    // An existing site of the same name and path, or a new one.
+    bool AddSite(const char *name, const char *alias, const char *path, const char *login,
+                 const char *password, int connect, bool empty_login, CSite **out);
+    void RemoveSite(CSite *site);
+    void DisconnectAll();
+    void DropLocalSites();
+
+    // Configuration tree conversions between the in-process site and the local service site.
+    bool ConvertLocalToInternal(cfg_node_t *tree);
+    bool ConvertInternalToLocal(cfg_node_t *tree);
+    void RemoveLocalSites(cfg_node_t *tree);
+
+    CSite *FindByName(const QString &name) const;
+    CSite *FindLocal(bool also_service) const;
+    bool HasInProcessSite() const;
+    bool HasServiceSite() const;
+    bool HasSites() const { return !sites_.empty(); }
+    bool IsInUse() const;
+
+    // The lowest free id of 40000-45999, marked used; 0 when none is free.
+    int AllocateCommandId();
+    void ReleaseCommandId(int id);
+
+    // The sites in list order.
+    virtual std::vector<CSite *> Sites() const;
     // Offers a dynamic command to the sites in order; true when one handled it.
-    virtual bool OnCommand(int id) = 0;
+    virtual bool OnCommand(int id);
     // Enables or checks the action of a dynamic command.
-    virtual void OnUpdateCommand(int id, QAction *action) = 0;
-    // Rebuilds the server and device items in the given submenu of the main menu.
-    virtual void BuildMenus(QMenu *menu) = 0;
+    virtual void OnUpdateCommand(int id, QAction *action);
+    // Rebuilds the sites' items in the given submenu of the main menu.
+    virtual void BuildMenus(QMenu *menu);
     // Disconnects and removes every site.
-    virtual void RemoveAll() = 0;
+    virtual void RemoveAll() { DisconnectAll(); }
+
+private:
+    class host;
+    CClientConfig *config() const;
+    bool stop_service_asking();
+
+    std::vector<std::unique_ptr<CSite>> sites_;
+    uint32_t next_number_ = 1;
+    std::bitset<SITE_LIST_COMMAND_COUNT> used_ids_;
+    CSiteHost *app_host_ = nullptr;
+    CClientConfig *config_ = nullptr;
+    CSiteParts *parts_ = nullptr;
+    std::unique_ptr<host> host_;
 };

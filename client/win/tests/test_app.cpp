@@ -32,6 +32,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// No local service host on this machine, whatever engine children other tests run.
+class clapp_no_service : public CServiceRunner {
+  public:
+    int Launch(const std::vector<std::string> &, const std::string &) override { return 2; }
+    bool IsHostRunning() override { return false; }
+    bool UsesSystemd() override { return false; }
+    void Sleep(unsigned) override {}
+};
+
 // A program folder in a scratch directory, and an application whose hooks stay inside it.
 class clapp_app : public ::testing::Test {
   public:
@@ -47,6 +56,7 @@ class clapp_app : public ::testing::Test {
         auto app = std::make_unique<CApp>();
         CAppHooks &h = app->Hooks();
         h.trace = [this](const char *step) { steps.push_back(step); };
+        h.service_runner = &no_service;
         QString program = QString::fromStdString((prog / "vqxcwin").string());
         h.program_path = [program] { return program; };
         h.current_time = [this](int64_t *t) {
@@ -80,6 +90,7 @@ class clapp_app : public ::testing::Test {
     }
 
     vqx_test::temp_dir dir;
+    clapp_no_service no_service;
     fs::path prog, marks;
     std::vector<std::string> steps;
     std::string working_dir;

@@ -208,5 +208,9 @@ constexpr unsigned IDS_SITEMENU_NOT_CONNECTED = 1376;
 constexpr unsigned IDS_SITEMENU_NO_DEVICES = 1411;
 // A device without any command of its own.
 constexpr unsigned IDS_SITEMENU_EMPTY = 61790;
+// site: the site list
+constexpr unsigned IDS_SITE_LIST_INIT_FAILED = 5050;
+constexpr unsigned IDS_SITE_LIST_RETRY_ADD_SERVICE = 289;
+constexpr unsigned IDS_SITE_LIST_RETRY_REMOVE_SERVICE = 290;
 
 } // namespace vqxw

@@ -13,6 +13,10 @@ namespace {
 // One row per string id, the text exactly as the user sees it. Each module keeps its rows in
 // its own section.
 const string_row strings_rows[] = {
+    // site: the site list
+    {IDS_SITE_LIST_INIT_FAILED, u8"Inicjalizacja połączenia z przyrządami pomiarowymi się nie powiodła"},
+    {IDS_SITE_LIST_RETRY_ADD_SERVICE, u8"Powtórzyć operację dodawania usługi systemowej?"},
+    {IDS_SITE_LIST_RETRY_REMOVE_SERVICE, u8"Powtórzyć operację usuwania usługi systemowej?"},
     // site: connection life cycle
     {IDS_SITE_NO_NAME, u8"<brak nazwy>"},
     {IDS_SITE_HOST_RUNNING, u8"Wykryto uruchomiony serwer VQX działającą jako usługa systemowa.\nProgram automatycznie zmieni konfigurację w celu komunikacji z usługą systemową.\nKontynuować?"},
