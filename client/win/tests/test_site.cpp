@@ -25,6 +25,7 @@
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
+#include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -52,39 +53,17 @@ public:
 
 // The client's directories in a temporary folder (keys for the pins, etc for the engine in
 // process), the scripted login dialog and a log of what the site asked of the application.
-class csite_host : public CSiteHost {
+class csite_host : public site_test_host {
 public:
-    csite_host()
-    {
-        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
-                                              "data",  "keys", "sounds", "backup", "screens",
-                                              "spool", "www",  "images", "camera", "locale"};
-        paths.resize(VQXS_PATH_COUNT);
-        paths[VQXS_PATH_CONFIG] = (dir.path() / "etc" / "vqxs.cfg").string();
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            paths[i] = (dir.path() / names[i]).string();
-            fs::create_directories(paths[i]);
-        }
-    }
+    csite_host() : site_test_host("csite-home-") {}
     QWidget *MainWindow() override { return &window; }
-    CAppWarning *Warnings() override { return &warnings; }
     void RefreshAll() override { refreshes++; }
-    void UpdateWarningLevel(bool) override {}
-    QList<QWidget *> AllViews() override { return {}; }
-    bool IsRotating() override { return false; }
-    bool IsHostRunning() override { return host_running; }
     bool StartLocalService() override { return true; }
-    void CheckControlsFolder() override {}
-    std::vector<std::string> LocalPaths() override { return paths; }
-    std::string ProgramDir() override { return (dir.path() / "log").string(); }
-    bool ClientLogEnabled() override { return false; }
     bool SaveSites() override
     {
         saves++;
         return true;
     }
-    bool ConvertInternalToLocal() override { return false; }
-    void LoadSites() override {}
     bool AskLogin(const QString &text, site_login_t *answer) override
     {
         login_texts.push_back(text);
@@ -95,15 +74,11 @@ public:
         return true;
     }
 
-    vqx_test::temp_dir dir{"csite-home-"};
-    std::vector<std::string> paths;
     csite_window window;
-    CAppWarning warnings;
     std::vector<site_login_t> logins;
     std::vector<QString> login_texts;
     int refreshes = 0;
     int saves = 0;
-    bool host_running = false;
 };
 
 site_login_t csite_login(const char *login, const char *password)

@@ -29,6 +29,7 @@
 #include "site/site_list.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
+#include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -37,35 +38,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The application's side: the client's folders in a temporary folder and the scripted login.
-class sitelist_host : public CSiteHost {
+class sitelist_host : public site_test_host {
 public:
-    sitelist_host()
-    {
-        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
-                                              "data",  "keys", "sounds", "backup", "screens",
-                                              "spool", "www",  "images", "camera", "locale"};
-        paths.resize(VQXS_PATH_COUNT);
-        paths[VQXS_PATH_CONFIG] = (dir.path() / "etc" / "vqxs.cfg").string();
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            paths[i] = (dir.path() / names[i]).string();
-            fs::create_directories(paths[i]);
-        }
-    }
+    sitelist_host() : site_test_host("sitelist-home-") {}
     QWidget *MainWindow() override { return &window; }
-    CAppWarning *Warnings() override { return &warnings; }
-    void RefreshAll() override {}
-    void UpdateWarningLevel(bool) override {}
-    QList<QWidget *> AllViews() override { return {}; }
-    bool IsRotating() override { return false; }
-    bool IsHostRunning() override { return host_running; }
-    bool StartLocalService() override { return false; }
-    void CheckControlsFolder() override {}
-    std::vector<std::string> LocalPaths() override { return paths; }
-    std::string ProgramDir() override { return (dir.path() / "log").string(); }
-    bool ClientLogEnabled() override { return false; }
-    bool SaveSites() override { return false; }
-    bool ConvertInternalToLocal() override { return false; }
-    void LoadSites() override {}
     bool AskLogin(const QString &, site_login_t *answer) override
     {
         asked++;
@@ -77,13 +53,9 @@ public:
         return true;
     }
 
-    vqx_test::temp_dir dir{"sitelist-home-"};
-    std::vector<std::string> paths;
     vqxw::window<QWidget> window;
-    CAppWarning warnings;
     std::vector<std::string> logins;
     int asked = 0;
-    bool host_running = false;
 };
 
 std::string sitelist_read(const fs::path &file)

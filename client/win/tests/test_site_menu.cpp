@@ -22,6 +22,7 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "shell/app_warning.h"
+#include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -39,41 +40,15 @@ public:
     }
 };
 
-class sitemenu_site_host : public CSiteHost {
+class sitemenu_site_host : public site_test_host {
 public:
-    sitemenu_site_host()
-    {
-        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
-                                              "data",  "keys", "sounds", "backup", "screens",
-                                              "spool", "www",  "images", "camera", "locale"};
-        paths.resize(VQXS_PATH_COUNT);
-        paths[VQXS_PATH_CONFIG] = (dir.path() / "etc" / "vqxs.cfg").string();
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            paths[i] = (dir.path() / names[i]).string();
-            fs::create_directories(paths[i]);
-        }
-    }
+    sitemenu_site_host() : site_test_host("sitemenu-home-") {}
     QWidget *MainWindow() override { return &window; }
-    CAppWarning *Warnings() override { return &warnings; }
-    void RefreshAll() override {}
-    void UpdateWarningLevel(bool) override {}
-    QList<QWidget *> AllViews() override { return {}; }
-    bool IsRotating() override { return false; }
-    bool IsHostRunning() override { return false; }
     bool StartLocalService() override { return true; }
-    void CheckControlsFolder() override {}
-    std::vector<std::string> LocalPaths() override { return paths; }
-    std::string ProgramDir() override { return (dir.path() / "log").string(); }
-    bool ClientLogEnabled() override { return false; }
     bool SaveSites() override { return true; }
-    bool ConvertInternalToLocal() override { return false; }
-    void LoadSites() override {}
     bool AskLogin(const QString &, site_login_t *) override { return false; }
 
-    vqx_test::temp_dir dir{"sitemenu-home-"};
-    std::vector<std::string> paths;
     sitemenu_window window;
-    CAppWarning warnings;
 };
 
 // Ids handed out from 40000 upwards, the lowest free first; notes the site commands run.
