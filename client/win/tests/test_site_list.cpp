@@ -334,7 +334,7 @@ TEST(SiteList, DroppingLocalSitesStopsARunningServiceAskingAfterEachFailure)
     }
 }
 
-// The client program on a virtual X display (site_list_picture.sh): its "vqxc.cfg" names an
+// The client program on a virtual X display (picture.sh): its "vqxc.cfg" names an
 // engine child with a stored login; once the site has connected (it writes the server's name
 // back) the screen is grabbed into "site_list_picture.png" beside the test program.
 TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
@@ -342,7 +342,7 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
     const char *client = std::getenv("VQX_SITELIST_CLIENT");
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || client == nullptr ||
         QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (site_list_picture.sh)";
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
 
     vqxc_test::server_child server;
     ASSERT_TRUE(server.running()) << server.output();

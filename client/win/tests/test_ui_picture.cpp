@@ -2,7 +2,7 @@
 // rectangles and a wait dialog, on a real X display (Xvfb), grabbed from the screen into
 // "ui_picture.png" beside the test program, with chosen pixels checked.
 //
-// It runs only when started by the picture script (ui_picture.sh through ctest), which sets
+// It runs only when started by the picture script (picture.sh through ctest), which sets
 // VQX_PICTURE_TEST; in the ordinary offscreen run it is skipped.
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ bool ui_picture_near(QColor got, QColor want, int tolerance = 8)
 TEST(UiPicture, MainWindowWithOverlappingFramesAndWaitDialog)
 {
     if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "the picture test runs under Xvfb (ui_picture.sh)";
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
 
     // One pinned look: style, font, and the highlight that colours an active title bar.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
