@@ -10,19 +10,14 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
+#include "fake_channel_test.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"
 
 namespace {
 
-class GsmModemFakeTest : public ::testing::Test {
+class GsmModemFakeTest : public vqx_test::fake_channel_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        vqx_test::fake_channel_register();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         comm_device_init(&dev_);

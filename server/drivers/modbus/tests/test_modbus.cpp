@@ -16,6 +16,7 @@
 #include "common/comm/serial_port.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
+#include "fake_channel_test.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
 #include "pty_pair.h"
@@ -65,14 +66,8 @@ TEST(ModbusCrc, GivesTheFirstSentByteInTheHighBits) {
 
 // ---- against the scripted fake channel -------------------------------------------------------
 
-class ModbusFakeTest : public ::testing::Test {
+class ModbusFakeTest : public vqx_test::fake_channel_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        vqx_test::fake_channel_register();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         comm_device_init(&dev_);

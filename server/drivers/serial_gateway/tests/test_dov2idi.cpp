@@ -14,6 +14,7 @@
 #include "common/comm/incoming.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
+#include "fake_channel_test.h"
 #include "serial_gateway/dov2idi.h"
 #include "vqx_test.h"
 
@@ -29,14 +30,12 @@ dov2idi_settings_t dov2idi_test_settings(uint32_t model) {
     return s;
 }
 
-class Dov2idiFakeTest : public ::testing::Test {
+class Dov2idiFakeTest : public vqx_test::fake_channel_test {
   protected:
     static void SetUpTestSuite() {
-        comm_device_library_init();
+        fake_channel_test::SetUpTestSuite();
         comm_register_standard_transports();
-        vqx_test::fake_channel_register();
     }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
 
     void SetUp() override { sys_fake_clock_install(10000, 1700000000, 0); }
     // Opens the driver for a gateway at `path` whose own channel is the fake one.

@@ -8,18 +8,13 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
+#include "fake_channel_test.h"
 #include "serial_gateway/i7188e.h"
 
 namespace {
 
-class I7188eTest : public ::testing::Test {
+class I7188eTest : public vqx_test::fake_channel_test {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        vqx_test::fake_channel_register();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0);
         comm_device_init(&dev_);
