@@ -113,6 +113,18 @@ protected:
         ASSERT_EQ(c.Save(true), 0);
     }
 
+    // Loads "vqxc.cfg" into cfg and starts list on it with the scripted login "adm"; the list
+    // then holds its one site.
+    void start(CClientConfig &cfg, CSiteList &list)
+    {
+        ASSERT_EQ(cfg.Load(file_.string().c_str(), false), 0);
+        list.SetHost(&host_);
+        list.SetConfig(&cfg);
+        host_.logins = {"adm"};
+        ASSERT_TRUE(list.Init());
+        ASSERT_EQ(list.Sites().size(), 1u);
+    }
+
     sitelist_host host_;
     vqx_test::temp_dir home_{"sitelist-cfg-"};
     fs::path file_ = home_.path() / "vqxc.cfg";
@@ -129,13 +141,8 @@ TEST_F(SiteListEngine, ConfiguredSiteConnectsLogsInAndIsSavedBackUnchanged)
     std::string saved;
     {
         CClientConfig cfg;
-        ASSERT_EQ(cfg.Load(file_.string().c_str(), false), 0);
         CSiteList list;
-        list.SetHost(&host_);
-        list.SetConfig(&cfg);
-        host_.logins = {"adm"};
-        ASSERT_TRUE(list.Init());
-        ASSERT_EQ(list.Sites().size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(start(cfg, list));
         CSite *site = list.Sites()[0];
         ASSERT_TRUE(site->IsConnected()) << server_->output();
         EXPECT_EQ(site->GetLoggedLogin(), QStringLiteral("adm"));
@@ -157,13 +164,8 @@ TEST_F(SiteListEngine, ConfiguredSiteConnectsLogsInAndIsSavedBackUnchanged)
 
     // Next start over the saved file: the same site connects again and the file stays as it was.
     CClientConfig cfg;
-    ASSERT_EQ(cfg.Load(file_.string().c_str(), false), 0);
     CSiteList list;
-    list.SetHost(&host_);
-    list.SetConfig(&cfg);
-    host_.logins = {"adm"};
-    ASSERT_TRUE(list.Init());
-    ASSERT_EQ(list.Sites().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(start(cfg, list));
     EXPECT_TRUE(list.Sites()[0]->IsConnected()) << server_->output();
     ASSERT_TRUE(list.SaveSites());
     EXPECT_EQ(sitelist_read(file_), saved);
@@ -175,13 +177,8 @@ TEST_F(SiteListEngine, ReloadKeepsMatchingSitesAndDropsTheOthers)
     write_config(SITE_CONNECT_AT_START);
     vqxw::message_box_script boxes;
     CClientConfig cfg;
-    ASSERT_EQ(cfg.Load(file_.string().c_str(), false), 0);
     CSiteList list;
-    list.SetHost(&host_);
-    list.SetConfig(&cfg);
-    host_.logins = {"adm"};
-    ASSERT_TRUE(list.Init());
-    ASSERT_EQ(list.Sites().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(start(cfg, list));
     CSite *site = list.Sites()[0];
     ASSERT_TRUE(site->IsConnected()) << server_->output();
 
