@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "site/progress_dialog.h"
+#include "site/site_menu.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -272,13 +273,50 @@ class app_empty_panel : public CPanel {
     void Refresh() override {}
 };
 
-// The one site list; it lives until the program ends.
+CSiteList *app_site_list();
+
+// What the sites' menus need of the application: the site list's dynamic command ids and the
+// document templates.
+class app_site_menu_host : public CSiteMenuHost {
+  public:
+    int AllocateCommandId() override { return app_site_list()->AllocateCommandId(); }
+    void ReleaseCommandId(int id) override { app_site_list()->ReleaseCommandId(id); }
+    vqxw::doc_template_registry *Documents() override {
+        return GetApp() != nullptr ? &GetApp()->Templates() : nullptr;
+    }
+};
+
+// The one site list; it lives until the program ends, with its sites' menus.
 CSiteList *app_site_list() {
     static CSiteList *list = [] {
         auto *l = new CSiteList;
         l->SetHost(new CAppSiteHost);
+        static app_site_menu_host menu_host;
+        static CSiteMenuParts menu_parts(menu_host);
+        l->SetParts(&menu_parts);
         l->stop_service = [](bool show_error, int *launch_error) {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
+        };
+        l->site_command = [](CSite &site, int id) { return site.OnCommand(id); };
+        l->site_update_command = [](CSite &site, int id, QAction *action) {
+            vqxw::command_ui ui(static_cast<unsigned>(id));
+            if (!site.OnUpdateCommand(id, ui)) return false;
+            if (action != nullptr) {
+                if (ui.enabled()) action->setEnabled(*ui.enabled());
+                if (ui.check()) {
+                    action->setCheckable(true);
+                    action->setChecked(*ui.check() != 0);
+                }
+                if (ui.text()) action->setText(*ui.text());
+            }
+            return true;
+        };
+        l->fill_site_menu = [](CSite &site, QMenu *menu) {
+            if (CSiteMenu *m = menu_parts.MenuOf(site)) {
+                m->AppendSiteMenu(menu);
+                menu->addSeparator();
+                m->FillDevicesMenu(menu);
+            }
         };
         return l;
     }();
