@@ -293,31 +293,10 @@ CSiteList *app_site_list() {
         l->SetHost(new CAppSiteHost);
         static app_site_menu_host menu_host;
         static CSiteMenuParts menu_parts(menu_host);
-        l->SetParts(&menu_parts);
         l->stop_service = [](bool show_error, int *launch_error) {
             return GetApp() != nullptr && GetApp()->StopLocalService(show_error, launch_error);
         };
-        l->site_command = [](CSite &site, int id) { return site.OnCommand(id); };
-        l->site_update_command = [](CSite &site, int id, QAction *action) {
-            vqxw::command_ui ui(static_cast<unsigned>(id));
-            if (!site.OnUpdateCommand(id, ui)) return false;
-            if (action != nullptr) {
-                if (ui.enabled()) action->setEnabled(*ui.enabled());
-                if (ui.check()) {
-                    action->setCheckable(true);
-                    action->setChecked(*ui.check() != 0);
-                }
-                if (ui.text()) action->setText(*ui.text());
-            }
-            return true;
-        };
-        l->fill_site_menu = [](CSite &site, QMenu *menu) {
-            if (CSiteMenu *m = menu_parts.MenuOf(site)) {
-                m->AppendSiteMenu(menu);
-                menu->addSeparator();
-                m->FillDevicesMenu(menu);
-            }
-        };
+        SiteListUseMenus(*l, menu_parts);
         return l;
     }();
     return list;

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -400,22 +401,16 @@ void CMainFrame::BuildMenus()
     AddCommand(file, 33083, QStringLiteral("Usuń duplikaty z archiwum"));
     AddCommand(file, 33019, QStringLiteral("Raport działania systemu"));
 
-    // The site list fills this one with its server and device items.
-    bar->addMenu(QStringLiteral("&Serwery"));
-
-    QMenu *config = bar->addMenu(QStringLiteral("&Konfiguracja"));
-    AddCommand(config, 32951, QStringLiteral("&Kreator konfiguracji"));
-    AddCommand(config, 32908, QStringLiteral("&Serwery"));
-    AddCommand(config, mainfrm_ID_OPTIONS, QStringLiteral("&Opcje"));
-    AddCommand(config, 32922, QStringLiteral("&Język (Language)"));
-    AddCommand(config, 32985, QStringLiteral("&Hasło administratora VQX"));
-
     QMenu *view = bar->addMenu(QStringLiteral("&Widok"));
     AddCommand(view, mainfrm_ID_STATUS_BAR, QStringLiteral("Pasek &statusu"))->setCheckable(true);
     AddCommand(view, mainfrm_ID_PANEL, QStringLiteral("&Panel serwera"))->setCheckable(true);
     view->addSeparator();
     AddCommand(view, mainfrm_ID_PREVIEW, QStringLiteral("Tryb podglądu"));
     AddCommand(view, mainfrm_ID_ALWAYS_ON_TOP, QStringLiteral("Zawsze na wierzchu"))->setCheckable(true);
+
+    // The site list fills these two with each site's own items and with its devices.
+    site_menu_ = bar->addMenu(QStringLiteral("&Serwery"));
+    devices_menu_ = bar->addMenu(vqxw::load_string(vqxw::IDS_SITE_LIST_DEVICES));
 
     // The fifth entry: view profiles; the site list appends the profile names (46001...).
     profile_menu_ = bar->addMenu(QStringLiteral("Schematy &widoków"));
@@ -424,6 +419,13 @@ void CMainFrame::BuildMenus()
     AddCommand(profile_menu_, mainfrm_ID_PROFILE_CLEAR_DEFAULT, QStringLiteral("Usuń opcję 'widok domyślny'"));
     AddCommand(profile_menu_, mainfrm_ID_ROTATION_1, QStringLiteral("Cykliczne przełączanie widoków"));
     profile_menu_->addSeparator();
+
+    QMenu *config = bar->addMenu(QStringLiteral("&Konfiguracja"));
+    AddCommand(config, 32951, QStringLiteral("&Kreator konfiguracji"));
+    AddCommand(config, 32908, QStringLiteral("&Serwery"));
+    AddCommand(config, mainfrm_ID_OPTIONS, QStringLiteral("&Opcje"));
+    AddCommand(config, 32922, QStringLiteral("&Język (Language)"));
+    AddCommand(config, 32985, QStringLiteral("&Hasło administratora VQX"));
 
     QMenu *help = bar->addMenu(QStringLiteral("Pomo&c"));
     AddCommand(help, 57666, QStringLiteral("&Spis treści pomocy"));
@@ -510,10 +512,19 @@ void CMainFrame::UpdateAllCommands()
         UpdateCommand(id, action);
     for (const auto &[id, action] : tool_actions_)
         UpdateCommand(id, action);
-    if (QMenu *sites = menuBar()->actions().size() > 1 ? menuBar()->actions().at(1)->menu() : nullptr)
-        for (QAction *a : sites->actions())
-            if (const int id = a->data().toInt(); id != 0)
+    // The sites' dynamic items, in their submenus too.
+    std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+        for (QAction *a : menu->actions()) {
+            if (a->menu() != nullptr)
+                walk(a->menu());
+            else if (const int id = a->data().toInt();
+                     id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST)
                 UpdateCommand(id, a);
+        }
+    };
+    for (QMenu *m : {site_menu_, devices_menu_})
+        if (m != nullptr)
+            walk(m);
 }
 
 bool CMainFrame::OnCommand(int id)
@@ -1001,11 +1012,8 @@ void CMainFrame::UpdateTitle()
 
 void CMainFrame::RebuildSiteMenus()
 {
-    const QList<QAction *> tops = menuBar()->actions();
-    if (tops.size() < 2 || tops.at(1)->menu() == nullptr)
-        return;
     if (CSiteList *sites = host_->GetSiteList())
-        sites->BuildMenus(tops.at(1)->menu());
+        sites->BuildMenus(site_menu_, devices_menu_);
     menuBar()->update();
 }
 

@@ -258,6 +258,8 @@ private:
     QToolBar *tool_bar_ = nullptr;
     QDockWidget *panel_bar_ = nullptr;
     CPanel *panel_ = nullptr;
+    QMenu *site_menu_ = nullptr;
+    QMenu *devices_menu_ = nullptr;
     QMenu *profile_menu_ = nullptr;
     std::map<int, QAction *> actions_;
     std::map<int, QAction *> tool_actions_;

@@ -163,9 +163,12 @@ CSiteList::CSiteList() : host_(std::make_unique<host>(this)) {}
 
 CSiteList::~CSiteList()
 {
-    for (auto &s : sites_)
+    for (auto &s : sites_) {
         if (s->IsConnected(true))
             s->Disconnect(false);
+        if (parts_ != nullptr)
+            parts_->Forget(*s);
+    }
 }
 
 CClientConfig *CSiteList::config() const
@@ -407,6 +410,8 @@ void CSiteList::RemoveSite(CSite *site)
     if (it == sites_.end())
         return;
     (*it)->Release();
+    if (parts_ != nullptr)
+        parts_->Forget(**it);
     sites_.erase(it);
 }
 
@@ -538,25 +543,52 @@ void CSiteList::OnUpdateCommand(int id, QAction *action)
             return;
 }
 
-void CSiteList::BuildMenus(QMenu *menu)
+namespace {
+
+// The sites in case-insensitive order of their display names.
+std::vector<CSite *> site_list_by_title(std::vector<CSite *> sites)
 {
-    if (menu == nullptr)
-        return;
-    menu->clear();
-    std::vector<CSite *> sites = Sites();
-    menu->setEnabled(!sites.empty());
-    if (sites.empty() || !fill_site_menu)
-        return;
-    if (sites.size() == 1) {
-        fill_site_menu(*sites.front(), menu);
-        return;
-    }
     std::stable_sort(sites.begin(), sites.end(), [](CSite *a, CSite *b) {
         return a->GetDisplayName().compare(b->GetDisplayName(), Qt::CaseInsensitive) < 0;
     });
-    for (CSite *s : sites) {
-        QMenu *sub = menu->addMenu(s->GetDisplayName());
-        fill_site_menu(*s, sub);
-        sub->setEnabled(s->IsConnected());
+    return sites;
+}
+
+} // namespace
+
+void CSiteList::BuildMenus(QMenu *site_menu, QMenu *devices_menu)
+{
+    const std::vector<CSite *> sites = Sites();
+    if (devices_menu != nullptr) {
+        devices_menu->clear();
+        const bool one_with_devices = sites.size() == 1 && sites.front()->IsConnected() &&
+                                      site_has_devices && site_has_devices(*sites.front());
+        if ((sites.size() >= 2 || one_with_devices) && fill_devices_menu) {
+            devices_menu->setEnabled(true);
+            if (sites.size() == 1) {
+                fill_devices_menu(*sites.front(), devices_menu);
+            } else {
+                for (CSite *s : site_list_by_title(sites)) {
+                    QMenu *sub = devices_menu->addMenu(s->GetDisplayName());
+                    fill_devices_menu(*s, sub);
+                    sub->setEnabled(s->IsConnected());
+                }
+            }
+        } else {
+            devices_menu->setTitle(vqxw::load_string(vqxw::IDS_SITE_LIST_DEVICES));
+            devices_menu->setEnabled(false);
+        }
+    }
+    if (site_menu != nullptr) {
+        site_menu->clear();
+        site_menu->setEnabled(!sites.empty());
+        if (sites.empty() || !fill_site_menu)
+            return;
+        if (sites.size() == 1) {
+            fill_site_menu(*sites.front(), site_menu);
+            return;
+        }
+        for (CSite *s : site_list_by_title(sites))
+            fill_site_menu(*s, site_menu->addMenu(s->GetDisplayName()));
     }
 }

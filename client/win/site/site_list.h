@@ -49,8 +49,10 @@ public:
     // A site's own handling of a dynamic command and of its user-interface state.
     std::function<bool(CSite &site, int id)> site_command;
     std::function<bool(CSite &site, int id, QAction *action)> site_update_command;
-    // Fills a menu with a site's own items.
+    // Fills a menu with a site's own items, or with its devices; whether a site has devices.
     std::function<void(CSite &site, QMenu *menu)> fill_site_menu;
+    std::function<void(CSite &site, QMenu *menu)> fill_devices_menu;
+    std::function<bool(CSite &site)> site_has_devices;
 
     // Loads the configured sites and connects them; false when loading failed.
     bool Init();
@@ -89,8 +91,9 @@ public:
     virtual bool OnCommand(int id);
     // Enables or checks the action of a dynamic command.
     virtual void OnUpdateCommand(int id, QAction *action);
-    // Rebuilds the sites' items in the given submenu of the main menu.
-    virtual void BuildMenus(QMenu *menu);
+    // Rebuilds the main menu's site menu (each site's own items) and devices menu (each
+    // site's devices); either may be null.
+    virtual void BuildMenus(QMenu *site_menu, QMenu *devices_menu);
     // Disconnects and removes every site.
     virtual void RemoveAll() { DisconnectAll(); }
 

@@ -11,6 +11,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "site/site.h"
+#include "site/site_list.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
 #include "ui/string_ids.h"
@@ -674,4 +675,41 @@ void CSiteMenuParts::NotifyDevicesDataChanged(CSite &site)
 {
     if (CSiteMenu *m = FindMenu(site))
         m->NotifyDevicesDataChanged();
+}
+
+void SiteListUseMenus(CSiteList &list, CSiteMenuParts &parts)
+{
+    list.SetParts(&parts);
+    list.site_command = [](CSite &site, int id) { return site.OnCommand(id); };
+    list.site_update_command = [](CSite &site, int id, QAction *action) {
+        vqxw::command_ui ui(static_cast<unsigned>(id));
+        if (!site.OnUpdateCommand(id, ui))
+            return false;
+        if (action != nullptr) {
+            if (ui.enabled())
+                action->setEnabled(*ui.enabled());
+            if (ui.check()) {
+                action->setCheckable(true);
+                action->setChecked(*ui.check() != 0);
+            }
+            if (ui.text())
+                action->setText(*ui.text());
+        }
+        return true;
+    };
+    list.fill_site_menu = [&parts](CSite &site, QMenu *menu) {
+        if (CSiteMenu *m = parts.MenuOf(site))
+            m->AppendSiteMenu(menu);
+    };
+    list.fill_devices_menu = [&parts](CSite &site, QMenu *menu) {
+        if (CSiteMenu *m = parts.MenuOf(site))
+            m->FillDevicesMenu(menu);
+    };
+    list.site_has_devices = [&parts](CSite &site) {
+        CSiteMenu *m = parts.MenuOf(site);
+        if (m == nullptr)
+            return false;
+        std::lock_guard<std::recursive_mutex> hold(m->MenuLock());
+        return !m->Devices().empty();
+    };
 }

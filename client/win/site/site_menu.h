@@ -26,6 +26,7 @@
 #include "site/site_parts.h"
 
 class CSite;
+class CSiteList;
 class QMenu;
 
 namespace vqxw {
@@ -230,7 +231,7 @@ public:
     // The site's menus, made on first use; null for a site never seen.
     CSiteMenu *MenuOf(CSite &site);
     CSiteMenu *FindMenu(const CSite &site) const;
-    void Forget(CSite &site);
+    void Forget(CSite &site) override;
 
     void BuildSiteMenu(CSite &site) override;
     bool BuildScreenMenu(CSite &site) override;
@@ -266,3 +267,7 @@ private:
     int number_;
     QString name_;
 };
+
+// Gives the list these parts for its sites, and its hooks into them: the dynamic commands with
+// their enable and check state, and the main menu's site and devices menus.
+void SiteListUseMenus(CSiteList &list, CSiteMenuParts &parts);

@@ -44,4 +44,7 @@ public:
     // The site's active-alarm window and its disconnect offer.
     virtual void ShowActiveAlarms(CSite &site) = 0;
     virtual void OfferDisconnect(CSite &site) = 0;
+
+    // The site is about to be deleted: whatever was kept for it goes.
+    virtual void Forget(CSite &) {}
 };

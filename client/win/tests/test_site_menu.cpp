@@ -14,6 +14,7 @@
 
 #include "site/progress_dialog.h"
 #include "site/site.h"
+#include "site/site_list.h"
 #include "site/site_menu.h"
 #include "ui/command.h"
 #include "ui/doc_template.h"
@@ -22,6 +23,7 @@
 #include "ui/string_ids.h"
 #include "ui/strings.h"
 #include "shell/app_warning.h"
+#include "shell/client_config.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
@@ -295,6 +297,80 @@ TEST_F(SitemenuEngine, ConnectedSiteGetsItsDevicesAndCommandsInOrder)
         std::lock_guard<std::recursive_mutex> hold(menu->MenuLock());
         EXPECT_TRUE(menu->Devices().empty());
     }
+}
+
+// The site list with the menus' hooks: the main menu's site and devices menus follow the sites
+// and their connection, and dynamic commands and their state reach the site that owns the id.
+TEST_F(SitemenuEngine, SiteListBuildsTheMainMenusAndRoutesCommands)
+{
+    vqxw::message_box_script boxes;
+    const std::string digest = vqxc_test::password_digest("haslo");
+    CClientConfig cfg;
+    ASSERT_EQ(cfg.Load((host_.dir.path() / "vqxc.cfg").string().c_str(), false), 0);
+    CSiteList list;
+    list.SetHost(&host_);
+    list.SetConfig(&cfg);
+    SiteListUseMenus(list, parts_);
+    CSite *plant = nullptr;
+    ASSERT_TRUE(list.AddSite("Zaklad", "Kotlownia", server_->local_path().c_str(), "adm",
+                             digest.c_str(), SITE_CONNECT_MANUAL, false, &plant));
+    QMenu site_menu;
+    QMenu devices_menu(QStringLiteral("&Urządzenia"));
+    const auto devices_text = [&] {
+        return (devices_menu.isEnabled() ? QString() : QStringLiteral("(x)")) +
+               sitemenu_text(&devices_menu);
+    };
+
+    // One site, not connected: its own menu, no devices menu.
+    list.BuildMenus(&site_menu, &devices_menu);
+    EXPECT_TRUE(site_menu.isEnabled());
+    EXPECT_EQ(site_menu.actions().size(), 21);
+    EXPECT_EQ(site_menu.actions().at(0)->text(), QString::fromUtf8("Połącz"));
+    EXPECT_EQ(devices_text(), QStringLiteral("(x)"));
+    EXPECT_EQ(devices_menu.title(), QString::fromUtf8("Urządzenia"));
+
+    // Connected with devices: they fill the devices menu straight away.
+    ASSERT_TRUE(plant->Connect(false)) << sitemenu_boxes(boxes);
+    list.BuildMenus(&site_menu, &devices_menu);
+    EXPECT_EQ(devices_text(),
+              QString::fromUtf8("Pompa 2[Pozostałe komendy z menu urządzenia]|Pompa 10[Pozostałe "
+                                "komendy z menu urządzenia]"));
+
+    // A second site: one submenu per site in title order, the one not connected disabled.
+    CSite *office = nullptr;
+    ASSERT_TRUE(list.AddSite("Biuro", "Biuro", server_->tcp_path().c_str(), "adm", digest.c_str(),
+                             SITE_CONNECT_MANUAL, false, &office));
+    list.BuildMenus(&site_menu, &devices_menu);
+    ASSERT_EQ(devices_menu.actions().size(), 2);
+    EXPECT_EQ(devices_menu.actions().at(0)->text(), office->GetDisplayName());
+    EXPECT_FALSE(devices_menu.actions().at(0)->menu()->isEnabled());
+    EXPECT_EQ(devices_menu.actions().at(1)->text(), plant->GetDisplayName());
+    EXPECT_TRUE(devices_menu.actions().at(1)->menu()->isEnabled());
+    EXPECT_EQ(sitemenu_text(devices_menu.actions().at(0)->menu()),
+              QString::fromUtf8("brak połączenia(x)"));
+    ASSERT_EQ(site_menu.actions().size(), 2);
+    EXPECT_EQ(site_menu.actions().at(1)->menu()->actions().size(), 21);
+
+    // Commands go to the site that owns the id, with their state.
+    const int info = sitemenu_id_of(plant, SITE_CMD_INFO);
+    EXPECT_TRUE(list.OnCommand(info));
+    EXPECT_EQ(ids_.ran.back().first, SITE_CMD_INFO);
+    EXPECT_FALSE(list.OnCommand(39999));
+    QAction connect_office;
+    list.OnUpdateCommand(sitemenu_id_of(office, SITE_CMD_CONNECT), &connect_office);
+    EXPECT_TRUE(connect_office.isEnabled());
+    QAction connect_plant;
+    list.OnUpdateCommand(sitemenu_id_of(plant, SITE_CMD_CONNECT), &connect_plant);
+    EXPECT_FALSE(connect_plant.isEnabled());
+
+    // A removed site's menus go with it, and their ids are free again.
+    const size_t used = ids_.used.size();
+    list.RemoveSite(office);
+    EXPECT_EQ(ids_.used.size(), used - 21);
+    EXPECT_NE(parts_.FindMenu(*plant), nullptr);
+    EXPECT_EQ(list.Sites().size(), 1u);
+    list.DisconnectAll();
+    EXPECT_FALSE(list.HasSites());
 }
 
 TEST_F(SitemenuEngine, SiteCommandsFollowTheConnectionState)

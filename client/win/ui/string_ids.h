@@ -212,5 +212,6 @@ constexpr unsigned IDS_SITEMENU_EMPTY = 61790;
 constexpr unsigned IDS_SITE_LIST_INIT_FAILED = 5050;
 constexpr unsigned IDS_SITE_LIST_RETRY_ADD_SERVICE = 289;
 constexpr unsigned IDS_SITE_LIST_RETRY_REMOVE_SERVICE = 290;
+constexpr unsigned IDS_SITE_LIST_DEVICES = 1353;
 
 } // namespace vqxw

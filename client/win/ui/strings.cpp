@@ -17,6 +17,7 @@ const string_row strings_rows[] = {
     {IDS_SITE_LIST_INIT_FAILED, u8"Inicjalizacja połączenia z przyrządami pomiarowymi się nie powiodła"},
     {IDS_SITE_LIST_RETRY_ADD_SERVICE, u8"Powtórzyć operację dodawania usługi systemowej?"},
     {IDS_SITE_LIST_RETRY_REMOVE_SERVICE, u8"Powtórzyć operację usuwania usługi systemowej?"},
+    {IDS_SITE_LIST_DEVICES, u8"Urządzenia"},
     // site: connection life cycle
     {IDS_SITE_NO_NAME, u8"<brak nazwy>"},
     {IDS_SITE_HOST_RUNNING, u8"Wykryto uruchomiony serwer VQX działającą jako usługa systemowa.\nProgram automatycznie zmieni konfigurację w celu komunikacji z usługą systemową.\nKontynuować?"},
