@@ -5,6 +5,8 @@
 #include "shell/app.h"
 #include "shell/client_config.h"
 #include "shell/main_frame.h"
+#include "sitedlg/login_dialog.h"
+#include "ui/message_box.h"
 
 QWidget *CAppSiteHost::MainWindow()
 {
@@ -79,8 +81,16 @@ bool CAppSiteHost::ClientLogEnabled()
     return cfg != nullptr && cfg->m_clientLog != 0;
 }
 
-bool CAppSiteHost::AskLogin(const QString &, site_login_t *)
+bool CAppSiteHost::AskLogin(const QString &text, site_login_t *answer)
 {
-    sys_log_print(nullptr, SYS_LOG_WARNING, "sitelist", "no login dialog: the login is cancelled");
-    return false;
+    CDialogLogin dialog(MainWindow());
+    dialog.SetServerText(text);
+    dialog.SetLogin(answer->login);
+    if (dialog.DoModal() != vqxw::IDOK)
+        return false;
+    answer->login = dialog.Login();
+    answer->password = dialog.Password();
+    answer->remember = dialog.Remember();
+    dialog.ClearPassword();
+    return true;
 }

@@ -23,6 +23,6 @@ public:
     bool SaveSites() override { return false; }
     bool ConvertInternalToLocal() override { return false; }
     void LoadSites() override {}
-    // No login dialog in this client yet: the login is cancelled.
+    // The login dialog (CDialogLogin) over the main window.
     bool AskLogin(const QString &text, site_login_t *answer) override;
 };
