@@ -413,7 +413,7 @@ void CMainFrame::BuildMenus()
     devices_menu_ = bar->addMenu(vqxw::load_string(vqxw::IDS_SITE_LIST_DEVICES));
 
     // The fifth entry: view profiles; the site list appends the profile names (46001...).
-    profile_menu_ = bar->addMenu(QStringLiteral("Schematy &widoków"));
+    profile_menu_ = bar->addMenu(QStringLiteral("Sc&hematy widoków"));
     AddCommand(profile_menu_, mainfrm_ID_PROFILE_ADD, QStringLiteral("Dodaj nowy schemat widoku"));
     AddCommand(profile_menu_, mainfrm_ID_PROFILE_REPLACE, QStringLiteral("Zastąp istniejący widok"));
     AddCommand(profile_menu_, mainfrm_ID_PROFILE_CLEAR_DEFAULT, QStringLiteral("Usuń opcję 'widok domyślny'"));

@@ -1,16 +1,18 @@
 #!/bin/sh
 # The picture tests of the client's windows: runs one picture suite of the test program on a
-# virtual X display, with the settings given after it. Skipped (77) when xvfb-run is not
-# installed.
+# virtual X display, with the settings given after it; xdotool plays the keyboard. Skipped (77)
+# when xvfb-run or xdotool is not installed.
 #   picture.sh <test program> <suite> [NAME=value ...]
 set -eu
 program=$1
 suite=$2
 shift 2
-if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "xvfb-run is not installed: picture test skipped"
-    exit 77
-fi
+for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is not installed: picture test skipped"
+        exit 77
+    fi
+done
 here=$(cd "$(dirname "$0")" && pwd)
 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/ui_picture.lsan.supp:print_suppressions=0"
 export LSAN_OPTIONS

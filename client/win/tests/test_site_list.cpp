@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QColor>
 #include <QScreen>
 #include <QWidget>
 
@@ -331,9 +333,23 @@ TEST(SiteList, DroppingLocalSitesStopsARunningServiceAskingAfterEachFailure)
     }
 }
 
-// The client program on a virtual X display (picture.sh): its "vqxc.cfg" names an
-// engine child with a stored login; once the site has connected (it writes the server's name
-// back) the screen is grabbed into "site_list_picture.png" beside the test program.
+// Runs xdotool with the arguments; its output, empty when it failed or took too long.
+QString sitelist_xdotool(const QStringList &args)
+{
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), args);
+    if (!x.waitForFinished(20000)) {
+        x.kill();
+        x.waitForFinished(5000);
+        return {};
+    }
+    return x.exitCode() == 0 ? QString::fromUtf8(x.readAllStandardOutput()) : QString();
+}
+
+// The client program on a virtual X display (picture.sh): its "vqxc.cfg" names an engine
+// child with two devices and a stored login. Once the site has connected (it writes the
+// server's name back) the keyboard opens the main menu's devices menu and the first device's
+// menu, and the screen is grabbed into "site_list_picture.png" beside the test program.
 TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
 {
     const char *client = std::getenv("VQX_SITELIST_CLIENT");
@@ -341,7 +357,12 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
         QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
 
-    vqxc_test::server_child server;
+    vqxc_test::server_options options;
+    options.rows = {{"device/1", "type", "ZT652"}, {"device/1", "name", "Pompa 10"},
+                    {"device/1", "id", "5"},       {"device/1", "path", "demo:k480"},
+                    {"device/2", "type", "ZT652"}, {"device/2", "name", "Pompa 2"},
+                    {"device/2", "id", "7"},       {"device/2", "path", "demo:k481"}};
+    vqxc_test::server_child server(options);
     ASSERT_TRUE(server.running()) << server.output();
 
     // The client's own folder (its configuration lives beside the program), in the build folder.
@@ -392,24 +413,83 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
     QImage shot;
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    // The main window is up once the grab shows more than the empty root window.
+    // The client's visible windows: the main window first, then the open menus.
+    const QStringList find = {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"), QString::number(proc.processId())};
+    QStringList windows;
     const bool shown = connected && wait([&] {
-        shot = screen->grabWindow(0).toImage();
-        const QRgb first = shot.pixel(0, 0);
-        for (int y = 0; y < shot.height(); y += 16)
-            for (int x = 0; x < shot.width(); x += 16)
-                if (shot.pixel(x, y) != first)
-                    return true;
-        return false;
+        windows = sitelist_xdotool(find).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return !windows.isEmpty();
     });
-    EXPECT_TRUE(shown);
-    // A moment for the frame to finish painting: a few more rounds of the grab.
-    for (int i = 0; shown && i < 20; ++i) {
+    ASSERT_TRUE(shown);
+    const QString main_window = windows.front();
+
+    // Alt+S opens "Serwery"; Right moves on to the devices menu and Right again opens the first
+    // device's menu ("Pompa 2", natural name order). Keys sent while the window is still
+    // taking the focus, or before the site's devices reached the menu, are lost or open other
+    // menus: then the menus are closed and the keys sent again, a few times at most.
+    bool menus_open = false;
+    for (int attempt = 0; attempt < 5 && !menus_open && proc.state() != QProcess::NotRunning;
+         ++attempt) {
+        // The focus goes to the root first, so the window sees it arrive and takes it.
+        const QString root = sitelist_xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"),
+                                               QStringLiteral("0"), QString()})
+                                 .section(QLatin1Char('\n'), 0, 0);
+        sitelist_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root});
+        sitelist_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_window});
+        sitelist_xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"),
+                          QStringLiteral("Escape"), QStringLiteral("Escape"),
+                          QStringLiteral("Escape"), QStringLiteral("alt+s"),
+                          QStringLiteral("Right"), QStringLiteral("Right")});
+        for (int round = 0; round < 40 && !menus_open; ++round) {
+            proc.waitForFinished(50);
+            windows = sitelist_xdotool(find).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            menus_open = windows.size() >= 3;
+        }
+    }
+    EXPECT_TRUE(menus_open) << "windows " << windows.join(QLatin1Char(' ')).toStdString()
+                            << ", focus on "
+                            << sitelist_xdotool({QStringLiteral("getwindowfocus")}).toStdString();
+
+    // A moment for the menus to finish painting: a few more rounds of the grab.
+    for (int i = 0; i < 20; ++i) {
         proc.waitForFinished(50);
         shot = screen->grabWindow(0).toImage();
     }
     const QString png = QString::fromStdString((build / "site_list_picture.png").string());
     EXPECT_TRUE(shot.save(png)) << png.toStdString();
+
+    // Each open menu shows its first entry highlighted (the selection's blue of the Fusion
+    // style): the device in the devices menu and the command in the device's menu.
+    for (const QString &w : windows) {
+        if (w == main_window)
+            continue;
+        const QStringList geometry =
+            sitelist_xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), w})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QRect r;
+        for (const QString &line : geometry) {
+            const int v = line.section(QLatin1Char('='), 1).toInt();
+            if (line.startsWith(QLatin1String("X=")))
+                r.moveLeft(v);
+            else if (line.startsWith(QLatin1String("Y=")))
+                r.moveTop(v);
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                r.setWidth(v);
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                r.setHeight(v);
+        }
+        r &= shot.rect();
+        SCOPED_TRACE("menu window " + w.toStdString());
+        ASSERT_FALSE(r.isEmpty());
+        int highlighted = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                highlighted += c.blue() > c.red() + 60 && c.blue() > 120;
+            }
+        EXPECT_GT(highlighted, r.width() * 4);
+    }
 
     proc.kill();
     proc.waitForFinished(10000);
