@@ -418,7 +418,6 @@ void CMainFrame::BuildMenus()
     AddCommand(profile_menu_, mainfrm_ID_PROFILE_REPLACE, QStringLiteral("Zastąp istniejący widok"));
     AddCommand(profile_menu_, mainfrm_ID_PROFILE_CLEAR_DEFAULT, QStringLiteral("Usuń opcję 'widok domyślny'"));
     AddCommand(profile_menu_, mainfrm_ID_ROTATION_1, QStringLiteral("Cykliczne przełączanie widoków"));
-    profile_menu_->addSeparator();
 
     QMenu *config = bar->addMenu(QStringLiteral("&Konfiguracja"));
     AddCommand(config, 32951, QStringLiteral("&Kreator konfiguracji"));
@@ -1013,7 +1012,7 @@ void CMainFrame::UpdateTitle()
 void CMainFrame::RebuildSiteMenus()
 {
     if (CSiteList *sites = host_->GetSiteList())
-        sites->BuildMenus(site_menu_, devices_menu_);
+        sites->BuildMenus(site_menu_, devices_menu_, profile_menu_);
     menuBar()->update();
 }
 

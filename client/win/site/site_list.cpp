@@ -8,6 +8,7 @@
 #include <ctime>
 #include <strings.h>
 
+#include "common/convert.h"
 #include "common/log.h"
 #include "shell/app.h"
 #include "shell/client_config.h"
@@ -543,6 +544,37 @@ void CSiteList::OnUpdateCommand(int id, QAction *action)
             return;
 }
 
+void CSiteList::build_profile_menu(QMenu *menu)
+{
+    for (QAction *a : menu->actions()) {
+        const int id = a->data().toInt();
+        if (id >= SITE_LIST_PROFILE_SEPARATOR && id <= SITE_LIST_PROFILE_LAST) {
+            menu->removeAction(a);
+            delete a;
+        }
+    }
+    CClientConfig *cfg = config();
+    if (cfg == nullptr || cfg->m_profiles.empty())
+        return;
+    std::vector<std::string> names;
+    for (const auto &p : cfg->m_profiles)
+        if (p != nullptr)
+            names.push_back(p->m_name);
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return string_compare_natural(a.c_str(), b.c_str(), nullptr) < 0;
+    });
+    if (names.size() > SITE_LIST_PROFILE_ITEMS)
+        names.resize(SITE_LIST_PROFILE_ITEMS);
+    menu->addSeparator()->setData(SITE_LIST_PROFILE_SEPARATOR);
+    int id = SITE_LIST_PROFILE_SEPARATOR + 1;
+    for (const std::string &name : names) {
+        // The name is the item's text as it stands: no mnemonics.
+        QString text = QString::fromStdString(name);
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        menu->addAction(text)->setData(id++);
+    }
+}
+
 namespace {
 
 // The sites in case-insensitive order of their display names.
@@ -556,8 +588,10 @@ std::vector<CSite *> site_list_by_title(std::vector<CSite *> sites)
 
 } // namespace
 
-void CSiteList::BuildMenus(QMenu *site_menu, QMenu *devices_menu)
+void CSiteList::BuildMenus(QMenu *site_menu, QMenu *devices_menu, QMenu *profile_menu)
 {
+    if (profile_menu != nullptr)
+        build_profile_menu(profile_menu);
     const std::vector<CSite *> sites = Sites();
     if (devices_menu != nullptr) {
         devices_menu->clear();

@@ -31,6 +31,10 @@ class QMenu;
 // The dynamic command ids the list hands out.
 constexpr int SITE_LIST_FIRST_COMMAND = 40000;
 constexpr int SITE_LIST_COMMAND_COUNT = 6000;
+// The view-profile entries of the main menu: a separator, then at most 50 profile names.
+constexpr int SITE_LIST_PROFILE_SEPARATOR = 46000;
+constexpr int SITE_LIST_PROFILE_LAST = 46100;
+constexpr size_t SITE_LIST_PROFILE_ITEMS = 50;
 
 class CSiteList {
 public:
@@ -91,9 +95,9 @@ public:
     virtual bool OnCommand(int id);
     // Enables or checks the action of a dynamic command.
     virtual void OnUpdateCommand(int id, QAction *action);
-    // Rebuilds the main menu's site menu (each site's own items) and devices menu (each
-    // site's devices); either may be null.
-    virtual void BuildMenus(QMenu *site_menu, QMenu *devices_menu);
+    // Rebuilds the main menu's site menu (each site's own items), devices menu (each site's
+    // devices) and the view-profile names at the end of the profile menu; any may be null.
+    virtual void BuildMenus(QMenu *site_menu, QMenu *devices_menu, QMenu *profile_menu);
     // Disconnects and removes every site.
     virtual void RemoveAll() { DisconnectAll(); }
 
@@ -101,6 +105,7 @@ private:
     class host;
     CClientConfig *config() const;
     bool stop_service_asking();
+    void build_profile_menu(QMenu *menu);
 
     std::vector<std::unique_ptr<CSite>> sites_;
     uint32_t next_number_ = 1;

@@ -58,7 +58,7 @@ public:
         return true;
     }
     void OnUpdateCommand(int, QAction *) override {}
-    void BuildMenus(QMenu *, QMenu *) override { log_->push_back("build-menus"); }
+    void BuildMenus(QMenu *, QMenu *, QMenu *) override { log_->push_back("build-menus"); }
     void RemoveAll() override { log_->push_back("remove-all"); }
 
     std::vector<std::unique_ptr<mainfrm_fake_site>> sites;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QRect>
 #include <QColor>
@@ -26,6 +27,7 @@
 #include "common/cfg.h"
 #include "shell/app_warning.h"
 #include "shell/client_config.h"
+#include "shell/profile_view.h"
 #include "site/progress_dialog.h"
 #include "site/site.h"
 #include "site/site_list.h"
@@ -289,6 +291,49 @@ TEST(SiteList, CommandIdsAreReusedLowestFirstAndRunOut)
     EXPECT_EQ(list.AllocateCommandId(), 0);
     list.ReleaseCommandId(45000);
     EXPECT_EQ(list.AllocateCommandId(), 45000);
+}
+
+TEST(SiteList, ProfileNamesFollowTheProfileMenusOwnEntries)
+{
+    struct profile_case {
+        const char *name;
+        std::vector<std::string> profiles;
+        const char *menu; // texts with their ids; "-" a separator
+    };
+    std::vector<std::string> many;
+    for (int i = 60; i > 0; --i)
+        many.push_back("W" + std::to_string(i));
+    std::string first_fifty = "Dodaj=32971|-=46000";
+    for (int i = 1; i <= 50; ++i)
+        first_fifty += "|W" + std::to_string(i) + "=" + std::to_string(46000 + i);
+    const std::vector<profile_case> cases = {
+        {"none: the old names go", {}, "Dodaj=32971"},
+        {"natural order, ampersands kept",
+         {"Hala 10", "hala 2", "Biuro & co"},
+         "Dodaj=32971|-=46000|Biuro && co=46001|hala 2=46002|Hala 10=46003"},
+        {"at most fifty", many, first_fifty.c_str()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CClientConfig cfg;
+        for (const std::string &n : c.profiles) {
+            cfg.m_profiles.push_back(std::make_unique<CProfileView>());
+            cfg.m_profiles.back()->m_name = n;
+        }
+        CSiteList list;
+        list.SetConfig(&cfg);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Dodaj"))->setData(32971);
+        // What an earlier build left: replaced, not added to.
+        menu.addSeparator()->setData(46000);
+        menu.addAction(QStringLiteral("Stary"))->setData(46001);
+        list.BuildMenus(nullptr, nullptr, &menu);
+        QStringList out;
+        for (QAction *a : menu.actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('=') +
+                       QString::number(a->data().toInt());
+        EXPECT_EQ(out.join(QLatin1Char('|')).toStdString(), c.menu);
+    }
 }
 
 TEST(SiteList, DroppingLocalSitesStopsARunningServiceAskingAfterEachFailure)

@@ -322,7 +322,7 @@ TEST_F(SitemenuEngine, SiteListBuildsTheMainMenusAndRoutesCommands)
     };
 
     // One site, not connected: its own menu, no devices menu.
-    list.BuildMenus(&site_menu, &devices_menu);
+    list.BuildMenus(&site_menu, &devices_menu, nullptr);
     EXPECT_TRUE(site_menu.isEnabled());
     EXPECT_EQ(site_menu.actions().size(), 21);
     EXPECT_EQ(site_menu.actions().at(0)->text(), QString::fromUtf8("Połącz"));
@@ -331,7 +331,7 @@ TEST_F(SitemenuEngine, SiteListBuildsTheMainMenusAndRoutesCommands)
 
     // Connected with devices: they fill the devices menu straight away.
     ASSERT_TRUE(plant->Connect(false)) << sitemenu_boxes(boxes);
-    list.BuildMenus(&site_menu, &devices_menu);
+    list.BuildMenus(&site_menu, &devices_menu, nullptr);
     EXPECT_EQ(devices_text(),
               QString::fromUtf8("Pompa 2[Pozostałe komendy z menu urządzenia]|Pompa 10[Pozostałe "
                                 "komendy z menu urządzenia]"));
@@ -340,7 +340,7 @@ TEST_F(SitemenuEngine, SiteListBuildsTheMainMenusAndRoutesCommands)
     CSite *office = nullptr;
     ASSERT_TRUE(list.AddSite("Biuro", "Biuro", server_->tcp_path().c_str(), "adm", digest.c_str(),
                              SITE_CONNECT_MANUAL, false, &office));
-    list.BuildMenus(&site_menu, &devices_menu);
+    list.BuildMenus(&site_menu, &devices_menu, nullptr);
     ASSERT_EQ(devices_menu.actions().size(), 2);
     EXPECT_EQ(devices_menu.actions().at(0)->text(), office->GetDisplayName());
     EXPECT_FALSE(devices_menu.actions().at(0)->menu()->isEnabled());
