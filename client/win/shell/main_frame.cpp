@@ -468,14 +468,7 @@ void CMainFrame::UpdateCommand(int id, QAction *action)
     if (const vqxw::command_map *active = ActiveCommands()) {
         vqxw::command_ui ui(static_cast<unsigned>(id));
         if (active->update(ui)) {
-            if (ui.enabled())
-                action->setEnabled(*ui.enabled());
-            if (ui.check()) {
-                action->setCheckable(true);
-                action->setChecked(*ui.check() != 0);
-            }
-            if (ui.text())
-                action->setText(*ui.text());
+            ui.apply(action);
             return;
         }
     }

@@ -685,16 +685,7 @@ void SiteListUseMenus(CSiteList &list, CSiteMenuParts &parts)
         vqxw::command_ui ui(static_cast<unsigned>(id));
         if (!site.OnUpdateCommand(id, ui))
             return false;
-        if (action != nullptr) {
-            if (ui.enabled())
-                action->setEnabled(*ui.enabled());
-            if (ui.check()) {
-                action->setCheckable(true);
-                action->setChecked(*ui.check() != 0);
-            }
-            if (ui.text())
-                action->setText(*ui.text());
-        }
+        ui.apply(action);
         return true;
     };
     list.fill_site_menu = [&parts](CSite &site, QMenu *menu) {

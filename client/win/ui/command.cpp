@@ -138,6 +138,17 @@ void command_target::watch_tool_bar(QToolBar *bar)
     });
 }
 
+void command_ui::apply(QAction *action) const
+{
+    if (action == nullptr) return;
+    if (enabled_) action->setEnabled(*enabled_);
+    if (check_) {
+        action->setCheckable(true);
+        action->setChecked(*check_ != 0);
+    }
+    if (text_) action->setText(*text_);
+}
+
 void command_target::update_tool_bars()
 {
     for (QToolBar *bar : bars_) update_actions(bar->actions());
@@ -148,13 +159,7 @@ void command_target::update_actions(const QList<QAction *> &actions) const
     for (QAction *a : actions) {
         const unsigned id = action_command(a);
         if (id == 0 || a->isSeparator()) continue;
-        const command_ui ui = query_command(id);
-        if (ui.enabled()) a->setEnabled(*ui.enabled());
-        if (ui.check()) {
-            a->setCheckable(true);
-            a->setChecked(*ui.check() != 0);
-        }
-        if (ui.text()) a->setText(*ui.text());
+        query_command(id).apply(a);
     }
 }
 

@@ -36,6 +36,8 @@ public:
     std::optional<bool> enabled() const { return enabled_; }
     std::optional<int> check() const { return check_; }
     const std::optional<QString> &text() const { return text_; }
+    // Gives the action what was set: enabled, check mark (making it checkable), text.
+    void apply(QAction *action) const;
 
 private:
     unsigned id_;
