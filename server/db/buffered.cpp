@@ -34,6 +34,7 @@ struct entry {
     uint32_t first_time = 0; // monotonic second when a record entered the empty list
     list_t records;          // owning, oldest first
     uint8_t flush_requested = 0;
+    uint32_t writing = 0; // writers holding records taken from this entry
 
     entry() { list_init(&records, true); }
     ~entry() { list_destroy(&records); }
@@ -121,27 +122,82 @@ void copy_names(const entry *e, flush_item *item) {
 }
 
 // Writes the records buffered in an entry with the buffer lock released, since the backend may
-// take long, and takes the lock back. Records the backend refused (*arc) go back in front of the
-// entry: entries live until close, so it is still there. Returns the error of taking the lock
-// back, with the records dropped and the lock not held.
+// take long, and takes the lock back. The handle's lock is taken before the records are (the
+// handle's lock first, the buffer mutex second) and held until they are written or put back,
+// so records out of the buffer are always with a writer holding it: a flush that finds an
+// entry being written waits for that writer by taking the handle's lock. Records the backend
+// refused (*arc) go back in front of the entry: entries live until close, so it is still
+// there. A handle's lock that cannot be had (busy) is *arc, with the records left buffered.
+// Returns the error of taking the buffer lock back, with the lock not held.
 int write_entry_unlocked(vqxdb_t *db, vqxdb_buffers *b, entry *e, bool global, int *arc) {
+    sys_mutex_unlock(&db->buffer_mutex);
+    int lrc = vqxdb_lock(db, global);
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) {
+        if (lrc == 0) vqxdb_unlock(db);
+        return rc;
+    }
+    *arc = lrc;
+    if (lrc != 0) return 0;
+    if (e->records.count == 0) { // another writer had them while this one waited
+        vqxdb_unlock(db);
+        return 0;
+    }
     list_t local;
     take_records(b, e, &local);
+    e->writing++;
     flush_item item;
     copy_names(e, &item);
     sys_mutex_unlock(&db->buffer_mutex);
 
     *arc = vqxdb_append_list(db, item.type, item.has_name ? item.name : nullptr,
                              item.info[0] != 0 ? item.info : nullptr, &local, global);
-    int rc = sys_mutex_lock(&db->buffer_mutex);
+    rc = sys_mutex_lock(&db->buffer_mutex);
     if (rc != 0) {
         list_destroy(&local);
+        vqxdb_unlock(db);
         return rc;
     }
+    e->writing--;
     if (*arc != 0)
         put_back(b, e, &local);
     else
         list_destroy(&local);
+    vqxdb_unlock(db);
+    return 0;
+}
+
+// One pass of a flush over the entries whose names start with prefix (all for NULL), under the
+// buffer lock. *failure is the last write's error; *in_flight tells that another writer held
+// records of such an entry. Returns the error of taking the buffer lock back (then not held).
+int flush_pass(vqxdb_t *db, const char *prefix, int *failure, bool *in_flight) {
+    *in_flight = false;
+    vqxdb_buffers *b = db->buffers;
+    if (b == nullptr) return 0;
+    size_t noted = b->entries.size();
+    auto it = b->entries.begin();
+    while (it != b->entries.end()) {
+        entry *e = it->second.get();
+        if (!has_prefix(e->name, prefix)) {
+            ++it;
+            continue;
+        }
+        if (e->writing != 0) *in_flight = true;
+        if (e->records.count == 0) {
+            ++it;
+            continue;
+        }
+        int arc = 0;
+        int rc = write_entry_unlocked(db, b, e, prefix == nullptr, &arc);
+        if (rc != 0) return rc;
+        if (arc != 0) *failure = arc;
+        if (b->entries.size() != noted) {
+            noted = b->entries.size();
+            it = b->entries.begin();
+        } else {
+            ++it;
+        }
+    }
     return 0;
 }
 
@@ -299,25 +355,29 @@ int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
     else
         sys_log_debug(nullptr, vqxdb_log_tag, "table buffer flush start");
     int failure = 0;
-    vqxdb_buffers *b = db->buffers;
-    if (b != nullptr) {
-        size_t noted = b->entries.size();
-        auto it = b->entries.begin();
-        while (it != b->entries.end()) {
-            entry *e = it->second.get();
-            if (!has_prefix(e->name, prefix) || e->records.count == 0) {
-                ++it;
-                continue;
-            }
-            int arc = 0;
-            if ((rc = write_entry_unlocked(db, b, e, prefix == nullptr, &arc)) != 0) return rc;
-            if (arc != 0) failure = arc;
-            if (b->entries.size() != noted) {
-                noted = b->entries.size();
-                it = b->entries.begin();
-            } else {
-                ++it;
-            }
+    bool in_flight = false;
+    rc = flush_pass(db, prefix, &failure, &in_flight);
+    if (rc != 0) return rc;
+    if (in_flight) {
+        // Another writer (the automatic flush, another thread's flush) took records of
+        // these tables before this pass came to them. They were buffered when this flush was
+        // called, so it ends only once they are written: that writer holds the handle's lock
+        // until then. Holding the lock here, no other writer can take records; a second pass
+        // writes what it put back.
+        sys_mutex_unlock(&db->buffer_mutex);
+        int lrc = vqxdb_lock(db, prefix == nullptr);
+        rc = sys_mutex_lock(&db->buffer_mutex);
+        if (rc != 0) {
+            if (lrc == 0) vqxdb_unlock(db);
+            return rc;
+        }
+        if (lrc != 0) {
+            failure = lrc;
+        } else {
+            failure = 0;
+            rc = flush_pass(db, prefix, &failure, &in_flight);
+            vqxdb_unlock(db);
+            if (rc != 0) return rc;
         }
     }
     rc = sys_mutex_unlock(&db->buffer_mutex);

@@ -238,6 +238,7 @@ int m_info_get(vqxdb_t *db, const char *table_name, const char *key, char **out)
 int m_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written, list_t *) {
     int rc = enter("table_append_list");
     g_state.appended_lists.push_back(list_count(records));
+    if (g_state.on_append) g_state.on_append();
     if (rc != 0) return rc;
     table_data *d = data_of(db, t);
     if (d == nullptr) return VQXDB_E_ARGUMENT;

@@ -37,6 +37,7 @@ struct state {
     std::map<std::string, int> failures; // operation name -> code it answers
     std::function<void()> on_open;       // runs inside the backend's open
     std::function<void()> on_copy;       // runs inside copy (with the handle's lock held)
+    std::function<void()> on_append;     // runs inside table_append_list (lock held)
     std::vector<size_t> appended_lists;  // sizes of the lists handed to table_append_list
     bool time_from_tables = true;        // table_get_time_min/max answer from the stored data
 };

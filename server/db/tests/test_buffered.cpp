@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "db/tablelist.h"
 #include "support_memdb.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -80,6 +83,39 @@ TEST_F(BufferedTest, NameTimeKeepsLatestPerName) {
     // A missing table answers 0 with time 0.
     ASSERT_EQ(0, vqxdb_name_time_get(&db, "nothing", "A", &t, false));
     EXPECT_EQ(0, t);
+}
+
+// A flush that comes to records another writer has taken from the buffer but not yet written
+// (the automatic flush, a reader's flush of its table) returns only once they are written.
+TEST_F(BufferedTest, FlushWaitsForRecordsAnotherWriterHolds) {
+    ASSERT_EQ(0, vqxdb_name_time_set(&db, "log", "mark", 1234));
+    std::atomic<int> appends{0};
+    std::atomic<bool> release{false};
+    memdb::script().on_append = [&] {
+        if (appends++ == 0) vqx_test::wait_until([&] { return release.load(); });
+    };
+    int writer_rc = -1;
+    std::thread writer([&] { writer_rc = vqxdb_buffer_flush(&db, "log"); });
+    EXPECT_TRUE(vqx_test::wait_until([&] { return appends.load() == 1; }));
+
+    std::atomic<bool> flushed{false};
+    int flush_rc = -1;
+    size_t stored_at_return = 0;
+    std::thread flusher([&] {
+        flush_rc = vqxdb_buffer_flush(&db, nullptr);
+        stored_at_return = memdb::records("", VQXDB_TYPE_NAME_TIME, "log").size();
+        flushed = true;
+    });
+    // It queues for the handle's lock the writer holds.
+    EXPECT_TRUE(vqx_test::wait_until([&] { return sys_mutex_waiters(memdb::lock_of(&db)) == 1; }));
+    EXPECT_FALSE(flushed.load());
+    release = true;
+    writer.join();
+    flusher.join();
+    EXPECT_EQ(0, writer_rc);
+    EXPECT_EQ(0, flush_rc);
+    EXPECT_EQ(1u, stored_at_return);
+    EXPECT_EQ(1, appends.load());
 }
 
 TEST_F(BufferedTest, ThresholdFlushesTableAndNamesWithItsPrefix) {
