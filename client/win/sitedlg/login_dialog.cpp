@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/ddx.h"
@@ -14,11 +13,12 @@
 
 namespace {
 
-// A label in bold (the heading of the server text and the group's title).
-void login_bold(QWidget *w)
+// Bold for the heading of the server text and the group's title; the group's own fields and
+// labels stay plain.
+void login_bold(QWidget *w, bool bold = true)
 {
     QFont f = w->font();
-    f.setBold(true);
+    f.setBold(bold);
     w->setFont(f);
 }
 
@@ -46,21 +46,13 @@ CDialogLogin::CDialogLogin(QWidget *parent) : QDialog(parent)
     password_edit_ = new QLineEdit(group);
     password_edit_->setObjectName(QStringLiteral("password"));
     password_edit_->setEchoMode(QLineEdit::Password);
-    // The group's font is bold; its fields are not.
-    for (QLineEdit *e : {login_edit_, password_edit_}) {
-        QFont f = e->font();
-        f.setBold(false);
-        e->setFont(f);
-    }
     auto *name_label = new QLabel(QStringLiteral("Nazwa:"), group);
     auto *password_label = new QLabel(QStringLiteral("Hasło:"), group);
     remember_box_ = new QCheckBox(QStringLiteral("Zapamiętaj hasło"), group);
     remember_box_->setObjectName(QStringLiteral("remember"));
-    for (QWidget *w : std::initializer_list<QWidget *>{name_label, password_label, remember_box_}) {
-        QFont f = w->font();
-        f.setBold(false);
-        w->setFont(f);
-    }
+    for (QWidget *w : std::initializer_list<QWidget *>{login_edit_, password_edit_, name_label,
+                                                      password_label, remember_box_})
+        login_bold(w, false);
     form->addRow(name_label, login_edit_);
     form->addRow(password_label, password_edit_);
     form->addRow(QString(), remember_box_);

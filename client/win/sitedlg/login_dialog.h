@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QString>
 
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;
