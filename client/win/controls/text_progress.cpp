@@ -41,26 +41,18 @@ int CTextProgressCtrl::SetPos(int position) {
     return before;
 }
 
-uint32_t CTextProgressCtrl::SetTextColor(uint32_t colorref) {
-    uint32_t before = text_color_;
-    text_color_ = colorref;
+uint32_t CTextProgressCtrl::change_color(uint32_t &slot, uint32_t colorref) {
+    uint32_t before = slot;
+    slot = colorref;
     if (before != colorref) update();
     return before;
 }
 
-uint32_t CTextProgressCtrl::SetBarColor(uint32_t colorref) {
-    uint32_t before = bar_color_;
-    bar_color_ = colorref;
-    if (before != colorref) update();
-    return before;
-}
+uint32_t CTextProgressCtrl::SetTextColor(uint32_t colorref) { return change_color(text_color_, colorref); }
 
-uint32_t CTextProgressCtrl::SetBkColor(uint32_t colorref) {
-    uint32_t before = bk_color_;
-    bk_color_ = colorref;
-    if (before != colorref) update();
-    return before;
-}
+uint32_t CTextProgressCtrl::SetBarColor(uint32_t colorref) { return change_color(bar_color_, colorref); }
+
+uint32_t CTextProgressCtrl::SetBkColor(uint32_t colorref) { return change_color(bk_color_, colorref); }
 
 void CTextProgressCtrl::SetWindowText(const QString &text) {
     if (text == text_) return;

@@ -45,6 +45,8 @@ class CTextProgressCtrl : public QWidget {
     void paintEvent(QPaintEvent *event) override;
 
   private:
+    // Sets one of the colours, repainting when it changed; the colour it had.
+    uint32_t change_color(uint32_t &slot, uint32_t colorref);
     int filled_width(int position) const;
 
     int lower_ = 0, upper_ = 100, pos_ = 0;
