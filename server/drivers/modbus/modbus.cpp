@@ -25,6 +25,8 @@ constexpr uint32_t k_mbap_size = 7;
 constexpr int k_stale_answers_max = 64;
 // Answer areas of requests 7 and 16 (longer answers are refused, not truncated).
 constexpr uint32_t k_device_id_area = 256;
+// Bytes dropped at most while waiting for the RTU line to fall silent before a retry.
+constexpr uint32_t k_quiet_bytes_max = 4 * MODBUS_FRAME_SIZE;
 
 // The two tables of the Modbus serial line CRC: entry i of the reflected CRC-16 (0xA001)
 // of byte i, split into the byte that goes first on the wire (high table) and the other.
@@ -65,12 +67,15 @@ int modbus_read_byte(modbus_ctx_t *ctx, uint8_t *byte, uint32_t wait_ms) {
     return r;
 }
 
+// The longest wait between two bytes of one RTU frame: a longer silence ends the frame.
+uint32_t modbus_rtu_byte_wait(const modbus_ctx_t *ctx) { return ctx->network_rtu ? 1000 : 100; }
+
 enum class modbus_rtu_state { unit, function, count8, count16_high, count16_low, data, crc };
 
 // Receives one RTU answer into ctx->answer (unit, function, data, CRC) and checks its CRC.
-// *data_length: the data bytes after the function code.
+// *data_length: the data bytes after the function code; *heard: whether any byte came.
 int modbus_rtu_receive(modbus_ctx_t *ctx, uint32_t shape, uint32_t timeout,
-                       uint32_t *data_length) {
+                       uint32_t *data_length, bool *heard) {
     const uint32_t limit = ctx->large_frames ? MODBUS_DATA_MAX : MODBUS_RTU_DATA_MAX;
     uint8_t *f = ctx->answer;
     uint32_t stored = 0;     // bytes in f
@@ -81,7 +86,7 @@ int modbus_rtu_receive(modbus_ctx_t *ctx, uint32_t shape, uint32_t timeout,
     bool until_silence = false;
     modbus_rtu_state state = modbus_rtu_state::unit;
     const uint32_t first_wait = timeout != 0 ? timeout : 1000;
-    const uint32_t next_wait = ctx->network_rtu ? 1000 : 100;
+    const uint32_t next_wait = modbus_rtu_byte_wait(ctx);
 
     auto to_data_or_crc = [&](uint32_t length) {
         need = length;
@@ -99,6 +104,7 @@ int modbus_rtu_receive(modbus_ctx_t *ctx, uint32_t shape, uint32_t timeout,
             break;
         }
         if (r != 0) return r;
+        *heard = true;
         switch (state) {
         case modbus_rtu_state::unit:
             f[stored++] = b;
@@ -261,6 +267,23 @@ int modbus_mbap_receive(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, uint3
     return k_timeout;
 }
 
+// Before an RTU attempt is repeated: reads and drops bytes until the line has been silent for
+// the inter-byte wait. A slave that paused longer than that inside its answer sends the rest
+// after the attempt gave up; read after the repeated request, that rest would be taken for the
+// start of the next answer and spoil it too. 0, or the channel's error; a line that never
+// falls silent is given up on after a bounded number of bytes.
+int modbus_rtu_wait_quiet(modbus_ctx_t *ctx) {
+    const uint32_t wait = modbus_rtu_byte_wait(ctx);
+    for (uint32_t dropped = 0; dropped < k_quiet_bytes_max; dropped++) {
+        uint8_t b = 0;
+        const int r = modbus_read_byte(ctx, &b, wait);
+        if (r == k_timeout) return 0;
+        if (r != 0) return r;
+    }
+    SYS_LOG_TRACE(g_modbus_category, "modbus", "the line did not fall silent before the retry");
+    return 0;
+}
+
 // The answer checks shared by the RTU path after its frame is in.
 int modbus_rtu_check(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, uint32_t data) {
     const uint8_t *f = ctx->answer;
@@ -324,21 +347,27 @@ int modbus_transact_into(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, cons
     if (timeout == 0) timeout = ctx->timeout_override != 0 ? ctx->timeout_override : ctx->timeout;
 
     int result = 0;
+    bool heard = false; // the last attempt received bytes of an RTU answer
     for (uint32_t attempt = 0; attempt < attempts; attempt++) {
         if (attempt != 0) {
-            if (result == k_invalid) {
-                if (ctx->error_pause != 0) sys_sleep(ctx->error_pause);
-                int r = comm_device_flush(ctx->channel);
-                if (r != 0) return r;
-            } else if (result == k_timeout ||
-                       (result == MODBUS_E_EXCEPTION && ctx->retry_on_exception)) {
-                int r = comm_device_flush(ctx->channel);
-                if (r != 0) return r;
-                if (ctx->mode == MODBUS_MODE_UDP) timeout *= 2;
-            } else {
+            const bool invalid = result == k_invalid;
+            const bool timed_out = result == k_timeout;
+            if (!invalid && !timed_out &&
+                !(result == MODBUS_E_EXCEPTION && ctx->retry_on_exception))
                 return result;
+            if (invalid && ctx->error_pause != 0) sys_sleep(ctx->error_pause);
+            // The rest of an RTU answer that was cut short or invalid may still be on its way:
+            // wait for a silent line first, unless the error pause has given it that time.
+            if (heard &&
+                (timed_out || (invalid && ctx->error_pause < modbus_rtu_byte_wait(ctx)))) {
+                int r = modbus_rtu_wait_quiet(ctx);
+                if (r != 0) return r;
             }
+            int r = comm_device_flush(ctx->channel);
+            if (r != 0) return r;
+            if (!invalid && ctx->mode == MODBUS_MODE_UDP) timeout *= 2;
         }
+        heard = false;
         if (attempt != 0)
             SYS_LOG_TRACE(g_modbus_category, "modbus",
                           "unit %u function 0x%02X: attempt %u failed (%d/0x%X)", unsigned(unit),
@@ -357,7 +386,7 @@ int modbus_transact_into(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, cons
         uint32_t got = 0;
         const uint8_t *answer_data = nullptr;
         if (ctx->mode == MODBUS_MODE_RTU) {
-            result = modbus_rtu_receive(ctx, shape, timeout, &got);
+            result = modbus_rtu_receive(ctx, shape, timeout, &got, &heard);
             if (result == 0) result = modbus_rtu_check(ctx, unit, function, got);
             answer_data = ctx->answer + 2;
         } else {

@@ -294,6 +294,55 @@ TEST_F(ModbusFakeTest, RtuInvalidAnswersAreRetriedAndGive13) {
     }
 }
 
+// A slow slave's answer whose rest comes after the attempt gave up: the retry waits until the
+// line has been silent for the inter-byte wait and drops that rest, so that the answer to the
+// repeated request is read from its first byte.
+TEST_F(ModbusFakeTest, RtuRetryWaitsForTheLateRestOfAnAnswer) {
+    const std::string request = modbus_rtu_frame(modbus_bytes({5, 3, 0, 0, 0, 2}));
+    const std::string slow = modbus_rtu_frame(modbus_bytes({5, 3, 4, 0, 1, 0, 2}));
+    const std::string good = modbus_rtu_frame(modbus_bytes({5, 3, 4, 0, 7, 0, 8}));
+    // The same answer with its count garbled to 2: it ends early with a bad CRC, two bytes of
+    // it still to come.
+    std::string garbled = slow;
+    garbled[2] = 2;
+    struct row {
+        const char *what;
+        uint32_t error_pause;
+        std::string first; // what the first attempt reads
+        bool paused;       // then the slave is silent for longer than the inter-byte wait
+        std::string rest;  // what comes after the attempt has given up
+        uint64_t waited;   // ms until the retry's answer is in, its gap included
+    } rows[] = {
+        // 100 ms without a byte cut the answer short; 100 ms more of silence before the retry.
+        {"cut short", 1000, slow.substr(0, 4), true, slow.substr(4), 100 + 100 + 3},
+        // Without an error pause an invalid answer gets the same wait.
+        {"invalid without a pause", 0, garbled.substr(0, 7), false, garbled.substr(7), 3 + 100 + 3},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        fresh();
+        baud(19200);
+        modbus_ctx_t *c = open("serial:x", 5);
+        uint32_t pause = r.error_pause;
+        ASSERT_EQ(0, modbus_req(c, MODBUS_SET_ERROR_PAUSE, &pause));
+        script_->expect(request).answer(r.first);
+        if (r.paused) script_->time_out();
+        script_->answer(r.rest).time_out();
+        script_->expect(request).answer(good);
+        const uint64_t start = elapsed();
+        modbus_range_t range{0, 2};
+        modbus_block_t block{};
+        EXPECT_EQ(0, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        EXPECT_EQ(7, block.values[0]);
+        EXPECT_EQ(8, block.values[1]);
+        EXPECT_EQ(r.waited, elapsed() - start);
+        EXPECT_EQ(1, script_->flush_count());
+        EXPECT_TRUE(script_->done()) << script_->report();
+        EXPECT_TRUE(script_->failures().empty()) << script_->report();
+        driver_object_destroy(&ctx_, &modbus_driver);
+    }
+}
+
 TEST_F(ModbusFakeTest, ExceptionAnswerEndsAtOnceUnlessRetryIsOn) {
     baud(19200);
     modbus_ctx_t *c = open("serial:x", 17);
