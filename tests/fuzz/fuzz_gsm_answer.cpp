@@ -1,5 +1,6 @@
 // Answers of a GSM modem: the lines the AT-command driver reads for its requests (echo, notices,
-// prefixes, error lines, prompts, answer fields), and the error-line and field parsers alone.
+// prefixes, error lines, prompts, answer fields), the error-line and field parsers alone, and
+// the whole input as an SMS text turned into septets of the default alphabet.
 //
 // Input: byte 0 the request (1..13 as the driver numbers them), byte 1 the modem family; the
 // rest is what the modem sends, in order, across the attempts (the end of it is a time-out).
@@ -77,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(strlen(field) < sizeof field);
         FUZZ_CHECK(cursor >= text.c_str() && cursor <= text.c_str() + text.size());
     }
+
+    // The input as the text of an SMS (UTF-8 inside the system, any bytes here).
+    const std::string septets = gsm_text_septets(line, 160);
+    FUZZ_CHECK(septets.size() <= 160);
+    for (char septet : septets) FUZZ_CHECK((static_cast<unsigned char>(septet) & 0x80) == 0);
 
     if (size < 2) return 0;
     comm_device_t *dev = fuzz_gsm_channel();

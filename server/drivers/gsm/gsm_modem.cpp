@@ -9,7 +9,6 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
-#include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -30,6 +29,7 @@ constexpr uint32_t gsm_pin_timeout_ms = 20000;
 constexpr uint32_t gsm_csca_timeout_ms = 10000;
 constexpr uint32_t gsm_cmgs_timeout_ms = 90000;
 constexpr uint32_t gsm_short_timeout_ms = 500;
+constexpr size_t gsm_sms_septets_max = 160; // the user data of one SMS in the default alphabet
 // Bounds against a modem that never stops talking: lines of one exchange, bytes of one line.
 constexpr uint32_t gsm_exchange_line_limit = 1000;
 constexpr uint32_t gsm_line_byte_limit = 65536;
@@ -646,11 +646,11 @@ int gsm_sms_pdu(const gsm_sms_t *sms, bool smsc_in_pdu, std::string *pdu, uint32
         body += gsm_hex(&sms->data_length, 1) + gsm_hex(sms->data, sms->data_length);
     } else {
         const std::string text(sms->text, strnlen(sms->text, sizeof sms->text));
-        char ascii[161];
-        const size_t length = string_to_ascii(text.c_str(), ascii, sizeof ascii);
-        const uint8_t septets = static_cast<uint8_t>(length);
-        const std::string packed = gsm_pack_septets(std::string(ascii, length));
-        body += gsm_hex(&septets, 1) +
+        const std::string septets = gsm_text_septets(text, gsm_sms_septets_max);
+        // The user data length counts septets, the two of an escaped character included.
+        const uint8_t length = static_cast<uint8_t>(septets.size());
+        const std::string packed = gsm_pack_septets(septets);
+        body += gsm_hex(&length, 1) +
                 gsm_hex(reinterpret_cast<const uint8_t *>(packed.data()), packed.size());
     }
     *octets = static_cast<uint32_t>(body.size() / 2);

@@ -121,7 +121,7 @@ typedef struct gsm_sms_t {
     uint8_t validity;   // relative validity period
     uint8_t data_length; // 8-bit data: its length (at most 140)
     uint8_t data[140];
-    char text[161]; // otherwise: UTF-8 text, sent as plain ASCII (at most 160 characters)
+    char text[161]; // otherwise: UTF-8 text, sent in the GSM default alphabet (160 septets)
 } gsm_sms_t;
 
 typedef struct gsm_sms_result_t {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/convert.h"
+
 namespace {
 
 struct gsm_text_row {
@@ -361,6 +363,77 @@ std::string gsm_pdu_address(const char *number, bool length_in_octets) {
     const uint8_t head[2] = {static_cast<uint8_t>(length),
                              static_cast<uint8_t>(international ? 145 : 129)};
     return gsm_hex(head, 2) + swapped;
+}
+
+namespace {
+
+// The default alphabet by septet, each character as UTF-8; septet 0x1B is the escape to the
+// extension table and stands for no character.
+const char *const gsm_alphabet[128] = {
+    "@",  "£", "$",  "¥", "è", "é", "ù", "ì", "ò", "Ç", "\n", "Ø", "ø", "\r", "Å", "å",
+    "Δ",  "_", "Φ",  "Γ", "Λ", "Ω", "Π", "Ψ", "Σ", "Θ", "Ξ",  "",  "Æ", "æ",  "ß", "É",
+    " ",  "!", "\"", "#", "¤", "%", "&", "'", "(", ")", "*",  "+", ",", "-",  ".", "/",
+    "0",  "1", "2",  "3", "4", "5", "6", "7", "8", "9", ":",  ";", "<", "=",  ">", "?",
+    "¡",  "A", "B",  "C", "D", "E", "F", "G", "H", "I", "J",  "K", "L", "M",  "N", "O",
+    "P",  "Q", "R",  "S", "T", "U", "V", "W", "X", "Y", "Z",  "Ä", "Ö", "Ñ",  "Ü", "§",
+    "¿",  "a", "b",  "c", "d", "e", "f", "g", "h", "i", "j",  "k", "l", "m",  "n", "o",
+    "p",  "q", "r",  "s", "t", "u", "v", "w", "x", "y", "z",  "ä", "ö", "ñ",  "ü", "à",
+};
+
+constexpr char gsm_escape = 0x1B;
+
+// The extension table: the septet that follows the escape, and its character.
+const struct {
+    uint8_t septet;
+    const char *text;
+} gsm_alphabet_extension[] = {
+    {0x14, "^"}, {0x28, "{"}, {0x29, "}"}, {0x2F, "\\"}, {0x3C, "["},
+    {0x3D, "~"}, {0x3E, "]"}, {0x40, "|"}, {0x65, "€"},
+};
+
+// The bytes of the UTF-8 character at text[at]: 1 for ASCII and for a byte that begins no
+// complete sequence.
+size_t gsm_utf8_length(const std::string &text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t n = lead >= 0xF0 && lead <= 0xF7   ? 4
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xC0 && lead <= 0xDF ? 2
+                                                    : 1;
+    if (at + n > text.size()) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// The septets of one character (its UTF-8 bytes); empty when the alphabet lacks it.
+std::string gsm_character_septets(const std::string &character) {
+    for (size_t septet = 0; septet < std::size(gsm_alphabet); ++septet)
+        if (septet != static_cast<size_t>(gsm_escape) && character == gsm_alphabet[septet])
+            return std::string(1, static_cast<char>(septet));
+    for (const auto &e : gsm_alphabet_extension)
+        if (character == e.text) return std::string{gsm_escape, static_cast<char>(e.septet)};
+    return {};
+}
+
+} // namespace
+
+std::string gsm_text_septets(const std::string &text, size_t max_septets) {
+    std::string out;
+    for (size_t at = 0; at < text.size() && text[at] != '\0';) {
+        const size_t length = gsm_utf8_length(text, at);
+        const std::string character = text.substr(at, length);
+        std::string septets = gsm_character_septets(character);
+        if (septets.empty()) {
+            char ascii[2];
+            string_to_ascii(character.c_str(), ascii, sizeof ascii);
+            septets = gsm_character_septets(std::string(1, ascii[0]));
+            if (septets.empty()) septets = gsm_character_septets("?");
+        }
+        if (out.size() + septets.size() > max_septets) break;
+        out += septets;
+        at += length;
+    }
+    return out;
 }
 
 std::string gsm_pack_septets(const std::string &text) {

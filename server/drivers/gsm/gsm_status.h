@@ -80,6 +80,15 @@ bool gsm_code_valid(const char *code);
 // with 'F'. The number must be valid (gsm_number_valid).
 std::string gsm_pdu_address(const char *number, bool length_in_octets);
 
+// The septets (one a byte, 0 to 127) of a UTF-8 text in the GSM 03.38 default alphabet, as
+// the user data of an SMS: a character of the alphabet gives its septet, one of the extension
+// table (^ { } \ [ ~ ] | and the euro sign) the escape 0x1B and its septet. Any other
+// character is turned into plain ASCII first (Polish letters to their base letters, the degree
+// sign to an apostrophe); what then is still not in the alphabet, and each byte that is no
+// valid UTF-8, gives '?'. The text ends before a character whose septets do not all fit in
+// max_septets.
+std::string gsm_text_septets(const std::string &text, size_t max_septets);
+
 // 7-bit text packed into octets as GSM 03.38 packs the default alphabet; the septet count is
 // the text's length (each character's low 7 bits are used).
 std::string gsm_pack_septets(const std::string &text);

@@ -13,6 +13,10 @@
 //                         answer (once; "OK" is not added)
 //   commands              reports "cmd <text>" for each command received so far, then "end"
 //   pdu                   reports "pdu <hex>" of the last SMS PDU received, or "pdu none"
+//   text                  reports "text <septets> <text>": the user data length of the last
+//                         SMS PDU and its text as a handset shows it (the GSM default alphabet
+//                         and its extension table decoded to UTF-8; a line feed or carriage
+//                         return as \n or \r), or "text none" (no PDU, 8-bit data, too short)
 //   quit                  ends the program
 // The modem echoes commands until "ATE0" (and again after "ATZ"), knows AT, ATZ, ATV1, ATE0/1,
 // AT+CMEE, AT+CGMI/CGMM/CGMR/CGSN, AT+CPIN?/=, AT+CMGF, AT+CSCA?/=, AT+CREG?, AT+CSQ, AT+COPS?,
@@ -95,6 +99,97 @@ void at_finish_pdu(at_modem_state &m) {
         return;
     }
     at_lines(m, {"+CMGS: " + std::to_string(m.reference++), "OK"});
+}
+
+// The default alphabet as a handset decodes it, by septet (Unicode code points; 0x1B is the
+// escape to the extension table).
+const uint16_t at_alphabet[128] = {
+    0x0040, 0x00A3, 0x0024, 0x00A5, 0x00E8, 0x00E9, 0x00F9, 0x00EC, 0x00F2, 0x00C7, 0x000A,
+    0x00D8, 0x00F8, 0x000D, 0x00C5, 0x00E5, 0x0394, 0x005F, 0x03A6, 0x0393, 0x039B, 0x03A9,
+    0x03A0, 0x03A8, 0x03A3, 0x0398, 0x039E, 0x001B, 0x00C6, 0x00E6, 0x00DF, 0x00C9, 0x0020,
+    0x0021, 0x0022, 0x0023, 0x00A4, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B,
+    0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036,
+    0x0037, 0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x00A1, 0x0041,
+    0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C,
+    0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,
+    0x0058, 0x0059, 0x005A, 0x00C4, 0x00D6, 0x00D1, 0x00DC, 0x00A7, 0x00BF, 0x0061, 0x0062,
+    0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D,
+    0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078,
+    0x0079, 0x007A, 0x00E4, 0x00F6, 0x00F1, 0x00FC, 0x00E0,
+};
+
+// The extension table: a septet after the escape, 0 for one it lacks (a handset then shows
+// the septet's character of the default alphabet).
+uint16_t at_extension(unsigned septet) {
+    switch (septet) {
+    case 0x0A: return 0x000C;
+    case 0x14: return '^';
+    case 0x28: return '{';
+    case 0x29: return '}';
+    case 0x2F: return '\\';
+    case 0x3C: return '[';
+    case 0x3D: return '~';
+    case 0x3E: return ']';
+    case 0x40: return '|';
+    case 0x65: return 0x20AC;
+    default: return 0;
+    }
+}
+
+void at_put_utf8(std::string &out, uint16_t cp) {
+    if (cp == '\n') {
+        out += "\\n";
+    } else if (cp == '\r') {
+        out += "\\r";
+    } else if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | cp >> 6);
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | cp >> 12);
+        out += char(0x80 | (cp >> 6 & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// "<septets> <text>" of the SMS-SUBMIT PDU (hexadecimal, beginning with the SMS-centre part),
+// or "none".
+std::string at_pdu_text(const std::string &hex) {
+    std::vector<unsigned> o;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        o.push_back(unsigned(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    size_t at = o.empty() ? 0 : 1 + o[0]; // past the SMS-centre part
+    if (at + 4 > o.size()) return "none";
+    const unsigned first = o[at];
+    at += 2;                           // first octet, message reference
+    at += 2 + (o[at] + 1) / 2;         // recipient: digits, type, swapped digit pairs
+    if (at + 2 > o.size()) return "none";
+    const unsigned coding = o[at + 1]; // after the protocol identifier
+    at += 2;
+    const unsigned validity = first & 0x18;
+    at += validity == 0x10 ? 1 : validity != 0 ? 7 : 0;
+    if (at >= o.size() || (coding & 0x0C) != 0) return "none";
+    const unsigned septets = o[at++];
+    if (o.size() - at < (septets * 7 + 7) / 8) return "none";
+    std::vector<unsigned> s;
+    for (unsigned i = 0; i < septets; ++i) {
+        const unsigned bit = i * 7;
+        unsigned v = o[at + bit / 8] >> (bit % 8);
+        if (bit % 8 > 1) v |= o[at + bit / 8 + 1] << (8 - bit % 8);
+        s.push_back(v & 0x7F);
+    }
+    std::string text;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != 0x1B) {
+            at_put_utf8(text, at_alphabet[s[i]]);
+        } else if (i + 1 < s.size()) {
+            ++i;
+            const uint16_t cp = at_extension(s[i]);
+            at_put_utf8(text, cp != 0 ? cp : at_alphabet[s[i]]);
+        }
+    }
+    return std::to_string(septets) + " " + text;
 }
 
 void at_command(at_modem_state &m, const std::string &cmd) {
@@ -221,6 +316,9 @@ void at_script(at_modem_state &m, const std::string &line) {
     } else if (verb == "commands") {
         for (const std::string &c : m.commands) std::cout << "cmd " << c << "\n";
         std::cout << "end" << std::endl;
+        return;
+    } else if (verb == "text") {
+        std::cout << "text " << at_pdu_text(m.last_pdu) << std::endl;
         return;
     } else if (verb == "pdu") {
         std::cout << "pdu " << (m.last_pdu.empty() ? "none" : m.last_pdu) << std::endl;

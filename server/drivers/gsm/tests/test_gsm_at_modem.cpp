@@ -115,6 +115,49 @@ TEST_F(GsmAtModemTest, InitialisesWithPinAndSendsPduSms) {
     EXPECT_EQ(text.find("4321"), std::string::npos) << text;
 }
 
+// What a handset shows of the SMS texts: the responder decodes the user data of the PDU with
+// the default alphabet and reports the septet count and the text.
+TEST_F(GsmAtModemTest, SmsTextReachesTheHandsetInTheDefaultAlphabet) {
+    EXPECT_EQ(0, call(GSM_REQ_INIT, nullptr));
+    EXPECT_EQ(status_, 0u);
+    const std::string x158(158, 'x');
+    struct {
+        std::string text;  // as the system holds it (UTF-8)
+        std::string shown; // septets, then what the handset shows
+    } cases[] = {
+        {"Czujnik_1 > 20°C", "16 Czujnik_1 > 20'C"},
+        {"user@host $5 #2 ¤", "17 user@host $5 #2 ¤"},
+        // The extension table: the escape and the character's septet, two septets each.
+        {"{A}", "5 {A}"},
+        {"[1]~\\^|€", "15 [1]~\\^|€"},
+        {"é ü Ä £ ß Δ ¿¡ §", "16 é ü Ä £ ß Δ ¿¡ §"},
+        {"a\nb", "3 a\\nb"},
+        // Polish letters become their base letters.
+        {"Zażółć gęślą jaźń", "17 Zazolc gesla jazn"},
+        // Outside the alphabet: one '?' for a character of several bytes, and one for each
+        // byte that is no UTF-8.
+        {"日本 ok", "5 ?? ok"},
+        {"a`b\tc ç", "7 a?b?c ?"},
+        {"a\xFF" "b\xC4", "4 a?b?"},
+        // 160 septets at most; a character that does not fit whole is left out.
+        {x158 + "{}", "160 " + x158 + "{"},
+        {x158 + "x{", "159 " + x158 + "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        gsm_sms_t sms{};
+        std::snprintf(sms.recipient, sizeof sms.recipient, "+48123");
+        ASSERT_LT(c.text.size(), sizeof sms.text);
+        std::memcpy(sms.text, c.text.data(), c.text.size());
+        sms.validity = 0xA7;
+        gsm_sms_result_t result{99, 99};
+        // The responder refuses a PDU whose octets are not the announced count.
+        EXPECT_EQ(0, call(GSM_REQ_SEND_SMS, &sms, &result));
+        EXPECT_EQ(result.status, 0u);
+        EXPECT_EQ(script("text"), "text " + c.shown);
+    }
+}
+
 TEST_F(GsmAtModemTest, SimStatesEndTheInitialisationWithTheirWords) {
     struct {
         const char *setup;
