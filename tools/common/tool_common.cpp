@@ -67,6 +67,10 @@ bool tool_channel_path(const char *address, std::string *path, std::string *erro
         port_text = text.substr(colon + 1);
     }
     unsigned port = 0;
+    if (host.find_first_of("/[]") != std::string::npos) {
+        *error = "\"" + text + "\": a host has no \"/\", \"[\" or \"]\"";
+        return false;
+    }
     if (host.empty() || !tool_port(port_text, &port)) {
         *error = "\"" + text + "\": HOST:PORT needs a host and a port in 1..65535";
         return false;

@@ -49,6 +49,8 @@ TEST(ToolAddress, HostPortAndChannelPathsGiveOnePath) {
         {"[::1]9060", nullptr},
         {"[::1", nullptr},
         {"host/x:9060", nullptr},
+        {"[a/b]:9060", nullptr},
+        {"a]:9060", nullptr},
     };
     for (const address_case &c : cases) {
         std::string path, error;
