@@ -2,8 +2,9 @@
 // "local_internal:" for the engine in this process, with -d giving the client's folder),
 // logs in, shows the site's devices and then every changed variable and device state as the
 // poll thread sees them (readings with their units, or the value's bytes with --raw); or calls
-// one command or one device function and prints the answer in hex. A remote site's start fills
-// its local cache database (below dir/cache).
+// one command or one device function and prints the answer in hex (the variables table of
+// command 10 as readings). A remote site's start fills its local cache database (below
+// dir/cache).
 //
 //   vqxcl [-d dir] [-e engine-library] [-u login] [-p password] [-n seconds] [--raw]
 //         [-c command [-x hex-request]] [-f device:function [-x hex-request]] address
@@ -35,6 +36,9 @@
 #include "tool_common.h"
 
 namespace {
+
+// The variables table: shown as readings when the whole table was asked for (revision 0).
+constexpr long k_vqxcl_variables = 10;
 
 class vqxcl_site : public vqxc::site {
   public:
@@ -238,8 +242,19 @@ int main(int argc, char **argv) {
                               : vqxc_server_device_call(ch, nullptr, req, &reply,
                                                         static_cast<uint32_t>(device),
                                                         static_cast<uint32_t>(function));
-            if (rc != 0) status = vqxcl_fail("call", rc);
-            else vqxcl_dump(&reply);
+            std::string lines;
+            bool whole_table = request.length == 0 || (request.length == 4 &&
+                                                       std::memcmp(request.data, "\0\0\0\0", 4) == 0);
+            if (rc != 0) {
+                status = vqxcl_fail("call", rc);
+            } else if (!raw && command == k_vqxcl_variables && whole_table &&
+                       tool_variables_lines(std::string(reinterpret_cast<const char *>(reply.data),
+                                                        reply.length),
+                                            false, &lines) == 0) {
+                std::fputs(lines.c_str(), stdout);
+            } else {
+                vqxcl_dump(&reply);
+            }
         }
         vqxc_server_free_reply(ch, &reply);
         pbuf_free(&request);
