@@ -20,6 +20,8 @@
 
 // What a row's parse makes of the words after the path.
 struct drvprobe_request_t {
+    const char *path = nullptr; // the channel's path, set before the row's parse
+    std::string notice;         // what the parse chose on its own, shown on standard error
     // The records of the request and of the open, owned by the request (the row's own type).
     std::shared_ptr<void> records;
     const void *open_param = nullptr; // the class parameter handed to the driver's open
@@ -54,3 +56,6 @@ bool drvprobe_number(const char *word, int64_t min, int64_t max, int64_t *value,
                      std::string *error);
 // Bytes as hexadecimal pairs separated by spaces.
 std::string drvprobe_hex(const uint8_t *bytes, size_t length);
+
+// A K480 channel's value (a count of 10^-decimals of the unit) as a reading: "57.5 %".
+std::string probe_k480_reading_text(int32_t value, uint8_t decimals, uint8_t unit);

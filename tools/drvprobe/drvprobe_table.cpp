@@ -1,6 +1,10 @@
 // The drivers drvprobe knows: one row each, defined in the driver's probe_<driver>.cpp.
 #include "drvprobe.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 extern const drvprobe_row_t drvprobe_row_modbus;
 extern const drvprobe_row_t drvprobe_row_k480;
 extern const drvprobe_row_t drvprobe_row_zt424;
@@ -19,3 +23,28 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_dov2idi,
     nullptr,
 };
+
+bool drvprobe_number(const char *word, int64_t min, int64_t max, int64_t *value,
+                     std::string *error) {
+    char *end = nullptr;
+    errno = 0;
+    long long v = strtoll(word, &end, 0);
+    if (word[0] == '\0' || *end != '\0' || errno != 0 || v < min || v > max) {
+        *error = std::string("not a number in ") + std::to_string(min) + ".." +
+                 std::to_string(max) + ": \"" + word + "\"";
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+std::string drvprobe_hex(const uint8_t *bytes, size_t length) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < length; i++) {
+        snprintf(b, sizeof b, i == 0 ? "%02X" : " %02X", bytes[i]);
+        s += b;
+    }
+    return s;
+}
+

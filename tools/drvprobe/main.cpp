@@ -2,60 +2,36 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "drvprobe.h"
+#include "tool_common.h"
 
 namespace {
 
 int drvprobe_usage() {
-    fprintf(stderr, "usage: drvprobe <driver> <path> <word...>\n");
+    fprintf(stderr, "usage: drvprobe <driver> <address> <word...>\n" TOOL_ADDRESS_HELP
+                    "  examples: drvprobe k480 demo:k480 read\n"
+                    "            drvprobe modbus 192.168.1.20:502 read-input 0 2\n"
+                    "            drvprobe modbus inet:tcp/192.168.1.20/502 unit=1 read-input 0 2\n");
     for (const drvprobe_row_t *const *row = drvprobe_rows; *row != nullptr; row++)
         fprintf(stderr, "%s:\n%s", (*row)->name, (*row)->usage);
     return 2;
 }
 
 int drvprobe_fail(const char *what, const char *path, int code) {
-    char text[SYS_ERROR_TEXT_SIZE];
-    sys_error_text(SYS_ERROR_KIND_SYSTEM, code, text, sizeof text);
     char shown[512];
     comm_path_for_log(path, shown, sizeof shown);
-    if (text[0] != '\0')
-        fprintf(stderr, "drvprobe: %s <%s>: %s (%d/0x%X)\n", what, shown, text, code, unsigned(code));
-    else
-        fprintf(stderr, "drvprobe: %s <%s>: error %d/0x%X\n", what, shown, code, unsigned(code));
+    fprintf(stderr, "drvprobe: %s <%s>: %s\n", what, shown, tool_code_text(code).c_str());
     // The exit status carries the low byte of the code; a code whose low byte is 0 gives 1.
     return (code & 0xFF) != 0 ? (code & 0xFF) : 1;
 }
 
 } // namespace
-
-bool drvprobe_number(const char *word, int64_t min, int64_t max, int64_t *value,
-                     std::string *error) {
-    char *end = nullptr;
-    errno = 0;
-    long long v = strtoll(word, &end, 0);
-    if (word[0] == '\0' || *end != '\0' || errno != 0 || v < min || v > max) {
-        *error = std::string("not a number in ") + std::to_string(min) + ".." +
-                 std::to_string(max) + ": \"" + word + "\"";
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-std::string drvprobe_hex(const uint8_t *bytes, size_t length) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < length; i++) {
-        snprintf(b, sizeof b, i == 0 ? "%02X" : " %02X", bytes[i]);
-        s += b;
-    }
-    return s;
-}
 
 int main(int argc, char **argv) {
     if (argc < 3) return drvprobe_usage();
@@ -66,13 +42,19 @@ int main(int argc, char **argv) {
         fprintf(stderr, "drvprobe: unknown driver \"%s\"\n", argv[1]);
         return drvprobe_usage();
     }
-    const char *path = argv[2];
+    std::string channel_path, error;
+    if (!tool_channel_path(argv[2], &channel_path, &error)) {
+        fprintf(stderr, "drvprobe: %s\n", error.c_str());
+        return drvprobe_usage();
+    }
+    const char *path = channel_path.c_str();
     drvprobe_request_t request;
-    std::string error;
+    request.path = path;
     if (row->parse(argc - 3, argv + 3, &request, &error) != 0) {
         fprintf(stderr, "drvprobe: %s\n", error.c_str());
         return drvprobe_usage();
     }
+    if (!request.notice.empty()) fprintf(stderr, "drvprobe: %s\n", request.notice.c_str());
     int rc = comm_device_library_init();
     if (rc == 0) rc = comm_register_standard_transports();
     if (rc != 0) return drvprobe_fail("channel library", path, rc);

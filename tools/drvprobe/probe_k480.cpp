@@ -1,10 +1,12 @@
 // drvprobe's K480 row: reads one sensor (or its "demo:" simulation) and sends its commands.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "drvprobe.h"
 #include "k480/k480_describe.h"
 #include "k480/k480_driver.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -15,8 +17,14 @@ struct probe_k480_records {
     k480_data_t reading{};
 };
 
+// A "demo:" reading is the simulator's state after this many one-second steps, the ones the
+// engine's simulated device takes in its first ten minutes: a single read of a fresh simulator
+// would show only its starting point (the model's centre, held within its range).
+constexpr uint32_t k_probe_k480_demo_steps = 600;
+
 const char k_probe_k480_usage[] =
-    "  open words (first): type=KEYWORD (the simulated model on a demo: path),\n"
+    "  open words (first): type=KEYWORD (the simulated model on a demo: path; without it\n"
+    "    the first simulated model),\n"
     "    packet_timeout=MS, char_timeout=MS\n"
     "  read            one reading, described\n"
     "  command0 | command1   the sensor's two commands\n";
@@ -52,6 +60,11 @@ int probe_k480_parse(int count, char **words, drvprobe_request_t *request, std::
         *error = "unknown request \"" + verb + "\"";
         return 87;
     }
+    if (rec->type.empty() && request->path != nullptr && strncmp(request->path, "demo:", 5) == 0) {
+        rec->type = k480_sim_model_keyword(0);
+        request->notice = "no type= given: " + std::string(request->path) + " simulates the " +
+                          rec->type + ", the first simulated model (type=KEYWORD names another)";
+    }
     request->open_param = rec->type.empty() ? nullptr : rec->type.c_str();
     request->records = rec;
     return 0;
@@ -62,8 +75,36 @@ int probe_k480_prepare(void *context, drvprobe_request_t *request) {
     auto *ctx = static_cast<k480_ctx_t *>(context);
     if (rec->packet_timeout > 0) ctx->packet_timeout_ms = static_cast<uint32_t>(rec->packet_timeout);
     if (rec->char_timeout > 0) ctx->char_timeout_ms = static_cast<uint32_t>(rec->char_timeout);
+    if (ctx->sim_kind != 0 && !ctx->sim.empty()) {
+        // The engine's simulation, one step a second as its device reads; the steps' time is
+        // then set back so that the request's own step is the next second's.
+        const uint32_t start = ctx->sim.front().last_step;
+        k480_data_t scratch{};
+        for (uint32_t s = 1; s <= k_probe_k480_demo_steps; ++s) {
+            scratch.kind = ctx->sim_kind;
+            k480_simulate(&scratch, ctx->sim, ctx->sim_serial, start + s);
+        }
+        for (k480_sim_channel_t &ch : ctx->sim)
+            ch.last_step = start;
+    }
     return 0;
 }
+
+} // namespace
+
+std::string probe_k480_reading_text(int32_t value, uint8_t decimals, uint8_t unit) {
+    // Shown as the engine's variable of the channel is: a signed 32-bit count of 10^-decimals
+    // of the unit, described as such ("s9.1|%|...").
+    char info[96];
+    snprintf(info, sizeof info, "s9.%u|%s||0|4|0|0|0", unsigned(decimals > 6 ? 6 : decimals),
+             k480_unit_text(unit));
+    uint8_t cell[4];
+    for (int i = 0; i < 4; i++)
+        cell[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    return tool_value_text(info, true, cell, sizeof cell, false);
+}
+
+namespace {
 
 void probe_k480_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_k480_records *>(request->records.get());
@@ -85,8 +126,7 @@ void probe_k480_print(const drvprobe_request_t *request, FILE *out) {
         } else if (ch.decimals == K480_NO_DECIMALS) {
             fprintf(out, "-\n");
         } else {
-            fprintf(out, "%d (x10^-%u) %s\n", int(ch.value), unsigned(ch.decimals),
-                    k480_unit_text(ch.unit));
+            fprintf(out, "%s\n", probe_k480_reading_text(ch.value, ch.decimals, ch.unit).c_str());
         }
     }
 }

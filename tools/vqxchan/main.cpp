@@ -1,4 +1,4 @@
-// vqxchan: opens a channel path and copies standard input to it and the channel to standard
+// vqxchan: opens a channel path (or HOST:PORT, a TCP connection) and copies standard input to it and the channel to standard
 // output, until standard input ends and the channel falls silent, the channel ends, or an
 // interrupt. With -s the path is served: every accepted client's bytes go to standard output
 // and standard input goes to every connected client.
@@ -18,6 +18,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -37,18 +38,19 @@ tool_state g;
 
 void usage() {
     fprintf(stderr,
-            "usage: vqxchan [-t ms] [-s] PATH\n"
+            "usage: vqxchan [-t ms] [-s] ADDRESS\n" TOOL_ADDRESS_HELP
             "  -t ms  read time-out of the channel in milliseconds (default %u)\n"
-            "  -s     serve PATH: accept clients and copy for each of them\n",
+            "  -s     serve ADDRESS: accept clients and copy for each of them\n"
+            "  examples: printf 'id\\r\\nquit\\r\\n' | vqxchan 127.0.0.1:9060\n"
+            "            printf 'id\\r\\nquit\\r\\n' | vqxchan inet:tcp/127.0.0.1/9060\n"
+            "            vqxchan -s 127.0.0.1:9070\n",
             unsigned(k_default_timeout_ms));
 }
 
 void print_error(const char *what, int code) {
-    char text[SYS_ERROR_TEXT_SIZE];
-    sys_error_text(SYS_ERROR_KIND_SYSTEM, code, text, sizeof text);
     char shown[512];
     comm_path_for_log(g.dev.path, shown, sizeof shown);
-    fprintf(stderr, "vqxchan: %s <%s>: %s (%d/0x%X)\n", what, shown, text, code, unsigned(code));
+    fprintf(stderr, "vqxchan: %s <%s>: %s\n", what, shown, tool_code_text(code).c_str());
 }
 
 bool write_all(comm_device_t *dev, const char *data, size_t size) {
@@ -164,7 +166,13 @@ int main(int argc, char **argv) {
         usage();
         return 2;
     }
-    const char *path = argv[optind];
+    std::string channel_path, error;
+    if (!tool_channel_path(argv[optind], &channel_path, &error)) {
+        fprintf(stderr, "vqxchan: %s\n", error.c_str());
+        usage();
+        return 2;
+    }
+    const char *path = channel_path.c_str();
 
     // Signals are taken by one thread only, so the abort runs outside a signal handler.
     static sigset_t set;

@@ -1,12 +1,15 @@
 // vqxcl: the client library from a terminal. Connects a site to a server by its path (also
 // "local_internal:" for the engine in this process, with -d giving the client's folder),
 // logs in, shows the site's devices and then every changed variable and device state as the
-// poll thread sees them; or calls one command or one device function and prints the answer in
-// hex. A remote site's start fills its local cache database (below dir/cache).
+// poll thread sees them (readings with their units, or the value's bytes with --raw); or calls
+// one command or one device function and prints the answer in hex (the variables table of
+// command 10 as readings). A remote site's start fills its local cache database (below
+// dir/cache).
 //
-//   vqxcl [-d dir] [-e engine-library] [-u login] [-p password] [-n seconds]
-//         [-c command [-x hex-request]] [-f device:function [-x hex-request]] path
+//   vqxcl [-d dir] [-e engine-library] [-u login] [-p password] [-n seconds] [--raw]
+//         [-c command [-x hex-request]] [-f device:function [-x hex-request]] address
 //
+// The address is HOST:PORT or a site's path (tool_common.h).
 // The password is read from VQXCL_PASSWORD when -p is not given (it never needs to appear in
 // the process list); it is sent as its digest, never shown or logged.
 #include <getopt.h>
@@ -30,11 +33,16 @@
 #include "client/last_error.h"
 #include "client/site.h"
 #include "client/site_exchange.h"
+#include "tool_common.h"
 
 namespace {
 
+// The variables table: shown as readings when the whole table was asked for (revision 0).
+constexpr long k_vqxcl_variables = 10;
+
 class vqxcl_site : public vqxc::site {
   public:
+    explicit vqxcl_site(bool raw) : raw_(raw) {}
     // Prints every variable whose value or validity changed and every device whose state
     // changed since the last pass.
     int OnSiteChanged(int flags) override {
@@ -45,12 +53,8 @@ class vqxcl_site : public vqxc::site {
                 vqxc_vars_iter_t it;
                 for (const vqxc::var_entry *e = vqxc_vars_first(vars, &it); e;
                      e = vqxc_vars_next(vars, &it)) {
-                    std::string shown(e->valid ? "" : "invalid");
-                    for (uint32_t i = 0; e->valid && i < e->width && i < sizeof e->value; ++i) {
-                        char hex[4];
-                        std::snprintf(hex, sizeof hex, "%02x", e->value[i]);
-                        shown += hex;
-                    }
+                    std::string shown =
+                        tool_value_text(e->info, e->valid, e->value, e->width, raw_);
                     auto &old = vars_[e->name];
                     if (old != shown) std::printf("variable %s = %s\n", e->name.c_str(), shown.c_str());
                     old = shown;
@@ -70,13 +74,15 @@ class vqxcl_site : public vqxc::site {
     }
     void OnConnectionLost(int result, int system_code, const char *text) override {
         if (result != 0)
-            std::fprintf(stderr, "connection lost: 0x%08x (%d) %s\n", result, system_code,
+            std::fprintf(stderr, "connection lost: %s, system %s: %s\n",
+                         tool_code_text(result).c_str(), tool_code_text(system_code).c_str(),
                          text ? text : "");
         lost.store(true);
     }
     std::atomic<bool> lost{false};
 
   private:
+    bool raw_;
     std::map<std::string, std::string> vars_;
     std::map<uint16_t, int32_t> states_;
 };
@@ -117,14 +123,26 @@ int vqxcl_fail(const char *what, int rc) {
     int code = 0, sys = 0;
     const char *text = nullptr;
     vqxc_error_get(&code, &sys, &text);
-    std::fprintf(stderr, "%s: 0x%08x (system %d) %s\n", what, rc, sys, text ? text : "");
+    std::fprintf(stderr, "%s: %s", what, tool_code_text(rc).c_str());
+    if (sys != 0) std::fprintf(stderr, ", system %s", tool_code_text(sys).c_str());
+    std::fprintf(stderr, ": %s\n", text ? text : "");
     return 1;
 }
 
 void vqxcl_usage() {
-    std::fprintf(stderr,
-                 "usage: vqxcl [-d dir] [-e engine] [-u login] [-p password] [-n seconds]\n"
-                 "             [-c command | -f device:function] [-x hex] path\n");
+    std::fprintf(
+        stderr,
+        "usage: vqxcl [-d dir] [-e engine] [-u login] [-p password] [-n seconds] [--raw]\n"
+        "             [-c command | -f device:function] [-x hex] address\n" TOOL_ADDRESS_HELP
+        "  or a site's path: local_internal: (the engine in this process, folders below -d),\n"
+        "  local: (the local service)\n"
+        "  -d dir     the client's folder (cache, pinned certificates in dir/keys); default .\n"
+        "  -u, -p     login and password (or the password in VQXCL_PASSWORD)\n"
+        "  -n seconds how long to show the changes (default 10)\n"
+        "  --raw      values as the bytes the server sent, in hexadecimal\n"
+        "  -c, -f, -x one command, or one device's function, with its request in hex\n"
+        "  examples: VQXCL_PASSWORD=\"$(cat run/demo-password)\" vqxcl -u demo 127.0.0.1:9060\n"
+        "            VQXCL_PASSWORD=\"$(cat run/demo-password)\" vqxcl -u demo inet:tcp/127.0.0.1/9060\n");
 }
 
 } // namespace
@@ -135,9 +153,13 @@ int main(int argc, char **argv) {
     if (env) password = env;
     long seconds = 10, command = -1;
     long device = -1, function = -1;
+    bool raw = false;
+    static const option long_options[] = {{"raw", no_argument, nullptr, 'r'},
+                                          {nullptr, 0, nullptr, 0}};
     int opt;
-    while ((opt = getopt(argc, argv, "d:e:u:p:n:c:f:x:h")) != -1) {
+    while ((opt = getopt_long(argc, argv, "d:e:u:p:n:c:f:x:h", long_options, nullptr)) != -1) {
         switch (opt) {
+        case 'r': raw = true; break;
         case 'd': dir = optarg; break;
         case 'e': engine = optarg; break;
         case 'u': login = optarg; break;
@@ -159,7 +181,13 @@ int main(int argc, char **argv) {
         vqxcl_usage();
         return 2;
     }
-    const char *path = argv[optind];
+    std::string site_path, error;
+    if (!tool_channel_path(argv[optind], &site_path, &error)) {
+        std::fprintf(stderr, "vqxcl: %s\n", error.c_str());
+        vqxcl_usage();
+        return 2;
+    }
+    const char *path = site_path.c_str();
     if (!engine.empty()) vqxc_engine_library_set(engine.c_str());
 
     // The client's folders: dir/etc/vqxs.cfg and the 14 folders below dir.
@@ -175,7 +203,7 @@ int main(int argc, char **argv) {
     std::filesystem::create_directories(texts[VQXS_PATH_KEYS], ec);
 
     std::string digest = password.empty() ? std::string() : vqxcl_digest(password.c_str());
-    vqxcl_site site;
+    vqxcl_site site(raw);
     site.set_exchange(std::make_unique<vqxc::table_exchange>(std::getenv("USER")));
     int rc = site.vqxc_site_create(false, "vqxcl", path, ptrs, nullptr, false);
     if (rc != 0) return vqxcl_fail("site", rc);
@@ -190,8 +218,8 @@ int main(int argc, char **argv) {
     }
     if (rc != 0) return vqxcl_fail("connect", rc);
     vqxc_server_t *ch = site.channel();
-    std::printf("server: %s | %s | %s\n", ch->version_line.c_str(), ch->server_system.c_str(),
-                ch->server_hardware.c_str());
+    std::printf("server: %s | %s | %s%s\n", ch->version_line.c_str(), ch->server_system.c_str(),
+                ch->server_hardware.c_str(), ch->tls_used ? " | TLS" : "");
     std::printf("site: %s (%s), rights 0x%02x\n", site.name().c_str(), site.alias().c_str(),
                 site.rights());
     for (const auto &d : site.devices())
@@ -214,8 +242,19 @@ int main(int argc, char **argv) {
                               : vqxc_server_device_call(ch, nullptr, req, &reply,
                                                         static_cast<uint32_t>(device),
                                                         static_cast<uint32_t>(function));
-            if (rc != 0) status = vqxcl_fail("call", rc);
-            else vqxcl_dump(&reply);
+            std::string lines;
+            bool whole_table = request.length == 0 || (request.length == 4 &&
+                                                       std::memcmp(request.data, "\0\0\0\0", 4) == 0);
+            if (rc != 0) {
+                status = vqxcl_fail("call", rc);
+            } else if (!raw && command == k_vqxcl_variables && whole_table &&
+                       tool_variables_lines(std::string(reinterpret_cast<const char *>(reply.data),
+                                                        reply.length),
+                                            false, &lines) == 0) {
+                std::fputs(lines.c_str(), stdout);
+            } else {
+                vqxcl_dump(&reply);
+            }
         }
         vqxc_server_free_reply(ch, &reply);
         pbuf_free(&request);

@@ -2,11 +2,14 @@
 // granted, optionally followed by one request. For trying a server by hand; the tests use the
 // same client code.
 //
-//   vqxtc [-t ms] HOST:PORT USER PASSWORD [COMMAND [HEX]]
+//   vqxtc [-t ms] [--raw] ADDRESS USER PASSWORD [COMMAND [HEX]]
 //
-// The password is given in clear and sent as its MD5 digest (32 lowercase hexadecimal digits),
-// as every client of the protocol sends it. COMMAND is a request number, sent after the login
-// with the bytes of HEX as its data; the reply's status and size are printed, its data as hex.
+// ADDRESS is HOST:PORT or a channel path (tool_common.h). The password is given in clear and
+// sent as its MD5 digest (32 lowercase hexadecimal digits), as every client of the protocol
+// sends it. COMMAND is a request number, sent after the login with the bytes of HEX as its
+// data; the reply's status and size are printed, then its data: the variables table (command
+// 10 of revision 0) as one line per variable with its reading, any other answer (and every
+// answer with --raw) as hex.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +19,19 @@
 #include "common/comm/comm.h"
 #include "common/convert.h"
 #include "common/sys/error.h"
+#include "tool_common.h"
 #include "vqx_client.h"
 
 namespace {
 
+constexpr long k_vqxtc_variables = 10;
+
 void vqxtc_usage() {
-    fprintf(stderr, "usage: vqxtc [-t ms] HOST:PORT USER PASSWORD [COMMAND [HEX]]\n");
+    fprintf(stderr,
+            "usage: vqxtc [-t ms] [--raw] ADDRESS USER PASSWORD [COMMAND [HEX]]\n" TOOL_ADDRESS_HELP
+            "  --raw  the answer's bytes in hexadecimal, also for the variables (command 10)\n"
+            "  examples: vqxtc 127.0.0.1:9060 demo \"$(cat run/demo-password)\" 10 00000000\n"
+            "            vqxtc inet:tcp/127.0.0.1/9060 demo \"$(cat run/demo-password)\"\n");
 }
 
 std::string vqxtc_digest(const std::string &password) {
@@ -48,15 +58,6 @@ bool vqxtc_unhex(const char *text, std::string *out) {
     return true;
 }
 
-// The text of a channel or system code.
-std::string vqxtc_error_text(int code) {
-    if (const char *t = sys_error_lookup(code)) return t;
-    char buf[256];
-    sys_error_text(SYS_ERROR_KIND_SYSTEM, code, buf, sizeof buf);
-    if (buf[0] == '\0') snprintf(buf, sizeof buf, "code 0x%08x", static_cast<unsigned>(code));
-    return buf;
-}
-
 // The reply's status as the server's code and its text.
 void vqxtc_print_status(const char *what, const vqx_test::packet &reply) {
     uint32_t code = reply.header.parameter == 0 ? 0 : reply.header.parameter + 0x30000000u;
@@ -64,26 +65,36 @@ void vqxtc_print_status(const char *what, const vqx_test::packet &reply) {
         printf("%s: ok", what);
         return;
     }
-    printf("%s: error 0x%08x", what, code);
-    if (reply.header.system_error != 0) printf(", system code %u", reply.header.system_error);
+    printf("%s: %s", what, tool_code_text(static_cast<int>(code)).c_str());
+    if (reply.header.system_error != 0)
+        printf(", system code %s",
+               tool_code_text(static_cast<int>(reply.header.system_error)).c_str());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     uint32_t timeout_ms = 5000;
+    bool raw = false;
     int i = 1;
-    if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
-        timeout_ms = static_cast<uint32_t>(strtoul(argv[i + 1], nullptr, 10));
-        i += 2;
+    for (;;) {
+        if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
+            timeout_ms = static_cast<uint32_t>(strtoul(argv[i + 1], nullptr, 10));
+            i += 2;
+        } else if (i < argc && strcmp(argv[i], "--raw") == 0) {
+            raw = true;
+            i++;
+        } else {
+            break;
+        }
     }
     if (argc - i < 3 || argc - i > 5) {
         vqxtc_usage();
         return 2;
     }
-    std::string address = argv[i];
-    size_t colon = address.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) {
+    std::string address = argv[i], path, error;
+    if (!tool_channel_path(argv[i], &path, &error)) {
+        fprintf(stderr, "vqxtc: %s\n", error.c_str());
         vqxtc_usage();
         return 2;
     }
@@ -108,17 +119,15 @@ int main(int argc, char **argv) {
     }
     vqx_test::vqx_client client;
     client.timeout_ms = timeout_ms;
-    std::string path =
-        "inet:tcp/" + address.substr(0, colon) + "/" + address.substr(colon + 1);
     int rc = client.connect(path);
     if (rc != 0) {
-        fprintf(stderr, "vqxtc: cannot connect to %s: %s\n", address.c_str(), vqxtc_error_text(rc).c_str());
+        fprintf(stderr, "vqxtc: cannot connect to %s: %s\n", address.c_str(), tool_code_text(rc).c_str());
         return 1;
     }
     vqx_test::packet reply;
     rc = client.login(argv[i + 1], vqxtc_digest(argv[i + 2]), &reply);
     if (rc != 0) {
-        fprintf(stderr, "vqxtc: login request failed: %s\n", vqxtc_error_text(rc).c_str());
+        fprintf(stderr, "vqxtc: login request failed: %s\n", tool_code_text(rc).c_str());
         return 1;
     }
     vqxtc_print_status("login", reply);
@@ -132,14 +141,27 @@ int main(int argc, char **argv) {
     if (command > 0) {
         rc = client.request(static_cast<uint32_t>(command), 0, data, &reply);
         if (rc != 0) {
-            fprintf(stderr, "vqxtc: request %ld failed: %s\n", command, vqxtc_error_text(rc).c_str());
+            fprintf(stderr, "vqxtc: request %ld failed: %s\n", command, tool_code_text(rc).c_str());
             return 1;
         }
         char what[32];
         snprintf(what, sizeof what, "request %ld", command);
         vqxtc_print_status(what, reply);
         printf(", %zu bytes\n", reply.data.size());
-        for (size_t k = 0; k < reply.data.size(); k++)
+        std::string lines;
+        bool decoded = false;
+        bool whole_table = data.empty() || data == std::string(4, '\0');
+        if (!raw && command == k_vqxtc_variables && reply.header.parameter == 0 && whole_table) {
+            rc = tool_variables_lines(reply.data, false, &lines);
+            if (rc == 0) {
+                fputs(lines.c_str(), stdout);
+                decoded = true;
+            } else {
+                fprintf(stderr, "vqxtc: the variables answer cannot be read: %s\n",
+                        tool_code_text(rc).c_str());
+            }
+        }
+        for (size_t k = 0; !decoded && k < reply.data.size(); k++)
             printf("%02x%s", static_cast<uint8_t>(reply.data[k]),
                    (k + 1) % 32 == 0 || k + 1 == reply.data.size() ? "\n" : "");
         if (reply.header.parameter != 0) return 1;

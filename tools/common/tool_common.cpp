@@ -1,0 +1,147 @@
+#include "tool_common.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "client/site_tables.h"
+#include "common/pbuf.h"
+#include "common/sys/error.h"
+#include "core/status.h"
+#include "db/infostr.h"
+
+namespace {
+
+// The prefixes of channel paths (the channel layer's transports, the engine's own and the
+// client's site forms): a text that begins with one of them is a path, never HOST:PORT.
+const char *const k_tool_path_prefixes[] = {
+    "serial:", "usb:",          "inet:",         "pipe:",   "shm:",   "incoming:",
+    "udps:",   "device:",       "gprs_viv2udo:", "gprs_viv2udo_proxy:", "proxy:",
+    "demo:",   "ble:",          "local:",        "local_internal:",     "tcp:",
+};
+
+bool tool_port(const std::string &text, unsigned *port) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + unsigned(c - '0');
+    }
+    if (v == 0 || v > 0xFFFF) return false;
+    *port = v;
+    return true;
+}
+
+} // namespace
+
+bool tool_channel_path(const char *address, std::string *path, std::string *error) {
+    std::string text = address != nullptr ? address : "";
+    if (text.empty()) {
+        *error = "an empty address";
+        return false;
+    }
+    for (const char *prefix : k_tool_path_prefixes) {
+        if (text.compare(0, strlen(prefix), prefix) == 0) {
+            *path = text;
+            return true;
+        }
+    }
+    std::string host, port_text;
+    if (text[0] == '[') {
+        size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            *error = "\"" + text + "\" is no [IPv6 address]:PORT";
+            return false;
+        }
+        host = text.substr(1, close - 1);
+        port_text = text.substr(close + 2);
+    } else {
+        size_t colon = text.find(':');
+        if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos ||
+            text.find('/') != std::string::npos) {
+            *error = "\"" + text + "\" is neither HOST:PORT nor a channel path";
+            return false;
+        }
+        host = text.substr(0, colon);
+        port_text = text.substr(colon + 1);
+    }
+    unsigned port = 0;
+    if (host.find_first_of("/[]") != std::string::npos) {
+        *error = "\"" + text + "\": a host has no \"/\", \"[\" or \"]\"";
+        return false;
+    }
+    if (host.empty() || !tool_port(port_text, &port)) {
+        *error = "\"" + text + "\": HOST:PORT needs a host and a port in 1..65535";
+        return false;
+    }
+    *path = "inet:tcp/" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + "/" +
+            std::to_string(port);
+    return true;
+}
+
+std::string tool_code_text(int code) {
+    // The engine's status texts live in its status module, which registers them when it is
+    // linked: asking it for one brings it in.
+    const char *text = vqxs_status_text(code);
+    if (text == nullptr) text = sys_error_lookup(code);
+    char buf[320];
+    if (text != nullptr)
+        snprintf(buf, sizeof buf, "%s (#%d/0x%X)", text, code, unsigned(code));
+    else
+        snprintf(buf, sizeof buf, "error #%d/0x%X", code, unsigned(code));
+    return buf;
+}
+
+std::string tool_value_text(const std::string &info, bool valid, const uint8_t *value,
+                            uint32_t width, bool raw) {
+    uint8_t cell[VQXDB_VALUE_SIZE] = {};
+    if (value != nullptr) memcpy(cell, value, width < sizeof cell ? width : sizeof cell);
+    if (raw) {
+        if (!valid) return "invalid";
+        std::string hex;
+        char two[3];
+        for (uint32_t i = 0; i < width && i < sizeof cell; ++i) {
+            snprintf(two, sizeof two, "%02x", cell[i]);
+            hex += two;
+        }
+        return hex;
+    }
+    if (!valid) return "— (no valid value on the server)";
+    vqxdb_info_t parsed;
+    if (vqxdb_info_parse(&parsed, info.c_str()) != 0 || vqxdb_value_size(parsed.format) < 0)
+        return "— (its description \"" + info + "\" names no value type)";
+    if (!vqxdb_value_is_valid(cell, &parsed)) return "— (the invalid marker: no reading)";
+    vqxdb_cell_value_t decoded;
+    if (vqxdb_value_decode(cell, parsed.format[0], &decoded) && decoded.is_float &&
+        !std::isfinite(decoded.real))
+        return "— (not a number: no reading)";
+    char text[64];
+    vqxdb_value_format(cell, &parsed, text, sizeof text, '.', 0, 0);
+    std::string shown = text;
+    if (parsed.unit[0] != '\0') shown += std::string(" ") + parsed.unit;
+    return shown;
+}
+
+int tool_variables_lines(const std::string &answer, bool raw, std::string *lines) {
+    vqxc_site_tables_t tables;
+    int rc = vqxc_site_tables_create(&tables);
+    if (rc != 0) return rc;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    rc = pbuf_assign(&pb, answer.data(), static_cast<uint32_t>(answer.size()));
+    if (rc == 0) rc = vqxc_vars_lock(&tables.vars);
+    if (rc == 0) {
+        pbuf_rewind(&pb);
+        rc = vqxc_vars_decode(&tables.vars, &pb, "");
+        vqxc_vars_iter_t it;
+        for (const vqxc::var_entry *e = rc == 0 ? vqxc_vars_first(&tables.vars, &it) : nullptr;
+             e != nullptr; e = vqxc_vars_next(&tables.vars, &it))
+            *lines += e->name + " = " +
+                      tool_value_text(e->info, e->valid, e->value, e->width, raw) + "\n";
+        vqxc_vars_unlock(&tables.vars);
+    }
+    pbuf_free(&pb);
+    vqxc_site_tables_destroy(&tables);
+    return rc;
+}

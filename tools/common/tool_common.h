@@ -1,0 +1,37 @@
+// What the tools (vqxtc, vqxcl, vqxchan, drvprobe) share: how an address typed by a person
+// becomes a channel path, how a result code is shown, and how a variable's value is shown.
+// Plain functions over caller-owned data; no state, no locks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The address forms every tool accepts, for its usage text.
+#define TOOL_ADDRESS_HELP                                                                     \
+    "  an address is HOST:PORT (127.0.0.1:9060, [::1]:9060, localhost:9060), a TCP\n"         \
+    "  connection, or a channel path (inet:tcp/127.0.0.1/9060, inet:udp/10.0.0.5/502,\n"      \
+    "  serial:/dev/ttyUSB0, demo:k480, ...)\n"
+
+// The channel path of an address: HOST:PORT (an IPv6 host in brackets) gives
+// "inet:tcp/HOST/PORT", a text that begins with a channel prefix ("inet:", "demo:", "local:",
+// ...) is taken as it is. False with *error saying why for any other text (an empty one, a port
+// out of 1..65535, a host without a port).
+bool tool_channel_path(const char *address, std::string *path, std::string *error);
+
+// A result code as the engine's log shows it: its text from the one code-to-text lookup,
+// then the number, "login failure (#805306410/0x3000002A)"; "error #n/0xN" without a text.
+std::string tool_code_text(int code);
+
+// A variable's value as a reading, decoded by its info string ("s9.1|%|...", "f||||4|...")
+// with the database layer's value functions: the number with the format's decimals and the
+// unit ("57.5 %"). A value that is no reading is "—" with the reason: the server holds no valid
+// value, the value is the description's invalid marker, a float is not a number, or the
+// description has no type. raw: the value's bytes in hexadecimal as the server sent them
+// ("3f020000"), "invalid" when the server holds no valid value.
+std::string tool_value_text(const std::string &info, bool valid, const uint8_t *value,
+                            uint32_t width, bool raw);
+
+// The variables answer of command 10 to a request of revision 0 (the whole table), decoded by
+// the client library's decoder into lines "NAME = VALUE" (values as tool_value_text shows
+// them). 0, or the decoder's code for an answer it refuses.
+int tool_variables_lines(const std::string &answer, bool raw, std::string *lines);
