@@ -634,7 +634,10 @@ TEST_F(SiteEngine, ExternalOrdersRunOnlyUnderAUserWhoMayOperate) {
     EXPECT_EQ(a.state, VQXS_ALARM_STATE_ACTIVE_DEFERRED);
     EXPECT_STREQ(a.user, "anna");
     EXPECT_STREQ(a.comment, "zdalnie");
-    EXPECT_EQ(saved_state(VQXS_ALARM_TYPE_DEVICE, running), VQXS_ALARM_STATE_ACTIVE_DEFERRED);
+    // A deferment is in the state file when its order returns: 0 s end this one.
+    vqxs_site_order_t cancel{"ALARM-ACTIVE-DEFERMENT", running, 0, "", "", "anna"};
+    EXPECT_EQ(vqxs_site_external_order(srv_.site(), &cancel), 0);
+    EXPECT_EQ(saved_state(VQXS_ALARM_TYPE_DEVICE, running), VQXS_ALARM_STATE_ACTIVE);
 }
 
 TEST_F(SiteEngine, DeviceCountsAreZeroWithoutADeviceManager) {
