@@ -147,11 +147,11 @@ TEST(AlarmCommandCrashEngine, DISABLED_Postpones) {
     for (uint32_t k = 0; k < 100000; ++k) {
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) break;
         vqx_test::packet rep;
-        ASSERT_EQ(c->request(31, 0,
-                             acrash_postpone(numbers[k % kAcrashAlarms], 3600,
-                                             "k" + std::to_string(k)),
-                             &rep),
-                  0);
+        ASSERT_EQ(
+            c->request(31, 0,
+                       acrash_postpone(numbers[k % kAcrashAlarms], 3600, "k" + std::to_string(k)),
+                       &rep),
+            0);
         ASSERT_EQ(vqxs_packet_code(rep.header.parameter), 0);
         crash::ack(k);
     }
@@ -193,8 +193,8 @@ TEST(AlarmCommandCrash, AcknowledgedPostponementsSurviveAKill) {
             EXPECT_EQ(it->second.first, VQXS_ALARM_STATE_ACTIVE_DEFERRED)
                 << where << "alarm of device " << device << " not postponed";
             const std::string &comment = it->second.second;
-            const long have = comment.size() > 1 && comment[0] == 'k' ? atol(comment.c_str() + 1)
-                                                                     : -1;
+            const long have =
+                comment.size() > 1 && comment[0] == 'k' ? atol(comment.c_str() + 1) : -1;
             EXPECT_GE(have, static_cast<long>(want))
                 << where << "alarm of device " << device << ": acknowledged k" << want
                 << ", the file holds <" << comment << ">";
