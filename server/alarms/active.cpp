@@ -161,6 +161,7 @@ void active_load_kind(vqxs_alarm_active_list_t *list, uint8_t kind) {
         }
         (*list->entries)[a.id] = a;
         list->next_id = std::max(list->next_id, a.id + 1);
+        if (a.ran_out_at_load) ++list->changes;
     }
     free(data);
 }
@@ -197,6 +198,9 @@ int active_save_list(vqxs_alarm_active_list_t *list) {
         vqxs_alarm_active_unlock(list);
         return vqxs_error_no_memory();
     }
+    // Taken as saved now: a file that cannot be written is reported below, and tried again
+    // with the next change rather than at every round of the alarm manager.
+    list->saved_changes = list->changes;
     vqxs_alarm_active_unlock(list);
     int first = 0;
     for (const active_state_image &img : images) {
@@ -218,6 +222,7 @@ void vqxs_alarm_active_list_zero(vqxs_alarm_active_list_t *list) {
     list->entries = nullptr;
     list->runtimes = nullptr;
     list->changes = 0;
+    list->saved_changes = 0;
     list->new_alarms = 0;
     list->next_id = VQXS_ALARM_ACTIVE_FIRST_NUMBER;
     list->config = nullptr;
@@ -240,6 +245,7 @@ int vqxs_alarm_active_list_init(vqxs_alarm_active_list_t *list, vqxs::config *cf
     }
     list->config = cfg;
     list->changes = 1;
+    list->saved_changes = 1;
     try {
         if (cfg != nullptr) {
             for (uint8_t kind = 0; kind < VQXS_ALARM_KIND_FILES; ++kind)
@@ -463,9 +469,23 @@ int vqxs_alarm_state_decode(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
     a->active = r.u8() != 0 ? 1 : 0;
     a->begin = static_cast<int32_t>(r.u32());
     a->end = static_cast<int32_t>(r.u32());
+    // The end of the postponement is kept as wall-clock time: the monotonic clock starts
+    // again with every run.
     uint32_t postpone_end = r.u32();
     uint32_t now = sys_time_now();
     a->postpone_tick = postpone_end > now ? sys_tick_sec() + (postpone_end - now) : 0;
+    // A postponement that ran out while the engine was down ends here as the deadline pass
+    // would have ended it; the deadline pass skips entries without an end, so a postponed
+    // state left without one would stay postponed for good.
+    if (a->postpone_tick == 0) {
+        if (a->state == VQXS_ALARM_STATE_ACTIVE_DEFERRED) {
+            a->state = VQXS_ALARM_STATE_ACTIVE;
+            a->ran_out_at_load = 1;
+        } else if (a->state == VQXS_ALARM_STATE_DEFERRED) {
+            a->state = VQXS_ALARM_STATE_DEFERMENT_ENDED;
+            a->ran_out_at_load = 1;
+        }
+    }
     r.text(a->name, sizeof a->name);
     r.text(a->user, sizeof a->user);
     r.text(a->comment, sizeof a->comment);
@@ -519,6 +539,12 @@ void vqxs_alarm_active_deadlines(vqxs_alarm_active_list_t *list, uint64_t tick,
                                  std::vector<uint32_t> *resumed) {
     if (list->entries == nullptr) return;
     for (auto &[id, a] : *list->entries) {
+        if (a.ran_out_at_load) {
+            // Its state was moved on at load; what is left is telling the manager.
+            a.ran_out_at_load = 0;
+            if (a.state == VQXS_ALARM_STATE_ACTIVE && resumed != nullptr) resumed->push_back(id);
+            continue;
+        }
         if (a.postpone_tick == 0 || a.postpone_tick > tick) continue;
         if (a.state == VQXS_ALARM_STATE_ACTIVE_DEFERRED) {
             a.state = VQXS_ALARM_STATE_ACTIVE;

@@ -66,6 +66,10 @@ struct vqxs_alarm_active_t {
     int32_t end;   // 0 while running
     // Monotonic seconds when the postponement ends; 0 when not postponed.
     uint64_t postpone_tick;
+    // Set at load when the postponement ran out while the engine was down (the state was moved
+    // on as the deadline pass moves it); the next deadline pass reports it and clears it. Not
+    // kept in the state files.
+    uint8_t ran_out_at_load;
     char name[VQXS_ALARM_NAME_SIZE]; // the alarm action's name
     char user[VQXS_ALARM_USER_SIZE]; // who postponed it
     char comment[VQXS_ALARM_COMMENT_SIZE];
@@ -108,6 +112,9 @@ struct vqxs_alarm_active_list_t {
     std::map<uint32_t, vqxs_alarm_active_t> *entries; // by number; NULL until init
     std::map<uint32_t, vqxs_alarm_runtime_t> *runtimes; // by action id; NULL until init
     uint32_t changes;    // change counter: anything a client sees changed
+    // The change counter the state files were last written from (at load: the one the files
+    // were read into); the alarm manager's round writes them again while the two differ.
+    uint32_t saved_changes;
     uint32_t new_alarms; // counts the alarms added
     uint32_t next_id;
     vqxs::config *config;                  // for the data directory of the state files
@@ -120,7 +127,9 @@ struct vqxs_alarm_active_list_t {
 void vqxs_alarm_active_list_zero(vqxs_alarm_active_list_t *list);
 // Makes the mutex and reads the alarm state files of the data directory (a file that cannot
 // be read is reported and left out). The change counter starts at 1, so that a client's
-// first poll (counter 0) gets the list. 0, the mutex's failure, or 0x30000004.
+// first poll (counter 0) gets the list, and counts one more for each postponement the load
+// ended (the files then hold an older state than the list). 0, the mutex's failure, or
+// 0x30000004.
 int vqxs_alarm_active_list_init(vqxs_alarm_active_list_t *list, vqxs::config *cfg);
 void vqxs_alarm_active_list_destroy(vqxs_alarm_active_list_t *list);
 
@@ -167,7 +176,8 @@ bool vqxs_alarm_active_condition_end(vqxs_alarm_active_list_t *list, uint32_t nu
                                      int32_t time);
 // Postponements whose end (monotonic seconds) has come by tick: "on and postponed" becomes
 // "active" again, "deferred" becomes "deferment ended". Counts a change for each. The
-// numbers of the alarms that became active again go to *resumed (may be NULL).
+// numbers of the alarms that became active again go to *resumed (may be NULL), and so do
+// those the load made active again (their postponement ran out while the engine was down).
 void vqxs_alarm_active_deadlines(vqxs_alarm_active_list_t *list, uint64_t tick,
                                  std::vector<uint32_t> *resumed);
 // Ends a running alarm by hand: state "switched off", termination flag cleared, the end
@@ -206,8 +216,9 @@ void vqxs_alarm_runtime_drop(vqxs_alarm_active_list_t *list, uint32_t action);
 // Monotonic seconds as seconds since 1970 (0 stays 0).
 uint32_t vqxs_alarm_tick_to_time(uint64_t tick);
 
-// Rewrites every alarm state file of every initialised list (each file atomically). 0 or the
-// first failure (reported); the other files are still written.
+// Rewrites every alarm state file of every initialised list (each file atomically) and
+// records in each list the change counter its files were made from. 0 or the first failure
+// (reported); the other files are still written.
 int vqxs_alarm_state_save_all(void);
 
 // The alarm state file of an active alarm's type ("pvar.dat", ...), or NULL for another type.
@@ -223,8 +234,10 @@ const char *vqxs_alarm_state_kind_file_name(uint8_t kind);
 // Encodes alarm; the postponement end is stored as seconds since 1970.
 void vqxs_alarm_state_encode(const vqxs_alarm_active_t *alarm,
                              uint8_t out[VQXS_ALARM_STATE_RECORD_SIZE]);
-// Decodes one record: texts are cut at their field and always terminated; a postponement
-// that already ran out is dropped. 0, or 13 for a type outside 1 to 5.
+// Decodes one record: texts are cut at their field and always terminated. A postponement
+// that already ran out (or has no end) is ended as the deadline pass ends one: "on and
+// postponed" becomes "active", "deferred" becomes "deferment ended", the end is dropped and
+// ran_out_at_load is set. 0, or 13 for a type outside 1 to 5.
 int vqxs_alarm_state_decode(const uint8_t in[VQXS_ALARM_STATE_RECORD_SIZE],
                             vqxs_alarm_active_t *alarm);
 // An action's runtime in a record of the same size: the first byte is this marker, then

@@ -681,8 +681,11 @@ void alarm_manager::open(vqxs::config *cfg, vqxs::device_manager *devices) {
                     std::lock_guard<std::mutex> g(run->queue_mutex);
                     run->sent[a.id] = mgr_sent_t{rt->last_note, rt->repeats};
                 }
-                // A running notification goes on without being sent again.
-                if (a.on && e->state == VQXS_ALARM_STATE_ACTIVE && a.state_on && rt->last_note != 0) {
+                // A running notification goes on without being sent again. One whose
+                // postponement ran out while the engine was down starts again at the first
+                // round instead, as at the end of a postponement.
+                if (a.on && e->state == VQXS_ALARM_STATE_ACTIVE && !e->ran_out_at_load &&
+                    a.state_on && rt->last_note != 0) {
                     for (const vqxs_alarm_out_ref_t &ref : a.outputs) {
                         vqxs_alarm_notice_t n{};
                         n.kind = VQXS_ALARM_NOTICE_ON;
@@ -848,7 +851,6 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
         return rc;
     }
     mgr_round_t rd{manager, r, list, sys_time_now(), sys_tick_sec(), &d};
-    uint32_t list_changes = list->changes;
 
     for (const mgr_device_event_t &e : devices) {
         auto key = std::make_tuple(e.device, e.event, e.param);
@@ -943,7 +945,10 @@ int vqxs_alarm_manager_round(vqxs::alarm_manager *manager) {
             d.publish = true;
         }
     }
-    if (list->changes != list_changes) d.save_states = true;
+    // Against the counter of the last save, not the one this round began with: a change made
+    // between rounds (an operator's command, an order) or while the last round dispatched
+    // reaches the files too.
+    if (list->changes != list->saved_changes) d.save_states = true;
     if (d.save_states) {
         std::lock_guard<std::mutex> g(r->queue_mutex);
         for (auto &kind_list : manager->actions)

@@ -538,6 +538,7 @@ int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order) {
         rc = vqxs_alarm_active_postpone(list, order->param1, order->param2, order->text1,
                                         order->user, 1);
         vqxs_alarm_active_unlock(list);
+        if (rc == 0) site_save_alarm_states();
         break;
     case remove:
         rc = vqxs_alarm_active_lock(list);

@@ -13,11 +13,10 @@
 namespace {
 
 bool same_alarm(const vqxs_alarm_active_t &a, const vqxs_alarm_active_t &b) {
-    return a.type == b.type && a.id == b.id && a.state == b.state && a.active == b.active &&
-           a.begin == b.begin && a.end == b.end && strcmp(a.name, b.name) == 0 &&
-           strcmp(a.user, b.user) == 0 && strcmp(a.comment, b.comment) == 0 &&
-           strcmp(a.source, b.source) == 0 && a.condition == b.condition &&
-           std::memcmp(&a.value, &b.value, sizeof a.value) == 0 &&
+    return a.type == b.type && a.id == b.id && a.active == b.active && a.begin == b.begin &&
+           a.end == b.end && strcmp(a.name, b.name) == 0 && strcmp(a.user, b.user) == 0 &&
+           strcmp(a.comment, b.comment) == 0 && strcmp(a.source, b.source) == 0 &&
+           a.condition == b.condition && std::memcmp(&a.value, &b.value, sizeof a.value) == 0 &&
            a.has_description == b.has_description && strcmp(a.description, b.description) == 0 &&
            a.device == b.device && a.event == b.event && a.parameter == b.parameter &&
            a.general_a == b.general_a && a.general_b == b.general_b && a.general_c == b.general_c;
@@ -52,10 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(strnlen(a.name, sizeof a.name) < sizeof a.name);
     FUZZ_CHECK(strnlen(a.comment, sizeof a.comment) < sizeof a.comment);
     FUZZ_CHECK(strnlen(a.description, sizeof a.description) < sizeof a.description);
+    // A postponed alarm always has an end to wait for: the deadline pass never ends one without
+    // it, so a postponement that ran out before the load is ended by the load.
+    FUZZ_CHECK(
+        (a.state != VQXS_ALARM_STATE_ACTIVE_DEFERRED && a.state != VQXS_ALARM_STATE_DEFERRED) ||
+        a.postpone_tick != 0);
     uint8_t again[VQXS_ALARM_STATE_RECORD_SIZE];
     vqxs_alarm_state_encode(&a, again);
     vqxs_alarm_active_t b;
     FUZZ_CHECK(vqxs_alarm_state_decode(again, &b) == 0);
     FUZZ_CHECK(same_alarm(a, b));
+    // The end goes back to wall-clock time, which may turn its second before the monotonic
+    // clock does: a postponement about to run out may have run out by the second decode.
+    FUZZ_CHECK(b.state == a.state || (a.postpone_tick != 0 && b.ran_out_at_load));
     return 0;
 }

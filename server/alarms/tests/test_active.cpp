@@ -356,6 +356,60 @@ TEST_F(ActiveList, StateFilesCarryTheListAcrossARestart) {
     EXPECT_EQ(add(alarm_of(5, 1, "next")), 13u);
 }
 
+// A postponement of 60 s whose end passed while the engine was down (the restart comes 120 s
+// later) ends at load as the deadline pass would have ended it, and the next deadline pass
+// reports an alarm that is on again once, for its outputs; one that has not run out (a
+// restart 30 s later) goes on. The list then differs from its files until they are written.
+TEST_F(ActiveList, PostponementThatRanOutWhileTheEngineWasDownEndsAtLoad) {
+    const struct {
+        const char *what;
+        bool condition_ended; // the alarm's event ended while it was postponed
+        uint32_t down_sec;
+        uint8_t state;
+        uint64_t tick;
+        bool resumed;
+    } cases[] = {
+        {"on, ran out", false, 120, VQXS_ALARM_STATE_ACTIVE, 0, true},
+        {"on, still postponed", false, 30, VQXS_ALARM_STATE_ACTIVE_DEFERRED, 1 + 30, false},
+        {"ended, ran out", true, 120, VQXS_ALARM_STATE_DEFERMENT_ENDED, 0, false},
+        {"ended, still postponed", true, 30, VQXS_ALARM_STATE_DEFERRED, 1 + 30, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A data directory of this case alone.
+        vqxs_alarm_active_list_destroy(&list_);
+        for (uint8_t type = 1; type <= VQXS_ALARM_TYPE_COUNT; ++type)
+            std::filesystem::remove(home_.data(vqxs_alarm_state_file_name(type)));
+        sys_fake_clock_remove();
+        sys_fake_clock_install(5000000, 1700000000, 0);
+        ASSERT_EQ(vqxs_alarm_active_list_init(&list_, home_.cfg()), 0);
+        uint32_t n = add(alarm_of(1, 1, "Próg"));
+        ASSERT_EQ(vqxs_alarm_active_postpone(&list_, n, 60, "serwis", "jan", 0), 0);
+        if (c.condition_ended) vqxs_alarm_active_condition_end(&list_, n, 1700000010);
+        ASSERT_EQ(vqxs_alarm_state_save_all(), 0);
+
+        vqxs_alarm_active_list_destroy(&list_);
+        sys_fake_clock_remove();
+        sys_fake_clock_install(1000, 1700000000 + c.down_sec, 0);
+        ASSERT_EQ(vqxs_alarm_active_list_init(&list_, home_.cfg()), 0);
+        const vqxs_alarm_active_t *a = vqxs_alarm_active_find(&list_, n);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->state, c.state);
+        EXPECT_EQ(a->postpone_tick, c.tick);
+        EXPECT_STREQ(a->user, "jan");
+        bool ran_out = c.tick == 0;
+        EXPECT_EQ(list_.changes != list_.saved_changes, ran_out);
+
+        std::vector<uint32_t> resumed;
+        vqxs_alarm_active_deadlines(&list_, sys_tick_sec(), &resumed);
+        EXPECT_EQ(resumed, c.resumed ? std::vector<uint32_t>{n} : std::vector<uint32_t>{});
+        EXPECT_EQ(a->state, c.state);
+        resumed.clear();
+        vqxs_alarm_active_deadlines(&list_, sys_tick_sec(), &resumed);
+        EXPECT_TRUE(resumed.empty());
+    }
+}
+
 // A file of another version is deleted and read as empty; one of a wrong size is deleted.
 TEST_F(ActiveList, DamagedStateFilesAreDroppedAndTheListStartsAfresh) {
     add(alarm_of(1, 1, "a"));

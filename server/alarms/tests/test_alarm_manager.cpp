@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -119,6 +121,7 @@ struct almgr_engine {
     std::vector<std::pair<std::string, uint8_t>> records; // table, status
     uint32_t table_records = 0;
     uint32_t db_max = 0;
+    uint32_t mails = 0; // records of the e-mails sent (table type 10): one per delivery attempt
 };
 almgr_engine *g_almgr_engine = nullptr;
 
@@ -137,6 +140,7 @@ int almgr_var_publish(void *, const vqxs_alarm_var_state_t *st) {
 int almgr_write_record(void *, int type, const char *table, const void *record, size_t) {
     if (type == 8)
         g_almgr_engine->records.emplace_back(table, static_cast<const uint8_t *>(record)[4]);
+    if (type == 10) ++g_almgr_engine->mails;
     return 0;
 }
 
@@ -384,6 +388,72 @@ TEST_F(AlarmManagerRun, StateFilesKeepUnchangedActionsAcrossARestart) {
     auto st = states();
     ASSERT_EQ(st.size(), 2u);
     EXPECT_EQ(st[1].first, 41u); // above the database's 40
+}
+
+// The state of active alarm number in the state file of its type (0 when it is not there).
+uint8_t almgr_saved_state(const std::filesystem::path &file, uint32_t number) {
+    std::ifstream f(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (size_t at = 2; at + VQXS_ALARM_STATE_RECORD_SIZE <= bytes.size();
+         at += VQXS_ALARM_STATE_RECORD_SIZE) {
+        const auto *rec = reinterpret_cast<const uint8_t *>(bytes.data() + at);
+        vqxs_alarm_active_t a;
+        if (rec[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(rec, &a) == 0 &&
+            a.id == number)
+            return a.state;
+    }
+    return 0;
+}
+
+// A change an operator makes between two rounds reaches the state files at the next round,
+// although the round itself changed nothing.
+TEST_F(AlarmManagerRun, ChangeMadeBetweenRoundsIsWrittenByTheNextRound) {
+    start(almgr_var_action);
+    engine_.vars["T"] = 30;
+    round();
+    round(10000);
+    ASSERT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 1}}));
+    EXPECT_EQ(almgr_saved_state(home_.data("pvar.dat"), 10), VQXS_ALARM_STATE_ACTIVE);
+    vqxs_alarm_active_lock(&list_);
+    ASSERT_EQ(vqxs_alarm_active_postpone(&list_, 10, 600, "serwis", "jan", 0), 0);
+    vqxs_alarm_active_unlock(&list_);
+    round(500);
+    EXPECT_EQ(almgr_saved_state(home_.data("pvar.dat"), 10), VQXS_ALARM_STATE_ACTIVE_DEFERRED);
+}
+
+// An alarm postponed for 60 s whose postponement ran out while the engine was down (it
+// starts again 120 s later) is on again after the restart, and its outputs are notified at
+// the first round as at the end of a postponement.
+TEST_F(AlarmManagerRun, PostponementThatRanOutWhileDownNotifiesAgainAtTheFirstRound) {
+    // An e-mail output that cannot send: every notice is one failed attempt, recorded.
+    const std::string conf = std::string(almgr_var_action) +
+                             "/alarm/action/1/out_cfg/1\ncfg_id 3\n"
+                             "/alarm/out/3\ntype email\nid 3\nname poczta\nmode sendmail\n";
+    start(conf);
+    engine_.vars["T"] = 30;
+    round();
+    round(10000);
+    ASSERT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 1}}));
+    vqxs_alarm_manager_step_outputs(m_.get(), nullptr);
+    EXPECT_EQ(engine_.mails, 1u);
+    vqxs_alarm_active_lock(&list_);
+    ASSERT_EQ(vqxs_alarm_active_postpone(&list_, 10, 60, "serwis", "jan", 0), 0);
+    vqxs_alarm_active_unlock(&list_);
+    round(500);
+    stop();
+
+    sys_fake_clock_remove();
+    sys_fake_clock_install(7000, 1700000000 + 10 + 120, 0);
+    start(conf);
+    EXPECT_EQ(states(), (std::vector<std::pair<uint32_t, uint8_t>>{{10, 1}}));
+    round();
+    vqxs_alarm_manager_step_outputs(m_.get(), nullptr);
+    EXPECT_EQ(engine_.mails, 2u);
+    EXPECT_EQ(almgr_saved_state(home_.data("pvar.dat"), 10), VQXS_ALARM_STATE_ACTIVE);
+    // Once only.
+    round(500);
+    vqxs_alarm_manager_step_outputs(m_.get(), nullptr);
+    EXPECT_EQ(engine_.mails, 2u);
 }
 
 // An operator's test runs at the next round, is recorded in the tests' table and counted.

@@ -35,6 +35,14 @@ int cmd_site_bad_request(const char *what) {
     return vqxs_error_set(SYS_LOG_WARNING, SYS_E_INTERNAL, "active alarm request: %s", what);
 }
 
+// What an active-alarm command changed is in the alarm state files before the command
+// answers: an acknowledged change survives a crash right after the answer. A file that
+// cannot be written fails the command with the writer's code (reported); the change itself
+// stays in the list, and the alarm manager writes the files again at the next change.
+int cmd_site_save_alarm_states() {
+    return vqxs_alarm_state_save_all();
+}
+
 vqxs::site *cmd_site_of(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::site *site = ctx->server->site();
     if (site == nullptr || !site->running()) {
@@ -203,8 +211,7 @@ int vqxs_cmd_alarm_delete(vqxs::site *site, pbuf_t *request, const char *user) {
     }
     vqxs_alarm_active_unlock(list);
     if (rc != 0) return rc;
-    vqxs_alarm_state_save_all();
-    return 0;
+    return cmd_site_save_alarm_states();
 }
 
 int vqxs_cmd_alarm_postpone(vqxs::site *site, pbuf_t *request, const char *user) {
@@ -214,10 +221,11 @@ int vqxs_cmd_alarm_postpone(vqxs::site *site, pbuf_t *request, const char *user)
     vqxs_alarm_active_list_t *list = site->active_alarms();
     rc = vqxs_alarm_active_lock(list);
     if (rc != 0) return rc;
-    // The postponement's own status is the answer.
+    // The postponement's own status is the answer; one that changed nothing writes nothing.
     rc = vqxs_alarm_active_postpone(list, req.number, req.seconds, req.comment, user, 1);
     vqxs_alarm_active_unlock(list);
-    return rc;
+    if (rc != 0) return rc;
+    return cmd_site_save_alarm_states();
 }
 
 int vqxs_cmd_alarm_terminate(vqxs::site *site, pbuf_t *request, const char *user) {
@@ -228,8 +236,7 @@ int vqxs_cmd_alarm_terminate(vqxs::site *site, pbuf_t *request, const char *user
         rc = vqxs_site_alarm_terminate(site, n, req.comment, user);
         if (rc != 0) return rc;
     }
-    vqxs_alarm_state_save_all();
-    return 0;
+    return cmd_site_save_alarm_states();
 }
 
 int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {

@@ -37,7 +37,8 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
                           const vqxs_client_t *connection);
 // Command 10: the client's table counter in, the variables table's reply out.
 int vqxs_cmd_var_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply);
-// Commands 30, 31 and 34 with the caller's login.
+// Commands 30, 31 and 34 with the caller's login. What a command changed is in the alarm
+// state files before it answers 0; a failure to write them is the answer.
 int vqxs_cmd_alarm_delete(vqxs::site *site, pbuf_t *request, const char *user);
 int vqxs_cmd_alarm_postpone(vqxs::site *site, pbuf_t *request, const char *user);
 int vqxs_cmd_alarm_terminate(vqxs::site *site, pbuf_t *request, const char *user);

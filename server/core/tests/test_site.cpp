@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -420,6 +421,20 @@ class SiteEngine : public ::testing::Test {
         return copy;
     }
     fs::path data_file(const char *name) { return fs::path(srv_.cfg()->settings.dir_data) / name; }
+    // The state of alarm n as the state file of its type holds it (0: not there).
+    uint8_t saved_state(uint8_t type, uint32_t n) {
+        std::ifstream f(data_file(vqxs_alarm_state_file_name(type)), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        for (size_t at = 2; at + VQXS_ALARM_STATE_RECORD_SIZE <= bytes.size();
+             at += VQXS_ALARM_STATE_RECORD_SIZE) {
+            const auto *rec = reinterpret_cast<const uint8_t *>(bytes.data() + at);
+            vqxs_alarm_active_t a;
+            if (rec[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(rec, &a) == 0 &&
+                a.id == n)
+                return a.state;
+        }
+        return 0;
+    }
 
     engine_test::engine_home home_;
     vqxs::main srv_;
@@ -568,6 +583,8 @@ TEST_F(SiteEngine, AlarmCommandsDeletePostponeAndTerminate) {
     EXPECT_EQ(a.state, VQXS_ALARM_STATE_ACTIVE_DEFERRED);
     EXPECT_STREQ(a.user, "anna");
     EXPECT_STREQ(a.comment, "serwis");
+    // What the answer acknowledged is in the state file already.
+    EXPECT_EQ(saved_state(VQXS_ALARM_TYPE_DEVICE, running), VQXS_ALARM_STATE_ACTIVE_DEFERRED);
 
     // 30: a listed running alarm stays; an unknown number fails at once, before the files.
     EXPECT_EQ(call(c, 30, site_req().str("ok").u32(2).u32(finished_var).u32(running).framed()), 0);
@@ -583,6 +600,7 @@ TEST_F(SiteEngine, AlarmCommandsDeletePostponeAndTerminate) {
     // 34: the alarm manager ends the alarm once its event ends; the list is unchanged here.
     EXPECT_EQ(call(c, 34, site_req().str("koniec").u32(2).u32(running_gen).u32(4242).framed()), 0);
     EXPECT_EQ(alarm_numbers(), (std::vector<uint32_t>{running, running_gen}));
+    EXPECT_EQ(saved_state(VQXS_ALARM_TYPE_GENERAL, running_gen), VQXS_ALARM_STATE_OFF);
     EXPECT_EQ(call(c, 34, site_req().str("").u32(1).framed(4)), SYS_E_INTERNAL);
 }
 
@@ -616,6 +634,10 @@ TEST_F(SiteEngine, ExternalOrdersRunOnlyUnderAUserWhoMayOperate) {
     EXPECT_EQ(a.state, VQXS_ALARM_STATE_ACTIVE_DEFERRED);
     EXPECT_STREQ(a.user, "anna");
     EXPECT_STREQ(a.comment, "zdalnie");
+    // A deferment is in the state file when its order returns: 0 s end this one.
+    vqxs_site_order_t cancel{"ALARM-ACTIVE-DEFERMENT", running, 0, "", "", "anna"};
+    EXPECT_EQ(vqxs_site_external_order(srv_.site(), &cancel), 0);
+    EXPECT_EQ(saved_state(VQXS_ALARM_TYPE_DEVICE, running), VQXS_ALARM_STATE_ACTIVE);
 }
 
 TEST_F(SiteEngine, DeviceCountsAreZeroWithoutADeviceManager) {
