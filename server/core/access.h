@@ -8,11 +8,11 @@
 // Files: access_endpoints.cpp (the set, its endpoints and listener threads),
 // access_connection.cpp (one connection: framing, TLS, packets, text lines and replies),
 // access_text.cpp (the text commands, one table row each), access_peers.cpp (the admission of
-// a connection; the per-address limit of connection log lines is common/peer_log.h's); access_internal.h is what
-// the first three share. The access points know the dispatcher only as the request handler
-// they are given and through its command table (which commands a connection may send before
-// login); the dispatcher reaches a connection only through vqxs_client_t and its ops
-// (core/clients.h).
+// a connection; the per-address limit of connection log lines is common/peer_log.h's);
+// access_internal.h is what the first three share. The access points know the dispatcher only
+// as the request handler they are given and through its command table (which commands a
+// connection may send before login); the dispatcher reaches a connection only through
+// vqxs_client_t and its ops (core/clients.h).
 //
 // Ownership: the set owns its endpoints and, through their server channels, the connection
 // threads; a connection object lives on its thread's stack frame and is listed in the
@@ -41,8 +41,8 @@
 // memory, so that clients from outside can never lock out the local ones. The reserve applies
 // where the built-in local endpoint runs. Refusals are logged. The servers beside the access
 // points (the Modbus/TCP slave, GPRS, VIV2UDO) take these caps and the 20 s time-out for their
-// own connections, and leave free the descriptors of the local places (common/comm/server_common.h):
-// each start of the endpoints hands them over.
+// own connections, and leave free the descriptors of the local places
+// (common/comm/server_common.h): each start of the endpoints hands them over.
 //
 // The log lines about a connection (open, close, refusal, read and write failures, broken
 // input) are limited per peer address: 30 lines a minute pass, later ones are counted, and the

@@ -127,8 +127,8 @@ void gprs_dispatch(gprs_server_t *s, comm_device_t *channel, const sock_addr_t *
 }
 
 // A line of the frame reader: about a connection (peer set), through its address's log limit.
-__attribute__((format(printf, 4, 5))) void gprs_note(gprs_server_t *s, const char *peer,
-                                                     int level, const char *fmt, ...) {
+__attribute__((format(printf, 4, 5))) void gprs_note(gprs_server_t *s, const char *peer, int level,
+                                                     const char *fmt, ...) {
     char text[SYS_ERROR_TEXT_SIZE];
     va_list ap;
     va_start(ap, fmt);
@@ -178,6 +178,10 @@ void gprs_read_frames(gprs_server_t *s, comm_device_t *channel, const char *peer
             } else if (n > VQXS_GPRS_FRAME_MAX) {
                 gprs_note(s, peer, SYS_LOG_NOTICE, "gprs server rx data: %u bytes or more, dropped",
                           unsigned(VQXS_GPRS_READ_SIZE));
+            } else if (rc == COMM_E_TIMEOUT && !s->datagram && !s->one_exchange) {
+                gprs_note(s, peer, SYS_LOG_INFO,
+                          "gprs server: no data from <%s> within %u s: closed", peer,
+                          timeout_ms / 1000);
             } else if (rc != 0 && !(rc == COMM_E_PEER_CLOSED && frames != 0)) {
                 // (A sender that closes its connection after its frames has just finished.)
                 gprs_note(s, peer, SYS_LOG_WARNING, "cannot read gprs query, error: %d", rc);

@@ -195,7 +195,7 @@ void mbs_serve(mbs_state_t *s, comm_device_t *channel, const char *peer, uint32_
         if (rc == COMM_E_PEER_CLOSED && n == 0) return;
         if (rc == COMM_E_TIMEOUT && n == 0) {
             // Idle: the place goes to another master (this one connects again when it asks).
-            comm_peer_guard_note(&s->guard, peer, SYS_LOG_NOTICE,
+            comm_peer_guard_note(&s->guard, peer, SYS_LOG_INFO,
                                  "modbus/tcp slave: no query from <%s> within %u s: closed", peer,
                                  timeout_ms / 1000);
             return;

@@ -6,8 +6,9 @@
 // Checked: the line is the time stamp, the text and one line feed, and nothing else in it is a
 // control byte (tab excepted) or a byte outside valid UTF-8 without C1 controls and without the
 // line and paragraph separators; its length is bounded by four bytes per datagram byte; reading
-// the escapes back gives the datagram up to its first NUL, at most 1500 bytes, without the line ends at its end. The "allow" reader
-// answers a count no larger than its entries, and an unrestricted list takes every sender.
+// the escapes back gives the datagram up to its first NUL, at most 1500 bytes, without the line
+// ends at its end. The "allow" reader answers a count no larger than its entries, and an
+// unrestricted list takes every sender.
 #include <cstdint>
 #include <cstring>
 #include <string>

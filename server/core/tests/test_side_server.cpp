@@ -196,7 +196,8 @@ TEST_F(SideServerFlood, AccessPointsHandOverTheirCaps) {
     comm_peer_caps_t caps = comm_peer_caps_get();
     EXPECT_EQ(caps.max_connections, 6u);
     EXPECT_EQ(caps.max_peer_connections, 4u);
-    EXPECT_EQ(caps.kept_descriptors, VQXS_ACCESS_DEFAULT_LOCAL_RESERVED + COMM_PEER_SPARE_DESCRIPTORS);
+    EXPECT_EQ(caps.kept_descriptors,
+              VQXS_ACCESS_DEFAULT_LOCAL_RESERVED + COMM_PEER_SPARE_DESCRIPTORS);
     EXPECT_EQ(caps.timeout_ms, VQXS_ACCESS_TIMEOUT_MS);
 }
 
@@ -303,8 +304,7 @@ TEST_F(SideServerFlood, BrokenRequestLinesOfOneAddressAreLimited) {
     vqxs_mbs_stop();
     sys_fake_clock_remove();
     std::string text = log.text();
-    EXPECT_EQ(count_of(text, "cannot read modbus/tcp query: 127.0.0.1"),
-              SYS_PEER_LOG_LINES + 1)
+    EXPECT_EQ(count_of(text, "cannot read modbus/tcp query: 127.0.0.1"), SYS_PEER_LOG_LINES + 1)
         << text;
     size_t summary =
         text.find("modbus/tcp slave <127.0.0.1>: 10 connection messages suppressed in 60 s");
@@ -323,9 +323,9 @@ TEST(SideServerAdmit, CapsAndDescriptors) {
         uint32_t total, same, open, limit;
         int expected;
     } rows[] = {
-        {0, 0, 50, 100, COMM_PEER_ADMITTED},   {3, 1, 50, 100, COMM_PEER_ADMITTED},
-        {4, 0, 50, 100, COMM_PEER_FULL},       {2, 2, 50, 100, COMM_PEER_ADDRESS},
-        {0, 0, 90, 100, COMM_PEER_ADMITTED},   {0, 0, 91, 100, COMM_PEER_DESCRIPTORS},
+        {0, 0, 50, 100, COMM_PEER_ADMITTED}, {3, 1, 50, 100, COMM_PEER_ADMITTED},
+        {4, 0, 50, 100, COMM_PEER_FULL},     {2, 2, 50, 100, COMM_PEER_ADDRESS},
+        {0, 0, 90, 100, COMM_PEER_ADMITTED}, {0, 0, 91, 100, COMM_PEER_DESCRIPTORS},
         {0, 0, 5000, 0, COMM_PEER_ADMITTED}, // the limit unknown: not checked
     };
     for (const row &r : rows) {

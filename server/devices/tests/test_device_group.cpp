@@ -314,7 +314,8 @@ TEST_F(DeviceGroup, OpenFailureLinesOfOnePathAreLimited) {
     // 60 lines in the first minute, 30 of them written; the last 20 all pass.
     EXPECT_EQ(50, log_count("comm device not found <grptest:flap>") +
                       log_count("cannot open device connection: grptest:flap"));
-    EXPECT_EQ(1, log_count("comm device <grptest:flap>: 30 open failure messages suppressed in 60 s"));
+    EXPECT_EQ(1,
+              log_count("comm device <grptest:flap>: 30 open failure messages suppressed in 60 s"));
 }
 
 // Leaving the communicating statuses (0, 5, 7) is a loss, reaching 0 from any other status a

@@ -185,8 +185,8 @@ bool comm_peer_guard_enter(comm_peer_guard_t *g, comm_device_t *channel, char *p
     case COMM_PEER_ADMITTED:
         return true;
     case COMM_PEER_FULL:
-        comm_peer_guard_note(g, peer, SYS_LOG_WARNING, "%s: connection refused <%s>: %u connections",
-                             g->name, peer, total);
+        comm_peer_guard_note(g, peer, SYS_LOG_WARNING,
+                             "%s: connection refused <%s>: %u connections", g->name, peer, total);
         return false;
     case COMM_PEER_ADDRESS:
         comm_peer_guard_note(g, peer, SYS_LOG_WARNING,

@@ -289,9 +289,9 @@ TEST_F(DdeWindow, RefusalWarningsOfOneUserAreLimited) {
     sys_fake_clock_remove();
     const std::string text = vqx_test::read_file(path);
     const std::string user = "uid " + std::to_string(getuid());
-    EXPECT_EQ(vqx_test::count_of(text, "client message refused <" + user +
-                                           ">: unknown message kind"),
-              SYS_PEER_LOG_LINES + 1)
+    EXPECT_EQ(
+        vqx_test::count_of(text, "client message refused <" + user + ">: unknown message kind"),
+        SYS_PEER_LOG_LINES + 1)
         << text;
     EXPECT_NE(text.find("DDE client <" + user + ">: 10 refusal messages suppressed in 60 s"),
               std::string::npos)
