@@ -8,11 +8,11 @@
 // Files: access_endpoints.cpp (the set, its endpoints and listener threads),
 // access_connection.cpp (one connection: framing, TLS, packets, text lines and replies),
 // access_text.cpp (the text commands, one table row each), access_peers.cpp (the admission of
-// a connection and the per-address limit of connection log lines); access_internal.h is what
-// the first three share. The access points know the dispatcher only as the request handler
-// they are given and through its command table (which commands a connection may send before
-// login); the dispatcher reaches a connection only through vqxs_client_t and its ops
-// (core/clients.h).
+// a connection; the per-address limit of connection log lines is common/peer_log.h's);
+// access_internal.h is what the first three share. The access points know the dispatcher only
+// as the request handler they are given and through its command table (which commands a
+// connection may send before login); the dispatcher reaches a connection only through
+// vqxs_client_t and its ops (core/clients.h).
 //
 // Ownership: the set owns its endpoints and, through their server channels, the connection
 // threads; a connection object lives on its thread's stack frame and is listed in the
@@ -39,7 +39,10 @@
 // address are open, and while only "access"/"local_reserved" (default 16, at most half of all)
 // places are left: these stay for the built-in local endpoint, pipes, serial ports and shared
 // memory, so that clients from outside can never lock out the local ones. The reserve applies
-// where the built-in local endpoint runs. Refusals are logged.
+// where the built-in local endpoint runs. Refusals are logged. The servers beside the access
+// points (the Modbus/TCP slave, GPRS, VIV2UDO) take these caps and the 20 s time-out for their
+// own connections, and leave free the descriptors of the local places
+// (common/comm/server_common.h): each start of the endpoints hands them over.
 //
 // The log lines about a connection (open, close, refusal, read and write failures, broken
 // input) are limited per peer address: 30 lines a minute pass, later ones are counted, and the
@@ -72,10 +75,13 @@
 #include <openssl/ssl.h>
 
 #include "common/comm/comm.h"
+#include "common/comm/server_common.h"
 #include "common/log.h"
 #include "common/pbuf.h"
+#include "common/peer_log.h"
 #include "common/sys/sync.h"
 #include "core/clients.h"
+#include "core/status.h"
 #include "core/vqxs.h"
 
 struct cfg_node_t;
@@ -92,7 +98,7 @@ extern sys_debug_category_t vqxs_debug_client;
 #define VQXS_ACCESS_TCP_PORT 2800u
 
 // Time-outs of a connection, ms.
-#define VQXS_ACCESS_TIMEOUT_MS 20000u
+#define VQXS_ACCESS_TIMEOUT_MS COMM_PEER_DEFAULT_TIMEOUT_MS
 #define VQXS_ACCESS_TLS_TIMEOUT_MS 300000u
 
 // Longest time-out "timeout" sets before login, ms (as long as the wait after the TLS start).
@@ -109,15 +115,15 @@ extern sys_debug_category_t vqxs_debug_client;
 // Largest request data before login, bytes.
 #define VQXS_ACCESS_PRELOGIN_DATA_MAX 65536u
 #define VQXS_ACCESS_DEFAULT_DATA_MAX (64u * 1024u * 1024u)
-#define VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX 256u
-#define VQXS_ACCESS_DEFAULT_PEER_CONNECTIONS_MAX 32u
-#define VQXS_ACCESS_DEFAULT_LOCAL_RESERVED 16u
+#define VQXS_ACCESS_DEFAULT_CONNECTIONS_MAX COMM_PEER_DEFAULT_CONNECTIONS
+#define VQXS_ACCESS_DEFAULT_PEER_CONNECTIONS_MAX COMM_PEER_DEFAULT_PEER_CONNECTIONS
+#define VQXS_ACCESS_DEFAULT_LOCAL_RESERVED COMM_PEER_DEFAULT_LOCAL_RESERVED
 
 // Connection log lines of one peer address: this many pass in each period, ms.
-#define VQXS_ACCESS_PEER_LOG_LINES 30u
-#define VQXS_ACCESS_PEER_LOG_PERIOD_MS 60000u
+#define VQXS_ACCESS_PEER_LOG_LINES SYS_PEER_LOG_LINES
+#define VQXS_ACCESS_PEER_LOG_PERIOD_MS SYS_PEER_LOG_PERIOD_MS
 // Peer addresses the log limit tracks one by one; beyond them, new addresses share one count.
-#define VQXS_ACCESS_PEER_LOG_TABLE 1024u
+#define VQXS_ACCESS_PEER_LOG_TABLE SYS_PEER_LOG_TABLE
 
 namespace vqxs {
 
@@ -161,42 +167,8 @@ struct access_census {
 access_refusal access_admit(const access_limits &limits, const access_census &census, bool network,
                             bool reserve);
 
-// The per-peer limit of connection log lines. admit() answers whether a line about the peer
-// may be written now; before that it writes the counts of suppressed lines that are due (the
-// peer's own when its period is over, and any other peer's whose period ended). The clock is
-// the system layer's monotonic one (the fake clock in tests). Thread-safe; its mutex is taken
-// alone (the summaries are written after it is released).
-class access_peer_log {
-  public:
-    explicit access_peer_log(uint32_t lines = VQXS_ACCESS_PEER_LOG_LINES,
-                             uint32_t period_ms = VQXS_ACCESS_PEER_LOG_PERIOD_MS,
-                             uint32_t table = VQXS_ACCESS_PEER_LOG_TABLE);
-    bool admit(const char *peer);
-    // Writes every count still held (the end of the endpoints).
-    void flush();
-
-  private:
-    struct entry {
-        uint64_t start_ms = 0;
-        uint32_t passed = 0;
-        uint32_t suppressed = 0;
-    };
-    struct summary {
-        std::string peer;
-        uint32_t count;
-        uint64_t span_ms;
-    };
-    void sweep(uint64_t now, bool all, std::vector<summary> *out);
-    static void write(const std::vector<summary> &out);
-
-    std::mutex mutex_;
-    uint32_t lines_;
-    uint32_t period_ms_;
-    uint32_t table_;
-    uint64_t last_sweep_ms_ = 0;
-    std::unordered_map<std::string, entry> peers_;
-    entry others_; // the addresses that find the table full
-};
+// The per-peer limit of connection log lines (common/peer_log.h), writing to the engine's log.
+using access_peer_log = sys::peer_log;
 
 // Runs one binary request: 0, a status, or a thrown exception (mapped to a status).
 using access_request_handler = std::function<int(const vqxs_host_sink_t *sink, vqxs_call_t *cp)>;
@@ -266,7 +238,8 @@ class access_points {
     access_event_callback on_access_;
     access_limits limits_; // guarded by the client list's mutex
     std::atomic<bool> has_local_{false};
-    access_peer_log peer_log_;
+    access_peer_log peer_log_{VQXS_ACCESS_PEER_LOG_LINES, VQXS_ACCESS_PEER_LOG_PERIOD_MS,
+                              VQXS_ACCESS_PEER_LOG_TABLE, "client", "connection", vqxs_log};
     bool recorded_ = false;
     uint16_t recorded_port_ = 0;
     std::vector<std::unique_ptr<access_point>> endpoints_;

@@ -120,6 +120,14 @@ void access_points::read_settings(const cfg_node_t *tree) {
     // Never below what a client may send before it logs in.
     if (v > 0) l.max_data = std::max(static_cast<uint32_t>(v), VQXS_ACCESS_PRELOGIN_DATA_MAX);
     l.tls_required = cfg_get_int_at(tree, "ssl", "required", 0) != 0;
+    // The servers beside the access points take the same caps and time-out, and leave free the
+    // descriptors of the places kept for local clients.
+    comm_peer_caps_t side;
+    side.max_connections = l.max_connections;
+    side.max_peer_connections = l.max_peer_connections;
+    side.kept_descriptors = l.local_reserved + COMM_PEER_SPARE_DESCRIPTORS;
+    side.timeout_ms = VQXS_ACCESS_TIMEOUT_MS;
+    comm_peer_caps_set(&side);
     sys::mutex_guard g(&clients_->mutex);
     limits_ = l;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,7 +17,9 @@
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
+#include "common/comm/server_common.h"
 #include "common/comm/socket.h"
+#include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "core/status.h"
 
@@ -40,6 +44,9 @@ struct gprs_server_t {
     std::shared_mutex use; // shared by writes, exclusive by the stop before the close
     bool gone = false;     // under use: the channel is closed
     std::mutex write_mutex;
+
+    // The connections of a stream server by peer address, and the limit of their lines.
+    comm_peer_guard_t guard{"gprs server", vqxs_log};
 
     gprs_server_t() {
         comm_device_init(&channel);
@@ -119,26 +126,42 @@ void gprs_dispatch(gprs_server_t *s, comm_device_t *channel, const sock_addr_t *
     t_gprs_exchange = outer;
 }
 
-// The frame reader: per accepted connection, or once on a datagram channel itself.
-int gprs_reader(comm_device_t *channel, void *user) {
-    auto *s = static_cast<gprs_server_t *>(user);
+// A line of the frame reader: about a connection (peer set), through its address's log limit.
+__attribute__((format(printf, 4, 5))) void gprs_note(gprs_server_t *s, const char *peer, int level,
+                                                     const char *fmt, ...) {
+    char text[SYS_ERROR_TEXT_SIZE];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (peer != nullptr)
+        comm_peer_guard_note(&s->guard, peer, level, "%s", text);
+    else
+        vqxs_log(level, "%s", text);
+}
+
+// The frames of a datagram channel (peer NULL) or of one accepted connection (from peer).
+void gprs_read_frames(gprs_server_t *s, comm_device_t *channel, const char *peer) {
     // A datagram is taken whole, so that the tail of a long one is never read as a frame.
     std::vector<uint8_t> buf;
     try {
         buf.resize(s->datagram ? INET_DATAGRAM_MAX : VQXS_GPRS_READ_SIZE);
     } catch (const std::bad_alloc &) {
-        return vqxs_error_no_memory();
+        vqxs_error_no_memory();
+        return;
     }
+    // A connection waits for its frames no longer than a client access point for a request.
+    uint32_t timeout_ms = s->one_exchange ? VQXS_GPRS_ONE_EXCHANGE_TIMEOUT_MS
+                          : s->datagram   ? COMM_TIMEOUT_INFINITE
+                                          : comm_peer_caps_get().timeout_ms;
     std::string hex;
     uint32_t frames = 0;
     for (;;) {
-        vqxs_log(SYS_LOG_NOTICE, "gprs: waiting for data");
+        gprs_note(s, peer, SYS_LOG_NOTICE, "gprs: waiting for data");
         uint32_t n = static_cast<uint32_t>(buf.size());
         sock_addr_t from{};
         comm_param param{COMM_PARAM_ADDRESS, &from};
-        int rc = comm_device_read_ex(channel, &n, buf.data(),
-                                     s->one_exchange ? VQXS_GPRS_ONE_EXCHANGE_TIMEOUT_MS
-                                                     : COMM_TIMEOUT_INFINITE,
+        int rc = comm_device_read_ex(channel, &n, buf.data(), timeout_ms,
                                      s->datagram ? &param : nullptr);
         bool closing = s->closing || channel->closing;
         if (!closing) {
@@ -149,23 +172,41 @@ int gprs_reader(comm_device_t *channel, void *user) {
                 }
                 hex.resize(size_t(n) * 3 + 1);
                 vqxs_gprs_hex(buf.data(), n, hex.data(), hex.size());
-                vqxs_log(SYS_LOG_NOTICE, "gprs server rx data: %s", hex.c_str());
+                gprs_note(s, peer, SYS_LOG_NOTICE, "gprs server rx data: %s", hex.c_str());
                 ++frames;
                 gprs_dispatch(s, channel, s->datagram ? &from : nullptr, n, buf.data());
             } else if (n > VQXS_GPRS_FRAME_MAX) {
-                vqxs_log(SYS_LOG_NOTICE, "gprs server rx data: %u bytes or more, dropped",
-                         unsigned(VQXS_GPRS_READ_SIZE));
+                gprs_note(s, peer, SYS_LOG_NOTICE, "gprs server rx data: %u bytes or more, dropped",
+                          unsigned(VQXS_GPRS_READ_SIZE));
+            } else if (rc == COMM_E_TIMEOUT && !s->datagram && !s->one_exchange) {
+                gprs_note(s, peer, SYS_LOG_INFO,
+                          "gprs server: no data from <%s> within %u s: closed", peer,
+                          timeout_ms / 1000);
             } else if (rc != 0 && !(rc == COMM_E_PEER_CLOSED && frames != 0)) {
                 // (A sender that closes its connection after its frames has just finished.)
-                vqxs_log(SYS_LOG_WARNING, "cannot read gprs query, error: %d", rc);
+                gprs_note(s, peer, SYS_LOG_WARNING, "cannot read gprs query, error: %d", rc);
             }
         }
         if (closing || s->one_exchange) break;
-        // A connection the peer ended or that broke gives nothing more.
+        // A connection the peer ended, that broke or that stayed silent gives nothing more.
         if (rc == COMM_E_PEER_CLOSED || rc == COMM_E_BROKEN || rc == COMM_E_CLOSING ||
-            rc == COMM_E_ABORTED)
+            rc == COMM_E_ABORTED || (!s->datagram && rc == COMM_E_TIMEOUT && n == 0))
             break;
     }
+}
+
+// The frame reader: per accepted connection (admitted under the caps beside the client access
+// points), or once on a datagram channel itself.
+int gprs_reader(comm_device_t *channel, void *user) {
+    auto *s = static_cast<gprs_server_t *>(user);
+    if (s->datagram) {
+        gprs_read_frames(s, channel, nullptr);
+        return 0;
+    }
+    char peer[128];
+    if (!comm_peer_guard_enter(&s->guard, channel, peer, sizeof peer)) return 0;
+    gprs_read_frames(s, channel, peer);
+    comm_peer_guard_leave(&s->guard, peer);
     return 0;
 }
 
@@ -205,6 +246,7 @@ void gprs_server_stop(gprs_server_t *s) {
     if (ran) comm_device_server_close(&s->channel);
     comm_device_destroy(&s->channel);
     comm_device_init(&s->channel);
+    s->guard.log.flush();
 }
 
 // Creates the channel, starts the thread and waits until the channel listens or the thread

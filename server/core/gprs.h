@@ -4,6 +4,12 @@
 // server on it; every frame that arrives there is matched by its serial number to a registered
 // descriptor and handed to that descriptor's callback, which may answer with vqxs_gprs_write.
 //
+// A TCP server takes connections under the caps of the client access points' network
+// connections (common/comm/server_common.h: at a time, per peer address, and never the
+// descriptors kept for local clients); a connection that sends nothing within the access
+// points' time-out (20 s; 10 s with the one-exchange flag), first or next, is closed. The
+// lines about a connection are limited per peer address (30 a minute).
+//
 // Frames (only these fields are read here; the rest belongs to the device model):
 //   byte 0 = 2, bytes 7 and 8 = 7, bytes 9-10 the serial number (big-endian);
 //   54 to 511 bytes long. A frame from a serial number no descriptor of type 64 carries is

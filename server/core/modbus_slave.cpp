@@ -12,6 +12,7 @@
 
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
+#include "common/comm/server_common.h"
 #include "common/convert.h"
 #include "common/sys/sync.h"
 #include "core/config.h"
@@ -32,6 +33,7 @@ struct mbs_state_t {
     std::map<uint32_t, size_t> by_address;
     vqxs_vars_t *vars = nullptr;
     vqxs_side_server_t server;
+    comm_peer_guard_t guard{"modbus/tcp slave", vqxs_log};
 };
 
 std::mutex g_mbs_life;
@@ -169,45 +171,75 @@ int mbs_handle(const vqxs_mbs_map_t *map, const std::map<uint32_t, size_t> *inde
     return VQXS_MBS_SEND;
 }
 
-int mbs_io_failure(int rc) {
-    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot read modbus/tcp query");
+// A failed or broken request: the thread's last error always, the log line when the master's
+// log limit lets it pass.
+int mbs_io_failure(mbs_state_t *s, const char *peer, int rc) {
+    if (s->guard.log.admit(peer))
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                                  "cannot read modbus/tcp query: %s", peer);
+    sys_error_set(VQXS_E_SYSTEM, SYS_ERROR_KIND_SYSTEM, rc, "cannot read modbus/tcp query: %s",
+                  peer);
+    return VQXS_E_SYSTEM;
 }
 
-// The request loop of one master's connection.
-int mbs_connection(comm_device_t *channel, void *user) {
-    auto *s = static_cast<mbs_state_t *>(user);
-    vqxs_set_thread_language();
+// The requests of one master's connection, each awaited for at most timeout_ms (its rest and
+// the answer have VQXS_MBS_IO_TIMEOUT_MS).
+void mbs_serve(mbs_state_t *s, comm_device_t *channel, const char *peer, uint32_t timeout_ms) {
     std::vector<uint8_t> rest, answer;
     for (;;) {
         uint8_t header[VQXS_MBS_HEADER_SIZE];
         uint32_t n = sizeof header;
-        int rc = comm_device_read(channel, &n, header, COMM_TIMEOUT_INFINITE);
-        if (channel->closing) return 0;
+        int rc = comm_device_read(channel, &n, header, timeout_ms);
+        if (channel->closing) return;
         // A master that hangs up between requests has just finished.
-        if (rc == COMM_E_PEER_CLOSED && n == 0) return 0;
-        if (rc != 0) return mbs_io_failure(rc), 0;
+        if (rc == COMM_E_PEER_CLOSED && n == 0) return;
+        if (rc == COMM_E_TIMEOUT && n == 0) {
+            // Idle: the place goes to another master (this one connects again when it asks).
+            comm_peer_guard_note(&s->guard, peer, SYS_LOG_INFO,
+                                 "modbus/tcp slave: no query from <%s> within %u s: closed", peer,
+                                 timeout_ms / 1000);
+            return;
+        }
+        if (rc != 0) return static_cast<void>(mbs_io_failure(s, peer, rc));
         uint32_t size = vqxs_mbs_request_rest(header);
-        if (size == 0) return 0;
+        if (size == 0) return;
         rest.resize(size);
         n = size;
         rc = comm_device_read(channel, &n, rest.data(), VQXS_MBS_IO_TIMEOUT_MS);
-        if (channel->closing) return 0;
-        if (rc != 0) return mbs_io_failure(rc), 0;
+        if (channel->closing) return;
+        if (rc != 0) return static_cast<void>(mbs_io_failure(s, peer, rc));
         int action;
         try {
             action = mbs_handle(&s->map, &s->by_address, s->vars, header, rest.data(), size,
                                 &answer);
         } catch (const std::bad_alloc &) {
             vqxs_error_no_memory();
-            return 0;
+            return;
         }
-        if (action == VQXS_MBS_CLOSE) return 0;
-        if (action == VQXS_MBS_CLOSE_LOGGED) return mbs_io_failure(SYS_ERROR_INVALID_DATA), 0;
+        if (action == VQXS_MBS_CLOSE) return;
+        if (action == VQXS_MBS_CLOSE_LOGGED)
+            return static_cast<void>(mbs_io_failure(s, peer, SYS_ERROR_INVALID_DATA));
         n = static_cast<uint32_t>(answer.size());
         rc = comm_device_write(channel, &n, answer.data(), VQXS_MBS_IO_TIMEOUT_MS);
-        if (channel->closing) return 0;
-        if (rc != 0) return mbs_io_failure(rc), 0;
+        if (channel->closing) return;
+        if (rc != 0) return static_cast<void>(mbs_io_failure(s, peer, rc));
     }
+}
+
+// One master's connection: admitted under the caps beside the client access points, then
+// served.
+int mbs_connection(comm_device_t *channel, void *user) {
+    auto *s = static_cast<mbs_state_t *>(user);
+    char peer[128];
+    if (!comm_peer_guard_enter(&s->guard, channel, peer, sizeof peer)) return 0;
+    vqxs_set_thread_language();
+    try {
+        mbs_serve(s, channel, peer, comm_peer_caps_get().timeout_ms);
+    } catch (...) {
+        vqxs_exception_to_status();
+    }
+    comm_peer_guard_leave(&s->guard, peer);
+    return 0;
 }
 
 int mbs_server_thread(void *arg) {
@@ -220,6 +252,7 @@ int mbs_server_thread(void *arg) {
 
 void mbs_release(mbs_state_t *s) {
     vqxs_side_server_release(&s->server);
+    s->guard.log.flush();
     delete s;
 }
 

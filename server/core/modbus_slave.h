@@ -3,7 +3,12 @@
 // The configuration section "mbs" maps register addresses to variable names and a number
 // format ("enable", "port" (502), and register keys "<address>:<type>" whose value is the
 // variable's name). The slave listens on one TCP port ("inet:tcp//<port>", every local
-// address) and serves any number of masters, one thread each. Function 4 (Read Input
+// address) and serves masters one thread each, under the caps of the client access points'
+// network connections (at most "access"/"max_connections" at a time, "access"/
+// "max_peer_connections" of one address, and never the descriptors kept for local clients;
+// common/comm/server_common.h). A master that sends no request within the access points'
+// time-out (20 s), the first or the next, is disconnected. The lines about a master's
+// connection are limited per address (30 a minute). Function 4 (Read Input
 // Registers) is answered from the current values of the variables; every other function gets
 // exception 1. Requests are MBAP frames (big-endian): transaction id, protocol id, length,
 // unit id, then the function and its data; the ids are copied into the answer unchecked.

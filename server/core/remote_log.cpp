@@ -51,7 +51,8 @@ void rlog_escape_byte(std::string *out, uint8_t b) {
 }
 
 // The length of the valid UTF-8 sequence at p (n bytes left), 0 when there is none; C1
-// controls (U+0080 to U+009F) count as none.
+// controls (U+0080 to U+009F) and the line and paragraph separators (U+2028, U+2029) count as
+// none.
 size_t rlog_utf8_length(const uint8_t *p, size_t n) {
     uint8_t b = p[0];
     size_t len;
@@ -76,6 +77,8 @@ size_t rlog_utf8_length(const uint8_t *p, size_t n) {
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     if (cp <= 0x9F) return 0; // C1 control
+    // The line and paragraph separators end a line in many viewers, as a line feed does.
+    if (cp == 0x2028 || cp == 0x2029) return 0;
     return len;
 }
 

@@ -12,8 +12,9 @@
 // (at most 1500 bytes, up to its first NUL, without the line ends a sender put at its end),
 // and a line feed. The text is not parsed (a syslog priority "<13>" stays), but nothing a
 // sender writes can start a line of its own or reach a terminal as a control: control bytes,
-// backslashes, bytes that are not UTF-8 and the C1 controls are written as "\xHH" ("\\" for a
-// backslash). The file is written one whole line per write and holds at most
+// backslashes, bytes that are not UTF-8, the C1 controls and the line and paragraph separators
+// (U+2028, U+2029, which many viewers take as line ends) are written as "\xHH" per byte ("\\"
+// for a backslash). The file is written one whole line per write and holds at most
 // VQXS_RLOG_FILE_LIMIT bytes: the line that would pass it first moves the file aside as
 // "syslog.log.old" (replacing the one before) and starts a new one.
 //

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/comm/server_common.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/status.h"
@@ -41,6 +42,8 @@ struct viv2udo_server_t {
     std::condition_variable changed;
     std::list<std::shared_ptr<viv2udo_entry_t>> modems;
     std::atomic<bool> closing{false};
+    // The gateway connections by peer address, and the limit of their lines.
+    comm_peer_guard_t guard{"viv2udo server", vqxs_log};
 
     viv2udo_server_t() {
         comm_device_init(&listener);
@@ -60,6 +63,7 @@ std::shared_ptr<viv2udo_entry_t> viv2udo_lookup(viv2udo_server_t *s, const void 
 struct viv2udo_handler_t {
     viv2udo_server_t *server;
     comm_device_t *client;
+    const char *peer;
     std::shared_ptr<viv2udo_entry_t> entry;
     uint32_t bytes_read = 0;
     uint32_t bytes_written = 0;
@@ -76,7 +80,7 @@ viv2udo_modem_t *viv2udo_find(void *user, const uint8_t identity[VIV2UDO_IDENTIT
             found = e;
             break;
         }
-        vqxs_log(SYS_LOG_WARNING, "viv2udo: invalid authorization");
+        comm_peer_guard_note(&s->guard, h->peer, SYS_LOG_WARNING, "viv2udo: invalid authorization");
     }
     if (found == nullptr) return nullptr;
     if (found->modem == nullptr) {
@@ -151,15 +155,16 @@ void viv2udo_start(viv2udo_handler_t *h) {
         s->changed.wait_for(g, viv2udo_wait_step);
 }
 
-int viv2udo_gateway(comm_device_t *client, void *user) {
-    viv2udo_server_t *s = viv2udo_of(user);
-    viv2udo_handler_t h{s, client, nullptr};
+// The handshake and data connection of one gateway: every frame of the handshake is awaited
+// for at most viv2udo_io_timeout_ms, the first one too.
+int viv2udo_serve(viv2udo_server_t *s, comm_device_t *client, const char *peer) {
+    viv2udo_handler_t h{s, client, peer, nullptr};
     viv2udo_session_t session;
     session.ops.find = viv2udo_find;
     session.ops.accepted = viv2udo_accepted;
     session.ops.user = &h;
     vqxs_set_thread_language();
-    vqxs_log(SYS_LOG_INFO, "viv2udo: waiting for data");
+    comm_peer_guard_note(&s->guard, peer, SYS_LOG_INFO, "viv2udo: waiting for data");
     static thread_local uint8_t frame[VIV2UDO_FRAME_MAX];
     static thread_local uint8_t answer[VIV2UDO_FRAME_MAX];
     while (viv2udo_handler_goes_on(&h)) {
@@ -171,8 +176,8 @@ int viv2udo_gateway(comm_device_t *client, void *user) {
             rc = viv2udo_read(&h, frame + VIV2UDO_HEADER_SIZE, rest);
         }
         if (rc != 0) {
-            if (rc != COMM_E_CLOSING && rc != COMM_E_PEER_CLOSED) {
-                vqxs_log(SYS_LOG_WARNING, "viv2udo: read error");
+            if (rc != COMM_E_CLOSING && rc != COMM_E_PEER_CLOSED && s->guard.log.admit(peer)) {
+                vqxs_log(SYS_LOG_WARNING, "viv2udo: read error <%s>", peer);
                 vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "cannot read viv2udo query");
             }
             break;
@@ -181,7 +186,7 @@ int viv2udo_gateway(comm_device_t *client, void *user) {
         const char *error = nullptr;
         int outcome = viv2udo_session_handle(&session, frame, VIV2UDO_HEADER_SIZE + rest, answer,
                                              &answer_size, &error);
-        if (error != nullptr) vqxs_log(SYS_LOG_WARNING, "%s", error);
+        if (error != nullptr) comm_peer_guard_note(&s->guard, peer, SYS_LOG_WARNING, "%s", error);
         if (outcome == VIV2UDO_SESSION_END) break;
         uint32_t length = uint32_t(answer_size);
         rc = comm_device_write(client, &length, answer, viv2udo_io_timeout_ms);
@@ -211,8 +216,18 @@ int viv2udo_gateway(comm_device_t *client, void *user) {
         --h.entry->handlers;
         s->changed.notify_all();
     }
-    vqxs_log(SYS_LOG_INFO, "viv2udo: loop end");
+    comm_peer_guard_note(&s->guard, peer, SYS_LOG_INFO, "viv2udo: loop end");
     return 0;
+}
+
+// One accepted gateway connection, admitted under the caps beside the client access points.
+int viv2udo_gateway(comm_device_t *client, void *user) {
+    viv2udo_server_t *s = viv2udo_of(user);
+    char peer[128];
+    if (!comm_peer_guard_enter(&s->guard, client, peer, sizeof peer)) return 0;
+    int rc = viv2udo_serve(s, client, peer);
+    comm_peer_guard_leave(&s->guard, peer);
+    return rc;
 }
 
 int viv2udo_server_thread(void *arg) {
@@ -240,6 +255,7 @@ void viv2udo_server_stop(viv2udo_server_t *s) {
     sys_thread_init(&s->thread);
     // Waits until the gateway connections are gone.
     comm_device_server_close(&s->listener);
+    s->guard.log.flush();
 }
 
 int viv2udo_op_create(void *ctx, const char *remainder) {

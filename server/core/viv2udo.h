@@ -7,6 +7,10 @@
 // challenge with the modem's password, may fetch the serial settings and send its intro, and
 // with the start function its connection becomes the modem's data connection, which the driver
 // then reads and writes directly. Read, write and flush on the channel itself answer 87.
+// Connections are taken under the caps of the client access points' network connections
+// (common/comm/server_common.h: at a time, per peer address, and never the descriptors kept
+// for local clients); a handshake frame that does not come within 10 s, the first one too,
+// ends the connection. The lines about a connection are limited per peer address.
 //
 // Ownership: the channel context owns the listening channel, its thread and the table of
 // entries; the modem records stay the drivers'. A data connection belongs to its handler

@@ -5,6 +5,8 @@
 
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/peer_log.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/status.h"
 #include "core/watchdog.h"
@@ -16,6 +18,12 @@ const char k_group_log_name[] = "device_manager";
 sys_debug_category_t g_group_trace_category;
 const int g_group_trace = sys_debug_trace_register(&g_group_trace_category, k_group_log_name);
 #define GROUP_TRACE(...) SYS_LOG_TRACE(g_group_trace, k_group_log_name, __VA_ARGS__)
+
+// The lines about paths that cannot be opened, limited per path: a path whose open keeps
+// failing in changing ways (or opening for a moment between failures) would write a line at
+// every retry.
+sys::peer_log g_group_open_log{SYS_PEER_LOG_LINES, SYS_PEER_LOG_PERIOD_MS, SYS_PEER_LOG_TABLE,
+                               "comm device", "open failure", vqxs_log};
 
 // Engine entries handed down by the site; written while no group runs.
 vqxs::device_group_host_t g_group_host = {};
@@ -337,13 +345,19 @@ void device_comm_group::open_channel() {
             default:
                 // Early in the site's life a path still opening stays silent.
                 if (old == path_opening && group_site_uptime() < k_group_startup_grace_sec) return;
-                if (old != path_cannot_open && old != path_tunnel)
-                    vqxs_error_set_sys(4, 0x30000006, r, "cannot open device connection: %s",
-                                       path_.c_str());
+                if (old != path_cannot_open && old != path_tunnel) {
+                    if (g_group_open_log.admit(path_.c_str()))
+                        vqxs_error_set_sys(4, 0x30000006, r, "cannot open device connection: %s",
+                                           path_.c_str());
+                    else
+                        sys_error_set(0x30000006, SYS_ERROR_KIND_SYSTEM, r,
+                                      "cannot open device connection: %s", path_.c_str());
+                }
                 next = path_cannot_open;
                 break;
             }
-            if (text != nullptr && next != old) vqxs_log(level, text, path_.c_str());
+            if (text != nullptr && next != old && g_group_open_log.admit(path_.c_str()))
+                vqxs_log(level, text, path_.c_str());
             set_path_status(next);
             return;
         }

@@ -4,10 +4,11 @@
 // Input: the datagram's bytes.
 //
 // Checked: the line is the time stamp, the text and one line feed, and nothing else in it is a
-// control byte (tab excepted) or a byte outside valid UTF-8 without C1 controls; its length is
-// bounded by four bytes per datagram byte; reading the escapes back gives the datagram up to
-// its first NUL, at most 1500 bytes, without the line ends at its end. The "allow" reader
-// answers a count no larger than its entries, and an unrestricted list takes every sender.
+// control byte (tab excepted) or a byte outside valid UTF-8 without C1 controls and without the
+// line and paragraph separators; its length is bounded by four bytes per datagram byte; reading
+// the escapes back gives the datagram up to its first NUL, at most 1500 bytes, without the line
+// ends at its end. The "allow" reader answers a count no larger than its entries, and an
+// unrestricted list takes every sender.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,7 +18,8 @@
 
 namespace {
 
-// The bytes of a valid UTF-8 sequence at p (n left) that is not a C1 control, or 0.
+// The bytes of a valid UTF-8 sequence at p (n left) that is neither a C1 control nor a line or
+// paragraph separator, or 0.
 size_t fuzz_rlog_utf8(const uint8_t *p, size_t n) {
     uint8_t b = p[0];
     size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
@@ -29,6 +31,7 @@ size_t fuzz_rlog_utf8(const uint8_t *p, size_t n) {
     }
     static const uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < min[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp <= 0x9F) return 0;
+    if (cp == 0x2028 || cp == 0x2029) return 0; // line and paragraph separators
     return len;
 }
 

@@ -540,7 +540,7 @@ TEST(AccessPeerLogTest, CountsAreWrittenWhenTheirPeriodEnds) {
     sys_fake_clock_install(1000, 1700000000, 0);
     engine_test::log_capture log;
     {
-        vqxs::access_peer_log limit(2, 1000, 2);
+        vqxs::access_peer_log limit(2, 1000, 2, "client", "connection", vqxs_log);
         struct step {
             const char *peer;
             uint32_t advance_ms;

@@ -65,6 +65,9 @@ TEST(RemoteLogLine, TimeStampThenTheTextEscaped) {
         {"cut\xe2\x82", "cut\\xe2\\x82"},
         {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},
         {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
+        {"line\xe2\x80\xa8sep", "line\\xe2\\x80\\xa8sep"},
+        {"para\xe2\x80\xa9sep", "para\\xe2\\x80\\xa9sep"},
+        {"near\xe2\x80\xa7\xe2\x80\xaa", "near\xe2\x80\xa7\xe2\x80\xaa"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(rlog_line(c.datagram), stamp + c.text + "\n") << c.text;

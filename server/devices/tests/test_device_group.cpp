@@ -299,6 +299,25 @@ TEST_F(DeviceGroup, OpenFailureSetsPathStatusOnce) {
     }
 }
 
+// A path whose open fails in changing ways writes a line at every retry: 30 a minute pass for
+// one path, and the count of the others comes before its next line once the minute is over.
+TEST_F(DeviceGroup, OpenFailureLinesOfOnePathAreLimited) {
+    vqxs::device_comm_group *g = group("grptest:flap");
+    add(g, "flapper");
+    g->prepare();
+    const int steps = 80;
+    for (int i = 0; i < steps; ++i) {
+        grp_set_open_result("flap", i % 2 == 0 ? 2 : 31);
+        EXPECT_EQ(1000u, g->step(1000));
+        sys_fake_clock_advance(1000);
+    }
+    // 60 lines in the first minute, 30 of them written; the last 20 all pass.
+    EXPECT_EQ(50, log_count("comm device not found <grptest:flap>") +
+                      log_count("cannot open device connection: grptest:flap"));
+    EXPECT_EQ(1,
+              log_count("comm device <grptest:flap>: 30 open failure messages suppressed in 60 s"));
+}
+
 // Leaving the communicating statuses (0, 5, 7) is a loss, reaching 0 from any other status a
 // return; moves among the others raise nothing.
 TEST_F(DeviceGroup, StatusChangesBecomeCommunicationEvents) {

@@ -18,6 +18,7 @@
 
 #include "common/comm/pipe.h"
 #include "common/log.h"
+#include "common/peer_log.h"
 #include "common/sys/error.h"
 
 namespace {
@@ -35,6 +36,7 @@ struct dde_item_t {
 
 struct dde_conversation_t {
     int fd = -1;
+    std::string peer; // the client's user ("uid 1000"): the key of the refusals' log limit
     bool connected = false;
     std::string topic;
     std::set<std::string> links;  // advised items
@@ -53,6 +55,9 @@ struct sys_dde_state_t {
     std::vector<dde_item_t> items; // in the order first posted; they live as long as the window
     std::list<dde_conversation_t> conversations; // the thread's own
     int accept_pause_ms = 0;                     // out of descriptors: the listener rests this long
+    // The warnings about refused messages, limited per client user.
+    sys::peer_log refusals{SYS_PEER_LOG_LINES, SYS_PEER_LOG_PERIOD_MS, SYS_PEER_LOG_TABLE,
+                           "DDE client", "refusal"};
 };
 
 namespace {
@@ -77,6 +82,7 @@ void dde_state_free(sys_dde_state_t *s) {
     for (dde_conversation_t &c : s->conversations)
         if (c.fd >= 0) close(c.fd);
     if (s->lock_made) sys_mutex_destroy(&s->lock);
+    s->refusals.flush();
     delete s;
 }
 
@@ -122,9 +128,12 @@ void dde_flush(dde_conversation_t &c) {
     c.out.erase(c.out.begin(), c.out.begin() + ptrdiff_t(done));
 }
 
-// A protocol error: the client is told why, then the connection ends.
-void dde_refuse(dde_conversation_t &c, const char *why) {
-    sys_log_print(NULL, SYS_LOG_WARNING, k_dde_tag, "client message refused: %s", why);
+// A protocol error: the client is told why, then the connection ends. The warning passes the
+// client user's log limit: a client in a loop of malformed messages cannot fill the log.
+void dde_refuse(sys_dde_state_t *s, dde_conversation_t &c, const char *why) {
+    if (s->refusals.admit(c.peer.c_str()))
+        sys_log_print(NULL, SYS_LOG_WARNING, k_dde_tag, "client message refused <%s>: %s",
+                      c.peer.c_str(), why);
     dde_send(c, 'E', why);
     dde_flush(c);
     c.dropped = true;
@@ -170,15 +179,15 @@ int dde_mark(sys_dde_state_t *s, const char *topic, const char *item) {
 void dde_handle(sys_dde_t *dde, dde_conversation_t &c, const sys_dde_message_t &m) {
     sys_dde_state_t *s = dde->state;
     if (m.kind == 'C') {
-        if (c.connected) return dde_refuse(c, "already connected");
+        if (c.connected) return dde_refuse(s, c, "already connected");
         if (strcasecmp(m.field[0], dde->service) != 0) return dde_send(c, 'N', m.field[0]);
         c.connected = true;
         c.topic = m.field[1];
         return dde_send(c, 'A', m.field[1]);
     }
     if (m.kind != 'R' && m.kind != 'S' && m.kind != 'U' && m.kind != 'X')
-        return dde_refuse(c, "message kind is not a client's");
-    if (!c.connected) return dde_refuse(c, "no conversation: connect first");
+        return dde_refuse(s, c, "message kind is not a client's");
+    if (!c.connected) return dde_refuse(s, c, "no conversation: connect first");
     const char *topic = c.topic.c_str();
     const char *item = m.field[0];
     switch (m.kind) {
@@ -231,7 +240,7 @@ void dde_receive(sys_dde_t *dde, dde_conversation_t &c) {
         size_t used = 0;
         const char *error = nullptr;
         if (sys_dde_message_decode(c.in.data() + at, c.in.size() - at, &m, &used, &error) != 0) {
-            dde_refuse(c, error);
+            dde_refuse(dde->state, c, error);
             break;
         }
         if (used == 0) break;
@@ -255,8 +264,14 @@ void dde_accept(sys_dde_state_t *s) {
     }
     dde_conversation_t c;
     c.fd = fd;
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0)
+        c.peer = "uid " + std::to_string(cred.uid);
+    else
+        c.peer = "?";
     if (s->conversations.size() >= SYS_DDE_CONVERSATIONS_MAX) {
-        dde_refuse(c, "too many conversations");
+        dde_refuse(s, c, "too many conversations");
         close(fd);
         return;
     }

@@ -33,7 +33,8 @@
 // already answers 'A' without asking the owner again. When a conversation ends (disconnect,
 // closed socket, error) the window stops its advises with kind 1, as if the client had sent
 // 'U' for each. A client that lets more than SYS_DDE_OUTPUT_MAX bytes pile up unread is
-// disconnected.
+// disconnected. Each refusal ('E') is logged as a warning, at most 30 a minute for one client
+// user (common/peer_log.h); the count of the others follows.
 //
 // Threads and locks: one thread per window ("sys_dde_thread") owns the socket and every
 // conversation and is the only caller of the request function. sys_dde_post_advise may be

@@ -9,9 +9,13 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/comm/pipe.h"
+#include "common/log.h"
+#include "common/peer_log.h"
+#include "common/sys/time.h"
 #include "common/sys/dde.h"
 #include "dde_client.h"
 #include "vqx_test.h"
@@ -252,6 +256,46 @@ TEST_F(DdeWindow, MalformedMessagesAreRefusedAndEndTheConnection) {
     start(c);
     std::string value;
     EXPECT_TRUE(c.request("a", &value));
+}
+
+// A client in a loop of malformed messages: 30 warnings a minute pass for its user, and the
+// count of the others comes before the next one once the minute is over.
+TEST_F(DdeWindow, RefusalWarningsOfOneUserAreLimited) {
+    sys_fake_clock_install(1000, 1700000000, 0);
+    vqx_test::temp_dir logs{"vqxddelog"};
+    const std::string path = (logs.path() / "dde.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_WARNING);
+    sys_log_set_default_first(&log);
+    auto refused_once = [] {
+        vqx_test::dde_client c;
+        ASSERT_EQ(c.open("vqx"), 0);
+        const unsigned char bad[] = {0, 1, 'Q'};
+        ASSERT_TRUE(c.send_raw(bad, sizeof bad));
+        sys_dde_message_t m;
+        ASSERT_TRUE(c.receive(&m));
+        EXPECT_EQ(m.kind, 'E');
+        EXPECT_TRUE(c.wait_closed());
+    };
+    const int burst = 40;
+    for (int i = 0; i < burst; ++i)
+        refused_once();
+    sys_fake_clock_advance(SYS_PEER_LOG_PERIOD_MS);
+    refused_once();
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    sys_fake_clock_remove();
+    const std::string text = vqx_test::read_file(path);
+    const std::string user = "uid " + std::to_string(getuid());
+    EXPECT_EQ(
+        vqx_test::count_of(text, "client message refused <" + user + ">: unknown message kind"),
+        SYS_PEER_LOG_LINES + 1)
+        << text;
+    EXPECT_NE(text.find("DDE client <" + user + ">: 10 refusal messages suppressed in 60 s"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DdeWindow, OneWindowPerProcessAndServedNamesAreRefused) {
