@@ -169,7 +169,7 @@ TEST_F(VarManager, FormulasSymbolsAndFailures) {
             EXPECT_DOUBLE_EQ(vqxs_var_get_double(v), c.value) << c.formula;
         }
     }
-    EXPECT_TRUE(vqxs_var_find(&t_, "c11")->valid); // 2000000 cut to a byte
+    EXPECT_FALSE(vqxs_var_find(&t_, "c11")->valid); // 2000000 is no value of a byte
     vqxs_var_t *big = computed("c12", "A*1e300*1e300", {{"A", "a"}}, "s");
     ASSERT_EQ(vqxs_var(&t_, &m_), 0);
     EXPECT_FALSE(big->valid);
