@@ -155,6 +155,9 @@ TEST_F(VarManager, FormulasSymbolsAndFailures) {
         {"c09", "A+", {{"A", "a"}}, false, 0},
         // A history function without data stays in the text: the evaluation fails.
         {"c10", "HMAX(A;10)", {{"A", "a"}}, false, 0},
+        // Blanks around the operators, as users write formulas.
+        {"c13", "A * 2 + A1", {{"A", "a"}, {"A1", "a1"}}, true, 14},
+        {"c14", " ( A + 1 ) * 2 ", {{"A", "a"}}, true, 6},
     };
     for (auto &c : cases)
         computed(c.name, c.formula, c.symbols);
