@@ -1,6 +1,8 @@
 // The site's variables table (see vars.h).
 #include "core/vars.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -610,37 +612,39 @@ double vqxs_var_get_double(const vqxs_var_t *v) {
 
 int vqxs_var_set_double(vqxs_var_t *v, double value) {
     char type = vars_type(v->info);
+    uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
+    bool in_range;
     if (type == 'f') {
-        float f = float(value);
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        vqx::put_le32(v->value, bits);
-        return 0;
+        // Not a number, infinite, or beyond the float's range: no value of this variable.
+        in_range = std::isfinite(value) && std::fabs(value) <= double(FLT_MAX);
+        if (in_range) {
+            float f = float(value);
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            vqx::put_le32(cell, bits);
+        }
+    } else {
+        vqxdb_cell_value_t back;
+        if (!vqxdb_value_decode(cell, type, &back))
+            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "variable set float error");
+        // Truncation toward zero; the result must be a value the type holds. The cell keeps
+        // the low bits, and the database layer's decoder (the one table of widths and signs)
+        // reads them back: a value outside the type's range does not come back as itself.
+        double scaled = std::trunc(value * double(vars_power10(vars_decimals(v->info))));
+        in_range = std::isfinite(scaled) && scaled > -9.2e18 && scaled < 9.2e18;
+        if (in_range) {
+            int64_t i = int64_t(scaled);
+            vqx::put_le32(cell, uint32_t(uint64_t(i)));
+            vqxdb_value_decode(cell, type, &back);
+            in_range = back.integer == i;
+        }
     }
-    double scaled = value * double(vars_power10(vars_decimals(v->info)));
-    // Truncation toward zero of a value the type's width can hold; anything else (not a
-    // number, out of range) is no value of this variable.
-    bool ok = std::isfinite(scaled) && scaled > -4294967296.0 && scaled < 4294967296.0;
-    int64_t i = ok ? int64_t(std::trunc(scaled)) : 0;
-    switch (ok ? type : 0) {
-    case 'D':
-    case 'T':
-    case 'r':
-    case 's':
-    case 'u':
-        vqx::put_le32(v->value, uint32_t(i));
-        return 0;
-    case 'b':
-    case 'c':
-        v->value[0] = uint8_t(i);
-        return 0;
-    case 'w':
-    case 'x':
-        vqx::put_le16(v->value, uint16_t(i));
-        return 0;
-    default:
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "variable set float error");
-    }
+    if (!in_range)
+        return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL,
+                              "variable value %g out of range of type %c", value, type);
+    // The type's own bytes only: byte 4 of "r" (its decimals) stays.
+    std::memcpy(v->value, cell, std::min<size_t>(vars_value_size(type), 4));
+    return 0;
 }
 
 bool vqxs_var_equal(const vqxs_var_t *p, const vqxs_var_t *s) {

@@ -227,6 +227,9 @@ int vqxs_var_table(vqxs_vars_t *t, const vqxs_var_alarm_action_t *action);
 // ---- values --------------------------------------------------------------------------------
 
 double vqxs_var_get_double(const vqxs_var_t *var);
+// Scales by the info's decimals and stores with truncation toward zero. A value the type does
+// not hold (out of its range, not a number, infinite) stores nothing and answers 0x30000002,
+// as does an unknown type.
 int vqxs_var_set_double(vqxs_var_t *var, double value);
 // True when the value of s equals that of p at the coarser of their scales (s missing or not
 // valid: equal; p not valid: different).

@@ -47,6 +47,13 @@ bool formula_is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Blanks between tokens carry no meaning ("(1.5) * 2" is "(1.5)*2"); inside a token (a number,
+// a name) they end it.
+void formula_skip_blanks(formula_context_t *ctx) {
+    while (formula_is_space(*ctx->cursor))
+        ctx->cursor++;
+}
+
 bool formula_is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -253,11 +260,16 @@ void formula_atom(formula_context_t *ctx) {
 }
 
 void formula_unary(formula_context_t *ctx) {
-    if (*ctx->cursor == '+') ctx->cursor++;
+    formula_skip_blanks(ctx);
+    if (*ctx->cursor == '+') {
+        ctx->cursor++;
+        formula_skip_blanks(ctx);
+    }
     bool negate = false;
     if (*ctx->cursor == '-') {
         negate = true;
         ctx->cursor++;
+        formula_skip_blanks(ctx);
     }
     if (*ctx->cursor == '(') {
         if (!formula_enter(ctx)) return;
@@ -276,7 +288,11 @@ template <void (*Operand)(formula_context_t *)>
 void formula_binary(formula_context_t *ctx, const char *operators,
                     double (*apply)(formula_context_t *, char, double, double)) {
     Operand(ctx);
-    while (!ctx->error && *ctx->cursor && std::strchr(operators, *ctx->cursor)) {
+    for (;;) {
+        // The blanks behind an operand go whatever follows, so that ";", ")" and the end of
+        // the text are found behind them too.
+        formula_skip_blanks(ctx);
+        if (ctx->error || !*ctx->cursor || !std::strchr(operators, *ctx->cursor)) return;
         char op = *ctx->cursor++;
         Operand(ctx);
         if (ctx->error) return;
@@ -343,7 +359,7 @@ int formula_context_evaluate(formula_context_t *ctx, const char *text, double *o
     ctx->cursor = text;
     formula_sum(ctx);
     if (ctx->error) return 1;
-    // The whole text must be the formula: "1 + 2" is not taken as 1.
+    // The whole text must be the formula: "1 2" is not taken as 1.
     if (*ctx->cursor != '\0') {
         ctx->error = 1;
         return 1;

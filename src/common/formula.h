@@ -12,8 +12,9 @@
 // left-associative (2^3^2 is 64). Configurations store formulas written for these rules, so
 // they must not change.
 //
-// White space is accepted only directly before a number. The whole text must be one complete
-// formula: anything left over after it is an error. Nesting of parentheses is limited to
+// Blanks (white space) between tokens are skipped: "(1.5) * 2" is "(1.5)*2". A blank inside a
+// number or a name ends it. The whole text must be one complete formula: anything left over
+// after it ("1 2") is an error. Nesting of parentheses is limited to
 // FORMULA_DEPTH_MAX levels so that a hostile text cannot exhaust the thread's stack.
 //
 // Pure functions: no locks, no globals; the context lives on the caller's stack.

@@ -155,6 +155,9 @@ TEST_F(VarManager, FormulasSymbolsAndFailures) {
         {"c09", "A+", {{"A", "a"}}, false, 0},
         // A history function without data stays in the text: the evaluation fails.
         {"c10", "HMAX(A;10)", {{"A", "a"}}, false, 0},
+        // Blanks around the operators, as users write formulas.
+        {"c13", "A * 2 + A1", {{"A", "a"}, {"A1", "a1"}}, true, 14},
+        {"c14", " ( A + 1 ) * 2 ", {{"A", "a"}}, true, 6},
     };
     for (auto &c : cases)
         computed(c.name, c.formula, c.symbols);
@@ -169,7 +172,7 @@ TEST_F(VarManager, FormulasSymbolsAndFailures) {
             EXPECT_DOUBLE_EQ(vqxs_var_get_double(v), c.value) << c.formula;
         }
     }
-    EXPECT_TRUE(vqxs_var_find(&t_, "c11")->valid); // 2000000 cut to a byte
+    EXPECT_FALSE(vqxs_var_find(&t_, "c11")->valid); // 2000000 is no value of a byte
     vqxs_var_t *big = computed("c12", "A*1e300*1e300", {{"A", "a"}}, "s");
     ASSERT_EQ(vqxs_var(&t_, &m_), 0);
     EXPECT_FALSE(big->valid);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +194,41 @@ TEST(VarsValues, DoublesByTypeWithDecimalsAndTruncation) {
     EXPECT_EQ(vqxs_var_get_double(&bad), 0.0);
     bad.info = "s";
     EXPECT_EQ(vqxs_var_set_double(&bad, 1e300), VQXS_E_INTERNAL); // not a value of 32 bits
+}
+
+// Each type's edges: the last value it holds comes back (truncated toward zero), the next one
+// is refused and the stored value stays as it was.
+TEST(VarsValues, ValuesOutsideTheirTypeAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double refused = nan; // read back: the value stored before (7)
+    struct {
+        const char *info;
+        double in, out;
+    } cases[] = {
+        {"b", 255.9, 255},           {"b0", 300, refused},         {"b", 256, refused},
+        {"b", -1, refused},          {"b", -0.9, 0},               {"c", -128, -128},
+        {"c", 127, 127},             {"c", 128, refused},          {"c", -129, refused},
+        {"w", 65535, 65535},         {"w", 65536, refused},        {"w", -1, refused},
+        {"x", -32768, -32768},       {"x", 32767, 32767},          {"x", 32768, refused},
+        {"x3.1", 3276.75, 3276.7},   {"x3.1", 4000.0, refused},    {"x3.1", -3277, refused},
+        {"s", 2147483647, 2147483647}, {"s", 2147483648.0, refused}, {"s", -2147483648.0, -2147483648.0},
+        {"s", -2147483649.0, refused}, {"s4.2", 4e7, refused},     {"u", 4294967295.0, 4294967295.0},
+        {"u", 4294967296.0, refused}, {"u", -1, refused},          {"T", 2147483647, 2147483647},
+        {"T", 3e9, refused},         {"D", -1, -1},                {"D", 2147483648.0, refused},
+        {"r", 2147483648.0, refused}, {"s", nan, refused},         {"u", inf, refused},
+        {"f", 3.25e38, 3.25e38f},    {"f", 1e39, refused},         {"f", -1e39, refused},
+        {"f", nan, refused},         {"f", -inf, refused},
+    };
+    for (auto &c : cases) {
+        vqxs_var_t v;
+        v.info = c.info;
+        ASSERT_EQ(vqxs_var_set_double(&v, 7), 0) << c.info;
+        const bool held = !std::isnan(c.out);
+        EXPECT_EQ(vqxs_var_set_double(&v, c.in), held ? 0 : VQXS_E_INTERNAL)
+            << c.info << " " << c.in;
+        EXPECT_DOUBLE_EQ(vqxs_var_get_double(&v), held ? c.out : 7) << c.info << " " << c.in;
+    }
 }
 
 TEST(VarsValues, EqualityAtTheCoarserScale) {

@@ -191,8 +191,12 @@ TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {
     sent.k6.value2 = -52;
     std::string bad = frame_of(sent);
     bad[3] ^= 0x40; // a parity mark missing
+    // The good frame waits at the first poll; at the second nothing waits and the bad frames
+    // arrive after it began.
     vqx_test::fake_channel_script("fake:k480")
         ->answer(frame_of(sent))
+        .time_out()
+        .time_out()
         .answer(bad + bad + bad + bad);
     ASSERT_EQ(make("ZT652", "fake:k480"), 0);
     EXPECT_EQ(device_->data_version, VQXS_K480_RECORD_VERSION);

@@ -1,6 +1,7 @@
 // Generic description of a K480 reading: model name, serial and channels per kind.
 #include "k480/k480_describe.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -47,7 +48,8 @@ uint8_t k480_radiation_unit(uint8_t range) {
 // Kind 30's illuminance (0.001 lx) in a unit suited to its size.
 void k480_illuminance_alt(k480_channel_t &ch, uint32_t v) {
     if (v > 99999999u) {
-        ch.alt_value = static_cast<int32_t>((v + 50000u) / 100000u), ch.alt_unit = K480_U_KLX,
+        // In 64 bits: the rounding must not wrap near the top of the field.
+        ch.alt_value = static_cast<int32_t>((uint64_t{v} + 50000u) / 100000u), ch.alt_unit = K480_U_KLX,
         ch.alt_decimals = 1;
     } else if (v > 9999999u) {
         ch.alt_value = static_cast<int32_t>((v + 5000u) / 10000u), ch.alt_unit = K480_U_KLX,
@@ -231,8 +233,12 @@ void k480_channels(k480_description_t *desc, const k480_data_t &d) {
         b.add(k480_q(K480_Q_TEMPERATURE), static_cast<int16_t>(r.value1), K480_U_CELSIUS, 2,
               shown(r.a));
         b.add(k480_q(K480_Q_PRESSURE), r.value3, r.o ? K480_U_PA : K480_U_HPA, 1, shown(r.c));
-        k480_channel_t &light = b.add(k480_q(K480_Q_RADIATION), static_cast<int32_t>(r.value4),
-                                      K480_U_LX, 3, shown(r.d));
+        // The channel's value is signed 32 bits: more light than that (a code beyond the
+        // sensor's range) is an error, not a wrapped reading.
+        const bool light_fits = r.value4 <= uint32_t(INT32_MAX);
+        k480_channel_t &light =
+            b.add(k480_q(K480_Q_RADIATION), light_fits ? static_cast<int32_t>(r.value4) : INT32_MAX,
+                  K480_U_LX, 3, r.d && !light_fits ? K480_STATE_ERROR : shown(r.d));
         if (r.d) {
             light.alt_used = 1;
             k480_illuminance_alt(light, r.value4);

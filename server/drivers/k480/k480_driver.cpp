@@ -24,6 +24,10 @@ constexpr uint32_t k480_write_timeout_ms = 1000;
 constexpr uint32_t k480_sim_period_ms = 1000;
 constexpr uint64_t k480_repeat_window_ms = 10;
 constexpr uint32_t k480_empty_read_limit = 1000;
+// Bounds of the drain of what waited before a read (k480_drain): bytes (more than a port's input
+// buffer holds) and milliseconds.
+constexpr uint32_t k480_drain_limit = 8192;
+constexpr uint64_t k480_drain_time_ms = 100;
 
 // Process-wide simulator counters: touched at open and close only (comm group threads), atomic
 // all the same.
@@ -129,24 +133,92 @@ bool k480_parity_ok(uint8_t b) {
     return __builtin_popcount(b & 0x7F) % 2 == 1;
 }
 
-int k480_fail_attempt(k480_ctx_t *c, int code) {
+// A frame being put together from the line's bytes: 0x00 starts one (again), bytes before a
+// start are noise, CR ends it.
+struct k480_frame_in {
+    uint8_t buf[K480_RECEIVE_BUFFER];
+    size_t pos = 0;
+    bool started = false;
+    size_t skipped = 0;
+};
+
+constexpr int k480_frame_open = 0;
+constexpr int k480_frame_done = 1;
+
+// Takes one byte: k480_frame_open, k480_frame_done (in.buf holds in.pos bytes up to the CR), or
+// k480_e_invalid after too much noise or an overlong frame.
+int k480_take(k480_frame_in &in, uint8_t b) {
+    if (b == 0x00) {
+        in.buf[0] = 0x00;
+        in.pos = 1;
+        in.started = true;
+        return k480_frame_open;
+    }
+    if (!in.started) return ++in.skipped >= K480_RECEIVE_BUFFER ? k480_e_invalid : k480_frame_open;
+    if (in.pos >= K480_RECEIVE_BUFFER) return k480_e_invalid;
+    in.buf[in.pos++] = b;
+    return (b & 0x3F) == K480_CR ? k480_frame_done : k480_frame_open;
+}
+
+// The checks of a whole frame (the checksum of the checksummed form, every parity mark); on
+// success the marks are stripped into out.
+int k480_check(const k480_frame_in &in, uint8_t *out, size_t *length) {
+    const uint8_t *f = in.buf;
+    const size_t n = in.pos;
+    if (n > 2 && f[0] == 0x00 && (f[1] & 0x3F) == 0x01 && !k480_checksum_ok(f, n))
+        return k480_e_invalid;
+    for (size_t i = 1; i < n; ++i)
+        if (!k480_parity_ok(f[i])) return k480_e_invalid;
+    out[0] = f[0];
+    for (size_t i = 1; i < n; ++i)
+        out[i] = f[i] & 0x3F;
+    *length = n;
+    return 0;
+}
+
+// What waited on the line before the request. The sensor sends a frame about once a second
+// whether asked or not, so between polls frames pile up in the port (and, once its buffer is
+// full, are dropped at random): the reading is the newest whole frame that passes its checks,
+// never the oldest. Reads without waiting until nothing is left; a frame begun but not ended
+// stays in `in` for the attempts to finish. A channel that makes its bytes as they are asked
+// for (a module's sub-channel) never runs dry, so the drain also ends at the first good frame
+// once it has taken k480_drain_time_ms, and after k480_drain_limit bytes in any case.
+bool k480_drain(k480_ctx_t *c, k480_frame_in &in, uint8_t *buf, size_t *length) {
+    const uint64_t start = sys_tick_ms();
+    bool found = false;
+    for (uint32_t n = 0; n < k480_drain_limit; ++n) {
+        uint8_t b = 0;
+        uint32_t count = 1;
+        if (comm_device_read(c->comm, &count, &b, 0) != 0 || count == 0) break;
+        SYS_LOG_TRACE(g_k480_debug.number, "k480", "rx (waiting): 0x%02x", b);
+        const int r = k480_take(in, b);
+        if (r == k480_frame_open) continue;
+        if (r == k480_frame_done && k480_check(in, buf, length) == 0) found = true;
+        in = k480_frame_in{};
+        if (found && sys_tick_ms() - start >= k480_drain_time_ms) break;
+    }
+    // The noise before the drain's end does not count against the attempt.
+    in.skipped = 0;
+    return found;
+}
+
+int k480_fail_attempt(k480_ctx_t *c, k480_frame_in &in, int code) {
+    in = k480_frame_in{};
     comm_device_flush(c->comm);
     return code;
 }
 
-// One attempt: reads bytes one at a time until a frame ends with CR and passes its checks.
-int k480_attempt(k480_ctx_t *c, uint8_t *buf, size_t *length) {
+// One attempt: reads bytes one at a time, waiting for them, until a frame ends with CR and
+// passes its checks. The first attempt may go on with a frame the drain began.
+int k480_attempt(k480_ctx_t *c, k480_frame_in &in, uint8_t *buf, size_t *length) {
     const uint64_t start = sys_tick_ms();
-    size_t pos = 0;
-    bool started = false;
-    size_t skipped = 0;
     uint32_t empty_reads = 0;
     for (;;) {
         if (sys_tick_ms() - start >= c->packet_timeout_ms) return SYS_ERROR_TIMEOUT;
         uint8_t b = 0;
         uint32_t count = 1;
         const int rc = comm_device_read(c->comm, &count, &b,
-                                        started ? c->char_timeout_ms : c->packet_timeout_ms);
+                                        in.started ? c->char_timeout_ms : c->packet_timeout_ms);
         if (rc != 0) return rc;
         if (count == 0) {
             // A transport that answers with nothing at once: bounded even on a stopped clock.
@@ -155,27 +227,12 @@ int k480_attempt(k480_ctx_t *c, uint8_t *buf, size_t *length) {
         }
         empty_reads = 0;
         SYS_LOG_TRACE(g_k480_debug.number, "k480", "rx: 0x%02x", b);
-        if (b == 0x00) {
-            buf[0] = 0x00;
-            pos = 1;
-            started = true;
-            continue;
-        }
-        if (!started) {
-            if (++skipped >= K480_RECEIVE_BUFFER) return k480_fail_attempt(c, k480_e_invalid);
-            continue;
-        }
-        if (pos >= K480_RECEIVE_BUFFER) return k480_fail_attempt(c, k480_e_invalid);
-        buf[pos++] = b;
-        if ((b & 0x3F) == K480_CR) break;
+        const int r = k480_take(in, b);
+        if (r == k480_e_invalid) return k480_fail_attempt(c, in, r);
+        if (r == k480_frame_done) break;
     }
-    if (pos > 2 && buf[0] == 0x00 && (buf[1] & 0x3F) == 0x01 && !k480_checksum_ok(buf, pos))
-        return k480_fail_attempt(c, k480_e_invalid);
-    for (size_t i = 1; i < pos; ++i) {
-        if (!k480_parity_ok(buf[i])) return k480_fail_attempt(c, k480_e_invalid);
-        buf[i] &= 0x3F;
-    }
-    *length = pos;
+    if (k480_check(in, buf, length) != 0) return k480_fail_attempt(c, in, k480_e_invalid);
+    in = k480_frame_in{};
     return 0;
 }
 
@@ -183,13 +240,16 @@ bool k480_stops_receive(int rc) {
     return rc == SYS_ERROR_IO_DEVICE || rc == SYS_E_CLOSING;
 }
 
-// Up to four attempts within twice the packet timeout.
+// The newest frame that waited, else up to four attempts within twice the packet timeout.
 int k480_receive(k480_ctx_t *c, uint8_t *buf, size_t *length) {
+    k480_frame_in in;
+    if (k480_drain(c, in, buf, length)) return 0;
     const uint64_t start = sys_tick_ms();
     int result = SYS_ERROR_TIMEOUT;
     for (int attempt = 1; attempt <= k480_attempts; ++attempt) {
         if (attempt > 1 && sys_tick_ms() - start >= 2ull * c->packet_timeout_ms) break;
-        result = k480_attempt(c, buf, length);
+        if (attempt > 1) in = k480_frame_in{};
+        result = k480_attempt(c, in, buf, length);
         if (result == 0 || k480_stops_receive(result)) break;
         SYS_LOG_TRACE(g_k480_debug.number, "k480", "receive attempt %d failed (%d)", attempt,
                       result);

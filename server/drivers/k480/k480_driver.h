@@ -3,8 +3,10 @@
 // The sensor sends its answer frame by itself on a 300 baud 7N1 line (a serial port, a USB
 // serial cable or a module's K480 sub-channel on a "device:" path); the driver listens, checks
 // parity and checksum, decodes the frame (k480_frame.h) and keeps the last reading for the
-// device class. On a "demo:" path it simulates a sensor of the model named by the open's class
-// parameter (the device's type keyword, a text) with slowly drifting values.
+// device class. Frames that piled up between polls are read at once and the newest good one is
+// the reading; without one the driver waits for the next frame. On a "demo:" path it
+// simulates a sensor of the model named by the open's class parameter (the device's type
+// keyword, a text) with slowly drifting values.
 //
 // Requests (dev_driver_request_t.code):
 //   K480_REQ_READ (1)   param2 = k480_data_t* out: read (or simulate) one reading; 0 or the error

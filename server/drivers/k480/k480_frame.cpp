@@ -214,19 +214,25 @@ bool k480_checksum_ok(const uint8_t *frame, size_t length) {
     return sum == static_cast<uint8_t>((c1 + 13) * 16 + (c2 & 0x3F));
 }
 
-uint32_t k480_scaled_decode(uint16_t code) {
-    const uint32_t m = code & 0xFF;
+uint64_t k480_scaled_decode(uint16_t code) {
+    const uint64_t m = code & 0xFF;
     const uint32_t e = (code >> 8) % 32;
-    return static_cast<uint32_t>((static_cast<uint64_t>(m) << e) * 45u);
+    // At most 255 x 2^31 x 45: 64 bits hold every code.
+    return (m << e) * 45u;
 }
 
-uint16_t k480_scaled_encode(uint32_t value) {
+uint16_t k480_scaled_encode(uint64_t value) {
+    // The sensor's largest code; more light than that is reported as that.
+    if (value >= K480_SCALED_MAX) return K480_SCALED_CODE_MAX;
     uint16_t best = 0;
     uint64_t best_distance = value; // code 0 decodes to 0
     for (uint32_t e = 0; e <= 14; ++e) {
-        const uint32_t c = (value >> e) / 45;
-        for (uint32_t m : {c, c + 1}) {
-            const uint16_t code = static_cast<uint16_t>((e << 8) | (m & 0xFF));
+        const uint64_t c = (value >> e) / 45;
+        for (uint64_t m : {c, c + 1}) {
+            // A mantissa above 255 does not fit the code: the largest one stands in for it
+            // (cut to 8 bits it would give a far smaller value).
+            if (m > 255) m = 255;
+            const uint16_t code = static_cast<uint16_t>((e << 8) | m);
             const uint64_t decoded = k480_scaled_decode(code);
             const uint64_t distance = decoded > value ? decoded - value : value - decoded;
             if (distance == 0) return code;
@@ -978,7 +984,10 @@ bool k480_parse_cs(const uint8_t *f, size_t length, uint32_t kind, k480_data_t *
         r.value1 = k480_get_nibbles(f, 11);
         r.value2 = k480_get_nibbles(f, 15);
         r.value3 = k480_get_nibbles(f, 19);
-        r.value4 = k480_scaled_decode(k480_get_nibbles(f, 23));
+        // Codes above the sensor's range may exceed the 32-bit field: they saturate at its
+        // largest value, which the description marks as an error.
+        const uint64_t light = k480_scaled_decode(k480_get_nibbles(f, 23));
+        r.value4 = light > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(light);
         break;
     }
     case 31: {

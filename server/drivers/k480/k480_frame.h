@@ -348,9 +348,14 @@ void k480_checksum(uint8_t *frame, size_t length);
 // bytes 0..length-4 equals 16 x (low nibble of byte length-3) + low nibble of byte length-2.
 bool k480_checksum_ok(const uint8_t *frame, size_t length);
 
-// The scaled 16-bit code of kind 30's value 4 (low byte m, high byte e: m x 2^e x 45).
-uint32_t k480_scaled_decode(uint16_t code);
-uint16_t k480_scaled_encode(uint32_t value);
+// The scaled 16-bit code of kind 30's value 4, the illuminance in 0.001 lx: low byte m, high
+// byte e (taken modulo 32), the value m x 2^e x 45. The sensor's codes end at e = 14, m = 255
+// (188,006.4 lx); higher exponents decode to up to 255 x 2^31 x 45, beyond 32 bits.
+#define K480_SCALED_CODE_MAX 0x0EFF
+#define K480_SCALED_MAX 188006400u
+uint64_t k480_scaled_decode(uint16_t code);
+// The code nearest to value; K480_SCALED_MAX and more give K480_SCALED_CODE_MAX.
+uint16_t k480_scaled_encode(uint64_t value);
 
 // Signed decimal field of exactly `width` characters (blanks, '+' and other characters skipped,
 // a '-' before the first digit negates).

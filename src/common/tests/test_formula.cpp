@@ -144,14 +144,45 @@ TEST(Formula, DomainProblemsGiveInfinityOrNaN) {
     EXPECT_EQ(v, 0);
 }
 
+// Users write blanks around operators; symbols are replaced by "(value)" in such text.
+TEST(Formula, BlanksBetweenTokensAreSkipped) {
+    const formula_case_t cases[] = {
+        {"1 + 2", 3},
+        {"(1.5) * 2", 3},
+        {"1+2 ", 3},
+        {" MAX(1;2)", 2},
+        {"MAX ( 1 ; 2 ) ", 2},
+        {"\t( 2 ^ 3 )\n- 1", 7},
+        {"- 3 * - 2", 6},
+        {"+ 4 % 3", 1},
+        {"1 | 0 & 1", 1},
+        {" ( ( 7 ) ) ", 7},
+    };
+    for (const auto &c : cases) {
+        double v = -12345;
+        ASSERT_EQ(formula_evaluate(c.text, &v), 0) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(v, c.expected) << c.text;
+    }
+    formula_context_t ctx;
+    formula_context_init(&ctx);
+    static const char *const names[] = {"T1", nullptr};
+    static const double values[] = {1.5};
+    ctx.var_names = names;
+    ctx.var_values = values;
+    double v = 0;
+    ASSERT_EQ(formula_context_evaluate(&ctx, "T1 * 2", &v), 0);
+    EXPECT_DOUBLE_EQ(v, 3);
+}
+
 TEST(Formula, ErrorsLeaveTheOutputUnchanged) {
     const char *const cases[] = {
         "",
-        "1 + 2", // evaluation stops at the blank: the rest is left over
-        "1+2 ",      "1)",  "1/0",     "1/1e-300",   "1/-1e-17",  "7%-3", "7%0",    "(1",
+        "1)",  "1/0",     "1/1e-300",   "1/-1e-17",  "7%-3", "7%0",    "(1",
         "(1;2)",     "()",  "MAX(1;2", "MAX(1;2;3)", "MAX(;)",    "MAX",  "FOO(1)", "max(1;2)",
-        " MAX(1;2)", "X",   "1+",      "2*",         "+",         "-",    "---1",   "1e",
+        "X",   "1+",      "2*",         "+",         "-",    "---1",   "1e",
         "0x10",      "inf", "nan",     "1,5",        "MAX(1;2)x", "\t",
+        // A blank ends a number or a name; what is left after a whole formula is an error.
+        "1 2", "(1) (2)", "1 .5", "1 e2", "MA X(1;2)", "MAX(1 2)", "- - 1 1", " ",
     };
     for (const char *text : cases) {
         double v = 42;

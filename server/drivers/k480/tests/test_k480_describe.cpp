@@ -157,10 +157,15 @@ TEST(K480Describe, KindThirtyIlluminanceAndMotion) {
         uint32_t value4;
         int32_t alt;
         uint8_t decimals, unit;
+        uint32_t state = K480_STATE_VALID;
+        int32_t value = -1; // -1: value4 itself
     } light[] = {
         {987654321, 9877, 1, K480_U_KLX}, {12345678, 1235, 2, K480_U_KLX},
         {1234567, 1235, 3, K480_U_KLX},   {123456, 1235, 1, K480_U_LX},
         {12345, 1235, 2, K480_U_LX},      {9999, 9999, 3, K480_U_LX},
+        // More than the signed channel value holds: an error, never a negative reading.
+        {3008102400u, 30081, 1, K480_U_KLX, K480_STATE_ERROR, INT32_MAX},
+        {0xFFFFFFFFu, 42950, 1, K480_U_KLX, K480_STATE_ERROR, INT32_MAX},
     };
     for (const auto &c : light) {
         k480_data_t r = k480d_reading(30, [&](k480_data_t &d) {
@@ -173,6 +178,8 @@ TEST(K480Describe, KindThirtyIlluminanceAndMotion) {
         ASSERT_TRUE(k480_describe(&desc, &r, false));
         ASSERT_EQ(desc.count, 5);
         const k480_channel_t &ch = desc.channels[3];
+        EXPECT_EQ(ch.state, c.state) << c.value4;
+        EXPECT_EQ(ch.value, c.value < 0 ? static_cast<int32_t>(c.value4) : c.value) << c.value4;
         EXPECT_EQ(ch.alt_used, 1);
         EXPECT_EQ(ch.alt_value, c.alt) << c.value4;
         EXPECT_EQ(ch.alt_decimals, c.decimals) << c.value4;

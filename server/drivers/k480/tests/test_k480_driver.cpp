@@ -104,6 +104,73 @@ TEST_F(K480DriverTest, ReadsAFrameAfterNoise) {
     EXPECT_EQ(last.k6.value1, 455);
 }
 
+// The sensor sends a frame about once a second unasked. Polled every 5 s, five frames have
+// piled up at each poll, the oldest first: the reading is the newest, taken without waiting.
+TEST_F(K480DriverTest, PollsEveryFiveSecondsTakeTheNewestFrame) {
+    ASSERT_EQ(0, open());
+    uint16_t sent = 0;
+    for (int poll = 0; poll < 4; ++poll) {
+        std::string waiting;
+        for (int second = 0; second < 5; ++second) {
+            k480_data_t r = k480t_reading(6);
+            ++sent;
+            r.k6 = {sent, 0, 0, 1, static_cast<uint16_t>(400 + sent), -12};
+            waiting += k480t_wire(r);
+        }
+        script_->answer(waiting).time_out();
+        sys_fake_clock_advance(5000);
+        const uint64_t start = sys_tick_ms();
+        k480_data_t out = k480t_reading(0);
+        ASSERT_EQ(0, call(K480_REQ_READ, &out)) << "poll " << poll;
+        EXPECT_EQ(out.k6.serial, sent) << "poll " << poll;
+        EXPECT_EQ(out.k6.value1, 400 + sent) << "poll " << poll;
+        EXPECT_EQ(sys_tick_ms(), start) << "poll " << poll;
+    }
+    EXPECT_TRUE(script_->done());
+    EXPECT_EQ(script_->flush_count(), 0);
+}
+
+// What waited decides when it holds a whole good frame: the newest such; a frame begun when
+// the request came is finished from what arrives after.
+TEST_F(K480DriverTest, TheNewestWholeGoodFrameThatWaitedIsTaken) {
+    auto wire = [](uint16_t serial) {
+        k480_data_t r = k480t_reading(3);
+        r.k3 = {serial, 0, 0, 2150 + serial};
+        return k480t_wire(r);
+    };
+    std::string bad = wire(9);
+    bad[9] ^= 0x40;
+    const std::string cut = wire(7).substr(0, 6);
+    struct {
+        const char *name;
+        std::string waiting, later;
+        uint16_t serial;
+    } cases[] = {
+        {"good then bad", wire(1) + wire(2) + bad, "", 2},
+        {"good then a frame cut short", wire(3) + cut + "\x55", "", 3},
+        {"noise then good", std::string(300, '\x55') + wire(4), "", 4},
+        {"overlong then good", std::string("\x00", 1) + std::string(300, '\x21') + wire(5), "", 5},
+        {"half a frame", wire(6).substr(0, 5), wire(6).substr(5), 6},
+        {"bad then half a frame", bad + wire(8).substr(0, 8), wire(8).substr(8), 8},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string path = "fake:k480-newest-" + std::to_string(++n);
+        comm_device_destroy(&dev_);
+        comm_device_init(&dev_);
+        script_ = fake_channel_script(path);
+        ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
+        script_->answer(c.waiting).time_out();
+        if (!c.later.empty()) script_->answer(c.later);
+        ASSERT_EQ(0, open());
+        k480_data_t out = k480t_reading(0);
+        ASSERT_EQ(0, call(K480_REQ_READ, &out)) << c.name;
+        EXPECT_EQ(out.k3.serial, c.serial) << c.name;
+        EXPECT_EQ(out.k3.temperature, 2150 + c.serial) << c.name;
+        EXPECT_TRUE(script_->done()) << c.name;
+    }
+}
+
 TEST_F(K480DriverTest, BadFramesAreRetriedThenRefused) {
     k480_data_t r = k480t_reading(22);
     r.k22 = {42, 0, 0, 1013};
@@ -130,6 +197,8 @@ TEST_F(K480DriverTest, BadFramesAreRetriedThenRefused) {
         comm_device_init(&dev_);
         script_ = fake_channel_script(path);
         ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
+        // Nothing waits when the request comes; the bad frames arrive one by one.
+        script_->time_out();
         for (int i = 0; i < 4; ++i) script_->answer(c.frame);
         script_->answer(good); // a fifth frame is never read
         ASSERT_EQ(0, open());
@@ -174,6 +243,7 @@ TEST_F(K480DriverTest, StalledFrameEndsOnTheCharacterTimeout) {
     ctx()->packet_timeout_ms = 1000;
     ctx()->char_timeout_ms = 100;
     // Frame begins, then the line falls silent: each attempt ends on the character timeout.
+    script_->time_out(); // nothing waited before the request
     script_->answer(std::string("\x00\x01", 2)).time_out().answer(std::string("\x00\x01", 2)).time_out();
     script_->answer(std::string("\x00\x01", 2)).time_out().answer(std::string("\x00\x01", 2)).time_out();
     k480_data_t out = k480t_reading(0);
@@ -184,6 +254,7 @@ TEST_F(K480DriverTest, StalledFrameEndsOnTheCharacterTimeout) {
 
 TEST_F(K480DriverTest, NoiseWithoutAFrameIsRefused) {
     ASSERT_EQ(0, open());
+    script_->time_out(); // nothing waited before the request
     for (int i = 0; i < 4; ++i) script_->answer(std::string(256, '\x55'));
     k480_data_t out = k480t_reading(0);
     EXPECT_EQ(13, call(K480_REQ_READ, &out));
@@ -196,7 +267,9 @@ TEST_F(K480DriverTest, KindFourteenBadFrameRightAfterReturnsTheStoredReading) {
     r.k14.value4 = 2000;
     std::string bad = k480t_wire(r);
     bad[8] ^= 0x40;
-    script_->answer(k480t_wire(r));
+    // The first request takes the good frame; at the second nothing waits, and bad frames
+    // follow right after.
+    script_->answer(k480t_wire(r)).time_out().time_out();
     for (int i = 0; i < 4; ++i) script_->answer(bad);
     ASSERT_EQ(0, open());
     k480_data_t out = k480t_reading(0);
@@ -212,7 +285,7 @@ TEST_F(K480DriverTest, KindThirtyThreeRaisesThePacketTimeout) {
     r.k33.serial = 33;
     r.k33.value = 366;
     r.k33.threshold1 = r.k33.threshold2 = 370;
-    script_->answer(k480t_wire(r)).answer(k480t_wire(r));
+    script_->answer(k480t_wire(r)).time_out().answer(k480t_wire(r));
     ASSERT_EQ(0, open());
     k480_data_t out = k480t_reading(0);
     ASSERT_EQ(0, call(K480_REQ_READ, &out));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -357,7 +358,7 @@ TEST(K480Frame, RefusesMalformedFrames) {
     }
 }
 
-TEST(K480Frame, ChecksumCheckAndScaledCode) {
+TEST(K480Frame, ChecksumCheckAndDecimalFields) {
     k480_data_t d = k480f_zero(22);
     d.k22 = {42, 1, 0, 512};
     bytes wire = k480f_format(d);
@@ -368,20 +369,84 @@ TEST(K480Frame, ChecksumCheckAndScaledCode) {
     wire[6] ^= 0x04;
     EXPECT_FALSE(k480_checksum_ok(wire.data(), wire.size()));
 
-    struct {
-        uint32_t value;
-        uint32_t decoded;
-    } scaled[] = {{0, 0}, {45, 45}, {36000, 36000}, {11475, 11475}, {100, 90}};
-    for (const auto &c : scaled)
-        EXPECT_EQ(k480_scaled_decode(k480_scaled_encode(c.value)), c.decoded) << c.value;
-    // A value no code gives exactly gets a near one.
-    const uint32_t near = k480_scaled_decode(k480_scaled_encode(1000000));
-    EXPECT_NEAR(static_cast<double>(near), 1000000.0, 10000.0);
-
     const uint8_t field[] = {' ', '-', '1', '+', '2', '-', '3'};
     EXPECT_EQ(k480_get_decimal(field, sizeof field), -123);
     EXPECT_EQ(k480_get_decimal(field + 2, 5), 123);
 }
+
+// Kind 30's illuminance code: the nearest code, and no more light than the largest code holds
+// (a mantissa cut to 8 bits would turn much light into little).
+TEST(K480Frame, ScaledCodeSaturatesAtTheLargestCode) {
+    struct {
+        uint64_t value;
+        uint64_t decoded;
+    } scaled[] = {
+        {0, 0},
+        {45, 45},
+        {100, 90},
+        {11475, 11475},
+        {36000, 36000},
+        {1000000, 1002240},
+        {188006399, 188006400},
+        {188006400, 188006400},
+        {190000000, 188006400},
+        {0xFFFFFFFFull, 188006400},
+        {1ull << 40, 188006400},
+    };
+    for (const auto &c : scaled)
+        EXPECT_EQ(k480_scaled_decode(k480_scaled_encode(c.value)), c.decoded) << c.value;
+    EXPECT_EQ(k480_scaled_encode(K480_SCALED_MAX), K480_SCALED_CODE_MAX);
+    EXPECT_EQ(k480_scaled_decode(K480_SCALED_CODE_MAX), uint64_t{K480_SCALED_MAX});
+}
+
+// Every code decodes to m x 2^e x 45 in full, and its value comes back from encoding it: exactly
+// up to the largest code, saturated above it.
+TEST(K480Frame, EveryScaledCodeSurvivesARoundTrip) {
+    int failures = 0;
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const uint64_t m = code & 0xFF, e = (code >> 8) % 32;
+        const uint64_t value = k480_scaled_decode(static_cast<uint16_t>(code));
+        const uint64_t expected = std::min<uint64_t>(value, K480_SCALED_MAX);
+        const uint64_t back = k480_scaled_decode(k480_scaled_encode(value));
+        if ((value != m * (uint64_t{1} << e) * 45 || back != expected) && ++failures <= 5)
+            ADD_FAILURE() << "code 0x" << std::hex << code << std::dec << ": " << value << " -> "
+                          << back;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// A frame's code beyond 32 bits of 0.001 lx saturates the reading's field; one within keeps its
+// value in full.
+TEST(K480Frame, KindThirtyLightBeyondTheFieldSaturates) {
+    struct {
+        uint16_t code;
+        uint32_t value4;
+    } cases[] = {
+        {0x0EFF, 188006400u},
+        {0x12FF, 3008102400u}, // e = 18: above the sensor's codes, within 32 bits
+        {0x13FF, 0xFFFFFFFFu}, // e = 19
+        {0x16FF, 0xFFFFFFFFu},
+        {0xFF01, 0xFFFFFFFFu}, // e = 31, m = 1: 96.6 billion
+        {0x2001, 45u},         // e = 32 is e = 0
+    };
+    for (const auto &c : cases) {
+        k480_data_t d = k480f_zero(30);
+        d.k30.serial = 300;
+        bytes plain = k480f_strip(k480f_format(d));
+        ASSERT_GE(plain.size(), 27u);
+        // The code's characters: bits 4-7, 0-3, 12-15, 8-11.
+        plain[23] = static_cast<uint8_t>(0x30 + ((c.code >> 4) & 0x0F));
+        plain[24] = static_cast<uint8_t>(0x30 + (c.code & 0x0F));
+        plain[25] = static_cast<uint8_t>(0x30 + ((c.code >> 12) & 0x0F));
+        plain[26] = static_cast<uint8_t>(0x30 + ((c.code >> 8) & 0x0F));
+        k480_data_t out = k480f_zero(0);
+        ASSERT_TRUE(k480_frame_to_data(plain.data(), plain.size(), &out));
+        ASSERT_EQ(out.kind, 30u);
+        EXPECT_EQ(out.k30.serial, 300);
+        EXPECT_EQ(out.k30.value4, c.value4) << std::hex << c.code;
+    }
+}
+
 
 TEST(K480Frame, KindThirtyThreeLatch) {
     sys_fake_clock_install(100000, 1700000000, 0);

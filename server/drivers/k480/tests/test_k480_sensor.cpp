@@ -2,6 +2,7 @@
 // pty pair: the line settings it gives the channel, frames of several kinds, noise before a
 // frame and the two commands on the wire.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "k480/k480_driver.h"
 #include "peers.h"
 #include "pty_pair.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -121,6 +123,30 @@ TEST_F(K480SensorTest, ReadsTheEmulatorsFrames) {
     k480_data_t last;
     EXPECT_TRUE(k480_last_reading(static_cast<k480_ctx_t *>(ctx_), &last));
     EXPECT_EQ(last.kind, 6u);
+}
+
+// Frames the sensor sent while nobody asked pile up on the line: a poll takes the newest of
+// them, real bytes through the pty, once they have all arrived.
+TEST_F(K480SensorTest, APollTakesTheNewestFrameThatWaited) {
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(sensor("send 6 " + std::to_string(100 + i) + " " + std::to_string(400 + i)), "ok");
+    k480_data_t one;
+    std::memset(&one, 0, sizeof one);
+    one.kind = 6;
+    uint8_t frame[K480_FRAME_MAX];
+    const int waiting = 3 * static_cast<int>(k480_data_to_frame(&one, frame));
+    const auto *serial = static_cast<const serial_context_t *>(dev_.context);
+    ASSERT_NE(serial, nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        int n = 0;
+        return ioctl(serial->port.fd.load(), FIONREAD, &n) == 0 && n >= waiting;
+    })) << "the frames did not arrive";
+    k480_data_t out;
+    std::memset(&out, 0, sizeof out);
+    ASSERT_EQ(0, call(K480_REQ_READ, &out));
+    EXPECT_EQ(out.kind, 6u);
+    EXPECT_EQ(out.serial, 103);
+    EXPECT_EQ(out.k6.value1, 403);
 }
 
 TEST_F(K480SensorTest, CommandsReachTheSensor) {
