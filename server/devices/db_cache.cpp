@@ -117,6 +117,10 @@ vqxdb_t *vqxs_db_main(void) {
     return &g_main_db;
 }
 
+vqxs_db_cache_t *vqxs_db_cache_find(vqxdb_t *db) {
+    return db != nullptr ? open_cache_of(db) : nullptr;
+}
+
 void vqxs_db_cache_init(vqxs_db_cache_t *cache) {
     vqxdb_init(&cache->db);
     cache->config = nullptr;

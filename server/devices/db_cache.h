@@ -91,6 +91,9 @@ inline vqxs_db_cache_t *vqxs_db_cache_of(vqxdb_t *db) {
 // open).
 vqxs_db_cache_t *vqxs_db_cache_main(void);
 vqxdb_t *vqxs_db_main(void);
+// The open data cache object whose handle db is (the engine's for its handle, open or not),
+// NULL for any other database: writers outside this module ask it before the bookkeeping.
+vqxs_db_cache_t *vqxs_db_cache_find(vqxdb_t *db);
 
 // Empty state: handle empty, no configuration, thread and semaphore empty, quit 0, all markers
 // -1, last autocheck write 0, last future-data check -1, stop/restore/archive-backup flags 0,
