@@ -897,4 +897,7 @@ int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply) {
 void vqxs_db_file_name_clean(std::string &name) {
     for (char &c : name)
         if (std::strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
+    // The database engine reads a file name that begins with ".." as the folder above with
+    // the rest of the name ("..x.fdb" is "../x.fdb"); a leading dot would also hide the file.
+    if (!name.empty() && name[0] == '.') name[0] = '_';
 }

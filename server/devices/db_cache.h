@@ -202,7 +202,8 @@ int vqxs_db_report_range(int kind, int32_t from_in, int32_t to_in, int32_t *from
 // %s".
 int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply);
 
-// A site, device or table name as a file name: each of / \ : " | ? * < > becomes '_'.
+// A site, device or table name as a file name: each of / \ : " | ? * < > becomes '_', and so
+// does a leading '.' (a name beginning with ".." would name the folder above).
 void vqxs_db_file_name_clean(std::string &name);
 
 // ---- the data cache lock ----
