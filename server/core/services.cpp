@@ -346,8 +346,12 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                   "cannot write data file: %s", path != nullptr ? path : "");
     }
-    // The data cache's archive time is not in this build. The logger alarm actions watching
-    // the variable see the value (queued for the alarm manager's next round).
+    // A record dated before the period the maintenance archived last lowers the archive time,
+    // so that the period is archived again with it before the purge may delete it.
+    if (vqxs_db_cache_t *cache = vqxs_db_cache_find(db))
+        vqxs_db_update_archive_time(cache, VQXDB_TYPE_DATA, name, record);
+    // The logger alarm actions watching the variable see the value (queued for the alarm
+    // manager's next round).
     if (vqxs::alarm_manager *alarms = vqxs_get_alarm_manager()) {
         vqxdb_info_t parsed;
         const auto *bytes = static_cast<const uint8_t *>(record);

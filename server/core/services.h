@@ -21,9 +21,8 @@
 // Members this engine does not have yet answer NULL from their accessors: the device manager
 // and the alarm manager (the site's, later), the ODBC export and the web server. The alarm
 // event functions log the event at debug level and answer 0 while there is no alarm manager;
-// so does the check of a measurement against the log-alarm thresholds. The data cache's
-// archive time and the ODBC export's bookkeeping, which the measurement write also updates,
-// are not in this engine yet either.
+// so does the check of a measurement against the log-alarm thresholds. The ODBC export's
+// bookkeeping, which the measurement write also updates, is not in this engine yet either.
 //
 // Ownership: the turn list and the PostgreSQL export handle are module state. The server
 // object empties the turn list at open and restart and on close (vqxs_turns_reset); the
@@ -136,8 +135,9 @@ uint8_t vqxs_get_fast_cycle(void);
 // longer than 79 characters raises general event 43 and answers 0x30000021; else the record
 // goes to the PostgreSQL export when it is open (its result ignored), then to the database as
 // a buffered append, then to the heliograph's sums in the main database (a failure of either:
-// 0x30000010 "cannot write data file: %s"); the answer is then the log-alarm check's (0 while
-// there is no alarm manager).
+// 0x30000010 "cannot write data file: %s"); into a data cache it lowers the cache's archive
+// time when it is older than what was archived; the answer is then the log-alarm check's (0
+// while there is no alarm manager). Device classes reach it through vqxs_device_data_write.
 int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void *record);
 
 // Copies name without its site prefix into out (size bytes, always terminated): the prefix is

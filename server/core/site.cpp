@@ -210,6 +210,8 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         // do through device commands becomes user events of the main database.
         vqxs_device_set_event_sink(vqxs_alarm_device_event);
         vqxs_device_set_user_event_writer(site_device_user_event);
+        // The classes' measurements take the engine's write path (export, alarms, archive).
+        vqxs_device_set_data_writer(vqxs_data_write);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
         vqxs_device_set_var_ops(vqxs_device_var_ops_engine());
         // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
@@ -250,6 +252,7 @@ site::~site() {
     vqxs_alarm_active_set_var_number(nullptr);
     vqxs_device_set_event_sink(nullptr);
     vqxs_device_set_user_event_writer(nullptr);
+    vqxs_device_set_data_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);
     vqxs_device_set_var_ops(nullptr);
     devices_.reset();

@@ -117,6 +117,10 @@ vqxdb_t *vqxs_db_main(void) {
     return &g_main_db;
 }
 
+vqxs_db_cache_t *vqxs_db_cache_find(vqxdb_t *db) {
+    return db != nullptr ? open_cache_of(db) : nullptr;
+}
+
 void vqxs_db_cache_init(vqxs_db_cache_t *cache) {
     vqxdb_init(&cache->db);
     cache->config = nullptr;
@@ -893,4 +897,7 @@ int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply) {
 void vqxs_db_file_name_clean(std::string &name) {
     for (char &c : name)
         if (std::strchr("/\\:\"|?*<>", c) != nullptr) c = '_';
+    // The database engine reads a file name that begins with ".." as the folder above with
+    // the rest of the name ("..x.fdb" is "../x.fdb"); a leading dot would also hide the file.
+    if (!name.empty() && name[0] == '.') name[0] = '_';
 }

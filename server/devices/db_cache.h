@@ -91,6 +91,9 @@ inline vqxs_db_cache_t *vqxs_db_cache_of(vqxdb_t *db) {
 // open).
 vqxs_db_cache_t *vqxs_db_cache_main(void);
 vqxdb_t *vqxs_db_main(void);
+// The open data cache object whose handle db is (the engine's for its handle, open or not),
+// NULL for any other database: writers outside this module ask it before the bookkeeping.
+vqxs_db_cache_t *vqxs_db_cache_find(vqxdb_t *db);
 
 // Empty state: handle empty, no configuration, thread and semaphore empty, quit 0, all markers
 // -1, last autocheck write 0, last future-data check -1, stop/restore/archive-backup flags 0,
@@ -199,7 +202,8 @@ int vqxs_db_report_range(int kind, int32_t from_in, int32_t to_in, int32_t *from
 // %s".
 int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply);
 
-// A site, device or table name as a file name: each of / \ : " | ? * < > becomes '_'.
+// A site, device or table name as a file name: each of / \ : " | ? * < > becomes '_', and so
+// does a leading '.' (a name beginning with ".." would name the folder above).
 void vqxs_db_file_name_clean(std::string &name);
 
 // ---- the data cache lock ----

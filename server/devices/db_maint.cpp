@@ -278,18 +278,28 @@ int vqxs_db_archive_name(char *out, size_t size, const char *alias, int period, 
     if (!maint_local(from, &tm))
         return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "db archive name time error, %ld",
                               static_cast<long>(from));
-    char buf[VQXS_DB_ARCHIVE_NAME_MAX + 64];
-    const char *a = alias != nullptr ? alias : "";
+    // The alias is the operator's text: characters a file name cannot hold (a "/" would
+    // make a folder of it, or leave the archive directory) become '_'.
+    std::string name = alias != nullptr ? alias : "";
+    vqxs_db_file_name_clean(name);
     unsigned y = static_cast<unsigned>(tm.tm_year + 1900), m = static_cast<unsigned>(tm.tm_mon + 1),
              d = static_cast<unsigned>(tm.tm_mday);
+    char date[48];
     if (period == VQXS_DB_PERIOD_DAY)
-        snprintf(buf, sizeof buf, "%.60s-%04u-%02u-%02u", a, y, m, d);
+        snprintf(date, sizeof date, "-%04u-%02u-%02u", y, m, d);
     else if (period == VQXS_DB_PERIOD_WEEK)
-        snprintf(buf, sizeof buf, "%.60s-%04u-%02u-%02u-week", a, y, m, d);
+        snprintf(date, sizeof date, "-%04u-%02u-%02u-week", y, m, d);
     else
-        snprintf(buf, sizeof buf, "%.60s-%04u-%02u", a, y, m);
-    buf[VQXS_DB_ARCHIVE_NAME_MAX] = '\0';
-    snprintf(out, size, "%s", buf);
+        snprintf(date, sizeof date, "-%04u-%02u", y, m);
+    name += date;
+    if (name.size() > VQXS_DB_ARCHIVE_NAME_MAX) {
+        // Cut at a character's first byte, so that the name stays UTF-8.
+        size_t cut = VQXS_DB_ARCHIVE_NAME_MAX;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    snprintf(out, size, "%s", name.c_str());
     return 0;
 }
 

@@ -132,7 +132,8 @@ int vqxs_db_archive_copy(vqxs_db_cache_t *cache, const char *path, const char *p
                          int32_t from, int32_t to, bool keep);
 
 // The base name of the archive file of the period starting at from: "<alias>-YYYY-MM-DD",
-// "<alias>-YYYY-MM-DD-week" or "<alias>-YYYY-MM" (local date), cut to 79 characters.
+// "<alias>-YYYY-MM-DD-week" or "<alias>-YYYY-MM" (local date), the alias cleaned as every file
+// name made from a name (vqxs_db_file_name_clean), the whole cut to 79 characters.
 int vqxs_db_archive_name(char *out, size_t size, const char *alias, int period, int32_t from);
 
 // The backup file of the window starting at start: "<dir>/backup_YYMMDDhh.bak" (local time;

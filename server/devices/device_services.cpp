@@ -582,6 +582,22 @@ int vqxs_device_write_log_data(vqxs_device_t *device, vqxs_device_log_writer_t w
     return result;
 }
 
+namespace {
+std::atomic<vqxs_device_data_writer_t> g_devsvc_data_writer{nullptr};
+} // namespace
+
+void vqxs_device_set_data_writer(vqxs_device_data_writer_t writer) {
+    g_devsvc_data_writer.store(writer);
+}
+
+int vqxs_device_data_write(vqxdb_t *db, const char *name, const char *info, const void *record) {
+    vqxs_device_data_writer_t writer = g_devsvc_data_writer.load();
+    if (writer == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NOT_SUPPORTED, "measurement write of <%s>: %s",
+                              name != nullptr ? name : "", "no engine");
+    return writer(db, name, info, record);
+}
+
 int vqxs_device_write_comment(vqxs_device_t *device, const char *table, uint32_t time,
                               const char *text, bool flush) {
     if (device == nullptr || text == nullptr)

@@ -139,6 +139,15 @@ typedef int (*vqxs_device_log_writer_t)(vqxs_device_t *device, vqxdb_t *db, void
 // runs with time 0 on a new database file there (replacing what was there). The first error wins.
 int vqxs_device_write_log_data(vqxs_device_t *device, vqxs_device_log_writer_t writer, void *user,
                                uint32_t *time, bool to_cache, const char *path);
+// The engine's measurement write (vqxs_data_write): a class's measurement record (time and
+// value cell) of the series name goes to the export databases, into db with the data cache's
+// archive bookkeeping, to the heliograph and to the logged-value alarms. Every class writes
+// its measurements through it (log writers included), never with the database layer's append.
+// The engine hands it down (NULL removes it); without it the write answers 0x30000025.
+typedef int (*vqxs_device_data_writer_t)(vqxdb_t *db, const char *name, const char *info,
+                                         const void *record);
+void vqxs_device_set_data_writer(vqxs_device_data_writer_t writer);
+int vqxs_device_data_write(vqxdb_t *db, const char *name, const char *info, const void *record);
 // A text record (type 17) in "<site>/<device>/<table or komentarz>" of the data cache.
 int vqxs_device_write_comment(vqxs_device_t *device, const char *table, uint32_t time,
                               const char *text, bool flush);

@@ -148,6 +148,8 @@ int helio_append(vqxdb_t *db, const std::string &name, int64_t end, int32_t valu
     uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
     vqxdb_record_set_time(record, static_cast<int32_t>(end));
     vqxdb_value_set_int(value, &info, record + 4);
+    // Direct, not through the engine's measurement write: that write runs this update, and a
+    // sum handed back to it would come back here.
     int rc = vqxdb_data_append(db, name.c_str(), VQXS_HELIOGRAPH_INFO, record, true);
     if (rc != 0)
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,

@@ -206,7 +206,8 @@ struct k480dev_log_job {
 };
 
 // Writes one measurement per channel at the job's time (the invalid marker for a channel
-// without a reading).
+// without a reading) through the engine's measurement write, which also exports it, checks it
+// against the logged-value alarms and keeps the archive time.
 int k480dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
     auto *job = static_cast<k480dev_log_job *>(user);
     for (int i = 0; i < job->description->count && i < k480dev_channels; ++i) {
@@ -215,10 +216,8 @@ int k480dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t 
         vqx::put_le32(record, job->time);
         k480dev_cell(channel, k480dev_channel_valid(channel), record + 4);
         std::string table = std::string(device->db_name) + "/" + job->vars->name[i];
-        int rc = vqxdb_data_append(db, table.c_str(), job->vars->info[i], record, true);
-        if (rc != 0)
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                      "cannot write data file: %s", table.c_str());
+        int rc = vqxs_device_data_write(db, table.c_str(), job->vars->info[i], record);
+        if (rc != 0) return rc;
     }
     *time = job->time;
     return 0;

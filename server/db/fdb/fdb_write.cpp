@@ -74,6 +74,30 @@ const period_layout &period() {
     return layout;
 }
 
+// Rows the last execution of a prepared statement inserted, from the statement's record
+// counts; -1 when they cannot be read. An UPDATE OR INSERT that met a row with the record's
+// matching columns updates that row and inserts none.
+long inserted_rows(vqxdb_fdb_t *c, isc_stmt_handle *stmt) {
+    ISC_STATUS_ARRAY st;
+    const ISC_SCHAR items[] = {isc_info_sql_records};
+    ISC_SCHAR info[64] = {};
+    if (c->api->dsql_sql_info(st, stmt, sizeof items, items, sizeof info, info) != 0 ||
+        info[0] != isc_info_sql_records)
+        return -1;
+    // The answer: the item, its length, then {count kind, length, count} until the end mark.
+    const ISC_SCHAR *end = info + sizeof info;
+    const ISC_SCHAR *p = info + 3;
+    while (p + 3 <= end && *p != isc_info_end) {
+        const ISC_SCHAR kind = *p;
+        const short length = static_cast<short>(c->api->vax_integer(p + 1, 2));
+        p += 3;
+        if (length < 0 || length > 8 || p + length > end) return -1;
+        if (kind == isc_info_req_insert_count) return c->api->vax_integer(p, length);
+        p += length;
+    }
+    return -1;
+}
+
 // Runs a record statement in the transaction: as text when it has no parameters, else prepared
 // with its values bound. Answers as vqxdb_fdb_query: 0; 0x20000002 for the refusal the caller
 // expected (an SQL code); any other refusal marks the handle broken (0x20000009). The status
@@ -433,6 +457,11 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
             rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
             break;
         }
+        // A record equal to a stored row in its matching columns replaced that row: the
+        // table holds no row more. When the statement cannot tell, the table is counted.
+        const long inserted = inserted_rows(c, &d.stmt);
+        if (inserted < 0) *recount = true;
+        if (inserted == 0) continue;
         if (!vqxdb_fdb_cache_mode(c)) {
             if (e->type == VQXDB_TYPE_DATA ? t <= old_max : t < old_max) *recount = true;
             if (t < e->t_min || e->t_min < 1) e->t_min = t;

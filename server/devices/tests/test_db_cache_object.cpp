@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -323,9 +324,20 @@ TEST(DcacheArchiveFiles, ListsNonEmptyFilesEndingInFdbInEitherCaseOnly) {
 }
 
 TEST(DcacheFileName, CharactersAFileNameCannotHoldBecomeUnderscores) {
-    std::string name = "Zaklad/Hala:1\\\"A\"|B?*<C>";
-    vqxs_db_file_name_clean(name);
-    EXPECT_EQ(name, "Zaklad_Hala_1__A__B___C_");
+    const std::pair<std::string, std::string> rows[] = {
+        {"Zaklad/Hala:1\\\"A\"|B?*<C>", "Zaklad_Hala_1__A__B___C_"},
+        // A leading ".." is the folder above to the database engine, whatever follows it.
+        {"../../etc/x", "_._.._etc_x"},
+        {"..x", "_.x"},
+        {".x", "_x"},
+        {"a..b.", "a..b."},
+        {"", ""},
+    };
+    for (const auto &[in, out] : rows) {
+        std::string name = in;
+        vqxs_db_file_name_clean(name);
+        EXPECT_EQ(name, out) << in;
+    }
 }
 
 // ---- report periods ----

@@ -46,6 +46,7 @@ int32_t maint_local_time(int y, int mo, int d, int h = 0, int mi = 0) {
 
 struct maint_hooks_state {
     uint32_t uptime = 100000;
+    std::string alias = "site";
     std::vector<std::pair<int32_t, int32_t>> events;
 };
 
@@ -76,7 +77,9 @@ class DbMaint : public ::testing::Test {
 
         vqxs_db_maint_hooks_t h{};
         h.uptime = [](void *ctx) { return static_cast<maint_hooks_state *>(ctx)->uptime; };
-        h.site_alias = [](void *) { return "site"; };
+        h.site_alias = [](void *ctx) {
+            return static_cast<maint_hooks_state *>(ctx)->alias.c_str();
+        };
         h.general_event = [](void *ctx, int32_t event, int32_t state) {
             static_cast<maint_hooks_state *>(ctx)->events.push_back({event, state});
             return 0;
@@ -341,6 +344,45 @@ TEST_F(DbMaint, ArchiveWaitsForTheDelayAfterThePeriod) {
         EXPECT_EQ(fs::exists(archive_ + "/site-2026-03-30.fdb"), r.written) << r.now;
         sys_fake_clock_remove();
     }
+}
+
+// The alias is the operator's text: what no file name can hold is cleaned out of the archive
+// file's name, so that the archive is written (and the archive time moves on, letting the purge
+// run) and stays inside the archive directory; the whole name is cut at 79 characters.
+TEST_F(DbMaint, ArchiveFileNamesCleanTheSiteAlias) {
+    write_hours("T1", maint_local_time(2026, 3, 30), maint_local_time(2026, 3, 31));
+    const std::string long_alias(68, 'a');
+    // "ą" takes the 79th and 80th bytes: the cut leaves it out whole.
+    const std::string cut_alias = std::string(78, 'b') + "\xc4\x85" "bc";
+    struct row {
+        std::string alias;
+        std::string file;
+    };
+    const row rows[] = {
+        {"Lab 3/4", "Lab 3_4-2026-03-30.fdb"},
+        {"../../etc/x", "_._.._etc_x-2026-03-30.fdb"},
+        {"a\\b:c\"d|e?f*g<h>i", "a_b_c_d_e_f_g_h_i-2026-03-30.fdb"},
+        {long_alias, long_alias + "-2026-03-30.fdb"},
+        {cut_alias, std::string(78, 'b') + ".fdb"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.alias);
+        hooks_.alias = r.alias;
+        for (const std::string &f : files(archive_))
+            fs::remove(archive_ + "/" + f);
+        clock_at(maint_local_time(2026, 3, 31, 2));
+        cache_.archive_time = 0;
+        cache_.next_archive_check = -1;
+        int done = 0;
+        ASSERT_EQ(vqxs_db_archive(&cache_, VQXS_DB_PERIOD_DAY, 60, nullptr, &done), 0);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(files(archive_), std::vector<std::string>{r.file});
+        EXPECT_EQ(isql_rows(archive_ + "/" + r.file, "T1"), 24);
+        EXPECT_EQ(cache_.archive_time, maint_local_time(2026, 3, 31));
+        sys_fake_clock_remove();
+    }
+    // Nothing was written beside the archive directory.
+    EXPECT_FALSE(fs::exists(fs::weakly_canonical(fs::path(archive_) / "../../etc")));
 }
 
 TEST_F(DbMaint, ClosingCacheStopsTheArchiveWithoutMovingItsTime) {
