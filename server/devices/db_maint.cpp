@@ -291,14 +291,17 @@ int vqxs_db_archive_name(char *out, size_t size, const char *alias, int period, 
         snprintf(date, sizeof date, "-%04u-%02u-%02u-week", y, m, d);
     else
         snprintf(date, sizeof date, "-%04u-%02u", y, m);
-    name += date;
-    if (name.size() > VQXS_DB_ARCHIVE_NAME_MAX) {
-        // Cut at a character's first byte, so that the name stays UTF-8.
-        size_t cut = VQXS_DB_ARCHIVE_NAME_MAX;
+    // The name is cut to its longest; the alias gives way so that the period's date stays
+    // (two periods of one long alias must not share a name). The cut falls on a character's
+    // first byte, so that the name stays UTF-8.
+    const size_t room = VQXS_DB_ARCHIVE_NAME_MAX - strlen(date);
+    if (name.size() > room) {
+        size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
             --cut;
         name.resize(cut);
     }
+    name += date;
     snprintf(out, size, "%s", name.c_str());
     return 0;
 }

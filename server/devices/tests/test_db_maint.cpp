@@ -351,9 +351,10 @@ TEST_F(DbMaint, ArchiveWaitsForTheDelayAfterThePeriod) {
 // run) and stays inside the archive directory; the whole name is cut at 79 characters.
 TEST_F(DbMaint, ArchiveFileNamesCleanTheSiteAlias) {
     write_hours("T1", maint_local_time(2026, 3, 30), maint_local_time(2026, 3, 31));
+    // 68 characters and the day's "-2026-03-30" make the longest name.
     const std::string long_alias(68, 'a');
-    // "ą" takes the 79th and 80th bytes: the cut leaves it out whole.
-    const std::string cut_alias = std::string(78, 'b') + "\xc4\x85" "bc";
+    // "ą" takes the 68th and 69th bytes: the cut leaves it out whole and keeps the date.
+    const std::string cut_alias = std::string(67, 'b') + "\xc4\x85" "bc";
     struct row {
         std::string alias;
         std::string file;
@@ -363,7 +364,8 @@ TEST_F(DbMaint, ArchiveFileNamesCleanTheSiteAlias) {
         {"../../etc/x", "_._.._etc_x-2026-03-30.fdb"},
         {"a\\b:c\"d|e?f*g<h>i", "a_b_c_d_e_f_g_h_i-2026-03-30.fdb"},
         {long_alias, long_alias + "-2026-03-30.fdb"},
-        {cut_alias, std::string(78, 'b') + ".fdb"},
+        {long_alias + "zz", long_alias + "-2026-03-30.fdb"},
+        {cut_alias, std::string(67, 'b') + "-2026-03-30.fdb"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.alias);
