@@ -36,8 +36,13 @@ namespace {
 class clapp_no_service : public CServiceRunner {
   public:
     int Launch(const std::vector<std::string> &, const std::string &) override { return 2; }
-    bool IsHostRunning() override { return false; }
-    bool UsesSystemd() override { return false; }
+    int Query(const std::vector<std::string> &, std::string *out, int *exit_code) override {
+        *out = "inactive\n";
+        *exit_code = 3;
+        return 0;
+    }
+    bool UsesSystemd() override { return true; }
+    std::string FallbackStateDir() override { return {}; }
     void Sleep(unsigned) override {}
 };
 
