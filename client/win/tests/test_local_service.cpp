@@ -1,5 +1,5 @@
 // The local service control: the commands it launches, the wait for the host to end, the
-// error boxes, and the process check.
+// error boxes, the service manager's state as the system's runner reads it, and the process count.
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -14,45 +14,11 @@
 #include "shell/local_service.h"
 #include "shell/proc_list.h"
 #include "common/sys/service.h"
+#include "fake_service_runner.h"
 #include "ui/string_ids.h"
 #include "vqx_test.h"
 
 namespace {
-
-// Records every launch; the service manager answers from a script (systemctl's word for each
-// query in turn, the last one for ever after).
-class clapp_fake_runner : public CServiceRunner {
-  public:
-    int Launch(const std::vector<std::string> &argv, const std::string &workdir) override {
-        launches.push_back(argv);
-        workdirs.push_back(workdir);
-        int rc = fail.empty() ? 0 : fail.front();
-        if (!fail.empty()) fail.erase(fail.begin());
-        return rc;
-    }
-    int Query(const std::vector<std::string> &argv, std::string *out, int *exit_code) override {
-        queries.push_back(argv);
-        const std::string word = words.empty() ? "inactive" : words.front();
-        if (words.size() > 1) words.erase(words.begin());
-        if (query_error != 0) return query_error;
-        *out = word + "\n";
-        *exit_code = word == "active" ? 0 : 3;
-        return 0;
-    }
-    bool UsesSystemd() override { return systemd; }
-    std::string FallbackStateDir() override { return state_dir; }
-    void Sleep(unsigned ms) override { slept.push_back(ms); }
-
-    std::vector<std::vector<std::string>> launches;
-    std::vector<std::string> workdirs;
-    std::vector<int> fail; // results of the next launches (0 when run out)
-    std::vector<std::vector<std::string>> queries;
-    std::vector<std::string> words; // systemctl is-active's answers in turn
-    int query_error = 0;            // systemctl cannot be run
-    bool systemd = true;
-    std::string state_dir = "/nonexistent/vqx-state";
-    std::vector<unsigned> slept;
-};
 
 struct clapp_error_shown {
     int code;
@@ -64,7 +30,7 @@ class clapp_local_service : public ::testing::Test {
     clapp_local_service() : service(&runner, "/opt/vqx/bin") {
         service.show_error = [this](int code, unsigned id) { boxes.push_back({code, id}); };
     }
-    clapp_fake_runner runner;
+    fake_service_runner runner;
     CLocalService service;
     std::vector<clapp_error_shown> boxes;
 };
@@ -113,7 +79,7 @@ TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        runner = clapp_fake_runner();
+        runner = fake_service_runner();
         runner.words = r.words;
         int err = -1;
         EXPECT_TRUE(service.StopLocalService(true, &err));
@@ -142,7 +108,7 @@ TEST_F(clapp_local_service, StopWithTheFallbackWaitsOnItsState) {
 
 TEST_F(clapp_local_service, StopLaunchFailureIsReported) {
     for (bool show : {true, false}) {
-        runner = clapp_fake_runner();
+        runner = fake_service_runner();
         boxes.clear();
         runner.fail = {2};
         int err = 0;
