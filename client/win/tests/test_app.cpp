@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No local service host on this machine, whatever engine children other tests run.
+// A service manager that knows no running service "vqxd" (whatever "vqxdnt" processes run,
+// such as other tests' engine children), and no launch. The site list asks the application
+// object of GetApp, which has the test program's stand-in runner (test_guards.h).
 class clapp_no_service : public CServiceRunner {
   public:
     int Launch(const std::vector<std::string> &, const std::string &) override { return 2; }
