@@ -127,10 +127,7 @@ class pkexec_runner : public CServiceRunner {
     void Sleep(unsigned ms) override { sys_sleep(ms); }
 };
 
-} // namespace
-
-namespace {
-
+// The runner a test program put in place of the system's, null for none.
 CServiceRunner *&local_service_replacement() {
     static CServiceRunner *runner = nullptr;
     return runner;

@@ -1,5 +1,6 @@
 // The local service control: the commands it launches, the wait for the host to end, the
-// error boxes, the service manager's state as the system's runner reads it, and the process count.
+// error boxes, the service manager's state as the system's runner reads it, and the process
+// count.
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
@@ -95,15 +96,34 @@ TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables) {
 }
 
 TEST_F(clapp_local_service, StopWithTheFallbackWaitsOnItsState) {
-    // The fallback's state folder with no running service: the host has ended at once.
-    vqx_test::temp_dir state("clapp-fb-");
-    runner.systemd = false;
-    runner.state_dir = state.path().string();
-    int err = -1;
-    EXPECT_TRUE(service.StopLocalService(true, &err));
-    EXPECT_EQ(runner.launches, (std::vector<argv_t>{{"/opt/vqx/bin/vqxdnt", "stop"}}));
-    EXPECT_TRUE(runner.slept.empty());
-    EXPECT_TRUE(runner.queries.empty());
+    unsigned long long started = 0;
+    ASSERT_TRUE(sys_process_start_time(getpid(), &started));
+    struct row {
+        const char *name;
+        bool running; // the fallback's files name this process as the running service
+        size_t sleeps;
+    } rows[] = {
+        {"nothing runs", false, 0},
+        {"never ends", true, LOCAL_SERVICE_WAIT_TRIES},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        vqx_test::temp_dir state("clapp-fb-");
+        if (r.running) {
+            std::ofstream(state.path() / SYS_SERVICE_PID_FILE) << getpid() << " " << started;
+            std::ofstream(state.path() / SYS_SERVICE_STATUS_FILE) << "RUNNING\n";
+        }
+        runner = fake_service_runner();
+        runner.systemd = false;
+        runner.state_dir = state.path().string();
+        int err = -1;
+        EXPECT_TRUE(service.StopLocalService(true, &err));
+        EXPECT_EQ(err, 0);
+        // The fallback has nothing to disable.
+        EXPECT_EQ(runner.launches, (std::vector<argv_t>{{"/opt/vqx/bin/vqxdnt", "stop"}}));
+        EXPECT_EQ(runner.slept, std::vector<unsigned>(r.sleeps, LOCAL_SERVICE_WAIT_MS));
+        EXPECT_TRUE(runner.queries.empty());
+    }
 }
 
 TEST_F(clapp_local_service, StopLaunchFailureIsReported) {
