@@ -618,7 +618,7 @@ TEST(SiteList, TheServiceManagersAnswerDecidesWhetherTheServiceRuns)
         if (c.status != nullptr)
             std::ofstream(state.path() / SYS_SERVICE_STATUS_FILE) << c.status;
 
-        // The first load: the service is offered (297) only while it runs; Cancel keeps the
+        // The first load: the service is offered only while it runs; Cancel keeps the
         // configuration as it is.
         vqx_test::temp_dir home("sitelist-svc-");
         CClientConfig cfg;
