@@ -78,18 +78,11 @@ int installed_state(vqxdnt_manager_t *m, int *state) {
 } // namespace
 
 void vqxdnt_manager_init(vqxdnt_manager_t *m) {
-    const char *kind = getenv(VQXDNT_ENV_MANAGER);
-    bool systemd;
-    if (kind != nullptr && strcmp(kind, "systemd") == 0)
-        systemd = true;
-    else if (kind != nullptr && strcmp(kind, "fallback") == 0)
-        systemd = false;
-    else
-        systemd = access("/run/systemd/system", F_OK) == 0;
+    const bool systemd = sys_service_uses_systemd();
     m->ops = systemd ? &vqxdnt_manager_systemd : &vqxdnt_manager_fallback;
     m->poll_ms = systemd ? VQXDNT_SYSTEMD_POLL_MS : VQXDNT_FALLBACK_POLL_MS;
     m->unit_dir = absolute(env_or(VQXDNT_ENV_UNIT_DIR, VQXDNT_DEFAULT_UNIT_DIR));
-    m->state_dir = absolute(env_or(VQXDNT_ENV_STATE_DIR, VQXDNT_DEFAULT_STATE_DIR));
+    m->state_dir = sys_service_state_dir();
     m->systemctl = env_or(VQXDNT_ENV_SYSTEMCTL, "systemctl");
     m->lock_fd = -1;
 }

@@ -27,25 +27,27 @@
 #include <cstdint>
 #include <string>
 
+#include "common/sys/service.h"
+
 #define VQXDNT_SERVICE_NAME "vqxd"
-#define VQXDNT_UNIT_FILE "vqxd.service"
+#define VQXDNT_UNIT_FILE SYS_SERVICE_UNIT
 #define VQXDNT_DISPLAY_NAME "TOVRAN VQX serwer"
 #define VQXDNT_DESCRIPTION "Komunikacja z urządzeniami firmy TOVRAN, obsługa zdalnego dostępu"
 
 #define VQXDNT_ENV_INSTALL_DIR "VQXD_INSTALL_DIR"
 #define VQXDNT_ENV_FALLBACK "VQXDNT_FALLBACK"
-#define VQXDNT_ENV_MANAGER "VQXDNT_MANAGER"
+#define VQXDNT_ENV_MANAGER SYS_SERVICE_ENV_MANAGER
 #define VQXDNT_ENV_UNIT_DIR "VQXDNT_UNIT_DIR"
-#define VQXDNT_ENV_STATE_DIR "VQXDNT_STATE_DIR"
+#define VQXDNT_ENV_STATE_DIR SYS_SERVICE_ENV_STATE_DIR
 #define VQXDNT_ENV_SYSTEMCTL "VQXDNT_SYSTEMCTL"
 
 #define VQXDNT_DEFAULT_UNIT_DIR "/etc/systemd/system"
-#define VQXDNT_DEFAULT_STATE_DIR "/var/lib/vqx/service"
+#define VQXDNT_DEFAULT_STATE_DIR SYS_SERVICE_DEFAULT_STATE_DIR
 
 // Files of the fallback's state directory.
 #define VQXDNT_RECORD_FILE "vqxd.record"
-#define VQXDNT_PID_FILE "vqxd.pid"
-#define VQXDNT_STATUS_FILE "vqxd.status"
+#define VQXDNT_PID_FILE SYS_SERVICE_PID_FILE
+#define VQXDNT_STATUS_FILE SYS_SERVICE_STATUS_FILE
 #define VQXDNT_LOCK_FILE "vqxd.lock"
 
 // Service-manager codes, numbered as the system's service errors.
@@ -59,12 +61,12 @@
 #define VQXDNT_E_MARKED_FOR_DELETE 1072
 #define VQXDNT_E_EXISTS 1073
 
-// Service states, numbered as the system's service status values.
+// Service states (common/sys/service.h, which the client reads too).
 enum {
-    VQXDNT_STOPPED = 1,
-    VQXDNT_START_PENDING = 2,
-    VQXDNT_STOP_PENDING = 3,
-    VQXDNT_RUNNING = 4,
+    VQXDNT_STOPPED = SYS_SERVICE_STOPPED,
+    VQXDNT_START_PENDING = SYS_SERVICE_START_PENDING,
+    VQXDNT_STOP_PENDING = SYS_SERVICE_STOP_PENDING,
+    VQXDNT_RUNNING = SYS_SERVICE_RUNNING,
 };
 
 // Longest wait for a state after a start or a stop, and the poll period of each manager.

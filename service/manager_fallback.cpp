@@ -42,37 +42,9 @@ bool read_text(const std::string &path, std::string *out) {
     return true;
 }
 
-// The start time of a process (field 22 of /proc/<pid>/stat), false when the process does not
-// exist or has already ended (a zombie whose parent has not reaped it yet).
-bool process_start_time(long pid, unsigned long long *start) {
-    std::string stat;
-    if (!read_text("/proc/" + std::to_string(pid) + "/stat", &stat)) return false;
-    // The name in parentheses may itself hold spaces and parentheses.
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return false;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string state;
-    fields >> state;
-    if (state == "Z" || state == "X") return false;
-    std::string skip;
-    for (int i = 0; i < 18; ++i)
-        fields >> skip;
-    unsigned long long t = 0;
-    if (!(fields >> t)) return false;
-    *start = t;
-    return true;
-}
-
 // The pid of the running service, 0 when none runs.
 long running_pid(const vqxdnt_manager_t *m) {
-    std::string text;
-    if (!read_text(in_state(m, VQXDNT_PID_FILE), &text)) return 0;
-    long pid = 0;
-    unsigned long long recorded = 0;
-    if (sscanf(text.c_str(), "%ld %llu", &pid, &recorded) != 2 || pid <= 0) return 0;
-    unsigned long long now = 0;
-    if (!process_start_time(pid, &now) || now != recorded) return 0;
-    return pid;
+    return sys_service_fallback_pid(m->state_dir);
 }
 
 int fb_lock(vqxdnt_manager_t *m) {
@@ -116,24 +88,7 @@ int fb_remove(vqxdnt_manager_t *m) {
 }
 
 int fb_query(vqxdnt_manager_t *m, int *state, int *exit_code) {
-    *exit_code = -1;
-    std::string status;
-    bool has_status = read_text(in_state(m, VQXDNT_STATUS_FILE), &status);
-    int code = -1;
-    bool stopped = has_status && sscanf(status.c_str(), "STOPPED %d", &code) == 1;
-    if (running_pid(m) == 0) {
-        *state = VQXDNT_STOPPED;
-        // Ended without reporting its end: it was killed or crashed.
-        if (has_status) *exit_code = stopped ? code : VQXDNT_E_PROCESS_ABORTED;
-        return 0;
-    }
-    if (!has_status || status.rfind("START_PENDING", 0) == 0)
-        *state = VQXDNT_START_PENDING;
-    else if (status.rfind("RUNNING", 0) == 0)
-        *state = VQXDNT_RUNNING;
-    else
-        *state = VQXDNT_STOP_PENDING; // STOP_PENDING, or STOPPED while the process ends
-    return 0;
+    return sys_service_fallback_state(m->state_dir, state, exit_code);
 }
 
 int fb_start(vqxdnt_manager_t *m) {
@@ -200,7 +155,7 @@ int fb_start(vqxdnt_manager_t *m) {
     if (err != 0) return sys_errno_to_code(err);
 
     unsigned long long started = 0;
-    if (!process_start_time(pid, &started)) {
+    if (!sys_process_start_time(pid, &started)) {
         // Ended before we could look: its status file tells why, or nothing does.
         return 0;
     }

@@ -138,14 +138,9 @@ int sd_query(vqxdnt_manager_t *m, int *state, int *exit_code) {
     // is-active answers non-zero for every state but "active"; its word is what counts.
     int rc = systemctl(m, {"is-active", VQXDNT_UNIT_FILE}, &word, &code);
     if (rc != 0) return rc;
-    if (word == "active" || word == "reloading") {
-        *state = VQXDNT_RUNNING;
-    } else if (word == "activating") {
-        *state = VQXDNT_START_PENDING;
-    } else if (word == "deactivating") {
-        *state = VQXDNT_STOP_PENDING;
-    } else if (word == "failed") {
-        *state = VQXDNT_STOPPED;
+    rc = sys_service_systemd_state(word, state);
+    if (rc != 0) return rc;
+    if (word == "failed") {
         std::string status;
         int c = 0;
         if (systemctl(m, {"show", "-p", "ExecMainStatus", "--value", VQXDNT_UNIT_FILE}, &status,
@@ -153,10 +148,6 @@ int sd_query(vqxdnt_manager_t *m, int *state, int *exit_code) {
             c == 0)
             *exit_code = atoi(status.c_str());
         if (*exit_code <= 0) *exit_code = VQXDNT_E_SPECIFIC_ERROR;
-    } else if (word == "inactive") {
-        *state = VQXDNT_STOPPED;
-    } else {
-        return SYS_E_SYSTEM;
     }
     return 0;
 }

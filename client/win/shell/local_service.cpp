@@ -1,7 +1,5 @@
 #include "shell/local_service.h"
 
-#include "shell/proc_list.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +14,7 @@
 
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/service.h"
 #include "common/sys/time.h"
 #include "shell/error_box.h"
 #include "ui/string_ids.h"
@@ -24,7 +23,6 @@ extern char **environ;
 
 namespace {
 
-#define LOCAL_SERVICE_SYSTEMCTL "/usr/bin/systemctl"
 #define LOCAL_SERVICE_PKEXEC "pkexec"
 
 class pkexec_runner : public CServiceRunner {
@@ -72,29 +70,111 @@ class pkexec_runner : public CServiceRunner {
         return 0;
     }
 
-    bool IsHostRunning() override {
-        return local_service_process_running("/proc", LOCAL_SERVICE_HOST);
+    int Query(const std::vector<std::string> &argv, std::string *out, int *exit_code) override {
+        if (argv.empty()) return SYS_ERROR_INVALID_PARAMETER;
+        std::vector<std::string> args = argv;
+        std::vector<char *> cargs;
+        for (auto &a : args)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        int fds[2] = {-1, -1};
+        if (pipe2(fds, O_CLOEXEC) != 0) return sys_errno_to_code(errno);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        pid_t pid = 0;
+        int err = posix_spawn(&pid, cargs[0], &actions, &attr, cargs.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        close(fds[1]);
+        if (err != 0) {
+            close(fds[0]);
+            return sys_errno_to_code(err);
+        }
+        std::string text;
+        char buf[256];
+        for (;;) {
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        close(fds[0]);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return sys_errno_to_code(errno);
+        }
+        *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        *out = text;
+        return 0;
     }
 
-    bool UsesSystemd() override {
-        const char *kind = getenv("VQXDNT_MANAGER");
-        if (kind != nullptr && strcmp(kind, "systemd") == 0) return true;
-        if (kind != nullptr && strcmp(kind, "fallback") == 0) return false;
-        return access("/run/systemd/system", F_OK) == 0;
-    }
+    bool UsesSystemd() override { return sys_service_uses_systemd(); }
+
+    std::string FallbackStateDir() override { return sys_service_state_dir(); }
 
     void Sleep(unsigned ms) override { sys_sleep(ms); }
 };
 
+// The runner a test program put in place of the system's, null for none.
+CServiceRunner *&local_service_replacement() {
+    static CServiceRunner *runner = nullptr;
+    return runner;
+}
+
 } // namespace
 
-CServiceRunner *local_service_default_runner() {
+CServiceRunner *local_service_system_runner() {
     static pkexec_runner runner;
     return &runner;
 }
 
-bool local_service_process_running(const char *proc_dir, const char *name) {
-    return proc_count_named(proc_dir, name, false, 1) > 0;
+CServiceRunner *local_service_default_runner() {
+    CServiceRunner *r = local_service_replacement();
+    return r != nullptr ? r : local_service_system_runner();
+}
+
+void local_service_set_default_runner(CServiceRunner *runner) {
+    local_service_replacement() = runner;
+}
+
+int CServiceRunner::ServiceState() {
+    int state = SYS_SERVICE_STOPPED;
+    if (UsesSystemd()) {
+        std::string word;
+        int exit_code = 0;
+        // is-active answers non-zero for every state but "active"; its word is what counts.
+        int rc = Query({LOCAL_SERVICE_SYSTEMCTL, "is-active", LOCAL_SERVICE_UNIT}, &word,
+                       &exit_code);
+        while (!word.empty() && (word.back() == '\n' || word.back() == '\r' || word.back() == ' '))
+            word.pop_back();
+        if (rc == 0) rc = sys_service_systemd_state(word, &state);
+        if (rc != 0) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, "vqxcwin",
+                          "local service: systemd gives no state of %s (%d)", LOCAL_SERVICE_UNIT,
+                          rc);
+            return SYS_SERVICE_STOPPED;
+        }
+        return state;
+    }
+    int exit_code = -1;
+    sys_service_fallback_state(FallbackStateDir(), &state, &exit_code);
+    return state;
+}
+
+bool CServiceRunner::IsHostRunning() {
+    return ServiceState() != SYS_SERVICE_STOPPED;
 }
 
 CLocalService::CLocalService(CServiceRunner *runner, std::string host_dir)

@@ -14,6 +14,11 @@
 // that "vqxdnt install" writes restarts a failed service itself (Restart=on-failure), so no
 // launch sets a failure policy.
 //
+// Whether the service runs is asked of its manager, as the host's own commands ask it
+// (common/sys/service.h): "systemctl is-active vqxd.service" with the client's own rights, or
+// the fallback's state files. Processes are not counted by name: a console server started by
+// hand, or a test's server child, is a "vqxdnt" process that is no service.
+//
 // The operations run on the user-interface thread; the stop blocks it for up to about 20 s
 // while the host ends.
 #pragma once
@@ -22,7 +27,11 @@
 #include <string>
 #include <vector>
 
-#define LOCAL_SERVICE_UNIT "vqxd.service"
+#include "common/sys/service.h"
+
+#define LOCAL_SERVICE_UNIT SYS_SERVICE_UNIT
+// The fixed path of systemctl: the elevated launches never search PATH.
+#define LOCAL_SERVICE_SYSTEMCTL "/usr/bin/systemctl"
 #define LOCAL_SERVICE_HOST "vqxdnt"
 // Waiting for the host to end after a stop: the pause between tests and the tests after the
 // first.
@@ -38,21 +47,32 @@ class CServiceRunner {
     // one) without waiting for it: 0 when launched, else the system error code (2 when the
     // program does not exist).
     virtual int Launch(const std::vector<std::string> &argv, const std::string &workdir) = 0;
-    // True when at least one process of the host program runs, for any user.
-    virtual bool IsHostRunning() = 0;
+    // Runs argv[0] with the arguments and the client's own rights and waits for it: 0 with its
+    // standard output in *out and its exit code in *exit_code, else the system error code.
+    virtual int Query(const std::vector<std::string> &argv, std::string *out,
+                      int *exit_code) = 0;
     // True when the service manager is systemd.
     virtual bool UsesSystemd() = 0;
+    // The fallback manager's state directory.
+    virtual std::string FallbackStateDir() = 0;
     // Waits ms milliseconds.
     virtual void Sleep(unsigned ms) = 0;
+
+    // The service manager's state of the service (SYS_SERVICE_STOPPED ... RUNNING); stopped
+    // when the manager cannot be asked or answers nothing known.
+    int ServiceState();
+    // True while the service's process is there: running, starting or stopping.
+    bool IsHostRunning();
 };
 
-// The runner in use: pkexec for the elevation, /proc for the processes, sys_sleep for the
-// waits (so the fake clock of the common library steers it).
+// The runner in use: pkexec for the elevation, systemctl or the fallback's files for the
+// service's state, sys_sleep for the waits (so the fake clock of the common library steers
+// it). A test program puts a runner of its own in its place (null: the system's again) before
+// it makes the application objects that take it.
 CServiceRunner *local_service_default_runner();
-
-// True when a process named exactly name runs, for any user: the name is the one the kernel
-// keeps for the process (/proc/<pid>/comm), read for every process under proc_dir.
-bool local_service_process_running(const char *proc_dir, const char *name);
+void local_service_set_default_runner(CServiceRunner *runner);
+// The system's own runner, whatever is in place.
+CServiceRunner *local_service_system_runner();
 
 class CLocalService {
   public:
@@ -62,6 +82,7 @@ class CLocalService {
 
     std::function<void(int code, unsigned string_id)> show_error;
 
+    // True while the service's process is there (the runner's IsHostRunning).
     bool IsHostRunning();
     // True when the start was launched; false after the error box.
     bool StartLocalService();

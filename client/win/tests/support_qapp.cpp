@@ -1,12 +1,91 @@
 // Every test program of the client's windows runs without a display: Qt's offscreen platform,
 // and one QApplication for the whole run (made before the first test, ended after the last).
+// The guards of test_guards.h are put in place with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
 #include <cstdlib>
 #include <memory>
+#include <string>
+
+#include "common/sys/error.h"
+#include "common/sys/service.h"
+#include "shell/local_service.h"
+#include "site/progress_dialog.h"
+#include "test_guards.h"
+#include "vqx_test.h"
 
 namespace {
+
+int g_scripted = 0;
+int g_refused = 0;
+
+// The local service as no test may meet it: the fallback manager with an empty state folder of
+// its own (nothing runs), and launches refused.
+class guard_service_runner : public CServiceRunner {
+public:
+    int Launch(const std::vector<std::string> &argv, const std::string &) override
+    {
+        ADD_FAILURE() << "a test launched " << (argv.empty() ? std::string() : argv[0])
+                      << " with administrator rights through the system's runner";
+        return SYS_ERROR_ACCESS_DENIED;
+    }
+    int Query(const std::vector<std::string> &, std::string *, int *) override
+    {
+        return SYS_ERROR_FILE_NOT_FOUND;
+    }
+    bool UsesSystemd() override { return false; }
+    std::string FallbackStateDir() override { return state_.path().string(); }
+    void Sleep(unsigned) override {}
+
+private:
+    vqx_test::temp_dir state_{"clientwin-service-"};
+};
+
+// Refuses every window that waits for the user's answer while no test answers it.
+class modal_guard : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const bool menu = qobject_cast<QMenu *>(w) != nullptr;
+        if (!w->isWindow() || (!w->isModal() && !menu))
+            return false;
+        // The wait dialog ends with its operation; nobody answers it.
+        if (qobject_cast<CDialogProgress *>(w) != nullptr || g_scripted > 0)
+            return false;
+        ++g_refused;
+        QString text = w->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            text = box->text();
+        ADD_FAILURE() << "a " << (menu ? "menu" : "modal window") << " ("
+                      << w->metaObject()->className() << " \"" << text.toStdString()
+                      << "\") was shown with nobody to answer it; it is refused";
+        // After the window's own event loop has started, so that ending it ends that loop.
+        QPointer<QWidget> guarded(w);
+        QMetaObject::invokeMethod(
+            w,
+            [guarded] {
+                if (guarded.isNull())
+                    return;
+                if (auto *dialog = qobject_cast<QDialog *>(guarded.data()))
+                    dialog->reject();
+                else
+                    guarded->close();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
 
 class qapp_environment : public ::testing::Environment {
 public:
@@ -16,11 +95,22 @@ public:
         static char name[] = "vqxcwin_tests";
         static char *argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        guard_ = std::make_unique<modal_guard>();
+        app_->installEventFilter(guard_.get());
+        // For the whole run: the application objects keep the runner they were made with.
+        static guard_service_runner runner;
+        local_service_set_default_runner(&runner);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override
+    {
+        app_->removeEventFilter(guard_.get());
+        guard_.reset();
+        app_.reset();
+    }
 
 private:
     std::unique_ptr<QApplication> app_;
+    std::unique_ptr<modal_guard> guard_;
 };
 
 const bool qapp_registered = [] {
@@ -31,3 +121,12 @@ const bool qapp_registered = [] {
 }();
 
 } // namespace
+
+namespace clientwin_test {
+
+scripted_dialogs::scripted_dialogs() { ++g_scripted; }
+scripted_dialogs::~scripted_dialogs() { --g_scripted; }
+
+int refused_windows() { return g_refused; }
+
+} // namespace clientwin_test

@@ -32,12 +32,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No local service host on this machine, whatever engine children other tests run.
+// A service manager that knows no running service "vqxd" (whatever "vqxdnt" processes run,
+// such as other tests' engine children), and no launch. The site list asks the application
+// object of GetApp, which has the test program's stand-in runner (test_guards.h).
 class clapp_no_service : public CServiceRunner {
   public:
     int Launch(const std::vector<std::string> &, const std::string &) override { return 2; }
-    bool IsHostRunning() override { return false; }
-    bool UsesSystemd() override { return false; }
+    int Query(const std::vector<std::string> &, std::string *out, int *exit_code) override {
+        *out = "inactive\n";
+        *exit_code = 3;
+        return 0;
+    }
+    bool UsesSystemd() override { return true; }
+    std::string FallbackStateDir() override { return {}; }
     void Sleep(unsigned) override {}
 };
 

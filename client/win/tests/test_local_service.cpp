@@ -1,43 +1,25 @@
 // The local service control: the commands it launches, the wait for the host to end, the
-// error boxes, and the process check.
+// error boxes, the service manager's state as the system's runner reads it, and the process
+// count.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/local_service.h"
+#include "shell/proc_list.h"
+#include "common/sys/service.h"
+#include "fake_service_runner.h"
 #include "ui/string_ids.h"
 #include "vqx_test.h"
 
 namespace {
-
-// Records every launch; the host "runs" for a scripted number of checks.
-class clapp_fake_runner : public CServiceRunner {
-  public:
-    int Launch(const std::vector<std::string> &argv, const std::string &workdir) override {
-        launches.push_back(argv);
-        workdirs.push_back(workdir);
-        int rc = fail.empty() ? 0 : fail.front();
-        if (!fail.empty()) fail.erase(fail.begin());
-        return rc;
-    }
-    bool IsHostRunning() override {
-        ++checks;
-        return host_checks_left < 0 || host_checks_left-- > 0;
-    }
-    bool UsesSystemd() override { return systemd; }
-    void Sleep(unsigned ms) override { slept.push_back(ms); }
-
-    std::vector<std::vector<std::string>> launches;
-    std::vector<std::string> workdirs;
-    std::vector<int> fail;    // results of the next launches (0 when run out)
-    int host_checks_left = 0; // -1: the host never ends
-    int checks = 0;
-    bool systemd = true;
-    std::vector<unsigned> slept;
-};
 
 struct clapp_error_shown {
     int code;
@@ -49,7 +31,7 @@ class clapp_local_service : public ::testing::Test {
     clapp_local_service() : service(&runner, "/opt/vqx/bin") {
         service.show_error = [this](int code, unsigned id) { boxes.push_back({code, id}); };
     }
-    clapp_fake_runner runner;
+    fake_service_runner runner;
     CLocalService service;
     std::vector<clapp_error_shown> boxes;
 };
@@ -84,49 +66,69 @@ TEST_F(clapp_local_service, StartFailureShowsTheBox) {
 }
 
 TEST_F(clapp_local_service, StopWaitsForTheHostThenDisables) {
+    const std::vector<argv_t> stop_and_disable = {
+        {"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}};
     struct row {
         const char *name;
-        bool systemd;
-        int host_checks; // checks that still find the host
+        std::vector<std::string> words; // the manager's answers to the checks in turn
         size_t sleeps;
-        std::vector<argv_t> launches;
     } rows[] = {
-        {"ended at once",
-         true,
-         0,
-         0,
-         {{"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}}},
-        {"ended after one pause",
-         true,
-         1,
-         1,
-         {{"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}}},
-        {"never ends",
-         true,
-         -1,
-         40,
-         {{"/opt/vqx/bin/vqxdnt", "stop"}, {"/usr/bin/systemctl", "disable", "vqxd.service"}}},
-        {"fallback manager", false, 2, 2, {{"/opt/vqx/bin/vqxdnt", "stop"}}},
+        {"ended at once", {"inactive"}, 0},
+        {"ended after one pause", {"deactivating", "inactive"}, 1},
+        {"failed while stopping", {"active", "deactivating", "failed"}, 2},
+        {"never ends", {"active"}, 40},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        runner = clapp_fake_runner();
-        runner.systemd = r.systemd;
-        runner.host_checks_left = r.host_checks;
+        runner = fake_service_runner();
+        runner.words = r.words;
         int err = -1;
         EXPECT_TRUE(service.StopLocalService(true, &err));
         EXPECT_EQ(err, 0);
-        EXPECT_EQ(runner.launches, r.launches);
+        EXPECT_EQ(runner.launches, stop_and_disable);
         EXPECT_EQ(runner.slept, std::vector<unsigned>(r.sleeps, LOCAL_SERVICE_WAIT_MS));
-        // The first test and at most 40 more.
-        EXPECT_LE(runner.checks, LOCAL_SERVICE_WAIT_TRIES + 1);
+        // The first check and at most 40 more, each a question to systemd about the unit.
+        EXPECT_LE(runner.queries.size(), static_cast<size_t>(LOCAL_SERVICE_WAIT_TRIES + 1));
+        for (const argv_t &q : runner.queries)
+            EXPECT_EQ(q, (argv_t{"/usr/bin/systemctl", "is-active", "vqxd.service"}));
     }
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(clapp_local_service, StopWithTheFallbackWaitsOnItsState) {
+    unsigned long long started = 0;
+    ASSERT_TRUE(sys_process_start_time(getpid(), &started));
+    struct row {
+        const char *name;
+        bool running; // the fallback's files name this process as the running service
+        size_t sleeps;
+    } rows[] = {
+        {"nothing runs", false, 0},
+        {"never ends", true, LOCAL_SERVICE_WAIT_TRIES},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        vqx_test::temp_dir state("clapp-fb-");
+        if (r.running) {
+            std::ofstream(state.path() / SYS_SERVICE_PID_FILE) << getpid() << " " << started;
+            std::ofstream(state.path() / SYS_SERVICE_STATUS_FILE) << "RUNNING\n";
+        }
+        runner = fake_service_runner();
+        runner.systemd = false;
+        runner.state_dir = state.path().string();
+        int err = -1;
+        EXPECT_TRUE(service.StopLocalService(true, &err));
+        EXPECT_EQ(err, 0);
+        // The fallback has nothing to disable.
+        EXPECT_EQ(runner.launches, (std::vector<argv_t>{{"/opt/vqx/bin/vqxdnt", "stop"}}));
+        EXPECT_EQ(runner.slept, std::vector<unsigned>(r.sleeps, LOCAL_SERVICE_WAIT_MS));
+        EXPECT_TRUE(runner.queries.empty());
+    }
+}
+
 TEST_F(clapp_local_service, StopLaunchFailureIsReported) {
     for (bool show : {true, false}) {
-        runner = clapp_fake_runner();
+        runner = fake_service_runner();
         boxes.clear();
         runner.fail = {2};
         int err = 0;
@@ -143,7 +145,7 @@ TEST_F(clapp_local_service, StopLaunchFailureIsReported) {
 
 TEST(clapp_local_service_system, MissingHostProgramFailsWithoutLaunching) {
     vqx_test::temp_dir dir("clapp-svc-");
-    CLocalService service(local_service_default_runner(), dir.path().string());
+    CLocalService service(local_service_system_runner(), dir.path().string());
     int shown = 0;
     service.show_error = [&shown](int, unsigned) { ++shown; };
     int err = 0;
@@ -152,7 +154,60 @@ TEST(clapp_local_service_system, MissingHostProgramFailsWithoutLaunching) {
     EXPECT_EQ(shown, 0);
 }
 
-TEST(clapp_local_service_system, ProcessCheckMatchesTheNameExactly) {
+// The environment of the host's fallback manager, for one test.
+class clapp_fallback_env {
+  public:
+    explicit clapp_fallback_env(const std::string &state_dir) {
+        for (const char *name : {"VQXDNT_MANAGER", "VQXDNT_STATE_DIR"}) {
+            const char *v = getenv(name);
+            saved_.push_back({name, v != nullptr, v != nullptr ? v : ""});
+        }
+        setenv("VQXDNT_MANAGER", "fallback", 1);
+        setenv("VQXDNT_STATE_DIR", state_dir.c_str(), 1);
+    }
+    ~clapp_fallback_env() {
+        for (const auto &s : saved_) {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+
+  private:
+    struct saved {
+        const char *name;
+        bool set;
+        std::string value;
+    };
+    std::vector<saved> saved_;
+};
+
+// A process named "vqxdnt" (this one, renamed for the test: a console server or a test's
+// server child looks the same) is no running service; the service manager's state says so.
+TEST(clapp_local_service_system, AsksTheServiceManagerNotTheProcessNames) {
+    vqx_test::temp_dir state("clapp-state-");
+    clapp_fallback_env env(state.path().string());
+    char old_name[32] = {};
+    ASSERT_EQ(prctl(PR_GET_NAME, old_name), 0);
+    ASSERT_EQ(prctl(PR_SET_NAME, "vqxdnt"), 0);
+    CServiceRunner *runner = local_service_system_runner();
+    EXPECT_FALSE(runner->UsesSystemd());
+    EXPECT_EQ(runner->FallbackStateDir(), state.path().string());
+    const bool running_by_name = runner->IsHostRunning();
+    prctl(PR_SET_NAME, old_name);
+    EXPECT_FALSE(running_by_name);
+
+    // The fallback's record of a service that runs: this process as its pid, reported running.
+    unsigned long long started = 0;
+    ASSERT_TRUE(sys_process_start_time(getpid(), &started));
+    std::ofstream(state.path() / "vqxd.pid") << getpid() << " " << started << "\n";
+    std::ofstream(state.path() / "vqxd.status") << "RUNNING\n";
+    EXPECT_EQ(runner->ServiceState(), SYS_SERVICE_RUNNING);
+    EXPECT_TRUE(runner->IsHostRunning());
+}
+
+TEST(clapp_local_service_system, ProcessCountMatchesTheNameExactly) {
     vqx_test::temp_dir proc("clapp-proc-");
     auto add = [&proc](const char *pid, const char *comm) {
         std::filesystem::create_directories(proc.path() / pid);
@@ -161,10 +216,10 @@ TEST(clapp_local_service_system, ProcessCheckMatchesTheNameExactly) {
     add("12", "vqxdntx\n");
     add("13", "vqxdn\n");
     add("self", "vqxdnt\n"); // not a process number
-    EXPECT_FALSE(local_service_process_running(proc.path().c_str(), "vqxdnt"));
+    EXPECT_EQ(proc_count_named(proc.path().c_str(), "vqxdnt", false, 1), 0);
     add("700", "vqxdnt\n");
-    EXPECT_TRUE(local_service_process_running(proc.path().c_str(), "vqxdnt"));
-    EXPECT_FALSE(local_service_process_running((proc.path() / "none").c_str(), "vqxdnt"));
+    EXPECT_EQ(proc_count_named(proc.path().c_str(), "vqxdnt", false, 1), 1);
+    EXPECT_EQ(proc_count_named((proc.path() / "none").c_str(), "vqxdnt", false, 1), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "site/site_app_host.h"
 #include "sitedlg/login_dialog.h"
+#include "test_guards.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -59,6 +60,7 @@ TEST(LoginDialog, GivesWhatWasTypedAfterOkOnly)
         {"empty password", "adm", nullptr, "", false, true, vqxw::IDOK, "adm"},
         {"cancelled", "", "adm", "haslo", true, false, vqxw::IDCANCEL, ""},
     };
+    clientwin_test::scripted_dialogs scripted;
     for (const login_case &c : cases) {
         SCOPED_TRACE(c.name);
         CDialogLogin dialog;
@@ -95,6 +97,7 @@ TEST(LoginDialog, GivesWhatWasTypedAfterOkOnly)
 
 TEST(LoginDialog, TheApplicationHostAnswersTheSiteWithIt)
 {
+    clientwin_test::scripted_dialogs scripted;
     CAppSiteHost host;
     site_login_t answer;
     answer.login = QStringLiteral("adm");

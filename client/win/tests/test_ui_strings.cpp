@@ -19,6 +19,10 @@ TEST(UiStrings, LookUpKeepsPolishLettersAndUnknownIsEmpty)
 {
     EXPECT_EQ(vqxw::load_string(vqxw::IDS_DDX_NO_VALUE), QStringLiteral("Brak podanej wartości !"));
     EXPECT_TRUE(vqxw::load_string(4000000000u).isEmpty());
+    // The server ("serwer", masculine) that runs as a service.
+    EXPECT_TRUE(vqxw::load_string(vqxw::IDS_SITE_HOST_RUNNING)
+                    .startsWith(QString::fromUtf8(
+                        u8"Wykryto uruchomiony serwer VQX działający jako usługa systemowa.\n")));
 }
 
 TEST(UiStrings, FormatTable)

@@ -20,7 +20,7 @@ const string_row strings_rows[] = {
     {IDS_SITE_LIST_DEVICES, u8"Urządzenia"},
     // site: connection life cycle
     {IDS_SITE_NO_NAME, u8"<brak nazwy>"},
-    {IDS_SITE_HOST_RUNNING, u8"Wykryto uruchomiony serwer VQX działającą jako usługa systemowa.\nProgram automatycznie zmieni konfigurację w celu komunikacji z usługą systemową.\nKontynuować?"},
+    {IDS_SITE_HOST_RUNNING, u8"Wykryto uruchomiony serwer VQX działający jako usługa systemowa.\nProgram automatycznie zmieni konfigurację w celu komunikacji z usługą systemową.\nKontynuować?"},
     {IDS_SITE_START_SERVICE, u8"Nie wykryto uruchomionej usługi systemowej VQX.\nProgram automatycznie uruchomi usługę.\nKontynuować?"},
     {IDS_SITE_RETRY_CONNECT, u8"Połączenie z serwerem VQX nie powiodło się. Powtórzyć operację?"},
     {IDS_SITE_DB_UPDATE, u8"Aktualizacja bazy danych"},
