@@ -27,6 +27,15 @@ inline std::string read_file(const std::filesystem::path &p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The whole fixed-size records of an engine cache file, after its two-byte version.
+inline std::vector<std::string> cache_file_records(const std::filesystem::path &p, size_t size) {
+    const std::string bytes = read_file(p);
+    std::vector<std::string> out;
+    for (size_t at = 2; size > 0 && at + size <= bytes.size(); at += size)
+        out.push_back(bytes.substr(at, size));
+    return out;
+}
+
 // Sets the process time zone (a POSIX rule such as "UTC0") for its lifetime.
 class scoped_tz {
   public:

@@ -18,6 +18,7 @@
 #include "config_home.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -392,13 +393,10 @@ TEST_F(AlarmManagerRun, StateFilesKeepUnchangedActionsAcrossARestart) {
 
 // The state of active alarm number in the state file of its type (0 when it is not there).
 uint8_t almgr_saved_state(const std::filesystem::path &file, uint32_t number) {
-    std::ifstream f(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    for (size_t at = 2; at + VQXS_ALARM_STATE_RECORD_SIZE <= bytes.size();
-         at += VQXS_ALARM_STATE_RECORD_SIZE) {
-        const auto *rec = reinterpret_cast<const uint8_t *>(bytes.data() + at);
+    for (const std::string &rec : vqx_test::cache_file_records(file, VQXS_ALARM_STATE_RECORD_SIZE)) {
+        const auto *r = reinterpret_cast<const uint8_t *>(rec.data());
         vqxs_alarm_active_t a;
-        if (rec[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(rec, &a) == 0 &&
+        if (r[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(r, &a) == 0 &&
             a.id == number)
             return a.state;
     }

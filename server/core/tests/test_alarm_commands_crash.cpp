@@ -97,13 +97,10 @@ std::string acrash_postpone(uint32_t number, uint32_t seconds, const std::string
 // What the state file of device alarms holds: device -> (state, comment).
 std::map<uint32_t, std::pair<uint8_t, std::string>> acrash_saved(const fs::path &file) {
     std::map<uint32_t, std::pair<uint8_t, std::string>> out;
-    std::ifstream f(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    for (size_t at = 2; at + VQXS_ALARM_STATE_RECORD_SIZE <= bytes.size();
-         at += VQXS_ALARM_STATE_RECORD_SIZE) {
-        const auto *rec = reinterpret_cast<const uint8_t *>(bytes.data() + at);
+    for (const std::string &rec : vqx_test::cache_file_records(file, VQXS_ALARM_STATE_RECORD_SIZE)) {
+        const auto *r = reinterpret_cast<const uint8_t *>(rec.data());
         vqxs_alarm_active_t a;
-        if (rec[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(rec, &a) == 0)
+        if (r[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(r, &a) == 0)
             out[a.device] = {a.state, a.comment};
     }
     return out;

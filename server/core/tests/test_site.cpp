@@ -423,13 +423,11 @@ class SiteEngine : public ::testing::Test {
     fs::path data_file(const char *name) { return fs::path(srv_.cfg()->settings.dir_data) / name; }
     // The state of alarm n as the state file of its type holds it (0: not there).
     uint8_t saved_state(uint8_t type, uint32_t n) {
-        std::ifstream f(data_file(vqxs_alarm_state_file_name(type)), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        for (size_t at = 2; at + VQXS_ALARM_STATE_RECORD_SIZE <= bytes.size();
-             at += VQXS_ALARM_STATE_RECORD_SIZE) {
-            const auto *rec = reinterpret_cast<const uint8_t *>(bytes.data() + at);
+        for (const std::string &rec : vqx_test::cache_file_records(
+                 data_file(vqxs_alarm_state_file_name(type)), VQXS_ALARM_STATE_RECORD_SIZE)) {
+            const auto *r = reinterpret_cast<const uint8_t *>(rec.data());
             vqxs_alarm_active_t a;
-            if (rec[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(rec, &a) == 0 &&
+            if (r[0] != VQXS_ALARM_STATE_RUNTIME_MARK && vqxs_alarm_state_decode(r, &a) == 0 &&
                 a.id == n)
                 return a.state;
         }
