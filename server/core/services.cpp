@@ -429,8 +429,11 @@ int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out
 int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all) {
     // The ODBC export's reconnect flag comes first; the ODBC export is not in this build.
     if (all) {
+        // The variable manager's flush of the logged variables ("<site>/user"): their tables
+        // are named "<site>/<variable>", any name, so the flush takes every table of the main
+        // database. The empty prefix matches them all without the close's forced flush.
         vqxdb_t *main_db = vqxs_db_main();
-        if (main_db->ops != nullptr && prefix != nullptr) vqxdb_buffer_flush(main_db, prefix);
+        if (main_db->ops != nullptr) vqxdb_buffer_flush(main_db, "");
         return 0;
     }
     if (db == nullptr) db = vqxs_db_main();

@@ -181,9 +181,11 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
 // caller holds the configuration mutex over tree.
 int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out, size_t size);
 
-// Flushes buffered records: with all set those of the table name in the main database's data
-// cache, else the database's buffers of the tables whose name begins with the prefix. (The
-// ODBC export's reconnect flag, set first, is not in this build.) Answers 0.
+// Flushes buffered records: with all set those of every table of the main database (the data
+// cache), whatever db and name say (the variable manager's flush of the logged variables,
+// whose tables carry the variables' own names); else the database's buffers of the tables
+// whose name begins with the prefix. (The ODBC export's reconnect flag, set first, is not in
+// this build.) Answers 0.
 int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all);
 
 // ---- alarm events ----------------------------------------------------------------------------

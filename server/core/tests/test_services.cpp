@@ -400,18 +400,34 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
     EXPECT_EQ(times, (std::vector<int32_t>{1700000000, 1700000060}));
 }
 
-TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAllFlushesOneName) {
+TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAPrefixFlushesItsTables) {
     auto r = engine_test::measurement(1700000000, 7);
     ASSERT_EQ(vqxs_data_write(nullptr, "1/a", services_info, r.data()), 0);
     ASSERT_EQ(vqxs_data_write(nullptr, "1/ab", services_info, r.data()), 0);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
-    // The all flag flushes the name in the main database, whatever handle is given.
-    EXPECT_EQ(vqxs_db_flush(nullptr, "1/ab", true), 0);
+    EXPECT_EQ(vqxs_db_flush(nullptr, "1/ab", false), 0);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/ab", services_info), 0u);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
     EXPECT_EQ(count("1/ab"), 1);
     EXPECT_EQ(vqxs_db_flush(nullptr, "1/", false), 0);
     EXPECT_EQ(count("1/a"), 1);
+}
+
+// The variable manager flushes what its log pass wrote with the text "<site>/user" and the all
+// flag; the logged variables' tables are named after the variables, and none waits for the
+// automatic flush. The all flag means the main database whatever handle is given.
+TEST_F(ServicesDataWriteTest, TheLoggedVariablesFlushWritesEveryTableTheyWrite) {
+    const char *const tables[] = {"Farm/temperatura", "Farm/user_b", "Farm/Piec/input 1"};
+    auto r = engine_test::measurement(1700000000, 7);
+    for (const char *t : tables)
+        ASSERT_EQ(vqxs_data_write(nullptr, t, services_info, r.data()), 0) << t;
+    vqxdb_t other{};
+    vqxdb_init(&other);
+    EXPECT_EQ(vqxs_db_flush(&other, "Farm/user", true), 0);
+    for (const char *t : tables) {
+        EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, t, services_info), 0u) << t;
+        EXPECT_EQ(count(t), 1) << t;
+    }
 }
 
 TEST_F(ServicesDataWriteTest, AClosedDatabaseIsAWriteFailure) {
