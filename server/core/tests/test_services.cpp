@@ -847,8 +847,7 @@ TEST(ServicesUserEventConfig, ChangesOfARestartWithANewConfigurationBecomeUserEv
     srv.close(nullptr);
 }
 
-
-// ---- services used across restarts ---------------------------------------------------------------
+// ---- services used across restarts --------------------------------------------------------------
 
 // Engine threads that outlive a restart (the data cache's maintenance, the side servers, the
 // relay and GPRS links) call the services without the server lock while the restart destroys
@@ -876,9 +875,8 @@ TEST(ServicesAcrossRestarts, ThreadsUsingTheSiteServicesOutliveADozenRestarts) {
         }
     };
     std::thread events([&] {
-        run(rounds[0], [](long i) {
-            vqxs_alarm_general_event(11, nullptr, static_cast<int32_t>(i & 1), 0);
-        });
+        run(rounds[0],
+            [](long i) { vqxs_alarm_general_event(11, nullptr, static_cast<int32_t>(i & 1), 0); });
     });
     std::thread readers([&] {
         run(rounds[1], [&foreign_texts](long) {
