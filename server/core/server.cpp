@@ -523,11 +523,14 @@ void main::open_main_db() {
             server->notify_host(nullptr, event, length, data);
     };
     vqxs_db_recovery_set_hooks(&recovery);
-    // What the cache's maintenance thread asks of the running engine.
+    // What the cache's maintenance thread asks of the running engine. The thread runs on
+    // through restarts (the database stays open): what it reaches of the site it reaches under
+    // a site hold (the alarm events hold it themselves; the alias is a kept copy).
     vqxs_db_maint_hooks_t maint{};
     maint.stopping = [](void *) { return vqxs_is_stopping(); };
     maint.uptime = [](void *) { return vqxs_get_uptime(); };
     maint.devices_running = [](void *) {
+        vqxs::site_hold hold;
         vqxs::device_manager *dm = vqxs_get_device_manager();
         return dm != nullptr && dm->running();
     };
@@ -911,6 +914,8 @@ const main::member &main::row(member_id id) {
              [](main &m, const args &) {
                  if (m.site_) m.site_->stop();
              },
+         // The site's unlink from the services waits until no engine thread that runs on
+         // through a restart holds it.
          .destroy = [](main &m, const args &) { m.site_.reset(); }},
         {.id = M::access_points,
          .name = "access points",

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,20 +34,37 @@ namespace {
 
 struct services_site_state {
     std::mutex mutex;
+    // Signalled when a hold ends: the clearing of the record waits for the other threads' holds.
+    std::condition_variable released;
     bool present = false;
     vqxs::site *site = nullptr;
-    std::string name;
-    std::string alias;
+    // Entries of texts (below), handed out as they are: they never change or go.
+    const char *name = "";
+    const char *alias = "";
     vqxs_users_t *users = nullptr;
     vqxs_vars_t *vars = nullptr;
     vqxs_warnings_t *warnings = nullptr;
     vqxs::device_manager *devices = nullptr;
     vqxs::alarm_manager *alarms = nullptr;
+    // Holds of all threads, nested ones counted.
+    uint32_t holds = 0;
+    // Every site name and alias registered so far, kept for the process's life: a thread may
+    // still read a text while a restart replaces the site. One entry per distinct text, so
+    // only a changed configuration adds one.
+    std::set<std::string> texts;
 };
 
 services_site_state &services_site() {
     static services_site_state state;
     return state;
+}
+
+// This thread's holds of the site record (nested ones counted).
+thread_local uint32_t t_services_site_holds = 0;
+
+// The kept copy of text; the caller holds the record's mutex.
+const char *services_site_text(services_site_state &s, const char *text) {
+    return s.texts.insert(text != nullptr ? text : "").first->c_str();
 }
 
 // A member of the site record, read under its mutex; T{} without an open server or a site.
@@ -183,28 +202,48 @@ int services_config_event_flush(void *ctx) {
 
 void vqxs_services_set_site(const vqxs_site_link_t *link) {
     services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
+    std::unique_lock<std::mutex> g(s.mutex);
     if (link == nullptr) {
         s.present = false;
         s.site = nullptr;
-        s.name.clear();
-        s.alias.clear();
+        s.name = "";
+        s.alias = "";
         s.users = nullptr;
         s.vars = nullptr;
         s.warnings = nullptr;
         s.devices = nullptr;
         s.alarms = nullptr;
+        // The owner destroys the parts next: no other thread may still be using them. New
+        // holds find no site; a hold of this thread itself does not count.
+        const uint32_t own = t_services_site_holds;
+        s.released.wait(g, [&s, own] { return s.holds <= own; });
         return;
     }
     s.present = true;
     s.site = link->site;
-    s.name = link->name != nullptr ? link->name : "";
-    s.alias = link->alias != nullptr ? link->alias : "";
+    s.name = services_site_text(s, link->name);
+    s.alias = services_site_text(s, link->alias);
     s.users = link->users;
     s.vars = link->vars;
     s.warnings = link->warnings;
     s.devices = link->devices;
     s.alarms = link->alarms;
+}
+
+void vqxs_services_site_hold(void) {
+    services_site_state &s = services_site();
+    std::lock_guard<std::mutex> g(s.mutex);
+    ++s.holds;
+    ++t_services_site_holds;
+}
+
+void vqxs_services_site_release(void) {
+    services_site_state &s = services_site();
+    std::lock_guard<std::mutex> g(s.mutex);
+    if (t_services_site_holds == 0) return;
+    --t_services_site_holds;
+    --s.holds;
+    s.released.notify_all();
 }
 
 // ---- accessors ----------------------------------------------------------------------------------
@@ -223,15 +262,13 @@ vqxs::site *vqxs_get_site(void) {
 }
 
 const char *vqxs_get_site_alias(void) {
-    services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
-    return vqxs::main::current() != nullptr && s.present ? s.alias.c_str() : "";
+    const char *alias = services_site_read(&services_site_state::alias);
+    return alias != nullptr ? alias : "";
 }
 
 const char *vqxs_get_site_name(void) {
-    services_site_state &s = services_site();
-    std::lock_guard<std::mutex> g(s.mutex);
-    return vqxs::main::current() != nullptr && s.present ? s.name.c_str() : "";
+    const char *name = services_site_read(&services_site_state::name);
+    return name != nullptr ? name : "";
 }
 
 uint32_t vqxs_get_uptime(void) {
@@ -396,8 +433,11 @@ int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out
 int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all) {
     // The ODBC export's reconnect flag comes first; the ODBC export is not in this build.
     if (all) {
+        // The variable manager's flush of the logged variables ("<site>/user"): their tables
+        // are named "<site>/<variable>", any name, so the flush takes every table of the main
+        // database. The empty prefix matches them all without the close's forced flush.
         vqxdb_t *main_db = vqxs_db_main();
-        if (main_db->ops != nullptr && prefix != nullptr) vqxdb_buffer_flush(main_db, prefix);
+        if (main_db->ops != nullptr) vqxdb_buffer_flush(main_db, "");
         return 0;
     }
     if (db == nullptr) db = vqxs_db_main();
@@ -408,6 +448,8 @@ int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all) {
 // ---- alarm events -------------------------------------------------------------------------------
 
 int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
+    // The alarm manager is the site's: a restart waits until the event is queued.
+    vqxs::site_hold hold;
     vqxs::alarm_manager *alarms = vqxs_get_alarm_manager();
     if (alarms == nullptr || device == nullptr) {
         sys_log_debug(nullptr, "main",
@@ -421,6 +463,7 @@ int vqxs_alarm_device_event(vqxs_device_t *device, int32_t event, int32_t param,
 
 int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int32_t state,
                              int32_t extra) {
+    vqxs::site_hold hold;
     vqxs::alarm_manager *alarms = vqxs_get_alarm_manager();
     if (alarms == nullptr) {
         sys_log_debug(nullptr, "main", "general event %d (state %d, extra %d): no alarm manager",

@@ -8,6 +8,14 @@
 //   accessor the empty text and a number 0. The site's parts (site object, name and alias,
 //   users, warnings, device manager, alarm manager) are those the site registered with
 //   vqxs_services_set_site; between a restart's teardown and its rebuild there is none.
+// - The site hold (vqxs_services_site_hold, vqxs::site_hold): the services are called from
+//   threads that outlive a restart (the data cache's maintenance, the side servers, the relay
+//   and GPRS links) without the server lock, while the restart destroys the site. A site part
+//   an accessor answers stays valid while the thread holds the site: the site's destruction
+//   clears the record and then waits for every other thread's hold. The services that use a
+//   part themselves (the alarm events) hold the site for that use; the site's name and alias
+//   are kept copies that stay valid for the life of the process. The measurement write reaches
+//   the alarm manager through its accessor: such a thread calls it under a hold.
 // - The write path of one measurement record (vqxs_data_write).
 // - The start of the PostgreSQL export (vqxs_pgsql_start).
 // - The device turn records with which several device objects share one resource (a
@@ -30,7 +38,10 @@
 // record of vqxs_services_set_site is copied; the pointers in it stay the site's.
 //
 // Locks: the turn list's own mutex (every turn function holds it for its whole run; no other
-// lock is taken under it). The site record's mutex guards only the copy of the record. The
+// lock is taken under it). The site record's mutex guards the copy of the record and the count
+// of holds; nothing is taken under it. A thread that holds the site takes other locks (the alarm
+// manager's queue) but never waits for the thread that destroys the site (the server lock):
+// the destruction waits for the holds to end. The
 // export's mutex guards its open, close and appends; vqxs_pgsql_start takes the configuration
 // mutex, then the export's. The measurement write takes the export's mutex, then the
 // database's own locks (the main database's appends are serialised there).
@@ -77,8 +88,28 @@ typedef struct vqxs_site_link_t {
     vqxs::alarm_manager *alarms;   // NULL while the alarm manager is not in the build
 } vqxs_site_link_t;
 
-// The site's record for the accessors; NULL: there is no site (the record is cleared).
+// The site's record for the accessors; NULL: there is no site (the record is cleared), and
+// the call returns once no other thread holds the site any more (the caller's own holds do
+// not count), so that the site may then destroy its parts.
 void vqxs_services_set_site(const vqxs_site_link_t *link);
+
+// A hold of the site: until the matching release, the site parts the accessors answer on this
+// thread are not destroyed (a restart waits). Take the hold before reading a part; while it is
+// taken the record may be cleared, and the accessors then answer NULL. Holds nest; a release
+// without a hold does nothing. Keep a hold short and never wait under it for the server lock.
+void vqxs_services_site_hold(void);
+void vqxs_services_site_release(void);
+
+namespace vqxs {
+// The site hold for one scope.
+class site_hold {
+  public:
+    site_hold() { vqxs_services_site_hold(); }
+    ~site_hold() { vqxs_services_site_release(); }
+    site_hold(const site_hold &) = delete;
+    site_hold &operator=(const site_hold &) = delete;
+};
+} // namespace vqxs
 
 // ---- accessors (no arguments; each reads the one open server) --------------------------------
 
@@ -87,10 +118,13 @@ bool vqxs_is_stopping(void);
 // object, server.cpp).
 vqxdb_t *vqxs_get_db(void);
 uint8_t vqxs_get_db_needs_update(void);
-// NULL when there is no site, and while the device manager is not in this build.
+// The site's parts (valid while the caller holds the site, or inside the site's own threads
+// and commands under the server lock, which the site outlives). NULL when there is no site,
+// and while the device manager is not in this build.
 vqxs::device_manager *vqxs_get_device_manager(void);
 vqxs::site *vqxs_get_site(void);
-// The site's texts; "" when there is no site. Valid until the site changes.
+// The site's texts; "" when there is no site. Kept copies: valid for the life of the process,
+// also across restarts that change them.
 const char *vqxs_get_site_alias(void);
 const char *vqxs_get_site_name(void);
 // Seconds since the open, and since the last site start or restart (monotonic).
@@ -147,9 +181,11 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
 // caller holds the configuration mutex over tree.
 int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out, size_t size);
 
-// Flushes buffered records: with all set those of the table name in the main database's data
-// cache, else the database's buffers of the tables whose name begins with the prefix. (The
-// ODBC export's reconnect flag, set first, is not in this build.) Answers 0.
+// Flushes buffered records: with all set those of every table of the main database (the data
+// cache), whatever db and name say (the variable manager's flush of the logged variables,
+// whose tables carry the variables' own names); else the database's buffers of the tables
+// whose name begins with the prefix. (The ODBC export's reconnect flag, set first, is not in
+// this build.) Answers 0.
 int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all);
 
 // ---- alarm events ----------------------------------------------------------------------------

@@ -18,8 +18,10 @@
 
 namespace {
 
-sys_log_t *g_default_first = nullptr;
-sys_log_t *g_default_second = nullptr;
+// Set while other threads log (an engine's restart ends and reopens its logs): each line reads
+// them once.
+std::atomic<sys_log_t *> g_default_first{nullptr};
+std::atomic<sys_log_t *> g_default_second{nullptr};
 
 sys_debug_category_t *g_categories = nullptr;
 int g_category_count = 0;
@@ -263,16 +265,17 @@ int route(sys_log_t *log, int level, const char *name, const char *decoration, c
           va_list ap) {
     if (log != nullptr) return write_checked(log, level, name, decoration, fmt, ap);
     int result = 0;
-    if (g_default_first != nullptr) {
+    if (sys_log_t *first = g_default_first.load()) {
         va_list copy;
         va_copy(copy, ap);
-        result = write_checked(g_default_first, level, name, decoration, fmt, copy);
+        result = write_checked(first, level, name, decoration, fmt, copy);
         va_end(copy);
     }
-    if (result == 0 && g_default_second != nullptr) {
+    sys_log_t *second = g_default_second.load();
+    if (result == 0 && second != nullptr) {
         va_list copy;
         va_copy(copy, ap);
-        result = write_checked(g_default_second, level, name, decoration, fmt, copy);
+        result = write_checked(second, level, name, decoration, fmt, copy);
         va_end(copy);
     }
     return result;
@@ -441,11 +444,11 @@ void sys_log_set_limit(sys_log_t *log, int mode, uint64_t bytes) {
 }
 
 void sys_log_set_default_first(sys_log_t *log) {
-    g_default_first = log;
+    g_default_first.store(log);
 }
 
 void sys_log_set_default_second(sys_log_t *log) {
-    g_default_second = log;
+    g_default_second.store(log);
 }
 
 int sys_log_print(sys_log_t *log, int level, const char *name, const char *fmt, ...) {

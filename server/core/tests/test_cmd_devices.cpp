@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@
 
 namespace {
 
+// Device objects of the class that read their configuration: one per device a load made.
+std::atomic<int> g_cmd_devices_loads{0};
+
 // The class: no driver, no data; command 200 answers "pong:<user>:<rights>".
 int cmd_devices_query(vqxs_device_t *, int32_t code, void *arg) {
     switch (code) {
@@ -35,6 +39,7 @@ int cmd_devices_query(vqxs_device_t *, int32_t code, void *arg) {
         static_cast<vqxs_device_class_info_t *>(arg)->input_count = 2;
         return 0;
     case VQXS_QUERY_CONFIG:
+        g_cmd_devices_loads.fetch_add(1);
         return 0;
     case VQXS_QUERY_POLL:
         static_cast<vqxs_device_poll_t *>(arg)->interval_ms = 60000;
@@ -251,7 +256,7 @@ TEST_F(DeviceCommands, DeviceCountsAndLookupsThroughTheSite) {
 // A restart stops and clears the devices and loads them again from the configuration, which
 // has gained a device meanwhile.
 TEST_F(DeviceCommands, ARestartLoadsTheDevicesAgain) {
-    vqxs::device_manager *before = devices();
+    const int loads = g_cmd_devices_loads.load();
     cfg_node_t *tree = vqxs_config_lock(srv_.cfg());
     cfg_set_string_at(tree, "device/3", "type", "CMDDEVTEST");
     cfg_set_string_at(tree, "device/3", "name", "Piec 3");
@@ -263,7 +268,8 @@ TEST_F(DeviceCommands, ARestartLoadsTheDevicesAgain) {
     EXPECT_NO_THROW(srv_.restart(req));
     srv_.unlock_exclusive();
     ASSERT_NE(devices(), nullptr);
-    EXPECT_NE(devices(), before);
+    // Every device of the configuration was made again, the two of before included.
+    EXPECT_EQ(g_cmd_devices_loads.load() - loads, 3);
     EXPECT_TRUE(srv_.devices_running());
     EXPECT_EQ(devices()->device_count(), 3u);
     EXPECT_EQ(vqxs_device_find(devices(), 20)->name, std::string("Piec 3"));

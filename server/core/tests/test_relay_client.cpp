@@ -6,6 +6,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,6 +52,13 @@ class relay_client_relay {
     uint16_t port() const { return port_; }
     void start() {
         thread_ = std::thread([this] { run(); });
+    }
+    // Waits until the engine's link has registered and listens (at most the relay's wait):
+    // the relay takes the first connection for the link, so a client must not come first.
+    bool wait_listening() {
+        std::unique_lock<std::mutex> g(mutex_);
+        return listening_cv_.wait_for(g, std::chrono::milliseconds(relay_client_wait_ms),
+                                      [this] { return listening_; });
     }
     // Every line the relay read, prefixed by the side it came from.
     std::vector<std::string> lines() {
@@ -119,6 +128,11 @@ class relay_client_relay {
         send_text(link_, "000\r\n");
         if (!line(link_, "link", &l) || l != "listen") return;
         send_text(link_, "000 listening\r\n");
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            listening_ = true;
+        }
+        listening_cv_.notify_all();
 
         // The client's dialogue: the site is behind the tunnel, the key goes to the engine.
         int c = take();
@@ -169,7 +183,9 @@ class relay_client_relay {
     int client_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
-    std::mutex mutex_;
+    std::mutex mutex_; // lines_ and listening_
+    std::condition_variable listening_cv_;
+    bool listening_ = false;
     std::vector<std::string> lines_;
 };
 
@@ -198,6 +214,9 @@ TEST_F(RelayClientEnd, ClientLogsInThroughTheRelayAndRunsACommand) {
     relay.start();
     vqxs::main srv;
     ASSERT_FALSE(engine_test::open_service(srv, home_).empty());
+    // The link registers on its own thread after the open; a client that reached the relay
+    // first would be taken for the link and wait out its 60 s for an answer.
+    ASSERT_TRUE(relay.wait_listening());
 
     vqxc_server_t ch;
     vqxc_server_init(&ch, nullptr);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,7 @@
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
+#include "devices/device_manager.h"
 #include "channels.h"
 #include "engine_home.h"
 #include "engine_log.h"
@@ -398,18 +400,34 @@ TEST_F(ServicesDataWriteTest, RecordsAreBufferedThenStoredAndLongNamesRefused) {
     EXPECT_EQ(times, (std::vector<int32_t>{1700000000, 1700000060}));
 }
 
-TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAllFlushesOneName) {
+TEST_F(ServicesDataWriteTest, NoHandleMeansTheMainDatabaseAndAPrefixFlushesItsTables) {
     auto r = engine_test::measurement(1700000000, 7);
     ASSERT_EQ(vqxs_data_write(nullptr, "1/a", services_info, r.data()), 0);
     ASSERT_EQ(vqxs_data_write(nullptr, "1/ab", services_info, r.data()), 0);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
-    // The all flag flushes the name in the main database, whatever handle is given.
-    EXPECT_EQ(vqxs_db_flush(nullptr, "1/ab", true), 0);
+    EXPECT_EQ(vqxs_db_flush(nullptr, "1/ab", false), 0);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/ab", services_info), 0u);
     EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, "1/a", services_info), 1u);
     EXPECT_EQ(count("1/ab"), 1);
     EXPECT_EQ(vqxs_db_flush(nullptr, "1/", false), 0);
     EXPECT_EQ(count("1/a"), 1);
+}
+
+// The variable manager flushes what its log pass wrote with the text "<site>/user" and the all
+// flag; the logged variables' tables are named after the variables, and none waits for the
+// automatic flush. The all flag means the main database whatever handle is given.
+TEST_F(ServicesDataWriteTest, TheLoggedVariablesFlushWritesEveryTableTheyWrite) {
+    const char *const tables[] = {"Farm/temperatura", "Farm/user_b", "Farm/Piec/input 1"};
+    auto r = engine_test::measurement(1700000000, 7);
+    for (const char *t : tables)
+        ASSERT_EQ(vqxs_data_write(nullptr, t, services_info, r.data()), 0) << t;
+    vqxdb_t other{};
+    vqxdb_init(&other);
+    EXPECT_EQ(vqxs_db_flush(&other, "Farm/user", true), 0);
+    for (const char *t : tables) {
+        EXPECT_EQ(vqxdb_buffer_count(db_, VQXDB_TYPE_DATA, t, services_info), 0u) << t;
+        EXPECT_EQ(count(t), 1) << t;
+    }
 }
 
 TEST_F(ServicesDataWriteTest, AClosedDatabaseIsAWriteFailure) {
@@ -826,6 +844,73 @@ TEST(ServicesUserEventConfig, ChangesOfARestartWithANewConfigurationBecomeUserEv
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"Dodano: /events_test/colour = green",
                                                "Dodano: /events_test/shape = round"}));
+    srv.close(nullptr);
+}
+
+// ---- services used across restarts --------------------------------------------------------------
+
+// Engine threads that outlive a restart (the data cache's maintenance, the side servers, the
+// relay and GPRS links) call the services without the server lock while the restart destroys
+// the site and builds a new one. What the services hand out stays valid for as long as it is
+// used: here one thread raises general events, another reads the site's texts and the server
+// information and uses site parts under a hold, while the main thread restarts the engine a
+// dozen times, each restart with a longer alias so that the old texts' memory is given back.
+TEST(ServicesAcrossRestarts, ThreadsUsingTheSiteServicesOutliveADozenRestarts) {
+    engine_home home;
+    const char *const rows[][3] = {{"site", "alias", "Szklarnia-"}};
+    engine_test::write_config(home, rows);
+    vqxs::main srv;
+    ASSERT_EQ(status_of_open(srv, nullptr, home.params(), nullptr), 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> rounds[2] = {0, 0};
+    std::atomic<long> foreign_texts{0};
+    // Each thread runs until the restarts are over, within a bound of rounds and time.
+    auto run = [&done](std::atomic<long> &count, auto &&round) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (long i = 0; i < 100000000L && !done.load(); ++i) {
+            if (std::chrono::steady_clock::now() > deadline) break;
+            round(i);
+            count.fetch_add(1);
+        }
+    };
+    std::thread events([&] {
+        run(rounds[0],
+            [](long i) { vqxs_alarm_general_event(11, nullptr, static_cast<int32_t>(i & 1), 0); });
+    });
+    std::thread readers([&] {
+        run(rounds[1], [&foreign_texts](long) {
+            // Either no site ("") or the whole alias of one of the sites.
+            std::string alias = vqxs_get_site_alias();
+            std::string name = vqxs_get_site_name();
+            if (!alias.empty() && alias.rfind("Szklarnia-", 0) != 0) foreign_texts.fetch_add(1);
+            vqxs_server_info_t info;
+            vqxs_server_info(&info);
+            // Parts taken under a hold stay until the hold ends.
+            vqxs::site_hold hold;
+            if (vqxs::device_manager *dm = vqxs_get_device_manager()) (void)dm->running();
+            if (vqxs::site *site = vqxs_get_site()) (void)site->alias().size();
+        });
+    });
+
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        engine_test::restart_with_config r(srv, "adam");
+        r.request.mode = 0;
+        const std::string alias = "Szklarnia-" + std::string(static_cast<size_t>(24 + 16 * i), 'x');
+        EXPECT_EQ(cfg_set_string_at(&r.next, "site", "alias", alias.c_str()), 0);
+        srv.lock_exclusive();
+        EXPECT_NO_THROW(srv.restart(r.request));
+        srv.unlock_exclusive();
+        cfg_destroy(&r.next);
+        EXPECT_STREQ(vqxs_get_site_alias(), alias.c_str());
+    }
+    done.store(true);
+    events.join();
+    readers.join();
+    EXPECT_GT(rounds[0].load(), 0);
+    EXPECT_GT(rounds[1].load(), 0);
+    EXPECT_EQ(foreign_texts.load(), 0);
     srv.close(nullptr);
 }
 

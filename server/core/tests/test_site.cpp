@@ -684,19 +684,37 @@ TEST_F(SiteEngine, ARestartBuildsANewSiteWithTheSavedAlarms) {
     vqx_test::vqx_client &c = login("anna", "haslo1");
     ASSERT_EQ(call(c, 30, site_req().str("").u32(1).u32(finished).framed()), 0);
     clients_.clear();
+    // A variable only the old site's table holds (the configuration has no such variable): a
+    // new site's table is built without it. (A new site's address may equal the old one's.)
+    auto has_marker = [this] {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        EXPECT_EQ(vqxs_var_lock(vars), 0);
+        bool found = vqxs_var_find(vars, "old_site_marker") != nullptr;
+        vqxs_var_unlock(vars);
+        return found;
+    };
+    {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        ASSERT_EQ(vqxs_var_lock(vars), 0);
+        const uint8_t value[VQXS_VAR_VALUE_SIZE] = {1};
+        EXPECT_EQ(vqxs_var_set(vars, nullptr, 0, "old_site_marker", nullptr, 0, "f||||4|0|0|0|0|0",
+                               value, true, VQXS_VAR_KIND_USER),
+                  0);
+        vqxs_var_unlock(vars);
+    }
+    ASSERT_TRUE(has_marker());
 
     cfg_node_t *tree = vqxs_config_lock(srv_.cfg());
     cfg_set_string_at(tree, "user/1", "rights", "a");
     cfg_set_string_at(tree, "user/2", "rights", "n");
     vqxs_config_unlock(srv_.cfg());
-    const vqxs::site *before = srv_.site();
     vqxs_restart_t req{};
     srv_.lock_exclusive();
     EXPECT_NO_THROW(srv_.restart(req));
     srv_.unlock_exclusive();
     ASSERT_NE(srv_.site(), nullptr);
-    EXPECT_NE(srv_.site(), before);
     EXPECT_TRUE(srv_.site()->running());
+    EXPECT_FALSE(has_marker());
     EXPECT_EQ(alarm_numbers(), std::vector<uint32_t>{running});
     // Numbering goes on after the highest number kept.
     EXPECT_EQ(add_alarm(site_alarm(VQXS_ALARM_TYPE_LOG, 1, 1, "Pamięć")), running + 1);
