@@ -411,9 +411,12 @@ void vqxdnt_usage(FILE *out, const char *program_name) {
             "Commands:\n"
             "  install [<dir>]  install the service: a systemd unit, or the fallback manager's\n"
             "                   record (which does not start it when the machine boots); with\n"
-            "                   <dir> the service keeps its files in etc/, log/, data/, ... of\n"
+            "                   <dir> the service keeps its files in etc/, log/, lib/, ... of\n"
             "                   <dir>, otherwise in " VQXDNT_DEFAULT_ETC_DIR
-            ", " VQXDNT_DEFAULT_LOG_DIR " and " VQXDNT_DEFAULT_DATA_ROOT "\n"
+            ", " VQXDNT_DEFAULT_LOG_DIR " and " VQXDNT_DEFAULT_DATA_ROOT ";\n"
+            "                   its database, archives and backups (cache/, data/, backup/)\n"
+            "                   in its state folder, " VQXDNT_DEFAULT_DATA_ROOT
+            " or $" VQXDNT_ENV_STATE_DIR "\n"
             "  remove           stop the service and remove it\n"
             "  start            start the service and wait until it runs\n"
             "  stop             stop the service and wait until it has stopped\n"
