@@ -368,10 +368,9 @@ int vqxs_db_archive_copy(vqxs_db_cache_t *cache, const char *path, const char *p
                          int32_t from, int32_t to, bool keep) {
     (void)password; // archive files carry no password in this system
     vqxdb_t *db = &cache->db;
-    vqxs_log(SYS_LOG_NOTICE, "db archive copy to: %s, t1: %lu, t2 %lu",
-             path != nullptr && path[0] != '\0' ? path : "<empty>",
-             static_cast<unsigned long>(static_cast<uint32_t>(from)),
-             static_cast<unsigned long>(static_cast<uint32_t>(to)));
+    vqxs_log(SYS_LOG_NOTICE, "db archive copy to: %s, t1: %s, t2 %s",
+             path != nullptr && path[0] != '\0' ? path : "<empty>", vqxs_log_time(from).text,
+             vqxs_log_time(to).text);
     if (path == nullptr || path[0] == '\0') return VQXS_E_INTERNAL;
 
     std::vector<maint_table> tables;
