@@ -372,7 +372,7 @@ int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base, const ch
         // The engine's working data (cache), the archives (data) and the backups lie in the
         // service's state folder: an installation folder holds programs, not their state.
         std::string root = state_dir != nullptr && state_dir[0] != '\0' ? trim_dir(state_dir)
-                                                                          : vqxdnt_state_root();
+                                                                        : vqxdnt_state_root();
         for (int i : {VQXS_PATH_CACHE, VQXS_PATH_DATA, VQXS_PATH_BACKUP})
             p->text[i] = root + "/" + k_dir_names[i - 1];
     }

@@ -181,7 +181,8 @@ TEST_F(DispatchTest, EmptyLoginIsANoticeAndAnUnreadableOneAnError) {
         const std::string said = log.text();
         const size_t at = said.find("login: invalid request");
         ASSERT_NE(at, std::string::npos) << said;
-        const size_t line = said.rfind('\n', at) == std::string::npos ? 0 : said.rfind('\n', at) + 1;
+        const size_t line =
+            said.rfind('\n', at) == std::string::npos ? 0 : said.rfind('\n', at) + 1;
         // The tag follows the time stamp "YYYY.MM.DD hh:mm:ss.mmm ".
         EXPECT_EQ(said.substr(line + 24, 4), r.tag) << said;
     }

@@ -174,7 +174,8 @@ TEST_F(DbRecoveryCache, AutocheckReadSetsMarkersOnlyFromAWholeFile) {
     engine_test::log_capture log(SYS_LOG_INFO);
     EXPECT_EQ(vqxs_db_autocheck_read(&cache_), 0);
     const std::string said = log.text();
-    EXPECT_NE(said.find("NTC db autocheck data file not found: " + path.string()), std::string::npos)
+    EXPECT_NE(said.find("NTC db autocheck data file not found: " + path.string()),
+              std::string::npos)
         << said;
 }
 

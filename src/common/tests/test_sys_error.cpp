@@ -106,16 +106,16 @@ TEST(SysError, TextsOfCodes) {
 // The code of an errno keeps its Windows number (the protocol carries it) but reads as the
 // C library's own message for that errno.
 TEST(SysError, CodesOfErrnosReadAsTheSystemsOwnMessages) {
-    const int errs[] = {ENOENT,     EACCES,       ENOMEM,       EEXIST,        ENOTEMPTY,
-                        EXDEV,      EROFS,        ENOSPC,       EFBIG,         ESPIPE,
-                        EIO,        ENXIO,        EBUSY,        ENOLCK,        ENOEXEC,
-                        EILSEQ,     ECANCELED,    ETIMEDOUT,    EPIPE,         EINTR,
-                        EAGAIN,     EINPROGRESS,  EALREADY,     ENOTSOCK,      EDESTADDRREQ,
-                        EMSGSIZE,   EPROTOTYPE,   ENOPROTOOPT,  EPROTONOSUPPORT,
-                        EAFNOSUPPORT, EADDRINUSE, EADDRNOTAVAIL, ENETDOWN,     ENETUNREACH,
-                        ENETRESET,  ECONNABORTED, ECONNRESET,   ENOBUFS,       EISCONN,
-                        ENOTCONN,   ESHUTDOWN,    ECONNREFUSED, EHOSTDOWN,     EHOSTUNREACH,
-                        EFAULT,     ELOOP,        EINVAL};
+    const int errs[] = {ENOENT,       EACCES,        ENOMEM,      EEXIST,          ENOTEMPTY,
+                        EXDEV,        EROFS,         ENOSPC,      EFBIG,           ESPIPE,
+                        EIO,          ENXIO,         EBUSY,       ENOLCK,          ENOEXEC,
+                        EILSEQ,       ECANCELED,     ETIMEDOUT,   EPIPE,           EINTR,
+                        EAGAIN,       EINPROGRESS,   EALREADY,    ENOTSOCK,        EDESTADDRREQ,
+                        EMSGSIZE,     EPROTOTYPE,    ENOPROTOOPT, EPROTONOSUPPORT, EAFNOSUPPORT,
+                        EADDRINUSE,   EADDRNOTAVAIL, ENETDOWN,    ENETUNREACH,     ENETRESET,
+                        ECONNABORTED, ECONNRESET,    ENOBUFS,     EISCONN,         ENOTCONN,
+                        ESHUTDOWN,    ECONNREFUSED,  EHOSTDOWN,   EHOSTUNREACH,    EFAULT,
+                        ELOOP,        EINVAL};
     for (int err : errs) {
         const int code = sys_errno_to_code(err);
         ASSERT_LT(code, 0x10000) << err;
