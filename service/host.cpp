@@ -343,7 +343,12 @@ int vqxdnt_listening(pid_t pid, std::vector<std::string> *out) {
     return 0;
 }
 
-int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base) {
+std::string vqxdnt_state_root() {
+    const char *dir = getenv(VQXDNT_ENV_STATE_DIR);
+    return dir != nullptr && dir[0] != '\0' ? trim_dir(dir) : std::string(VQXDNT_DEFAULT_DATA_ROOT);
+}
+
+int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base, const char *state_dir) {
     bool has_base = base != nullptr && base[0] != '\0';
     if (layout == VQXDNT_LAYOUT_CONSOLE || has_base) {
         std::string b = has_base ? trim_dir(base) : std::string();
@@ -362,6 +367,14 @@ int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base) {
             p->text[i] = std::string(VQXDNT_DEFAULT_DATA_ROOT "/") + k_dir_names[i - 1];
         p->text[VQXS_PATH_ETC] = VQXDNT_DEFAULT_ETC_DIR;
         p->text[VQXS_PATH_LOG] = VQXDNT_DEFAULT_LOG_DIR;
+    }
+    if (layout == VQXDNT_LAYOUT_SERVICE) {
+        // The engine's working data (cache), the archives (data) and the backups lie in the
+        // service's state folder: an installation folder holds programs, not their state.
+        std::string root = state_dir != nullptr && state_dir[0] != '\0' ? trim_dir(state_dir)
+                                                                        : vqxdnt_state_root();
+        for (int i : {VQXS_PATH_CACHE, VQXS_PATH_DATA, VQXS_PATH_BACKUP})
+            p->text[i] = root + "/" + k_dir_names[i - 1];
     }
     for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
         // A cut path would name another file.
@@ -398,9 +411,12 @@ void vqxdnt_usage(FILE *out, const char *program_name) {
             "Commands:\n"
             "  install [<dir>]  install the service: a systemd unit, or the fallback manager's\n"
             "                   record (which does not start it when the machine boots); with\n"
-            "                   <dir> the service keeps its files in etc/, log/, data/, ... of\n"
+            "                   <dir> the service keeps its files in etc/, log/, lib/, ... of\n"
             "                   <dir>, otherwise in " VQXDNT_DEFAULT_ETC_DIR
-            ", " VQXDNT_DEFAULT_LOG_DIR " and " VQXDNT_DEFAULT_DATA_ROOT "\n"
+            ", " VQXDNT_DEFAULT_LOG_DIR " and " VQXDNT_DEFAULT_DATA_ROOT ";\n"
+            "                   its database, archives and backups (cache/, data/, backup/)\n"
+            "                   in its state folder, " VQXDNT_DEFAULT_DATA_ROOT
+            " or $" VQXDNT_ENV_STATE_DIR "\n"
             "  remove           stop the service and remove it\n"
             "  start            start the service and wait until it runs\n"
             "  stop             stop the service and wait until it has stopped\n"

@@ -51,9 +51,16 @@ struct vqxdnt_paths_t {
     const char *ptr[VQXS_PATH_COUNT];
 };
 
-// Builds the engine's paths: base is the program's directory (console) or the installation
-// directory (service; NULL or empty for the default places). 206 when a path is too long.
-int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base);
+// Builds the engine's paths: base is the program's directory (console: its run folder, which
+// holds everything) or the installation directory (service; NULL or empty for the default
+// places). A service keeps its working data, archives and backups (the cache, data and backup
+// folders) in its state folder, state_dir, whether or not it has an installation directory:
+// never beside the program. state_dir NULL or empty is vqxdnt_state_root(). 206 when a path is
+// too long.
+int vqxdnt_paths_build(vqxdnt_paths_t *p, int layout, const char *base,
+                       const char *state_dir = nullptr);
+// The service's state folder: VQXDNT_STATE_DIR when set, else VQXDNT_DEFAULT_DATA_ROOT.
+std::string vqxdnt_state_root();
 // The full path of the running program.
 int vqxdnt_program_path(std::string *out);
 

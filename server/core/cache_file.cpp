@@ -73,7 +73,8 @@ int vqxs_cache_file_read(vqxs::config *cfg, const char *name, void **buffer, uin
     int fd = ::open(p, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
-            vqxs_log(SYS_LOG_WARNING, "cache data file not found: %s", p);
+            // Expected on a first start: nothing has been cached yet.
+            vqxs_log(SYS_LOG_NOTICE, "cache data file not found: %s", p);
             return 0;
         }
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_DATA_FILE, cache_file_sys_code(),

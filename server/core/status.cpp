@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "common/cfg.h"
 #include "common/convert.h"
 #include "common/sys/sync.h"
+#include "common/sys/time.h"
 
 namespace {
 
@@ -298,6 +300,22 @@ int vqxs_log(int level, const char *fmt, ...) {
         va_end(ap);
     }
     return r;
+}
+
+vqxs_log_time_t vqxs_log_time(int64_t t) {
+    vqxs_log_time_t out{};
+    struct tm tm {};
+    const uint32_t u = static_cast<uint32_t>(t);
+    if (t < 0 || t > int64_t{UINT32_MAX} || sys_localtime(&tm, &u) != 0) {
+        snprintf(out.text, sizeof out.text, "%lld", static_cast<long long>(t));
+        return out;
+    }
+    snprintf(out.text, sizeof out.text, "%04u.%02u.%02u %02u:%02u:%02u",
+             static_cast<unsigned>(tm.tm_year + 1900) % 10000u,
+             static_cast<unsigned>(tm.tm_mon + 1) % 100u, static_cast<unsigned>(tm.tm_mday) % 100u,
+             static_cast<unsigned>(tm.tm_hour) % 100u, static_cast<unsigned>(tm.tm_min) % 100u,
+             static_cast<unsigned>(tm.tm_sec) % 100u);
+    return out;
 }
 
 int vqxs_log_time_range(int level, const char *text, uint32_t first, uint32_t second) {

@@ -115,6 +115,15 @@ int vqxs_exception_to_status(void);
 
 // To the main log (levels below 7) and the debug log, when open; the last write's result.
 int vqxs_log(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// A time as a log line shows it: the local date and time "YYYY.MM.DD hh:mm:ss" (the form of the
+// line's own stamp) of a count of seconds since 1970-01-01 00:00 UTC, or the count itself when
+// it has no local date (negative, or beyond 32 bits). The text lives as long as the record, so
+// vqxs_log_time(t).text may be passed straight to a log call.
+typedef struct vqxs_log_time_t {
+    char text[24];
+} vqxs_log_time_t;
+vqxs_log_time_t vqxs_log_time(int64_t t);
+
 // "<text> <first> : <second>" with both times as UTC date and time, to each open log.
 int vqxs_log_time_range(int level, const char *text, uint32_t first, uint32_t second);
 

@@ -660,9 +660,8 @@ int vqxs_db_update_archive_time(vqxs_db_cache_t *cache, int type, const char *na
     if (apply >= 1 && a >= apply) return 0;
     cache->archive_time_apply = a;
     vqxs_db_time_write(cache, a, VQXS_DB_MARK_ARCHIVE_APPLY);
-    vqxs_log(SYS_LOG_NOTICE, "db archive_time_to_apply: %lu, type: %d, name: %s",
-             static_cast<unsigned long>(static_cast<uint32_t>(t)), type,
-             name != nullptr ? name : "");
+    vqxs_log(SYS_LOG_NOTICE, "db archive_time_to_apply: %s, type: %d, name: %s",
+             vqxs_log_time(static_cast<uint32_t>(t)).text, type, name != nullptr ? name : "");
     return 0;
 }
 

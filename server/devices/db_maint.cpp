@@ -276,8 +276,8 @@ int vqxs_db_archive_name(char *out, size_t size, const char *alias, int period, 
     out[0] = '\0';
     struct tm tm;
     if (!maint_local(from, &tm))
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "db archive name time error, %ld",
-                              static_cast<long>(from));
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "db archive name time error, %s",
+                              vqxs_log_time(from).text);
     // The alias is the operator's text: characters a file name cannot hold (a "/" would
     // make a folder of it, or leave the archive directory) become '_'.
     std::string name = alias != nullptr ? alias : "";
@@ -354,8 +354,8 @@ int vqxs_db_archive_find_time(vqxs_db_cache_t *cache, int period, int32_t t, int
         }
     }
     if (!ok) {
-        vqxs_log(SYS_LOG_ERROR, "db archive_find_time time error, %lu",
-                 static_cast<unsigned long>(static_cast<uint32_t>(cache->archive_time)));
+        vqxs_log(SYS_LOG_ERROR, "db archive_find_time time error, %s",
+                 vqxs_log_time(cache->archive_time).text);
         *from = 0;
         *to = 0;
     }
@@ -368,10 +368,9 @@ int vqxs_db_archive_copy(vqxs_db_cache_t *cache, const char *path, const char *p
                          int32_t from, int32_t to, bool keep) {
     (void)password; // archive files carry no password in this system
     vqxdb_t *db = &cache->db;
-    vqxs_log(SYS_LOG_NOTICE, "db archive copy to: %s, t1: %lu, t2 %lu",
-             path != nullptr && path[0] != '\0' ? path : "<empty>",
-             static_cast<unsigned long>(static_cast<uint32_t>(from)),
-             static_cast<unsigned long>(static_cast<uint32_t>(to)));
+    vqxs_log(SYS_LOG_NOTICE, "db archive copy to: %s, t1: %s, t2 %s",
+             path != nullptr && path[0] != '\0' ? path : "<empty>", vqxs_log_time(from).text,
+             vqxs_log_time(to).text);
     if (path == nullptr || path[0] == '\0') return VQXS_E_INTERNAL;
 
     std::vector<maint_table> tables;
@@ -587,16 +586,20 @@ int vqxs_db_purge(vqxs_db_cache_t *cache, int purge_days, int *done) {
     struct tm tm;
     int32_t m = 0;
     if (!maint_local(now, &tm) || !maint_midnight(tm, 0, 0, &m))
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "db purge time error, %ld",
-                              static_cast<long>(now));
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "db purge time error, %s",
+                              vqxs_log_time(now).text);
     if (cache->last_purge_day > 0 && m - cache->last_purge_day < kMaintDay) return 0;
 
     int32_t limit = m - purge_days * kMaintDay;
     // What is not archived yet stays in the cache whatever its age.
     if (cache->archive_time < limit) {
-        vqxs_log(SYS_LOG_WARNING,
-                 "db purge held back: data since %ld is not archived yet (purge limit %ld)",
-                 static_cast<long>(cache->archive_time), static_cast<long>(limit));
+        if (cache->archive_time <= 0)
+            vqxs_log(SYS_LOG_WARNING, "db purge held back: nothing archived yet (purge limit %s)",
+                     vqxs_log_time(limit).text);
+        else
+            vqxs_log(SYS_LOG_WARNING,
+                     "db purge held back: data since %s is not archived yet (purge limit %s)",
+                     vqxs_log_time(cache->archive_time).text, vqxs_log_time(limit).text);
         limit = cache->archive_time;
     }
     if (limit > 1) {

@@ -399,7 +399,8 @@ int vqxs_db_autocheck_read(vqxs_db_cache_t *cache) {
     const std::string path = (fs::path(db_recovery_data_dir(cache)) / VQXS_DB_AUTOCHECK_FILE).string();
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        vqxs_log(SYS_LOG_WARNING, "db autocheck data file not found: %s", path.c_str());
+        // Expected on a first start: no check has been recorded yet.
+        vqxs_log(SYS_LOG_NOTICE, "db autocheck data file not found: %s", path.c_str());
         return 0;
     }
     std::vector<uint8_t> bytes;

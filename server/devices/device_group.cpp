@@ -288,7 +288,13 @@ bool device_comm_group::thread_start() {
 }
 
 void device_comm_group::thread_exit(int status) {
-    vqxs_log(5, "group exit: <%s> status <%u>", path_.c_str(), static_cast<unsigned>(status));
+    // The thread's ordinary end is a stop, not a failure: the line says so instead of the
+    // status number, and stays below the notices.
+    if (status == exit_status)
+        vqxs_log(SYS_LOG_INFO, "group exit: <%s> stopped", path_.c_str());
+    else
+        vqxs_log(SYS_LOG_NOTICE, "group exit: <%s> status <%u>", path_.c_str(),
+                 static_cast<unsigned>(status));
     vqxs::watchdog *wd = vqxs_watchdog_engine();
     if (watchdog_thread_ && wd != nullptr) vqxs_watchdog_remove_thread(wd);
     watchdog_thread_ = false;

@@ -27,34 +27,53 @@ struct path_case {
     const char *name;
     int layout;
     const char *base;
+    const char *state; // the service's state folder
     const char *config;
     const char *etc;
     const char *log;
-    const char *data;
     const char *locale;
+    // The engine's working data, the archives and the backups.
+    const char *cache;
+    const char *data;
+    const char *backup;
 };
 
 const path_case k_paths[] = {
-    {"console", VQXDNT_LAYOUT_CONSOLE, "/opt/vqx", "/opt/vqx/vqxs.cfg", "/opt/vqx", "/opt/vqx",
-     "/opt/vqx", "/opt/vqx"},
-    {"service_dir", VQXDNT_LAYOUT_SERVICE, "/srv/vqx/", "/srv/vqx/etc/vqxs.cfg", "/srv/vqx/etc",
-     "/srv/vqx/log", "/srv/vqx/data", "/srv/vqx/locale"},
-    {"service_default", VQXDNT_LAYOUT_SERVICE, nullptr, "/etc/vqx/vqxs.cfg", "/etc/vqx",
-     "/var/log/vqx", "/var/lib/vqx/data", "/var/lib/vqx/locale"},
-    {"service_empty_dir", VQXDNT_LAYOUT_SERVICE, "", "/etc/vqx/vqxs.cfg", "/etc/vqx",
-     "/var/log/vqx", "/var/lib/vqx/data", "/var/lib/vqx/locale"},
+    // The console's run folder holds everything (the run command's run/).
+    {"console", VQXDNT_LAYOUT_CONSOLE, "/opt/vqx", "/var/lib/s", "/opt/vqx/vqxs.cfg", "/opt/vqx",
+     "/opt/vqx", "/opt/vqx", "/opt/vqx", "/opt/vqx", "/opt/vqx"},
+    // A service keeps its state in its state folder, not in the installation folder.
+    {"service_dir", VQXDNT_LAYOUT_SERVICE, "/srv/vqx/", "/var/lib/s/", "/srv/vqx/etc/vqxs.cfg",
+     "/srv/vqx/etc", "/srv/vqx/log", "/srv/vqx/locale", "/var/lib/s/cache", "/var/lib/s/data",
+     "/var/lib/s/backup"},
+    {"service_default", VQXDNT_LAYOUT_SERVICE, nullptr, "/var/lib/s", "/etc/vqx/vqxs.cfg",
+     "/etc/vqx", "/var/log/vqx", "/var/lib/vqx/locale", "/var/lib/s/cache", "/var/lib/s/data",
+     "/var/lib/s/backup"},
+    // Without a state folder of its own: the system's default place.
+    {"service_empty_dir", VQXDNT_LAYOUT_SERVICE, "", nullptr, "/etc/vqx/vqxs.cfg", "/etc/vqx",
+     "/var/log/vqx", "/var/lib/vqx/locale", "/var/lib/vqx/cache", "/var/lib/vqx/data",
+     "/var/lib/vqx/backup"},
+    {"service_dir_no_state", VQXDNT_LAYOUT_SERVICE, "/srv/vqx", "", "/srv/vqx/etc/vqxs.cfg",
+     "/srv/vqx/etc", "/srv/vqx/log", "/srv/vqx/locale", "/var/lib/vqx/cache", "/var/lib/vqx/data",
+     "/var/lib/vqx/backup"},
 };
 
 TEST(HostPaths, LayoutsGiveTheEngineItsFifteenPaths) {
+    // The rows without a state folder read the system's default, not the caller's environment.
+    const char *env = getenv(VQXDNT_ENV_STATE_DIR);
+    const std::string saved = env != nullptr ? env : "";
+    unsetenv(VQXDNT_ENV_STATE_DIR);
     for (const auto &c : k_paths) {
         SCOPED_TRACE(c.name);
         vqxdnt_paths_t p;
-        ASSERT_EQ(vqxdnt_paths_build(&p, c.layout, c.base), 0);
+        ASSERT_EQ(vqxdnt_paths_build(&p, c.layout, c.base, c.state), 0);
         EXPECT_STREQ(p.ptr[VQXS_PATH_CONFIG], c.config);
         EXPECT_STREQ(p.ptr[VQXS_PATH_ETC], c.etc);
         EXPECT_STREQ(p.ptr[VQXS_PATH_LOG], c.log);
-        EXPECT_STREQ(p.ptr[VQXS_PATH_DATA], c.data);
         EXPECT_STREQ(p.ptr[VQXS_PATH_LOCALE], c.locale);
+        EXPECT_STREQ(p.ptr[VQXS_PATH_CACHE], c.cache);
+        EXPECT_STREQ(p.ptr[VQXS_PATH_DATA], c.data);
+        EXPECT_STREQ(p.ptr[VQXS_PATH_BACKUP], c.backup);
         for (int i = 0; i < VQXS_PATH_COUNT; ++i)
             EXPECT_NE(p.ptr[i][0], '\0') << i;
     }
@@ -62,6 +81,14 @@ TEST(HostPaths, LayoutsGiveTheEngineItsFifteenPaths) {
     ASSERT_EQ(vqxdnt_paths_build(&p, VQXDNT_LAYOUT_SERVICE, "/i"), 0);
     EXPECT_STREQ(p.ptr[VQXS_PATH_USER_SCREENS], "/i/user_screens");
     EXPECT_STREQ(p.ptr[VQXS_PATH_CAMERA], "/i/camera");
+    // The service's environment names its state folder.
+    setenv(VQXDNT_ENV_STATE_DIR, "/run/st/", 1);
+    ASSERT_EQ(vqxdnt_paths_build(&p, VQXDNT_LAYOUT_SERVICE, "/i"), 0);
+    EXPECT_STREQ(p.ptr[VQXS_PATH_DATA], "/run/st/data");
+    if (env != nullptr)
+        setenv(VQXDNT_ENV_STATE_DIR, saved.c_str(), 1);
+    else
+        unsetenv(VQXDNT_ENV_STATE_DIR);
 }
 
 TEST(HostPaths, TooLongPathIsRefusedNotCut) {
@@ -165,8 +192,7 @@ TEST(HostCodes, ExitStatusAndTexts) {
     for (const auto &c : cases)
         EXPECT_EQ(vqxdnt_exit_status(c.code), c.status) << c.code;
     EXPECT_EQ(vqxdnt_error_text(1062), "The service has not been started.");
-    EXPECT_EQ(vqxdnt_error_text(1460),
-              "This operation returned because the timeout period expired.");
+    EXPECT_EQ(vqxdnt_error_text(1460), "Connection timed out");
     EXPECT_EQ(vqxdnt_error_text(4242), "unknown error code 4242");
 }
 

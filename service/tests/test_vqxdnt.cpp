@@ -197,8 +197,11 @@ TEST_F(Program, InstallStartStopRemoveThroughTheFallback) {
     long pid = service_pid();
     EXPECT_TRUE(alive(pid));
     EXPECT_EQ(status_file(), "RUNNING\n");
-    // The engine opened its configuration in the installation folder.
-    EXPECT_TRUE(fs::is_directory(install_ / "data"));
+    // The engine opened its configuration in the installation folder and keeps its data,
+    // archives and backups in the service's state folder.
+    EXPECT_TRUE(fs::is_directory(state_ / "data"));
+    EXPECT_TRUE(fs::exists(state_ / "cache" / "cache_fdb.dat"));
+    EXPECT_FALSE(fs::exists(install_ / "data"));
 
     EXPECT_EQ(run({"start"}).status, 0);
     EXPECT_EQ(service_pid(), pid);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <iterator>
+#include <string>
+#include "common/sys/error.h"
 
 #include "client/last_error.h"
 #include "shell/error_box.h"
@@ -29,7 +32,7 @@ TEST(ClprogErrorBox, ShowsTheCodeLineWithTheDescriptionOfEachCode) {
         {0x20000004, "Błąd nieznany (kod 536870916)"},
         {86, "Podane hasło jest nieprawidłowe !"},
         // Not the client's own: the common library's text of the code.
-        {5, "Access is denied."},
+        {5, "Permission denied"},
         // Known to nobody.
         {0x30000099, "<brak>"},
         {77777, "<brak>"},
@@ -59,8 +62,11 @@ TEST(ClprogErrorBox, MessageStandsAboveTheCodeLine) {
 }
 
 TEST(ClprogErrorBox, LongTextsStayInsideTheBoxAndKeepTheCodeLine) {
-    // A system text longer than the description's 79 characters is cut.
-    EXPECT_EQ(ErrorDescription(10040).size(), 79);
+    // A code text longer than the description's 79 characters is cut.
+    static const std::string text_200(200, 'y');
+    static const sys_error_text_row_t long_text[] = {{0x20000F01, text_200.c_str()}};
+    ASSERT_EQ(sys_error_register_texts(long_text, std::size(long_text)), 0);
+    EXPECT_EQ(ErrorDescription(0x20000F01).size(), 79);
     const QString text = ErrorBoxText(1460, QString(2000, QLatin1Char('x')));
     EXPECT_EQ(text.size(), 512);
     EXPECT_TRUE(text.endsWith(error_box_test_line(1460, "Brak komunikacji z urządzeniem !")));
@@ -90,7 +96,7 @@ TEST(ClprogErrorBox, ClosingCodeShowsTheThreadsLastErrorThroughTheSiteBox) {
 TEST(ClprogErrorBox, SystemErrorTextNamesCodeAndText) {
     QString text;
     FormatSystemError(text, 5);
-    EXPECT_EQ(text, QString::fromUtf8("błąd systemowy #5: Access is denied."));
+    EXPECT_EQ(text, QString::fromUtf8("błąd systemowy #5: Permission denied"));
     FormatSystemError(text, 77777);
     EXPECT_EQ(text, QString::fromUtf8("błąd systemowy #77777: "));
 }

@@ -777,9 +777,9 @@ int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
                 return vqxs_error_set_sys(
                     SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                     "client cache data request: get cache info pack error, table "
-                    "<%s>, time_from <%lu>, time_to <%lu>",
-                    r.name, static_cast<unsigned long>(static_cast<uint32_t>(r.from)),
-                    static_cast<unsigned long>(static_cast<uint32_t>(r.to)));
+                    "<%s>, time_from <%s>, time_to <%s>",
+                    r.name, vqxs_log_time(static_cast<uint32_t>(r.from)).text,
+                    vqxs_log_time(static_cast<uint32_t>(r.to)).text);
             }
         }
         cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);

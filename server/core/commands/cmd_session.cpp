@@ -33,9 +33,14 @@ int vqxs_cmd_login(const vqxs_dispatch_ctx_t *ctx) {
     uint32_t user_len = 0;
     uint32_t password_len = 0;
     if (cp->request == nullptr || pbuf_get_string_ref(cp->request, &user, &user_len) != 0 ||
-        pbuf_get_string_ref(cp->request, &password, &password_len) != 0 || user_len == 0 ||
-        password_len == 0) {
+        pbuf_get_string_ref(cp->request, &password, &password_len) != 0) {
         throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, SYS_ERROR_INVALID_DATA,
+                          "login: invalid request");
+    }
+    // A client without a stored password tries an empty one first and shows its login dialog
+    // on this answer: the ordinary way in, so a notice rather than an error.
+    if (user_len == 0 || password_len == 0) {
+        throw vqxs::error(SYS_LOG_NOTICE, VQXS_E_SYSTEM, SYS_ERROR_INVALID_DATA,
                           "login: invalid request");
     }
     const char *peer = cp->connection->relay ? "relay" : cp->connection->peer;

@@ -458,7 +458,7 @@ TEST(ConfigSettings, DirectoriesTakeTheirKeyOrTheHostDefault) {
         defaults[i] = "/host/" + std::to_string(i);
     cfg_node_t tree;
     cfg_init(&tree);
-    ASSERT_EQ(cfg_parse_text(&tree, "/site\ndir_log /var/log/x\ndir_data \"\"\n"
+    ASSERT_EQ(cfg_parse_text(&tree, "/site\ndir_log /var/log/x\ndir_data \"\"\ndir_backup /bk\n"
                                     "dir_collective /screens\n/archive\ndir /arch\n"
                                     "archive_backup_dir /ab\narchive_backup_enable 3\n"
                                     "/mkt\nactivation_energy 80.5\ngas_constant \"\"\n"),
@@ -471,6 +471,7 @@ TEST(ConfigSettings, DirectoriesTakeTheirKeyOrTheHostDefault) {
     EXPECT_STREQ(s.dir_user_screens, "/screens");
     EXPECT_STREQ(s.dir_archive, "/arch");
     EXPECT_STREQ(s.dir_archive_backup, "/ab");
+    EXPECT_STREQ(s.dir_backup, "/bk");
     EXPECT_EQ(std::string(s.dir_etc), defaults[VQXS_PATH_ETC]);
     EXPECT_EQ(std::string(s.dir_camera), defaults[VQXS_PATH_CAMERA]);
     EXPECT_TRUE(s.archive_backup_enable);

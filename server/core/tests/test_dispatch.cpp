@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/clients.h"
 #include "core/server.h"
 #include "core/status.h"
+#include "engine_log.h"
 
 namespace {
 
@@ -150,6 +152,39 @@ TEST_F(DispatchTest, AnotherUsersPasswordNeedsAdminister) {
         ASSERT_EQ(pbuf_put_string(&req_, r.login), 0);
         ASSERT_EQ(pbuf_put_string(&req_, "0123456789abcdef0123456789abcdef"), 0);
         EXPECT_EQ(run(43, 0, r.who) == VQXS_E_ACCESS_DENIED, r.denied);
+    }
+}
+
+// A client without a stored password first tries an empty one, and opens its login dialog on
+// the answer: that answer is logged as a notice, a request that cannot be read as an error.
+TEST_F(DispatchTest, EmptyLoginIsANoticeAndAnUnreadableOneAnError) {
+    vqxs_client_t *c = connect(nullptr, 0);
+    const struct {
+        const char *what;
+        std::vector<const char *> strings;
+        const char *tag; // the level tag of its log line
+    } rows[] = {
+        {"empty password", {"demo", ""}, "NTC "},
+        {"empty user", {"", "secret"}, "NTC "},
+        {"no password", {"demo"}, "ERR "},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        engine_test::log_capture log(SYS_LOG_INFO);
+        pbuf_reset(&req_, 0);
+        for (const char *s : r.strings)
+            ASSERT_EQ(pbuf_put_string(&req_, s), 0);
+        EXPECT_EQ(run(5, 0, c), VQXS_E_SYSTEM);
+        int sys = 0;
+        sys_error_get(nullptr, nullptr, &sys, nullptr);
+        EXPECT_EQ(sys, SYS_ERROR_INVALID_DATA);
+        const std::string said = log.text();
+        const size_t at = said.find("login: invalid request");
+        ASSERT_NE(at, std::string::npos) << said;
+        const size_t line =
+            said.rfind('\n', at) == std::string::npos ? 0 : said.rfind('\n', at) + 1;
+        // The tag follows the time stamp "YYYY.MM.DD hh:mm:ss.mmm ".
+        EXPECT_EQ(said.substr(line + 24, 4), r.tag) << said;
     }
 }
 

@@ -90,6 +90,18 @@ TEST(SiteCacheFile, ReadsEveryShapeOfFileAsItsOwnerExpects) {
         free(buffer);
         EXPECT_EQ(fs::exists(p), r.kept);
     }
+    // A first start finds no cache data file: a notice, not a warning.
+    {
+        fs::remove(home.data("cache.dat"));
+        engine_test::log_capture log(SYS_LOG_INFO);
+        void *buffer = nullptr;
+        uint32_t size = record;
+        EXPECT_EQ(vqxs_cache_file_read(home.cfg(), "cache.dat", &buffer, &size, version), 0);
+        const std::string said = log.text();
+        EXPECT_NE(said.find("NTC cache data file not found: " + home.data("cache.dat").string()),
+                  std::string::npos)
+            << said;
+    }
     // Names that would leave the data directory are refused.
     for (const char *name : {"", "../x.dat", "a/b.dat", ".."}) {
         void *buffer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -49,6 +50,26 @@ std::string log_system_text(int code) {
     while (!t.empty() && t.back() == '.')
         t.pop_back();
     return t;
+}
+
+// Times in log lines read as the local date and time; a count that has none stays a number.
+TEST(LogTime, LocalDateAndTimeOrTheNumber) {
+    const struct {
+        const char *tz;
+        int64_t t;
+        const char *text;
+    } cases[] = {
+        {"UTC0", 0, "1970.01.01 00:00:00"},
+        {"UTC0", 1766016000, "2025.12.18 00:00:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1766016000, "2025.12.18 01:00:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1782777600, "2026.06.30 02:00:00"},
+        {"UTC0", -1, "-1"},
+        {"UTC0", int64_t{UINT32_MAX} + 1, "4294967296"},
+    };
+    for (const auto &c : cases) {
+        vqx_test::scoped_tz tz(c.tz);
+        EXPECT_STREQ(vqxs_log_time(c.t).text, c.text) << c.tz << " " << c.t;
+    }
 }
 
 TEST(StatusText, TableAndUnknownCodes) {

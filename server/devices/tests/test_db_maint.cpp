@@ -420,15 +420,22 @@ TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
         int32_t last_purge;
         uint32_t left; // records left of the 10 days written (239 hours: one day has 23)
         int32_t purge_mark;
-        bool held_back; // the purge says the archive holds it back
+        // The line that says the archive holds the purge back (its times as local dates and
+        // times), NULL for none.
+        const char *held_back;
     };
+    // Central European time: two days before 31 March 00:00 lie across the change to summer
+    // time, so the purge limit reads 23:00.
+    vqx_test::scoped_tz tz("CET-1CEST,M3.5.0,M10.5.0/3");
     const int32_t today = maint_local_time(2026, 3, 31);
     const row rows[] = {
-        {"archived: purged to the limit (two days of seconds back)", today, 0, 48, today, false},
+        {"archived: purged to the limit (two days of seconds back)", today, 0, 48, today, nullptr},
         {"archive behind: purged to the archive time", maint_local_time(2026, 3, 26), 0, 119, today,
-         true},
-        {"nothing archived: nothing purged", 0, 0, 239, today, true},
-        {"purged today already", today, today, 239, today, false},
+         "WRN db purge held back: data since 2026.03.26 00:00:00 is not archived yet (purge "
+         "limit 2026.03.28 23:00:00)\n"},
+        {"nothing archived: nothing purged", 0, 0, 239, today,
+         "WRN db purge held back: nothing archived yet (purge limit 2026.03.28 23:00:00)\n"},
+        {"purged today already", today, today, 239, today, nullptr},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -444,8 +451,11 @@ TEST_F(DbMaint, PurgeNeverRemovesWhatIsNotArchived) {
         int done = 0;
         const size_t log_before = log_text().size();
         ASSERT_EQ(vqxs_db_purge(&cache_, 2, &done), 0);
-        EXPECT_EQ(log_text().find("db purge held back", log_before) != std::string::npos,
-                  r.held_back);
+        const std::string said = log_text().substr(log_before);
+        if (r.held_back != nullptr)
+            EXPECT_NE(said.find(r.held_back), std::string::npos) << said;
+        else
+            EXPECT_EQ(said.find("db purge held back"), std::string::npos) << said;
         EXPECT_EQ(done, 1);
         EXPECT_EQ(cache_count("T1", 0, INT32_MAX), r.left);
         EXPECT_EQ(cache_.last_purge_day, r.purge_mark);

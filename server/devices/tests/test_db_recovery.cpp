@@ -26,6 +26,7 @@
 #include "db/tablelist.h"
 #include "devices/db_cache.h"
 #include "devices/db_maint.h"
+#include "../../core/tests/engine_log.h"
 #include "config_home.h"
 #include "isql.h"
 #include "vqx_test.h"
@@ -168,6 +169,14 @@ TEST_F(DbRecoveryCache, AutocheckReadSetsMarkersOnlyFromAWholeFile) {
             EXPECT_EQ(t->t_update, 3u);
         }
     }
+    // A first start has no autocheck file yet: a notice, not a warning.
+    fs::remove(path);
+    engine_test::log_capture log(SYS_LOG_INFO);
+    EXPECT_EQ(vqxs_db_autocheck_read(&cache_), 0);
+    const std::string said = log.text();
+    EXPECT_NE(said.find("NTC db autocheck data file not found: " + path.string()),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(DbRecoveryCache, AutocheckWriteCarriesMarkersAcrossARestart) {

@@ -528,7 +528,9 @@ TEST_F(DeviceGroup, ThreePhaseStop) {
     EXPECT_FALSE(a->comm()->open);
     EXPECT_FALSE(watched("Grupa: grptest:stop_a"));
     vqxs_watchdog_set_engine(nullptr);
-    EXPECT_EQ(1, log_count("group exit: <grptest:stop_a> status <805306400>"));
+    // A stop is no failure: the line says so, at the info level, without a status number.
+    EXPECT_EQ(1, log_count("INF group exit: <grptest:stop_a> stopped"));
+    EXPECT_EQ(0, log_count("group exit: <grptest:stop_a> status"));
     EXPECT_EQ(1, log_count("device group close <grptest:stop_b>"));
     std::lock_guard<std::mutex> hold(g_grp_event_mutex);
     EXPECT_EQ((std::vector<std::pair<int, std::string>>{{205, "grptest:stop_a"},

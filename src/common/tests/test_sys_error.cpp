@@ -80,9 +80,12 @@ TEST(SysError, TextsOfCodes) {
         int code;
         const char *text;
     } cases[] = {
-        {2, "The system cannot find the file specified."},
-        {87, "The parameter is incorrect."},
-        {1460, "This operation returned because the timeout period expired."},
+        {2, "No such file or directory"},
+        {87, "Invalid argument"},
+        {1460, "Connection timed out"},
+        // Codes the protocol carries without an errno of their own.
+        {13, "Invalid data"},
+        {1226, "Connection closed by peer"},
         {SYS_E_CLOSING, ""},
         {SYS_E_RESOURCES, "out of system resources"},
         {SYS_E_INTERNAL, "internal error"},
@@ -98,6 +101,29 @@ TEST(SysError, TextsOfCodes) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(text_of(SYS_ERROR_KIND_SYSTEM, c.code), c.text) << std::hex << c.code;
+}
+
+// The code of an errno keeps its Windows number (the protocol carries it) but reads as the
+// C library's own message for that errno.
+TEST(SysError, CodesOfErrnosReadAsTheSystemsOwnMessages) {
+    const int errs[] = {ENOENT,       EACCES,        ENOMEM,      EEXIST,          ENOTEMPTY,
+                        EXDEV,        EROFS,         ENOSPC,      EFBIG,           ESPIPE,
+                        EIO,          ENXIO,         EBUSY,       ENOLCK,          ENOEXEC,
+                        EILSEQ,       ECANCELED,     ETIMEDOUT,   EPIPE,           EINTR,
+                        EAGAIN,       EINPROGRESS,   EALREADY,    ENOTSOCK,        EDESTADDRREQ,
+                        EMSGSIZE,     EPROTOTYPE,    ENOPROTOOPT, EPROTONOSUPPORT, EAFNOSUPPORT,
+                        EADDRINUSE,   EADDRNOTAVAIL, ENETDOWN,    ENETUNREACH,     ENETRESET,
+                        ECONNABORTED, ECONNRESET,    ENOBUFS,     EISCONN,         ENOTCONN,
+                        ESHUTDOWN,    ECONNREFUSED,  EHOSTDOWN,   EHOSTUNREACH,    EFAULT,
+                        ELOOP,        EINVAL};
+    for (int err : errs) {
+        const int code = sys_errno_to_code(err);
+        ASSERT_LT(code, 0x10000) << err;
+        EXPECT_EQ(text_of(SYS_ERROR_KIND_SYSTEM, code), strerror(err)) << err << " " << code;
+    }
+    // The numbers a user met in Windows wording before.
+    EXPECT_EQ(text_of(SYS_ERROR_KIND_SYSTEM, 10061), "Connection refused");
+    EXPECT_EQ(text_of(SYS_ERROR_KIND_SYSTEM, 183), "File exists");
 }
 
 TEST(SysError, RegisteredTablesJoinTheOneLookup) {
@@ -124,8 +150,7 @@ TEST(SysError, RegisteredTablesJoinTheOneLookup) {
     } cases[] = {
         {0x20000041, "first table", "first table"},
         {0x20000042, "second table fills the gap", "second table fills the gap"},
-        {2, "The system cannot find the file specified.",
-         "The system cannot find the file specified."},
+        {2, "No such file or directory", "No such file or directory"},
         {SYS_E_INTERNAL, "internal error", "internal error"},
         // A status has a text, but it is no system error.
         {0x30000041, "a status of the application", ""},
@@ -140,7 +165,7 @@ TEST(SysError, RegisteredTablesJoinTheOneLookup) {
 
 TEST(SysError, TextIsCutToBufferAndAlwaysTerminated) {
     EXPECT_EQ(text_of(0, 2, 1), "");
-    EXPECT_EQ(text_of(0, 2, 11), "The system");
+    EXPECT_EQ(text_of(0, 2, 11), "No such fi");
     EXPECT_EQ(text_of(0, SYS_E_INTERNAL, 9), "internal");
     // Nothing is written for an empty buffer.
     char c = 'x';
@@ -237,7 +262,7 @@ TEST(SysError, ExceptionCodes) {
 }
 
 TEST(SysError, CategoryMessageUsesCodeTexts) {
-    EXPECT_EQ(sys::error_category().message(2), "The system cannot find the file specified.");
+    EXPECT_EQ(sys::error_category().message(2), "No such file or directory");
     EXPECT_EQ(sys::error_category().message(0x20000009), "error 0x20000009");
 }
 
