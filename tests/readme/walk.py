@@ -9,12 +9,14 @@ text must still be in the README word for word (a changed README then fails here
 
 The only differences from what a user types:
   - "./build-run/" (the run command's build) is the build folder given with --build (the test
-    command's build-test/, which has the same layout);
-  - the port 9060 of the examples is the port the run command's preparation chose;
+    command's build-test/, which has the same layout), README_BUILD below;
+  - the port 9060 of the examples is the port the run command's preparation chose, and the
+    Modbus paragraph's port a free one;
   - the run command itself is "scripts/run --prepare-only run" plus copying the two programs
-    (it would otherwise build again), and the server is started here as it starts it.
-Everything lives in the scratch folder: the server's folder run/, its runtime folder (XDG_RUNTIME_DIR),
-the embedded database engine's lock files, and HOME.
+    it copies (it would otherwise build again), and the server starts as it starts it;
+  - a wrong password is tried with the login block's first command.
+Everything lives in the scratch folder: the server's folder run/, its runtime folder
+(XDG_RUNTIME_DIR), the embedded database engine's lock files, and HOME.
 
 Usage: walk.py --source CHECKOUT --build BUILD_DIR
 """
@@ -33,7 +35,7 @@ import tempfile
 import threading
 import time
 
-# The run command's build folder as the README names it, and the replacement (set in main()).
+# The run command's build folder as the README names it; the walk reads it as --build.
 README_BUILD = "./build-run/"
 # The access point's port of the README's examples.
 README_PORT = "9060"
@@ -43,6 +45,7 @@ START_TIMEOUT = 120   # the server under the sanitizers opens its database and a
 COMMAND_TIMEOUT = 60  # one block of the README
 STOP_TIMEOUT = 60
 DEVICE_TIMEOUT = 20   # the demo device's first reading
+START_ATTEMPTS = 3    # starts of the server when a port was taken meanwhile
 
 STARTED = time.monotonic()
 
@@ -190,6 +193,15 @@ def listens_on_every_address(port):
     return False
 
 
+def prepare(source, run_dir, env):
+    """The run command's configuration part for the folder run_dir."""
+    done = subprocess.run([os.path.join(source, "scripts/run"), "--prepare-only", run_dir],
+                          env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=COMMAND_TIMEOUT)
+    if done.returncode != 0:
+        fail(f"scripts/run --prepare-only failed:\n{done.stdout.decode()}")
+
+
 def run_block(name, block, cwd, env, port, build, expect_failure=False):
     """Runs a README block as bash runs it for the user (stopping at the first failing
     command); returns what it printed."""
@@ -288,19 +300,10 @@ def walk(source, build, scratch):
 
     # The run command: its configuration part, then the two programs it copies.
     run_dir = os.path.join(scratch, "run")
-    prepared = subprocess.run([os.path.join(source, "scripts/run"), "--prepare-only", run_dir],
-                              env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=COMMAND_TIMEOUT)
-    if prepared.returncode != 0:
-        fail(f"scripts/run --prepare-only failed:\n{prepared.stdout.decode()}")
+    cfg_path = os.path.join(run_dir, "vqxs.cfg")
+    prepare(source, run_dir, env)
     shutil.copy2(os.path.join(build, "service/vqxdnt"), run_dir)
     shutil.copy2(os.path.join(build, "server/core/libvqxs.so"), run_dir)
-    cfg_path = os.path.join(run_dir, "vqxs.cfg")
-    with open(cfg_path) as f:
-        m = re.search(r"inet:tcp/127\.0\.0\.1/(\d+)", f.read())
-    if not m:
-        fail("scripts/run --prepare-only wrote no access point")
-    port = int(m.group(1))
 
     # The Modbus paragraph's lines go into run/vqxs.cfg while the server is stopped, with a
     # free port in place of the README's.
@@ -311,11 +314,27 @@ def walk(source, build, scratch):
     with open(cfg_path, "a") as f:
         f.write(blocks["modbus"].replace(readme_port.group(0), f"port {mbs_port}"))
 
-    server = Server(run_dir, env)
-    try:
+    # A port found free may be taken by another program before the server listens on it: the
+    # server then does not start, and the run command, run again, moves it to a free one.
+    for attempt in range(1, START_ATTEMPTS + 1):
+        with open(cfg_path) as f:
+            m = re.search(r"inet:tcp/127\.0\.0\.1/(\d+)", f.read())
+        if not m:
+            fail("scripts/run --prepare-only wrote no access point")
+        port = int(m.group(1))
+        server = Server(run_dir, env)
         line = server.wait_line("running, listening on ", START_TIMEOUT)
-        if line is None:
+        if line is not None:
+            break
+        still_running = server.proc.poll() is None
+        code = server.stop()
+        if still_running or attempt == START_ATTEMPTS:
             fail(f"the server did not say it listens within {START_TIMEOUT} s:\n{server.text()}")
+        print(f"--- the server did not start ({code}), the run command again\n{server.text()}",
+              flush=True)
+        prepare(source, run_dir, env)
+
+    try:
         if f"127.0.0.1:{port}" not in line:
             fail(f"the server does not name its access point 127.0.0.1:{port}: {line}")
 
