@@ -291,13 +291,9 @@ class text_writer {
             avl_traverser trav;
             avl_t_init(&trav, node->values);
             while (auto *entry = static_cast<const cfg_value_t *>(avl_t_next(&trav))) {
-                // A key with an empty value stands alone on its line: the reader gives a
-                // key without a value the empty one, and a line keeps no trailing blank.
                 quoted(entry->key, false);
-                if (entry->value[0] != '\0') {
-                    put(' ');
-                    quoted(entry->value, true);
-                }
+                put(' ');
+                quoted(entry->value, true);
                 put('\n');
             }
         }

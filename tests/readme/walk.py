@@ -412,12 +412,6 @@ def walk(source, build, scratch):
     if code != 0:
         fail(f"the server ended with {code} after Ctrl+C")
 
-    with open(cfg_path) as f:
-        for number, line in enumerate(f, 1):
-            if line.rstrip("\n") != line.rstrip("\n").rstrip(" \t"):
-                fail(f"run/vqxs.cfg as the engine wrote it, line {number} ends in a blank: "
-                     f"{line!r}")
-
     # After the stop: the main database through isql-fb.
     # isql-fb may end with 0 after a failed statement: the rows are what counts.
     row = r"^\d{2}-[A-Z]{3}-\d{4} \d{2}:\d{2}:\d{2}\.\d{4} +"

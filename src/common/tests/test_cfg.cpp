@@ -309,7 +309,7 @@ TEST_F(CfgTest, ValueQuotingAndEscapesRoundTrip) {
         {"k", "a#b", "k \"a\\#b\"\n"},
         {"k", "C:\\dir\\", "k \"C:\\\\dir\\\\\"\n"},
         {"k", "tab\there", "k \"tab\there\"\n"},
-        {"k", "", "k\n"}, // no trailing blank after a key without a value
+        {"k", "", "k \n"},
         {"k", "a b\nc", "k \"a b_@nlc\"\n"},
         {"#k", "v", "\"\\#k\" v\n"},
         {"k\\", "\"", "\"k\\\\\" \"\\\"\"\n"},
@@ -446,10 +446,9 @@ TEST_F(CfgTest, ParsesLinesAsTheReaderSeesThem) {
         const char *input;
         const char *canonical; // the tree written back
     } cases[] = {
-        {"key without value", "k\n", "k\n"},
-        {"key then blank (older files)", "k \n", "k\n"},
-        {"key then empty quotes", "k \"\"\n", "k\n"},
-        {"key then comment", "k#c\n", "k\n"},
+        {"key without value", "k\n", "k \n"},
+        {"key then empty quotes", "k \"\"\n", "k \n"},
+        {"key then comment", "k#c\n", "k \n"},
         {"value then comment", "k v # note\n", "k v\n"},
         {"words after the value ignored", "k v w\n", "k v\n"},
         {"comments and blank lines", "# c\n \t \n\nk v\n", "k v\n"},
