@@ -23,6 +23,37 @@ namespace {
 std::atomic<sys_log_t *> g_default_first{nullptr};
 std::atomic<sys_log_t *> g_default_second{nullptr};
 
+// A line is written under the shared side; opening and closing a log take the exclusive side, so
+// a close (an engine's restart closes and reopens its logs while other threads log) never
+// pulls the descriptor, path or mutex from under a line being written, and a descriptor it
+// closed is never written to after the system hands it out again. Writers are preferred, so
+// that threads logging without pause cannot hold a close off; a line never takes the shared
+// side twice.
+pthread_rwlock_t *log_life() {
+    static pthread_rwlock_t *lock = [] {
+        static pthread_rwlock_t l;
+        pthread_rwlockattr_t attr;
+        pthread_rwlockattr_init(&attr);
+        pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&l, &attr);
+        pthread_rwlockattr_destroy(&attr);
+        return &l;
+    }();
+    return lock;
+}
+
+struct log_life_guard {
+    explicit log_life_guard(bool exclusive) {
+        if (exclusive)
+            pthread_rwlock_wrlock(log_life());
+        else
+            pthread_rwlock_rdlock(log_life());
+    }
+    ~log_life_guard() { pthread_rwlock_unlock(log_life()); }
+    log_life_guard(const log_life_guard &) = delete;
+    log_life_guard &operator=(const log_life_guard &) = delete;
+};
+
 sys_debug_category_t *g_categories = nullptr;
 int g_category_count = 0;
 uint8_t *g_trace_table = nullptr;
@@ -387,6 +418,7 @@ void sys_log_init(sys_log_t *log) {
 
 int sys_log_open(sys_log_t *log, const char *target, const char *event_source) {
     if (log == nullptr || target == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    log_life_guard life(true);
     if (log->open) return SYS_ERROR_INVALID_STATE;
     int sink;
     if (strcmp(target, ":stderr") == 0)
@@ -423,6 +455,7 @@ int sys_log_open(sys_log_t *log, const char *target, const char *event_source) {
 
 int sys_log_close(sys_log_t *log) {
     if (log == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    log_life_guard life(true);
     if (!log->open) return SYS_ERROR_INVALID_STATE;
     if (log->fd >= 0) close(log->fd);
     if (log->retired_fd >= 0) close(log->retired_fd);
@@ -506,6 +539,7 @@ int sys_log_debug(sys_log_t *log, const char *name, const char *fmt, ...) {
 int sys_log_write(sys_log_t *log, int level, const char *name, const char *decoration,
                   const char *fmt, va_list ap) {
     if (log == nullptr || fmt == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    log_life_guard life(false);
     if (!log->open) return SYS_E_INTERNAL;
 
     const bool stamped = log->sink != SYS_LOG_SINK_EVENTLOG;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -345,6 +346,39 @@ TEST_F(LogTest, ConcurrentLinesAcrossARotation) {
     auto rest = lines_of(after);
     lines.insert(lines.end(), rest.begin(), rest.end());
     expect_numbered_lines(lines, 4, 30, 993);
+}
+
+// A log closed and opened again while another thread writes to it (an engine's restart does so):
+// a line goes whole into the log or nowhere, never into a file that took the closed descriptor.
+TEST_F(LogTest, CloseAndReopenWhileAnotherThreadWrites) {
+    open_file(6);
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < 5000000 && !done.load(); ++i) {
+                write_line(&log_, 4, "w", nullptr, "line %d", i);
+                written.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < 10000000 && written.load() == 0; ++i)
+        std::this_thread::yield();
+    const fs::path other = dir_ / "other.dat";
+    for (int round = 0; round < 500; ++round) {
+        ASSERT_EQ(sys_log_close(&log_), 0);
+        // Most likely the descriptor the log just gave back.
+        int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        open_file(6);
+        ::close(fd);
+    }
+    done = true;
+    for (std::thread &w : writers)
+        w.join();
+    EXPECT_EQ(fs::file_size(other), 0u);
+    for (const std::string &line : lines_of(content()))
+        ASSERT_EQ(line.rfind(kStamp, 0), 0u) << line;
 }
 
 // A rotation whose new file cannot be made leaves the log open without a file: the line that
