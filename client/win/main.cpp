@@ -20,8 +20,9 @@ int main(int argc, char **argv) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     int result = 0;
+    app->InstallStopSignals();
     if (app->InitInstance(arguments))
-        result = QApplication::exec();
+        result = app->ClosedBySignal() ? 0 : QApplication::exec();
     else
         result = app->HandedOver() ? 0 : 1;
     result = app->ExitInstance(result);

@@ -13,9 +13,17 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/convert.h"
 #include "common/log.h"
@@ -46,6 +54,23 @@ namespace {
 // One year: the time start-up must still be able to count ahead.
 #define APP_DATE_MARGIN 31536000
 #define APP_LOG "vqxcwin"
+
+// The stop signals' pipe: the handler writes one byte into [1], the event loop reads [0].
+int app_stop_pipe[2] = {-1, -1};
+
+// Only what is safe in a handler: one write, errno kept for the code it interrupted.
+extern "C" void app_stop_handler(int) {
+    const int saved = errno;
+    const char byte = 1;
+    ssize_t n = write(app_stop_pipe[1], &byte, 1);
+    (void)n; // a full pipe already holds a stop request
+    errno = saved;
+}
+
+// How often, and how long apart, the stop waits for open dialogs to end before closing
+// the window anyway: 50 rounds of 20 ms, one second.
+constexpr int app_stop_rounds = 50;
+constexpr int app_stop_round_ms = 20;
 
 const char *const app_path_names[APP_PATH_COUNT] = {
     "etc",    "lib",   "log", "cache",  "data",   "keys",         "sounds",
@@ -400,6 +425,60 @@ CApp::~CApp() {
         QCoreApplication::removeTranslator(translator_);
         delete translator_;
     }
+}
+
+bool CApp::InstallStopSignals() {
+    if (app_stop_pipe[0] >= 0) return true;
+    if (pipe2(app_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "the stop signals cannot be watched");
+        return false;
+    }
+    auto *notifier = new QSocketNotifier(app_stop_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &CApp::OnStopSignal);
+    struct sigaction action {};
+    action.sa_handler = app_stop_handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    return true;
+}
+
+void CApp::OnStopSignal() {
+    char bytes[64];
+    while (read(app_stop_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (stop_requested_) return;
+    stop_requested_ = true;
+    sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "stop signal: the client closes");
+    CloseOnStop();
+}
+
+void CApp::CloseOnStop() {
+    // A dialog runs its own event loop inside the code that opened it (a login, a question, a
+    // wait): it is cancelled and the close goes on once that code has returned, so nothing it
+    // still uses is torn down beneath it.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal != nullptr && stop_rounds_ < app_stop_rounds) {
+        ++stop_rounds_;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(app_stop_round_ms, this, &CApp::CloseOnStop);
+        return;
+    }
+    // Still starting (the window is not there yet, or start-up has not reached the event
+    // loop): the close waits for the loop.
+    if (main_frame_ == nullptr || QCoreApplication::instance() == nullptr) {
+        if (stop_rounds_++ < app_stop_rounds)
+            QTimer::singleShot(app_stop_round_ms, this, &CApp::CloseOnStop);
+        return;
+    }
+    stop_closed_ = true;
+    if (!main_frame_->CloseWithoutAsking())
+        sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "the window did not close on the stop signal");
+    QCoreApplication::exit(0);
 }
 
 void CApp::Trace(const char *step) {
