@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     int result = 0;
     app->InstallStopSignals();
     if (app->InitInstance(arguments))
-        result = app->ClosedBySignal() ? 0 : QApplication::exec();
+        result = QApplication::exec();
     else
         result = app->HandedOver() ? 0 : 1;
     result = app->ExitInstance(result);

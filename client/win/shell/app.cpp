@@ -67,9 +67,10 @@ extern "C" void app_stop_handler(int) {
     errno = saved;
 }
 
-// How often, and how long apart, the stop waits for open dialogs to end before closing
-// the window anyway: 50 rounds of 20 ms, one second.
-constexpr int app_stop_rounds = 50;
+// How often, and how long apart, the stop asks open dialogs to end and waits for start-up:
+// 3000 rounds of 20 ms, a minute. A question or the login dialog ends at once; a wait dialog
+// ends when its operation has seen the cancel.
+constexpr int app_stop_rounds = 3000;
 constexpr int app_stop_round_ms = 20;
 
 const char *const app_path_names[APP_PATH_COUNT] = {
@@ -455,27 +456,28 @@ void CApp::OnStopSignal() {
 }
 
 void CApp::CloseOnStop() {
-    // A dialog runs its own event loop inside the code that opened it (a login, a question, a
-    // wait): it is cancelled and the close goes on once that code has returned, so nothing it
-    // still uses is torn down beneath it.
+    // The close runs only from the event loop itself, never inside code that waits in a loop
+    // of its own, so that nothing that code still uses is torn down beneath it: a dialog (a
+    // login, a question) is cancelled and the close tried again once it has returned; start-up
+    // (sites connecting) and a wait dialog (its operation sees the cancel) are waited for.
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal != nullptr && stop_rounds_ < app_stop_rounds) {
-        ++stop_rounds_;
+    const bool busy = modal != nullptr || !started_ || main_frame_ == nullptr ||
+                      main_frame_->IsProgressRunning();
+    if (busy) {
+        if (stop_rounds_++ >= app_stop_rounds) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG,
+                          "the stop signal waited too long for the open dialogs; the client runs on");
+            stop_requested_ = false;
+            stop_rounds_ = 0;
+            return;
+        }
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
-        else
+        else if (modal != nullptr)
             modal->close();
         QTimer::singleShot(app_stop_round_ms, this, &CApp::CloseOnStop);
         return;
     }
-    // Still starting (the window is not there yet, or start-up has not reached the event
-    // loop): the close waits for the loop.
-    if (main_frame_ == nullptr || QCoreApplication::instance() == nullptr) {
-        if (stop_rounds_++ < app_stop_rounds)
-            QTimer::singleShot(app_stop_round_ms, this, &CApp::CloseOnStop);
-        return;
-    }
-    stop_closed_ = true;
     if (!main_frame_->CloseWithoutAsking())
         sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "the window did not close on the stop signal");
     QCoreApplication::exit(0);
@@ -618,6 +620,7 @@ bool CApp::InitInstance(const QStringList &arguments) {
         OpenFileArgument(command_line_.file_name);
 
     Trace("started");
+    started_ = true;
     return true;
 }
 

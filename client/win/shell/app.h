@@ -155,8 +155,6 @@ class CApp : public QObject, public CMainFrameHost {
     // configuration, and the event loop ends. The handler only writes a byte into a pipe that
     // the event loop watches; the work runs there. Called once by main before InitInstance.
     bool InstallStopSignals();
-    // A stop signal has closed the window (perhaps before the event loop started).
-    bool ClosedBySignal() const { return stop_closed_; }
 
     // Directories, settings and language.
     void LoadDirectories();
@@ -280,7 +278,7 @@ class CApp : public QObject, public CMainFrameHost {
     std::vector<vqxw::doc_template *> template_rows_;
     bool libraries_ = false;
     bool stop_requested_ = false;
-    bool stop_closed_ = false;
+    bool started_ = false; // start-up has run to its end
     int stop_rounds_ = 0;
 };
 
