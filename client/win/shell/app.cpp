@@ -4,7 +4,9 @@
 #include "site/site_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +15,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QApplication>
-#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
