@@ -20,6 +20,7 @@ int main(int argc, char **argv) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     int result = 0;
+    app->InstallStopSignals();
     if (app->InitInstance(arguments))
         result = QApplication::exec();
     else

@@ -4,7 +4,9 @@
 #include "site/site_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +15,15 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/convert.h"
 #include "common/log.h"
@@ -46,6 +54,24 @@ namespace {
 // One year: the time start-up must still be able to count ahead.
 #define APP_DATE_MARGIN 31536000
 #define APP_LOG "vqxcwin"
+
+// The stop signals' pipe: the handler writes one byte into [1], the event loop reads [0].
+int app_stop_pipe[2] = {-1, -1};
+
+// Only what is safe in a handler: one write, errno kept for the code it interrupted.
+extern "C" void app_stop_handler(int) {
+    const int saved = errno;
+    const char byte = 1;
+    ssize_t n = write(app_stop_pipe[1], &byte, 1);
+    (void)n; // a full pipe already holds a stop request
+    errno = saved;
+}
+
+// How often, and how long apart, the stop asks open dialogs to end and waits for start-up:
+// 3000 rounds of 20 ms, a minute. A question or the login dialog ends at once; a wait dialog
+// ends when its operation has seen the cancel.
+constexpr int app_stop_rounds = 3000;
+constexpr int app_stop_round_ms = 20;
 
 const char *const app_path_names[APP_PATH_COUNT] = {
     "etc",    "lib",   "log", "cache",  "data",   "keys",         "sounds",
@@ -402,6 +428,61 @@ CApp::~CApp() {
     }
 }
 
+bool CApp::InstallStopSignals() {
+    if (app_stop_pipe[0] >= 0) return true;
+    if (pipe2(app_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "the stop signals cannot be watched");
+        return false;
+    }
+    auto *notifier = new QSocketNotifier(app_stop_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &CApp::OnStopSignal);
+    struct sigaction action {};
+    action.sa_handler = app_stop_handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    return true;
+}
+
+void CApp::OnStopSignal() {
+    char bytes[64];
+    while (read(app_stop_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (stop_requested_) return;
+    stop_requested_ = true;
+    sys_log_print(nullptr, SYS_LOG_NOTICE, APP_LOG, "stop signal: the client closes");
+    CloseOnStop();
+}
+
+void CApp::CloseOnStop() {
+    // The close runs only from the event loop itself, never inside code that waits in a loop
+    // of its own, so that nothing that code still uses is torn down beneath it: a dialog (a
+    // login, a question) is cancelled and the close tried again once it has returned; start-up
+    // (sites connecting) and a wait dialog (its operation sees the cancel) are waited for.
+    QWidget *modal = QApplication::activeModalWidget();
+    const bool busy = modal != nullptr || !started_ || main_frame_ == nullptr ||
+                      main_frame_->IsProgressRunning();
+    if (busy) {
+        if (stop_rounds_++ >= app_stop_rounds) {
+            sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG,
+                          "the stop signal waited too long for the open dialogs; the client runs on");
+            stop_requested_ = false;
+            stop_rounds_ = 0;
+            return;
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else if (modal != nullptr)
+            modal->close();
+        QTimer::singleShot(app_stop_round_ms, this, &CApp::CloseOnStop);
+        return;
+    }
+    if (!main_frame_->CloseWithoutAsking())
+        sys_log_print(nullptr, SYS_LOG_WARNING, APP_LOG, "the window did not close on the stop signal");
+    QCoreApplication::exit(0);
+}
+
 void CApp::Trace(const char *step) {
     if (hooks_.trace) hooks_.trace(step);
 }
@@ -539,6 +620,7 @@ bool CApp::InitInstance(const QStringList &arguments) {
         OpenFileArgument(command_line_.file_name);
 
     Trace("started");
+    started_ = true;
     return true;
 }
 

@@ -150,6 +150,12 @@ class CApp : public QObject, public CMainFrameHost {
     // Shut-down: answers the exit code.
     int ExitInstance(int framework_result = 0);
 
+    // SIGTERM and SIGINT close the client as closing its main window does (without its
+    // question): open dialogs are cancelled first, then the window closes, saving the
+    // configuration, and the event loop ends. The handler only writes a byte into a pipe that
+    // the event loop watches; the work runs there. Called once by main before InitInstance.
+    bool InstallStopSignals();
+
     // Directories, settings and language.
     void LoadDirectories();
     void InitDataPaths();
@@ -234,6 +240,8 @@ class CApp : public QObject, public CMainFrameHost {
     bool FindWarning(unsigned id, main_frame_warning_t *out) override;
 
   private:
+    void OnStopSignal();
+    void CloseOnStop();
     void Trace(const char *step);
     void RegisterTemplates();
     void OnHandOver(const QString &file);
@@ -269,6 +277,9 @@ class CApp : public QObject, public CMainFrameHost {
     vqxw::doc_template_registry templates_;
     std::vector<vqxw::doc_template *> template_rows_;
     bool libraries_ = false;
+    bool stop_requested_ = false;
+    bool started_ = false; // start-up has run to its end
+    int stop_rounds_ = 0;
 };
 
 CApp *GetApp();

@@ -1053,7 +1053,8 @@ bool CMainFrame::OnClose()
         for (const CSite *site : sites->Sites())
             in_process = in_process || site->IsInProcess();
     const unsigned question = in_process ? vqxw::IDS_MAINFRM_EXIT_IN_PROCESS : vqxw::IDS_MAINFRM_EXIT_VIEW_ONLY;
-    if (Ask(vqxw::load_string(question), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
+    if (ask_on_close_ &&
+        Ask(vqxw::load_string(question), vqxw::MB_YESNO | vqxw::MB_ICONQUESTION) != vqxw::IDYES)
         return false;
     if (!host_->CloseScreenEditors())
         return false;
@@ -1067,6 +1068,14 @@ bool CMainFrame::OnClose()
     host_->SaveClientConfig();
     SavePlacement();
     return true;
+}
+
+bool CMainFrame::CloseWithoutAsking()
+{
+    ask_on_close_ = false;
+    close();
+    ask_on_close_ = true;
+    return closing_done_;
 }
 
 void CMainFrame::closeEvent(QCloseEvent *event)

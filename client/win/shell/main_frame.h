@@ -230,6 +230,11 @@ public:
     // Whether F2 is held down (kept from key events seen by the application).
     void SetHelpIdKeyHeld(bool held) { f2_held_ = held; }
 
+    // Closes the window as the user's close does, without asking first (a stop signal has
+    // decided already): documents closed, sites disconnected, the configuration and the
+    // placement saved. True when the window closed.
+    bool CloseWithoutAsking();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -274,6 +279,7 @@ private:
     bool f2_held_ = false;
     bool status_error_ = false;
     bool closing_done_ = false;
+    bool ask_on_close_ = true;
     int saved_show_ = 0;
     unsigned warnings_revision_ = 0;
     bool warnings_shown_ = false;

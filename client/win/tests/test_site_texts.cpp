@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/last_error.h"
+#include "common/sys/error.h"
 #include "site/site_texts.h"
 #include "ui/message_box.h"
 
@@ -137,6 +138,47 @@ TEST(SiteTextsError, SystemCodeAddsItsNumberAndText)
         "recv\r\nBłąd #104: ")))
         << box.toStdString();
     EXPECT_GT(box.size(), 0);
+}
+
+// Failed connections: the advice names what is checked on Linux (the service, the access
+// point's address and port, the firewall), and the system error closes the box as
+// "Błąd #<code>: <the common library's text of the code>".
+TEST(SiteTextsError, ConnectionFailuresGiveTheAdviceAndTheSystemError)
+{
+    const QString advice = QString::fromUtf8(
+        u8"Otwarcie połączenia z serwerem się nie powiodło.\n\nNależy sprawdzić czy:\n"
+        u8"- serwer VQX jest uruchomiony (usługa vqxd: systemctl status vqxd, albo vqxdnt console)\n"
+        u8"- adres i port serwera podane w kliencie są adresem i portem punktu dostępu TCP/IP "
+        u8"serwera (sekcja \"server\" pliku vqxs.cfg)\n"
+        u8"- zapora sieciowa na tym komputerze i na serwerze przepuszcza połączenia TCP na ten port");
+    const struct {
+        const char *label;
+        int code;
+        int system_code;
+        QString table;
+    } cases[] = {
+        {"refused", 0x3000001b, 10061, advice},
+        {"timed out", 0x3000001b, 10060, advice},
+        {"unreachable", 0x3000001b, 10065, advice},
+        {"no system code", 0x3000001b, 0, advice},
+        {"broken", 0x3000000b, 10054,
+         QString::fromUtf8(u8"Wystąpił błąd w czasie połączenia z serwerem")},
+    };
+    site_text_info_t site{QStringLiteral("Demo"), "inet:tcp/127.0.0.1/9060", false, false};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QString want = QStringLiteral("Serwer: Demo (inet:tcp/127.0.0.1/9060)\r\n\r\n") + c.table +
+                       QStringLiteral("\r\n\r\nconnect 127.0.0.1:9060");
+        if (c.system_code != 0) {
+            char system_text[256];
+            sys_error_text(0, c.system_code, system_text, sizeof system_text);
+            ASSERT_NE(system_text[0], '\0');
+            want += QStringLiteral("\r\nBłąd #%1: %2").arg(c.system_code).arg(QString::fromUtf8(system_text));
+        }
+        EXPECT_EQ(site_error_text(&site, c.code, c.system_code, "connect 127.0.0.1:9060", nullptr)
+                      .toStdString(),
+                  want.toStdString());
+    }
 }
 
 TEST(SiteTextsError, ShowErrorReadsTheThreadsLastErrorAndShowsNothingWithoutOne)

@@ -25,6 +25,16 @@ TEST(UiStrings, LookUpKeepsPolishLettersAndUnknownIsEmpty)
                         u8"Wykryto uruchomiony serwer VQX działający jako usługa systemowa.\n")));
 }
 
+// The client runs on Linux: no text sends its user to Windows programs or settings.
+TEST(UiStrings, NoTextSpeaksOfWindowsProgramsOrSettings)
+{
+    const char *const foreign[] = {".exe", "Windows", "wyjątków zapory"};
+    for (const auto &row : vqxw::string_table())
+        for (const char *word : foreign)
+            EXPECT_FALSE(QString::fromUtf8(row.text).contains(QString::fromUtf8(word)))
+                << "string " << row.id << " names " << word;
+}
+
 TEST(UiStrings, FormatTable)
 {
     struct row {

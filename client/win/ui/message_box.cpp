@@ -4,8 +4,11 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -73,13 +76,40 @@ int message_box_answer(QMessageBox::StandardButton b)
     }
 }
 
+// Keeps a shown box whole on its screen: no wider than the screen's free area with the
+// window's frame, and moved inside it, so that the text (wrapped by the box) and the buttons
+// stay visible however long the text's lines and wherever the parent stands.
+void message_box_fit(QMessageBox *box)
+{
+    QScreen *screen = box->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = box->frameGeometry();
+    const int borders = frame.width() - box->width();
+    if (frame.width() > area.width()) {
+        box->setFixedWidth(std::max(1, area.width() - borders));
+        box->adjustSize();
+    }
+    const QRect fitted = box->frameGeometry();
+    const int x = std::clamp(fitted.x(), area.left(), std::max(area.left(), area.right() + 1 - fitted.width()));
+    const int y = std::clamp(fitted.y(), area.top(), std::max(area.top(), area.bottom() + 1 - fitted.height()));
+    if (x != fitted.x() || y != fitted.y())
+        box->move(x, y);
+}
+
 int message_box_show(QWidget *parent, const QString &text, const QString &caption, unsigned type)
 {
     const std::vector<int> buttons = message_box_buttons(type);
     QMessageBox box(parent);
     box.setIcon(message_box_icon(type));
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
-    box.setText(text);
+    // The texts are plain, with Windows line ends in some: shown as plain lines.
+    box.setTextFormat(Qt::PlainText);
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setText(lines);
+    QTimer::singleShot(0, &box, [&box] { message_box_fit(&box); });
     for (int b : buttons) box.addButton(message_box_standard(b));
     box.setDefaultButton(message_box_standard(message_box_default_answer(type)));
     // Escape answers cancel when there is such a button, else the only button.

@@ -74,7 +74,7 @@ const string_row strings_rows[] = {
     {1082, u8"Wyczerpany limit połączeń sieciowych na serwerze"},
     {2634, u8"Błąd dostępu - aktualnie są zalogowani inni użytkownicy"},
     {393, u8"Serwer zajęty"},
-    {4137, u8"Otwarcie połączenia z serwerem się nie powiodło.\n\nNależy sprawdzić czy:\n- serwer VQX jest uruchomiony\n- serwer VQX ma włączone udostępnianie połączenia przez TCP/IP (Ustawienia podstawowe->Serwer)\n- na tym komputerze program vqxcwin.exe jest dodany do wyjątków zapory sieciowej\n- na serwerze program vqxdnt.exe jest dodany do wyjątków zapory sieciowej"},
+    {4137, u8"Otwarcie połączenia z serwerem się nie powiodło.\n\nNależy sprawdzić czy:\n- serwer VQX jest uruchomiony (usługa vqxd: systemctl status vqxd, albo vqxdnt console)\n- adres i port serwera podane w kliencie są adresem i portem punktu dostępu TCP/IP serwera (sekcja \"server\" pliku vqxs.cfg)\n- zapora sieciowa na tym komputerze i na serwerze przepuszcza połączenia TCP na ten port"},
     {4912, u8"Błąd protokołu TLS"},
     {1416, u8"Nieoczekiwany status: OK"},
     {1012, u8"Błąd wewnętrzny @ %s:%u"},
@@ -178,7 +178,7 @@ const string_row strings_rows[] = {
     {IDS_WARN_NO_SERVER_ADVICE, u8"Należy wybrać z menu 'Konfiguracja->Serwery'.\nW oknie Serwery należy włączyć obsługę serwera VQX na lokalnym komputerze lub dodać serwer zdalny."},
     {IDS_WARN_NO_SERVER_FINE, u8"Połączenie do serwera VQX zostało skonfigurowane."},
     {IDS_WARN_NO_SERVICE, u8"Brak skonfigurowanej usługi systemowej."},
-    {IDS_WARN_NO_SERVICE_ADVICE, u8"Należy wybrać z menu 'Konfiguracja->Serwery'.\nW oknie Serwery należy wybrać opcję 'Serwer uruchomiony w tle przez system Windows jako usługa systemowa'."},
+    {IDS_WARN_NO_SERVICE_ADVICE, u8"Należy wybrać z menu 'Konfiguracja->Serwery'.\nW oknie Serwery należy wybrać serwer uruchomiony w tle jako usługa systemowa vqxd (vqxdnt install, vqxdnt start)."},
     {IDS_WARN_NO_SERVICE_FINE, u8"Serwer działa w trybie usługi systemowej."},
 
     // shell: error box, workers; site: progress dialog; controls

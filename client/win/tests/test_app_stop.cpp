@@ -1,0 +1,129 @@
+// The client program ends on SIGTERM and SIGINT as when its window is closed: a child client,
+// its site logged in to an engine child, gets the signal and ends within a bounded wait, having
+// saved its configuration and its window placement. Runs on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "common/cfg.h"
+#include "shell/client_config.h"
+#include "site/site.h"
+#include "test_paths.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A client program beside its own "vqxc.cfg" in a folder of its own.
+class client_child {
+public:
+    explicit client_child(const std::string &site_path)
+    {
+        const fs::path built = fs::path(vqx_test::program_dir()) / "vqxcwin";
+        std::error_code ec;
+        fs::create_hard_link(built, program_, ec);
+        if (ec)
+            fs::copy_file(built, program_);
+        CClientConfig c;
+        EXPECT_EQ(c.Load(config_.string().c_str(), false), 0);
+        cfg_node_t *tree = c.Tree();
+        const std::string digest = vqxc_test::password_digest("haslo");
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "path", site_path.c_str()), 0);
+        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "connect", SITE_CONNECT_AT_START), 0);
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "login", "adm"), 0);
+        EXPECT_EQ(cfg_set_string_at(tree, "site/1", "password", digest.c_str()), 0);
+        EXPECT_EQ(cfg_set_int_at(tree, "site/1", "empty_login", 0), 0);
+        EXPECT_EQ(c.Save(true), 0);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The one-client-per-user mark lives in the temporary folder: this client's own.
+        env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home_.path().string()));
+        env.insert(QStringLiteral("VQXDNT_MANAGER"), QStringLiteral("fallback"));
+        env.insert(QStringLiteral("VQXDNT_STATE_DIR"),
+                   QString::fromStdString((home_.path() / "service-state").string()));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        proc_.setProcessEnvironment(env);
+        proc_.setWorkingDirectory(QString::fromStdString(home_.path().string()));
+        proc_.setProcessChannelMode(QProcess::ForwardedChannels);
+        proc_.start(QString::fromStdString(program_.string()), {QStringLiteral("-nologo")});
+    }
+    ~client_child()
+    {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(10000);
+        }
+    }
+
+    // Waits (60 s at most) until the site has logged in: it writes the server's name into
+    // the file.
+    bool wait_logged_in()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000 && proc_.state() != QProcess::NotRunning) {
+            CClientConfig c;
+            if (c.Load(config_.string().c_str(), false) == 0 &&
+                c.GetStringF("name", "site", "1", nullptr) != nullptr)
+                return true;
+            proc_.waitForFinished(50);
+        }
+        return false;
+    }
+
+    QProcess &proc() { return proc_; }
+    const fs::path &config() const { return config_; }
+    fs::path settings() const { return home_.path() / "vqxcwin.ini"; }
+
+private:
+    vqx_test::temp_dir home_{"clapp-stop-"};
+    fs::path program_ = home_.path() / "vqxcwin";
+    fs::path config_ = home_.path() / "vqxc.cfg";
+    QProcess proc_;
+};
+
+TEST(AppStopSignal, TheClientClosesAsItsWindowDoesWithASiteLoggedIn)
+{
+    vqxc_test::server_child server;
+    ASSERT_TRUE(server.running()) << server.output();
+
+    const struct {
+        int signal;
+        const char *name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        client_child client(server.local_path());
+        ASSERT_TRUE(client.proc().waitForStarted(10000));
+        ASSERT_TRUE(client.wait_logged_in()) << server.output();
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(client.proc().processId()), c.signal), 0);
+        // The close disconnects the site and saves; the wait is bounded far above it.
+        ASSERT_TRUE(client.proc().waitForFinished(15000)) << "the client still runs";
+        EXPECT_EQ(client.proc().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.proc().exitCode(), 0);
+
+        // Saved as by the window's close: the placement, and the configuration with its site.
+        QSettings placement(QString::fromStdString(client.settings().string()),
+                            QSettings::IniFormat);
+        EXPECT_TRUE(placement.contains(QStringLiteral("Frame/Status")));
+        CClientConfig saved;
+        ASSERT_EQ(saved.Load(client.config().string().c_str(), false), 0);
+        EXPECT_STREQ(saved.GetStringF("path", "site", "1", nullptr), server.local_path().c_str());
+        EXPECT_EQ(saved.GetInt("version", "rev", 0), CClientConfig::kRevision);
+    }
+}
+
+} // namespace

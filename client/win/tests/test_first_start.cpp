@@ -1,0 +1,244 @@
+// The client's first start against the demo server, on a virtual X display (picture.sh): an
+// engine child configured as the run command's demo (site "Demo", the account "demo" with rights
+// "w", the demo device) and the client started beside the "vqxc.cfg" that the run command's own
+// writer (scripts/demo-client-config) makes for it. The login dialog comes up for the demo site,
+// xdotool types the password, and the site connects. The screen is grabbed into
+// "first_start_login.png" and "first_start_connected.png" beside the test program.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QScreen>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+#include "shell/client_config.h"
+#include "vqx_test.h"
+#include "vqxc_server_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs xdotool with the arguments; its output, empty when it failed or took too long.
+QString first_start_xdotool(const QStringList &args)
+{
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), args);
+    if (!x.waitForFinished(20000)) {
+        x.kill();
+        x.waitForFinished(5000);
+        return {};
+    }
+    return x.exitCode() == 0 ? QString::fromUtf8(x.readAllStandardOutput()) : QString();
+}
+
+// The geometry of a window by xdotool's shell output.
+QRect first_start_geometry(const QString &window)
+{
+    const QStringList lines =
+        first_start_xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QRect r;
+    for (const QString &line : lines) {
+        const int v = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            r.moveLeft(v);
+        else if (line.startsWith(QLatin1String("Y=")))
+            r.moveTop(v);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            r.setWidth(v);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            r.setHeight(v);
+    }
+    return r;
+}
+
+// Pixels of a rectangle of the picture that pass the test.
+int first_start_count(const QImage &shot, const QRect &r, const std::function<bool(QColor)> &test)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += test(QColor(shot.pixel(x, y)));
+    return n;
+}
+
+TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
+{
+    const char *client = std::getenv("VQX_FIRSTSTART_CLIENT");
+    const char *writer = std::getenv("VQX_DEMO_CLIENT_CONFIG");
+    if (std::getenv("VQX_PICTURE_TEST") == nullptr || client == nullptr || writer == nullptr ||
+        QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+
+    // The demo's site, account and device; the password stands for run/demo-password.
+    const char *password = "demo-secret-7";
+    vqxc_test::server_options options;
+    options.rows = {{"site", "name", "Demo"},
+                    {"user/3", "id", "3"},
+                    {"user/3", "login", "demo"},
+                    {"user/3", "password", vqxc_test::password_digest(password)},
+                    {"user/3", "rights", "w"},
+                    {"user/3", "name", "Demo operator"},
+                    {"device/1", "id", "1"},
+                    {"device/1", "name", "Czujnik"},
+                    {"device/1", "type", "ZT652"},
+                    {"device/1", "path", "demo:k480"}};
+    vqxc_test::server_child server(options);
+    ASSERT_TRUE(server.running()) << server.output();
+
+    // The client's own folder (its configuration lives beside the program), in the build folder.
+    const fs::path build = fs::path(client).parent_path();
+    const fs::path home = build / ("first-start-picture-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const fs::path program = home / "vqxcwin";
+    std::error_code ec;
+    fs::create_hard_link(client, program, ec);
+    if (ec)
+        fs::copy_file(client, program);
+    const fs::path file = home / "vqxc.cfg";
+    {
+        QProcess w;
+        w.setProcessChannelMode(QProcess::ForwardedChannels);
+        w.start(QStringLiteral("bash"), {QString::fromUtf8(writer),
+                                         QString::fromStdString(home.string()),
+                                         QString::number(server.tcp_port())});
+        ASSERT_TRUE(w.waitForFinished(20000));
+        ASSERT_EQ(w.exitCode(), 0);
+    }
+    {
+        // What the run command promises: the demo site at the access point, login "demo", no
+        // password.
+        CClientConfig c;
+        ASSERT_EQ(c.Load(file.string().c_str(), false), 0);
+        EXPECT_STREQ(c.GetStringF("path", "site", "1", nullptr), server.tcp_path().c_str());
+        EXPECT_STREQ(c.GetStringF("login", "site", "1", nullptr), "demo");
+        EXPECT_EQ(c.GetStringF("password", "site", "1", nullptr), nullptr);
+    }
+
+    QProcess proc;
+    proc.setProcessChannelMode(QProcess::ForwardedChannels);
+    proc.setWorkingDirectory(QString::fromStdString(home.string()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VQXDNT_MANAGER"), QStringLiteral("fallback"));
+    env.insert(QStringLiteral("VQXDNT_STATE_DIR"),
+               QString::fromStdString((home / "service-state").string()));
+    // The one-client-per-user mark lives in the temporary folder: this client's own.
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.string()));
+    proc.setProcessEnvironment(env);
+    proc.start(QString::fromStdString(program.string()), {QStringLiteral("-nologo")});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+
+    QElapsedTimer t;
+    t.start();
+    const auto wait = [&](const std::function<bool()> &done) {
+        while (!done()) {
+            if (t.elapsed() > 60000 || proc.state() == QProcess::NotRunning)
+                return false;
+            proc.waitForFinished(50);
+            QCoreApplication::processEvents();
+        }
+        return true;
+    };
+    const QString pid = QString::number(proc.processId());
+    const auto visible = [&](const QString &name) {
+        // Every condition must hold (xdotool takes any one by default).
+        QStringList args = {QStringLiteral("search"), QStringLiteral("--all"),
+                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid};
+        if (!name.isEmpty())
+            args << QStringLiteral("--name") << name;
+        return first_start_xdotool(args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
+    // The login dialog for the demo site.
+    QStringList dialogs;
+    ASSERT_TRUE(wait([&] {
+        dialogs = visible(QStringLiteral("^Logowanie$"));
+        return !dialogs.isEmpty();
+    })) << "no login dialog; " << server.output();
+    const QString dialog = dialogs.front();
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QImage shot;
+    for (int i = 0; i < 20; ++i) { // a moment for the dialog to finish painting
+        proc.waitForFinished(50);
+        shot = screen->grabWindow(0).toImage();
+    }
+    EXPECT_TRUE(shot.save(QString::fromStdString((build / "first_start_login.png").string())));
+    const QRect box = first_start_geometry(dialog);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_TRUE(shot.rect().contains(box)) << "the dialog leaves the screen";
+    // Chosen pixels: the dialog's face is the style's light grey, and its two edits (login,
+    // password) are white fields each at least a line high across half the dialog.
+    const QRect inner = box & shot.rect();
+    const int grey = first_start_count(shot, inner, [](QColor c) {
+        return c.red() > 200 && c.red() < 250 && c.red() == c.green() && c.green() == c.blue();
+    });
+    const int white = first_start_count(shot, inner, [](QColor c) {
+        return c.red() == 255 && c.green() == 255 && c.blue() == 255;
+    });
+    EXPECT_GT(grey, inner.width() * inner.height() / 3);
+    EXPECT_GT(white, 2 * (inner.width() / 2) * 12);
+
+    // The password typed; the focus is in its field (the login is filled in already). Keys
+    // reach the focused window only (a window's own events are refused as synthetic): the
+    // focus goes to the root first, so that the dialog sees it arrive and takes it.
+    const QString root = first_start_xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"),
+                                              QStringLiteral("0"), QString()})
+                             .section(QLatin1Char('\n'), 0, 0);
+    first_start_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root});
+    first_start_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+    first_start_xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                         QString::fromUtf8(password)});
+    first_start_xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+
+    // Connected: the site saved itself with its display name, the dialog is gone and no
+    // error box came up (the main window is the client's only window).
+    const bool connected = wait([&] {
+        CClientConfig c;
+        return c.Load(file.string().c_str(), false) == 0 &&
+               c.GetStringF("alias", "site", "1", nullptr) != nullptr;
+    });
+    EXPECT_TRUE(connected) << server.output();
+    QStringList windows;
+    EXPECT_TRUE(wait([&] {
+        windows = visible(QString());
+        return windows.size() == 1;
+    })) << "windows: " << windows.join(QLatin1Char(' ')).toStdString();
+    for (int i = 0; i < 20; ++i) {
+        proc.waitForFinished(50);
+        shot = screen->grabWindow(0).toImage();
+    }
+    EXPECT_TRUE(shot.save(QString::fromStdString((build / "first_start_connected.png").string())));
+    {
+        CClientConfig c;
+        ASSERT_EQ(c.Load(file.string().c_str(), false), 0);
+        EXPECT_STREQ(c.GetStringF("login", "site", "1", nullptr), "demo");
+        // The password was for the session only.
+        EXPECT_EQ(c.GetStringF("password", "site", "1", nullptr), nullptr);
+    }
+
+    ::kill(static_cast<pid_t>(proc.processId()), SIGTERM);
+    if (!proc.waitForFinished(15000)) {
+        proc.kill();
+        proc.waitForFinished(10000);
+    }
+    fs::remove_all(home);
+}
+
+} // namespace
