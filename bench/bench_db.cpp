@@ -43,8 +43,8 @@ constexpr const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 // Pages the engine wrote to the database file since it was attached (isc_info_writes), from the
 // client library the backend loaded; -1 when it cannot be read.
 int64_t page_writes(isc_db_handle *database) {
-    using info_fn = ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, short, const ISC_SCHAR *,
-                                   short, ISC_SCHAR *);
+    using info_fn =
+        ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, short, const ISC_SCHAR *, short, ISC_SCHAR *);
     static info_fn info = [] {
         void *lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
         return lib != nullptr ? reinterpret_cast<info_fn>(dlsym(lib, "isc_database_info"))

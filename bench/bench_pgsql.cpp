@@ -104,8 +104,8 @@ void BM_PgsqlBackendExport(benchmark::State &state) {
         if (failed == 0 && vqxdb_pgsql_export_flush(queue) != 0) failed++;
         vqxdb_pgsql_export_stop(queue);
         state.PauseTiming();
-        if (failed == 0 && pg->value("SELECT count(*) FROM tv9;") !=
-                               std::to_string(kPgsqlBenchPerVariable))
+        if (failed == 0 &&
+            pg->value("SELECT count(*) FROM tv9;") != std::to_string(kPgsqlBenchPerVariable))
             failed++;
         vqxdb_close(&db);
         state.ResumeTiming();

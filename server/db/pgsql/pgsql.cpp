@@ -593,7 +593,8 @@ int pgsql_append_rows_inner(vqxdb_t *db, vqxdb_pgsql_rows_t *rows, size_t n) {
     size_t statements = 0, total = 0;
     for (size_t i = 0; i < n; i++) {
         if (rows[i].done) continue;
-        int rc = pgsql_table_open_inner(db, &tables[i], VQXDB_TYPE_DATA, rows[i].name, rows[i].info);
+        int rc =
+            pgsql_table_open_inner(db, &tables[i], VQXDB_TYPE_DATA, rows[i].name, rows[i].info);
         if (rc == SYS_ERROR_GEN_FAILURE && pgsql_connection_lost(c)) return rc;
         if (rc == 0) rc = pgsql_rows_statement(tables[i], rows[i], &inserts[i]);
         if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return rc;

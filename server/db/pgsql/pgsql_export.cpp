@@ -18,6 +18,7 @@
 
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/sync.h"
 #include "db/buffered.h"
 #include "db/pgsql/pgsql.h"
 #include "db/record.h"
@@ -99,8 +100,8 @@ int pgsql_export_round(vqxdb_pgsql_export_t *x) {
     size_t next = 0; // first piece not written
     while (next < pieces.size()) {
         size_t end = next, rows = 0;
-        while (end < pieces.size() && (end == next || rows + pieces[end].count <=
-                                                          kVqxdbPgsqlExportBatchRows))
+        while (end < pieces.size() &&
+               (end == next || rows + pieces[end].count <= kVqxdbPgsqlExportBatchRows))
             rows += pieces[end++].count;
         std::vector<vqxdb_pgsql_rows_t> batch;
         batch.reserve(end - next);
@@ -125,10 +126,11 @@ int pgsql_export_round(vqxdb_pgsql_export_t *x) {
     for (const piece &p : pieces) {
         if (p.count == 0) continue;
         const pgsql_export_taken &t = taken[p.table];
-        auto from = t.records.begin() + static_cast<std::ptrdiff_t>(p.first * VQXDB_DATA_RECORD_SIZE);
-        left[p.table].records.insert(left[p.table].records.end(), from,
-                                     from + static_cast<std::ptrdiff_t>(p.count *
-                                                                        VQXDB_DATA_RECORD_SIZE));
+        auto from =
+            t.records.begin() + static_cast<std::ptrdiff_t>(p.first * VQXDB_DATA_RECORD_SIZE);
+        left[p.table].records.insert(
+            left[p.table].records.end(), from,
+            from + static_cast<std::ptrdiff_t>(p.count * VQXDB_DATA_RECORD_SIZE));
     }
     for (size_t i = 0; i < taken.size(); i++) {
         if (left[i].records.empty()) continue;
@@ -141,13 +143,17 @@ int pgsql_export_round(vqxdb_pgsql_export_t *x) {
 void pgsql_export_worker(vqxdb_pgsql_export_t *x) {
     std::unique_lock<std::mutex> lock(x->mutex);
     while (!x->stopping) {
-        x->wake.wait_for(lock, std::chrono::milliseconds(x->period_ms), [x] {
-            return x->stopping || x->queued >= kVqxdbPgsqlExportWakeRows;
-        });
+        x->wake.wait_for(lock, std::chrono::milliseconds(x->period_ms),
+                         [x] { return x->stopping || x->queued >= kVqxdbPgsqlExportWakeRows; });
         if (x->stopping) break;
         if (x->queued == 0) continue;
         lock.unlock();
-        int rc = pgsql_export_round(x);
+        int rc;
+        try {
+            rc = pgsql_export_round(x);
+        } catch (const std::bad_alloc &) {
+            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
         lock.lock();
         // The connection is gone: the next round tries again after the period (the reset in
         // the round is the reconnect), not at once however many rows wait.
@@ -155,6 +161,8 @@ void pgsql_export_worker(vqxdb_pgsql_export_t *x) {
             x->wake.wait_for(lock, std::chrono::milliseconds(x->period_ms),
                              [x] { return x->stopping; });
     }
+    lock.unlock();
+    sys_thread_release();
 }
 
 } // namespace
