@@ -2,10 +2,18 @@
 // (table open by type and info string, buffered appends, flush), against a plain prepared INSERT
 // loop in one transaction on the same attachment, with SQLite in one transaction as an outside
 // reference. Every iteration writes kRows records with times later than any written before, so
-// each run adds rows to a growing table exactly as an engine does.
+// each run adds rows to a growing table exactly as an engine does; the flush of one iteration's
+// records is one transaction, as is the plain loop's.
+//
+// The two Firebird runs report the database pages written per iteration (pages_per_batch, from
+// the engine's page-write counter). Run them side by side with
+//   vqx_bench --benchmark_filter='BM_(FrontEnd|Firebird)' --benchmark_repetitions=5
+//             --benchmark_enable_random_interleaving=true
+// and compare the medians of the same run.
 #include <benchmark/benchmark.h>
 #include <ibase.h>
 #include <sqlite3.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -31,6 +39,56 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int32_t kFirstTime = 1600000000;
 constexpr const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+
+// Pages the engine wrote to the database file since it was attached (isc_info_writes), from the
+// client library the backend loaded; -1 when it cannot be read.
+int64_t page_writes(isc_db_handle *database) {
+    using info_fn =
+        ISC_STATUS (*)(ISC_STATUS *, isc_db_handle *, short, const ISC_SCHAR *, short, ISC_SCHAR *);
+    static info_fn info = [] {
+        void *lib = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+        return lib != nullptr ? reinterpret_cast<info_fn>(dlsym(lib, "isc_database_info"))
+                              : nullptr;
+    }();
+    if (info == nullptr) return -1;
+    ISC_STATUS_ARRAY st;
+    const ISC_SCHAR items[] = {isc_info_writes, isc_info_end};
+    ISC_SCHAR out[32] = {};
+    if (info(st, database, sizeof items, items, sizeof out, out) != 0 || out[0] != isc_info_writes)
+        return -1;
+    // The answer: the item, a 2-byte length, then the count; all little-endian.
+    auto byte = [&](int i) { return static_cast<uint64_t>(static_cast<uint8_t>(out[i])); };
+    int length = static_cast<int>(byte(1) | byte(2) << 8);
+    if (length <= 0 || length > 8) return -1;
+    uint64_t n = 0;
+    for (int i = length - 1; i >= 0; i--)
+        n = n << 8 | byte(3 + i);
+    return static_cast<int64_t>(n);
+}
+
+// Adds the pages one iteration wrote to the counter of the run.
+class page_meter {
+  public:
+    explicit page_meter(isc_db_handle *database) : database_(database) {}
+    void begin() { start_ = page_writes(database_); }
+    void end() {
+        int64_t now = page_writes(database_);
+        if (start_ < 0 || now < 0)
+            ok_ = false;
+        else
+            total_ += now - start_;
+    }
+    void report(benchmark::State &state) const {
+        if (ok_ && state.iterations() > 0)
+            state.counters["pages_per_batch"] =
+                static_cast<double>(total_) / static_cast<double>(state.iterations());
+    }
+
+  private:
+    isc_db_handle *database_;
+    int64_t start_ = -1, total_ = 0;
+    bool ok_ = true;
+};
 
 // A fresh folder under the system temporary directory, removed with everything in it.
 class scratch_dir {
@@ -101,7 +159,9 @@ void BM_FrontEndBufferedAppend(benchmark::State &state) {
     }
     int32_t t = kFirstTime;
     uint8_t rec[VQXDB_DATA_RECORD_SIZE];
+    page_meter pages(&static_cast<vqxdb_fdb_t *>(store.db.context)->database);
     for (auto _ : state) {
+        pages.begin();
         for (int i = 0; i < kRows; i++, t++) {
             make_record(rec, t, static_cast<int16_t>(t % 500));
             if (vqxdb_data_append(&store.db, "bench_temp", kInfo, rec, true) != 0) {
@@ -113,8 +173,10 @@ void BM_FrontEndBufferedAppend(benchmark::State &state) {
             state.SkipWithError("flush failed");
             return;
         }
+        pages.end();
     }
     if (vqxdb_table_get_rec_count(table) != t - kFirstTime) state.SkipWithError("rows missing");
+    pages.report(state);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_FrontEndBufferedAppend)->Unit(benchmark::kMillisecond);
@@ -160,7 +222,9 @@ void BM_FirebirdPreparedInsert(benchmark::State &state) {
 
     const char *insert = "INSERT INTO plain_bench (t, v) VALUES (?, ?);";
     int32_t t = kFirstTime;
+    page_meter pages(&c->database);
     for (auto _ : state) {
+        pages.begin();
         isc_stmt_handle stmt = 0;
         tr = 0;
         if (api->start_transaction(st, &tr, 1, &c->database, 0, nullptr) != 0 ||
@@ -182,7 +246,9 @@ void BM_FirebirdPreparedInsert(benchmark::State &state) {
             state.SkipWithError("INSERT failed");
             return;
         }
+        pages.end();
     }
+    pages.report(state);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_FirebirdPreparedInsert)->Unit(benchmark::kMillisecond);

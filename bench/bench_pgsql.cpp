@@ -1,7 +1,11 @@
 // Export of 100,000 measurements (10 variables of 10,000 each) to a throwaway PostgreSQL server:
-// through the "pgsql:" backend as the engine writes them (one insert per measurement), beside
-// plain libpq writing the same rows into tables of the same shape with COPY, with multi-row
-// INSERTs of 1,000 rows and with one INSERT per row, in the same run and on the same server.
+// through the "pgsql:" backend as the engine writes them (each measurement pushed into the
+// export's queue, whose worker writes them; timed until the queue's stop has written the last
+// one), beside plain libpq writing the same rows into tables of the same shape with COPY, with
+// multi-row INSERTs of 1,000 rows and with one INSERT per row, in the same run and on the same
+// server. Run them side by side with
+//   vqx_bench --benchmark_filter=BM_Pgsql --benchmark_repetitions=5
+//             --benchmark_enable_random_interleaving=true
 //
 // Rates: items_per_second (measurements per second). Each iteration starts from an empty
 // database; the set-up is not timed.
@@ -83,23 +87,30 @@ void BM_PgsqlBackendExport(benchmark::State &state) {
             break;
         }
         state.ResumeTiming();
-        int failed = 0;
-        for (int i = 0; i < kPgsqlBenchPerVariable; i++) {
+        // The engine's period: the worker writes at least every second.
+        vqxdb_pgsql_export_t *queue = nullptr;
+        int failed = vqxdb_pgsql_export_start(&db, 1000, &queue) != 0 ? 1 : 0;
+        for (int i = 0; failed == 0 && i < kPgsqlBenchPerVariable; i++) {
             for (int v = 0; v < kPgsqlBenchVariables; v++) {
                 std::memset(record, 0, sizeof record);
                 vqxdb_record_set_time(record, kPgsqlBenchStart + i * 60);
                 int16_t value = pgsql_bench_value(i);
                 record[4] = static_cast<uint8_t>(value & 0xFF);
                 record[5] = static_cast<uint8_t>((value >> 8) & 0xFF);
-                if (vqxdb_data_append(&db, names[v].c_str(), kPgsqlBenchInfo, record, false) != 0)
+                if (vqxdb_pgsql_export_push(queue, names[v].c_str(), kPgsqlBenchInfo, record) != 0)
                     failed++;
             }
         }
+        if (failed == 0 && vqxdb_pgsql_export_flush(queue) != 0) failed++;
+        vqxdb_pgsql_export_stop(queue);
         state.PauseTiming();
+        if (failed == 0 &&
+            pg->value("SELECT count(*) FROM tv9;") != std::to_string(kPgsqlBenchPerVariable))
+            failed++;
         vqxdb_close(&db);
         state.ResumeTiming();
         if (failed != 0) {
-            state.SkipWithError("appends failed");
+            state.SkipWithError("export failed");
             break;
         }
     }

@@ -85,12 +85,24 @@ const char *services_text(const std::string &(vqxs::main::*get)() const) {
 // What the "pgsql:" backend is given as the open options' connection parameters.
 using services_pgsql_params = vqxdb_pgsql_connection_t;
 
+// The export's worker writes the queued measurements at least this often (milliseconds).
+constexpr uint32_t kServicesPgsqlPeriodMs = 1000;
+
 struct services_pgsql_state {
     std::mutex mutex; // guards the open and close against each other
     vqxdb_t db{};
+    vqxdb_pgsql_export_t *queue = nullptr; // the measurements on their way, while open
     std::atomic<bool> open{false};
     services_pgsql_state() { vqxdb_init(&db); }
 };
+
+// Stops the queue (writing what it holds) and closes the handle; under the export's mutex.
+void services_pgsql_close(services_pgsql_state &pg) {
+    pg.open = false;
+    vqxdb_pgsql_export_stop(pg.queue);
+    pg.queue = nullptr;
+    vqxdb_close(&pg.db);
+}
 
 services_pgsql_state &services_pgsql() {
     static services_pgsql_state state;
@@ -369,7 +381,7 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
     services_pgsql_state &pg = services_pgsql();
     if (pg.open.load()) {
         std::lock_guard<std::mutex> g(pg.mutex);
-        if (pg.open.load()) vqxdb_data_append(&pg.db, name, info, record, false);
+        if (pg.open.load()) vqxdb_pgsql_export_push(pg.queue, name, info, record);
     }
 
     // The ODBC export's bookkeeping ("odbc_log") belongs to the ODBC export, which is not in
@@ -497,14 +509,14 @@ int vqxs_pgsql_start(vqxs::config *config, uint8_t *error) {
                 params.password != nullptr) {
                 services_pgsql_state &pg = services_pgsql();
                 std::lock_guard<std::mutex> g(pg.mutex);
-                if (pg.open.load()) {
-                    vqxdb_close(&pg.db);
-                    pg.open = false;
-                }
+                if (pg.open.load()) services_pgsql_close(pg);
                 vqxdb_open_options_t options;
                 vqxdb_open_options_init(&options);
                 options.connection = &params;
                 int rc = vqxdb_open(&pg.db, "pgsql:", 0, &options, 0);
+                if (rc == 0 &&
+                    (rc = vqxdb_pgsql_export_start(&pg.db, kServicesPgsqlPeriodMs, &pg.queue)) != 0)
+                    vqxdb_close(&pg.db);
                 if (rc != 0) {
                     failed = 1;
                     vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SQL, rc, "SQL database open failed");
@@ -529,12 +541,17 @@ void vqxs_pgsql_stop(void) {
     services_pgsql_state &pg = services_pgsql();
     std::lock_guard<std::mutex> g(pg.mutex);
     if (!pg.open.load()) return;
-    pg.open = false;
-    vqxdb_close(&pg.db);
+    services_pgsql_close(pg);
 }
 
 bool vqxs_pgsql_is_open(void) {
     return services_pgsql().open.load();
+}
+
+int vqxs_pgsql_flush(void) {
+    services_pgsql_state &pg = services_pgsql();
+    std::lock_guard<std::mutex> g(pg.mutex);
+    return pg.open.load() ? vqxdb_pgsql_export_flush(pg.queue) : 0;
 }
 
 // ---- server information -------------------------------------------------------------------------

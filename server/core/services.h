@@ -44,7 +44,8 @@
 // the destruction waits for the holds to end. The
 // export's mutex guards its open, close and appends; vqxs_pgsql_start takes the configuration
 // mutex, then the export's. The measurement write takes the export's mutex, then the
-// database's own locks (the main database's appends are serialised there).
+// database's own locks (the main database's appends are serialised there); it only queues the
+// record for the export, whose worker writes it to the server.
 #pragma once
 
 #include <cstddef>
@@ -205,10 +206,13 @@ int vqxs_alarm_general_event(int32_t event, const vqxs_alarm_param_t *param, int
 // database host/db/login/password missing"), else 0. Takes the configuration mutex and saves
 // a modified configuration. Always answers 0; the caller reports *error as general event 2.
 int vqxs_pgsql_start(vqxs::config *config, uint8_t *error);
-// Closes the export when it is open.
+// Closes the export when it is open, after writing what its queue holds.
 void vqxs_pgsql_stop(void);
 // Whether the export is open (the measurement write feeds it).
 bool vqxs_pgsql_is_open(void);
+// Writes the measurements the export's queue holds now instead of at the worker's next round
+// (at least every second); 0, or the error that kept rows queued. 0 when the export is closed.
+int vqxs_pgsql_flush(void);
 
 // ---- server information ----------------------------------------------------------------------
 

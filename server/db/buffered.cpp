@@ -35,6 +35,17 @@ struct entry {
     list_t records;          // owning, oldest first
     uint8_t flush_requested = 0;
     uint32_t writing = 0; // writers holding records taken from this entry
+    // The latest time of the records in the list (has_newest false when it is empty): a record
+    // later than it repeats none of them.
+    bool has_newest = false;
+    int32_t newest = 0;
+
+    void note_time(const void *record) {
+        if (record_size < 4) return;
+        int32_t t = vqxdb_record_time(record);
+        if (!has_newest || t > newest) newest = t;
+        has_newest = true;
+    }
 
     entry() { list_init(&records, true); }
     ~entry() { list_destroy(&records); }
@@ -96,13 +107,16 @@ void take_records(vqxdb_buffers *b, entry *e, list_t *out) {
     *out = e->records;
     b->total -= out->count;
     list_init(&e->records, true);
+    e->has_newest = false;
 }
 
 // Puts records that could not be written back in front of the entry, in their order.
 void put_back(vqxdb_buffers *b, entry *e, list_t *records) {
     b->total += records->count;
-    for (list_node_t *n = list_last(records); n != nullptr; n = list_node_prev(records, n))
+    for (list_node_t *n = list_last(records); n != nullptr; n = list_node_prev(records, n)) {
         list_prepend(&e->records, list_node_data(records, n));
+        e->note_time(list_node_data(records, n));
+    }
     records->owns = 0;
     list_destroy(records);
 }
@@ -299,7 +313,9 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
     bool stored = false;
     const vqxdb_type_row_t *row = vqxdb_type_row(type);
     uint32_t rules = row != nullptr ? row->flags : 0;
-    if (rules & VQXDB_TYPE_F_BUFFER_DROPS_REPEATS) {
+    // Records come in time order as a rule: one later than every buffered record repeats none.
+    const bool later = e->has_newest && cmp_size >= 4 && vqxdb_record_time(copy) > e->newest;
+    if ((rules & VQXDB_TYPE_F_BUFFER_DROPS_REPEATS) && !later) {
         // A repeated poll or a re-sent logger page delivers the same record again.
         int n = 0;
         for (list_node_t *node = list_last(&e->records);
@@ -336,6 +352,9 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
             return SYS_ERROR_NOT_ENOUGH_MEMORY;
         }
         b->total++;
+        e->note_time(copy);
+    } else if (copy != nullptr) {
+        e->note_time(copy); // it replaced a buffered record
     }
     uint32_t limit = type == VQXDB_TYPE_DATA ? VQXDB_BUFFER_FLUSH_DATA : VQXDB_BUFFER_FLUSH_OTHER;
     bool flush = e->records.count > limit;

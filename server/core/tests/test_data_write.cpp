@@ -185,9 +185,11 @@ TEST(DataWriteK480, LoggedMeasurementsReachTheExportAndTheLoggedValueAlarm) {
         return on;
     };
     // The alarm opens once the alarm manager's round took a logged value; the value was
-    // exported before it was handed to the alarm manager.
+    // queued for the export before it was handed to the alarm manager, and the export's round
+    // writes it.
     EXPECT_TRUE(vqx_test::wait_until(log_alarm_on))
         << vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    ASSERT_EQ(vqxs_pgsql_flush(), 0);
     const std::string id = pg.value("SELECT id FROM tv WHERE name = 'Lab/Czujnik/RH';");
     ASSERT_FALSE(id.empty()) << "the channel's series is not in the export";
     const std::vector<std::string> values = pg.rows("SELECT v FROM tv" + id + ";");

@@ -1,8 +1,8 @@
 // The engine's PostgreSQL export: an engine whose "sql" section points at a throwaway server
 // writes every measurement of vqxs_data_write into the catalogue "tv" and the tables "tv<id>"
-// (read back with psql as a person would), keeps going through a stop and start of the server
-// and through a restart of its own, and runs on without the export when the server cannot be
-// reached.
+// (read back with psql as a person would), keeps what came while the server was stopped until it
+// is back, goes on through a restart of its own, and runs on without the export when the server
+// cannot be reached.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -75,6 +75,7 @@ TEST_F(PgsqlExportTest, MeasurementsReachTheServerAcrossItsRestartAndTheEngines)
     EXPECT_EQ(write("1/t", 1700000000, 215), 0);
     EXPECT_EQ(write("1/t", 1700000060, 216), 0);
     EXPECT_EQ(write("1/rh", 1700000000, 555), 0);
+    EXPECT_EQ(vqxs_pgsql_flush(), 0);
     EXPECT_EQ(pg.rows("SELECT id, name, format, mode, quantity, unit FROM tv ORDER BY id;"),
               (std::vector<std::string>{"0|1/t|s3.1|SMP|t|°C", "1|1/rh|s3.1|SMP|t|°C"}));
     EXPECT_EQ(pg.rows("SELECT t, v FROM tv0 ORDER BY t;"),
@@ -82,14 +83,21 @@ TEST_F(PgsqlExportTest, MeasurementsReachTheServerAcrossItsRestartAndTheEngines)
     EXPECT_EQ(pg.rows("SELECT t, v FROM tv1;"),
               (std::vector<std::string>{"2023-11-14 22:13:20|55.5"}));
 
-    // The server goes away: the writes still succeed; what came meanwhile is not exported.
+    // The server goes away: the writes still succeed and what came meanwhile waits in the
+    // export's queue (a round while the server is down keeps it there), to reach the server
+    // once it is back.
     ASSERT_TRUE(pg.stop()) << pg.error();
     EXPECT_EQ(write("1/t", 1700000120, 217), 0);
+    EXPECT_EQ(write("1/wind", 1700000120, 30), 0);
+    EXPECT_NE(vqxs_pgsql_flush(), 0);
     ASSERT_TRUE(pg.start()) << pg.error();
     EXPECT_EQ(write("1/t", 1700000180, 218), 0);
+    EXPECT_EQ(vqxs_pgsql_flush(), 0);
     EXPECT_EQ(pg.rows("SELECT t, v FROM tv0 ORDER BY t;"),
               (std::vector<std::string>{"2023-11-14 22:13:20|21.5", "2023-11-14 22:14:20|21.6",
-                                        "2023-11-14 22:16:20|21.8"}));
+                                        "2023-11-14 22:15:20|21.7", "2023-11-14 22:16:20|21.8"}));
+    EXPECT_EQ(pg.rows("SELECT t, v FROM tv2;"),
+              (std::vector<std::string>{"2023-11-14 22:15:20|3.0"}));
 
     // A restart of the engine opens the export again on the catalogue it left.
     {
@@ -102,11 +110,15 @@ TEST_F(PgsqlExportTest, MeasurementsReachTheServerAcrossItsRestartAndTheEngines)
     ASSERT_TRUE(vqxs_pgsql_is_open());
     EXPECT_EQ(write("1/t", 1700000240, 219), 0);
     EXPECT_EQ(write("1/wind", 1700000240, 30), 0);
+    EXPECT_EQ(vqxs_pgsql_flush(), 0);
     EXPECT_EQ(pg.rows("SELECT id, name FROM tv ORDER BY id;"),
               (std::vector<std::string>{"0|1/t", "1|1/rh", "2|1/wind"}));
-    EXPECT_EQ(pg.value("SELECT count(*) FROM tv0;"), "4");
+    EXPECT_EQ(pg.value("SELECT count(*) FROM tv0;"), "5");
 
+    // The close writes what is still queued.
+    EXPECT_EQ(write("1/rh", 1700000300, 560), 0);
     srv.close(nullptr);
+    EXPECT_EQ(pg.value("SELECT count(*) FROM tv1;"), "2");
     EXPECT_FALSE(vqxs_pgsql_is_open());
     std::string text = engine_log();
     EXPECT_NE(text.find("database server connected"), std::string::npos) << text;

@@ -426,6 +426,19 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     int rc = vqxdb_fdb_sqlda_create_bind(c, &d, cols.data(), static_cast<int>(cols.size()), st, tr,
                                          sql.c_str(), 1);
     if (rc != 0) return failed(vqxdb_fdb_fail(c, st, rc));
+    // A measurement later than every stored one and than the list's records before it can meet
+    // no stored row: a plain INSERT stores it as the UPDATE OR INSERT would, without the search
+    // for a matching row and without asking how many rows the statement inserted. (The newest
+    // time does not follow the writes in cache mode, so there every record takes the search.)
+    const bool appends = e->type == VQXDB_TYPE_DATA && !vqxdb_fdb_cache_mode(c);
+    vqxdb_fdb_sqlda_t plain{};
+    auto prepare_plain = [&]() {
+        std::string text =
+            "INSERT INTO " + sql_table_name(*e) + " (" + names + ") VALUES (" + marks + ");";
+        int prc = vqxdb_fdb_sqlda_create_bind(c, &plain, cols.data(), static_cast<int>(cols.size()),
+                                              st, tr, text.c_str(), 1);
+        return prc != 0 ? vqxdb_fdb_fail(c, st, prc) : 0;
+    };
     vqxdb_table_t *desc = descriptor_of(c, e);
     bool single = list_count(records) == 1;
     bool rows = vqxdb_fdb_row_type(e->type);
@@ -444,14 +457,17 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
                 newest_invalidate(desc);
         }
         if ((rc = vqxdb_record_check(e->type, r, e->info.c_str())) != 0) break;
+        const bool newest = appends && e->t_max > 0 && t > e->t_max;
+        if (newest && !plain.stmt && (rc = prepare_plain()) != 0) break;
+        vqxdb_fdb_sqlda_t &s = newest ? plain : d;
         if (rows) {
             vqxdb_fdb_record_slots(e->type, r, &texts, slots.data());
-            rc = vqxdb_fdb_sqlda_set_row(c, &d, slots.data());
+            rc = vqxdb_fdb_sqlda_set_row(c, &s, slots.data());
         } else {
-            rc = vqxdb_fdb_bind_record(c, &d, td, e->info.c_str(), r);
+            rc = vqxdb_fdb_bind_record(c, &s, td, e->info.c_str(), r);
         }
         if (rc != 0) break;
-        if (c->api->dsql_execute(st, tr, &d.stmt, 1, d.da) != 0) {
+        if (c->api->dsql_execute(st, tr, &s.stmt, 1, s.da) != 0) {
             if (c->api->sqlcode(st) == -803) continue; // a duplicate is skipped
             vqxdb_fdb_mark_broken(c);
             rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_BROKEN);
@@ -459,7 +475,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
         }
         // A record equal to a stored row in its matching columns replaced that row: the
         // table holds no row more. When the statement cannot tell, the table is counted.
-        const long inserted = inserted_rows(c, &d.stmt);
+        const long inserted = newest ? 1 : inserted_rows(c, &d.stmt);
         if (inserted < 0) *recount = true;
         if (inserted == 0) continue;
         if (!vqxdb_fdb_cache_mode(c)) {
@@ -472,6 +488,7 @@ int append_list_prepared(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, list_t *rec
     }
     ISC_STATUS_ARRAY st2;
     vqxdb_fdb_sqlda_free(c, &d, st2);
+    vqxdb_fdb_sqlda_free(c, &plain, st2);
     if (rc != 0) return failed(rc);
     SYS_LOG_TRACE(0, kTag, "%s done", writer);
     return 0;

@@ -20,6 +20,7 @@
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/sync.h"
+#include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/record.h"
 #include "db/tablelist.h"
@@ -469,8 +470,9 @@ int pgsql_table_delete(vqxdb_t *, vqxdb_table_t *) {
     return 0;
 }
 
-int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *record) {
-    pgsql_ctx *c = pgsql_context(db);
+// The UTC time text of a measurement; 87 for the time -1, the system's code when the time has
+// no calendar form.
+int pgsql_time_text(const void *record, char (&when)[40]) {
     int32_t t = vqxdb_record_time(record);
     if (t == -1) return SYS_ERROR_INVALID_PARAMETER;
     time_t tt = static_cast<time_t>(t);
@@ -480,20 +482,34 @@ int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *reco
         int code = sys_errno_to_code(errno);
         return code != 0 ? code : SYS_ERROR_INVALID_DATA;
     }
-    if (table->type != VQXDB_TYPE_DATA) return 0;
-    vqxdb_info_t info;
-    int rc = vqxdb_info_parse(&info, table->info != nullptr ? table->info : "");
-    if (rc != 0) return rc;
-
-    char when[40];
     std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u",
                   static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
                   static_cast<unsigned>(tm.tm_mday), static_cast<unsigned>(tm.tm_hour),
                   static_cast<unsigned>(tm.tm_min), static_cast<unsigned>(tm.tm_sec));
+    return 0;
+}
+
+// The value text of a measurement formatted by the info; false (and an empty text) for the
+// invalid marker, stored as NULL.
+bool pgsql_value_text(const vqxdb_info_t &info, const void *record, char (&value)[80]) {
     const uint8_t *cell = static_cast<const uint8_t *>(record) + 4;
-    char value[80] = "";
-    bool valid = vqxdb_value_is_valid(cell, &info);
-    if (valid) vqxdb_value_format(cell, &info, value, sizeof value, '.', 0, 0);
+    value[0] = 0;
+    if (!vqxdb_value_is_valid(cell, &info)) return false;
+    vqxdb_value_format(cell, &info, value, sizeof value, '.', 0, 0);
+    return true;
+}
+
+int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *record) {
+    pgsql_ctx *c = pgsql_context(db);
+    char when[40];
+    int rc = pgsql_time_text(record, when);
+    if (rc != 0) return rc;
+    if (table->type != VQXDB_TYPE_DATA) return 0;
+    vqxdb_info_t info;
+    rc = vqxdb_info_parse(&info, table->info != nullptr ? table->info : "");
+    if (rc != 0) return rc;
+    char value[80];
+    bool valid = pgsql_value_text(info, record, value);
 
     std::string id = std::to_string(table->id);
     std::string sql = "INSERT INTO tv" + id + " (t,v) VALUES ($1,$2);";
@@ -506,6 +522,120 @@ int pgsql_table_append_inner(vqxdb_t *db, vqxdb_table_t *table, const void *reco
     st.count = 2;
     st.values = values;
     return pgsql_execute(c, st, nullptr);
+}
+
+// Whether the last failure was the connection's: the server is gone or the session broke.
+bool pgsql_connection_lost(const pgsql_ctx *c) {
+    return !pgsql_connected(c) || std::strncmp(c->sqlstate, "08", 2) == 0;
+}
+
+// One multi-row INSERT of a table's rows (no text when no row has a form the table takes; rows
+// refused here are refused as a single insert refuses them) and the text the log shows for it.
+struct pgsql_rows_insert {
+    std::string sql;
+    std::string shown;
+};
+
+int pgsql_rows_statement(const vqxdb_table_t *table, const vqxdb_pgsql_rows_t &rows,
+                         pgsql_rows_insert *out) {
+    out->sql.clear();
+    out->shown.clear();
+    vqxdb_info_t info{};
+    int rc = vqxdb_info_parse(&info, table->info != nullptr ? table->info : "");
+    if (rc != 0) return rc;
+    std::string head = "INSERT INTO tv" + std::to_string(table->id) + " (t,v) VALUES ";
+    char when[40], value[80], first[40] = "";
+    size_t n = 0;
+    out->sql.reserve(head.size() + rows.count * 34);
+    for (size_t i = 0; i < rows.count; i++) {
+        const uint8_t *record = rows.records + i * VQXDB_DATA_RECORD_SIZE;
+        if (pgsql_time_text(record, when) != 0) continue;
+        bool valid = pgsql_value_text(info, record, value);
+        out->sql += n == 0 ? head + "('" : ",('";
+        out->sql += when;
+        out->sql += "',";
+        out->sql += valid ? vqxdb_pgsql_literal(value) : std::string("NULL");
+        out->sql += ')';
+        if (n++ == 0) std::memcpy(first, when, sizeof first);
+    }
+    if (n == 0) return 0;
+    out->sql += ';';
+    // A batch's text is long: the log names its rows instead.
+    out->shown = head + "... (" + std::to_string(n) + " rows, " + first + " to " + when + ");";
+    return 0;
+}
+
+// A table of the batch written alone, then row by row when the server still refuses it.
+int pgsql_rows_alone(vqxdb_t *db, vqxdb_table_t *table, vqxdb_pgsql_rows_t &rows,
+                     const pgsql_rows_insert &insert) {
+    pgsql_ctx *c = pgsql_context(db);
+    pgsql_statement st;
+    st.sql = insert.sql.c_str();
+    st.shown = insert.shown.c_str();
+    if (pgsql_execute(c, st, nullptr) != 0) {
+        if (pgsql_connection_lost(c)) return SYS_ERROR_GEN_FAILURE;
+        for (size_t i = 0; i < rows.count; i++) {
+            if (pgsql_table_append_inner(db, table, rows.records + i * VQXDB_DATA_RECORD_SIZE) !=
+                    0 &&
+                pgsql_connection_lost(c))
+                return SYS_ERROR_GEN_FAILURE;
+        }
+    }
+    rows.done = 1;
+    return 0;
+}
+
+int pgsql_append_rows_inner(vqxdb_t *db, vqxdb_pgsql_rows_t *rows, size_t n) {
+    pgsql_ctx *c = pgsql_context(db);
+    std::vector<vqxdb_table_t *> tables(n, nullptr);
+    std::vector<pgsql_rows_insert> inserts(n);
+    std::string sql = "BEGIN;";
+    size_t statements = 0, total = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (rows[i].done) continue;
+        int rc =
+            pgsql_table_open_inner(db, &tables[i], VQXDB_TYPE_DATA, rows[i].name, rows[i].info);
+        if (rc == SYS_ERROR_GEN_FAILURE && pgsql_connection_lost(c)) return rc;
+        if (rc == 0) rc = pgsql_rows_statement(tables[i], rows[i], &inserts[i]);
+        if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return rc;
+        if (rc != 0) {
+            // A table that cannot be made (or whose info does not parse) loses its rows, as
+            // each single insert would.
+            sys_log_print(nullptr, SYS_LOG_ERROR, vqxdb_pgsql_log_tag,
+                          "table %s not exported (error %d): %u rows dropped",
+                          rows[i].name != nullptr ? rows[i].name : "", rc,
+                          static_cast<unsigned>(rows[i].count));
+            rows[i].done = 1;
+            continue;
+        }
+        if (inserts[i].sql.empty()) {
+            rows[i].done = 1;
+            continue;
+        }
+        sql += inserts[i].sql;
+        statements++;
+        total += rows[i].count;
+    }
+    if (statements == 0) return 0;
+    sql += "COMMIT;";
+    std::string shown = "BEGIN; (" + std::to_string(statements) + " multi-row INSERTs, " +
+                        std::to_string(total) + " rows) COMMIT;";
+    pgsql_statement st;
+    st.sql = sql.c_str();
+    st.shown = shown.c_str();
+    if (pgsql_execute(c, st, nullptr) == 0) {
+        for (size_t i = 0; i < n; i++)
+            rows[i].done = 1;
+        return 0;
+    }
+    if (pgsql_connection_lost(c)) return SYS_ERROR_GEN_FAILURE;
+    // The server refused a row: the transaction is gone, each table goes alone.
+    for (size_t i = 0; i < n; i++) {
+        if (rows[i].done) continue;
+        int rc = pgsql_rows_alone(db, tables[i], rows[i], inserts[i]);
+        if (rc != 0) return rc;
+    }
+    return 0;
 }
 
 int pgsql_table_append(vqxdb_t *db, vqxdb_table_t *table, const void *record, uint8_t *flag) {
@@ -565,6 +695,21 @@ int pgsql_no_update_info(vqxdb_t *, vqxdb_table_t *, const char *) {
 }
 
 } // namespace
+
+int vqxdb_pgsql_append_rows(vqxdb_t *db, vqxdb_pgsql_rows_t *rows, size_t n) {
+    if (db == nullptr || db->ops != &vqxdb_ops_pgsql || db->context == nullptr ||
+        (n > 0 && rows == nullptr))
+        return VQXDB_E_ARGUMENT;
+    int rc = vqxdb_lock(db, true);
+    if (rc != 0) return rc;
+    try {
+        rc = pgsql_append_rows_inner(db, rows, n);
+    } catch (const std::bad_alloc &) {
+        rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    int urc = vqxdb_unlock(db);
+    return rc != 0 ? rc : urc;
+}
 
 void vqxdb_pgsql_set_library(const char *path) {
     std::lock_guard<std::mutex> g(g_pgsql_library_mutex);

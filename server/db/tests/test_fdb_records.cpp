@@ -204,6 +204,19 @@ TEST_F(Records, MeasurementListSkipsDuplicatesAndRecountsOnlyForThePast) {
     EXPECT_EQ(t->rec_count, 105);
     EXPECT_EQ(t->t_min, 500);
     EXPECT_EQ(t->t_max, 1400);
+
+    // A new time repeated within the list (the same value, another value) is stored once, with
+    // its first value, and is no write into the past.
+    ASSERT_EQ(append_list(t, {measurement(1500, 7), measurement(1500, 7), measurement(1500, 8),
+                              measurement(1600, 1)}),
+              0);
+    EXPECT_EQ(db.broken, 0);
+    EXPECT_EQ(t->rec_count, 107);
+    EXPECT_EQ(t->t_max, 1600);
+    EXPECT_EQ(t->update_id, update_id + 1);
+    rows = read(t, 1500, 1500, 9);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(get32(rows[0], 4), 7);
 }
 
 // Messages and watering records pass through whole-row binding: an unknown time is stored as

@@ -1,7 +1,8 @@
 // The "pgsql:" export backend: the catalogue's texts from info strings and catalogue rows read
 // back (no server), then against a throwaway PostgreSQL server: the catalogue and data tables as
 // psql sees them, reopening an existing catalogue, quoting, duplicate times, a broken connection
-// and a restarted server, a missing or incomplete client library and a refused login.
+// and a restarted server, the export's queue (every row across a lost session and a restart, a
+// refused row amid others), a missing or incomplete client library and a refused login.
 #include "db/pgsql/pgsql.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -335,6 +337,111 @@ TEST_F(PgsqlServer, WritersOnSeveralThreadsShareTheConnection) {
     for (const std::string &id : pg().rows("SELECT id FROM tv;"))
         total += static_cast<int>(data(std::stoi(id)).size());
     EXPECT_EQ(total, kThreads * kEach);
+}
+
+// ---- the export's queue ----------------------------------------------------------------------
+
+class PgsqlExportQueue : public PgsqlServer {
+  protected:
+    void SetUp() override {
+        PgsqlServer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(open(), 0);
+        // No worker: the test runs the rounds.
+        ASSERT_EQ(vqxdb_pgsql_export_start(&db_, 0, &queue_), 0);
+    }
+    void TearDown() override {
+        vqxdb_pgsql_export_stop(queue_);
+        PgsqlServer::TearDown();
+    }
+    // Queues n measurements of the variable, one a minute from its next time.
+    void push(const std::string &name, int n) {
+        int32_t &t = next_[name];
+        if (t == 0) t = 1700000000;
+        for (int i = 0; i < n; i++, t += 60) {
+            auto r = fdb_test::measurement(t, static_cast<int16_t>(i % 1000));
+            ASSERT_EQ(vqxdb_pgsql_export_push(queue_, name.c_str(), pgsql_info, r.data()), 0);
+            pushed_[name]++;
+        }
+    }
+    // Every variable's rows on the server, against what was pushed.
+    void expect_every_row() {
+        for (const auto &kv : pushed_) {
+            int id = id_of(kv.first);
+            ASSERT_GE(id, 0) << kv.first;
+            EXPECT_EQ(pg().value("SELECT count(*) FROM tv" + std::to_string(id) + ";"),
+                      std::to_string(kv.second))
+                << kv.first;
+        }
+    }
+
+    vqxdb_pgsql_export_t *queue_ = nullptr;
+    std::map<std::string, int32_t> next_;
+    std::map<std::string, int> pushed_;
+};
+
+TEST_F(PgsqlExportQueue, EveryRowReachesTheServerAcrossALostSessionAndARestart) {
+    // More rows than one transaction carries, over several tables.
+    push("1/a", static_cast<int>(kVqxdbPgsqlExportBatchRows) + 500);
+    push("1/b", 300);
+    push("1/c", 1);
+    EXPECT_EQ(vqxdb_pgsql_export_queued(queue_), kVqxdbPgsqlExportBatchRows + 801);
+    ASSERT_EQ(vqxdb_pgsql_export_flush(queue_), 0);
+    EXPECT_EQ(vqxdb_pgsql_export_queued(queue_), 0u);
+    expect_every_row();
+
+    // The session ends under the export: the round's reset and retry carries the batch.
+    kill_sessions();
+    push("1/a", 20);
+    push("1/d", 5);
+    EXPECT_EQ(vqxdb_pgsql_export_flush(queue_), 0);
+    expect_every_row();
+
+    // The server stops in the middle of the export: the rounds keep every row queued, a new
+    // variable's included, and the first round after the start writes them all in their order.
+    push("1/b", 40);
+    ASSERT_TRUE(pg().stop()) << pg().error();
+    push("1/a", 30);
+    push("1/e", 7);
+    EXPECT_EQ(vqxdb_pgsql_export_flush(queue_), SYS_ERROR_GEN_FAILURE);
+    EXPECT_EQ(vqxdb_pgsql_export_queued(queue_), 77u);
+    push("1/b", 3);
+    EXPECT_EQ(vqxdb_pgsql_export_flush(queue_), SYS_ERROR_GEN_FAILURE);
+    EXPECT_EQ(vqxdb_pgsql_export_queued(queue_), 80u);
+    ASSERT_TRUE(pg().start()) << pg().error();
+    push("1/c", 2);
+    EXPECT_EQ(vqxdb_pgsql_export_flush(queue_), 0);
+    EXPECT_EQ(vqxdb_pgsql_export_queued(queue_), 0u);
+    expect_every_row();
+    EXPECT_EQ(data(id_of("1/e")).front(), "2023-11-14 22:13:20|0.0");
+    EXPECT_EQ(data(id_of("1/b")).back(), "2023-11-15 03:55:20|0.2");
+}
+
+TEST_F(PgsqlExportQueue, ARowTheServerRefusesKeepsNoOtherRowOut) {
+    fdb_test::log_capture log((dir_.path() / "pg.log").string());
+    push("1/a", 2);
+    ASSERT_EQ(vqxdb_pgsql_export_flush(queue_), 0);
+    // A time the table holds already, amid rows of its own table and of others, in one round.
+    auto again = fdb_test::measurement(1700000060, 99);
+    ASSERT_EQ(vqxdb_pgsql_export_push(queue_, "1/a", pgsql_info, again.data()), 0);
+    push("1/a", 3);
+    push("1/b", 4);
+    ASSERT_EQ(vqxdb_pgsql_export_flush(queue_), 0);
+    EXPECT_EQ(vqxdb_pgsql_export_queued(queue_), 0u);
+    expect_every_row(); // 1/a: 5 rows; the repeated time is not one of them
+    EXPECT_EQ(data(id_of("1/a"))[1], "2023-11-14 22:14:20|0.1");
+    // The refused row is logged as its single insert.
+    EXPECT_EQ(log.lines("query string: INSERT INTO tv0 (t,v) VALUES ('2023-11-14 22:14:20','9.9');")
+                  .size(),
+              1u)
+        << log.text();
+}
+
+TEST_F(PgsqlExportQueue, TheStopWritesWhatIsQueued) {
+    push("1/a", 10);
+    vqxdb_pgsql_export_stop(queue_);
+    queue_ = nullptr;
+    expect_every_row();
 }
 
 TEST_F(PgsqlServer, OpenFailures) {
