@@ -295,7 +295,9 @@ class bench_rtu_line {
     vqx_test::modbus_slave slave_{1};
 };
 
-// One line per benchmark: each master opens the first end afresh.
+// One line per benchmark: each master opens the first end afresh. The argument is the gap in
+// tenths of a character: 35 as the driver waits after each answer, 0 to show the share of that
+// wait (libmodbus's master waits none).
 void BM_ModbusRtuRead10_Driver(benchmark::State &state) {
     bench_modbus_library();
     static std::once_flag once;
@@ -316,6 +318,9 @@ void BM_ModbusRtuRead10_Driver(benchmark::State &state) {
         comm_device_open(&ch, path.c_str(), 0) != 0) {
         state.SkipWithError("driver open failed");
     } else {
+        int32_t gap = -int32_t(state.range(0));
+        dev_driver_request_t set{MODBUS_SET_FRAME_GAP, &gap, nullptr, nullptr, nullptr, nullptr};
+        modbus_call(ctx, &set);
         modbus_range_t range{0, k_registers};
         modbus_block_t block{};
         dev_driver_request_t r{MODBUS_READ_HOLDING_REGISTERS, &range, &block, nullptr, nullptr,
@@ -332,7 +337,7 @@ void BM_ModbusRtuRead10_Driver(benchmark::State &state) {
     comm_device_destroy(&ch);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ModbusRtuRead10_Driver)->UseRealTime();
+BENCHMARK(BM_ModbusRtuRead10_Driver)->ArgName("gap_tenths")->Arg(35)->Arg(0)->UseRealTime();
 
 void BM_ModbusRtuRead10_Libmodbus(benchmark::State &state) {
     bench_rtu_line line;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/prctl.h>
 
 #include "common/sys/error.h"
 
@@ -27,6 +28,18 @@ void real_sleep_us(uint64_t us) {
     ts.tv_nsec = static_cast<long>(us % 1000000u) * 1000L;
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
+}
+
+// A wait below this is to the microsecond: the thread's timer slack (50 us by default, by
+// which the kernel may lengthen a sleep to group wake-ups) is lowered for it.
+constexpr uint64_t k_fine_sleep_us = 10000;
+
+void real_sleep_us_fine(uint64_t us) {
+    if (us >= k_fine_sleep_us) return real_sleep_us(us);
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    const bool lowered = slack > 1 && prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0) == 0;
+    real_sleep_us(us);
+    if (lowered) prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0);
 }
 
 void real_sleep(uint32_t ms) {
@@ -111,7 +124,7 @@ int sys_sleep_us(uint32_t us) {
     if (clock == &k_fake_clock)
         fake_advance_us(us);
     else if (clock == &k_real_clock)
-        real_sleep_us(us);
+        real_sleep_us_fine(us);
     else
         clock->sleep((us + 999u) / 1000u); // a clock of whole milliseconds: never shorter
     return 0;
