@@ -94,8 +94,8 @@ typedef struct modbus_ctx_t {
     uint32_t last_exception; // cleared each time an answer is awaited
     bool gap_computed;       // gap is valid for the current gap setting
     int32_t gap_setting;     // >= 0: ms; < 0: minus the gap in tenths of a character time
-    int32_t gap;             // ms, whole (rounded up): the gap's coarse figure
-    uint32_t gap_us;         // the wait between frames in force, in microseconds
+    int32_t gap;             // ms: the set ms, or 1 + the whole ms of the gap in characters
+    uint32_t gap_us;         // the wait after each frame in force, in microseconds
     uint32_t attempts;
     uint32_t timeout;          // ms
     uint32_t timeout_override; // ms; used instead of timeout when not 0
