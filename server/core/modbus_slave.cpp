@@ -1,8 +1,8 @@
 #include "core/modbus_slave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -28,9 +28,6 @@ namespace {
 struct mbs_state_t {
     std::string path;
     vqxs_mbs_map_t map;
-    // First entry of each address (keys in configuration order; a later key of the same
-    // address is never reached).
-    std::map<uint32_t, size_t> by_address;
     vqxs_vars_t *vars = nullptr;
     vqxs_side_server_t server;
     comm_peer_guard_t guard{"modbus/tcp slave", vqxs_log};
@@ -51,22 +48,21 @@ uint32_t mbs_width(uint32_t type) {
     return type == 1 || type == 2 ? 1 : 2;
 }
 
-// The variable's value in its info's terms; false when it is missing or not valid.
-bool mbs_value(const vqxs_var_t *var, vqxdb_info_t *info) {
-    if (var == nullptr || !var->valid) return false;
-    if (vqxdb_info_parse(info, var->info.c_str()) != 0) return false;
-    return vqxdb_value_is_valid(var->value, info);
+// The variable's value is valid and in its info's terms.
+bool mbs_valid(const vqxs_mbs_slot_t *slot) {
+    if (slot == nullptr || slot->var == nullptr || !slot->var->valid || !slot->info_ok)
+        return false;
+    return vqxdb_value_is_valid(slot->var->value, &slot->info);
 }
 
-// One entry's registers at out (mbs_width(type) registers).
-void mbs_write_entry(const vqxs_mbs_register_t &e, const vqxs_var_t *var, uint8_t *out) {
-    vqxdb_info_t info;
-    bool valid = mbs_value(var, &info);
+// One entry's registers at out (mbs_width(type) registers); slot NULL: the variable is missing.
+void mbs_write_entry(const vqxs_mbs_register_t &e, const vqxs_mbs_slot_t *slot, uint8_t *out) {
+    bool valid = mbs_valid(slot);
     switch (e.type) {
     case 1:
     case 2: {
         int32_t v = 0;
-        if (!valid || !vqxdb_value_to_int(var->value, &info, &v)) {
+        if (!valid || !vqxdb_value_to_int(slot->var->value, &slot->info, &v)) {
             vqx::put_be16(out, 0x8000);
         } else {
             vqx::put_be16(out, static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFFu));
@@ -76,7 +72,7 @@ void mbs_write_entry(const vqxs_mbs_register_t &e, const vqxs_var_t *var, uint8_
     case 3:
     case 4: {
         int32_t v = 0;
-        if (!valid || !vqxdb_value_to_int(var->value, &info, &v)) {
+        if (!valid || !vqxdb_value_to_int(slot->var->value, &slot->info, &v)) {
             vqx::put_be16(out, 0x8000);
             vqx::put_be16(out + 2, 0x0000);
         } else {
@@ -89,7 +85,7 @@ void mbs_write_entry(const vqxs_mbs_register_t &e, const vqxs_var_t *var, uint8_
     default: {
         double d = 0;
         uint32_t bits = 0x7FC00000u; // quiet NaN
-        if (valid && vqxdb_value_to_double(var->value, &info, &d, false)) {
+        if (valid && vqxdb_value_to_double(slot->var->value, &slot->info, &d, false)) {
             float f = static_cast<float>(d);
             std::memcpy(&bits, &f, sizeof bits);
         }
@@ -101,48 +97,114 @@ void mbs_write_entry(const vqxs_mbs_register_t &e, const vqxs_var_t *var, uint8_
     }
 }
 
-int mbs_read(const vqxs_mbs_map_t *map, const std::map<uint32_t, size_t> *index,
-             vqxs_vars_t *vars, uint16_t start, uint16_t quantity, uint8_t *out) {
-    // A two-register entry at the end of the range is written whole: one register more.
-    std::vector<uint8_t> scratch(size_t(quantity) * 2 + 2);
-    std::map<uint32_t, size_t> local;
-    if (index == nullptr) {
-        for (size_t i = 0; i < map->entries.size(); ++i)
-            local.emplace(map->entries[i].address, i);
-        index = &local;
+// The address index of the map's entries (may throw std::bad_alloc).
+void mbs_build_index(vqxs_mbs_map_t *map) {
+    std::vector<std::pair<uint32_t, uint32_t>> index;
+    index.reserve(map->entries.size());
+    for (size_t i = 0; i < map->entries.size(); ++i)
+        index.emplace_back(map->entries[i].address, uint32_t(i));
+    // Stable: of the entries of one address the first key stays first.
+    std::stable_sort(index.begin(), index.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    index.erase(std::unique(index.begin(), index.end(),
+                            [](const auto &a, const auto &b) { return a.first == b.first; }),
+                index.end());
+    map->by_address = std::move(index);
+    map->indexed = true;
+}
+
+// Looks each entry's variable up by name and parses its info; the caller holds the table's
+// lock (may throw std::bad_alloc, leaving nothing resolved).
+void mbs_resolve(vqxs_mbs_map_t *map, vqxs_vars_t *vars) {
+    vqxs_mbs_resolved_t &r = map->resolved;
+    r.vars = nullptr;
+    r.slots.resize(map->entries.size());
+    for (size_t i = 0; i < map->entries.size(); ++i) {
+        vqxs_mbs_slot_t &slot = r.slots[i];
+        slot.var = vqxs_var_find(vars, map->entries[i].name.c_str());
+        slot.info_ok =
+            slot.var != nullptr && vqxdb_info_parse(&slot.info, slot.var->info.c_str()) == 0;
     }
-    bool locked = vars != nullptr && vqxs_var_lock(vars) == 0;
-    if (vars != nullptr && !locked) vqxs_log(SYS_LOG_ERROR, "cannot lock variables table");
+    r.counter = vars->change_counter;
+    r.vars = vars;
+}
+
+// Unlocks the variables table when the read ends, however it ends.
+struct mbs_vars_hold {
+    vqxs_vars_t *vars = nullptr;
+    ~mbs_vars_hold() {
+        if (vars != nullptr) vqxs_var_unlock(vars);
+    }
+};
+
+int mbs_read(vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start, uint16_t quantity,
+             uint8_t *out) {
+    if (!map->indexed) mbs_build_index(map);
+    // A two-register entry at the end of the range is written whole: one register more.
+    uint8_t room[VQXS_MBS_QUANTITY_MAX * 2 + 2];
+    std::vector<uint8_t> large;
+    uint8_t *scratch = room;
+    if (quantity > VQXS_MBS_QUANTITY_MAX) {
+        large.resize(size_t(quantity) * 2 + 2);
+        scratch = large.data();
+    }
+    mbs_vars_hold hold;
+    if (vars != nullptr) {
+        if (vqxs_var_lock(vars) == 0)
+            hold.vars = vars;
+        else
+            vqxs_log(SYS_LOG_ERROR, "cannot lock variables table");
+    }
+    // The slots when the table is locked; the resolution is made again when the table
+    // changed (a variable created, its info changed, the table cleared) since it was made.
+    const vqxs_mbs_slot_t *slots = nullptr;
+    if (hold.vars != nullptr) {
+        const vqxs_mbs_resolved_t &r = map->resolved;
+        if (r.vars != vars || r.counter != vars->change_counter ||
+            r.slots.size() != map->entries.size())
+            mbs_resolve(map, vars);
+        slots = map->resolved.slots.data();
+    }
+    const auto &index = map->by_address;
     int rc = 0;
     uint32_t address = start;
     uint32_t left = quantity;
     size_t at = 0;
+    size_t pos = 0; // index position of the last entry read
+    bool first = true;
     while (left > 0) {
-        auto it = index->find(address);
-        if (it == index->end()) {
-            rc = VQXS_MBS_EX_ILLEGAL_ADDRESS;
-            break;
+        // The entries of a range mostly follow one another in the index.
+        if (first || pos + 1 >= index.size() || index[pos + 1].first != address) {
+            auto it = std::lower_bound(
+                index.begin(), index.end(), address,
+                [](const std::pair<uint32_t, uint32_t> &p, uint32_t a) { return p.first < a; });
+            if (it == index.end() || it->first != address) {
+                rc = VQXS_MBS_EX_ILLEGAL_ADDRESS;
+                break;
+            }
+            pos = size_t(it - index.begin());
+        } else {
+            ++pos;
         }
-        const vqxs_mbs_register_t &e = map->entries[it->second];
-        const vqxs_var_t *var = locked ? vqxs_var_find(vars, e.name.c_str()) : nullptr;
-        mbs_write_entry(e, var, scratch.data() + at);
+        first = false;
+        const uint32_t entry = index[pos].second;
+        const vqxs_mbs_register_t &e = map->entries[entry];
+        mbs_write_entry(e, slots != nullptr ? &slots[entry] : nullptr, scratch + at);
         uint32_t width = mbs_width(e.type);
         address += width;
         at += size_t(width) * 2;
         left = width >= left ? 0 : left - width;
     }
-    if (locked) vqxs_var_unlock(vars);
-    if (rc == 0) std::memcpy(out, scratch.data(), size_t(quantity) * 2);
+    if (rc == 0) std::memcpy(out, scratch, size_t(quantity) * 2);
     return rc;
 }
 
-int mbs_handle(const vqxs_mbs_map_t *map, const std::map<uint32_t, size_t> *index,
-               vqxs_vars_t *vars, const uint8_t *header, const uint8_t *rest, uint32_t size,
-               std::vector<uint8_t> *answer) {
+int mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars, const uint8_t *header,
+               const uint8_t *rest, uint32_t size, std::vector<uint8_t> *answer) {
     if (size < 1 || rest == nullptr) return VQXS_MBS_CLOSE;
     uint8_t function = rest[0];
-    std::vector<uint8_t> data;
-    uint8_t answer_function = function;
+    // The answer: the header, the function, then its data.
+    constexpr size_t data_at = VQXS_MBS_HEADER_SIZE + 1;
     if (function == 4) {
         if (size != 5) return VQXS_MBS_CLOSE_LOGGED;
         uint16_t start = vqx::get_be16(rest + 1);
@@ -150,24 +212,24 @@ int mbs_handle(const vqxs_mbs_map_t *map, const std::map<uint32_t, size_t> *inde
         if (quantity == 0 || quantity > VQXS_MBS_QUANTITY_MAX ||
             uint32_t(start) + quantity - 1 > 0xFFFFu)
             return VQXS_MBS_CLOSE;
-        data.resize(1 + size_t(quantity) * 2);
-        int ex = mbs_read(map, index, vars, start, quantity, data.data() + 1);
+        answer->resize(data_at + 1 + size_t(quantity) * 2);
+        int ex = mbs_read(map, vars, start, quantity, answer->data() + data_at + 1);
         if (ex == 0) {
-            data[0] = static_cast<uint8_t>(quantity * 2);
+            (*answer)[data_at - 1] = function;
+            (*answer)[data_at] = static_cast<uint8_t>(quantity * 2);
         } else {
-            answer_function = 0x84;
-            data.assign(1, static_cast<uint8_t>(ex));
+            answer->resize(data_at + 1);
+            (*answer)[data_at - 1] = 0x84;
+            (*answer)[data_at] = static_cast<uint8_t>(ex);
         }
     } else {
-        answer_function = static_cast<uint8_t>(function + 0x80);
-        data.assign(1, VQXS_MBS_EX_ILLEGAL_FUNCTION);
+        answer->resize(data_at + 1);
+        (*answer)[data_at - 1] = static_cast<uint8_t>(function + 0x80);
+        (*answer)[data_at] = VQXS_MBS_EX_ILLEGAL_FUNCTION;
     }
-    answer->resize(VQXS_MBS_HEADER_SIZE + 1 + data.size());
     uint8_t *a = answer->data();
     std::memcpy(a, header, VQXS_MBS_HEADER_SIZE); // transaction, protocol and unit ids
-    vqx::put_be16(a + 4, static_cast<uint16_t>(data.size() + 2));
-    a[VQXS_MBS_HEADER_SIZE] = answer_function;
-    std::memcpy(a + VQXS_MBS_HEADER_SIZE + 1, data.data(), data.size());
+    vqx::put_be16(a + 4, static_cast<uint16_t>(answer->size() - 6));
     return VQXS_MBS_SEND;
 }
 
@@ -210,8 +272,7 @@ void mbs_serve(mbs_state_t *s, comm_device_t *channel, const char *peer, uint32_
         if (rc != 0) return static_cast<void>(mbs_io_failure(s, peer, rc));
         int action;
         try {
-            action = mbs_handle(&s->map, &s->by_address, s->vars, header, rest.data(), size,
-                                &answer);
+            action = mbs_handle(&s->map, s->vars, header, rest.data(), size, &answer);
         } catch (const std::bad_alloc &) {
             vqxs_error_no_memory();
             return;
@@ -271,8 +332,9 @@ int mbs_start(vqxs::config *config, vqxs_vars_t *vars) {
         int rc = vqxs_mbs_load_map(tree, &s->map);
         if (rc != 0) return rc;
     }
-    for (size_t i = 0; i < s->map.entries.size(); ++i)
-        s->by_address.emplace(s->map.entries[i].address, i);
+    // Built before the masters' threads share the map (they read it without a variables
+    // table too).
+    mbs_build_index(&s->map);
 
     int rc = vqxs_side_server_create(&s->server, s->path.c_str());
     if (rc != 0)
@@ -353,6 +415,9 @@ int vqxs_mbs_parse_key(const char *key, uint32_t *address, uint32_t *type) {
 int vqxs_mbs_load_map(const cfg_node_t *tree, vqxs_mbs_map_t *map) {
     if (map == nullptr) return VQXS_E_INTERNAL;
     map->entries.clear();
+    map->by_address.clear();
+    map->indexed = false;
+    map->resolved = vqxs_mbs_resolved_t{};
     try {
         cfg_iter_t it;
         if (!cfg_values_begin(tree, VQXS_MBS_SECTION, &it)) return 0;
@@ -385,10 +450,10 @@ int vqxs_mbs_load_map(const cfg_node_t *tree, vqxs_mbs_map_t *map) {
     return 0;
 }
 
-int vqxs_mbs_read_registers(const vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start,
+int vqxs_mbs_read_registers(vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start,
                             uint16_t quantity, uint8_t *out) {
     if (map == nullptr || out == nullptr) return VQXS_MBS_EX_ILLEGAL_ADDRESS;
-    return mbs_read(map, nullptr, vars, start, quantity, out);
+    return mbs_read(map, vars, start, quantity, out);
 }
 
 uint32_t vqxs_mbs_request_rest(const uint8_t header[VQXS_MBS_HEADER_SIZE]) {
@@ -397,11 +462,11 @@ uint32_t vqxs_mbs_request_rest(const uint8_t header[VQXS_MBS_HEADER_SIZE]) {
     return length - 1u;
 }
 
-int vqxs_mbs_handle(const vqxs_mbs_map_t *map, vqxs_vars_t *vars,
+int vqxs_mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars,
                     const uint8_t header[VQXS_MBS_HEADER_SIZE], const uint8_t *rest, uint32_t size,
                     std::vector<uint8_t> *answer) {
     if (map == nullptr || header == nullptr || answer == nullptr) return VQXS_MBS_CLOSE;
-    return mbs_handle(map, nullptr, vars, header, rest, size, answer);
+    return mbs_handle(map, vars, header, rest, size, answer);
 }
 
 int vqxs_mbs_config_convert(cfg_node_t *tree) {

@@ -21,21 +21,31 @@
 //
 // Ownership: one slave per process (module state), started by the engine's open sequence and
 // a restart's rebuild, stopped by the close and a restart's teardown. It owns its register
-// table (built at start, read-only while it runs), its listening channel and threads. The
-// variables table it is given belongs to the site, which outlives the running slave.
+// table (built at start; its entries read-only while it runs), its listening channel and
+// threads. The variables table it is given belongs to the site, which outlives the running
+// slave.
+//
+// A request does not look its variables up by name: the register map keeps each entry's
+// variable and parsed info (its resolution), made at the first request and again at the first
+// request after the variables table's change counter moved (a variable created, its info
+// changed, the table cleared). Values are read from the variables at every request.
 //
 // Locks: the module's life mutex serialises start and stop. A request holds the variables
-// table's lock while it reads its registers, and nothing else.
+// table's lock while it reads its registers, and nothing else; the map's resolution is made
+// and read under that lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cfg.h"
+#include "db/infostr.h"
 
 struct vqxs_vars_t;
+struct vqxs_var_t;
 namespace vqxs {
 class config;
 }
@@ -73,9 +83,33 @@ typedef struct vqxs_mbs_register_t {
     std::string name;
 } vqxs_mbs_register_t;
 
-// The register map: entries in the order of their keys.
+// One entry resolved against a variables table.
+typedef struct vqxs_mbs_slot_t {
+    const vqxs_var_t *var; // NULL: no variable of the entry's name
+    bool info_ok;          // info holds the variable's parsed info
+    vqxdb_info_t info;
+} vqxs_mbs_slot_t;
+
+// The map's entries resolved against one variables table: valid while the table's change
+// counter keeps its value (every variable pointer stays valid until then).
+typedef struct vqxs_mbs_resolved_t {
+    const vqxs_vars_t *vars = nullptr; // the table; NULL: nothing resolved
+    uint32_t counter = 0;              // its change counter at the resolution
+    std::vector<vqxs_mbs_slot_t> slots; // one per entry
+} vqxs_mbs_resolved_t;
+
+// The register map: entries in the order of their keys, the address index, and their
+// resolution against the variables table the reads are given (made by the reads, under that
+// table's lock). The entries do not change after the first read (vqxs_mbs_load_map starts
+// the map afresh).
 typedef struct vqxs_mbs_map_t {
     std::vector<vqxs_mbs_register_t> entries;
+    // (address, entry) in address order: the first entry of each address (keys in
+    // configuration order; a later key of the same address is never reached). Made by the
+    // first read (by the start for the running slave).
+    std::vector<std::pair<uint32_t, uint32_t>> by_address;
+    bool indexed = false;
+    vqxs_mbs_resolved_t resolved;
 } vqxs_mbs_map_t;
 
 // Reads the section "mbs" of the configuration, the listening port and the register map, and
@@ -106,14 +140,15 @@ int vqxs_mbs_parse_key(const char *key, uint32_t *address, uint32_t *type);
 int vqxs_mbs_load_map(const cfg_node_t *tree, vqxs_mbs_map_t *map);
 // Registers: quantity registers from start into out (2 * quantity bytes, big-endian), read
 // from the variables under the table's lock (vars NULL: every variable missing). 0, or
-// exception 2 when an address in the range has no entry.
-int vqxs_mbs_read_registers(const vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start,
+// exception 2 when an address in the range has no entry. Reads that share a map share the
+// table too (they update the map's resolution under its lock).
+int vqxs_mbs_read_registers(vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start,
                             uint16_t quantity, uint8_t *out);
 // The bytes that follow a request's header (function and data), from its length field; 0 for
 // a request the connection closes on silently (length 0 or 1, or above 1434).
 uint32_t vqxs_mbs_request_rest(const uint8_t header[VQXS_MBS_HEADER_SIZE]);
 // One request: the header and its rest (rest bytes, as vqxs_mbs_request_rest said). On
 // VQXS_MBS_SEND *answer holds the whole answer frame (header included).
-int vqxs_mbs_handle(const vqxs_mbs_map_t *map, vqxs_vars_t *vars,
+int vqxs_mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars,
                     const uint8_t header[VQXS_MBS_HEADER_SIZE], const uint8_t *rest, uint32_t size,
                     std::vector<uint8_t> *answer);

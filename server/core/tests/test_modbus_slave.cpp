@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -219,6 +220,53 @@ TEST_F(ModbusSlave, Function4AnswersTheRegistersOfEveryType) {
         ASSERT_EQ(data.size(), 1 + c.registers.size()) << c.start;
         EXPECT_EQ(data[0], c.quantity * 2) << c.start;
         EXPECT_EQ(std::vector<uint8_t>(data.begin() + 1, data.end()), c.registers) << c.start;
+    }
+}
+
+// The map keeps each entry's variable and parsed info between requests; a change of the table
+// (a variable created, a variable's info changed, the table cleared and filled again) is read
+// by the next request. After the clear a kept variable would be freed memory.
+TEST_F(ModbusSlave, RequestsFollowTheVariablesTableChanges) {
+    auto read = [this](uint16_t start, uint16_t quantity) {
+        uint8_t function = 0;
+        std::vector<uint8_t> data;
+        EXPECT_EQ(handle(read4(start, quantity), &function, &data), VQXS_MBS_SEND);
+        EXPECT_EQ(function, 4);
+        return data.size() > 1 ? std::vector<uint8_t>(data.begin() + 1, data.end()) : data;
+    };
+    uint8_t two[VQXS_VAR_VALUE_SIZE] = {};
+    float f = 2.0f;
+    std::memcpy(two, &f, sizeof f);
+    struct {
+        const char *what;
+        std::function<void()> change;
+        uint16_t start, quantity;
+        std::vector<uint8_t> before, after;
+    } steps[] = {
+        {"the missing variable is created",
+         [&] { add("missing", k_mbs_info_float, two, true); },
+         105, 2, {0x00, 0x00, 0x7F, 0xC0}, {0x00, 0x00, 0x40, 0x00}},
+        // The tenths 21.5 are read as the integer 215 under the new info.
+        {"a variable's info changes",
+         [&] { add_raw("t_tenths", k_mbs_info_int32, 215, true); },
+         120, 2, {0x00, 0x00, 0x41, 0xAC}, {0x00, 0x00, 0x43, 0x57}},
+        {"the table is cleared and filled again",
+         [&] {
+             ASSERT_EQ(vqxs_var_lock(&vars_), 0);
+             vqxs_vars_clear(&vars_);
+             ASSERT_EQ(vqxs_var_unlock(&vars_), 0);
+             add_raw("count", k_mbs_info_int32, 0x00020003, true);
+         },
+         102, 4, {0x00, 0xD7, 0x00, 0x01, 0x11, 0x70, 0x00, 0x00},
+         {0x80, 0x00, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(read(step.start, step.quantity), step.before);
+        step.change();
+        EXPECT_EQ(read(step.start, step.quantity), step.after);
+        // Read again from the map's kept resolution.
+        EXPECT_EQ(read(step.start, step.quantity), step.after);
     }
 }
 

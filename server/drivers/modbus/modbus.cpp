@@ -176,7 +176,7 @@ int modbus_rtu_receive(modbus_ctx_t *ctx, uint32_t shape, uint32_t timeout,
         case modbus_rtu_state::crc:
             f[stored++] = b;
             if (++crc_bytes == 2) {
-                if (ctx->gap > 0) sys_sleep(uint32_t(ctx->gap));
+                sys_sleep_us(ctx->gap_us);
                 goto received;
             }
             break;
@@ -379,7 +379,7 @@ int modbus_transact_into(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, cons
             if (result != 0) continue;
         }
         if (expected == MODBUS_EXPECT_NONE) {
-            if (ctx->mode == MODBUS_MODE_RTU && ctx->gap > 0) sys_sleep(uint32_t(ctx->gap));
+            if (ctx->mode == MODBUS_MODE_RTU) sys_sleep_us(ctx->gap_us);
             return 0;
         }
         ctx->last_exception = 0;
@@ -671,9 +671,14 @@ int modbus_rtu_timing(modbus_ctx_t *ctx) {
     }
     if (ctx->gap_setting >= 0) {
         ctx->gap = ctx->gap_setting;
+        ctx->gap_us = uint32_t(std::min<int64_t>(int64_t(ctx->gap_setting) * 1000, UINT32_MAX));
     } else {
         if (baud <= 0) baud = 9600;
         ctx->gap = int32_t(1 - (int64_t(ctx->gap_setting) * 1100) / baud);
+        // Tenths of a character of 11 bits: tenths * 1.1 bit * 10^6 us / baud, rounded up so
+        // that the line is never silent for less than asked.
+        const int64_t tenths = -int64_t(ctx->gap_setting);
+        ctx->gap_us = uint32_t(std::min<int64_t>((tenths * 1100000 + baud - 1) / baud, UINT32_MAX));
     }
     ctx->gap_computed = true;
     return 0;
@@ -703,6 +708,7 @@ int modbus_open(void *context, const dev_driver_open_t *open) {
     ctx->gap_computed = false;
     ctx->gap_setting = -35;
     ctx->gap = 0;
+    ctx->gap_us = 0;
     ctx->transaction_id = 0;
     ctx->large_frames = false;
     ctx->network_rtu = false;
@@ -759,6 +765,7 @@ int modbus_call(void *context, dev_driver_request_t *request) {
         if (!need(p1)) return k_bad_request;
         ctx->gap_setting = *static_cast<const int32_t *>(p1);
         ctx->gap = 0;
+        ctx->gap_us = 0;
         ctx->gap_computed = false;
         return 0;
     case MODBUS_SET_TIMEOUT:

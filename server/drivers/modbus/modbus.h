@@ -9,7 +9,8 @@
 //
 // The context owns nothing: the channel belongs to the caller. No thread and no lock: one call
 // at a time per context is the caller's duty (the channel's access queue, or the outer driver's
-// own request). Sleeps (frame gap, error pause) go through sys_sleep and block the caller.
+// own request). Sleeps (frame gap, error pause) go through sys_sleep_us / sys_sleep and block the
+// caller.
 #pragma once
 
 #include <cstddef>
@@ -93,7 +94,8 @@ typedef struct modbus_ctx_t {
     uint32_t last_exception; // cleared each time an answer is awaited
     bool gap_computed;       // gap is valid for the current gap setting
     int32_t gap_setting;     // >= 0: ms; < 0: minus the gap in tenths of a character time
-    int32_t gap;             // ms in force
+    int32_t gap;             // ms: the set ms, or 1 + the whole ms of the gap in characters
+    uint32_t gap_us;         // the wait after each frame in force, in microseconds
     uint32_t attempts;
     uint32_t timeout;          // ms
     uint32_t timeout_override; // ms; used instead of timeout when not 0
@@ -213,7 +215,9 @@ int modbus_transact(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, const uin
 int modbus_tcp_path(comm_device_t *channel, const char *path, void *user);
 
 // Computes the RTU inter-frame gap from the gap setting and the line's baud rate. 0, or the
-// channel's error (120 leaves the gap uncomputed and is no error).
+// channel's error (120 leaves the gap uncomputed and is no error). A gap in characters is
+// waited to the microsecond (11 bits a character, rounded up: 3.5 characters are 335 us at
+// 115200 baud); gap keeps the whole milliseconds (1 + the truncated figure).
 int modbus_rtu_timing(modbus_ctx_t *ctx);
 
 // CRC of Modbus RTU over the bytes, with the byte sent first in the high 8 bits ("abc" from

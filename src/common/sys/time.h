@@ -3,7 +3,8 @@
 // Times are 32-bit seconds since 1970-01-01 00:00:00 UTC (unsigned here). The monotonic
 // tick, the wall clock and sys_sleep all go through one replaceable clock (sys_clock_t), so
 // tests can install the fake clock: under it the tick and wall time move only when the test
-// advances them, and sys_sleep advances them at once instead of sleeping. The fake clock's
+// advances them, and sys_sleep and sys_sleep_us advance them at once instead of sleeping (the
+// fake clock counts microseconds; its millisecond readings are truncated). The fake clock's
 // state is atomic; installing or removing a clock is not synchronised with running callers
 // (tests do it while no other thread uses the clock).
 #pragma once
@@ -34,12 +35,17 @@ void sys_fake_clock_remove(void);
 
 // 0 returns at once without yielding. Returns 0.
 int sys_sleep(uint32_t ms);
+// Waits the given microseconds (a clock installed with sys_clock_set other than the fake one
+// sleeps whole milliseconds, rounded up). 0 returns at once. Returns 0.
+int sys_sleep_us(uint32_t us);
 void sys_time_get(sys_timestamp_t *out);
 // Current UTC time in seconds.
 uint32_t sys_time_now(void);
 // 64-bit milliseconds since the system started (monotonic).
 uint64_t sys_tick_ms(void);
 uint64_t sys_tick_sec(void);
+// The monotonic tick in microseconds (of the same clock as sys_tick_ms).
+uint64_t sys_tick_us(void);
 
 // Broken-down UTC / local time of a 32-bit time; the time 0xFFFFFFFF (-1) gives 87.
 int sys_gmtime(struct tm *out, const uint32_t *t);

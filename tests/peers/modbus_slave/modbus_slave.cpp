@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <modbus/modbus.h>
@@ -164,6 +165,24 @@ bool read_exact(int fd, uint8_t *p, size_t n, int timeout_ms) {
     return true;
 }
 
+// The whole length of an RTU request (CRC included) from its first n bytes, as far as its
+// function tells it: 0 while more bytes are needed to know, SIZE_MAX for a function whose
+// requests end only when the line falls silent.
+size_t rtu_request_length(const uint8_t *req, size_t n) {
+    if (n < 2) return 0;
+    switch (req[1]) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 8: return 8;
+    case 7: case 11: case 12: case 17: return 4;
+    case 22: return 10;
+    case 24: return 6;
+    case 15: case 16: return n < 7 ? 0 : 9 + size_t(req[6]);
+    case 20: case 21: return n < 3 ? 0 : 5 + size_t(req[2]);
+    case 23: return n < 11 ? 0 : 13 + size_t(req[10]);
+    case 0x2B: return n < 3 ? 0 : req[2] == 14 ? 7 : SIZE_MAX;
+    default: return SIZE_MAX;
+    }
+}
+
 } // namespace
 
 // The slave frames requests itself (libmodbus's receive does not know functions 20 and 43) and
@@ -242,12 +261,27 @@ void modbus_slave::serve_rtu() {
             break;
         }
         if (fds[0].revents) break;
-        // A frame ends when the line falls silent.
-        size_t n = 0;
-        while (n < sizeof req && read_exact(fd, req + n, 1, 20)) n++;
-        if (n < 4 || req[0] != unit_) continue;
-        const uint16_t crc = slave_crc16(req, n - 2);
-        if (req[n - 2] != uint8_t(crc) || req[n - 1] != uint8_t(crc >> 8)) continue;
+        // A frame ends at the length its function gives, as libmodbus's slave reads it (else
+        // when the line falls silent for 20 ms).
+        size_t n = 0, length = 0;
+        while (n < sizeof req && (length == 0 || length == SIZE_MAX || n < length) &&
+               read_exact(fd, req + n, 1, 20)) {
+            n++;
+            if (length == 0) length = rtu_request_length(req, n);
+        }
+        auto good = [&] {
+            if (n < 4) return false;
+            const uint16_t crc = slave_crc16(req, n - 2);
+            return req[n - 2] == uint8_t(crc) && req[n - 1] == uint8_t(crc >> 8);
+        };
+        if (!good()) {
+            // Out of step: what follows is dropped until the line falls silent.
+            uint8_t b;
+            for (size_t dropped = 0; dropped < 4 * sizeof req && read_exact(fd, &b, 1, 20);)
+                dropped++;
+            continue;
+        }
+        if (req[0] != unit_) continue;
         answer(req, int(n));
     }
 }

@@ -10,7 +10,9 @@
 // Tests script what the next requests get: an exception code, or silence (no answer). The
 // slave answers device identification (function 43/14) and file record reads (function 20)
 // itself, which libmodbus does not serve. Every request received is recorded as its whole
-// frame (RTU with the CRC, TCP/UDP with the MBAP header).
+// frame (RTU with the CRC, TCP/UDP with the MBAP header). An RTU request ends at the length its
+// function gives, as libmodbus's slave reads it; a function of no known length, or a frame whose
+// CRC is wrong, ends when the line has been silent for 20 ms.
 //
 // Locks: one mutex guards the map, the script and the records; the thread takes it around
 // each answer, the test thread around each setter and getter.

@@ -4,11 +4,16 @@
 
 #include <arpa/inet.h>
 #include <cmath>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/checksum.h"
@@ -104,6 +109,7 @@ class ModbusFakeTest : public vqx_test::fake_channel_test {
                                 std::string(reinterpret_cast<char *>(&s), sizeof s));
     }
     uint64_t elapsed() const { return sys_tick_ms() - 10000; }
+    uint64_t elapsed_us() const { return sys_tick_us() - 10000000; }
 
     comm_device_t dev_;
     std::shared_ptr<vqx_test::fake_script> script_;
@@ -173,10 +179,15 @@ TEST_F(ModbusFakeTest, TcpOpenHandlerOpensTheChannelAsTcpWithThePort) {
 }
 
 TEST_F(ModbusFakeTest, GapFollowsTheBaudRate) {
+    // The wait is 3.5 characters of 11 bits to the microsecond, rounded up; gap keeps the
+    // whole milliseconds.
     struct row {
         uint32_t baud;
         int32_t gap;
-    } rows[] = {{19200, 3}, {9600, 5}, {115200, 1}, {0, 5}};
+        uint32_t gap_us;
+    } rows[] = {{19200, 3, 2006},  {9600, 5, 4011},   {115200, 1, 335},  {0, 5, 4011},
+                {1200, 33, 32084}, {38400, 2, 1003},  {57600, 1, 669},   {230400, 1, 168},
+                {921600, 1, 42}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.baud);
         fresh();
@@ -185,6 +196,7 @@ TEST_F(ModbusFakeTest, GapFollowsTheBaudRate) {
         ASSERT_EQ(0, modbus_rtu_timing(c));
         EXPECT_TRUE(c->gap_computed);
         EXPECT_EQ(r.gap, c->gap);
+        EXPECT_EQ(r.gap_us, c->gap_us);
         driver_object_destroy(&ctx_, &modbus_driver);
     }
     // A set gap in milliseconds is taken as it is.
@@ -194,6 +206,41 @@ TEST_F(ModbusFakeTest, GapFollowsTheBaudRate) {
     EXPECT_FALSE(c->gap_computed);
     ASSERT_EQ(0, modbus_rtu_timing(c));
     EXPECT_EQ(7, c->gap);
+    EXPECT_EQ(7000u, c->gap_us);
+}
+
+// The silence a frame is followed by, on the fake clock: after an answer and after a
+// broadcast the driver waits 3.5 characters at the line's rate, never less, in microseconds
+// (not whole milliseconds: 1 ms at 115200 baud would be 10 characters).
+TEST_F(ModbusFakeTest, RtuWaitsThreeAndAHalfCharactersAtTheLineRate) {
+    for (uint32_t rate : {1200u, 9600u, 19200u, 57600u, 115200u, 230400u}) {
+        SCOPED_TRACE(rate);
+        // 3.5 characters of 11 bits (start, 8 data, parity, stop), in microseconds.
+        const double chars_us = 3.5 * 11 * 1e6 / rate;
+        fresh();
+        baud(rate);
+        modbus_ctx_t *c = open("serial:x", 5);
+        script_->expect(modbus_rtu_frame(modbus_bytes({5, 3, 0, 0, 0, 1})))
+            .answer(modbus_rtu_frame(modbus_bytes({5, 3, 2, 0x12, 0x34})));
+        uint64_t start = elapsed_us();
+        modbus_range_t range{0, 1};
+        modbus_block_t block{};
+        ASSERT_EQ(0, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        uint64_t waited = elapsed_us() - start;
+        EXPECT_GE(double(waited), chars_us);
+        EXPECT_LT(double(waited), chars_us + 1);
+
+        const uint8_t data[] = {0x00, 0x01, 0x00, 0x05};
+        modbus_raw_t raw{6, data, sizeof data, nullptr, nullptr, 0, 0, 0};
+        script_->expect(modbus_rtu_frame(modbus_bytes({0, 6, 0, 1, 0, 5})));
+        start = elapsed_us();
+        ASSERT_EQ(0, modbus_req(c, MODBUS_BROADCAST, &raw));
+        waited = elapsed_us() - start;
+        EXPECT_GE(double(waited), chars_us);
+        EXPECT_LT(double(waited), chars_us + 1);
+        EXPECT_TRUE(script_->done()) << script_->report();
+        driver_object_destroy(&ctx_, &modbus_driver);
+    }
 }
 
 TEST_F(ModbusFakeTest, ChannelWithoutLineSettingsLeavesTheGapToBeAskedAgain) {
@@ -227,7 +274,9 @@ TEST_F(ModbusFakeTest, RtuReadOfInputRegistersFramesAndTimesTheExchange) {
     EXPECT_EQ(2, block.count);
     EXPECT_EQ(0x1234, block.values[0]);
     EXPECT_EQ(0xABCD, block.values[1]);
-    EXPECT_EQ(3u, elapsed()); // the gap after the answer, 3.5 characters at 19200 baud
+    // The gap after the answer: 3.5 characters of 11 bits at 19200 baud, rounded up to the
+    // microsecond.
+    EXPECT_EQ(2006u, elapsed_us());
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
 }
@@ -239,7 +288,7 @@ TEST_F(ModbusFakeTest, RtuBroadcastIsSentOnceToUnitZeroWithoutReading) {
     modbus_raw_t raw{6, data, sizeof data, nullptr, nullptr, 0, 0, 0};
     script_->expect(modbus_rtu_frame(modbus_bytes({0, 6, 0, 1, 0, 5})));
     ASSERT_EQ(0, modbus_req(c, MODBUS_BROADCAST, &raw));
-    EXPECT_EQ(5u, elapsed());
+    EXPECT_EQ(4011u, elapsed_us()); // 3.5 characters at 9600 baud
     EXPECT_TRUE(script_->done()) << script_->report();
 }
 
@@ -311,12 +360,13 @@ TEST_F(ModbusFakeTest, RtuRetryWaitsForTheLateRestOfAnAnswer) {
         std::string first; // what the first attempt reads
         bool paused;       // then the slave is silent for longer than the inter-byte wait
         std::string rest;  // what comes after the attempt has given up
-        uint64_t waited;   // ms until the retry's answer is in, its gap included
+        uint64_t waited;   // us until the retry's answer is in, its gap (2006 us) included
     } rows[] = {
         // 100 ms without a byte cut the answer short; 100 ms more of silence before the retry.
-        {"cut short", 1000, slow.substr(0, 4), true, slow.substr(4), 100 + 100 + 3},
+        {"cut short", 1000, slow.substr(0, 4), true, slow.substr(4), 100000 + 100000 + 2006},
         // Without an error pause an invalid answer gets the same wait.
-        {"invalid without a pause", 0, garbled.substr(0, 7), false, garbled.substr(7), 3 + 100 + 3},
+        {"invalid without a pause", 0, garbled.substr(0, 7), false, garbled.substr(7),
+         2006 + 100000 + 2006},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -329,13 +379,13 @@ TEST_F(ModbusFakeTest, RtuRetryWaitsForTheLateRestOfAnAnswer) {
         if (r.paused) script_->time_out();
         script_->answer(r.rest).time_out();
         script_->expect(request).answer(good);
-        const uint64_t start = elapsed();
+        const uint64_t start = elapsed_us();
         modbus_range_t range{0, 2};
         modbus_block_t block{};
         EXPECT_EQ(0, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
         EXPECT_EQ(7, block.values[0]);
         EXPECT_EQ(8, block.values[1]);
-        EXPECT_EQ(r.waited, elapsed() - start);
+        EXPECT_EQ(r.waited, elapsed_us() - start);
         EXPECT_EQ(1, script_->flush_count());
         EXPECT_TRUE(script_->done()) << script_->report();
         EXPECT_TRUE(script_->failures().empty()) << script_->report();
@@ -846,5 +896,80 @@ INSTANTIATE_TEST_SUITE_P(Links, ModbusSlaveTest,
                              default: return std::string("rtu");
                              }
                          });
+
+// ---- the gap on a real line -------------------------------------------------------------------
+
+// The driver on one end of a socat pty pair at 115200 baud, a peer on the other end that
+// stamps the bytes' arrival: between the peer's answer and the next request there are at least
+// 3.5 characters of silence. The stamps bound the gap from below (the pair's own delay only
+// adds to it); no upper bound is asserted.
+TEST(ModbusRtuLine, RequestFollowsAnAnswerAfterThreeAndAHalfCharacters) {
+    comm_device_library_init();
+    comm_register_standard_transports();
+    vqx_test::pty_pair pty;
+    ASSERT_TRUE(pty.ok()) << pty.error();
+    int peer = ::open(vqx_test::pty_pair::target(pty.second()).c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer, 0);
+    struct termios t {};
+    ASSERT_EQ(0, tcgetattr(peer, &t));
+    cfmakeraw(&t);
+    ASSERT_EQ(0, tcsetattr(peer, TCSANOW, &t));
+
+    constexpr int k_baud = 115200;
+    constexpr int k_exchanges = 4;
+    const std::string request = modbus_rtu_frame(modbus_bytes({1, 3, 0, 0, 0, 1}));
+    const std::string answer = modbus_rtu_frame(modbus_bytes({1, 3, 2, 0x12, 0x34}));
+    using clock = std::chrono::steady_clock;
+    // Per exchange: when the peer began writing its answer, when the request's first byte
+    // came in.
+    std::vector<clock::time_point> answered(k_exchanges), arrived(k_exchanges);
+    const std::string path = "serial:" + pty.first() + ":" + std::to_string(k_baud);
+    comm_device_t dev;
+    comm_device_init(&dev);
+    void *ctx = nullptr;
+    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
+    ASSERT_EQ(0, driver_object_create(&ctx, &modbus_driver));
+    dev_driver_open_t o{&dev, path.c_str(), modbus_open_param(1)};
+    ASSERT_EQ(0, modbus_driver.open(ctx, &o));
+    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    std::thread slave([&] {
+        for (int i = 0; i < k_exchanges; i++) {
+            std::string got;
+            // Bounded: each read waits at most 5 s, a frame has 8 bytes.
+            while (got.size() < request.size()) {
+                struct pollfd p = {peer, POLLIN, 0};
+                if (poll(&p, 1, 5000) <= 0) return;
+                char buf[16];
+                ssize_t n = ::read(peer, buf, sizeof buf);
+                if (n <= 0) return;
+                if (got.empty()) arrived[i] = clock::now();
+                got.append(buf, size_t(n));
+            }
+            answered[i] = clock::now();
+            if (::write(peer, answer.data(), answer.size()) != ssize_t(answer.size())) return;
+        }
+    });
+
+    int done = 0;
+    for (; done < k_exchanges; done++) {
+        modbus_range_t range{0, 1};
+        modbus_block_t block{};
+        if (modbus_req(ctx, MODBUS_READ_HOLDING_REGISTERS, &range, &block) != 0) break;
+        EXPECT_EQ(0x1234, block.values[0]);
+    }
+    driver_object_destroy(&ctx, &modbus_driver);
+    comm_device_destroy(&dev);
+    slave.join();
+    ::close(peer);
+    comm_device_library_cleanup();
+    ASSERT_EQ(k_exchanges, done);
+
+    const double chars_us = 3.5 * 11 * 1e6 / k_baud;
+    for (int i = 1; i < k_exchanges; i++) {
+        const double gap_us =
+            std::chrono::duration<double, std::micro>(arrived[i] - answered[i - 1]).count();
+        EXPECT_GE(gap_us, chars_us) << "exchange " << i;
+    }
+}
 
 } // namespace
