@@ -1,5 +1,8 @@
-// Request round trips over one loopback connection to the engine (an unknown command, answered
-// by the dispatcher), beside a bare TCP echo round trip of the same size in the same run.
+// Request round trips over one loopback connection to the engine, each beside a bare TCP peer
+// that moves the same bytes in the same run: a binary request (an unknown command with 0, 1000
+// or 16000 bytes of data, answered by the dispatcher with a header) and the text command "id".
+// Run with --benchmark_enable_random_interleaving=true so that the pairs interleave; the figure
+// is the peer's time over the engine's.
 //
 // The engine is loaded as the host loads it (bench_engine.h). The client side uses the channel
 // layer and the packet header of the common library.
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -25,10 +29,12 @@
 
 namespace {
 
-// A one-connection echo server on plain sockets.
+// The peer: a one-connection server on plain sockets that, for each round, reads a request of
+// the engine's request size and answers with one send of the engine's answer size, so both
+// sides move the same bytes as the engine exchange beside it.
 class echo_server {
   public:
-    echo_server() {
+    echo_server(size_t request, size_t answer) : request_(request), answer_(answer, 'e') {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -56,13 +62,21 @@ class echo_server {
         if (conn_ < 0) return;
         int on = 1;
         setsockopt(conn_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        char buf[4096];
+        std::string buf(request_ + 65536, '\0');
         while (!stop_) {
-            ssize_t n = recv(conn_, buf, sizeof buf, 0);
-            if (n <= 0) return;
-            if (send(conn_, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+            size_t got = 0;
+            while (got < request_) {
+                ssize_t n = recv(conn_, buf.data() + got, buf.size() - got, 0);
+                if (n <= 0) return;
+                got += static_cast<size_t>(n);
+            }
+            if (send(conn_, answer_.data(), answer_.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(answer_.size()))
+                return;
         }
     }
+    size_t request_;
+    std::string answer_;
     int listen_ = -1;
     std::atomic<int> conn_{-1};
     std::atomic<bool> stop_{false};
@@ -100,6 +114,8 @@ void init_channels() {
     done = true;
 }
 
+// The argument of the binary round trips: bytes of request data after the 28-byte header; the
+// engine's answer to the unknown command is a header alone.
 void BM_EngineUnknownCommandRoundTrip(benchmark::State &state) {
     init_channels();
     vqx_bench::engine e;
@@ -114,37 +130,122 @@ void BM_EngineUnknownCommandRoundTrip(benchmark::State &state) {
         return;
     }
     uint16_t id = 0;
-    uint8_t req[VQXS_PACKET_HEADER_SIZE];
+    std::string data(static_cast<size_t>(state.range(0)), 'd');
+    std::string req(VQXS_PACKET_HEADER_SIZE + data.size(), '\0');
+    memcpy(req.data() + VQXS_PACKET_HEADER_SIZE, data.data(), data.size());
     uint8_t rep[VQXS_PACKET_HEADER_SIZE];
     for (auto _ : state) {
-        vqxs_packet_build(req, ++id, 26, 0, 0, nullptr, 0);
+        vqxs_packet_build(reinterpret_cast<uint8_t *>(req.data()), ++id, 26, 0, 0, data.data(),
+                          static_cast<uint32_t>(data.size()));
         vqxs_packet_header_t h;
-        if (!c.exchange(req, sizeof req, rep, sizeof rep) ||
+        if (!c.exchange(req.data(), static_cast<uint32_t>(req.size()), rep, sizeof rep) ||
             vqxs_packet_check_header(rep, &h) != VQXS_PACKET_OK || h.data_size != 0) {
             state.SkipWithError("bad reply");
             return;
         }
     }
 }
-BENCHMARK(BM_EngineUnknownCommandRoundTrip)->UseRealTime();
+BENCHMARK(BM_EngineUnknownCommandRoundTrip)->Arg(0)->Arg(1000)->Arg(16000)->UseRealTime();
 
 void BM_BareTcpEchoRoundTrip(benchmark::State &state) {
     init_channels();
-    echo_server server;
+    size_t request = VQXS_PACKET_HEADER_SIZE + static_cast<size_t>(state.range(0));
+    echo_server server(request, VQXS_PACKET_HEADER_SIZE);
     channel c;
     if (!c.connect(server.port())) {
         state.SkipWithError("cannot connect to the echo server");
         return;
     }
-    uint8_t req[VQXS_PACKET_HEADER_SIZE] = {};
+    std::string req(request, '\0');
     uint8_t rep[VQXS_PACKET_HEADER_SIZE];
     for (auto _ : state) {
-        if (!c.exchange(req, sizeof req, rep, sizeof rep)) {
+        if (!c.exchange(req.data(), static_cast<uint32_t>(req.size()), rep, sizeof rep)) {
             state.SkipWithError("echo failed");
             return;
         }
     }
 }
-BENCHMARK(BM_BareTcpEchoRoundTrip)->UseRealTime();
+BENCHMARK(BM_BareTcpEchoRoundTrip)->Arg(0)->Arg(1000)->Arg(16000)->UseRealTime();
+
+// The text command "id" and its answer (status line and three lines of identity); the size of
+// the answer is learnt from the first one.
+uint32_t access_id_answer_size(channel *c) {
+    const char line[] = "id\r\n";
+    uint32_t n = sizeof line - 1;
+    if (comm_device_write(&c->dev, &n, line, 5000) != 0) return 0;
+    std::string status;
+    for (int i = 0; i < 128; ++i) {
+        char ch;
+        uint32_t one = 1;
+        if (comm_device_read(&c->dev, &one, &ch, 5000) != 0) return 0;
+        status.push_back(ch);
+        if (ch == '\n') break;
+    }
+    unsigned code = 1, count = 0;
+    if (sscanf(status.c_str(), "%u %u", &code, &count) != 2 || code != 0) return 0;
+    std::string rest(count, '\0');
+    uint32_t m = count;
+    if (count != 0 && comm_device_read(&c->dev, &m, rest.data(), 5000) != 0) return 0;
+    return static_cast<uint32_t>(status.size()) + count;
+}
+
+void BM_EngineTextIdRoundTrip(benchmark::State &state) {
+    init_channels();
+    vqx_bench::engine e;
+    std::string why;
+    if (!e.open(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    channel c;
+    if (!c.connect(e.port)) {
+        state.SkipWithError("cannot connect to the engine");
+        return;
+    }
+    uint32_t answer = access_id_answer_size(&c);
+    if (answer == 0) {
+        state.SkipWithError("bad answer to id");
+        return;
+    }
+    std::string rep(answer, '\0');
+    for (auto _ : state) {
+        if (!c.exchange("id\r\n", 4, rep.data(), answer)) {
+            state.SkipWithError("bad answer to id");
+            return;
+        }
+    }
+    state.counters["answer_bytes"] = answer;
+}
+BENCHMARK(BM_EngineTextIdRoundTrip)->UseRealTime();
+
+// The peer of the text "id": 4 bytes in, the engine's answer size out.
+void BM_BareTcpEchoIdSizes(benchmark::State &state) {
+    init_channels();
+    uint32_t answer = 0;
+    {
+        vqx_bench::engine e;
+        std::string why;
+        channel c;
+        if (!e.open(&why) || !c.connect(e.port) || (answer = access_id_answer_size(&c)) == 0) {
+            state.SkipWithError("cannot learn the size of the answer to id");
+            return;
+        }
+    }
+    echo_server server(4, answer);
+    channel c;
+    if (!c.connect(server.port())) {
+        state.SkipWithError("cannot connect to the echo server");
+        return;
+    }
+    std::string rep(answer, '\0');
+    for (auto _ : state) {
+        if (!c.exchange("id\r\n", 4, rep.data(), answer)) {
+            state.SkipWithError("echo failed");
+            return;
+        }
+    }
+    state.counters["answer_bytes"] = answer;
+}
+BENCHMARK(BM_BareTcpEchoIdSizes)->UseRealTime();
 
 } // namespace

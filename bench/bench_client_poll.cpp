@@ -1,7 +1,8 @@
 // The client site's one-second poll against an engine of 1,000 variables and 200 devices
 // (simulated sensors), over a loopback TCP connection: the client's CPU time per poll (both
 // steps: site data and variables), as a share of the one-second period (goal: below 2% of one
-// core), and the bytes on the wire per poll, both directions.
+// core), its wall time beside the CPU time (goal: within twice), and the bytes on the wire per
+// poll, both directions.
 //
 // The engine runs in this process with its TCP endpoint (its own threads); the poll runs on
 // the benchmark's thread, step-driven, so the thread's CPU clock measures the client alone.
@@ -129,6 +130,12 @@ double clpoll_thread_cpu_ns() {
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
+double clpoll_wall_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
 void BM_ClientSitePoll(benchmark::State &state) {
     clpoll_engine engine;
     std::string why;
@@ -151,18 +158,20 @@ void BM_ClientSitePoll(benchmark::State &state) {
         return;
     }
     vqxc_server_t *ch = site.channel();
-    double cpu = 0;
+    double cpu = 0, wall = 0;
     uint64_t bytes = 0, polls = 0;
     for (auto _ : state) {
         site.poll_due_now();
         uint32_t sent = ch->bytes_sent.load(), received = ch->bytes_received.load();
         double t0 = clpoll_thread_cpu_ns();
+        double w0 = clpoll_wall_ns();
         int64_t wait = 0;
         if (site.poll_step(&wait) != 0) {
             state.SkipWithError("poll failed");
             break;
         }
         cpu += clpoll_thread_cpu_ns() - t0;
+        wall += clpoll_wall_ns() - w0;
         bytes += (ch->bytes_sent.load() - sent) + (ch->bytes_received.load() - received);
         ++polls;
     }
@@ -171,6 +180,10 @@ void BM_ClientSitePoll(benchmark::State &state) {
         state.counters["client_cpu_us_per_poll"] = per_poll_ns / 1e3;
         state.counters["share_of_1s_period_pct"] = per_poll_ns / 1e9 * 100.0;
         state.counters["wire_bytes_per_poll"] = static_cast<double>(bytes) / static_cast<double>(polls);
+        // A poll waits for the engine's answers: its wall time should stay within twice its CPU
+        // time (goal), not grow by a delayed acknowledgement per request.
+        state.counters["wall_us_per_poll"] = wall / static_cast<double>(polls) / 1e3;
+        state.counters["wall_to_cpu"] = cpu > 0 ? wall / cpu : 0;
     }
 }
 BENCHMARK(BM_ClientSitePoll)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -122,6 +122,15 @@ std::string conn_name_text(const X509_NAME *name) {
     return s;
 }
 
+// A TCP connection sends each request at once: every request goes out in one write and waits
+// for its answer, so holding a short segment back for an acknowledgement only adds the
+// peer's delayed acknowledgement to each exchange.
+void conn_no_delay(comm_device_t *dev, const char *path) {
+    if (!conn_starts(path, "inet:tcp/")) return;
+    uint8_t on = 1;
+    comm_device_control(dev, COMM_CTL_NODELAY, 1, &on);
+}
+
 int conn_accept_any(int, X509_STORE_CTX *) {
     return 1;
 }
@@ -162,7 +171,9 @@ struct conn_relay_device {
         rc = comm_device_create(&dev, path);
         if (rc != 0) return rc;
         created = true;
-        return comm_device_open(&dev, path, 0);
+        rc = comm_device_open(&dev, path, 0);
+        if (rc == 0) conn_no_delay(&dev, path);
+        return rc;
     }
 };
 
@@ -403,6 +414,7 @@ static int conn_open_device(vqxc_server_t *ch) {
     if (rc != 0)
         return vqxc_error(conn_starts(ch->path.c_str(), "inet:") ? VQXC_E_NET_OPEN : VQXC_E_OPEN,
                           rc, "cannot open connection with %s", ch->path.c_str());
+    conn_no_delay(&ch->device, ch->path.c_str());
     if (ch->via_relay) {
         rc = vqxc_proxy_attach(&ch->device, ch->relay_target.c_str());
         if (rc != 0) {

@@ -270,6 +270,14 @@ int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size
     return 0;
 }
 
+int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint32_t count) {
+    uint32_t sent = 0;
+    int rc = comm_device_write_gather(&ch->device, pieces, count, &sent, ch->timeout_ms);
+    if (rc != 0) return vqxc_error(VQXC_E_IO, rc, "communication channel write failure");
+    ch->bytes_sent.fetch_add(sent);
+    return 0;
+}
+
 // Reads `size` bytes of an answer into reply (which grows with what arrives).
 static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *reply,
                             uint32_t size) {
@@ -308,8 +316,10 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
     uint16_t id = ch->packet_number++;
     uint8_t raw[VQXS_PACKET_HEADER_SIZE];
     vqxs_packet_build(raw, id, call->command, call->parameter, 0, data, length);
-    int rc = vqxc_server_write(ch, host, sizeof raw, raw);
-    if (rc == 0 && length) rc = vqxc_server_write(ch, host, length, data);
+    // Header and data in one write: the engine would otherwise get the data only after this
+    // side's delayed acknowledgement.
+    const comm_piece_t pieces[] = {{raw, sizeof raw}, {data, data != nullptr ? length : 0}};
+    int rc = vqxc_server_write_gather(ch, pieces, 2);
     if (rc != 0) return rc;
 
     chan_report_int(host, VQXC_REPORT_RECEIVING, -1);

@@ -144,6 +144,8 @@ int vqxc_server_read_line(vqxc_server_t *ch, const vqxs_host_sink_t *host, char 
                           uint32_t capacity);
 int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t size,
                       const void *data);
+// The pieces (a packet's header and data) as one write.
+int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint32_t count);
 int vqxc_server_priority_add(vqxc_server_t *ch, int priority);
 // 0, VQXC_E_CANCELLED when a background call must yield, or a lock failure.
 int vqxc_server_priority_check(vqxc_server_t *ch, int priority, bool yield);

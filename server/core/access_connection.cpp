@@ -5,13 +5,11 @@
 //
 // The log lines about a connection go through the peer's log limit (access_peer_log); a
 // report whose line is held back still fills the thread's last error.
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
+#include <vector>
 
-#include "common/comm/socket.h"
 #include "common/comm/tls.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -24,8 +22,10 @@ namespace vqxs {
 
 namespace {
 
-// Bytes a text line takes from the socket in one receive.
-constexpr size_t line_block = 16384;
+// The connection's input buffer: one receive takes what has come up to this many bytes, so a
+// request's header and data (or several lines) arrive in one receive. Data larger than the
+// buffer is read straight into the request.
+constexpr uint32_t input_block = 16384;
 
 // A line about a connection of the peer, written when the peer's log limit lets it pass.
 __attribute__((format(printf, 4, 5))) void peer_note(access_points *set, const char *peer,
@@ -97,6 +97,7 @@ class client_connection {
         vqxs_client_init(&client, peer, ap->relay, &connection_ops, this);
         pbuf_init(&in_);
         pbuf_init(&out_);
+        input_.resize(input_block);
     }
     ~client_connection() {
         pbuf_free(&in_);
@@ -115,9 +116,8 @@ class client_connection {
     bool network() const { return (ap_->tcp && !ap_->is_default) || ap_->relay; }
 
   private:
-    int raw_socket() const;
-    int read(void *buf, uint32_t n, uint32_t timeout_ms);
-    int read_rest(void *buf, uint32_t n, uint32_t timeout_ms);
+    int fill(uint32_t need, uint32_t timeout_ms);
+    int take(void *buf, uint32_t n, uint32_t timeout_ms);
     int read_line(uint8_t first, std::string *line);
     int read_failed(int rc);
     int write(const void *buf, uint32_t n);
@@ -141,6 +141,9 @@ class client_connection {
     access_limits limits_; // as they were when the connection was admitted
     pbuf_t in_;
     pbuf_t out_;
+    std::vector<uint8_t> input_; // bytes received and not yet taken: [input_at_, input_end_)
+    uint32_t input_at_ = 0;
+    uint32_t input_end_ = 0;
     std::string reply_; // a text reply's status line and data, sent in one write
     uint16_t request_id_ = 0;
     uint32_t timeout_ = VQXS_ACCESS_TIMEOUT_MS;
@@ -148,10 +151,45 @@ class client_connection {
     int broken_ = 0; // a progress packet could not be written
 };
 
-int client_connection::read(void *buf, uint32_t n, uint32_t timeout_ms) {
-    uint32_t got = n;
-    int rc = comm_device_read(channel_, &got, buf, timeout_ms);
+// Makes at least `need` bytes (at most the buffer) ready in the input buffer: the read takes
+// what has come beyond them in the same receive.
+int client_connection::fill(uint32_t need, uint32_t timeout_ms) {
+    uint32_t have = input_end_ - input_at_;
+    if (have >= need) return 0;
+    if (have == 0) {
+        input_at_ = 0;
+        input_end_ = 0;
+    } else if (input_at_ + need > input_.size()) {
+        memmove(input_.data(), input_.data() + input_at_, have);
+        input_at_ = 0;
+        input_end_ = have;
+    }
+    uint32_t n = static_cast<uint32_t>(input_.size()) - input_end_;
+    int rc = comm_device_read_some(channel_, need - have, &n, input_.data() + input_end_,
+                                   timeout_ms);
+    input_end_ += n;
     return rc == 0 ? 0 : read_failed(rc);
+}
+
+// Exactly n bytes: those in the buffer first, then the channel.
+int client_connection::take(void *buf, uint32_t n, uint32_t timeout_ms) {
+    auto *p = static_cast<uint8_t *>(buf);
+    uint32_t have = input_end_ - input_at_;
+    uint32_t now = have < n ? have : n;
+    if (now != 0) memcpy(p, input_.data() + input_at_, now);
+    input_at_ += now;
+    if (now == n) return 0;
+    uint32_t rest = n - now;
+    if (rest >= input_.size()) {
+        uint32_t got = rest;
+        int rc = comm_device_read(channel_, &got, p + now, timeout_ms);
+        return rc == 0 ? 0 : read_failed(rc);
+    }
+    int rc = fill(rest, timeout_ms);
+    if (rc != 0) return rc;
+    memcpy(p + now, input_.data() + input_at_, rest);
+    input_at_ += rest;
+    return 0;
 }
 
 int client_connection::read_failed(int rc) {
@@ -162,66 +200,18 @@ int client_connection::read_failed(int rc) {
     return SYS_E_CLOSING;
 }
 
-// The socket of a clear-text TCP connection that is not being stopped, or -1. Bytes that have
-// already come are taken from it at once: the channel's read waits for the socket before
-// every receive. Waits go through the channel, with its time-out, abort and results.
-int client_connection::raw_socket() const {
-    int32_t fd = -1;
-    if (ap_->tcp && !ap_->relay && !tls_on_ && !channel_->closing && !channel_->aborted &&
-        comm_device_control(channel_, COMM_CTL_GET_SOCKET, sizeof fd, &fd) == 0)
-        return fd;
-    return -1;
-}
-
-// The rest of a packet whose first byte has come: what has been received in one call, then
-// whatever has not arrived yet through the channel.
-int client_connection::read_rest(void *buf, uint32_t n, uint32_t timeout_ms) {
-    uint32_t got = 0;
-    int fd = raw_socket();
-    if (fd >= 0) {
-        ssize_t r = recv(fd, buf, n, MSG_DONTWAIT);
-        if (r > 0) {
-            got = static_cast<uint32_t>(r);
-        } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            // The socket's error is taken by this receive; report it as the channel would.
-            int rc = sock_error_code(errno);
-            return read_failed(channel_->closing ? SYS_E_CLOSING : rc);
-        }
-    }
-    if (got == n) return 0;
-    return read(static_cast<uint8_t *>(buf) + got, n - got, timeout_ms);
-}
-
-// A text line whose first byte has come. On a clear-text TCP connection what has been
-// received is looked at without taking it, and taken only up to the line feed: the bytes after
-// the line stay in the socket for the next line, for the binary request that follows, or for
-// the TLS handshake after "tls", which reads the socket itself. Two calls per block of a line
-// instead of one per byte. Elsewhere (TLS, pipes, serial ports, shared memory, relays) the
-// channel is read a byte at a time; a TLS session reads whole records underneath.
+// A text line whose first byte has come: what the buffer holds up to the line feed; the bytes
+// after the line stay there for the next line or the binary request that follows. Channels
+// that cannot tell what has come (pipes, serial ports, shared memory) give a byte per read.
 int client_connection::read_line(uint8_t first, std::string *line) {
     line_builder b;
     b.take(&first, 1);
     while (!b.done && !b.too_long()) {
-        int fd = raw_socket();
-        if (fd >= 0) {
-            uint8_t block[line_block];
-            ssize_t r = recv(fd, block, sizeof block, MSG_PEEK | MSG_DONTWAIT);
-            if (r > 0) {
-                size_t n = b.take(block, static_cast<size_t>(r));
-                // Only this thread reads the socket: what it saw is there to be taken.
-                ssize_t t = recv(fd, block, n, MSG_DONTWAIT);
-                if (t == static_cast<ssize_t>(n)) continue;
-                int rc = t < 0 ? sock_error_code(errno) : SYS_ERROR_GRACEFUL_DISCONNECT;
-                return read_failed(channel_->closing ? SYS_E_CLOSING : rc);
-            }
-            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return read_failed(channel_->closing ? SYS_E_CLOSING : sock_error_code(errno));
-            // Nothing has come, or the peer has closed: the channel waits or tells which.
+        if (input_at_ == input_end_) {
+            int rc = fill(1, timeout_);
+            if (rc != 0) return rc;
         }
-        uint8_t c = 0;
-        int rc = read(&c, 1, timeout_);
-        if (rc != 0) return rc;
-        b.take(&c, 1);
+        input_at_ += static_cast<uint32_t>(b.take(input_.data() + input_at_, input_end_ - input_at_));
     }
     if (b.too_long()) {
         return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 0,
@@ -244,19 +234,21 @@ int client_connection::write(const void *buf, uint32_t n) {
     return SYS_E_CLOSING;
 }
 
+// Header and data go out in one write: a second write would wait for the peer's delayed
+// acknowledgement of the first.
 int client_connection::send_packet(uint32_t command, uint32_t parameter, uint32_t system_error,
                                    const uint8_t *data, uint32_t size) {
-    // Header and a small answer go out in one write: two writes would leave the second to
-    // wait for the peer's delayed acknowledgement.
-    constexpr uint32_t joined_max = 16384;
-    uint8_t packet[VQXS_PACKET_HEADER_SIZE + joined_max];
-    vqxs_packet_build(packet, request_id_, command, parameter, system_error, data, size);
-    if (size <= joined_max) {
-        if (size != 0) memcpy(packet + VQXS_PACKET_HEADER_SIZE, data, size);
-        return write(packet, VQXS_PACKET_HEADER_SIZE + size);
+    uint8_t header[VQXS_PACKET_HEADER_SIZE];
+    vqxs_packet_build(header, request_id_, command, parameter, system_error, data, size);
+    const comm_piece_t pieces[] = {{header, sizeof header}, {data, data != nullptr ? size : 0}};
+    uint32_t sent = 0;
+    int rc = comm_device_write_gather(channel_, pieces, 2, &sent, timeout_);
+    if (rc == 0) return 0;
+    if (rc != SYS_E_CLOSING) {
+        return peer_error(set_, client.peer, SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                          "cannot write client connection: %s", client.peer);
     }
-    int rc = write(packet, VQXS_PACKET_HEADER_SIZE);
-    return rc != 0 ? rc : write(data, size);
+    return SYS_E_CLOSING;
 }
 
 int client_connection::progress(void *user, int, int event, uint32_t length, const void *data) {
@@ -272,7 +264,7 @@ int client_connection::progress(void *user, int, int event, uint32_t length, con
 int client_connection::process_binary() {
     uint8_t raw[VQXS_PACKET_HEADER_SIZE];
     raw[0] = VQXS_PACKET_MARK;
-    int rc = read_rest(raw + 1, VQXS_PACKET_HEADER_SIZE - 1, timeout_);
+    int rc = take(raw + 1, VQXS_PACKET_HEADER_SIZE - 1, timeout_);
     if (rc != 0) return rc;
     vqxs_packet_header_t h;
     if (vqxs_packet_check_header(raw, &h) != VQXS_PACKET_OK) {
@@ -300,7 +292,7 @@ int client_connection::process_binary() {
                               "no memory for client data buffer: %u bytes", h.data_size);
     }
     if (h.data_size != 0) {
-        rc = read_rest(in_.data, h.data_size, timeout_);
+        rc = take(in_.data, h.data_size, timeout_);
         if (rc != 0) return rc;
         if (vqxs_packet_check_data(&h, in_.data) != VQXS_PACKET_OK) {
             CLIENT_TRACE("client process bin, invalid data control sum");
@@ -379,6 +371,12 @@ int client_connection::process_text(uint8_t first) {
         return 0;
     }
     if (result != 0 || !start_tls) return 0;
+    if (input_at_ != input_end_) {
+        // The handshake reads the channel itself: bytes already taken past the line would be
+        // lost to it. A client waits for the answer to "tls" before it starts the handshake.
+        return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 0,
+                          "data after \"tls\" before its answer: %s", client.peer);
+    }
 
     tls_start_record_t rec{};
     rec.context = set_->tls_context();
@@ -448,7 +446,7 @@ int client_connection::text_reply(int rc) {
 int client_connection::serve(bool permanent) {
     while (!client.stop.load()) {
         uint8_t first = 0;
-        int rc = read(&first, 1, permanent ? COMM_TIMEOUT_INFINITE : timeout_);
+        int rc = take(&first, 1, permanent ? COMM_TIMEOUT_INFINITE : timeout_);
         if (rc == SYS_E_CLOSING) return 0; // the endpoint is being stopped
         if (rc != 0) return rc;
         if (first == VQXS_PACKET_MARK) {

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,15 @@ std::string connect_test_fingerprint(const std::string &pem, const EVP_MD *md, c
         s += hex;
     }
     return s;
+}
+
+// TCP_NODELAY of the channel's socket as the system reports it.
+bool conn_test_no_delay(comm_device_t *dev) {
+    int32_t fd = -1;
+    if (comm_device_control(dev, COMM_CTL_GET_SOCKET, sizeof fd, &fd) != 0 || fd < 0) return false;
+    int on = 0;
+    socklen_t len = sizeof on;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
 }
 
 TEST(ClientPaths, SitePathsBecomeChannelPaths) {
@@ -356,6 +366,8 @@ TEST_F(ClientConnect, PlainConnectionIdentityLoginAndCalls) {
     EXPECT_EQ(ch_.tls_offered, 0);
     EXPECT_EQ(ch_.rights, 0x01);
     EXPECT_FALSE(fs::exists(vqxc_pin_path(keys_.path().c_str(), "Zaklad")));
+    // Requests go out at once, never held back for an acknowledgement.
+    EXPECT_TRUE(conn_test_no_delay(&ch_.device));
 
     pbuf_t reply;
     pbuf_init(&reply);
@@ -506,6 +518,7 @@ TEST_F(ClientConnect, RelayDirectAndAttachedConnections) {
     EXPECT_EQ(host.relays, (std::vector<std::string>{"127.0.0.3", "127.0.0.1"}));
     EXPECT_EQ(ch_.via_relay, 1);
     EXPECT_EQ(ch_.relay_target, "srv:pw:T123");
+    EXPECT_TRUE(conn_test_no_delay(&ch_.device));
     EXPECT_EQ(ch_.path, "inet:tcp/127.0.0.1/" + std::to_string(relay.port()));
     EXPECT_EQ(ch_.rights, 0x01);
     pbuf_t reply;

@@ -20,6 +20,7 @@
 #include "client/server_channel.h"
 #include "common/vqxs_packet.h"
 #include "peers.h"
+#include "recording_channel.h"
 #include "vqx_test.h"
 
 namespace {
@@ -430,6 +431,54 @@ int get_error(int *code, int *kind, int *system_code, const char **text) {
     return error_code;
 }
 } // namespace chan_test_engine
+
+// Each request leaves in one write, its header and data together, whatever the size, also on a
+// channel whose transport has no gathered write; the answer's header comes in one read.
+TEST(ClientChannelFraming, EachRequestIsOneWrite) {
+    const struct {
+        const char *path;
+        uint32_t size;
+    } rows[] = {
+        {"rec:s", 0},      {"rec:s", 1},       {"rec:s", 16356},  {"rec:s", 16357},
+        {"rec:s", 70000},  {"recx:s", 0},      {"recx:s", 100},   {"recx:s", 70000},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.path) + " " + std::to_string(r.size));
+        vqxc_server_t ch;
+        vqxc_server_init(&ch, nullptr);
+        ASSERT_EQ(vqxc_server_prepare(&ch), 0);
+        ASSERT_EQ(vqx_test::recording_register(), 0);
+        vqx_test::recording_reset();
+        ASSERT_EQ(comm_device_create(&ch.device, r.path), 0);
+        ch.device_created = 1;
+        ASSERT_EQ(comm_device_open(&ch.device, r.path, 0), 0);
+        ch.open.store(1);
+        vqx_test::recording_feed(chan_test_packet(0, VQXS_PACKET_REPLY, 0, 0, "ok"));
+
+        std::string data(r.size, 'q');
+        pbuf_t req, reply;
+        pbuf_init(&req);
+        pbuf_init(&reply);
+        pbuf_assign(&req, data.data(), r.size);
+        vqxs_call_t call{};
+        call.command = 32;
+        call.request = &req;
+        call.reply = &reply;
+        EXPECT_EQ(vqxc_server_exchange(&ch, nullptr, &call), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(reply.data), reply.length), "ok");
+        pbuf_free(&req);
+        pbuf_free(&reply);
+
+        std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].bytes, chan_test_packet(0, 32, 0, 0, data));
+        std::vector<vqx_test::recording_call> reads = vqx_test::recording_reads();
+        ASSERT_FALSE(reads.empty());
+        EXPECT_EQ(reads[0].bytes.size(), VQXS_PACKET_HEADER_SIZE);
+        EXPECT_EQ(ch.bytes_sent.load(), VQXS_PACKET_HEADER_SIZE + r.size);
+        vqxc_server_destroy(&ch, nullptr);
+    }
+}
 
 TEST(ClientChannelInProcess, EngineResultsBecomeClientResults) {
     vqxc_server_t ch;

@@ -26,6 +26,7 @@
 #include "engine_home.h"
 #include "engine_log.h"
 #include "peers.h"
+#include "recording_channel.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -915,6 +916,98 @@ TEST_F(access_tls_fixture, RequiredTlsRefusesClearText) {
     ASSERT_EQ(c.text("name", &rep), 0);
     EXPECT_EQ(rep.data, "Stacja\r\n");
     EXPECT_EQ(calls_, 0);
+}
+
+// Every answer leaves in one write, its header and data together, whatever the size: a second
+// write would wait for the client's delayed acknowledgement. Where the channel can tell what
+// has come, one receive takes a request's header with its data (as much as the input buffer
+// holds); elsewhere the bytes are read as before, the first byte, the rest of the header, the
+// data.
+TEST_F(access_fixture, AnswersGoInOneWriteAndRequestsInOneReceive) {
+    start();
+    ASSERT_EQ(vqx_test::recording_register(), 0);
+    struct row {
+        const char *path;
+        uint32_t size;
+        std::vector<uint32_t> reads; // bytes each read gave
+    };
+    const row rows[] = {
+        {"rec:c", 0, {28}},
+        {"rec:c", 1, {29}},
+        {"rec:c", 1000, {1028}},
+        {"rec:c", 16356, {16384}},
+        {"rec:c", 16357, {16384, 1}},
+        {"rec:c", 40000, {16384, 23644}},
+        {"rec:c", 65536, {16384, 49180}},
+        {"recx:c", 0, {1, 27}},
+        {"recx:c", 1000, {1, 27, 1000}},
+        {"recx:c", 65536, {1, 27, 65536}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.path) + " " + std::to_string(r.size));
+        vqx_test::recording_reset();
+        std::string data(r.size, '\0');
+        for (uint32_t i = 0; i < r.size; ++i) data[i] = static_cast<char>(i * 7);
+        uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+        vqxs_packet_build(raw, 9, 5, 0, 0, data.data(), r.size);
+        vqx_test::recording_feed(std::string(reinterpret_cast<char *>(raw), sizeof raw) + data);
+
+        comm_device_t dev;
+        comm_device_init(&dev);
+        ASSERT_EQ(comm_device_create(&dev, r.path), 0);
+        ASSERT_EQ(comm_device_open(&dev, r.path, 0), 0);
+        vqxs::access_point point;
+        point.set = ap_.get();
+        point.path = r.path;
+        vqxs::access_connection_thread(&dev, &point);
+        comm_device_close(&dev);
+        comm_device_destroy(&dev);
+
+        std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
+        ASSERT_EQ(writes.size(), 1u);
+        const std::string &out = writes[0].bytes;
+        ASSERT_EQ(out.size(), VQXS_PACKET_HEADER_SIZE + r.size);
+        vqxs_packet_header_t h;
+        ASSERT_EQ(vqxs_packet_check_header(reinterpret_cast<const uint8_t *>(out.data()), &h),
+                  VQXS_PACKET_OK);
+        EXPECT_EQ(h.command, VQXS_PACKET_REPLY);
+        EXPECT_EQ(h.request_id, 9u);
+        EXPECT_EQ(out.substr(VQXS_PACKET_HEADER_SIZE), data); // the scripted handler echoes
+
+        std::vector<uint32_t> reads;
+        for (const vqx_test::recording_call &c : vqx_test::recording_reads())
+            if (!c.bytes.empty()) reads.push_back(static_cast<uint32_t>(c.bytes.size()));
+        EXPECT_EQ(reads, r.reads);
+    }
+}
+
+// Lines and a request sent together come in one receive and are answered one write each.
+TEST_F(access_fixture, LinesAndARequestSentTogetherComeInOneReceive) {
+    start();
+    ASSERT_EQ(vqx_test::recording_register(), 0);
+    vqx_test::recording_reset();
+    uint8_t raw[VQXS_PACKET_HEADER_SIZE];
+    vqxs_packet_build(raw, 4, 5, 0, 0, "ab", 2);
+    vqx_test::recording_feed("ver\r\nname\r\n" +
+                             std::string(reinterpret_cast<char *>(raw), sizeof raw) + "ab");
+    comm_device_t dev;
+    comm_device_init(&dev);
+    ASSERT_EQ(comm_device_create(&dev, "rec:c"), 0);
+    ASSERT_EQ(comm_device_open(&dev, "rec:c", 0), 0);
+    vqxs::access_point point;
+    point.set = ap_.get();
+    point.path = "rec:c";
+    vqxs::access_connection_thread(&dev, &point);
+    comm_device_close(&dev);
+    comm_device_destroy(&dev);
+    std::vector<vqx_test::recording_call> writes = vqx_test::recording_writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].bytes, "0 27 ok\r\nVQX server V3.11.0 P1.111\r\n");
+    EXPECT_EQ(writes[1].bytes, "0 8 ok\r\nStacja\r\n");
+    EXPECT_EQ(writes[2].bytes.substr(VQXS_PACKET_HEADER_SIZE), "ab");
+    std::vector<vqx_test::recording_call> reads = vqx_test::recording_reads();
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads[0].bytes.size(), 11u + VQXS_PACKET_HEADER_SIZE + 2u);
 }
 
 // ---- with the engine: the dispatcher behind the connection ----

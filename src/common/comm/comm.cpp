@@ -310,6 +310,74 @@ int comm_device_write_ex(comm_device_t *dev, uint32_t *length, const void *buf, 
                           dev->transport->write_ex(dev->context, length, buf, timeout_ms, param));
 }
 
+int comm_pieces_join(const comm_piece_t *pieces, uint32_t count,
+                     std::unique_ptr<uint8_t[]> *joined, const void **one, uint32_t *total) {
+    *one = nullptr;
+    *total = 0;
+    if (count != 0 && pieces == nullptr) return COMM_E_UNKNOWN_CODE;
+    uint64_t sum = 0;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pieces[i].length == 0) continue;
+        sum += pieces[i].length;
+        ++used;
+        *one = pieces[i].data;
+    }
+    if (sum > UINT32_MAX) return COMM_E_UNKNOWN_CODE;
+    *total = static_cast<uint32_t>(sum);
+    if (used <= 1) return 0;
+    joined->reset(new (std::nothrow) uint8_t[sum]);
+    if (!*joined) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    size_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pieces[i].length == 0) continue;
+        memcpy(joined->get() + at, pieces[i].data, pieces[i].length);
+        at += pieces[i].length;
+    }
+    *one = joined->get();
+    return 0;
+}
+
+int comm_device_write_gather(comm_device_t *dev, const comm_piece_t *pieces, uint32_t count,
+                             uint32_t *length, uint32_t timeout_ms) {
+    if (dev == nullptr || length == nullptr || (count != 0 && pieces == nullptr))
+        return SYS_E_INTERNAL;
+    *length = 0;
+    if (dev->aborted) return COMM_E_ABORTED;
+    if (dev->transport == nullptr) return SYS_E_CLOSING;
+    if (dev->transport->write_gather != nullptr)
+        return closing_result(dev, dev->transport->write_gather(dev->context, pieces, count,
+                                                                length, timeout_ms));
+    if (dev->transport->write_ex == nullptr) return SYS_E_CLOSING;
+    // Joined here, so that the transport still sees one write.
+    std::unique_ptr<uint8_t[]> joined;
+    const void *one = nullptr;
+    uint32_t n = 0;
+    int r = comm_pieces_join(pieces, count, &joined, &one, &n);
+    if (r != 0) return r;
+    if (n != 0) r = dev->transport->write_ex(dev->context, &n, one, timeout_ms, nullptr);
+    *length = n;
+    return closing_result(dev, r);
+}
+
+int comm_device_read_some(comm_device_t *dev, uint32_t least, uint32_t *length, void *buf,
+                          uint32_t timeout_ms) {
+    if (dev == nullptr || length == nullptr || least == 0 || least > *length)
+        return SYS_E_INTERNAL;
+    if (dev->aborted) {
+        *length = 0;
+        return COMM_E_ABORTED;
+    }
+    if (dev->transport == nullptr) return SYS_E_CLOSING;
+    if (dev->transport->read_some != nullptr)
+        return closing_result(
+            dev, dev->transport->read_some(dev->context, least, length, buf, timeout_ms));
+    if (dev->transport->read_ex == nullptr) return SYS_E_CLOSING;
+    *length = least;
+    return closing_result(dev,
+                          dev->transport->read_ex(dev->context, length, buf, timeout_ms, nullptr));
+}
+
 int comm_device_flush(comm_device_t *dev) {
     return comm_device_flush_ex(dev, nullptr);
 }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "common/context.h"
 #include "common/list.h"
@@ -96,6 +97,12 @@ typedef struct comm_param {
 
 struct comm_device_t;
 
+// One piece of a gathered write: the pieces go out in order as one write.
+typedef struct comm_piece_t {
+    const void *data;
+    uint32_t length;
+} comm_piece_t;
+
 // Transport operations; every one is optional (NULL = none). ctx is the channel's context
 // (NULL for size 0, and for controls called on the row itself): an object of the type the row
 // names with VQX_CONTEXT(T), constructed before create and destroyed after destroy (context.h),
@@ -122,6 +129,16 @@ typedef struct comm_transport_t {
     int (*write_ex)(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms,
                     comm_param *param) = nullptr;
     int (*flush)(void *ctx, comm_param *param) = nullptr;
+    // Writes the pieces in order as one write of their joined bytes (one send on a socket, one
+    // record write on TLS); *length receives the count transferred. A row without it has the
+    // pieces joined into one buffer for its write_ex.
+    int (*write_gather)(void *ctx, const comm_piece_t *pieces, uint32_t count, uint32_t *length,
+                        uint32_t timeout_ms) = nullptr;
+    // Reads at least `least` bytes and at most *length: each receive takes what has come, so
+    // bytes that are there arrive in one receive. *length receives the count read. A row
+    // without it has exactly `least` bytes read through its read_ex.
+    int (*read_some)(void *ctx, uint32_t least, uint32_t *length, void *buf,
+                     uint32_t timeout_ms) = nullptr;
     int (*control)(void *ctx, uint32_t code, uint32_t length, void *buf) = nullptr;
     int (*abort)(void *ctx) = nullptr;
 } comm_transport_t;
@@ -194,6 +211,20 @@ int comm_device_read_ex(comm_device_t *dev, uint32_t *length, void *buf, uint32_
 int comm_device_write(comm_device_t *dev, uint32_t *length, const void *buf, uint32_t timeout_ms);
 int comm_device_write_ex(comm_device_t *dev, uint32_t *length, const void *buf, uint32_t timeout_ms,
                          comm_param *param);
+// A packet's pieces (a header and its data) written as one: a peer that acknowledges late
+// never holds the second piece back. *length receives the count written.
+int comm_device_write_gather(comm_device_t *dev, const comm_piece_t *pieces, uint32_t count,
+                             uint32_t *length, uint32_t timeout_ms);
+// At least `least` bytes (1 or more) and at most *length: what has come beyond the bytes needed
+// is taken in the same receive (the time-out applies to each wait). Transports that cannot
+// tell what has come read exactly `least` bytes. *length receives the count read.
+int comm_device_read_some(comm_device_t *dev, uint32_t least, uint32_t *length, void *buf,
+                          uint32_t timeout_ms);
+// The bytes of the pieces as one block: *one is the only piece with bytes, or *joined, made
+// here, holding them all in order. *total receives their count. 0, 8 out of memory, or 87 for
+// more than 4 GiB.
+int comm_pieces_join(const comm_piece_t *pieces, uint32_t count,
+                     std::unique_ptr<uint8_t[]> *joined, const void **one, uint32_t *total);
 int comm_device_flush(comm_device_t *dev);
 int comm_device_flush_ex(comm_device_t *dev, comm_param *param);
 int comm_device_control(comm_device_t *dev, uint32_t code, uint32_t length, void *buf);

@@ -7,6 +7,7 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 
 namespace {
@@ -216,6 +217,43 @@ int inet_write_ex(void *ctx, uint32_t *length, const void *buf, uint32_t timeout
     return SYS_ERROR_BAD_NET_NAME;
 }
 
+int inet_read_some(void *ctx, uint32_t least, uint32_t *length, void *buf, uint32_t timeout_ms) {
+    inet_context_t *c = as_ctx(ctx);
+    if (!length || !buf) return SYS_ERROR_INVALID_PARAMETER;
+    if (c->kind == INET_KIND_TCP) {
+        if (c->tls)
+            return tls_read_some(&c->sock, c->tls, buf, least, length, timeout_ms, &c->tls_error);
+        return sock_recv_some(&c->sock, buf, least, length, timeout_ms);
+    }
+    // A datagram is read as the exact reads take it.
+    *length = least;
+    return inet_read_ex(ctx, length, buf, timeout_ms, nullptr);
+}
+
+// TCP sends the pieces in one sendmsg; TLS writes them joined, so that they make one record
+// (up to the record size) in one SSL_write.
+int inet_write_gather(void *ctx, const comm_piece_t *pieces, uint32_t count, uint32_t *length,
+                      uint32_t timeout_ms) {
+    inet_context_t *c = as_ctx(ctx);
+    constexpr uint32_t pieces_max = 8;
+    if (!length || count > pieces_max) return SYS_ERROR_INVALID_PARAMETER;
+    *length = 0;
+    if (c->kind == INET_KIND_TCP && !c->tls) {
+        struct iovec iov[pieces_max];
+        for (uint32_t i = 0; i < count; ++i) {
+            iov[i].iov_base = const_cast<void *>(pieces[i].data);
+            iov[i].iov_len = pieces[i].length;
+        }
+        return sock_send_gather(&c->sock, iov, count, length, timeout_ms);
+    }
+    // TLS and datagrams: one buffer, one write.
+    std::unique_ptr<uint8_t[]> joined;
+    const void *one = nullptr;
+    int rc = comm_pieces_join(pieces, count, &joined, &one, length);
+    if (rc != 0 || *length == 0) return rc;
+    return inet_write_ex(ctx, length, one, timeout_ms, nullptr);
+}
+
 int inet_flush(void *ctx, comm_param *) {
     inet_context_t *c = as_ctx(ctx);
     if (!known_kind(c)) return SYS_ERROR_BAD_NET_NAME;
@@ -377,6 +415,8 @@ const comm_transport_t comm_transport_inet = {
     .read_ex = inet_read_ex,
     .write_ex = inet_write_ex,
     .flush = inet_flush,
+    .write_gather = inet_write_gather,
+    .read_some = inet_read_some,
     .control = inet_control,
     .abort = inet_abort,
 };

@@ -579,6 +579,99 @@ int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout
     return rc;
 }
 
+int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint32_t timeout_ms) {
+    if (!s || !length || !buf || least > *length) return SYS_ERROR_INVALID_PARAMETER;
+    uint32_t want = *length;
+    uint32_t got = 0;
+    int rc = 0;
+    bool wait_first = false;
+    while (got < least) {
+        if (s->aborted) {
+            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
+            break;
+        }
+        if (wait_first) {
+            rc = sock_wait(s, s->fd, POLLIN, timeout_ms);
+            if (rc) break;
+        }
+        ssize_t r = recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, MSG_DONTWAIT);
+        if (r > 0) {
+            got += static_cast<uint32_t>(r);
+            wait_first = false;
+            continue;
+        }
+        if (r == 0) {
+            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
+            break;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            wait_first = true;
+            continue;
+        }
+        rc = sock_error_code(errno);
+        break;
+    }
+    *length = got;
+    return rc;
+}
+
+int sock_send_gather(sock_t *s, const struct iovec *iov, uint32_t count, uint32_t *length,
+                     uint32_t timeout_ms) {
+    if (!s || !length || (!iov && count)) return SYS_ERROR_INVALID_PARAMETER;
+    constexpr uint32_t pieces_max = 8;
+    if (count > pieces_max) return SYS_ERROR_INVALID_PARAMETER;
+    struct iovec left[pieces_max];
+    uint32_t n = 0;
+    uint64_t want = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (iov[i].iov_len == 0) continue;
+        left[n++] = iov[i];
+        want += iov[i].iov_len;
+    }
+    uint64_t sent = 0;
+    uint32_t first = 0;
+    int rc = 0;
+    bool wait_first = false;
+    while (sent < want) {
+        if (s->aborted) {
+            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
+            break;
+        }
+        if (wait_first) {
+            rc = sock_wait(s, s->fd, POLLOUT, timeout_ms);
+            if (rc) break;
+        }
+        struct msghdr m{};
+        m.msg_iov = left + first;
+        m.msg_iovlen = n - first;
+        ssize_t r = sendmsg(s->fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+        s->send_count++;
+        if (r >= 0) {
+            sent += static_cast<uint64_t>(r);
+            wait_first = false;
+            // Drop what went out: whole pieces, then the front of a piece sent in part.
+            size_t done = static_cast<size_t>(r);
+            while (first < n && done >= left[first].iov_len) {
+                done -= left[first].iov_len;
+                ++first;
+            }
+            if (first < n) {
+                left[first].iov_base = static_cast<uint8_t *>(left[first].iov_base) + done;
+                left[first].iov_len -= done;
+            }
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            wait_first = true;
+            continue;
+        }
+        rc = sock_error_code(errno);
+        break;
+    }
+    *length = static_cast<uint32_t>(sent);
+    return rc;
+}
+
 int sock_recv_datagram(sock_t *s, void *buf, uint32_t size, uint32_t *got, sock_addr_t *from,
                        uint32_t timeout_ms) {
     if (!s || !got || (!buf && size)) return SYS_ERROR_INVALID_PARAMETER;

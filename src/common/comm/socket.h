@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include "common/sys/error.h"
 
@@ -102,6 +103,13 @@ int sock_wait(sock_t *s, int fd, short events, uint32_t timeout_ms);
 int sock_recv_exact(sock_t *s, void *buf, uint32_t *length, uint32_t timeout_ms);
 // TCP: sends all *length bytes; each send call is counted.
 int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout_ms);
+// TCP: receives at least `least` and at most *length bytes; each receive takes what has come
+// (a receive comes first, the wait only when nothing is there). *length receives the count.
+int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint32_t timeout_ms);
+// TCP: sends the count buffers (at most 8) in order with one sendmsg while the socket takes
+// them all; *length receives the count sent. Each send call is counted.
+int sock_send_gather(sock_t *s, const struct iovec *iov, uint32_t count, uint32_t *length,
+                     uint32_t timeout_ms);
 
 // UDP: waits for and receives one datagram into buf (size bytes); *got receives its size.
 // A datagram larger than size is cut to size and gives SYS_WSAEMSGSIZE. from may be NULL.

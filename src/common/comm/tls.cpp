@@ -161,12 +161,18 @@ int tls_start(sock_t *s, tls_start_record_t *rec, unsigned long *last_error) {
 int tls_read(sock_t *s, SSL *session, void *buf, uint32_t *length, uint32_t timeout_ms,
              unsigned long *last_error) {
     if (!s || !session || !length) return SYS_ERROR_INVALID_PARAMETER;
+    return tls_read_some(s, session, buf, *length, length, timeout_ms, last_error);
+}
+
+int tls_read_some(sock_t *s, SSL *session, void *buf, uint32_t least, uint32_t *length,
+                  uint32_t timeout_ms, unsigned long *last_error) {
+    if (!s || !session || !length || least > *length) return SYS_ERROR_INVALID_PARAMETER;
     uint32_t want = *length;
     uint32_t got = 0;
     uint8_t scratch[256];
     int rc = 0;
     ERR_clear_error();
-    while (got < want) {
+    while (got < least) {
         if (s->aborted) {
             rc = SYS_ERROR_GRACEFUL_DISCONNECT;
             break;

@@ -53,6 +53,9 @@ int tls_read(sock_t *s, SSL *session, void *buf, uint32_t *length, uint32_t time
              unsigned long *last_error);
 int tls_write(sock_t *s, SSL *session, const void *buf, uint32_t *length, uint32_t timeout_ms,
               unsigned long *last_error);
+// Reads at least `least` and at most *length bytes: each read takes what the session has.
+int tls_read_some(sock_t *s, SSL *session, void *buf, uint32_t least, uint32_t *length,
+                  uint32_t timeout_ms, unsigned long *last_error);
 // Discards received application data already waiting (without waiting for more).
 void tls_drain(sock_t *s, SSL *session);
 

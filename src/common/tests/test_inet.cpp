@@ -184,6 +184,62 @@ TEST_F(InetTest, TcpReadTimesOutWithWhatArrived) {
     EXPECT_EQ(part, std::string(40, 'x'));
 }
 
+// A header and its data leave in one send whatever their sizes (the echo brings them back),
+// and a read of what has come takes them in one call once they are there.
+TEST_F(InetTest, GatheredPiecesLeaveInOneSend) {
+    vqx_test::tcp_echo_server echo;
+    ASSERT_TRUE(echo.ok());
+    channel ch;
+    ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(echo.port())), 0);
+    const struct {
+        uint32_t head, body;
+    } rows[] = {{28, 0}, {28, 1}, {28, 1000}, {28, 8000}, {0, 7}, {0, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.head) + "+" + std::to_string(r.body));
+        std::string head(r.head, 'h'), body(r.body, '\0');
+        for (uint32_t i = 0; i < r.body; ++i) body[i] = static_cast<char>(i);
+        const comm_piece_t pieces[] = {{head.data(), r.head}, {body.data(), r.body}};
+        uint32_t before = 0, after = 0;
+        ASSERT_EQ(comm_device_control(&ch.dev, COMM_CTL_SEND_COUNT, sizeof before, &before), 0);
+        uint32_t sent = 0;
+        ASSERT_EQ(comm_device_write_gather(&ch.dev, pieces, 2, &sent, 5000), 0);
+        EXPECT_EQ(sent, r.head + r.body);
+        ASSERT_EQ(comm_device_control(&ch.dev, COMM_CTL_SEND_COUNT, sizeof after, &after), 0);
+        EXPECT_EQ(after - before, r.head + r.body ? 1u : 0u);
+        if (r.head + r.body == 0) continue;
+        std::string back(r.head + r.body + 64, '\0');
+        uint32_t got = static_cast<uint32_t>(back.size());
+        ASSERT_EQ(comm_device_read_some(&ch.dev, r.head + r.body, &got, back.data(), 5000), 0);
+        back.resize(got);
+        EXPECT_EQ(back, head + body);
+    }
+}
+
+// What has come is taken in one receive: a read of at least one byte gets all 40.
+TEST_F(InetTest, ReadSomeTakesWhatHasCome) {
+    vqx_test::tcp_echo_server echo;
+    ASSERT_TRUE(echo.ok());
+    channel ch;
+    ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(echo.port())), 0);
+    ASSERT_EQ(ch.write(std::string(40, 'x')), 0);
+    int fd = ch.socket_fd();
+    int queued = 0;
+    for (int i = 0; i < 500 && queued < 40; i++) {
+        pollfd p = {fd, POLLIN, 0};
+        poll(&p, 1, 10);
+        ioctl(fd, FIONREAD, &queued);
+    }
+    ASSERT_EQ(queued, 40);
+    char buf[100];
+    uint32_t n = sizeof buf;
+    EXPECT_EQ(comm_device_read_some(&ch.dev, 1, &n, buf, 5000), 0);
+    EXPECT_EQ(n, 40u);
+    // Nothing more comes: the wait ends with its time-out.
+    n = sizeof buf;
+    EXPECT_EQ(comm_device_read_some(&ch.dev, 1, &n, buf, 0), 1460);
+    EXPECT_EQ(n, 0u);
+}
+
 TEST_F(InetTest, TcpPeerCloseGives1226) {
     // A peer that accepts and closes at once.
     int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

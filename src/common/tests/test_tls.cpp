@@ -113,6 +113,17 @@ TEST_F(TlsTest, ClientTls13AgainstOpensslServerBothWays) {
     EXPECT_EQ(ch.read(16, &got), 0);
     EXPECT_EQ(got, "after the flush\n");
 
+    // A header and its data go to the session in one write.
+    uint32_t before = 0, after = 0, sent = 0;
+    ASSERT_EQ(comm_device_control(&ch.dev, COMM_CTL_SEND_COUNT, sizeof before, &before), 0);
+    const comm_piece_t pieces[] = {{"gathered ", 9}, {"pieces\n", 7}};
+    ASSERT_EQ(comm_device_write_gather(&ch.dev, pieces, 2, &sent, 5000), 0);
+    EXPECT_EQ(sent, 16u);
+    ASSERT_EQ(comm_device_control(&ch.dev, COMM_CTL_SEND_COUNT, sizeof after, &after), 0);
+    EXPECT_EQ(after - before, 1u);
+    EXPECT_TRUE(server.process().wait_for_output("gathered pieces\n", 10000))
+        << server.process().output();
+
     // A second start on the same connection is refused.
     EXPECT_EQ(ch.start_tls(ctx_, true), 87);
 }
