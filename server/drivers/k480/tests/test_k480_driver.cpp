@@ -367,6 +367,28 @@ TEST_F(K480DriverTest, SimulatedHumidityProbe) {
     EXPECT_EQ(ctx()->sim_serial, 12345);
 }
 
+// The simulator gives one reading per second: a read a second or more after the previous one
+// (the device's poll interval spaces them so) answers at once, and only an early one waits for
+// the rest of the second; the wait between polls is then the group's, which a stop ends.
+TEST_F(K480DriverTest, SimulatedReadWaitsOnlyForTheRestOfItsSecond) {
+    struct Case {
+        uint64_t gap_ms;  // time between the previous read's end and this read
+        uint64_t wait_ms; // time the read takes
+    };
+    const Case cases[] = {{0, 1000}, {400, 600}, {949, 51}, {950, 0}, {1000, 0}, {3000, 0}};
+    ASSERT_EQ(0, open("demo:", "ZT652"));
+    k480_data_t out = k480t_reading(0);
+    ASSERT_EQ(0, call(K480_REQ_READ, &out)); // the first reading, a period after the open
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gap_ms);
+        sys_fake_clock_advance(c.gap_ms);
+        const uint64_t before = sys_tick_ms();
+        ASSERT_EQ(0, call(K480_REQ_READ, &out));
+        EXPECT_EQ(sys_tick_ms() - before, c.wait_ms);
+        EXPECT_EQ(out.kind, 6u);
+    }
+}
+
 TEST_F(K480DriverTest, SimulatorRefusesUnknownModelsAndStopsOnAbort) {
     EXPECT_EQ(2, open("demo:", "ZT999"));
     EXPECT_EQ(2, open("demo:", "zt652")) << "keywords compare case-sensitively";
