@@ -392,8 +392,7 @@ int dev_k480_open(void *ctx, const dev_driver_open_t *open) {
     if (open->path != nullptr && std::strncmp(open->path, "demo:", 5) == 0) {
         const int rc = k480_sim_setup(c, static_cast<const char *>(open->param));
         if (rc != 0) return rc;
-        // The first reading comes a period after the open, as a sensor's first frame does.
-        c->sim_next_ms = sys_tick_ms() + k480_sim_period_ms;
+        c->sim_next_ms = 0; // the first reading at once
     }
     c->packet_timeout_ms = K480_PACKET_TIMEOUT_MS;
     c->char_timeout_ms = K480_CHAR_TIMEOUT_MS;

@@ -346,7 +346,8 @@ TEST_F(K480DriverTest, SimulatedHumidityProbe) {
     for (int n = 0; n < 50; ++n) {
         const uint64_t before = sys_tick_ms();
         ASSERT_EQ(0, call(K480_REQ_READ, &out));
-        EXPECT_EQ(sys_tick_ms() - before, 1000u) << "one reading per second";
+        // The first reading at once, then one per second.
+        EXPECT_EQ(sys_tick_ms() - before, n == 0 ? 0u : 1000u) << "one reading per second";
         EXPECT_EQ(out.kind, 6u);
         EXPECT_EQ(out.k6.serial, 12345);
         EXPECT_GE(out.k6.value1, 300);
@@ -378,7 +379,9 @@ TEST_F(K480DriverTest, SimulatedReadWaitsOnlyForTheRestOfItsSecond) {
     const Case cases[] = {{0, 1000}, {400, 600}, {949, 51}, {950, 0}, {1000, 0}, {3000, 0}};
     ASSERT_EQ(0, open("demo:", "ZT652"));
     k480_data_t out = k480t_reading(0);
-    ASSERT_EQ(0, call(K480_REQ_READ, &out)); // the first reading, a period after the open
+    const uint64_t opened = sys_tick_ms();
+    ASSERT_EQ(0, call(K480_REQ_READ, &out));
+    EXPECT_EQ(sys_tick_ms(), opened) << "the first reading at once";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.gap_ms);
         sys_fake_clock_advance(c.gap_ms);
