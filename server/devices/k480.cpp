@@ -21,9 +21,9 @@
 
 namespace {
 
-// A K480 sensor sends its frames by itself (about once a second), and the simulator gives a
-// reading per second: the poll interval (the poll period, else this) paces the polls. After a
-// failure the next poll waits this long.
+// A K480 sensor sends its frames by itself (about once a second), and the simulator answers at
+// once: the poll interval (the poll period, else this) paces the polls. After a failure the
+// next poll waits this long.
 constexpr uint32_t k480dev_retry_ms = 1000;
 constexpr int k480dev_channels = 8;
 

@@ -21,9 +21,6 @@ constexpr int k480_e_not_found = 2;
 constexpr int k480_e_memory = 8;
 constexpr int k480_attempts = 4;
 constexpr uint32_t k480_write_timeout_ms = 1000;
-constexpr uint32_t k480_sim_period_ms = 1000;
-// A simulated read this much before its period ends counts as on time (poll timing jitter).
-constexpr uint64_t k480_sim_early_ms = 50;
 constexpr uint64_t k480_repeat_window_ms = 10;
 constexpr uint32_t k480_empty_read_limit = 1000;
 // Bounds of the drain of what waited before a read (k480_drain): bytes (more than a port's input
@@ -300,16 +297,10 @@ int k480_read(k480_ctx_t *c, k480_data_t *out) {
 }
 
 int k480_read_simulated(k480_ctx_t *c, k480_data_t *out) {
-    // The simulated sensor gives one reading per period. The device's poll interval keeps
-    // reads a period apart, and that wait is on its group's stop event, which a stop ends at
-    // once; only a read that comes sooner (a short poll period, a test reading in a row)
-    // waits here for the rest of the period.
-    uint64_t now = sys_tick_ms();
-    if (c->sim_next_ms > now + k480_sim_early_ms) {
-        sys_sleep(static_cast<uint32_t>(c->sim_next_ms - now));
-        now = c->sim_next_ms;
-    }
-    c->sim_next_ms = now + k480_sim_period_ms;
+    // A reading at once: the device's poll interval (a second unless set) spaces the reads,
+    // and that wait is on its group's stop event, which a stop ends at once. A sleep here
+    // would hold the group's thread through a stop, and a poll scheduled from its start
+    // would find the next reading due at once and sleep again, a second per poll.
     if (c->comm != nullptr) {
         if (c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
         if (c->comm->closing.load() != 0) return SYS_E_CLOSING;
@@ -392,7 +383,6 @@ int dev_k480_open(void *ctx, const dev_driver_open_t *open) {
     if (open->path != nullptr && std::strncmp(open->path, "demo:", 5) == 0) {
         const int rc = k480_sim_setup(c, static_cast<const char *>(open->param));
         if (rc != 0) return rc;
-        c->sim_next_ms = 0; // the first reading at once
     }
     c->packet_timeout_ms = K480_PACKET_TIMEOUT_MS;
     c->char_timeout_ms = K480_CHAR_TIMEOUT_MS;

@@ -66,7 +66,6 @@ typedef struct k480_ctx_t {
     uint8_t valid = 0;
     uint64_t last_time_ms = 0;
     uint16_t sim_serial = 0;
-    uint64_t sim_next_ms = 0; // monotonic ms from which the simulator's next reading is due
 } k480_ctx_t;
 
 extern const dev_driver_t dev_k480_driver;

@@ -346,8 +346,9 @@ TEST_F(K480DriverTest, SimulatedHumidityProbe) {
     for (int n = 0; n < 50; ++n) {
         const uint64_t before = sys_tick_ms();
         ASSERT_EQ(0, call(K480_REQ_READ, &out));
-        // The first reading at once, then one per second.
-        EXPECT_EQ(sys_tick_ms() - before, n == 0 ? 0u : 1000u) << "one reading per second";
+        // A reading at once: the device's poll interval spaces the reads, on a wait a stop ends.
+        EXPECT_EQ(sys_tick_ms() - before, 0u);
+        sys_fake_clock_advance(1000);
         EXPECT_EQ(out.kind, 6u);
         EXPECT_EQ(out.k6.serial, 12345);
         EXPECT_GE(out.k6.value1, 300);
@@ -366,30 +367,6 @@ TEST_F(K480DriverTest, SimulatedHumidityProbe) {
     ASSERT_EQ(0, dev_k480_driver.close(ctx_));
     ASSERT_EQ(0, open("demo:", "ZT652"));
     EXPECT_EQ(ctx()->sim_serial, 12345);
-}
-
-// The simulator gives one reading per second: a read a second or more after the previous one
-// (the device's poll interval spaces them so) answers at once, and only an early one waits for
-// the rest of the second; the wait between polls is then the group's, which a stop ends.
-TEST_F(K480DriverTest, SimulatedReadWaitsOnlyForTheRestOfItsSecond) {
-    struct Case {
-        uint64_t gap_ms;  // time between the previous read's end and this read
-        uint64_t wait_ms; // time the read takes
-    };
-    const Case cases[] = {{0, 1000}, {400, 600}, {949, 51}, {950, 0}, {1000, 0}, {3000, 0}};
-    ASSERT_EQ(0, open("demo:", "ZT652"));
-    k480_data_t out = k480t_reading(0);
-    const uint64_t opened = sys_tick_ms();
-    ASSERT_EQ(0, call(K480_REQ_READ, &out));
-    EXPECT_EQ(sys_tick_ms(), opened) << "the first reading at once";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.gap_ms);
-        sys_fake_clock_advance(c.gap_ms);
-        const uint64_t before = sys_tick_ms();
-        ASSERT_EQ(0, call(K480_REQ_READ, &out));
-        EXPECT_EQ(sys_tick_ms() - before, c.wait_ms);
-        EXPECT_EQ(out.kind, 6u);
-    }
 }
 
 TEST_F(K480DriverTest, SimulatorRefusesUnknownModelsAndStopsOnAbort) {
