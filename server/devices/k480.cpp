@@ -21,9 +21,9 @@
 
 namespace {
 
-// A K480 sensor sends its frames by itself (about once a second), so the read paces the polls:
-// the next one follows at once. The simulator answers at once: its polls keep the interval (the
-// poll period, else this). After a failure the next poll waits this long.
+// A K480 sensor sends its frames by itself (about once a second) and the simulator takes a
+// second per reading, so the read paces the polls: the next one follows at once. After a
+// failure the next poll waits this long.
 constexpr uint32_t k480dev_retry_ms = 1000;
 constexpr int k480dev_channels = 8;
 
@@ -269,10 +269,7 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         p->valid = 1;
         device->serial = reading.serial;
     }
-    // A sensor's read waits for its next frame, so the next poll follows at once; the simulator
-    // answers at once, so its polls keep the interval.
-    const auto *ctx = static_cast<const k480_ctx_t *>(device->driver_ctx);
-    if (device->poll_period == 0 && (ctx == nullptr || ctx->sim_kind == 0)) poll->interval_ms = 0;
+    if (device->poll_period == 0) poll->interval_ms = 0;
     vqxs_device_set_comm_time(device, 0, false);
     int result = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &reading);
 

@@ -285,18 +285,4 @@ TEST_F(K480Device, DemoPathNeedsASimulatedModel) {
     EXPECT_EQ(ctx()->sim_kind, 3u);
 }
 
-// The simulator answers at once, so its polls keep the one-second interval: the wait between
-// them is the group's, which a stop ends (a sensor's read waits for its frame instead).
-TEST_F(K480Device, SimulatedDeviceKeepsItsPollInterval) {
-    ASSERT_EQ(make("ZT652", "demo:k480z"), 0);
-    for (int n = 0; n < 3; ++n) {
-        SCOPED_TRACE(n);
-        const uint64_t before = sys_tick_ms();
-        ASSERT_EQ(poll(), 0);
-        EXPECT_EQ(sys_tick_ms(), before) << "the reading at once";
-        EXPECT_EQ(interval_ms_, 1000u);
-        sys_fake_clock_advance(1000);
-    }
-}
-
 } // namespace

@@ -21,6 +21,7 @@ constexpr int k480_e_not_found = 2;
 constexpr int k480_e_memory = 8;
 constexpr int k480_attempts = 4;
 constexpr uint32_t k480_write_timeout_ms = 1000;
+constexpr uint32_t k480_sim_period_ms = 1000;
 constexpr uint64_t k480_repeat_window_ms = 10;
 constexpr uint32_t k480_empty_read_limit = 1000;
 // Bounds of the drain of what waited before a read (k480_drain): bytes (more than a port's input
@@ -297,10 +298,7 @@ int k480_read(k480_ctx_t *c, k480_data_t *out) {
 }
 
 int k480_read_simulated(k480_ctx_t *c, k480_data_t *out) {
-    // A reading at once: the device's poll interval (a second unless set) spaces the reads,
-    // and that wait is on its group's stop event, which a stop ends at once. A sleep here
-    // would hold the group's thread through a stop, and a poll scheduled from its start
-    // would find the next reading due at once and sleep again, a second per poll.
+    sys_sleep(k480_sim_period_ms);
     if (c->comm != nullptr) {
         if (c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
         if (c->comm->closing.load() != 0) return SYS_E_CLOSING;

@@ -346,9 +346,7 @@ TEST_F(K480DriverTest, SimulatedHumidityProbe) {
     for (int n = 0; n < 50; ++n) {
         const uint64_t before = sys_tick_ms();
         ASSERT_EQ(0, call(K480_REQ_READ, &out));
-        // A reading at once: the device's poll interval spaces the reads, on a wait a stop ends.
-        EXPECT_EQ(sys_tick_ms() - before, 0u);
-        sys_fake_clock_advance(1000);
+        EXPECT_EQ(sys_tick_ms() - before, 1000u) << "one reading per second";
         EXPECT_EQ(out.kind, 6u);
         EXPECT_EQ(out.k6.serial, 12345);
         EXPECT_GE(out.k6.value1, 300);
