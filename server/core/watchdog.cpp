@@ -28,11 +28,8 @@ int16_t warning_kind(int32_t code) {
     return static_cast<int16_t>(code);
 }
 
-// A hold of the watchdog mutex that could not be taken is thrown.
-void check_held(const sys::mutex_guard &hold) {
-    if (!hold.held())
-        throw std::system_error(hold.result(), sys::error_category(), "vqxs::watchdog: lock");
-}
+// A lock that cannot be taken throws std::system_error (as std::mutex::lock does).
+using hold_t = std::lock_guard<std::mutex>;
 
 } // namespace
 
@@ -103,16 +100,8 @@ watchdog::action_guard::~action_guard() {
 // ---- watchdog ----------------------------------------------------------------------------
 
 watchdog::watchdog(uint32_t killer_period_ms) : killer_(killer_period_ms) {
-    sys_mutex_clear(&mutex_);
-    int r = sys_mutex_init(&mutex_);
-    if (r != 0) throw std::system_error(r, sys::error_category(), "vqxs::watchdog: mutex");
-    try {
-        killer_.feed();
-        killer_.start(this);
-    } catch (...) {
-        sys_mutex_destroy(&mutex_);
-        throw;
-    }
+    killer_.feed();
+    killer_.start(this);
 }
 
 watchdog::~watchdog() {
@@ -120,28 +109,24 @@ watchdog::~watchdog() {
         killer_.stop();
     } catch (...) {
     }
-    sys_mutex_destroy(&mutex_);
 }
 
 void watchdog::set_warnings(vqxs_warnings_t *warnings) {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(action_lock_);
     warnings_ = warnings;
 }
 
 uint32_t watchdog::add(int32_t code, uint16_t id, uint16_t sub_id, const char *text) {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
-    action_entry *entry = nullptr;
-    uint32_t entry_id = 0;
-    for (auto &[key, value] : actions_) {
-        if (!value.in_use) {
-            entry = &value;
-            entry_id = key;
-            break;
-        }
-    }
-    if (entry == nullptr) {
+    hold_t hold(action_lock_);
+    // The lowest free id, else a new one: a lookup, never a walk over the entries.
+    uint32_t entry_id;
+    action_entry *entry;
+    if (!free_ids_.empty()) {
+        auto lowest = free_ids_.begin();
+        entry_id = *lowest;
+        entry = &actions_.at(entry_id);
+        free_ids_.erase(lowest);
+    } else {
         entry_id = next_id_;
         entry = &actions_[entry_id];
         ++next_id_;
@@ -157,12 +142,12 @@ uint32_t watchdog::add(int32_t code, uint16_t id, uint16_t sub_id, const char *t
 }
 
 void watchdog::remove(uint32_t entry_id) {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(action_lock_);
     auto it = actions_.find(entry_id);
     if (it == actions_.end()) throw std::invalid_argument("vqxs::watchdog::remove: invalid id");
     action_entry &entry = it->second;
     if (!entry.in_use) throw std::invalid_argument("vqxs::watchdog::remove: unused id");
+    free_ids_.insert(entry_id);
     entry.in_use = false;
     if (!entry.warned) return;
     entry.warned = false;
@@ -185,8 +170,7 @@ void watchdog::remove(uint32_t entry_id) {
 }
 
 void watchdog::add_thread(const char *name, bool persistent) {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(thread_lock_);
     thread_entry &entry = threads_[sys_thread_id(nullptr)];
     entry.name = name != nullptr ? name : "";
     entry.last_report_ns = now_ns();
@@ -195,8 +179,7 @@ void watchdog::add_thread(const char *name, bool persistent) {
 }
 
 void watchdog::update_thread(int64_t timeout_sec) {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(thread_lock_);
     auto it = threads_.find(sys_thread_id(nullptr));
     if (it == threads_.end())
         throw std::invalid_argument("vqxs::watchdog::update_thread: invalid thread");
@@ -205,8 +188,7 @@ void watchdog::update_thread(int64_t timeout_sec) {
 }
 
 void watchdog::remove_thread() {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(thread_lock_);
     auto it = threads_.find(sys_thread_id(nullptr));
     if (it == threads_.end())
         throw std::invalid_argument("vqxs::watchdog::remove_thread: invalid thread");
@@ -214,14 +196,12 @@ void watchdog::remove_thread() {
 }
 
 void watchdog::drop_threads() {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(thread_lock_);
     std::erase_if(threads_, [](const auto &item) { return item.second.persistent == 0; });
 }
 
 void watchdog::check_actions() {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(action_lock_);
     uint64_t now = now_ns();
     for (auto &[key, entry] : actions_) {
         if (!entry.in_use || entry.warned) continue;
@@ -236,8 +216,7 @@ void watchdog::check_actions() {
 }
 
 bool watchdog::check_threads() {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(thread_lock_);
     uint64_t now = now_ns();
     for (const auto &[key, entry] : threads_) {
         uint64_t limit = sec_to_ns(entry.timeout_sec + thread_grace_sec);
@@ -251,14 +230,12 @@ bool watchdog::check_threads() {
 }
 
 std::map<uint32_t, watchdog::action_entry> watchdog::actions() const {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(action_lock_);
     return actions_;
 }
 
 std::map<uint32_t, watchdog::thread_entry> watchdog::threads() const {
-    sys::mutex_guard hold(&mutex_);
-    check_held(hold);
+    hold_t hold(thread_lock_);
     return threads_;
 }
 

@@ -8,14 +8,22 @@
 // are reported to belongs to the site, which hands it in with set_warnings at its start and
 // takes it back (nullptr) before its stop.
 //
-// Locks: the watchdog mutex guards both maps and the warnings pointer; the warnings list's
-// own mutex is taken inside it. The killer's time-out and last feed time are atomics read
-// by the killer without any lock.
+// Locks: every device thread adds and removes an action entry around each query and reports
+// itself once per step, so these are short and never walk all entries: the action lock
+// guards the action map, its free ids (lowest first, so an id is reused before a new one is
+// made) and the warnings pointer; the thread lock guards the thread map. They are plain
+// (not first-come first-served) locks held for a map operation each, so ten thousand
+// polling threads do not form one queue that every caller, the stopping main thread among
+// them, must wait through. The two are never held together; the warnings list's own mutex is
+// taken inside the action lock. The killer's time-out and last feed time are atomics read by
+// the killer without any lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "common/sync_thread.h"
@@ -143,8 +151,8 @@ class watchdog {
         uint8_t persistent = 0;
     };
 
-    // Starts the killer and feeds it once; throws std::system_error when the mutex or the
-    // thread cannot be made. killer_period_ms is the killer's check period.
+    // Starts the killer and feeds it once; throws std::system_error when the thread cannot
+    // be made. killer_period_ms is the killer's check period.
     explicit watchdog(uint32_t killer_period_ms = killer_period_default_ms);
     ~watchdog();
     watchdog(const watchdog &) = delete;
@@ -182,11 +190,13 @@ class watchdog {
 
   private:
     killer killer_;
-    mutable sys_mutex_t mutex_;
+    mutable std::mutex action_lock_;
     std::map<uint32_t, action_entry> actions_;
+    std::set<uint32_t> free_ids_; // entries of actions_ not in use
     uint32_t next_id_ = 0;
-    std::map<uint32_t, thread_entry> threads_;
     vqxs_warnings_t *warnings_ = nullptr;
+    mutable std::mutex thread_lock_;
+    std::map<uint32_t, thread_entry> threads_;
 };
 
 } // namespace vqxs

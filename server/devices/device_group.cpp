@@ -128,6 +128,12 @@ void device_group::signal_stop() {
     if (r != 0) group_throw_system(r, "cannot signal the group's stop event");
 }
 
+void device_group::request_stop() {
+    if (!thread_.joinable()) return;
+    set_stopping();
+    signal_stop();
+}
+
 void device_group::stop() {
     if (members_.empty() && !thread_.joinable()) return;
     signal_stop();
@@ -423,6 +429,8 @@ uint64_t device_comm_group::thread_step(uint64_t elapsed_ms) {
 
     uint64_t earliest = UINT64_MAX;
     for (member &m : members_) {
+        // A stop asked for: the members not polled yet wait for the next start.
+        if (is_stopping()) return 0;
         if (!comm_.open && !own_comm_) {
             GROUP_TRACE("path %s - not open, not own comm", path_.c_str());
             set_stopping();

@@ -80,6 +80,10 @@ class device_group {
     void start();
     // Sets the stop event and joins the thread (when the group has members).
     void stop();
+    // Tells the thread to end after the step it is in (if any) and returns at once; stop or
+    // close waits for it later. A stop tells every group first, so that no thread keeps
+    // polling while the others are stopped and waited for one after another.
+    void request_stop();
 
     const std::string &name() const { return name_; }
     const std::list<member> &members() const { return members_; }
@@ -138,7 +142,8 @@ class device_comm_group : public device_group {
     // Also points the device's access queue at the group's queue.
     void add_device(vqxs::device *device) override;
 
-    // The three calls of a stop, each made for every group before the next one.
+    // The three calls of a stop, each made for every group before the next one (after
+    // request_stop for every group).
     void stop_devices();
     void shutdown();
     void close();

@@ -272,6 +272,15 @@ void device_manager::start() {
 void device_manager::stop() noexcept {
     running_ = false;
     MANAGER_TRACE("enter");
+    // Every thread is told first: the comm stops below then run while no thread starts
+    // another poll, and the threads end side by side instead of one after another.
+    for (const auto &g : groups_) {
+        try {
+            g->request_stop();
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+    }
     for (const auto &g : groups_) {
         MANAGER_TRACE("group %s comm stop", g->path().c_str());
         try {

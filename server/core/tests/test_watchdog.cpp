@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "common/log.h"
 #include "common/sys/time.h"
@@ -150,6 +152,97 @@ TEST_F(WatchdogTest, ActionGuardRemovesItsEntryOnEveryExit) {
     }
     for (const auto &[id, entry] : wd_->actions())
         EXPECT_FALSE(entry.in_use) << id;
+}
+
+// Adds and removes as a script: every add gets the lowest id not in use (a new id only when
+// none is free), a removed id is free again at once, and the map shows exactly the ids in use.
+TEST_F(WatchdogTest, AddTakesTheLowestFreeIdAndRemoveFreesIt) {
+    struct Step {
+        char op;         // 'a' add, 'r' remove
+        uint32_t id;     // the id an add must return, or the id to remove
+        size_t in_use;   // entries in use after the step
+        uint32_t made;   // entries ever made (in use or free) after the step
+    };
+    const Step script[] = {
+        {'a', 0, 1, 1}, {'a', 1, 2, 2}, {'a', 2, 3, 3}, {'a', 3, 4, 4},
+        {'r', 2, 3, 4}, {'r', 0, 2, 4}, // two holes: 0 and 2
+        {'a', 0, 3, 4},                 // the lower hole first
+        {'a', 2, 4, 4}, {'a', 4, 5, 5}, // then the other, then a new id
+        {'r', 4, 4, 5}, {'r', 3, 3, 5}, {'a', 3, 4, 5},
+        {'r', 0, 3, 5}, {'r', 1, 2, 5}, {'r', 2, 1, 5}, {'r', 3, 0, 5},
+        {'a', 0, 1, 5},
+    };
+    int n = 0;
+    for (const Step &s : script) {
+        SCOPED_TRACE(n++);
+        if (s.op == 'a') {
+            EXPECT_EQ(wd_->add(VQXS_ACTION_DEVICE_QUERY, uint16_t(s.id), 1, nullptr), s.id);
+        } else {
+            wd_->remove(s.id);
+            EXPECT_THROW(wd_->remove(s.id), std::invalid_argument);
+        }
+        auto actions = wd_->actions();
+        EXPECT_EQ(actions.size(), s.made);
+        size_t in_use = 0;
+        for (const auto &[id, entry] : actions)
+            in_use += entry.in_use ? 1 : 0;
+        EXPECT_EQ(in_use, s.in_use);
+    }
+    wd_->remove(0);
+}
+
+// Many entries at once, as many polling devices make: the freed ids come back lowest first
+// and every entry keeps its own operation.
+TEST_F(WatchdogTest, ManyEntriesReuseFreedIdsInOrder) {
+    constexpr uint32_t count = 3000;
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(wd_->add(VQXS_ACTION_DEVICE_QUERY, uint16_t(i), 0, nullptr), i);
+    const uint32_t freed[] = {2999, 1500, 7, 1501, 0};
+    for (uint32_t id : freed)
+        wd_->remove(id);
+    for (uint32_t expected : {0u, 7u, 1500u, 1501u, 2999u, 3000u})
+        EXPECT_EQ(wd_->add(VQXS_ACTION_DATA_PURGE, 9, 9, nullptr), expected);
+    auto actions = wd_->actions();
+    EXPECT_EQ(actions.at(8).code, VQXS_ACTION_DEVICE_QUERY);
+    EXPECT_EQ(actions.at(8).id, 8);
+    EXPECT_EQ(actions.at(1500).code, VQXS_ACTION_DATA_PURGE);
+    for (uint32_t id = 0; id <= count; ++id)
+        wd_->remove(id);
+    for (const auto &[id, entry] : wd_->actions())
+        EXPECT_FALSE(entry.in_use) << id;
+}
+
+// Threads that add and remove at the same time (device threads around their queries) never
+// get an id another one holds; at the end nothing is left in use.
+TEST_F(WatchdogTest, ConcurrentAddsNeverShareAnId) {
+    constexpr int threads = 8;
+    constexpr int rounds = 500;
+    std::atomic<int> clashes{0};
+    std::vector<std::atomic<uint8_t>> held(threads * 4);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int r = 0; r < rounds; ++r) {
+                uint32_t a = wd_->add(VQXS_ACTION_DEVICE_QUERY, uint16_t(t), 0, nullptr);
+                uint32_t b = wd_->add(VQXS_ACTION_DEVICE_FLUSH, uint16_t(t), 1, nullptr);
+                // At most two entries per thread are in use, so ids stay below threads * 2.
+                for (uint32_t id : {a, b}) {
+                    if (id >= held.size() || held[id].exchange(1) != 0) ++clashes;
+                }
+                for (uint32_t id : {b, a}) {
+                    if (id < held.size()) held[id].store(0);
+                    wd_->remove(id);
+                }
+            }
+        });
+    }
+    for (auto &w : workers)
+        w.join();
+    EXPECT_EQ(clashes.load(), 0);
+    for (const auto &[id, entry] : wd_->actions()) {
+        EXPECT_FALSE(entry.in_use) << id;
+        EXPECT_LT(id, uint32_t(threads * 2));
+    }
 }
 
 TEST_F(WatchdogTest, SilentThreadIsHungAfterTimeoutPlusGrace) {

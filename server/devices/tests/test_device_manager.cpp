@@ -29,6 +29,10 @@ namespace {
 // What the test class saw, in order.
 std::vector<std::string> g_mgr_configured;
 std::vector<std::string> g_mgr_stopped;
+// The groups of the manager under test, for the comm stop to look at; and what it saw: per
+// comm stop, the device and how many groups had not been told to stop yet.
+const std::list<std::unique_ptr<vqxs::device_comm_group>> *g_mgr_groups = nullptr;
+std::vector<std::string> g_mgr_comm_stops;
 
 // The test class: keywords "MGRTEST" (reads its configuration: key "fail" makes it fail) and
 // "MGRTEST_NOCFG" (reads none). Command 200 answers "pong"; other commands go to the built-in
@@ -52,6 +56,14 @@ int mgr_test_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_STOP:
         g_mgr_stopped.push_back(device->name);
         return 0;
+    case VQXS_QUERY_COMM_STOP: {
+        int running = 0;
+        if (g_mgr_groups != nullptr)
+            for (const auto &g : *g_mgr_groups)
+                running += g->is_stopping() ? 0 : 1;
+        g_mgr_comm_stops.push_back(std::string(device->name) + ":" + std::to_string(running));
+        return 0;
+    }
     case VQXS_QUERY_POLL:
         static_cast<vqxs_device_poll_t *>(arg)->interval_ms = 60000;
         return 0;
@@ -81,6 +93,8 @@ class DeviceManagerTest : public ::testing::Test {
     void SetUp() override {
         g_mgr_configured.clear();
         g_mgr_stopped.clear();
+        g_mgr_comm_stops.clear();
+        g_mgr_groups = nullptr;
         ASSERT_EQ(comm_device_library_init(), 0);
         ASSERT_EQ(comm_register_standard_transports(), 0);
         g_mgr_through_transport = comm_transport_demo;
@@ -91,6 +105,7 @@ class DeviceManagerTest : public ::testing::Test {
         vqxs_warnings_init(&warnings_);
     }
     void TearDown() override {
+        g_mgr_groups = nullptr;
         manager_.reset();
         vqxs_warnings_stop(&warnings_);
         config_.reset();
@@ -368,6 +383,28 @@ TEST_F(DeviceManagerTest, StartStopClear) {
     manager_->clear();
     EXPECT_EQ(manager_->find_device(3), nullptr);
     EXPECT_EQ(g_mgr_stopped, std::vector<std::string>{"A"});
+}
+
+// A stop tells every group's thread to end before the first comm stop and before any group
+// is waited for, so no thread polls on while the others are stopped one after another; each
+// member still gets its comm stop.
+TEST_F(DeviceManagerTest, StopTellsEveryGroupBeforeTheCommStops) {
+    device("1", {{"type", "MGRTEST"}, {"name", "A"}, {"id", "3"}, {"path", "demo:a"}});
+    device("2", {{"type", "MGRTEST"}, {"name", "B"}, {"id", "4"}, {"path", "demo:b"}});
+    device("3", {{"type", "MGRTEST"}, {"name", "C"}, {"id", "5"}, {"path", "serial:/dev/ttyMGR6"}});
+    device("4", {{"type", "MGRTEST"}, {"name", "D"}, {"id", "6"}, {"path", "serial:/dev/ttyMGR6"}});
+    open();
+    ASSERT_EQ(load(), 0);
+    g_mgr_groups = &manager_->groups();
+    ASSERT_EQ(manager_->groups().size(), 3u);
+    manager_->start();
+    for (const auto &g : manager_->groups())
+        EXPECT_FALSE(g->is_stopping()) << g->path();
+    manager_->stop();
+    EXPECT_EQ(g_mgr_comm_stops, (std::vector<std::string>{"A:0", "B:0", "C:0", "D:0"}));
+    for (const auto &g : manager_->groups())
+        EXPECT_TRUE(g->closed()) << g->path();
+    manager_->clear();
 }
 
 // The general events the site-thread checks raise: "event:device:param:active" or
