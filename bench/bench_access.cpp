@@ -114,21 +114,28 @@ void init_channels() {
     done = true;
 }
 
+// Starts an engine and connects c to it; false (the run stopped with the reason) when either
+// fails.
+bool bench_engine_connect(benchmark::State &state, vqx_bench::engine *e, channel *c) {
+    std::string why;
+    if (!e->open(&why)) {
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+    if (!c->connect(e->port)) {
+        state.SkipWithError("cannot connect to the engine");
+        return false;
+    }
+    return true;
+}
+
 // The argument of the binary round trips: bytes of request data after the 28-byte header; the
 // engine's answer to the unknown command is a header alone.
 void BM_EngineUnknownCommandRoundTrip(benchmark::State &state) {
     init_channels();
     vqx_bench::engine e;
-    std::string why;
-    if (!e.open(&why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
     channel c;
-    if (!c.connect(e.port)) {
-        state.SkipWithError("cannot connect to the engine");
-        return;
-    }
+    if (!bench_engine_connect(state, &e, &c)) return;
     uint16_t id = 0;
     std::string data(static_cast<size_t>(state.range(0)), 'd');
     std::string req(VQXS_PACKET_HEADER_SIZE + data.size(), '\0');
@@ -189,32 +196,31 @@ uint32_t access_id_answer_size(channel *c) {
     return static_cast<uint32_t>(status.size()) + count;
 }
 
+// Times the text "id" over c, each round trip awaiting the whole answer of `answer` bytes;
+// `failure` is the error a short or failed exchange stops the run with.
+void bench_id_round_trips(benchmark::State &state, channel *c, uint32_t answer,
+                          const char *failure) {
+    std::string rep(answer, '\0');
+    for (auto _ : state) {
+        if (!c->exchange("id\r\n", 4, rep.data(), answer)) {
+            state.SkipWithError(failure);
+            return;
+        }
+    }
+    state.counters["answer_bytes"] = answer;
+}
+
 void BM_EngineTextIdRoundTrip(benchmark::State &state) {
     init_channels();
     vqx_bench::engine e;
-    std::string why;
-    if (!e.open(&why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
     channel c;
-    if (!c.connect(e.port)) {
-        state.SkipWithError("cannot connect to the engine");
-        return;
-    }
+    if (!bench_engine_connect(state, &e, &c)) return;
     uint32_t answer = access_id_answer_size(&c);
     if (answer == 0) {
         state.SkipWithError("bad answer to id");
         return;
     }
-    std::string rep(answer, '\0');
-    for (auto _ : state) {
-        if (!c.exchange("id\r\n", 4, rep.data(), answer)) {
-            state.SkipWithError("bad answer to id");
-            return;
-        }
-    }
-    state.counters["answer_bytes"] = answer;
+    bench_id_round_trips(state, &c, answer, "bad answer to id");
 }
 BENCHMARK(BM_EngineTextIdRoundTrip)->UseRealTime();
 
@@ -237,14 +243,7 @@ void BM_BareTcpEchoIdSizes(benchmark::State &state) {
         state.SkipWithError("cannot connect to the echo server");
         return;
     }
-    std::string rep(answer, '\0');
-    for (auto _ : state) {
-        if (!c.exchange("id\r\n", 4, rep.data(), answer)) {
-            state.SkipWithError("echo failed");
-            return;
-        }
-    }
-    state.counters["answer_bytes"] = answer;
+    bench_id_round_trips(state, &c, answer, "echo failed");
 }
 BENCHMARK(BM_BareTcpEchoIdSizes)->UseRealTime();
 

@@ -71,9 +71,10 @@ void bench_modbus_library() {
     });
 }
 
-void BM_ModbusTcpRead10_Driver(benchmark::State &state) {
-    bench_modbus_library();
-    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(bench_modbus_slave().port());
+// Times reads of the first k_registers holding registers through the driver opened on path;
+// setup(ctx) prepares the open driver before the timing.
+template <typename Setup>
+void bench_driver_reads(benchmark::State &state, const std::string &path, Setup setup) {
     comm_device_t ch;
     comm_device_init(&ch);
     void *ctx = nullptr;
@@ -83,6 +84,7 @@ void BM_ModbusTcpRead10_Driver(benchmark::State &state) {
         comm_device_open(&ch, path.c_str(), 0) != 0) {
         state.SkipWithError("driver open failed");
     } else {
+        setup(ctx);
         modbus_range_t range{0, k_registers};
         modbus_block_t block{};
         dev_driver_request_t r{MODBUS_READ_HOLDING_REGISTERS, &range, &block, nullptr, nullptr,
@@ -98,6 +100,12 @@ void BM_ModbusTcpRead10_Driver(benchmark::State &state) {
     driver_object_destroy(&ctx, &modbus_driver);
     comm_device_destroy(&ch);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ModbusTcpRead10_Driver(benchmark::State &state) {
+    bench_modbus_library();
+    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(bench_modbus_slave().port());
+    bench_driver_reads(state, path, [](void *) {});
 }
 BENCHMARK(BM_ModbusTcpRead10_Driver)->UseRealTime();
 
@@ -309,33 +317,11 @@ void BM_ModbusRtuRead10_Driver(benchmark::State &state) {
     }
     for (int a = 0; a < k_registers; a++) line.slave().set_holding(a, uint16_t(a * 11));
     const std::string path = "serial:" + line.first() + ":" + std::to_string(k_rtu_baud);
-    comm_device_t ch;
-    comm_device_init(&ch);
-    void *ctx = nullptr;
-    dev_driver_open_t open{&ch, path.c_str(), modbus_open_param(1)};
-    if (comm_device_create(&ch, path.c_str()) != 0 ||
-        driver_object_create(&ctx, &modbus_driver) != 0 || modbus_open(ctx, &open) != 0 ||
-        comm_device_open(&ch, path.c_str(), 0) != 0) {
-        state.SkipWithError("driver open failed");
-    } else {
+    bench_driver_reads(state, path, [&state](void *ctx) {
         int32_t gap = -int32_t(state.range(0));
         dev_driver_request_t set{MODBUS_SET_FRAME_GAP, &gap, nullptr, nullptr, nullptr, nullptr};
         modbus_call(ctx, &set);
-        modbus_range_t range{0, k_registers};
-        modbus_block_t block{};
-        dev_driver_request_t r{MODBUS_READ_HOLDING_REGISTERS, &range, &block, nullptr, nullptr,
-                               nullptr};
-        for (auto _ : state) {
-            if (modbus_call(ctx, &r) != 0) {
-                state.SkipWithError("read failed");
-                break;
-            }
-            benchmark::DoNotOptimize(block.values[9]);
-        }
-    }
-    driver_object_destroy(&ctx, &modbus_driver);
-    comm_device_destroy(&ch);
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(BM_ModbusRtuRead10_Driver)->ArgName("gap_tenths")->Arg(35)->Arg(0)->UseRealTime();
 

@@ -17,6 +17,7 @@
 
 #include "common/sys/error.h"
 #include "common/sys/file.h"
+#include "common/sys/service.h"
 #include "manager.h"
 
 extern char **environ;
@@ -30,51 +31,9 @@ namespace {
 int systemctl(const vqxdnt_manager_t *m, std::vector<std::string> args, std::string *out,
               int *exit_code) {
     args.insert(args.begin(), m->systemctl);
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int fds[2] = {-1, -1};
-    if (pipe2(fds, O_CLOEXEC) != 0) return sys_errno_to_code(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    int err = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(fds[1]);
-    if (err != 0) {
-        close(fds[0]);
-        return sys_errno_to_code(err);
-    }
     std::string text;
-    char buf[512];
-    for (;;) {
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) {
-            text.append(buf, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return sys_errno_to_code(errno);
-    }
-    *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int rc = sys_service_query(args, false, &text, exit_code);
+    if (rc != 0) return rc;
     if (out != nullptr) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
             text.pop_back();

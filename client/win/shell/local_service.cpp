@@ -71,53 +71,7 @@ class pkexec_runner : public CServiceRunner {
     }
 
     int Query(const std::vector<std::string> &argv, std::string *out, int *exit_code) override {
-        if (argv.empty()) return SYS_ERROR_INVALID_PARAMETER;
-        std::vector<std::string> args = argv;
-        std::vector<char *> cargs;
-        for (auto &a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        int fds[2] = {-1, -1};
-        if (pipe2(fds, O_CLOEXEC) != 0) return sys_errno_to_code(errno);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-        pid_t pid = 0;
-        int err = posix_spawn(&pid, cargs[0], &actions, &attr, cargs.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-        close(fds[1]);
-        if (err != 0) {
-            close(fds[0]);
-            return sys_errno_to_code(err);
-        }
-        std::string text;
-        char buf[256];
-        for (;;) {
-            ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n > 0) {
-                text.append(buf, static_cast<size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            break;
-        }
-        close(fds[0]);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return sys_errno_to_code(errno);
-        }
-        *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        *out = text;
-        return 0;
+        return sys_service_query(argv, true, out, exit_code);
     }
 
     bool UsesSystemd() override { return sys_service_uses_systemd(); }

@@ -24,57 +24,17 @@
 
 #include <unistd.h>
 
+#include "picture_support.h"
 #include "shell/client_config.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace fs = std::filesystem;
+using vqxc_test::picture_count;
+using vqxc_test::picture_geometry;
+using vqxc_test::picture_xdotool;
 
 namespace {
-
-// Runs xdotool with the arguments; its output, empty when it failed or took too long.
-QString first_start_xdotool(const QStringList &args)
-{
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), args);
-    if (!x.waitForFinished(20000)) {
-        x.kill();
-        x.waitForFinished(5000);
-        return {};
-    }
-    return x.exitCode() == 0 ? QString::fromUtf8(x.readAllStandardOutput()) : QString();
-}
-
-// The geometry of a window by xdotool's shell output.
-QRect first_start_geometry(const QString &window)
-{
-    const QStringList lines =
-        first_start_xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QRect r;
-    for (const QString &line : lines) {
-        const int v = line.section(QLatin1Char('='), 1).toInt();
-        if (line.startsWith(QLatin1String("X=")))
-            r.moveLeft(v);
-        else if (line.startsWith(QLatin1String("Y=")))
-            r.moveTop(v);
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            r.setWidth(v);
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            r.setHeight(v);
-    }
-    return r;
-}
-
-// Pixels of a rectangle of the picture that pass the test.
-int first_start_count(const QImage &shot, const QRect &r, const std::function<bool(QColor)> &test)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += test(QColor(shot.pixel(x, y)));
-    return n;
-}
 
 TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
 {
@@ -102,14 +62,8 @@ TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
 
     // The client's own folder (its configuration lives beside the program), in the build folder.
     const fs::path build = fs::path(client).parent_path();
-    const fs::path home = build / ("first-start-picture-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = vqxc_test::picture_home(client, "first-start-picture");
     const fs::path program = home / "vqxcwin";
-    std::error_code ec;
-    fs::create_hard_link(client, program, ec);
-    if (ec)
-        fs::copy_file(client, program);
     const fs::path file = home / "vqxc.cfg";
     {
         QProcess w;
@@ -146,13 +100,7 @@ TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
     QElapsedTimer t;
     t.start();
     const auto wait = [&](const std::function<bool()> &done) {
-        while (!done()) {
-            if (t.elapsed() > 60000 || proc.state() == QProcess::NotRunning)
-                return false;
-            proc.waitForFinished(50);
-            QCoreApplication::processEvents();
-        }
-        return true;
+        return vqxc_test::picture_wait(proc, t, done);
     };
     const QString pid = QString::number(proc.processId());
     const auto visible = [&](const QString &name) {
@@ -161,7 +109,7 @@ TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
                             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid};
         if (!name.isEmpty())
             args << QStringLiteral("--name") << name;
-        return first_start_xdotool(args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return picture_xdotool(args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
 
     // The login dialog for the demo site.
@@ -180,16 +128,16 @@ TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
         shot = screen->grabWindow(0).toImage();
     }
     EXPECT_TRUE(shot.save(QString::fromStdString((build / "first_start_login.png").string())));
-    const QRect box = first_start_geometry(dialog);
+    const QRect box = picture_geometry(dialog);
     ASSERT_FALSE(box.isEmpty());
     EXPECT_TRUE(shot.rect().contains(box)) << "the dialog leaves the screen";
     // Chosen pixels: the dialog's face is the style's light grey, and its two edits (login,
     // password) are white fields each at least a line high across half the dialog.
     const QRect inner = box & shot.rect();
-    const int grey = first_start_count(shot, inner, [](QColor c) {
+    const int grey = picture_count(shot, inner, [](QColor c) {
         return c.red() > 200 && c.red() < 250 && c.red() == c.green() && c.green() == c.blue();
     });
-    const int white = first_start_count(shot, inner, [](QColor c) {
+    const int white = picture_count(shot, inner, [](QColor c) {
         return c.red() == 255 && c.green() == 255 && c.blue() == 255;
     });
     EXPECT_GT(grey, inner.width() * inner.height() / 3);
@@ -198,14 +146,14 @@ TEST(FirstStartPicture, LoginDialogAsksForTheDemoPasswordAndTheSiteConnects)
     // The password typed; the focus is in its field (the login is filled in already). Keys
     // reach the focused window only (a window's own events are refused as synthetic): the
     // focus goes to the root first, so that the dialog sees it arrive and takes it.
-    const QString root = first_start_xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"),
-                                              QStringLiteral("0"), QString()})
+    const QString root = picture_xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"),
+                                          QStringLiteral("0"), QString()})
                              .section(QLatin1Char('\n'), 0, 0);
-    first_start_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root});
-    first_start_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
-    first_start_xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                         QString::fromUtf8(password)});
-    first_start_xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    picture_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root});
+    picture_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+    picture_xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                     QString::fromUtf8(password)});
+    picture_xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
     // Connected: the site saved itself with its display name, the dialog is gone and no
     // error box came up (the main window is the client's only window).

@@ -40,11 +40,15 @@
 #include "ui/strings.h"
 #include "common/sys/service.h"
 #include "fake_service_runner.h"
+#include "picture_support.h"
 #include "site_test_host.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
 namespace fs = std::filesystem;
+using vqxc_test::picture_count;
+using vqxc_test::picture_geometry;
+using vqxc_test::picture_xdotool;
 
 namespace {
 
@@ -385,19 +389,6 @@ TEST(SiteList, DroppingLocalSitesStopsARunningServiceAskingAfterEachFailure)
     }
 }
 
-// Runs xdotool with the arguments; its output, empty when it failed or took too long.
-QString sitelist_xdotool(const QStringList &args)
-{
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), args);
-    if (!x.waitForFinished(20000)) {
-        x.kill();
-        x.waitForFinished(5000);
-        return {};
-    }
-    return x.exitCode() == 0 ? QString::fromUtf8(x.readAllStandardOutput()) : QString();
-}
-
 // The client program on a virtual X display (picture.sh): its "vqxc.cfg" names an engine
 // child with two devices and a stored login. Once the site has connected (it writes the
 // server's name back) the keyboard opens the main menu's devices menu and the first device's
@@ -419,14 +410,8 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
 
     // The client's own folder (its configuration lives beside the program), in the build folder.
     const fs::path build = fs::path(client).parent_path();
-    const fs::path home = build / ("sitelist-picture-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = vqxc_test::picture_home(client, "sitelist-picture");
     const fs::path program = home / "vqxcwin";
-    std::error_code ec;
-    fs::create_hard_link(client, program, ec);
-    if (ec)
-        fs::copy_file(client, program);
     const fs::path file = home / "vqxc.cfg";
     {
         CClientConfig c;
@@ -453,13 +438,7 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
     QElapsedTimer t;
     t.start();
     const auto wait = [&](const std::function<bool()> &done) {
-        while (!done()) {
-            if (t.elapsed() > 60000 || proc.state() == QProcess::NotRunning)
-                return false;
-            proc.waitForFinished(50);
-            QCoreApplication::processEvents();
-        }
-        return true;
+        return vqxc_test::picture_wait(proc, t, done);
     };
     // Connected: the site wrote the server's name into the file.
     const bool connected = wait([&] {
@@ -477,9 +456,10 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
                               QStringLiteral("--pid"), QString::number(proc.processId())};
     QStringList windows;
     const bool shown = connected && wait([&] {
-        windows = sitelist_xdotool(find).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return !windows.isEmpty();
-    });
+                           windows =
+                               picture_xdotool(find).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                           return !windows.isEmpty();
+                       });
     ASSERT_TRUE(shown);
     const QString main_window = windows.front();
 
@@ -491,24 +471,25 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
     for (int attempt = 0; attempt < 5 && !menus_open && proc.state() != QProcess::NotRunning;
          ++attempt) {
         // The focus goes to the root first, so the window sees it arrive and takes it.
-        const QString root = sitelist_xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"),
-                                               QStringLiteral("0"), QString()})
-                                 .section(QLatin1Char('\n'), 0, 0);
-        sitelist_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root});
-        sitelist_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_window});
-        sitelist_xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"),
-                          QStringLiteral("Escape"), QStringLiteral("Escape"),
-                          QStringLiteral("Escape"), QStringLiteral("alt+s"),
-                          QStringLiteral("Right"), QStringLiteral("Right")});
+        const QString root =
+            picture_xdotool({QStringLiteral("search"), QStringLiteral("--maxdepth"),
+                             QStringLiteral("0"), QString()})
+                .section(QLatin1Char('\n'), 0, 0);
+        picture_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), root});
+        picture_xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main_window});
+        picture_xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"),
+                         QStringLiteral("Escape"), QStringLiteral("Escape"),
+                         QStringLiteral("Escape"), QStringLiteral("alt+s"), QStringLiteral("Right"),
+                         QStringLiteral("Right")});
         for (int round = 0; round < 40 && !menus_open; ++round) {
             proc.waitForFinished(50);
-            windows = sitelist_xdotool(find).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            windows = picture_xdotool(find).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             menus_open = windows.size() >= 3;
         }
     }
     EXPECT_TRUE(menus_open) << "windows " << windows.join(QLatin1Char(' ')).toStdString()
                             << ", focus on "
-                            << sitelist_xdotool({QStringLiteral("getwindowfocus")}).toStdString();
+                            << picture_xdotool({QStringLiteral("getwindowfocus")}).toStdString();
 
     // A moment for the menus to finish painting: a few more rounds of the grab.
     for (int i = 0; i < 20; ++i) {
@@ -523,30 +504,11 @@ TEST(SiteListPicture, ClientShowsTheConfiguredSiteConnected)
     for (const QString &w : windows) {
         if (w == main_window)
             continue;
-        const QStringList geometry =
-            sitelist_xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), w})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QRect r;
-        for (const QString &line : geometry) {
-            const int v = line.section(QLatin1Char('='), 1).toInt();
-            if (line.startsWith(QLatin1String("X=")))
-                r.moveLeft(v);
-            else if (line.startsWith(QLatin1String("Y=")))
-                r.moveTop(v);
-            else if (line.startsWith(QLatin1String("WIDTH=")))
-                r.setWidth(v);
-            else if (line.startsWith(QLatin1String("HEIGHT=")))
-                r.setHeight(v);
-        }
-        r &= shot.rect();
+        const QRect r = picture_geometry(w) & shot.rect();
         SCOPED_TRACE("menu window " + w.toStdString());
         ASSERT_FALSE(r.isEmpty());
-        int highlighted = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QColor c(shot.pixel(x, y));
-                highlighted += c.blue() > c.red() + 60 && c.blue() > 120;
-            }
+        const int highlighted = picture_count(
+            shot, r, [](QColor c) { return c.blue() > c.red() + 60 && c.blue() > 120; });
         EXPECT_GT(highlighted, r.width() * 4);
     }
 

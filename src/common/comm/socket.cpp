@@ -543,38 +543,53 @@ int sock_recv_exact(sock_t *s, void *buf, uint32_t *length, uint32_t timeout_ms)
     return rc;
 }
 
-int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout_ms) {
-    if (!s || !length || (!buf && *length)) return SYS_ERROR_INVALID_PARAMETER;
-    uint32_t want = *length;
-    uint32_t sent = 0;
-    int rc = 0;
-    // A socket is writable nearly always: send first and wait only when the send buffer is
-    // full, which saves a poll per write.
+namespace {
+
+// The loop of the transfers that wait (send_all, recv_some, send_gather): step() moves what it
+// can without waiting and returns what send/recv returned, having counted what it moved; the
+// loop goes on while more() and waits for `events` (POLLOUT to send, POLLIN to receive) only
+// after a step found the socket full or empty.  A received 0 is the peer's orderly close.
+template <typename More, typename Step>
+int sock_transfer(sock_t *s, short events, uint32_t timeout_ms, More more, Step step) {
     bool wait_first = false;
-    while (sent < want) {
-        if (s->aborted) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
+    while (more()) {
+        if (s->aborted) return SYS_ERROR_GRACEFUL_DISCONNECT;
         if (wait_first) {
-            rc = sock_wait(s, s->fd, POLLOUT, timeout_ms);
-            if (rc) break;
+            int rc = sock_wait(s, s->fd, events, timeout_ms);
+            if (rc) return rc;
         }
-        ssize_t r = send(s->fd, static_cast<const uint8_t *>(buf) + sent, want - sent,
-                         MSG_DONTWAIT | MSG_NOSIGNAL);
-        s->send_count++;
-        if (r >= 0) {
-            sent += static_cast<uint32_t>(r);
+        ssize_t r = step();
+        if (r > 0 || (r == 0 && events == POLLOUT)) {
             wait_first = false;
             continue;
         }
+        if (r == 0) return SYS_ERROR_GRACEFUL_DISCONNECT;
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
             wait_first = true;
             continue;
         }
-        rc = sock_error_code(errno);
-        break;
+        return sock_error_code(errno);
     }
+    return 0;
+}
+
+} // namespace
+
+int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout_ms) {
+    if (!s || !length || (!buf && *length)) return SYS_ERROR_INVALID_PARAMETER;
+    uint32_t want = *length;
+    uint32_t sent = 0;
+    // A socket is writable nearly always: send first and wait only when the send buffer is
+    // full, which saves a poll per write.
+    int rc = sock_transfer(
+        s, POLLOUT, timeout_ms, [&] { return sent < want; },
+        [&] {
+            ssize_t r = send(s->fd, static_cast<const uint8_t *>(buf) + sent, want - sent,
+                             MSG_DONTWAIT | MSG_NOSIGNAL);
+            s->send_count++;
+            if (r >= 0) sent += static_cast<uint32_t>(r);
+            return r;
+        });
     *length = sent;
     return rc;
 }
@@ -583,34 +598,13 @@ int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint3
     if (!s || !length || !buf || least > *length) return SYS_ERROR_INVALID_PARAMETER;
     uint32_t want = *length;
     uint32_t got = 0;
-    int rc = 0;
-    bool wait_first = false;
-    while (got < least) {
-        if (s->aborted) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
-        if (wait_first) {
-            rc = sock_wait(s, s->fd, POLLIN, timeout_ms);
-            if (rc) break;
-        }
-        ssize_t r = recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, MSG_DONTWAIT);
-        if (r > 0) {
-            got += static_cast<uint32_t>(r);
-            wait_first = false;
-            continue;
-        }
-        if (r == 0) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            wait_first = true;
-            continue;
-        }
-        rc = sock_error_code(errno);
-        break;
-    }
+    int rc = sock_transfer(
+        s, POLLIN, timeout_ms, [&] { return got < least; },
+        [&] {
+            ssize_t r = recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, MSG_DONTWAIT);
+            if (r > 0) got += static_cast<uint32_t>(r);
+            return r;
+        });
     *length = got;
     return rc;
 }
@@ -630,25 +624,16 @@ int sock_send_gather(sock_t *s, const struct iovec *iov, uint32_t count, uint32_
     }
     uint64_t sent = 0;
     uint32_t first = 0;
-    int rc = 0;
-    bool wait_first = false;
-    while (sent < want) {
-        if (s->aborted) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
-        if (wait_first) {
-            rc = sock_wait(s, s->fd, POLLOUT, timeout_ms);
-            if (rc) break;
-        }
-        struct msghdr m{};
-        m.msg_iov = left + first;
-        m.msg_iovlen = n - first;
-        ssize_t r = sendmsg(s->fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
-        s->send_count++;
-        if (r >= 0) {
+    int rc = sock_transfer(
+        s, POLLOUT, timeout_ms, [&] { return sent < want; },
+        [&] {
+            struct msghdr m {};
+            m.msg_iov = left + first;
+            m.msg_iovlen = n - first;
+            ssize_t r = sendmsg(s->fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+            s->send_count++;
+            if (r < 0) return r;
             sent += static_cast<uint64_t>(r);
-            wait_first = false;
             // Drop what went out: whole pieces, then the front of a piece sent in part.
             size_t done = static_cast<size_t>(r);
             while (first < n && done >= left[first].iov_len) {
@@ -659,15 +644,8 @@ int sock_send_gather(sock_t *s, const struct iovec *iov, uint32_t count, uint32_
                 left[first].iov_base = static_cast<uint8_t *>(left[first].iov_base) + done;
                 left[first].iov_len -= done;
             }
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            wait_first = true;
-            continue;
-        }
-        rc = sock_error_code(errno);
-        break;
-    }
+            return r;
+        });
     *length = static_cast<uint32_t>(sent);
     return rc;
 }

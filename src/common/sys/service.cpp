@@ -1,6 +1,12 @@
 #include "common/sys/service.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +16,8 @@
 #include <sstream>
 
 #include "common/sys/error.h"
+
+extern char **environ;
 
 namespace {
 
@@ -122,5 +130,62 @@ int sys_service_fallback_state(const std::string &state_dir, int *state, int *ex
         *state = SYS_SERVICE_RUNNING;
     else
         *state = SYS_SERVICE_STOP_PENDING; // STOP_PENDING, or STOPPED while the process ends
+    return 0;
+}
+
+int sys_service_query(const std::vector<std::string> &argv, bool quiet, std::string *out,
+                      int *exit_code) {
+    if (argv.empty() || out == nullptr || exit_code == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    std::vector<std::string> args = argv;
+    std::vector<char *> cargs;
+    for (auto &a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) return sys_errno_to_code(errno);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    int err = std::strchr(cargs[0], '/') != nullptr
+                  ? posix_spawn(&pid, cargs[0], &actions, &attr, cargs.data(), environ)
+                  : posix_spawnp(&pid, cargs[0], &actions, &attr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(fds[1]);
+    if (err != 0) {
+        close(fds[0]);
+        return sys_errno_to_code(err);
+    }
+    std::string text;
+    char buf[512];
+    for (;;) {
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return sys_errno_to_code(errno);
+    }
+    *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    *out = text;
     return 0;
 }

@@ -14,10 +14,11 @@
 //                     /run/systemd/system exists)
 //   VQXDNT_STATE_DIR  the fallback's state directory (default /var/lib/vqx/service)
 //
-// Nothing here keeps state or takes a lock; running systemctl is the caller's part.
+// Nothing here keeps state or takes a lock; which systemctl command to run is the caller's part.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #define SYS_SERVICE_UNIT "vqxd.service"
 #define SYS_SERVICE_ENV_MANAGER "VQXDNT_MANAGER"
@@ -53,3 +54,11 @@ long sys_service_fallback_pid(const std::string &state_dir);
 // *exit_code is the code of its last report, 1067 when it ended without one, -1 when there was
 // no report at all), else the state of its last report. Always 0.
 int sys_service_fallback_state(const std::string &state_dir, int *state, int *exit_code);
+
+// Runs argv[0] (searched in PATH when it holds no '/') with the arguments, never through a
+// shell, with no blocked signals and the default SIGPIPE action, and waits for it: 0 with its
+// standard output in *out and its exit code in *exit_code (128 + the signal that ended it),
+// else the system error code. With quiet its standard input and error are /dev/null, else
+// they are the caller's (so that, for systemctl, its reason reaches the user).
+int sys_service_query(const std::vector<std::string> &argv, bool quiet, std::string *out,
+                      int *exit_code);

@@ -55,6 +55,20 @@ struct channel : vqx_test::channel {
         EXPECT_EQ(comm_device_control(&dev, COMM_CTL_GET_SOCKET, sizeof fd, &fd), 0);
         return fd;
     }
+    // Writes data to an echoing peer and waits (bounded, about 5 s) until all of it has come
+    // back, so that a read without waiting sees it: the bytes queued to read (-1 when the
+    // write failed).
+    int write_and_await_echo(const std::string &data) {
+        if (write(data) != 0) return -1;
+        int fd = socket_fd();
+        int queued = 0;
+        for (int i = 0; i < 500 && queued < static_cast<int>(data.size()); i++) {
+            pollfd p = {fd, POLLIN, 0};
+            poll(&p, 1, 10);
+            ioctl(fd, FIONREAD, &queued);
+        }
+        return queued;
+    }
 };
 
 // A server channel run on its own thread; port() is known once it listens.
@@ -169,16 +183,7 @@ TEST_F(InetTest, TcpReadTimesOutWithWhatArrived) {
     ASSERT_TRUE(echo.ok());
     channel ch;
     ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(echo.port())), 0);
-    ASSERT_EQ(ch.write(std::string(40, 'x')), 0);
-    // Wait (bounded) until all 40 bytes have come back, so a read without waiting sees them.
-    int fd = ch.socket_fd();
-    int queued = 0;
-    for (int i = 0; i < 500 && queued < 40; i++) {
-        pollfd p = {fd, POLLIN, 0};
-        poll(&p, 1, 10);
-        ioctl(fd, FIONREAD, &queued);
-    }
-    ASSERT_EQ(queued, 40);
+    ASSERT_EQ(ch.write_and_await_echo(std::string(40, 'x')), 40);
     std::string part;
     EXPECT_EQ(ch.read(100, &part, 0), 1460);
     EXPECT_EQ(part, std::string(40, 'x'));
@@ -221,15 +226,7 @@ TEST_F(InetTest, ReadSomeTakesWhatHasCome) {
     ASSERT_TRUE(echo.ok());
     channel ch;
     ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(echo.port())), 0);
-    ASSERT_EQ(ch.write(std::string(40, 'x')), 0);
-    int fd = ch.socket_fd();
-    int queued = 0;
-    for (int i = 0; i < 500 && queued < 40; i++) {
-        pollfd p = {fd, POLLIN, 0};
-        poll(&p, 1, 10);
-        ioctl(fd, FIONREAD, &queued);
-    }
-    ASSERT_EQ(queued, 40);
+    ASSERT_EQ(ch.write_and_await_echo(std::string(40, 'x')), 40);
     char buf[100];
     uint32_t n = sizeof buf;
     EXPECT_EQ(comm_device_read_some(&ch.dev, 1, &n, buf, 5000), 0);

@@ -1,0 +1,93 @@
+// What the picture tests share: the client's own folder, xdotool, the wait for the client
+// while it runs, and the counting of a grabbed screen's pixels.
+#pragma once
+
+#include <unistd.h>
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace vqxc_test {
+
+// The home folder of a client started by a picture test: <folder of client>/<name>-<pid>/,
+// made afresh, holding the program "vqxcwin" (linked, or else copied); the client keeps its
+// configuration beside the program.
+inline std::filesystem::path picture_home(const char *client, const std::string &name) {
+    namespace fs = std::filesystem;
+    const fs::path build = fs::path(client).parent_path();
+    const fs::path home = build / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const fs::path program = home / "vqxcwin";
+    std::error_code ec;
+    fs::create_hard_link(client, program, ec);
+    if (ec) fs::copy_file(client, program);
+    return home;
+}
+
+// Runs xdotool with the arguments; its output, empty when it failed or took too long.
+inline QString picture_xdotool(const QStringList &args) {
+    QProcess x;
+    x.start(QStringLiteral("xdotool"), args);
+    if (!x.waitForFinished(20000)) {
+        x.kill();
+        x.waitForFinished(5000);
+        return {};
+    }
+    return x.exitCode() == 0 ? QString::fromUtf8(x.readAllStandardOutput()) : QString();
+}
+
+// The geometry of a window by xdotool's shell output.
+inline QRect picture_geometry(const QString &window) {
+    const QStringList lines =
+        picture_xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QRect r;
+    for (const QString &line : lines) {
+        const int v = line.section(QLatin1Char('='), 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            r.moveLeft(v);
+        else if (line.startsWith(QLatin1String("Y=")))
+            r.moveTop(v);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            r.setWidth(v);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            r.setHeight(v);
+    }
+    return r;
+}
+
+// Pixels of a rectangle of the picture that pass the test.
+inline int picture_count(const QImage &shot, const QRect &r,
+                         const std::function<bool(QColor)> &test) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += test(QColor(shot.pixel(x, y)));
+    return n;
+}
+
+// Waits until done() holds, serving this program's events meanwhile: false when the client
+// proc ended first or a minute has gone since t started.
+inline bool picture_wait(QProcess &proc, const QElapsedTimer &t,
+                         const std::function<bool()> &done) {
+    while (!done()) {
+        if (t.elapsed() > 60000 || proc.state() == QProcess::NotRunning) return false;
+        proc.waitForFinished(50);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+} // namespace vqxc_test
