@@ -61,3 +61,54 @@ void channel_fixture::TearDown() {
 }
 
 } // namespace ahex_test
+
+namespace ahex_test {
+
+void bit_writer::put(uint32_t value, unsigned bits) {
+    for (unsigned i = bits; i-- > 0;) bits_.push_back(((value >> i) & 1) != 0);
+}
+
+std::vector<uint8_t> bit_writer::bytes() const {
+    std::vector<uint8_t> out((bits_.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits_.size(); i++) {
+        if (bits_[i]) out[i / 8] |= uint8_t(0x80 >> (i % 8));
+    }
+    return out;
+}
+
+std::vector<uint8_t> log_record(const std::vector<std::pair<uint32_t, unsigned>> &fields) {
+    bit_writer w;
+    w.put(0, 1);
+    for (const auto &f : fields) w.put(f.first, f.second);
+    return w.bytes();
+}
+
+std::vector<uint8_t> log_header(uint8_t flags, uint32_t seconds, uint16_t interval) {
+    return {flags,
+            uint8_t(seconds >> 24),
+            uint8_t(seconds >> 16),
+            uint8_t(seconds >> 8),
+            uint8_t(seconds),
+            uint8_t(interval >> 8),
+            uint8_t(interval)};
+}
+
+std::string page_state_text(unsigned page, uint8_t marker) {
+    char text[32];
+    snprintf(text, sizeof text, "041000:%02X00:00:%02X", page, unsigned(marker));
+    return text;
+}
+
+std::string page_text(unsigned page, const uint8_t *bytes) {
+    char head[16];
+    snprintf(head, sizeof head, "041100:%02X0000", page);
+    std::string text = head;
+    for (size_t k = 0; k < 256; k++) {
+        char b[4];
+        snprintf(b, sizeof b, "%02X:", unsigned(bytes[k]));
+        text += b;
+    }
+    return text;
+}
+
+} // namespace ahex_test

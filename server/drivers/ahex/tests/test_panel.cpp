@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t k_epoch = 946684800;
 
 ahex_answer_t answer_of(const std::string &text) {
     ahex_answer_t a;
@@ -245,7 +244,7 @@ TEST_F(PanelTest, ClockInThreeZones) {
         {"Europe/Warsaw", true, winter, 3600},
         {"Europe/Warsaw", true, summer, 3600},
         {"Europe/Warsaw", true, dst_day, 3600},
-        {"Europe/Warsaw", true, k_epoch - 3600, 3600}, // panel second 0
+        {"Europe/Warsaw", true, ahex_test::k_panel_epoch - 3600, 3600}, // panel second 0
         {"America/New_York", true, winter, -18000},
         {"America/New_York", true, summer, -18000},
         {"America/New_York", false, summer, 0},
@@ -257,7 +256,7 @@ TEST_F(PanelTest, ClockInThreeZones) {
         tz_scope tz(r.zone);
         ctx()->local_time = r.local ? 1 : 0;
         char seconds[9];
-        snprintf(seconds, sizeof seconds, "%08X", unsigned(r.time + r.offset - k_epoch));
+        snprintf(seconds, sizeof seconds, "%08X", unsigned(r.time + r.offset - ahex_test::k_panel_epoch));
         exchange("0310", seconds, std::string("031000:") + seconds + ":00");
         uint32_t t = r.time;
         ASSERT_EQ(0, call(PANEL_REQ_CLOCK_SET, &t, nullptr));
@@ -272,7 +271,7 @@ TEST_F(PanelTest, ClockInThreeZones) {
     EXPECT_EQ(0, call(PANEL_REQ_CLOCK_GET, nullptr, &t));
     EXPECT_EQ(0u, t);
     exchange("0310", "00000000", "031000:00000000:01");
-    t = k_epoch;
+    t = ahex_test::k_panel_epoch;
     ctx()->local_time = 0;
     EXPECT_EQ(13, call(PANEL_REQ_CLOCK_SET, &t, nullptr));
     EXPECT_TRUE(script_->done()) << script_->report();
