@@ -38,7 +38,9 @@ const panel_op k_zt645_ops[] = {
     panel_op::display_get, panel_op::display_set, panel_op::log_free,
 };
 
-const panel_model_t k_zt645_model = {
+} // namespace
+
+const panel_model_t zt645_model = {
     .name = "zt645",
     .model_code = "0645",
     .kinds = k_zt645_kinds,
@@ -52,8 +54,10 @@ const panel_model_t k_zt645_model = {
     .trace_style = ahex_trace_style::detailed,
 };
 
+namespace {
+
 int zt645_open(void *context, const dev_driver_open_t *open) {
-    return panel_open(static_cast<panel_ctx_t *>(context), &k_zt645_model, open);
+    return panel_open(static_cast<panel_ctx_t *>(context), &zt645_model, open);
 }
 
 int zt645_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }

@@ -40,7 +40,9 @@ const panel_op k_zt647_ops[] = {
     panel_op::display_get, panel_op::display_set, panel_op::log_free,
 };
 
-const panel_model_t k_zt647_model = {
+} // namespace
+
+const panel_model_t zt647_model = {
     .name = "zt647",
     .model_code = "0647",
     .kinds = k_zt647_kinds,
@@ -54,8 +56,10 @@ const panel_model_t k_zt647_model = {
     .trace_style = ahex_trace_style::brief,
 };
 
+namespace {
+
 int zt647_open(void *context, const dev_driver_open_t *open) {
-    return panel_open(static_cast<panel_ctx_t *>(context), &k_zt647_model, open);
+    return panel_open(static_cast<panel_ctx_t *>(context), &zt647_model, open);
 }
 
 int zt647_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }

@@ -5,3 +5,5 @@
 #include "common/driver_object.h"
 
 extern const dev_driver_t dev_zt647_driver;
+// The model row of the twin implementation (answer kinds, request table).
+extern const panel_model_t zt647_model;
