@@ -12,6 +12,8 @@ extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
+extern const drvprobe_row_t drvprobe_row_zt645;
+extern const drvprobe_row_t drvprobe_row_zt647;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -21,6 +23,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_gsm,
     &drvprobe_row_i7188e,
     &drvprobe_row_dov2idi,
+    &drvprobe_row_zt645,
+    &drvprobe_row_zt647,
     nullptr,
 };
 
