@@ -9,16 +9,12 @@ namespace ahex_test {
 namespace {
 
 std::string with_lrc(const std::string &text, bool skip_colons) {
+    // The receiver's walk: pairs from index 0, one ":" skipped where a pair would start.
+    auto at = [&](size_t i) { return i < text.size() ? hex_digit_value(text[i]) : 0; };
     unsigned sum = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (skip_colons && text[i] == ':') {
-            i++;
-            continue;
-        }
-        const int high = hex_digit_value(text[i]);
-        const int low = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : 0;
-        sum += unsigned(high << 4 | low);
-        i += 2;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        if (skip_colons && text[i] == ':' && ++i >= text.size()) break;
+        sum += unsigned(at(i) << 4 | at(i + 1));
     }
     char lrc[3];
     snprintf(lrc, sizeof lrc, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
