@@ -1,9 +1,10 @@
-// The ZT645 and ZT647 drivers reading their answers: every request (identification, clock,
+// The ZT645, ZT647 and ZT643v3 drivers reading their answers: every request (identification, clock,
 // status, values, pressure, logging settings and pages, settings registers) against a channel
 // that delivers the input as the panel's lines, so each decoder meets lines of any length and
 // content that passed the receiver.
 //
-// Input: byte 0 the model (bit 0) and whether the panel counts as identified (bit 1); byte 1
+// Input: byte 0 the model (bit 7 the ZT643v3, else bit 0 the ZT647 or the ZT645), whether the
+// panel counts as identified (bit 1) and the log read's sweep, reset and start; byte 1
 // the request code; byte 2 the page count for the logging memory; the rest is what the channel
 // delivers, in order, across the attempts.
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "ahex/panel.h"
 #include "ahex/zt645.h"
 #include "ahex/zt647.h"
+#include "ahex/zt643v3.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fuzz.h"
@@ -82,7 +84,10 @@ union fuzz_panel_records {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 3) return 0;
     comm_device_t *channel = fuzz_panel_channel();
-    const dev_driver_t &driver = (data[0] & 1) != 0 ? dev_zt647_driver : dev_zt645_driver;
+    const bool zt643v3 = (data[0] & 0x80) != 0;
+    const dev_driver_t &driver = zt643v3               ? dev_zt643v3_driver
+                                 : (data[0] & 1) != 0 ? dev_zt647_driver
+                                                      : dev_zt645_driver;
     void *ctx = nullptr;
     FUZZ_CHECK(driver_object_create(&ctx, &driver) == 0);
     dev_driver_open_t args{channel, "fuzzpanel:x", nullptr};
@@ -97,15 +102,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t code = data[1] % 40 + 1;
     fuzz_panel_records in{}, out{};
     panel_log_read_t log_read{uint8_t(data[0] >> 2 & 1), uint8_t(data[0] >> 3 & 1),
-                              uint16_t(data[0] >> 4), 0};
+                              uint16_t(data[0] >> 4 & 7), 0};
     panel_log_list_t list{};
+    zt643v3_log_t list643{};
     dev_driver_request_t request{code, &in, &out, nullptr, nullptr, nullptr};
-    if (code == PANEL_REQ_LOG_READ) {
+    const uint32_t log_code = zt643v3 ? uint32_t(ZT643V3_REQ_LOG_READ) : uint32_t(PANEL_REQ_LOG_READ);
+    if (code == log_code) {
         request.param1 = &log_read;
-        request.param2 = &list;
+        request.param2 = zt643v3 ? static_cast<void *>(&list643) : &list;
     }
     driver.call(ctx, &request);
-    if (code == PANEL_REQ_LOG_READ) {
+    if (zt643v3 && code == log_code) {
+        FUZZ_CHECK(list643.count == 0 || list643.records != nullptr);
+        for (uint32_t i = 1; i < list643.count; i++) {
+            FUZZ_CHECK(list643.records[i - 1].time <= list643.records[i].time);
+        }
+        free(list643.records);
+    } else if (code == log_code) {
         FUZZ_CHECK(list.count == 0 || list.records != nullptr);
         for (uint32_t i = 1; i < list.count; i++) {
             FUZZ_CHECK(list.records[i - 1].time <= list.records[i].time);

@@ -14,6 +14,7 @@ extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_zt645;
 extern const drvprobe_row_t drvprobe_row_zt647;
+extern const drvprobe_row_t drvprobe_row_zt643v3;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -25,6 +26,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_dov2idi,
     &drvprobe_row_zt645,
     &drvprobe_row_zt647,
+    &drvprobe_row_zt643v3,
     nullptr,
 };
 

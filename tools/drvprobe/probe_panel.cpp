@@ -47,6 +47,7 @@ struct probe_panel_records {
     panel_log_settings_t log_settings{};
     panel_log_read_t log_read{};
     panel_log_list_t log_list{};
+    zt643v3_log_t log643{};
     uint32_t default_pressure = 0;
     panel_settings_t settings{};
     panel_alarm_settings_t alarms{};
@@ -56,7 +57,10 @@ struct probe_panel_records {
     panel_register_0244_t r0244{};
     uint8_t byte = 0;
 
-    ~probe_panel_records() { free(log_list.records); }
+    ~probe_panel_records() {
+        free(log_list.records);
+        free(log643.records);
+    }
 };
 
 uint32_t probe_panel_code(const panel_model_t *model, panel_op op) {
@@ -64,6 +68,14 @@ uint32_t probe_panel_code(const panel_model_t *model, panel_op op) {
         if (model->ops[i] == op) return i + 1;
     }
     return 0;
+}
+
+// A logged value, or "-" when the panel marked it invalid.
+std::string probe_panel_value(bool invalid, double value, int decimals) {
+    if (invalid) return "-";
+    char text[32];
+    snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 std::string probe_panel_time(uint32_t t) {
@@ -84,6 +96,12 @@ const char k_probe_panel_usage[] =
     "  set_clock=SECONDS (since 1970; \"now\" for the server's clock)\n"
     "  log_settings | log window=PAGE | log sweep=PAGE[,COUNT]  (reads info first)\n"
     "  settings | alarms | alarms2 | display | default_pressure | r0238 | r0244 | r0234 | mode\n";
+
+const char k_probe_zt643v3_usage[] =
+    "  open words (first): local_time=1 (the panel keeps local standard time)\n"
+    "  (path: inet:HOST adds the panel's port 51; usb:N opens the panel's cable N)\n"
+    "  info | clock | status1 | values1 | set_clock=SECONDS|now\n"
+    "  log_settings | log window=PAGE | log sweep=PAGE[,COUNT]  (reads info first)\n";
 
 int probe_panel_parse(const panel_model_t *model, int count, char **words,
                       drvprobe_request_t *request, std::string *error) {
@@ -121,7 +139,11 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         rec->log_read = {uint8_t(sweep ? 1 : 0), 1, uint16_t(start), uint16_t(n)};
         rec->op = panel_op::log_read;
         request->param1 = &rec->log_read;
-        request->param2 = &rec->log_list;
+        if (model->log == panel_log_variant::zt643v3) {
+            request->param2 = &rec->log643;
+        } else {
+            request->param2 = &rec->log_list;
+        }
     } else if (verb.rfind("set_clock=", 0) == 0 && rest == 0) {
         const std::string value = verb.substr(10);
         int64_t t = 0;
@@ -167,6 +189,10 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         return 87;
     }
     request->code = probe_panel_code(model, rec->op);
+    if (request->code == 0) {
+        *error = "\"" + verb + "\" is not a request of this panel";
+        return 87;
+    }
     request->records = rec;
     return 0;
 }
@@ -241,15 +267,27 @@ void probe_panel_print(const drvprobe_request_t *request, FILE *out) {
                 unsigned(rec->log_settings.interval), unsigned(rec->log_settings.word3));
         break;
     case panel_op::log_read: {
+        if (rec->model->log == panel_log_variant::zt643v3) {
+            fprintf(out, "%u records, next page %u\n", unsigned(rec->log643.count),
+                    unsigned(rec->log_read.start_page));
+            for (uint32_t k = 0; k < rec->log643.count; k++) {
+                const zt643v3_log_record_t &r = rec->log643.records[k];
+                fprintf(out, "  %s", probe_panel_time(r.time).c_str());
+                if (r.v1_present) fprintf(out, " T %s", probe_panel_value(r.v1_error, r.v1 / 100.0, 2).c_str());
+                if (r.v2_present) fprintf(out, " RH %s", probe_panel_value(r.v2_error, r.v2 / 10.0, 1).c_str());
+                fprintf(out, "\n");
+            }
+            break;
+        }
         fprintf(out, "%u records, next page %u\n", unsigned(rec->log_list.count),
                 unsigned(rec->model->zt647 ? rec->log_read.start_page : rec->log_list.next_page));
         for (uint32_t k = 0; k < rec->log_list.count; k++) {
             const panel_log_record_t &r = rec->log_list.records[k];
             fprintf(out, "  %s", probe_panel_time(r.time).c_str());
-            if (r.t1_logged) fprintf(out, " T1 %s", r.t1_invalid ? "-" : std::to_string(r.t1 / 100.0).c_str());
-            if (r.t2_logged) fprintf(out, " T2 %s", r.t2_invalid ? "-" : std::to_string(r.t2 / 100.0).c_str());
-            if (r.p_logged) fprintf(out, " P %s", r.p_invalid ? "-" : std::to_string(r.p / 10.0).c_str());
-            if (r.rh_logged) fprintf(out, " RH %s", r.rh_invalid ? "-" : std::to_string(r.rh / 10.0).c_str());
+            if (r.t1_logged) fprintf(out, " T1 %s", probe_panel_value(r.t1_invalid, r.t1 / 100.0, 2).c_str());
+            if (r.t2_logged) fprintf(out, " T2 %s", probe_panel_value(r.t2_invalid, r.t2 / 100.0, 2).c_str());
+            if (r.p_logged) fprintf(out, " P %s", probe_panel_value(r.p_invalid, r.p / 10.0, 1).c_str());
+            if (r.rh_logged) fprintf(out, " RH %s", probe_panel_value(r.rh_invalid, r.rh / 10.0, 1).c_str());
             fprintf(out, "\n");
         }
         break;

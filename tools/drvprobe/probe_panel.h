@@ -1,4 +1,4 @@
-// What drvprobe's ZT645 and ZT647 rows share: the words of the panels' requests and the
+// What drvprobe's ZT645, ZT647 and ZT643v3 rows share: the words of the panels' requests and the
 // printing of their records (probe_panel.cpp); each row is its own probe_<driver>.cpp.
 #pragma once
 
@@ -6,10 +6,12 @@
 #include <string>
 
 #include "ahex/panel.h"
+#include "ahex/zt643v3.h"
 #include "drvprobe.h"
 
 // Usage lines of the panel requests.
 extern const char k_probe_panel_usage[];
+extern const char k_probe_zt643v3_usage[];
 
 // Reads the open words (local_time=0|1) and one request word into the request, for a model.
 int probe_panel_parse(const panel_model_t *model, int count, char **words,

@@ -51,9 +51,10 @@ int panel_standard_offset(uint32_t t, int32_t *offset) {
     return 0;
 }
 
-int panel_usb_open_hook(comm_device_t *dev, const char *path, void *) {
+int panel_open_hook(comm_device_t *dev, const char *path, void *user) {
+    const auto *model = static_cast<const panel_model_t *>(user);
     const char *configured = path != nullptr ? path : dev->path;
-    const std::string target = zt645_usb_path(configured);
+    const std::string target = model->rewrite_path(configured);
     return comm_device_open(dev, target.c_str(), 0);
 }
 
@@ -261,6 +262,8 @@ int panel_identify(panel_ctx_t *ctx) {
     if (a.length <= 24 || strncmp(a.text, prefix, 12) != 0) return k_bad;
     r = panel_decode_ident(&a, &ctx->ident);
     if (r != 0) return r;
+    // The ZT643v3 has one measuring interface: digit 34 means nothing there.
+    if (ctx->model->log == panel_log_variant::zt643v3) ctx->ident.interface2 = 0;
     if (ctx->model->zt647) {
         r = panel_read_settings_a(ctx, &ctx->settings.a);
         if (r != 0) return r;
@@ -394,9 +397,12 @@ int panel_open(panel_ctx_t *ctx, const panel_model_t *model, const dev_driver_op
     ctx->link.trace_name = model->name;
     ctx->link.trace_style = model->trace_style;
     ctx->local_time = 0;
-    const bool usb = !model->zt647 && open->path != nullptr && strncmp(open->path, "usb:", 4) == 0;
-    if (usb) {
-        comm_device_set_open_handler(open->comm, panel_usb_open_hook, nullptr);
+    const char *path = open->path != nullptr ? open->path : "";
+    const bool hooked = model->rewrite_path != nullptr &&
+                        ((model->hook_usb && strncmp(path, "usb:", 4) == 0) ||
+                         (model->hook_inet && strncmp(path, "inet:", 5) == 0));
+    if (hooked) {
+        comm_device_set_open_handler(open->comm, panel_open_hook, const_cast<panel_model_t *>(model));
     } else {
         serial_settings_t line{9600, 3, 0, 0, 1};
         comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof line, &line);

@@ -1,7 +1,8 @@
-// The ZT645 and ZT647 panels: one implementation of the twin drivers, parameterised by a model
-// row (answer-kind table, model code, request numbers, attempts rule, trace style and the
-// ZT647's extra registers). The drivers themselves are dev_zt645_driver (zt645.cpp) and
-// dev_zt647_driver (zt647.cpp).
+// The ZT645 and ZT647 panels, and the ZT643v3 panel, which speaks a subset of the same
+// registers: one implementation parameterised by a model row (answer-kind table, model code,
+// request numbers, attempts rule, trace style, path rewriting, the ZT647's extra registers and
+// the ZT643v3's log records). The drivers themselves are dev_zt645_driver (zt645.cpp),
+// dev_zt647_driver (zt647.cpp) and dev_zt643v3_driver (zt643v3.cpp).
 //
 // Requests identify the panel (firmware, flags, and on the ZT647 its settings and name), read
 // and set its clock, read the status and values of its two measuring interfaces and its
@@ -144,7 +145,25 @@ typedef struct panel_log_record_t {
     uint16_t rh; // tenths of a per cent
 } panel_log_record_t;
 
-// Request 8: what to read.
+// The ZT643v3's log records: value 1 the temperature (hundredths), value 2 the humidity
+// (tenths of a per cent).
+typedef struct zt643v3_log_record_t {
+    uint32_t time;
+    uint8_t v1_present, v1_error;
+    int32_t v1;
+    uint8_t v1_high_resolution;
+    uint8_t v2_present, v2_error;
+    int16_t v2;
+} zt643v3_log_record_t;
+
+// The ZT643v3's log read answer; the array is the driver's (malloc), freed by request 12.
+typedef struct zt643v3_log_t {
+    uint32_t count;
+    zt643v3_log_record_t *records;
+} zt643v3_log_t;
+
+// Request 8 (ZT643v3: 5): what to read. The ZT647 and ZT643v3 write the next window's page
+// into start_page.
 typedef struct panel_log_read_t {
     uint8_t sweep; // 0: the three-page window from start_page
     uint8_t reset; // forget the image first
@@ -222,7 +241,14 @@ enum class panel_op : uint8_t {
     display_get, display_set, log_free,
 };
 
-// What tells the twins apart.
+// How a model's logging memory is laid out and handed out.
+enum class panel_log_variant : uint8_t {
+    zt645,  // a page start holding neither 0 nor 1 is skipped
+    zt647,  // a page start holding neither 0 nor 1 is read as a record
+    zt643v3 // as the ZT645, records of T1 and RH only, handed out as zt643v3_log_record_t
+};
+
+// What tells the models apart.
 typedef struct panel_model_t {
     const char *name;        // "zt645"
     const char *model_code;  // "0645": the identification answer begins "020A00:0645:"
@@ -231,8 +257,13 @@ typedef struct panel_model_t {
     const panel_op *ops; // by request code - 1
     uint32_t op_count;
     bool two_attempts_until_identified;
-    bool zt647; // name, settings cache, extra registers, its parse of page markers
+    bool zt647; // name, settings cache, extra registers
+    panel_log_variant log;
     uint32_t short_texts;
+    // The open hook's rewriting of configured paths, and the prefixes it is installed for
+    // (NULL: the serial line settings are given at open, no hook).
+    std::string (*rewrite_path)(const char *configured);
+    bool hook_usb, hook_inet;
     int *trace; // the model's debug trace category
     ahex_trace_style trace_style;
 } panel_model_t;
@@ -285,7 +316,8 @@ int panel_log_request(panel_ctx_t *ctx, panel_op op, dev_driver_request_t *reque
 // Parses an image of whole pages into records (count only when out is NULL); next_page, when
 // given, is set to the page being written that the last record lies in. Records more than
 // 30 min after `now` are dropped. Returns the count.
-uint32_t panel_log_parse(const uint8_t *image, size_t size, bool zt647, bool local_time,
+uint32_t panel_log_parse(const uint8_t *image, size_t size, panel_log_variant variant,
+                         bool local_time,
                          uint32_t now, panel_log_record_t *out, uint16_t *next_page);
 
 // Page numbers travel as two hex digits: a larger page count is capped at 256 (with a warning).

@@ -108,7 +108,16 @@ void panel_log_free(panel_log_list_t *list) {
     list->count = 0;
 }
 
-int panel_log_read(panel_ctx_t *ctx, panel_log_read_t *in, panel_log_list_t *list) {
+// What a read hands out: the records (malloc'ed, time order) and, when records were parsed, the
+// page to start the next window at.
+struct panel_log_result {
+    uint32_t count = 0;
+    panel_log_record_t *records = nullptr;
+    bool next_known = false;
+    uint16_t next_page = 0;
+};
+
+int panel_log_read(panel_ctx_t *ctx, const panel_log_read_t *in, panel_log_result *result) {
     const uint32_t pages = ctx->page_count;
     if (pages == 0) return SYS_ERROR_INVALID_PARAMETER;
     const size_t size = size_t(pages) * k_page;
@@ -151,42 +160,77 @@ int panel_log_read(panel_ctx_t *ctx, panel_log_read_t *in, panel_log_list_t *lis
         }
         if (sweep && page == pages - 1) complete = true;
     }
+    if (sweep && !complete) return 0;
+    const bool traced = ctx->model->trace_style == ahex_trace_style::detailed;
+    if (traced) SYS_LOG_TRACE(*ctx->model->trace, ctx->model->name, " parse memory start");
+    const uint32_t now = sys_time_now();
+    const bool local = ctx->local_time != 0;
+    const panel_log_variant variant = ctx->model->log;
+    const uint32_t count =
+        panel_log_parse(ctx->image.data(), size, variant, local, now, nullptr, nullptr);
+    if (count != 0) {
+        auto *records =
+            static_cast<panel_log_record_t *>(calloc(count, sizeof(panel_log_record_t)));
+        if (records == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        result->next_page = uint16_t((uint32_t(in->start_page) + n) % pages);
+        result->next_known = true;
+        result->count = panel_log_parse(ctx->image.data(), size, variant, local, now, records,
+                                        &result->next_page);
+        if (result->count == 0) {
+            free(records);
+        } else {
+            result->records = records;
+        }
+    }
+    if (traced) SYS_LOG_TRACE(*ctx->model->trace, ctx->model->name, " parse memory end");
+    return 0;
+}
+
+// The ZT643v3's records: T1 as value 1, RH as value 2.
+int panel_log_to_zt643v3(const panel_log_result &result, zt643v3_log_t *list) {
     list->count = 0;
     list->records = nullptr;
-    const uint16_t next = uint16_t((uint32_t(in->start_page) + n) % pages);
-    if (!sweep || complete) {
-        const bool traced = ctx->model->trace_style == ahex_trace_style::detailed;
-        if (traced) SYS_LOG_TRACE(*ctx->model->trace, ctx->model->name, " parse memory start");
-        const uint32_t now = sys_time_now();
-        const bool local = ctx->local_time != 0;
-        const uint32_t count =
-            panel_log_parse(ctx->image.data(), size, ctx->model->zt647, local, now, nullptr, nullptr);
-        if (count != 0) {
-            auto *records =
-                static_cast<panel_log_record_t *>(calloc(count, sizeof(panel_log_record_t)));
-            if (records == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
-            uint16_t next_page = next;
-            const uint32_t kept = panel_log_parse(ctx->image.data(), size, ctx->model->zt647,
-                                                  local, now, records, &next_page);
-            if (kept == 0) {
-                free(records);
-            } else {
-                list->count = kept;
-                list->records = records;
-            }
-            if (ctx->model->zt647) {
-                in->start_page = next_page;
-            } else {
-                list->next_page = next_page;
-            }
-        } else if (!ctx->model->zt647) {
-            list->next_page = in->start_page;
-        }
-        if (traced) SYS_LOG_TRACE(*ctx->model->trace, ctx->model->name, " parse memory end");
-        return 0;
+    if (result.count == 0) return 0;
+    auto *out = static_cast<zt643v3_log_record_t *>(calloc(result.count, sizeof *list->records));
+    if (out == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    for (uint32_t i = 0; i < result.count; i++) {
+        const panel_log_record_t &r = result.records[i];
+        out[i].time = r.time;
+        out[i].v1_present = r.t1_logged;
+        out[i].v1_error = r.t1_invalid;
+        out[i].v1 = r.t1;
+        out[i].v1_high_resolution = r.fine;
+        out[i].v2_present = r.rh_logged;
+        out[i].v2_error = r.rh_invalid;
+        out[i].v2 = int16_t(r.rh);
     }
-    if (!ctx->model->zt647) list->next_page = in->start_page;
+    list->count = result.count;
+    list->records = out;
     return 0;
+}
+
+int panel_log_read_request(panel_ctx_t *ctx, panel_log_read_t *in, void *out) {
+    panel_log_result result;
+    int r = panel_log_read(ctx, in, &result);
+    if (r == 0 && ctx->model->log == panel_log_variant::zt643v3) {
+        r = panel_log_to_zt643v3(result, static_cast<zt643v3_log_t *>(out));
+        free(result.records);
+        result.records = nullptr;
+    } else if (r == 0) {
+        auto *list = static_cast<panel_log_list_t *>(out);
+        list->count = result.count;
+        list->records = result.records;
+        result.records = nullptr;
+        // The ZT645 hands the next page out in the list, the others in the read record.
+        if (ctx->model->log == panel_log_variant::zt645) {
+            list->next_page = result.next_known ? result.next_page : in->start_page;
+        }
+    }
+    free(result.records);
+    if (r == 0 && result.next_known && ctx->model->log != panel_log_variant::zt645) {
+        in->start_page = result.next_page;
+    }
+    return r;
 }
 
 // Bits of one logged temperature (without its invalid bit) for the header's encodings.
@@ -260,8 +304,10 @@ void panel_record_decode(const uint8_t *bytes, size_t room, const panel_log_flag
 
 } // namespace
 
-uint32_t panel_log_parse(const uint8_t *image, size_t size, bool zt647, bool local_time,
-                         uint32_t now, panel_log_record_t *out, uint16_t *next_page) {
+uint32_t panel_log_parse(const uint8_t *image, size_t size, panel_log_variant variant,
+                         bool local_time, uint32_t now, panel_log_record_t *out,
+                         uint16_t *next_page) {
+    const bool zt647 = variant == panel_log_variant::zt647;
     size_t pos = 0;
     uint32_t count = 0;
     panel_log_flags flags;
@@ -311,6 +357,7 @@ uint32_t panel_log_parse(const uint8_t *image, size_t size, bool zt647, bool loc
                 continue;
             }
             flags = panel_header_flags(b);
+            if (variant == panel_log_variant::zt643v3) flags.p = flags.t2 = false;
             const uint32_t seconds = vqx::get_be32(image + pos + 1);
             if (have_header && seconds == last_header) {
                 time += interval * 60;
@@ -363,10 +410,17 @@ int panel_log_request(panel_ctx_t *ctx, panel_op op, dev_driver_request_t *reque
         return panel_log_clear(ctx);
     case panel_op::log_read:
         if (in == nullptr || out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return panel_log_read(ctx, static_cast<panel_log_read_t *>(in),
-                              static_cast<panel_log_list_t *>(out));
+        return panel_log_read_request(ctx, static_cast<panel_log_read_t *>(in), out);
     case panel_op::log_free:
-        if (out != nullptr) panel_log_free(static_cast<panel_log_list_t *>(out));
+        if (out == nullptr) return 0;
+        if (ctx->model->log == panel_log_variant::zt643v3) {
+            auto *list = static_cast<zt643v3_log_t *>(out);
+            free(list->records);
+            list->records = nullptr;
+            list->count = 0;
+        } else {
+            panel_log_free(static_cast<panel_log_list_t *>(out));
+        }
         return 0;
     default:
         return SYS_ERROR_INVALID_PARAMETER;

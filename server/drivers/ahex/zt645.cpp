@@ -49,7 +49,11 @@ const panel_model_t zt645_model = {
     .op_count = sizeof k_zt645_ops / sizeof k_zt645_ops[0],
     .two_attempts_until_identified = true,
     .zt647 = false,
+    .log = panel_log_variant::zt645,
     .short_texts = 4,
+    .rewrite_path = zt645_usb_path,
+    .hook_usb = true,
+    .hook_inet = false,
     .trace = &g_zt645_category,
     .trace_style = ahex_trace_style::detailed,
 };

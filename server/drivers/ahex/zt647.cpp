@@ -51,7 +51,11 @@ const panel_model_t zt647_model = {
     .op_count = sizeof k_zt647_ops / sizeof k_zt647_ops[0],
     .two_attempts_until_identified = false,
     .zt647 = true,
+    .log = panel_log_variant::zt647,
     .short_texts = 6,
+    .rewrite_path = nullptr,
+    .hook_usb = false,
+    .hook_inet = false,
     .trace = &g_zt647_category,
     .trace_style = ahex_trace_style::brief,
 };

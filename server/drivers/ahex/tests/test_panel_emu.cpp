@@ -12,6 +12,7 @@
 #include "ahex/panel.h"
 #include "ahex/zt645.h"
 #include "ahex/zt647.h"
+#include "ahex/zt643v3.h"
 #include "ahex_emu.h"
 #include "ahex_test.h"
 #include "common/comm/comm.h"
@@ -54,9 +55,17 @@ class PanelEmu : public ::testing::TestWithParam<emu_case> {
             path_ = "serial:" + pair_->second();
         } else {
             ASSERT_TRUE(emu_.start_tcp());
-            path_ = "inet:tcp/127.0.0.1/" + std::to_string(emu_.port());
+            // The ZT643v3's hook completes a short "inet:" path.
+            path_ = std::string(model) == "0643"
+                        ? "inet:127.0.0.1/" + std::to_string(emu_.port())
+                        : "inet:tcp/127.0.0.1/" + std::to_string(emu_.port());
         }
-        driver_ = std::string(model) == "0647" ? &dev_zt647_driver : &dev_zt645_driver;
+        model_ = std::string(model) == "0647"   ? &zt647_model
+                 : std::string(model) == "0643" ? &zt643v3_model
+                                                : &zt645_model;
+        driver_ = model_ == &zt647_model     ? &dev_zt647_driver
+                  : model_ == &zt643v3_model ? &dev_zt643v3_driver
+                                             : &dev_zt645_driver;
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         ASSERT_EQ(0, driver_object_create(&ctx_, driver_));
@@ -77,7 +86,7 @@ class PanelEmu : public ::testing::TestWithParam<emu_case> {
     bool zt647() const { return driver_ == &dev_zt647_driver; }
     // The request code of an operation on this model.
     uint32_t code(panel_op op) const {
-        const panel_model_t &m = zt647() ? zt647_model : zt645_model;
+        const panel_model_t &m = *model_;
         for (uint32_t i = 0; i < m.op_count; i++) {
             if (m.ops[i] == op) return i + 1;
         }
@@ -109,6 +118,7 @@ class PanelEmu : public ::testing::TestWithParam<emu_case> {
     std::string path_;
     comm_device_t dev_;
     const dev_driver_t *driver_ = nullptr;
+    const panel_model_t *model_ = nullptr;
     void *ctx_ = nullptr;
 };
 
@@ -405,6 +415,86 @@ TEST(PanelEmuFirmware, GatesOfTheSettingsBlock) {
         EXPECT_EQ(r.values2, any("0277"));
         h.finish();
     }
+}
+
+// The ZT643v3 over "inet:" with the port given and over the pty: its twelve requests.
+TEST(Zt643v3Emu, EveryRequest) {
+    for (link_kind link : {link_kind::tcp, link_kind::pty}) {
+        SCOPED_TRACE(link == link_kind::tcp ? "tcp" : "pty");
+        struct harness : PanelEmu {
+            void TestBody() override {}
+        } h;
+        h.start(link, "0643");
+        h.emu_.with_panel([](ahex_emu::emu_panel &p) {
+            // T1 and RH logged (bit 4 clear would add P on the twin panels: not here).
+            // RH 45.0 % and 21.5 degrees, then RH 50.0 % and -5.0 degrees.
+            const uint8_t page1[] = {1,    0x80, 0,    0,    0x0E, 0x10, 0,   1,
+                                     0x1C, 0x20, 0xD7, 0x1F, 0x47, 0xCE};
+            p.pages[0].assign(256, 0xFF);
+            std::copy(std::begin(page1), std::end(page1), p.pages[1].begin());
+        });
+        panel_ident_t ident{};
+        ASSERT_EQ(0, h.call(panel_op::info, nullptr, &ident));
+        EXPECT_EQ(208u, ident.firmware);
+        EXPECT_EQ(0, ident.interface2);
+        EXPECT_EQ(4, h.ctx()->page_count);
+        uint32_t t = 1768478400;
+        ASSERT_EQ(0, h.call(panel_op::clock_set, &t, nullptr));
+        uint32_t back = 0;
+        ASSERT_EQ(0, h.call(panel_op::clock_get, nullptr, &back));
+        EXPECT_EQ(t, back);
+        panel_status_t status{};
+        ASSERT_EQ(0, h.call(panel_op::status1, nullptr, &status));
+        panel_values_t values{};
+        ASSERT_EQ(0, h.call(panel_op::values1, &status, &values));
+        EXPECT_EQ(1249, values.t1);
+        panel_log_settings_t log{4, 5, 6};
+        ASSERT_EQ(0, h.call(panel_op::log_settings_set, &log, nullptr));
+        uint16_t word = 7;
+        ASSERT_EQ(0, h.call(panel_op::log_word3_set, &word, nullptr));
+        ASSERT_EQ(0, h.call(panel_op::log_interval_set, &word, nullptr));
+        panel_log_settings_t log_back{};
+        ASSERT_EQ(0, h.call(panel_op::log_settings_get, nullptr, &log_back));
+        EXPECT_EQ(7, log_back.interval);
+        EXPECT_EQ(7, log_back.word3);
+        panel_log_read_t window{0, 1, 3, 0};
+        zt643v3_log_t list{};
+        ASSERT_EQ(0, h.call(panel_op::log_read, &window, &list));
+        ASSERT_EQ(2u, list.count);
+        EXPECT_EQ(ahex_test::k_panel_epoch + 3600, list.records[0].time);
+        EXPECT_EQ(1, list.records[0].v2_present);
+        EXPECT_EQ(450, list.records[0].v2);
+        EXPECT_EQ(2150, list.records[0].v1);
+        EXPECT_EQ(500, list.records[1].v2);
+        EXPECT_EQ(-500, list.records[1].v1);
+        EXPECT_EQ(ahex_test::k_panel_epoch + 3660, list.records[1].time);
+        EXPECT_EQ(2, window.start_page);    // (3 + 3) mod 4: no page being written
+        ASSERT_EQ(0, h.call(panel_op::log_free, nullptr, &list));
+        EXPECT_EQ(nullptr, list.records);
+        ASSERT_EQ(0, h.call(panel_op::log_clear, nullptr, nullptr));
+        h.finish();
+    }
+}
+
+TEST(Zt643v3Paths, RewritingAndMatch) {
+    struct row {
+        const char *configured;
+        const char *opened;
+    } rows[] = {
+        {"inet:10.0.0.5", "inet:tcp/10.0.0.5/51"},
+        {"inet:10.0.0.5/5000", "inet:tcp/10.0.0.5/5000"},
+        {"inet:panel.local:5000", "inet:tcp/panel.local:5000"},
+        {"inet:tcp/10.0.0.5/51", "inet:tcp/10.0.0.5/51"},
+        {"usb:7", "usb:ftd2xx/Panel ZT-643A, TOVRAN/7:9600/8/N/1/N"},
+        {"usb:007", "usb:ftd2xx/Panel ZT-643A, TOVRAN/7:9600/8/N/1/N"},
+        {"usb:X7", "usb:ftd2xx/Panel ZT-643A, TOVRAN/X7:9600/8/N/1/N"},
+        {"serial:/dev/ttyS0", "serial:/dev/ttyS0"},
+    };
+    for (const row &r : rows) EXPECT_EQ(r.opened, zt643v3_path(r.configured)) << r.configured;
+    EXPECT_TRUE(zt643v3_usb_match_record("", ""));
+    EXPECT_TRUE(zt643v3_usb_match_record("TOVRAN", "Panel ZT-643A, TOVRAN"));
+    EXPECT_FALSE(zt643v3_usb_match_record("TOVRAN", "Panel ZT-645, TOVRAN"));
+    EXPECT_FALSE(zt643v3_usb_match_record("Other", ""));
 }
 
 } // namespace

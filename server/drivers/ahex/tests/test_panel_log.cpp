@@ -31,10 +31,11 @@ bytes_t cat(std::initializer_list<bytes_t> parts) {
 }
 
 std::vector<panel_log_record_t> parse(const bytes_t &img, bool zt647, uint32_t now = k_far_future) {
-    const uint32_t count = panel_log_parse(img.data(), img.size(), zt647, false, now, nullptr, nullptr);
+    const auto variant = zt647 ? panel_log_variant::zt647 : panel_log_variant::zt645;
+    const uint32_t count = panel_log_parse(img.data(), img.size(), variant, false, now, nullptr, nullptr);
     std::vector<panel_log_record_t> out(count);
     const uint32_t kept =
-        panel_log_parse(img.data(), img.size(), zt647, false, now, out.data(), nullptr);
+        panel_log_parse(img.data(), img.size(), variant, false, now, out.data(), nullptr);
     out.resize(kept);
     return out;
 }
@@ -128,7 +129,8 @@ TEST(PanelLogParse, RecordsFarAheadAreDropped) {
         {ahex_test::k_panel_epoch + 3600 - 1801, 0},
     };
     for (const row &r : rows) {
-        EXPECT_EQ(2u, panel_log_parse(img.data(), img.size(), false, false, r.now, nullptr, nullptr));
+        EXPECT_EQ(2u, panel_log_parse(img.data(), img.size(), panel_log_variant::zt645, false, r.now,
+                                      nullptr, nullptr));
         EXPECT_EQ(r.kept, parse(img, false, r.now).size()) << r.now - ahex_test::k_panel_epoch;
     }
 }
