@@ -8,6 +8,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -199,6 +200,31 @@ int ahex_query(ahex_link_t *link, const ahex_request_t *request, ahex_answer_t *
         }
         ahex_trace_step(link, request->kind, "error");
         link->identified = false;
+    }
+    return result;
+}
+
+int ahex_query_async(ahex_link_t *link, const ahex_request_t *request, sys_event_t *event,
+                     uint32_t timeout_ms) {
+    if (event == nullptr) return ahex_build_request(link, request);
+    const uint32_t attempts = link->attempts != 0 ? link->attempts : 1;
+    if (timeout_ms == 0) timeout_ms = link->timeout_ms;
+    sys_event_reset(event);
+    int result = SYS_ERROR_TIMEOUT;
+    for (uint32_t i = 0; i < attempts; i++) {
+        ahex_trace_attempt(link, request->kind, i + 1, attempts);
+        if (i > 0 && link->callback != nullptr) {
+            const int value = -int((i * 1000 / attempts + 5) / 10);
+            const int stop = link->callback(link->user, DEV_PROGRESS_KIND, value, 0, 0);
+            if (stop != 0) return stop;
+        }
+        result = ahex_build_request(link, request);
+        if (result == SYS_ERROR_INVALID_PARAMETER) return result;
+        if (result != 0) continue;
+        int signalled = 0;
+        result = sys_event_wait_with_timeout(event, timeout_ms, &signalled);
+        if (result == 0 && signalled != 0) return 0;
+        if (result == 0) result = SYS_ERROR_TIMEOUT;
     }
     return result;
 }

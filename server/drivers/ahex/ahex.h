@@ -129,6 +129,15 @@ int ahex_read_answer(ahex_link_t *link, ahex_answer_t *answer, uint32_t timeout_
 int ahex_query(ahex_link_t *link, const ahex_request_t *request, ahex_answer_t *answer,
                uint8_t expected_kind, uint32_t timeout_ms, uint32_t attempts = 0);
 
+// The asynchronous form (a receive thread reads every line and sets the event of its answer
+// kind): sends the request with the link's attempts, pauses and progress report, and waits
+// on `event` (reset once before the first attempt) for timeout_ms after each send (0: the
+// link's time-out). Without an event the request is sent once and not waited for. Returns 0,
+// 1460 when no answer came, a write's error or the progress callback's non-zero result.
+struct sys_event_t;
+int ahex_query_async(ahex_link_t *link, const ahex_request_t *request, sys_event_t *event,
+                     uint32_t timeout_ms = 0);
+
 // Field readers of an answer text. Each takes the index of the field's first character and is
 // called only after the caller has checked that the line holds the field.
 // The value of the hex digit at i (0 for a character that is not one).

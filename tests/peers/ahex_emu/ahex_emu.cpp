@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -249,7 +250,156 @@ std::string emu_panel::answer(const std::string &request) {
     return {};
 }
 
+emu_regulator::emu_regulator() {
+    for (unsigned r = 0; r <= 40; r++) registers[r] = registers[256 + r] = 0;
+    for (unsigned r = 106; r <= 127; r++) registers[r] = 0;
+    registers[106] = 1;
+    registers[107] = 1;
+    registers[176] = 0;
+}
+
+namespace {
+
+// Width in bytes and signedness of a register as the regulator keeps it.
+unsigned regulator_width(unsigned reg) {
+    const unsigned r = reg >= 256 && reg != 295 ? reg - 256 : reg;
+    if (r == 0 || (r >= 6 && r <= 8)) return 4;
+    if (r == 1 || r == 39 || (r >= 114 && r <= 127) || (r >= 32 && r <= 35) || r == 37 ||
+        r == 295) {
+        return 2;
+    }
+    if (r == 36 || r == 38 || r == 40 || (r >= 106 && r <= 113) || r == 176) return 1;
+    return 0;
+}
+
+bool regulator_signed(unsigned reg) {
+    const unsigned r = reg >= 256 && reg != 295 ? reg - 256 : reg;
+    return r <= 1 || (r >= 6 && r <= 8) || (r >= 32 && r <= 35) || r == 39 ||
+           (r >= 114 && r <= 127);
+}
+
+uint32_t float_bits(double v) {
+    float f = float(v);
+    uint32_t b = 0;
+    memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+} // namespace
+
+std::string emu_regulator::answer(const std::string &request) {
+    received.push_back(request);
+    if (request.size() < 6) return {};
+    const std::string code = request.substr(0, 4);
+    const std::string data = request.substr(6);
+    const std::string echo = code + "00:";
+    if (code == "020A") {
+        return echo + "0418:" + fmt("%02X", model_byte) + fmt("%02X", fw_major) +
+               fmt("%02X", fw_minor) + ":0000001:" + fmt("%04X", stamp) + ":8019";
+    }
+    if (code == "0501") {
+        if (status_no_data) return echo + "01";
+        return echo + "00:3004:05:0102:00021";
+    }
+    if (code == "0502") return echo + "00:" + std::string(39, '0') + "00:2C";
+    if (code == "0202") {
+        return echo + "0000:" + fmt("%08X", t1) + ":" + fmt("%08X", t2) + ":" + fmt("%04X", rh) +
+               ":" + std::string(16, '0');
+    }
+    if (code == "0297") return echo + "18:00";
+    if (code == "0286") {
+        const unsigned reg = hex(data, 0, 4);
+        const unsigned w = regulator_width(reg);
+        if (w == 0 || registers.count(reg) == 0) return echo + data.substr(0, 4) + ":01:00:00";
+        const uint64_t raw = uint64_t(registers[reg]) & ((uint64_t(1) << (8 * w)) - 1);
+        char value[20];
+        snprintf(value, sizeof value, "%0*llX", int(2 * w), static_cast<unsigned long long>(raw));
+        return echo + data.substr(0, 4) + ":00:" + (regulator_signed(reg) ? "8" : "0") +
+               fmt("%X", w) + ":" + value;
+    }
+    if (code == "0287") {
+        const unsigned reg = hex(data, 0, 4), index = hex(data, 4, 2), byte = hex(data, 6, 2);
+        const unsigned w = regulator_width(reg);
+        if (w == 0 || index >= w) return echo + data + ":0001";
+        uint64_t raw = uint64_t(registers[reg]) & ((uint64_t(1) << (8 * w)) - 1);
+        const unsigned shift = 8 * (w - 1 - index);
+        raw = (raw & ~(uint64_t(0xFF) << shift)) | (uint64_t(byte) << shift);
+        int64_t v = int64_t(raw);
+        if (regulator_signed(reg) && (raw >> (8 * w - 1)) != 0) v -= int64_t(1) << (8 * w);
+        registers[reg] = v;
+        return echo + data + ":0000";
+    }
+    if (code == "029A" || code == "029B" || code == "029C") {
+        const unsigned reg = hex(data, 0, 4);
+        const unsigned w = code == "029A" ? 1 : code == "029B" ? 2 : 4;
+        uint64_t raw = hex(data, 4, 2 * w);
+        int64_t v = int64_t(raw);
+        if (regulator_signed(reg) && (raw >> (8 * w - 1)) != 0) v -= int64_t(1) << (8 * w);
+        registers[reg] = v;
+        return echo + std::string(7, '0') + data;
+    }
+    if (code == "0230") {
+        switched_on = hex(data, 0, 4) == 0x41;
+        return echo + data;
+    }
+    if (code == "0240") return echo + "00:" + fmt("%04X", pressure_word);
+    if (code == "0241") {
+        pressure_word = uint16_t(hex(data, 0, 4));
+        return echo + data + ":00";
+    }
+    if (code == "0281" || code == "028C") {
+        registers[code == "0281" ? 0 : 256] = int32_t(hex(data, 0, 8));
+        return echo + data;
+    }
+    if (code == "0284" || code == "028D") {
+        float f = 0;
+        const uint32_t b = hex(data, 0, 8);
+        memcpy(&f, &b, sizeof f);
+        outputs[code == "0284" ? 0 : 1] = f;
+        return echo + data;
+    }
+    return {};
+}
+
+std::vector<std::string> emu_regulator::unsolicited() {
+    counter++;
+    std::vector<std::string> lines;
+    for (unsigned c = 0; c < 2; c++) {
+        const std::string ch = "0" + fmt("%u", c);
+        std::string l288 = "028800:" + ch + ":02:";
+        for (int k = 0; k < 8; k++) {
+            l288 += fmt("%08X", float_bits(k == 2 ? outputs[c] : double(counter))) + ":";
+        }
+        l288 += fmt("%04X", counter & 0xFFFF);
+        lines.push_back(l288);
+        lines.push_back("028900:" + ch + ":" + fmt("%08X", float_bits(double(counter))) + ":" +
+                        fmt("%08X", counter) + ":" + fmt("%08X", counter) + ":05:3:0001:00");
+        lines.push_back("028A00:" + fmt("%08X", counter) + ":" + fmt("%08X", counter) + ":01:02");
+        const int32_t sp = int32_t(registers[256 * c]);
+        lines.push_back("028B00:" + ch + ":00:" + fmt("%08X", uint32_t(sp)) + ":00");
+        lines.push_back("029300:01:02:" + fmt("%08X", counter) + ":" + fmt("%08X", counter));
+    }
+    return lines;
+}
+
 emu_server::~emu_server() { stop(); }
+
+void emu_server::with_regulator(const std::function<void(emu_regulator &)> &f) {
+    std::lock_guard<std::mutex> g(m_);
+    f(regulator_);
+}
+
+void emu_server::send_unsolicited(int fd) {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        lines = regulator_.unsolicited();
+    }
+    for (const std::string &l : lines) {
+        std::lock_guard<std::mutex> w(write_m_);
+        send(fd, line(l));
+    }
+}
 
 void emu_server::with_panel(const std::function<void(emu_panel &)> &f) {
     std::lock_guard<std::mutex> g(m_);
@@ -320,9 +470,15 @@ bool emu_server::send(int fd, const std::string &bytes) {
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
+    auto next_round = std::chrono::steady_clock::now();
     while (!stop_) {
+        const uint32_t pace = pace_ms_;
+        if (regulator_mode_ && pace != 0 && std::chrono::steady_clock::now() >= next_round) {
+            send_unsolicited(fd);
+            next_round = std::chrono::steady_clock::now() + std::chrono::milliseconds(pace);
+        }
         pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) return;
+        if (poll(p, 2, regulator_mode_ && pace != 0 ? int(pace) : -1) < 0) return;
         if ((p[1].revents & POLLIN) != 0) return;
         if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         const ssize_t n = read(fd, buf, sizeof buf);
@@ -342,7 +498,9 @@ void emu_server::serve_fd(int fd) {
             {
                 std::lock_guard<std::mutex> g(m_);
                 if (text.size() >= 8 && lrc_ok(text)) {
-                    const std::string answer = panel_.answer(text.substr(0, text.size() - 2));
+                    const std::string request = text.substr(0, text.size() - 2);
+                    const std::string answer =
+                        regulator_mode_ ? regulator_.answer(request) : panel_.answer(request);
                     if (!answer.empty()) reply = line(answer);
                 }
                 if (spoil_count_ > 0) {
@@ -352,6 +510,7 @@ void emu_server::serve_fd(int fd) {
             }
             text.clear();
             if (reply.empty()) continue;
+            std::lock_guard<std::mutex> w(write_m_);
             switch (how) {
             case spoil::none: send(fd, reply); break;
             case spoil::bad_lrc:

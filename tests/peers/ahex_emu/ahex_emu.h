@@ -78,6 +78,29 @@ struct emu_panel {
     std::string answer(const std::string &request);
 };
 
+// The ZT418 regulator: identification, status, measurements, state, registers 0-40 and
+// 256-296, 106-127 and 176, set points, outputs, default pressure; and the lines it sends on
+// its own (0288, 0289, 028A, 028B, 0293 for each channel), made by unsolicited().
+struct emu_regulator {
+    uint8_t model_byte = 2; // variant 1
+    uint8_t fw_major = 1, fw_minor = 5;
+    uint16_t stamp = 0x0101;
+    std::map<unsigned, int64_t> registers; // by number, as the regulator holds them
+    bool status_no_data = false;
+    uint32_t t1 = 0x000004D2, t2 = 0xFFFFFF38; // 12.34 and -2.00 degrees
+    uint16_t rh = 4567;
+    uint16_t pressure_word = 0x00A0;
+    double outputs[2] = {0, 0};
+    uint32_t counter = 0; // every unsolicited 0288 line carries it in all its values
+    bool switched_on = false;
+    std::vector<std::string> received;
+
+    emu_regulator();
+    std::string answer(const std::string &request);
+    // The lines the regulator sends on its own, one round (both channels).
+    std::vector<std::string> unsolicited();
+};
+
 enum class spoil { none, bad_lrc, short_line, cr_without_lf, split, silence };
 
 class emu_server {
@@ -96,17 +119,27 @@ class emu_server {
 
     // Runs f on the panel under the server's lock.
     void with_panel(const std::function<void(emu_panel &)> &f);
+    // Serve the regulator instead of the panel (before start).
+    void use_regulator() { regulator_mode_ = true; }
+    void with_regulator(const std::function<void(emu_regulator &)> &f);
+    // The regulator sends its own lines every pace_ms (0: not at all).
+    void set_pace(uint32_t pace_ms) { pace_ms_ = pace_ms; }
     // The next `count` answers are spoiled so.
     void spoil_next(spoil how, int count = 1);
 
   private:
     void serve_fd(int fd);
+    void send_unsolicited(int fd);
     void run_tty();
     void run_tcp();
     bool send(int fd, const std::string &bytes);
 
     std::mutex m_;
+    std::mutex write_m_; // one line at a time on the wire
     emu_panel panel_;
+    emu_regulator regulator_;
+    bool regulator_mode_ = false;
+    std::atomic<uint32_t> pace_ms_{0};
     spoil spoil_ = spoil::none;
     int spoil_count_ = 0;
     std::thread thread_;
