@@ -99,8 +99,10 @@ int zt418_rx_thread(void *arg) {
     auto *ctx = static_cast<zt418_ctx_t *>(arg);
     sys_thread_set_name("zt418_comm_rx_thread");
     for (;;) {
+        // The stop request is looked at between lines without waiting: the read below is
+        // what paces the loop, and a wait here would cap the lines read per second.
         int stop = 0;
-        if (sys_event_wait_with_timeout(&ctx->events[ZT418_EV_STOP], 1, &stop) != 0 || stop != 0) {
+        if (sys_event_wait_with_timeout(&ctx->events[ZT418_EV_STOP], 0, &stop) != 0 || stop != 0) {
             break;
         }
         // The receiver keeps a partial line between reads: short reads lose nothing and let

@@ -333,11 +333,11 @@ TEST_P(Zt418Emu, NewerFirmwareIsRefusedByThePoll) {
 // The receive thread writes the 0288 blocks while calls copy them: every copy is whole (all
 // values of a channel from one line).
 TEST_P(Zt418Emu, CacheCopiesAreWholeWhileTheReceiveThreadWrites) {
-    emu_.set_pace(3);
+    emu_.set_pace(1);
     zt418_poll_t poll{};
     ASSERT_EQ(0, call(ZT418_REQ_POLL, nullptr, &poll));
     int whole = 0;
-    for (int i = 0; i < 500; i++) {
+    for (int i = 0; i < 3000; i++) {
         std::memset(&poll, 0, sizeof poll);
         ASSERT_EQ(0, call(ZT418_REQ_POLL, nullptr, &poll));
         for (int c = 0; c < 2; c++) {
