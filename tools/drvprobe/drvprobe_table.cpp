@@ -15,6 +15,7 @@ extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_zt645;
 extern const drvprobe_row_t drvprobe_row_zt647;
 extern const drvprobe_row_t drvprobe_row_zt643v3;
+extern const drvprobe_row_t drvprobe_row_zt418;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -27,6 +28,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt645,
     &drvprobe_row_zt647,
     &drvprobe_row_zt643v3,
+    &drvprobe_row_zt418,
     nullptr,
 };
 

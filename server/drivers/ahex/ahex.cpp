@@ -47,6 +47,7 @@ void ahex_link_open(ahex_link_t *link, comm_device_t *channel, const ahex_kind_t
     link->rx_state = AHEX_RX_IDLE;
     link->rx_count = 0;
     link->rx_text[0] = '\0';
+    link->in_pos = link->in_len = 0;
 }
 
 uint8_t ahex_kind_of(const ahex_link_t *link, const char *code) {
@@ -150,19 +151,26 @@ int ahex_rx_char(ahex_link_t *link, ahex_answer_t *answer, uint8_t byte) {
 }
 
 int ahex_read_answer(ahex_link_t *link, ahex_answer_t *answer, uint32_t timeout_ms) {
-    // A line is at most AHEX_LINE_MAX characters and CR LF, but dropped characters of a longer
-    // line still arrive: the loop ends on a line's end, a rejection or a read's failure, and a
-    // silent or failing channel ends it with the read's error.
+    // Each pass takes a byte or waits for bytes; a silent or failing channel ends it with the
+    // read's error, a line's end or rejection with its result.
     for (;;) {
-        uint8_t byte = 0;
-        uint32_t count = 1;
-        int r = comm_device_read(link->channel, &count, &byte, timeout_ms);
-        if (r == 0 && count != 1) r = SYS_ERROR_TIMEOUT;
-        if (r != 0) return r;
-        r = ahex_rx_char(link, answer, byte);
+        if (link->in_pos >= link->in_len) {
+            uint32_t count = sizeof link->in;
+            int r = comm_device_read_some(link->channel, 1, &count, link->in, timeout_ms);
+            if (count > sizeof link->in) count = 0;
+            link->in_pos = 0;
+            link->in_len = count;
+            if (count == 0) return r != 0 ? r : SYS_ERROR_TIMEOUT;
+        }
+        const int r = ahex_rx_char(link, answer, link->in[link->in_pos++]);
         if (r == AHEX_RX_DONE) return 0;
         if (r == AHEX_RX_REJECTED) return SYS_ERROR_INVALID_DATA;
     }
+}
+
+int ahex_flush(ahex_link_t *link) {
+    link->in_pos = link->in_len = 0;
+    return comm_device_flush(link->channel);
 }
 
 int ahex_query(ahex_link_t *link, const ahex_request_t *request, ahex_answer_t *answer,
@@ -196,7 +204,7 @@ int ahex_query(ahex_link_t *link, const ahex_request_t *request, ahex_answer_t *
                 return 0;
             }
             sys_sleep(k_settle_ms);
-            comm_device_flush(link->channel);
+            ahex_flush(link);
         }
         ahex_trace_step(link, request->kind, "error");
         link->identified = false;

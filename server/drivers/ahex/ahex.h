@@ -73,6 +73,10 @@ typedef struct ahex_link_t {
     uint32_t rx_state = AHEX_RX_IDLE;
     uint32_t rx_count = 0;
     char rx_text[AHEX_LINE_MAX + 1] = {};
+    // Bytes received and not yet fed to the receiver: a read takes what has come (a line
+    // follows its predecessor's bytes); the flush after a failed answer empties it too.
+    uint8_t in[512] = {};
+    uint32_t in_pos = 0, in_len = 0;
 } ahex_link_t;
 
 // A request: its kind number and its data (hex digits, empty for commands without data).
@@ -88,6 +92,9 @@ typedef struct ahex_answer_t {
     uint32_t length = 0;
     char text[AHEX_LINE_MAX + 1] = {};
 } ahex_answer_t;
+
+// Discards the input: what the channel holds and what waits in the link.
+int ahex_flush(ahex_link_t *link);
 
 // Sets up the link of a freshly opened driver: channel, table, receiver idle, not identified.
 void ahex_link_open(ahex_link_t *link, comm_device_t *channel, const ahex_kind_t *kinds,
@@ -117,8 +124,9 @@ int ahex_rx_char(ahex_link_t *link, ahex_answer_t *answer, uint8_t byte);
 // either case, any other character counting 0. True when the sum is 0 modulo 256.
 bool ahex_lrc_ok(const char *text, size_t length);
 
-// Reads one byte at a time (timeout_ms for each) into the receiver until a line is complete
-// (0) or rejected (13); a read error ends it with that error (1460, 1117, 0x20000000, ...).
+// Feeds received bytes (timeout_ms for each wait) to the receiver until a line is complete (0)
+// or rejected (13); a read error ends it with that error (1460, 1117, 0x20000000, ...). The
+// bytes after the line wait in the link for the next call.
 int ahex_read_answer(ahex_link_t *link, ahex_answer_t *answer, uint32_t timeout_ms);
 
 // Sends the request and reads its answer, with the link's attempts (or `attempts` when not 0),
