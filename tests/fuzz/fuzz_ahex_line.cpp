@@ -1,7 +1,8 @@
-// The ASCII-hex line receiver with the answer-kind tables of the ZT645 and ZT647 panels, and
-// the request frame builder.
+// The ASCII-hex line receiver with the answer-kind tables of the ZT645, ZT647 and ZT643v3
+// panels, and the request frame builder.
 //
-// Input: byte 0 chooses the table (bit 0) and the first request's kind; byte 1 the data length
+// Input: byte 0 chooses the table (bit 7 the ZT643v3's, else bit 0 the ZT647's or the ZT645's)
+// and the first request's kind (bits 1-6); byte 1 the data length
 // of that request; then its data characters; the rest is fed to the receiver byte by byte
 // (twice: the receiver keeps its state across lines).
 //
@@ -15,17 +16,20 @@
 #include "ahex/ahex.h"
 #include "ahex/zt645.h"
 #include "ahex/zt647.h"
+#include "ahex/zt643v3.h"
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
     const uint8_t choice = in.u8();
-    const panel_model_t &model = (choice & 1) != 0 ? zt647_model : zt645_model;
+    const panel_model_t &model = (choice & 0x80) != 0 ? zt643v3_model
+                                 : (choice & 1) != 0  ? zt647_model
+                                                      : zt645_model;
     ahex_link_t link;
     ahex_link_open(&link, nullptr, model.kinds, model.kind_count);
 
     ahex_request_t request;
-    request.kind = uint8_t(choice >> 1);
+    request.kind = uint8_t((choice >> 1) & 0x3F);
     const size_t n = std::min<size_t>(in.u8(), in.left());
     const std::string text(reinterpret_cast<const char *>(in.data()), n);
     for (size_t i = 0; i < n; i++) in.u8();

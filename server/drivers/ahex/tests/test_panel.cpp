@@ -192,6 +192,16 @@ TEST_F(PanelTest, IdentificationFields) {
     EXPECT_TRUE(script_->done()) << script_->report();
 }
 
+// Page numbers travel as two hex digits: a larger memory is read as its first 256 pages.
+TEST_F(PanelTest, PageCountAbove256IsCapped) {
+    open(&dev_zt645_driver);
+    exchange("020A", "", k_ident645);
+    exchange("0400", "", "040000:00:0120:00:000A:0000");
+    panel_ident_t ident{};
+    ASSERT_EQ(0, call(PANEL_REQ_INFO, nullptr, &ident));
+    EXPECT_EQ(256, ctx()->page_count);
+}
+
 // The ZT645 spares an absent panel: 2 attempts until identified, 4 after. The ZT647 always 4.
 TEST_F(PanelTest, AttemptsBeforeAndAfterIdentification) {
     struct row {

@@ -116,6 +116,45 @@ TEST(PanelLogParse, RecordsOfEveryEncoding) {
     }
 }
 
+// The ZT643v3 logs T1 and RH only: bit 4 of a header, P on the twin panels, means nothing there.
+TEST(PanelLogParse, Zt643v3WideHighResolutionAndRepeatedHeader) {
+    using ahex_test::log_header;
+    const bytes_t img = image(
+        2, {{0, cat({{1}, log_header(0x83, 60, 1), {28, 119, 236, 184}, log_header(0x83, 60, 1),
+                     {64, 0, 31, 64}})}});
+    std::vector<panel_log_record_t> out(4);
+    const uint32_t n = panel_log_parse(img.data(), img.size(), panel_log_variant::zt643v3, false,
+                                       k_far_future, out.data(), nullptr);
+    ASSERT_EQ(2u, n);
+    EXPECT_EQ(ahex_test::k_panel_epoch + 60, out[0].time);
+    EXPECT_EQ(-1234, out[0].t1);
+    EXPECT_EQ(1, out[0].fine);
+    EXPECT_EQ(455, out[0].rh);
+    EXPECT_EQ(0, out[0].p_logged);
+    EXPECT_EQ(ahex_test::k_panel_epoch + 120, out[1].time); // the repeated header continues
+    EXPECT_EQ(1, out[1].rh_invalid);
+    EXPECT_EQ(2000, out[1].t1);
+    // The twin panels read the same bytes with a pressure field.
+    const uint32_t twin = panel_log_parse(img.data(), img.size(), panel_log_variant::zt645, false,
+                                          k_far_future, out.data(), nullptr);
+    EXPECT_TRUE(twin == 0 || out[0].p_logged == 1);
+}
+
+// A header time past what 32 bits of server time hold: the page's records are not handed out,
+// the next page's are.
+TEST(PanelLogParse, HeaderTheCalendarRejectsEndsItsPage) {
+    using ahex_test::log_header;
+    using ahex_test::log_record;
+    const bytes_t img = image(
+        2, {{0, cat({{1}, log_header(k_t1_tenths, 0xFFFFFF00, 1), log_record({{0, 1}, {1, 11}}),
+                     log_record({{0, 1}, {2, 11}})})},
+            {1, cat({{1}, log_header(k_t1_tenths, 60, 1), log_record({{0, 1}, {3, 11}})})}});
+    const auto out = parse(img, false);
+    ASSERT_EQ(1u, out.size());
+    EXPECT_EQ(ahex_test::k_panel_epoch + 60, out[0].time);
+    EXPECT_EQ(30, out[0].t1);
+}
+
 // More than 30 minutes ahead of now: dropped from the output (the count pass still counts it).
 TEST(PanelLogParse, RecordsFarAheadAreDropped) {
     const bytes_t img = image(1, {{0, {0, 0x98, 0, 0, 0x0E, 0x10, 0, 0x0A, 0x06, 0xB8, 0x3E, 0x70}}});
