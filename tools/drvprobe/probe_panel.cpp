@@ -38,7 +38,7 @@ const probe_panel_verb k_probe_panel_verbs[] = {
 struct probe_panel_records {
     const panel_model_t *model = nullptr;
     panel_op op = panel_op::none;
-    uint8_t local_time = 0;
+    uint8_t local_time = 1; // as a device's "time_utc" by default
     uint32_t time = 0;
     panel_ident_t ident{};
     panel_status_t status{};
@@ -91,14 +91,16 @@ std::string probe_panel_time(uint32_t t) {
 } // namespace
 
 const char k_probe_panel_usage[] =
-    "  open words (first): local_time=1 (the panel keeps local standard time)\n"
+    "  open words (first): local_time=0|1 (1, the default as for a device: the panel keeps\n"
+    "    local standard time; 0: UTC)\n"
     "  info | clock | status1 | status2 | values1 | values2 | pressure\n"
     "  set_clock=SECONDS (since 1970; \"now\" for the server's clock)\n"
     "  log_settings | log window=PAGE | log sweep=PAGE[,COUNT]  (reads info first)\n"
     "  settings | alarms | alarms2 | display | default_pressure | r0238 | r0244 | r0234 | mode\n";
 
 const char k_probe_zt643v3_usage[] =
-    "  open words (first): local_time=1 (the panel keeps local standard time)\n"
+    "  open words (first): local_time=0|1 (1, the default as for a device: the panel keeps\n"
+    "    local standard time; 0: UTC)\n"
     "  (path: inet:HOST adds the panel's port 51; usb:N opens the panel's cable N)\n"
     "  info | clock | status1 | values1 | set_clock=SECONDS|now\n"
     "  log_settings | log window=PAGE | log sweep=PAGE[,COUNT]  (reads info first)\n";
