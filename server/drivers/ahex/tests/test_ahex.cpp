@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ahex_test.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -295,6 +296,46 @@ TEST_F(AhexQuery, ChannelErrorsAndUnbuildableRequests) {
     EXPECT_EQ(87, query(k_register, "0X"));
     EXPECT_EQ("", script_->written());
     EXPECT_TRUE(progress_.empty());
+}
+
+// The asynchronous form sends and waits for the answer's event (set by a receive thread; here
+// by the progress callback before the third attempt). No wait: the time-out is 0.
+TEST_F(AhexQuery, AsynchronousAttemptsAndProgress) {
+    sys_event_t event;
+    sys_event_init(&event);
+    ASSERT_EQ(0, sys_event_create(&event, 0, 1, nullptr)); // set: the query resets it first
+    link_.attempts = 3;
+    link_.timeout_ms = 0;
+    static sys_event_t *answer_event = nullptr;
+    answer_event = &event;
+    struct row {
+        bool answered_at_third;
+        int result;
+    } rows[] = {{false, 1460}, {true, 0}};
+    for (const row &r : rows) {
+        fresh_channel();
+        progress_.clear();
+        for (int i = 0; i < 3; i++) script_->expect("030000FD\r\n");
+        link_.callback = r.answered_at_third
+                             ? [](void *user, int kind, int value, int a, int b) {
+                                   if (value == -67) sys_event_set(answer_event);
+                                   return AhexQuery::progress(user, kind, value, a, b);
+                               }
+                             : &AhexQuery::progress;
+        ahex_request_t request;
+        ASSERT_EQ(0, ahex_request_set(&request, k_clock, ""));
+        EXPECT_EQ(r.result, ahex_query_async(&link_, &request, &event));
+        EXPECT_EQ((std::vector<int>{-33, -67}), progress_);
+        EXPECT_TRUE(script_->done()) << script_->report();
+    }
+    // Without an event the request goes out once.
+    fresh_channel();
+    script_->expect("030000FD\r\n");
+    ahex_request_t request;
+    ASSERT_EQ(0, ahex_request_set(&request, k_clock, ""));
+    EXPECT_EQ(0, ahex_query_async(&link_, &request, nullptr));
+    EXPECT_TRUE(script_->done()) << script_->report();
+    sys_event_destroy(&event);
 }
 
 } // namespace

@@ -330,6 +330,28 @@ TEST_P(Zt418Emu, NewerFirmwareIsRefusedByThePoll) {
     EXPECT_EQ(0x20000007, call(ZT418_REQ_POLL, nullptr, &poll));
 }
 
+// Firmware 2.xx is variant 3: a register goes out in one request of its width.
+TEST_P(Zt418Emu, Variant3WritesARegisterInOneRequest) {
+    emu_.with_regulator([](ahex_emu::emu_regulator &r) {
+        r.fw_major = 2;
+        r.fw_minor = 0;
+    });
+    zt418_ident_t ident{};
+    ASSERT_EQ(0, call(ZT418_REQ_INFO, nullptr, &ident));
+    ASSERT_EQ(3, ident.variant);
+    uint16_t r176 = 200;
+    ASSERT_EQ(0, call(ZT418_REQ_R176_SET, &r176, nullptr));
+    EXPECT_EQ(1u, count_sent("029A0000B0C8"));
+    zt418_channel_regs_t ch{};
+    ch.values[2][0] = -2; // register 6: 4 bytes
+    ASSERT_EQ(0, call(ZT418_REQ_PID_SET, &ch, nullptr));
+    EXPECT_EQ(1u, count_sent("029C000006FFFFFFFE"));
+    EXPECT_EQ(0u, count_sent("0287"));
+    r176 = 0;
+    ASSERT_EQ(0, call(ZT418_REQ_R176_GET, nullptr, &r176));
+    EXPECT_EQ(200, r176);
+}
+
 // The receive thread writes the 0288 blocks while calls copy them: every copy is whole (all
 // values of a channel from one line).
 TEST_P(Zt418Emu, CacheCopiesAreWholeWhileTheReceiveThreadWrites) {
