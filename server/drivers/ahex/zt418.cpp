@@ -554,6 +554,8 @@ bool zt418_usb_match(const void *device) {
 
 } // namespace
 
+zt418_ctx_t::~zt418_ctx_t() { zt418_close(this); }
+
 unsigned zt418_register_width(uint32_t reg) {
     const uint32_t r = reg >= 256 && reg != 295 ? reg - 256 : reg;
     if (r == 1 || r == 39 || (r >= 114 && r <= 127)) return 2;

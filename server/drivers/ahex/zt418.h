@@ -166,6 +166,12 @@ typedef struct zt418_ctx_t {
     bool events_made = false;
     sys_thread_t thread{};
     bool thread_running = false;
+
+    zt418_ctx_t() = default;
+    zt418_ctx_t(const zt418_ctx_t &) = delete;
+    zt418_ctx_t &operator=(const zt418_ctx_t &) = delete;
+    // A context ended without close still stops its receive thread first.
+    ~zt418_ctx_t();
 } zt418_ctx_t;
 
 extern const dev_driver_t dev_zt418_driver;
