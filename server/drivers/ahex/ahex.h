@@ -75,7 +75,7 @@ typedef struct ahex_link_t {
     char rx_text[AHEX_LINE_MAX + 1] = {};
     // Bytes received and not yet fed to the receiver: a read takes what has come (a line
     // follows its predecessor's bytes); the flush after a failed answer empties it too.
-    uint8_t in[512] = {};
+    uint8_t in[2048] = {};
     uint32_t in_pos = 0, in_len = 0;
 } ahex_link_t;
 
