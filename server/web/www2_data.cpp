@@ -1,16 +1,32 @@
 #include "www2_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <civetweb.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <strings.h>
 
+#include "common/byteorder.h"
+#include "common/list.h"
+#include "common/sys/time.h"
+#include "core/server.h"
+#include "core/site.h"
 #include "core/status.h"
 #include "core/users.h"
+#include "core/vars.h"
+#include "db/infostr.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+#include "devices/device.h"
+#include "devices/device_manager.h"
 #include "web/json_writer.h"
+#include "web/www2.h"
 
 namespace {
 
@@ -464,4 +480,250 @@ const char *vqxs_www2_set_refusal(bool login_required, uint8_t rights, const cha
         }
     }
     return nullptr;
+}
+
+// ---- The engine's side: the site row over the running engine, and the request --------------
+
+
+namespace {
+
+// Stored measurement tables and the record layout of their type: time (32-bit, little-endian)
+// and a value cell.
+constexpr int kDataTableType = 2;
+constexpr size_t kRecordCell = 4;
+
+// One request's view of the engine: its site and the Basic-auth user whose view it is.
+struct engine_view {
+    vqxs::site *site;
+    const char *user; // empty: every variable
+    vqxs_users_site_t users_site;
+    std::string message;
+};
+
+engine_view &view_of(void *ctx) { return *static_cast<engine_view *>(ctx); }
+
+int view_fail(engine_view &v, int rc, const char *text) {
+    v.message = text;
+    return rc;
+}
+
+// The value of a variable or record as text (decimal comma), when valid under its description.
+bool value_text(const char *info_text, const uint8_t *cell, bool valid, std::string *out,
+                std::string *unit) {
+    vqxdb_info_t info;
+    const bool described =
+        info_text != nullptr && info_text[0] != '\0' && vqxdb_info_parse(&info, info_text) == 0;
+    if (unit != nullptr) *unit = described ? std::string(info.unit, strnlen(info.unit, 15)) : "";
+    if (!described || !valid || !vqxdb_value_is_valid(cell, &info)) return false;
+    char buf[256];
+    vqxdb_value_format(cell, &info, buf, sizeof buf, ',', 0, 0);
+    *out = buf;
+    return true;
+}
+
+int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *each_ctx) {
+    engine_view &v = view_of(ctx);
+    vqxs_vars_t *vars = v.site->vars();
+    if (vqxs_var_lock(vars) != 0) return view_fail(v, VQXS_E_SYSTEM, "unable to lock mutex");
+    std::string value, unit;
+    vqxs_var_iter_t it;
+    for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr; var = vqxs_var_iter_next(&it)) {
+        const bool valid = value_text(var->info.c_str(), var->value, var->valid, &value, &unit);
+        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value.c_str() : nullptr, unit.c_str()};
+        each(each_ctx, &d);
+    }
+    vqxs_var_unlock(vars);
+    return 0;
+}
+
+int engine_device_tables(void *ctx, const char *device, std::vector<std::string> *out) {
+    engine_view &v = view_of(ctx);
+    vqxdb_t *db = vqxs_db_main();
+    vqxs::db_cache_hold hold(db, VQXS_DB_LOCK_WAIT);
+    if (hold.status() != 0) return view_fail(v, hold.status(), "cannot lock cache data file");
+    const std::string site_prefix = v.site->name() + "/";
+    const std::string prefix = site_prefix + device + "/";
+    vqxdb_iter_t it;
+    for (vqxdb_table_t *t = vqxdb_table_find_prefix(db, kDataTableType, prefix.c_str(), &it);
+         t != nullptr; t = vqxdb_table_next(db, &it)) {
+        if (t->type != kDataTableType || std::strncmp(t->name, prefix.c_str(), prefix.size()) != 0)
+            break;
+        out->push_back(t->name + site_prefix.size());
+    }
+    return 0;
+}
+
+int engine_read_table(void *ctx, const char *name, int64_t from, int64_t to, bool *found,
+                      std::string *unit, std::vector<vqxs_www2_data_record_t> *records) {
+    engine_view &v = view_of(ctx);
+    vqxdb_t *db = vqxs_db_main();
+    vqxs::db_cache_hold hold(db, VQXS_DB_LOCK_WAIT);
+    if (hold.status() != 0) return view_fail(v, hold.status(), "cannot lock cache data file");
+    const std::string full = v.site->name() + "/" + name;
+    vqxdb_table_t *t = vqxdb_table_find(db, kDataTableType, full.c_str());
+    *found = t != nullptr;
+    if (t == nullptr) return 0;
+    auto clamp = [](int64_t s) {
+        return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(s, INT32_MAX)));
+    };
+    list_t list;
+    list_init(&list, true);
+    int rc = vqxdb_table_read(db, t, clamp(from), clamp(to), &list, nullptr);
+    std::string value;
+    value_text(t->info, nullptr, false, &value, unit);
+    for (list_node_t *node = list_first(&list); rc == 0 && node != nullptr;) {
+        const auto *rec = static_cast<const uint8_t *>(list_next(&list, &node));
+        vqxs_www2_data_record_t r;
+        r.time = static_cast<int32_t>(vqx::get_le32(rec));
+        r.valid = value_text(t->info, rec + kRecordCell, true, &r.value, nullptr);
+        if (!r.valid) r.value.clear();
+        records->push_back(std::move(r));
+    }
+    list_destroy(&list);
+    if (rc != 0) return view_fail(v, rc, "cannot read cache data file");
+    return 0;
+}
+
+int engine_set_value(void *ctx, const char *name, double value, std::string *text,
+                     std::string *unit) {
+    engine_view &v = view_of(ctx);
+    vqxs_vars_t *vars = v.site->vars();
+    if (vqxs_var_lock(vars) != 0) return VQXS_WWW2_SET_REFUSED;
+    int result = VQXS_WWW2_SET_REFUSED;
+    vqxs_var_t *var = vqxs_var_find(vars, name);
+    vqxdb_info_t info;
+    uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
+    if (var == nullptr) {
+        result = VQXS_WWW2_SET_MISSING;
+    } else if (vqxdb_info_parse(&info, var->info.c_str()) == 0 && info.format[0] != '\0' &&
+               vqxdb_value_from_double(value, &info, cell)) {
+        // A server variable is stored; any other is written to its device.
+        int rc = var->kind == VQXS_VAR_KIND_USER
+                     ? vqxs_var_set(vars, &var, var->owner, name, nullptr, var->group_type,
+                                    nullptr, cell, true, var->kind)
+                     : vqxs_var_write(vars, name, cell);
+        if (rc == 0) {
+            value_text(var->info.c_str(), cell, true, text, unit);
+            result = 0;
+        }
+    }
+    vqxs_var_unlock(vars);
+    return result;
+}
+
+bool engine_allowed(void *ctx, const char *name) {
+    engine_view &v = view_of(ctx);
+    if (v.user[0] == '\0') return true;
+    vqxs_users_t *users = v.site->users();
+    const char *slash = std::strchr(name, '/');
+    if (slash != nullptr) {
+        std::string device(name, std::min<size_t>(static_cast<size_t>(slash - name), 255));
+        vqxs_device_t *d = vqxs_device_find_by_name(v.site->device_manager(), device.c_str());
+        if (d != nullptr && !vqxs_users_device_allowed(users, v.user, static_cast<int32_t>(d->id),
+                                                       0, VQXS_DEV_RIGHT_SHOWN))
+            return false;
+    }
+    return vqxs_user_table_visible(users, &v.users_site, v.user, name);
+}
+
+int64_t engine_now(void *) { return static_cast<int64_t>(sys_time_now()); }
+
+const char *engine_message(void *ctx) { return view_of(ctx).message.c_str(); }
+
+// Reads one parameter of the query; an overflowing value ends the request with its error.
+int query_param(vqxs_www2_t *www, const char *query, const char *name, std::string *out,
+                size_t size) {
+    std::vector<char> buf(size);
+    int rc = vqxs_www2_get_param(www, name, query, buf.data(), size, 0, '&');
+    *out = rc == 0 ? buf.data() : "";
+    return rc;
+}
+
+// The request's parameters by its operation; 0 or the reader's error.
+int read_request(vqxs_www2_t *www, const char *query, vqxs_www2_data_request_t *req) {
+    req->has_query = query != nullptr && query[0] != '\0';
+    if (!req->has_query) return 0;
+    int rc = 0;
+    if (req->operation == VQXS_WWW2_DATA_DB) {
+        // The times count as missing when they cannot be read.
+        query_param(www, query, "time_m", &req->time_m, 64);
+        query_param(www, query, "time_h", &req->time_h, 64);
+        query_param(www, query, "time_d", &req->time_d, 64);
+        query_param(www, query, "time_from", &req->time_from, 64);
+        query_param(www, query, "time_to", &req->time_to, 64);
+        rc = query_param(www, query, "device", &req->devices, 256);
+        if (rc == 0) rc = query_param(www, query, "var", &req->vars, 512);
+    } else if (req->operation == VQXS_WWW2_DATA_SET) {
+        for (int n = 1; rc == 0 && n <= VQXS_WWW2_DATA_SET_MAX; n++) {
+            std::string name, value;
+            char key[16];
+            std::snprintf(key, sizeof key, "var%d", n);
+            rc = query_param(www, query, key, &name, 256);
+            std::snprintf(key, sizeof key, "value%d", n);
+            if (rc == 0) rc = query_param(www, query, key, &value, 32);
+            if (rc != 0 || name.empty() || value.empty()) break;
+            req->pairs.emplace_back(std::move(name), std::move(value));
+        }
+    }
+    return rc;
+}
+
+} // namespace
+
+int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
+                  const struct mg_request_info *request) {
+    try {
+        vqxs_www2_data_request_t req;
+        vqxs_www2_data_route(request->local_uri, &req.operation, &req.format);
+        const char *query = req.operation != VQXS_WWW2_DATA_NONE ? request->query_string : nullptr;
+        www->message[0] = '\0';
+
+        const char *refusal = nullptr;
+        std::string refusal_text;
+        if (read_request(www, query, &req) != 0) {
+            refusal_text = www->message;
+            refusal = refusal_text.c_str();
+        }
+        if (refusal == nullptr && req.format == VQXS_WWW2_FORMAT_JSON && query != nullptr) {
+            std::string callback;
+            if (query_param(www, query, "callback", &callback, 128) != 0 ||
+                (!callback.empty() && !vqxs_www2_callback_valid(callback.c_str())))
+                refusal = "invalid callback name";
+            else
+                req.callback = callback;
+        }
+        vqxs::site *site = www->server != nullptr ? www->server->site() : nullptr;
+        if (refusal == nullptr && site == nullptr && req.operation != VQXS_WWW2_DATA_NONE)
+            refusal = "VQX server error: no site";
+        if (refusal == nullptr && req.operation == VQXS_WWW2_DATA_SET && req.has_query) {
+            uint8_t rights = 0;
+            if (www->login_required) {
+                vqxs_users_t *users = site->users();
+                std::lock_guard<std::mutex> g(users->mutex);
+                auto it = users->users.find(www->basic_user);
+                if (it != users->users.end()) rights = it->second.rights;
+            }
+            const vqxs_www2_origin_t origin{mg_get_header(conn, "Sec-Fetch-Site"),
+                                            mg_get_header(conn, "Origin"),
+                                            mg_get_header(conn, "Referer"),
+                                            mg_get_header(conn, "Host")};
+            refusal = vqxs_www2_set_refusal(www->login_required != 0, rights, request->remote_addr,
+                                            &origin);
+        }
+
+        engine_view view{site, www->basic_user, {}, {}};
+        vqxs_site_users_ops(site, &view.users_site);
+        const vqxs_www2_data_site_t ops{&view,          engine_current, engine_device_tables,
+                                        engine_read_table, engine_set_value, engine_allowed,
+                                        engine_now,     engine_message};
+        std::string answer;
+        answer.reserve(4096);
+        int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
+        int wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
+                                       req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
+                                                                          : VQXS_WWW2_TEXT_JSON);
+        return rc != 0 ? rc : wrc;
+    } catch (...) {
+        return VQXS_E_NO_MEMORY;
+    }
 }

@@ -1,7 +1,6 @@
-// Stand-ins for the handlers of the web server that other modules bring: the HTML pages and the
-// JSON/XML data interface. Each answers as the web server answers a request it has nothing
-// for: the data interface's empty JSON object, and an empty page. A module that brings a
-// handler removes its stand-in from this file.
+// Stand-ins for the handlers of the web server that other modules bring: the HTML pages. Each
+// answers as the web server answers a request it has nothing for: an empty page. A module that
+// brings a handler removes its stand-in from this file.
 #include <civetweb.h>
 #include <cstring>
 
@@ -16,13 +15,6 @@ int pending_write(struct mg_connection *conn, const char *text)
 }
 
 } // namespace
-
-// Data interface: any path under "/json/" or "/xml/" it does not know is answered "{}".
-int vqxs_www2_api(vqxs_www2_t *, struct mg_connection *conn, const struct mg_request_info *)
-{
-    return pending_write(conn, "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: "
-                           "application/x-javascript\r\n\r\n{}");
-}
 
 // Page renderer: the frame's head over an empty page.
 int vqxs_www2_page_renderer(vqxs_www2_t *, struct mg_connection *conn,
