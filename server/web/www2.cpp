@@ -173,23 +173,29 @@ size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t 
             decoded[n++] = src[i];
         }
     }
-    // A decoded NUL ends the text.
-    size_t end = strnlen(decoded, n);
-    if (valid_utf8(decoded, end)) {
+    return vqxs_www2_read_text(decoded, n, out, out_size);
+}
+
+size_t vqxs_www2_read_text(const char *src, size_t length, char *out, size_t out_size)
+{
+    if (out_size == 0) return 0;
+    // A NUL ends the text.
+    size_t end = strnlen(src, length);
+    if (valid_utf8(src, end)) {
         // Whole characters only.
         size_t keep = 0;
-        const auto *p = reinterpret_cast<const unsigned char *>(decoded);
+        const auto *p = reinterpret_cast<const unsigned char *>(src);
         while (keep < end) {
             uint32_t cp;
             size_t len = utf8_sequence(p + keep, end - keep, &cp);
             if (keep + len >= out_size) break;
             keep += len;
         }
-        memcpy(out, decoded, keep);
+        memcpy(out, src, keep);
         out[keep] = '\0';
         return keep;
     }
-    return string_cp1250_to_utf8(decoded, end, out, out_size);
+    return string_cp1250_to_utf8(src, end, out, out_size);
 }
 
 int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, char *out,

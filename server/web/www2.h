@@ -113,6 +113,8 @@ int vqxs_www2_destroy(vqxs_www2_t *www);
 int vqxs_www2_clean_temp(vqxs_www2_t *www);
 // The engine's one web server object, for the civetweb callbacks (NULL while none is created).
 vqxs_www2_t *vqxs_www2_get(void);
+// Its storage, which the server core's members table creates and destroys.
+vqxs_www2_t *vqxs_www2_object(void);
 
 // ---- Page machinery ---------------------------------------------------------------------------
 
@@ -140,10 +142,14 @@ void vqxs_www2_set_message(vqxs_www2_t *www, const char *fmt, ...)
 // with the overflow error. 0 (out empty when not found or empty) or the copy error.
 int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, char *out,
                         size_t out_size, int index, char separator);
-// Percent-decodes length bytes of src in place of the parameter reader's rule (once, left to
-// right, upper-case hex digits only) and reads the result as UTF-8 or else Windows-1250, into
-// out (terminated; a character that does not fit is left out). Returns the length stored.
+// Percent-decodes length bytes of src by the parameter reader's rule (once, left to right,
+// upper-case hex digits only) and reads the result with vqxs_www2_read_text into out.
 size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t out_size);
+
+// Reads length bytes of outside text as UTF-8 when they are valid UTF-8, else as Windows-1250,
+// into out as UTF-8 (terminated; stops at a NUL; a character that does not fit is left out).
+// Returns the length stored.
+size_t vqxs_www2_read_text(const char *src, size_t length, char *out, size_t out_size);
 
 // Writes length bytes of UTF-8 text to the connection in Windows-1250, characters without a
 // Windows-1250 form in the given form (VQXS_WWW2_TEXT_*); invalid UTF-8 bytes become '?'.

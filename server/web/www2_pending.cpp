@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "web/www2.h"
+#include "web/www2_internal.h"
 
 namespace {
 
@@ -16,10 +17,12 @@ int pending_write(struct mg_connection *conn, const char *text)
 
 } // namespace
 
-// Page renderer: the frame's head over an empty page.
-int vqxs_www2_page_renderer(vqxs_www2_t *, struct mg_connection *conn,
-                            const struct mg_request_info *)
+// Page renderer: the frame's head over an empty page; the page counts as the session's
+// navigation.
+int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
+                            const struct mg_request_info *request)
 {
+    vqxs_www2_note_navigation(request, vqxs_www2_get_session(www, conn));
     return pending_write(conn, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1250\r\n"
                            "X-Frame-Options: deny\r\n\r\n<!DOCTYPE html><html></html>");
 }
@@ -39,3 +42,6 @@ int vqxs_www2_page_login(vqxs_www2_t *www, struct mg_connection *conn,
     if (rc == 0) rc = pending_write(conn, "'></form></body></html>");
     return rc;
 }
+
+// User screens: none is loaded, so a Referer's "page" names no folder.
+const char *vqxs_www2_user_screen_dir(vqxs_www2_t *, const char *) { return nullptr; }
