@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstring>
 #include <filesystem>
@@ -97,6 +98,10 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true)
     std::ofstream(h.dir("images") / "icon_ok.png") << "PNG-ICON";
     fs::create_directories(h.dir("images") / "temp");
     std::ofstream(h.dir("images") / "temp" / "chart.png") << "PNG-CHART";
+    // Made at the child's start time, so that the cleaning of old charts keeps it a minute.
+    struct utimbuf t;
+    t.actime = t.modtime = static_cast<time_t>(web_test::k_child_start_sec);
+    EXPECT_EQ(utime((h.dir("images") / "temp" / "chart.png").c_str(), &t), 0);
     std::ofstream(h.root() / "secret.txt") << "SECRET";
     fs::create_symlink(h.dir("www") / "vqx_www.pem", h.dir("images") / "key.png");
     fs::create_directory_symlink(h.dir("www"), h.dir("images") / "wwwlink");
