@@ -58,6 +58,10 @@ const char *const k_401 =
     "Content-Type: text/html\r\n\r\n<html><head><title>401 Unauthorized</title></head><body>"
     "<h1>Unauthorized</h1></body></html>";
 
+// Held by create, destroy and the cleaning of charts, which the site thread runs whenever it
+// likes: the cleaning never reads a half-made or half-ended object.
+std::mutex g_life;
+
 bool starts_with(const char *s, const char *prefix)
 {
     return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -426,6 +430,7 @@ void vqxs_www2_redirect_login(vqxs_www2_t *, struct mg_connection *conn,
 
 int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
 {
+    std::lock_guard<std::mutex> life(g_life);
     vqxs_log(5, "www: create");
     www->server = server;
     vqxs::config *cfg = server != nullptr ? server->cfg() : nullptr;
@@ -561,6 +566,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
 
 int vqxs_www2_destroy(vqxs_www2_t *www)
 {
+    std::lock_guard<std::mutex> life(g_life);
     vqxs_log(5, "www: destroy");
     bool started = www->context != nullptr;
     if (started) {
@@ -587,6 +593,7 @@ int vqxs_www2_destroy(vqxs_www2_t *www)
 
 int vqxs_www2_clean_temp(vqxs_www2_t *www)
 {
+    std::lock_guard<std::mutex> life(g_life);
     if (www == nullptr || www->images_dir[0] == '\0') return 0;
     std::string dir = std::string(www->images_dir) + "/temp";
     DIR *d = opendir(dir.c_str());

@@ -99,7 +99,7 @@ std::string ports_line()
 // time alone). Pauses of the engine's threads (sys_sleep) wait really and move nothing: under
 // the fake clock each thread's pause would move the time for all of them.
 std::atomic<uint64_t> g_tick_ms{10000000};
-std::atomic<uint64_t> g_wall_ms{1800000000ull * 1000};
+std::atomic<uint64_t> g_wall_ms{static_cast<uint64_t>(k_child_start_sec) * 1000};
 
 uint64_t held_tick_ms() { return g_tick_ms.load(); }
 void held_wall(sys_timestamp_t *out)

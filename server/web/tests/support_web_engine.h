@@ -19,6 +19,9 @@
 
 namespace web_test {
 
+// The child's wall clock at its start (seconds since 1970).
+constexpr uint32_t k_child_start_sec = 1800000000;
+
 // ---- the child's side ----
 
 // True in the engine's child.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <utime.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -41,7 +43,7 @@ std::string cp1250(const char *utf8)
 
 // The demo site with three web accounts, the web server on loopback with HTTPS, and the files
 // the static-file cases need.
-void write_site(const web_test::home &h, int ssl)
+void write_site(const web_test::home &h, int ssl, bool web_users = true)
 {
     cfg_node_t tree;
     cfg_init(&tree);
@@ -74,7 +76,11 @@ void write_site(const web_test::home &h, int ssl)
         {"www2", "port_ssl", "0"},
         {"www2", "address", "127.0.0.1"},
     };
-    for (const auto &r : rows) EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], r[2]), 0);
+    for (const auto &r : rows) {
+        // Without web users the three web accounts become operators of the desktop client.
+        const char *value = !web_users && strcmp(r[1], "rights") == 0 ? "w" : r[2];
+        EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], value), 0);
+    }
     EXPECT_EQ(cfg_set_int_at(&tree, "www2", "ssl", ssl), 0);
     const std::string pw = digest_of(k_ewa_password);
     for (const char *u : {"user/1", "user/2", "user/3"})
@@ -92,6 +98,10 @@ void write_site(const web_test::home &h, int ssl)
     std::ofstream(h.dir("images") / "icon_ok.png") << "PNG-ICON";
     fs::create_directories(h.dir("images") / "temp");
     std::ofstream(h.dir("images") / "temp" / "chart.png") << "PNG-CHART";
+    // Made at the child's start time, so that the cleaning of old charts keeps it a minute.
+    struct utimbuf t;
+    t.actime = t.modtime = static_cast<time_t>(web_test::k_child_start_sec);
+    EXPECT_EQ(utime((h.dir("images") / "temp" / "chart.png").c_str(), &t), 0);
     std::ofstream(h.root() / "secret.txt") << "SECRET";
     fs::create_symlink(h.dir("www") / "vqx_www.pem", h.dir("images") / "key.png");
     fs::create_directory_symlink(h.dir("www"), h.dir("images") / "wwwlink");
@@ -515,6 +525,94 @@ TEST_F(WebEngine, TlsShowsTheTestCertificate)
     web_test::curl_result r = get("/login.html", "");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.status(), 200);
+}
+
+TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop)
+{
+    ASSERT_TRUE(has_session(login("rec.jar", "łucja", k_lucja_password)));
+    EXPECT_EQ(get("/logout.html", "rec.jar").header("Location"), "/login.html");
+    ASSERT_TRUE(has_session(login("rec2.jar", "olek", k_ewa_password))); // ended by the stop
+    ASSERT_TRUE(child_->stop()) << child_->log();
+    const std::string db = (home_->dir("cache") / "cache_fdb.dat").string();
+    std::string out = vqx_test::isql(
+        db, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 11 AND name = 'Dostęp WWW';",
+        home_->root().string(), vqxdb_fdb_default_password());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) << out;
+    out = vqx_test::isql(db,
+                         "SELECT 'R=' || status || ',' || TRIM(username) || ',' || "
+                         "TRIM(from_str) || '#' FROM table" +
+                             m[1].str() + " ORDER BY t;",
+                         home_->root().string(), vqxdb_fdb_default_password());
+    for (const char *row : {"R=0,łucja,127.0.0.1#", "R=1,łucja,127.0.0.1#",
+                            "R=0,olek,127.0.0.1#", "R=1,olek,127.0.0.1#"})
+        EXPECT_NE(out.find(row), std::string::npos) << row << "\n" << out;
+}
+
+// Without web users nobody logs in: a browser gets a session without a user name, and scripts
+// read the data interface without credentials, over plain HTTP.
+class WebEngineOpen : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        home_ = new web_test::home();
+        write_site(*home_, 0, false);
+        child_ = new web_test::engine_child(*home_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete child_;
+        child_ = nullptr;
+        delete home_;
+        home_ = nullptr;
+    }
+    web_test::curl_result get(const std::string &path, const std::string &jar)
+    {
+        std::vector<std::string> args = {"--path-as-is"};
+        if (!jar.empty()) {
+            std::string j = (home_->root() / jar).string();
+            args.insert(args.end(), {"-b", j, "-c", j});
+        }
+        args.push_back("http://127.0.0.1:" + std::to_string(child_->http_port()) + path);
+        return web_test::curl(home_->root(), args);
+    }
+    static web_test::home *home_;
+    static web_test::engine_child *child_;
+};
+
+web_test::home *WebEngineOpen::home_ = nullptr;
+web_test::engine_child *WebEngineOpen::child_ = nullptr;
+
+TEST_F(WebEngineOpen, BrowsersGetASessionWithoutUserAndScriptsNeedNoCredentials)
+{
+    ASSERT_TRUE(child_->ok()) << child_->log();
+    ASSERT_EQ(child_->https_port(), 0);
+    struct Step {
+        const char *path;
+        int status;
+        const char *location;
+    };
+    const Step steps[] = {
+        {"/alarms.html", 302, "/login.html"}, // pages still need a session
+        {"/login.html", 302, "/alarms.html"}, // given at once, back to the page wanted
+        {"/alarms.html", 200, ""},
+        {"/icon_ok.png", 200, ""},
+        {"/json/nothing.json", 200, ""},
+        {"/logout.html", 302, "/login.html"},
+        {"/alarms.html", 302, "/login.html"},
+    };
+    for (const auto &s : steps) {
+        web_test::curl_result r = get(s.path, "open.jar");
+        EXPECT_EQ(r.status(), s.status) << s.path << r.headers;
+        EXPECT_EQ(r.header("Location"), s.location) << s.path;
+        if (strcmp(s.path, "/login.html") == 0) {
+            EXPECT_NE(r.headers.find("Set-Cookie: user=\r\n"), std::string::npos) << r.headers;
+            EXPECT_NE(r.headers.find("; max-age=3600; HttpOnly"), std::string::npos);
+            EXPECT_EQ(r.headers.find("Secure"), std::string::npos);
+        }
+    }
+    web_test::curl_result r = get("/json/nothing.json", "");
+    EXPECT_EQ(r.body, "{}");
 }
 
 } // namespace
