@@ -13,7 +13,6 @@
 
 #include "common/byteorder.h"
 #include "common/list.h"
-#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/server.h"
 #include "core/site.h"
@@ -672,27 +671,6 @@ int read_request(vqxs_www2_t *www, const char *query, vqxs_www2_data_request_t *
     return rc;
 }
 
-// The answer is built on a thread of its own: civetweb's workers run on stacks of 100 KiB
-// (Debian's build), too small for the embedded database engine that reads the stored tables;
-// a thread of the sys layer gets the system's default stack.
-struct build_job {
-    const vqxs_www2_data_site_t *site;
-    const vqxs_www2_data_request_t *req;
-    const char *refusal;
-    std::string *answer;
-    int rc;
-};
-
-int build_answer(void *arg) {
-    auto *job = static_cast<build_job *>(arg);
-    try {
-        job->rc = vqxs_www2_data_answer(job->site, job->req, job->refusal, job->answer);
-    } catch (...) {
-        job->rc = VQXS_E_NO_MEMORY;
-    }
-    return 0;
-}
-
 } // namespace
 
 int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
@@ -743,14 +721,7 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                                         engine_now,     engine_message};
         std::string answer;
         answer.reserve(4096);
-        build_job job{&ops, &req, refusal, &answer, 0};
-        sys_thread_t worker;
-        sys_thread_init(&worker);
-        int rc = sys_thread_create(&worker, build_answer, &job, 1);
-        if (rc != 0) return rc;
-        sys_thread_join(&worker, nullptr);
-        sys_thread_close(&worker);
-        rc = job.rc;
+        int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
         int wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
                                        req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
                                                                           : VQXS_WWW2_TEXT_JSON);

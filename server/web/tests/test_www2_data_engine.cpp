@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "../../core/tests/engine_home.h"
 #include "common/sys/sync.h"
@@ -94,16 +95,20 @@ class Www2DataEngine : public ::testing::Test {
         srv_.close(nullptr);
     }
 
+    // As the engine's router does: the request is answered on a thread with a full stack
+    // (civetweb's workers have small ones, too small for the embedded database engine).
     static int answer(mg_connection *conn) {
-        const mg_request_info *ri = mg_get_request_info(conn);
-        auto *self = static_cast<Www2DataEngine *>(ri->user_data);
-        const char *user = mg_get_header(conn, "X-Test-User");
-        std::lock_guard<std::mutex> g(self->lock_);
-        self->www_.login_required = self->login_required_;
-        std::snprintf(self->www_.basic_user, sizeof self->www_.basic_user, "%s",
-                      user != nullptr ? user : "");
-        vqxs_www2_api(&self->www_, conn, ri);
-        self->www_.basic_user[0] = '\0';
+        std::thread([conn] {
+            const mg_request_info *ri = mg_get_request_info(conn);
+            auto *self = static_cast<Www2DataEngine *>(ri->user_data);
+            const char *user = mg_get_header(conn, "X-Test-User");
+            std::lock_guard<std::mutex> g(self->lock_);
+            self->www_.login_required = self->login_required_;
+            std::snprintf(self->www_.basic_user, sizeof self->www_.basic_user, "%s",
+                          user != nullptr ? user : "");
+            vqxs_www2_api(&self->www_, conn, ri);
+            self->www_.basic_user[0] = '\0';
+        }).join();
         return 1;
     }
 
