@@ -11,7 +11,8 @@ struct escape_table {
     uint8_t kind[256];
     char short_form[256];
     constexpr escape_table() : kind{}, short_form{} {
-        for (int c = 0; c < 0x20; c++) kind[c] = 2;
+        for (int c = 0; c < 0x20; c++)
+            kind[c] = 2;
         const struct {
             unsigned char byte;
             char form;
@@ -69,9 +70,13 @@ void json_begin_object(std::string &text) {
     text.push_back('{');
 }
 
-void json_end_array(std::string &text) { text.push_back(']'); }
+void json_end_array(std::string &text) {
+    text.push_back(']');
+}
 
-void json_end_object(std::string &text) { text.push_back('}'); }
+void json_end_object(std::string &text) {
+    text.push_back('}');
+}
 
 void json_add_string(std::string &text, std::string_view key, std::string_view value) {
     member_prefix(text, key);

@@ -31,8 +31,8 @@
 namespace {
 
 // Sizes the XML fields are escaped into.
-constexpr size_t kXmlName = 256, kXmlValue = 256, kXmlUnit = 32, kXmlDbUnit = 64,
-                 kXmlTime = 64, kXmlSetValue = 64;
+constexpr size_t kXmlName = 256, kXmlValue = 256, kXmlUnit = 32, kXmlDbUnit = 64, kXmlTime = 64,
+                 kXmlSetValue = 64;
 
 const char kHeadJson[] =
     "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: application/x-javascript\r\n\r\n";
@@ -93,7 +93,8 @@ double leading_double(std::string text) {
     size_t comma = text.find(',');
     if (comma != std::string::npos) text[comma] = '.';
     const char *p = text.c_str();
-    while (*p == ' ' || *p == '\t') p++;
+    while (*p == ' ' || *p == '\t')
+        p++;
     if (*p == '+') p++;
     double v = 0;
     std::from_chars(p, text.c_str() + text.size(), v, std::chars_format::general);
@@ -150,8 +151,9 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
         if (rc == 0) rc = o.add_xml(value, kXmlValue);
         if (rc == 0) rc = o.add("</value><unit>");
         if (rc == 0) rc = o.add_xml(var->unit, kXmlUnit);
-        if (rc == 0) rc = o.add(valid ? "</unit><valid>1</valid></var>\r\n"
-                                      : "</unit><valid>0</valid></var>\r\n");
+        if (rc == 0)
+            rc = o.add(valid ? "</unit><valid>1</valid></var>\r\n"
+                             : "</unit><valid>0</valid></var>\r\n");
     }
     w->first = false;
     w->rc = rc;
@@ -186,7 +188,8 @@ int process_db_data(const vqxs_www2_data_site_t *site, const vqxs_www2_data_requ
     }
     for (const std::string &name : split_names(req->vars)) {
         bool known = false;
-        for (const std::string &n : names) known = known || n == name;
+        for (const std::string &n : names)
+            known = known || n == name;
         if (!known) names.push_back(name);
     }
 
@@ -237,8 +240,9 @@ int process_db_data(const vqxs_www2_data_site_t *site, const vqxs_www2_data_requ
                 if (rc == 0) rc = o.add_xml(when, kXmlTime);
                 if (rc == 0) rc = o.add("</time><value>");
                 if (rc == 0) rc = o.add_xml(value, kXmlValue);
-                if (rc == 0) rc = o.add(r.valid ? "</value><valid>1</valid></data>"
-                                                : "</value><valid>0</valid></data>");
+                if (rc == 0)
+                    rc = o.add(r.valid ? "</value><valid>1</valid></data>"
+                                       : "</value><valid>0</valid></data>");
             }
             first_record = false;
         }
@@ -284,8 +288,9 @@ int process_set_values(const vqxs_www2_data_site_t *site, const vqxs_www2_data_r
             if (rc == 0) rc = o.add_xml(unit.c_str(), kXmlUnit);
             if (rc == 0) rc = o.add("</unit><error>");
             if (rc == 0) rc = o.add(error);
-            if (rc == 0) rc = o.add(set == 0 ? "</error><valid>1</valid></var>\r\n"
-                                             : "</error><valid>0</valid></var>\r\n");
+            if (rc == 0)
+                rc = o.add(set == 0 ? "</error><valid>1</valid></var>\r\n"
+                                    : "</error><valid>0</valid></var>\r\n");
         }
         n++;
     }
@@ -312,7 +317,8 @@ std::string host_of(const char *text, bool url) {
         size_t colon = s.find(':');
         if (colon != std::string::npos) s.resize(colon);
     }
-    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -414,7 +420,10 @@ int vqxs_www2_xml_escape(const char *text, char *out, size_t size) {
             cp = *p;
         } else {
             // One UTF-8 sequence (shortest form, no surrogates, at most U+10FFFF).
-            int extra = (*p & 0xE0) == 0xC0 ? 1 : (*p & 0xF0) == 0xE0 ? 2 : (*p & 0xF8) == 0xF0 ? 3 : 0;
+            int extra = (*p & 0xE0) == 0xC0   ? 1
+                        : (*p & 0xF0) == 0xE0 ? 2
+                        : (*p & 0xF8) == 0xF0 ? 3
+                                              : 0;
             cp = extra == 1 ? *p & 0x1Fu : extra == 2 ? *p & 0x0Fu : *p & 0x07u;
             bool ok = extra != 0;
             for (int i = 1; ok && i <= extra; i++) {
@@ -428,7 +437,8 @@ int vqxs_www2_xml_escape(const char *text, char *out, size_t size) {
             else
                 cp = 0xFFFD;
         }
-        if (cp < 0x80 && (std::isalnum(static_cast<int>(cp)) || std::strchr(kKept, static_cast<int>(cp)))) {
+        if (cp < 0x80 &&
+            (std::isalnum(static_cast<int>(cp)) || std::strchr(kKept, static_cast<int>(cp)))) {
             form[0] = static_cast<char>(cp);
             len = 1;
         } else {
@@ -487,7 +497,6 @@ const char *vqxs_www2_set_refusal(bool login_required, uint8_t rights, const cha
 
 // ---- The engine's side: the site row over the running engine, and the request --------------
 
-
 namespace {
 
 // Stored measurement tables and the record layout of their type: time (32-bit, little-endian)
@@ -503,23 +512,42 @@ struct engine_view {
     std::string message;
 };
 
-engine_view &view_of(void *ctx) { return *static_cast<engine_view *>(ctx); }
+engine_view &view_of(void *ctx) {
+    return *static_cast<engine_view *>(ctx);
+}
 
 int view_fail(engine_view &v, int rc, const char *text) {
     v.message = text;
     return rc;
 }
 
+// The last type description parsed: the variables of a device, and the records of a table,
+// share theirs, so a walk parses each text once in a row.
+struct info_cache {
+    std::string text;
+    vqxdb_info_t info{};
+    bool described = false;
+    bool parsed = false;
+    const vqxdb_info_t *get(const char *info_text) {
+        if (info_text == nullptr) info_text = "";
+        if (!parsed || text != info_text) {
+            text = info_text;
+            described = info_text[0] != '\0' && vqxdb_info_parse(&info, info_text) == 0;
+            parsed = true;
+        }
+        return described ? &info : nullptr;
+    }
+};
+
 // The value of a variable or record as text (decimal comma), when valid under its description.
-bool value_text(const char *info_text, const uint8_t *cell, bool valid, std::string *out,
-                std::string *unit) {
-    vqxdb_info_t info;
-    const bool described =
-        info_text != nullptr && info_text[0] != '\0' && vqxdb_info_parse(&info, info_text) == 0;
-    if (unit != nullptr) *unit = described ? std::string(info.unit, strnlen(info.unit, 15)) : "";
-    if (!described || !valid || !vqxdb_value_is_valid(cell, &info)) return false;
+bool value_text(info_cache &cache, const char *info_text, const uint8_t *cell, bool valid,
+                std::string *out, std::string *unit) {
+    const vqxdb_info_t *info = cache.get(info_text);
+    if (unit != nullptr)
+        *unit = info != nullptr ? std::string(info->unit, strnlen(info->unit, 15)) : "";
+    if (info == nullptr || !valid || !vqxdb_value_is_valid(cell, info)) return false;
     char buf[256];
-    vqxdb_value_format(cell, &info, buf, sizeof buf, ',', 0, 0);
+    vqxdb_value_format(cell, info, buf, sizeof buf, ',', 0, 0);
     *out = buf;
     return true;
 }
@@ -529,9 +557,12 @@ int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *)
     vqxs_vars_t *vars = v.site->vars();
     if (vqxs_var_lock(vars) != 0) return view_fail(v, VQXS_E_SYSTEM, "unable to lock mutex");
     std::string value, unit;
+    info_cache cache;
     vqxs_var_iter_t it;
-    for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr; var = vqxs_var_iter_next(&it)) {
-        const bool valid = value_text(var->info.c_str(), var->value, var->valid, &value, &unit);
+    for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
+         var = vqxs_var_iter_next(&it)) {
+        const bool valid =
+            value_text(cache, var->info.c_str(), var->value, var->valid, &value, &unit);
         vqxs_www2_data_var_t d{var->name.c_str(), valid ? value.c_str() : nullptr, unit.c_str()};
         each(each_ctx, &d);
     }
@@ -573,12 +604,13 @@ int engine_read_table(void *ctx, const char *name, int64_t from, int64_t to, boo
     list_init(&list, true);
     int rc = vqxdb_table_read(db, t, clamp(from), clamp(to), &list, nullptr);
     std::string value;
-    value_text(t->info, nullptr, false, &value, unit);
+    info_cache cache;
+    value_text(cache, t->info, nullptr, false, &value, unit);
     for (list_node_t *node = list_first(&list); rc == 0 && node != nullptr;) {
         const auto *rec = static_cast<const uint8_t *>(list_next(&list, &node));
         vqxs_www2_data_record_t r;
         r.time = static_cast<int32_t>(vqx::get_le32(rec));
-        r.valid = value_text(t->info, rec + kRecordCell, true, &r.value, nullptr);
+        r.valid = value_text(cache, t->info, rec + kRecordCell, true, &r.value, nullptr);
         if (!r.valid) r.value.clear();
         records->push_back(std::move(r));
     }
@@ -602,11 +634,12 @@ int engine_set_value(void *ctx, const char *name, double value, std::string *tex
                vqxdb_value_from_double(value, &info, cell)) {
         // A server variable is stored; any other is written to its device.
         int rc = var->kind == VQXS_VAR_KIND_USER
-                     ? vqxs_var_set(vars, &var, var->owner, name, nullptr, var->group_type,
-                                    nullptr, cell, true, var->kind)
+                     ? vqxs_var_set(vars, &var, var->owner, name, nullptr, var->group_type, nullptr,
+                                    cell, true, var->kind)
                      : vqxs_var_write(vars, name, cell);
         if (rc == 0) {
-            value_text(var->info.c_str(), cell, true, text, unit);
+            info_cache cache;
+            value_text(cache, var->info.c_str(), cell, true, text, unit);
             result = 0;
         }
     }
@@ -629,9 +662,13 @@ bool engine_allowed(void *ctx, const char *name) {
     return vqxs_user_table_visible(users, &v.users_site, v.user, name);
 }
 
-int64_t engine_now(void *) { return static_cast<int64_t>(sys_time_now()); }
+int64_t engine_now(void *) {
+    return static_cast<int64_t>(sys_time_now());
+}
 
-const char *engine_message(void *ctx) { return view_of(ctx).message.c_str(); }
+const char *engine_message(void *ctx) {
+    return view_of(ctx).message.c_str();
+}
 
 // Reads one parameter of the query; an overflowing value ends the request with its error.
 int query_param(vqxs_www2_t *www, const char *query, const char *name, std::string *out,
@@ -706,19 +743,23 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                 auto it = users->users.find(www->basic_user);
                 if (it != users->users.end()) rights = it->second.rights;
             }
-            const vqxs_www2_origin_t origin{mg_get_header(conn, "Sec-Fetch-Site"),
-                                            mg_get_header(conn, "Origin"),
-                                            mg_get_header(conn, "Referer"),
-                                            mg_get_header(conn, "Host")};
+            const vqxs_www2_origin_t origin{
+                mg_get_header(conn, "Sec-Fetch-Site"), mg_get_header(conn, "Origin"),
+                mg_get_header(conn, "Referer"), mg_get_header(conn, "Host")};
             refusal = vqxs_www2_set_refusal(www->login_required != 0, rights, request->remote_addr,
                                             &origin);
         }
 
         engine_view view{site, www->basic_user, {}, {}};
         vqxs_site_users_ops(site, &view.users_site);
-        const vqxs_www2_data_site_t ops{&view,          engine_current, engine_device_tables,
-                                        engine_read_table, engine_set_value, engine_allowed,
-                                        engine_now,     engine_message};
+        const vqxs_www2_data_site_t ops{&view,
+                                        engine_current,
+                                        engine_device_tables,
+                                        engine_read_table,
+                                        engine_set_value,
+                                        engine_allowed,
+                                        engine_now,
+                                        engine_message};
         std::string answer;
         answer.reserve(4096);
         int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);

@@ -33,7 +33,8 @@ const char kMenu[] = "####LEFT_MENU_PART####";
 const char kContent[] = "####CONTENT_PART####";
 const char kCsrf[] = "####CSRF_PART####";
 
-const std::string kFrame = std::string(kHead) +
+const std::string kFrame =
+    std::string(kHead) +
     "<!DOCTYPE html><html><head><title>####TITLE_PART####</title>"
     "<meta http-equiv='Refresh' content='60' />"
     "<meta name = 'viewport' content='width=device-width'>"
@@ -82,7 +83,8 @@ const std::string kFrame = std::string(kHead) +
     "<tr><td class='menu_left_data'><table class='menu_left'>####LEFT_MENU_PART####</table></td>"
     "<td class='content_data'>####CONTENT_PART####</td></tr></table></body></html>";
 
-const std::string kLogin = std::string(kHead) +
+const std::string kLogin =
+    std::string(kHead) +
     "<!DOCTYPE html><html><head><title>####TITLE_PART####</title>"
     "<style type='text/css'>\r\n.table_main {border: 0;}\r\n</style></head>"
     "<body><center><h2>####HEADER_PART####</h2><br/>"
@@ -115,11 +117,12 @@ std::string menu_row(bool sub, bool selected, const std::string &link, const std
                       t = vqxs_www2_html_escape(text);
     if (!sub && !selected)
         return format("<tr><td><a href='%s'><img src='%s\\%s' height='16' width='16' alt=''> "
-                      "%s</a></td></tr>\r\n", l.c_str(), p.c_str(), icon, t.c_str());
+                      "%s</a></td></tr>\r\n",
+                      l.c_str(), p.c_str(), icon, t.c_str());
     if (!sub)
         return format("<tr><td class='menu_sel'><a href='%s'><img src='%s\\%s' height='16' "
-                      "width='16' alt='Menu'> %s</a></td></tr>\r\n", l.c_str(), p.c_str(), icon,
-                      t.c_str());
+                      "width='16' alt='Menu'> %s</a></td></tr>\r\n",
+                      l.c_str(), p.c_str(), icon, t.c_str());
     return format("<tr class='menu_left_submenu'><td%s><a href='%s'><img src='%s\\%s' "
                   "height='16' width='16' alt=''> %s</a></td></tr>\r\n",
                   selected ? " class='menu_sel'" : "", l.c_str(), p.c_str(), icon, t.c_str());
@@ -140,12 +143,23 @@ std::string vqxs_www2_html_escape(const std::string &text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -177,8 +191,12 @@ void vqxs_www2_remove_part(std::string *page, const char *marker) {
     if (at != std::string::npos) page->erase(at, std::strlen(marker));
 }
 
-const char *vqxs_www2_frame_template(void) { return kFrame.c_str(); }
-const char *vqxs_www2_login_template(void) { return kLogin.c_str(); }
+const char *vqxs_www2_frame_template(void) {
+    return kFrame.c_str();
+}
+const char *vqxs_www2_login_template(void) {
+    return kLogin.c_str();
+}
 
 std::string vqxs_www2_menu(const vqxs_www2_menu_t *m) {
     const std::string &p = m->prefix;
@@ -220,17 +238,18 @@ std::string vqxs_www2_menu(const vqxs_www2_menu_t *m) {
     return out;
 }
 
-std::vector<vqxs_alarm_active_t> vqxs_www2_filter_alarms(const std::vector<vqxs_alarm_active_t> &all,
-                                                         const vqxs_www2_alarm_filter_t *f) {
+std::vector<vqxs_alarm_active_t>
+vqxs_www2_filter_alarms(const std::vector<vqxs_alarm_active_t> &all,
+                        const vqxs_www2_alarm_filter_t *f) {
     std::vector<vqxs_alarm_active_t> out;
     auto in_list = [&](const char *source) {
         return std::find(f->inputs.begin(), f->inputs.end(), source) != f->inputs.end();
     };
     for (const auto &a : all) {
         if (f != nullptr && f->device_id != 0) {
-            const bool table = a.type == VQXS_ALARM_TYPE_VARIABLE &&
-                               std::strncmp(a.source, f->device_name.c_str(),
-                                            f->device_name.size()) == 0;
+            const bool table =
+                a.type == VQXS_ALARM_TYPE_VARIABLE &&
+                std::strncmp(a.source, f->device_name.c_str(), f->device_name.size()) == 0;
             const bool device = a.type == VQXS_ALARM_TYPE_DEVICE && a.device == f->device_id;
             if (!table && !device) continue;
         }
@@ -248,11 +267,12 @@ std::vector<vqxs_alarm_active_t> vqxs_www2_filter_alarms(const std::vector<vqxs_
             continue;
         out.push_back(a);
     }
-    std::sort(out.begin(), out.end(), [](const vqxs_alarm_active_t &x, const vqxs_alarm_active_t &y) {
-        if (x.begin != y.begin) return x.begin > y.begin;
-        if (x.end != y.end) return x.end > y.end;
-        return x.id > y.id;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const vqxs_alarm_active_t &x, const vqxs_alarm_active_t &y) {
+                  if (x.begin != y.begin) return x.begin > y.begin;
+                  if (x.end != y.end) return x.end > y.end;
+                  return x.id > y.id;
+              });
     return out;
 }
 
@@ -270,10 +290,11 @@ namespace {
 
 std::string alarm_row(const vqxs_alarm_active_t &a, const vqxs_www2_alarm_view_t &v,
                       int64_t now_wall, int64_t now_mono) {
-    std::string out = a.state == VQXS_ALARM_STATE_ACTIVE || a.state == VQXS_ALARM_STATE_ACTIVE_DEFERRED
-                          ? "<tr class='table_alarms_red'>"
-                      : a.state == VQXS_ALARM_STATE_DEFERRED ? "<tr class='table_alarms_blue'>"
-                                                             : "<tr>";
+    std::string out =
+        a.state == VQXS_ALARM_STATE_ACTIVE || a.state == VQXS_ALARM_STATE_ACTIVE_DEFERRED
+            ? "<tr class='table_alarms_red'>"
+        : a.state == VQXS_ALARM_STATE_DEFERRED ? "<tr class='table_alarms_blue'>"
+                                               : "<tr>";
     const std::string name = vqxs_www2_html_escape(a.name),
                       origin = vqxs_www2_html_escape(v.origin),
                       event = vqxs_www2_html_escape(v.event);
@@ -300,7 +321,9 @@ std::string alarm_row(const vqxs_alarm_active_t &a, const vqxs_www2_alarm_view_t
     if (a.postpone_tick != 0)
         until = vqxs_www2_local_time(static_cast<int64_t>(a.postpone_tick) + now_wall - now_mono);
     switch (a.state) {
-    case VQXS_ALARM_STATE_ACTIVE: out += "<td><b>aktywny</b>"; break;
+    case VQXS_ALARM_STATE_ACTIVE:
+        out += "<td><b>aktywny</b>";
+        break;
     case VQXS_ALARM_STATE_DEFERRED:
         out += until.empty() ? "<td>odroczony" : "<td>odroczony do: " + until;
         break;
@@ -310,8 +333,11 @@ std::string alarm_row(const vqxs_alarm_active_t &a, const vqxs_www2_alarm_view_t
     case VQXS_ALARM_STATE_ACTIVE_DEFERRED:
         out += until.empty() ? "<td>aktywny, odroczony" : "<td>akt., odroczony do: " + until;
         break;
-    case VQXS_ALARM_STATE_OFF: out += "<td>wyłączony"; break;
-    default: out += "<td>zakończony";
+    case VQXS_ALARM_STATE_OFF:
+        out += "<td>wyłączony";
+        break;
+    default:
+        out += "<td>zakończony";
     }
     if (a.state >= VQXS_ALARM_STATE_DEFERRED && a.state <= VQXS_ALARM_STATE_ACTIVE_DEFERRED) {
         if (a.comment[0] != '\0') out += ", komentarz: " + vqxs_www2_html_escape(a.comment);
@@ -357,7 +383,8 @@ std::string vqxs_www2_alarms_table(const std::vector<vqxs_alarm_active_t> &alarm
                "przekracza 50, pokazane są tylko wybrane alarmy.<br><br>\r\n";
 
     const std::string p = vqxs_www2_html_escape(prefix);
-    auto link = [&](bool active_link, int count, const std::string &href, const std::string &title) {
+    auto link = [&](bool active_link, int count, const std::string &href,
+                    const std::string &title) {
         const char *icon = active_link ? (count < 1 ? "icon_alarm_gray.png" : "icon_alarm.png")
                                        : (count < 1 ? "icon_warning_gray.png" : "icon_warning.png");
         const char *alt = active_link ? "Aktywne alarmy" : "Wszystkie alarmy";
@@ -369,18 +396,22 @@ std::string vqxs_www2_alarms_table(const std::vector<vqxs_alarm_active_t> &alarm
         return active_link ? out : out + "<br>\r\n";
     };
     if (f != nullptr && f->device_id != 0 && f->input_id != 0xffff) {
-        const std::string base = format("device.html?dev_id=%u&amp;input_id=%u&amp;mode=alarms&amp;all=",
-                                        f->device_id, f->input_id);
+        const std::string base =
+            format("device.html?dev_id=%u&amp;input_id=%u&amp;mode=alarms&amp;all=", f->device_id,
+                   f->input_id);
         const std::string label = vqxs_www2_html_escape(f->input_label);
         out += link(true, c.active, base + "0",
                     " title=\"Aktywne alarmy VQX dla wybranych danych " + label + "\"");
         out += link(false, c.total, base + "1",
                     " \t\t\t\ttitle=\"Wszystkie alarmy VQX dla wybranych danych " + label + "\"");
     } else if (f != nullptr && f->device_id != 0 && f->variable.empty()) {
-        const std::string base = format("device.html?dev_id=%u&amp;mode=alarms&amp;all=", f->device_id);
+        const std::string base =
+            format("device.html?dev_id=%u&amp;mode=alarms&amp;all=", f->device_id);
         const std::string name = vqxs_www2_html_escape(f->device_name);
-        out += link(true, c.active, base + "0", " title=\"Aktywne alarmy VQX dla urządzenia " + name + "\"");
-        out += link(false, c.total, base + "1", " title=\"Wszystkie alarmy VQX dla urządzenia " + name + "\"");
+        out += link(true, c.active, base + "0",
+                    " title=\"Aktywne alarmy VQX dla urządzenia " + name + "\"");
+        out += link(false, c.total, base + "1",
+                    " title=\"Wszystkie alarmy VQX dla urządzenia " + name + "\"");
     } else {
         out += link(true, c.active, "alarms.html?all=0", "");
         out += link(false, c.total, "alarms.html?all=1", "");
@@ -392,7 +423,8 @@ std::string vqxs_www2_alarms_table(const std::vector<vqxs_alarm_active_t> &alarm
 const char *vqxs_www2_user_status_text(int status) {
     static const char *const kTexts[] = {
         "",
-        "<font color='red'><b>Stare hasło jest zbyt stare. Należy ustawić nowe hasło.</b></font><br>\r\n",
+        "<font color='red'><b>Stare hasło jest zbyt stare. Należy ustawić nowe "
+        "hasło.</b></font><br>\r\n",
         "<font color='red'><b>Hasło zostało zmienione</b></font><br>\r\n",
         "<font color='red'><b>Błąd w trakcie zapisu hasła. Należy sprawdzić, czy nowe hasło jest "
         "dopuszczalne</b></font><br>\r\n",
@@ -402,7 +434,8 @@ const char *vqxs_www2_user_status_text(int status) {
         "<font color='red'><b>Nowe hasło musi się różnić od poprzedniego</b></font><br>\r\n",
         "<font color='red'><b>Nowe hasło było już użyte w przeszłości</b></font><br>\r\n",
         "<font color='red'><b>Nowe hasło nie może być puste</b></font><br>\r\n",
-        "<font color='red'><b>Nowe hasło nie może zaczynać się lub kończyć spacją</b></font><br>\r\n",
+        "<font color='red'><b>Nowe hasło nie może zaczynać się lub kończyć "
+        "spacją</b></font><br>\r\n",
         "<font color='red'><b>Nowe hasło powinno mieć długość od 8 do 20 znaków</b></font><br>\r\n",
         "<font color='red'><b>Błąd zmiany hasła</b></font><br>\r\n",
     };
@@ -437,7 +470,8 @@ struct page_ctx {
 
 std::string param(vqxs_www2_t *www, const std::string &query, const char *name, size_t size) {
     std::vector<char> buf(size);
-    if (query.empty() || vqxs_www2_get_param(www, name, query.c_str(), buf.data(), size, 0, '&') != 0)
+    if (query.empty() ||
+        vqxs_www2_get_param(www, name, query.c_str(), buf.data(), size, 0, '&') != 0)
         return "";
     return buf.data();
 }
@@ -450,8 +484,10 @@ int param_int(vqxs_www2_t *www, const std::string &query, const char *name, size
 std::vector<vqxs_alarm_active_t> active_alarms(vqxs::site *site) {
     std::vector<vqxs_alarm_active_t> out;
     vqxs_alarm_active_list_t *list = site != nullptr ? site->active_alarms() : nullptr;
-    if (list == nullptr || list->entries == nullptr || vqxs_alarm_active_lock(list) != 0) return out;
-    for (const auto &e : *list->entries) out.push_back(e.second);
+    if (list == nullptr || list->entries == nullptr || vqxs_alarm_active_lock(list) != 0)
+        return out;
+    for (const auto &e : *list->entries)
+        out.push_back(e.second);
     vqxs_alarm_active_unlock(list);
     return out;
 }
@@ -470,12 +506,23 @@ bool alarm_visible(const page_ctx &c, const vqxs_alarm_active_t &a) {
     vqxs_site_users_ops(c.site, &ops);
     vqxs_users_alarm_t r{};
     switch (a.type) {
-    case VQXS_ALARM_TYPE_DEVICE: r.source_kind = 0; break;
-    case VQXS_ALARM_TYPE_VARIABLE: r.source_kind = 1; break;
-    case VQXS_ALARM_TYPE_LOG: r.source_kind = 2; break;
-    case VQXS_ALARM_TYPE_DATABASE: r.source_kind = 3; break;
-    case VQXS_ALARM_TYPE_GENERAL: r.source_kind = 4; break;
-    default: r.source_kind = 6;
+    case VQXS_ALARM_TYPE_DEVICE:
+        r.source_kind = 0;
+        break;
+    case VQXS_ALARM_TYPE_VARIABLE:
+        r.source_kind = 1;
+        break;
+    case VQXS_ALARM_TYPE_LOG:
+        r.source_kind = 2;
+        break;
+    case VQXS_ALARM_TYPE_DATABASE:
+        r.source_kind = 3;
+        break;
+    case VQXS_ALARM_TYPE_GENERAL:
+        r.source_kind = 4;
+        break;
+    default:
+        r.source_kind = 6;
     }
     r.device = a.type == VQXS_ALARM_TYPE_DEVICE ? a.device : 0;
     r.channel = -1;
@@ -507,7 +554,8 @@ vqxs_www2_alarm_view_t alarm_view(const page_ctx &c, const vqxs_alarm_active_t &
 
 std::string alarms_table(const page_ctx &c, bool all, bool summary_only,
                          const vqxs_www2_alarm_filter_t *filter, vqxs_www2_alarm_counts_t *counts) {
-    std::vector<vqxs_alarm_active_t> alarms = vqxs_www2_filter_alarms(active_alarms(c.site), filter);
+    std::vector<vqxs_alarm_active_t> alarms =
+        vqxs_www2_filter_alarms(active_alarms(c.site), filter);
     std::vector<vqxs_www2_alarm_view_t> views;
     std::vector<bool> visible;
     for (const auto &a : alarms) {
@@ -535,7 +583,8 @@ std::string menu(const page_ctx &c, int page) {
             if (!vqxs_users_device_allowed(c.site->users(), c.user.c_str(),
                                            static_cast<int32_t>(d->id), 0, VQXS_DEV_RIGHT_SHOWN))
                 continue;
-            vqxs_www2_menu_device_t md{d->name, d->id, vqxs_device_status_communicating(d->status), 0};
+            vqxs_www2_menu_device_t md{d->name, d->id, vqxs_device_status_communicating(d->status),
+                                       0};
             if (d->id == m.dev_id) {
                 vqxs_www2_alarm_filter_t f;
                 f.device_id = d->id;
@@ -578,7 +627,8 @@ std::string remarks(const page_ctx &c) {
                 if (e->state != state) continue;
                 char text[512];
                 vqxs_warning_get_text(w, e, text, sizeof text);
-                out += "<span style='color:red'>" + vqxs_www2_html_escape(text) + "</span><br><br>\r\n";
+                out += "<span style='color:red'>" + vqxs_www2_html_escape(text) +
+                       "</span><br><br>\r\n";
                 any = true;
             }
         }
@@ -654,8 +704,8 @@ int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,
         vqxs_www2_insert_part(&out, kHeader,
                               "<img src='" + vqxs_www2_html_escape(c.prefix) +
                                   "\\tovran_logo.png' height='32' width='64' alt='TOVRAN logo'>"
-                                  "&nbsp;<b>Serwer VQX: " + alias + "</b> dane z: " +
-                                  vqxs_www2_local_time(sys_time_now()));
+                                  "&nbsp;<b>Serwer VQX: " +
+                                  alias + "</b> dane z: " + vqxs_www2_local_time(sys_time_now()));
         if (www->login_required) {
             vqxs_www2_insert_part(&out, kUser,
                                   c.user.empty() ? "Użytkownik: &lt;brak danych&gt;"
@@ -690,18 +740,21 @@ int vqxs_www2_page_login(vqxs_www2_t *www, struct mg_connection *conn,
         // The list of logged-in users and their addresses is for administrators only.
         if ((list_sessions || param_int(www, query, "show_users", 64) > 0) &&
             vqxs_www2_may_list_sessions(www, conn)) {
-            std::string list = "<br><table border='0'>\r\n<tr><td>Zalogowani użytkownicy:</td></tr>";
+            std::string list =
+                "<br><table border='0'>\r\n<tr><td>Zalogowani użytkownicy:</td></tr>";
             int n = 1;
             for (const vqxs_www2_session_t *s = www->sessions; s != nullptr; s = s->next, n++) {
                 const std::string address = vqxs_www2_html_escape(s->address);
                 list += s->user[0] == '\0'
-                            ? format("<tr><td>%d: (brak nazwy), adres: %s</td></tr>", n, address.c_str())
+                            ? format("<tr><td>%d: (brak nazwy), adres: %s</td></tr>", n,
+                                     address.c_str())
                             : format("<tr><td>%d: %s, adres: %s</td></tr>", n,
                                      vqxs_www2_html_escape(s->user).c_str(), address.c_str());
             }
             vqxs_www2_insert_part(&out, kContent, list + "</table>");
         }
-        for (const char *m : {kContent, kTitle, kHeader, kCsrf}) vqxs_www2_remove_part(&out, m);
+        for (const char *m : {kContent, kTitle, kHeader, kCsrf})
+            vqxs_www2_remove_part(&out, m);
         return write_page(www, conn, out);
     } catch (...) {
         return VQXS_E_NO_MEMORY;

@@ -61,17 +61,17 @@ struct vqxs_www2_menu_device_t {
 };
 
 struct vqxs_www2_menu_t {
-    int page;          // menu index of the page
+    int page; // menu index of the page
     bool login_required;
-    std::string prefix; // image prefix
-    std::string mode;   // "mode" of the query ("info" when missing)
-    uint32_t dev_id;    // "dev_id" of the query, 0 none
-    std::string screen; // "page" of the query
+    std::string prefix;                           // image prefix
+    std::string mode;                             // "mode" of the query ("info" when missing)
+    uint32_t dev_id;                              // "dev_id" of the query, 0 none
+    std::string screen;                           // "page" of the query
     std::vector<vqxs_www2_menu_device_t> devices; // the ones the user may see, in name order
     std::vector<std::string> screens;             // loaded user screens in load order
-    int active_alarms; // the user's visible active alarms
-    int all_alarms;    // the user's visible alarms
-    bool all;          // "all" of the query > 0
+    int active_alarms;                            // the user's visible active alarms
+    int all_alarms;                               // the user's visible alarms
+    bool all;                                     // "all" of the query > 0
 };
 
 // The rows of the left menu.
@@ -80,12 +80,12 @@ std::string vqxs_www2_menu(const vqxs_www2_menu_t *menu);
 // ---- Alarm table ------------------------------------------------------------------------------
 
 struct vqxs_www2_alarm_filter_t {
-    uint32_t device_id = 0;           // 0: no device filter
-    std::string device_name;          // the device's name (tables of kind 1 begin with it)
-    uint32_t input_id = 0xffff;       // 0xffff: no input filter
-    std::vector<std::string> inputs;  // variable names of the input (input filter)
-    std::string variable;             // "" no variable filter
-    std::string input_label;          // site, device and input names joined by "/"
+    uint32_t device_id = 0;          // 0: no device filter
+    std::string device_name;         // the device's name (tables of kind 1 begin with it)
+    uint32_t input_id = 0xffff;      // 0xffff: no input filter
+    std::vector<std::string> inputs; // variable names of the input (input filter)
+    std::string variable;            // "" no variable filter
+    std::string input_label;         // site, device and input names joined by "/"
 };
 
 // What the table shows of one alarm beyond the record.
@@ -102,17 +102,18 @@ struct vqxs_www2_alarm_counts_t {
 };
 
 // The alarms that pass the filter, newest begin first, then newest end, then highest id.
-std::vector<vqxs_alarm_active_t> vqxs_www2_filter_alarms(const std::vector<vqxs_alarm_active_t> &all,
-                                                         const vqxs_www2_alarm_filter_t *filter);
+std::vector<vqxs_alarm_active_t>
+vqxs_www2_filter_alarms(const std::vector<vqxs_alarm_active_t> &all,
+                        const vqxs_www2_alarm_filter_t *filter);
 // The table (list mode) and the summary links; views gives the texts of each alarm (same order),
 // visible whether the user may see it. now_wall and now_mono turn a postponement end (monotonic)
 // into wall-clock time.
 std::string vqxs_www2_alarms_table(const std::vector<vqxs_alarm_active_t> &alarms,
                                    const std::vector<vqxs_www2_alarm_view_t> &views,
                                    const std::vector<bool> &visible, bool all, bool summary_only,
-                                   const std::string &prefix, const vqxs_www2_alarm_filter_t *filter,
-                                   int64_t now_wall, int64_t now_mono,
-                                   vqxs_www2_alarm_counts_t *counts);
+                                   const std::string &prefix,
+                                   const vqxs_www2_alarm_filter_t *filter, int64_t now_wall,
+                                   int64_t now_mono, vqxs_www2_alarm_counts_t *counts);
 
 // ---- Pages ------------------------------------------------------------------------------------
 

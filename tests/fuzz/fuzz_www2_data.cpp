@@ -41,14 +41,16 @@ struct fuzz_site {
     static const char *message(void *) { return ""; }
 };
 
-const char *or_null(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
+const char *or_null(const std::string &s) {
+    return s.empty() ? nullptr : s.c_str();
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
-    const std::string fetch = in.text(), origin = in.text(), referer = in.text(),
-                      host = in.text(), callback = in.text();
+    const std::string fetch = in.text(), origin = in.text(), referer = in.text(), host = in.text(),
+                      callback = in.text();
     fuzz_site site;
     while (in.left() > 0 && site.vars.size() < 64) {
         std::string name = in.text();
@@ -65,12 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool valid = vqxs_www2_callback_valid(callback.c_str());
     if (valid) {
         FUZZ_CHECK(callback.size() <= 63);
-        for (char c : callback) FUZZ_CHECK(std::strchr("()\"'<>;&=\\/ \r\n", c) == nullptr);
+        for (char c : callback)
+            FUZZ_CHECK(std::strchr("()\"'<>;&=\\/ \r\n", c) == nullptr);
     }
 
-    const vqxs_www2_data_site_t ops{&site,   fuzz_site::current, fuzz_site::device_tables,
-                                    fuzz_site::read_table, fuzz_site::set_value,
-                                    fuzz_site::allowed, fuzz_site::now, fuzz_site::message};
+    const vqxs_www2_data_site_t ops{&site,
+                                    fuzz_site::current,
+                                    fuzz_site::device_tables,
+                                    fuzz_site::read_table,
+                                    fuzz_site::set_value,
+                                    fuzz_site::allowed,
+                                    fuzz_site::now,
+                                    fuzz_site::message};
     vqxs_www2_data_request_t req;
     vqxs_www2_data_route("/json/current_data.json", &req.operation, &req.format);
     std::string out;
@@ -99,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 FUZZ_CHECK(p[1] == '#');
                 p += 2;
                 FUZZ_CHECK(*p >= '0' && *p <= '9');
-                while (*p >= '0' && *p <= '9') p++;
+                while (*p >= '0' && *p <= '9')
+                    p++;
                 FUZZ_CHECK(*p == ';');
             } else {
                 FUZZ_CHECK((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||

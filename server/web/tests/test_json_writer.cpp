@@ -19,18 +19,27 @@ struct writer_case {
 
 TEST(JsonWriter, WritesTheDocumentsCompactlyWithItsSeparatorAndEscapeRules) {
     const writer_case cases[] = {
-        {"empty array", [](std::string &t) { json_begin_array(t); json_end_array(t); }, "[]"},
+        {"empty array",
+         [](std::string &t) {
+             json_begin_array(t);
+             json_end_array(t);
+         },
+         "[]"},
         {"array of two empty objects",
          [](std::string &t) {
              json_begin_array(t);
-             json_begin_object(t); json_end_object(t);
-             json_begin_object(t); json_end_object(t);
+             json_begin_object(t);
+             json_end_object(t);
+             json_begin_object(t);
+             json_end_object(t);
              json_end_array(t);
          },
          "[{},{}]"},
         {"comma before the second member only",
          [](std::string &t) {
-             json_begin_object(t); json_add_int(t, "a", 1); json_add_bool(t, "b", true);
+             json_begin_object(t);
+             json_add_int(t, "a", 1);
+             json_add_bool(t, "b", true);
              json_end_object(t);
          },
          "{\"a\":1,\"b\":true}"},
@@ -38,7 +47,9 @@ TEST(JsonWriter, WritesTheDocumentsCompactlyWithItsSeparatorAndEscapeRules) {
          [](std::string &t) {
              json_begin_array(t);
              for (int id = 1; id <= 2; id++) {
-                 json_begin_object(t); json_add_int(t, "id", id); json_add_bool(t, "ok", id == 2);
+                 json_begin_object(t);
+                 json_add_int(t, "id", id);
+                 json_add_bool(t, "ok", id == 2);
                  json_end_object(t);
              }
              json_end_array(t);
@@ -46,9 +57,13 @@ TEST(JsonWriter, WritesTheDocumentsCompactlyWithItsSeparatorAndEscapeRules) {
          "[{\"id\":1,\"ok\":false},{\"id\":2,\"ok\":true}]"},
         {"array after a member and after a closed array",
          [](std::string &t) {
-             json_begin_object(t); json_add_int(t, "n", 0);
-             t += ",\"l\":"; json_begin_array(t); json_end_array(t);
-             json_begin_array(t); json_end_array(t);
+             json_begin_object(t);
+             json_add_int(t, "n", 0);
+             t += ",\"l\":";
+             json_begin_array(t);
+             json_end_array(t);
+             json_begin_array(t);
+             json_end_array(t);
              json_end_object(t);
          },
          "{\"n\":0,\"l\":[],[]}"},
@@ -87,13 +102,29 @@ TEST(JsonWriter, WritesTheDocumentsCompactlyWithItsSeparatorAndEscapeRules) {
          },
          "{\"p\":null,\"m\":null}"},
         {"replace every occurrence, never inside a replacement",
-         [](std::string &t) { t = "aXbXX"; json_replace_all(t, "X", "XX"); }, "aXXbXXXX"},
-        {"replace a longer text", [](std::string &t) { t = "abcabc"; json_replace_all(t, "bc", "-"); },
+         [](std::string &t) {
+             t = "aXbXX";
+             json_replace_all(t, "X", "XX");
+         },
+         "aXXbXXXX"},
+        {"replace a longer text",
+         [](std::string &t) {
+             t = "abcabc";
+             json_replace_all(t, "bc", "-");
+         },
          "a-a-"},
         {"replace without a match keeps the text",
-         [](std::string &t) { t = "abc"; json_replace_all(t, "x", "y"); }, "abc"},
+         [](std::string &t) {
+             t = "abc";
+             json_replace_all(t, "x", "y");
+         },
+         "abc"},
         {"replace with an empty search keeps the text",
-         [](std::string &t) { t = "abc"; json_replace_all(t, "", "y"); }, "abc"},
+         [](std::string &t) {
+             t = "abc";
+             json_replace_all(t, "", "y");
+         },
+         "abc"},
     };
     for (const auto &c : cases) {
         std::string text;
@@ -105,8 +136,16 @@ TEST(JsonWriter, WritesTheDocumentsCompactlyWithItsSeparatorAndEscapeRules) {
 // Doubles come out as "%f" gives them in the C locale, also while the process runs in a locale
 // whose decimal separator is a comma.
 TEST(JsonWriter, DoublesMatchTheCLocaleFixedFormInAnyLocale) {
-    const double values[] = {0.0078125, 0.0000005, 1e-7, -0.0, 0.1, 2.5e-6, 123456789.123456789,
-                             1e21, -1e300, std::numeric_limits<double>::max(),
+    const double values[] = {0.0078125,
+                             0.0000005,
+                             1e-7,
+                             -0.0,
+                             0.1,
+                             2.5e-6,
+                             123456789.123456789,
+                             1e21,
+                             -1e300,
+                             std::numeric_limits<double>::max(),
                              std::numeric_limits<double>::denorm_min()};
     std::string expected[std::size(values)];
     for (size_t i = 0; i < std::size(values); i++) {
@@ -122,7 +161,8 @@ TEST(JsonWriter, DoublesMatchTheCLocaleFixedFormInAnyLocale) {
         EXPECT_EQ(text, expected[i]) << "value " << i;
     }
     std::setlocale(LC_NUMERIC, old.c_str());
-    EXPECT_TRUE(comma_locale) << "the pl_PL.UTF-8 locale is missing (scripts/install-deps makes it)";
+    EXPECT_TRUE(comma_locale)
+        << "the pl_PL.UTF-8 locale is missing (scripts/install-deps makes it)";
 }
 
 } // namespace

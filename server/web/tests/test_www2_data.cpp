@@ -117,7 +117,8 @@ data_test_site demo_site() {
               {"nazwa \"z\" \\ukośnik/\nlinia", "3", "%", true},
               {"a&b", "7", "", true}};
     s.refused = {"ukryta/t1", "ukryta/t9"};
-    s.tables["kotlownia/t1"] = {"°C", {{1800000000 - 120, "21,0", true}, {1800000000 - 60, "", false}}};
+    s.tables["kotlownia/t1"] = {"°C",
+                                {{1800000000 - 120, "21,0", true}, {1800000000 - 60, "", false}}};
     s.tables["kotlownia/t3"] = {"°C", {}};
     s.tables["x/y"] = {"%", {{1800000000 - 30, "55", true}}};
     s.tables["ukryta/t9"] = {"", {{1800000000 - 30, "1", true}}};
@@ -146,36 +147,44 @@ TEST(Www2Data, AnswersEachAddressWithItsDocument) {
          "\"valid\":\"0\"},{\"name\":\"nazwa \\\"z\\\" \\\\ukośnik\\/\\nlinia\",\"value\":\"3\","
          "\"unit\":\"%\",\"valid\":\"1\"},{\"name\":\"a&b\",\"value\":\"7\",\"unit\":\"\","
          "\"valid\":\"1\"}]}"},
-        {"JSONP", with(request("/json/current_data.json"),
-                       [](auto &r) { r.callback = "app.cb"; }),
+        {"JSONP", with(request("/json/current_data.json"), [](auto &r) { r.callback = "app.cb"; }),
          nullptr, "app.cb({\"current_data\":[{\"name\":\"kotlownia\\/t1\""},
         {"stored data of a device and a missing variable, no leading comma",
          with(request("/json/db_data.json"),
-              [](auto &r) { r.devices = "kotlownia;"; r.vars = "a/b;x/y;kotlownia/t1;ukryta/t9"; }),
+              [](auto &r) {
+                  r.devices = "kotlownia;";
+                  r.vars = "a/b;x/y;kotlownia/t1;ukryta/t9";
+              }),
          nullptr,
          "{\"db_data\":[{\"name\":\"kotlownia\\/t1\",\"unit\":\"°C\",\"data\":[{\"time\":\"" + t1 +
              "\",\"value\":\"21,0\",\"valid\":\"1\"},{\"time\":\"" + t2 +
              "\",\"value\":\"\",\"valid\":\"0\"}]},{\"name\":\"kotlownia\\/t3\",\"unit\":\"°C\","
-             "\"data\":[]},{\"name\":\"x\\/y\",\"unit\":\"%\",\"data\":[{\"time\":\"" + t3 +
-             "\",\"value\":\"55\",\"valid\":\"1\"}]}]}"},
-        {"stored data without a query", with(request("/json/db_data.json"),
-                                              [](auto &r) { r.has_query = false; }),
-         nullptr, "{}"},
+             "\"data\":[]},{\"name\":\"x\\/y\",\"unit\":\"%\",\"data\":[{\"time\":\"" +
+             t3 + "\",\"value\":\"55\",\"valid\":\"1\"}]}]}"},
+        {"stored data without a query",
+         with(request("/json/db_data.json"), [](auto &r) { r.has_query = false; }), nullptr, "{}"},
         {"set values up to the first missing pair, decimal comma read",
          with(request("/json/set_values.json"),
-              [](auto &r) { r.pairs = {{"zadana", "21,5"}, {"", "3"}, {"inna", "4"}}; }),
+              [](auto &r) {
+                  r.pairs = {{"zadana", "21,5"}, {"", "3"}, {"inna", "4"}};
+              }),
          nullptr,
          "{\"set_values\":[{\"name\":\"zadana\",\"value\":\"21,5\",\"unit\":\"°C\",\"error\":\"\","
          "\"valid\":\"1\"}]}"},
         {"set values: missing and refused variables",
          with(request("/json/set_values.json"),
-              [](auto &r) { r.pairs = {{"brak", "1"}, {"odmowa", "2"}}; }),
+              [](auto &r) {
+                  r.pairs = {{"brak", "1"}, {"odmowa", "2"}};
+              }),
          nullptr,
          "{\"set_values\":[{\"name\":\"brak\",\"value\":\"\",\"unit\":\"\",\"error\":\"variable "
          "doesn't exist\",\"valid\":\"0\"},{\"name\":\"odmowa\",\"value\":\"\",\"unit\":\"\","
          "\"error\":\"value setting error\",\"valid\":\"0\"}]}"},
         {"a refused request sets nothing",
-         with(request("/json/set_values.json"), [](auto &r) { r.pairs = {{"zadana", "1"}}; }),
+         with(request("/json/set_values.json"),
+              [](auto &r) {
+                  r.pairs = {{"zadana", "1"}};
+              }),
          "no right to set values", "{\"error\":\"no right to set values\"}"},
         {"XML current values", request("/xml/current_data.xml"), nullptr,
          "<current_data>\r\n<var name=\"kotlownia&#047;t1\"><value>21,5</value><unit>&#176;C"
@@ -186,11 +195,13 @@ TEST(Www2Data, AnswersEachAddressWithItsDocument) {
          "</current_data>"},
         {"XML stored data", with(request("/xml/db_data.xml"), [](auto &r) { r.vars = "x/y"; }),
          nullptr,
-         "<db_data><var name=\"x&#047;y\"><unit>\"&#037;\"</unit><data><time>" +
-             t3 +
+         "<db_data><var name=\"x&#047;y\"><unit>\"&#037;\"</unit><data><time>" + t3 +
              "</time><value>55</value><valid>1</valid></data></var></db_data>"},
-        {"XML set values", with(request("/xml/set_values.xml"),
-                                [](auto &r) { r.pairs = {{"brak", "1"}}; }),
+        {"XML set values",
+         with(request("/xml/set_values.xml"),
+              [](auto &r) {
+                  r.pairs = {{"brak", "1"}};
+              }),
          nullptr,
          "<set_values>\r\n<var name=\"brak\"><value></value><unit></unit><error>variable doesn't "
          "exist</error><valid>0</valid></var>\r\n</set_values>"},
@@ -223,12 +234,14 @@ TEST(Www2Data, SetRequestsReadTheNumbersWhateverTheLocaleAndStopAtForty) {
     vqxs_www2_data_site_t ops = site.ops();
     auto req = request("/json/set_values.json");
     req.pairs = {{"a", "21,5"}, {"b", " -3.25x"}, {"c", "+7"}, {"d", "abc"}, {"e", "1,5,5"}};
-    for (int i = 0; i < 45; i++) req.pairs.push_back({"v" + std::to_string(i), "1"});
+    for (int i = 0; i < 45; i++)
+        req.pairs.push_back({"v" + std::to_string(i), "1"});
     std::string out;
     EXPECT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out), 0);
     ASSERT_EQ(site.sets.size(), 40u);
     const double expected[] = {21.5, -3.25, 7, 0, 1.5};
-    for (size_t i = 0; i < std::size(expected); i++) EXPECT_EQ(site.sets[i].second, expected[i]);
+    for (size_t i = 0; i < std::size(expected); i++)
+        EXPECT_EQ(site.sets[i].second, expected[i]);
 }
 
 TEST(Www2Data, AFailureOrAnOverflowTurnsTheWholeAnswerIntoTheErrorForm) {
@@ -319,13 +332,23 @@ TEST(Www2Data, OnlyScriptNamesAreJsonpCallbacks) {
         bool valid;
     };
     const row rows[] = {
-        {"cb", true},           {"$", true},           {"_a.b$2", true},
-        {std::string(63, 'a'), true},                  {std::string(64, 'a'), false},
-        {"", false},            {"1cb", false},        {".cb", false},
-        {"cb(", false},         {"alert(1);x", false}, {"a b", false},
-        {"a\nb", false},        {"ł", false},          {"a-b", false},
+        {"cb", true},
+        {"$", true},
+        {"_a.b$2", true},
+        {std::string(63, 'a'), true},
+        {std::string(64, 'a'), false},
+        {"", false},
+        {"1cb", false},
+        {".cb", false},
+        {"cb(", false},
+        {"alert(1);x", false},
+        {"a b", false},
+        {"a\nb", false},
+        {"ł", false},
+        {"a-b", false},
     };
-    for (const row &r : rows) EXPECT_EQ(vqxs_www2_callback_valid(r.name.c_str()), r.valid) << r.name;
+    for (const row &r : rows)
+        EXPECT_EQ(vqxs_www2_callback_valid(r.name.c_str()), r.valid) << r.name;
 }
 
 TEST(Www2Data, SettingNeedsTheOperateRightOrLoopbackAndARequestOfThisSite) {
@@ -343,17 +366,67 @@ TEST(Www2Data, SettingNeedsTheOperateRightOrLoopbackAndARequestOfThisSite) {
         {"no web users, loopback", false, 0, "127.0.0.1", {}, false},
         {"no web users, IPv6 loopback", false, 0, "::1", {}, false},
         {"no web users, another computer", false, 0, "10.0.0.7", {}, true},
-        {"browser marks cross-site", true, 0x12, "10.0.0.7", {"cross-site", nullptr, nullptr, "srv:8082"}, true},
-        {"browser marks same-site", true, 0x12, "10.0.0.7", {"same-site", nullptr, nullptr, "srv:8082"}, true},
-        {"browser marks same-origin", true, 0x12, "10.0.0.7", {"same-origin", nullptr, nullptr, "srv:8082"}, false},
-        {"origin of this host, other port", true, 0x12, "10.0.0.7", {nullptr, "https://SRV:8443", nullptr, "srv:8082"}, false},
-        {"origin of another host", true, 0x12, "10.0.0.7", {nullptr, "http://evil.example", nullptr, "srv:8082"}, true},
+        {"browser marks cross-site",
+         true,
+         0x12,
+         "10.0.0.7",
+         {"cross-site", nullptr, nullptr, "srv:8082"},
+         true},
+        {"browser marks same-site",
+         true,
+         0x12,
+         "10.0.0.7",
+         {"same-site", nullptr, nullptr, "srv:8082"},
+         true},
+        {"browser marks same-origin",
+         true,
+         0x12,
+         "10.0.0.7",
+         {"same-origin", nullptr, nullptr, "srv:8082"},
+         false},
+        {"origin of this host, other port",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "https://SRV:8443", nullptr, "srv:8082"},
+         false},
+        {"origin of another host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "http://evil.example", nullptr, "srv:8082"},
+         true},
         {"opaque origin", true, 0x12, "10.0.0.7", {nullptr, "null", nullptr, "srv:8082"}, true},
-        {"referer of another host", true, 0x12, "10.0.0.7", {nullptr, nullptr, "http://evil.example/srv:8082/", "srv:8082"}, true},
-        {"referer of this host", true, 0x12, "10.0.0.7", {nullptr, nullptr, "http://srv:8082/index.html?a=b", "srv:8082"}, false},
-        {"referer hiding the host behind credentials", true, 0x12, "10.0.0.7", {nullptr, nullptr, "http://srv@evil.example/", "srv"}, true},
-        {"origin without a Host", true, 0x12, "10.0.0.7", {nullptr, "http://srv", nullptr, nullptr}, true},
-        {"IPv6 host", true, 0x12, "10.0.0.7", {nullptr, "http://[::1]:8082", nullptr, "[::1]:8082"}, false},
+        {"referer of another host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, nullptr, "http://evil.example/srv:8082/", "srv:8082"},
+         true},
+        {"referer of this host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, nullptr, "http://srv:8082/index.html?a=b", "srv:8082"},
+         false},
+        {"referer hiding the host behind credentials",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, nullptr, "http://srv@evil.example/", "srv"},
+         true},
+        {"origin without a Host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "http://srv", nullptr, nullptr},
+         true},
+        {"IPv6 host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "http://[::1]:8082", nullptr, "[::1]:8082"},
+         false},
     };
     for (const row &r : rows)
         EXPECT_EQ(vqxs_www2_set_refusal(r.login_required, r.rights, r.peer, &r.origin) != nullptr,

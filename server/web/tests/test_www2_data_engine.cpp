@@ -35,7 +35,8 @@ std::string shell(const std::string &command) {
     if (p == nullptr) return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
@@ -44,9 +45,9 @@ class Www2DataEngine : public ::testing::Test {
   protected:
     void SetUp() override {
         const char *const rows[][3] = {
-            {"user/1", "id", "1"},       {"user/1", "login", "ewa"},
-            {"user/1", "rights", "e"},   {"user/2", "id", "2"},
-            {"user/2", "login", "olek"}, {"user/2", "rights", "w"},
+            {"user/1", "id", "1"},         {"user/1", "login", "ewa"},
+            {"user/1", "rights", "e"},     {"user/2", "id", "2"},
+            {"user/2", "login", "olek"},   {"user/2", "rights", "w"},
             {"dev_rights/1", "user", "1"}, {"dev_rights/1", "device", "5"},
         };
         write_config(home_, rows, {"user/1", "user/2"});
@@ -59,7 +60,8 @@ class Www2DataEngine : public ::testing::Test {
         auto set = [&](const char *name, int16_t value, bool valid, uint8_t kind) {
             uint8_t cell[VQXS_VAR_VALUE_SIZE] = {static_cast<uint8_t>(value & 0xFF),
                                                  static_cast<uint8_t>((value >> 8) & 0xFF)};
-            EXPECT_EQ(vqxs_var_set(vars, nullptr, 0, name, nullptr, 0, kInfo, cell, valid, kind), 0);
+            EXPECT_EQ(vqxs_var_set(vars, nullptr, 0, name, nullptr, 0, kInfo, cell, valid, kind),
+                      0);
         };
         set("zadana", 215, true, VQXS_VAR_KIND_USER);
         set("Łódź/temperatura", 123, true, VQXS_VAR_KIND_DEVICE);
@@ -163,11 +165,13 @@ TEST_F(Www2DataEngine, ScriptsReadTheSiteAsJsonAndXml) {
          "\"dziwna \\\"nazwa\\\" \\\\ z\\nlinią\",\"server/Time\",\"zadana\"]"},
         {"/json/current_data.json", ".current_data[]|select(.name==\"zadana\")",
          "{\"name\":\"zadana\",\"value\":\"21,5\",\"unit\":\"°C\",\"valid\":\"1\"}"},
-        {"/json/current_data.json", ".current_data[]|select(.name==\"bez_wartosci\")|[.value,.valid]",
-         "[\"\",\"0\"]"},
-        {"/json/db_data.json?var=kotlownia/t1&time_m=20", ".db_data|map([.name,.unit,(.data|map(.value))])",
+        {"/json/current_data.json",
+         ".current_data[]|select(.name==\"bez_wartosci\")|[.value,.valid]", "[\"\",\"0\"]"},
+        {"/json/db_data.json?var=kotlownia/t1&time_m=20",
+         ".db_data|map([.name,.unit,(.data|map(.value))])",
          "[[\"kotlownia/t1\",\"°C\",[\"20,0\",\"20,1\",\"20,2\"]]]"},
-        {"/json/db_data.json?device=kotlownia&time_h=1", ".db_data|map(.name)", "[\"kotlownia/t1\"]"},
+        {"/json/db_data.json?device=kotlownia&time_h=1", ".db_data|map(.name)",
+         "[\"kotlownia/t1\"]"},
         {"/json/db_data.json?var=kotlownia/t1&time_m=5", ".db_data[0].data|length", "0"},
         {"/json/db_data.json?var=a/b;kotlownia/t1&time_d=1", ".db_data|length", "1"},
     };
@@ -175,13 +179,17 @@ TEST_F(Www2DataEngine, ScriptsReadTheSiteAsJsonAndXml) {
         EXPECT_EQ(jq(r.path, r.filter), r.expected + "\n") << r.path << " " << r.filter;
 
     // time_from and time_to pick the middle record; its time is local.
-    const std::string range = "/json/db_data.json?var=kotlownia/t1&time_from=" +
-                              std::to_string(now_ - 540) + "&time_to=" + std::to_string(now_ - 540);
+    const std::string range =
+        "/json/db_data.json?var=kotlownia/t1&time_from=" + std::to_string(now_ - 540) +
+        "&time_to=" + std::to_string(now_ - 540);
     EXPECT_EQ(jq(range, ".db_data[0].data|map(.value)"), "[\"20,1\"]\n");
 
     // JSONP wraps the object; a callback that is not a script name gets the error form.
-    EXPECT_EQ(get("/json/current_data.json?callback=app.show").rfind("app.show({\"current_data\":", 0), 0u);
-    EXPECT_EQ(jq("/json/current_data.json?callback=alert(1)", "."), "{\"error\":\"invalid callback name\"}\n");
+    EXPECT_EQ(
+        get("/json/current_data.json?callback=app.show").rfind("app.show({\"current_data\":", 0),
+        0u);
+    EXPECT_EQ(jq("/json/current_data.json?callback=alert(1)", "."),
+              "{\"error\":\"invalid callback name\"}\n");
 
     for (const char *path : {"/xml/current_data.xml", "/xml/db_data.xml?var=kotlownia/t1",
                              "/xml/set_values.xml?var1=zadana&value1=20",
@@ -197,11 +205,13 @@ TEST_F(Www2DataEngine, ScriptsReadTheSiteAsJsonAndXml) {
 
 TEST_F(Www2DataEngine, SetValuesStoresUserVariablesAndRefusesWhatItMayNot) {
     // Without web users: loopback may set; a device variable without its device fails.
-    EXPECT_EQ(jq("/json/set_values.json?var1=zadana&value1=19,5&var2=%C5%81%C3%B3d%C5%BA/temperatura&value2=1"
-                 "&var3=brak&value3=1",
-                 ".set_values|map([.name,.value,.error,.valid])"),
-              "[[\"zadana\",\"19,5\",\"\",\"1\"],[\"Łódź/temperatura\",\"\",\"value setting error\","
-              "\"0\"],[\"brak\",\"\",\"variable doesn't exist\",\"0\"]]\n");
+    EXPECT_EQ(
+        jq("/json/set_values.json?var1=zadana&value1=19,5&var2=%C5%81%C3%B3d%C5%BA/"
+           "temperatura&value2=1"
+           "&var3=brak&value3=1",
+           ".set_values|map([.name,.value,.error,.valid])"),
+        "[[\"zadana\",\"19,5\",\"\",\"1\"],[\"Łódź/temperatura\",\"\",\"value setting error\","
+        "\"0\"],[\"brak\",\"\",\"variable doesn't exist\",\"0\"]]\n");
     EXPECT_DOUBLE_EQ(value_of("zadana"), 19.5);
 
     struct row {
@@ -239,8 +249,9 @@ TEST_F(Www2DataEngine, RestrictedUsersSeeNoTablesOfDevicesThatNoLongerExist) {
     login_required_ = 1;
     EXPECT_EQ(jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", "-H 'X-Test-User: ewa'"),
               "0\n");
-    EXPECT_EQ(jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", "-H 'X-Test-User: olek'"),
-              "1\n");
+    EXPECT_EQ(
+        jq("/json/db_data.json?var=kotlownia/t1", ".db_data|length", "-H 'X-Test-User: olek'"),
+        "1\n");
     EXPECT_EQ(jq("/json/current_data.json", ".current_data|map(.name)|index(\"zadana\")!=null",
                  "-H 'X-Test-User: ewa'"),
               "true\n");

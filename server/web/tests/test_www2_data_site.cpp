@@ -36,7 +36,8 @@ void write_demo_site(const web_test::home &h, bool with_web_user) {
         {"www2", "ssl", "0"},
         {"www2", "address", "127.0.0.1"},
     };
-    for (const auto &r : rows) EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], r[2]), 0);
+    for (const auto &r : rows)
+        EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], r[2]), 0);
     char digest[VQXS_PASSWORD_DIGEST_SIZE];
     vqxs_user_password_digest(k_password, digest);
     EXPECT_EQ(cfg_set_string_at(&tree, "user/1", "password", digest), 0);
@@ -106,11 +107,16 @@ TEST(Www2DataSite, LoopbackScriptsSetAndReadWithoutWebUsers) {
     };
     const row rows[] = {
         {"before any set", {}, "", ""},
-        {"a page of another site", {"-H", "Sec-Fetch-Site: cross-site"},
-         R"({"error":"request from another site refused"})", ""},
-        {"a page naming another origin", {"-H", "Origin: http://evil.example"},
-         R"({"error":"request from another site refused"})", ""},
-        {"a script", {},
+        {"a page of another site",
+         {"-H", "Sec-Fetch-Site: cross-site"},
+         R"({"error":"request from another site refused"})",
+         ""},
+        {"a page naming another origin",
+         {"-H", "Origin: http://evil.example"},
+         R"({"error":"request from another site refused"})",
+         ""},
+        {"a script",
+         {},
          R"({"set_values":[{"name":"Zadana łazienka","value":"21,5","unit":"°C","error":"","valid":"1"}]})",
          "21,5"},
     };
@@ -129,8 +135,8 @@ TEST(Www2DataSite, LoopbackScriptsSetAndReadWithoutWebUsers) {
                         {"xmllint", "--xpath", "string(//var[value='21,5']/@name)", "-"}),
               "Zadana łazienka\n");
     EXPECT_EQ(site.raw("/json/nothing.json").body, "{}");
-    EXPECT_EQ(site.raw("/json/current_data.json?callback=cb").body.rfind("cb({\"current_data\":", 0),
-              0u);
+    EXPECT_EQ(
+        site.raw("/json/current_data.json?callback=cb").body.rfind("cb({\"current_data\":", 0), 0u);
 }
 
 TEST(Www2DataSite, WebUsersReadWithBasicCredentialsAndSetOnlyWithTheOperateRight) {

@@ -10,7 +10,8 @@ namespace {
 
 size_t count_of(const std::string &text, const std::string &part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
     return n;
 }
 
@@ -39,7 +40,8 @@ TEST(Www2Pages, InsertsKeepTheirOrderAndTheMarkerIsRemovedOnce) {
     EXPECT_EQ(page, "<a>12</a>####X####");
     const std::string frame = vqxs_www2_frame_template();
     EXPECT_EQ(frame.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=windows-1250\r\n"
-                          "X-Frame-Options: deny\r\n\r\n<!DOCTYPE html><html>", 0),
+                          "X-Frame-Options: deny\r\n\r\n<!DOCTYPE html><html>",
+                          0),
               0u);
     for (const char *m : {"####TITLE_PART####", "####HEADER_PART####", "####USER_PART####",
                           "####LOGOUT_PART####", "####LEFT_MENU_PART####", "####CONTENT_PART####"})
@@ -68,8 +70,15 @@ TEST(Www2Pages, MenuSelectsThePageAndListsDevicesScreensAndAlarms) {
         std::vector<std::string> present, absent;
     };
     const row rows[] = {
-        {"start page without login", VQXS_WWW2_PAGE_INDEX, false, "info", 0, 0, 0,
-         {"<tr><td class='menu_sel'><a href='index.html'><img src='images\\icon_info.png' height='16' "
+        {"start page without login",
+         VQXS_WWW2_PAGE_INDEX,
+         false,
+         "info",
+         0,
+         0,
+         0,
+         {"<tr><td class='menu_sel'><a href='index.html'><img src='images\\icon_info.png' "
+          "height='16' "
           "width='16' alt='Menu'> Informacje</a></td></tr>\r\n",
           "<tr class='menu_left_gray'><td>Urządzenia</td></tr>\r\n",
           "<a href='device.html?dev_id=2'><img src='images\\icon_ok.png' height='16' width='16' "
@@ -79,17 +88,31 @@ TEST(Www2Pages, MenuSelectsThePageAndListsDevicesScreensAndAlarms) {
           "<a href='user_screen.html?page=Ekran%20g%C5%82%C3%B3wny'><img "
           "src='images\\icon_user_screen.png' height='16' width='16' alt=''> Ekran główny</a>",
           "<img src='images\\icon_alarm_gray.png' height='16' width='16' alt=''> Alarmy (brak)",
-          "<img src='images\\icon_warning_gray.png' height='16' width='16' alt=''> Wszystkie (brak)"},
+          "<img src='images\\icon_warning_gray.png' height='16' width='16' alt=''> Wszystkie "
+          "(brak)"},
          {"user.html", "Dane"}},
-        {"user page with login", VQXS_WWW2_PAGE_USER, true, "info", 0, 60, 75,
-         {"<tr><td class='menu_sel'><a href='user.html'><img src='images\\icon_user.png' height='16' "
+        {"user page with login",
+         VQXS_WWW2_PAGE_USER,
+         true,
+         "info",
+         0,
+         60,
+         75,
+         {"<tr><td class='menu_sel'><a href='user.html'><img src='images\\icon_user.png' "
+          "height='16' "
           "width='16' alt='Menu'> Użytkownik</a></td></tr>\r\n",
           "<tr><td><a href='alarms.html'><img src='images\\icon_alarm.png' height='16' width='16' "
           "alt=''> Alarmy (60 szt)</a></td></tr>\r\n",
           "<tr><td><a href='alarms.html?all=1'><img src='images\\icon_warning.png' height='16' "
           "width='16' alt=''> Wszystkie (75 szt)</a></td></tr>\r\n"},
          {"class='menu_sel'><a href='index.html'"}},
-        {"device page, alarms of a device", VQXS_WWW2_PAGE_DEVICE, false, "alarms", 7, 0, 0,
+        {"device page, alarms of a device",
+         VQXS_WWW2_PAGE_DEVICE,
+         false,
+         "alarms",
+         7,
+         0,
+         0,
          {"<tr class='menu_left_submenu'><td><a href='device.html?dev_id=7'><img "
           "src='images\\icon_info.png' height='16' width='16' alt=''> Dane</a></td></tr>\r\n",
           "<tr class='menu_left_submenu'><td class='menu_sel'><a "
@@ -98,7 +121,13 @@ TEST(Www2Pages, MenuSelectsThePageAndListsDevicesScreensAndAlarms) {
           "<a href='device.html?dev_id=7&amp;mode=all'><img src='images\\icon_all.png' height='16' "
           "width='16' alt=''> Zbiorczy</a>"},
          {"dev_id=2&amp;mode", "class='menu_sel'><a href='device.html?dev_id=7'>"}},
-        {"device page, a device in another mode", VQXS_WWW2_PAGE_DEVICE, false, "chart", 2, 0, 0,
+        {"device page, a device in another mode",
+         VQXS_WWW2_PAGE_DEVICE,
+         false,
+         "chart",
+         2,
+         0,
+         0,
          {"<tr><td class='menu_sel'><a href='device.html?dev_id=2'>",
           "<a href='device.html?dev_id=2&amp;mode=alarms'><img src='images\\icon_alarm_gray.png' "
           "height='16' width='16' alt=''> Alarmy (brak)</a>"},
@@ -113,8 +142,10 @@ TEST(Www2Pages, MenuSelectsThePageAndListsDevicesScreensAndAlarms) {
         m.active_alarms = r.active;
         m.all_alarms = r.all;
         const std::string out = vqxs_www2_menu(&m);
-        for (const auto &p : r.present) EXPECT_NE(out.find(p), std::string::npos) << r.name << ": " << p;
-        for (const auto &a : r.absent) EXPECT_EQ(out.find(a), std::string::npos) << r.name << ": " << a;
+        for (const auto &p : r.present)
+            EXPECT_NE(out.find(p), std::string::npos) << r.name << ": " << p;
+        for (const auto &a : r.absent)
+            EXPECT_EQ(out.find(a), std::string::npos) << r.name << ": " << a;
     }
 }
 
@@ -140,15 +171,17 @@ struct table_case {
     }
     std::string run(bool all, bool summary, vqxs_www2_alarm_counts_t *c,
                     const vqxs_www2_alarm_filter_t *f = nullptr) const {
-        return vqxs_www2_alarms_table(alarms, views, visible, all, summary, "images", f,
-                                      1800000000, 1000, c);
+        return vqxs_www2_alarms_table(alarms, views, visible, all, summary, "images", f, 1800000000,
+                                      1000, c);
     }
 };
 
 TEST(Www2Pages, AlarmListStopsAtFiftyRowsWithItsWarningLine) {
     table_case t;
-    for (uint32_t i = 0; i < 60; i++) t.add(alarm(100 + i, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_ACTIVE, 1700000000 + i));
-    for (uint32_t i = 0; i < 10; i++) t.add(alarm(200 + i, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_FINISHED, 1600000000 + i));
+    for (uint32_t i = 0; i < 60; i++)
+        t.add(alarm(100 + i, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_ACTIVE, 1700000000 + i));
+    for (uint32_t i = 0; i < 10; i++)
+        t.add(alarm(200 + i, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_FINISHED, 1600000000 + i));
     t.add(alarm(300, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_ACTIVE, 1), false);
     struct row {
         const char *name;
@@ -168,7 +201,8 @@ TEST(Www2Pages, AlarmListStopsAtFiftyRowsWithItsWarningLine) {
         EXPECT_EQ(count_of(out, "<tr class='table_alarms_red'>"), r.rows) << r.name;
         EXPECT_EQ(c.active, r.active) << r.name;
         EXPECT_EQ(c.total, r.total) << r.name;
-        EXPECT_EQ(out.find("Liczba alarmów przekracza 50") != std::string::npos, r.warning) << r.name;
+        EXPECT_EQ(out.find("Liczba alarmów przekracza 50") != std::string::npos, r.warning)
+            << r.name;
         EXPECT_NE(out.find("<img src='images\\icon_alarm.png' height='16' width='16' alt='Aktywne "
                            "alarmy'><a href='alarms.html?all=0'>Aktywne alarmy (60 szt)</a>"),
                   std::string::npos)
@@ -178,8 +212,10 @@ TEST(Www2Pages, AlarmListStopsAtFiftyRowsWithItsWarningLine) {
 
     // With all, rows stop when the total passes 50 even though fewer are active.
     table_case few;
-    for (uint32_t i = 0; i < 10; i++) few.add(alarm(i + 1, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_ACTIVE, 1700000000));
-    for (uint32_t i = 0; i < 50; i++) few.add(alarm(i + 100, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_FINISHED, 1600000000));
+    for (uint32_t i = 0; i < 10; i++)
+        few.add(alarm(i + 1, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_ACTIVE, 1700000000));
+    for (uint32_t i = 0; i < 50; i++)
+        few.add(alarm(i + 100, VQXS_ALARM_TYPE_VARIABLE, VQXS_ALARM_STATE_FINISHED, 1600000000));
     vqxs_www2_alarm_counts_t c;
     const std::string out = few.run(true, false, &c);
     EXPECT_EQ(count_of(out, "<tr"), 51u); // head row and 50 alarms
@@ -188,11 +224,13 @@ TEST(Www2Pages, AlarmListStopsAtFiftyRowsWithItsWarningLine) {
 }
 
 TEST(Www2Pages, AlarmRowsShowStateOriginAndEscapedTexts) {
-    vqxs_alarm_active_t postponed = alarm(5, VQXS_ALARM_TYPE_DEVICE, VQXS_ALARM_STATE_ACTIVE_DEFERRED, 1700000000);
+    vqxs_alarm_active_t postponed =
+        alarm(5, VQXS_ALARM_TYPE_DEVICE, VQXS_ALARM_STATE_ACTIVE_DEFERRED, 1700000000);
     postponed.postpone_tick = 1600; // 600 s after the monotonic now of 1000
     std::snprintf(postponed.comment, sizeof postponed.comment, "okno <otwarte>");
     std::snprintf(postponed.user, sizeof postponed.user, "ewa");
-    vqxs_alarm_active_t general = alarm(6, VQXS_ALARM_TYPE_GENERAL, VQXS_ALARM_STATE_DEFERRED, 1700000001);
+    vqxs_alarm_active_t general =
+        alarm(6, VQXS_ALARM_TYPE_GENERAL, VQXS_ALARM_STATE_DEFERRED, 1700000001);
     vqxs_alarm_active_t log = alarm(7, VQXS_ALARM_TYPE_LOG, VQXS_ALARM_STATE_OFF, 1700000002);
     log.end = 1700000100;
     table_case t;
@@ -205,14 +243,17 @@ TEST(Www2Pages, AlarmRowsShowStateOriginAndEscapedTexts) {
                       until = vqxs_www2_local_time(1800000000 + 600);
     const std::string expected[] = {
         "<tr class='table_alarms_red'><td>Alarm &lt;5&gt;</td><td>Hala/t5</td><td>zdarzenie &amp; "
-        "opis</td><td>" + begin + "</td><td></td><td>akt., odroczony do: " + until +
+        "opis</td><td>" +
+            begin + "</td><td></td><td>akt., odroczony do: " + until +
             ", komentarz: okno &lt;otwarte&gt;, użytkownik ewa</td></tr>\r\n",
         "<tr class='table_alarms_blue'><td>Alarm &lt;6&gt;</td><td>Alarm globalny</td>",
-        "<tr><td>Alarm &lt;7&gt;</td><td>Pamięć rejestracji: Hala/t7</td><td>zdarzenie &amp; opis</td><td>" +
+        "<tr><td>Alarm &lt;7&gt;</td><td>Pamięć rejestracji: Hala/t7</td><td>zdarzenie &amp; "
+        "opis</td><td>" +
             vqxs_www2_local_time(1700000002) + "</td><td>" + vqxs_www2_local_time(1700000100) +
             "</td><td>wyłączony</td></tr>\r\n",
     };
-    for (const auto &e : expected) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+    for (const auto &e : expected)
+        EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
 }
 
 TEST(Www2Pages, AlarmFiltersByDeviceInputAndVariable) {
@@ -225,7 +266,8 @@ TEST(Www2Pages, AlarmFiltersByDeviceInputAndVariable) {
     std::snprintf(all[3].source, sizeof all[3].source, "Hala/t1");
     auto ids = [&](const vqxs_www2_alarm_filter_t &f) {
         std::string s;
-        for (const auto &a : vqxs_www2_filter_alarms(all, &f)) s += std::to_string(a.id);
+        for (const auto &a : vqxs_www2_filter_alarms(all, &f))
+            s += std::to_string(a.id);
         return s;
     };
     vqxs_www2_alarm_filter_t none;
@@ -253,8 +295,8 @@ TEST(Www2Pages, UserPageShowsTheStatusOfAPasswordChange) {
         EXPECT_NE(out.find("<br>Użytkownik: <b>Łucja &lt;x&gt;</b><br>\r\n"), std::string::npos);
         EXPECT_NE(out.find("name='data_new2'"), std::string::npos);
     }
-    EXPECT_STREQ(vqxs_www2_user_status_text(11),
-                 "<font color='red'><b>Nowe hasło powinno mieć długość od 8 do 20 znaków</b></font><br>\r\n");
+    EXPECT_STREQ(vqxs_www2_user_status_text(11), "<font color='red'><b>Nowe hasło powinno mieć "
+                                                 "długość od 8 do 20 znaków</b></font><br>\r\n");
 }
 
 } // namespace

@@ -22,11 +22,11 @@ namespace {
 TEST(Www2PagesBrowser, LoginStartPageAlarmListAndPasswordChange) {
     engine_home home;
     const char *const rows[][3] = {
-        {"site", "name", "Demo"},          {"site", "alias", "Kotłownia Łódź"},
-        {"user/1", "id", "1"},             {"user/1", "login", "łucja"},
-        {"user/1", "rights", "e"},         {"www2", "enable", "1"},
-        {"www2", "port", "0"},             {"www2", "port_ssl", "0"},
-        {"www2", "ssl", "0"},              {"www2", "address", "127.0.0.1"},
+        {"site", "name", "Demo"},  {"site", "alias", "Kotłownia Łódź"},
+        {"user/1", "id", "1"},     {"user/1", "login", "łucja"},
+        {"user/1", "rights", "e"}, {"www2", "enable", "1"},
+        {"www2", "port", "0"},     {"www2", "port_ssl", "0"},
+        {"www2", "ssl", "0"},      {"www2", "address", "127.0.0.1"},
     };
     write_config(home, rows, {"user/1"}, "haslo123");
     // The icons and the logo as installed into a site's images folder.

@@ -59,9 +59,9 @@ const char kSelectedInfo[] = "<tr><td class='menu_sel'><a href='index.html'>";
 
 TEST_F(Www2PagesEngine, WithoutWebUsersEveryPathRendersItsPageWithoutUserOrLogout) {
     const char *const rows[][3] = {
-        {"site", "name", "Demo"},       {"site", "alias", "Kotłownia <A> & B"},
-        {"www2", "enable", "1"},        {"www2", "port", "0"},
-        {"www2", "port_ssl", "0"},      {"www2", "ssl", "0"},
+        {"site", "name", "Demo"},         {"site", "alias", "Kotłownia <A> & B"},
+        {"www2", "enable", "1"},          {"www2", "port", "0"},
+        {"www2", "port_ssl", "0"},        {"www2", "ssl", "0"},
         {"www2", "address", "127.0.0.1"},
     };
     open(rows, {});
@@ -70,32 +70,39 @@ TEST_F(Www2PagesEngine, WithoutWebUsersEveryPathRendersItsPageWithoutUserOrLogou
         std::vector<std::string> present, absent;
     };
     const row cases[] = {
-        {"/", {kSelectedInfo, "<title>Serwer VQX: Kotłownia &lt;A&gt; &amp; B</title>",
-               "<b>Serwer VQX: Kotłownia &lt;A&gt; &amp; B</b> dane z: ", "Wersja oprogramowania: <b>",
-               "<b>Uwagi:</b>", "alt='Aktywne alarmy'><a href='alarms.html?all=0'>Aktywne alarmy (brak)</a>"},
+        {"/",
+         {kSelectedInfo, "<title>Serwer VQX: Kotłownia &lt;A&gt; &amp; B</title>",
+          "<b>Serwer VQX: Kotłownia &lt;A&gt; &amp; B</b> dane z: ", "Wersja oprogramowania: <b>",
+          "<b>Uwagi:</b>",
+          "alt='Aktywne alarmy'><a href='alarms.html?all=0'>Aktywne alarmy (brak)</a>"},
          {"wyloguj", "Użytkownik", "####"}},
         {"/nieznana.html?hide_menu=1", {"Wersja oprogramowania", kSelectedInfo}, {"####"}},
         {"/device.html?dev_id=1", {"Wersja oprogramowania", kSelectedInfo}, {}},
-        {"/alarms.html?hide_menu=1", {"<table class='menu_left'></table>"}, {kSelectedInfo, "Wersja"}},
+        {"/alarms.html?hide_menu=1",
+         {"<table class='menu_left'></table>"},
+         {kSelectedInfo, "Wersja"}},
         {"/alarms.html?all=1",
-         {"<tr><td class='menu_sel'><a href='alarms.html?all=1'>", "Wszystkie alarmy (brak)"}, {}},
+         {"<tr><td class='menu_sel'><a href='alarms.html?all=1'>", "Wszystkie alarmy (brak)"},
+         {}},
     };
     for (const row &c : cases) {
         web_test::curl_result r = get(c.path);
         EXPECT_EQ(r.status(), 200) << c.path;
         EXPECT_EQ(r.header("X-Frame-Options"), "deny") << c.path;
-        for (const auto &p : c.present) EXPECT_NE(r.body.find(p), std::string::npos) << c.path << ": " << p;
-        for (const auto &a : c.absent) EXPECT_EQ(r.body.find(a), std::string::npos) << c.path << ": " << a;
+        for (const auto &p : c.present)
+            EXPECT_NE(r.body.find(p), std::string::npos) << c.path << ": " << p;
+        for (const auto &a : c.absent)
+            EXPECT_EQ(r.body.find(a), std::string::npos) << c.path << ": " << a;
     }
 }
 
 TEST_F(Www2PagesEngine, AnExpiredPasswordLeadsEveryPageButTheUserPageThere) {
     const char *const rows[][3] = {
-        {"site", "name", "Demo"},        {"site", "change_password_period", "30"},
-        {"user/1", "id", "1"},           {"user/1", "login", "ewa"},
-        {"user/1", "rights", "e"},       {"www2", "enable", "1"},
-        {"www2", "port", "0"},           {"www2", "port_ssl", "0"},
-        {"www2", "ssl", "0"},            {"www2", "address", "127.0.0.1"},
+        {"site", "name", "Demo"},  {"site", "change_password_period", "30"},
+        {"user/1", "id", "1"},     {"user/1", "login", "ewa"},
+        {"user/1", "rights", "e"}, {"www2", "enable", "1"},
+        {"www2", "port", "0"},     {"www2", "port_ssl", "0"},
+        {"www2", "ssl", "0"},      {"www2", "address", "127.0.0.1"},
     };
     open(rows, {"user/1"}); // no "created": the password counts as too old
     login("ewa", "haslo123");
@@ -106,9 +113,9 @@ TEST_F(Www2PagesEngine, AnExpiredPasswordLeadsEveryPageButTheUserPageThere) {
     }
     web_test::curl_result r = get("/user.html?status=1", false);
     EXPECT_EQ(r.status(), 200);
-    for (const char *p : {"Stare hasło jest zbyt stare. Należy ustawić nowe hasło.",
-                          "<br>Użytkownik: <b>ewa</b>", "Użytkownik: ewa", "wyloguj",
-                          "<tr><td class='menu_sel'><a href='user.html'>"})
+    for (const char *p :
+         {"Stare hasło jest zbyt stare. Należy ustawić nowe hasło.", "<br>Użytkownik: <b>ewa</b>",
+          "Użytkownik: ewa", "wyloguj", "<tr><td class='menu_sel'><a href='user.html'>"})
         EXPECT_NE(r.body.find(p), std::string::npos) << p;
 }
 
