@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,7 +160,8 @@ void run_engine_child()
             g_wall_ms += ms;
             write_all(k_child_out, "ok\n");
         } else if (line.rfind("advance_wall ", 0) == 0) {
-            g_wall_ms += strtoull(line.c_str() + 13, nullptr, 10);
+            // Signed: a wall clock may also be set back.
+            g_wall_ms += static_cast<uint64_t>(strtoll(line.c_str() + 13, nullptr, 10));
             write_all(k_child_out, "ok\n");
         } else if (line == "restart") {
             vqxs_www2_destroy(vqxs_www2_object());
@@ -271,7 +273,7 @@ bool engine_child::advance(uint64_t ms)
     return command("advance " + std::to_string(ms), &a) && a == "ok";
 }
 
-bool engine_child::advance_wall(uint64_t ms)
+bool engine_child::advance_wall(int64_t ms)
 {
     std::string a;
     return command("advance_wall " + std::to_string(ms), &a) && a == "ok";
@@ -415,6 +417,45 @@ int run_program(const std::vector<std::string> &args, const std::string &input,
     waitpid(pid, &status, 0);
     if (killed || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+pid_t start_program(const std::vector<std::string> &args)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> copy = args;
+    std::vector<char *> argv;
+    for (auto &a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+bool program_running(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+}
+
+int wait_program(pid_t pid, int timeout_ms)
+{
+    if (pid <= 0) return -1;
+    // Waits for the program's end itself (its process descriptor becomes readable).
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    bool ended = false;
+    if (fd >= 0) {
+        struct pollfd p {fd, POLLIN, 0};
+        ended = poll(&p, 1, timeout_ms) == 1;
+        close(fd);
+    }
+    if (!ended) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 curl_result curl(const std::filesystem::path &work, const std::vector<std::string> &args)

@@ -373,7 +373,7 @@ TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly)
 TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate)
 {
     struct Case {
-        uint64_t wait_s;
+        int64_t wait_s; // negative: the server's clock is set back after the issue
         bool restart;
         bool accepted;
     };
@@ -381,13 +381,14 @@ TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate)
         {0, false, true},
         {7200, false, true},
         {7201, false, false},
-        {0, true, false}, // a form of the web server before its new create
+        {-1, false, false}, // issued in the server's future
+        {0, true, false},   // a form of the web server before its new create
     };
     for (const auto &c : cases) {
         std::string token = token_of(get("/login.html", "").body);
         ASSERT_FALSE(token.empty());
         // A token's age is counted in server time (the wall clock).
-        if (c.wait_s > 0) {
+        if (c.wait_s != 0) {
             ASSERT_TRUE(child_->advance_wall(c.wait_s * 1000));
         }
         if (c.restart) {
@@ -525,6 +526,24 @@ TEST_F(WebEngine, TlsShowsTheTestCertificate)
     web_test::curl_result r = get("/login.html", "");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.status(), 200);
+}
+
+TEST_F(WebEngine, RefusalHeldBackByItsDelayDoesNotHoldUpOtherBrowsers)
+{
+    // Two wrong passwords of one login at once: the users module holds the first refusal back
+    // 0.5 s and queues the second behind it (1.5 s in all).
+    const std::vector<std::string> wrong = {"curl", "-s", "--max-time", "20", "--cacert", cacert(),
+                                            "-u", "nikt:zle", https("/json/nothing.json")};
+    pid_t first = web_test::start_program(wrong);
+    pid_t second = web_test::start_program(wrong);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(web_test::wait_program(first), 0);
+    // While the second waits out its delay, another browser is served.
+    web_test::curl_result r = get("/login.html", "");
+    EXPECT_EQ(r.status(), 200);
+    EXPECT_TRUE(web_test::program_running(second));
+    EXPECT_EQ(web_test::wait_program(second), 0);
 }
 
 TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop)
