@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/sys/fault.h"
 #include "common/sys/time.h"
 #include "core/server.h"
 #include "core/status.h"
@@ -167,6 +168,12 @@ void run_engine_child()
             vqxs_www2_destroy(vqxs_www2_object());
             int rc = vqxs_www2_create(vqxs_www2_object(), &srv);
             write_all(k_child_out, rc == 0 ? ports_line() : "error\n");
+        } else if (line == "fail_writes 1" || line == "fail_writes 0") {
+            if (line.back() == '1')
+                sys_fault_arm(SYS_FAULT_WRITE, 0, true);
+            else
+                sys_fault_disarm(SYS_FAULT_WRITE);
+            write_all(k_child_out, "ok\n");
         } else if (line == "purge") {
             vqxs_www2_t *www = vqxs_www2_object();
             if (www->context != nullptr) {
@@ -283,6 +290,12 @@ bool engine_child::restart()
 {
     std::string a;
     return command("restart", &a) && read_ports(a);
+}
+
+bool engine_child::fail_writes(bool on)
+{
+    std::string a;
+    return command(on ? "fail_writes 1" : "fail_writes 0", &a) && a == "ok";
 }
 
 bool engine_child::purge()
@@ -437,8 +450,10 @@ pid_t start_program(const std::vector<std::string> &args)
 
 bool program_running(pid_t pid)
 {
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    // Looks without reaping, so that wait_program still finds the program.
+    siginfo_t info{};
+    return pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 int wait_program(pid_t pid, int timeout_ms)
@@ -446,16 +461,29 @@ int wait_program(pid_t pid, int timeout_ms)
     if (pid <= 0) return -1;
     // Waits for the program's end itself (its process descriptor becomes readable).
     int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return -1;
     int status = 0;
-    bool ended = false;
-    if (fd >= 0) {
-        struct pollfd p {fd, POLLIN, 0};
-        ended = poll(&p, 1, timeout_ms) == 1;
-        close(fd);
-    }
-    if (!ended) kill(pid, SIGKILL);
+    struct pollfd p {fd, POLLIN, 0};
+    bool ended = poll(&p, 1, timeout_ms) == 1;
+    // Killed through its descriptor: never another process that took its number.
+    if (!ended) syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+    close(fd);
     waitpid(pid, &status, 0);
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t wait_first(pid_t a, pid_t b, int timeout_ms)
+{
+    int fa = static_cast<int>(syscall(SYS_pidfd_open, a, 0));
+    int fb = static_cast<int>(syscall(SYS_pidfd_open, b, 0));
+    pid_t first = -1;
+    if (fa >= 0 && fb >= 0) {
+        struct pollfd p[2] = {{fa, POLLIN, 0}, {fb, POLLIN, 0}};
+        if (poll(p, 2, timeout_ms) > 0) first = (p[0].revents & POLLIN) ? a : b;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return first;
 }
 
 curl_result curl(const std::filesystem::path &work, const std::vector<std::string> &args)

@@ -5,7 +5,8 @@
 // The parent talks to the child through two pipes, one line each way: "advance <ms>" moves the
 // child's monotonic and wall clocks, "advance_wall <ms>" the wall clock alone, also back (the
 // engine's watchdog counts on the monotonic one and takes a long jump of it for a hung thread), "restart" destroys and creates the web server again (new ports, a new
-// token key), "purge" runs the maintenance thread's round at once, "stop" closes the engine.
+// token key), "purge" runs the maintenance thread's round at once, "fail_writes 1" makes every
+// file write of the system layer fail until "fail_writes 0", "stop" closes the engine.
 // The child answers "ports <http> <https>" after the open and after each restart, and "ok"
 // after every other command. Every wait is bounded; a child that does not answer is killed.
 #pragma once
@@ -64,6 +65,7 @@ class engine_child {
     bool advance_wall(int64_t ms); // negative: the wall clock set back
     bool restart();
     bool purge();
+    bool fail_writes(bool on);
     // Closes the engine and waits for the child's end; true when it ended by itself with 0.
     bool stop();
     // The child's output so far (for failure messages).
@@ -106,6 +108,8 @@ int run_program(const std::vector<std::string> &args, const std::string &input,
 pid_t start_program(const std::vector<std::string> &args);
 // Whether it still runs.
 bool program_running(pid_t pid);
+// Waits for the first of two to end (bounded); that one's pid (not yet reaped), or -1.
+pid_t wait_first(pid_t a, pid_t b, int timeout_ms = 30000);
 // Waits for its end, bounded; its exit code, or -1 (killed at the time-out).
 int wait_program(pid_t pid, int timeout_ms = 30000);
 

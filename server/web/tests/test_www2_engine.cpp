@@ -511,6 +511,15 @@ TEST_F(WebEngine, PasswordChangeAnswersItsStatus)
     // The last password set logs in, the first one no longer.
     EXPECT_TRUE(has_session(login("", "ewa", "drugiehaslo")));
     EXPECT_FALSE(has_session(login("", "ewa", k_ewa_password)));
+
+    // A configuration that cannot be written: status 3.
+    ASSERT_TRUE(child_->fail_writes(true));
+    web_test::curl_result r = get("/set_user_data", "pw.jar",
+                                  {"--data-urlencode", "data_old=drugiehaslo", "--data-urlencode",
+                                   "data_new=trzeciehaslo", "--data-urlencode",
+                                   "data_new2=trzeciehaslo"});
+    ASSERT_TRUE(child_->fail_writes(false));
+    EXPECT_EQ(r.header("Location"), "/user.html?status=3");
 }
 
 TEST_F(WebEngine, TlsShowsTheTestCertificate)
@@ -531,19 +540,22 @@ TEST_F(WebEngine, TlsShowsTheTestCertificate)
 TEST_F(WebEngine, RefusalHeldBackByItsDelayDoesNotHoldUpOtherBrowsers)
 {
     // Two wrong passwords of one login at once: the users module holds the first refusal back
-    // 0.5 s and queues the second behind it (1.5 s in all).
+    // 0.5 s and queues the other behind it (1.5 s in all).
     const std::vector<std::string> wrong = {"curl", "-s", "--max-time", "20", "--cacert", cacert(),
                                             "-u", "nikt:zle", https("/json/nothing.json")};
     pid_t first = web_test::start_program(wrong);
     pid_t second = web_test::start_program(wrong);
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
-    EXPECT_EQ(web_test::wait_program(first), 0);
-    // While the second waits out its delay, another browser is served.
+    pid_t done = web_test::wait_first(first, second);
+    ASSERT_GT(done, 0);
+    pid_t other = done == first ? second : first;
+    EXPECT_EQ(web_test::wait_program(done), 0);
+    // While the other waits out its delay, another browser is served.
     web_test::curl_result r = get("/login.html", "");
     EXPECT_EQ(r.status(), 200);
-    EXPECT_TRUE(web_test::program_running(second));
-    EXPECT_EQ(web_test::wait_program(second), 0);
+    EXPECT_TRUE(web_test::program_running(other));
+    EXPECT_EQ(web_test::wait_program(other), 0);
 }
 
 TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop)
