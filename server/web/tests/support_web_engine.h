@@ -4,11 +4,12 @@
 //
 // The parent talks to the child through two pipes, one line each way: "advance <ms>" moves the
 // child's monotonic and wall clocks, "advance_wall <ms>" the wall clock alone, also back (the
-// engine's watchdog counts on the monotonic one and takes a long jump of it for a hung thread), "restart" destroys and creates the web server again (new ports, a new
-// token key), "purge" runs the maintenance thread's round at once, "fail_writes 1" makes every
-// file write of the system layer fail until "fail_writes 0", "stop" closes the engine.
-// The child answers "ports <http> <https>" after the open and after each restart, and "ok"
-// after every other command. Every wait is bounded; a child that does not answer is killed.
+// engine's watchdog counts on the monotonic one and takes a long jump of it for a hung thread),
+// "restart" destroys and creates the web server again (new ports, a new token key), "purge" runs
+// the maintenance thread's round at once, "fail_writes 1" makes every file write of the system
+// layer fail until "fail_writes 0", "stop" closes the engine. The child answers "ports <http>
+// <https>" after the open and after each restart, and "ok" after every other command. Every wait is
+// bounded; a child that does not answer is killed.
 #pragma once
 
 #include <sys/types.h>
@@ -101,8 +102,8 @@ curl_result curl(const std::filesystem::path &work, const std::vector<std::strin
 
 // Runs a program with arguments (no shell) and its standard input, bounded in time; its exit
 // code (-1 when it could not run or was killed) and standard output and error together.
-int run_program(const std::vector<std::string> &args, const std::string &input,
-                std::string *output, int timeout_ms = 30000);
+int run_program(const std::vector<std::string> &args, const std::string &input, std::string *output,
+                int timeout_ms = 30000);
 
 // A program started in the background (no shell; output discarded): its pid, or -1.
 pid_t start_program(const std::vector<std::string> &args);
