@@ -97,6 +97,7 @@ typedef struct vqxs_www2_t {
     uint8_t token_key[32];                // key of the login tokens, drawn at every create
     sys_thread_t thread;                  // maintenance thread
     sys_semaphore_t stop;                 // posted to end the maintenance thread
+    uint8_t tls_started;                  // civetweb's TLS started by create (ended by destroy)
 } vqxs_www2_t;
 
 // ---- Life cycle (the server core's members table) -------------------------------------------

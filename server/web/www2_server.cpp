@@ -481,15 +481,15 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
         load_tls_shim();
         features = MG_FEATURES_TLS;
     }
+    // The answer holds the features that started; only those count for the library's end.
     unsigned got = mg_init_library(features);
-    bool tls_ok = !www->ssl || (got != 0 && mg_check_feature(MG_FEATURES_TLS) != 0);
-    if (!tls_ok) {
+    www->tls_started = (got & MG_FEATURES_TLS) != 0 ? 1 : 0;
+    if (www->ssl && !www->tls_started) {
         vqxs_log(SYS_LOG_ERROR,
                  "www: create error: HTTPS is configured but TLS is not available (OpenSSL "
                  "libssl.so or %s missing); the web server does not start",
                  k_tls_shim);
         tls_warning(www, true);
-        mg_exit_library();
         free_buffers(www);
         sys_mutex_destroy(&www->lock);
         vqxs_www2_init(www);
@@ -529,7 +529,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
     if (www->context == nullptr) {
         vqxs_log(5, "www: create error");
         vqxs_www2_set_current(nullptr);
-        mg_exit_library();
+        if (www->tls_started) mg_exit_library();
         free_buffers(www);
         sys_mutex_destroy(&www->lock);
         vqxs_www2_init(www);
@@ -566,7 +566,7 @@ int vqxs_www2_destroy(vqxs_www2_t *www) {
     if (started) {
         vqxs_www2_set_current(nullptr);
         vqxs_www2_end_sessions(www);
-        mg_exit_library();
+        if (www->tls_started) mg_exit_library();
         sys_mutex_destroy(&www->lock);
     }
     free_buffers(www);
