@@ -242,6 +242,8 @@ void route(struct mg_connection *conn) {
     // The decoded local path as the browser sent it (civetweb's cleaned form would hide "..").
     const char *path = ri->local_uri_raw != nullptr ? ri->local_uri_raw : ri->local_uri;
     if (path == nullptr || path[0] != '/') return;
+    // Texts of the engine's messages in the site's language.
+    vqxs_set_thread_language();
 
     if (starts_with(path, "/json/") || starts_with(path, "/xml/")) {
         answer_data(www, conn, ri);
@@ -289,7 +291,6 @@ void route(struct mg_connection *conn) {
         answer_static(www, conn, path);
     }
     sys_mutex_unlock(&www->lock);
-    return;
 }
 
 // civetweb's worker threads have small stacks (the library's build fixes their size), too small
