@@ -21,31 +21,35 @@ const char *const k_overflow_data = "VQX server error: too much data to send";
 
 // Overflow of a bounded copy: empties dst, logs and fills the message buffer. op is "strncpy"
 // or "strncat".
-int overflow(vqxs_www2_t *www, char *dst, const char *src, const char *op)
-{
+int overflow(vqxs_www2_t *www, char *dst, const char *src, const char *op) {
     if (dst != nullptr) dst[0] = '\0';
     char quote[64];
     sys_strlcpy(quote, src != nullptr ? src : "", sizeof quote);
     vqxs_log(5, "www: vqxs_www2_%s: buffer size too small (%s)", op, quote);
     if (www != nullptr) {
         if (www->message_mode != 0)
-            vqxs_www2_set_message(www, "VQX server internal error: %s buffer size is too small (%s)",
-                                  op, quote);
+            vqxs_www2_set_message(
+                www, "VQX server internal error: %s buffer size is too small (%s)", op, quote);
         else
             vqxs_www2_set_message(www, "%s", k_overflow_data);
     }
     return VQXS_E_INTERNAL;
 }
 
-bool is_upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool is_upper_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
-int hex_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+int hex_value(char c) {
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Length of the valid UTF-8 sequence at p (at most n bytes), 0 when it is not one.
-size_t utf8_sequence(const unsigned char *p, size_t n, uint32_t *cp)
-{
+size_t utf8_sequence(const unsigned char *p, size_t n, uint32_t *cp) {
     if (n == 0) return 0;
     unsigned char c = p[0];
     if (c < 0x80) {
@@ -79,8 +83,7 @@ size_t utf8_sequence(const unsigned char *p, size_t n, uint32_t *cp)
     return len;
 }
 
-bool valid_utf8(const char *s, size_t n)
-{
+bool valid_utf8(const char *s, size_t n) {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     size_t i = 0;
     while (i < n) {
@@ -94,13 +97,16 @@ bool valid_utf8(const char *s, size_t n)
 
 } // namespace
 
-vqxs_www2_t *vqxs_www2_get(void) { return g_www; }
+vqxs_www2_t *vqxs_www2_get(void) {
+    return g_www;
+}
 
 // Used by create and destroy (www2_server.cpp).
-void vqxs_www2_set_current(vqxs_www2_t *www) { g_www = www; }
+void vqxs_www2_set_current(vqxs_www2_t *www) {
+    g_www = www;
+}
 
-char *vqxs_www2_get_buffer_temp(vqxs_www2_t *www)
-{
+char *vqxs_www2_get_buffer_temp(vqxs_www2_t *www) {
     for (int i = 0; i < VQXS_WWW2_WORK_COUNT; ++i) {
         if (www->work[i] != nullptr && www->work_used[i] == 0) {
             www->work_used[i] = 1;
@@ -113,8 +119,7 @@ char *vqxs_www2_get_buffer_temp(vqxs_www2_t *www)
     return nullptr;
 }
 
-void vqxs_www2_release_buffer(vqxs_www2_t *www, char *buffer)
-{
+void vqxs_www2_release_buffer(vqxs_www2_t *www, char *buffer) {
     if (buffer == nullptr) return;
     for (int i = 0; i < VQXS_WWW2_WORK_COUNT; ++i) {
         if (www->work[i] == buffer) {
@@ -126,8 +131,7 @@ void vqxs_www2_release_buffer(vqxs_www2_t *www, char *buffer)
 }
 
 int vqxs_www2_strncpy(vqxs_www2_t *www, char *dst, const char *src, size_t length,
-                      size_t capacity)
-{
+                      size_t capacity) {
     if (src == nullptr) src = "";
     if (length == 0) length = strlen(src);
     if (dst == nullptr || length >= capacity) return overflow(www, dst, src, "strncpy");
@@ -137,8 +141,7 @@ int vqxs_www2_strncpy(vqxs_www2_t *www, char *dst, const char *src, size_t lengt
 }
 
 int vqxs_www2_strncat(vqxs_www2_t *www, char *dst, const char *src, size_t length,
-                      size_t capacity)
-{
+                      size_t capacity) {
     if (src == nullptr) src = "";
     if (length == 0) length = strlen(src);
     size_t have = dst != nullptr ? strnlen(dst, capacity) : 0;
@@ -149,8 +152,7 @@ int vqxs_www2_strncat(vqxs_www2_t *www, char *dst, const char *src, size_t lengt
     return 0;
 }
 
-void vqxs_www2_set_message(vqxs_www2_t *www, const char *fmt, ...)
-{
+void vqxs_www2_set_message(vqxs_www2_t *www, const char *fmt, ...) {
     if (www == nullptr || www->message == nullptr) return;
     va_list ap;
     va_start(ap, fmt);
@@ -158,8 +160,7 @@ void vqxs_www2_set_message(vqxs_www2_t *www, const char *fmt, ...)
     va_end(ap);
 }
 
-size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t out_size)
-{
+size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t out_size) {
     if (out_size == 0) return 0;
     // Decoded bytes are never read again as part of an escape: "%2541" gives "%41".
     char decoded[VQXS_WWW2_PARAM_SIZE * 2];
@@ -176,8 +177,7 @@ size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t 
     return vqxs_www2_read_text(decoded, n, out, out_size);
 }
 
-size_t vqxs_www2_read_text(const char *src, size_t length, char *out, size_t out_size)
-{
+size_t vqxs_www2_read_text(const char *src, size_t length, char *out, size_t out_size) {
     if (out_size == 0) return 0;
     // A NUL ends the text.
     size_t end = strnlen(src, length);
@@ -199,8 +199,7 @@ size_t vqxs_www2_read_text(const char *src, size_t length, char *out, size_t out
 }
 
 int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, char *out,
-                        size_t out_size, int index, char separator)
-{
+                        size_t out_size, int index, char separator) {
     if (out != nullptr && out_size > 0) out[0] = '\0';
     if (separator == '\0') separator = '&';
     if (text == nullptr || name == nullptr || name[0] == '\0' || out == nullptr || out_size == 0)
@@ -229,10 +228,12 @@ int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, ch
         value = hit;
         from = hit;
     }
-    while (is_space(*value)) ++value;
+    while (is_space(*value))
+        ++value;
     const char *end = strchr(value, separator);
     if (end == nullptr) end = value + strlen(value);
-    while (end > value && is_space(end[-1])) --end;
+    while (end > value && is_space(end[-1]))
+        --end;
     size_t raw = static_cast<size_t>(end - value);
     if (raw == 0) return 0;
     if (raw >= VQXS_WWW2_PARAM_SIZE) {
@@ -246,8 +247,7 @@ int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, ch
     return vqxs_www2_strncpy(www, out, decoded, len, out_size);
 }
 
-int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t length, int form)
-{
+int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t length, int form) {
     iconv_t cd = iconv_open("WINDOWS-1250", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return VQXS_E_SYSTEM;
     char out[8192];
@@ -268,7 +268,8 @@ int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t le
         // ASCII runs need no conversion.
         if (p[i] < 0x80) {
             size_t j = i;
-            while (j < length && p[j] < 0x80 && j - i < 4096) ++j;
+            while (j < length && p[j] < 0x80 && j - i < 4096)
+                ++j;
             put(text + i, j - i);
             i = j;
             continue;
@@ -314,8 +315,7 @@ int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t le
     return rc;
 }
 
-void vqxs_www2_init(vqxs_www2_t *www)
-{
+void vqxs_www2_init(vqxs_www2_t *www) {
     memset(static_cast<void *>(www), 0, sizeof *www);
     sys_mutex_clear(&www->lock);
     www->ssl = 0;

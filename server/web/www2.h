@@ -58,15 +58,15 @@ enum {
 
 // One logged-in browser. Lives in the object's list, in order of login.
 typedef struct vqxs_www2_session_t {
-    char id[33];              // 32 lower-case hex digits of 16 random bytes
-    char user[33];            // login name; empty for a session without login (no web users)
-    int32_t expiry;           // monotonic second after which the session is void
-    uint8_t rights;           // the user's rights bits at login
-    char address[48];         // client address of the login request
-    int32_t last_navigation;  // monotonic second of the last change of page or query, 0 none
-    char last_path[1024];     // path of the last page shown
-    char last_query[256];     // query of the last page shown
-    uint8_t activity_rule;    // 1: ends after 300 s without a change of page
+    char id[33];             // 32 lower-case hex digits of 16 random bytes
+    char user[33];           // login name; empty for a session without login (no web users)
+    int32_t expiry;          // monotonic second after which the session is void
+    uint8_t rights;          // the user's rights bits at login
+    char address[48];        // client address of the login request
+    int32_t last_navigation; // monotonic second of the last change of page or query, 0 none
+    char last_path[1024];    // path of the last page shown
+    char last_query[256];    // query of the last page shown
+    uint8_t activity_rule;   // 1: ends after 300 s without a change of page
     struct vqxs_www2_session_t *next;
 } vqxs_www2_session_t;
 
@@ -74,19 +74,19 @@ typedef struct vqxs_www2_session_t {
 struct vqxs_www2_user_screen_t;
 
 typedef struct vqxs_www2_t {
-    vqxs::main *server;                   // the owning server object
-    sys_mutex_t lock;                     // re-entrant; guards the whole object
-    vqxs_www2_session_t *sessions;        // logged-in browsers, in order of login
-    struct mg_context *context;           // the running civetweb server, NULL when not started
+    vqxs::main *server;            // the owning server object
+    sys_mutex_t lock;              // re-entrant; guards the whole object
+    vqxs_www2_session_t *sessions; // logged-in browsers, in order of login
+    struct mg_context *context;    // the running civetweb server, NULL when not started
     struct vqxs_www2_user_screen_t *user_screens;
-    char images_dir[VQXS_WWW2_PATH_SIZE]; // "dir_images": static files and charts' "temp"
-    char www_dir[VQXS_WWW2_PATH_SIZE];    // "dir_www": user screens and the certificate
+    char images_dir[VQXS_WWW2_PATH_SIZE];   // "dir_images": static files and charts' "temp"
+    char www_dir[VQXS_WWW2_PATH_SIZE];      // "dir_www": user screens and the certificate
     char image_prefix[VQXS_WWW2_PATH_SIZE]; // last path component of images_dir
-    double mkt_activation_energy;         // "mkt"/"activation_energy"
-    double mkt_gas_constant;              // "mkt"/"gas_constant"
-    char *page;                           // VQXS_WWW2_PAGE_SIZE: the answer being assembled
-    char *message;                        // VQXS_WWW2_MESSAGE_SIZE: last error for the browser
-    char *work[VQXS_WWW2_WORK_COUNT];     // VQXS_WWW2_WORK_SIZE each
+    double mkt_activation_energy;           // "mkt"/"activation_energy"
+    double mkt_gas_constant;                // "mkt"/"gas_constant"
+    char *page;                             // VQXS_WWW2_PAGE_SIZE: the answer being assembled
+    char *message;                          // VQXS_WWW2_MESSAGE_SIZE: last error for the browser
+    char *work[VQXS_WWW2_WORK_COUNT];       // VQXS_WWW2_WORK_SIZE each
     uint8_t work_used[VQXS_WWW2_WORK_COUNT];
     uint8_t ssl;                          // HTTPS configured (and TLS available)
     uint8_t login_required;               // some user holds VQXS_RIGHT_WEB
@@ -97,6 +97,7 @@ typedef struct vqxs_www2_t {
     uint8_t token_key[32];                // key of the login tokens, drawn at every create
     sys_thread_t thread;                  // maintenance thread
     sys_semaphore_t stop;                 // posted to end the maintenance thread
+    uint8_t tls_started;                  // civetweb's TLS started by create (ended by destroy)
 } vqxs_www2_t;
 
 // ---- Life cycle (the server core's members table) -------------------------------------------
@@ -126,10 +127,8 @@ void vqxs_www2_release_buffer(vqxs_www2_t *www, char *buffer);
 // Copies or appends length bytes of src (all of src when length is 0) into dst of capacity
 // bytes. 0 when it fits (terminated); otherwise dst is emptied, the message buffer gets the
 // overflow text of the message mode and 0x30000002 is returned.
-int vqxs_www2_strncpy(vqxs_www2_t *www, char *dst, const char *src, size_t length,
-                      size_t capacity);
-int vqxs_www2_strncat(vqxs_www2_t *www, char *dst, const char *src, size_t length,
-                      size_t capacity);
+int vqxs_www2_strncpy(vqxs_www2_t *www, char *dst, const char *src, size_t length, size_t capacity);
+int vqxs_www2_strncat(vqxs_www2_t *www, char *dst, const char *src, size_t length, size_t capacity);
 // Sets the message buffer (printf form, cut to its size).
 void vqxs_www2_set_message(vqxs_www2_t *www, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
@@ -161,8 +160,7 @@ int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t le
 // The session named by the request's "session" cookie, or NULL (old sessions are ended first).
 vqxs_www2_session_t *vqxs_www2_get_session(vqxs_www2_t *www, struct mg_connection *conn);
 // Records a page shown to a session (activity): paths with ".html" or exactly "/".
-void vqxs_www2_note_navigation(const struct mg_request_info *request,
-                               vqxs_www2_session_t *session);
+void vqxs_www2_note_navigation(const struct mg_request_info *request, vqxs_www2_session_t *session);
 // Whether the request's session may see the list of logged-in users and their addresses: it
 // has a user name and the administer right.
 bool vqxs_www2_may_list_sessions(vqxs_www2_t *www, struct mg_connection *conn);

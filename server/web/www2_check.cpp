@@ -9,29 +9,25 @@
 namespace {
 
 // The real path of a name, or "" when it does not resolve.
-std::string real_path(const std::string &name)
-{
+std::string real_path(const std::string &name) {
     char buf[PATH_MAX];
     if (realpath(name.c_str(), buf) == nullptr) return std::string();
     return std::string(buf);
 }
 
 // Whether the resolved name lies strictly inside the resolved root.
-bool inside(const std::string &file, const std::string &root)
-{
+bool inside(const std::string &file, const std::string &root) {
     if (root.empty() || file.size() <= root.size()) return false;
     if (root == "/") return true;
     return file.compare(0, root.size(), root) == 0 && file[root.size()] == '/';
 }
 
-bool starts_component(const std::string &rest, const char *name)
-{
+bool starts_component(const std::string &rest, const char *name) {
     size_t n = strlen(name);
     return n > 0 && rest.size() > n && rest.compare(0, n, name) == 0 && rest[n] == '/';
 }
 
-int base64_value(char c)
-{
+int base64_value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
     if (c >= 'a' && c <= 'z') return c - 'a' + 26;
     if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -42,8 +38,7 @@ int base64_value(char c)
 
 } // namespace
 
-bool vqxs_www2_local_url(const char *url)
-{
+bool vqxs_www2_local_url(const char *url) {
     if (url == nullptr || url[0] != '/') return false;
     if (url[1] == '/' || url[1] == '\\') return false;
     size_t n = 0;
@@ -55,8 +50,7 @@ bool vqxs_www2_local_url(const char *url)
     return true;
 }
 
-void vqxs_www2_cookie_encode(const char *value, char *out, size_t out_size)
-{
+void vqxs_www2_cookie_encode(const char *value, char *out, size_t out_size) {
     if (out_size == 0) return;
     static const char hex[] = "0123456789ABCDEF";
     size_t n = 0;
@@ -77,8 +71,7 @@ void vqxs_www2_cookie_encode(const char *value, char *out, size_t out_size)
     out[n] = '\0';
 }
 
-bool vqxs_www2_basic_decode(const char *header, std::string *user, std::string *password)
-{
+bool vqxs_www2_basic_decode(const char *header, std::string *user, std::string *password) {
     if (header == nullptr) return false;
     size_t len = strlen(header);
     if (len < 7 || len > 256 || strncmp(header, "Basic ", 6) != 0) return false;
@@ -105,8 +98,7 @@ bool vqxs_www2_basic_decode(const char *header, std::string *user, std::string *
 }
 
 bool vqxs_www2_static_resolve(const char *path, const char *images_dir, const char *image_prefix,
-                              const char *screen_dir, std::string *file)
-{
+                              const char *screen_dir, std::string *file) {
     file->clear();
     if (path == nullptr || path[0] != '/' || images_dir == nullptr || images_dir[0] == '\0')
         return false;

@@ -62,15 +62,13 @@ const char *const k_401 =
 // likes: the cleaning never reads a half-made or half-ended object.
 std::mutex g_life;
 
-bool starts_with(const char *s, const char *prefix)
-{
+bool starts_with(const char *s, const char *prefix) {
     return strncmp(s, prefix, strlen(prefix)) == 0;
 }
 
 // Loads the shim once per process (it stays loaded: civetweb keeps its functions). True when
 // it is loaded.
-bool load_tls_shim()
-{
+bool load_tls_shim() {
     static std::once_flag once;
     static bool loaded = false;
     std::call_once(once, [] {
@@ -107,14 +105,12 @@ bool load_tls_shim()
 }
 
 // The text of a key of section "www2", "" when missing.
-std::string www2_text(const cfg_node_t *tree, const char *key)
-{
+std::string www2_text(const cfg_node_t *tree, const char *key) {
     const char *v = cfg_get_value_at(const_cast<cfg_node_t *>(tree), "www2", key);
     return v != nullptr ? std::string(v) : std::string();
 }
 
-void free_buffers(vqxs_www2_t *www)
-{
+void free_buffers(vqxs_www2_t *www) {
     free(www->page);
     free(www->message);
     www->page = nullptr;
@@ -126,8 +122,7 @@ void free_buffers(vqxs_www2_t *www)
     }
 }
 
-int alloc_buffers(vqxs_www2_t *www)
-{
+int alloc_buffers(vqxs_www2_t *www) {
     www->page = static_cast<char *>(malloc(VQXS_WWW2_PAGE_SIZE));
     www->message = static_cast<char *>(malloc(VQXS_WWW2_MESSAGE_SIZE));
     bool ok = www->page != nullptr && www->message != nullptr;
@@ -149,20 +144,17 @@ int alloc_buffers(vqxs_www2_t *www)
 }
 
 // Raises or clears the site's warning of a web server left down for want of TLS.
-void tls_warning(vqxs_www2_t *www, bool on)
-{
+void tls_warning(vqxs_www2_t *www, bool on) {
     vqxs::site *site = www->server != nullptr ? www->server->site() : nullptr;
     if (site == nullptr) return;
     if (on)
         vqxs_warnings_add(site->warnings(), VQXS_WARNING_ERROR, VQXS_WARNING_CAT_SERVER,
                           VQXS_WARNING_WEB_TLS, 0, 0);
     else
-        vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_SERVER, VQXS_WARNING_WEB_TLS, 0,
-                             0);
+        vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_SERVER, VQXS_WARNING_WEB_TLS, 0, 0);
 }
 
-void answer_https_redirect(vqxs_www2_t *www, struct mg_connection *conn)
-{
+void answer_https_redirect(vqxs_www2_t *www, struct mg_connection *conn) {
     const char *host = mg_get_header(conn, "Host");
     if (host == nullptr) {
         vqxs_www2_send_plain(conn, "HTTP/1.1 500 Error\r\n\r\nHost: header is not set");
@@ -188,8 +180,7 @@ void answer_https_redirect(vqxs_www2_t *www, struct mg_connection *conn)
               static_cast<int>(len), host, static_cast<unsigned>(www->ssl_port));
 }
 
-void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *path)
-{
+void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *path) {
     const char *screen_dir = nullptr;
     bool refused = false;
     const char *referer = mg_get_header(conn, "Referer");
@@ -209,8 +200,8 @@ void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *pat
         }
     }
     std::string file;
-    if (refused || !vqxs_www2_static_resolve(path, www->images_dir, www->image_prefix, screen_dir,
-                                             &file)) {
+    if (refused ||
+        !vqxs_www2_static_resolve(path, www->images_dir, www->image_prefix, screen_dir, &file)) {
         // A refused name gets no answer at all.
         vqxs_log(SYS_LOG_DEBUG, "www: static file refused");
         return;
@@ -218,8 +209,7 @@ void answer_static(vqxs_www2_t *www, struct mg_connection *conn, const char *pat
     mg_send_file(conn, file.c_str());
 }
 
-void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_info *ri)
-{
+void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_info *ri) {
     char user[VQXS_WWW2_USER_SIZE] = "";
     if (www->login_required) {
         // Credentials never travel in clear when HTTPS is there: refused before they are read.
@@ -245,14 +235,15 @@ void answer_data(vqxs_www2_t *www, struct mg_connection *conn, const mg_request_
 }
 
 // The router proper; runs on a thread with a full stack (begin_request).
-void route(struct mg_connection *conn)
-{
+void route(struct mg_connection *conn) {
     vqxs_www2_t *www = vqxs_www2_get();
     const mg_request_info *ri = mg_get_request_info(conn);
     if (www == nullptr || ri == nullptr) return;
     // The decoded local path as the browser sent it (civetweb's cleaned form would hide "..").
     const char *path = ri->local_uri_raw != nullptr ? ri->local_uri_raw : ri->local_uri;
     if (path == nullptr || path[0] != '/') return;
+    // Texts of the engine's messages in the site's language.
+    vqxs_set_thread_language();
 
     if (starts_with(path, "/json/") || starts_with(path, "/xml/")) {
         answer_data(www, conn, ri);
@@ -300,14 +291,12 @@ void route(struct mg_connection *conn)
         answer_static(www, conn, path);
     }
     sys_mutex_unlock(&www->lock);
-    return;
 }
 
 // civetweb's worker threads have small stacks (the library's build fixes their size), too small
 // for the measurement database's engine that pages, logins and the data interface reach: each
 // request is routed on a thread of the process's default stack size, which the worker waits for.
-int begin_request(struct mg_connection *conn)
-{
+int begin_request(struct mg_connection *conn) {
     pthread_attr_t attr;
     size_t stack = 0;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -327,14 +316,12 @@ int begin_request(struct mg_connection *conn)
     return 1;
 }
 
-int log_message(const struct mg_connection *, const char *message)
-{
+int log_message(const struct mg_connection *, const char *message) {
     if (message != nullptr) vqxs_log(3, "www: error: %s", message);
     return 1;
 }
 
-int maintenance_thread(void *arg)
-{
+int maintenance_thread(void *arg) {
     auto *www = static_cast<vqxs_www2_t *>(arg);
     sys_thread_set_name("vqxs_www_thread");
     vqxs_log(SYS_LOG_DEBUG, "thread start");
@@ -371,8 +358,7 @@ int maintenance_thread(void *arg)
 }
 
 // Reads the bound ports back (a port 0 in the configuration asks the system for one).
-void read_bound_ports(vqxs_www2_t *www)
-{
+void read_bound_ports(vqxs_www2_t *www) {
     struct mg_server_port ports[4];
     int n = mg_get_server_ports(www->context, 4, ports);
     for (int i = 0; i < n; ++i) {
@@ -385,8 +371,7 @@ void read_bound_ports(vqxs_www2_t *www)
 
 } // namespace
 
-vqxs_www2_t *vqxs_www2_object(void)
-{
+vqxs_www2_t *vqxs_www2_object(void) {
     static vqxs_www2_t *object = [] {
         auto *w = static_cast<vqxs_www2_t *>(calloc(1, sizeof(vqxs_www2_t)));
         if (w != nullptr) vqxs_www2_init(w);
@@ -395,16 +380,16 @@ vqxs_www2_t *vqxs_www2_object(void)
     return object;
 }
 
-int32_t vqxs_www2_mono_now(void) { return static_cast<int32_t>(sys_tick_sec()); }
+int32_t vqxs_www2_mono_now(void) {
+    return static_cast<int32_t>(sys_tick_sec());
+}
 
-void vqxs_www2_send_plain(struct mg_connection *conn, const char *text)
-{
+void vqxs_www2_send_plain(struct mg_connection *conn, const char *text) {
     mg_write(conn, text, strlen(text));
 }
 
 void vqxs_www2_redirect_login(vqxs_www2_t *, struct mg_connection *conn,
-                              const struct mg_request_info *request, int show_users)
-{
+                              const struct mg_request_info *request, int show_users) {
     const char *target = show_users ? "/login.html?show_users=1" : "/login.html";
     // The wanted address; kept only when it is a plain local path (no blanks, CR or LF that
     // civetweb decoded from the request, no other host), so the cookie and the redirect that
@@ -424,12 +409,13 @@ void vqxs_www2_redirect_login(vqxs_www2_t *, struct mg_connection *conn,
         mg_printf(conn, "HTTP/1.1 302 Found\r\nLocation: %s\r\n\r\n", target);
         return;
     }
-    mg_printf(conn, "HTTP/1.1 302 Found\r\nSet-Cookie: original_url=%s; %sHttpOnly\r\nLocation: %s\r\n\r\n",
-              wanted.c_str(), request->is_ssl ? "Secure; " : "", target);
+    mg_printf(
+        conn,
+        "HTTP/1.1 302 Found\r\nSet-Cookie: original_url=%s; %sHttpOnly\r\nLocation: %s\r\n\r\n",
+        wanted.c_str(), request->is_ssl ? "Secure; " : "", target);
 }
 
-int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
-{
+int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server) {
     std::lock_guard<std::mutex> life(g_life);
     vqxs_log(5, "www: create");
     www->server = server;
@@ -451,8 +437,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
     }
 
     vqxs::site *site = server->site();
-    www->login_required =
-        site != nullptr && vqxs_users_web_account_exists(site->users()) ? 1 : 0;
+    www->login_required = site != nullptr && vqxs_users_web_account_exists(site->users()) ? 1 : 0;
     www->ssl = ssl > 0 ? 1 : 0;
     www->port = static_cast<uint16_t>(port);
     www->ssl_port = static_cast<uint16_t>(port_ssl);
@@ -471,7 +456,8 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
     // The image prefix: the last component of the images directory.
     {
         std::string dir = www->images_dir;
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
         size_t slash = dir.rfind('/');
         std::string last = slash == std::string::npos ? dir : dir.substr(slash + 1);
         sys_strlcpy(www->image_prefix, last.c_str(), sizeof www->image_prefix);
@@ -496,15 +482,15 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
         load_tls_shim();
         features = MG_FEATURES_TLS;
     }
+    // The answer holds the features that started; only those count for the library's end.
     unsigned got = mg_init_library(features);
-    bool tls_ok = !www->ssl || (got != 0 && mg_check_feature(MG_FEATURES_TLS) != 0);
-    if (!tls_ok) {
+    www->tls_started = (got & MG_FEATURES_TLS) != 0 ? 1 : 0;
+    if (www->ssl && !www->tls_started) {
         vqxs_log(SYS_LOG_ERROR,
                  "www: create error: HTTPS is configured but TLS is not available (OpenSSL "
                  "libssl.so or %s missing); the web server does not start",
                  k_tls_shim);
         tls_warning(www, true);
-        mg_exit_library();
         free_buffers(www);
         sys_mutex_destroy(&www->lock);
         vqxs_www2_init(www);
@@ -544,7 +530,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
     if (www->context == nullptr) {
         vqxs_log(5, "www: create error");
         vqxs_www2_set_current(nullptr);
-        mg_exit_library();
+        if (www->tls_started) mg_exit_library();
         free_buffers(www);
         sys_mutex_destroy(&www->lock);
         vqxs_www2_init(www);
@@ -564,8 +550,7 @@ int vqxs_www2_create(vqxs_www2_t *www, vqxs::main *server)
     return 0;
 }
 
-int vqxs_www2_destroy(vqxs_www2_t *www)
-{
+int vqxs_www2_destroy(vqxs_www2_t *www) {
     std::lock_guard<std::mutex> life(g_life);
     vqxs_log(5, "www: destroy");
     bool started = www->context != nullptr;
@@ -582,7 +567,7 @@ int vqxs_www2_destroy(vqxs_www2_t *www)
     if (started) {
         vqxs_www2_set_current(nullptr);
         vqxs_www2_end_sessions(www);
-        mg_exit_library();
+        if (www->tls_started) mg_exit_library();
         sys_mutex_destroy(&www->lock);
     }
     free_buffers(www);
@@ -591,8 +576,7 @@ int vqxs_www2_destroy(vqxs_www2_t *www)
     return 0;
 }
 
-int vqxs_www2_clean_temp(vqxs_www2_t *www)
-{
+int vqxs_www2_clean_temp(vqxs_www2_t *www) {
     std::lock_guard<std::mutex> life(g_life);
     if (www == nullptr || www->images_dir[0] == '\0') return 0;
     std::string dir = std::string(www->images_dir) + "/temp";

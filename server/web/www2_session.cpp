@@ -40,20 +40,17 @@ const size_t k_form_size = 512;
 // Form fields are read up to this size (31 characters).
 const size_t k_field_size = 32;
 
-vqxs_users_t *users_of(vqxs_www2_t *www)
-{
+vqxs_users_t *users_of(vqxs_www2_t *www) {
     vqxs::site *site = www->server != nullptr ? www->server->site() : nullptr;
     return site != nullptr ? site->users() : nullptr;
 }
 
-vqxs::config *config_of(vqxs_www2_t *www)
-{
+vqxs::config *config_of(vqxs_www2_t *www) {
     return www->server != nullptr ? www->server->cfg() : nullptr;
 }
 
 // One web access record: flag 0 login, 1 session end.
-void record_access(const char *user, const char *address, int flag)
-{
+void record_access(const char *user, const char *address, int flag) {
     uint8_t rec[VQXS_WWW2_ACCESS_RECORD_SIZE];
     if (vqxdb_record_encode(VQXDB_TYPE_LOGIN, rec, sizeof rec,
                             {{"t", static_cast<int64_t>(sys_time_now())},
@@ -70,8 +67,7 @@ void record_access(const char *user, const char *address, int flag)
 }
 
 // Removes a session from the list, records its end and frees it.
-void end_session(vqxs_www2_t *www, vqxs_www2_session_t *s)
-{
+void end_session(vqxs_www2_t *www, vqxs_www2_session_t *s) {
     for (vqxs_www2_session_t **p = &www->sessions; *p != nullptr; p = &(*p)->next) {
         if (*p == s) {
             *p = s->next;
@@ -83,8 +79,7 @@ void end_session(vqxs_www2_t *www, vqxs_www2_session_t *s)
 }
 
 // Finds the session of an id text, comparing every session's id in constant time.
-vqxs_www2_session_t *find_session(vqxs_www2_t *www, const char *id)
-{
+vqxs_www2_session_t *find_session(vqxs_www2_t *www, const char *id) {
     if (id == nullptr || strlen(id) != 32) return nullptr;
     vqxs_www2_session_t *found = nullptr;
     for (vqxs_www2_session_t *s = www->sessions; s != nullptr; s = s->next)
@@ -92,8 +87,7 @@ vqxs_www2_session_t *find_session(vqxs_www2_t *www, const char *id)
     return found;
 }
 
-vqxs_www2_session_t *request_session(vqxs_www2_t *www, struct mg_connection *conn)
-{
+vqxs_www2_session_t *request_session(vqxs_www2_t *www, struct mg_connection *conn) {
     vqxs_www2_purge_sessions(www);
     const char *cookie = mg_get_header(conn, "Cookie");
     if (cookie == nullptr) return nullptr;
@@ -105,8 +99,7 @@ vqxs_www2_session_t *request_session(vqxs_www2_t *www, struct mg_connection *con
 // A new session (purges first): random id, expiry, activity rule. NULL when memory or the
 // random source fails.
 vqxs_www2_session_t *session_new(vqxs_www2_t *www, const char *user, uint8_t rights,
-                                 const char *address)
-{
+                                 const char *address) {
     vqxs_www2_purge_sessions(www);
     auto *s = static_cast<vqxs_www2_session_t *>(calloc(1, sizeof(vqxs_www2_session_t)));
     if (s == nullptr) return nullptr;
@@ -115,7 +108,8 @@ vqxs_www2_session_t *session_new(vqxs_www2_t *www, const char *user, uint8_t rig
         free(s);
         return nullptr;
     }
-    for (int i = 0; i < 16; ++i) snprintf(s->id + 2 * i, 3, "%02x", raw[i]);
+    for (int i = 0; i < 16; ++i)
+        snprintf(s->id + 2 * i, 3, "%02x", raw[i]);
     sys_strlcpy(s->user, user, sizeof s->user);
     s->rights = rights;
     sys_strlcpy(s->address, address != nullptr ? address : "", sizeof s->address);
@@ -125,14 +119,14 @@ vqxs_www2_session_t *session_new(vqxs_www2_t *www, const char *user, uint8_t rig
     s->activity_rule =
         user[0] == '\0' || users == nullptr || vqxs_users_disconnect_inactive(users, user) ? 1 : 0;
     vqxs_www2_session_t **p = &www->sessions;
-    while (*p != nullptr) p = &(*p)->next;
+    while (*p != nullptr)
+        p = &(*p)->next;
     *p = s;
     return s;
 }
 
 // Reads the form body (up to k_form_size bytes).
-std::string read_form(struct mg_connection *conn)
-{
+std::string read_form(struct mg_connection *conn) {
     std::string body(k_form_size, '\0');
     size_t got = 0;
     // Bounded: every round reads at least one byte or ends.
@@ -147,8 +141,7 @@ std::string read_form(struct mg_connection *conn)
 
 // A form field as UTF-8 (a value that is not valid UTF-8 is read as Windows-1250), "" when
 // missing or too long.
-std::string form_field(const std::string &body, const char *name)
-{
+std::string form_field(const std::string &body, const char *name) {
     char raw[k_field_size];
     if (mg_get_var(body.data(), body.size(), name, raw, sizeof raw) < 0) return std::string();
     char utf8[k_field_size * 3];
@@ -157,8 +150,7 @@ std::string form_field(const std::string &body, const char *name)
 }
 
 // The Windows-1250 bytes of a UTF-8 password, as the desktop client digests them.
-std::string password_bytes(const std::string &utf8)
-{
+std::string password_bytes(const std::string &utf8) {
     char out[k_field_size * 3];
     string_utf8_to_cp1250(utf8.c_str(), out, sizeof out);
     return std::string(out);
@@ -167,8 +159,7 @@ std::string password_bytes(const std::string &utf8)
 // The rights of a web user with this password (0: refused); waits out the users module's
 // delay after a refusal. Runs without the object's lock.
 uint8_t web_rights(vqxs_www2_t *www, const std::string &user, const std::string &password,
-                   const char *peer)
-{
+                   const char *peer) {
     vqxs::config *cfg = config_of(www);
     if (cfg == nullptr || user.empty()) return 0;
     vqxs_login_outcome_t outcome{};
@@ -184,8 +175,7 @@ uint8_t web_rights(vqxs_www2_t *www, const std::string &user, const std::string 
 
 // The answer of a successful login: the session and user cookies and the way on.
 void answer_login(vqxs_www2_session_t *s, struct mg_connection *conn,
-                  const struct mg_request_info *request)
-{
+                  const struct mg_request_info *request) {
     char target[256] = "/";
     const char *cookie = mg_get_header(conn, "Cookie");
     char wanted[256];
@@ -203,8 +193,7 @@ void answer_login(vqxs_www2_session_t *s, struct mg_connection *conn,
 
 } // namespace
 
-void vqxs_www2_purge_sessions(vqxs_www2_t *www)
-{
+void vqxs_www2_purge_sessions(vqxs_www2_t *www) {
     int32_t now = vqxs_www2_mono_now();
     vqxs_www2_session_t *s = www->sessions;
     while (s != nullptr) {
@@ -217,13 +206,12 @@ void vqxs_www2_purge_sessions(vqxs_www2_t *www)
     }
 }
 
-void vqxs_www2_end_sessions(vqxs_www2_t *www)
-{
-    while (www->sessions != nullptr) end_session(www, www->sessions);
+void vqxs_www2_end_sessions(vqxs_www2_t *www) {
+    while (www->sessions != nullptr)
+        end_session(www, www->sessions);
 }
 
-vqxs_www2_session_t *vqxs_www2_get_session(vqxs_www2_t *www, struct mg_connection *conn)
-{
+vqxs_www2_session_t *vqxs_www2_get_session(vqxs_www2_t *www, struct mg_connection *conn) {
     sys_mutex_lock(&www->lock);
     vqxs_www2_session_t *s = request_session(www, conn);
     sys_mutex_unlock(&www->lock);
@@ -231,8 +219,7 @@ vqxs_www2_session_t *vqxs_www2_get_session(vqxs_www2_t *www, struct mg_connectio
 }
 
 int vqxs_www2_check_session(vqxs_www2_t *www, struct mg_connection *conn,
-                            const struct mg_request_info *request)
-{
+                            const struct mg_request_info *request) {
     const char *path = request->local_uri_raw != nullptr ? request->local_uri_raw : "";
     if (strncmp(path, "/login.html", 11) == 0 || strcmp(path, "/authorize") == 0) return 1;
     sys_mutex_lock(&www->lock);
@@ -243,14 +230,12 @@ int vqxs_www2_check_session(vqxs_www2_t *www, struct mg_connection *conn,
 }
 
 void vqxs_www2_note_navigation(const struct mg_request_info *request,
-                               vqxs_www2_session_t *session)
-{
+                               vqxs_www2_session_t *session) {
     if (request == nullptr || session == nullptr) return;
     const char *path = request->local_uri_raw != nullptr ? request->local_uri_raw : "";
     if (strstr(path, ".html") == nullptr && strcmp(path, "/") != 0) return;
     char query[256];
-    sys_strlcpy(query, request->query_string != nullptr ? request->query_string : "",
-                sizeof query);
+    sys_strlcpy(query, request->query_string != nullptr ? request->query_string : "", sizeof query);
     if (strncmp(session->last_path, path, sizeof session->last_path - 1) == 0 &&
         strcmp(session->last_query, query) == 0)
         return;
@@ -259,8 +244,7 @@ void vqxs_www2_note_navigation(const struct mg_request_info *request,
     session->last_navigation = vqxs_www2_mono_now();
 }
 
-bool vqxs_www2_may_list_sessions(vqxs_www2_t *www, struct mg_connection *conn)
-{
+bool vqxs_www2_may_list_sessions(vqxs_www2_t *www, struct mg_connection *conn) {
     sys_mutex_lock(&www->lock);
     vqxs_www2_session_t *s = request_session(www, conn);
     bool ok = s != nullptr && s->user[0] != '\0' && (s->rights & VQXS_RIGHT_ADMIN) != 0;
@@ -269,8 +253,7 @@ bool vqxs_www2_may_list_sessions(vqxs_www2_t *www, struct mg_connection *conn)
 }
 
 int vqxs_www2_login(vqxs_www2_t *www, struct mg_connection *conn,
-                    const struct mg_request_info *request, int report)
-{
+                    const struct mg_request_info *request, int report) {
     std::string body = read_form(conn);
     std::string user = form_field(body, "data1");
     std::string password = form_field(body, "data2");
@@ -311,8 +294,7 @@ int vqxs_www2_login(vqxs_www2_t *www, struct mg_connection *conn,
 }
 
 int vqxs_www2_login_open(vqxs_www2_t *www, struct mg_connection *conn,
-                         const struct mg_request_info *request)
-{
+                         const struct mg_request_info *request) {
     // No web users: a session without user name that reads as an unrestricted user reads.
     sys_mutex_lock(&www->lock);
     vqxs_www2_session_t *s = session_new(www, "", VQXS_RIGHT_READ, request->remote_addr);
@@ -323,21 +305,18 @@ int vqxs_www2_login_open(vqxs_www2_t *www, struct mg_connection *conn,
     return 1;
 }
 
-void vqxs_www2_logout(vqxs_www2_t *www, struct mg_connection *conn)
-{
+void vqxs_www2_logout(vqxs_www2_t *www, struct mg_connection *conn) {
     sys_mutex_lock(&www->lock);
     vqxs_www2_session_t *s = request_session(www, conn);
     if (s != nullptr) end_session(www, s);
     sys_mutex_unlock(&www->lock);
 }
 
-int vqxs_www2_basic_auth(vqxs_www2_t *www, struct mg_connection *conn, char *user)
-{
+int vqxs_www2_basic_auth(vqxs_www2_t *www, struct mg_connection *conn, char *user) {
     user[0] = '\0';
     std::string name;
     std::string password;
-    if (!vqxs_www2_basic_decode(mg_get_header(conn, "Authorization"), &name, &password))
-        return 0;
+    if (!vqxs_www2_basic_decode(mg_get_header(conn, "Authorization"), &name, &password)) return 0;
     // Credentials are read as UTF-8 when they are, else as Windows-1250.
     char name8[VQXS_WWW2_USER_SIZE * 3];
     char pass8[VQXS_WWW2_USER_SIZE * 3];
@@ -350,8 +329,7 @@ int vqxs_www2_basic_auth(vqxs_www2_t *www, struct mg_connection *conn, char *use
 }
 
 void vqxs_www2_set_user_data(vqxs_www2_t *www, struct mg_connection *conn,
-                             const struct mg_request_info *)
-{
+                             const struct mg_request_info *) {
     int status = 12;
     char login[33] = "";
     sys_mutex_lock(&www->lock);
@@ -390,8 +368,8 @@ void vqxs_www2_set_user_data(vqxs_www2_t *www, struct mg_connection *conn,
                 status = 8;
                 break;
             case VQXS_DATA_PASSWORD_NOT_MATCHED:
-                status = vqxs_user_set_password(users, cfg, login, new_pw.c_str(), true) == 0 ? 2
-                                                                                             : 3;
+                status =
+                    vqxs_user_set_password(users, cfg, login, new_pw.c_str(), true) == 0 ? 2 : 3;
                 break;
             default:
                 status = 12;

@@ -15,22 +15,21 @@
 namespace {
 
 // The 16 hex digits of the MAC of a time text into out (17 bytes).
-bool token_mac(const uint8_t key[32], const char *time_text, size_t time_len, char out[17])
-{
+bool token_mac(const uint8_t key[32], const char *time_text, size_t time_len, char out[17]) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int mac_len = 0;
-    if (HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char *>(time_text),
-             time_len, mac, &mac_len) == nullptr ||
+    if (HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char *>(time_text), time_len,
+             mac, &mac_len) == nullptr ||
         mac_len < 8)
         return false;
-    for (int i = 0; i < 8; ++i) snprintf(out + 2 * i, 3, "%02x", mac[i]);
+    for (int i = 0; i < 8; ++i)
+        snprintf(out + 2 * i, 3, "%02x", mac[i]);
     return true;
 }
 
 } // namespace
 
-void vqxs_www2_token_make(const uint8_t key[32], int64_t now, char *out, size_t out_size)
-{
+void vqxs_www2_token_make(const uint8_t key[32], int64_t now, char *out, size_t out_size) {
     if (out_size == 0) return;
     out[0] = '\0';
     char time_text[24];
@@ -40,8 +39,7 @@ void vqxs_www2_token_make(const uint8_t key[32], int64_t now, char *out, size_t 
     snprintf(out, out_size, "%s-%s", time_text, mac);
 }
 
-bool vqxs_www2_token_check(const uint8_t key[32], const char *token, int64_t now)
-{
+bool vqxs_www2_token_check(const uint8_t key[32], const char *token, int64_t now) {
     if (token == nullptr) return false;
     const char *dash = strchr(token, '-');
     if (dash == nullptr || dash == token || dash - token > 20) return false;
@@ -63,7 +61,6 @@ bool vqxs_www2_token_check(const uint8_t key[32], const char *token, int64_t now
     return age >= 0 && age <= VQXS_WWW2_TOKEN_LIFE;
 }
 
-void vqxs_www2_token(vqxs_www2_t *www, char *out, size_t out_size)
-{
+void vqxs_www2_token(vqxs_www2_t *www, char *out, size_t out_size) {
     vqxs_www2_token_make(www->token_key, static_cast<int64_t>(vqxs_time_now()), out, out_size);
 }

@@ -14,14 +14,14 @@
 
 namespace {
 
-std::string fuzz_base64(const std::string &in)
-{
+std::string fuzz_base64(const std::string &in) {
     static const char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
         uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-        for (int k = 18; k >= 0; k -= 6) out.push_back(a[(v >> k) & 63]);
+        for (int k = 18; k >= 0; k -= 6)
+            out.push_back(a[(v >> k) & 63]);
     }
     if (in.size() - i == 1) {
         uint32_t v = uint8_t(in[i]) << 16;
@@ -35,8 +35,7 @@ std::string fuzz_base64(const std::string &in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string header(reinterpret_cast<const char *>(data), size);
     header = header.substr(0, strnlen(header.c_str(), header.size()));
     std::string user;

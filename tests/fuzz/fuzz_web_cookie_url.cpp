@@ -14,14 +14,14 @@
 #include "fuzz.h"
 #include "web/www2_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     text = text.substr(0, strnlen(text.c_str(), text.size()));
     if (vqxs_www2_local_url(text.c_str())) {
         FUZZ_CHECK(!text.empty() && text[0] == '/' && text.size() <= 255);
         FUZZ_CHECK(text.size() < 2 || (text[1] != '/' && text[1] != '\\'));
-        for (unsigned char c : text) FUZZ_CHECK(c > 0x20 && c < 0x7F && c != ';' && c != ',');
+        for (unsigned char c : text)
+            FUZZ_CHECK(c > 0x20 && c < 0x7F && c != ';' && c != ',');
     }
     for (size_t cap : {size_t(1), size_t(4), size_t(100)}) {
         char out[100];

@@ -15,14 +15,15 @@
 
 namespace {
 
-bool fuzz_param_utf8(const char *s)
-{
+bool fuzz_param_utf8(const char *s) {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     while (*p) {
         unsigned char b = *p;
-        size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                   : b >= 0xF0 && b <= 0xF4                ? 4
-                                                           : 0;
+        size_t len = b < 0x80                 ? 1
+                     : b >= 0xC2 && b <= 0xDF ? 2
+                     : b >= 0xE0 && b <= 0xEF ? 3
+                     : b >= 0xF0 && b <= 0xF4 ? 4
+                                              : 0;
         if (len == 0) return false;
         for (size_t i = 1; i < len; ++i)
             if ((p[i] & 0xC0) != 0x80) return false;
@@ -33,8 +34,7 @@ bool fuzz_param_utf8(const char *s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
     char separator = static_cast<char>(in.u8());
     int index = in.u8() % 4;
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t out_size : {size_t(8), size_t(256)}) {
         char out[256];
         memset(out, 'x', sizeof out);
-        int rc = vqxs_www2_get_param(&www, name.c_str(), text.c_str(), out, out_size, index,
-                                     separator);
+        int rc =
+            vqxs_www2_get_param(&www, name.c_str(), text.c_str(), out, out_size, index, separator);
         FUZZ_CHECK(rc == 0 || rc == 0x30000002);
         size_t len = strnlen(out, out_size);
         FUZZ_CHECK(len < out_size);
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (separator == '\0' || name.find(separator) == std::string::npos)) {
         std::string hidden = "x" + name + "=1";
         char out[64];
-        FUZZ_CHECK(vqxs_www2_get_param(&www, name.c_str(), hidden.c_str(), out, sizeof out, 0,
-                                       '&') == 0);
+        FUZZ_CHECK(
+            vqxs_www2_get_param(&www, name.c_str(), hidden.c_str(), out, sizeof out, 0, '&') == 0);
         FUZZ_CHECK(out[0] == '\0');
     }
     return 0;

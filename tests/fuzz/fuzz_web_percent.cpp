@@ -15,16 +15,17 @@
 
 namespace {
 
-bool fuzz_percent_utf8(const std::string &s)
-{
+bool fuzz_percent_utf8(const std::string &s) {
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     size_t n = s.size();
     size_t i = 0;
     while (i < n) {
         unsigned char b = p[i];
-        size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                   : b >= 0xF0 && b <= 0xF4                ? 4
-                                                           : 0;
+        size_t len = b < 0x80                 ? 1
+                     : b >= 0xC2 && b <= 0xDF ? 2
+                     : b >= 0xE0 && b <= 0xEF ? 3
+                     : b >= 0xF0 && b <= 0xF4 ? 4
+                                              : 0;
         if (len == 0 || i + len > n) return false;
         for (size_t k = 1; k < len; ++k)
             if ((p[i + k] & 0xC0) != 0x80) return false;
@@ -35,8 +36,7 @@ bool fuzz_percent_utf8(const std::string &s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string value(reinterpret_cast<const char *>(data), size < 100 ? size : 100);
     char out[VQXS_WWW2_PARAM_SIZE * 3];
     size_t n = vqxs_www2_decode_value(value.data(), value.size(), out, sizeof out);

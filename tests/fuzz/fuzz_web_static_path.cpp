@@ -27,8 +27,7 @@ struct fuzz_static_tree {
     std::string images;
     std::string screen;
     std::string key;
-    fuzz_static_tree()
-    {
+    fuzz_static_tree() {
         std::string pattern = (fs::temp_directory_path() / "vqx_fuzz_static_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         root = fs::canonical(pattern);
@@ -45,23 +44,20 @@ struct fuzz_static_tree {
         screen = (root / "www" / "scr").string();
         key = (root / "www" / "vqx_www.pem").string();
     }
-    ~fuzz_static_tree()
-    {
+    ~fuzz_static_tree() {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
 };
 
-bool fuzz_static_inside(const std::string &file, const std::string &root)
-{
+bool fuzz_static_inside(const std::string &file, const std::string &root) {
     return file.size() > root.size() + 1 && file.compare(0, root.size(), root) == 0 &&
            file[root.size()] == '/';
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static fuzz_static_tree tree;
     fuzz::reader in(data, size);
     bool from_screen = (in.u8() & 1) != 0;

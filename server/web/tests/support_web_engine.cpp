@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/sys/fault.h"
 #include "common/sys/time.h"
 #include "core/server.h"
 #include "core/status.h"
@@ -38,12 +40,11 @@ const int k_child_out = 4;
 // Longest wait for one answer of the child (an engine open included).
 const int k_answer_ms = 60000;
 
-const char *const k_dirs[VQXS_PATH_COUNT] = {nullptr, "etc",    "lib",   "log",   "cache",
-                                             "data",  "keys",   "sounds", "backup", "screens",
-                                             "spool", "www",    "images", "camera", "locale"};
+const char *const k_dirs[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
+                                             "data",  "keys", "sounds", "backup", "screens",
+                                             "spool", "www",  "images", "camera", "locale"};
 
-int64_t now_ms()
-{
+int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -51,8 +52,7 @@ int64_t now_ms()
 
 // Reads one line from fd into line (without "\n"); pending keeps what followed. False at the
 // end of the stream or after timeout_ms.
-bool read_line(int fd, std::string *pending, std::string *line, int timeout_ms)
-{
+bool read_line(int fd, std::string *pending, std::string *line, int timeout_ms) {
     int64_t deadline = now_ms() + timeout_ms;
     for (int round = 0; round < 100000; ++round) {
         size_t nl = pending->find('\n');
@@ -63,7 +63,9 @@ bool read_line(int fd, std::string *pending, std::string *line, int timeout_ms)
         }
         int64_t left = deadline - now_ms();
         if (left <= 0) return false;
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         int r = poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
@@ -75,8 +77,7 @@ bool read_line(int fd, std::string *pending, std::string *line, int timeout_ms)
     return false;
 }
 
-void write_all(int fd, const std::string &text)
-{
+void write_all(int fd, const std::string &text) {
     size_t done = 0;
     for (int round = 0; round < 1000 && done < text.size(); ++round) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -86,8 +87,7 @@ void write_all(int fd, const std::string &text)
     }
 }
 
-std::string ports_line()
-{
+std::string ports_line() {
     vqxs_www2_t *www = vqxs_www2_object();
     bool up = www->context != nullptr;
     return "ports " + std::to_string(up ? www->port : 0) + " " +
@@ -101,18 +101,20 @@ std::string ports_line()
 std::atomic<uint64_t> g_tick_ms{10000000};
 std::atomic<uint64_t> g_wall_ms{static_cast<uint64_t>(k_child_start_sec) * 1000};
 
-uint64_t held_tick_ms() { return g_tick_ms.load(); }
-void held_wall(sys_timestamp_t *out)
-{
+uint64_t held_tick_ms() {
+    return g_tick_ms.load();
+}
+void held_wall(sys_timestamp_t *out) {
     uint64_t ms = g_wall_ms.load();
     out->sec = static_cast<uint32_t>(ms / 1000);
     out->ms = static_cast<uint32_t>(ms % 1000);
 }
-void held_sleep(uint32_t ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+void held_sleep(uint32_t ms) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+}
 const sys_clock_t k_held_clock = {held_tick_ms, held_wall, held_sleep};
 
-std::string read_file(const std::filesystem::path &p)
-{
+std::string read_file(const std::filesystem::path &p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -123,16 +125,19 @@ std::string read_file(const std::filesystem::path &p)
 
 // ---- child ----
 
-bool in_engine_child() { return getenv(k_env_home) != nullptr; }
+bool in_engine_child() {
+    return getenv(k_env_home) != nullptr;
+}
 
-void run_engine_child()
-{
+void run_engine_child() {
     std::filesystem::path root = getenv(k_env_home);
     std::string texts[VQXS_PATH_COUNT];
     const char *ptrs[VQXS_PATH_COUNT];
     texts[VQXS_PATH_CONFIG] = (root / "etc" / "vqxs.cfg").string();
-    for (int i = 1; i < VQXS_PATH_COUNT; ++i) texts[i] = (root / k_dirs[i]).string();
-    for (int i = 0; i < VQXS_PATH_COUNT; ++i) ptrs[i] = texts[i].c_str();
+    for (int i = 1; i < VQXS_PATH_COUNT; ++i)
+        texts[i] = (root / k_dirs[i]).string();
+    for (int i = 0; i < VQXS_PATH_COUNT; ++i)
+        ptrs[i] = texts[i].c_str();
 
     sys_clock_set(&k_held_clock);
     vqxs::main srv;
@@ -159,12 +164,19 @@ void run_engine_child()
             g_wall_ms += ms;
             write_all(k_child_out, "ok\n");
         } else if (line.rfind("advance_wall ", 0) == 0) {
-            g_wall_ms += strtoull(line.c_str() + 13, nullptr, 10);
+            // Signed: a wall clock may also be set back.
+            g_wall_ms += static_cast<uint64_t>(strtoll(line.c_str() + 13, nullptr, 10));
             write_all(k_child_out, "ok\n");
         } else if (line == "restart") {
             vqxs_www2_destroy(vqxs_www2_object());
             int rc = vqxs_www2_create(vqxs_www2_object(), &srv);
             write_all(k_child_out, rc == 0 ? ports_line() : "error\n");
+        } else if (line == "fail_writes 1" || line == "fail_writes 0") {
+            if (line.back() == '1')
+                sys_fault_arm(SYS_FAULT_WRITE, 0, true);
+            else
+                sys_fault_disarm(SYS_FAULT_WRITE);
+            write_all(k_child_out, "ok\n");
         } else if (line == "purge") {
             vqxs_www2_t *www = vqxs_www2_object();
             if (www->context != nullptr) {
@@ -185,22 +197,20 @@ void run_engine_child()
 
 // ---- parent ----
 
-home::home()
-{
+home::home() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vqx_web_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
-    for (int i = 1; i < VQXS_PATH_COUNT; ++i) std::filesystem::create_directories(root_ / k_dirs[i]);
+    for (int i = 1; i < VQXS_PATH_COUNT; ++i)
+        std::filesystem::create_directories(root_ / k_dirs[i]);
 }
 
-home::~home()
-{
+home::~home() {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
 
-engine_child::engine_child(const home &h)
-{
+engine_child::engine_child(const home &h) {
     log_ = h.root() / "child.log";
     int down[2];
     int up[2];
@@ -220,7 +230,8 @@ engine_child::engine_child(const home &h)
         if (strncmp(*e, k_env_home, strlen(k_env_home)) != 0) env_texts.emplace_back(*e);
     env_texts.push_back(std::string(k_env_home) + "=" + h.root().string());
     std::vector<char *> envp;
-    for (auto &t : env_texts) envp.push_back(t.data());
+    for (auto &t : env_texts)
+        envp.push_back(t.data());
     envp.push_back(nullptr);
     std::string a0 = exe;
     std::string a1 = "--gtest_filter=WebEngineChild.DISABLED_Run";
@@ -241,15 +252,13 @@ engine_child::engine_child(const home &h)
     ok_ = read_ports(line);
 }
 
-engine_child::~engine_child()
-{
+engine_child::~engine_child() {
     stop();
     if (to_child_ >= 0) close(to_child_);
     if (from_child_ >= 0) close(from_child_);
 }
 
-bool engine_child::read_ports(const std::string &answer)
-{
+bool engine_child::read_ports(const std::string &answer) {
     unsigned a = 0;
     unsigned b = 0;
     if (sscanf(answer.c_str(), "ports %u %u", &a, &b) != 2) return false;
@@ -258,39 +267,38 @@ bool engine_child::read_ports(const std::string &answer)
     return true;
 }
 
-bool engine_child::command(const std::string &line, std::string *answer)
-{
+bool engine_child::command(const std::string &line, std::string *answer) {
     if (pid_ < 0) return false;
     write_all(to_child_, line + "\n");
     return read_line(from_child_, &pending_, answer, k_answer_ms);
 }
 
-bool engine_child::advance(uint64_t ms)
-{
+bool engine_child::advance(uint64_t ms) {
     std::string a;
     return command("advance " + std::to_string(ms), &a) && a == "ok";
 }
 
-bool engine_child::advance_wall(uint64_t ms)
-{
+bool engine_child::advance_wall(int64_t ms) {
     std::string a;
     return command("advance_wall " + std::to_string(ms), &a) && a == "ok";
 }
 
-bool engine_child::restart()
-{
+bool engine_child::restart() {
     std::string a;
     return command("restart", &a) && read_ports(a);
 }
 
-bool engine_child::purge()
-{
+bool engine_child::fail_writes(bool on) {
+    std::string a;
+    return command(on ? "fail_writes 1" : "fail_writes 0", &a) && a == "ok";
+}
+
+bool engine_child::purge() {
     std::string a;
     return command("purge", &a) && a == "ok";
 }
 
-bool engine_child::stop()
-{
+bool engine_child::stop() {
     if (pid_ < 0) return false;
     std::string a;
     command("stop", &a);
@@ -303,7 +311,9 @@ bool engine_child::stop()
             ended = true;
             break;
         }
-        struct pollfd p {from_child_, POLLIN, 0};
+        struct pollfd p {
+            from_child_, POLLIN, 0
+        };
         poll(&p, 1, 50); // waits for the child's output or its end, not for time itself
         if (p.revents & (POLLIN | POLLHUP)) {
             char buf[256];
@@ -323,10 +333,11 @@ bool engine_child::stop()
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string engine_child::log() const { return read_file(log_); }
+std::string engine_child::log() const {
+    return read_file(log_);
+}
 
-std::string curl_result::header(const std::string &name) const
-{
+std::string curl_result::header(const std::string &name) const {
     // The last response's head: after the last blank line that ends a head before the end.
     size_t start = 0;
     for (size_t pos = headers.find("HTTP/"); pos != std::string::npos;
@@ -337,11 +348,13 @@ std::string curl_result::header(const std::string &name) const
     std::istringstream in(headers.substr(start));
     std::string line;
     std::string want = name + ":";
-    for (auto &c : want) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (auto &c : want)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string low = line;
-        for (auto &c : low) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (auto &c : low)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (low.rfind(want, 0) == 0) {
             std::string v = line.substr(want.size());
             size_t s = v.find_first_not_of(' ');
@@ -351,17 +364,15 @@ std::string curl_result::header(const std::string &name) const
     return std::string();
 }
 
-int curl_result::status() const
-{
+int curl_result::status() const {
     size_t pos = headers.rfind("HTTP/");
     if (pos == std::string::npos) return 0;
     size_t sp = headers.find(' ', pos);
     return sp == std::string::npos ? 0 : atoi(headers.c_str() + sp + 1);
 }
 
-int run_program(const std::vector<std::string> &args, const std::string &input,
-                std::string *output, int timeout_ms)
-{
+int run_program(const std::vector<std::string> &args, const std::string &input, std::string *output,
+                int timeout_ms) {
     output->clear();
     int in[2];
     int out[2];
@@ -378,7 +389,8 @@ int run_program(const std::vector<std::string> &args, const std::string &input,
     posix_spawn_file_actions_adddup2(&fa, out[1], 2);
     std::vector<std::string> copy = args;
     std::vector<char *> argv;
-    for (auto &a : copy) argv.push_back(a.data());
+    for (auto &a : copy)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
@@ -401,7 +413,9 @@ int run_program(const std::vector<std::string> &args, const std::string &input,
             killed = true;
             break;
         }
-        struct pollfd p {out[0], POLLIN, 0};
+        struct pollfd p {
+            out[0], POLLIN, 0
+        };
         int r = poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) continue;
@@ -417,14 +431,67 @@ int run_program(const std::vector<std::string> &args, const std::string &input,
     return WEXITSTATUS(status);
 }
 
-curl_result curl(const std::filesystem::path &work, const std::vector<std::string> &args)
-{
+pid_t start_program(const std::vector<std::string> &args) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> copy = args;
+    std::vector<char *> argv;
+    for (auto &a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : -1;
+}
+
+bool program_running(pid_t pid) {
+    // Looks without reaping, so that wait_program still finds the program.
+    siginfo_t info{};
+    return pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+int wait_program(pid_t pid, int timeout_ms) {
+    if (pid <= 0) return -1;
+    // Waits for the program's end itself (its process descriptor becomes readable).
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return -1;
+    int status = 0;
+    struct pollfd p {
+        fd, POLLIN, 0
+    };
+    bool ended = poll(&p, 1, timeout_ms) == 1;
+    // Killed through its descriptor: never another process that took its number.
+    if (!ended) syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+    close(fd);
+    waitpid(pid, &status, 0);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t wait_first(pid_t a, pid_t b, int timeout_ms) {
+    int fa = static_cast<int>(syscall(SYS_pidfd_open, a, 0));
+    int fb = static_cast<int>(syscall(SYS_pidfd_open, b, 0));
+    pid_t first = -1;
+    if (fa >= 0 && fb >= 0) {
+        struct pollfd p[2] = {{fa, POLLIN, 0}, {fb, POLLIN, 0}};
+        if (poll(p, 2, timeout_ms) > 0) first = (p[0].revents & POLLIN) ? a : b;
+    }
+    if (fa >= 0) close(fa);
+    if (fb >= 0) close(fb);
+    return first;
+}
+
+curl_result curl(const std::filesystem::path &work, const std::vector<std::string> &args) {
     static int counter = 0;
     ++counter;
     std::filesystem::path head = work / ("curl_head_" + std::to_string(counter));
     std::filesystem::path body = work / ("curl_body_" + std::to_string(counter));
-    std::vector<std::string> all = {"curl", "-sS", "--max-time", "20", "-D", head.string(),
-                                    "-o", body.string()};
+    std::vector<std::string> all = {"curl", "-sS",         "--max-time", "20",
+                                    "-D",   head.string(), "-o",         body.string()};
     all.insert(all.end(), args.begin(), args.end());
     std::string out;
     curl_result r;
@@ -440,8 +507,7 @@ curl_result curl(const std::filesystem::path &work, const std::vector<std::strin
 } // namespace web_test
 
 // The engine's child: does its work only when started by engine_child.
-TEST(WebEngineChild, DISABLED_Run)
-{
+TEST(WebEngineChild, DISABLED_Run) {
     if (!web_test::in_engine_child()) GTEST_SKIP();
     web_test::run_engine_child();
 }

@@ -3,11 +3,13 @@
 // parent moves, in a home folder the parent prepared; and curl runs against it.
 //
 // The parent talks to the child through two pipes, one line each way: "advance <ms>" moves the
-// child's monotonic and wall clocks, "advance_wall <ms>" the wall clock alone (the engine's
-// watchdog counts on the monotonic one and takes a long jump of it for a hung thread), "restart" destroys and creates the web server again (new ports, a new
-// token key), "purge" runs the maintenance thread's round at once, "stop" closes the engine.
-// The child answers "ports <http> <https>" after the open and after each restart, and "ok"
-// after every other command. Every wait is bounded; a child that does not answer is killed.
+// child's monotonic and wall clocks, "advance_wall <ms>" the wall clock alone, also back (the
+// engine's watchdog counts on the monotonic one and takes a long jump of it for a hung thread),
+// "restart" destroys and creates the web server again (new ports, a new token key), "purge" runs
+// the maintenance thread's round at once, "fail_writes 1" makes every file write of the system
+// layer fail until "fail_writes 0", "stop" closes the engine. The child answers "ports <http>
+// <https>" after the open and after each restart, and "ok" after every other command. Every wait is
+// bounded; a child that does not answer is killed.
 #pragma once
 
 #include <sys/types.h>
@@ -61,9 +63,10 @@ class engine_child {
     uint16_t https_port() const { return https_; }
     // Sends one command and waits for its answer; false when none came.
     bool advance(uint64_t ms);
-    bool advance_wall(uint64_t ms);
+    bool advance_wall(int64_t ms); // negative: the wall clock set back
     bool restart();
     bool purge();
+    bool fail_writes(bool on);
     // Closes the engine and waits for the child's end; true when it ended by itself with 0.
     bool stop();
     // The child's output so far (for failure messages).
@@ -99,7 +102,16 @@ curl_result curl(const std::filesystem::path &work, const std::vector<std::strin
 
 // Runs a program with arguments (no shell) and its standard input, bounded in time; its exit
 // code (-1 when it could not run or was killed) and standard output and error together.
-int run_program(const std::vector<std::string> &args, const std::string &input,
-                std::string *output, int timeout_ms = 30000);
+int run_program(const std::vector<std::string> &args, const std::string &input, std::string *output,
+                int timeout_ms = 30000);
+
+// A program started in the background (no shell; output discarded): its pid, or -1.
+pid_t start_program(const std::vector<std::string> &args);
+// Whether it still runs.
+bool program_running(pid_t pid);
+// Waits for the first of two to end (bounded); that one's pid (not yet reaped), or -1.
+pid_t wait_first(pid_t a, pid_t b, int timeout_ms = 30000);
+// Waits for its end, bounded; its exit code, or -1 (killed at the time-out).
+int wait_program(pid_t pid, int timeout_ms = 30000);
 
 } // namespace web_test

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(Www2Check, LocalUrlIsAPlainPathOfThisServer)
-{
+TEST(Www2Check, LocalUrlIsAPlainPathOfThisServer) {
     const std::string long_path = "/" + std::string(255, 'a');
     const std::string longest = long_path.substr(0, 255);
     struct Case {
@@ -41,11 +40,11 @@ TEST(Www2Check, LocalUrlIsAPlainPathOfThisServer)
         {longest.c_str(), true},
         {nullptr, false},
     };
-    for (const auto &c : cases) EXPECT_EQ(vqxs_www2_local_url(c.url), c.ok) << (c.url ? c.url : "NULL");
+    for (const auto &c : cases)
+        EXPECT_EQ(vqxs_www2_local_url(c.url), c.ok) << (c.url ? c.url : "NULL");
 }
 
-TEST(Www2Check, CookieValuesArePercentEncoded)
-{
+TEST(Www2Check, CookieValuesArePercentEncoded) {
     struct Case {
         const char *value;
         size_t size;
@@ -64,8 +63,7 @@ TEST(Www2Check, CookieValuesArePercentEncoded)
     }
 }
 
-TEST(Www2Check, BasicCredentialsDecode)
-{
+TEST(Www2Check, BasicCredentialsDecode) {
     const std::string long_header = "Basic " + std::string(251, 'Q');
     struct Case {
         const char *header;
@@ -75,14 +73,14 @@ TEST(Www2Check, BasicCredentialsDecode)
     } cases[] = {
         {"Basic ZXdhOmhhc2xvMTIz", true, "ewa", "haslo123"},
         {"Basic ZXdhOg==", true, "ewa", ""},
-        {"Basic ZXdhOmE", true, "ewa", "a"},        // a last group of three characters
+        {"Basic ZXdhOmE", true, "ewa", "a"}, // a last group of three characters
         {"Basic ZXdhOmhhc2xv=garbage", true, "ewa", "haslo"},
-        {"Basic ZXdh", false, "", ""},              // no ":"
+        {"Basic ZXdh", false, "", ""}, // no ":"
         {"Basic ", false, "", ""},
         {"Basic", false, "", ""},
         {"basic ZXdhOmhhc2xvMTIz", false, "", ""},
         {"Bearer ZXdhOmhhc2xvMTIz", false, "", ""},
-        {"Basic ZXdhAGE6Yg==", false, "", ""},      // a NUL inside
+        {"Basic ZXdhAGE6Yg==", false, "", ""}, // a NUL inside
         {long_header.c_str(), false, "", ""},
         {nullptr, false, "", ""},
     };
@@ -98,8 +96,7 @@ TEST(Www2Check, BasicCredentialsDecode)
     }
 }
 
-TEST(Www2Check, StaticNamesResolveInsideTheirRootOnly)
-{
+TEST(Www2Check, StaticNamesResolveInsideTheirRootOnly) {
     vqx_test::temp_dir dir("vqx_www2_static_");
     const fs::path images = dir.path() / "images";
     const fs::path www = dir.path() / "www";
@@ -137,7 +134,7 @@ TEST(Www2Check, StaticNamesResolveInsideTheirRootOnly)
         {"icon.png", nullptr, ""},
         {"/bg.png", scr.c_str(), "www/scr/bg.png"},
         {"/icon.png", scr.c_str(), "www/scr/icon.png"}, // from the screen's folder (missing there)
-        {"/temp/c.png", scr.c_str(), "images/temp/c.png"}, // charts stay in the images folder
+        {"/temp/c.png", scr.c_str(), "images/temp/c.png"},    // charts stay in the images folder
         {"/vqx_www.pem", scr.c_str(), "www/scr/vqx_www.pem"}, // never the www folder's own
         {"/../vqx_www.pem", scr.c_str(), ""},
     };
@@ -153,8 +150,7 @@ TEST(Www2Check, StaticNamesResolveInsideTheirRootOnly)
     }
 }
 
-TEST(Www2Check, CleaningRemovesOldAndFutureChartsOnly)
-{
+TEST(Www2Check, CleaningRemovesOldAndFutureChartsOnly) {
     vqx_test::temp_dir dir("vqx_www2_clean_");
     const fs::path temp = dir.path() / "images" / "temp";
     fs::create_directories(temp);
@@ -165,8 +161,8 @@ TEST(Www2Check, CleaningRemovesOldAndFutureChartsOnly)
         int64_t age_s; // negative: dated in the future
         bool kept;
     } cases[] = {
-        {"old.png", 61, false}, {"minute.png", 60, true},  {"new.png", 0, true},
-        {"future.png", -1, false}, {"old.PNG", 600, true}, {"old.txt", 600, true},
+        {"old.png", 61, false},    {"minute.png", 60, true}, {"new.png", 0, true},
+        {"future.png", -1, false}, {"old.PNG", 600, true},   {"old.txt", 600, true},
         {".png", 600, true},
     };
     for (const auto &c : cases) {
@@ -179,7 +175,8 @@ TEST(Www2Check, CleaningRemovesOldAndFutureChartsOnly)
     vqxs_www2_init(&www);
     snprintf(www.images_dir, sizeof www.images_dir, "%s", (dir.path() / "images").c_str());
     EXPECT_EQ(vqxs_www2_clean_temp(&www), 0);
-    for (const auto &c : cases) EXPECT_EQ(fs::exists(temp / c.name), c.kept) << c.name;
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::exists(temp / c.name), c.kept) << c.name;
     sys_fake_clock_remove();
 }
 

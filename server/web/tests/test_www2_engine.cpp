@@ -27,15 +27,13 @@ namespace {
 const char *const k_ewa_password = "haslo123";
 const char *const k_lucja_password = "zażółć12"; // digested over its Windows-1250 bytes
 
-std::string digest_of(const std::string &bytes)
-{
+std::string digest_of(const std::string &bytes) {
     char d[VQXS_PASSWORD_DIGEST_SIZE];
     vqxs_user_password_digest(bytes.c_str(), d);
     return d;
 }
 
-std::string cp1250(const char *utf8)
-{
+std::string cp1250(const char *utf8) {
     char out[128];
     string_utf8_to_cp1250(utf8, out, sizeof out);
     return out;
@@ -43,8 +41,7 @@ std::string cp1250(const char *utf8)
 
 // The demo site with three web accounts, the web server on loopback with HTTPS, and the files
 // the static-file cases need.
-void write_site(const web_test::home &h, int ssl, bool web_users = true)
-{
+void write_site(const web_test::home &h, int ssl, bool web_users = true) {
     cfg_node_t tree;
     cfg_init(&tree);
     const char *rows[][3] = {
@@ -85,9 +82,9 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true)
     const std::string pw = digest_of(k_ewa_password);
     for (const char *u : {"user/1", "user/2", "user/3"})
         EXPECT_EQ(cfg_set_string_at(&tree, u, "password", pw.c_str()), 0);
-    EXPECT_EQ(cfg_set_string_at(&tree, "user/4", "password",
-                                digest_of(cp1250(k_lucja_password)).c_str()),
-              0);
+    EXPECT_EQ(
+        cfg_set_string_at(&tree, "user/4", "password", digest_of(cp1250(k_lucja_password)).c_str()),
+        0);
     EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
     EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
     EXPECT_EQ(cfg_save(&tree, h.config().c_str()), 0);
@@ -109,25 +106,23 @@ void write_site(const web_test::home &h, int ssl, bool web_users = true)
 
 // A self-signed certificate for 127.0.0.1 as the web server's "vqx_www.pem" (certificate and
 // key); the certificate alone in cert.pem for the clients.
-void make_certificate(const web_test::home &h)
-{
+void make_certificate(const web_test::home &h) {
     std::string out;
     const fs::path key = h.root() / "key.pem";
     const fs::path cert = h.root() / "cert.pem";
-    ASSERT_EQ(web_test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                                     "-keyout", key.string(), "-out", cert.string(), "-days",
-                                     "30", "-subj", "/CN=127.0.0.1", "-addext",
-                                     "subjectAltName=IP:127.0.0.1"},
-                                    "", &out),
-              0)
+    ASSERT_EQ(
+        web_test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                               "-keyout", key.string(), "-out", cert.string(), "-days", "30",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                              "", &out),
+        0)
         << out;
     std::ofstream pem(h.dir("www") / "vqx_www.pem");
     pem << std::ifstream(cert).rdbuf() << std::ifstream(key).rdbuf();
 }
 
 // The login token of the login page (issue time, "-", 16 hex digits).
-std::string token_of(const std::string &page)
-{
+std::string token_of(const std::string &page) {
     std::smatch m;
     if (!std::regex_search(page, m, std::regex("([0-9]{6,20}-[0-9a-f]{16})"))) return "";
     return m[1].str();
@@ -135,39 +130,33 @@ std::string token_of(const std::string &page)
 
 class WebEngine : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         home_ = new web_test::home();
         write_site(*home_, 1);
         make_certificate(*home_);
         child_ = new web_test::engine_child(*home_);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete child_;
         child_ = nullptr;
         delete home_;
         home_ = nullptr;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(child_->ok()) << child_->log();
         ASSERT_NE(child_->https_port(), 0) << child_->log();
     }
 
-    std::string https(const std::string &path) const
-    {
+    std::string https(const std::string &path) const {
         return "https://127.0.0.1:" + std::to_string(child_->https_port()) + path;
     }
-    std::string http(const std::string &path) const
-    {
+    std::string http(const std::string &path) const {
         return "http://127.0.0.1:" + std::to_string(child_->http_port()) + path;
     }
     std::string cacert() const { return (home_->root() / "cert.pem").string(); }
     // curl over HTTPS with the test certificate and a cookie jar.
     web_test::curl_result get(const std::string &path, const std::string &jar,
-                              std::vector<std::string> extra = {}) const
-    {
+                              std::vector<std::string> extra = {}) const {
         std::vector<std::string> args = {"--cacert", cacert(), "--path-as-is"};
         if (!jar.empty()) {
             std::string j = (home_->root() / jar).string();
@@ -179,21 +168,18 @@ class WebEngine : public ::testing::Test {
     }
     // The login page's token, then the form posted; the answer of "/authorize".
     web_test::curl_result login(const std::string &jar, const std::string &user,
-                                const std::string &password, std::string *token = nullptr)
-    {
+                                const std::string &password, std::string *token = nullptr) {
         std::string t = token_of(get("/login.html", jar).body);
         if (token != nullptr) *token = t;
         return post_login(jar, user, password, t);
     }
     web_test::curl_result post_login(const std::string &jar, const std::string &user,
-                                     const std::string &password, const std::string &token)
-    {
+                                     const std::string &password, const std::string &token) {
         return get("/authorize", jar,
                    {"--data-urlencode", "data1=" + user, "--data-urlencode", "data2=" + password,
                     "--data-urlencode", "token=" + token});
     }
-    static bool has_session(const web_test::curl_result &r)
-    {
+    static bool has_session(const web_test::curl_result &r) {
         return r.headers.find("Set-Cookie: session=") != std::string::npos;
     }
 
@@ -204,8 +190,7 @@ class WebEngine : public ::testing::Test {
 web_test::home *WebEngine::home_ = nullptr;
 web_test::engine_child *WebEngine::child_ = nullptr;
 
-TEST_F(WebEngine, PlainPortRedirectsPagesAndRefusesDataRequestsWhileWebUsersExist)
-{
+TEST_F(WebEngine, PlainPortRedirectsPagesAndRefusesDataRequestsWhileWebUsersExist) {
     const std::string ssl_port = std::to_string(child_->https_port());
     struct Case {
         const char *path;
@@ -229,14 +214,12 @@ TEST_F(WebEngine, PlainPortRedirectsPagesAndRefusesDataRequestsWhileWebUsersExis
         EXPECT_NE(r.body.find(c.body_has), std::string::npos) << c.path << r.body;
     }
     // Without a Host header there is nothing to redirect to.
-    web_test::curl_result r =
-        web_test::curl(home_->root(), {"-H", "Host:", http("/index.html")});
+    web_test::curl_result r = web_test::curl(home_->root(), {"-H", "Host:", http("/index.html")});
     EXPECT_EQ(r.status(), 500);
     EXPECT_EQ(r.body, "Host: header is not set");
 }
 
-TEST_F(WebEngine, DataInterfaceNeedsBasicCredentialsOfAWebUser)
-{
+TEST_F(WebEngine, DataInterfaceNeedsBasicCredentialsOfAWebUser) {
     struct Case {
         std::vector<std::string> auth;
         int status;
@@ -261,8 +244,7 @@ TEST_F(WebEngine, DataInterfaceNeedsBasicCredentialsOfAWebUser)
     }
 }
 
-TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs)
-{
+TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs) {
     // Without a session: the login page and the login action pass, every other path goes to the
     // login page and remembers where it was going.
     struct Anonymous {
@@ -339,8 +321,7 @@ TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs)
     }
 }
 
-TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly)
-{
+TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly) {
     struct Case {
         const char *cookie;
         const char *location;
@@ -354,9 +335,10 @@ TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly)
     };
     for (const auto &c : cases) {
         std::string token = token_of(get("/login.html", "").body);
-        std::vector<std::string> extra = {"--data-urlencode", "data1=ewa", "--data-urlencode",
-                                          std::string("data2=") + k_ewa_password,
-                                          "--data-urlencode", "token=" + token};
+        std::vector<std::string> extra = {
+            "--data-urlencode", "data1=ewa",
+            "--data-urlencode", std::string("data2=") + k_ewa_password,
+            "--data-urlencode", "token=" + token};
         if (c.cookie[0] != '\0') extra.insert(extra.end(), {"-b", c.cookie});
         web_test::curl_result r = get("/authorize", "", extra);
         EXPECT_TRUE(has_session(r)) << c.cookie;
@@ -370,24 +352,22 @@ TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly)
     EXPECT_NE(r.headers.find("Set-Cookie: user=%C5%82ucja\r\n"), std::string::npos) << r.headers;
 }
 
-TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate)
-{
+TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate) {
     struct Case {
-        uint64_t wait_s;
+        int64_t wait_s; // negative: the server's clock is set back after the issue
         bool restart;
         bool accepted;
     };
     const Case cases[] = {
-        {0, false, true},
-        {7200, false, true},
-        {7201, false, false},
-        {0, true, false}, // a form of the web server before its new create
+        {0, false, true},     {7200, false, true},
+        {7201, false, false}, {-1, false, false}, // issued in the server's future
+        {0, true, false},                         // a form of the web server before its new create
     };
     for (const auto &c : cases) {
         std::string token = token_of(get("/login.html", "").body);
         ASSERT_FALSE(token.empty());
         // A token's age is counted in server time (the wall clock).
-        if (c.wait_s > 0) {
+        if (c.wait_s != 0) {
             ASSERT_TRUE(child_->advance_wall(c.wait_s * 1000));
         }
         if (c.restart) {
@@ -402,8 +382,7 @@ TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate)
     EXPECT_FALSE(has_session(login("", "ewa", "haslo124")));
 }
 
-TEST_F(WebEngine, SessionEndsAfterExpiryInactivityAndLogout)
-{
+TEST_F(WebEngine, SessionEndsAfterExpiryInactivityAndLogout) {
     // Each step: seconds on the fake clock, then the page asked; whether the session still holds.
     struct Step {
         uint64_t wait_s;
@@ -416,7 +395,8 @@ TEST_F(WebEngine, SessionEndsAfterExpiryInactivityAndLogout)
     };
     const Case cases[] = {
         // 125 s without a request ends a session; a request renews it.
-        {"ewa", {{124, "/index.html", true}, {124, "/index.html", true}, {126, "/index.html", false}}},
+        {"ewa",
+         {{124, "/index.html", true}, {124, "/index.html", true}, {126, "/index.html", false}}},
         // The same page every 60 s keeps the session, but 300 s without a change of page end
         // it under the activity rule...
         {"ewa",
@@ -466,8 +446,7 @@ TEST_F(WebEngine, SessionEndsAfterExpiryInactivityAndLogout)
     }
 }
 
-TEST_F(WebEngine, PasswordChangeAnswersItsStatus)
-{
+TEST_F(WebEngine, PasswordChangeAnswersItsStatus) {
     ASSERT_TRUE(has_session(login("pw.jar", "ewa", k_ewa_password)));
     struct Case {
         const char *jar;
@@ -477,17 +456,17 @@ TEST_F(WebEngine, PasswordChangeAnswersItsStatus)
         int status;
     };
     const Case cases[] = {
-        {"", "haslo123", "nowehaslo1", "nowehaslo1", 12},             // no session
-        {"pw.jar", "haslo123", "haslo123", "haslo123", 7},             // old equals new
-        {"pw.jar", "haslo123", "nowehaslo1", "nowehaslo2", 6},         // the two differ
-        {"pw.jar", "haslo999", "nowehaslo1", "nowehaslo1", 4},         // wrong old password
-        {"pw.jar", "haslo123", "", "", 9},                             // empty
-        {"pw.jar", "haslo123", " nowehaslo", " nowehaslo", 10},        // blank at an edge
-        {"pw.jar", "haslo123", "krotkie", "krotkie", 11},              // under 8 characters
+        {"", "haslo123", "nowehaslo1", "nowehaslo1", 12},       // no session
+        {"pw.jar", "haslo123", "haslo123", "haslo123", 7},      // old equals new
+        {"pw.jar", "haslo123", "nowehaslo1", "nowehaslo2", 6},  // the two differ
+        {"pw.jar", "haslo999", "nowehaslo1", "nowehaslo1", 4},  // wrong old password
+        {"pw.jar", "haslo123", "", "", 9},                      // empty
+        {"pw.jar", "haslo123", " nowehaslo", " nowehaslo", 10}, // blank at an edge
+        {"pw.jar", "haslo123", "krotkie", "krotkie", 11},       // under 8 characters
         {"pw.jar", "haslo123", "123456789012345678901", "123456789012345678901", 11},
-        {"pw.jar", "haslo123", "nowehaslo1", "nowehaslo1", 2},         // changed
-        {"pw.jar", "nowehaslo1", "drugiehaslo", "drugiehaslo", 2},     // changed again
-        {"pw.jar", "drugiehaslo", "nowehaslo1", "nowehaslo1", 8},      // used before
+        {"pw.jar", "haslo123", "nowehaslo1", "nowehaslo1", 2},     // changed
+        {"pw.jar", "nowehaslo1", "drugiehaslo", "drugiehaslo", 2}, // changed again
+        {"pw.jar", "drugiehaslo", "nowehaslo1", "nowehaslo1", 8},  // used before
     };
     for (const auto &c : cases) {
         web_test::curl_result r =
@@ -510,14 +489,22 @@ TEST_F(WebEngine, PasswordChangeAnswersItsStatus)
     // The last password set logs in, the first one no longer.
     EXPECT_TRUE(has_session(login("", "ewa", "drugiehaslo")));
     EXPECT_FALSE(has_session(login("", "ewa", k_ewa_password)));
+
+    // A configuration that cannot be written: status 3.
+    ASSERT_TRUE(child_->fail_writes(true));
+    web_test::curl_result r =
+        get("/set_user_data", "pw.jar",
+            {"--data-urlencode", "data_old=drugiehaslo", "--data-urlencode",
+             "data_new=trzeciehaslo", "--data-urlencode", "data_new2=trzeciehaslo"});
+    ASSERT_TRUE(child_->fail_writes(false));
+    EXPECT_EQ(r.header("Location"), "/user.html?status=3");
 }
 
-TEST_F(WebEngine, TlsShowsTheTestCertificate)
-{
+TEST_F(WebEngine, TlsShowsTheTestCertificate) {
     std::string out;
     int rc = web_test::run_program({"openssl", "s_client", "-connect",
-                                    "127.0.0.1:" + std::to_string(child_->https_port()),
-                                    "-CAfile", cacert(), "-verify_return_error"},
+                                    "127.0.0.1:" + std::to_string(child_->https_port()), "-CAfile",
+                                    cacert(), "-verify_return_error"},
                                    "Q\n", &out);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("subject=CN = 127.0.0.1"), std::string::npos) << out;
@@ -527,8 +514,28 @@ TEST_F(WebEngine, TlsShowsTheTestCertificate)
     EXPECT_EQ(r.status(), 200);
 }
 
-TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop)
-{
+TEST_F(WebEngine, RefusalHeldBackByItsDelayDoesNotHoldUpOtherBrowsers) {
+    // Two wrong passwords of one login at once: the users module holds the first refusal back
+    // 0.5 s and queues the other behind it (1.5 s in all).
+    const std::vector<std::string> wrong = {"curl", "-s",       "--max-time",
+                                            "20",   "--cacert", cacert(),
+                                            "-u",   "nikt:zle", https("/json/nothing.json")};
+    pid_t first = web_test::start_program(wrong);
+    pid_t second = web_test::start_program(wrong);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    pid_t done = web_test::wait_first(first, second);
+    ASSERT_GT(done, 0);
+    pid_t other = done == first ? second : first;
+    EXPECT_EQ(web_test::wait_program(done), 0);
+    // While the other waits out its delay, another browser is served.
+    web_test::curl_result r = get("/login.html", "");
+    EXPECT_EQ(r.status(), 200);
+    EXPECT_TRUE(web_test::program_running(other));
+    EXPECT_EQ(web_test::wait_program(other), 0);
+}
+
+TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop) {
     ASSERT_TRUE(has_session(login("rec.jar", "łucja", k_lucja_password)));
     EXPECT_EQ(get("/logout.html", "rec.jar").header("Location"), "/login.html");
     ASSERT_TRUE(has_session(login("rec2.jar", "olek", k_ewa_password))); // ended by the stop
@@ -544,8 +551,8 @@ TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop)
                          "TRIM(from_str) || '#' FROM table" +
                              m[1].str() + " ORDER BY t;",
                          home_->root().string(), vqxdb_fdb_default_password());
-    for (const char *row : {"R=0,łucja,127.0.0.1#", "R=1,łucja,127.0.0.1#",
-                            "R=0,olek,127.0.0.1#", "R=1,olek,127.0.0.1#"})
+    for (const char *row : {"R=0,łucja,127.0.0.1#", "R=1,łucja,127.0.0.1#", "R=0,olek,127.0.0.1#",
+                            "R=1,olek,127.0.0.1#"})
         EXPECT_NE(out.find(row), std::string::npos) << row << "\n" << out;
 }
 
@@ -553,21 +560,18 @@ TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop)
 // read the data interface without credentials, over plain HTTP.
 class WebEngineOpen : public ::testing::Test {
   protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         home_ = new web_test::home();
         write_site(*home_, 0, false);
         child_ = new web_test::engine_child(*home_);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete child_;
         child_ = nullptr;
         delete home_;
         home_ = nullptr;
     }
-    web_test::curl_result get(const std::string &path, const std::string &jar)
-    {
+    web_test::curl_result get(const std::string &path, const std::string &jar) {
         std::vector<std::string> args = {"--path-as-is"};
         if (!jar.empty()) {
             std::string j = (home_->root() / jar).string();
@@ -583,8 +587,7 @@ class WebEngineOpen : public ::testing::Test {
 web_test::home *WebEngineOpen::home_ = nullptr;
 web_test::engine_child *WebEngineOpen::child_ = nullptr;
 
-TEST_F(WebEngineOpen, BrowsersGetASessionWithoutUserAndScriptsNeedNoCredentials)
-{
+TEST_F(WebEngineOpen, BrowsersGetASessionWithoutUserAndScriptsNeedNoCredentials) {
     ASSERT_TRUE(child_->ok()) << child_->log();
     ASSERT_EQ(child_->https_port(), 0);
     struct Step {

@@ -34,26 +34,25 @@ struct ParamCase {
     int rc;
 };
 
-TEST_F(Www2Buffers, ParameterReaderFindsDecodesAndRefuses)
-{
+TEST_F(Www2Buffers, ParameterReaderFindsDecodesAndRefuses) {
     const std::string long_tail(200, 'z');
     const std::string long_query = "dev_id=7&rest=" + long_tail;
     const std::string long_value = "dev_id=" + std::string(128, '1');
     const std::string just_fits = "dev_id=" + std::string(127, '1');
     const ParamCase cases[] = {
         {"a=1&b=2", "b", 0, 0, "2", 0},
-        {"xvar=1&var=2", "var", 0, 0, "2", 0},      // a name inside another never matches
+        {"xvar=1&var=2", "var", 0, 0, "2", 0}, // a name inside another never matches
         {"xvar=1", "var", 0, 0, "", 0},
         {"var=1&var=2&var=3", "var", 2, 0, "3", 0}, // the third occurrence
         {"var=1&var=2", "var", 2, 0, "", 0},
         {"p=a%2Fb", "p", 0, 0, "a/b", 0},
-        {"p=a%2fb", "p", 0, 0, "a%2fb", 0},          // lower-case hex stays
+        {"p=a%2fb", "p", 0, 0, "a%2fb", 0}, // lower-case hex stays
         {"p=100%", "p", 0, 0, "100%", 0},
-        {"p=%2541", "p", 0, 0, "%41", 0},            // decoded once, left to right
+        {"p=%2541", "p", 0, 0, "%41", 0}, // decoded once, left to right
         {"p=a+b", "p", 0, 0, "a+b", 0},
         {"p=", "p", 0, 0, "", 0},
-        {"p=%C5%82", "p", 0, 0, "\xC5\x82", 0},      // UTF-8 stays UTF-8
-        {"p=%B3", "p", 0, 0, "\xC5\x82", 0},         // Windows-1250 "ł" becomes UTF-8
+        {"p=%C5%82", "p", 0, 0, "\xC5\x82", 0}, // UTF-8 stays UTF-8
+        {"p=%B3", "p", 0, 0, "\xC5\x82", 0},    // Windows-1250 "ł" becomes UTF-8
         {"tag name = value  other=1", "name", 0, ' ', "value", 0}, // tags: " =" and spaces
         {"http://h/s.html?page=scr1&x=1", "page", 0, 0, "scr1", 0},
         {long_query.c_str(), "dev_id", 0, 0, "7", 0}, // a long tail no longer hides a value
@@ -69,15 +68,13 @@ TEST_F(Www2Buffers, ParameterReaderFindsDecodesAndRefuses)
     }
 }
 
-TEST_F(Www2Buffers, ParameterLongerThanCallersBufferIsRefusedEmpty)
-{
+TEST_F(Www2Buffers, ParameterLongerThanCallersBufferIsRefusedEmpty) {
     char out[4] = "abc";
     EXPECT_EQ(vqxs_www2_get_param(&www_, "p", "p=12345", out, sizeof out, 0, 0), 0x30000002);
     EXPECT_STREQ(out, "");
 }
 
-TEST_F(Www2Buffers, BoundedCopyAndAppendFailEmptyWithTheModesText)
-{
+TEST_F(Www2Buffers, BoundedCopyAndAppendFailEmptyWithTheModesText) {
     struct Case {
         bool append;
         const char *start;
@@ -112,8 +109,7 @@ TEST_F(Www2Buffers, BoundedCopyAndAppendFailEmptyWithTheModesText)
     }
 }
 
-TEST_F(Www2Buffers, WorkBufferPoolHandsOutFourThenRefuses)
-{
+TEST_F(Www2Buffers, WorkBufferPoolHandsOutFourThenRefuses) {
     std::vector<char *> got;
     for (int i = 0; i < VQXS_WWW2_WORK_COUNT; ++i) {
         char *b = vqxs_www2_get_buffer_temp(&www_);
@@ -131,8 +127,7 @@ TEST_F(Www2Buffers, WorkBufferPoolHandsOutFourThenRefuses)
     EXPECT_EQ(vqxs_www2_get_buffer_temp(&www_), got[2]);
 }
 
-TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKey)
-{
+TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKey) {
     uint8_t key[32] = {1, 2, 3};
     uint8_t other[32] = {9};
     const int64_t t0 = 1800000000;
@@ -145,14 +140,20 @@ TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKey)
         bool ok;
     };
     const Case cases[] = {
-        {key, t0, true},         {key, t0 + 7200, true}, {key, t0 + 7201, false},
-        {key, t0 - 1, false},    {other, t0, false},
+        {key, t0, true},      {key, t0 + 7200, true}, {key, t0 + 7201, false},
+        {key, t0 - 1, false}, {other, t0, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(vqxs_www2_token_check(c.key, token, c.now), c.ok) << c.now - t0;
-    const char *bad[] = {"", "-", "1800000000", "1800000000-", "01800000000-0000000000000000",
-                         "99999999999999999999999-0000000000000000", "abc-0123456789abcdef"};
-    for (const char *b : bad) EXPECT_FALSE(vqxs_www2_token_check(key, b, t0)) << b;
+    const char *bad[] = {"",
+                         "-",
+                         "1800000000",
+                         "1800000000-",
+                         "01800000000-0000000000000000",
+                         "99999999999999999999999-0000000000000000",
+                         "abc-0123456789abcdef"};
+    for (const char *b : bad)
+        EXPECT_FALSE(vqxs_www2_token_check(key, b, t0)) << b;
     std::string forged = token;
     forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
     EXPECT_FALSE(vqxs_www2_token_check(key, forged.c_str(), t0));

@@ -8,7 +8,6 @@
 
 X509 *SSL_get_peer_certificate(const SSL *ssl);
 
-X509 *SSL_get_peer_certificate(const SSL *ssl)
-{
+X509 *SSL_get_peer_certificate(const SSL *ssl) {
     return SSL_get1_peer_certificate(ssl);
 }
