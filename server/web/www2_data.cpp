@@ -53,11 +53,17 @@ class answer {
         return 0;
     }
     // A JSON string between double quotes, escaped by the JSON writer.
+    // Escaped in place; an answer that grew past its bound is cut back to where it was.
     int add_json_string(const char *s) {
-        scratch_.assign(1, '"');
-        json_escape_append(scratch_, s != nullptr ? s : "");
-        scratch_.push_back('"');
-        return add(scratch_);
+        const size_t before = text_->size();
+        text_->push_back('"');
+        json_escape_append(*text_, s != nullptr ? s : "");
+        text_->push_back('"');
+        if (text_->size() > VQXS_WWW2_DATA_ANSWER_MAX) {
+            text_->resize(before);
+            return too_much();
+        }
+        return 0;
     }
     // An XML text escaped into size bytes.
     int add_xml(const char *s, size_t size) {
@@ -75,7 +81,6 @@ class answer {
   private:
     int format_;
     std::string *text_;
-    std::string scratch_;
     std::string xml_;
     std::string message_;
 };
