@@ -47,6 +47,7 @@
 #include "devices/device_services.h"
 #include "devices/heliograph.h"
 #include "devices/time_source.h"
+#include "web/www2.h"
 #include "ztdp/ztdp_proxy.h"
 
 namespace {
@@ -1058,7 +1059,14 @@ const main::member &main::row(member_id id) {
              [](main &m, const args &) {
                  vqxs_throw_if_error(vqxs_heliograph_init(m.config_.get(), vqxs_db_main()));
              }},
-        {.id = M::web_server, .name = "web server"},
+        {.id = M::web_server,
+         .name = "web server",
+         // A web server that cannot listen is reported and the engine runs without it.
+         .create =
+             [](main &m, const args &) {
+                 vqxs_throw_if_error(vqxs_www2_create(vqxs_www2_object(), &m));
+             },
+         .destroy = [](main &, const args &) { vqxs_www2_destroy(vqxs_www2_object()); }},
         {.id = M::modbus_slave,
          .name = "Modbus/TCP slave",
          .start =

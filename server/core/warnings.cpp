@@ -290,6 +290,10 @@ const char *vqxs_warning_base_text(int16_t category, int16_t kind) {
         return "Zaplanowana operacja na serwerze trwa zbyt długo.";
     case VQXS_WARNING_CAT_SERVER:
         switch (kind) {
+        case VQXS_WARNING_WEB_TLS:
+            return "Serwer WWW nie został uruchomiony: włączono HTTPS, a obsługa TLS jest "
+                   "niedostępna.\nNależy zainstalować bibliotekę OpenSSL albo wyłączyć HTTPS "
+                   "w ustawieniach serwera WWW.";
         case VQXS_WARNING_NO_USER_ACCOUNT:
             return "Brak konfiguracji konta zwykłego użytkownika (nie administratora).\n"
                    "Dodatkowe informacje są dostępne w menu 'Serwer->Konfiguracja "

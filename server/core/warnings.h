@@ -55,6 +55,7 @@ class device_manager;
 #define VQXS_WARNING_CERT_MISSING 13
 #define VQXS_WARNING_NO_USER_ACCOUNT 15
 #define VQXS_WARNING_DEBUG_LOG 16
+#define VQXS_WARNING_WEB_TLS 22 // HTTPS configured, TLS not available: no web server
 
 // Web site named in the firmware warning's text.
 #define VQXS_WARNING_FIRMWARE_SITE "www.vqx.example"

@@ -13,6 +13,7 @@
 #include "core/status.h"
 #include "core/watchdog.h"
 #include "devices/calibration.h"
+#include "web/www2.h"
 
 sys_debug_category_t vqxs_debug_main;
 
@@ -249,6 +250,7 @@ uint64_t main::site_thread::run_step() {
         } catch (...) {
             vqxs_exception_to_status();
         }
+        vqxs_www2_clean_temp(vqxs_www2_object());
     }
 
     if (now_sec - last_calibration_refresh_sec_ > calibration_refresh_sec) {

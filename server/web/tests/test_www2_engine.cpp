@@ -1,0 +1,621 @@
+// The web server of a whole engine (a child process on the demo site, fake clock), driven with
+// curl and openssl over loopback.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/cfg.h"
+#include "common/convert.h"
+#include "core/users.h"
+#include "db/fdb/fdb.h"
+#include "isql.h"
+#include "support_web_engine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Passwords of the web accounts.
+const char *const k_ewa_password = "haslo123";
+const char *const k_lucja_password = "zażółć12"; // digested over its Windows-1250 bytes
+
+std::string digest_of(const std::string &bytes) {
+    char d[VQXS_PASSWORD_DIGEST_SIZE];
+    vqxs_user_password_digest(bytes.c_str(), d);
+    return d;
+}
+
+std::string cp1250(const char *utf8) {
+    char out[128];
+    string_utf8_to_cp1250(utf8, out, sizeof out);
+    return out;
+}
+
+// The demo site with three web accounts, the web server on loopback with HTTPS, and the files
+// the static-file cases need.
+void write_site(const web_test::home &h, int ssl, bool web_users = true) {
+    cfg_node_t tree;
+    cfg_init(&tree);
+    const char *rows[][3] = {
+        {"site", "name", "Demo"},
+        {"user/1", "id", "1"},
+        {"user/1", "login", "demo"},
+        {"user/1", "rights", "w"},
+        {"user/2", "id", "2"},
+        {"user/2", "login", "ewa"},
+        {"user/2", "rights", "e"},
+        {"user/3", "id", "3"},
+        {"user/3", "login", "olek"},
+        {"user/3", "rights", "e"},
+        {"user/3", "ignore_activity_interval", "1"},
+        {"user/4", "id", "4"},
+        {"user/4", "login", "łucja"},
+        {"user/4", "rights", "e"},
+        {"user_var/1", "name", "Formula"},
+        {"user_var/1", "info", "f||||4|0|0|0|0|0"},
+        {"user_var/1", "type", "2"},
+        {"user_var/1", "log", "10"},
+        {"user_var/1", "function", "(21.5)*2+MAX((3.1);(4))"},
+        {"device/1", "id", "1"},
+        {"device/1", "name", "Czujnik"},
+        {"device/1", "type", "ZT652"},
+        {"device/1", "path", "demo:k480"},
+        {"www2", "enable", "1"},
+        {"www2", "port", "0"},
+        {"www2", "port_ssl", "0"},
+        {"www2", "address", "127.0.0.1"},
+    };
+    for (const auto &r : rows) {
+        // Without web users the three web accounts become operators of the desktop client.
+        const char *value = !web_users && strcmp(r[1], "rights") == 0 ? "w" : r[2];
+        EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], value), 0);
+    }
+    EXPECT_EQ(cfg_set_int_at(&tree, "www2", "ssl", ssl), 0);
+    const std::string pw = digest_of(k_ewa_password);
+    for (const char *u : {"user/1", "user/2", "user/3"})
+        EXPECT_EQ(cfg_set_string_at(&tree, u, "password", pw.c_str()), 0);
+    EXPECT_EQ(
+        cfg_set_string_at(&tree, "user/4", "password", digest_of(cp1250(k_lucja_password)).c_str()),
+        0);
+    EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
+    EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
+    EXPECT_EQ(cfg_save(&tree, h.config().c_str()), 0);
+    cfg_destroy(&tree);
+
+    // Static files: an icon, a chart, a file and a key outside the images folder, and links
+    // that lead out of it.
+    std::ofstream(h.dir("images") / "icon_ok.png") << "PNG-ICON";
+    fs::create_directories(h.dir("images") / "temp");
+    std::ofstream(h.dir("images") / "temp" / "chart.png") << "PNG-CHART";
+    // Made at the child's start time, so that the cleaning of old charts keeps it a minute.
+    struct utimbuf t;
+    t.actime = t.modtime = static_cast<time_t>(web_test::k_child_start_sec);
+    EXPECT_EQ(utime((h.dir("images") / "temp" / "chart.png").c_str(), &t), 0);
+    std::ofstream(h.root() / "secret.txt") << "SECRET";
+    fs::create_symlink(h.dir("www") / "vqx_www.pem", h.dir("images") / "key.png");
+    fs::create_directory_symlink(h.dir("www"), h.dir("images") / "wwwlink");
+}
+
+// A self-signed certificate for 127.0.0.1 as the web server's "vqx_www.pem" (certificate and
+// key); the certificate alone in cert.pem for the clients.
+void make_certificate(const web_test::home &h) {
+    std::string out;
+    const fs::path key = h.root() / "key.pem";
+    const fs::path cert = h.root() / "cert.pem";
+    ASSERT_EQ(
+        web_test::run_program({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                               "-keyout", key.string(), "-out", cert.string(), "-days", "30",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                              "", &out),
+        0)
+        << out;
+    std::ofstream pem(h.dir("www") / "vqx_www.pem");
+    pem << std::ifstream(cert).rdbuf() << std::ifstream(key).rdbuf();
+}
+
+// The login token of the login page (issue time, "-", 16 hex digits).
+std::string token_of(const std::string &page) {
+    std::smatch m;
+    if (!std::regex_search(page, m, std::regex("([0-9]{6,20}-[0-9a-f]{16})"))) return "";
+    return m[1].str();
+}
+
+class WebEngine : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new web_test::home();
+        write_site(*home_, 1);
+        make_certificate(*home_);
+        child_ = new web_test::engine_child(*home_);
+    }
+    static void TearDownTestSuite() {
+        delete child_;
+        child_ = nullptr;
+        delete home_;
+        home_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(child_->ok()) << child_->log();
+        ASSERT_NE(child_->https_port(), 0) << child_->log();
+    }
+
+    std::string https(const std::string &path) const {
+        return "https://127.0.0.1:" + std::to_string(child_->https_port()) + path;
+    }
+    std::string http(const std::string &path) const {
+        return "http://127.0.0.1:" + std::to_string(child_->http_port()) + path;
+    }
+    std::string cacert() const { return (home_->root() / "cert.pem").string(); }
+    // curl over HTTPS with the test certificate and a cookie jar.
+    web_test::curl_result get(const std::string &path, const std::string &jar,
+                              std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args = {"--cacert", cacert(), "--path-as-is"};
+        if (!jar.empty()) {
+            std::string j = (home_->root() / jar).string();
+            args.insert(args.end(), {"-b", j, "-c", j});
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(https(path));
+        return web_test::curl(home_->root(), args);
+    }
+    // The login page's token, then the form posted; the answer of "/authorize".
+    web_test::curl_result login(const std::string &jar, const std::string &user,
+                                const std::string &password, std::string *token = nullptr) {
+        std::string t = token_of(get("/login.html", jar).body);
+        if (token != nullptr) *token = t;
+        return post_login(jar, user, password, t);
+    }
+    web_test::curl_result post_login(const std::string &jar, const std::string &user,
+                                     const std::string &password, const std::string &token) {
+        return get("/authorize", jar,
+                   {"--data-urlencode", "data1=" + user, "--data-urlencode", "data2=" + password,
+                    "--data-urlencode", "token=" + token});
+    }
+    static bool has_session(const web_test::curl_result &r) {
+        return r.headers.find("Set-Cookie: session=") != std::string::npos;
+    }
+
+    static web_test::home *home_;
+    static web_test::engine_child *child_;
+};
+
+web_test::home *WebEngine::home_ = nullptr;
+web_test::engine_child *WebEngine::child_ = nullptr;
+
+TEST_F(WebEngine, PlainPortRedirectsPagesAndRefusesDataRequestsWhileWebUsersExist) {
+    const std::string ssl_port = std::to_string(child_->https_port());
+    struct Case {
+        const char *path;
+        int status;
+        const char *location; // "" when none is expected
+        const char *body_has;
+    };
+    const std::string to_https = "https://127.0.0.1:" + ssl_port;
+    const Case cases[] = {
+        {"/index.html", 302, to_https.c_str(), ""},
+        {"/some/deep/page.html?x=1", 302, to_https.c_str(), ""}, // the path is not carried over
+        {"/json/current_data.json", 403, "", ssl_port.c_str()},
+        {"/xml/current_data.xml", 403, "", ssl_port.c_str()},
+    };
+    for (const auto &c : cases) {
+        web_test::curl_result r = web_test::curl(
+            home_->root(), {"-u", std::string("ewa:") + k_ewa_password, http(c.path)});
+        EXPECT_EQ(r.exit_code, 0) << c.path;
+        EXPECT_EQ(r.status(), c.status) << c.path << r.headers;
+        EXPECT_EQ(r.header("Location"), c.location) << c.path;
+        EXPECT_NE(r.body.find(c.body_has), std::string::npos) << c.path << r.body;
+    }
+    // Without a Host header there is nothing to redirect to.
+    web_test::curl_result r = web_test::curl(home_->root(), {"-H", "Host:", http("/index.html")});
+    EXPECT_EQ(r.status(), 500);
+    EXPECT_EQ(r.body, "Host: header is not set");
+}
+
+TEST_F(WebEngine, DataInterfaceNeedsBasicCredentialsOfAWebUser) {
+    struct Case {
+        std::vector<std::string> auth;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 401},
+        {{"-u", std::string("ewa:") + k_ewa_password}, 200},
+        {{"-u", "ewa:wrong"}, 401},
+        {{"-u", "demo:" + std::string(k_ewa_password)}, 401}, // an account without the web right
+        {{"-H", "Authorization: Basic "}, 401},
+        {{"-H", "Authorization: Basic ZXdh"}, 401}, // "ewa", no ":"
+        {{"-u", std::string("łucja:") + k_lucja_password}, 200},
+    };
+    for (const auto &c : cases) {
+        web_test::curl_result r = get("/json/nothing.json", "", c.auth);
+        EXPECT_EQ(r.status(), c.status) << (c.auth.empty() ? "" : c.auth.back());
+        if (c.status == 401) {
+            EXPECT_EQ(r.header("WWW-Authenticate"), "Basic realm=\"TOVRAN VQX\"");
+        } else {
+            EXPECT_EQ(r.body, "{}");
+        }
+    }
+}
+
+TEST_F(WebEngine, RouterSendsEachPathWhereItBelongs) {
+    // Without a session: the login page and the login action pass, every other path goes to the
+    // login page and remembers where it was going.
+    struct Anonymous {
+        const char *path;
+        int status;
+        const char *location;
+        const char *original_url; // "" when no cookie is set
+    };
+    const Anonymous anonymous[] = {
+        {"/login.html?x", 200, "", ""},
+        {"/login.htmlfoo", 200, "", ""},
+        {"/authorize/", 302, "/login.html", ""}, // needs a session, is not remembered
+        {"/index.html?a=1", 302, "/login.html", "/index.html?a=1"},
+        {"/img", 302, "/login.html", "/img"},
+        {"/favicon.ico", 302, "/login.html", ""},
+        {"/logout.html", 302, "/login.html", ""},
+        {"//evil.example/x", 302, "/login.html", ""},
+        {"/a%0d%0aSet-Cookie:%20x=1", 302, "/login.html", ""},
+        {"/a;b", 302, "/login.html", ""},
+    };
+    for (const auto &c : anonymous) {
+        web_test::curl_result r = get(c.path, "");
+        EXPECT_EQ(r.status(), c.status) << c.path;
+        EXPECT_EQ(r.header("Location"), c.location) << c.path;
+        std::string cookie = r.header("Set-Cookie");
+        if (c.original_url[0] == '\0') {
+            EXPECT_EQ(cookie.find("original_url"), std::string::npos) << c.path << cookie;
+        } else {
+            EXPECT_EQ(cookie, std::string("original_url=") + c.original_url + "; Secure; HttpOnly")
+                << c.path;
+        }
+        EXPECT_EQ(r.headers.find("x=1\r\n"), std::string::npos) << c.path;
+    }
+
+    // With a session: pages, static files and refused names.
+    ASSERT_TRUE(has_session(login("router.jar", "ewa", k_ewa_password)));
+    struct Browsing {
+        const char *path;
+        std::vector<std::string> extra;
+        int exit_code; // 52: curl's "empty reply", the refusal without an answer
+        int status;
+        const char *body;     // exact, when not NULL
+        const char *type_has; // part of the Content-Type
+    };
+    const Browsing browsing[] = {
+        {"/img", {}, 0, 200, nullptr, "text/html"},
+        {"/a.html.png", {}, 0, 200, nullptr, "text/html"},
+        {"/", {}, 0, 200, nullptr, "text/html"},
+        {"/icon_ok.png", {}, 0, 200, "PNG-ICON", "image/png"},
+        {"/images/icon_ok.png", {}, 0, 200, "PNG-ICON", "image/png"},
+        {"/images\\icon_ok.png", {}, 0, 200, "PNG-ICON", "image/png"},
+        {"/temp/chart.png", {}, 0, 200, "PNG-CHART", "image/png"},
+        {"/temp/chart.png", {"-e", "http://x/s.html?page=scr"}, 0, 200, "PNG-CHART", ""},
+        {"/missing.png", {}, 0, 404, nullptr, ""},
+        {"/../secret.txt", {}, 52, 0, nullptr, ""},
+        {"/%2e%2e/secret.txt", {}, 52, 0, nullptr, ""},
+        {"/temp/../icon_ok.png", {}, 52, 0, nullptr, ""},
+        {"/key.png", {}, 52, 0, nullptr, ""},             // a link out of the images folder
+        {"/wwwlink/vqx_www.pem", {}, 52, 0, nullptr, ""}, // a folder link out of it
+        {"/vqx_www.pem", {"-e", "http://127.0.0.1/x.html?page=."}, 52, 0, nullptr, ""},
+        {"/vqx_www.pem", {"-e", "http://127.0.0.1/x.html?page=scr"}, 52, 0, nullptr, ""},
+        {"/vqx_www.pem", {}, 0, 404, nullptr, ""}, // not in the images folder
+    };
+    for (const auto &c : browsing) {
+        web_test::curl_result r = get(c.path, "router.jar", c.extra);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.path;
+        EXPECT_EQ(r.status(), c.status) << c.path << r.headers;
+        if (c.body != nullptr) {
+            EXPECT_EQ(r.body, c.body) << c.path;
+        }
+        EXPECT_NE(r.header("Content-Type").find(c.type_has), std::string::npos) << c.path;
+        EXPECT_EQ(r.body.find("PRIVATE KEY"), std::string::npos) << c.path;
+        EXPECT_EQ(r.body.find("SECRET"), std::string::npos) << c.path;
+    }
+}
+
+TEST_F(WebEngine, LoginFollowsTheRememberedLocalAddressOnly) {
+    struct Case {
+        const char *cookie;
+        const char *location;
+    };
+    const Case cases[] = {
+        {"", "/"},
+        {"original_url=/alarms.html?x=1", "/alarms.html?x=1"},
+        {"original_url=//evil.example/", "/"},
+        {"original_url=/\\evil.example/", "/"},
+        {"original_url=https://evil.example/", "/"},
+    };
+    for (const auto &c : cases) {
+        std::string token = token_of(get("/login.html", "").body);
+        std::vector<std::string> extra = {
+            "--data-urlencode", "data1=ewa",
+            "--data-urlencode", std::string("data2=") + k_ewa_password,
+            "--data-urlencode", "token=" + token};
+        if (c.cookie[0] != '\0') extra.insert(extra.end(), {"-b", c.cookie});
+        web_test::curl_result r = get("/authorize", "", extra);
+        EXPECT_TRUE(has_session(r)) << c.cookie;
+        EXPECT_EQ(r.header("Location"), c.location) << c.cookie;
+        EXPECT_NE(r.headers.find("Set-Cookie: user=ewa\r\n"), std::string::npos);
+        EXPECT_NE(r.headers.find("; max-age=3600; Secure; HttpOnly"), std::string::npos);
+    }
+    // The user cookie of a Polish name is percent-encoded.
+    web_test::curl_result r = login("", "łucja", k_lucja_password);
+    EXPECT_TRUE(has_session(r)) << r.headers;
+    EXPECT_NE(r.headers.find("Set-Cookie: user=%C5%82ucja\r\n"), std::string::npos) << r.headers;
+}
+
+TEST_F(WebEngine, LoginTokenHoldsTwoHoursAndOnlyForItsCreate) {
+    struct Case {
+        int64_t wait_s; // negative: the server's clock is set back after the issue
+        bool restart;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, false, true},     {7200, false, true},
+        {7201, false, false}, {-1, false, false}, // issued in the server's future
+        {0, true, false},                         // a form of the web server before its new create
+    };
+    for (const auto &c : cases) {
+        std::string token = token_of(get("/login.html", "").body);
+        ASSERT_FALSE(token.empty());
+        // A token's age is counted in server time (the wall clock).
+        if (c.wait_s != 0) {
+            ASSERT_TRUE(child_->advance_wall(c.wait_s * 1000));
+        }
+        if (c.restart) {
+            ASSERT_TRUE(child_->restart());
+        }
+        web_test::curl_result r = post_login("", "ewa", k_ewa_password, token);
+        EXPECT_EQ(has_session(r), c.accepted) << c.wait_s << " " << c.restart;
+        EXPECT_EQ(r.header("Location"), c.accepted ? "/" : "/login.html");
+    }
+    // Without a token, or with a wrong password, no session either.
+    EXPECT_FALSE(has_session(post_login("", "ewa", k_ewa_password, "")));
+    EXPECT_FALSE(has_session(login("", "ewa", "haslo124")));
+}
+
+TEST_F(WebEngine, SessionEndsAfterExpiryInactivityAndLogout) {
+    // Each step: seconds on the fake clock, then the page asked; whether the session still holds.
+    struct Step {
+        uint64_t wait_s;
+        const char *path;
+        bool valid;
+    };
+    struct Case {
+        const char *user;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        // 125 s without a request ends a session; a request renews it.
+        {"ewa",
+         {{124, "/index.html", true}, {124, "/index.html", true}, {126, "/index.html", false}}},
+        // The same page every 60 s keeps the session, but 300 s without a change of page end
+        // it under the activity rule...
+        {"ewa",
+         {{0, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", false}}},
+        // ... and a change of page counts as activity.
+        {"ewa",
+         {{0, "/index.html", true},
+          {100, "/index.html?x=1", true},
+          {100, "/index.html?x=1", true},
+          {100, "/index.html?x=1", true},
+          {100, "/index.html?x=1", true}}},
+        // A user who ignores the activity rule stays.
+        {"olek",
+         {{0, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true},
+          {60, "/index.html", true}}},
+        // Logout ends the session at once.
+        {"ewa", {{0, "/logout.html", false}, {0, "/index.html", false}}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string jar = "expiry" + std::to_string(n++) + ".jar";
+        ASSERT_TRUE(has_session(login(jar, c.user, k_ewa_password))) << c.user;
+        int i = 0;
+        for (const auto &s : c.steps) {
+            if (s.wait_s > 0) {
+                ASSERT_TRUE(child_->advance(s.wait_s * 1000));
+            }
+            web_test::curl_result r = get(s.path, jar);
+            bool valid = r.status() == 200;
+            EXPECT_EQ(valid, s.valid) << c.user << " step " << i << " " << s.path << r.headers;
+            if (!valid) {
+                EXPECT_EQ(r.header("Location"), "/login.html");
+            }
+            ++i;
+        }
+    }
+}
+
+TEST_F(WebEngine, PasswordChangeAnswersItsStatus) {
+    ASSERT_TRUE(has_session(login("pw.jar", "ewa", k_ewa_password)));
+    struct Case {
+        const char *jar;
+        const char *old_pw;
+        const char *new_pw;
+        const char *new2_pw;
+        int status;
+    };
+    const Case cases[] = {
+        {"", "haslo123", "nowehaslo1", "nowehaslo1", 12},       // no session
+        {"pw.jar", "haslo123", "haslo123", "haslo123", 7},      // old equals new
+        {"pw.jar", "haslo123", "nowehaslo1", "nowehaslo2", 6},  // the two differ
+        {"pw.jar", "haslo999", "nowehaslo1", "nowehaslo1", 4},  // wrong old password
+        {"pw.jar", "haslo123", "", "", 9},                      // empty
+        {"pw.jar", "haslo123", " nowehaslo", " nowehaslo", 10}, // blank at an edge
+        {"pw.jar", "haslo123", "krotkie", "krotkie", 11},       // under 8 characters
+        {"pw.jar", "haslo123", "123456789012345678901", "123456789012345678901", 11},
+        {"pw.jar", "haslo123", "nowehaslo1", "nowehaslo1", 2},     // changed
+        {"pw.jar", "nowehaslo1", "drugiehaslo", "drugiehaslo", 2}, // changed again
+        {"pw.jar", "drugiehaslo", "nowehaslo1", "nowehaslo1", 8},  // used before
+    };
+    for (const auto &c : cases) {
+        web_test::curl_result r =
+            c.jar[0] == '\0'
+                ? get("/set_user_data", "",
+                      {"--data-urlencode", std::string("data_old=") + c.old_pw})
+                : get("/set_user_data", c.jar,
+                      {"--data-urlencode", std::string("data_old=") + c.old_pw, "--data-urlencode",
+                       std::string("data_new=") + c.new_pw, "--data-urlencode",
+                       std::string("data_new2=") + c.new2_pw, "--data-urlencode", "token=x"});
+        if (c.status == 12) {
+            // Without a session the router sends the browser to the login page first.
+            EXPECT_EQ(r.header("Location"), "/login.html");
+            continue;
+        }
+        EXPECT_EQ(r.status(), 302);
+        EXPECT_EQ(r.header("Location"), "/user.html?status=" + std::to_string(c.status))
+            << c.old_pw << " -> " << c.new_pw;
+    }
+    // The last password set logs in, the first one no longer.
+    EXPECT_TRUE(has_session(login("", "ewa", "drugiehaslo")));
+    EXPECT_FALSE(has_session(login("", "ewa", k_ewa_password)));
+
+    // A configuration that cannot be written: status 3.
+    ASSERT_TRUE(child_->fail_writes(true));
+    web_test::curl_result r =
+        get("/set_user_data", "pw.jar",
+            {"--data-urlencode", "data_old=drugiehaslo", "--data-urlencode",
+             "data_new=trzeciehaslo", "--data-urlencode", "data_new2=trzeciehaslo"});
+    ASSERT_TRUE(child_->fail_writes(false));
+    EXPECT_EQ(r.header("Location"), "/user.html?status=3");
+}
+
+TEST_F(WebEngine, TlsShowsTheTestCertificate) {
+    std::string out;
+    int rc = web_test::run_program({"openssl", "s_client", "-connect",
+                                    "127.0.0.1:" + std::to_string(child_->https_port()), "-CAfile",
+                                    cacert(), "-verify_return_error"},
+                                   "Q\n", &out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("subject=CN = 127.0.0.1"), std::string::npos) << out;
+    EXPECT_NE(out.find("Verify return code: 0 (ok)"), std::string::npos) << out;
+    web_test::curl_result r = get("/login.html", "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.status(), 200);
+}
+
+TEST_F(WebEngine, RefusalHeldBackByItsDelayDoesNotHoldUpOtherBrowsers) {
+    // Two wrong passwords of one login at once: the users module holds the first refusal back
+    // 0.5 s and queues the other behind it (1.5 s in all).
+    const std::vector<std::string> wrong = {"curl", "-s",       "--max-time",
+                                            "20",   "--cacert", cacert(),
+                                            "-u",   "nikt:zle", https("/json/nothing.json")};
+    pid_t first = web_test::start_program(wrong);
+    pid_t second = web_test::start_program(wrong);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    pid_t done = web_test::wait_first(first, second);
+    ASSERT_GT(done, 0);
+    pid_t other = done == first ? second : first;
+    EXPECT_EQ(web_test::wait_program(done), 0);
+    // While the other waits out its delay, another browser is served.
+    web_test::curl_result r = get("/login.html", "");
+    EXPECT_EQ(r.status(), 200);
+    EXPECT_TRUE(web_test::program_running(other));
+    EXPECT_EQ(web_test::wait_program(other), 0);
+}
+
+TEST_F(WebEngine, AccessRecordsShowLoginsAndSessionEndsAfterTheStop) {
+    ASSERT_TRUE(has_session(login("rec.jar", "łucja", k_lucja_password)));
+    EXPECT_EQ(get("/logout.html", "rec.jar").header("Location"), "/login.html");
+    ASSERT_TRUE(has_session(login("rec2.jar", "olek", k_ewa_password))); // ended by the stop
+    ASSERT_TRUE(child_->stop()) << child_->log();
+    const std::string db = (home_->dir("cache") / "cache_fdb.dat").string();
+    std::string out = vqx_test::isql(
+        db, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 11 AND name = 'Dostęp WWW';",
+        home_->root().string(), vqxdb_fdb_default_password());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) << out;
+    out = vqx_test::isql(db,
+                         "SELECT 'R=' || status || ',' || TRIM(username) || ',' || "
+                         "TRIM(from_str) || '#' FROM table" +
+                             m[1].str() + " ORDER BY t;",
+                         home_->root().string(), vqxdb_fdb_default_password());
+    for (const char *row : {"R=0,łucja,127.0.0.1#", "R=1,łucja,127.0.0.1#", "R=0,olek,127.0.0.1#",
+                            "R=1,olek,127.0.0.1#"})
+        EXPECT_NE(out.find(row), std::string::npos) << row << "\n" << out;
+}
+
+// Without web users nobody logs in: a browser gets a session without a user name, and scripts
+// read the data interface without credentials, over plain HTTP.
+class WebEngineOpen : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        home_ = new web_test::home();
+        write_site(*home_, 0, false);
+        child_ = new web_test::engine_child(*home_);
+    }
+    static void TearDownTestSuite() {
+        delete child_;
+        child_ = nullptr;
+        delete home_;
+        home_ = nullptr;
+    }
+    web_test::curl_result get(const std::string &path, const std::string &jar) {
+        std::vector<std::string> args = {"--path-as-is"};
+        if (!jar.empty()) {
+            std::string j = (home_->root() / jar).string();
+            args.insert(args.end(), {"-b", j, "-c", j});
+        }
+        args.push_back("http://127.0.0.1:" + std::to_string(child_->http_port()) + path);
+        return web_test::curl(home_->root(), args);
+    }
+    static web_test::home *home_;
+    static web_test::engine_child *child_;
+};
+
+web_test::home *WebEngineOpen::home_ = nullptr;
+web_test::engine_child *WebEngineOpen::child_ = nullptr;
+
+TEST_F(WebEngineOpen, BrowsersGetASessionWithoutUserAndScriptsNeedNoCredentials) {
+    ASSERT_TRUE(child_->ok()) << child_->log();
+    ASSERT_EQ(child_->https_port(), 0);
+    struct Step {
+        const char *path;
+        int status;
+        const char *location;
+    };
+    const Step steps[] = {
+        {"/alarms.html", 302, "/login.html"}, // pages still need a session
+        {"/login.html", 302, "/alarms.html"}, // given at once, back to the page wanted
+        {"/alarms.html", 200, ""},
+        {"/icon_ok.png", 200, ""},
+        {"/json/nothing.json", 200, ""},
+        {"/logout.html", 302, "/login.html"},
+        {"/alarms.html", 302, "/login.html"},
+    };
+    for (const auto &s : steps) {
+        web_test::curl_result r = get(s.path, "open.jar");
+        EXPECT_EQ(r.status(), s.status) << s.path << r.headers;
+        EXPECT_EQ(r.header("Location"), s.location) << s.path;
+        if (strcmp(s.path, "/login.html") == 0) {
+            EXPECT_NE(r.headers.find("Set-Cookie: user=\r\n"), std::string::npos) << r.headers;
+            EXPECT_NE(r.headers.find("; max-age=3600; HttpOnly"), std::string::npos);
+            EXPECT_EQ(r.headers.find("Secure"), std::string::npos);
+        }
+    }
+    web_test::curl_result r = get("/json/nothing.json", "");
+    EXPECT_EQ(r.body, "{}");
+}
+
+} // namespace
