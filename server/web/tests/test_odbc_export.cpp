@@ -1,0 +1,463 @@
+// The ODBC export over a main database file (Firebird) and a throwaway PostgreSQL server reached
+// through its ODBC driver (a data source of a test-local odbc.ini), with one quick case through
+// the SQLite ODBC driver: the configuration, the data path's appends and marks, an outage and
+// the restore after it, the 60-day limit, and the marks made while a restore runs. The worker's
+// steps are taken by the test on the fake clock; psql reads what arrived.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/status.h"
+#include "db/buffered.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "web/odbc_export.h"
+#include "config_home.h"
+#include "peers.h"
+#include "pg_cluster.h"
+#include "vqx_test.h"
+
+namespace {
+
+const char *const kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr uint32_t kNow = 1790000000; // 2026-09-21 (UTC)
+constexpr int32_t kDay = 86400;
+// The database user's password: a ";" and a "}" make the connection text brace it.
+const char *const kPassword = "se;cr}et-7Qx";
+const char *const kLogin = "exporter";
+
+std::vector<uint8_t> measurement(int32_t t, int16_t v) {
+    std::vector<uint8_t> r(9, 0);
+    vqx::put_le32(r.data(), static_cast<uint32_t>(t));
+    vqx::put_le16(r.data() + 4, static_cast<uint16_t>(v));
+    return r;
+}
+
+using keys = std::vector<std::pair<std::string, std::string>>;
+
+class OdbcExport : public ::testing::Test {
+  public:
+    // One PostgreSQL server and one scratch ODBC setup for the suite: the driver manager reads
+    // its files once.
+    static void SetUpTestSuite() {
+        ini_ = new vqx_test::temp_dir("vqx_odbc_ini_");
+        const std::string dir = ini_->path().string();
+        std::string sources = "[vqxlite]\nDriver=SQLite3\nDatabase=" + dir + "/lite.db\n";
+        if (vqx_test::pg_cluster::available()) {
+            pg_ = new vqx_test::pg_cluster();
+            if (pg_->ok()) {
+                // The export logs in as a role of its own whose password needs the braces;
+                // psql, as the cluster's user, reads and drops what that role made.
+                pg_->exec(std::string("CREATE ROLE ") + kLogin + " LOGIN PASSWORD '" + kPassword +
+                          "'; GRANT ALL ON SCHEMA public TO " + kLogin + "; GRANT " + kLogin +
+                          " TO " + pg_->user() + ";");
+                sources += "[vqxpg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
+                           std::to_string(pg_->port()) + "\nDatabase=" + pg_->database() + "\n";
+            }
+        }
+        std::ofstream(dir + "/odbcinst.ini")
+            << "[SQLite3]\nDriver=libsqlite3odbc.so\n\n[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n";
+        std::ofstream(dir + "/odbc.ini") << sources;
+        setenv("ODBCSYSINI", dir.c_str(), 1);
+        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+        // The driver manager unloads its installer library with the last handle and forgets
+        // the files it read; kept loaded, they stay read.
+        static void *installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+        (void)installer;
+    }
+    static void TearDownTestSuite() {
+        delete pg_;
+        pg_ = nullptr;
+        delete ini_;
+        ini_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        sys_fake_clock_install(1000000, kNow, 0);
+        sys_log_init(&log_);
+        log_path_ = (home_.root() / "odbc.log").string();
+        ASSERT_EQ(sys_log_open(&log_, log_path_.c_str(), nullptr), 0);
+        sys_log_set_level(&log_, SYS_LOG_DEBUG);
+        sys_log_set_default_first(&log_);
+        vqxdb_init(&main_);
+        vqxdb_open_options_t o;
+        vqxdb_open_options_init(&o);
+        const std::string location = "fdb:" + home_.data("main.fdb").string();
+        ASSERT_EQ(vqxdb_open(&main_, location.c_str(), 0, &o, 0), 0);
+        vqxs_odbc_init(&odbc_);
+    }
+    void TearDown() override {
+        vqxs_odbc_stop(&odbc_);
+        vqxdb_close(&main_);
+        sys_log_set_default_first(nullptr);
+        sys_log_close(&log_);
+        sys_fake_clock_remove();
+    }
+
+    bool need_pg() {
+        if (pg_ == nullptr || !pg_->ok()) return false;
+        return true;
+    }
+    // Section "odbc" (plus "site"/"name" and the "odbc_var" names) and the start's reading.
+    int configure(const keys &odbc, const std::string &site = "0000",
+                  const std::vector<std::string> &vars = {}) {
+        cfg_node_t *tree = vqxs_config_lock(home_.cfg());
+        cfg_delete_section(tree, "odbc");
+        cfg_delete_section(tree, "odbc_var");
+        cfg_set_string_at(tree, "site", "name", site.c_str());
+        for (const auto &[k, v] : odbc)
+            cfg_set_string_at(tree, "odbc", k.c_str(), v.c_str());
+        for (size_t i = 0; i < vars.size(); i++)
+            cfg_set_string_at(tree, ("odbc_var/" + std::to_string(i)).c_str(), "name",
+                              vars[i].c_str());
+        vqxs_config_unlock(home_.cfg());
+        int rc = vqxs_odbc_configure(&odbc_, home_.cfg());
+        // The data path takes records while the worker runs; the tests are the worker.
+        if (rc == 0 && odbc_.dsn[0] != '\0') odbc_.started = 1;
+        return rc;
+    }
+    // The PostgreSQL data source with the export's credentials.
+    keys pg_keys(const keys &more = {}) {
+        keys k = {{"enable", "1"},
+                  {"dsn", "vqxpg"},
+                  {"login", kLogin},
+                  {"password", kPassword},
+                  {"prefix_enable", "1"}};
+        for (const auto &e : more)
+            k.push_back(e);
+        return k;
+    }
+    // A measurement as the engine's data path writes it: the main database, then the export.
+    void write(const std::string &name, int32_t t, int16_t v) {
+        auto r = measurement(t, v);
+        ASSERT_EQ(vqxdb_data_append(&main_, name.c_str(), kInfo, r.data(), true), 0);
+        vqxs_odbc_data_write(&odbc_, &main_, name.c_str(), kInfo, r.data(), sys_time_now());
+    }
+    int32_t mark(const std::string &name) {
+        int32_t t = -1;
+        vqxdb_name_time_get(&main_, VQXS_ODBC_LOG_TABLE, name.c_str(), &t, true);
+        return t;
+    }
+    // The times of a variable's rows in PostgreSQL (the directory table names its table).
+    std::vector<int32_t> exported(const std::string &prefix, const std::string &name) {
+        std::string id = pg_->value("SELECT id FROM " + prefix + "tv WHERE trim(name) = '" + name +
+                                    "';");
+        std::vector<int32_t> out;
+        if (id.empty()) return out;
+        for (const std::string &row : pg_->rows("SELECT extract(epoch FROM t)::bigint FROM " +
+                                                prefix + "tv" + id + " ORDER BY t;"))
+            out.push_back(static_cast<int32_t>(std::stoll(row)));
+        return out;
+    }
+    // The times of a variable's rows in the main database.
+    std::vector<int32_t> stored(const std::string &name, int32_t from = 0) {
+        vqxdb_buffer_flush(&main_, nullptr);
+        std::vector<int32_t> out;
+        vqxdb_table_t *t = vqxdb_table_find(&main_, VQXDB_TYPE_DATA, name.c_str());
+        if (t == nullptr) return out;
+        list_t l;
+        list_init(&l, true);
+        EXPECT_EQ(vqxdb_table_read(&main_, t, from, 0, &l, nullptr), 0);
+        for (list_node_t *n = list_first(&l); n != nullptr;)
+            out.push_back(static_cast<int32_t>(
+                vqx::get_le32(static_cast<const uint8_t *>(list_next(&l, &n)))));
+        list_destroy(&l);
+        return out;
+    }
+    std::string log_text() const { return vqx_test::read_file(log_path_); }
+    // The state the last report of general event 0 gave, -1 when there was none.
+    int event0() const {
+        const std::string text = log_text();
+        size_t at = text.rfind("general event 0 (state ");
+        if (at == std::string::npos) return -1;
+        return text[at + 23] - '0';
+    }
+    // Drops the tables an earlier run left under the prefix.
+    void drop(const std::string &prefix) {
+        for (const std::string &t : pg_->rows(
+                 "SELECT tablename FROM pg_tables WHERE schemaname = 'public' AND "
+                 "left(tablename, " + std::to_string(prefix.size()) + ") = lower('" + prefix +
+                 "');"))
+            pg_->exec("DROP TABLE \"" + t + "\";");
+    }
+
+    static vqx_test::pg_cluster *pg_;
+    static vqx_test::temp_dir *ini_;
+    vqx_test::config_home home_{"vqx_odbc_export_"};
+    sys_log_t log_;
+    std::string log_path_;
+    vqxdb_t main_;
+    vqxs_odbc_t odbc_;
+};
+
+vqx_test::pg_cluster *OdbcExport::pg_ = nullptr;
+vqx_test::temp_dir *OdbcExport::ini_ = nullptr;
+
+// ---- configuration -------------------------------------------------------------------------
+
+TEST_F(OdbcExport, TheStartReadsItsSection) {
+    const std::string site40(40, 's');
+    struct {
+        const char *what;
+        keys odbc;
+        std::string site;
+        int code;
+        bool started;
+        std::string prefix;
+        int cloud;
+        const char *log; // a line the start writes, or NULL
+    } cases[] = {
+        {"enable 0 starts nothing", {{"enable", "0"}, {"dsn", "x"}}, "0000", 0, false, "", 0,
+         nullptr},
+        {"no dsn", {{"enable", "1"}}, "0000", 0x30000023, false, "", 0, "ODBC DSN missing"},
+        {"the site's prefix", {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "1"}}, "0000", 0,
+         true, "VQX_0000_", 0, nullptr},
+        {"a long site name's prefix is cut to 31 characters",
+         {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "1"}}, site40, 0, true,
+         "VQX_" + site40.substr(0, 27), 0, nullptr},
+        {"prefix_enable 0", {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "0"}}, "0000", 0,
+         true, "", 0, nullptr},
+        {"cloud mode as a number", {{"enable", "1"}, {"dsn", "x"}, {"cloud_mode", "1"}}, "0000",
+         0, true, "", 1, nullptr},
+        {"cloud mode as a word is off, with a warning",
+         {{"enable", "1"}, {"dsn", "x"}, {"cloud_mode", "odbc"}}, "0000", 0, true, "", 0,
+         "key \"cloud_mode\" is not a number"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vqxs_odbc_stop(&odbc_);
+        EXPECT_EQ(configure(c.odbc, c.site), c.code);
+        EXPECT_EQ(odbc_.started.load() != 0, c.started);
+        if (c.started) {
+            EXPECT_EQ(odbc_.prefix, c.prefix);
+            EXPECT_EQ(odbc_.cloud_mode, c.cloud);
+        }
+        if (c.log != nullptr) {
+            EXPECT_NE(log_text().find(c.log), std::string::npos);
+        }
+    }
+}
+
+TEST_F(OdbcExport, ExportedNamesAreMatchedWithAndWithoutTheSite) {
+    const std::string long_name = "0000/" + std::string(300, 'n');
+    ASSERT_EQ(
+        configure({{"enable", "1"}, {"dsn", "x"}}, "0000", {"T", "a/b", std::string(300, 'n')}),
+        0);
+    struct {
+        const char *name;
+        bool strip;
+        bool enabled;
+    } cases[] = {
+        {"0000/T", true, true},   {"T", true, true},       {"0000/T", false, false},
+        {"0000/a/b", true, true}, {"1111/T", true, false}, {"0000/", true, false},
+        {"0000", true, false},    {"0000/t", true, false},
+        // A looked-up text is cut to 260 characters.
+        {long_name.c_str(), true, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vqxs_odbc_var_enabled(&odbc_, c.name, c.strip), c.enabled) << c.name;
+    odbc_.names.emplace(std::string(260, 'n'));
+    EXPECT_TRUE(vqxs_odbc_var_enabled(&odbc_, long_name.c_str(), true));
+    odbc_.all_vars = 1;
+    EXPECT_TRUE(vqxs_odbc_var_enabled(&odbc_, "9/x", false));
+}
+
+TEST_F(OdbcExport, WithEnableZeroTheDataPathExportsAndMarksNothing) {
+    ASSERT_EQ(configure({{"enable", "0"}, {"dsn", "x"}, {"all_vars", "1"}}), 0);
+    write("0000/T", kNow - 10, 1);
+    EXPECT_EQ(mark("0000/T"), 0);
+    EXPECT_EQ(vqxdb_table_find(&main_, VQXDB_TYPE_NAME_TIME, VQXS_ODBC_LOG_TABLE), nullptr);
+}
+
+// ---- through the SQLite ODBC driver --------------------------------------------------------
+
+TEST_F(OdbcExport, SqliteTakesTheMeasurementsOfTheListedVariables) {
+    ASSERT_EQ(configure({{"enable", "1"}, {"dsn", "vqxlite"}}, "0000", {"T"}), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    write("0000/T", kNow - 20, 215);
+    write("0000/T", kNow - 10, 216);
+    write("0000/RH", kNow - 10, 500);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(odbc_.flush_requested.load(), 0);
+    EXPECT_EQ(odbc_.error.load(), 0);
+    vqxs_odbc_stop(&odbc_);
+    // isql on the same data source: the catalogue names only T, whose table has both rows.
+    vqx_test::child_process p({"isql", "vqxlite", "-b", "-d|"}, true);
+    ASSERT_TRUE(p.ok());
+    p.write("SELECT trim(name) FROM tv;\nSELECT COUNT(*) FROM tv0;\n");
+    p.close_stdin();
+    EXPECT_EQ(p.wait_exit(30000), 0);
+    p.wait_for_output("\x01", 100);
+    std::string out = p.output();
+    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+    EXPECT_EQ(out, "0000/T\n2\n");
+}
+
+// ---- through PostgreSQL --------------------------------------------------------------------
+
+TEST_F(OdbcExport, MeasurementsArriveAndAnOutageIsRestoredFromTheMarks) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    drop("VQX_0000_");
+    ASSERT_EQ(configure(pg_keys(), "0000", {"T", "RH"}), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    EXPECT_EQ(event0(), 0);
+
+    const int32_t t0 = static_cast<int32_t>(kNow) - 600;
+    write("0000/T", t0, 210);
+    write("0000/RH", t0, 500);
+    write("0000/P", t0, 1); // not listed
+    // Older than 60 days: neither exported nor marked.
+    write("0000/T", static_cast<int32_t>(kNow) - 60 * kDay - 1, 1);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(exported("VQX_0000_", "0000/T"), std::vector<int32_t>{t0});
+    EXPECT_EQ(exported("VQX_0000_", "0000/RH"), std::vector<int32_t>{t0});
+    EXPECT_EQ(pg_->value("SELECT COUNT(*) FROM VQX_0000_tv WHERE trim(name) = '0000/P';"), "0");
+    EXPECT_EQ(mark("0000/T"), 0);
+
+    // The server goes away: the next flush fails, the reconnect fails, general event 0 goes
+    // on, and what is measured meanwhile is marked.
+    ASSERT_TRUE(pg_->stop()) << pg_->error();
+    write("0000/T", t0 + 60, 211);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(odbc_.error.load(), 1);
+    EXPECT_EQ(event0(), 1);
+    for (int i = 2; i <= 5; i++) {
+        sys_fake_clock_advance(60000);
+        write("0000/T", t0 + 60 * i, static_cast<int16_t>(210 + i));
+        write("0000/RH", t0 + 60 * i, static_cast<int16_t>(500 + i));
+    }
+    EXPECT_EQ(mark("0000/T"), t0 + 120 - 1);
+    EXPECT_EQ(mark("0000/RH"), t0 + 120 - 1);
+    // A reconnect waits more than 60 s after the last one.
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    const size_t restarts = vqx_test::count_of(log_text(), "ODBC database restart");
+
+    ASSERT_TRUE(pg_->start()) << pg_->error();
+    sys_fake_clock_advance(60000);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(vqx_test::count_of(log_text(), "ODBC database restart"), restarts);
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(vqx_test::count_of(log_text(), "ODBC database restart"), restarts + 1);
+    EXPECT_EQ(odbc_.error.load(), 0);
+    EXPECT_EQ(event0(), 0);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+
+    // Each table holds what the main database holds over the gap; the marks are cleared.
+    const int32_t since = static_cast<int32_t>(kNow) - 60 * kDay;
+    EXPECT_EQ(exported("VQX_0000_", "0000/T"), stored("0000/T", since));
+    EXPECT_EQ(exported("VQX_0000_", "0000/RH"), stored("0000/RH", since));
+    EXPECT_EQ(stored("0000/T", since).size(), 6u);
+    EXPECT_EQ(mark("0000/T"), 0);
+    EXPECT_EQ(mark("0000/RH"), 0);
+    // The password reached the server in braces and no log line.
+    EXPECT_EQ(log_text().find(kPassword), std::string::npos);
+    EXPECT_EQ(log_text().find("se;cr"), std::string::npos);
+}
+
+TEST_F(OdbcExport, AMarkNinetyDaysOldRestoresTheLastSixtyDaysInFourHourSlices) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    drop("VQX_0001_");
+    ASSERT_EQ(configure(pg_keys(), "0001", {"T"}), 0);
+    // Every 6 hours over 100 days; a mark 90 days back; one for a variable no longer listed.
+    for (int32_t t = static_cast<int32_t>(kNow) - 100 * kDay; t <= static_cast<int32_t>(kNow);
+         t += 6 * 3600)
+        ASSERT_EQ(vqxdb_data_append(&main_, "0001/T", kInfo, measurement(t, 1).data(), true), 0);
+    ASSERT_EQ(vqxdb_data_append(&main_, "0001/Gone", kInfo, measurement(kNow - 100, 1).data(),
+                                true),
+              0);
+    ASSERT_EQ(vqxdb_name_time_set(&main_, VQXS_ODBC_LOG_TABLE, "0001/T",
+                                  static_cast<int32_t>(kNow) - 90 * kDay),
+              0);
+    ASSERT_EQ(vqxdb_name_time_set(&main_, VQXS_ODBC_LOG_TABLE, "0001/Gone", kNow - 200), 0);
+    ASSERT_EQ(vqxdb_buffer_flush(&main_, nullptr), 0);
+
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+
+    const int32_t since = static_cast<int32_t>(kNow) - 60 * kDay;
+    EXPECT_EQ(exported("VQX_0001_", "0001/T"), stored("0001/T", since));
+    EXPECT_EQ(mark("0001/T"), 0);
+    EXPECT_EQ(mark("0001/Gone"), 0);
+    EXPECT_TRUE(exported("VQX_0001_", "0001/Gone").empty());
+    // From 60 days back to two hours ahead: 360 slices of 4 hours, then one without an end.
+    const std::string text = log_text();
+    EXPECT_EQ(vqx_test::count_of(text, "ODBC restore table: 0001/T from: "), 361u);
+    EXPECT_NE(text.find("ODBC restore table: 0001/T from: " + std::to_string(since) +
+                        " to: " + std::to_string(since + 14400)),
+              std::string::npos);
+    EXPECT_NE(text.find("ODBC restore table: 0001/T from: " +
+                        std::to_string(since + 360 * 14401) + " to: 0"),
+              std::string::npos);
+    EXPECT_EQ(vqx_test::count_of(text, "ODBC restore table: 0001/Gone"), 0u);
+}
+
+// Records that arrive while a reconnect's restore runs are only marked (the error flag is still
+// set); they reach the export before any newer row does, so no later restore skips them.
+TEST_F(OdbcExport, RecordsMarkedDuringARestoreAreCopiedBeforeNewerRowsLand) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    drop("VQX_0002_");
+    ASSERT_EQ(configure(pg_keys(), "0002", {"A", "B"}), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    const int32_t t0 = static_cast<int32_t>(kNow) - 3600;
+    write("0002/A", t0, 1);
+    write("0002/B", t0, 1);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+
+    // An outage marks both variables.
+    odbc_.error = 1;
+    write("0002/A", t0 + 60, 2);
+    write("0002/B", t0 + 60, 2);
+    // While the restart's restore copies B, A (already done) gets a record.
+    struct during {
+        OdbcExport *self;
+        int32_t t;
+        bool done = false;
+    } d{this, t0 + 120};
+    odbc_.slice_hook = [](void *ctx, const char *name) {
+        auto *dd = static_cast<during *>(ctx);
+        if (dd->done || std::string(name) != "0002/B") return;
+        dd->done = true;
+        dd->self->write("0002/A", dd->t, 3);
+    };
+    odbc_.slice_hook_ctx = &d;
+    ASSERT_EQ(vqxs_odbc_restart(&odbc_, &main_), 0);
+    ASSERT_TRUE(d.done);
+    odbc_.slice_hook = nullptr;
+    EXPECT_EQ(odbc_.error.load(), 0);
+    // A newer record goes straight to the export and is flushed.
+    sys_fake_clock_advance(60000);
+    write("0002/A", t0 + 180, 4);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(exported("VQX_0002_", "0002/A"),
+              (std::vector<int32_t>{t0, t0 + 60, t0 + 120, t0 + 180}));
+    EXPECT_EQ(exported("VQX_0002_", "0002/B"), (std::vector<int32_t>{t0, t0 + 60}));
+    EXPECT_EQ(mark("0002/A"), 0);
+}
+
+} // namespace
