@@ -23,6 +23,8 @@
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
+#include "core/var_manager.h"
+#include "core/vars.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
@@ -203,7 +205,8 @@ class OdbcExport : public ::testing::Test {
     sys_log_t log_;
     std::string log_path_;
     vqxdb_t main_;
-    vqxs_odbc_t odbc_;
+    // The engine's object: the variable manager's hook record points at it.
+    vqxs_odbc_t &odbc_ = *vqxs_odbc_engine();
 };
 
 vqx_test::pg_cluster *OdbcExport::pg_ = nullptr;
@@ -412,6 +415,64 @@ TEST_F(OdbcExport, AMarkNinetyDaysOldRestoresTheLastSixtyDaysInFourHourSlices) {
                         std::to_string(since + 360 * 14401) + " to: 0"),
               std::string::npos);
     EXPECT_EQ(vqx_test::count_of(text, "ODBC restore table: 0001/Gone"), 0u);
+}
+
+// The variable manager's pass writes the current values of the listed variables into
+// "CURRENT_DATA" once per interval, aligned to multiples of it.
+TEST_F(OdbcExport, CurrentValuesReachCurrentDataOncePerInterval) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    drop("VQX_0003_");
+    vqxs_vars_t vars;
+    ASSERT_EQ(vqxs_vars_init(&vars, nullptr), 0);
+    vqxs_var_manager_t m;
+    vqxs_var_manager_init(&m);
+    vqxs_var_manager_hooks_t h{};
+    h.site_name = [](void *) { return "0003"; };
+    h.uptime = [](void *) { return uint32_t{1000}; };
+    h.db = [](void *ctx) { return static_cast<vqxdb_t *>(ctx); };
+    h.ctx = &main_;
+    vqxs_var_manager_set_hooks(&m, &h);
+    m.vars = &vars;
+    vqxs_var_t *temp = nullptr, *other = nullptr;
+    uint8_t cell[5] = {};
+    ASSERT_EQ(vqxs_var_set(&vars, &temp, 0, "T", nullptr, 0, kInfo, cell, true,
+                           VQXS_VAR_KIND_USER),
+              0);
+    ASSERT_EQ(vqxs_var_set(&vars, &other, 0, "P", nullptr, 0, kInfo, cell, true,
+                           VQXS_VAR_KIND_USER),
+              0);
+
+    // Not started: the manager has no export to feed.
+    EXPECT_EQ(vqxs_odbc_var_export(), nullptr);
+    ASSERT_EQ(configure(pg_keys({{"current_interval", "10"}}), "0003", {"T"}), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    ASSERT_NE(vqxs_odbc_var_export(), nullptr);
+
+    struct {
+        uint32_t advance_s;
+        double value;
+        const char *row; // CURRENT_DATA's row afterwards
+    } steps[] = {
+        {0, 21.5, "0003/T|21.5|1790000000"},
+        {5, 21.6, "0003/T|21.5|1790000000"}, // the interval has not passed
+        {5, 21.7, "0003/T|21.7|1790000010"},
+        {13, 21.8, "0003/T|21.8|1790000023"},
+        {4, 21.9, "0003/T|21.8|1790000023"}, // the next is due at a multiple of 10 s
+        {3, 22.0, "0003/T|22.0|1790000030"},
+    };
+    for (const auto &st : steps) {
+        sys_fake_clock_advance(st.advance_s * 1000ull);
+        vqxs_var_set_double(temp, st.value);
+        vqxs_var_set_double(other, st.value);
+        ASSERT_EQ(vqxs_var_manager_log_pass(&m), 0);
+        EXPECT_EQ(pg_->rows("SELECT trim(name) || '|' || trim(v) || '|' || "
+                            "extract(epoch FROM t)::bigint FROM VQX_0003_CURRENT_DATA;"),
+                  std::vector<std::string>{st.row})
+            << st.advance_s;
+    }
+    EXPECT_EQ(odbc_.error.load(), 0);
+    vqxs_vars_destroy(&vars);
 }
 
 // Records that arrive while a reconnect's restore runs are only marked (the error flag is still
