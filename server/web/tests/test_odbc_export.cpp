@@ -22,6 +22,8 @@
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/server.h"
+#include "core/services.h"
 #include "core/status.h"
 #include "core/var_manager.h"
 #include "core/vars.h"
@@ -30,6 +32,7 @@
 #include "db/vqxdb.h"
 #include "web/odbc_export.h"
 #include "config_home.h"
+#include "engine_home.h"
 #include "peers.h"
 #include "pg_cluster.h"
 #include "vqx_test.h"
@@ -519,6 +522,44 @@ TEST_F(OdbcExport, RecordsMarkedDuringARestoreAreCopiedBeforeNewerRowsLand) {
               (std::vector<int32_t>{t0, t0 + 60, t0 + 120, t0 + 180}));
     EXPECT_EQ(exported("VQX_0002_", "0002/B"), (std::vector<int32_t>{t0, t0 + 60}));
     EXPECT_EQ(mark("0002/A"), 0);
+}
+
+// The engine's "ODBC export" member starts the export from the configuration file, the
+// engine's measurement write feeds it and a flush of the main database makes the worker flush.
+TEST_F(OdbcExport, AnOpenEngineExportsWhatItsDataPathWrites) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    sys_fake_clock_remove(); // the engine's threads run on the real clock
+    drop("VQX_0004_");
+    engine_test::engine_home home;
+    {
+        cfg_node_t tree;
+        cfg_init(&tree);
+        cfg_set_string_at(&tree, "site", "name", "0004");
+        for (const auto &[k, v] : pg_keys())
+            cfg_set_string_at(&tree, "odbc", k.c_str(), v.c_str());
+        cfg_set_string_at(&tree, "odbc_var/1", "name", "T");
+        ASSERT_EQ(cfg_save(&tree, home.path(VQXS_PATH_CONFIG).c_str()), 0);
+        cfg_destroy(&tree);
+    }
+    vqxs::main srv;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr),
+              0);
+    ASSERT_EQ(vqxs_get_odbc_export(), vqxs_odbc_engine());
+    EXPECT_TRUE(odbc_.started.load());
+    ASSERT_TRUE(vqx_test::wait_until([this] { return odbc_.open.load() != 0; }));
+    const int32_t t = static_cast<int32_t>(sys_time_now()) - 10;
+    auto r = measurement(t, 215);
+    ASSERT_EQ(vqxs_data_write(nullptr, "0004/T", kInfo, r.data()), 0);
+    ASSERT_EQ(vqxs_data_write(nullptr, "0004/P", kInfo, r.data()), 0);
+    ASSERT_EQ(vqxs_db_flush(nullptr, "0004", false), 0);
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return pg_->value("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'vqx_0004_tv0';") ==
+                   "1" &&
+               exported("VQX_0004_", "0004/T") == std::vector<int32_t>{t};
+    }));
+    srv.close(nullptr);
+    EXPECT_FALSE(odbc_.started.load());
+    EXPECT_EQ(pg_->value("SELECT COUNT(*) FROM VQX_0004_tv WHERE trim(name) = '0004/P';"), "0");
 }
 
 } // namespace
