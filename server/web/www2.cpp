@@ -1,0 +1,321 @@
+// The web server's page machinery: the work-buffer pool, the bounded copy and append, the
+// message buffer, the request-parameter reader and the conversion of answers to Windows-1250.
+#include "web/www2.h"
+
+#include <cerrno>
+#include <civetweb.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iconv.h>
+
+#include "common/convert.h"
+#include "core/status.h"
+
+namespace {
+
+// The object the civetweb callbacks reach (set by create, cleared by destroy).
+vqxs_www2_t *g_www = nullptr;
+
+const char *const k_overflow_data = "VQX server error: too much data to send";
+
+// Overflow of a bounded copy: empties dst, logs and fills the message buffer. op is "strncpy"
+// or "strncat".
+int overflow(vqxs_www2_t *www, char *dst, const char *src, const char *op)
+{
+    if (dst != nullptr) dst[0] = '\0';
+    char quote[64];
+    sys_strlcpy(quote, src != nullptr ? src : "", sizeof quote);
+    vqxs_log(5, "www: vqxs_www2_%s: buffer size too small (%s)", op, quote);
+    if (www != nullptr) {
+        if (www->message_mode != 0)
+            vqxs_www2_set_message(www, "VQX server internal error: %s buffer size is too small (%s)",
+                                  op, quote);
+        else
+            vqxs_www2_set_message(www, "%s", k_overflow_data);
+    }
+    return VQXS_E_INTERNAL;
+}
+
+bool is_upper_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+int hex_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Length of the valid UTF-8 sequence at p (at most n bytes), 0 when it is not one.
+size_t utf8_sequence(const unsigned char *p, size_t n, uint32_t *cp)
+{
+    if (n == 0) return 0;
+    unsigned char c = p[0];
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t len;
+    uint32_t v;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        v = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (n < len) return 0;
+    for (size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+    if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF)) ||
+        (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *cp = v;
+    return len;
+}
+
+bool valid_utf8(const char *s, size_t n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    size_t i = 0;
+    while (i < n) {
+        uint32_t cp;
+        size_t len = utf8_sequence(p + i, n - i, &cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+} // namespace
+
+vqxs_www2_t *vqxs_www2_get(void) { return g_www; }
+
+// Used by create and destroy (www2_server.cpp).
+void vqxs_www2_set_current(vqxs_www2_t *www) { g_www = www; }
+
+char *vqxs_www2_get_buffer_temp(vqxs_www2_t *www)
+{
+    for (int i = 0; i < VQXS_WWW2_WORK_COUNT; ++i) {
+        if (www->work[i] != nullptr && www->work_used[i] == 0) {
+            www->work_used[i] = 1;
+            www->work[i][0] = '\0';
+            return www->work[i];
+        }
+    }
+    vqxs_www2_set_message(www, "VQX server internal error: get_buffer_temp");
+    vqxs_log(5, "www: vqxs_www2_get_buffer_temp: internal error");
+    return nullptr;
+}
+
+void vqxs_www2_release_buffer(vqxs_www2_t *www, char *buffer)
+{
+    if (buffer == nullptr) return;
+    for (int i = 0; i < VQXS_WWW2_WORK_COUNT; ++i) {
+        if (www->work[i] == buffer) {
+            www->work_used[i] = 0;
+            buffer[0] = '\0';
+            return;
+        }
+    }
+}
+
+int vqxs_www2_strncpy(vqxs_www2_t *www, char *dst, const char *src, size_t length,
+                      size_t capacity)
+{
+    if (src == nullptr) src = "";
+    if (length == 0) length = strlen(src);
+    if (dst == nullptr || length >= capacity) return overflow(www, dst, src, "strncpy");
+    memmove(dst, src, length);
+    dst[length] = '\0';
+    return 0;
+}
+
+int vqxs_www2_strncat(vqxs_www2_t *www, char *dst, const char *src, size_t length,
+                      size_t capacity)
+{
+    if (src == nullptr) src = "";
+    if (length == 0) length = strlen(src);
+    size_t have = dst != nullptr ? strnlen(dst, capacity) : 0;
+    if (dst == nullptr || have >= capacity || length >= capacity - have)
+        return overflow(www, dst, src, "strncat");
+    memmove(dst + have, src, length);
+    dst[have + length] = '\0';
+    return 0;
+}
+
+void vqxs_www2_set_message(vqxs_www2_t *www, const char *fmt, ...)
+{
+    if (www == nullptr || www->message == nullptr) return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(www->message, VQXS_WWW2_MESSAGE_SIZE, fmt, ap);
+    va_end(ap);
+}
+
+size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t out_size)
+{
+    if (out_size == 0) return 0;
+    // Decoded bytes are never read again as part of an escape: "%2541" gives "%41".
+    char decoded[VQXS_WWW2_PARAM_SIZE * 2];
+    size_t n = 0;
+    for (size_t i = 0; i < length && n < sizeof decoded; ++i) {
+        if (src[i] == '%' && i + 2 < length && is_upper_hex(src[i + 1]) &&
+            is_upper_hex(src[i + 2])) {
+            decoded[n++] = static_cast<char>(hex_value(src[i + 1]) * 16 + hex_value(src[i + 2]));
+            i += 2;
+        } else {
+            decoded[n++] = src[i];
+        }
+    }
+    // A decoded NUL ends the text.
+    size_t end = strnlen(decoded, n);
+    if (valid_utf8(decoded, end)) {
+        // Whole characters only.
+        size_t keep = 0;
+        const auto *p = reinterpret_cast<const unsigned char *>(decoded);
+        while (keep < end) {
+            uint32_t cp;
+            size_t len = utf8_sequence(p + keep, end - keep, &cp);
+            if (keep + len >= out_size) break;
+            keep += len;
+        }
+        memcpy(out, decoded, keep);
+        out[keep] = '\0';
+        return keep;
+    }
+    return string_cp1250_to_utf8(decoded, end, out, out_size);
+}
+
+int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, char *out,
+                        size_t out_size, int index, char separator)
+{
+    if (out != nullptr && out_size > 0) out[0] = '\0';
+    if (separator == '\0') separator = '&';
+    if (text == nullptr || name == nullptr || name[0] == '\0' || out == nullptr || out_size == 0)
+        return 0;
+    size_t name_len = strlen(name);
+    const char *value = nullptr;
+    const char *from = text;
+    for (int n = 0; n <= index; ++n) {
+        const char *hit = nullptr;
+        for (const char *p = from; *p != '\0'; ++p) {
+            // The name starts the text, follows the separator, the "?" of an address (Referer
+            // texts) or white space (tags), so "var" never matches inside "xvar=".
+            if (p != text && p[-1] != separator && p[-1] != '?' && !is_space(p[-1])) continue;
+            if (strncmp(p, name, name_len) != 0) continue;
+            const char *q = p + name_len;
+            if (*q == '=') {
+                hit = q + 1;
+            } else if (*q == ' ' && q[1] == '=') {
+                hit = q + 2;
+            } else {
+                continue;
+            }
+            break;
+        }
+        if (hit == nullptr) return 0;
+        value = hit;
+        from = hit;
+    }
+    while (is_space(*value)) ++value;
+    const char *end = strchr(value, separator);
+    if (end == nullptr) end = value + strlen(value);
+    while (end > value && is_space(end[-1])) --end;
+    size_t raw = static_cast<size_t>(end - value);
+    if (raw == 0) return 0;
+    if (raw >= VQXS_WWW2_PARAM_SIZE) {
+        char quoted[VQXS_WWW2_PARAM_SIZE];
+        sys_strlcpy(quoted, value, sizeof quoted);
+        return overflow(www, out, quoted, "strncpy");
+    }
+    char decoded[VQXS_WWW2_PARAM_SIZE * 3];
+    size_t len = vqxs_www2_decode_value(value, raw, decoded, sizeof decoded);
+    if (len == 0) return 0;
+    return vqxs_www2_strncpy(www, out, decoded, len, out_size);
+}
+
+int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t length, int form)
+{
+    iconv_t cd = iconv_open("WINDOWS-1250", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return VQXS_E_SYSTEM;
+    char out[8192];
+    size_t used = 0;
+    int rc = 0;
+    auto flush = [&]() {
+        if (used > 0 && mg_write(conn, out, used) != static_cast<int>(used)) rc = VQXS_E_IO;
+        used = 0;
+    };
+    auto put = [&](const char *s, size_t n) {
+        if (sizeof out - used < n) flush();
+        memcpy(out + used, s, n);
+        used += n;
+    };
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+    size_t i = 0;
+    while (i < length && rc == 0) {
+        // ASCII runs need no conversion.
+        if (p[i] < 0x80) {
+            size_t j = i;
+            while (j < length && p[j] < 0x80 && j - i < 4096) ++j;
+            put(text + i, j - i);
+            i = j;
+            continue;
+        }
+        uint32_t cp = 0;
+        size_t len = utf8_sequence(p + i, length - i, &cp);
+        if (len == 0) {
+            put("?", 1);
+            ++i;
+            continue;
+        }
+        char in[4];
+        memcpy(in, text + i, len);
+        char *inp = in;
+        size_t inleft = len;
+        char conv[4];
+        char *outp = conv;
+        size_t outleft = sizeof conv;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) && inleft == 0) {
+            put(conv, sizeof conv - outleft);
+        } else {
+            char esc[24];
+            int n;
+            if (form == VQXS_WWW2_TEXT_JSON) {
+                if (cp > 0xFFFF) {
+                    uint32_t v = cp - 0x10000;
+                    n = snprintf(esc, sizeof esc, "\\u%04x\\u%04x",
+                                 static_cast<unsigned>(0xD800 + (v >> 10)),
+                                 static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+                } else {
+                    n = snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(cp));
+                }
+            } else {
+                n = snprintf(esc, sizeof esc, "&#%u;", static_cast<unsigned>(cp));
+            }
+            put(esc, static_cast<size_t>(n));
+        }
+        i += len;
+    }
+    if (rc == 0) flush();
+    iconv_close(cd);
+    return rc;
+}
+
+void vqxs_www2_init(vqxs_www2_t *www)
+{
+    memset(static_cast<void *>(www), 0, sizeof *www);
+    sys_mutex_clear(&www->lock);
+    www->ssl = 0;
+    www->login_required = 1;
+    www->port = 80;
+    www->ssl_port = 8082;
+    sys_thread_init(&www->thread);
+    sys_semaphore_init(&www->stop);
+}
