@@ -5,8 +5,6 @@
 // steps are taken by the test on the fake clock; psql reads what arrived.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +33,7 @@
 #include "engine_home.h"
 #include "peers.h"
 #include "pg_cluster.h"
+#include "support_odbc.h"
 #include "vqx_test.h"
 
 namespace {
@@ -57,39 +56,14 @@ using keys = std::vector<std::pair<std::string, std::string>>;
 
 class OdbcExport : public ::testing::Test {
   public:
-    // One PostgreSQL server and one scratch ODBC setup for the suite: the driver manager reads
-    // its files once.
+    // The export logs in as a role of its own whose password needs the braces; psql, as the
+    // cluster's user, reads and drops what that role made.
     static void SetUpTestSuite() {
-        ini_ = new vqx_test::temp_dir("vqx_odbc_ini_");
-        const std::string dir = ini_->path().string();
-        std::string sources = "[vqxlite]\nDriver=SQLite3\nDatabase=" + dir + "/lite.db\n";
-        if (vqx_test::pg_cluster::available()) {
-            pg_ = new vqx_test::pg_cluster();
-            if (pg_->ok()) {
-                // The export logs in as a role of its own whose password needs the braces;
-                // psql, as the cluster's user, reads and drops what that role made.
-                pg_->exec(std::string("CREATE ROLE ") + kLogin + " LOGIN PASSWORD '" + kPassword +
-                          "'; GRANT ALL ON SCHEMA public TO " + kLogin + "; GRANT " + kLogin +
-                          " TO " + pg_->user() + ";");
-                sources += "[vqxpg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
-                           std::to_string(pg_->port()) + "\nDatabase=" + pg_->database() + "\n";
-            }
-        }
-        std::ofstream(dir + "/odbcinst.ini")
-            << "[SQLite3]\nDriver=libsqlite3odbc.so\n\n[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n";
-        std::ofstream(dir + "/odbc.ini") << sources;
-        setenv("ODBCSYSINI", dir.c_str(), 1);
-        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-        // The driver manager unloads its installer library with the last handle and forgets
-        // the files it read; kept loaded, they stay read.
-        static void *installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-        (void)installer;
-    }
-    static void TearDownTestSuite() {
-        delete pg_;
-        pg_ = nullptr;
-        delete ini_;
-        ini_ = nullptr;
+        pg_ = odbc_test::postgres();
+        if (pg_ != nullptr)
+            pg_->exec(std::string("CREATE ROLE ") + kLogin + " LOGIN PASSWORD '" + kPassword +
+                      "'; GRANT ALL ON SCHEMA public TO " + kLogin + "; GRANT " + kLogin + " TO " +
+                      pg_->user() + ";");
     }
 
     void SetUp() override {
@@ -203,7 +177,6 @@ class OdbcExport : public ::testing::Test {
     }
 
     static vqx_test::pg_cluster *pg_;
-    static vqx_test::temp_dir *ini_;
     vqx_test::config_home home_{"vqx_odbc_export_"};
     sys_log_t log_;
     std::string log_path_;
@@ -213,7 +186,6 @@ class OdbcExport : public ::testing::Test {
 };
 
 vqx_test::pg_cluster *OdbcExport::pg_ = nullptr;
-vqx_test::temp_dir *OdbcExport::ini_ = nullptr;
 
 // ---- configuration -------------------------------------------------------------------------
 
@@ -294,6 +266,7 @@ TEST_F(OdbcExport, WithEnableZeroTheDataPathExportsAndMarksNothing) {
 // ---- through the SQLite ODBC driver --------------------------------------------------------
 
 TEST_F(OdbcExport, SqliteTakesTheMeasurementsOfTheListedVariables) {
+    std::remove((odbc_test::ini_dir() + "/lite.db").c_str());
     ASSERT_EQ(configure({{"enable", "1"}, {"dsn", "vqxlite"}}, "0000", {"T"}), 0);
     ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
     ASSERT_TRUE(odbc_.open.load()) << log_text();

@@ -1,0 +1,114 @@
+// The cloud link: in cloud mode the export database (web/odbc_export.h) is the database of a
+// measurement cloud service, and once a second the link refreshes the JSON documents of table
+// "JSON_DATA" that describe the site (devices, device status, variables, current data,
+// variable aliases, active alarms, server). Each document has its own trigger; the marks and
+// texts of the last stored documents live in the thread object, and a reset clears them so
+// that every document is sent again after a start.
+//
+// Ownership: the server core owns the thread object; it borrows the export object, the
+// configuration object (through the export) and the site's parts it reads. A failed store sets
+// the export's error flag, which makes the export's worker reconnect.
+//
+// Locks: the builders run on the link's thread and take, one at a time and never nested, the
+// configuration lock (devices), the variables table's lock and the active-alarm list's lock;
+// the store takes the export database's lock without waiting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/sync_thread.h"
+
+struct vqxs_odbc_t;
+struct vqxs_vars_t;
+struct vqxs_alarm_active_list_t;
+struct vqxs_device_t;
+
+// Document types of "JSON_DATA".
+#define VQXS_CLOUD_DOC_DEVICES 2
+#define VQXS_CLOUD_DOC_ALIASES 3
+#define VQXS_CLOUD_DOC_VARIABLES 4
+#define VQXS_CLOUD_DOC_DATA 5
+#define VQXS_CLOUD_DOC_ACTIVE_ALARMS 6
+#define VQXS_CLOUD_DOC_DEVICE_STATUS 7
+#define VQXS_CLOUD_DOC_SERVER 8
+// Seconds between two looks at the device status and at the server's texts, and the shortest
+// period of the current-data document.
+#define VQXS_CLOUD_CHECK_SEC 10
+
+// One device's status as last sent.
+struct vqxs_cloud_device_status_t {
+    uint32_t id;
+    uint8_t firmware;
+    uint8_t connected;
+    int32_t serial; // -1: the device type has none
+};
+
+// Where the builders read the site (tests replace them); each NULL entry is the open engine's
+// part.
+struct vqxs_cloud_sources_t {
+    vqxs_vars_t *vars;
+    vqxs_alarm_active_list_t *active;
+    const std::vector<vqxs_device_t *> *devices;
+};
+
+namespace vqxs::cloud {
+
+class thread : public vqx::sync_thread {
+  public:
+    explicit thread(vqxs_odbc_t *odbc);
+    ~thread() override;
+
+    int64_t period = 1000;
+    vqxs_odbc_t *odbc;
+    void *alarm_manager = nullptr;
+    uint8_t started = 0;
+    uint8_t devices_pending = 0;
+    uint32_t active_alarm_mark = 0;
+    uint32_t alias_mark = 0;
+    uint32_t data_time = 0;
+    uint32_t variables_mark = 0;
+    std::vector<vqxs_cloud_device_status_t> status;
+    std::string server_version;
+    std::string server_name;
+    std::string server_system;
+    uint32_t server_step = 0;
+    uint64_t server_tick = 0;
+    uint64_t status_tick = 0;
+    bool server_checked = false;
+    bool server_sent = false; // the server document was stored since the last reset
+    bool status_checked = false;
+    vqxs_cloud_sources_t sources{};
+
+  protected:
+    bool init() override;
+    uint64_t step(int64_t elapsed_ms) override;
+};
+
+} // namespace vqxs::cloud
+
+// Clears the marks and texts and sets the devices document pending.
+void vqxs_cloud_reset(vqxs::cloud::thread *c);
+// The document builders: 0, or the code of a lock or of the removal of old documents; a failed
+// store sets the export's error flag and answers 0. Nothing is done while the export is not
+// open.
+int vqxs_cloud_json_devices(vqxs::cloud::thread *c);
+int vqxs_cloud_json_device_status(vqxs::cloud::thread *c);
+int vqxs_cloud_json_variables(vqxs::cloud::thread *c);
+int vqxs_cloud_json_data(vqxs::cloud::thread *c);
+int vqxs_cloud_json_var_aliases(vqxs::cloud::thread *c);
+int vqxs_cloud_json_active_alarms(vqxs::cloud::thread *c);
+int vqxs_cloud_json_server(vqxs::cloud::thread *c);
+// Deletes every document but the devices'.
+int vqxs_cloud_remove_json(vqxs::cloud::thread *c);
+// Copies the device's status into the entry; *changed is set when a field differed.
+void vqxs_cloud_device_status_update(const vqxs_device_t *device, vqxs_cloud_device_status_t *e,
+                                     bool *changed);
+// Compares the server's texts and the export's interval with those last sent and keeps them;
+// *changed is set when one differed.
+void vqxs_cloud_server_info_update(vqxs::cloud::thread *c, bool *changed);
+// A device type as the documents write it: "ZT" and a digit become "ZT-" and the digit.
+std::string vqxs_cloud_type_text(const char *type);
+// The documents of one step, in their order, while each answers 0.
+int vqxs_cloud_step(vqxs::cloud::thread *c);
