@@ -47,6 +47,7 @@
 #include "devices/device_services.h"
 #include "devices/heliograph.h"
 #include "devices/time_source.h"
+#include "web/cloud.h"
 #include "web/odbc_export.h"
 #include "ztdp/ztdp_proxy.h"
 
@@ -958,7 +959,16 @@ const main::member &main::row(member_id id) {
                  vqxs::config_hold hold(m.config_.get());
                  m.proxy_->start(hold.tree());
              }},
-        {.id = M::cloud, .name = "cloud link"},
+        {.id = M::cloud,
+         .name = "cloud link",
+         .create = [](main &, const args &) { vqxs_cloud_create(vqxs_odbc_engine()); },
+         .start =
+             [](main &m, const args &) {
+                 vqxs_cloud_start(vqxs_cloud_engine(), m.config_.get(),
+                                  vqxs_get_alarm_manager());
+             },
+         .stop = [](main &, const args &) { vqxs_cloud_destroy(vqxs_cloud_engine()); },
+         .destroy = [](main &, const args &) { vqxs_cloud_free(); }},
         {.id = M::database_layer,
          .name = "database layer",
          .create =

@@ -15,12 +15,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/sync_thread.h"
 
+namespace vqxs {
+class config;
+}
+
 struct vqxs_odbc_t;
+struct vqxs_site_order_t;
+struct vqxdb_external_order_t;
 struct vqxs_vars_t;
 struct vqxs_alarm_active_list_t;
 struct vqxs_device_t;
@@ -45,13 +52,23 @@ struct vqxs_cloud_device_status_t {
     int32_t serial; // -1: the device type has none
 };
 
-// Where the builders read the site (tests replace them); each NULL entry is the open engine's
-// part.
+// Where the builders read the site and where the orders run (tests replace them); each NULL
+// entry is the open engine's part.
 struct vqxs_cloud_sources_t {
     vqxs_vars_t *vars;
     vqxs_alarm_active_list_t *active;
     const std::vector<vqxs_device_t *> *devices;
+    // The site's order executor (vqxs_site_external_order).
+    int (*execute)(void *ctx, const vqxs_site_order_t *order);
+    void *execute_ctx;
 };
+
+// An order is run only within this many seconds of the time the cloud service gave it; the ids
+// of executed orders are remembered as long, so that an order whose "done" update and delete
+// both failed is not run a second time when its row is read again.
+#define VQXS_CLOUD_ORDER_AGE_SEC 1200
+// Executed ids remembered at most (the oldest go first).
+#define VQXS_CLOUD_EXECUTED_MAX 4096
 
 namespace vqxs::cloud {
 
@@ -80,6 +97,8 @@ class thread : public vqx::sync_thread {
     bool server_sent = false; // the server document was stored since the last reset
     bool status_checked = false;
     vqxs_cloud_sources_t sources{};
+    // Executed order ids and the monotonic second of their execution.
+    std::map<uint32_t, uint64_t> executed;
 
   protected:
     bool init() override;
@@ -110,5 +129,26 @@ void vqxs_cloud_device_status_update(const vqxs_device_t *device, vqxs_cloud_dev
 void vqxs_cloud_server_info_update(vqxs::cloud::thread *c, bool *changed);
 // A device type as the documents write it: "ZT" and a digit become "ZT-" and the digit.
 std::string vqxs_cloud_type_text(const char *type);
-// The documents of one step, in their order, while each answers 0.
+// One step: the orders of "EXTERNAL_ORDER", the documents in their order while each answers 0,
+// then the rows read are deleted. The first document error, else 0.
 int vqxs_cloud_step(vqxs::cloud::thread *c);
+
+// The engine's one link (made by the server core's "cloud link" member, NULL before).
+vqxs::cloud::thread *vqxs_cloud_engine(void);
+void vqxs_cloud_create(vqxs_odbc_t *odbc);
+void vqxs_cloud_free(void);
+// Reads "cloud_mode" of section "odbc" (an integer; a word is 0 with a warning) and, when it is
+// set, resets the marks and starts the thread. Throws when the configuration lock fails.
+void vqxs_cloud_start(vqxs::cloud::thread *c, vqxs::config *config, void *alarm_manager);
+// Stops the thread when it was started.
+void vqxs_cloud_destroy(vqxs::cloud::thread *c);
+// Runs the rows read from "EXTERNAL_ORDER": an order that is not done, is younger than
+// 1,200 s by the server time now and whose id was not executed in the last 1,200 s goes to
+// the executor (a refusal or failure is logged); every row comes back with done set.
+void vqxs_cloud_run_orders(vqxs::cloud::thread *c, std::vector<vqxdb_external_order_t> *rows,
+                           uint32_t now);
+// Reads the orders, runs them and writes each row back done; the rows read go to *processed.
+int vqxs_cloud_read_orders(vqxs::cloud::thread *c, std::vector<vqxdb_external_order_t> *processed);
+// Deletes the processed rows by their ids.
+int vqxs_cloud_remove_orders(vqxs::cloud::thread *c,
+                             const std::vector<vqxdb_external_order_t> &processed);

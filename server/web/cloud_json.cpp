@@ -19,6 +19,7 @@
 #include "core/status.h"
 #include "core/vars.h"
 #include "db/infostr.h"
+#include "db/odbc/odbc.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device.h"
@@ -459,6 +460,8 @@ int vqxs_cloud_json_server(vqxs::cloud::thread *c) {
 
 int vqxs_cloud_step(vqxs::cloud::thread *c) {
     if (!cloud_open(c)) return 0;
+    std::vector<vqxdb_external_order_t> processed;
+    vqxs_cloud_read_orders(c, &processed);
     using builder = int (*)(vqxs::cloud::thread *);
     static const builder builders[] = {
         vqxs_cloud_json_devices,     vqxs_cloud_json_device_status, vqxs_cloud_json_variables,
@@ -474,5 +477,6 @@ int vqxs_cloud_step(vqxs::cloud::thread *c) {
         }
         if (rc != 0) break;
     }
+    vqxs_cloud_remove_orders(c, processed);
     return rc;
 }

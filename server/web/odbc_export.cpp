@@ -98,6 +98,14 @@ int odbc_int_key(const cfg_node_t *tree, const char *key) {
     return static_cast<int>(n);
 }
 
+} // namespace
+
+int vqxs_odbc_config_int(const cfg_node_t *tree, const char *key) {
+    return odbc_int_key(tree, key);
+}
+
+namespace {
+
 int odbc_worker_exit(vqxs_odbc_t *, int code) {
     sys_log_debug(nullptr, kOdbcTag, "exit");
     return code;

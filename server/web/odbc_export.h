@@ -35,6 +35,7 @@ namespace vqxs {
 class config;
 }
 struct vqxs_var_odbc_export_t;
+struct cfg_node_t;
 
 // The name/time table of the main database that holds the marks.
 #define VQXS_ODBC_LOG_TABLE "odbc_log"
@@ -103,6 +104,10 @@ struct vqxs_odbc_t {
 
 // The engine's one export object.
 vqxs_odbc_t *vqxs_odbc_engine(void);
+
+// An integer key of section "odbc": absent or empty is 0; a text that is not a number is 0 and
+// logs a warning naming the key.
+int vqxs_odbc_config_int(const cfg_node_t *tree, const char *key);
 
 // Clears every flag, text and pointer; initialises the database handle, thread and semaphore.
 void vqxs_odbc_init(vqxs_odbc_t *odbc);

@@ -21,10 +21,13 @@ struct setup {
         std::string sources = "[vqxlite]\nDriver=SQLite3\nDatabase=" + d + "/lite.db\n";
         if (vqx_test::pg_cluster::available()) {
             pg = std::make_unique<vqx_test::pg_cluster>();
-            if (pg->ok())
+            if (pg->ok()) {
+                pg->exec(std::string("CREATE ROLE ") + kLogin + " LOGIN PASSWORD '" + kPassword +
+                         "'; GRANT ALL ON SCHEMA public TO " + kLogin + "; GRANT " + kLogin +
+                         " TO " + pg->user() + ";");
                 sources += "[vqxpg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" +
                            std::to_string(pg->port()) + "\nDatabase=" + pg->database() + "\n";
-            else
+            } else
                 pg.reset();
         }
         std::ofstream(d + "/odbcinst.ini")

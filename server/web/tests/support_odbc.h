@@ -10,6 +10,12 @@
 
 namespace odbc_test {
 
+// The database role the engine logs in as (not a superuser, so that privileges bind it); its
+// password needs braces in a connection text. The server's own user is a member, so psql as
+// that user reads and drops what the role made.
+inline const char *const kLogin = "exporter";
+inline const char *const kPassword = "se;cr}et-7Qx";
+
 // Makes the setup at the first call. The server is NULL when PostgreSQL 15 is not installed
 // or did not start; "vqxlite" works without it.
 vqx_test::pg_cluster *postgres();

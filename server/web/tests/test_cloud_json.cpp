@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "core/site.h"
+#include "core/status.h"
+#include "common/log.h"
 #include "core/vars.h"
 #include "devices/device.h"
 #include "web/cloud.h"
@@ -42,7 +46,9 @@ class CloudJson : public ::testing::Test {
             pg_->exec("CREATE TABLE VQX_0005_JSON_DATA ( data JSON, type SMALLINT, t TIMESTAMP); "
                       "CREATE TABLE VQX_0005_EXTERNAL_ORDER ( id INTEGER PRIMARY KEY, t TIMESTAMP "
                       "NOT NULL, command CHAR(32), param1 INTEGER, param2 INTEGER, param_str1 "
-                      "CHAR(256), param_str2 CHAR(256), username CHAR(256),done BOOLEAN);");
+                      "CHAR(256), param_str2 CHAR(256), username CHAR(256),done BOOLEAN); "
+                      "GRANT ALL ON VQX_0005_JSON_DATA, VQX_0005_EXTERNAL_ORDER TO " +
+                      std::string(odbc_test::kLogin) + ";");
     }
 
     void SetUp() override {
@@ -54,8 +60,8 @@ class CloudJson : public ::testing::Test {
         cfg_set_string_at(tree, "site", "name", "0005");
         const char *odbc[][2] = {{"enable", "1"},      {"dsn", "vqxpg"},
                                  {"prefix_enable", "1"}, {"cloud_mode", "1"},
-                                 {"login", pg_->user().c_str()},
-                                 {"password", pg_->password().c_str()}};
+                                 {"login", odbc_test::kLogin},
+                                 {"password", odbc_test::kPassword}};
         for (const auto &kv : odbc)
             cfg_set_string_at(tree, "odbc", kv[0], kv[1]);
         cfg_set_string_at(tree, "odbc_var/1", "name", "0005/T");
@@ -89,7 +95,9 @@ class CloudJson : public ::testing::Test {
         dev2_.type = "ZT416";
         dev2_.serial = -1;
         devices_ = {&dev1_, &dev2_};
-        cloud_.sources = {&vars_, &active_, &devices_};
+        cloud_.sources.vars = &vars_;
+        cloud_.sources.active = &active_;
+        cloud_.sources.devices = &devices_;
         vqxs_cloud_reset(&cloud_);
     }
     void TearDown() override {
@@ -242,6 +250,75 @@ TEST_F(CloudJson, EachDocumentFollowsItsTrigger) {
     EXPECT_EQ(pg_->value("SELECT string_agg(type::text, ',' ORDER BY type) FROM VQX_0005_JSON_DATA;"),
               "2,3,4,5,6,7,8");
     EXPECT_EQ(odbc_.error.load(), 0);
+}
+
+// Orders: which run (by age, done flag and id), that every row read leaves the table, and that
+// an order whose update and delete failed does not run again when its row comes back.
+TEST_F(CloudJson, OrdersRunOnceWhileDueAndEveryRowReadIsDeleted) {
+    struct call {
+        std::string command;
+        uint32_t param1;
+        std::string user;
+    };
+    std::vector<call> calls;
+    cloud_.sources.execute = [](void *ctx, const vqxs_site_order_t *o) {
+        static_cast<std::vector<call> *>(ctx)->push_back({o->command, o->param1, o->user});
+        return std::strcmp(o->command, "FOO") == 0 ? 0x30000025 : 0;
+    };
+    cloud_.sources.execute_ctx = &calls;
+    sys_log_t log;
+    sys_log_init(&log);
+    const std::string log_path = (home_.root() / "cloud.log").string();
+    ASSERT_EQ(sys_log_open(&log, log_path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_DEBUG);
+    vqxs_status_set_logs(&log, nullptr);
+
+    auto insert = [&](uint32_t id, int64_t age, const char *command, const char *done) {
+        pg_->exec("INSERT INTO VQX_0005_EXTERNAL_ORDER VALUES (" + std::to_string(id) +
+                  ", to_timestamp(" + std::to_string(int64_t(kCloudNow) - age) +
+                  ") AT TIME ZONE 'UTC', '" + command + "', " + std::to_string(id) +
+                  ", 60, 'komentarz', NULL, 'ola', " + done + ");");
+    };
+    pg_->exec("DELETE FROM VQX_0005_EXTERNAL_ORDER;");
+    insert(1, 1199, "ALARM-ACTIVE-ABORT", "NULL");
+    insert(2, 1200, "ALARM-ACTIVE-ABORT", "FALSE");
+    insert(3, -500, "ALARM-ACTIVE-DEFERMENT", "FALSE"); // dated in the future
+    insert(4, 10, "ALARM-ACTIVE-REMOVE", "TRUE");
+    insert(5, 10, "FOO", "FALSE");
+    ASSERT_EQ(vqxs_cloud_step(&cloud_), 0);
+    std::vector<uint32_t> run;
+    for (const call &c : calls) {
+        run.push_back(c.param1);
+        EXPECT_EQ(c.user, "ola");
+    }
+    EXPECT_EQ(run, (std::vector<uint32_t>{1, 3, 5}));
+    EXPECT_EQ(pg_->value("SELECT COUNT(*) FROM VQX_0005_EXTERNAL_ORDER;"), "0");
+
+    // The row can be neither marked done nor deleted for one step: it runs once.
+    calls.clear();
+    insert(6, 5, "ALARM-ACTIVE-ABORT", "FALSE");
+    ASSERT_TRUE(pg_->exec("REVOKE UPDATE, DELETE ON VQX_0005_EXTERNAL_ORDER FROM " +
+                          std::string(odbc_test::kLogin) + ";"));
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(vqxs_cloud_step(&cloud_), 0);
+    ASSERT_TRUE(pg_->exec("GRANT UPDATE, DELETE ON VQX_0005_EXTERNAL_ORDER TO " +
+                          std::string(odbc_test::kLogin) + ";"));
+    EXPECT_EQ(pg_->value("SELECT COUNT(*) || '|' || bool_or(coalesce(done, false)) FROM "
+                         "VQX_0005_EXTERNAL_ORDER;"),
+              "1|false");
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(vqxs_cloud_step(&cloud_), 0);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(pg_->value("SELECT COUNT(*) FROM VQX_0005_EXTERNAL_ORDER;"), "0");
+
+    vqxs_status_set_logs(nullptr, nullptr);
+    sys_log_close(&log);
+    const std::string text = vqx_test::read_file(log_path);
+    EXPECT_NE(text.find("ODBC: command cannot be executed: FOO"), std::string::npos) << text;
+    EXPECT_NE(text.find("ODBC: error while updating command: ALARM-ACTIVE-ABORT"),
+              std::string::npos);
+    EXPECT_NE(text.find("ODBC: error while removing command: ALARM-ACTIVE-ABORT"),
+              std::string::npos);
 }
 
 } // namespace

@@ -41,9 +41,8 @@ namespace {
 const char *const kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 constexpr uint32_t kNow = 1790000000; // 2026-09-21 (UTC)
 constexpr int32_t kDay = 86400;
-// The database user's password: a ";" and a "}" make the connection text brace it.
-const char *const kPassword = "se;cr}et-7Qx";
-const char *const kLogin = "exporter";
+using odbc_test::kLogin;
+using odbc_test::kPassword;
 
 std::vector<uint8_t> measurement(int32_t t, int16_t v) {
     std::vector<uint8_t> r(9, 0);
@@ -56,15 +55,7 @@ using keys = std::vector<std::pair<std::string, std::string>>;
 
 class OdbcExport : public ::testing::Test {
   public:
-    // The export logs in as a role of its own whose password needs the braces; psql, as the
-    // cluster's user, reads and drops what that role made.
-    static void SetUpTestSuite() {
-        pg_ = odbc_test::postgres();
-        if (pg_ != nullptr)
-            pg_->exec(std::string("CREATE ROLE ") + kLogin + " LOGIN PASSWORD '" + kPassword +
-                      "'; GRANT ALL ON SCHEMA public TO " + kLogin + "; GRANT " + kLogin + " TO " +
-                      pg_->user() + ";");
-    }
+    static void SetUpTestSuite() { pg_ = odbc_test::postgres(); }
 
     void SetUp() override {
         ASSERT_EQ(vqxdb_global_init(), 0);
