@@ -488,6 +488,48 @@ TEST_F(OdbcExport, RecordsMarkedDuringARestoreAreCopiedBeforeNewerRowsLand) {
     EXPECT_EQ(mark("0002/A"), 0);
 }
 
+// A cloud database without a table prefix holds the tables of every site that writes into it:
+// the removal after an open drops only this site's tables that the main database lacks.
+TEST_F(OdbcExport, InASharedCloudDatabaseOnlyThisSitesOrphansAreRemoved) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    drop("tv");
+    pg_->exec("DROP TABLE IF EXISTS JSON_DATA; DROP TABLE IF EXISTS EXTERNAL_ORDER;"
+              "CREATE TABLE JSON_DATA ( data JSON, type SMALLINT, t TIMESTAMP);"
+              "CREATE TABLE EXTERNAL_ORDER ( id INTEGER PRIMARY KEY, t TIMESTAMP NOT NULL, command "
+              "CHAR(32), param1 INTEGER, param2 INTEGER, param_str1 CHAR(256), param_str2 "
+              "CHAR(256), username CHAR(256),done BOOLEAN);"
+              "GRANT ALL ON JSON_DATA, EXTERNAL_ORDER TO " + std::string(kLogin) + ";");
+    const keys cloud = {{"enable", "1"},     {"dsn", "vqxpg"},      {"login", kLogin},
+                        {"password", kPassword}, {"cloud_mode", "1"}, {"all_vars", "1"}};
+    auto put = [&](const char *name) {
+        auto r = measurement(static_cast<int32_t>(kNow) - 60, 7);
+        vqxs_odbc_data_write(&odbc_, &main_, name, kInfo, r.data(), kNow);
+    };
+    // Another site's table, and one of this site that its main database no longer holds.
+    ASSERT_EQ(configure(cloud, "other"), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    put("other/X");
+    vqxs_odbc_stop(&odbc_);
+    ASSERT_EQ(configure(cloud, "0006"), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    put("0006/Orphan");
+    write("0006/A", static_cast<int32_t>(kNow) - 60, 1);
+    vqxs_odbc_stop(&odbc_);
+    EXPECT_EQ(pg_->rows("SELECT trim(name) FROM tv ORDER BY name;"),
+              (std::vector<std::string>{"0006/A", "0006/Orphan", "other/X"}));
+
+    // The next open removes the orphan only.
+    ASSERT_EQ(configure(cloud, "0006"), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    EXPECT_EQ(pg_->rows("SELECT trim(name) FROM tv ORDER BY name;"),
+              (std::vector<std::string>{"0006/A", "other/X"}));
+    EXPECT_EQ(exported("", "other/X").size(), 1u);
+    EXPECT_EQ(exported("", "0006/A").size(), 1u);
+    vqxs_odbc_stop(&odbc_);
+}
+
 // The engine's "ODBC export" member starts the export from the configuration file, the
 // engine's measurement write feeds it and a flush of the main database makes the worker flush.
 TEST_F(OdbcExport, AnOpenEngineExportsWhatItsDataPathWrites) {
