@@ -61,6 +61,10 @@ struct vqxs_cloud_sources_t {
     // The site's order executor (vqxs_site_external_order).
     int (*execute)(void *ctx, const vqxs_site_order_t *order);
     void *execute_ctx;
+    // The store of a document into "JSON_DATA" (text NULL: the removal of every document but
+    // the devices'); 0 or a code. NULL: the export database.
+    int (*store)(void *ctx, int32_t type, const char *text);
+    void *store_ctx;
 };
 
 // An order is run only within this many seconds of the time the cloud service gave it; the ids

@@ -69,8 +69,10 @@ const std::vector<vqxs_device_t *> *cloud_devices(const vqxs::cloud::thread *c) 
 // A store that fails sets the export's error flag; the builder itself goes on with 0.
 bool cloud_store(vqxs::cloud::thread *c, int32_t type, const std::string &text) {
     vqxdb_json_data_t rec{text.c_str(), type, static_cast<int32_t>(sys_time_now())};
-    int rc = vqxs_db_write(&c->odbc->database, VQXDB_TYPE_JSON, "JSON_DATA",
-                           static_cast<int>(sizeof rec), &rec, false, false);
+    int rc = c->sources.store != nullptr
+                 ? c->sources.store(c->sources.store_ctx, type, text.c_str())
+                 : vqxs_db_write(&c->odbc->database, VQXDB_TYPE_JSON, "JSON_DATA",
+                                 static_cast<int>(sizeof rec), &rec, false, false);
     if (rc != 0) {
         sys_log_debug(nullptr, kCloudTag, "store of document %d failed: %d", type, rc);
         c->odbc->error = 1;
@@ -145,7 +147,9 @@ std::string vqxs_cloud_type_text(const char *type) {
 
 int vqxs_cloud_remove_json(vqxs::cloud::thread *c) {
     vqxdb_json_data_t rec{nullptr, 255, 0};
-    int rc = vqxdb_delete_record(&c->odbc->database, VQXDB_TYPE_JSON, "JSON_DATA", &rec);
+    int rc = c->sources.store != nullptr
+                 ? c->sources.store(c->sources.store_ctx, 255, nullptr)
+                 : vqxdb_delete_record(&c->odbc->database, VQXDB_TYPE_JSON, "JSON_DATA", &rec);
     if (rc != 0) vqxs_log(SYS_LOG_WARNING, "ODBC: error while removing json: %u", 255u);
     return rc;
 }
