@@ -59,7 +59,8 @@ void vqxs_cloud_free(void) {
     cloud_engine_slot().reset();
 }
 
-void vqxs_cloud_start(vqxs::cloud::thread *c, vqxs::config *config, void *alarm_manager) {
+void vqxs_cloud_start(vqxs::cloud::thread *c, vqxs::config *config,
+                      vqxs::alarm_manager *alarm_manager) {
     if (c == nullptr) return;
     c->alarm_manager = alarm_manager;
     vqxs::config_hold hold(config);

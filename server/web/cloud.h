@@ -1,7 +1,7 @@
 // The cloud link: in cloud mode the export database (web/odbc_export.h) is the database of a
 // measurement cloud service, and once a second the link refreshes the JSON documents of table
 // "JSON_DATA" that describe the site (devices, device status, variables, current data,
-// variable aliases, active alarms, server). Each document has its own trigger; the marks and
+// variable aliases, variable alarm definitions, active alarms, server). Each document has its own trigger; the marks and
 // texts of the last stored documents live in the thread object, and a reset clears them so
 // that every document is sent again after a start.
 //
@@ -10,7 +10,8 @@
 // the export's error flag, which makes the export's worker reconnect.
 //
 // Locks: the builders run on the link's thread and take, one at a time and never nested, the
-// configuration lock (devices), the variables table's lock and the active-alarm list's lock;
+// configuration lock (devices), the variables table's lock, the alarm manager's lock and the
+// active-alarm list's lock;
 // the store takes the export database's lock without waiting.
 #pragma once
 
@@ -23,7 +24,8 @@
 
 namespace vqxs {
 class config;
-}
+class alarm_manager;
+} // namespace vqxs
 
 struct vqxs_odbc_t;
 struct vqxs_site_order_t;
@@ -40,6 +42,7 @@ struct vqxs_device_t;
 #define VQXS_CLOUD_DOC_ACTIVE_ALARMS 6
 #define VQXS_CLOUD_DOC_DEVICE_STATUS 7
 #define VQXS_CLOUD_DOC_SERVER 8
+#define VQXS_CLOUD_DOC_VAR_ALARMS 9
 // Seconds between two looks at the device status and at the server's texts, and the shortest
 // period of the current-data document.
 #define VQXS_CLOUD_CHECK_SEC 10
@@ -83,13 +86,15 @@ class thread : public vqx::sync_thread {
 
     int64_t period = 1000;
     vqxs_odbc_t *odbc;
-    void *alarm_manager = nullptr;
+    vqxs::alarm_manager *alarm_manager = nullptr;
     uint8_t started = 0;
     uint8_t devices_pending = 0;
     uint32_t active_alarm_mark = 0;
     uint32_t alias_mark = 0;
     uint32_t data_time = 0;
     uint32_t variables_mark = 0;
+    uint32_t alarm_def_mark = 0;
+    uint32_t alarm_def_vars_mark = 0;
     std::vector<vqxs_cloud_device_status_t> status;
     std::string server_version;
     std::string server_name;
@@ -121,6 +126,7 @@ int vqxs_cloud_json_device_status(vqxs::cloud::thread *c);
 int vqxs_cloud_json_variables(vqxs::cloud::thread *c);
 int vqxs_cloud_json_data(vqxs::cloud::thread *c);
 int vqxs_cloud_json_var_aliases(vqxs::cloud::thread *c);
+int vqxs_cloud_json_var_alarms(vqxs::cloud::thread *c);
 int vqxs_cloud_json_active_alarms(vqxs::cloud::thread *c);
 int vqxs_cloud_json_server(vqxs::cloud::thread *c);
 // Deletes every document but the devices'.
@@ -143,7 +149,8 @@ void vqxs_cloud_create(vqxs_odbc_t *odbc);
 void vqxs_cloud_free(void);
 // Reads "cloud_mode" of section "odbc" (an integer; a word is 0 with a warning) and, when it is
 // set, resets the marks and starts the thread. Throws when the configuration lock fails.
-void vqxs_cloud_start(vqxs::cloud::thread *c, vqxs::config *config, void *alarm_manager);
+void vqxs_cloud_start(vqxs::cloud::thread *c, vqxs::config *config,
+                      vqxs::alarm_manager *alarm_manager);
 // Stops the thread when it was started.
 void vqxs_cloud_destroy(vqxs::cloud::thread *c);
 // Runs the rows read from "EXTERNAL_ORDER": an order that is not done, is younger than

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "alarms/active.h"
+#include "alarms/alarm_config.h"
+#include "alarms/alarm_manager.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
@@ -125,6 +127,8 @@ void vqxs_cloud_reset(vqxs::cloud::thread *c) {
     c->alias_mark = 0;
     c->data_time = 0;
     c->variables_mark = 0;
+    c->alarm_def_mark = 0;
+    c->alarm_def_vars_mark = 0;
     c->devices_pending = 1;
     c->server_tick = 0;
     c->status_tick = 0;
@@ -350,6 +354,57 @@ int vqxs_cloud_json_var_aliases(vqxs::cloud::thread *c) {
     return 0;
 }
 
+// ---- variable alarm definitions -------------------------------------------------------------
+
+int vqxs_cloud_json_var_alarms(vqxs::cloud::thread *c) {
+    if (!cloud_open(c) || c->alarm_manager == nullptr) return 0;
+    vqxs::alarm_manager *m = c->alarm_manager;
+    vqxs_vars_t *vars = cloud_vars(c);
+    const uint32_t alarm_counter = m->changes;
+    const uint32_t vars_counter = vars != nullptr ? vars->change_counter : 0;
+    if (alarm_counter == c->alarm_def_mark && vars_counter == c->alarm_def_vars_mark) return 0;
+    // The names first, their variable ids under the table's own lock, then the document: the
+    // manager's and the table's locks are never held together.
+    std::map<std::string, uint32_t> ids;
+    int rc = vqxs_alarm_manager_lock(m);
+    if (rc != 0) return rc;
+    for (const vqxs_alarm_action_t &a : m->actions[VQXS_ALARM_SOURCE_VARIABLE]) {
+        ids[a.var_name] = 0;
+        ids[a.alarm_var] = 0;
+    }
+    vqxs_alarm_manager_unlock(m);
+    if (vars != nullptr && !ids.empty()) {
+        rc = cloud_var_ids(vars, &ids);
+        if (rc != 0) return rc;
+    }
+    static const char *const conditions[] = {"?", "<", "<=", ">=", ">"};
+    std::string text;
+    json_begin_array(text);
+    rc = vqxs_alarm_manager_lock(m);
+    if (rc != 0) return rc;
+    for (const vqxs_alarm_action_t &a : m->actions[VQXS_ALARM_SOURCE_VARIABLE]) {
+        json_begin_object(text);
+        json_add_int(text, "id", static_cast<int32_t>(a.id));
+        json_add_string(text, "name", a.name);
+        json_add_double(text, "value", a.threshold);
+        json_add_string(text, "cond", conditions[a.condition <= 4 ? a.condition : 0]);
+        json_add_string(text, "var_name", a.var_name);
+        if (uint32_t id = ids[a.var_name]; id != 0) json_add_int(text, "var_id", static_cast<int32_t>(id));
+        json_add_string(text, "a_var_name", a.alarm_var);
+        if (uint32_t id = ids[a.alarm_var]; id != 0)
+            json_add_int(text, "a_var_id", static_cast<int32_t>(id));
+        json_add_bool(text, "enable", vqxs_alarm_action_is_active(&a));
+        json_end_object(text);
+    }
+    vqxs_alarm_manager_unlock(m);
+    json_end_array(text);
+    if (cloud_store(c, VQXS_CLOUD_DOC_VAR_ALARMS, text)) {
+        c->alarm_def_mark = alarm_counter;
+        c->alarm_def_vars_mark = vars_counter;
+    }
+    return 0;
+}
+
 // ---- active alarms ---------------------------------------------------------------------------
 
 int vqxs_cloud_json_active_alarms(vqxs::cloud::thread *c) {
@@ -469,8 +524,8 @@ int vqxs_cloud_step(vqxs::cloud::thread *c) {
     using builder = int (*)(vqxs::cloud::thread *);
     static const builder builders[] = {
         vqxs_cloud_json_devices,     vqxs_cloud_json_device_status, vqxs_cloud_json_variables,
-        vqxs_cloud_json_data,        vqxs_cloud_json_var_aliases,   vqxs_cloud_json_active_alarms,
-        vqxs_cloud_json_server,
+        vqxs_cloud_json_data,        vqxs_cloud_json_var_aliases,   vqxs_cloud_json_var_alarms,
+        vqxs_cloud_json_active_alarms, vqxs_cloud_json_server,
     };
     int rc = 0;
     for (builder b : builders) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "alarms/active.h"
+#include "alarms/alarm_manager.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "core/config.h"
@@ -153,8 +154,27 @@ TEST_F(CloudJson, AfterAStartEveryDocumentIsStoredWithItsKeysInOrder) {
     std::snprintf(general.name, sizeof general.name, "Baza ODBC");
     ASSERT_EQ(vqxs_alarm_active_add(&active_, &general, nullptr), 0);
 
+    vqxs::alarm_manager alarms;
+    vqxs_alarm_action_t hot{};
+    hot.id = 3;
+    hot.kind = VQXS_ALARM_SOURCE_VARIABLE;
+    hot.valid = 1;
+    hot.group_enabled = 1;
+    hot.condition = VQXS_ALARM_COND_GT;
+    hot.threshold = 12.5;
+    std::snprintf(hot.name, sizeof hot.name, "Gorąco");
+    std::snprintf(hot.var_name, sizeof hot.var_name, "0005/T");
+    std::snprintf(hot.alarm_var, sizeof hot.alarm_var, "alarm/Gorąco");
+    alarms.actions[VQXS_ALARM_SOURCE_VARIABLE].push_back(hot);
+    cloud_.alarm_manager = &alarms;
+
     ASSERT_EQ(vqxs_cloud_step(&cloud_), 0);
     EXPECT_EQ(odbc_.error.load(), 0);
+    // The threshold with six decimals; the alarm variable does not exist: no "a_var_id".
+    EXPECT_EQ(doc(9), "[{\"id\":3,\"name\":\"Gorąco\",\"value\":12.500000,\"cond\":\">\","
+                      "\"var_name\":\"0005\\/T\",\"var_id\":1,\"a_var_name\":\"alarm\\/Gorąco\","
+                      "\"enable\":true}]");
+    cloud_.alarm_manager = nullptr;
     EXPECT_EQ(doc(2), "[{\"type\":\"ZT-622\",\"id\":1,\"name\":\"Hala\",\"path\":\"inet:tcp\\/10.0.0.1\\/4001\","
                       "\"hub\":false},{\"type\":\"ZT-416\",\"id\":2,\"name\":\"Hub\",\"path\":\"serial:\\/dev\\/ttyS0\","
                       "\"hub\":true},{\"type\":\"ABC1\",\"id\":4,\"name\":\"Inny \\\"A\\\"\",\"path\":\"demo:\","
