@@ -50,7 +50,9 @@ struct cloud_site {
         char tmpl[] = "/tmp/vqx_bench_cloud_XXXXXX";
         dir = mkdtemp(tmpl);
         for (int i = 0; i < VQXS_PATH_COUNT; i++) {
-            path_texts[i] = (dir / ("d" + std::to_string(i))).string();
+            std::string leaf = "d";
+            leaf += std::to_string(i);
+            path_texts[i] = (dir / leaf).string();
             if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(path_texts[i]);
             paths[i] = path_texts[i].c_str();
         }
