@@ -28,6 +28,7 @@
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "web/cloud.h"
 #include "web/odbc_export.h"
 #include "config_home.h"
 #include "engine_home.h"
@@ -566,6 +567,45 @@ TEST_F(OdbcExport, AnOpenEngineExportsWhatItsDataPathWrites) {
     srv.close(nullptr);
     EXPECT_FALSE(odbc_.started.load());
     EXPECT_EQ(pg_->value("SELECT COUNT(*) FROM VQX_0004_tv WHERE trim(name) = '0004/P';"), "0");
+}
+
+// In cloud mode the engine's "cloud link" member starts the link, whose steps store the
+// documents once the export is open; the close stops it.
+TEST_F(OdbcExport, AnOpenEngineInCloudModeStoresItsDocuments) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    sys_fake_clock_remove(); // the engine's threads run on the real clock
+    drop("VQX_0007_");
+    ASSERT_TRUE(pg_->exec(
+        "CREATE TABLE VQX_0007_JSON_DATA ( data JSON, type SMALLINT, t TIMESTAMP);"
+        "CREATE TABLE VQX_0007_EXTERNAL_ORDER ( id INTEGER PRIMARY KEY, t TIMESTAMP NOT NULL, "
+        "command CHAR(32), param1 INTEGER, param2 INTEGER, param_str1 CHAR(256), param_str2 "
+        "CHAR(256), username CHAR(256),done BOOLEAN);"
+        "GRANT ALL ON VQX_0007_JSON_DATA, VQX_0007_EXTERNAL_ORDER TO " + std::string(kLogin) + ";"));
+    engine_test::engine_home home;
+    {
+        cfg_node_t tree;
+        cfg_init(&tree);
+        cfg_set_string_at(&tree, "site", "name", "0007");
+        for (const auto &[k, v] : pg_keys({{"cloud_mode", "1"}}))
+            cfg_set_string_at(&tree, "odbc", k.c_str(), v.c_str());
+        ASSERT_EQ(cfg_save(&tree, home.path(VQXS_PATH_CONFIG).c_str()), 0);
+        cfg_destroy(&tree);
+    }
+    vqxs::main srv;
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr),
+              0);
+    ASSERT_NE(vqxs_cloud_engine(), nullptr);
+    EXPECT_EQ(vqxs_cloud_engine()->started, 1);
+    // The devices, the device status (no devices: an empty list) and the server document.
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return pg_->value("SELECT string_agg(type::text, ',' ORDER BY type) FROM "
+                          "VQX_0007_JSON_DATA WHERE type IN (2, 8);") == "2,8";
+    }));
+    srv.close(nullptr);
+    EXPECT_EQ(vqxs_cloud_engine(), nullptr);
+    const std::string server_doc =
+        pg_->value("SELECT data::text FROM VQX_0007_JSON_DATA WHERE type = 8;");
+    EXPECT_EQ(server_doc.rfind("{\"vqx_version\":\"", 0), 0u) << server_doc;
 }
 
 } // namespace
