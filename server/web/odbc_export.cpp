@@ -141,7 +141,8 @@ int odbc_thread(void *arg) {
         code = vqxs_odbc_worker_pass(odbc, vqxs_db_main());
         if (code != 0) break;
         int signalled = 0;
-        int rc = sys_semaphore_wait_with_timeout(&odbc->stop, odbc->open.load() ? 1000 : 10000,
+        // Once a second while open; a failed open is tried again after 2 s.
+        int rc = sys_semaphore_wait_with_timeout(&odbc->stop, odbc->open.load() ? 1000 : 2000,
                                                  &signalled);
         if (rc != 0) {
             code = vqxs_error_resources(rc);
@@ -283,12 +284,13 @@ int vqxs_odbc_start(vqxs_odbc_t *odbc, vqxs::config *config) {
 }
 
 void vqxs_odbc_stop(vqxs_odbc_t *odbc) {
+    // The data path and the variable manager look at the flag before anything else.
+    odbc->started = 0;
     if (sys_thread_is_joinable(&odbc->thread)) {
         if (sys_semaphore_post(&odbc->stop) == 0) sys_thread_join(&odbc->thread, nullptr);
     }
     sys_thread_close(&odbc->thread);
     sys_semaphore_destroy(&odbc->stop);
-    odbc->started = 0;
     odbc->names.clear();
     odbc->open = 0;
     vqxdb_close(&odbc->database);
@@ -545,10 +547,8 @@ int vqxs_odbc_restart(vqxs_odbc_t *odbc, vqxdb_t *main_db) {
 int vqxs_odbc_worker_pass(vqxs_odbc_t *odbc, vqxdb_t *main_db) {
     if (!odbc->open.load()) {
         if (vqxs_is_stopping()) return VQXS_E_LOCKED;
-        if (vqxs_odbc_open(odbc) != 0) {
-            sys_sleep(2000);
-            return 0;
-        }
+        // A failed open is tried again after the worker's 2 s wait.
+        if (vqxs_odbc_open(odbc) != 0) return 0;
         if (vqxs_odbc_restore(odbc, main_db) != 0)
             sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database restore failed");
         if (vqxs_odbc_remove_old_tables(odbc, main_db) != 0)
