@@ -265,7 +265,12 @@ TEST_F(OdbcExport, SqliteTakesTheMeasurementsOfTheListedVariables) {
     write("0000/T", kNow - 20, 215);
     write("0000/T", kNow - 10, 216);
     write("0000/RH", kNow - 10, 500);
+    // A flush asked for while a restore runs waits for its end.
+    odbc_.busy = 1;
     vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(odbc_.flush_requested.load(), 1);
+    odbc_.busy = 0;
     ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
     EXPECT_EQ(odbc_.flush_requested.load(), 0);
     EXPECT_EQ(odbc_.error.load(), 0);
@@ -280,6 +285,22 @@ TEST_F(OdbcExport, SqliteTakesTheMeasurementsOfTheListedVariables) {
     std::string out = p.output();
     out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
     EXPECT_EQ(out, "0000/T\n2\n");
+}
+
+TEST_F(OdbcExport, AFailedOpenRaisesGeneralEventZeroAndMarks) {
+    ASSERT_EQ(configure({{"enable", "1"}, {"dsn", "nosuchsource"}, {"password", "hidden;pw"}},
+                        "0000", {"T"}),
+              0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_FALSE(odbc_.open.load());
+    EXPECT_EQ(odbc_.error.load(), 1);
+    EXPECT_EQ(event0(), 1);
+    EXPECT_NE(log_text().find("ODBC database open failed"), std::string::npos);
+    EXPECT_EQ(log_text().find("hidden;pw"), std::string::npos);
+    // Not open: the records are marked from the first one on.
+    write("0000/T", kNow - 20, 1);
+    write("0000/T", kNow - 10, 2);
+    EXPECT_EQ(mark("0000/T"), static_cast<int32_t>(kNow) - 21);
 }
 
 // ---- through PostgreSQL --------------------------------------------------------------------
