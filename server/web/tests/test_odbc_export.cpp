@@ -612,6 +612,9 @@ TEST_F(OdbcExport, AnOpenEngineInCloudModeStoresItsDocuments) {
         ASSERT_EQ(cfg_save(&tree, home.path(VQXS_PATH_CONFIG).c_str()), 0);
         cfg_destroy(&tree);
     }
+    // An order of a user the site does not know: refused by the site, and deleted.
+    ASSERT_TRUE(pg_->exec("INSERT INTO VQX_0007_EXTERNAL_ORDER VALUES (1, now() AT TIME ZONE "
+                          "'UTC', 'ALARM-ACTIVE-ABORT', 1, 0, '', NULL, 'nobody', FALSE);"));
     vqxs::main srv;
     ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.params(nullptr, nullptr, 1), nullptr),
               0);
@@ -622,8 +625,16 @@ TEST_F(OdbcExport, AnOpenEngineInCloudModeStoresItsDocuments) {
         return pg_->value("SELECT string_agg(type::text, ',' ORDER BY type) FROM "
                           "VQX_0007_JSON_DATA WHERE type IN (2, 8);") == "2,8";
     }));
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return pg_->value("SELECT COUNT(*) FROM VQX_0007_EXTERNAL_ORDER;") == "0";
+    }));
     srv.close(nullptr);
     EXPECT_EQ(vqxs_cloud_engine(), nullptr);
+    const std::string engine_log =
+        vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    EXPECT_NE(engine_log.find("ODBC: command cannot be executed: ALARM-ACTIVE-ABORT"),
+              std::string::npos)
+        << engine_log;
     const std::string server_doc =
         pg_->value("SELECT data::text FROM VQX_0007_JSON_DATA WHERE type = 8;");
     EXPECT_EQ(server_doc.rfind("{\"vqx_version\":\"", 0), 0u) << server_doc;
