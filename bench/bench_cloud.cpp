@@ -66,7 +66,8 @@ struct cloud_site {
         for (int i = 0; i < kCloudDevices; i++) {
             std::string section = "device/" + std::to_string(i + 1);
             cfg_set_string_at(tree, section.c_str(), "type", i % 2 ? "ZT622" : "ZT416");
-            cfg_set_string_at(tree, section.c_str(), "name", ("Rejestrator " + std::to_string(i)).c_str());
+            cfg_set_string_at(tree, section.c_str(), "name",
+                              ("Rejestrator " + std::to_string(i)).c_str());
             cfg_set_string_at(tree, section.c_str(), "path", "inet:tcp/10.0.0.1/4001");
             cfg_set_int_at(tree, section.c_str(), "id", i + 1);
         }
@@ -154,7 +155,7 @@ void BM_CloudDocumentsRapidjson(benchmark::State &state) {
         auto start = std::chrono::steady_clock::now();
         using W = rapidjson::Writer<rapidjson::StringBuffer>;
         auto done = [&](rapidjson::StringBuffer &b) { bytes += b.GetSize(); };
-        {   // devices
+        { // devices
             rapidjson::StringBuffer b;
             W w(b);
             w.StartArray();
@@ -179,7 +180,7 @@ void BM_CloudDocumentsRapidjson(benchmark::State &state) {
             w.EndArray();
             done(b);
         }
-        {   // device status
+        { // device status
             rapidjson::StringBuffer b;
             W w(b);
             w.StartArray();
@@ -201,7 +202,7 @@ void BM_CloudDocumentsRapidjson(benchmark::State &state) {
             done(b);
         }
         vqxs_var_lock(&site.vars);
-        {   // variables
+        { // variables
             rapidjson::StringBuffer b;
             W w(b);
             w.StartArray();
@@ -230,7 +231,7 @@ void BM_CloudDocumentsRapidjson(benchmark::State &state) {
             w.EndArray();
             done(b);
         }
-        {   // current data
+        { // current data
             rapidjson::StringBuffer b;
             W w(b);
             w.StartArray();
@@ -256,7 +257,7 @@ void BM_CloudDocumentsRapidjson(benchmark::State &state) {
             done(b);
         }
         vqxs_var_unlock(&site.vars);
-        {   // active alarms
+        { // active alarms
             rapidjson::StringBuffer b;
             W w(b);
             w.StartArray();

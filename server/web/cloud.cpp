@@ -90,8 +90,8 @@ void vqxs_cloud_run_orders(vqxs::cloud::thread *c, std::vector<vqxdb_external_or
         o.username[sizeof o.username - 1] = '\0';
         const bool due = int64_t(o.t) + VQXS_CLOUD_ORDER_AGE_SEC > int64_t(now);
         if (!o.done && due && c->executed.count(o.id) == 0) {
-            vqxs_site_order_t order{o.command, o.param1, o.param2, o.param_str1, o.param_str2,
-                                    o.username};
+            vqxs_site_order_t order{o.command,    o.param1,     o.param2,
+                                    o.param_str1, o.param_str2, o.username};
             int rc = cloud_execute(c, &order);
             // Remembered whatever the answer: a refused or failed order is not tried again.
             c->executed[o.id] = tick;

@@ -1,9 +1,9 @@
 // The cloud link: in cloud mode the export database (web/odbc_export.h) is the database of a
 // measurement cloud service, and once a second the link refreshes the JSON documents of table
 // "JSON_DATA" that describe the site (devices, device status, variables, current data,
-// variable aliases, variable alarm definitions, active alarms, server). Each document has its own trigger; the marks and
-// texts of the last stored documents live in the thread object, and a reset clears them so
-// that every document is sent again after a start.
+// variable aliases, variable alarm definitions, active alarms, server). Each document has its own
+// trigger; the marks and texts of the last stored documents live in the thread object, and a reset
+// clears them so that every document is sent again after a start.
 //
 // Ownership: the server core owns the thread object; it borrows the export object, the
 // configuration object (through the export) and the site's parts it reads. A failed store sets

@@ -37,8 +37,7 @@ const char *const kCloudTag = "cloud";
 // The device types that are hubs of other devices.
 const char *const kCloudHubTypes[] = {"ZT416", "ZT420", "ZT424", "ZT426", "ZT428", "ZT432",
                                       "ZT434", "ZT436", "ZT438", "ZT512", "ZT514", "ZT516",
-                                      "ZT527", "ZT529", "ZT681", "ZT684", "ZT826",
-                                      "VOYAGE-LOGGER"};
+                                      "ZT527", "ZT529", "ZT681", "ZT684", "ZT826", "VOYAGE-LOGGER"};
 
 bool cloud_is_hub(const char *type) {
     for (const char *hub : kCloudHubTypes)
@@ -344,7 +343,8 @@ int vqxs_cloud_json_var_aliases(vqxs::cloud::thread *c) {
         json_add_string(text, "name", in->title);
         auto sn = serials.find(in->owner);
         if (sn != serials.end() && sn->second != -1) json_add_int(text, "sn", sn->second);
-        if (!in->type.empty()) json_add_string(text, "type", vqxs_cloud_type_text(in->type.c_str()));
+        if (!in->type.empty())
+            json_add_string(text, "type", vqxs_cloud_type_text(in->type.c_str()));
         json_end_object(text);
     }
     json_end_array(text);
@@ -389,7 +389,8 @@ int vqxs_cloud_json_var_alarms(vqxs::cloud::thread *c) {
         json_add_double(text, "value", a.threshold);
         json_add_string(text, "cond", conditions[a.condition <= 4 ? a.condition : 0]);
         json_add_string(text, "var_name", a.var_name);
-        if (uint32_t id = ids[a.var_name]; id != 0) json_add_int(text, "var_id", static_cast<int32_t>(id));
+        if (uint32_t id = ids[a.var_name]; id != 0)
+            json_add_int(text, "var_id", static_cast<int32_t>(id));
         json_add_string(text, "a_var_name", a.alarm_var);
         if (uint32_t id = ids[a.alarm_var]; id != 0)
             json_add_int(text, "a_var_id", static_cast<int32_t>(id));
@@ -462,8 +463,8 @@ int vqxs_cloud_json_active_alarms(vqxs::cloud::thread *c) {
         // The postponement's deadline is kept on the monotonic clock.
         uint32_t deadline = 0;
         if (a.postpone_tick != 0)
-            deadline = static_cast<uint32_t>(int64_t(wall) + int64_t(a.postpone_tick) -
-                                             int64_t(tick));
+            deadline =
+                static_cast<uint32_t>(int64_t(wall) + int64_t(a.postpone_tick) - int64_t(tick));
         json_add_int(text, "d_t", static_cast<int32_t>(deadline));
         json_add_int(text, "stat", a.state);
         json_add_int(text, "type", a.type);
@@ -523,8 +524,8 @@ int vqxs_cloud_step(vqxs::cloud::thread *c) {
     vqxs_cloud_read_orders(c, &processed);
     using builder = int (*)(vqxs::cloud::thread *);
     static const builder builders[] = {
-        vqxs_cloud_json_devices,     vqxs_cloud_json_device_status, vqxs_cloud_json_variables,
-        vqxs_cloud_json_data,        vqxs_cloud_json_var_aliases,   vqxs_cloud_json_var_alarms,
+        vqxs_cloud_json_devices,       vqxs_cloud_json_device_status, vqxs_cloud_json_variables,
+        vqxs_cloud_json_data,          vqxs_cloud_json_var_aliases,   vqxs_cloud_json_var_alarms,
         vqxs_cloud_json_active_alarms, vqxs_cloud_json_server,
     };
     int rc = 0;

@@ -31,8 +31,8 @@
 
 namespace {
 
-const char *const kOdbcTag = "odbc";    // debug lines
-const char *const kOdbcName = "ODBC";   // main log lines
+const char *const kOdbcTag = "odbc";  // debug lines
+const char *const kOdbcName = "ODBC"; // main log lines
 const char *const kOdbcSection = "odbc";
 
 // A list that frees its malloc'ed records.
@@ -60,7 +60,7 @@ void odbc_general_event(int32_t state) {
 
 // The marks of "odbc_log" as (name, time), read after its buffered records were written.
 int odbc_read_marks(vqxdb_t *main_db, vqxdb_table_t *table,
-               std::vector<std::pair<std::string, int32_t>> *out) {
+                    std::vector<std::pair<std::string, int32_t>> *out) {
     int rc = vqxdb_buffer_flush(main_db, VQXS_ODBC_LOG_TABLE);
     if (rc != 0) return rc;
     odbc_owned_list records;
@@ -426,7 +426,8 @@ int vqxs_odbc_restore(vqxs_odbc_t *odbc, vqxdb_t *main_db) {
         }
         int64_t start = std::max<int64_t>(mark, earliest);
         for (;;) {
-            const int64_t end = start + VQXS_ODBC_SLICE_SEC < limit ? start + VQXS_ODBC_SLICE_SEC : 0;
+            const int64_t end =
+                start + VQXS_ODBC_SLICE_SEC < limit ? start + VQXS_ODBC_SLICE_SEC : 0;
             sys_log_debug(nullptr, kOdbcTag, "ODBC restore table: %s from: %d to: %d", name.c_str(),
                           static_cast<int>(start), static_cast<int>(end));
             int rc = vqxdb_copy(&odbc->database, main_db, table, static_cast<int32_t>(start),
@@ -527,7 +528,8 @@ int vqxs_odbc_restart(vqxs_odbc_t *odbc, vqxdb_t *main_db) {
     sys_log_print(nullptr, SYS_LOG_INFO, kOdbcName, "ODBC database restart");
     int rc = vqxdb_reconnect(&odbc->database);
     if (rc != 0) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database create failed (error %d)", rc);
+        sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database create failed (error %d)",
+                      rc);
         odbc_general_event(1);
         return rc;
     }
@@ -552,7 +554,8 @@ int vqxs_odbc_worker_pass(vqxs_odbc_t *odbc, vqxdb_t *main_db) {
         if (vqxs_odbc_restore(odbc, main_db) != 0)
             sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database restore failed");
         if (vqxs_odbc_remove_old_tables(odbc, main_db) != 0)
-            sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database remove old tables failed");
+            sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName,
+                          "ODBC database remove old tables failed");
         if (vqxs_odbc_check_restart(odbc, main_db) != 0)
             sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database check restart failed");
     }
@@ -601,8 +604,8 @@ uint32_t odbc_hook_open_time(void *ctx) {
 }
 
 int odbc_hook_append(void *ctx, const uint8_t record[VQXS_VAR_CURRENT_DATA_SIZE]) {
-    return vqxdb_buffer_append(&odbc_hook_odbc(ctx)->database, VQXDB_TYPE_CURRENT_DATA, "CURRENT_DATA",
-                               nullptr, record, VQXDB_CURRENT_DATA_SIZE);
+    return vqxdb_buffer_append(&odbc_hook_odbc(ctx)->database, VQXDB_TYPE_CURRENT_DATA,
+                               "CURRENT_DATA", nullptr, record, VQXDB_CURRENT_DATA_SIZE);
 }
 
 int odbc_hook_flush(void *ctx) {

@@ -59,8 +59,10 @@ class CloudJson : public ::testing::Test {
         pg_->exec("DELETE FROM VQX_0005_JSON_DATA;");
         cfg_node_t *tree = vqxs_config_lock(home_.cfg());
         cfg_set_string_at(tree, "site", "name", "0005");
-        const char *odbc[][2] = {{"enable", "1"},      {"dsn", "vqxpg"},
-                                 {"prefix_enable", "1"}, {"cloud_mode", "1"},
+        const char *odbc[][2] = {{"enable", "1"},
+                                 {"dsn", "vqxpg"},
+                                 {"prefix_enable", "1"},
+                                 {"cloud_mode", "1"},
                                  {"login", odbc_test::kLogin},
                                  {"password", odbc_test::kPassword}};
         for (const auto &kv : odbc)
@@ -115,8 +117,8 @@ class CloudJson : public ::testing::Test {
         return v;
     }
     std::string doc(int type) {
-        return pg_->value("SELECT data::text FROM VQX_0005_JSON_DATA WHERE type = " +
-                          std::to_string(type) + ";");
+        return pg_->value(
+            "SELECT data::text FROM VQX_0005_JSON_DATA WHERE type = " + std::to_string(type) + ";");
     }
 
     static vqx_test::pg_cluster *pg_;
@@ -175,18 +177,22 @@ TEST_F(CloudJson, AfterAStartEveryDocumentIsStoredWithItsKeysInOrder) {
                       "\"var_name\":\"0005\\/T\",\"var_id\":1,\"a_var_name\":\"alarm\\/Gorąco\","
                       "\"enable\":true}]");
     cloud_.alarm_manager = nullptr;
-    EXPECT_EQ(doc(2), "[{\"type\":\"ZT-622\",\"id\":1,\"name\":\"Hala\",\"path\":\"inet:tcp\\/10.0.0.1\\/4001\","
-                      "\"hub\":false},{\"type\":\"ZT-416\",\"id\":2,\"name\":\"Hub\",\"path\":\"serial:\\/dev\\/ttyS0\","
-                      "\"hub\":true},{\"type\":\"ABC1\",\"id\":4,\"name\":\"Inny \\\"A\\\"\",\"path\":\"demo:\","
-                      "\"hub\":false}]");
+    EXPECT_EQ(
+        doc(2),
+        "[{\"type\":\"ZT-622\",\"id\":1,\"name\":\"Hala\",\"path\":\"inet:tcp\\/10.0.0.1\\/4001\","
+        "\"hub\":false},{\"type\":\"ZT-416\",\"id\":2,\"name\":\"Hub\",\"path\":\"serial:\\/dev\\/"
+        "ttyS0\","
+        "\"hub\":true},{\"type\":\"ABC1\",\"id\":4,\"name\":\"Inny \\\"A\\\"\",\"path\":\"demo:\","
+        "\"hub\":false}]");
     EXPECT_EQ(doc(7), "[{\"id\":1,\"firm\":true,\"conn\":true,\"sn\":622001},"
                       "{\"id\":2,\"firm\":true,\"conn\":true}]");
     // A time variable's value as an unsigned decimal, 12.5 with the info's one decimal.
     EXPECT_EQ(doc(5), "[{\"id\":2,\"v\":\"4026531840\",\"ok\":true},{\"id\":1,\"v\":\"12.5\","
                       "\"ok\":true}]");
-    EXPECT_EQ(doc(4), "[{\"id\":2,\"name\":\"0005\\/Clock\",\"nm_l\":\"0005\\/Clock\",\"g_id\":0,"
-                      "\"type\":5},{\"id\":1,\"name\":\"0005\\/T\",\"nm_l\":\"0005\\/T\",\"g_id\":0,"
-                      "\"type\":1,\"unit\":\"°C\"}]");
+    EXPECT_EQ(doc(4),
+              "[{\"id\":2,\"name\":\"0005\\/Clock\",\"nm_l\":\"0005\\/Clock\",\"g_id\":0,"
+              "\"type\":5},{\"id\":1,\"name\":\"0005\\/T\",\"nm_l\":\"0005\\/T\",\"g_id\":0,"
+              "\"type\":1,\"unit\":\"°C\"}]");
     EXPECT_EQ(doc(3), "[]");
     EXPECT_EQ(doc(6), "[{\"id\":" + std::to_string(first_alarm_id(&active_)) +
                           ",\"name\":\"Baza ODBC\",\"d_co\":\"\",\"d_us\":\"\","
@@ -216,9 +222,21 @@ TEST_F(CloudJson, EachDocumentFollowsItsTrigger) {
     } steps[] = {
         {"a second later nothing is due", 1, bump, {}},
         {"the data document every 10 s with an interval of 0", 9, bump, {DATA}},
-        {"with 5, still every 10 s", 5, [&] { bump(); odbc_.current_interval = 5; }, {}},
+        {"with 5, still every 10 s",
+         5,
+         [&] {
+             bump();
+             odbc_.current_interval = 5;
+         },
+         {}},
         {"... the 10 s are up (the server notes the new step)", 5, bump, {DATA, SERVER}},
-        {"with 60, every 60 s", 10, [&] { bump(); odbc_.current_interval = 60; }, {SERVER}},
+        {"with 60, every 60 s",
+         10,
+         [&] {
+             bump();
+             odbc_.current_interval = 60;
+         },
+         {SERVER}},
         {"... not after 59 s", 49, bump, {}},
         {"... after 60 s", 1, bump, {DATA}},
         {"a new exported variable",
@@ -267,8 +285,9 @@ TEST_F(CloudJson, EachDocumentFollowsItsTrigger) {
     pg_->exec("DELETE FROM VQX_0005_JSON_DATA;");
     vqxs_cloud_reset(&cloud_);
     ASSERT_EQ(vqxs_cloud_step(&cloud_), 0);
-    EXPECT_EQ(pg_->value("SELECT string_agg(type::text, ',' ORDER BY type) FROM VQX_0005_JSON_DATA;"),
-              "2,3,4,5,6,7,8");
+    EXPECT_EQ(
+        pg_->value("SELECT string_agg(type::text, ',' ORDER BY type) FROM VQX_0005_JSON_DATA;"),
+        "2,3,4,5,6,7,8");
     EXPECT_EQ(odbc_.error.load(), 0);
 }
 

@@ -127,8 +127,8 @@ class OdbcExport : public ::testing::Test {
     }
     // The times of a variable's rows in PostgreSQL (the directory table names its table).
     std::vector<int32_t> exported(const std::string &prefix, const std::string &name) {
-        std::string id = pg_->value("SELECT id FROM " + prefix + "tv WHERE trim(name) = '" + name +
-                                    "';");
+        std::string id =
+            pg_->value("SELECT id FROM " + prefix + "tv WHERE trim(name) = '" + name + "';");
         std::vector<int32_t> out;
         if (id.empty()) return out;
         for (const std::string &row : pg_->rows("SELECT extract(epoch FROM t)::bigint FROM " +
@@ -161,10 +161,10 @@ class OdbcExport : public ::testing::Test {
     }
     // Drops the tables an earlier run left under the prefix.
     void drop(const std::string &prefix) {
-        for (const std::string &t : pg_->rows(
-                 "SELECT tablename FROM pg_tables WHERE schemaname = 'public' AND "
-                 "left(tablename, " + std::to_string(prefix.size()) + ") = lower('" + prefix +
-                 "');"))
+        for (const std::string &t :
+             pg_->rows("SELECT tablename FROM pg_tables WHERE schemaname = 'public' AND "
+                       "left(tablename, " +
+                       std::to_string(prefix.size()) + ") = lower('" + prefix + "');"))
             pg_->exec("DROP TABLE \"" + t + "\";");
     }
 
@@ -193,20 +193,54 @@ TEST_F(OdbcExport, TheStartReadsItsSection) {
         int cloud;
         const char *log; // a line the start writes, or NULL
     } cases[] = {
-        {"enable 0 starts nothing", {{"enable", "0"}, {"dsn", "x"}}, "0000", 0, false, "", 0,
+        {"enable 0 starts nothing",
+         {{"enable", "0"}, {"dsn", "x"}},
+         "0000",
+         0,
+         false,
+         "",
+         0,
          nullptr},
         {"no dsn", {{"enable", "1"}}, "0000", 0x30000023, false, "", 0, "ODBC DSN missing"},
-        {"the site's prefix", {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "1"}}, "0000", 0,
-         true, "VQX_0000_", 0, nullptr},
+        {"the site's prefix",
+         {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "1"}},
+         "0000",
+         0,
+         true,
+         "VQX_0000_",
+         0,
+         nullptr},
         {"a long site name's prefix is cut to 31 characters",
-         {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "1"}}, site40, 0, true,
-         "VQX_" + site40.substr(0, 27), 0, nullptr},
-        {"prefix_enable 0", {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "0"}}, "0000", 0,
-         true, "", 0, nullptr},
-        {"cloud mode as a number", {{"enable", "1"}, {"dsn", "x"}, {"cloud_mode", "1"}}, "0000",
-         0, true, "", 1, nullptr},
+         {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "1"}},
+         site40,
+         0,
+         true,
+         "VQX_" + site40.substr(0, 27),
+         0,
+         nullptr},
+        {"prefix_enable 0",
+         {{"enable", "1"}, {"dsn", "x"}, {"prefix_enable", "0"}},
+         "0000",
+         0,
+         true,
+         "",
+         0,
+         nullptr},
+        {"cloud mode as a number",
+         {{"enable", "1"}, {"dsn", "x"}, {"cloud_mode", "1"}},
+         "0000",
+         0,
+         true,
+         "",
+         1,
+         nullptr},
         {"cloud mode as a word is off, with a warning",
-         {{"enable", "1"}, {"dsn", "x"}, {"cloud_mode", "odbc"}}, "0000", 0, true, "", 0,
+         {{"enable", "1"}, {"dsn", "x"}, {"cloud_mode", "odbc"}},
+         "0000",
+         0,
+         true,
+         "",
+         0,
          "key \"cloud_mode\" is not a number"},
     };
     for (const auto &c : cases) {
@@ -227,16 +261,20 @@ TEST_F(OdbcExport, TheStartReadsItsSection) {
 TEST_F(OdbcExport, ExportedNamesAreMatchedWithAndWithoutTheSite) {
     const std::string long_name = "0000/" + std::string(300, 'n');
     ASSERT_EQ(
-        configure({{"enable", "1"}, {"dsn", "x"}}, "0000", {"T", "a/b", std::string(300, 'n')}),
-        0);
+        configure({{"enable", "1"}, {"dsn", "x"}}, "0000", {"T", "a/b", std::string(300, 'n')}), 0);
     struct {
         const char *name;
         bool strip;
         bool enabled;
     } cases[] = {
-        {"0000/T", true, true},   {"T", true, true},       {"0000/T", false, false},
-        {"0000/a/b", true, true}, {"1111/T", true, false}, {"0000/", true, false},
-        {"0000", true, false},    {"0000/t", true, false},
+        {"0000/T", true, true},
+        {"T", true, true},
+        {"0000/T", false, false},
+        {"0000/a/b", true, true},
+        {"1111/T", true, false},
+        {"0000/", true, false},
+        {"0000", true, false},
+        {"0000/t", true, false},
         // A looked-up text is cut to 260 characters.
         {long_name.c_str(), true, false},
     };
@@ -377,9 +415,8 @@ TEST_F(OdbcExport, AMarkNinetyDaysOldRestoresTheLastSixtyDaysInFourHourSlices) {
     for (int32_t t = static_cast<int32_t>(kNow) - 100 * kDay; t <= static_cast<int32_t>(kNow);
          t += 6 * 3600)
         ASSERT_EQ(vqxdb_data_append(&main_, "0001/T", kInfo, measurement(t, 1).data(), true), 0);
-    ASSERT_EQ(vqxdb_data_append(&main_, "0001/Gone", kInfo, measurement(kNow - 100, 1).data(),
-                                true),
-              0);
+    ASSERT_EQ(
+        vqxdb_data_append(&main_, "0001/Gone", kInfo, measurement(kNow - 100, 1).data(), true), 0);
     ASSERT_EQ(vqxdb_name_time_set(&main_, VQXS_ODBC_LOG_TABLE, "0001/T",
                                   static_cast<int32_t>(kNow) - 90 * kDay),
               0);
@@ -400,8 +437,8 @@ TEST_F(OdbcExport, AMarkNinetyDaysOldRestoresTheLastSixtyDaysInFourHourSlices) {
     EXPECT_NE(text.find("ODBC restore table: 0001/T from: " + std::to_string(since) +
                         " to: " + std::to_string(since + 14400)),
               std::string::npos);
-    EXPECT_NE(text.find("ODBC restore table: 0001/T from: " +
-                        std::to_string(since + 360 * 14401) + " to: 0"),
+    EXPECT_NE(text.find("ODBC restore table: 0001/T from: " + std::to_string(since + 360 * 14401) +
+                        " to: 0"),
               std::string::npos);
     EXPECT_EQ(vqx_test::count_of(text, "ODBC restore table: 0001/Gone"), 0u);
 }
@@ -424,12 +461,10 @@ TEST_F(OdbcExport, CurrentValuesReachCurrentDataOncePerInterval) {
     m.vars = &vars;
     vqxs_var_t *temp = nullptr, *other = nullptr;
     uint8_t cell[5] = {};
-    ASSERT_EQ(vqxs_var_set(&vars, &temp, 0, "T", nullptr, 0, kInfo, cell, true,
-                           VQXS_VAR_KIND_USER),
+    ASSERT_EQ(vqxs_var_set(&vars, &temp, 0, "T", nullptr, 0, kInfo, cell, true, VQXS_VAR_KIND_USER),
               0);
-    ASSERT_EQ(vqxs_var_set(&vars, &other, 0, "P", nullptr, 0, kInfo, cell, true,
-                           VQXS_VAR_KIND_USER),
-              0);
+    ASSERT_EQ(
+        vqxs_var_set(&vars, &other, 0, "P", nullptr, 0, kInfo, cell, true, VQXS_VAR_KIND_USER), 0);
 
     // Not started: the manager has no export to feed.
     EXPECT_EQ(vqxs_odbc_var_export(), nullptr);
@@ -520,8 +555,9 @@ TEST_F(OdbcExport, InASharedCloudDatabaseOnlyThisSitesOrphansAreRemoved) {
               "CREATE TABLE EXTERNAL_ORDER ( id INTEGER PRIMARY KEY, t TIMESTAMP NOT NULL, command "
               "CHAR(32), param1 INTEGER, param2 INTEGER, param_str1 CHAR(256), param_str2 "
               "CHAR(256), username CHAR(256),done BOOLEAN);"
-              "GRANT ALL ON JSON_DATA, EXTERNAL_ORDER TO " + std::string(kLogin) + ";");
-    const keys cloud = {{"enable", "1"},     {"dsn", "vqxpg"},      {"login", kLogin},
+              "GRANT ALL ON JSON_DATA, EXTERNAL_ORDER TO " +
+              std::string(kLogin) + ";");
+    const keys cloud = {{"enable", "1"},         {"dsn", "vqxpg"},    {"login", kLogin},
                         {"password", kPassword}, {"cloud_mode", "1"}, {"all_vars", "1"}};
     auto put = [&](const char *name) {
         auto r = measurement(static_cast<int32_t>(kNow) - 60, 7);
@@ -601,7 +637,8 @@ TEST_F(OdbcExport, AnOpenEngineInCloudModeStoresItsDocuments) {
         "CREATE TABLE VQX_0007_EXTERNAL_ORDER ( id INTEGER PRIMARY KEY, t TIMESTAMP NOT NULL, "
         "command CHAR(32), param1 INTEGER, param2 INTEGER, param_str1 CHAR(256), param_str2 "
         "CHAR(256), username CHAR(256),done BOOLEAN);"
-        "GRANT ALL ON VQX_0007_JSON_DATA, VQX_0007_EXTERNAL_ORDER TO " + std::string(kLogin) + ";"));
+        "GRANT ALL ON VQX_0007_JSON_DATA, VQX_0007_EXTERNAL_ORDER TO " +
+        std::string(kLogin) + ";"));
     engine_test::engine_home home;
     {
         cfg_node_t tree;
@@ -625,13 +662,11 @@ TEST_F(OdbcExport, AnOpenEngineInCloudModeStoresItsDocuments) {
         return pg_->value("SELECT string_agg(type::text, ',' ORDER BY type) FROM "
                           "VQX_0007_JSON_DATA WHERE type IN (2, 8);") == "2,8";
     }));
-    EXPECT_TRUE(vqx_test::wait_until([&] {
-        return pg_->value("SELECT COUNT(*) FROM VQX_0007_EXTERNAL_ORDER;") == "0";
-    }));
+    EXPECT_TRUE(vqx_test::wait_until(
+        [&] { return pg_->value("SELECT COUNT(*) FROM VQX_0007_EXTERNAL_ORDER;") == "0"; }));
     srv.close(nullptr);
     EXPECT_EQ(vqxs_cloud_engine(), nullptr);
-    const std::string engine_log =
-        vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
+    const std::string engine_log = vqx_test::read_file(home.path(VQXS_PATH_LOG) / "vqxs.log");
     EXPECT_NE(engine_log.find("ODBC: command cannot be executed: ALARM-ACTIVE-ABORT"),
               std::string::npos)
         << engine_log;
