@@ -325,7 +325,8 @@ int vqxs_odbc_open(vqxs_odbc_t *odbc) {
     }
     odbc->error = 1;
     if (rc != VQXDB_E_CLOSED) odbc_general_event(1);
-    sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcTag, "ODBC database open failed (error %d)", rc);
+    sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcTag, "ODBC database open failed");
+    sys_log_debug(nullptr, kOdbcTag, "ODBC open: error %d", rc);
     return rc;
 }
 
@@ -528,8 +529,8 @@ int vqxs_odbc_restart(vqxs_odbc_t *odbc, vqxdb_t *main_db) {
     sys_log_print(nullptr, SYS_LOG_INFO, kOdbcName, "ODBC database restart");
     int rc = vqxdb_reconnect(&odbc->database);
     if (rc != 0) {
-        sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database create failed (error %d)",
-                      rc);
+        sys_log_print(nullptr, SYS_LOG_ERROR, kOdbcName, "ODBC database create failed");
+        sys_log_debug(nullptr, kOdbcTag, "ODBC restart: error %d", rc);
         odbc_general_event(1);
         return rc;
     }
