@@ -39,7 +39,7 @@
 
 namespace {
 
-const char *const kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+const char *const kExportVarInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 constexpr uint32_t kNow = 1790000000; // 2026-09-21 (UTC)
 constexpr int32_t kDay = 86400;
 using odbc_test::kLogin;
@@ -117,8 +117,8 @@ class OdbcExport : public ::testing::Test {
     // A measurement as the engine's data path writes it: the main database, then the export.
     void write(const std::string &name, int32_t t, int16_t v) {
         auto r = measurement(t, v);
-        ASSERT_EQ(vqxdb_data_append(&main_, name.c_str(), kInfo, r.data(), true), 0);
-        vqxs_odbc_data_write(&odbc_, &main_, name.c_str(), kInfo, r.data(), sys_time_now());
+        ASSERT_EQ(vqxdb_data_append(&main_, name.c_str(), kExportVarInfo, r.data(), true), 0);
+        vqxs_odbc_data_write(&odbc_, &main_, name.c_str(), kExportVarInfo, r.data(), sys_time_now());
     }
     int32_t mark(const std::string &name) {
         int32_t t = -1;
@@ -414,9 +414,9 @@ TEST_F(OdbcExport, AMarkNinetyDaysOldRestoresTheLastSixtyDaysInFourHourSlices) {
     // Every 6 hours over 100 days; a mark 90 days back; one for a variable no longer listed.
     for (int32_t t = static_cast<int32_t>(kNow) - 100 * kDay; t <= static_cast<int32_t>(kNow);
          t += 6 * 3600)
-        ASSERT_EQ(vqxdb_data_append(&main_, "0001/T", kInfo, measurement(t, 1).data(), true), 0);
+        ASSERT_EQ(vqxdb_data_append(&main_, "0001/T", kExportVarInfo, measurement(t, 1).data(), true), 0);
     ASSERT_EQ(
-        vqxdb_data_append(&main_, "0001/Gone", kInfo, measurement(kNow - 100, 1).data(), true), 0);
+        vqxdb_data_append(&main_, "0001/Gone", kExportVarInfo, measurement(kNow - 100, 1).data(), true), 0);
     ASSERT_EQ(vqxdb_name_time_set(&main_, VQXS_ODBC_LOG_TABLE, "0001/T",
                                   static_cast<int32_t>(kNow) - 90 * kDay),
               0);
@@ -461,10 +461,10 @@ TEST_F(OdbcExport, CurrentValuesReachCurrentDataOncePerInterval) {
     m.vars = &vars;
     vqxs_var_t *temp = nullptr, *other = nullptr;
     uint8_t cell[5] = {};
-    ASSERT_EQ(vqxs_var_set(&vars, &temp, 0, "T", nullptr, 0, kInfo, cell, true, VQXS_VAR_KIND_USER),
+    ASSERT_EQ(vqxs_var_set(&vars, &temp, 0, "T", nullptr, 0, kExportVarInfo, cell, true, VQXS_VAR_KIND_USER),
               0);
     ASSERT_EQ(
-        vqxs_var_set(&vars, &other, 0, "P", nullptr, 0, kInfo, cell, true, VQXS_VAR_KIND_USER), 0);
+        vqxs_var_set(&vars, &other, 0, "P", nullptr, 0, kExportVarInfo, cell, true, VQXS_VAR_KIND_USER), 0);
 
     // Not started: the manager has no export to feed.
     EXPECT_EQ(vqxs_odbc_var_export(), nullptr);
@@ -561,7 +561,7 @@ TEST_F(OdbcExport, InASharedCloudDatabaseOnlyThisSitesOrphansAreRemoved) {
                         {"password", kPassword}, {"cloud_mode", "1"}, {"all_vars", "1"}};
     auto put = [&](const char *name) {
         auto r = measurement(static_cast<int32_t>(kNow) - 60, 7);
-        vqxs_odbc_data_write(&odbc_, &main_, name, kInfo, r.data(), kNow);
+        vqxs_odbc_data_write(&odbc_, &main_, name, kExportVarInfo, r.data(), kNow);
     };
     // Another site's table, and one of this site that its main database no longer holds.
     ASSERT_EQ(configure(cloud, "other"), 0);
@@ -613,8 +613,8 @@ TEST_F(OdbcExport, AnOpenEngineExportsWhatItsDataPathWrites) {
     ASSERT_TRUE(vqx_test::wait_until([this] { return odbc_.open.load() != 0; }));
     const int32_t t = static_cast<int32_t>(sys_time_now()) - 10;
     auto r = measurement(t, 215);
-    ASSERT_EQ(vqxs_data_write(nullptr, "0004/T", kInfo, r.data()), 0);
-    ASSERT_EQ(vqxs_data_write(nullptr, "0004/P", kInfo, r.data()), 0);
+    ASSERT_EQ(vqxs_data_write(nullptr, "0004/T", kExportVarInfo, r.data()), 0);
+    ASSERT_EQ(vqxs_data_write(nullptr, "0004/P", kExportVarInfo, r.data()), 0);
     ASSERT_EQ(vqxs_db_flush(nullptr, "0004", false), 0);
     EXPECT_TRUE(vqx_test::wait_until([&] {
         return pg_->value("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'vqx_0004_tv0';") ==
