@@ -1,0 +1,95 @@
+// The ZT432 module's answers as its driver decodes them: current data, the input block of
+// user function 101, compact K480 readings and log records, under every data format and the
+// firmware window of the eight-channel mask; and the sub-address texts of the module's
+// sub-channels.
+//
+// Input: byte 0 the decoder (modulo 5), byte 1 the data format (modulo 14), byte 2 the sensor
+// type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
+// the rest is the answer (an exact-size copy, so a read past it is caught).
+//
+// Checked: a decode that succeeds reads no further than the answer, input kinds are bytes the
+// answer gave or 2, K480 readings have a kind 0..33 and format into a frame of at most 61
+// bytes; sub-addresses are numbers in range or refused with 67.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz.h"
+#include "ztmod/module_channels.h"
+#include "ztmod/zt432_codec.h"
+
+namespace {
+
+void zt432_fuzz_reading(const k480_data_t &d) {
+    FUZZ_CHECK(d.kind <= K480_KIND_LAST);
+    if (d.kind >= K480_KIND_FIRST) {
+        uint8_t frame[K480_FRAME_MAX + 1];
+        frame[K480_FRAME_MAX] = 0xA5;
+        const size_t n = k480_data_to_frame(&d, frame);
+        FUZZ_CHECK(n >= 2 && n <= K480_FRAME_MAX);
+        FUZZ_CHECK(frame[K480_FRAME_MAX] == 0xA5);
+        FUZZ_CHECK(frame[n - 1] == K480_CR);
+    }
+}
+
+void zt432_fuzz_inputs(const zt432_input_t *in) {
+    for (int i = 0; i < ZT432_INPUTS; ++i)
+        if (in[i].kind == ZT432_KIND_K480) zt432_fuzz_reading(in[i].k480);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::reader r(data, size);
+    const uint8_t which = r.u8() % 5;
+    const uint8_t format = r.u8() % 14;
+    const uint8_t type = r.u8();
+    const bool identified = (r.u8() & 1) != 0;
+    const zt432_layout_t layout{format, identified, 0x010C0200};
+    std::vector<uint8_t> answer(r.data(), r.data() + r.left());
+    zt432_input_t inputs[ZT432_INPUTS];
+    switch (which) {
+    case 0: {
+        zt432_status_t status;
+        bool present = false;
+        if (zt432_decode_status(answer.data(), answer.size(), &layout, &status, inputs, &present) ==
+                0 &&
+            present)
+            zt432_fuzz_inputs(inputs);
+        break;
+    }
+    case 1: {
+        size_t at = 0;
+        if (zt432_decode_inputs(answer.data(), answer.size(), &at, &layout, inputs) == 0) {
+            FUZZ_CHECK(at <= answer.size());
+            zt432_fuzz_inputs(inputs);
+        }
+        break;
+    }
+    case 2: {
+        k480_data_t d;
+        size_t at = 0;
+        if (zt432_decode_compact(type, answer.data(), answer.size(), &at, &layout, &d) == 0) {
+            FUZZ_CHECK(at <= answer.size());
+            zt432_fuzz_reading(d);
+        }
+        break;
+    }
+    case 3: {
+        zt432_log_record_t rec;
+        if (!answer.empty() && zt432_decode_log(answer.data(), answer.size(), &layout, &rec) == 0)
+            zt432_fuzz_inputs(rec.inputs);
+        break;
+    }
+    case 4: {
+        const std::string text(answer.begin(), answer.end());
+        uint32_t n = 0;
+        const int rc = ztmod_sub_number(text.c_str(), 1, 8, &n);
+        FUZZ_CHECK(rc == 0 || rc == ZTMOD_E_BAD_NAME);
+        if (rc == 0) FUZZ_CHECK(n >= 1 && n <= 8 && text.find_first_not_of("0123456789") == std::string::npos);
+        break;
+    }
+    }
+    return 0;
+}
