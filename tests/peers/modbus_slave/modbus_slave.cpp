@@ -306,6 +306,14 @@ bool modbus_slave::custom_answer(const uint8_t *request, int offset, int length)
     const uint8_t *pdu = request + offset; // function code first
     const int pdu_length = length - offset - (kind_ == kind::rtu ? 2 : 0);
     std::vector<uint8_t> out{request[offset - 1], pdu[0]};
+    if (handler_) {
+        std::vector<uint8_t> data;
+        if (handler_(pdu[0], pdu + 1, pdu_length - 1, &data)) {
+            out.insert(out.end(), data.begin(), data.end());
+            send_pdu(request, out);
+            return true;
+        }
+    }
     if (pdu[0] == 0x2B && pdu_length >= 4 && pdu[1] == 0x0E && !device_id_.empty()) {
         const uint8_t code = pdu[2];
         if (code == 1) {
@@ -361,6 +369,11 @@ void modbus_slave::send_pdu(const uint8_t *request, const std::vector<uint8_t> &
         frame.insert(frame.end(), pdu.begin(), pdu.end());
     }
     write_all(modbus_get_socket(ctx_), frame.data(), frame.size());
+}
+
+void modbus_slave::set_function_handler(function_handler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    handler_ = std::move(handler);
 }
 
 void modbus_slave::set_holding(int address, uint16_t value) {

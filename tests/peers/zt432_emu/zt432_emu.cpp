@@ -1,0 +1,155 @@
+#include "zt432_emu.h"
+
+namespace zt432_emu {
+
+namespace {
+
+void put16(std::vector<uint8_t> &v, uint16_t x) {
+    v.push_back(uint8_t(x >> 8));
+    v.push_back(uint8_t(x));
+}
+void put32(std::vector<uint8_t> &v, uint32_t x) {
+    put16(v, uint16_t(x >> 16));
+    put16(v, uint16_t(x));
+}
+
+} // namespace
+
+std::vector<uint8_t> module::status_answer() {
+    std::vector<uint8_t> a = {0};
+    a.push_back(0x01);                                // status 1
+    a.insert(a.end(), {1, 2, 3, 4, 5, 6});            // blocks 1 and 2
+    a.insert(a.end(), {0, 0});                        // status 2, 3
+    a.insert(a.end(), 16, 0);                         // blocks 3..6
+    a.insert(a.end(), {0, 0, 0, 0, 0});               // status 4..8
+    put32(a, counter);
+    put32(a, clock);
+    put16(a, 0);                                      // word 1
+    put16(a, log.empty() ? 0 : 1);                    // log present
+    put16(a, 0), put16(a, uint16_t(log.size())), put16(a, 1); // ratio words
+    put32(a, log.empty() ? 0 : log.begin()->first);
+    put32(a, log.empty() ? 0 : log.rbegin()->first);
+    if (format >= 2) {
+        std::string n = name;
+        n.resize(16, '\0');
+        a.insert(a.end(), n.begin(), n.end());
+    }
+    if (format == 1) {
+        a.push_back(marker);
+    } else if (format == 2) {
+        a.insert(a.end(), {0, 0, marker});
+    } else {
+        put16(a, 0x0202); // word 2
+        put16(a, 0x0303); // word 3
+        a.push_back(4);   // byte 1
+        if (format == 3) a.push_back(marker);
+        if (format >= 5) a.push_back(5); // byte 2
+        if (format >= 9) a.push_back(9); // byte 3
+    }
+    a.insert(a.end(), inputs.begin(), inputs.end());
+    a[0] = uint8_t(a.size() - 1);
+    return a;
+}
+
+std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t temperature,
+                                   uint8_t status) {
+    std::vector<uint8_t> v = {0x81};
+    put16(v, serial);
+    put16(v, humidity);
+    put16(v, uint16_t(temperature));
+    v.push_back(status);
+    return v;
+}
+
+server::server(module &m, uint8_t unit) : m_(m), slave_(unit) {
+    slave_.set_device_id("TOVRAN", "ZT-432", "1.0");
+    slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
+        return handle(f, d, n, a);
+    });
+}
+
+server::~server() { slave_.stop(); }
+
+void server::set_product(const std::string &product) {
+    slave_.set_device_id("TOVRAN", product, "1.0");
+}
+
+bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8_t> *a) {
+    std::lock_guard<std::mutex> g(m_.m);
+    m_.counts[function]++;
+    auto reg = [&](int at) { return uint16_t(d[at] << 8 | d[at + 1]); };
+    switch (function) {
+    case 0x03:
+    case 0x04: {
+        if (n < 4) return false;
+        const uint16_t start = reg(0), count = reg(2);
+        auto &map = function == 0x03 ? m_.registers : m_.input_registers;
+        a->push_back(uint8_t(2 * count));
+        for (uint16_t i = 0; i < count; ++i) put16(*a, map[uint16_t(start + i)]);
+        return true;
+    }
+    case 0x06:
+        if (n < 4) return false;
+        m_.registers[reg(0)] = reg(2);
+        a->assign(d, d + 4);
+        return true;
+    case 0x10: {
+        if (n < 5) return false;
+        const uint16_t start = reg(0), count = reg(2);
+        if (n < 5 + 2 * count) return false;
+        for (uint16_t i = 0; i < count; ++i) m_.registers[uint16_t(start + i)] = reg(5 + 2 * i);
+        a->assign(d, d + 4);
+        return true;
+    }
+    case 0x41: {
+        a->assign(21, 0);
+        (*a)[0] = 0x01, (*a)[1] = 0xB0; // words 0 and 1
+        for (int i = 0; i < 4; ++i) (*a)[12 + i] = uint8_t(m_.firmware >> (24 - 8 * i));
+        (*a)[20] = m_.format;
+        return true;
+    }
+    case 0x42:
+        m_.pages.emplace_back(d, d + n);
+        return true;
+    case 0x64:
+        *a = m_.status_answer();
+        return true;
+    case 0x65:
+        a->push_back(uint8_t(m_.inputs.size() + 1));
+        a->push_back(0);
+        a->insert(a->end(), m_.inputs.begin(), m_.inputs.end());
+        return true;
+    case 0x66: {
+        if (n < 4) return false;
+        const uint32_t number = uint32_t(reg(0)) << 16 | reg(2);
+        auto it = m_.log.find(number);
+        if (it == m_.log.end()) {
+            a->push_back(0);
+            return true;
+        }
+        a->push_back(uint8_t(it->second.size()));
+        a->insert(a->end(), it->second.begin(), it->second.end());
+        return true;
+    }
+    case 0x67:
+    case 0x6B:
+    case 0x6C:
+        return true;
+    case 0x68:
+        m_.settings.assign(d, d + n);
+        a->push_back(1);
+        return true;
+    case 0x69:
+        if (n < 4) return false;
+        m_.clock = uint32_t(reg(0)) << 16 | reg(2);
+        a->assign(d, d + 4);
+        return true;
+    case 0x6A:
+        m_.calibration.assign(d, d + n);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace zt432_emu

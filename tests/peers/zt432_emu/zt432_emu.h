@@ -1,0 +1,71 @@
+// A ZT432 I/O module emulator on the libmodbus slave: identification, current data in data
+// formats 1..12 with an input block the test sets, the input readings (function 101), log
+// records, settings, clock, calibration, the port-clearing functions, firmware pages, and the
+// module's holding and input registers (scaling, calibration, alarm rules, names, relays,
+// ADC values) over Modbus in UDP datagrams on a free loopback port.
+//
+// The module's state is a plain record under its own mutex: tests set it, the slave's thread
+// answers from it, and the requests it received are counted by function code.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modbus_slave.h"
+
+namespace zt432_emu {
+
+struct module {
+    std::mutex m;
+    uint8_t format = 4;
+    uint32_t firmware = 0x01080500; // major first
+    uint32_t counter = 7;
+    uint32_t clock = 0;
+    std::string name = "EMULATED-ZT432";
+    // The eight inputs as the module encodes them (kind byte, then the value or reading).
+    std::vector<uint8_t> inputs;
+    uint8_t marker = 0xFF;                           // data formats 1..3
+    std::map<uint32_t, std::vector<uint8_t>> log;    // record number -> bytes after the count
+    std::vector<uint8_t> settings;                   // the last settings written
+    std::vector<uint8_t> calibration;                // the last calibration written (function 106)
+    std::map<uint16_t, uint16_t> registers;          // holding registers
+    std::map<uint16_t, uint16_t> input_registers;    // input registers
+    std::vector<std::vector<uint8_t>> pages;         // function 66 writes, as received
+    std::map<uint8_t, int> counts;                   // requests by function code
+
+    int count(uint8_t function) {
+        std::lock_guard<std::mutex> g(m);
+        return counts[function];
+    }
+    // The current-data answer (count byte first) for the module's data format.
+    std::vector<uint8_t> status_answer();
+};
+
+// One compact K480 reading of a ZT-652 (data format 4 on): the input's kind byte with bit 7
+// and sensor type 1, the serial number, humidity and temperature, the status byte.
+std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t temperature,
+                                   uint8_t status);
+
+class server {
+  public:
+    explicit server(module &m, uint8_t unit = 1);
+    ~server();
+    int start_udp(uint16_t port = 0) { return slave_.start_udp(port); }
+    int start_rtu(const std::string &device, int baud = 19200, char parity = 'E') {
+        return slave_.start_rtu(device, baud, parity);
+    }
+    uint16_t port() const { return slave_.port(); }
+    vqx_test::modbus_slave &slave() { return slave_; }
+    // The product code the identification gives ("ZT-432", or another model's).
+    void set_product(const std::string &product);
+
+  private:
+    bool handle(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
+    module &m_;
+    vqx_test::modbus_slave slave_;
+};
+
+} // namespace zt432_emu
