@@ -1,0 +1,158 @@
+// A K480 sensor behind a ZT432 module, end to end in a whole engine: the module emulator on
+// loopback UDP, its driver run by a device class of this test that identifies the module and
+// reads its current data at every poll; a ZT652 device on "device:<module>/K480-3" reads the
+// sensor through the module's K480 gateway, publishes its variables, and after the stop its
+// logged measurements are in the main database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/server.h"
+#include "core/site.h"
+#include "core/vars.h"
+#include "common/byteorder.h"
+#include "db/fdb/fdb.h"
+#include "devices/device.h"
+#include "devices/device_manager.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/registry.h"
+#include "engine_home.h"
+#include "isql.h"
+#include "k480/k480_frame.h"
+#include "vqx_test.h"
+#include "zt432_emu.h"
+#include "ztmod/zt432.h"
+
+namespace {
+
+// The module as a device of the engine: identified and its current data read at every poll.
+int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT432") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt432_driver;
+        return 0;
+    case VQXS_QUERY_CONFIG:
+    case VQXS_QUERY_VARS:
+    case VQXS_QUERY_STOP:
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    case VQXS_QUERY_POLL: {
+        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+        poll->interval_ms = 200;
+        zt432_status_t status{};
+        for (uint32_t request_code : {uint32_t(ZT432_REQ_IDENTIFY), uint32_t(ZT432_REQ_STATUS)}) {
+            vqxs_device_request_t request = poll->request;
+            request.code = request_code;
+            request.param2 = request_code == ZT432_REQ_STATUS ? &status : nullptr;
+            const int rc = vqxs_device_call(device, &request);
+            if (rc != 0) return vqxs_device_comm_error(device, rc);
+        }
+        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    }
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+const vqxs_device_class_t zt432chain_class = {"CHAINZT432", zt432chain_query};
+
+std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+class Zt432Chain : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(vqxs_device_class_register_test(&zt432chain_class), 0);
+        module_.format = 9;
+        module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
+        const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
+        module_.inputs.insert(module_.inputs.end(), sensor.begin(), sensor.end());
+        module_.inputs.insert(module_.inputs.end(), 5, 0);
+        server_ = std::make_unique<zt432_emu::server>(module_);
+        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+    }
+    void TearDown() override {
+        if (opened_ && !closed_) srv_.close(nullptr);
+        server_.reset();
+        vqxs_device_class_unregister_test(&zt432chain_class);
+    }
+    vqxs::device *device(int id) {
+        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(id) : nullptr;
+    }
+    bool var_value(const char *name, int32_t *value) {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, name);
+        bool valid = v != nullptr && v->valid;
+        if (valid) *value = int32_t(vqx::get_le32(v->value));
+        vqxs_var_unlock(vars);
+        return valid;
+    }
+
+    zt432_emu::module module_;
+    std::unique_ptr<zt432_emu::server> server_;
+    engine_test::engine_home home_;
+    vqxs::main srv_;
+    bool opened_ = false, closed_ = false;
+};
+
+TEST_F(Zt432Chain, SensorOnAModuleInputIsPublishedAndLogged) {
+    const std::string module_path = "inet:127.0.0.1/" + std::to_string(server_->port());
+    const char *rows[][3] = {
+        {"site", "name", "Lab"},
+        {"device/1", "type", "CHAINZT432"},  {"device/1", "name", "Modul"},
+        {"device/1", "id", "3"},             {"device/1", "path", module_path.c_str()},
+        {"device/2", "type", "ZT652"},       {"device/2", "name", "Czujnik"},
+        {"device/2", "id", "4"},             {"device/2", "path", "device:Modul/K480-3"},
+        {"device/2", "log_run", "1"},        {"device/2", "log_period", "1"},
+    };
+    engine_test::write_config(home_, rows);
+    opened_ = !engine_test::open_service(srv_, home_).empty();
+    ASSERT_TRUE(opened_);
+    ASSERT_NE(device(3), nullptr);
+    ASSERT_NE(device(4), nullptr);
+
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->status == 0; }))
+        << "module status " << device(3)->status << ", sensor status " << device(4)->status
+        << ", current data asked " << module_.count(0x64) << "\n"
+        << vqx_test::read_file(home_.path(VQXS_PATH_LOG) / "vqxs.log");
+    int32_t rh = 0, t = 0;
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return var_value("Czujnik/RH", &rh) && var_value("Czujnik/T", &t); }));
+    EXPECT_EQ(455, rh);
+    EXPECT_EQ(-12, t);
+    EXPECT_EQ(0x1234, device(4)->serial);
+
+    // A few logged values, then the stop: they are in the main database.
+    const uint32_t polls = device(4)->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->poll_count >= polls + 2; }));
+    srv_.close(nullptr);
+    closed_ = true;
+    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
+    std::string out = vqx_test::isql(
+        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
+        home_.root().string(), vqxdb_fdb_default_password());
+    auto ids = zt432chain_matches(out, "ID=([0-9]+)\\|");
+    ASSERT_EQ(ids.size(), 1u) << out;
+    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
+                         home_.root().string(), vqxdb_fdb_default_password());
+    auto values = zt432chain_matches(out, "V=(-?[0-9]+)\\|");
+    ASSERT_FALSE(values.empty()) << out;
+    for (const std::string &v : values) EXPECT_EQ("455", v) << out;
+}
+
+} // namespace
