@@ -109,6 +109,37 @@ int ztmod_port_open(ztmod_module_t *m, ztmod_port_sub_t *s) {
     return comm_device_open(&s->channel, s->path, 0);
 }
 
+int ztmod_port_send_settings(comm_device_t *channel, const ztmod_port_sub_t *s) {
+    constexpr uint32_t wait_ms = 5000;
+    uint8_t on = 1;
+    int rc = comm_device_control(channel, COMM_CTL_KEEPALIVE, 1, &on);
+    if (rc == 0) rc = comm_device_control(channel, COMM_CTL_NODELAY, 1, &on);
+    if (rc == 0) {
+        const uint8_t format = s->settings_given ? s->format : 0;
+        const uint16_t divisor = s->settings_given ? s->divisor : ztmod_baud_divisor(9600);
+        const uint8_t out[3] = {format, uint8_t(divisor >> 8), uint8_t(divisor)};
+        uint32_t n = sizeof out;
+        rc = comm_device_write(channel, &n, out, wait_ms);
+        if (rc == 0 && n != sizeof out) rc = ZTMOD_E_TIMEOUT;
+    }
+    if (rc == 0) {
+        // The two bytes may come in two pieces: a read that ends its wait with a piece goes on
+        // for the rest.
+        uint8_t ack[2] = {0, 0};
+        uint32_t got = 0;
+        while (rc == 0 && got < sizeof ack) {
+            uint32_t n = uint32_t(sizeof ack) - got;
+            const int r = comm_device_read(channel, &n, ack + got, wait_ms);
+            got += n;
+            if (r != 0 && !(r == ZTMOD_E_TIMEOUT && n > 0)) rc = r;
+            else if (n == 0) rc = ZTMOD_E_TIMEOUT;
+        }
+        if (rc == 0 && (ack[0] != '\r' || ack[1] != '\n')) rc = 13;
+    }
+    if (rc != 0) comm_device_close(channel);
+    return rc;
+}
+
 uint16_t ztmod_baud_divisor(uint32_t baud) { return uint16_t((3125000 / baud + 1) / 2); }
 
 int ztmod_port_settings(ztmod_port_sub_t *s, uint32_t length, const void *data) {

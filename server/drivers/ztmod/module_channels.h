@@ -93,5 +93,9 @@ int ztmod_port_open(ztmod_module_t *m, ztmod_port_sub_t *s);
 // Control 100: serial settings (serial_settings_t): 8 data bits, 1 stop bit, parity none, even
 // or odd, else 87; stored for the module.
 int ztmod_port_settings(ztmod_port_sub_t *s, uint32_t length, const void *data);
+// The ZT434's port service: on the channel just opened, keep-alive and no send delay, then the
+// line settings (format byte, divisor high, low; 9600 baud 8N1 when none were given), answered
+// by CR LF (13 otherwise). Any failure closes the channel and is returned.
+int ztmod_port_send_settings(comm_device_t *channel, const ztmod_port_sub_t *s);
 // The baud divisor the module takes: (3125000 / baud + 1) / 2.
 uint16_t ztmod_baud_divisor(uint32_t baud);

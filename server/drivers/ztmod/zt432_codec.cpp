@@ -520,9 +520,8 @@ int16_t zt432_factor(int16_t cal, double numerator) {
     return f >= double(INT16_MAX) ? int16_t(INT16_MAX) : int16_t(int32_t(f));
 }
 
-// The temperature correction in 0.01 °C that brings the thermistor's reading at code c
-// nearest to 25.00 °C; 5001 when there is none within ±50.00 °C or the search would leave the
-// table.
+} // namespace
+
 int16_t zt432_temperature_factor(int32_t c) {
     int32_t n = c <= 512 ? c * 38 / 10 + 599 : 4969 - c * 52 / 11;
     n /= 10;
@@ -547,8 +546,6 @@ int16_t zt432_temperature_factor(int32_t c) {
     }
     return 5001;
 }
-
-} // namespace
 
 void zt432_calibration_convert(const zt432_calibration_t *cal, int16_t out[4]) {
     out[0] = int16_t(-cal->offset);

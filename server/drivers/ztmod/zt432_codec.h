@@ -150,6 +150,10 @@ void zt432_rule_from_words(const uint16_t *words, zt432_alarm_rule_t *rule);
 void zt432_rule_to_words(const zt432_alarm_rule_t *rule, uint16_t *words);
 // The holding-register value of the relays: 1 sets bit 2i, 2 sets bit 2i+1 for relay i.
 uint16_t zt432_relay_value(const uint8_t states[ZT432_RELAYS]);
+// The temperature correction in 0.01 °C that brings the thermistor's reading at ADC code c
+// nearest to 25.00 °C; 5001 when there is none within ±50.00 °C or the search would leave the
+// table.
+int16_t zt432_temperature_factor(int32_t c);
 // The correction factors of one input's calibration values (out: four values).
 void zt432_calibration_convert(const zt432_calibration_t *cal, int16_t out[4]);
 // The thermistor table: temperature in 0.01 °C of a 10-bit ADC code.
