@@ -1,9 +1,9 @@
 // The ZT432 module's answers as its driver decodes them: current data, the input block of
 // user function 101, compact K480 readings and log records, under every data format and the
-// firmware window of the eight-channel mask; and the sub-address texts of the module's
-// sub-channels.
+// firmware window of the eight-channel mask; the ZT434's current data with its K480 block; and
+// the sub-address texts of the modules' sub-channels.
 //
-// Input: byte 0 the decoder (modulo 5), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 6), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -18,6 +18,7 @@
 #include "fuzz.h"
 #include "ztmod/module_channels.h"
 #include "ztmod/zt432_codec.h"
+#include "ztmod/zt434_codec.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 5;
+    const uint8_t which = r.u8() % 6;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -88,6 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const int rc = ztmod_sub_number(text.c_str(), 1, 8, &n);
         FUZZ_CHECK(rc == 0 || rc == ZTMOD_E_BAD_NAME);
         if (rc == 0) FUZZ_CHECK(n >= 1 && n <= 8 && text.find_first_not_of("0123456789") == std::string::npos);
+        break;
+    }
+    case 5: {
+        // The ZT434 answers only its own length: the block's length byte moved to the end
+        // makes the whole answer.
+        zt434_status_t status;
+        const int rc = zt434_decode_status(answer.data(), answer.size(), format % 3, &status);
+        if (rc == 0) zt432_fuzz_reading(status.k480);
+        k480_data_t d;
+        if (zt434_decode_k480(answer.data(), answer.size(), &d) == 0) zt432_fuzz_reading(d);
         break;
     }
     }

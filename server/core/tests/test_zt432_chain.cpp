@@ -1,8 +1,8 @@
-// A K480 sensor behind a ZT432 module, end to end in a whole engine: the module emulator on
-// loopback UDP, its driver run by a device class of this test that identifies the module and
-// reads its current data at every poll; a ZT652 device on "device:<module>/K480-3" reads the
-// sensor through the module's K480 gateway, publishes its variables, and after the stop its
-// logged measurements are in the main database.
+// K480 sensors behind the maker's Modbus modules, end to end in a whole engine: the module
+// emulators on loopback UDP, their drivers run by device classes of this test that read the
+// modules' current data at every poll; ZT652 devices on "device:<ZT432>/K480-3" and
+// "device:<ZT434>/K480" read the sensors through the modules' K480 gateways and publish their
+// variables, and after the stop the logged measurements are in the main database.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +27,7 @@
 #include "vqx_test.h"
 #include "zt432_emu.h"
 #include "ztmod/zt432.h"
+#include "ztmod/zt434.h"
 
 namespace {
 
@@ -63,6 +64,32 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt432chain_class = {"CHAINZT432", zt432chain_query};
 
+// The ZT434 as a device: its current-data request identifies the module when it must.
+int zt434chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT434") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt434_driver;
+        return 0;
+    case VQXS_QUERY_POLL: {
+        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+        poll->interval_ms = 200;
+        zt434_status_t status{};
+        vqxs_device_request_t request = poll->request;
+        request.code = ZT434_REQ_STATUS;
+        request.param2 = &status;
+        const int rc = vqxs_device_call(device, &request);
+        if (rc != 0) return vqxs_device_comm_error(device, rc);
+        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    }
+    default:
+        return zt432chain_query(device, code, arg);
+    }
+}
+
+const vqxs_device_class_t zt434chain_class = {"CHAINZT434", zt434chain_query};
+
 std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
     std::vector<std::string> found;
     std::regex re(pattern);
@@ -76,6 +103,7 @@ class Zt432Chain : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(vqxs_device_class_register_test(&zt432chain_class), 0);
+        ASSERT_EQ(vqxs_device_class_register_test(&zt434chain_class), 0);
         module_.format = 9;
         module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
         const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
@@ -83,11 +111,27 @@ class Zt432Chain : public ::testing::Test {
         module_.inputs.insert(module_.inputs.end(), 5, 0);
         server_ = std::make_unique<zt432_emu::server>(module_);
         ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+        // The ZT434 in data format 2 with a ZT652 on its K480 input.
+        module434_.model = 434;
+        module434_.format = 2;
+        k480_data_t r{};
+        r.kind = 6;
+        r.k6.serial = 0x0777;
+        r.k6.value1 = 611;
+        r.k6.value2 = 205;
+        uint8_t frame[K480_FRAME_MAX];
+        const size_t n = k480_data_to_frame(&r, frame);
+        module434_.k480_block = {uint8_t(n - 2)};
+        module434_.k480_block.insert(module434_.k480_block.end(), frame + 1, frame + n - 1);
+        server434_ = std::make_unique<zt432_emu::server>(module434_);
+        ASSERT_EQ(0, server434_->start_udp()) << server434_->slave().error();
     }
     void TearDown() override {
         if (opened_ && !closed_) srv_.close(nullptr);
         server_.reset();
+        server434_.reset();
         vqxs_device_class_unregister_test(&zt432chain_class);
+        vqxs_device_class_unregister_test(&zt434chain_class);
     }
     vqxs::device *device(int id) {
         vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
@@ -105,13 +149,16 @@ class Zt432Chain : public ::testing::Test {
 
     zt432_emu::module module_;
     std::unique_ptr<zt432_emu::server> server_;
+    zt432_emu::module module434_;
+    std::unique_ptr<zt432_emu::server> server434_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     bool opened_ = false, closed_ = false;
 };
 
-TEST_F(Zt432Chain, SensorOnAModuleInputIsPublishedAndLogged) {
+TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     const std::string module_path = "inet:127.0.0.1/" + std::to_string(server_->port());
+    const std::string path434 = "inet:127.0.0.1/" + std::to_string(server434_->port());
     const char *rows[][3] = {
         {"site", "name", "Lab"},
         {"device/1", "type", "CHAINZT432"},  {"device/1", "name", "Modul"},
@@ -119,6 +166,10 @@ TEST_F(Zt432Chain, SensorOnAModuleInputIsPublishedAndLogged) {
         {"device/2", "type", "ZT652"},       {"device/2", "name", "Czujnik"},
         {"device/2", "id", "4"},             {"device/2", "path", "device:Modul/K480-3"},
         {"device/2", "log_run", "1"},        {"device/2", "log_period", "1"},
+        {"device/3", "type", "CHAINZT434"},  {"device/3", "name", "Modul434"},
+        {"device/3", "id", "5"},             {"device/3", "path", path434.c_str()},
+        {"device/4", "type", "ZT652"},       {"device/4", "name", "Czujnik434"},
+        {"device/4", "id", "6"},             {"device/4", "path", "device:Modul434/K480"},
     };
     engine_test::write_config(home_, rows);
     opened_ = !engine_test::open_service(srv_, home_).empty();
@@ -136,6 +187,11 @@ TEST_F(Zt432Chain, SensorOnAModuleInputIsPublishedAndLogged) {
     EXPECT_EQ(455, rh);
     EXPECT_EQ(-12, t);
     EXPECT_EQ(0x1234, device(4)->serial);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return var_value("Czujnik434/RH", &rh) && var_value("Czujnik434/T", &t); }))
+        << "module status " << device(5)->status << ", sensor status " << device(6)->status;
+    EXPECT_EQ(611, rh);
+    EXPECT_EQ(205, t);
 
     // A few logged values, then the stop: they are in the main database.
     const uint32_t polls = device(4)->poll_count;

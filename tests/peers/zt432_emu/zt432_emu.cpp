@@ -51,6 +51,20 @@ std::vector<uint8_t> module::status_answer() {
     return a;
 }
 
+std::vector<uint8_t> module::status_answer_434() {
+    std::vector<uint8_t> p(format == 2 ? 123 : 107, 0);
+    p[0] = 1;
+    size_t at = 25;
+    if (format == 2) {
+        for (size_t i = 0; i < 16 && i < name.size(); ++i) p[at + i] = uint8_t(name[i]);
+        at += 16;
+    }
+    for (int i = 0; i < 4; ++i) p[at + 5 + i] = uint8_t(counter >> (24 - 8 * i));
+    at += 17;
+    for (size_t i = 0; i < k480_block.size() && at + i < p.size(); ++i) p[at + i] = k480_block[i];
+    return p;
+}
+
 std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t temperature,
                                    uint8_t status) {
     std::vector<uint8_t> v = {0x81};
@@ -62,7 +76,7 @@ std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t t
 }
 
 server::server(module &m, uint8_t unit) : m_(m), slave_(unit) {
-    slave_.set_device_id("TOVRAN", "ZT-432", "1.0");
+    slave_.set_device_id("TOVRAN", m.model == 434 ? "ZT-434" : "ZT-432", "1.0");
     slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
         return handle(f, d, n, a);
     });
@@ -78,6 +92,19 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
     std::lock_guard<std::mutex> g(m_.m);
     m_.counts[function]++;
     auto reg = [&](int at) { return uint16_t(d[at] << 8 | d[at + 1]); };
+    if (m_.model == 434) {
+        switch (function) {
+        case 0x64: *a = m_.status_answer_434(); return true;
+        case 0x65:
+            m_.settings.assign(d, d + n);
+            a->push_back(1);
+            return true;
+        case 0x66:
+            m_.calibration.assign(d, d + n);
+            return true;
+        default: break;
+        }
+    }
     switch (function) {
     case 0x03:
     case 0x04: {

@@ -1,4 +1,4 @@
-// A ZT432 I/O module emulator on the libmodbus slave: identification, current data in data
+// A ZT432 I/O module emulator (and, with model 434, a ZT434) on the libmodbus slave: identification, current data in data
 // formats 1..12 with an input block the test sets, the input readings (function 101), log
 // records, settings, clock, calibration, the port-clearing functions, firmware pages, and the
 // module's holding and input registers (scaling, calibration, alarm rules, names, relays,
@@ -20,6 +20,7 @@ namespace zt432_emu {
 
 struct module {
     std::mutex m;
+    int model = 432; // 432, or 434: fixed-length answers, one K480 block, functions 100..102
     uint8_t format = 4;
     uint32_t firmware = 0x01080500; // major first
     uint32_t counter = 7;
@@ -29,6 +30,7 @@ struct module {
     std::vector<uint8_t> inputs;
     uint8_t marker = 0xFF;                           // data formats 1..3
     std::map<uint32_t, std::vector<uint8_t>> log;    // record number -> bytes after the count
+    std::vector<uint8_t> k480_block;                 // ZT434: length byte and the frame's bytes
     std::vector<uint8_t> settings;                   // the last settings written
     std::vector<uint8_t> calibration;                // the last calibration written (function 106)
     std::map<uint16_t, uint16_t> registers;          // holding registers
@@ -42,6 +44,8 @@ struct module {
     }
     // The current-data answer (count byte first) for the module's data format.
     std::vector<uint8_t> status_answer();
+    // The ZT434's current data: 107 bytes (format 1) or 123 (format 2), no count byte.
+    std::vector<uint8_t> status_answer_434();
 };
 
 // One compact K480 reading of a ZT-652 (data format 4 on): the input's kind byte with bit 7
@@ -51,7 +55,7 @@ std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t t
 
 class server {
   public:
-    explicit server(module &m, uint8_t unit = 1);
+    explicit server(module &m, uint8_t unit = 1); // identifies as the module's model
     ~server();
     int start_udp(uint16_t port = 0) { return slave_.start_udp(port); }
     int start_rtu(const std::string &device, int baud = 19200, char parity = 'E') {
