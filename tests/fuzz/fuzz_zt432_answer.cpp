@@ -1,9 +1,10 @@
 // The ZT432 module's answers as its driver decodes them: current data, the input block of
 // user function 101, compact K480 readings and log records, under every data format and the
-// firmware window of the eight-channel mask; the ZT434's current data with its K480 block; and
-// the sub-address texts of the modules' sub-channels.
+// firmware window of the eight-channel mask; the ZT434's current data with its K480 block; the
+// ZT436's identification object, status by command set and K480 blocks; and the sub-address
+// texts of the modules' sub-channels.
 //
-// Input: byte 0 the decoder (modulo 6), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 7), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -12,6 +13,7 @@
 // bytes; sub-addresses are numbers in range or refused with 67.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "ztmod/module_channels.h"
 #include "ztmod/zt432_codec.h"
 #include "ztmod/zt434_codec.h"
+#include "ztmod/zt436_codec.h"
 
 namespace {
 
@@ -34,8 +37,8 @@ void zt432_fuzz_reading(const k480_data_t &d) {
     }
 }
 
-void zt432_fuzz_inputs(const zt432_input_t *in) {
-    for (int i = 0; i < ZT432_INPUTS; ++i)
+void zt432_fuzz_inputs(const zt432_input_t *in, int count = ZT432_INPUTS) {
+    for (int i = 0; i < count; ++i)
         if (in[i].kind == ZT432_KIND_K480) zt432_fuzz_reading(in[i].k480);
 }
 
@@ -43,7 +46,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 6;
+    const uint8_t which = r.u8() % 7;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -99,6 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (rc == 0) zt432_fuzz_reading(status.k480);
         k480_data_t d;
         if (zt434_decode_k480(answer.data(), answer.size(), &d) == 0) zt432_fuzz_reading(d);
+        break;
+    }
+    case 6: {
+        zt436_ident_t ident;
+        if (zt436_decode_ident(answer.data(), answer.size(), &ident) == 0)
+            FUZZ_CHECK(ident.protocol <= 3 && ident.state <= 2);
+        auto status = std::make_unique<zt436_status_t>();
+        if (zt436_decode_status(answer.data(), answer.size(), uint8_t(1 + format % 3), status.get()) == 0)
+            zt432_fuzz_inputs(status->inputs, ZT436_INPUTS);
+        k480_data_t d;
+        size_t at = 0;
+        if (zt436_decode_k480(answer.data(), answer.size(), &at, &d) == 0) {
+            FUZZ_CHECK(at <= answer.size());
+            zt432_fuzz_reading(d);
+        }
         break;
     }
     }

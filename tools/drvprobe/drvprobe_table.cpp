@@ -14,6 +14,7 @@ extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_zt432;
 extern const drvprobe_row_t drvprobe_row_zt434;
+extern const drvprobe_row_t drvprobe_row_zt436;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -25,6 +26,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_dov2idi,
     &drvprobe_row_zt432,
     &drvprobe_row_zt434,
+    &drvprobe_row_zt436,
     nullptr,
 };
 

@@ -1,7 +1,7 @@
 // K480 sensors behind the maker's Modbus modules, end to end in a whole engine: the module
 // emulators on loopback UDP, their drivers run by device classes of this test that read the
-// modules' current data at every poll; ZT652 devices on "device:<ZT432>/K480-3" and
-// "device:<ZT434>/K480" read the sensors through the modules' K480 gateways and publish their
+// modules' current data at every poll; ZT652 devices on "device:<ZT432>/K480-3",
+// "device:<ZT434>/K480" and "device:<ZT436>/K480-2" read the sensors through the modules' K480 gateways and publish their
 // variables, and after the stop the logged measurements are in the main database.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@
 #include "zt432_emu.h"
 #include "ztmod/zt432.h"
 #include "ztmod/zt434.h"
+#include "ztmod/zt436.h"
 
 namespace {
 
@@ -90,6 +91,32 @@ int zt434chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt434chain_class = {"CHAINZT434", zt434chain_query};
 
+// The ZT436 as a device: its status request identifies the module when it must.
+int zt436chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT436") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt436_driver;
+        return 0;
+    case VQXS_QUERY_POLL: {
+        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+        poll->interval_ms = 200;
+        auto status = std::make_unique<zt436_status_t>();
+        vqxs_device_request_t request = poll->request;
+        request.code = ZT436_REQ_STATUS;
+        request.param2 = status.get();
+        const int rc = vqxs_device_call(device, &request);
+        if (rc != 0) return vqxs_device_comm_error(device, rc);
+        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    }
+    default:
+        return zt432chain_query(device, code, arg);
+    }
+}
+
+const vqxs_device_class_t zt436chain_class = {"CHAINZT436", zt436chain_query};
+
 std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
     std::vector<std::string> found;
     std::regex re(pattern);
@@ -104,6 +131,7 @@ class Zt432Chain : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(vqxs_device_class_register_test(&zt432chain_class), 0);
         ASSERT_EQ(vqxs_device_class_register_test(&zt434chain_class), 0);
+        ASSERT_EQ(vqxs_device_class_register_test(&zt436chain_class), 0);
         module_.format = 9;
         module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
         const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
@@ -125,13 +153,28 @@ class Zt432Chain : public ::testing::Test {
         module434_.k480_block.insert(module434_.k480_block.end(), frame + 1, frame + n - 1);
         server434_ = std::make_unique<zt432_emu::server>(module434_);
         ASSERT_EQ(0, server434_->start_udp()) << server434_->slave().error();
+        // The ZT436 in command set 3 with a ZT652 on input 2.
+        module436_.model = 436;
+        module436_.protocol = 3;
+        module436_.protocol_byte = 0x52;
+        module436_.kinds[1] = 2;
+        r.k6.serial = 0x0436;
+        r.k6.value1 = 377;
+        r.k6.value2 = -55;
+        const size_t m = k480_data_to_frame(&r, frame);
+        module436_.inputs = {uint8_t(m - 2)};
+        module436_.inputs.insert(module436_.inputs.end(), frame + 1, frame + m - 1);
+        server436_ = std::make_unique<zt432_emu::server>(module436_);
+        ASSERT_EQ(0, server436_->start_udp()) << server436_->slave().error();
     }
     void TearDown() override {
         if (opened_ && !closed_) srv_.close(nullptr);
         server_.reset();
         server434_.reset();
+        server436_.reset();
         vqxs_device_class_unregister_test(&zt432chain_class);
         vqxs_device_class_unregister_test(&zt434chain_class);
+        vqxs_device_class_unregister_test(&zt436chain_class);
     }
     vqxs::device *device(int id) {
         vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
@@ -151,6 +194,8 @@ class Zt432Chain : public ::testing::Test {
     std::unique_ptr<zt432_emu::server> server_;
     zt432_emu::module module434_;
     std::unique_ptr<zt432_emu::server> server434_;
+    zt432_emu::module module436_;
+    std::unique_ptr<zt432_emu::server> server436_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     bool opened_ = false, closed_ = false;
@@ -159,6 +204,7 @@ class Zt432Chain : public ::testing::Test {
 TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     const std::string module_path = "inet:127.0.0.1/" + std::to_string(server_->port());
     const std::string path434 = "inet:127.0.0.1/" + std::to_string(server434_->port());
+    const std::string path436 = "inet:127.0.0.1/" + std::to_string(server436_->port());
     const char *rows[][3] = {
         {"site", "name", "Lab"},
         {"device/1", "type", "CHAINZT432"},  {"device/1", "name", "Modul"},
@@ -170,6 +216,10 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
         {"device/3", "id", "5"},             {"device/3", "path", path434.c_str()},
         {"device/4", "type", "ZT652"},       {"device/4", "name", "Czujnik434"},
         {"device/4", "id", "6"},             {"device/4", "path", "device:Modul434/K480"},
+        {"device/5", "type", "CHAINZT436"},  {"device/5", "name", "Modul436"},
+        {"device/5", "id", "7"},             {"device/5", "path", path436.c_str()},
+        {"device/6", "type", "ZT652"},       {"device/6", "name", "Czujnik436"},
+        {"device/6", "id", "8"},             {"device/6", "path", "device:Modul436/K480-2"},
     };
     engine_test::write_config(home_, rows);
     opened_ = !engine_test::open_service(srv_, home_).empty();
@@ -192,6 +242,11 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
         << "module status " << device(5)->status << ", sensor status " << device(6)->status;
     EXPECT_EQ(611, rh);
     EXPECT_EQ(205, t);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return var_value("Czujnik436/RH", &rh) && var_value("Czujnik436/T", &t); }))
+        << "module status " << device(7)->status << ", sensor status " << device(8)->status;
+    EXPECT_EQ(377, rh);
+    EXPECT_EQ(-55, t);
 
     // A few logged values, then the stop: they are in the main database.
     const uint32_t polls = device(4)->poll_count;

@@ -242,7 +242,8 @@ void modbus_slave::serve_udp() {
                              &len);
         if (n < 8 || size_t(n) < 6u + size_t(req[4] << 8 | req[5])) continue;
         answer(req, int(6 + (req[4] << 8 | req[5])));
-        uint8_t out[MODBUS_TCP_MAX_ADU_LENGTH];
+        // Room for the longer answers a device's own functions may give in a datagram.
+        uint8_t out[1500];
         for (ssize_t m; (m = recv(pair[1], out, sizeof out, MSG_DONTWAIT)) > 0;)
             sendto(listen_fd_, out, size_t(m), 0, reinterpret_cast<sockaddr *>(&from), len);
     }

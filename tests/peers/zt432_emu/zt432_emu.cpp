@@ -1,5 +1,7 @@
 #include "zt432_emu.h"
 
+#include <cstring>
+
 namespace zt432_emu {
 
 namespace {
@@ -65,6 +67,21 @@ std::vector<uint8_t> module::status_answer_434() {
     return p;
 }
 
+std::vector<uint8_t> module::status_answer_436() {
+    const size_t base = protocol == 1 ? 0 : 2;
+    std::vector<uint8_t> a(protocol == 1 ? 622 : 2 + 222, 0);
+    for (size_t i = 0; i < 16 && i < name.size(); ++i) a[(protocol == 1 ? 9 : base + 1) + i] = uint8_t(name[i]);
+    std::memcpy(a.data() + (protocol == 1 ? 105 : base + 97), kinds, 4);
+    const size_t counters = protocol == 1 ? 581 : base + 167;
+    for (int i = 0; i < 4; ++i) a[counters + 4 * 0 + i] = uint8_t(counter >> (24 - 8 * i));
+    a.insert(a.end(), inputs.begin(), inputs.end());
+    if (protocol != 1) {
+        a[0] = uint8_t(a.size() - 1);
+        a[1] = protocol;
+    }
+    return a;
+}
+
 std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t temperature,
                                    uint8_t status) {
     std::vector<uint8_t> v = {0x81};
@@ -76,7 +93,8 @@ std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t t
 }
 
 server::server(module &m, uint8_t unit) : m_(m), slave_(unit) {
-    slave_.set_device_id("TOVRAN", m.model == 434 ? "ZT-434" : "ZT-432", "1.0");
+    slave_.set_device_id("TOVRAN", m.model == 434 ? "ZT-434" : m.model == 436 ? "ZT-436" : "ZT-432",
+                         "1.0");
     slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
         return handle(f, d, n, a);
     });
@@ -92,6 +110,7 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
     std::lock_guard<std::mutex> g(m_.m);
     m_.counts[function]++;
     auto reg = [&](int at) { return uint16_t(d[at] << 8 | d[at + 1]); };
+    if (m_.model == 436) return handle_436(function, d, n, a);
     if (m_.model == 434) {
         switch (function) {
         case 0x64: *a = m_.status_answer_434(); return true;
@@ -173,6 +192,55 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
         return true;
     case 0x6A:
         m_.calibration.assign(d, d + n);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool server::handle_436(uint8_t function, const uint8_t *d, int n, std::vector<uint8_t> *a) {
+    if (function == 0x2B) {
+        // Identification object 0x80: 31 bytes, the firmware at 22..25, the command set at 30.
+        if (n < 3 || d[0] != 0x0E || d[1] != 0x04 || d[2] != 0x80) return false;
+        *a = {0x0E, 0x04, 0x01, 0x00, 0x00, 0x01, 0x80, 31};
+        std::vector<uint8_t> o(31, 0);
+        for (int i = 0; i < 4; ++i) o[22 + size_t(i)] = uint8_t(m_.firmware >> (24 - 8 * i));
+        o[30] = m_.protocol_byte;
+        a->insert(a->end(), o.begin(), o.end());
+        return true;
+    }
+    // The command byte and the command set before the data in sets 2 and 3.
+    const int skip = m_.protocol == 1 ? 0 : 2;
+    if (n < skip) return false;
+    const uint8_t *data = d + skip;
+    const int size = n - skip;
+    const std::vector<uint8_t> head =
+        m_.protocol == 1 ? std::vector<uint8_t>{} : std::vector<uint8_t>{0, m_.protocol};
+    auto access_ok = [&] {
+        return size >= 21 && std::memcmp(data, m_.config.data(), 16) == 0;
+    };
+    switch (function) {
+    case 0x65: *a = m_.status_answer_436(); return true;
+    case 0x66:
+        *a = head;
+        a->push_back(access_ok() ? 0 : 1);
+        if (a->back() == 0) a->insert(a->end(), m_.config.begin(), m_.config.end());
+        if (!head.empty()) (*a)[0] = uint8_t(a->size() - 1);
+        return true;
+    case 0x67:
+        *a = head;
+        if (access_ok() && size == 21 + 175) {
+            m_.config.assign(data + 21, data + 21 + 175);
+            a->push_back(0);
+        } else {
+            a->push_back(1);
+        }
+        if (!head.empty()) (*a)[0] = uint8_t(a->size() - 1);
+        return true;
+    case 0x6A:
+        if (size < 4) return false;
+        m_.clock = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
+        if (m_.protocol != 1) a->assign(21, 0), (*a)[0] = 20;
         return true;
     default:
         return false;

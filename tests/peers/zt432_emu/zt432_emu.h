@@ -1,4 +1,4 @@
-// A ZT432 I/O module emulator (and, with model 434, a ZT434) on the libmodbus slave: identification, current data in data
+// A ZT432 I/O module emulator (with model 434 a ZT434, with 436 a ZT436) on the libmodbus slave: identification, current data in data
 // formats 1..12 with an input block the test sets, the input readings (function 101), log
 // records, settings, clock, calibration, the port-clearing functions, firmware pages, and the
 // module's holding and input registers (scaling, calibration, alarm rules, names, relays,
@@ -20,7 +20,14 @@ namespace zt432_emu {
 
 struct module {
     std::mutex m;
-    int model = 432; // 432, or 434: fixed-length answers, one K480 block, functions 100..102
+    int model = 432; // 432, or 434: fixed-length answers, one K480 block, functions 100..102;
+                     // or 436: identification object 0x80, command sets 1..3, configuration
+    uint8_t protocol = 3;          // ZT436: the command set it speaks
+    uint8_t protocol_byte = 0x03;  // ZT436: byte 30 of its identification object
+    uint8_t kinds[4] = {0, 0, 0, 0}; // ZT436: input kinds (the inputs follow them)
+    // ZT436: the configuration area; its first 16 bytes are the access text a read or write
+    // must present.
+    std::vector<uint8_t> config = std::vector<uint8_t>(175, 0);
     uint8_t format = 4;
     uint32_t firmware = 0x01080500; // major first
     uint32_t counter = 7;
@@ -46,6 +53,8 @@ struct module {
     std::vector<uint8_t> status_answer();
     // The ZT434's current data: 107 bytes (format 1) or 123 (format 2), no count byte.
     std::vector<uint8_t> status_answer_434();
+    // The ZT436's status in its command set.
+    std::vector<uint8_t> status_answer_436();
 };
 
 // One compact K480 reading of a ZT-652 (data format 4 on): the input's kind byte with bit 7
@@ -67,6 +76,7 @@ class server {
     void set_product(const std::string &product);
 
   private:
+    bool handle_436(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool handle(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
     module &m_;
     vqx_test::modbus_slave slave_;
