@@ -1,10 +1,10 @@
 // The ZT432 module's answers as its driver decodes them: current data, the input block of
 // user function 101, compact K480 readings and log records, under every data format and the
 // firmware window of the eight-channel mask; the ZT434's current data with its K480 block; the
-// ZT436's identification object, status by command set and K480 blocks; and the sub-address
-// texts of the modules' sub-channels.
+// ZT436's identification object, status by command set and K480 blocks; the ZT420's input
+// registers; and the sub-address texts of the modules' sub-channels.
 //
-// Input: byte 0 the decoder (modulo 7), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 8), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -22,6 +22,7 @@
 #include "ztmod/zt432_codec.h"
 #include "ztmod/zt434_codec.h"
 #include "ztmod/zt436_codec.h"
+#include "ztmod/zt420.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in, int count = ZT432_INPUTS) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 7;
+    const uint8_t which = r.u8() % 8;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -117,6 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(at <= answer.size());
             zt432_fuzz_reading(d);
         }
+        break;
+    }
+    case 7: {
+        // Registers B+100..B+104, the option word, then the float registers (as many as came).
+        std::vector<uint16_t> regs;
+        for (size_t i = 0; i + 1 < answer.size(); i += 2)
+            regs.push_back(uint16_t(answer[i] << 8 | answer[i + 1]));
+        if (regs.size() < 6) break;
+        zt420_input_t in;
+        if (zt420_decode_input(regs.data(), regs[5], regs.data() + 6, regs.size() - 6,
+                               (type & 1) != 0, &in) == 0)
+            zt432_fuzz_reading(in.reading);
         break;
     }
     }

@@ -15,6 +15,7 @@ extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_zt432;
 extern const drvprobe_row_t drvprobe_row_zt434;
 extern const drvprobe_row_t drvprobe_row_zt436;
+extern const drvprobe_row_t drvprobe_row_zt420;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -27,6 +28,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt432,
     &drvprobe_row_zt434,
     &drvprobe_row_zt436,
+    &drvprobe_row_zt420,
     nullptr,
 };
 

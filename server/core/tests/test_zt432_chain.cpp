@@ -1,7 +1,7 @@
 // K480 sensors behind the maker's Modbus modules, end to end in a whole engine: the module
 // emulators on loopback UDP, their drivers run by device classes of this test that read the
 // modules' current data at every poll; ZT652 devices on "device:<ZT432>/K480-3",
-// "device:<ZT434>/K480" and "device:<ZT436>/K480-2" read the sensors through the modules' K480 gateways and publish their
+// "device:<ZT434>/K480", "device:<ZT436>/K480-2" and "device:<ZT420>/5" (RTU on a pty) read the sensors through the modules' K480 gateways and publish their
 // variables, and after the stop the logged measurements are in the main database.
 #include <gtest/gtest.h>
 
@@ -24,11 +24,15 @@
 #include "engine_home.h"
 #include "isql.h"
 #include "k480/k480_frame.h"
+#include "modbus/modbus.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
 #include "ztmod/zt432.h"
 #include "ztmod/zt434.h"
 #include "ztmod/zt436.h"
+#include "ztmod/zt420.h"
+#include "pty_pair.h"
+#include "common/convert.h"
 
 namespace {
 
@@ -41,6 +45,8 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
         static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt432_driver;
         return 0;
     case VQXS_QUERY_CONFIG:
+        // The modules answer as Modbus unit 1.
+        return vqxs_device_open(device, modbus_open_param(1));
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:
     case VQXS_QUERY_COMM_STOP:
@@ -117,6 +123,35 @@ int zt436chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt436chain_class = {"CHAINZT436", zt436chain_query};
 
+// The ZT420 as a device: its eight inputs read at every poll.
+int zt420chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT420") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt420_driver;
+        return 0;
+    case VQXS_QUERY_POLL: {
+        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+        poll->interval_ms = 200;
+        for (uint8_t index = 0; index < ZT420_INPUTS; ++index) {
+            zt420_input_t input{};
+            vqxs_device_request_t request = poll->request;
+            request.code = ZT420_REQ_INPUT;
+            request.param1 = &index;
+            request.param2 = &input;
+            const int rc = vqxs_device_call(device, &request);
+            if (rc != 0) return vqxs_device_comm_error(device, rc);
+        }
+        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    }
+    default:
+        return zt432chain_query(device, code, arg);
+    }
+}
+
+const vqxs_device_class_t zt420chain_class = {"CHAINZT420", zt420chain_query};
+
 std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
     std::vector<std::string> found;
     std::regex re(pattern);
@@ -132,6 +167,7 @@ class Zt432Chain : public ::testing::Test {
         ASSERT_EQ(vqxs_device_class_register_test(&zt432chain_class), 0);
         ASSERT_EQ(vqxs_device_class_register_test(&zt434chain_class), 0);
         ASSERT_EQ(vqxs_device_class_register_test(&zt436chain_class), 0);
+        ASSERT_EQ(vqxs_device_class_register_test(&zt420chain_class), 0);
         module_.format = 9;
         module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
         const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
@@ -166,15 +202,29 @@ class Zt432Chain : public ::testing::Test {
         module436_.inputs.insert(module436_.inputs.end(), frame + 1, frame + m - 1);
         server436_ = std::make_unique<zt432_emu::server>(module436_);
         ASSERT_EQ(0, server436_->start_udp()) << server436_->slave().error();
+        // The ZT420 in RTU on a pty pair, a humidity and temperature sensor on input 5.
+        ASSERT_TRUE(pair_.ok()) << pair_.error();
+        module420_.model = 420;
+        auto &in = module420_.input_registers;
+        in[500] = 1, in[501] = 0x0003, in[502] = 0x0420, in[504] = 1;
+        for (int k = 0; k < 2; ++k) {
+            const uint32_t bits = conv_double_to_ieee_single(k == 0 ? 48.8 : 19.5);
+            in[uint16_t(540 + 2 * k)] = uint16_t(bits);
+            in[uint16_t(541 + 2 * k)] = uint16_t(bits >> 16);
+        }
+        server420_ = std::make_unique<zt432_emu::server>(module420_);
+        ASSERT_EQ(0, server420_->start_rtu(pair_.first(), 19200, 'E')) << server420_->slave().error();
     }
     void TearDown() override {
         if (opened_ && !closed_) srv_.close(nullptr);
         server_.reset();
         server434_.reset();
         server436_.reset();
+        server420_.reset();
         vqxs_device_class_unregister_test(&zt432chain_class);
         vqxs_device_class_unregister_test(&zt434chain_class);
         vqxs_device_class_unregister_test(&zt436chain_class);
+        vqxs_device_class_unregister_test(&zt420chain_class);
     }
     vqxs::device *device(int id) {
         vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
@@ -196,6 +246,9 @@ class Zt432Chain : public ::testing::Test {
     std::unique_ptr<zt432_emu::server> server434_;
     zt432_emu::module module436_;
     std::unique_ptr<zt432_emu::server> server436_;
+    vqx_test::pty_pair pair_;
+    zt432_emu::module module420_;
+    std::unique_ptr<zt432_emu::server> server420_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     bool opened_ = false, closed_ = false;
@@ -205,6 +258,7 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     const std::string module_path = "inet:127.0.0.1/" + std::to_string(server_->port());
     const std::string path434 = "inet:127.0.0.1/" + std::to_string(server434_->port());
     const std::string path436 = "inet:127.0.0.1/" + std::to_string(server436_->port());
+    const std::string path420 = "serial:" + pair_.second();
     const char *rows[][3] = {
         {"site", "name", "Lab"},
         {"device/1", "type", "CHAINZT432"},  {"device/1", "name", "Modul"},
@@ -220,6 +274,10 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
         {"device/5", "id", "7"},             {"device/5", "path", path436.c_str()},
         {"device/6", "type", "ZT652"},       {"device/6", "name", "Czujnik436"},
         {"device/6", "id", "8"},             {"device/6", "path", "device:Modul436/K480-2"},
+        {"device/7", "type", "CHAINZT420"},  {"device/7", "name", "Modul420"},
+        {"device/7", "id", "9"},             {"device/7", "path", path420.c_str()},
+        {"device/8", "type", "ZT652"},       {"device/8", "name", "Czujnik420"},
+        {"device/8", "id", "10"},            {"device/8", "path", "device:Modul420/5"},
     };
     engine_test::write_config(home_, rows);
     opened_ = !engine_test::open_service(srv_, home_).empty();
@@ -247,6 +305,11 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
         << "module status " << device(7)->status << ", sensor status " << device(8)->status;
     EXPECT_EQ(377, rh);
     EXPECT_EQ(-55, t);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return var_value("Czujnik420/RH", &rh) && var_value("Czujnik420/T", &t); }))
+        << "module status " << device(9)->status << ", sensor status " << device(10)->status;
+    EXPECT_EQ(488, rh);
+    EXPECT_EQ(195, t);
 
     // A few logged values, then the stop: they are in the main database.
     const uint32_t polls = device(4)->poll_count;

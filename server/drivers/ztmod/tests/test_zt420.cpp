@@ -154,8 +154,9 @@ class Zt420Emulated : public ::testing::Test {
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt420_driver));
         dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+        // As a device's comm group does it: the driver first, then the channel.
         ASSERT_EQ(0, dev_zt420_driver.open(ctx_, &o));
+        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
     }
     void TearDown() override {
         if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt420_driver);
