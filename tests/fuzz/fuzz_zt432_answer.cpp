@@ -2,9 +2,9 @@
 // user function 101, compact K480 readings and log records, under every data format and the
 // firmware window of the eight-channel mask; the ZT434's current data with its K480 block; the
 // ZT436's identification object, status by command set and K480 blocks; the ZT420's input
-// registers; and the sub-address texts of the modules' sub-channels.
+// registers and the ZT416's; and the sub-address texts of the modules' sub-channels.
 //
-// Input: byte 0 the decoder (modulo 8), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 8; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -23,6 +23,7 @@
 #include "ztmod/zt434_codec.h"
 #include "ztmod/zt436_codec.h"
 #include "ztmod/zt420.h"
+#include "ztmod/zt416.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (zt420_decode_input(regs.data(), regs[5], regs.data() + 6, regs.size() - 6,
                                (type & 1) != 0, &in) == 0)
             zt432_fuzz_reading(in.reading);
+        zt416_input_t in416;
+        if (zt416_decode_input(uint8_t(regs[0]), regs[1], regs[2], regs[4], regs[5], regs.data() + 6,
+                               regs.size() - 6, &in416) == 0)
+            zt432_fuzz_reading(in416.reading);
         break;
     }
     }

@@ -16,6 +16,8 @@ extern const drvprobe_row_t drvprobe_row_zt432;
 extern const drvprobe_row_t drvprobe_row_zt434;
 extern const drvprobe_row_t drvprobe_row_zt436;
 extern const drvprobe_row_t drvprobe_row_zt420;
+extern const drvprobe_row_t drvprobe_row_zt416;
+extern const drvprobe_row_t drvprobe_row_zt310;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -29,6 +31,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt434,
     &drvprobe_row_zt436,
     &drvprobe_row_zt420,
+    &drvprobe_row_zt416,
+    &drvprobe_row_zt310,
     nullptr,
 };
 

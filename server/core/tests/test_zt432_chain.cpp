@@ -1,7 +1,9 @@
 // K480 sensors behind the maker's Modbus modules, end to end in a whole engine: the module
 // emulators on loopback UDP, their drivers run by device classes of this test that read the
 // modules' current data at every poll; ZT652 devices on "device:<ZT432>/K480-3",
-// "device:<ZT434>/K480", "device:<ZT436>/K480-2" and "device:<ZT420>/5" (RTU on a pty) read the sensors through the modules' K480 gateways and publish their
+// "device:<ZT434>/K480", "device:<ZT436>/K480-2", "device:<ZT420>/5", "device:<ZT416>/4" (RTU
+// on ptys) and a ZT661 on "device:<ZT310>/K480" (the sensor emulator on the converter's line,
+// 300 7N1) read the sensors through the modules' K480 gateways and publish their
 // variables, and after the stop the logged measurements are in the main database.
 #include <gtest/gtest.h>
 
@@ -31,6 +33,9 @@
 #include "ztmod/zt434.h"
 #include "ztmod/zt436.h"
 #include "ztmod/zt420.h"
+#include "ztmod/zt416.h"
+#include "ztmod/zt310.h"
+#include "peers.h"
 #include "pty_pair.h"
 #include "common/convert.h"
 
@@ -152,6 +157,55 @@ int zt420chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt420chain_class = {"CHAINZT420", zt420chain_query};
 
+// The ZT416 as a device: its eight inputs read at every poll.
+int zt416chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT416") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt416_driver;
+        return 0;
+    case VQXS_QUERY_POLL: {
+        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+        poll->interval_ms = 200;
+        for (uint8_t index = 0; index < ZT416_INPUTS; ++index) {
+            zt416_input_t input{};
+            vqxs_device_request_t request = poll->request;
+            request.code = ZT416_REQ_INPUT;
+            request.param1 = &index;
+            request.param2 = &input;
+            const int rc = vqxs_device_call(device, &request);
+            if (rc != 0) return vqxs_device_comm_error(device, rc);
+        }
+        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    }
+    default:
+        return zt432chain_query(device, code, arg);
+    }
+}
+
+const vqxs_device_class_t zt416chain_class = {"CHAINZT416", zt416chain_query};
+
+// The ZT310 converter as a device: nothing to ask, it lends its line.
+int zt310chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH:
+        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT310") == 0;
+    case VQXS_QUERY_DESCRIPTOR:
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt310_driver;
+        return 0;
+    case VQXS_QUERY_CONFIG:
+        return 0;
+    case VQXS_QUERY_POLL:
+        static_cast<vqxs_device_poll_t *>(arg)->interval_ms = 200;
+        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    default:
+        return zt432chain_query(device, code, arg);
+    }
+}
+
+const vqxs_device_class_t zt310chain_class = {"CHAINZT310", zt310chain_query};
+
 std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
     std::vector<std::string> found;
     std::regex re(pattern);
@@ -168,6 +222,8 @@ class Zt432Chain : public ::testing::Test {
         ASSERT_EQ(vqxs_device_class_register_test(&zt434chain_class), 0);
         ASSERT_EQ(vqxs_device_class_register_test(&zt436chain_class), 0);
         ASSERT_EQ(vqxs_device_class_register_test(&zt420chain_class), 0);
+        ASSERT_EQ(vqxs_device_class_register_test(&zt416chain_class), 0);
+        ASSERT_EQ(vqxs_device_class_register_test(&zt310chain_class), 0);
         module_.format = 9;
         module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
         const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
@@ -214,6 +270,24 @@ class Zt432Chain : public ::testing::Test {
         }
         server420_ = std::make_unique<zt432_emu::server>(module420_);
         ASSERT_EQ(0, server420_->start_rtu(pair_.first(), 19200, 'E')) << server420_->slave().error();
+        // The ZT416 in RTU on a second pty pair, a ZT-652 on input 4.
+        ASSERT_TRUE(pair416_.ok()) << pair416_.error();
+        module416_.model = 416;
+        auto &r416 = module416_.input_registers;
+        r416[400] = 1, r416[401] = 0x0003, r416[402] = 0x0416, r416[404] = 1;
+        for (int k = 0; k < 2; ++k) {
+            const uint32_t bits = conv_double_to_ieee_single(k == 0 ? 33.25 : -7.5);
+            r416[uint16_t(440 + 2 * k)] = uint16_t(bits);
+            r416[uint16_t(441 + 2 * k)] = uint16_t(bits >> 16);
+        }
+        server416_ = std::make_unique<zt432_emu::server>(module416_);
+        ASSERT_EQ(0, server416_->start_rtu(pair416_.first(), 19200, 'E')) << server416_->slave().error();
+        // The K480 bus behind the ZT310: the sensor emulator on a third pty pair.
+        ASSERT_TRUE(pair310_.ok()) << pair310_.error();
+        sensor310_ = std::make_unique<vqx_test::child_process>(
+            std::vector<std::string>{vqx_test::peer_program("k480_sensor"), pair310_.first()});
+        ASSERT_TRUE(sensor310_->ok());
+        ASSERT_TRUE(sensor310_->wait_for_output("ready\n", 10000)) << sensor310_->output();
     }
     void TearDown() override {
         if (opened_ && !closed_) srv_.close(nullptr);
@@ -221,10 +295,17 @@ class Zt432Chain : public ::testing::Test {
         server434_.reset();
         server436_.reset();
         server420_.reset();
+        server416_.reset();
+        if (sensor310_) {
+            sensor310_->write("quit\n");
+            if (sensor310_->wait_exit(5000) < 0) sensor310_->kill();
+        }
         vqxs_device_class_unregister_test(&zt432chain_class);
         vqxs_device_class_unregister_test(&zt434chain_class);
         vqxs_device_class_unregister_test(&zt436chain_class);
         vqxs_device_class_unregister_test(&zt420chain_class);
+        vqxs_device_class_unregister_test(&zt416chain_class);
+        vqxs_device_class_unregister_test(&zt310chain_class);
     }
     vqxs::device *device(int id) {
         vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
@@ -249,6 +330,11 @@ class Zt432Chain : public ::testing::Test {
     vqx_test::pty_pair pair_;
     zt432_emu::module module420_;
     std::unique_ptr<zt432_emu::server> server420_;
+    vqx_test::pty_pair pair416_;
+    zt432_emu::module module416_;
+    std::unique_ptr<zt432_emu::server> server416_;
+    vqx_test::pty_pair pair310_;
+    std::unique_ptr<vqx_test::child_process> sensor310_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     bool opened_ = false, closed_ = false;
@@ -259,6 +345,8 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     const std::string path434 = "inet:127.0.0.1/" + std::to_string(server434_->port());
     const std::string path436 = "inet:127.0.0.1/" + std::to_string(server436_->port());
     const std::string path420 = "serial:" + pair_.second();
+    const std::string path416 = "serial:" + pair416_.second();
+    const std::string path310 = "serial:" + pair310_.second() + ":300/7/n/1/n";
     const char *rows[][3] = {
         {"site", "name", "Lab"},
         {"device/1", "type", "CHAINZT432"},  {"device/1", "name", "Modul"},
@@ -278,6 +366,15 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
         {"device/7", "id", "9"},             {"device/7", "path", path420.c_str()},
         {"device/8", "type", "ZT652"},       {"device/8", "name", "Czujnik420"},
         {"device/8", "id", "10"},            {"device/8", "path", "device:Modul420/5"},
+        {"device/9", "type", "CHAINZT416"},  {"device/9", "name", "Modul416"},
+        {"device/9", "id", "11"},            {"device/9", "path", path416.c_str()},
+        {"device/10", "type", "ZT652"},      {"device/10", "name", "Czujnik416"},
+        {"device/10", "id", "12"},           {"device/10", "path", "device:Modul416/4"},
+        {"device/11", "type", "CHAINZT310"}, {"device/11", "name", "Konwerter"},
+        {"device/11", "id", "13"},           {"device/11", "path", path310.c_str()},
+        {"device/12", "type", "ZT661"},      {"device/12", "name", "Stacja"},
+        {"device/12", "id", "14"},           {"device/12", "path", "device:Konwerter/K480"},
+        {"device/12", "packet_timeout", "500"},
     };
     engine_test::write_config(home_, rows);
     opened_ = !engine_test::open_service(srv_, home_).empty();
@@ -310,6 +407,21 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
         << "module status " << device(9)->status << ", sensor status " << device(10)->status;
     EXPECT_EQ(488, rh);
     EXPECT_EQ(195, t);
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] { return var_value("Czujnik416/RH", &rh) && var_value("Czujnik416/T", &t); }))
+        << "module status " << device(11)->status << ", sensor status " << device(12)->status;
+    EXPECT_EQ(333, rh); // 33.25 rounds half away from zero
+    EXPECT_EQ(-75, t);
+    // The sensor on the converter's bus sends its frame until the station has read it.
+    int32_t p = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        if (var_value("Stacja/P", &p) && var_value("Stacja/RH", &rh)) return true;
+        sensor310_->write("send 10 777 10132 455 -12\n");
+        return false;
+    })) << "converter status " << device(13)->status << ", station status " << device(14)->status
+        << "\n" << sensor310_->output();
+    EXPECT_EQ(10132, p);
+    EXPECT_EQ(455, rh);
 
     // A few logged values, then the stop: they are in the main database.
     const uint32_t polls = device(4)->poll_count;
