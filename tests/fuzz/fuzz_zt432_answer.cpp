@@ -2,9 +2,10 @@
 // user function 101, compact K480 readings and log records, under every data format and the
 // firmware window of the eight-channel mask; the ZT434's current data with its K480 block; the
 // ZT436's identification object, status by command set and K480 blocks; the ZT420's input
-// registers and the ZT416's; and the sub-address texts of the modules' sub-channels.
+// registers and the ZT416's; the sub-address texts of the modules' sub-channels; and the
+// firmware files (the enciphered image's header and CRC check, the ZT432/ZT434 block files).
 //
-// Input: byte 0 the decoder (modulo 8; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 9; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -24,6 +25,7 @@
 #include "ztmod/zt436_codec.h"
 #include "ztmod/zt420.h"
 #include "ztmod/zt416.h"
+#include "ztmod/firmware.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in, int count = ZT432_INPUTS) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 8;
+    const uint8_t which = r.u8() % 9;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -135,6 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (zt416_decode_input(uint8_t(regs[0]), regs[1], regs[2], regs[4], regs[5], regs.data() + 6,
                                regs.size() - 6, &in416) == 0)
             zt432_fuzz_reading(in416.reading);
+        break;
+    }
+    case 8: {
+        // Made-up constants: the checks never read past the file, whatever it claims.
+        static const uint32_t key[4] = {0x01234567, 0x89ABCDEF, 0x10325476, 0x98BADCFE};
+        static const uint8_t tag[4] = {4, 3, 6, 1};
+        static const uint8_t scramble[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+        uint32_t length = 0;
+        if (fw_check(answer.data(), answer.size(), tag, key, &length) == 0)
+            FUZZ_CHECK((uint64_t(length) + 7) / 8 * 8 <= answer.size());
+        std::vector<uint8_t> image(ZT43X_IMAGE_BYTES);
+        (void)zt43x_image(answer.data(), answer.size(), scramble, uint16_t(432 + (type & 2)),
+                          (type & 2) != 0, image.data());
         break;
     }
     }

@@ -8,6 +8,9 @@
 #include "common/comm/usb.h"
 #include "common/log.h"
 #include "modbus/modbus.h"
+#include "ztmod/firmware.h"
+
+#include <vector>
 
 namespace {
 
@@ -365,6 +368,35 @@ int zt432_names(zt432_ctx_t *c, uint16_t start, char (*names)[9]) {
     return 0;
 }
 
+// One page of the firmware (function 66): its address, 0x00 0x80 and the 128 bytes, or the
+// address alone for a page that stays blank; the closing write carries the family's sequence.
+int zt432_page(void *user, uint16_t address, const uint8_t *data, uint32_t length) {
+    auto *c = static_cast<zt432_ctx_t *>(user);
+    uint8_t req[4 + ZT43X_PAGE];
+    req[0] = uint8_t(address >> 8), req[1] = uint8_t(address);
+    req[2] = 0x00, req[3] = address == 0xF000 ? 0x00 : 0x80;
+    if (data != nullptr) std::memcpy(req + 4, data, length);
+    uint8_t a[MODBUS_DATA_MAX];
+    return zt432_user_function(c, 66, req, data != nullptr ? 4 + length : 4, a, 0, nullptr);
+}
+
+int zt432_firmware(zt432_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
+    if (fw == nullptr) return zt432_e_bad_request;
+    uint8_t key[16], closing[15];
+    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
+    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image;
+    try {
+        image.resize(ZT43X_IMAGE_BYTES);
+    } catch (...) {
+        return 8;
+    }
+    rc = zt43x_image(fw->image, fw->size, key, 432, false, image.data());
+    if (rc != 0) return rc;
+    return zt43x_send(image.data(), closing, zt432_page, c, request);
+}
+
 int zt432_call(void *context, dev_driver_request_t *request) {
     zt432_ctx_t *c = zt432_of(context);
     if (request == nullptr) return zt432_e_bad_request;
@@ -372,6 +404,8 @@ int zt432_call(void *context, dev_driver_request_t *request) {
     void *p2 = request->param2;
     switch (request->code) {
     case ZT432_REQ_IDENTIFY: return zt432_identify(c, static_cast<zt432_ident_t *>(p2));
+    case ZT432_REQ_FIRMWARE:
+        return zt432_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
     case ZT432_REQ_STATUS: return zt432_read_status(c, static_cast<zt432_status_t *>(p2));
     case ZT432_REQ_INPUTS: return zt432_read_inputs(c, static_cast<zt432_input_t *>(p2));
     case ZT432_REQ_LOG:

@@ -17,7 +17,7 @@
 
 // Request codes (param1 / param2).
 #define ZT432_REQ_IDENTIFY 1     // - / zt432_ident_t*
-#define ZT432_REQ_FIRMWARE 2     // firmware file / -
+#define ZT432_REQ_FIRMWARE 2 // ztmod_firmware_t* / -
 #define ZT432_REQ_STATUS 3       // - / zt432_status_t*
 #define ZT432_REQ_INPUTS 4       // - / zt432_input_t[8] or NULL
 #define ZT432_REQ_LOG 5          // uint32_t* record number / zt432_log_record_t*

@@ -6,6 +6,9 @@
 #include "common/comm/serial_port.h"
 #include "common/log.h"
 #include "modbus/modbus.h"
+#include "ztmod/firmware.h"
+
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,33 @@ int zt434_set_cal(zt434_ctx_t *c, const zt434_calibration_t *in) {
     return zt434_user_function(c, 102, req, sizeof req, a, 0);
 }
 
+int zt434_page(void *user, uint16_t address, const uint8_t *data, uint32_t length) {
+    auto *c = static_cast<zt434_ctx_t *>(user);
+    uint8_t req[4 + ZT43X_PAGE];
+    req[0] = uint8_t(address >> 8), req[1] = uint8_t(address);
+    req[2] = 0x00, req[3] = address == 0xF000 ? 0x00 : 0x80;
+    if (data != nullptr) std::memcpy(req + 4, data, length);
+    uint8_t a[MODBUS_DATA_MAX];
+    return zt434_user_function(c, 66, req, data != nullptr ? 4 + length : 4, a, 0);
+}
+
+int zt434_firmware(zt434_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
+    if (fw == nullptr) return zt434_e_bad_request;
+    uint8_t key[16], closing[15];
+    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
+    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image;
+    try {
+        image.resize(ZT43X_IMAGE_BYTES);
+    } catch (...) {
+        return 8;
+    }
+    rc = zt43x_image(fw->image, fw->size, key, 434, true, image.data());
+    if (rc != 0) return rc;
+    return zt43x_send(image.data(), closing, zt434_page, c, request);
+}
+
 int zt434_call(void *context, dev_driver_request_t *request) {
     zt434_ctx_t *c = zt434_of(context);
     if (request == nullptr) return zt434_e_bad_request;
@@ -206,6 +236,8 @@ int zt434_call(void *context, dev_driver_request_t *request) {
     void *p2 = request->param2;
     switch (request->code) {
     case ZT434_REQ_IDENTIFY: return zt434_identify(c, static_cast<zt432_ident_t *>(p2));
+    case ZT434_REQ_FIRMWARE:
+        return zt434_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
     case ZT434_REQ_STATUS: return zt434_read_status(c, static_cast<zt434_status_t *>(p2));
     case ZT434_REQ_SETTINGS:
         return zt434_write_settings(c, static_cast<const zt434_settings_t *>(p1),

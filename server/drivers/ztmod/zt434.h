@@ -13,7 +13,7 @@
 #include "ztmod/zt434_codec.h"
 
 #define ZT434_REQ_IDENTIFY 1 // - / zt432_ident_t* (the ZT432's record; state 0 for formats 1, 2)
-#define ZT434_REQ_FIRMWARE 2
+#define ZT434_REQ_FIRMWARE 2 // ztmod_firmware_t* / -
 #define ZT434_REQ_STATUS 3   // - / zt434_status_t*
 #define ZT434_REQ_SETTINGS 4 // zt434_settings_t* / uint8_t*
 #define ZT434_REQ_ADC 5      // - / uint16_t[4]

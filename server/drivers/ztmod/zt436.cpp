@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "modbus/modbus.h"
+#include "ztmod/firmware.h"
 
 namespace {
 
@@ -253,6 +254,35 @@ int zt436_set_clock(zt436_ctx_t *c, const uint32_t *values) {
     return 0;
 }
 
+// The vendor write of the ZT436's upload (function 100): name (16 bytes, the empty text),
+// address and length high byte first, the data; no answer data.
+int zt436_vendor_write(void *user, uint32_t address, const uint8_t *data, uint32_t length) {
+    auto *c = static_cast<zt436_ctx_t *>(user);
+    uint8_t req[16 + 4 + 2 + FW_CHUNK] = {};
+    req[16] = uint8_t(address >> 24), req[17] = uint8_t(address >> 16);
+    req[18] = uint8_t(address >> 8), req[19] = uint8_t(address);
+    req[20] = uint8_t(length >> 8), req[21] = uint8_t(length);
+    if (length != 0) std::memcpy(req + 22, data, length);
+    uint32_t n = 0;
+    modbus_raw_t raw{100, req, 22 + length, nullptr, &n, MODBUS_EXPECT_ANY, 0, 0};
+    uint8_t a[MODBUS_DATA_MAX];
+    raw.answer = a;
+    return zt436_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+}
+
+int zt436_firmware(zt436_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
+    if (fw == nullptr) return zt436_e_bad_request;
+    uint8_t bytes[16];
+    const int rc = ztmod_key_read(fw->keys, FW_KEY_XTEA, bytes, sizeof bytes);
+    if (rc != 0) return rc;
+    uint32_t key[4];
+    fw_key_words(bytes, key);
+    static const uint8_t tag[4] = {4, 3, 6, 1};
+    uint32_t length = 0;
+    if (fw_check(fw->image, fw->size, tag, key, &length) != 0) return ZTMOD_E_IMAGE;
+    return fw_send(fw->image, length, zt436_vendor_write, c, request);
+}
+
 int zt436_call(void *context, dev_driver_request_t *request) {
     zt436_ctx_t *c = zt436_of(context);
     if (request == nullptr) return zt436_e_bad_request;
@@ -260,6 +290,8 @@ int zt436_call(void *context, dev_driver_request_t *request) {
     void *p2 = request->param2;
     switch (request->code) {
     case ZT436_REQ_IDENTIFY: return zt436_identify(c, static_cast<zt436_ident_t *>(p2));
+    case ZT436_REQ_FIRMWARE:
+        return zt436_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
     case ZT436_REQ_STATUS: return zt436_read_status(c, static_cast<zt436_status_t *>(p2));
     case ZT436_REQ_READ_CONFIG:
         return zt436_read_config(c, static_cast<const char *>(p1), static_cast<zt436_config_t *>(p2));

@@ -13,7 +13,7 @@
 #include "ztmod/zt436_codec.h"
 
 #define ZT436_REQ_IDENTIFY 1    // - / zt436_ident_t*
-#define ZT436_REQ_FIRMWARE 2
+#define ZT436_REQ_FIRMWARE 2 // ztmod_firmware_t* / -
 #define ZT436_REQ_STATUS 3      // - / zt436_status_t*
 #define ZT436_REQ_READ_CONFIG 5 // char[16] access text / zt436_config_t*
 #define ZT436_REQ_WRITE_CONFIG 6 // zt436_config_t* / uint8_t* (1 accepted, 0 access refused)

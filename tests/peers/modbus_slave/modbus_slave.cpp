@@ -228,7 +228,8 @@ void modbus_slave::serve_udp() {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) return;
     modbus_set_socket(ctx_, pair[0]);
-    uint8_t req[MODBUS_TCP_MAX_ADU_LENGTH];
+    // Room for the longer requests and answers a device's own functions carry in a datagram.
+    uint8_t req[1500];
     for (;;) {
         pollfd fds[2] = {{stop_fds_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -242,7 +243,6 @@ void modbus_slave::serve_udp() {
                              &len);
         if (n < 8 || size_t(n) < 6u + size_t(req[4] << 8 | req[5])) continue;
         answer(req, int(6 + (req[4] << 8 | req[5])));
-        // Room for the longer answers a device's own functions may give in a datagram.
         uint8_t out[1500];
         for (ssize_t m; (m = recv(pair[1], out, sizeof out, MSG_DONTWAIT)) > 0;)
             sendto(listen_fd_, out, size_t(m), 0, reinterpret_cast<sockaddr *>(&from), len);

@@ -219,6 +219,10 @@ bool server::handle_436(uint8_t function, const uint8_t *d, int n, std::vector<u
     auto access_ok = [&] {
         return size >= 21 && std::memcmp(data, m_.config.data(), 16) == 0;
     };
+    if (function == 0x64) { // firmware: name, address, length, data; no answer data
+        m_.pages.emplace_back(d, d + n);
+        return true;
+    }
     switch (function) {
     case 0x65: *a = m_.status_answer_436(); return true;
     case 0x66:
