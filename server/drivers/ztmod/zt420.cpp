@@ -6,6 +6,7 @@
 #include "common/comm/serial_port.h"
 #include "common/convert.h"
 #include "modbus/modbus.h"
+#include "ztmod/firmware.h"
 
 namespace {
 
@@ -366,6 +367,19 @@ int zt420_call(void *context, dev_driver_request_t *request) {
         if (rc != 0) return rc;
         s->interval = interval > 1440 ? 0 : interval;
         s->running = running != 0;
+        return 0;
+    }
+    case ZT420_REQ_COMMAND: {
+        // The family's sequence makes the module take the command, its fourth value.
+        uint8_t sequence[8];
+        const int rc = ztmod_key_read(static_cast<const char *>(p1), FW_KEY_ZT420_COMMAND, sequence,
+                                      sizeof sequence);
+        if (rc != 0) return rc;
+        for (int i = 0; i < 4; ++i) {
+            const int w = zt420_write_word(c, 98, MODBUS_TYPE_U16,
+                                           uint32_t(sequence[2 * i] << 8 | sequence[2 * i + 1]));
+            if (w != 0) return w;
+        }
         return 0;
     }
     case ZT420_REQ_OUTPUT_OFF: return zt420_write_word(c, 94, MODBUS_TYPE_U16, 0x0200);

@@ -23,6 +23,7 @@
 #define ZT420_REQ_SET_CLOCK 9    // uint32_t* Unix time / -
 #define ZT420_REQ_LOG_VALUE 11   // - / uint16_t*
 #define ZT420_REQ_LOG_STATE 12   // - / zt420_log_state_t*
+#define ZT420_REQ_COMMAND 15     // const char* keys directory / - (the family's sequence)
 #define ZT420_REQ_OUTPUT_OFF 16  // - / -
 #define ZT420_REQ_OUTPUT_CMD 17  // uint8_t[2] / -
 #define ZT420_REQ_GET_OUTPUTS 20 // - / uint8_t[4] {mode 1, value 1, mode 2, value 2}

@@ -11,6 +11,11 @@
 #include "common/convert.h"
 #include "modbus/modbus.h"
 #include "pty_pair.h"
+#include "vqx_test.h"
+#include "ztmod/firmware.h"
+
+#include <fstream>
+#include <sys/stat.h>
 #include "zt432_emu.h"
 #include "ztmod/zt420.h"
 
@@ -227,6 +232,21 @@ TEST_F(Zt420Emulated, IdentifyInputsClockAndOutputs) {
     std::lock_guard<std::mutex> g(module_.m);
     EXPECT_EQ(0x0101, module_.registers[6]);
     EXPECT_EQ(0x0305, module_.registers[7]);
+}
+
+TEST_F(Zt420Emulated, CommandSequenceComesFromItsFile) {
+    vqx_test::temp_dir keys("vqx_keys_");
+    const std::string dir = keys.path().string();
+    EXPECT_EQ(50, call(ZT420_REQ_COMMAND, const_cast<char *>(dir.c_str())));
+    EXPECT_EQ(0, module_.count(6));
+    const uint8_t sequence[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x02, 0x00};
+    const std::string path = dir + "/" + FW_KEY_ZT420_COMMAND;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(sequence), 8);
+    chmod(path.c_str(), 0600);
+    ASSERT_EQ(0, call(ZT420_REQ_COMMAND, const_cast<char *>(dir.c_str())));
+    EXPECT_EQ(4, module_.count(6));
+    std::lock_guard<std::mutex> g(module_.m);
+    EXPECT_EQ(0x0200, module_.registers[98]); // the last value written: the command
 }
 
 TEST_F(Zt420Emulated, AnotherModelGivesOnlyItsCode) {
