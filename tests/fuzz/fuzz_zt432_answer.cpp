@@ -3,9 +3,10 @@
 // firmware window of the eight-channel mask; the ZT434's current data with its K480 block; the
 // ZT436's identification object, status by command set and K480 blocks; the ZT420's input
 // registers and the ZT416's; the sub-address texts of the modules' sub-channels; and the
-// firmware files (the enciphered image's header and CRC check, the ZT432/ZT434 block files).
+// firmware files (the enciphered image's header and CRC check, the ZT432/ZT434 block files);
+// the ZT230/ZT236 identification object and the ZT230 status.
 //
-// Input: byte 0 the decoder (modulo 9; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 10; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -26,6 +27,7 @@
 #include "ztmod/zt420.h"
 #include "ztmod/zt416.h"
 #include "ztmod/firmware.h"
+#include "ztmod/zt230.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in, int count = ZT432_INPUTS) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 9;
+    const uint8_t which = r.u8() % 10;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -150,6 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<uint8_t> image(ZT43X_IMAGE_BYTES);
         (void)zt43x_image(answer.data(), answer.size(), scramble, uint16_t(432 + (type & 2)),
                           (type & 2) != 0, image.data());
+        break;
+    }
+    case 9: {
+        module_identity_t id;
+        if (module_identity_decode(answer.data(), answer.size(), (type & 1) != 0, &id) == 0)
+            FUZZ_CHECK(id.state <= 2 && id.target <= 1);
+        zt230_status_t status;
+        if (zt230_status_decode(answer.data(), answer.size(), &status) == 0)
+            FUZZ_CHECK(answer.size() >= 101);
         break;
     }
     }

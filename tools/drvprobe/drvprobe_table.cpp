@@ -18,6 +18,8 @@ extern const drvprobe_row_t drvprobe_row_zt436;
 extern const drvprobe_row_t drvprobe_row_zt420;
 extern const drvprobe_row_t drvprobe_row_zt416;
 extern const drvprobe_row_t drvprobe_row_zt310;
+extern const drvprobe_row_t drvprobe_row_zt230;
+extern const drvprobe_row_t drvprobe_row_zt236;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -33,6 +35,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt420,
     &drvprobe_row_zt416,
     &drvprobe_row_zt310,
+    &drvprobe_row_zt230,
+    &drvprobe_row_zt236,
     nullptr,
 };
 

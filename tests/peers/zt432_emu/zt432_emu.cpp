@@ -93,7 +93,11 @@ std::vector<uint8_t> compact_zt652(uint16_t serial, uint16_t humidity, int16_t t
 }
 
 server::server(module &m, uint8_t unit) : m_(m), slave_(unit) {
-    slave_.set_device_id("TOVRAN", m.model == 434 ? "ZT-434" : m.model == 436 ? "ZT-436" : "ZT-432",
+    slave_.set_device_id("TOVRAN",
+                         m.model == 434   ? "ZT-434"
+                         : m.model == 436 ? "ZT-436"
+                         : m.model == 230 ? "ZT-230"
+                                          : "ZT-432",
                          "1.0");
     slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
         return handle(f, d, n, a);
@@ -111,6 +115,7 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
     m_.counts[function]++;
     auto reg = [&](int at) { return uint16_t(d[at] << 8 | d[at + 1]); };
     if (m_.model == 436) return handle_436(function, d, n, a);
+    if (m_.model == 230) return handle_230(function, d, n, a);
     if (m_.model == 434) {
         switch (function) {
         case 0x64: *a = m_.status_answer_434(); return true;
@@ -193,6 +198,50 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
     case 0x6A:
         m_.calibration.assign(d, d + n);
         return true;
+    default:
+        return false;
+    }
+}
+
+bool server::handle_230(uint8_t function, const uint8_t *d, int n, std::vector<uint8_t> *a) {
+    const uint8_t target = m_.program_a == 0 ? 0 : 1;
+    if (function == 0x2B) {
+        if (n < 3 || d[0] != 0x0E || d[1] != 0x04 || d[2] != 128) return false;
+        *a = {0x0E, 0x04, 0x01, 0x00, 0x00, 0x01, 128, 40};
+        std::vector<uint8_t> o(40, 0);
+        o[7] = 42; // serial number
+        for (int i = 0; i < 4; ++i) o[30 + size_t(i)] = uint8_t(m_.firmware >> (24 - 8 * i));
+        o[38] = m_.program_a, o[39] = m_.program_b;
+        a->insert(a->end(), o.begin(), o.end());
+        return true;
+    }
+    switch (function) {
+    case 0x64: // firmware chunk: count 0, target, name, address, length, data
+        m_.pages.emplace_back(d, d + n);
+        *a = {2, target, 0};
+        return true;
+    case 0x65: { // status: 101 bytes
+        *a = std::vector<uint8_t>(101, 0);
+        (*a)[0] = 100, (*a)[1] = target, (*a)[2] = 3;
+        (*a)[16] = 192, (*a)[17] = 168, (*a)[18] = 0, (*a)[19] = 7;
+        (*a)[76] = 64;
+        (*a)[100] = 9;
+        return true;
+    }
+    case 0x66:
+        if (n >= 10) m_.clock = uint32_t(d[2]) << 24 | uint32_t(d[3]) << 16 | uint32_t(d[4]) << 8 | d[5];
+        *a = std::vector<uint8_t>(21, 0);
+        (*a)[0] = 20, (*a)[1] = target;
+        return true;
+    case 0x69: { // text command: the module answers "ok " and the text
+        const std::string text(reinterpret_cast<const char *>(d + 2));
+        m_.settings.assign(d + 2, d + n);
+        *a = {0, target};
+        const std::string reply = "ok " + text;
+        a->insert(a->end(), reply.begin(), reply.end());
+        (*a)[0] = uint8_t(a->size() - 1);
+        return true;
+    }
     default:
         return false;
     }
