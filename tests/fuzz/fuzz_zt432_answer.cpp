@@ -4,9 +4,9 @@
 // ZT436's identification object, status by command set and K480 blocks; the ZT420's input
 // registers and the ZT416's; the sub-address texts of the modules' sub-channels; and the
 // firmware files (the enciphered image's header and CRC check, the ZT432/ZT434 block files);
-// the ZT230/ZT236 identification object and the ZT230 status.
+// the ZT230/ZT236 identification object and the ZT230 status; the ZT826 status and channels.
 //
-// Input: byte 0 the decoder (modulo 10; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
+// Input: byte 0 the decoder (modulo 11; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
 // the rest is the answer (an exact-size copy, so a read past it is caught).
 //
@@ -28,6 +28,7 @@
 #include "ztmod/zt416.h"
 #include "ztmod/firmware.h"
 #include "ztmod/zt230.h"
+#include "ztmod/zt826.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in, int count = ZT432_INPUTS) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 10;
+    const uint8_t which = r.u8() % 11;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -161,6 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         zt230_status_t status;
         if (zt230_status_decode(answer.data(), answer.size(), &status) == 0)
             FUZZ_CHECK(answer.size() >= 101);
+        break;
+    }
+    case 10: {
+        zt826_status_t status{};
+        (void)zt826_decode_status(answer.data(), answer.size(), &status);
+        zt826_channels_t channels;
+        if (zt826_decode_channels(answer.data(), answer.size(), type & 3, &channels) == 0)
+            for (const zt826_channel_t &ch : channels.channel)
+                if (ch.type == 5) zt432_fuzz_reading(ch.k480);
         break;
     }
     }

@@ -20,6 +20,7 @@ extern const drvprobe_row_t drvprobe_row_zt416;
 extern const drvprobe_row_t drvprobe_row_zt310;
 extern const drvprobe_row_t drvprobe_row_zt230;
 extern const drvprobe_row_t drvprobe_row_zt236;
+extern const drvprobe_row_t drvprobe_row_zt826;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -37,6 +38,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt310,
     &drvprobe_row_zt230,
     &drvprobe_row_zt236,
+    &drvprobe_row_zt826,
     nullptr,
 };
 

@@ -97,6 +97,7 @@ server::server(module &m, uint8_t unit) : m_(m), slave_(unit) {
                          m.model == 434   ? "ZT-434"
                          : m.model == 436 ? "ZT-436"
                          : m.model == 230 ? "ZT-230"
+                         : m.model == 826 ? "ZT-826"
                                           : "ZT-432",
                          "1.0");
     slave_.set_function_handler([this](uint8_t f, const uint8_t *d, int n, std::vector<uint8_t> *a) {
@@ -116,6 +117,7 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
     auto reg = [&](int at) { return uint16_t(d[at] << 8 | d[at + 1]); };
     if (m_.model == 436) return handle_436(function, d, n, a);
     if (m_.model == 230) return handle_230(function, d, n, a);
+    if (m_.model == 826) return handle_826(function, d, n, a);
     if (m_.model == 434) {
         switch (function) {
         case 0x64: *a = m_.status_answer_434(); return true;
@@ -197,6 +199,38 @@ bool server::handle(uint8_t function, const uint8_t *d, int n, std::vector<uint8
         return true;
     case 0x6A:
         m_.calibration.assign(d, d + n);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool server::handle_826(uint8_t function, const uint8_t *d, int n, std::vector<uint8_t> *a) {
+    const uint8_t target = m_.program_a <= 3 ? m_.program_a : 3;
+    switch (function) {
+    case 0x2B:
+    case 0x64:
+        return handle_230(function, d, n, a);
+    case 0x65: { // status: the description version at 7..10, the channels from 123 on
+        *a = std::vector<uint8_t>(123, 0);
+        (*a)[1] = target;
+        for (int i = 0; i < 4; ++i) (*a)[7 + size_t(i)] = uint8_t(m_.description_version >> (24 - 8 * i));
+        (*a)[84] = 1; // X: not 0
+        a->insert(a->end(), m_.channel_data.begin(), m_.channel_data.end());
+        (*a)[0] = uint8_t(a->size() - 1);
+        return true;
+    }
+    case 0x66: { // description block
+        *a = std::vector<uint8_t>(163, 0);
+        (*a)[0] = 162, (*a)[1] = target;
+        for (int i = 0; i < 4; ++i) (*a)[2 + size_t(i)] = uint8_t(m_.description_version >> (24 - 8 * i));
+        std::memcpy(a->data() + 78, m_.name.c_str(), m_.name.size() < 16 ? m_.name.size() : 16);
+        return true;
+    }
+    case 0x67:
+        if (n >= 10) m_.clock = uint32_t(d[2]) << 24 | uint32_t(d[3]) << 16 | uint32_t(d[4]) << 8 | d[5];
+        *a = std::vector<uint8_t>(21, 0);
+        (*a)[0] = 20, (*a)[1] = target;
         return true;
     default:
         return false;

@@ -1,4 +1,4 @@
-// A ZT432 I/O module emulator (with model 434 a ZT434, with 436 a ZT436, with 230 a ZT230) on the libmodbus slave: identification, current data in data
+// A ZT432 I/O module emulator (with model 434 a ZT434, with 436 a ZT436, with 230 a ZT230, with 826 a ZT826) on the libmodbus slave: identification, current data in data
 // formats 1..12 with an input block the test sets, the input readings (function 101), log
 // records, settings, clock, calibration, the port-clearing functions, firmware pages, and the
 // module's holding and input registers (scaling, calibration, alarm rules, names, relays,
@@ -25,7 +25,9 @@ struct module {
     uint8_t protocol = 3;          // ZT436: the command set it speaks
     uint8_t protocol_byte = 0x03;  // ZT436: byte 30 of its identification object
     uint8_t kinds[4] = {0, 0, 0, 0}; // ZT436: input kinds (the inputs follow them)
-    uint8_t program_a = 1, program_b = 0; // ZT230: bytes 38 and 39 of object 128
+    uint8_t program_a = 1, program_b = 0; // ZT230, ZT826: bytes 38 and 39 of object 128
+    uint32_t description_version = 1;     // ZT826
+    std::vector<uint8_t> channel_data;    // ZT826: the five types, then the values
     // ZT436: the configuration area; its first 16 bytes are the access text a read or write
     // must present.
     std::vector<uint8_t> config = std::vector<uint8_t>(175, 0);
@@ -77,6 +79,7 @@ class server {
     void set_product(const std::string &product);
 
   private:
+    bool handle_826(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool handle_230(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool handle_436(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool handle(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);

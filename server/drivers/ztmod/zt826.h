@@ -1,0 +1,74 @@
+// The ZT826 gas analyser: five measuring channels (CO2, O2, TEMP, U and a K480 sensor channel)
+// reached like the ZT230 (Modbus in UDP datagrams, identification object 128, the maker's vendor
+// functions 100..105): identity, description block, status with the channel values, a set of
+// two values and the enciphered firmware upload. The fifth channel's K480 reading is served
+// through the sub-channel "K480" (device:<analyser>/K480).
+#pragma once
+
+#include "common/driver_object.h"
+#include "ztmod/module_channels.h"
+#include "ztmod/zt230.h"
+
+#define ZT826_CHANNELS 5
+#define ZT826_DESCRIPTION_BYTES 163
+
+#define ZT826_REQ_IDENTITY 1 // - / module_identity_t*
+#define ZT826_REQ_FIRMWARE 2 // ztmod_firmware_t* / -
+#define ZT826_REQ_STATUS 3   // - / zt826_status_t*
+#define ZT826_REQ_CHANNELS 4 // - / zt826_channels_t*
+#define ZT826_REQ_SET 5      // uint32_t[2] / -
+
+typedef struct zt826_channel_t {
+    uint32_t type; // 1..5
+    uint16_t value;
+    uint8_t flag;      // type 2
+    k480_data_t k480;  // type 5
+} zt826_channel_t;
+
+typedef struct zt826_channels_t {
+    zt826_channel_t channel[ZT826_CHANNELS];
+} zt826_channels_t;
+
+typedef struct zt826_status_t {
+    uint32_t target;
+    uint8_t byte2;
+    uint8_t description[72]; // description block bytes 6..77
+    char names[ZT826_CHANNELS][17];
+    uint8_t raw158[4];
+    uint8_t byte162;
+    uint8_t byte11;
+    uint8_t raw[3][4];
+    uint8_t block48[48];
+    uint8_t byte72;
+    uint32_t values4[4];
+    int32_t values2[2]; // -1 both when the third of values4 is 0
+    uint32_t values6[6];
+    uint16_t word;
+} zt826_status_t;
+
+struct zt826_ctx_t : ztmod_module_t {
+    void *modbus = nullptr;
+    uint8_t request[1430] = {};
+    uint8_t answer[MODBUS_DATA_MAX] = {};
+    module_identity_t identity{};
+    bool identity_valid = false;
+    zt826_channels_t channels{}; // under the mutex, with readings_valid
+    uint32_t last_status[2] = {};
+    bool status_read = false;
+    uint8_t description[ZT826_DESCRIPTION_BYTES] = {};
+    uint32_t description_version = 0;
+    bool description_read = false;
+};
+
+extern const dev_driver_t dev_zt826_driver;
+
+// The ZT826's own derivation of target and state from the identity's program bytes.
+void zt826_identity_target(module_identity_t *id);
+// The status (answer a, count byte first) into the record's status part: 0 or 13.
+int zt826_decode_status(const uint8_t *a, size_t size, zt826_status_t *s);
+// The channel data of the status answer (types at a[123..127], values from a[128]): 0 or 13.
+int zt826_decode_channels(const uint8_t *a, size_t size, uint32_t target, zt826_channels_t *c);
+// A type-5 channel at data[*at] (a length byte, then its bytes): 0 or 13.
+int zt826_decode_k480(const uint8_t *data, size_t size, size_t *at, k480_data_t *reading);
+// The description part of the status from the 163-byte block.
+void zt826_describe(const uint8_t *block, zt826_status_t *s);
