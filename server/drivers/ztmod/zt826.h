@@ -7,6 +7,7 @@
 
 #include "common/driver_object.h"
 #include "ztmod/module_channels.h"
+#include "modbus/modbus.h"
 #include "ztmod/zt230.h"
 
 #define ZT826_CHANNELS 5
