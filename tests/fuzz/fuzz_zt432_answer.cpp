@@ -4,7 +4,8 @@
 // ZT436's identification object, status by command set and K480 blocks; the ZT420's input
 // registers and the ZT416's; the sub-address texts of the modules' sub-channels; and the
 // firmware files (the enciphered image's header and CRC check, the ZT432/ZT434 block files);
-// the ZT230/ZT236 identification object and the ZT230 status; the ZT826 status and channels.
+// the ZT230/ZT236 identification object and the ZT230 status; the ZT826 status, channels and
+// settings block.
 //
 // Input: byte 0 the decoder (modulo 11; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
@@ -171,6 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (zt826_decode_channels(answer.data(), answer.size(), type & 3, &channels) == 0)
             for (const zt826_channel_t &ch : channels.channel)
                 if (ch.type == 5) zt432_fuzz_reading(ch.k480);
+        if (answer.size() >= zt826_settings_length(type & 3)) {
+            zt826_config_t config;
+            zt826_config_from_block(answer.data(), type & 3, &config);
+            std::vector<uint8_t> back(zt826_settings_length(type & 3));
+            zt826_config_to_block(&config, type & 3, back.data());
+            FUZZ_CHECK(back[2] == answer[2] && back[630] == answer[630]);
+        }
         break;
     }
     }

@@ -14,12 +14,15 @@ struct probe_zt826_records {
     zt826_status_t status{};
     zt826_channels_t channels{};
     uint32_t values[2] = {0, 0};
+    zt826_config_read_t area{};
+    zt826_config_t config{};
 };
 
 const char k_probe_zt826_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
     "  identity | status | channels\n"
-    "  set A B         the vendor set of two values\n";
+    "  set A B         the vendor set of two values\n"
+    "  settings AREA   the settings block of the named area\n";
 
 int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt826_records>();
@@ -49,6 +52,11 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         request->code = ZT826_REQ_SET;
         request->param1 = rec->values;
+    } else if (verb == "settings" && left == 1) {
+        strncpy(rec->area.area, words[i], sizeof rec->area.area - 1);
+        request->code = ZT826_REQ_READ_SETTINGS;
+        request->param1 = &rec->area;
+        request->param2 = &rec->config;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
@@ -77,6 +85,10 @@ void probe_zt826_print(const drvprobe_request_t *request, FILE *out) {
             else
                 fprintf(out, "  channel %d type %u value %u\n", i + 1, unsigned(c.type), unsigned(c.value));
         }
+        break;
+    case ZT826_REQ_READ_SETTINGS:
+        fprintf(out, "target %u word %u texts \"%.16s\"\n", unsigned(rec->config.target),
+                unsigned(rec->config.u2), reinterpret_cast<const char *>(rec->config.texts[0]));
         break;
     default: fprintf(out, "OK\n"); break;
     }

@@ -93,6 +93,7 @@ int zt826_open(void *context, const dev_driver_open_t *open) {
         if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt826_open_path, nullptr);
     }
     zt826_forget(c);
+    c->area_named = false;
     return modbus_open(c->modbus, &inner);
 }
 
@@ -196,6 +197,86 @@ int zt826_firmware(zt826_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_
     return fw_send(fw->image, length, zt826_vendor_write, c, request);
 }
 
+// The name field of the settings requests: the area text, at most 31 characters and a NUL.
+void zt826_name(uint8_t *field, const char *area) {
+    std::memset(field, 0, 32);
+    std::memcpy(field, area, strnlen(area, 31));
+}
+
+int zt826_read_settings(zt826_ctx_t *c, const zt826_config_read_t *in, zt826_config_t *out) {
+    if (in == nullptr || out == nullptr) return zt826_e_bad_request;
+    int rc = zt826_identity(c, nullptr);
+    if (rc != 0) return rc;
+    const uint32_t target = c->identity.target;
+    const size_t length = zt826_settings_length(target);
+    uint8_t block[ZT826_SETTINGS_BYTES + 1] = {};
+    char area[32];
+    std::memcpy(area, in->area, 31);
+    area[31] = '\0';
+    for (size_t offset = 0; offset < length; offset += ZT826_READ_PIECE) {
+        const size_t piece = length - offset < ZT826_READ_PIECE ? length - offset : ZT826_READ_PIECE;
+        uint8_t *r = c->request;
+        r[0] = 38;
+        r[1] = uint8_t(target);
+        zt826_name(r + 2, area);
+        r[34] = 0x01;
+        r[35] = uint8_t(piece >> 8), r[36] = uint8_t(piece);
+        r[37] = uint8_t(offset >> 8), r[38] = uint8_t(offset);
+        uint32_t n = 0;
+        rc = zt826_vendor(c, 104, 39, &n);
+        if (rc != 0) return rc;
+        if (n < 7) return 13;
+        if (c->answer[2] != 0) return ZT230_E_REFUSED;
+        if (n < 7 + piece) return 13;
+        std::memcpy(block + offset, c->answer + 7, piece);
+    }
+    // The area is named for the write that follows.
+    std::memcpy(c->area, area, sizeof c->area);
+    c->area_named = true;
+    std::memset(out, 0, sizeof *out);
+    out->target = uint8_t(target);
+    if (target != 0) zt826_config_from_block(block, target, out);
+    return 0;
+}
+
+int zt826_write_settings(zt826_ctx_t *c, const zt826_config_t *in, uint8_t *result) {
+    if (in == nullptr || result == nullptr) return zt826_e_bad_request;
+    int rc = zt826_identity(c, nullptr);
+    if (rc != 0) return rc;
+    const uint32_t target = c->identity.target;
+    if (target == 0) {
+        *result = 1;
+        return 0;
+    }
+    // The write names the area the last read named; none since open: nothing to name.
+    if (!c->area_named) return zt826_e_bad_request;
+    uint8_t block[ZT826_SETTINGS_BYTES + 1] = {};
+    zt826_config_to_block(in, target, block);
+    const size_t length = zt826_settings_length(target);
+    for (size_t offset = 0; offset < length; offset += ZT826_WRITE_PIECE) {
+        const size_t piece = length - offset < ZT826_WRITE_PIECE ? length - offset : ZT826_WRITE_PIECE;
+        uint8_t *r = c->request;
+        r[0] = uint8_t(piece + 42);
+        r[1] = uint8_t(target);
+        zt826_name(r + 2, c->area);
+        r[34] = 0x01;
+        r[35] = uint8_t(piece >> 8), r[36] = uint8_t(piece);
+        r[37] = uint8_t(offset >> 8), r[38] = uint8_t(offset);
+        std::memset(r + 39, 0, 4);
+        std::memcpy(r + 43, block + offset, piece);
+        uint32_t n = 0;
+        rc = zt826_vendor(c, 105, uint32_t(43 + piece), &n);
+        if (rc != 0) return rc;
+        if (n != 7) return 13;
+        if (c->answer[2] != 0) {
+            *result = 0;
+            return 0;
+        }
+    }
+    *result = 1;
+    return 0;
+}
+
 int zt826_call(void *context, dev_driver_request_t *request) {
     zt826_ctx_t *c = zt826_of(context);
     if (request == nullptr) return zt826_e_bad_request;
@@ -232,6 +313,12 @@ int zt826_call(void *context, dev_driver_request_t *request) {
         rc = zt826_vendor(c, 103, 10, &n);
         return rc != 0 ? rc : n == 21 ? 0 : 13;
     }
+    case ZT826_REQ_READ_SETTINGS:
+        return zt826_read_settings(c, static_cast<const zt826_config_read_t *>(p1),
+                                   static_cast<zt826_config_t *>(p2));
+    case ZT826_REQ_WRITE_SETTINGS:
+        return zt826_write_settings(c, static_cast<const zt826_config_t *>(p1),
+                                    static_cast<uint8_t *>(p2));
     default: return zt826_e_unknown;
     }
 }
@@ -364,6 +451,64 @@ int zt826_decode_channels(const uint8_t *a, size_t size, uint32_t target, zt826_
         }
     }
     return 0;
+}
+
+size_t zt826_settings_length(uint32_t target) {
+    return target == 3 ? ZT826_SETTINGS_BYTES + 1 : ZT826_SETTINGS_BYTES;
+}
+
+// The fields and their places, once for both directions: to_block copies the record into
+// the block, else the block into the record (the other side is only read).
+static void zt826_config_fields(uint8_t *b, zt826_config_t *c, bool to_block, uint32_t target) {
+    auto raw = [&](size_t at, void *field, size_t n) {
+        if (to_block) std::memcpy(b + at, field, n);
+        else std::memcpy(field, b + at, n);
+    };
+    auto u16 = [&](size_t at, uint16_t *field) {
+        if (to_block) b[at] = uint8_t(*field >> 8), b[at + 1] = uint8_t(*field);
+        else *field = uint16_t(b[at] << 8 | b[at + 1]);
+    };
+    raw(0, &c->b0, 1);
+    raw(1, &c->b1, 1);
+    if (to_block) {
+        for (int i = 0; i < 4; ++i) b[2 + i] = uint8_t(c->u2 >> (24 - 8 * i));
+    } else {
+        c->u2 = be32(b + 2);
+    }
+    u16(6, &c->u6);
+    raw(8, c->f8, 32);
+    raw(40, c->f40, 4);
+    raw(44, &c->b44, 1);
+    raw(45, c->texts, 80);
+    raw(125, &c->b125, 1);
+    raw(126, &c->b126, 1);
+    raw(127, c->f127, 16);
+    raw(143, &c->b143, 1);
+    raw(144, c->f144, 32);
+    raw(176, &c->b176, 1);
+    raw(177, c->f177, 56);
+    raw(250, c->f250, 80);
+    raw(330, c->f330, 80);
+    raw(410, c->f410, 88);
+    raw(498, c->f498, 128);
+    raw(626, c->b626, 3);
+    u16(629, &c->u629);
+    raw(631, c->b631, 2);
+    u16(633, &c->u633);
+    if (target == 3) {
+        if (to_block) b[763] = uint8_t(c->b763);
+        else c->b763 = b[763];
+    }
+}
+
+void zt826_config_from_block(const uint8_t *block, uint32_t target, zt826_config_t *c) {
+    zt826_config_fields(const_cast<uint8_t *>(block), c, false, target);
+    c->target = uint8_t(target);
+}
+
+void zt826_config_to_block(const zt826_config_t *c, uint32_t target, uint8_t *block) {
+    std::memset(block, 0, zt826_settings_length(target));
+    zt826_config_fields(block, const_cast<zt826_config_t *>(c), true, target);
 }
 
 extern const dev_driver_t dev_zt826_driver = {

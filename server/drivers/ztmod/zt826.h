@@ -18,6 +18,50 @@
 #define ZT826_REQ_STATUS 3   // - / zt826_status_t*
 #define ZT826_REQ_CHANNELS 4 // - / zt826_channels_t*
 #define ZT826_REQ_SET 5      // uint32_t[2] / -
+#define ZT826_REQ_READ_SETTINGS 6  // zt826_config_read_t* / zt826_config_t*
+#define ZT826_REQ_WRITE_SETTINGS 7 // zt826_config_t* / uint8_t* (1 written, 0 refused)
+
+#define ZT826_SETTINGS_BYTES 763 // 764 at target 3
+#define ZT826_READ_PIECE 213
+#define ZT826_WRITE_PIECE 209
+
+typedef struct zt826_config_read_t {
+    uint8_t flag;
+    char area[32]; // the settings area's name
+} zt826_config_read_t;
+
+// The settings block's fields in block order, numbers in host order.
+typedef struct zt826_config_t {
+    uint8_t target;
+    uint8_t b0, b1;
+    uint32_t u2;
+    uint16_t u6;
+    uint8_t f8[32];
+    uint8_t f40[4];
+    uint8_t b44;
+    uint8_t texts[5][16];
+    uint8_t b125, b126;
+    uint8_t f127[4][4];
+    uint8_t b143;
+    uint8_t f144[32];
+    uint8_t b176;
+    uint8_t f177[56];
+    uint8_t f250[80];
+    uint8_t f330[80];
+    uint8_t f410[88];
+    uint8_t f498[128];
+    uint8_t b626[3];
+    uint16_t u629;
+    uint8_t b631[2];
+    uint16_t u633;
+    uint32_t b763; // target 3 only
+} zt826_config_t;
+
+// The block's length at the target, the record from the block and the block from the record
+// (the ranges the record does not carry are zero).
+size_t zt826_settings_length(uint32_t target);
+void zt826_config_from_block(const uint8_t *block, uint32_t target, zt826_config_t *c);
+void zt826_config_to_block(const zt826_config_t *c, uint32_t target, uint8_t *block);
 
 typedef struct zt826_channel_t {
     uint32_t type; // 1..5
@@ -59,6 +103,8 @@ struct zt826_ctx_t : ztmod_module_t {
     uint8_t description[ZT826_DESCRIPTION_BYTES] = {};
     uint32_t description_version = 0;
     bool description_read = false;
+    char area[32] = {}; // the area the last settings read named
+    bool area_named = false;
 };
 
 extern const dev_driver_t dev_zt826_driver;

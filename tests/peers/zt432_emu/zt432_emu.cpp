@@ -232,6 +232,22 @@ bool server::handle_826(uint8_t function, const uint8_t *d, int n, std::vector<u
         *a = std::vector<uint8_t>(21, 0);
         (*a)[0] = 20, (*a)[1] = target;
         return true;
+    case 0x68:   // settings read: name, 0x01, length, offset
+    case 0x69: { // settings write: the same, four zero bytes, the data
+        if (n < 39) return false;
+        const std::string named(reinterpret_cast<const char *>(d + 2), strnlen(reinterpret_cast<const char *>(d + 2), 32));
+        const size_t length = size_t(d[35] << 8 | d[36]), offset = size_t(d[37] << 8 | d[38]);
+        m_.pages.emplace_back(d, d + n);
+        const bool ok = named == m_.area && offset + length <= m_.block.size();
+        *a = {6, target, uint8_t(ok ? 0 : 1), 0, 0, 0, 0};
+        if (ok && function == 0x68) {
+            a->insert(a->end(), m_.block.begin() + long(offset), m_.block.begin() + long(offset + length));
+            (*a)[0] = uint8_t(a->size() - 1);
+        }
+        if (ok && function == 0x69 && size_t(n) >= 43 + length)
+            std::copy(d + 43, d + 43 + length, m_.block.begin() + long(offset));
+        return true;
+    }
     default:
         return false;
     }

@@ -28,6 +28,8 @@ struct module {
     uint8_t program_a = 1, program_b = 0; // ZT230, ZT826: bytes 38 and 39 of object 128
     uint32_t description_version = 1;     // ZT826
     std::vector<uint8_t> channel_data;    // ZT826: the five types, then the values
+    std::string area = "main";            // ZT826: the settings area it knows by name
+    std::vector<uint8_t> block = std::vector<uint8_t>(764, 0); // ZT826: the settings block
     // ZT436: the configuration area; its first 16 bytes are the access text a read or write
     // must present.
     std::vector<uint8_t> config = std::vector<uint8_t>(175, 0);

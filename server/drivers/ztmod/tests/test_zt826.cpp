@@ -204,4 +204,66 @@ TEST_F(Zt826Emulated, StatusChannelsAndTheDescriptionVersion) {
     EXPECT_EQ(50, call(8));
 }
 
+TEST(Zt826Settings, RecordAndBlockAtEveryTarget) {
+    for (uint32_t target : {1u, 3u}) {
+        SCOPED_TRACE(target);
+        bytes block(764, 0);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 31 + 7);
+        zt826_config_t c{};
+        zt826_config_from_block(block.data(), target, &c);
+        EXPECT_EQ(uint32_t(block[2]) << 24 | uint32_t(block[3]) << 16 | uint32_t(block[4]) << 8 | block[5], c.u2);
+        EXPECT_EQ(uint16_t(block[629] << 8 | block[630]), c.u629);
+        EXPECT_EQ(target == 3 ? block[763] : 0u, c.b763);
+        bytes back(764, 0xEE);
+        zt826_config_to_block(&c, target, back.data());
+        const size_t length = zt826_settings_length(target);
+        EXPECT_EQ(target == 3 ? 764u : 763u, length);
+        for (size_t i = 0; i < length; ++i) {
+            const bool carried = !(i >= 233 && i <= 249) && !(i >= 635 && i <= 762);
+            EXPECT_EQ(carried ? block[i] : 0, back[i]) << i;
+        }
+        if (target != 3) {
+            EXPECT_EQ(0xEE, back[763]);
+        }
+    }
+}
+
+TEST_F(Zt826Emulated, SettingsReadInPiecesThenWrittenToTheSameArea) {
+    module_.program_a = 3; // target 3: the 764-byte block
+    for (size_t i = 0; i < module_.block.size(); ++i) module_.block[i] = uint8_t(i);
+    zt826_config_t cfg{};
+    uint8_t result = 9;
+    // No settings read since open: no area to name.
+    EXPECT_EQ(87, call(ZT826_REQ_WRITE_SETTINGS, &cfg, &result));
+    zt826_config_read_t wrong{0, "other"};
+    EXPECT_EQ(5, call(ZT826_REQ_READ_SETTINGS, &wrong, &cfg));
+    zt826_config_read_t main_area{0, "main"};
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        module_.pages.clear();
+    }
+    ASSERT_EQ(0, call(ZT826_REQ_READ_SETTINGS, &main_area, &cfg));
+    EXPECT_EQ(3, cfg.target);
+    EXPECT_EQ(uint8_t(763), cfg.b763);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        ASSERT_EQ(4u, module_.pages.size());
+        const size_t pieces[4] = {213, 213, 213, 125};
+        for (size_t i = 0; i < 4; ++i) {
+            const bytes &p = module_.pages[i];
+            EXPECT_EQ(pieces[i], size_t(p[35] << 8 | p[36])) << i;
+            EXPECT_EQ(213 * i, size_t(p[37] << 8 | p[38])) << i;
+        }
+        module_.pages.clear();
+    }
+    cfg.u629 = 0xBEEF;
+    ASSERT_EQ(0, call(ZT826_REQ_WRITE_SETTINGS, &cfg, &result));
+    EXPECT_EQ(1, result);
+    std::lock_guard<std::mutex> g(module_.m);
+    EXPECT_EQ(4u, module_.pages.size()); // 209, 209, 209, 137
+    EXPECT_EQ("main", std::string(reinterpret_cast<const char *>(module_.pages[0].data() + 2)));
+    EXPECT_EQ(0xBE, module_.block[629]);
+    EXPECT_EQ(0, module_.block[240]); // not carried: written as zero
+}
+
 } // namespace
