@@ -5,7 +5,7 @@
 // registers and the ZT416's; the sub-address texts of the modules' sub-channels; and the
 // firmware files (the enciphered image's header and CRC check, the ZT432/ZT434 block files);
 // the ZT230/ZT236 identification object and the ZT230 status; the ZT826 status, channels and
-// settings block.
+// settings block; the ZT420 log image (the input as one page, the rest of it 0xFF).
 //
 // Input: byte 0 the decoder (modulo 11; the ZT420 case decodes the registers as a ZT416 too), byte 1 the data format (modulo 14), byte 2 the sensor
 // type for compact readings, byte 3 whether the module is identified with firmware 1.12.2.0;
@@ -15,6 +15,7 @@
 // answer gave or 2, K480 readings have a kind 0..33 and format into a frame of at most 61
 // bytes; sub-addresses are numbers in range or refused with 67.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "ztmod/firmware.h"
 #include "ztmod/zt230.h"
 #include "ztmod/zt826.h"
+#include "ztmod/zt420_log.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ void zt432_fuzz_inputs(const zt432_input_t *in, int count = ZT432_INPUTS) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader r(data, size);
-    const uint8_t which = r.u8() % 11;
+    const uint8_t which = r.u8() % 12;
     const uint8_t format = r.u8() % 14;
     const uint8_t type = r.u8();
     const bool identified = (r.u8() & 1) != 0;
@@ -179,6 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             zt826_config_to_block(&config, type & 3, back.data());
             FUZZ_CHECK(back[2] == answer[2] && back[630] == answer[630]);
         }
+        break;
+    }
+    case 11: {
+        // A page of exactly 4096 bytes: the decoder must stay inside it.
+        std::vector<uint8_t> page(answer.begin(), answer.begin() + long(std::min<size_t>(answer.size(), ZT420_LOG_PAGE)));
+        page.resize(ZT420_LOG_PAGE, 0xFF);
+        const auto records = zt420_decode_log(page.data(), 1, 2000000000u);
+        for (size_t i = 1; i < records.size(); ++i) FUZZ_CHECK(records[i - 1].time <= records[i].time);
         break;
     }
     }

@@ -1,12 +1,15 @@
 #include "ztmod/zt420.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/comm/serial_port.h"
 #include "common/convert.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "common/sys/time.h"
 
 namespace {
 
@@ -329,6 +332,82 @@ int zt420_set_outputs(zt420_ctx_t *c, const uint8_t *in) {
     return 0;
 }
 
+// One log page from Modbus file p: register 96 set first; with probe, the page's first
+// register decides whether it holds anything. A failed read starts again from the write, after
+// a pause when the module answered with an exception; four attempts in all.
+int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe) {
+    uint8_t *page = c->log_image.data() + size_t(p) * ZT420_LOG_PAGE;
+    int rc = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0 && rc == MODBUS_E_EXCEPTION) sys_sleep(1000);
+        rc = zt420_write_word(c, 96, MODBUS_TYPE_U16, 1);
+        if (rc != 0) return rc;
+        if (probe) {
+            modbus_file_record_t in{}, out{};
+            in.file = p, in.record = 0, in.length = 1;
+            rc = zt420_exchange(c, MODBUS_READ_FILE_RECORD, &in, &out);
+            if (rc != 0) continue;
+            if (out.bytes[0] != 1 && out.bytes[0] != 2) {
+                page[0] = out.bytes[0];
+                return 0;
+            }
+        }
+        for (uint16_t reg = 0; rc == 0 && reg < ZT420_LOG_PAGE / 2; reg = uint16_t(reg + MODBUS_FILE_RECORD_MAX)) {
+            modbus_file_record_t in{}, out{};
+            in.file = p;
+            in.record = reg;
+            in.length = uint16_t(ZT420_LOG_PAGE / 2 - reg < MODBUS_FILE_RECORD_MAX ? ZT420_LOG_PAGE / 2 - reg
+                                                                                   : MODBUS_FILE_RECORD_MAX);
+            rc = zt420_exchange(c, MODBUS_READ_FILE_RECORD, &in, &out);
+            if (rc == 0) std::memcpy(page + 2 * reg, out.bytes, 2u * in.length);
+        }
+        if (rc == 0) return 0;
+    }
+    return rc;
+}
+
+int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *out,
+                   const dev_driver_request_t *request) {
+    if (in == nullptr || out == nullptr) return zt420_e_bad_request;
+    out->count = 0;
+    out->records = nullptr;
+    if (c->log_image.empty()) {
+        try {
+            c->log_image.assign(size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE, 0xFF);
+        } catch (...) {
+            return 8;
+        }
+    }
+    bool last_fetched = false;
+    int rc = 0;
+    if (in->mode == 0) {
+        const uint32_t count = in->count == 0 ? ZT420_LOG_PAGES : in->count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint16_t page = uint16_t((in->first + i) % ZT420_LOG_PAGES);
+            rc = dev_driver_progress(request, int(i * 100 / count));
+            if (rc == 0) rc = zt420_read_page(c, page, true);
+            if (rc != 0) return rc;
+        }
+    } else {
+        for (uint16_t page = 0; page < ZT420_LOG_PAGES; ++page) {
+            if (c->log_image[size_t(page) * ZT420_LOG_PAGE] != 0xFF) continue;
+            rc = dev_driver_progress(request, page * 100 / ZT420_LOG_PAGES);
+            if (rc == 0) rc = zt420_read_page(c, page, true);
+            if (rc != 0) return rc;
+            if (page == ZT420_LOG_PAGES - 1) last_fetched = true;
+        }
+    }
+    if (in->mode != 0 && !last_fetched) return 0;
+    const auto records = zt420_decode_log(c->log_image.data(), ZT420_LOG_PAGES, uint32_t(sys_time_now()));
+    if (records.empty()) return 0;
+    auto *array = new (std::nothrow) zt420_log_record_t[records.size()];
+    if (array == nullptr) return 8;
+    std::copy(records.begin(), records.end(), array);
+    out->count = uint32_t(records.size());
+    out->records = array;
+    return 0;
+}
+
 int zt420_call(void *context, dev_driver_request_t *request) {
     zt420_ctx_t *c = zt420_of(context);
     if (request == nullptr) return zt420_e_bad_request;
@@ -355,6 +434,17 @@ int zt420_call(void *context, dev_driver_request_t *request) {
         if (p1 == nullptr) return zt420_e_bad_request;
         return zt420_write_word(c, 50, MODBUS_TYPE_U32,
                                 *static_cast<const uint32_t *>(p1) - ZT420_CLOCK_EPOCH);
+    case ZT420_REQ_LOG:
+        return zt420_read_log(c, static_cast<const zt420_log_request_t *>(p1),
+                              static_cast<zt420_log_t *>(p2), request);
+    case ZT420_REQ_LOG_FREE: {
+        auto *log = static_cast<zt420_log_t *>(p2);
+        if (log == nullptr) return zt420_e_bad_request;
+        delete[] log->records;
+        log->records = nullptr;
+        log->count = 0;
+        return 0;
+    }
     case ZT420_REQ_LOG_VALUE:
         if (p2 == nullptr) return zt420_e_bad_request;
         return zt420_read_registers(c, true, 2027, 1, static_cast<uint16_t *>(p2));

@@ -7,6 +7,9 @@
 
 #include "common/driver_object.h"
 #include "ztmod/module_channels.h"
+#include "ztmod/zt420_log.h"
+
+#include <vector>
 
 #define ZT420_INPUTS 8
 #define ZT420_MODEL 0x0420
@@ -21,11 +24,13 @@
 #define ZT420_REQ_SET_TYPES 7    // zt420_types_t* / -
 #define ZT420_REQ_GET_CLOCK 8    // - / uint32_t* Unix time
 #define ZT420_REQ_SET_CLOCK 9    // uint32_t* Unix time / -
+#define ZT420_REQ_LOG 10         // zt420_log_request_t* / zt420_log_t*
 #define ZT420_REQ_LOG_VALUE 11   // - / uint16_t*
 #define ZT420_REQ_LOG_STATE 12   // - / zt420_log_state_t*
 #define ZT420_REQ_COMMAND 15     // const char* keys directory / - (the family's sequence)
 #define ZT420_REQ_OUTPUT_OFF 16  // - / -
 #define ZT420_REQ_OUTPUT_CMD 17  // uint8_t[2] / -
+#define ZT420_REQ_LOG_FREE 19    // - / zt420_log_t* (the records of request 10)
 #define ZT420_REQ_GET_OUTPUTS 20 // - / uint8_t[4] {mode 1, value 1, mode 2, value 2}
 #define ZT420_REQ_SET_OUTPUTS 21 // uint8_t[4] / -
 
@@ -74,6 +79,7 @@ struct zt420_ctx_t : ztmod_module_t {
     void *modbus = nullptr;
     uint8_t valid[ZT420_INPUTS] = {};       // under the mutex
     zt420_input_t inputs[ZT420_INPUTS] = {}; // under the mutex
+    std::vector<uint8_t> log_image;          // 124 pages, made at the first log request
 };
 
 extern const dev_driver_t dev_zt420_driver;

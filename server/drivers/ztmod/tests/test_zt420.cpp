@@ -249,6 +249,46 @@ TEST_F(Zt420Emulated, CommandSequenceComesFromItsFile) {
     EXPECT_EQ(0x0200, module_.registers[98]); // the last value written: the command
 }
 
+TEST_F(Zt420Emulated, LogPagesAreFetchedAndDecoded) {
+    // Page 0 holds a time header, a configuration (input 1 a ZT-652 type, slot 0 only) and
+    // one data entry; page 1 is empty.
+    std::vector<uint8_t> page(ZT420_LOG_PAGE, 0xFF);
+    const std::vector<uint8_t> head = {1, 0x80, 0, 0, 0x03, 0xE8, 0, 10};
+    std::copy(head.begin(), head.end(), page.begin());
+    // 0x81: input 1 type 1 (0 0001), e1=0 e0=1 wa=0 wb=0; seven empty types (0 0000 each);
+    // input 1's word 0x0102; its slot-0 mode 0; padded.
+    const std::string config_bits = std::string("0") + "0001" + "0100" + std::string(35, '0') +
+                                    "0000000100000010" + "000";
+    std::vector<uint8_t> config = {0x81};
+    std::string bits = config_bits;
+    while (bits.size() % 8 != 0) bits += '0';
+    for (size_t i = 0; i < bits.size(); i += 8) config.push_back(uint8_t(std::stoul(bits.substr(i, 8), nullptr, 2)));
+    std::copy(config.begin(), config.end(), page.begin() + long(head.size()));
+    // A data entry: tag bit 0, valid 0, 10 bits 455; padded.
+    std::string entry = std::string("0") + "0" + "0111000111";
+    while (entry.size() % 8 != 0) entry += '0';
+    size_t at = head.size() + config.size();
+    for (size_t i = 0; i < entry.size(); i += 8) page[at++] = uint8_t(std::stoul(entry.substr(i, 8), nullptr, 2));
+    for (uint16_t reg = 0; reg < ZT420_LOG_PAGE / 2; reg = uint16_t(reg + 124)) {
+        std::vector<uint16_t> regs;
+        for (uint16_t k = reg; k < reg + 124 && k < ZT420_LOG_PAGE / 2; ++k)
+            regs.push_back(uint16_t(page[2 * k] << 8 | page[2 * k + 1]));
+        server_->slave().set_file_record(0, reg, regs);
+    }
+    server_->slave().set_file_record(1, 0, {0x00FF});
+
+    zt420_log_request_t req{0, 0, 2};
+    zt420_log_t log{};
+    ASSERT_EQ(0, call(ZT420_REQ_LOG, &req, &log));
+    ASSERT_EQ(1u, log.count);
+    EXPECT_EQ(1000u * 60 + ZT420_CLOCK_EPOCH, log.records[0].time);
+    EXPECT_EQ(455, log.records[0].inputs[0].values[0][0]);
+    EXPECT_EQ(0x0102, log.records[0].inputs[0].word);
+    EXPECT_EQ(2, module_.count(6)); // register 96 set before each page
+    ASSERT_EQ(0, call(ZT420_REQ_LOG_FREE, nullptr, &log));
+    EXPECT_EQ(nullptr, log.records);
+}
+
 TEST_F(Zt420Emulated, AnotherModelGivesOnlyItsCode) {
     module_.input_registers[0] = 0x0421;
     zt420_ident_t id{};
