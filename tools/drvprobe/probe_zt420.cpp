@@ -17,6 +17,9 @@ struct probe_zt420_records {
     zt420_log_state_t log{};
     uint8_t outputs[4] = {};
     uint8_t states[8][56] = {};
+    zt420_log_request_t log_request{};
+    zt420_log_t log_records{};
+    ~probe_zt420_records() { delete[] log_records.records; }
 };
 
 const char k_probe_zt420_usage[] =
@@ -26,7 +29,8 @@ const char k_probe_zt420_usage[] =
     "  alarm-states    the alarm states of the inputs\n"
     "  clock | set-clock UNIX-TIME\n"
     "  log-state       logging interval and whether it runs\n"
-    "  outputs | set-outputs MODE1 VALUE1 MODE2 VALUE2\n";
+    "  outputs | set-outputs MODE1 VALUE1 MODE2 VALUE2\n"
+    "  log FIRST COUNT the log memory's records (pages FIRST.., COUNT pages, 0: all)\n";
 
 int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt420_records>();
@@ -73,6 +77,14 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         request->code = ZT420_REQ_SET_OUTPUTS;
         request->param1 = rec->outputs;
+    } else if (verb == "log" && left == 2) {
+        if (!drvprobe_number(words[i], 0, 123, &v, error)) return 87;
+        rec->log_request.first = uint16_t(v);
+        if (!drvprobe_number(words[i + 1], 0, 124, &v, error)) return 87;
+        rec->log_request.count = uint16_t(v);
+        request->code = ZT420_REQ_LOG;
+        request->param1 = &rec->log_request;
+        request->param2 = &rec->log_records;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
@@ -110,6 +122,15 @@ void probe_zt420_print(const drvprobe_request_t *request, FILE *out) {
         fprintf(out, "output 1 mode %u value %u, output 2 mode %u value %u\n",
                 unsigned(rec->outputs[0]), unsigned(rec->outputs[1]), unsigned(rec->outputs[2]),
                 unsigned(rec->outputs[3]));
+        break;
+    case ZT420_REQ_LOG:
+        for (uint32_t i = 0; i < rec->log_records.count; i++) {
+            const zt420_log_record_t &r = rec->log_records.records[i];
+            fprintf(out, "%u", unsigned(r.time));
+            for (int k = 0; k < 8; k++)
+                if (r.inputs[k].kind != 0) fprintf(out, " in%d=%d", k + 1, int(r.inputs[k].values[0][0]));
+            fputc('\n', out);
+        }
         break;
     default: fprintf(out, "OK\n"); break;
     }

@@ -368,7 +368,8 @@ int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe) {
 
 int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *out,
                    const dev_driver_request_t *request) {
-    if (in == nullptr || out == nullptr) return zt420_e_bad_request;
+    // A first page past the memory names no page.
+    if (in == nullptr || out == nullptr || in->first >= ZT420_LOG_PAGES) return zt420_e_bad_request;
     out->count = 0;
     out->records = nullptr;
     if (c->log_image.empty()) {

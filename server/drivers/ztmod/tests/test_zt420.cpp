@@ -287,6 +287,10 @@ TEST_F(Zt420Emulated, LogPagesAreFetchedAndDecoded) {
     EXPECT_EQ(2, module_.count(6)); // register 96 set before each page
     ASSERT_EQ(0, call(ZT420_REQ_LOG_FREE, nullptr, &log));
     EXPECT_EQ(nullptr, log.records);
+    // A first page past the memory is refused before anything is sent.
+    req.first = 124;
+    EXPECT_EQ(87, call(ZT420_REQ_LOG, &req, &log));
+    EXPECT_EQ(2, module_.count(6));
 }
 
 TEST_F(Zt420Emulated, AnotherModelGivesOnlyItsCode) {
