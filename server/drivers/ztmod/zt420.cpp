@@ -409,6 +409,77 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *o
     return 0;
 }
 
+uint16_t zt420_kind_of_type(uint16_t type) {
+    switch (type) {
+    case 1: return 6;
+    case 2: return 10;
+    case 3: case 4: return 11;
+    case 5: return 12;
+    case 6: return 7;
+    case 7: return 9;
+    case 8: return ZT420_KIND_TWO_STATE;
+    case zt420_type_resistance: return 21;
+    default: return 0;
+    }
+}
+
+int zt420_get_log_config(zt420_ctx_t *c, zt420_log_config_t *out) {
+    if (out == nullptr) return zt420_e_bad_request;
+    uint16_t r[26];
+    int rc = zt420_read_registers(c, false, 2000, 26, r);
+    if (rc != 0) return rc;
+    std::memset(out, 0, sizeof *out);
+    out->interval = r[0] > 1440 ? 0 : r[0];
+    out->on = r[1] & 1;
+    for (int i = 0; i < ZT420_INPUTS; ++i) {
+        zt420_log_input_config_t &in = out->inputs[i];
+        const uint16_t options = r[2 + 3 * i];
+        const uint32_t bits = uint32_t(r[3 + 3 * i]) << 16 | r[4 + 3 * i];
+        in.option6 = in.option7 = in.option10 = options & 1;
+        for (int n = 0; n < 8; ++n) {
+            in.options9[n] = (options >> n) & 1;
+            in.modes[n] = uint8_t(((bits >> (16 + n)) & 1) + 2 * ((bits >> (8 + n)) & 1) + 4 * ((bits >> n) & 1));
+            in.enabled[n] = (bits >> (24 + n)) & 1;
+        }
+        uint16_t type = 0;
+        rc = zt420_read_registers(c, true, uint16_t(104 + 100 * i), 1, &type);
+        if (rc != 0) return rc;
+        in.kind = zt420_kind_of_type(type);
+    }
+    return 0;
+}
+
+int zt420_set_log_config(zt420_ctx_t *c, const zt420_log_config_t *in, const dev_driver_request_t *request) {
+    if (in == nullptr) return zt420_e_bad_request;
+    int rc = dev_driver_progress(request, 0);
+    if (rc == 0) rc = zt420_write_word(c, 2000, MODBUS_TYPE_U16, in->interval);
+    if (rc == 0) rc = zt420_write_word(c, 2001, MODBUS_TYPE_U16, in->on & 1);
+    for (int i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
+        const zt420_log_input_config_t &x = in->inputs[i];
+        uint32_t bits = 0;
+        uint16_t options = 0;
+        for (int n = 0; n < 8; ++n) {
+            bits |= uint32_t(x.modes[n] & 1) << (16 + n) | uint32_t((x.modes[n] >> 1) & 1) << (8 + n) |
+                    uint32_t((x.modes[n] >> 2) & 1) << n | uint32_t(x.enabled[n] & 1) << (24 + n);
+        }
+        // The option word carries what the input's kind uses.
+        switch (x.kind) {
+        case 6: options = x.option6 & 1; break;
+        case 7: options = x.option7 & 1; break;
+        case 10: options = x.option10 & 1; break;
+        case 9:
+            for (int n = 0; n < 8; ++n) options = uint16_t(options | (x.options9[n] & 1) << n);
+            break;
+        default: break;
+        }
+        rc = zt420_write_word(c, uint16_t(2003 + 3 * i), MODBUS_TYPE_U32, bits);
+        if (rc == 0) rc = zt420_write_word(c, uint16_t(2002 + 3 * i), MODBUS_TYPE_U16, options);
+        if (rc == 0) rc = dev_driver_progress(request, 10 * (i + 1));
+    }
+    if (rc == 0) rc = dev_driver_progress(request, 100);
+    return rc;
+}
+
 int zt420_call(void *context, dev_driver_request_t *request) {
     zt420_ctx_t *c = zt420_of(context);
     if (request == nullptr) return zt420_e_bad_request;
@@ -446,6 +517,9 @@ int zt420_call(void *context, dev_driver_request_t *request) {
         log->count = 0;
         return 0;
     }
+    case ZT420_REQ_GET_LOG_CONFIG: return zt420_get_log_config(c, static_cast<zt420_log_config_t *>(p2));
+    case ZT420_REQ_SET_LOG_CONFIG:
+        return zt420_set_log_config(c, static_cast<const zt420_log_config_t *>(p1), request);
     case ZT420_REQ_LOG_VALUE:
         if (p2 == nullptr) return zt420_e_bad_request;
         return zt420_read_registers(c, true, 2027, 1, static_cast<uint16_t *>(p2));

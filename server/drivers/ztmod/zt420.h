@@ -27,6 +27,8 @@
 #define ZT420_REQ_LOG 10         // zt420_log_request_t* / zt420_log_t*
 #define ZT420_REQ_LOG_VALUE 11   // - / uint16_t*
 #define ZT420_REQ_LOG_STATE 12   // - / zt420_log_state_t*
+#define ZT420_REQ_GET_LOG_CONFIG 13 // - / zt420_log_config_t*
+#define ZT420_REQ_SET_LOG_CONFIG 14 // zt420_log_config_t* / -
 #define ZT420_REQ_COMMAND 15     // const char* keys directory / - (the family's sequence)
 #define ZT420_REQ_OUTPUT_OFF 16  // - / -
 #define ZT420_REQ_OUTPUT_CMD 17  // uint8_t[2] / -
@@ -69,6 +71,21 @@ typedef struct zt420_types_t {
     uint8_t two_state[ZT420_INPUTS];
     uint8_t variant[ZT420_INPUTS]; // kind 11 of type 4
 } zt420_types_t;
+
+typedef struct zt420_log_input_config_t {
+    uint8_t option6, option7;
+    uint8_t options9[8];
+    uint8_t option10;
+    uint8_t modes[8];   // per channel n: 1 x bit 16+n + 2 x bit 8+n + 4 x bit n
+    uint8_t enabled[8]; // bit 24+n
+    uint16_t kind;      // the input's reading kind; 0x100 two-state
+} zt420_log_input_config_t;
+
+typedef struct zt420_log_config_t {
+    uint16_t interval; // minutes; 0 when the module holds more than a day
+    uint8_t on;
+    zt420_log_input_config_t inputs[ZT420_INPUTS];
+} zt420_log_config_t;
 
 typedef struct zt420_log_state_t {
     uint16_t interval; // minutes; 0 when the module holds more than a day

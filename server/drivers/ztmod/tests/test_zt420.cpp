@@ -293,6 +293,50 @@ TEST_F(Zt420Emulated, LogPagesAreFetchedAndDecoded) {
     EXPECT_EQ(2, module_.count(6));
 }
 
+int zt420_progress(void *user, int, int value, int, int) {
+    static_cast<std::vector<int> *>(user)->push_back(value);
+    return 0;
+}
+
+TEST_F(Zt420Emulated, LoggingConfigurationRoundTrip) {
+    // Input 5 carries the ZT-652 (kind 6); input 4 an eight-probe sensor.
+    module_.input_registers[404] = 7;
+    zt420_log_config_t cfg{};
+    cfg.interval = 15;
+    cfg.on = 1;
+    cfg.inputs[4].kind = 6;
+    cfg.inputs[4].option6 = 1;
+    cfg.inputs[4].modes[0] = 5; // bits 16 and 0
+    cfg.inputs[4].enabled[0] = 1;
+    cfg.inputs[3].kind = 9;
+    cfg.inputs[3].options9[7] = 1;
+    cfg.inputs[3].modes[7] = 2; // bit 15
+    std::vector<int> progress;
+    dev_driver_request_t r{ZT420_REQ_SET_LOG_CONFIG, &cfg, nullptr, zt420_progress, &progress, nullptr};
+    ASSERT_EQ(0, dev_zt420_driver.call(ctx_, &r));
+    EXPECT_EQ((std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 100}), progress);
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        EXPECT_EQ(0x0101, module_.registers[2003 + 12]); // input 5: bits 24 and 16
+        EXPECT_EQ(0x0001, module_.registers[2004 + 12]);
+        EXPECT_EQ(0x0080, module_.registers[2002 + 9]);  // input 4's option word
+        EXPECT_EQ(0x8000, module_.registers[2004 + 9]);
+    }
+    zt420_log_config_t back{};
+    ASSERT_EQ(0, call(ZT420_REQ_GET_LOG_CONFIG, nullptr, &back));
+    EXPECT_EQ(15, back.interval);
+    EXPECT_EQ(1, back.on);
+    EXPECT_EQ(6, back.inputs[4].kind);
+    EXPECT_EQ(9, back.inputs[3].kind);
+    EXPECT_EQ(5, back.inputs[4].modes[0]);
+    EXPECT_EQ(1, back.inputs[4].enabled[0]);
+    EXPECT_EQ(2, back.inputs[3].modes[7]);
+    EXPECT_EQ(1, back.inputs[3].options9[7]);
+    module_.registers[2000] = 1441;
+    ASSERT_EQ(0, call(ZT420_REQ_GET_LOG_CONFIG, nullptr, &back));
+    EXPECT_EQ(0, back.interval);
+}
+
 TEST_F(Zt420Emulated, AnotherModelGivesOnlyItsCode) {
     module_.input_registers[0] = 0x0421;
     zt420_ident_t id{};
