@@ -1,0 +1,186 @@
+// The ZT512 driver on a "udps:" path against the logger emulator (tests/peers/zt_logger):
+// loggers that report get a client each, a full service reads their memory (the pages a
+// multi-page answer missed are asked again one by one), records are handed out and
+// acknowledged, and orders set while a logger sleeps are carried out at its next contact.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "peers.h"
+#include "test_paths.h"
+#include "vqx_test.h"
+#include "common/comm/inet.h"
+#include "common/comm/udps.h"
+#include "ztdp/zt512.h"
+
+namespace {
+
+class zt512_udps : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_udps}));
+        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
+        ASSERT_NE(0, port_);
+        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt512_driver));
+        dev_driver_open_t open{&dev_, path_.c_str(), nullptr};
+        ASSERT_EQ(0, dev_zt512_driver.open(ctx_, &open));
+        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+    }
+    void TearDown() override {
+        if (ctx_) dev_zt512_driver.close(ctx_);
+        comm_device_close(&dev_);
+        driver_object_destroy(&ctx_, &dev_zt512_driver);
+        comm_device_destroy(&dev_);
+    }
+    int call(uint32_t code, void *param1, void *param2) {
+        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+        return dev_zt512_driver.call(ctx_, &r);
+    }
+    // Runs the emulator until it has done its wake-ups; its output.
+    std::string run_loggers(std::vector<std::string> extra) {
+        std::vector<std::string> argv = {vqx_test::peer_program("zt_logger"), "--udp",
+                                         "127.0.0.1:" + std::to_string(port_)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        vqx_test::child_process emulator(argv, true);
+        EXPECT_TRUE(emulator.ok());
+        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+        return emulator.output();
+    }
+    static bool has_line(const std::string &output, const std::string &line) {
+        return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
+    }
+
+    comm_device_t dev_;
+    void *ctx_ = nullptr;
+    uint16_t port_ = 0;
+    std::string path_;
+};
+
+TEST_F(zt512_udps, two_loggers_are_served_and_their_records_read_once) {
+    std::string out = run_loggers({"--logger", "22", "--logger", "21", "--pages", "3",
+                                   "--drop-pages", "5"});
+    for (const char *serial : {"21", "22"}) {
+        std::string s(serial);
+        // One multi-page request from the oldest page to the memory pointer; the page its
+        // answers missed is asked alone (so may a page whose answer came while the one-slot
+        // queue was still full); the contact is closed with the data-taken flag.
+        EXPECT_TRUE(has_line(out, "rx " + s + " A 4 3")) << out;
+        EXPECT_TRUE(has_line(out, "rx " + s + " = 5")) << out;
+        EXPECT_FALSE(has_line(out, "rx " + s + " = 4")) << out;
+        EXPECT_TRUE(has_line(out, "close " + s + " 1")) << out;
+    }
+
+    zt512_data_set_t set;
+    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+    ASSERT_EQ(2u, set.loggers.size());
+    EXPECT_EQ(21, set.loggers[0].serial); // ascending serial order
+    EXPECT_EQ(22, set.loggers[1].serial);
+    EXPECT_EQ(2u, set.membership_changes);
+    EXPECT_STREQ("Logger 21", set.loggers[0].name);
+    EXPECT_EQ(1, set.loggers[0].status.valid);
+    EXPECT_EQ(215, set.loggers[0].status.temperature);
+    EXPECT_STREQ("7", set.loggers[0].address1);
+    // The relay password never leaves the driver.
+    EXPECT_STREQ(ZT512_PASSWORD_PLACEHOLDER, set.loggers[0].address2);
+    // An unchanged logger changes no counter.
+    zt512_data_set_t again = set;
+    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &again));
+    EXPECT_EQ(set.content_changes, again.content_changes);
+    EXPECT_EQ(set.membership_changes, again.membership_changes);
+
+    std::vector<zt512_taken_t> taken;
+    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &taken));
+    ASSERT_EQ(2u, taken.size());
+    for (const zt512_taken_t &t : taken) {
+        // 30 + 30 + 15 samples in memory, and the one recent value newer than them.
+        ASSERT_EQ(76u, t.records.size()) << t.serial;
+        for (size_t i = 1; i < t.records.size(); ++i)
+            ASSERT_GT(t.records[i].time, t.records[i - 1].time) << t.serial << " " << i;
+        EXPECT_EQ(150, t.records.front().value1);
+        EXPECT_EQ(1, t.records.front().th_pair);
+        EXPECT_EQ(250, t.records.back().value1);
+        EXPECT_EQ(6, t.last_page);
+    }
+    // A stale acknowledgement leaves the records; the right one empties them.
+    std::vector<zt512_taken_t> stale = taken;
+    for (auto &t : stale) t.record_count++;
+    ASSERT_EQ(0, call(ZT512_REQ_RECORDS_DONE, &stale, nullptr));
+    std::vector<zt512_taken_t> still;
+    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &still));
+    EXPECT_EQ(2u, still.size());
+    ASSERT_EQ(0, call(ZT512_REQ_RECORDS_DONE, &taken, nullptr));
+    std::vector<zt512_taken_t> none;
+    ASSERT_EQ(0, call(ZT512_REQ_RECORDS, nullptr, &none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(zt512_udps, orders_wait_for_the_next_contact_and_are_done_there) {
+    // The logger is known from the model's saved record before it reports.
+    std::vector<zt512_data_t> saved(1);
+    std::memset(&saved[0], 0, sizeof(saved[0]));
+    saved[0].serial = 31;
+    ASSERT_EQ(0, call(ZT512_REQ_RESTORE, &saved, nullptr));
+
+    struct {
+        uint16_t serial;
+    } one{31};
+    ASSERT_EQ(0, call(ZT512_REQ_CLEAR_MEMORY, &one, nullptr));
+    ASSERT_EQ(0, call(ZT512_REQ_VERSION, &one, nullptr));
+    uint16_t wakeup[2] = {31, 300};
+    ASSERT_EQ(0, call(ZT512_REQ_WAKEUP, wakeup, nullptr));
+    uint8_t settings[sizeof(zt512_settings_t) + 2] = {};
+    zt512_settings_t st{};
+    st.g1 = 5;
+    st.write_config = 1;
+    st.write_address = 1;
+    std::snprintf(st.address1, sizeof st.address1, "9");
+    // The placeholder keeps the logger's password.
+    std::snprintf(st.address2, sizeof st.address2, "%s", ZT512_PASSWORD_PLACEHOLDER);
+    std::memcpy(settings, &st, sizeof st);
+    const uint16_t serial = 31;
+    std::memcpy(settings + sizeof st, &serial, 2);
+    ASSERT_EQ(0, call(ZT512_REQ_SETTINGS, settings, nullptr));
+    // A request for a logger the driver does not know.
+    struct {
+        uint16_t serial;
+    } unknown{99};
+    EXPECT_EQ(13, call(ZT512_REQ_CLEAR_ALARMS, &unknown, nullptr));
+
+    zt512_data_set_t before;
+    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &before));
+    ASSERT_EQ(1u, before.loggers.size());
+    EXPECT_EQ(1, before.loggers[0].clear_memory);
+    EXPECT_EQ(1, before.loggers[0].settings_pending);
+
+    std::string out = run_loggers({"--logger", "31", "--pages", "1"});
+    EXPECT_TRUE(has_line(out, "rx 31 ; 2")) << out;
+    EXPECT_TRUE(has_line(out, "rx 31 : address 9:secret")) << out;
+    EXPECT_TRUE(has_line(out, "rx 31 @ 300")) << out;
+    EXPECT_TRUE(has_line(out, "rx 31 ?")) << out;
+    // Clear memory comes before the settings, the version last before the closing.
+    EXPECT_LT(out.find("rx 31 ; 2"), out.find("rx 31 : config"));
+    EXPECT_LT(out.find("rx 31 ?"), out.find("close 31"));
+
+    zt512_data_set_t after;
+    ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &after));
+    ASSERT_EQ(1u, after.loggers.size());
+    const zt512_data_t &d = after.loggers[0];
+    EXPECT_EQ(0, d.clear_memory);
+    EXPECT_EQ(0, d.settings_pending);
+    EXPECT_EQ(0, d.wakeup_pending);
+    EXPECT_EQ(0, d.read_version);
+    EXPECT_EQ(300, d.wakeup_answer);
+    EXPECT_EQ(123, d.firmware_number);
+    EXPECT_EQ(5, d.status.g1);
+    EXPECT_STREQ("9", d.address1);
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// The ZT512 Wi-Fi logger driver: one device stands for one logger (direct mode: a "usb:",
+// "inet:" or serial path) or for every logger reporting to its "udps:", "incoming:" or "proxy:"
+// path (the logger server pattern, ztlog_server.h). Every request names the logger by its
+// serial number; the driver keeps one client per logger with its live data, the snapshot the
+// requests read, its records not yet taken by the model, and its pending orders, which the
+// service carries out at the logger's next contact.
+//
+// Ownership: the context owns the logger server and, through it, the clients; records handed
+// out by requests 1 and 9 are copies owned by the caller.
+//
+// Threads and locks: the model's poll thread calls zt512_call; in "udps:" and "proxy:" modes
+// one client thread per logger runs the service, on "incoming:" the connection's thread does.
+// Lock order: the clients lock (ztlog_server_t), a client's lock (held for a whole service),
+// its snapshot lock (held for a copy). Requests that only set pending flags take the client
+// lock briefly and so wait at most for one running service; requests that read take only the
+// snapshot lock.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/driver_object.h"
+#include "common/sys/sync.h"
+#include "ztdp/zt512_wire.h"
+#include "ztdp/ztdp_packet.h"
+#include "ztdp/ztlog_server.h"
+
+// Request codes of zt512_call.
+#define ZT512_REQ_POLL 1
+#define ZT512_REQ_WIFI_READ 2
+#define ZT512_REQ_WIFI_WRITE 3
+#define ZT512_REQ_FIRMWARE 4
+#define ZT512_REQ_SETTINGS 5
+#define ZT512_REQ_CLOCK 6
+#define ZT512_REQ_CLEAR_MEMORY 7
+#define ZT512_REQ_RECORDS 9
+#define ZT512_REQ_RECORDS_DONE 10
+#define ZT512_REQ_RESTORE 11
+#define ZT512_REQ_CLEAR_ALARMS 12
+#define ZT512_REQ_CLEAR_ERRORS 13
+#define ZT512_REQ_REMOVE 14
+#define ZT512_REQ_AUTO_MEMORY 15
+#define ZT512_REQ_CANCEL 16
+#define ZT512_REQ_WAKEUP 17
+#define ZT512_REQ_VERSION 18
+#define ZT512_REQ_CLEAR_COUNTERS 19
+#define ZT512_REQ_NET_TEST 20
+#define ZT512_REQ_MODULE_RESTART 21
+#define ZT512_REQ_SETTINGS_MANY 22
+#define ZT512_REQ_MODULE_MODE5 23
+
+#define ZT512_E_NO_CLIENT 0x20000002
+#define ZT512_E_TIMEOUT 1460
+
+// Shown instead of the relay account's password (the address's second part) in every record
+// that leaves the driver; a settings write carrying it keeps the logger's password.
+#define ZT512_PASSWORD_PLACEHOLDER "********"
+
+// Size of the model's own block in each logger's record.
+#define ZT512_MODEL_BLOCK 60
+
+// One logger as the model receives it.
+typedef struct zt512_data_t {
+    uint16_t serial; // 0: no logger yet
+    ztdp_version_t firmware;
+    uint16_t feature_level;
+    uint8_t feature_known;
+    uint16_t firmware_number;
+    uint32_t version_clock;
+    zt512_status_t status;
+    zt512_settings_t pending_settings;
+    uint16_t pending_serial;
+    uint8_t settings_pending;
+    uint32_t clock_word;
+    int32_t clock_offset; // the clock to set minus the monotonic seconds of the request
+    uint8_t clock_pending;
+    uint16_t wakeup_serial, wakeup_value;
+    uint8_t wakeup_pending;
+    uint8_t read_version, clear_memory, clear_alarms, clear_errors, clear_counters;
+    uint8_t data_taken;
+    uint32_t query_count, repeat_count;
+    uint8_t removed;
+    uint8_t model_block[ZT512_MODEL_BLOCK];
+    uint8_t name_known;
+    char name[ZT512_NAME_SIZE];
+    uint8_t address_known, address_h2;
+    char address1[ZT512_ADDRESS1_SIZE];
+    char address2[ZT512_ADDRESS2_SIZE];
+    uint32_t service_start, previous_service_start; // monotonic seconds
+    uint16_t wakeup_answer;
+    uint32_t service_end;
+} zt512_data_t;
+
+// Request 1's data set: the loggers in ascending serial order and two change counters.
+typedef struct zt512_data_set_t {
+    std::vector<zt512_data_t> loggers;
+    uint32_t membership_changes = 0;
+    uint32_t reserved = 0;
+    uint32_t content_changes = 0;
+} zt512_data_set_t;
+
+// Request 9's entry (and request 10's acknowledgement).
+typedef struct zt512_taken_t {
+    uint16_t serial = 0;
+    std::vector<zt512_record_t> records;
+    uint32_t record_count = 0;
+    uint32_t last_record_time = 0;
+    uint16_t last_page = 0;
+    uint8_t page_cycle = 0;
+} zt512_taken_t;
+
+// The open parameter (dev_driver_open_t.param), all optional.
+typedef struct zt512_open_param_t {
+    uint32_t proxy_numbers[2];
+    char proxy_texts[2][32];
+    uint32_t max_clients;   // 0: the default
+    const char *networks;   // accepted sender networks, NULL: any
+} zt512_open_param_t;
+
+// One logger's client (the driver's part of a ztlog_client_t).
+struct zt512_client_t {
+    ztlog_client_t *link = nullptr;
+    sys_mutex_t lock{};         // live data, lists, memory image: held for a whole service
+    std::mutex snapshot_lock;   // snapshot and taken-records snapshot
+    uint8_t contact_open = 0;
+    uint8_t session[4] = {};
+    uint16_t sequence = 0;
+    uint16_t service_queries = 0;
+    uint8_t memory_reading = 0;
+    uint8_t replace_char = '$';
+    zt512_data_t data{};
+    zt512_data_t snapshot{};
+    uint16_t registers[ZT512_REGISTERS] = {};
+    std::vector<uint8_t> image; // 512 pages, made at the first page answer
+    std::vector<zt512_record_t> records;
+    uint16_t record_count = 0;
+    uint32_t last_record_time = 0;
+    uint16_t last_page = 0;
+    uint8_t last_cycle = 0;
+    uint8_t position_valid = 0;
+    uint8_t page_flags[ZT512_PAGES] = {};
+    uint8_t last_page_flag = 0;
+    zt512_taken_t taken;
+    uint8_t module_answered_cmd = 0, module_put_cmd = 0;
+    uint32_t services = 0;
+};
+
+// The driver's context.
+struct zt512_ctx_t {
+    ztlog_server_t server;
+    comm_device_t *comm = nullptr;
+    dev_driver_request_t *request = nullptr; // the running request (progress), or NULL
+    uint32_t attempts = 3;
+    uint32_t pause_ms = 500;
+    uint32_t mode = ZTLOG_MODE_DIRECT;
+    uint8_t auto_memory = 1;
+    zt512_open_param_t proxy{};
+};
+
+extern const dev_driver_t dev_zt512_driver;
+extern const ztlog_member_t zt512_member;
+
+// One service of a client (also used by the tests with a scripted channel): in the server modes
+// it waits up to 500 ms for the logger's report first.
+int zt512_service(zt512_ctx_t *ctx, zt512_client_t *client);
+// The closing command when the contact is open.
+int zt512_close_contact(zt512_ctx_t *ctx, zt512_client_t *client);
+// A logger's packet decoded into its client (what the receive does with a complete answer);
+// sent_type 0 for a notification with no command waiting.
+int zt512_decode_packet(zt512_ctx_t *ctx, zt512_client_t *client, const uint8_t *packet,
+                        uint32_t length, uint8_t sent_type, const uint8_t *sent_payload,
+                        uint32_t sent_length);
