@@ -3,7 +3,7 @@
 // settings echoes (address, name, configuration words) and the version answer.
 //
 // Input: byte 0 chooses the reader; the rest is the answer's payload (a memory image for the
-// page decoder, padded with zeros to its 64 KiB).
+// page decoder, padded with zeros to its 64 KiB), or a whole packet for the driver's decoder.
 //
 // Checked: a register answer is taken only with the length its count gives; records come out
 // in rising time, later than the time they started from; texts stay terminated in their fields.
@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "ztdp/zt512.h"
 #include "ztdp/zt512_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > ZT512_IMAGE_SIZE + 1) return 0;
     const uint8_t *body = data + 1;
     const uint32_t length = uint32_t(size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: {
         uint16_t r[ZT512_REGISTERS] = {};
         uint64_t received = 0;
@@ -65,6 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 3: {
         uint16_t number = 0;
         zt512_version_decode(body, length, &number);
+        break;
+    }
+    case 5: {
+        // A whole packet as the receive hands it over: byte 1 the command's type (0: a
+        // report), byte 2 whether the contact is open, then the packet; the sent payload is
+        // the packet's own first bytes.
+        if (length < 2) break;
+        zt512_ctx_t ctx;
+        ctx.mode = (body[1] & 2) ? ZTLOG_MODE_UDPS : ZTLOG_MODE_INCOMING;
+        zt512_client_t client;
+        client.contact_open = body[1] & 1;
+        uint8_t type = body[0] ? uint8_t(128 + body[0] % 10) : 0;
+        const uint8_t *packet = body + 2;
+        uint32_t n = length - 2;
+        zt512_decode_packet(&ctx, &client, packet, n, type, packet, n < 8 ? n : 8);
+        FUZZ_CHECK(client.image.empty() || client.image.size() == ZT512_IMAGE_SIZE);
+        FUZZ_CHECK(std::memchr(client.data.name, 0, sizeof client.data.name) != nullptr);
         break;
     }
     default: {

@@ -184,3 +184,103 @@ TEST_F(zt512_udps, orders_wait_for_the_next_contact_and_are_done_there) {
 }
 
 } // namespace
+
+namespace {
+
+// An answer packet of the logger with a payload.
+std::vector<uint8_t> zt512_answer(uint8_t type, std::vector<uint8_t> payload) {
+    uint8_t p[600];
+    EXPECT_EQ(0, ztdp_packet_init(p, sizeof p, ZTDP_MODE_ANSWER, type));
+    const uint8_t check[2] = {0, 1};
+    EXPECT_EQ(0, ztdp_add_option(p, sizeof p, ZTDP_OPT_CHECK, check, 2));
+    if (!payload.empty()) {
+        EXPECT_EQ(0, ztdp_add_data(p, sizeof p, payload.data(), uint32_t(payload.size())));
+    }
+    EXPECT_EQ(0, ztdp_add_checksum(p, sizeof p));
+    return std::vector<uint8_t>(p, p + ztdp_packet_length(p));
+}
+
+std::vector<uint8_t> zt512_page_answer(uint16_t page, std::vector<uint8_t> status = {}) {
+    std::vector<uint8_t> p = {uint8_t(page), uint8_t(page >> 8)};
+    p.insert(p.end(), status.begin(), status.end());
+    p.resize(p.size() + ZT512_PAGE_SIZE, 0x33);
+    return p;
+}
+
+std::vector<uint8_t> zt512_short_page(uint16_t page) {
+    std::vector<uint8_t> p = zt512_page_answer(page);
+    p.pop_back();
+    return p;
+}
+
+TEST(zt512_answers, an_answer_is_taken_only_when_it_matches_what_was_sent) {
+    struct {
+        const char *name;
+        uint8_t type;
+        std::vector<uint8_t> sent;
+        std::vector<uint8_t> payload;
+        int result;
+    } cases[] = {
+        {"the page asked for", ZT512_TYPE_PAGE, {6, 0}, zt512_page_answer(6), 0},
+        {"another page than asked for", ZT512_TYPE_PAGE, {6, 0}, zt512_page_answer(7), 13},
+        {"a page number beyond the memory", ZT512_TYPE_PAGE, {0x58, 2}, zt512_page_answer(600),
+         13},
+        {"the last page of a multi-page answer", ZT512_TYPE_PAGES, {4, 0, 2, 0},
+         zt512_page_answer(511, {1, 0}), 0},
+        {"a multi-page answer beyond the memory", ZT512_TYPE_PAGES, {4, 0, 2, 0},
+         zt512_page_answer(512, {1, 0}), 13},
+        {"a page answer one byte short", ZT512_TYPE_PAGE, {6, 0}, zt512_short_page(6), 13},
+        {"the clock echoed", ZT512_TYPE_CLOCK, {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+        {"another clock echoed", ZT512_TYPE_CLOCK, {1, 2, 3, 4}, {1, 2, 3, 5}, 13},
+        {"a settings echo that differs", ZT512_TYPE_SETTINGS, {128, 2, 'a', 0},
+         {128, 2, 'b', 0}, 13},
+        {"a mode echo", ZT512_TYPE_MODE, {1, 3}, {1, 3}, 0},
+        {"registers with a count the length does not give", ZT512_TYPE_REGISTERS, {0, 46},
+         {0, 3, 1, 0}, 13},
+        {"a version answer that is no number", ZT512_TYPE_VERSION, {1},
+         {1, 'a', 'b', 'c', 'd', 'e', 'f'}, 13},
+    };
+    for (const auto &c : cases) {
+        zt512_ctx_t ctx;
+        ctx.mode = ZTLOG_MODE_UDPS;
+        zt512_client_t client;
+        client.contact_open = 1;
+        client.data.status.valid = 1;
+        std::vector<uint8_t> packet = zt512_answer(c.type, c.payload);
+        EXPECT_EQ(c.result, zt512_decode_packet(&ctx, &client, packet.data(),
+                                                uint32_t(packet.size()), c.type, c.sent.data(),
+                                                uint32_t(c.sent.size())))
+            << c.name;
+        if (c.type == ZT512_TYPE_PAGES && c.result == 0) {
+            EXPECT_EQ(1, client.page_flags[511]) << c.name;
+            EXPECT_EQ(1, client.last_page_flag) << c.name;
+        }
+        if (c.type == ZT512_TYPE_PAGE && c.result == 0) {
+            ASSERT_EQ(size_t(ZT512_IMAGE_SIZE), client.image.size());
+            EXPECT_EQ(0x33, client.image[6 * ZT512_PAGE_SIZE]);
+        }
+    }
+}
+
+TEST(zt512_answers, mode_echo_clears_what_was_done) {
+    zt512_ctx_t ctx;
+    ctx.mode = ZTLOG_MODE_UDPS;
+    zt512_client_t client;
+    client.contact_open = 1;
+    zt512_data_t &d = client.data;
+    d.data_taken = d.clear_alarms = d.clear_errors = d.clear_counters = 1;
+    d.status.r1_high[0] = d.status.r2[5] = d.status.register23_low = 1;
+    // The logger echoes clear FIFO and clear errors only.
+    std::vector<uint8_t> packet = zt512_answer(ZT512_TYPE_MODE, {1, 0x05});
+    const uint8_t sent[2] = {1, 0x05};
+    ASSERT_EQ(0, zt512_decode_packet(&ctx, &client, packet.data(), uint32_t(packet.size()),
+                                     ZT512_TYPE_MODE, sent, 2));
+    EXPECT_EQ(0, d.data_taken);
+    EXPECT_EQ(0, d.clear_errors);
+    EXPECT_EQ(0, d.status.r2[5]);
+    EXPECT_EQ(1, d.clear_alarms);
+    EXPECT_EQ(1, d.status.r1_high[0]);
+    EXPECT_EQ(1, d.clear_counters);
+}
+
+} // namespace
