@@ -267,21 +267,31 @@ int wifly_parse_mac(wifly_config_t *config, const char *text) {
     return 0;
 }
 
-int wifly_check_argument(const char *argument, size_t max) {
+namespace {
+
+int wifly_check(const char *argument, size_t max, uint8_t allowed) {
     if (!argument) return 0;
     size_t n = 0;
-    for (const char *p = argument; *p; ++p, ++n)
-        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return WIFLY_E_ARGUMENT;
+    for (const char *p = argument; *p; ++p, ++n) {
+        unsigned char ch = static_cast<unsigned char>(*p);
+        if ((ch < 0x20 || ch == 0x7F) && !(allowed && ch == allowed)) return WIFLY_E_ARGUMENT;
+    }
     return n > max ? WIFLY_E_ARGUMENT : 0;
+}
+
+} // namespace
+
+int wifly_check_argument(const char *argument, size_t max) {
+    return wifly_check(argument, max, 0);
 }
 
 namespace {
 
 int wifly_format(char *out, size_t size, uint32_t number, const char *argument,
-                 const wifly_accounts_t *accounts, bool for_log) {
+                 const wifly_accounts_t *accounts, bool for_log, uint8_t allowed = 0) {
     if (!out || size == 0 || number == 0 || number > WIFLY_COMMANDS) return WIFLY_E_ARGUMENT;
     if (!accounts) accounts = &wifly_default_accounts;
-    if (wifly_check_argument(argument, WIFLY_ARGUMENT_MAX) != 0) return WIFLY_E_ARGUMENT;
+    if (wifly_check(argument, WIFLY_ARGUMENT_MAX, allowed) != 0) return WIFLY_E_ARGUMENT;
     if (!argument) argument = "";
     const bool secret = number == WIFLY_SET_WLAN_KEY || number == WIFLY_SET_WLAN_PHRASE;
     int n;
@@ -306,6 +316,12 @@ int wifly_format(char *out, size_t size, uint32_t number, const char *argument,
 int wifly_format_command(char *out, size_t size, uint32_t number, const char *argument,
                          const wifly_accounts_t *accounts) {
     return wifly_format(out, size, number, argument, accounts, false);
+}
+
+int wifly_format_command_replaced(char *out, size_t size, uint32_t number, const char *argument,
+                                  const wifly_accounts_t *accounts, uint8_t replace,
+                                  bool for_log) {
+    return wifly_format(out, size, number, argument, accounts, for_log, replace);
 }
 
 int wifly_format_command_for_log(char *out, size_t size, uint32_t number, const char *argument,

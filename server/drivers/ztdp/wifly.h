@@ -88,6 +88,12 @@ int wifly_format_command(char *out, size_t size, uint32_t number, const char *ar
 int wifly_format_command_for_log(char *out, size_t size, uint32_t number, const char *argument,
                                  const wifly_accounts_t *accounts);
 
+// The same for an argument whose blanks were replaced: the replace character passes the
+// control-character check (the module was told it with "set opt replace").
+int wifly_format_command_replaced(char *out, size_t size, uint32_t number, const char *argument,
+                                  const wifly_accounts_t *accounts, uint8_t replace,
+                                  bool for_log);
+
 // The character the module reads as a blank in the SSID and key: '$', else the first code of 1
 // to 127 found in neither, '$' when every code is there.
 uint8_t wifly_choose_replace_char(const char *ssid, const char *key);

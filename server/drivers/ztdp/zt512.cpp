@@ -224,7 +224,8 @@ int zt512_receive(zt512_ctx_t *ctx, zt512_client_t *c, const zt512_command *cmd,
 // Sends a logger command and receives its answers, with attempts.
 int zt512_query(zt512_ctx_t *ctx, zt512_client_t *c, zt512_command *cmd, uint32_t timeout_ms,
                 uint32_t attempts) {
-    if (c->module_put_cmd) return ZT512_E_NO_CLIENT;
+    // While the module is in command mode only the mode command reaches the logger.
+    if (c->module_put_cmd && cmd->type != ZT512_TYPE_MODE) return ZT512_E_NO_CLIENT;
     if (zt512_server_mode(ctx)) object_fifo_flush(&c->link->queue);
     if (ctx->mode != ZTLOG_MODE_DIRECT) {
         c->service_queries++;
@@ -445,13 +446,38 @@ uint8_t zt512_clear_flags(const zt512_data_t *d, bool with_fifo) {
                                 (d->clear_counters ? ZT512_CLEAR_COUNTERS : 0));
 }
 
+
+} // namespace
+
 int zt512_module_mode(zt512_ctx_t *ctx, zt512_client_t *c, uint8_t mode, uint8_t clear) {
     uint32_t timeout = ctx->mode == ZTLOG_MODE_DIRECT ? k_zt512_direct_mode_ms : k_zt512_query_ms;
     if (mode == 5) timeout = 15000;
     int rc = zt512_simple(ctx, c, ZT512_TYPE_MODE, {mode, clear}, timeout);
     if (rc == 0 && mode == 1) c->module_answered_cmd = c->module_put_cmd = 0;
+    if (rc == 0 && mode == 2) {
+        c->module_put_cmd = 1;
+        sys_sleep(1000);
+    }
+    if (rc == 0 && mode == 6) sys_sleep(500);
     return rc;
 }
+
+int zt512_single_client(zt512_ctx_t *ctx, zt512_client_t **out) {
+    sys_mutex_lock(&ctx->server.clients_lock);
+    ztlog_client_t *first =
+        ctx->server.clients.empty() ? nullptr : ctx->server.clients.front().get();
+    sys_mutex_unlock(&ctx->server.clients_lock);
+    if (!first && ztlog_client_get(&ctx->server, 0, &first) != 0) return ZT512_E_NO_CLIENT;
+    *out = zt512_of(first);
+    return 0;
+}
+
+int zt512_progress(zt512_ctx_t *ctx, uint32_t step, uint32_t count) {
+    int value = count == 0 ? 100 : step == 0 ? 0 : int((step * 1000 / count + 5) / 10);
+    return dev_driver_progress(ctx->request, value);
+}
+
+namespace {
 
 // ---- requests ----
 
@@ -464,15 +490,8 @@ zt512_client_t *zt512_find(zt512_ctx_t *ctx, uint16_t serial) {
     return link ? zt512_of(link) : nullptr;
 }
 
-// The single client of direct mode (serial 0 until its logger names itself).
 int zt512_single(zt512_ctx_t *ctx, zt512_client_t **out) {
-    sys_mutex_lock(&ctx->server.clients_lock);
-    ztlog_client_t *first =
-        ctx->server.clients.empty() ? nullptr : ctx->server.clients.front().get();
-    sys_mutex_unlock(&ctx->server.clients_lock);
-    if (!first && ztlog_client_get(&ctx->server, 0, &first) != 0) return ZT512_E_NO_CLIENT;
-    *out = zt512_of(first);
-    return 0;
+    return zt512_single_client(ctx, out);
 }
 
 void zt512_event(dev_driver_request_t *r, const char *fmt, uint16_t serial) {
@@ -610,6 +629,11 @@ int zt512_settings(zt512_ctx_t *ctx, const zt512_settings_t *st, uint16_t serial
 int zt512_init(void *context) {
     zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(context);
     ctx->auto_memory = 1;
+    ctx->update_server = wifly_default_accounts.update_server;
+    ctx->ftp_user = wifly_default_accounts.ftp_user;
+    ctx->ftp_password = wifly_default_accounts.ftp_password;
+    ctx->accounts = {ctx->update_server.c_str(), ctx->ftp_user.c_str(),
+                     ctx->ftp_password.c_str()};
     return ztlog_server_init(&ctx->server, &zt512_member, &zt512_hooks, ctx);
 }
 
@@ -657,9 +681,15 @@ int zt512_open(void *context, const dev_driver_open_t *open) {
         const auto *p = static_cast<const zt512_open_param_t *>(open->param);
         ctx->proxy = *p;
         ctx->proxy.networks = nullptr;
+        ctx->proxy.update_server = ctx->proxy.ftp_user = ctx->proxy.ftp_password = nullptr;
+        if (p->update_server) ctx->update_server = p->update_server;
+        if (p->ftp_user) ctx->ftp_user = p->ftp_user;
+        if (p->ftp_password) ctx->ftp_password = p->ftp_password;
         int rc = ztlog_server_set_limits(&ctx->server, p->max_clients, p->networks);
         if (rc != 0) return rc;
     }
+    ctx->accounts = {ctx->update_server.c_str(), ctx->ftp_user.c_str(),
+                     ctx->ftp_password.c_str()};
     if (!open->comm || !open->path) return 0;
     const char *path = open->path;
     if (server || std::strncmp(path, "usb:", 4) == 0)
@@ -805,6 +835,45 @@ int zt512_call(void *context, dev_driver_request_t *r) {
         rc = zt512_set_flag(ctx, r, &zt512_data_t::clear_counters,
                             "Kasowanie liczników dla %s nr %u");
         break;
+    case ZT512_REQ_WIFI_READ:
+    case ZT512_REQ_WIFI_WRITE:
+    case ZT512_REQ_FIRMWARE:
+    case ZT512_REQ_NET_TEST:
+    case ZT512_REQ_MODULE_RESTART: {
+        zt512_client_t *c = nullptr;
+        if (zt512_single(ctx, &c) != 0) {
+            rc = ZT512_E_NO_CLIENT;
+            break;
+        }
+        sys_mutex_lock(&c->lock);
+        if (r->code == ZT512_REQ_WIFI_READ) {
+            rc = r->param2 ? zt512_read_wifi_config(ctx, c, static_cast<wifly_config_t *>(r->param2),
+                                                    true)
+                           : 87;
+        } else if (r->code == ZT512_REQ_WIFI_WRITE) {
+            uint32_t step = 0;
+            rc = r->param1 ? zt512_write_wifi_config(
+                                 ctx, c, static_cast<const wifly_config_t *>(r->param1), &step, 62)
+                           : 87;
+            if (rc == 0) zt512_event(r, "Zapis konfiguracji wifi dla %s nr %u", c->data.serial);
+        } else if (r->code == ZT512_REQ_FIRMWARE) {
+            rc = r->param2 ? zt512_update_firmware(ctx, c,
+                                                   static_cast<zt512_fw_update_t *>(r->param2))
+                           : 87;
+            zt512_event(r, "Aktualizacja firmware dla %s nr %u", c->data.serial);
+        } else if (r->code == ZT512_REQ_NET_TEST) {
+            rc = r->param2
+                     ? zt512_network_test(ctx, c, static_cast<zt512_net_test_t *>(r->param2))
+                     : 87;
+        } else {
+            rc = zt512_module_mode(ctx, c, 2, 0);
+            int back = zt512_module_mode(ctx, c, 1, 0);
+            if (rc == 0) rc = back;
+        }
+        zt512_snapshot(c);
+        sys_mutex_unlock(&c->lock);
+        break;
+    }
     case ZT512_REQ_MODULE_MODE5: {
         if (ctx->mode != ZTLOG_MODE_DIRECT) {
             rc = 120;

@@ -23,6 +23,7 @@
 
 #include "common/driver_object.h"
 #include "common/sys/sync.h"
+#include "ztdp/wifly.h"
 #include "ztdp/zt512_wire.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztdp/ztlog_server.h"
@@ -117,7 +118,22 @@ typedef struct zt512_open_param_t {
     char proxy_texts[2][32];
     uint32_t max_clients;   // 0: the default
     const char *networks;   // accepted sender networks, NULL: any
+    // The module maker's update server and FTP account (NULL: the defaults).
+    const char *update_server;
+    const char *ftp_user;
+    const char *ftp_password;
 } zt512_open_param_t;
+
+// Request 20's answer: each step's answer, empty when the step failed or did not run.
+typedef struct zt512_net_test_t {
+    std::string ping_g, ping_h, get_ip, join, get_wlan, show_net, scan, system_ping;
+} zt512_net_test_t;
+
+// Request 4's answer: the update log and whether the update succeeded.
+typedef struct zt512_fw_update_t {
+    std::string log;
+    uint8_t success = 0;
+} zt512_fw_update_t;
 
 // One logger's client (the driver's part of a ztlog_client_t).
 struct zt512_client_t {
@@ -145,6 +161,8 @@ struct zt512_client_t {
     zt512_taken_t taken;
     uint8_t module_answered_cmd = 0, module_put_cmd = 0;
     uint32_t services = 0;
+    wifly_config_t wifi{};
+    char ftp_address[32] = {};
 };
 
 // The driver's context.
@@ -157,6 +175,11 @@ struct zt512_ctx_t {
     uint32_t mode = ZTLOG_MODE_DIRECT;
     uint8_t auto_memory = 1;
     zt512_open_param_t proxy{};
+    // The update server and FTP account, from the open parameter (the defaults otherwise).
+    std::string update_server, ftp_user, ftp_password;
+    wifly_accounts_t accounts = wifly_default_accounts;
+    // The longest text a client's configuration may put into a module command.
+    size_t argument_max = WIFLY_ARGUMENT_MAX;
 };
 
 extern const dev_driver_t dev_zt512_driver;
@@ -165,6 +188,26 @@ extern const ztlog_member_t zt512_member;
 // One service of a client (also used by the tests with a scripted channel): in the server modes
 // it waits up to 500 ms for the logger's report first.
 int zt512_service(zt512_ctx_t *ctx, zt512_client_t *client);
+// The single client of direct mode, made on first need.
+int zt512_single_client(zt512_ctx_t *ctx, zt512_client_t **out);
+// The logger command '9': the module's mode and the clear flags.
+int zt512_module_mode(zt512_ctx_t *ctx, zt512_client_t *client, uint8_t mode, uint8_t clear);
+
+// The Wi-Fi module (zt512_wifi.cpp), each under the single client's lock.
+// A module command and its answer (kept in *answer when given); 0, 13 or 1460.
+int zt512_module_query(zt512_ctx_t *ctx, zt512_client_t *client, uint32_t number,
+                       const char *argument, uint32_t timeout_ms, uint32_t attempts,
+                       bool collect, const char *end_text, std::string *answer);
+int zt512_enter_cmd_mode(zt512_ctx_t *ctx, zt512_client_t *client);
+int zt512_read_wifi_config(zt512_ctx_t *ctx, zt512_client_t *client, wifly_config_t *out,
+                           bool with_mode_switch);
+int zt512_write_wifi_config(zt512_ctx_t *ctx, zt512_client_t *client,
+                            const wifly_config_t *config, uint32_t *step, uint32_t steps);
+int zt512_network_test(zt512_ctx_t *ctx, zt512_client_t *client, zt512_net_test_t *out);
+int zt512_update_firmware(zt512_ctx_t *ctx, zt512_client_t *client, zt512_fw_update_t *out);
+// Progress of a long request: step of count as a percentage; the callback's result.
+int zt512_progress(zt512_ctx_t *ctx, uint32_t step, uint32_t count);
+
 // The closing command when the contact is open.
 int zt512_close_contact(zt512_ctx_t *ctx, zt512_client_t *client);
 // A logger's packet decoded into its client (what the receive does with a complete answer);
