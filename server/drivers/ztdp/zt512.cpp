@@ -146,12 +146,15 @@ struct zt512_command {
 // Reads bytes of a direct or "incoming:" channel until a packet is complete.
 int zt512_read_packet(zt512_ctx_t *ctx, zt512_client_t *c, uint8_t *buf, uint32_t *length,
                       uint32_t timeout_ms) {
-    comm_device_t *comm = ctx->mode == ZTLOG_MODE_INCOMING ? c->link->comm : ctx->comm;
+    const bool incoming = ctx->mode == ZTLOG_MODE_INCOMING;
+    comm_device_t *comm = incoming ? c->link->comm : ctx->comm;
     if (!comm) return ZT512_E_NO_CLIENT;
     uint32_t n = 0;
     for (;;) {
         uint32_t one = 1;
-        int rc = comm_device_read(comm, &one, buf + n, n == 0 ? timeout_ms : k_zt512_next_byte_ms);
+        uint32_t wait = n == 0 ? timeout_ms : k_zt512_next_byte_ms;
+        int rc = incoming ? ztlog_client_read(c->link, buf + n, wait)
+                          : comm_device_read(comm, &one, buf + n, wait);
         if (rc != 0 || one == 0) {
             if (n > 0) {
                 ZT512_TRACE("sn: %u, blad danych, len: %u", unsigned(c->data.serial), n);

@@ -394,10 +394,27 @@ uint32_t ztlog_parse_greeting(const ztlog_member_t *m, const void *data, uint32_
 
 void ztlog_incoming_handler(void *user, comm_incoming_client_t *connection) {
     ztlog_server_t *server = static_cast<ztlog_server_t *>(user);
-    uint8_t greeting[ZTLOG_GREETING_MAX];
-    uint32_t got = sizeof(greeting);
-    comm_device_read_some(connection->channel, 1, &got, greeting, ZTLOG_GREETING_WAIT_MS);
-    uint32_t serial = ztlog_parse_greeting(server->member, greeting, got);
+    // The greeting has no end mark: it ends at the first byte that is no digit (the report's
+    // first byte, kept for the service), after 11 bytes, or when 500 ms have passed.
+    std::string greeting, carry;
+    const size_t prefix = server->member->greeting ? std::strlen(server->member->greeting) : 0;
+    const uint64_t deadline = sys_tick_ms() + ZTLOG_GREETING_WAIT_MS;
+    while (greeting.size() < ZTLOG_GREETING_MAX) {
+        uint64_t now = sys_tick_ms();
+        if (now >= deadline) break;
+        uint8_t byte = 0;
+        uint32_t one = 1;
+        if (comm_device_read(connection->channel, &one, &byte, uint32_t(deadline - now)) != 0 ||
+            one == 0)
+            break;
+        if (greeting.size() >= prefix && (byte < '0' || byte > '9')) {
+            carry.push_back(char(byte));
+            break;
+        }
+        greeting.push_back(char(byte));
+    }
+    uint32_t serial =
+        ztlog_parse_greeting(server->member, greeting.data(), uint32_t(greeting.size()));
     if (serial == 0) return; // left to the server's idle time
     ztlog_client_t *client = nullptr;
     if (ztlog_client_get(server, serial, &client) != 0) {
@@ -412,14 +429,28 @@ void ztlog_incoming_handler(void *user, comm_incoming_client_t *connection) {
     }
     sys_mutex_lock(&server->clients_lock);
     client->comm = connection->channel;
+    client->carry = carry;
     sys_mutex_unlock(&server->clients_lock);
     if (server->hooks->serve_connection) server->hooks->serve_connection(server->driver, client);
     sys_sleep(ZTLOG_INCOMING_LINGER_MS);
     sys_mutex_lock(&server->clients_lock);
     if (client->comm == connection->channel) {
         client->comm = nullptr;
+        client->carry.clear();
         client->busy = 0;
     }
     sys_mutex_unlock(&server->clients_lock);
     connection->stopped = 1;
+}
+
+int ztlog_client_read(ztlog_client_t *client, void *byte, uint32_t timeout_ms) {
+    if (!client->carry.empty()) {
+        *static_cast<uint8_t *>(byte) = uint8_t(client->carry.front());
+        client->carry.erase(0, 1);
+        return 0;
+    }
+    if (!client->comm) return k_ztlog_no_client;
+    uint32_t one = 1;
+    int rc = comm_device_read(client->comm, &one, byte, timeout_ms);
+    return rc == 0 && one == 0 ? 1460 : rc;
 }

@@ -80,6 +80,7 @@ typedef struct ztlog_client_t {
     sys_thread_t thread{};
     ztlog_server_t *owner = nullptr;
     std::atomic<uint8_t> busy{0};   // "incoming:": a connection of this logger is served
+    std::string carry;              // "incoming:": bytes read after the greeting, not yet used
     void *data = nullptr;           // the driver's record of this logger
 } ztlog_client_t;
 
@@ -173,6 +174,9 @@ int ztlog_client_receive(ztlog_client_t *client, void *buffer, uint32_t *length,
 // The "incoming:" greeting: the member's greeting text followed by a decimal serial (not 0,
 // within the serial's width) and nothing else. 0 when it is not one.
 uint32_t ztlog_parse_greeting(const ztlog_member_t *member, const void *data, uint32_t size);
+// One byte of a logger's "incoming:" connection: first what the greeting's read took beyond it.
+// Only the thread serving the connection calls it.
+int ztlog_client_read(ztlog_client_t *client, void *byte, uint32_t timeout_ms);
 // The connection handler of "incoming:" (the transport's new-client callback; user is the
 // server): greeting, busy check, one service, the linger, then the connection is closed.
 void ztlog_incoming_handler(void *user, comm_incoming_client_t *connection);

@@ -252,9 +252,60 @@ def serve_udp(args, loggers):
     out("done")
 
 
+def read_stream_packet(conn):
+    """One packet from a byte stream (header first, then the length it gives), or None."""
+    def take(n):
+        data = b""
+        while len(data) < n:
+            chunk = conn.recv(n - len(data))
+            if not chunk:
+                return None
+            data += chunk
+        return data
+    head = take(4)
+    if head is None:
+        return None
+    total = struct.unpack(">H", head[2:4])[0]
+    if total < 5:
+        return None
+    rest = take(total - 4)
+    return None if rest is None else head + rest
+
+
+def serve_tcp(args, loggers):
+    host, port = args.tcp.rsplit(":", 1)
+    for _ in range(args.wakes):
+        for lg in loggers:
+            conn = socket.create_connection((host, int(port)), timeout=args.awake)
+            # The greeting and the report in one write: the server must tell them apart.
+            conn.sendall(("ZT512#%d" % lg.serial).encode() + lg.report())
+            out("report %d" % lg.serial)
+            closed = False
+            deadline = time.monotonic() + args.window
+            while not closed and time.monotonic() < deadline:
+                try:
+                    data = read_stream_packet(conn)
+                except socket.timeout:
+                    break
+                if data is None:
+                    break
+                request = parse_packet(data)
+                if request is None or request[0] != MODE_REQUEST:
+                    out("rx %d bad-packet" % lg.serial)
+                    continue
+                answers, closed = lg.handle(request, args.drop_pages)
+                for a in answers:
+                    conn.sendall(a)
+            if not closed:
+                out("timeout %d" % lg.serial)
+            conn.close()
+    out("done")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--udp", required=True, help="server HOST:PORT")
+    p.add_argument("--udp", help="server HOST:PORT to report to over UDP")
+    p.add_argument("--tcp", help="server HOST:PORT to connect to, greet and report")
     p.add_argument("--logger", type=int, action="append", required=True, help="serial number")
     p.add_argument("--pages", type=int, default=3, help="measurement pages in memory")
     p.add_argument("--interval", type=int, default=10, help="logging interval, minutes")
@@ -268,7 +319,12 @@ def main():
     t0 = int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
     loggers = [Logger(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
                for s in args.logger]
-    serve_udp(args, loggers)
+    if args.tcp:
+        serve_tcp(args, loggers)
+    elif args.udp:
+        serve_udp(args, loggers)
+    else:
+        p.error("--udp or --tcp is needed")
 
 
 if __name__ == "__main__":

@@ -284,3 +284,49 @@ TEST(zt512_answers, mode_echo_clears_what_was_done) {
 }
 
 } // namespace
+
+#include "common/comm/incoming.h"
+
+namespace {
+
+TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served) {
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_incoming}));
+    uint16_t port = vqx_test::free_loopback_port(SOCK_STREAM);
+    ASSERT_NE(0, port);
+    std::string path = "incoming:127.0.0.1/" + std::to_string(port);
+    comm_device_t dev;
+    comm_device_init(&dev);
+    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
+    dev_driver_open_t open{&dev, path.c_str(), nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
+    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--tcp",
+                                      "127.0.0.1:" + std::to_string(port), "--logger", "41",
+                                      "--pages", "2"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    EXPECT_NE(std::string::npos, emulator.output().find("rx 41 A 4 2")) << emulator.output();
+    EXPECT_NE(std::string::npos, emulator.output().find("close 41 1")) << emulator.output();
+
+    zt512_data_set_t set;
+    dev_driver_request_t poll{ZT512_REQ_POLL, nullptr, &set, nullptr, nullptr, nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll));
+    ASSERT_EQ(1u, set.loggers.size());
+    EXPECT_EQ(41, set.loggers[0].serial);
+    std::vector<zt512_taken_t> taken;
+    dev_driver_request_t records{ZT512_REQ_RECORDS, nullptr, &taken, nullptr, nullptr, nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.call(ctx, &records));
+    ASSERT_EQ(1u, taken.size());
+    EXPECT_EQ(46u, taken[0].records.size()); // 30 + 15 in memory, one recent value
+
+    dev_zt512_driver.close(ctx);
+    comm_device_close(&dev);
+    driver_object_destroy(&ctx, &dev_zt512_driver);
+    comm_device_destroy(&dev);
+}
+
+} // namespace

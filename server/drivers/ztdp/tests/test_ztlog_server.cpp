@@ -273,3 +273,89 @@ TEST_F(ztlog_udps, refused_datagrams_make_no_client) {
 }
 
 } // namespace
+
+#include "fake_channel_test.h"
+#include "common/sys/time.h"
+
+namespace {
+
+// A driver that notes what the connection handler asks of it.
+struct ztlog_conn_driver {
+    int served = 0;
+    int refused = 0;
+    comm_device_t *served_on = nullptr;
+};
+
+void ztlog_conn_serve(void *d, ztlog_client_t *client) {
+    auto *drv = static_cast<ztlog_conn_driver *>(d);
+    drv->served++;
+    drv->served_on = client->comm;
+}
+void ztlog_conn_refused(void *d, ztlog_client_t *) {
+    static_cast<ztlog_conn_driver *>(d)->refused++;
+}
+const ztlog_hooks_t ztlog_conn_hooks = {
+    .create = nullptr,
+    .destroy = nullptr,
+    .serve = nullptr,
+    .serve_connection = ztlog_conn_serve,
+    .refused = ztlog_conn_refused,
+};
+
+class ztlog_incoming : public vqx_test::fake_channel_test {
+  protected:
+    void SetUp() override {
+        vqx_test::fake_channel_reset();
+        sys_fake_clock_install(1000000, 1800000000, 0);
+        ASSERT_EQ(0, ztlog_server_init(&server_, &ztlog_test_member, &ztlog_conn_hooks, &drv_));
+        server_.mode = ZTLOG_MODE_INCOMING;
+    }
+    void TearDown() override {
+        ztlog_server_fini(&server_);
+        sys_fake_clock_remove();
+        vqx_test::fake_channel_reset();
+    }
+    // One connection that greets with text; the handler's verdict on it.
+    bool connect(const std::string &path, const std::string &greeting) {
+        vqx_test::fake_channel_script(path)->answer(greeting);
+        comm_device_t channel;
+        comm_device_init(&channel);
+        EXPECT_EQ(0, comm_device_create(&channel, path.c_str()));
+        EXPECT_EQ(0, comm_device_open(&channel, path.c_str(), 0));
+        comm_incoming_client_t connection;
+        connection.channel = &channel;
+        ztlog_incoming_handler(&server_, &connection);
+        last_channel_ = &channel;
+        comm_device_close(&channel);
+        comm_device_destroy(&channel);
+        return connection.stopped != 0;
+    }
+    ztlog_conn_driver drv_;
+    ztlog_server_t server_;
+    comm_device_t *last_channel_ = nullptr;
+};
+
+TEST_F(ztlog_incoming, a_greeting_opens_one_service_on_its_connection) {
+    EXPECT_TRUE(connect("fake:in1", "ZT512#41"));
+    EXPECT_EQ(1, drv_.served);
+    EXPECT_EQ(last_channel_, drv_.served_on);
+    ztlog_client_t *client = ztlog_client_find(&server_, 41);
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(0, client->busy.load()); // after the linger
+    EXPECT_EQ(nullptr, client->comm);  // never the closed connection
+    // A connection that does not greet is left to the server's idle time.
+    EXPECT_FALSE(connect("fake:in2", "GET / HTTP"));
+    EXPECT_EQ(1, drv_.served);
+}
+
+TEST_F(ztlog_incoming, a_second_connection_of_a_logger_being_served_is_refused) {
+    ztlog_client_t *client = nullptr;
+    ASSERT_EQ(0, ztlog_client_get(&server_, 41, &client));
+    client->busy = 1; // a connection of this logger is being served
+    EXPECT_TRUE(connect("fake:in3", "ZT512#41"));
+    EXPECT_EQ(0, drv_.served);
+    EXPECT_EQ(1, drv_.refused);
+    EXPECT_EQ(1, client->busy.load());
+}
+
+} // namespace
