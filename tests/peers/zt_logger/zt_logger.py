@@ -137,19 +137,27 @@ class Logger:
                        (23, self.name.encode()[:31])])),
         ], payload)
 
+    def identity(self):
+        return items([(5, b"ZT-512"), (8, struct.pack(">H", self.serial)),
+                      (16, bytes([1, 2, 3, 0, 0x07, 0xE9, 6, 1])), (20, b"\x00\x02"),
+                      (23, self.name.encode()[:31])])
+
     def answer(self, request, ptype, payload):
         return build_packet(MODE_ANSWER, ptype, [
-            (6, request[2].get(6, b"")), (13, request[2].get(13, b"")),
-            (4, items([(5, b"ZT-512"), (8, struct.pack(">H", self.serial))])),
+            (6, request[2].get(6, b"")), (13, request[2].get(13, b"")), (4, self.identity()),
         ], payload)
 
     def page_bytes(self, n):
         return bytes(self.memory[n * PAGE:(n + 1) * PAGE])
 
-    def handle(self, request, drop_pages):
-        """The answers to one request, and whether the contact is closed."""
+    def handle(self, request, drop_pages, direct=False):
+        """The answers to one request, and whether the contact is closed. On a direct line
+        the server has had no report to learn the session from: it adopts the one it is
+        answered with."""
         mode, ptype, options, payload = request
         name = TYPE_NAMES.get(ptype, str(ptype))
+        if direct:
+            self.session = options.get(6, self.session)
         if options.get(6) != self.session:
             out("rx %d %s wrong-session" % (self.serial, name))
             return [], False
@@ -302,10 +310,42 @@ def serve_tcp(args, loggers):
     out("done")
 
 
+def serve_serial(args, loggers):
+    """One logger on a serial line (a pty at 115200 8N1): it answers until it is stopped."""
+    import os
+    import termios
+    import tty
+    fd = os.open(args.serial, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[4] = attrs[5] = termios.B115200
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    lg = loggers[0]
+
+    class Line:
+        def recv(self, n):
+            return os.read(fd, n)
+
+    line = Line()
+    out("ready %d" % lg.serial)
+    while True:
+        data = read_stream_packet(line)
+        if data is None:
+            break
+        request = parse_packet(data)
+        if request is None or request[0] != MODE_REQUEST:
+            out("rx %d bad-packet" % lg.serial)
+            continue
+        answers, _ = lg.handle(request, args.drop_pages, direct=True)
+        for a in answers:
+            os.write(fd, a)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--udp", help="server HOST:PORT to report to over UDP")
     p.add_argument("--tcp", help="server HOST:PORT to connect to, greet and report")
+    p.add_argument("--serial", help="serial line (pty) of one logger in direct mode")
     p.add_argument("--logger", type=int, action="append", required=True, help="serial number")
     p.add_argument("--pages", type=int, default=3, help="measurement pages in memory")
     p.add_argument("--interval", type=int, default=10, help="logging interval, minutes")
@@ -319,7 +359,9 @@ def main():
     t0 = int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
     loggers = [Logger(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
                for s in args.logger]
-    if args.tcp:
+    if args.serial:
+        serve_serial(args, loggers)
+    elif args.tcp:
         serve_tcp(args, loggers)
     elif args.udp:
         serve_udp(args, loggers)

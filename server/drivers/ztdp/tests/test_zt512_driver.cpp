@@ -330,3 +330,51 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
 }
 
 } // namespace
+
+#include "pty_pair.h"
+
+namespace {
+
+TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
+    vqx_test::pty_pair pty;
+    ASSERT_TRUE(pty.ok()) << pty.error();
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_serial}));
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--serial",
+                                      vqx_test::pty_pair::target(pty.first()), "--logger", "51",
+                                      "--pages", "2"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("ready 51\n", 20000)) << emulator.output();
+
+    std::string path = "serial:" + vqx_test::pty_pair::target(pty.second());
+    comm_device_t dev;
+    comm_device_init(&dev);
+    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
+    dev_driver_open_t open{&dev, path.c_str(), nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
+    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+
+    // The first poll learns the logger; its memory is read from the second one on.
+    zt512_data_set_t set;
+    dev_driver_request_t poll{ZT512_REQ_POLL, nullptr, &set, nullptr, nullptr, nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll)) << emulator.output();
+    ASSERT_EQ(1u, set.loggers.size());
+    EXPECT_EQ(51, set.loggers[0].serial);
+    EXPECT_STREQ("Logger 51", set.loggers[0].name);
+    ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll)) << emulator.output();
+    std::vector<zt512_taken_t> taken;
+    dev_driver_request_t records{ZT512_REQ_RECORDS, nullptr, &taken, nullptr, nullptr, nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.call(ctx, &records));
+    ASSERT_EQ(1u, taken.size());
+    EXPECT_EQ(46u, taken[0].records.size());
+    EXPECT_TRUE(emulator.wait_for_output("rx 51 A 4 2\n", 1000)) << emulator.output();
+
+    dev_zt512_driver.close(ctx);
+    comm_device_close(&dev);
+    driver_object_destroy(&ctx, &dev_zt512_driver);
+    comm_device_destroy(&dev);
+}
+
+} // namespace
