@@ -647,27 +647,9 @@ int zt512_fini(void *context) {
 }
 
 int zt512_channel_open(comm_device_t *comm, const char *path, void *user) {
-    zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(user);
-    char real[261];
-    const char *rest = std::strchr(path, ':') ? std::strchr(path, ':') + 1 : path;
-    if (std::strncmp(path, "usb:", 4) == 0) {
-        char number[32];
-        bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest);
-        if (digits) std::snprintf(number, sizeof number, "ZT-512-%05lu", std::strtoul(rest, nullptr, 10));
-        std::snprintf(real, sizeof real, "usb:ftd2xx/%s/%s:115200/8/N/1/N", "TOVRAN ZT-512",
-                      digits ? number : rest);
-    } else if ((ctx->mode == ZTLOG_MODE_UDPS || ctx->mode == ZTLOG_MODE_INCOMING) &&
-               std::strpbrk(rest, "/:") == nullptr) {
-        // A bare port: every local address.
-        std::snprintf(real, sizeof real, "%.*s/%s", int(rest - path), path, rest);
-    } else if (ctx->mode == ZTLOG_MODE_PROXY) {
-        std::snprintf(real, sizeof real, "proxy:%s/%u/%u/%s/%s", rest,
-                      unsigned(ctx->proxy.proxy_numbers[0]), unsigned(ctx->proxy.proxy_numbers[1]),
-                      ctx->proxy.proxy_texts[0], ctx->proxy.proxy_texts[1]);
-    } else {
-        std::snprintf(real, sizeof real, "%s", path);
-    }
-    return comm_device_open(comm, real, 0);
+    char real[ZT512_PATH_MAX + 1];
+    int rc = zt512_real_path(static_cast<zt512_ctx_t *>(user), path, real, sizeof real);
+    return rc != 0 ? rc : comm_device_open(comm, real, 0);
 }
 
 int zt512_open(void *context, const dev_driver_open_t *open) {
@@ -910,6 +892,36 @@ bool zt512_usb_match(const void *device) {
 }
 
 } // namespace
+
+int zt512_real_path(const zt512_ctx_t *ctx, const char *path, char *out, size_t size) {
+    const char *colon = std::strchr(path, ':');
+    const char *rest = colon ? colon + 1 : path;
+    int n;
+    if (std::strncmp(path, "usb:", 4) == 0) {
+        // A bare number names the logger by the serial-number string of its USB adapter.
+        char number[32];
+        bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest) &&
+                      std::strlen(rest) <= 10;
+        if (digits)
+            std::snprintf(number, sizeof number, "ZT-512-%05lu", std::strtoul(rest, nullptr, 10));
+        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", "TOVRAN ZT-512",
+                          digits ? number : rest);
+    } else if ((ctx->mode == ZTLOG_MODE_UDPS || ctx->mode == ZTLOG_MODE_INCOMING) &&
+               std::strpbrk(rest, "/:") == nullptr) {
+        // A bare port: every local address.
+        n = std::snprintf(out, size, "%.*s/%s", int(rest - path), path, rest);
+    } else if (ctx->mode == ZTLOG_MODE_PROXY) {
+        n = std::snprintf(out, size, "proxy:%s/%u/%u/%s/%s", rest,
+                          unsigned(ctx->proxy.proxy_numbers[0]),
+                          unsigned(ctx->proxy.proxy_numbers[1]), ctx->proxy.proxy_texts[0],
+                          ctx->proxy.proxy_texts[1]);
+    } else {
+        n = std::snprintf(out, size, "%s", path);
+    }
+    // A cut path would open another device.
+    if (n < 0 || size_t(n) >= size || n > ZT512_PATH_MAX) return 87;
+    return 0;
+}
 
 const ztlog_member_t zt512_member = {
     .model = "ZT-512",

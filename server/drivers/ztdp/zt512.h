@@ -188,6 +188,14 @@ extern const ztlog_member_t zt512_member;
 // One service of a client (also used by the tests with a scripted channel): in the server modes
 // it waits up to 500 ms for the logger's report first.
 int zt512_service(zt512_ctx_t *ctx, zt512_client_t *client);
+// Longest path the driver opens.
+#define ZT512_PATH_MAX 260
+// The path the channel really opens for a configured one: "usb:" paths name the logger's FTDI
+// adapter (a bare number as its serial-number string "ZT-512-nnnnn") at 115200 8N1, a bare
+// port of "udps:"/"incoming:" listens on every address, "proxy:" gets the relay parameters. 87
+// when the result would be longer than 260 characters.
+int zt512_real_path(const zt512_ctx_t *ctx, const char *path, char *out, size_t size);
+
 // The single client of direct mode, made on first need.
 int zt512_single_client(zt512_ctx_t *ctx, zt512_client_t **out);
 // The logger command '9': the module's mode and the clear flags.

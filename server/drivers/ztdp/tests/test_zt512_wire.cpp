@@ -400,3 +400,44 @@ TEST(zt512_wire, command_packet_carries_session_sequence_check_and_sender) {
 }
 
 } // namespace
+
+#include "ztdp/zt512.h"
+
+namespace {
+
+TEST(zt512_paths, configured_paths_open_the_right_channel) {
+    struct {
+        const char *path;
+        uint32_t mode;
+        int result;
+        std::string real;
+    } cases[] = {
+        {"usb:42", ZTLOG_MODE_DIRECT, 0, "usb:ftd2xx/TOVRAN ZT-512/ZT-512-00042:115200/8/N/1/N"},
+        {"usb:ZT-512-00007", ZTLOG_MODE_DIRECT, 0,
+         "usb:ftd2xx/TOVRAN ZT-512/ZT-512-00007:115200/8/N/1/N"},
+        {"udps:19522", ZTLOG_MODE_UDPS, 0, "udps:/19522"},
+        {"udps:127.0.0.1/19522", ZTLOG_MODE_UDPS, 0, "udps:127.0.0.1/19522"},
+        {"incoming:5000", ZTLOG_MODE_INCOMING, 0, "incoming:/5000"},
+        {"proxy:relay.example.org/19600", ZTLOG_MODE_PROXY, 0,
+         "proxy:relay.example.org/19600/7/9/acct/secret"},
+        {"inet:tcp/10.0.0.5:2000", ZTLOG_MODE_DIRECT, 0, "inet:tcp/10.0.0.5:2000"},
+    };
+    for (const auto &c : cases) {
+        zt512_ctx_t ctx;
+        ctx.mode = c.mode;
+        ctx.proxy.proxy_numbers[0] = 7;
+        ctx.proxy.proxy_numbers[1] = 9;
+        std::snprintf(ctx.proxy.proxy_texts[0], 32, "acct");
+        std::snprintf(ctx.proxy.proxy_texts[1], 32, "secret");
+        char out[ZT512_PATH_MAX + 1];
+        ASSERT_EQ(c.result, zt512_real_path(&ctx, c.path, out, sizeof out)) << c.path;
+        EXPECT_EQ(c.real, out) << c.path;
+    }
+    // A path that would be cut is refused.
+    zt512_ctx_t ctx;
+    std::string longest = "usb:" + std::string(250, 'x');
+    char out[ZT512_PATH_MAX + 1];
+    EXPECT_EQ(87, zt512_real_path(&ctx, longest.c_str(), out, sizeof out));
+}
+
+} // namespace
