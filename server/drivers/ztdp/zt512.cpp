@@ -627,6 +627,40 @@ int zt512_settings(zt512_ctx_t *ctx, const zt512_settings_t *st, uint16_t serial
     return 0;
 }
 
+int zt512_settings_many(zt512_ctx_t *ctx, const zt512_group_settings_t *g) {
+    for (uint16_t serial : g->serials) {
+        if (serial == g->serial) {
+            int rc = zt512_settings(ctx, &g->settings, serial);
+            if (rc != 0) return rc;
+            continue;
+        }
+        zt512_client_t *c = zt512_find(ctx, serial);
+        if (!c) continue;
+        zt512_status_t now;
+        {
+            std::lock_guard<std::mutex> lock(c->snapshot_lock);
+            now = c->snapshot.status;
+        }
+        if (!now.valid) continue; // its current values are not known
+        zt512_settings_t st = g->settings;
+        st.write_config = 1;
+        st.write_name = 0;
+        if (!g->apply[0]) {
+            st.g1 = now.g1, st.g2 = now.g2, st.h1 = now.h1;
+            st.h3 = now.h3, st.h4 = now.h4, st.h5 = now.h5;
+        }
+        if (!g->apply[1]) {
+            st.e1 = now.e1, st.e2 = now.e2, st.e3 = now.e3, st.e4 = now.e4, st.e5 = now.e5;
+            st.f1 = now.f1, st.f2 = now.f2;
+            st.k1 = now.k1, st.k2 = now.k2, st.k3 = now.k3, st.k4 = now.k4;
+        }
+        if (!g->apply[2]) st.a = now.a, st.b = now.b, st.c = now.c, st.d = now.d;
+        int rc = zt512_settings(ctx, &st, serial);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 // ---- descriptor operations ----
 
 int zt512_init(void *context) {
@@ -722,6 +756,11 @@ int zt512_call(void *context, dev_driver_request_t *r) {
         rc = zt512_settings(ctx, st, serial);
         break;
     }
+    case ZT512_REQ_SETTINGS_MANY:
+        rc = r->param1 ? zt512_settings_many(
+                             ctx, static_cast<const zt512_group_settings_t *>(r->param1))
+                       : 87;
+        break;
     case ZT512_REQ_CLOCK: {
         if (!r->param1) break;
         const uint8_t *p = static_cast<const uint8_t *>(r->param1);

@@ -112,6 +112,18 @@ typedef struct zt512_taken_t {
     uint8_t page_cycle = 0;
 } zt512_taken_t;
 
+// Request 22's parameter: settings written to several loggers. The logger of serial gets them
+// as they stand; every other listed logger whose status is valid gets a copy whose groups with
+// a clear apply switch keep that logger's current values (apply[0] group 3: G1, G2, H1, H3..H5;
+// apply[1] group 2: E1..E5, F1, F2, K1..K4; apply[2] group 1: A, B, C, D), with the
+// configuration written and the name not.
+typedef struct zt512_group_settings_t {
+    zt512_settings_t settings;
+    uint16_t serial;
+    std::vector<uint16_t> serials;
+    uint8_t apply[3];
+} zt512_group_settings_t;
+
 // The open parameter (dev_driver_open_t.param), all optional.
 typedef struct zt512_open_param_t {
     uint32_t proxy_numbers[2];

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -375,6 +377,71 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
     comm_device_close(&dev);
     driver_object_destroy(&ctx, &dev_zt512_driver);
     comm_device_destroy(&dev);
+}
+
+} // namespace
+
+namespace {
+
+TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
+    std::unique_ptr<void, std::function<void(void *)>> end(
+        ctx, [&](void *) { driver_object_destroy(&ctx, &dev_zt512_driver); });
+    // A server path without its channel: the loggers are only those the requests make.
+    dev_driver_open_t open{nullptr, "incoming:19522", nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
+    auto call = [&](uint32_t code, void *p1, void *p2) {
+        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
+        return dev_zt512_driver.call(ctx, &r);
+    };
+    // Three loggers known from the model's records: 1 and 2 with their current values, 3
+    // never read.
+    std::vector<zt512_data_t> saved(3);
+    for (int i = 0; i < 3; ++i) {
+        std::memset(&saved[i], 0, sizeof saved[i]);
+        saved[i].serial = uint16_t(i + 1);
+        saved[i].status.valid = i < 2;
+        saved[i].status.g1 = uint8_t(10 + i);
+        saved[i].status.e1 = uint16_t(100 + i);
+        saved[i].status.a = uint16_t(1000 + i);
+    }
+    ASSERT_EQ(0, call(ZT512_REQ_RESTORE, &saved, nullptr));
+    struct {
+        const char *name;
+        uint8_t apply[3];
+        uint16_t g1, e1, a; // what logger 2 is given
+    } cases[] = {
+        {"every group applied", {1, 1, 1}, 60, 600, 6000},
+        {"no group applied: its own values", {0, 0, 0}, 11, 101, 1001},
+        {"only the alarm group", {0, 1, 0}, 11, 600, 1001},
+    };
+    for (const auto &c : cases) {
+        zt512_group_settings_t g{};
+        g.settings.g1 = 60;
+        g.settings.e1 = 600;
+        g.settings.a = 6000;
+        g.settings.write_name = 1;
+        std::snprintf(g.settings.name, sizeof g.settings.name, "Own");
+        g.serial = 1;
+        g.serials = {1, 2, 3};
+        std::memcpy(g.apply, c.apply, 3);
+        ASSERT_EQ(0, call(ZT512_REQ_SETTINGS_MANY, &g, nullptr)) << c.name;
+        zt512_data_set_t set;
+        ASSERT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+        ASSERT_EQ(3u, set.loggers.size());
+        // The own logger gets the settings as they stand, name included.
+        EXPECT_EQ(60, set.loggers[0].pending_settings.g1) << c.name;
+        EXPECT_EQ(1, set.loggers[0].pending_settings.write_name) << c.name;
+        const zt512_settings_t &two = set.loggers[1].pending_settings;
+        EXPECT_EQ(1, set.loggers[1].settings_pending) << c.name;
+        EXPECT_EQ(c.g1, two.g1) << c.name;
+        EXPECT_EQ(c.e1, two.e1) << c.name;
+        EXPECT_EQ(c.a, two.a) << c.name;
+        EXPECT_EQ(1, two.write_config) << c.name;
+        EXPECT_EQ(0, two.write_name) << c.name;
+        EXPECT_EQ(0, set.loggers[2].settings_pending) << c.name; // status never read
+    }
 }
 
 } // namespace
