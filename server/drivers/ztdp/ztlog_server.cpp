@@ -112,9 +112,8 @@ bool ztlog_parse_network(const std::string &token, ztlog_network_t *out) {
 
 // Under the clients lock: the client of a serial, or NULL.
 ztlog_client_t *ztlog_find_locked(ztlog_server_t *server, uint32_t serial) {
-    for (auto &c : server->clients)
-        if (c->serial == serial) return c.get();
-    return nullptr;
+    auto it = server->by_serial.find(serial);
+    return it == server->by_serial.end() ? nullptr : it->second;
 }
 
 // Under the clients lock: warns of the cap once a period, with the count refused meanwhile.
@@ -161,6 +160,7 @@ int ztlog_create_locked(ztlog_server_t *server, uint32_t serial, ztlog_client_t 
         return rc;
     }
     *out = c.get();
+    server->by_serial.emplace(serial, c.get());
     server->clients.push_back(std::move(c));
     return 0;
 }
@@ -173,6 +173,7 @@ int ztlog_server_init(ztlog_server_t *server, const ztlog_member_t *member,
     server->hooks = hooks;
     server->driver = driver;
     server->clients.clear();
+    server->by_serial.clear();
     sys_mutex_clear(&server->clients_lock);
     return sys_mutex_init(&server->clients_lock);
 }
@@ -195,6 +196,7 @@ void ztlog_server_fini(ztlog_server_t *server) {
     for (auto &c : server->clients)
         ztlog_end_client(server, c.get());
     server->clients.clear();
+    server->by_serial.clear();
     sys_mutex_unlock(&server->clients_lock);
     sys_mutex_destroy(&server->clients_lock);
 }
@@ -312,7 +314,10 @@ int ztlog_client_get(ztlog_server_t *server, uint32_t serial, ztlog_client_t **o
 
 void ztlog_client_set_serial(ztlog_server_t *server, ztlog_client_t *client, uint32_t serial) {
     sys_mutex_lock(&server->clients_lock);
+    auto it = server->by_serial.find(client->serial);
+    if (it != server->by_serial.end() && it->second == client) server->by_serial.erase(it);
     client->serial = serial;
+    server->by_serial.emplace(serial, client); // the first client of a serial stays the one found
     sys_mutex_unlock(&server->clients_lock);
 }
 

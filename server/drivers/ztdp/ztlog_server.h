@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/comm/comm.h"
@@ -115,6 +116,7 @@ typedef struct ztlog_server_t {
     comm_device_t *comm = nullptr;
     sys_mutex_t clients_lock{};
     std::vector<std::unique_ptr<ztlog_client_t>> clients;
+    std::unordered_map<uint32_t, ztlog_client_t *> by_serial; // the clients by serial
     uint32_t max_clients = ZTLOG_DEFAULT_MAX_CLIENTS;
     std::vector<ztlog_network_t> networks; // empty: any sender
     std::atomic<int> channel_status{0};    // the "proxy:" tunnel's status, 0 when fine
