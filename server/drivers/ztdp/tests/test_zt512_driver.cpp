@@ -1,24 +1,35 @@
-// The ZT512 driver on a "udps:" path against the logger emulator (tests/peers/zt_logger):
-// loggers that report get a client each, a full service reads their memory (the pages a
-// multi-page answer missed are asked again one by one), records are handed out and
-// acknowledged, and orders set while a logger sleeps are carried out at its next contact.
+// The ZT512 driver against the logger emulator (tests/peers/zt_logger) on every path kind:
+// loggers reporting to "udps:" get a client each and a full service reads their memory (the
+// pages a multi-page answer missed are asked again one by one), records are handed out and
+// acknowledged, orders set while a logger sleeps are carried out at its next contact; a logger
+// greets on "incoming:", sits behind the relay on "proxy:", or answers on a serial line. Also
+// the answers the driver takes, and settings written to a group of loggers.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channels.h"
 #include "peers.h"
+#include "pty_pair.h"
 #include "test_paths.h"
 #include "vqx_test.h"
+#include "common/comm/incoming.h"
 #include "common/comm/inet.h"
 #include "common/comm/udps.h"
 #include "ztdp/zt512.h"
+#include "ztdp/ztdp_proxy.h"
 
 namespace {
 
@@ -287,8 +298,6 @@ TEST(zt512_answers, mode_echo_clears_what_was_done) {
 
 } // namespace
 
-#include "common/comm/incoming.h"
-
 namespace {
 
 TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served) {
@@ -332,8 +341,6 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
 }
 
 } // namespace
-
-#include "pty_pair.h"
 
 namespace {
 
@@ -442,6 +449,145 @@ TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
         EXPECT_EQ(0, two.write_name) << c.name;
         EXPECT_EQ(0, set.loggers[2].settings_pending) << c.name; // status never read
     }
+}
+
+} // namespace
+
+namespace {
+
+// A relay between the "proxy:" transport (tunnel 7) and loggers on UDP: what a logger sends is
+// delivered into the tunnel as data, data from the tunnel goes to the logger that sent last.
+// The relay answers the transport's greeting only once told to.
+class zt512_relay {
+  public:
+    zt512_relay() {
+        tunnel_ = bound(&tunnel_port_);
+        logger_ = bound(&logger_port_);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~zt512_relay() {
+        stop_ = true;
+        thread_.join();
+        close(tunnel_);
+        close(logger_);
+    }
+    uint16_t tunnel_port() const { return tunnel_port_; }
+    uint16_t logger_port() const { return logger_port_; }
+    std::atomic<bool> answer_greeting{false};
+    std::atomic<int> targets_seen{0};
+
+  private:
+    static int bound(uint16_t *port) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
+        *port = ntohs(a.sin_port);
+        return fd;
+    }
+    static std::vector<uint8_t> packet(uint32_t mode, uint8_t type, const uint8_t *sequence,
+                                       const uint8_t *payload, uint32_t length) {
+        uint8_t p[1200];
+        const uint8_t tunnel[4] = {0, 0, 0, 7};
+        ztdp_packet_init(p, sizeof p, mode, type);
+        ztdp_add_option(p, sizeof p, ZTDP_OPT_SESSION, tunnel, 4);
+        if (sequence) ztdp_add_option(p, sizeof p, ZTDP_OPT_SEQUENCE, sequence, 4);
+        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_TYPE, "vqxp", 4);
+        const uint8_t check[2] = {0, 1};
+        ztdp_add_option(p, sizeof p, ZTDP_OPT_CHECK, check, 2);
+        if (length) ztdp_add_data(p, sizeof p, payload, length);
+        ztdp_add_checksum(p, sizeof p);
+        return std::vector<uint8_t>(p, p + ztdp_packet_length(p));
+    }
+    void run() {
+        sockaddr_in transport{}, logger{};
+        bool have_transport = false, have_logger = false;
+        while (!stop_) {
+            pollfd fds[2] = {{tunnel_, POLLIN, 0}, {logger_, POLLIN, 0}};
+            if (poll(fds, 2, 50) <= 0) continue;
+            uint8_t b[1500];
+            if (fds[0].revents & POLLIN) {
+                socklen_t n = sizeof transport;
+                ssize_t got = recvfrom(tunnel_, b, sizeof b, 0,
+                                       reinterpret_cast<sockaddr *>(&transport), &n);
+                have_transport = true;
+                const uint8_t *payload = nullptr, *seq = nullptr, *v = nullptr;
+                uint32_t length = 0, seq_length = 0, vn = 0;
+                if (got <= 0 || !ztdp_check_packet(b, uint32_t(got), &payload, &length)) continue;
+                if (ztdp_packet_type(b) == 7 && answer_greeting &&
+                    ztdp_find_option(b, uint32_t(got), ZTDP_OPT_SEQUENCE, &seq, &seq_length) &&
+                    seq_length == 4) {
+                    auto a = packet(1, 7, seq, nullptr, 0);
+                    sendto(tunnel_, a.data(), a.size(), 0,
+                           reinterpret_cast<sockaddr *>(&transport), sizeof transport);
+                } else if (ztdp_packet_type(b) == 18 && have_logger && length) {
+                    if (ztdp_find_id(b, uint32_t(got), 1, ZTDP_ID_TYPE, &v, &vn) && vn == 6 &&
+                        std::memcmp(v, "ZT-512", 6) == 0)
+                        targets_seen++;
+                    sendto(logger_, payload, length, 0, reinterpret_cast<sockaddr *>(&logger),
+                           sizeof logger);
+                }
+            }
+            if (fds[1].revents & POLLIN) {
+                socklen_t n = sizeof logger;
+                ssize_t got =
+                    recvfrom(logger_, b, sizeof b, 0, reinterpret_cast<sockaddr *>(&logger), &n);
+                have_logger = true;
+                if (got > 0 && have_transport) {
+                    auto d = packet(2, 18, nullptr, b, uint32_t(got));
+                    sendto(tunnel_, d.data(), d.size(), 0,
+                           reinterpret_cast<sockaddr *>(&transport), sizeof transport);
+                }
+            }
+        }
+    }
+    int tunnel_ = -1, logger_ = -1;
+    uint16_t tunnel_port_ = 0, logger_port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(zt512_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_proxy}));
+    zt512_relay relay;
+    std::string path = "proxy:127.0.0.1/" + std::to_string(relay.tunnel_port()) +
+                       "/pw/user/7/first/second";
+    comm_device_t dev;
+    comm_device_init(&dev);
+    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
+    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
+    dev_driver_open_t open{&dev, path.c_str(), nullptr};
+    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
+
+    // While the relay has not answered, request 1 gives the tunnel's state.
+    zt512_data_set_t set;
+    dev_driver_request_t poll{ZT512_REQ_POLL, nullptr, &set, nullptr, nullptr, nullptr};
+    EXPECT_EQ(COMM_PROXY_STATUS_WAITING, dev_zt512_driver.call(ctx, &poll));
+    relay.answer_greeting = true;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return dev_zt512_driver.call(ctx, &poll) == 0; }));
+
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
+                                      "127.0.0.1:" + std::to_string(relay.logger_port()),
+                                      "--logger", "61", "--pages", "1"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    EXPECT_NE(std::string::npos, emulator.output().find("close 61 1")) << emulator.output();
+    EXPECT_GT(relay.targets_seen.load(), 0); // every answer addressed to the logger's model
+
+    ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll));
+    ASSERT_EQ(1u, set.loggers.size());
+    EXPECT_EQ(61, set.loggers[0].serial);
+
+    dev_zt512_driver.close(ctx);
+    comm_device_close(&dev);
+    driver_object_destroy(&ctx, &dev_zt512_driver);
+    comm_device_destroy(&dev);
 }
 
 } // namespace
