@@ -10,10 +10,11 @@
 //
 // Threads and locks: the model's poll thread calls zt512_call; in "udps:" and "proxy:" modes
 // one client thread per logger runs the service, on "incoming:" the connection's thread does.
-// Lock order: the clients lock (ztlog_server_t), a client's lock (held for a whole service),
-// its snapshot lock (held for a copy). Requests that only set pending flags take the client
-// lock briefly and so wait at most for one running service; requests that read take only the
-// snapshot lock.
+// Locks: a client's lock is held for a whole service; under it the clients lock
+// (ztlog_server_t: addressing an answer, learning a serial) and the client's snapshot lock are
+// taken briefly, and neither is ever held while waiting for a client's lock. Requests that only
+// set pending flags take the client lock briefly and so wait at most for one running service;
+// requests that read take only the snapshot lock.
 #pragma once
 
 #include <cstdint>

@@ -179,25 +179,36 @@ int ztlog_server_init(ztlog_server_t *server, const ztlog_member_t *member,
 }
 
 void ztlog_server_stop(ztlog_server_t *server) {
-    sys_mutex_lock(&server->clients_lock);
-    for (auto &c : server->clients)
-        if (sys_thread_is_joinable(&c->thread)) sys_semaphore_post(&c->stop);
-    for (auto &c : server->clients)
-        if (sys_thread_is_joinable(&c->thread)) {
+    // The threads are told under the clients lock but waited for without it: a service that
+    // is answering its logger takes that lock for the logger's address. Clients made while
+    // the stop waits are stopped in the next round.
+    for (;;) {
+        std::vector<ztlog_client_t *> running;
+        sys_mutex_lock(&server->clients_lock);
+        for (auto &c : server->clients)
+            if (sys_thread_is_joinable(&c->thread)) {
+                sys_semaphore_post(&c->stop);
+                running.push_back(c.get());
+            }
+        sys_mutex_unlock(&server->clients_lock);
+        if (running.empty()) return;
+        for (ztlog_client_t *c : running) {
             sys_thread_join(&c->thread, nullptr);
             sys_thread_close(&c->thread);
         }
-    sys_mutex_unlock(&server->clients_lock);
+    }
 }
 
 void ztlog_server_fini(ztlog_server_t *server) {
     ztlog_server_stop(server);
+    std::vector<std::unique_ptr<ztlog_client_t>> clients;
     sys_mutex_lock(&server->clients_lock);
-    for (auto &c : server->clients)
-        ztlog_end_client(server, c.get());
-    server->clients.clear();
+    clients.swap(server->clients);
     server->by_serial.clear();
     sys_mutex_unlock(&server->clients_lock);
+    for (auto &c : clients)
+        ztlog_end_client(server, c.get());
+    clients.clear();
     sys_mutex_destroy(&server->clients_lock);
 }
 

@@ -19,10 +19,12 @@
 // threads; each record's driver part (data) belongs to the driver and is ended through the
 // destroy hook at fini. The channel belongs to the device's group.
 //
-// Locks, in order: the clients lock (the client list, a client's serial, peer address and
-// channel), then whatever the driver's hooks take. The verify callback runs on the transport's
-// receive thread and holds the clients lock only while it finds or creates the client and
-// copies the sender's address. Hooks are never called under the clients lock, except create.
+// Locks: the clients lock guards the client list and each client's serial, peer address and
+// channel; it is taken for a few instructions only, also by threads that hold a driver's
+// client lock (to address an answer), so nothing waits for a client thread while holding it.
+// The verify callback runs on the transport's receive thread and holds it only while it finds
+// or creates the client and copies the sender's address. Hooks are never called under the
+// clients lock, except create.
 #pragma once
 
 #include <atomic>

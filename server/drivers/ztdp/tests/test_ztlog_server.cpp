@@ -8,13 +8,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channels.h"
+#include "fake_channel_test.h"
 #include "vqx_test.h"
 #include "common/comm/inet.h"
+#include "common/sys/time.h"
 #include "common/comm/udps.h"
 #include "ztdp/ztdp_packet.h"
 #include "ztdp/ztlog_server.h"
@@ -274,8 +279,6 @@ TEST_F(ztlog_udps, refused_datagrams_make_no_client) {
 
 } // namespace
 
-#include "fake_channel_test.h"
-#include "common/sys/time.h"
 
 namespace {
 
@@ -356,6 +359,52 @@ TEST_F(ztlog_incoming, a_second_connection_of_a_logger_being_served_is_refused) 
     EXPECT_EQ(0, drv_.served);
     EXPECT_EQ(1, drv_.refused);
     EXPECT_EQ(1, client->busy.load());
+}
+
+} // namespace
+
+
+namespace {
+
+// A service that answers its logger while the driver is being closed: the answer's addressing
+// takes the clients lock, which the stop must not hold while it waits for the threads.
+struct ztlog_closing_driver {
+    std::atomic<int> serving{0};
+    std::atomic<int> answered{0};
+};
+
+void ztlog_closing_serve(void *d, ztlog_client_t *client) {
+    auto *drv = static_cast<ztlog_closing_driver *>(d);
+    drv->serving = 1;
+    // Waits (bounded) until the stop has taken the clients lock, then answers.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (client->owner->clients_lock.owner == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    ztlog_client_write(client->owner, client, "x", 1, 100);
+    drv->answered++;
+}
+
+const ztlog_hooks_t ztlog_closing_hooks = {
+    .create = nullptr,
+    .destroy = nullptr,
+    .serve = ztlog_closing_serve,
+    .serve_connection = nullptr,
+    .refused = nullptr,
+};
+
+TEST(ztlog_server, stop_ends_threads_that_are_answering_their_logger) {
+    ztlog_closing_driver drv;
+    ztlog_server_t server;
+    ASSERT_EQ(0, ztlog_server_init(&server, &ztlog_test_member, &ztlog_closing_hooks, &drv));
+    server.mode = ZTLOG_MODE_UDPS;
+    ztlog_client_t *client = nullptr;
+    ASSERT_EQ(0, ztlog_client_get(&server, 9, &client));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return drv.serving.load() == 1; }));
+    auto stopped = std::async(std::launch::async, [&] { ztlog_server_stop(&server); });
+    EXPECT_EQ(std::future_status::ready, stopped.wait_for(std::chrono::seconds(10)));
+    stopped.wait(); // (before the fix this never returns)
+    EXPECT_GE(drv.answered.load(), 1);
+    ztlog_server_fini(&server);
 }
 
 } // namespace
