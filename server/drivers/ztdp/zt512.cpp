@@ -65,6 +65,7 @@ void zt512_snapshot(zt512_client_t *c) {
                       sizeof(c->snapshot.pending_settings.address2), "%s",
                       ZT512_PASSWORD_PLACEHOLDER);
     }
+    if (c->model->snapshot) c->model->snapshot(c);
 }
 
 // A client's record after its logger changed: everything the old logger left is gone.
@@ -84,10 +85,15 @@ void zt512_reset_client(zt512_client_t *c, uint16_t serial) {
 // ---- hooks of the logger server ----
 
 int zt512_hook_create(void *driver, ztlog_client_t *link) {
-    (void)driver;
+    zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(driver);
     auto *c = new (std::nothrow) zt512_client_t();
     if (!c) return 8;
     c->link = link;
+    c->model = ctx->model;
+    if (c->model->create && c->model->create(c) != 0) {
+        delete c;
+        return 8;
+    }
     sys_mutex_clear(&c->lock);
     sys_mutex_init(&c->lock);
     c->data.serial = static_cast<uint16_t>(link->serial);
@@ -110,7 +116,8 @@ void zt512_hook_serve(void *driver, ztlog_client_t *link) {
     zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(driver);
     zt512_client_t *c = zt512_of(link);
     sys_mutex_lock(&c->lock);
-    zt512_service(ctx, c);
+    if (ctx->model->service) ctx->model->service(ctx, c);
+    else zt512_service(ctx, c);
     zt512_close_contact(ctx, c);
     zt512_snapshot(c);
     sys_mutex_unlock(&c->lock);
@@ -135,7 +142,7 @@ const ztlog_hooks_t zt512_hooks = {
 // ---- receiving ----
 
 // One command on its way: what the answer must match.
-struct zt512_command {
+struct zt512_command_record {
     uint8_t type = 0;
     uint8_t payload[128] = {};
     uint32_t length = 0;
@@ -184,7 +191,7 @@ bool zt512_option_is(const uint8_t *packet, uint32_t length, uint8_t tag, const 
 
 // Receives the answers of a command (or, cmd NULL, the logger's report): 0 once complete,
 // 1460 when nothing came in time, 13 for a negative or undecodable answer.
-int zt512_receive(zt512_ctx_t *ctx, zt512_client_t *c, const zt512_command *cmd,
+int zt512_receive(zt512_ctx_t *ctx, zt512_client_t *c, const zt512_command_record *cmd,
                   uint32_t timeout_ms) {
     const uint64_t started = sys_tick_ms();
     uint16_t answers = 0;
@@ -225,7 +232,7 @@ int zt512_receive(zt512_ctx_t *ctx, zt512_client_t *c, const zt512_command *cmd,
 }
 
 // Sends a logger command and receives its answers, with attempts.
-int zt512_query(zt512_ctx_t *ctx, zt512_client_t *c, zt512_command *cmd, uint32_t timeout_ms,
+int zt512_query(zt512_ctx_t *ctx, zt512_client_t *c, zt512_command_record *cmd, uint32_t timeout_ms,
                 uint32_t attempts) {
     // While the module is in command mode only the mode command reaches the logger.
     if (c->module_put_cmd && cmd->type != ZT512_TYPE_MODE) return ZT512_E_NO_CLIENT;
@@ -276,7 +283,7 @@ int zt512_query(zt512_ctx_t *ctx, zt512_client_t *c, zt512_command *cmd, uint32_
 int zt512_simple(zt512_ctx_t *ctx, zt512_client_t *c, uint8_t type,
                  std::initializer_list<uint8_t> payload, uint32_t timeout_ms,
                  uint32_t attempts = 0) {
-    zt512_command cmd;
+    zt512_command_record cmd;
     cmd.type = type;
     for (uint8_t b : payload) cmd.payload[cmd.length++] = b;
     return zt512_query(ctx, c, &cmd, timeout_ms, attempts);
@@ -291,7 +298,7 @@ int zt512_read_page(zt512_ctx_t *ctx, zt512_client_t *c, uint16_t page) {
 int zt512_read_pages(zt512_ctx_t *ctx, zt512_client_t *c, const std::vector<uint16_t> &pages) {
     for (uint16_t p : pages) c->page_flags[p] = 0;
     if (pages.size() > 1) {
-        zt512_command cmd;
+        zt512_command_record cmd;
         cmd.type = ZT512_TYPE_PAGES;
         uint16_t count = static_cast<uint16_t>(pages.size());
         cmd.payload[0] = uint8_t(pages.front());
@@ -382,7 +389,7 @@ int zt512_send_settings(zt512_ctx_t *ctx, zt512_client_t *c) {
     if (std::strncmp(st.address2, ZT512_PASSWORD_PLACEHOLDER, sizeof(st.address2)) == 0)
         std::memcpy(st.address2, c->data.address2, sizeof(st.address2));
     if (st.write_config || st.write_address) {
-        zt512_command cmd;
+        zt512_command_record cmd;
         cmd.type = ZT512_TYPE_SETTINGS;
         cmd.payload[0] = ZT512_SETTINGS_CONFIG;
         cmd.payload[1] = ZT512_CONFIG_WORDS;
@@ -394,7 +401,7 @@ int zt512_send_settings(zt512_ctx_t *ctx, zt512_client_t *c) {
     if (st.write_name) {
         size_t n = strnlen(st.name, sizeof(st.name));
         if (n > ZT512_NAME_SIZE - 1) return ZT512_E_NO_CLIENT;
-        zt512_command cmd;
+        zt512_command_record cmd;
         cmd.type = ZT512_TYPE_SETTINGS;
         cmd.payload[0] = ZT512_SETTINGS_NAME;
         cmd.payload[1] = uint8_t(n + 1);
@@ -405,7 +412,7 @@ int zt512_send_settings(zt512_ctx_t *ctx, zt512_client_t *c) {
         if (rc != 0) return rc;
     }
     if (st.write_address) {
-        zt512_command cmd;
+        zt512_command_record cmd;
         cmd.type = ZT512_TYPE_SETTINGS;
         cmd.payload[0] = ZT512_SETTINGS_ADDRESS;
         cmd.payload[1] = 32;
@@ -499,7 +506,7 @@ int zt512_single(zt512_ctx_t *ctx, zt512_client_t **out) {
 
 void zt512_event(dev_driver_request_t *r, const char *fmt, uint16_t serial) {
     (void)r;
-    ZT512_TRACE(fmt, "ZT-512", unsigned(serial));
+    ZT512_TRACE(fmt, "logger", unsigned(serial));
 }
 
 int zt512_set_flag(zt512_ctx_t *ctx, dev_driver_request_t *r, uint8_t zt512_data_t::*flag,
@@ -524,7 +531,7 @@ int zt512_poll(zt512_ctx_t *ctx, zt512_data_set_t *set) {
         zt512_client_t *c = nullptr;
         if (zt512_single(ctx, &c) != 0) return ZT512_E_NO_CLIENT;
         sys_mutex_lock(&c->lock);
-        result = zt512_service(ctx, c);
+        result = ctx->model->service ? ctx->model->service(ctx, c) : zt512_service(ctx, c);
         zt512_snapshot(c);
         sys_mutex_unlock(&c->lock);
     }
@@ -664,15 +671,23 @@ int zt512_settings_many(zt512_ctx_t *ctx, const zt512_group_settings_t *g) {
 // ---- descriptor operations ----
 
 int zt512_init(void *context) {
-    zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(context);
+    return zt512_driver_init(static_cast<zt512_ctx_t *>(context), &zt512_model);
+}
+
+} // namespace
+
+int zt512_driver_init(zt512_ctx_t *ctx, const zt512_model_t *model) {
+    ctx->model = model;
     ctx->auto_memory = 1;
     ctx->update_server = wifly_default_accounts.update_server;
     ctx->ftp_user = wifly_default_accounts.ftp_user;
     ctx->ftp_password = wifly_default_accounts.ftp_password;
     ctx->accounts = {ctx->update_server.c_str(), ctx->ftp_user.c_str(),
                      ctx->ftp_password.c_str()};
-    return ztlog_server_init(&ctx->server, &zt512_member, &zt512_hooks, ctx);
+    return ztlog_server_init(&ctx->server, model->member, &zt512_hooks, ctx);
 }
+
+namespace {
 
 int zt512_fini(void *context) {
     zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(context);
@@ -743,6 +758,14 @@ int zt512_call(void *context, dev_driver_request_t *r) {
     zt512_ctx_t *ctx = static_cast<zt512_ctx_t *>(context);
     ctx->request = r;
     int rc = 87;
+    if (ctx->model->call) {
+        rc = ctx->model->call(ctx, r);
+        if (rc != ZT512_NOT_HANDLED) {
+            ctx->request = nullptr;
+            return rc;
+        }
+        rc = 87;
+    }
     switch (r->code) {
     case ZT512_REQ_POLL:
         rc = r->param2 ? zt512_poll(ctx, static_cast<zt512_data_set_t *>(r->param2)) : 87;
@@ -923,11 +946,7 @@ int zt512_call(void *context, dev_driver_request_t *r) {
 }
 
 bool zt512_usb_match(const void *device) {
-    const auto *d = static_cast<const sys_usb_device_t *>(device);
-    if (!d) return false;
-    return (d->manufacturer[0] == '\0' || std::strcmp(d->manufacturer, "TOVRAN") == 0) &&
-           (d->product[0] == '\0' || std::strcmp(d->product, "TOVRAN ZT-512") == 0) &&
-           std::strncmp(d->serial_number, "ZT-512-", 7) == 0;
+    return zt512_driver_usb_match(&zt512_model, device);
 }
 
 } // namespace
@@ -942,8 +961,9 @@ int zt512_real_path(const zt512_ctx_t *ctx, const char *path, char *out, size_t 
         bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest) &&
                       std::strlen(rest) <= 10;
         if (digits)
-            std::snprintf(number, sizeof number, "ZT-512-%05lu", std::strtoul(rest, nullptr, 10));
-        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", "TOVRAN ZT-512",
+            std::snprintf(number, sizeof number, "%s%05lu", ctx->model->usb_serial_prefix,
+                          std::strtoul(rest, nullptr, 10));
+        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", ctx->model->usb_product,
                           digits ? number : rest);
     } else if ((ctx->mode == ZTLOG_MODE_UDPS || ctx->mode == ZTLOG_MODE_INCOMING) &&
                std::strpbrk(rest, "/:") == nullptr) {
@@ -979,8 +999,9 @@ int zt512_decode_packet(zt512_ctx_t *ctx, zt512_client_t *c, const uint8_t *pack
     uint32_t payload_length = 0, n = 0;
     if (!ztdp_check_packet(packet, length, &payload, &payload_length)) return ZT512_E_DATA;
     if (!c->contact_open && ctx->mode == ZTLOG_MODE_DIRECT) {
-        if (!ztdp_find_id(packet, length, 0, ZTDP_ID_TYPE, &v, &n) || n != 6 ||
-            std::memcmp(v, "ZT-512", 6) != 0)
+        const char *model = ctx->model->member->model;
+        if (!ztdp_find_id(packet, length, 0, ZTDP_ID_TYPE, &v, &n) || n != std::strlen(model) ||
+            std::memcmp(v, model, n) != 0)
             return 0;
         uint32_t serial = 0;
         if (!ztdp_find_id(packet, length, 0, ZTDP_ID_SERIAL, &v, &n) || n != 2 ||
@@ -1005,7 +1026,7 @@ int zt512_decode_packet(zt512_ctx_t *ctx, zt512_client_t *c, const uint8_t *pack
         }
         c->data.feature_level = uint16_t(level);
         c->data.feature_known = 1;
-        if (level != 2) return 0;
+        if (level != ctx->model->full_level) return 0;
         if (ctx->mode != ZTLOG_MODE_DIRECT) {
             if (!ztdp_find_id(packet, length, 0, ZTDP_ID_RELAY_TEXT2, &v, &n)) return ZT512_E_DATA;
             uint8_t name[32] = {};
@@ -1015,6 +1036,8 @@ int zt512_decode_packet(zt512_ctx_t *ctx, zt512_client_t *c, const uint8_t *pack
         }
     }
     uint8_t type = sent_type ? sent_type : ZT512_TYPE_REGISTERS;
+    if (ctx->model->decode)
+        return ctx->model->decode(ctx, c, type, payload, payload_length, sent, sent_length);
     switch (type) {
     case ZT512_TYPE_REGISTERS: {
         uint64_t received = 0;
@@ -1139,8 +1162,9 @@ int zt512_close_contact(zt512_ctx_t *ctx, zt512_client_t *c) {
     return rc;
 }
 
-int zt512_service(zt512_ctx_t *ctx, zt512_client_t *c) {
+int zt512_service_start(zt512_ctx_t *ctx, zt512_client_t *c, bool *done) {
     zt512_data_t &d = c->data;
+    *done = false;
     if (ctx->mode == ZTLOG_MODE_DIRECT) {
         int rc = 0;
         if (c->module_answered_cmd) zt512_module_mode(ctx, c, 1, 0);
@@ -1164,12 +1188,20 @@ int zt512_service(zt512_ctx_t *ctx, zt512_client_t *c) {
     d.previous_service_start = d.service_start;
     d.service_start = zt512_now_sec();
     d.service_end = d.service_start;
-    if (d.feature_level != 2) {
+    if (d.feature_level != ctx->model->full_level) {
         zt512_snapshot(c);
-        return 0;
+        *done = true;
     }
+    return 0;
+}
+
+int zt512_service(zt512_ctx_t *ctx, zt512_client_t *c) {
+    zt512_data_t &d = c->data;
+    bool done = false;
+    int rc = zt512_service_start(ctx, c, &done);
+    if (rc != 0 || done) return rc;
     zt512_drop_empty_clears(&d);
-    int rc = zt512_read_identity_pages(ctx, c);
+    rc = zt512_read_identity_pages(ctx, c);
     zt512_snapshot(c);
     if (rc != 0) return rc;
     bool read_memory = ctx->auto_memory &&
@@ -1224,6 +1256,54 @@ int zt512_service(zt512_ctx_t *ctx, zt512_client_t *c) {
     zt512_snapshot(c);
     return 0;
 }
+
+int zt512_driver_fini(void *context) { return zt512_fini(context); }
+int zt512_driver_open(void *context, const dev_driver_open_t *open) {
+    return zt512_open(context, open);
+}
+int zt512_driver_close(void *context) { return zt512_close(context); }
+int zt512_driver_call(void *context, dev_driver_request_t *request) {
+    return zt512_call(context, request);
+}
+
+bool zt512_driver_usb_match(const zt512_model_t *model, const void *device) {
+    const auto *d = static_cast<const sys_usb_device_t *>(device);
+    if (!d) return false;
+    size_t prefix = std::strlen(model->usb_serial_prefix);
+    return (d->manufacturer[0] == '\0' || std::strcmp(d->manufacturer, "TOVRAN") == 0) &&
+           (d->product[0] == '\0' || std::strcmp(d->product, model->usb_product) == 0) &&
+           std::strncmp(d->serial_number, model->usb_serial_prefix, prefix) == 0;
+}
+
+zt512_client_t *zt512_find_client(zt512_ctx_t *ctx, uint16_t serial) {
+    return zt512_find(ctx, serial);
+}
+
+void zt512_renew_snapshot(zt512_client_t *client) { zt512_snapshot(client); }
+
+int zt512_command(zt512_ctx_t *ctx, zt512_client_t *client, uint8_t type, const uint8_t *payload,
+                  uint32_t length, uint32_t timeout_ms, uint32_t attempts, uint16_t expected) {
+    zt512_command_record cmd;
+    if (length > sizeof(cmd.payload)) return 87;
+    cmd.type = type;
+    std::memcpy(cmd.payload, payload, length);
+    cmd.length = length;
+    cmd.expected = expected;
+    return zt512_query(ctx, client, &cmd, timeout_ms, attempts);
+}
+
+const zt512_model_t zt512_model = {
+    .member = &zt512_member,
+    .usb_product = "TOVRAN ZT-512",
+    .usb_serial_prefix = "ZT-512-",
+    .full_level = 2,
+    .argument_max = WIFLY_ARGUMENT_MAX,
+    .create = nullptr,
+    .decode = nullptr,
+    .service = nullptr,
+    .call = nullptr,
+    .snapshot = nullptr,
+};
 
 const dev_driver_t dev_zt512_driver = {
     .name = "",

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -148,6 +149,36 @@ typedef struct zt512_fw_update_t {
     uint8_t success = 0;
 } zt512_fw_update_t;
 
+struct zt512_ctx_t;
+struct zt512_client_t;
+
+// A request the model's own call switch leaves to the ZT512 one.
+#define ZT512_NOT_HANDLED (-1)
+
+// What a logger model served by this driver does its own way (the ZT527 reuses the ZT512's
+// queries, receive, service frame, orders and Wi-Fi module through a row of its own). The
+// ZT512's row has no hooks.
+typedef struct zt512_model_t {
+    const ztlog_member_t *member;  // type text, serial, sizes, greeting
+    const char *usb_product;       // "TOVRAN ZT-512"
+    const char *usb_serial_prefix; // "ZT-512-"
+    uint16_t full_level;           // the feature level at which a logger gets a full service
+    size_t argument_max;           // longest module argument a client's configuration gives
+    // The model's state of a new client (client->model_state); 0 or 8.
+    int (*create)(zt512_client_t *client);
+    // An answer by type, after the identity and options were taken: 0 or 13.
+    int (*decode)(zt512_ctx_t *ctx, zt512_client_t *client, uint8_t type, const uint8_t *payload,
+                  uint32_t length, const uint8_t *sent, uint32_t sent_length);
+    // The service once the logger is reached (its report taken, or '>' answered).
+    int (*service)(zt512_ctx_t *ctx, zt512_client_t *client);
+    // Requests of its own; ZT512_NOT_HANDLED for the others.
+    int (*call)(zt512_ctx_t *ctx, dev_driver_request_t *request);
+    // Renews the model's part of the snapshot (under the snapshot lock).
+    void (*snapshot)(zt512_client_t *client);
+} zt512_model_t;
+
+extern const zt512_model_t zt512_model;
+
 // One logger's client (the driver's part of a ztlog_client_t).
 struct zt512_client_t {
     ztlog_client_t *link = nullptr;
@@ -176,10 +207,13 @@ struct zt512_client_t {
     uint32_t services = 0;
     wifly_config_t wifi{};
     char ftp_address[32] = {};
+    const zt512_model_t *model = &zt512_model;
+    std::shared_ptr<void> model_state; // the model's own part of the client
 };
 
 // The driver's context.
 struct zt512_ctx_t {
+    const zt512_model_t *model = &zt512_model;
     ztlog_server_t server;
     comm_device_t *comm = nullptr;
     dev_driver_request_t *request = nullptr; // the running request (progress), or NULL
@@ -191,12 +225,29 @@ struct zt512_ctx_t {
     // The update server and FTP account, from the open parameter (the defaults otherwise).
     std::string update_server, ftp_user, ftp_password;
     wifly_accounts_t accounts = wifly_default_accounts;
-    // The longest text a client's configuration may put into a module command.
-    size_t argument_max = WIFLY_ARGUMENT_MAX;
 };
 
 extern const dev_driver_t dev_zt512_driver;
 extern const ztlog_member_t zt512_member;
+
+// The descriptor operations a model's own descriptor hands on to (the model row set first).
+int zt512_driver_init(zt512_ctx_t *ctx, const zt512_model_t *model);
+int zt512_driver_fini(void *context);
+int zt512_driver_open(void *context, const dev_driver_open_t *open);
+int zt512_driver_close(void *context);
+int zt512_driver_call(void *context, dev_driver_request_t *request);
+bool zt512_driver_usb_match(const zt512_model_t *model, const void *device);
+// The client of a serial named at the start of a request's record, or NULL.
+zt512_client_t *zt512_find_client(zt512_ctx_t *ctx, uint16_t serial);
+// Copies the live data into the snapshot (and the model's part).
+void zt512_renew_snapshot(zt512_client_t *client);
+// A logger command with its payload and time-out (attempts 0: the context's).
+int zt512_command(zt512_ctx_t *ctx, zt512_client_t *client, uint8_t type, const uint8_t *payload,
+                  uint32_t length, uint32_t timeout_ms, uint32_t attempts, uint16_t expected);
+// The service frame shared by the models: the logger reached (report or '>'), the service's
+// counters reset; 0 when it goes on, else its result (a logger below the model's full level
+// ends here with 0 and *done set).
+int zt512_service_start(zt512_ctx_t *ctx, zt512_client_t *client, bool *done);
 
 // One service of a client (also used by the tests with a scripted channel): in the server modes
 // it waits up to 500 ms for the logger's report first.

@@ -188,7 +188,7 @@ int zt512_write_wifi_config(zt512_ctx_t *ctx, zt512_client_t *c, const wifly_con
     // What a client's configuration puts into commands is checked whole before anything is
     // sent: a cut or garbled host name or key strands the logger.
     for (const char *arg : {cfg->ssid, cfg->key, cfg->host_name})
-        if (strnlen(arg, 256) >= 256 || wifly_check_argument(arg, ctx->argument_max) != 0)
+        if (strnlen(arg, 256) >= 256 || wifly_check_argument(arg, ctx->model->argument_max) != 0)
             return WIFLY_E_ARGUMENT;
     auto progress = [&] { return zt512_progress(ctx, (*step)++, steps); };
     int rc = zt512_enter_cmd_mode(ctx, c);
