@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Battery Wi-Fi logger emulator: ZT512 loggers that wake up, report to a server over UDP (or
+"""Battery Wi-Fi logger emulator: ZT512 and ZT527 loggers that wake up, report to a server over UDP (or
 greet and report on a TCP connection) and answer the server's commands until it closes the
 contact.
 
 Written from the loggers' protocol alone, with the standard library only, so that a fault of
 the engine's packet code is not mirrored here. Every packet is built and checked by this file.
 
-Each logger has 46 registers, a memory of 512 pages of 128 bytes (page 0 holds the relay
-address at bytes 64-95, page 1 the name, pages 4-511 a ring of measurement pages) and a
-session identifier it sends in its report and expects back.
+A ZT512 has 46 registers, a memory of 512 pages of 128 bytes (page 0 holds the relay address
+at bytes 64-95, page 1 the name, pages 4-511 a ring of measurement pages) and a session
+identifier it sends in its report and expects back; a ZT527 (--model 527) has 73 registers,
+channels of their own kinds and 256 pages of 256 bytes.
 
 Output, one line each, flushed: "report <serial>", "rx <serial> <type> <details>",
 "close <serial> <clear flags>", "done" when every wake-up is over.
@@ -223,6 +224,117 @@ class Logger:
         return [], False
 
 
+class Logger527(Logger):
+    """A ZT527: channel 0 temperature and channel 1 humidity, 73 registers, 256 pages of 256
+    bytes (page 0: the relay address at 64, the name at 128; pages 2-255 the ring)."""
+    PAGE = 256
+    PAGES = 256
+    SAMPLES = 60
+
+    def __init__(self, serial, pages, interval, name, address, t0):
+        self.serial = serial
+        self.session = struct.pack(">I", 0x5B000000 + serial)
+        self.registers = [0] * 73
+        self.memory = bytearray(self.PAGES * self.PAGE)
+        self.interval = interval
+        self.name = name
+        self.wake_value = 0
+        r = self.registers
+        r[3] = 0x0031                  # kinds: channel 0 temperature, channel 1 humidity
+        r[38] = 0x0300                 # both enabled
+        r[7], r[8] = 215, 480          # current values
+        r[19] = interval | (interval << 8)
+        self.set_address(address)
+        self.memory[128:160] = name.encode()[:31].ljust(32, b"\x00")
+        minute = (t0 - EPOCH) // 60
+        last_minute = minute
+        page = 2
+        for p in range(pages):
+            count = self.SAMPLES if p < pages - 1 else self.SAMPLES // 2
+            base = bytearray(self.PAGE)
+            base[0] = 0x83  # channels 0 and 1, a used page
+            base[1] = interval
+            base[2:5] = struct.pack("<I", minute)[:3]
+            base[5] = count
+            for k in range(count):
+                struct.pack_into("<hh", base, 8 + 4 * k, 150 + p * 10 + k % 50, 400 + k)
+            base[6:8] = struct.pack("<H", sum(b for i, b in enumerate(base[:8 + 4 * count])
+                                              if i not in (6, 7)) & 0xFFFF)
+            self.memory[page * self.PAGE:(page + 1) * self.PAGE] = base
+            last_minute = minute + (count - 1) * interval
+            minute += count * interval
+            page += 1
+        r[41] = page - 1
+        r[42] = 1
+        newest = last_minute + interval
+        r[47] = newest & 0xFFFF
+        r[48] = (2 << 8) | ((newest >> 16) & 0xFF)
+        r[49], r[50] = 250, 550   # newest sample: channel 0, channel 1
+        r[51], r[52] = 240, 540
+        clock = newest * 60 + 30
+        r[39], r[40] = clock & 0xFFFF, clock >> 16
+
+    def set_address(self, text):
+        raw = text.encode()[:31]
+        self.memory[64:96] = (bytes([len(raw)]) + raw).ljust(32, b"\x00")
+
+    def identity(self):
+        return items([(5, b"ZT-527"), (8, struct.pack(">H", self.serial)),
+                      (16, bytes([1, 0, 4, 0, 0x07, 0xE9, 6, 1])), (20, b"\x00\x01"),
+                      (23, self.name.encode()[:31])])
+
+    def report(self):
+        payload = bytes([0, 73]) + b"".join(struct.pack("<H", v) for v in self.registers)
+        return build_packet(MODE_NOTIFY, 129, [(6, self.session), (4, self.identity())], payload)
+
+    def page_bytes(self, n):
+        return bytes(self.memory[n * self.PAGE:(n + 1) * self.PAGE])
+
+    def handle(self, request, drop_pages, direct=False):
+        mode, ptype, options, payload = request
+        if direct:
+            self.session = options.get(6, self.session)
+        if options.get(6) != self.session:
+            out("rx %d %s wrong-session" % (self.serial, TYPE_NAMES.get(ptype, ptype)))
+            return [], False
+        r = self.registers
+        if ptype == 129:
+            first, count = payload[0], payload[1]
+            out("rx %d >" % self.serial)
+            data = bytes([first, count]) + b"".join(
+                struct.pack("<H", v) for v in r[first:first + count])
+            return [self.answer(request, 129, data)], False
+        if ptype == 131:
+            out("rx %d ; %d" % (self.serial, payload[0]))
+            if payload[0] == 2:
+                self.memory[2 * self.PAGE:] = bytes(len(self.memory) - 2 * self.PAGE)
+            return [self.answer(request, 131, bytes([payload[0]]) +
+                                struct.pack("<H", r[1]))], False
+        if ptype == 133 and payload[0] == 0:
+            out("rx %d : config %s" % (self.serial, payload[2:].hex()))
+            for i in range(23):
+                r[16 + i] = payload[2 + 2 * i] | (payload[3 + 2 * i] << 8)
+            return [self.answer(request, 133, payload)], False
+        if ptype == 133 and payload[0] == 128:
+            self.name = payload[2:].split(b"\x00")[0].decode(errors="replace")
+            self.memory[128:160] = self.name.encode()[:31].ljust(32, b"\x00")
+            out("rx %d : name %s" % (self.serial, self.name))
+            return [self.answer(request, 133, payload)], False
+        if ptype == 137:
+            first, count = struct.unpack("<HH", payload[:4])
+            out("rx %d A %d %d" % (self.serial, first, count))
+            answers, n = [], first
+            for i in range(count):
+                last = i == count - 1
+                if n not in drop_pages:
+                    status = bytes([1, 0]) if last else bytes([2, 1])
+                    answers.append(self.answer(request, 137, struct.pack("<H", n) + status +
+                                               self.page_bytes(n)))
+                n = 2 if n >= self.PAGES - 1 else n + 1
+            return answers, False
+        return Logger.handle(self, request, drop_pages, direct)
+
+
 def serve_udp(args, loggers):
     host, port = args.udp.rsplit(":", 1)
     target = (host, int(port))
@@ -347,6 +459,7 @@ def main():
     p.add_argument("--tcp", help="server HOST:PORT to connect to, greet and report")
     p.add_argument("--serial", help="serial line (pty) of one logger in direct mode")
     p.add_argument("--logger", type=int, action="append", required=True, help="serial number")
+    p.add_argument("--model", choices=["512", "527"], default="512", help="logger model")
     p.add_argument("--pages", type=int, default=3, help="measurement pages in memory")
     p.add_argument("--interval", type=int, default=10, help="logging interval, minutes")
     p.add_argument("--wakes", type=int, default=1, help="wake-ups of each logger")
@@ -357,7 +470,10 @@ def main():
     args = p.parse_args()
     args.drop_pages = {int(x) for x in args.drop_pages.split(",") if x}
     t0 = int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
-    loggers = [Logger(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
+    kind = Logger527 if args.model == "527" else Logger
+    if args.model == "527":
+        t0 = int(time.time()) - args.pages * Logger527.SAMPLES * args.interval * 60 - 3600
+    loggers = [kind(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
                for s in args.logger]
     if args.serial:
         serve_serial(args, loggers)
