@@ -1,6 +1,7 @@
-// drvprobe's ZT512 row: the loggers on a path (one on "usb:", "inet:" or a serial line; every
-// logger that reports to a "udps:", "incoming:" or "proxy:" path), their records, and the
-// orders that wait for a logger's next contact.
+// drvprobe's ZT512 and ZT527 rows: the loggers on a path (one on "usb:", "inet:" or a serial
+// line; every logger that reports to a "udps:", "incoming:" or "proxy:" path), their records,
+// and the orders that wait for a logger's next contact. The ZT527 row (probe_zt527.cpp) reads
+// the words here and prints its own records.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,17 +9,21 @@
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "ztdp/zt512.h"
+#include "ztdp/zt527.h"
 
-namespace {
-
+// The records of one request of either row.
 struct probe_zt512_records {
     int64_t wait_s = 0; // server paths: seconds the loggers have to report first
     zt512_data_set_t set;
     std::vector<zt512_taken_t> taken;
+    zt527_data_set_t set527;
+    std::vector<zt527_taken_t> taken527;
     uint16_t serial = 0;
     uint16_t wakeup[2] = {0, 0};
     uint8_t switch_value = 0;
 };
+
+namespace {
 
 const char k_probe_zt512_usage[] =
     "  open words (first): wait=S (on a server path: seconds for the loggers to report\n"
@@ -30,6 +35,15 @@ const char k_probe_zt512_usage[] =
     "                            an order for the logger's next contact\n"
     "  wakeup SERIAL VALUE       a new wake-up value at the next contact\n"
     "  auto-memory 0|1           automatic memory reading\n";
+
+} // namespace
+
+// The ZT527 row's help: the same words and the read after a power failure.
+extern const char k_probe_zt527_usage[] =
+    "  the words of the zt512 row, and:\n"
+    "  read-after-failure SERIAL the whole memory at the next contact\n";
+
+namespace {
 
 struct probe_zt512_order {
     const char *verb;
@@ -43,7 +57,11 @@ const probe_zt512_order k_probe_zt512_orders[] = {
     {"remove", ZT512_REQ_REMOVE},
 };
 
-int probe_zt512_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+} // namespace
+
+// The words of both rows; zt527 chooses the records of the ZT527's requests.
+int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
+                         std::string *error, bool zt527) {
     auto rec = std::make_shared<probe_zt512_records>();
     int i = 0;
     int64_t v = 0;
@@ -57,10 +75,15 @@ int probe_zt512_parse(int count, char **words, drvprobe_request_t *request, std:
     const int args = count - i - 1;
     if (verb == "poll" && args == 0) {
         request->code = ZT512_REQ_POLL;
-        request->param2 = &rec->set;
+        request->param2 = zt527 ? static_cast<void *>(&rec->set527) : &rec->set;
     } else if (verb == "records" && args == 0) {
         request->code = ZT512_REQ_RECORDS;
-        request->param2 = &rec->taken;
+        request->param2 = zt527 ? static_cast<void *>(&rec->taken527) : &rec->taken;
+    } else if (zt527 && verb == "read-after-failure" && args == 1) {
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        rec->serial = uint16_t(v);
+        request->code = ZT527_REQ_READ_AFTER_FAILURE;
+        request->param1 = &rec->serial;
     } else if (verb == "wakeup" && args == 2) {
         if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
         rec->wakeup[0] = uint16_t(v);
@@ -90,11 +113,21 @@ int probe_zt512_parse(int count, char **words, drvprobe_request_t *request, std:
     return 0;
 }
 
-int probe_zt512_prepare(void *, drvprobe_request_t *request) {
+namespace {
+
+int probe_zt512_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    return probe_ztlogger_parse(count, words, request, error, false);
+}
+
+} // namespace
+
+int probe_ztlogger_prepare(void *, drvprobe_request_t *request) {
     auto *rec = static_cast<probe_zt512_records *>(request->records.get());
     if (rec->wait_s > 0) sys_sleep(uint32_t(rec->wait_s) * 1000u);
     return 0;
 }
+
+namespace {
 
 void probe_zt512_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_zt512_records *>(request->records.get());
@@ -141,6 +174,6 @@ extern const drvprobe_row_t drvprobe_row_zt512 = {
     .driver = &dev_zt512_driver,
     .usage = k_probe_zt512_usage,
     .parse = probe_zt512_parse,
-    .prepare = probe_zt512_prepare,
+    .prepare = probe_ztlogger_prepare,
     .print = probe_zt512_print,
 };

@@ -1,4 +1,4 @@
-// drvprobe's ZT512 row: the words after the path become the driver's request.
+// drvprobe's ZT512 and ZT527 rows: the words after the path become the driver's request.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,8 +6,10 @@
 
 #include "drvprobe.h"
 #include "ztdp/zt512.h"
+#include "ztdp/zt527.h"
 
 extern const drvprobe_row_t drvprobe_row_zt512;
+extern const drvprobe_row_t drvprobe_row_zt527;
 
 namespace {
 
@@ -16,6 +18,7 @@ TEST(DrvprobeZt512, WordsBecomeTheDriversRequest) {
         std::vector<std::string> words;
         int result;
         uint32_t code;
+        const drvprobe_row_t *row = &drvprobe_row_zt512;
     } cases[] = {
         {{"poll"}, 0, ZT512_REQ_POLL},
         {{"wait=5", "poll"}, 0, ZT512_REQ_POLL},
@@ -30,6 +33,9 @@ TEST(DrvprobeZt512, WordsBecomeTheDriversRequest) {
         {{"wait=4000", "poll"}, 87, 0},
         {{"wait=1"}, 87, 0},
         {{"reboot"}, 87, 0},
+        {{"read-after-failure", "17"}, 87, 0},
+        {{"read-after-failure", "17"}, 0, ZT527_REQ_READ_AFTER_FAILURE, &drvprobe_row_zt527},
+        {{"poll"}, 0, ZT512_REQ_POLL, &drvprobe_row_zt527},
     };
     for (const auto &c : cases) {
         std::vector<std::string> words = c.words;
@@ -38,7 +44,7 @@ TEST(DrvprobeZt512, WordsBecomeTheDriversRequest) {
         drvprobe_request_t request;
         request.path = "udps:19522";
         std::string error;
-        int rc = drvprobe_row_zt512.parse(int(argv.size()), argv.data(), &request, &error);
+        int rc = c.row->parse(int(argv.size()), argv.data(), &request, &error);
         EXPECT_EQ(c.result, rc) << words.front();
         if (rc == 0) {
             EXPECT_EQ(c.code, request.code) << words.front();
