@@ -3,7 +3,8 @@
 // records made of it and of the recent values.
 //
 // Input: byte 0 chooses the reader; the rest is the payload (a register answer; for the pages
-// a register answer's 148 bytes, then the memory image, padded with zeros to its 64 KiB).
+// a register answer's 148 bytes, then the memory image, padded with zeros to its 64 KiB; for
+// the driver's decoder: the command's type, whether the contact is open, then a whole packet).
 //
 // Checked: a refused answer leaves the block as it was; records come out in rising time (a
 // normal pass) and every value is in its kind's range or 0x7FFF.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "ztdp/zt527.h"
 #include "ztdp/zt527_wire.h"
 
 namespace {
@@ -34,7 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint32_t length = uint32_t(size - 1);
     uint8_t st[ZT527_STATUS_SIZE];
     std::memset(st, 0x5A, sizeof st);
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 == 2) {
+        if (length < 2) return 0;
+        zt512_ctx_t ctx;
+        ctx.model = &zt527_model;
+        ctx.mode = (body[1] & 2) ? ZTLOG_MODE_UDPS : ZTLOG_MODE_INCOMING;
+        zt512_client_t client;
+        client.model = &zt527_model;
+        if (zt527_model.create(&client) != 0) return 0;
+        client.contact_open = body[1] & 1;
+        uint8_t type = body[0] ? uint8_t(128 + body[0] % 10) : 0;
+        const uint8_t *packet = body + 2;
+        uint32_t n = length - 2;
+        zt512_decode_packet(&ctx, &client, packet, n, type, packet, n < 48 ? n : 48);
+        FUZZ_CHECK(std::memchr(client.data.name, 0, sizeof client.data.name) != nullptr);
+        return 0;
+    }
+    if (data[0] % 3 == 0) {
         uint8_t before[ZT527_STATUS_SIZE];
         std::memcpy(before, st, sizeof st);
         if (zt527_registers_decode(body, length, st) != 0) {
