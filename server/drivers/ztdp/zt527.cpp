@@ -622,8 +622,43 @@ int zt527_call(zt512_ctx_t *ctx, dev_driver_request_t *r) {
         sys_mutex_unlock(&c->lock);
         return 0;
     }
-    case ZT512_REQ_SETTINGS_MANY:
-        return 87; // the group write of this model is not built yet
+    case ZT512_REQ_SETTINGS_MANY: {
+        if (!r->param1) return 87;
+        const auto *g = static_cast<const zt527_group_settings_t *>(r->param1);
+        const uint16_t own = uint16_t(g->settings[ZT527_S_SERIAL] |
+                                      (g->settings[ZT527_S_SERIAL + 1] << 8));
+        for (uint16_t serial : g->serials) {
+            zt512_client_t *c = zt512_find_client(ctx, serial);
+            if (!c) return 13; // the loggers before it stay written
+            sys_mutex_lock(&c->lock);
+            zt527_state_t *s = zt527_of(c);
+            const uint8_t *st = s->status;
+            bool write = serial == own || st[ZT527_ST_VALID];
+            if (write) {
+                uint8_t *to = s->settings;
+                std::memcpy(to, g->settings, ZT527_SETTINGS_SIZE);
+                if (serial != own) {
+                    to[ZT527_S_WRITE_CONFIG] = 1;
+                    to[ZT527_S_WRITE_NAME] = 0;
+                    to[ZT527_S_SERIAL] = uint8_t(serial);
+                    to[ZT527_S_SERIAL + 1] = uint8_t(serial >> 8);
+                    if (!g->apply[0]) {
+                        to[42] = st[ZT527_ST_LOG_INTERVAL], to[43] = st[153], to[44] = st[252];
+                        std::memcpy(to + 45, st + ZT527_ST_H3, 3);
+                    }
+                    if (!g->apply[1]) {
+                        std::memcpy(to + 6, st + 216, 32);
+                        to[38] = st[248], to[39] = st[249], to[40] = st[250];
+                    }
+                    if (!g->apply[2]) std::memcpy(to, st + 98, 6);
+                }
+                c->data.settings_pending = 1;
+                zt512_renew_snapshot(c);
+            }
+            sys_mutex_unlock(&c->lock);
+        }
+        return 0;
+    }
     default:
         return ZT512_NOT_HANDLED;
     }

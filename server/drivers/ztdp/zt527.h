@@ -62,6 +62,17 @@ typedef struct zt527_taken_t {
     uint8_t page_cycle = 0;
 } zt527_taken_t;
 
+// Request 22's parameter: settings written to several loggers. The logger named in the settings
+// gets them as they stand; every other listed logger whose status is valid gets a copy that
+// writes the configuration but not the name, whose groups with a clear apply switch keep that
+// logger's current values (apply[0] group 3: intervals, H1, H3..H5; apply[1] group 2: the
+// thresholds, F1, F2, K4; apply[2] group 1: A, B, C, D).
+typedef struct zt527_group_settings_t {
+    uint8_t settings[ZT527_SETTINGS_SIZE];
+    std::vector<uint16_t> serials;
+    uint8_t apply[3];
+} zt527_group_settings_t;
+
 extern const dev_driver_t dev_zt527_driver;
 extern const zt512_model_t zt527_model;
 extern const ztlog_member_t zt527_member;

@@ -132,3 +132,102 @@ TEST(zt527_verify, a_datagram_of_300_bytes_is_taken_and_one_of_351_is_not) {
 }
 
 } // namespace
+
+namespace {
+
+// A driver on a server path without its channel: its loggers are those the requests make.
+class zt527_requests : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt527_driver));
+        dev_driver_open_t open{nullptr, "incoming:19522", nullptr};
+        ASSERT_EQ(0, dev_zt527_driver.open(ctx_, &open));
+        // Loggers 1 and 2 known with their current values, 3 never read.
+        std::vector<zt527_data_t> saved(3);
+        for (int i = 0; i < 3; ++i) {
+            zt527_data_t &r = saved[i];
+            r.fill(0);
+            r[0] = uint8_t(i + 1);
+            r[ZT527_D_STATUS + ZT527_ST_VALID] = i < 2;
+            r[ZT527_D_STATUS + ZT527_ST_LOG_INTERVAL] = uint8_t(10 + i); // group 3
+            r[ZT527_D_STATUS + 216] = uint8_t(100 + i);                  // group 2
+            r[ZT527_D_STATUS + 98] = uint8_t(200 + i);                   // group 1
+        }
+        ASSERT_EQ(0, call(ZT512_REQ_RESTORE, &saved, nullptr));
+    }
+    void TearDown() override { driver_object_destroy(&ctx_, &dev_zt527_driver); }
+    int call(uint32_t code, void *param1, void *param2) {
+        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
+        return dev_zt527_driver.call(ctx_, &r);
+    }
+    zt527_data_t logger(uint16_t serial) {
+        zt527_data_set_t set;
+        EXPECT_EQ(0, call(ZT512_REQ_POLL, nullptr, &set));
+        for (const zt527_data_t &r : set.loggers)
+            if ((r[0] | (r[1] << 8)) == serial) return r;
+        ADD_FAILURE() << "no logger " << serial;
+        return zt527_data_t{};
+    }
+    void *ctx_ = nullptr;
+};
+
+TEST_F(zt527_requests, group_settings_keep_each_loggers_own_values_in_groups_not_applied) {
+    struct {
+        const char *name;
+        uint8_t apply[3];
+        uint8_t interval, threshold, a; // what logger 2 is given
+    } cases[] = {
+        {"every group applied", {1, 1, 1}, 60, 77, 55},
+        {"no group applied", {0, 0, 0}, 11, 101, 201},
+        {"only the alarm group", {0, 1, 0}, 11, 77, 201},
+    };
+    for (const auto &c : cases) {
+        zt527_group_settings_t g{};
+        g.settings[42] = 60;
+        g.settings[6] = 77;
+        g.settings[0] = 55;
+        g.settings[ZT527_S_WRITE_NAME] = 1;
+        g.settings[ZT527_S_SERIAL] = 1;
+        g.serials = {1, 2, 3};
+        std::memcpy(g.apply, c.apply, 3);
+        ASSERT_EQ(0, call(ZT512_REQ_SETTINGS_MANY, &g, nullptr)) << c.name;
+        zt527_data_t own = logger(1), two = logger(2), three = logger(3);
+        EXPECT_EQ(60, own[ZT527_D_SETTINGS + 42]) << c.name;
+        EXPECT_EQ(1, own[ZT527_D_SETTINGS + ZT527_S_WRITE_NAME]) << c.name;
+        EXPECT_EQ(1, two[ZT527_D_SETTINGS_PENDING]) << c.name;
+        EXPECT_EQ(c.interval, two[ZT527_D_SETTINGS + 42]) << c.name;
+        EXPECT_EQ(c.threshold, two[ZT527_D_SETTINGS + 6]) << c.name;
+        EXPECT_EQ(c.a, two[ZT527_D_SETTINGS + 0]) << c.name;
+        EXPECT_EQ(0, two[ZT527_D_SETTINGS + ZT527_S_WRITE_NAME]) << c.name;
+        EXPECT_EQ(2, two[ZT527_D_SETTINGS + ZT527_S_SERIAL]) << c.name;
+        EXPECT_EQ(0, three[ZT527_D_SETTINGS_PENDING]) << c.name; // status never read
+    }
+    // A listed serial without a client ends the request; the loggers before it stay written.
+    zt527_group_settings_t g{};
+    g.settings[ZT527_S_SERIAL] = 1;
+    g.serials = {1, 9};
+    EXPECT_EQ(13, call(ZT512_REQ_SETTINGS_MANY, &g, nullptr));
+}
+
+TEST_F(zt527_requests, orders_cancelled_before_the_next_contact_stay_unsent) {
+    uint8_t settings[ZT527_SETTINGS_SIZE] = {};
+    settings[ZT527_S_SERIAL] = 2;
+    settings[ZT527_S_WRITE_CONFIG] = 1;
+    uint16_t two = 2;
+    ASSERT_EQ(0, call(ZT512_REQ_SETTINGS, settings, nullptr));
+    ASSERT_EQ(0, call(ZT527_REQ_READ_AFTER_FAILURE, &two, nullptr));
+    ASSERT_EQ(0, call(ZT512_REQ_CLEAR_MEMORY, &two, nullptr));
+    zt527_data_t before = logger(2);
+    EXPECT_EQ(1, before[ZT527_D_SETTINGS_PENDING]);
+    EXPECT_EQ(1, before[441]); // read after failure
+    EXPECT_EQ(1, before[436]); // clear memory
+    ASSERT_EQ(0, call(ZT512_REQ_CANCEL, &two, nullptr));
+    zt527_data_t after = logger(2);
+    EXPECT_EQ(0, after[ZT527_D_SETTINGS_PENDING]);
+    EXPECT_EQ(0, after[441]);
+    EXPECT_EQ(0, after[436]);
+    uint16_t nine = 9;
+    EXPECT_EQ(13, call(ZT527_REQ_READ_AFTER_FAILURE, &nine, nullptr));
+}
+
+} // namespace
