@@ -18,7 +18,6 @@ namespace {
 
 sys_debug_category_t g_zt512_debug;
 [[maybe_unused]] const int g_zt512_category = sys_debug_trace_register(&g_zt512_debug, "zt512");
-int g_zt512_trace_number_storage = 0;
 
 #define ZT512_TRACE(...) SYS_LOG_TRACE(g_zt512_debug.number, "zt512", __VA_ARGS__)
 
@@ -504,9 +503,10 @@ int zt512_single(zt512_ctx_t *ctx, zt512_client_t **out) {
     return zt512_single_client(ctx, out);
 }
 
-void zt512_event(dev_driver_request_t *r, const char *fmt, uint16_t serial) {
-    (void)r;
-    ZT512_TRACE(fmt, "logger", unsigned(serial));
+// A user event of a request ("%s" the model, "%u" the serial). The change record's text list
+// belongs to the database layer, which drivers do not reach: the text goes to the debug trace.
+void zt512_event(const zt512_ctx_t *ctx, const char *fmt, uint16_t serial) {
+    ZT512_TRACE(fmt, ctx->model->member->model, unsigned(serial));
 }
 
 int zt512_set_flag(zt512_ctx_t *ctx, dev_driver_request_t *r, uint8_t zt512_data_t::*flag,
@@ -519,7 +519,7 @@ int zt512_set_flag(zt512_ctx_t *ctx, dev_driver_request_t *r, uint8_t zt512_data
     c->data.*flag = 1;
     zt512_snapshot(c);
     sys_mutex_unlock(&c->lock);
-    if (event) zt512_event(r, event, serial);
+    if (event) zt512_event(ctx, event, serial);
     return 0;
 }
 
@@ -902,12 +902,12 @@ int zt512_call(void *context, dev_driver_request_t *r) {
             rc = r->param1 ? zt512_write_wifi_config(
                                  ctx, c, static_cast<const wifly_config_t *>(r->param1), &step, 62)
                            : 87;
-            if (rc == 0) zt512_event(r, "Zapis konfiguracji wifi dla %s nr %u", c->data.serial);
+            if (rc == 0) zt512_event(ctx, "Zapis konfiguracji wifi dla %s nr %u", c->data.serial);
         } else if (r->code == ZT512_REQ_FIRMWARE) {
             rc = r->param2 ? zt512_update_firmware(ctx, c,
                                                    static_cast<zt512_fw_update_t *>(r->param2))
                            : 87;
-            zt512_event(r, "Aktualizacja firmware dla %s nr %u", c->data.serial);
+            zt512_event(ctx, "Aktualizacja firmware dla %s nr %u", c->data.serial);
         } else if (r->code == ZT512_REQ_NET_TEST) {
             rc = r->param2
                      ? zt512_network_test(ctx, c, static_cast<zt512_net_test_t *>(r->param2))
@@ -990,7 +990,7 @@ const ztlog_member_t zt512_member = {
     .thread_name = "zt512_comm_udp_client_thread",
     .greeting = "ZT512#",
     .trace_name = "zt512",
-    .trace_number = &g_zt512_trace_number_storage,
+    .trace_number = &g_zt512_debug.number,
 };
 
 int zt512_decode_packet(zt512_ctx_t *ctx, zt512_client_t *c, const uint8_t *packet,
