@@ -25,7 +25,11 @@ class zt512_wifi : public vqx_test::fake_channel_test {
         ASSERT_EQ(0, comm_device_create(&dev_, "fake:zt512wifi"));
         ASSERT_EQ(0, comm_device_open(&dev_, "fake:zt512wifi", 0));
         ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt512_driver));
-        dev_driver_open_t open{&dev_, "fake:zt512wifi", nullptr};
+        zt512_open_param_t param{};
+        param.update_server = "upd.example.net";
+        param.ftp_user = "me";
+        param.ftp_password = "pw-secret";
+        dev_driver_open_t open{&dev_, "fake:zt512wifi", &param};
         ASSERT_EQ(0, dev_zt512_driver.open(ctx_, &open));
         ztlog_client_t *link = nullptr;
         ASSERT_EQ(0, ztlog_client_get(&ctx()->server, 0, &link));
@@ -77,6 +81,36 @@ class zt512_wifi : public vqx_test::fake_channel_test {
                "Name=\r\nSSID=Store\r\nChan=6\r\nExtAnt=0\r\nMask=0x1fff\r\nRate=12, 24\r\n"
                "Passphrase=phrase one\r\n" +
                prompt;
+    }
+    // The configuration write of the dump's configuration (DHCP, host address, SSID "Store",
+    // pass phrase "phrase one"), the module already in command mode.
+    void write_dump_configuration(const std::string &prompt) {
+        module("ver\r", prompt);
+        for (const char *text :
+             {"set ip address 0.0.0.0\r", "set ip gateway 0.0.0.0\r",
+              "set ip netmask 255.255.255.0\r", "set dns address 0.0.0.0\r", "set ip dhcp 3\r",
+              "set dns name 0\r", "set ip host 10.0.0.5\r", "set ip remote 19522\r",
+              "set opt replace 0x24\r", "set wlan ssid Store\r", "set wlan ext_antenna 0\r",
+              "set wlan phrase phrase$one\r"})
+            module(text);
+        module("save\r", "Storing in config\r\n" + prompt);
+        for (const char *text :
+             {"set wlan phrase phrase$one\r", "set wlan rate 12\r", "set wlan mask 0x1FFF\r",
+              "set wlan channel 6\r", "set sys iofunc 0x50\r", "set broadcast interval 0\r",
+              "set opt jointmr 10000\r", "set wlan linkmon 0\r", "set sys autoconn 0\r",
+              "set sys trigger 0x20\r", "set comm idle 0\r", "set sys sleep 0\r",
+              "set ip protocol 1\r", "set sys printlvl 0\r", "set uart mode 0x01\r",
+              "set uart baud 115200\r", "set uart flow 0x00\r", "set wlan join 1\r"})
+            module(text);
+        module("save\r", "Storing in config\r\n" + prompt);
+        module("reboot\r", "*Reboot*");
+        module("ver\r", prompt);
+        script_->expect("join\r").answer("join\r\nAssociated!\r\n");
+        script_->time_out();
+        module("exit\r", "EXIT");
+        mode(1);
+        mode(2);
+        mode(1);
     }
     void read_configuration(const std::string &prompt) {
         module("get everything\r", dump(prompt));
@@ -221,7 +255,7 @@ TEST_F(zt512_wifi, failed_update_server_lookup_ends_the_update_with_its_reason) 
     read_configuration("<4.41> ");
     module("ver\r", "<4.41> ");
     for (int attempt = 0; attempt < 5; ++attempt)
-        module(std::string("lookup ") + wifly_default_accounts.update_server + "\r",
+        module("lookup upd.example.net\r",
                "lookup\r\nERR: Lookup failed\r\n<4.41> ");
     mode(1);
     zt512_fw_update_t u;
@@ -231,6 +265,41 @@ TEST_F(zt512_wifi, failed_update_server_lookup_ends_the_update_with_its_reason) 
     EXPECT_EQ(0, u.success);
     EXPECT_NE(std::string::npos, u.log.find("Blad przy probie pobrania adresu IP serwera FTP"));
     EXPECT_NE(std::string::npos, u.log.find("BlaD\r\n"));
+}
+
+TEST_F(zt512_wifi, firmware_update_from_441_goes_through_475i_to_481_with_the_set_account) {
+    module("ver\r", "<4.41> ");
+    read_configuration("<4.41> ");
+    module("ver\r", "<4.41> ");
+    module("lookup upd.example.net\r", "upd.example.net=203.0.113.7\r\n<4.41> ");
+    // To 4.75i: factory defaults, the configuration again, then the FTP update.
+    module("factory RESET \r", "Set Factory Defaults");
+    write_dump_configuration("<4.41> ");
+    module("ver\r", "<4.41> ");
+    module("set ftp address 203.0.113.7\r");
+    module("set ftp user me\r");
+    module("set ftp pass pw-secret\r");
+    module("ftp update wifly3-475-r1955i.img\r", "downloading...\r\nFTP OK");
+    module("reboot\r", "*Reboot*");
+    module("ver\r", "<4.75> ");
+    write_dump_configuration("<4.75> ");
+    // Then to 4.81.
+    module("ver\r", "<4.75> ");
+    module("ftp cupdate wifly3-481.mif\r", "UPDATE OK\r\n*Reboot*");
+    module("ver\r", "<4.81> ");
+    write_dump_configuration("<4.81> ");
+    mode(1);
+    zt512_fw_update_t u;
+    ASSERT_EQ(0, call(ZT512_REQ_FIRMWARE, nullptr, &u)) << script_->report();
+    EXPECT_TRUE(script_->failures().empty()) << script_->report() << u.log;
+    EXPECT_TRUE(script_->done()) << script_->report();
+    EXPECT_EQ(1, u.success) << u.log;
+    EXPECT_NE(std::string::npos, u.log.find("Aktualizacja firmware do 4.75i")) << u.log;
+    EXPECT_NE(std::string::npos, u.log.find("Aktualizacja firmware do 4.81")) << u.log;
+    EXPECT_NE(std::string::npos, u.log.find("Aktualizacja zakonczona")) << u.log;
+    // The log handed to the client never shows the FTP password.
+    EXPECT_EQ(std::string::npos, u.log.find("pw-secret")) << u.log;
+    EXPECT_NE(std::string::npos, u.log.find("ftp update wifly3-475-r1955i.img")) << u.log;
 }
 
 } // namespace
