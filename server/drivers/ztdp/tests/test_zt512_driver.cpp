@@ -28,6 +28,7 @@
 #include "common/comm/incoming.h"
 #include "common/comm/inet.h"
 #include "common/comm/udps.h"
+#include "common/sys/time.h"
 #include "ztdp/zt512.h"
 #include "ztdp/ztdp_proxy.h"
 
@@ -302,6 +303,10 @@ namespace {
 
 TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served) {
     ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_incoming}));
+    // The connection's linger after its service passes on the fake clock.
+    sys_fake_clock_install(1000000, 1800000000, 0);
+    std::unique_ptr<void, void (*)(void *)> clock(reinterpret_cast<void *>(1),
+                                                  [](void *) { sys_fake_clock_remove(); });
     uint16_t port = vqx_test::free_loopback_port(SOCK_STREAM);
     ASSERT_NE(0, port);
     std::string path = "incoming:127.0.0.1/" + std::to_string(port);
