@@ -7,24 +7,24 @@
 
 extern const drvprobe_row_t drvprobe_row_modbus;
 extern const drvprobe_row_t drvprobe_row_k480;
+extern const drvprobe_row_t drvprobe_row_zt512;
+extern const drvprobe_row_t drvprobe_row_zt527;
 extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
-extern const drvprobe_row_t drvprobe_row_zt512;
-extern const drvprobe_row_t drvprobe_row_zt527;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
     &drvprobe_row_k480,
+    &drvprobe_row_zt512,
+    &drvprobe_row_zt527,
     &drvprobe_row_zt424,
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,
     &drvprobe_row_i7188e,
     &drvprobe_row_dov2idi,
-    &drvprobe_row_zt512,
-    &drvprobe_row_zt527,
     nullptr,
 };
 
