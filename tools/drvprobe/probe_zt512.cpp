@@ -1,0 +1,179 @@
+// drvprobe's ZT512 and ZT527 rows: the loggers on a path (one on "usb:", "inet:" or a serial
+// line; every logger that reports to a "udps:", "incoming:" or "proxy:" path), their records,
+// and the orders that wait for a logger's next contact. The ZT527 row (probe_zt527.cpp) reads
+// the words here and prints its own records.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/sys/time.h"
+#include "drvprobe.h"
+#include "ztdp/zt512.h"
+#include "ztdp/zt527.h"
+
+// The records of one request of either row.
+struct probe_zt512_records {
+    int64_t wait_s = 0; // server paths: seconds the loggers have to report first
+    zt512_data_set_t set;
+    std::vector<zt512_taken_t> taken;
+    zt527_data_set_t set527;
+    std::vector<zt527_taken_t> taken527;
+    uint16_t serial = 0;
+    uint16_t wakeup[2] = {0, 0};
+    uint8_t switch_value = 0;
+};
+
+namespace {
+
+const char k_probe_zt512_usage[] =
+    "  open words (first): wait=S (on a server path: seconds for the loggers to report\n"
+    "    before the request, at most 3600)\n"
+    "  poll                      every logger's data (direct mode: one service first)\n"
+    "  records                   the records not yet acknowledged\n"
+    "  clear-memory SERIAL | clear-alarms SERIAL | clear-errors SERIAL |\n"
+    "  clear-counters SERIAL | version SERIAL | cancel SERIAL | remove SERIAL\n"
+    "                            an order for the logger's next contact\n"
+    "  wakeup SERIAL VALUE       a new wake-up value at the next contact\n"
+    "  auto-memory 0|1           automatic memory reading\n";
+
+} // namespace
+
+// The ZT527 row's help: the same words and the read after a power failure.
+extern const char k_probe_zt527_usage[] =
+    "  the words of the zt512 row, and:\n"
+    "  read-after-failure SERIAL the whole memory at the next contact\n";
+
+namespace {
+
+struct probe_zt512_order {
+    const char *verb;
+    uint32_t code;
+};
+
+const probe_zt512_order k_probe_zt512_orders[] = {
+    {"clear-memory", ZT512_REQ_CLEAR_MEMORY}, {"clear-alarms", ZT512_REQ_CLEAR_ALARMS},
+    {"clear-errors", ZT512_REQ_CLEAR_ERRORS}, {"clear-counters", ZT512_REQ_CLEAR_COUNTERS},
+    {"version", ZT512_REQ_VERSION},           {"cancel", ZT512_REQ_CANCEL},
+    {"remove", ZT512_REQ_REMOVE},
+};
+
+} // namespace
+
+// The words of both rows; zt527 chooses the records of the ZT527's requests.
+int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
+                         std::string *error, bool zt527) {
+    auto rec = std::make_shared<probe_zt512_records>();
+    int i = 0;
+    int64_t v = 0;
+    for (; i < count && strncmp(words[i], "wait=", 5) == 0; i++)
+        if (!drvprobe_number(words[i] + 5, 0, 3600, &rec->wait_s, error)) return 87;
+    if (i >= count) {
+        *error = "a request expected after the open words";
+        return 87;
+    }
+    const std::string verb = words[i];
+    const int args = count - i - 1;
+    if (verb == "poll" && args == 0) {
+        request->code = ZT512_REQ_POLL;
+        request->param2 = zt527 ? static_cast<void *>(&rec->set527) : &rec->set;
+    } else if (verb == "records" && args == 0) {
+        request->code = ZT512_REQ_RECORDS;
+        request->param2 = zt527 ? static_cast<void *>(&rec->taken527) : &rec->taken;
+    } else if (zt527 && verb == "read-after-failure" && args == 1) {
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        rec->serial = uint16_t(v);
+        request->code = ZT527_REQ_READ_AFTER_FAILURE;
+        request->param1 = &rec->serial;
+    } else if (verb == "wakeup" && args == 2) {
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        rec->wakeup[0] = uint16_t(v);
+        if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return 87;
+        rec->wakeup[1] = uint16_t(v);
+        request->code = ZT512_REQ_WAKEUP;
+        request->param1 = rec->wakeup;
+    } else if (verb == "auto-memory" && args == 1) {
+        if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return 87;
+        rec->switch_value = uint8_t(v);
+        request->code = ZT512_REQ_AUTO_MEMORY;
+        request->param1 = &rec->switch_value;
+    } else {
+        const probe_zt512_order *order = nullptr;
+        for (const auto &o : k_probe_zt512_orders)
+            if (verb == o.verb) order = &o;
+        if (!order || args != 1) {
+            *error = "unknown request or wrong number of words: \"" + verb + "\"";
+            return 87;
+        }
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        rec->serial = uint16_t(v);
+        request->code = order->code;
+        request->param1 = &rec->serial;
+    }
+    request->records = rec;
+    return 0;
+}
+
+namespace {
+
+int probe_zt512_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    return probe_ztlogger_parse(count, words, request, error, false);
+}
+
+} // namespace
+
+int probe_ztlogger_prepare(void *, drvprobe_request_t *request) {
+    auto *rec = static_cast<probe_zt512_records *>(request->records.get());
+    if (rec->wait_s > 0) sys_sleep(uint32_t(rec->wait_s) * 1000u);
+    return 0;
+}
+
+namespace {
+
+void probe_zt512_print(const drvprobe_request_t *request, FILE *out) {
+    const auto *rec = static_cast<const probe_zt512_records *>(request->records.get());
+    switch (request->code) {
+    case ZT512_REQ_POLL:
+        for (const zt512_data_t &d : rec->set.loggers) {
+            const zt512_status_t &s = d.status;
+            fprintf(out, "logger %u \"%s\" level %u", unsigned(d.serial), d.name,
+                    unsigned(d.feature_level));
+            if (s.valid) {
+                fprintf(out, " T %.1f RH %.1f interval %u min clock %u pointer %u", s.temperature / 10.0,
+                        s.humidity[0] / 10.0, unsigned(s.g1), unsigned(s.clock),
+                        unsigned(s.memory_pointer));
+            }
+            fprintf(out, "%s%s%s%s%s\n", d.settings_pending ? " settings-pending" : "",
+                    d.clock_pending ? " clock-pending" : "",
+                    d.clear_memory ? " clear-memory-pending" : "",
+                    d.wakeup_pending ? " wakeup-pending" : "", d.removed ? " removed" : "");
+        }
+        fprintf(out, "%u loggers\n", unsigned(rec->set.loggers.size()));
+        break;
+    case ZT512_REQ_RECORDS:
+        for (const zt512_taken_t &t : rec->taken) {
+            fprintf(out, "logger %u: %u records, last page %u\n", unsigned(t.serial),
+                    unsigned(t.records.size()), unsigned(t.last_page));
+            for (const zt512_record_t &r : t.records) {
+                fprintf(out, "  %u %.1f", unsigned(r.time), r.value1 / 10.0);
+                if (r.th_pair) fprintf(out, " %.1f %%", r.humidity / 10.0);
+                if (r.second_present) fprintf(out, " %.1f", r.value2 / 10.0);
+                fprintf(out, "\n");
+            }
+        }
+        break;
+    default:
+        fprintf(out, "done\n");
+        break;
+    }
+}
+
+} // namespace
+
+extern const drvprobe_row_t drvprobe_row_zt512 = {
+    .name = "zt512",
+    .driver = &dev_zt512_driver,
+    .usage = k_probe_zt512_usage,
+    .parse = probe_zt512_parse,
+    .prepare = probe_ztlogger_prepare,
+    .print = probe_zt512_print,
+};
