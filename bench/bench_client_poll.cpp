@@ -16,8 +16,6 @@
 #include <filesystem>
 #include <string>
 
-#include <openssl/evp.h>
-
 #include "bench_engine.h"
 #include "client/inprocess.h"
 #include "client/site.h"
@@ -28,19 +26,6 @@ namespace {
 
 constexpr int clpoll_variables = 1000;
 constexpr int clpoll_devices = 200;
-
-std::string clpoll_digest(const char *password) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(password, std::strlen(password), d, &n, EVP_md5(), nullptr);
-    std::string s;
-    char hex[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", d[i]);
-        s += hex;
-    }
-    return s;
-}
 
 // The engine with the benchmark's configuration, serving one TCP endpoint.
 struct clpoll_engine {
@@ -79,7 +64,7 @@ struct clpoll_engine {
         cfg_set_int_at(&tree, "rlog", "enable", 0);
         cfg_set_string_at(&tree, "user/1", "login", "adm");
         cfg_set_string_at(&tree, "user/1", "rights", "a");
-        cfg_set_string_at(&tree, "user/1", "password", clpoll_digest("haslo").c_str());
+        cfg_set_string_at(&tree, "user/1", "password", vqx_bench::password_digest("haslo").c_str());
         for (int i = 1; i <= clpoll_variables; ++i) {
             std::string s = "user_var/" + std::to_string(i);
             cfg_set_string_at(&tree, s.c_str(), "name", ("zmienna" + std::to_string(i)).c_str());
@@ -149,7 +134,7 @@ void BM_ClientSitePoll(benchmark::State &state) {
     site.set_exchange(std::make_unique<vqxc::table_exchange>("bench"));
     std::string path = "inet:tcp/127.0.0.1/" + std::to_string(engine.port);
     if (site.vqxc_site_create(false, "bench", path.c_str(), engine.ptrs, nullptr, false) != 0 ||
-        site.vqxc_site_connect_remote(nullptr, "adm", clpoll_digest("haslo").c_str()) != 0) {
+        site.vqxc_site_connect_remote(nullptr, "adm", vqx_bench::password_digest("haslo").c_str()) != 0) {
         state.SkipWithError("site not connected");
         return;
     }
