@@ -115,6 +115,13 @@ double clpoll_thread_cpu_ns() {
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
+// Every thread of the process: the client's and the engine's (which runs in this process).
+double clpoll_process_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
 double clpoll_wall_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -143,20 +150,22 @@ void BM_ClientSitePoll(benchmark::State &state) {
         return;
     }
     vqxc_server_t *ch = site.channel();
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, all_cpu = 0;
     uint64_t bytes = 0, polls = 0;
     for (auto _ : state) {
         site.poll_due_now();
         uint32_t sent = ch->bytes_sent.load(), received = ch->bytes_received.load();
         double t0 = clpoll_thread_cpu_ns();
+        double p0 = clpoll_process_cpu_ns();
         double w0 = clpoll_wall_ns();
         int64_t wait = 0;
         if (site.poll_step(&wait) != 0) {
             state.SkipWithError("poll failed");
             break;
         }
-        cpu += clpoll_thread_cpu_ns() - t0;
         wall += clpoll_wall_ns() - w0;
+        cpu += clpoll_thread_cpu_ns() - t0;
+        all_cpu += clpoll_process_cpu_ns() - p0;
         bytes += (ch->bytes_sent.load() - sent) + (ch->bytes_received.load() - received);
         ++polls;
     }
@@ -169,6 +178,11 @@ void BM_ClientSitePoll(benchmark::State &state) {
         // time (goal), not grow by a delayed acknowledgement per request.
         state.counters["wall_us_per_poll"] = wall / static_cast<double>(polls) / 1e3;
         state.counters["wall_to_cpu"] = cpu > 0 ? wall / cpu : 0;
+        // Where the rest of the wall time goes: the engine's threads building the answers (the
+        // process's CPU time beyond the client's thread; the simulated devices' own polls add a
+        // few microseconds a poll).
+        state.counters["engine_cpu_us_per_poll"] =
+            (all_cpu - cpu) / static_cast<double>(polls) / 1e3;
     }
 }
 BENCHMARK(BM_ClientSitePoll)->Unit(benchmark::kMicrosecond)->Iterations(200);
