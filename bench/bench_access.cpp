@@ -1,8 +1,10 @@
 // Request round trips over one loopback connection to the engine, each beside a bare TCP peer
-// that moves the same bytes in the same run: a binary request (an unknown command with 0, 1000
-// or 16000 bytes of data, answered by the dispatcher with a header) and the text command "id".
-// Run with --benchmark_enable_random_interleaving=true so that the pairs interleave; the figure
-// is the peer's time over the engine's.
+// that moves the same bytes in the same run: a light binary request of a logged-in session
+// (the client count, command 32, with 0, 1000 or 16000 bytes of request data, answered with a
+// header and 2 bytes), the same sizes with a command that has no row in the dispatcher (its
+// error answer, a header alone), and the text command "id". Run with
+// --benchmark_enable_random_interleaving=true so that the pairs interleave; the figure is the
+// peer's time over the engine's.
 //
 // The engine is loaded as the host loads it (bench_engine.h). The client side uses the channel
 // layer and the packet header of the common library.
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "common/comm/comm.h"
+#include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 
 #include "bench_engine.h"
@@ -129,8 +132,96 @@ bool bench_engine_connect(benchmark::State &state, vqx_bench::engine *e, channel
     return true;
 }
 
-// The argument of the binary round trips: bytes of request data after the 28-byte header; the
-// engine's answer to the unknown command is a header alone.
+// One binary request and its final answer: the answer's header in *h and its data in *data.
+bool access_request(channel *c, uint16_t id, uint32_t command, const std::string &data,
+                    vqxs_packet_header_t *h, std::string *answer) {
+    std::string req(VQXS_PACKET_HEADER_SIZE + data.size(), '\0');
+    vqxs_packet_build(reinterpret_cast<uint8_t *>(req.data()), id, command, 0, 0, data.data(),
+                      static_cast<uint32_t>(data.size()));
+    memcpy(req.data() + VQXS_PACKET_HEADER_SIZE, data.data(), data.size());
+    uint8_t head[VQXS_PACKET_HEADER_SIZE];
+    uint32_t n = static_cast<uint32_t>(req.size()), m = sizeof head;
+    if (comm_device_write(&c->dev, &n, req.data(), 5000) != 0 ||
+        comm_device_read(&c->dev, &m, head, 5000) != 0 ||
+        vqxs_packet_check_header(head, h) != VQXS_PACKET_OK || h->data_size > 65536)
+        return false;
+    answer->assign(h->data_size, '\0');
+    m = h->data_size;
+    return m == 0 || comm_device_read(&c->dev, &m, answer->data(), 5000) == 0;
+}
+
+// Logs the connection in as the engine's user (command 5: user and password digest as texts).
+bool access_login(channel *c) {
+    pbuf_t in;
+    pbuf_init(&in);
+    const std::string digest = vqx_bench::password_digest(vqx_bench::engine_password);
+    bool built = pbuf_put_string(&in, vqx_bench::engine_user) == 0 &&
+                 pbuf_put_string(&in, digest.c_str()) == 0;
+    std::string data(reinterpret_cast<const char *>(in.data), in.length);
+    pbuf_free(&in);
+    vqxs_packet_header_t h;
+    std::string answer;
+    return built && access_request(c, 1, 5, data, &h, &answer) && h.parameter == 0 &&
+           answer.size() == 1 && answer[0] != 0;
+}
+
+// The light request: the client count (command 32) of a logged-in session, whatever data the
+// request carries (the argument: bytes after the 28-byte header); its answer is a header and
+// the count (2 bytes).
+constexpr uint32_t access_client_count = 32;
+constexpr uint32_t access_client_count_answer = VQXS_PACKET_HEADER_SIZE + 2;
+
+void BM_EngineClientCountRoundTrip(benchmark::State &state) {
+    init_channels();
+    vqx_bench::engine e;
+    channel c;
+    if (!bench_engine_connect(state, &e, &c)) return;
+    if (!access_login(&c)) {
+        state.SkipWithError("login refused");
+        return;
+    }
+    // The request is built once (one request number throughout): the peer's client sends
+    // ready bytes too, so the loop times the exchange, not the client's checksum of the data.
+    std::string data(static_cast<size_t>(state.range(0)), 'd');
+    std::string req(VQXS_PACKET_HEADER_SIZE + data.size(), '\0');
+    memcpy(req.data() + VQXS_PACKET_HEADER_SIZE, data.data(), data.size());
+    vqxs_packet_build(reinterpret_cast<uint8_t *>(req.data()), 2, access_client_count, 0, 0,
+                      data.data(), static_cast<uint32_t>(data.size()));
+    uint8_t rep[access_client_count_answer];
+    for (auto _ : state) {
+        vqxs_packet_header_t h;
+        if (!c.exchange(req.data(), static_cast<uint32_t>(req.size()), rep, sizeof rep) ||
+            vqxs_packet_check_header(rep, &h) != VQXS_PACKET_OK || h.parameter != 0 ||
+            h.data_size != 2) {
+            state.SkipWithError("bad reply");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_EngineClientCountRoundTrip)->Arg(0)->Arg(1000)->Arg(16000)->UseRealTime();
+
+void BM_BareTcpEchoClientCountSizes(benchmark::State &state) {
+    init_channels();
+    size_t request = VQXS_PACKET_HEADER_SIZE + static_cast<size_t>(state.range(0));
+    echo_server server(request, access_client_count_answer);
+    channel c;
+    if (!c.connect(server.port())) {
+        state.SkipWithError("cannot connect to the echo server");
+        return;
+    }
+    std::string req(request, '\0');
+    uint8_t rep[access_client_count_answer];
+    for (auto _ : state) {
+        if (!c.exchange(req.data(), static_cast<uint32_t>(req.size()), rep, sizeof rep)) {
+            state.SkipWithError("echo failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_BareTcpEchoClientCountSizes)->Arg(0)->Arg(1000)->Arg(16000)->UseRealTime();
+
+// The error path: a command without a row (26), same sizes; the engine's answer is a header
+// alone.
 void BM_EngineUnknownCommandRoundTrip(benchmark::State &state) {
     init_channels();
     vqx_bench::engine e;

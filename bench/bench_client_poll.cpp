@@ -16,8 +16,6 @@
 #include <filesystem>
 #include <string>
 
-#include <openssl/evp.h>
-
 #include "bench_engine.h"
 #include "client/inprocess.h"
 #include "client/site.h"
@@ -28,19 +26,6 @@ namespace {
 
 constexpr int clpoll_variables = 1000;
 constexpr int clpoll_devices = 200;
-
-std::string clpoll_digest(const char *password) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(password, std::strlen(password), d, &n, EVP_md5(), nullptr);
-    std::string s;
-    char hex[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", d[i]);
-        s += hex;
-    }
-    return s;
-}
 
 // The engine with the benchmark's configuration, serving one TCP endpoint.
 struct clpoll_engine {
@@ -79,7 +64,7 @@ struct clpoll_engine {
         cfg_set_int_at(&tree, "rlog", "enable", 0);
         cfg_set_string_at(&tree, "user/1", "login", "adm");
         cfg_set_string_at(&tree, "user/1", "rights", "a");
-        cfg_set_string_at(&tree, "user/1", "password", clpoll_digest("haslo").c_str());
+        cfg_set_string_at(&tree, "user/1", "password", vqx_bench::password_digest("haslo").c_str());
         for (int i = 1; i <= clpoll_variables; ++i) {
             std::string s = "user_var/" + std::to_string(i);
             cfg_set_string_at(&tree, s.c_str(), "name", ("zmienna" + std::to_string(i)).c_str());
@@ -130,6 +115,13 @@ double clpoll_thread_cpu_ns() {
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
+// Every thread of the process: the client's and the engine's (which runs in this process).
+double clpoll_process_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
 double clpoll_wall_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -149,7 +141,7 @@ void BM_ClientSitePoll(benchmark::State &state) {
     site.set_exchange(std::make_unique<vqxc::table_exchange>("bench"));
     std::string path = "inet:tcp/127.0.0.1/" + std::to_string(engine.port);
     if (site.vqxc_site_create(false, "bench", path.c_str(), engine.ptrs, nullptr, false) != 0 ||
-        site.vqxc_site_connect_remote(nullptr, "adm", clpoll_digest("haslo").c_str()) != 0) {
+        site.vqxc_site_connect_remote(nullptr, "adm", vqx_bench::password_digest("haslo").c_str()) != 0) {
         state.SkipWithError("site not connected");
         return;
     }
@@ -158,20 +150,22 @@ void BM_ClientSitePoll(benchmark::State &state) {
         return;
     }
     vqxc_server_t *ch = site.channel();
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, all_cpu = 0;
     uint64_t bytes = 0, polls = 0;
     for (auto _ : state) {
         site.poll_due_now();
         uint32_t sent = ch->bytes_sent.load(), received = ch->bytes_received.load();
         double t0 = clpoll_thread_cpu_ns();
+        double p0 = clpoll_process_cpu_ns();
         double w0 = clpoll_wall_ns();
         int64_t wait = 0;
         if (site.poll_step(&wait) != 0) {
             state.SkipWithError("poll failed");
             break;
         }
-        cpu += clpoll_thread_cpu_ns() - t0;
         wall += clpoll_wall_ns() - w0;
+        cpu += clpoll_thread_cpu_ns() - t0;
+        all_cpu += clpoll_process_cpu_ns() - p0;
         bytes += (ch->bytes_sent.load() - sent) + (ch->bytes_received.load() - received);
         ++polls;
     }
@@ -184,6 +178,11 @@ void BM_ClientSitePoll(benchmark::State &state) {
         // time (goal), not grow by a delayed acknowledgement per request.
         state.counters["wall_us_per_poll"] = wall / static_cast<double>(polls) / 1e3;
         state.counters["wall_to_cpu"] = cpu > 0 ? wall / cpu : 0;
+        // Where the rest of the wall time goes: the engine's threads building the answers (the
+        // process's CPU time beyond the client's thread; the simulated devices' own polls add a
+        // few microseconds a poll).
+        state.counters["engine_cpu_us_per_poll"] =
+            (all_cpu - cpu) / static_cast<double>(polls) / 1e3;
     }
 }
 BENCHMARK(BM_ClientSitePoll)->Unit(benchmark::kMicrosecond)->Iterations(200);

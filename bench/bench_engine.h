@@ -1,7 +1,7 @@
 // The engine as the host loads it, for the benchmarks that talk to it over loopback:
 // libvqxs.so by dlopen (VQXS_LIBRARY, or the build tree's server/core/libvqxs.so beside this
 // program's folder), opened with a configuration of one TCP endpoint on a free loopback port
-// and the given log level. Its folders live in a temporary directory removed at the end.
+// and the given log level, and one user (engine_user). Its folders live in a temporary directory removed at the end.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <openssl/evp.h>
 
 #include "common/cfg.h"
 
@@ -43,6 +45,24 @@ inline uint16_t free_port() {
     ::close(fd);
     return ntohs(a.sin_port);
 }
+
+// The engine's stored form of a password: the MD5 digest in lower-case hex.
+inline std::string password_digest(const char *password) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(password, std::char_traits<char>::length(password), d, &n, EVP_md5(), nullptr);
+    std::string s;
+    char hex[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", d[i]);
+        s += hex;
+    }
+    return s;
+}
+
+// The user every benchmark engine has, with the administrator's rights.
+constexpr const char *engine_user = "adm";
+constexpr const char *engine_password = "haslo";
 
 inline std::string engine_library_path() {
     if (const char *env = getenv("VQXS_LIBRARY")) return env;
@@ -103,6 +123,9 @@ struct engine {
         cfg_set_string_at(&tree, "server", endpoint.c_str(), "");
         if (log_level != nullptr) cfg_set_string_at(&tree, "log", "level", log_level);
         cfg_set_int_at(&tree, "rlog", "enable", 0);
+        cfg_set_string_at(&tree, "user/1", "login", engine_user);
+        cfg_set_string_at(&tree, "user/1", "rights", "a");
+        cfg_set_string_at(&tree, "user/1", "password", password_digest(engine_password).c_str());
         if (configure != nullptr) configure(&tree);
         int saved = cfg_save(&tree, texts[0].c_str());
         cfg_destroy(&tree);

@@ -14,6 +14,7 @@
 #include "common/comm/usb.h"
 #include "common/list.h"
 #include "common/log.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -33,6 +34,10 @@ sys_debug_category_t g_manager_debug;
 constexpr int manager_event_device_destroyed = 210;
 // Warning of the server category: no device is configured.
 constexpr int16_t manager_warning_no_device = VQXS_DEVICE_WARNING_NO_DEVICE;
+// From this many comm groups (one thread each, parked in timed waits between polls) the
+// process's futex waits go to the system's table: the small table a process has of its own
+// would chain the parked threads together.
+constexpr size_t manager_many_groups = 64;
 // Default listening port of a ZT647GPRS device on a "gprs_viv2udo:" path.
 constexpr int manager_zt647_port = 24100;
 
@@ -256,6 +261,7 @@ void device_manager::remove_device(vqxs::device *device) noexcept {
 }
 
 void device_manager::start() {
+    if (groups_.size() >= manager_many_groups) (void)sys_thread_use_system_futex_table();
     for (const auto &g : groups_)
         g->start();
     if (vqxs_warnings_t *w = warnings_) {

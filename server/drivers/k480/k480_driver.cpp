@@ -298,10 +298,13 @@ int k480_read(k480_ctx_t *c, k480_data_t *out) {
 }
 
 int k480_read_simulated(k480_ctx_t *c, k480_data_t *out) {
-    sys_sleep(k480_sim_period_ms);
-    if (c->comm != nullptr) {
-        if (c->comm->aborted.load() != 0) return SYS_ERROR_IO_DEVICE;
-        if (c->comm->closing.load() != 0) return SYS_E_CLOSING;
+    // One reading per period, as a sensor sends its frames. The wait is on the channel: its
+    // abort (a stop) ends it at once, so a stop never waits out a period.
+    if (c->comm == nullptr) {
+        sys_sleep(k480_sim_period_ms);
+    } else {
+        const int rc = comm_device_wait(c->comm, k480_sim_period_ms);
+        if (rc != 0) return rc; // 1117 aborted, 0x20000000 closing
     }
     k480_data_t working;
     {

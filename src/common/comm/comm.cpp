@@ -1,12 +1,21 @@
 // Channel object, transport table, bus locks, server channels and the "demo:" transport.
 #include "common/comm/comm.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "common/log.h"
 #include "common/sys/time.h"
+
+// What comm_device_wait sleeps on; the flags that end its waits are the channel's own.
+struct comm_wait_t {
+    std::mutex lock;
+    std::condition_variable woken;
+};
 
 namespace {
 
@@ -35,6 +44,20 @@ size_t prefix_length(const comm_device_t *dev) {
 // A failure of the transport while the channel closes is the normal end of a loop.
 int closing_result(const comm_device_t *dev, int r) {
     return r != 0 && dev->closing ? SYS_E_CLOSING : r;
+}
+
+// The code a wait ends with once the channel is aborted or closing, else 0.
+int wait_result(const comm_device_t *dev) {
+    if (dev->aborted) return COMM_E_ABORTED;
+    return dev->closing ? SYS_E_CLOSING : 0;
+}
+
+// Wakes the threads in comm_device_wait; called after the flag that ends their waits is set.
+void wake_waiters(comm_device_t *dev) {
+    comm_wait_t *w = dev->waiter.load();
+    if (w == nullptr) return;
+    std::lock_guard<std::mutex> guard(w->lock);
+    w->woken.notify_all();
 }
 
 void trace_path(const char *fmt, const char *path) {
@@ -175,6 +198,7 @@ void comm_device_init(comm_device_t *dev) {
     dev->close_handler_user = nullptr;
     dev->close_handler_busy = 0;
     list_zero(&dev->open_callbacks);
+    dev->waiter = nullptr;
 }
 
 int comm_device_create(comm_device_t *dev, const char *path) {
@@ -229,6 +253,7 @@ int comm_device_destroy(comm_device_t *dev) {
     list_destroy(&dev->clients);
     list_destroy(&dev->open_callbacks);
     free(dev->path);
+    delete dev->waiter.exchange(nullptr);
     comm_device_init(dev);
     return result;
 }
@@ -275,6 +300,7 @@ int comm_device_close(comm_device_t *dev) {
     int r = 0;
     sys_mutex_lock(&dev->state_lock);
     dev->closing = 1;
+    wake_waiters(dev);
     if (dev->open) {
         if (dev->transport != nullptr && dev->transport->close != nullptr)
             r = dev->transport->close(dev->context);
@@ -397,11 +423,13 @@ int comm_device_control(comm_device_t *dev, uint32_t code, uint32_t length, void
     if (dev->aborted && !dev->abort_held) return COMM_E_ABORTED;
     if (code == COMM_CTL_ABORT) {
         dev->aborted = 1;
+        wake_waiters(dev);
         if (dev->abort_held) return COMM_E_ABORTED;
     } else if (code == COMM_CTL_HOLD_ABORT) {
         uint8_t hold = buf != nullptr && length != 0 && *static_cast<uint8_t *>(buf) != 0;
         dev->abort_held = hold;
         dev->aborted = hold;
+        if (hold) wake_waiters(dev);
     } else if (dev->abort_held) {
         return COMM_E_ABORTED;
     }
@@ -472,6 +500,7 @@ int comm_device_abort(comm_device_t *dev) {
     int r = 0;
     sys_mutex_lock(&dev->state_lock);
     dev->closing = 1;
+    wake_waiters(dev);
     if (dev->open && dev->transport != nullptr) {
         if (dev->transport->abort != nullptr) {
             r = dev->transport->abort(dev->context);
@@ -482,6 +511,33 @@ int comm_device_abort(comm_device_t *dev) {
     }
     sys_mutex_unlock(&dev->state_lock);
     return r;
+}
+
+int comm_device_wait(comm_device_t *dev, uint32_t ms) {
+    if (dev == nullptr) return SYS_E_INTERNAL;
+    if (int r = wait_result(dev); r != 0) return r;
+    if (ms != COMM_TIMEOUT_INFINITE && !sys_clock_is_real()) {
+        sys_sleep(ms);
+        return wait_result(dev);
+    }
+    comm_wait_t *w = dev->waiter.load();
+    if (w == nullptr) {
+        auto *made = new (std::nothrow) comm_wait_t;
+        if (made == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        if (dev->waiter.compare_exchange_strong(w, made))
+            w = made;
+        else
+            delete made; // another waiter's record came first: w holds it
+    }
+    // The ender sets its flag before it takes the lock to wake, and the flags are read under
+    // it: a wake is never lost between the check and the wait.
+    std::unique_lock<std::mutex> guard(w->lock);
+    auto ended = [dev] { return dev->aborted.load() != 0 || dev->closing.load() != 0; };
+    if (ms == COMM_TIMEOUT_INFINITE)
+        w->woken.wait(guard, ended);
+    else
+        w->woken.wait_for(guard, std::chrono::milliseconds(ms), ended);
+    return wait_result(dev);
 }
 
 // ---- server channels ----

@@ -96,6 +96,7 @@ typedef struct comm_param {
 } comm_param;
 
 struct comm_device_t;
+struct comm_wait_t;
 
 // One piece of a gathered write: the pieces go out in order as one write.
 typedef struct comm_piece_t {
@@ -173,6 +174,8 @@ typedef struct comm_device_t {
     void *close_handler_user;
     std::atomic<uint8_t> close_handler_busy;
     list_t open_callbacks; // owned comm_open_callback_record_t
+    // Made by the first comm_device_wait, owned; an abort or close wakes its waiters.
+    std::atomic<comm_wait_t *> waiter;
 } comm_device_t;
 
 typedef struct comm_open_callback_record_t {
@@ -234,6 +237,11 @@ int comm_device_bus_lock(comm_device_t *dev, int index);
 int comm_device_bus_unlock(comm_device_t *dev, int index);
 int comm_device_state_lock(comm_device_t *dev, int on);
 int comm_device_abort(comm_device_t *dev);
+// Waits ms (COMM_TIMEOUT_INFINITE: without limit) or until the channel is aborted or closed
+// (comm_device_abort, comm_device_close, COMM_CTL_ABORT), whichever comes first: 0 when the
+// time passed, else 1117 aborted or 0x20000000 closing, at once when that came before. On a
+// clock other than the real one a limited wait lets its time pass through the clock at once.
+int comm_device_wait(comm_device_t *dev, uint32_t ms);
 
 // Server channels: run by one thread, shut down from another, then closed and destroyed.
 int comm_device_server_run(comm_device_t *dev, const char *path, comm_client_handler_t handler,

@@ -18,6 +18,7 @@
 #include <new>
 #include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -277,6 +278,14 @@ int sys_init(void) {
 void sys_thread_release(void) {
     t_wait_record.reset();
     sys_error_set(0, 0, 0, "%s", "");
+}
+
+int sys_thread_use_system_futex_table(void) {
+    // prctl(PR_FUTEX_HASH, PR_FUTEX_HASH_SET_SLOTS, 0): zero slots select the system's table.
+    constexpr int futex_hash = 78;
+    constexpr int futex_hash_set_slots = 1;
+    if (prctl(futex_hash, futex_hash_set_slots, 0, 0, 0) == 0) return 0;
+    return sys_last_error();
 }
 
 void sys_mutex_clear(sys_mutex_t *m) {

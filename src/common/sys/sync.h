@@ -52,6 +52,12 @@ int sys_init(void);
 // Frees the calling thread's records of the library (its wait record, and clears its last-error
 // record); nothing when it has none. A thread calls it when its work is done.
 void sys_thread_release(void);
+// Lets the process's futex waits (every lock, event and condition wait) use the system's
+// futex table instead of the small table of its own that newer kernels give a process (a few
+// slots per processor): thousands of threads parked in timed waits would share a few chains
+// of it, and every wake would walk them. 0, or the system's error where the kernel has no
+// such table (nothing to change).
+int sys_thread_use_system_futex_table(void);
 
 typedef struct sys_wait_record_t sys_wait_record_t;
 

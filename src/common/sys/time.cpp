@@ -113,6 +113,10 @@ void sys_fake_clock_remove(void) {
     sys_clock_set(nullptr);
 }
 
+int sys_clock_is_real(void) {
+    return g_clock.load() == &k_real_clock ? 1 : 0;
+}
+
 int sys_sleep(uint32_t ms) {
     if (ms != 0) g_clock.load()->sleep(ms);
     return 0;

@@ -32,6 +32,10 @@ void sys_fake_clock_install(uint64_t start_tick_ms, uint32_t start_sec, uint32_t
 void sys_fake_clock_advance(uint64_t ms);
 // Restores the real clock.
 void sys_fake_clock_remove(void);
+// Non-zero while the real clock is installed. A wait on a condition uses its own time-out only
+// then; on another clock the tick moves only through the clock, so such a wait lets its time
+// pass with sys_sleep.
+int sys_clock_is_real(void);
 
 // 0 returns at once without yielding. Returns 0.
 int sys_sleep(uint32_t ms);

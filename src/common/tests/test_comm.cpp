@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/log.h"
@@ -276,6 +278,87 @@ TEST_F(CommTest, DemoReadWaitsTheTimeOutOnTheClock) {
     EXPECT_EQ(7u, len);
     EXPECT_EQ(0, comm_device_flush(&dev_));
     sys_fake_clock_remove();
+}
+
+// The ways a channel's waits are ended, and the code a wait then gives.
+struct wait_end_case {
+    const char *name;
+    int (*end)(comm_device_t *dev);
+    int result;
+};
+int end_by_abort(comm_device_t *dev) {
+    return comm_device_abort(dev);
+}
+int end_by_close(comm_device_t *dev) {
+    return comm_device_close(dev);
+}
+int end_by_abort_control(comm_device_t *dev) {
+    comm_device_control(dev, COMM_CTL_ABORT, 0, nullptr);
+    return 0;
+}
+const wait_end_case k_wait_ends[] = {
+    {"abort", end_by_abort, SYS_E_CLOSING},
+    {"close", end_by_close, SYS_E_CLOSING},
+    {"abort control", end_by_abort_control, COMM_E_ABORTED},
+};
+
+TEST_F(CommTest, WaitTakesItsTimeUnlessTheChannelEndedBefore) {
+    sys_fake_clock_install(10000, 1700000000, 0);
+    ASSERT_EQ(0, comm_device_create(&dev_, "demo:sim"));
+    ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
+    EXPECT_EQ(0, comm_device_wait(&dev_, 700));
+    EXPECT_EQ(10700u, sys_tick_ms());
+    for (const wait_end_case &c : k_wait_ends) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, c.end(&dev_));
+        const uint64_t before = sys_tick_ms();
+        EXPECT_EQ(c.result, comm_device_wait(&dev_, 700));
+        EXPECT_EQ(before, sys_tick_ms()) << "an ended channel does not wait";
+        // Opened again, the channel waits its time again.
+        comm_device_close(&dev_);
+        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
+        EXPECT_EQ(0, comm_device_wait(&dev_, 700));
+        EXPECT_EQ(before + 700, sys_tick_ms());
+    }
+    sys_fake_clock_remove();
+}
+
+TEST_F(CommTest, EndOfTheChannelWakesAThreadThatWaits) {
+    for (const wait_end_case &c : k_wait_ends) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, comm_device_create(&dev_, "demo:sim"));
+        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
+        // Shared with the thread: a thread that is never woken keeps them.
+        struct outcome {
+            sys_semaphore_t done{};
+            std::atomic<int> result{-1};
+        };
+        auto out = std::make_shared<outcome>();
+        sys_semaphore_init(&out->done);
+        ASSERT_EQ(0, sys_semaphore_create(&out->done, 0, nullptr));
+        comm_device_t *dev = &dev_;
+        // Without limit: only the end of the channel ends this wait.
+        std::thread waiter([out, dev] {
+            out->result = comm_device_wait(dev, COMM_TIMEOUT_INFINITE);
+            sys_semaphore_post(&out->done);
+        });
+        // Bounded: the waiting thread makes the channel's wait record before it waits.
+        for (int i = 0; i < 100000 && dev_.waiter.load() == nullptr; ++i)
+            std::this_thread::yield();
+        ASSERT_EQ(0, c.end(&dev_));
+        int signalled = 0;
+        ASSERT_EQ(0, sys_semaphore_wait_with_timeout(&out->done, 10000, &signalled));
+        if (signalled == 0) {
+            ADD_FAILURE() << "the waiting thread was not woken";
+            waiter.detach();
+            comm_device_init(&dev_); // the thread still waits on the record: left behind
+            return;
+        }
+        waiter.join();
+        EXPECT_EQ(c.result, out->result.load());
+        sys_semaphore_destroy(&out->done);
+        ASSERT_EQ(0, comm_device_destroy(&dev_));
+    }
 }
 
 TEST_F(CommTest, FailuresWhileClosingAreReportedAsClosing) {

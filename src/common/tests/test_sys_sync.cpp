@@ -5,6 +5,7 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/prctl.h>
 #include <new>
 #include <string>
 #include <thread>
@@ -330,6 +331,19 @@ TEST(SysThread, ClassStartsJoinsAndThrowsCodes) {
         EXPECT_EQ(e.code().value(), SYS_ERROR_INVALID_PARAMETER);
         EXPECT_EQ(&e.code().category(), &sys::error_category());
     }
+}
+
+// After the switch the process's futex waits use the system's table: the process's own table
+// reads as zero slots. A kernel without tables per process refuses both.
+TEST(SysThread, ParkedThreadsCanUseTheSystemFutexTable) {
+    const int rc = sys_thread_use_system_futex_table();
+    const int slots = prctl(78 /* PR_FUTEX_HASH */, 2 /* GET_SLOTS */, 0, 0, 0);
+    if (slots < 0) {
+        EXPECT_NE(rc, 0);
+        GTEST_SKIP() << "this kernel has no futex table per process";
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(slots, 0);
 }
 
 TEST(SysThread, LanguageSetsThreadLocale) {

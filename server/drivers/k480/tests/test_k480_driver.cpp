@@ -380,6 +380,35 @@ TEST_F(K480DriverTest, SimulatorRefusesUnknownModelsAndStopsOnAbort) {
     EXPECT_EQ(1117, call(K480_REQ_READ, &out));
 }
 
+// A stop ends the simulator's wait for its next reading: a read after the channel's abort or
+// close (as a stopping group gives) answers the stop at once instead of waiting out the period.
+TEST_F(K480DriverTest, StopEndsTheSimulatorsWaitAtOnce) {
+    struct {
+        const char *name;
+        void (*stop)(comm_device_t *dev);
+        int result;
+    } cases[] = {
+        {"abort", [](comm_device_t *d) { comm_device_abort(d); }, SYS_E_CLOSING},
+        {"close", [](comm_device_t *d) { comm_device_close(d); }, SYS_E_CLOSING},
+        {"abort control",
+         [](comm_device_t *d) { comm_device_control(d, COMM_CTL_ABORT, 0, nullptr); }, 1117},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, open("demo:", "ZT652"));
+        k480_data_t out = k480t_reading(0);
+        uint64_t before = sys_tick_ms();
+        ASSERT_EQ(0, call(K480_REQ_READ, &out));
+        EXPECT_EQ(sys_tick_ms() - before, 1000u);
+        c.stop(&dev_);
+        before = sys_tick_ms();
+        EXPECT_EQ(c.result, call(K480_REQ_READ, &out));
+        EXPECT_EQ(sys_tick_ms(), before) << "the stop waited for the period";
+        EXPECT_EQ(0, dev_k480_driver.close(ctx_));
+        comm_device_close(&dev_);
+    }
+}
+
 TEST(K480Simulator, StepStaysInRangeAndChannelsAreIndependent) {
     k480_sim_channel_t a{};
     a.minimum = 10, a.maximum = 30, a.value = a.centre = 20, a.pull = 80, a.amplitude = 50;
