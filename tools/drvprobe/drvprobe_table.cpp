@@ -12,6 +12,7 @@ extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
+extern const drvprobe_row_t drvprobe_row_camera;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -21,6 +22,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_gsm,
     &drvprobe_row_i7188e,
     &drvprobe_row_dov2idi,
+    &drvprobe_row_camera,
     nullptr,
 };
 

@@ -57,7 +57,9 @@ snmpd_peer::snmpd_peer(const std::string &community, const std::vector<camera_sn
     camera_write_file(dir_.path() / "pass.sh", script, true);
     const uint16_t port = camera_free_port(SOCK_DGRAM);
     camera_write_file(dir_.path() / "snmpd.conf",
-                      "[snmp] persistentDir " + dir_.path().string() + "\nrocommunity " +
+                      // Its own persistent folder: snmpd saves a file named snmpd.conf there.
+                      "[snmp] persistentDir " + (dir_.path() / "persist").string() +
+                          "\nrocommunity " +
                           community + " 127.0.0.1\npass .1.3.6.1.4.1.39165.1 " +
                           (dir_.path() / "pass.sh").string() + "\n");
     proc_ = std::make_unique<vqx_test::child_process>(
