@@ -392,7 +392,7 @@ int camera_snmp_open_hook(comm_device_t *channel, const char *path, void *user) 
     char host[CAMERA_PATH_SIZE];
     unsigned port = 0;
     if (!camera_split_host(path + 5, host, sizeof host, &port)) return camera_e_path;
-    char text[CAMERA_PATH_SIZE + 16];
+    char text[CAMERA_PATH_SIZE + 32];
     snprintf(text, sizeof text, "inet:udp/%s/%u", host, port != 0 ? port : CAMERA_SNMP_PORT);
     return comm_device_open(channel, text, 0);
 }

@@ -15,7 +15,7 @@
 
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
-#include "support_camera_peers.h"
+#include "camera_peers.h"
 
 namespace {
 

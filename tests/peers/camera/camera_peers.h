@@ -34,7 +34,10 @@ struct camera_snmp_value {
 
 class snmpd_peer {
   public:
-    snmpd_peer(const std::string &community, const std::vector<camera_snmp_value> &values);
+    // pass_script false: the values are fixed in the configuration ("override", text values
+    // only) so that an answer costs snmpd no process of its own (for timing).
+    snmpd_peer(const std::string &community, const std::vector<camera_snmp_value> &values,
+               bool pass_script = true);
     bool ok() const { return port_ != 0; }
     uint16_t port() const { return port_; }
     const std::string &error() const { return error_; }

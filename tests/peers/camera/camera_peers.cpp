@@ -1,4 +1,4 @@
-#include "support_camera_peers.h"
+#include "camera_peers.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "camera/snmp.h"
 
@@ -45,7 +47,8 @@ std::string camera_md5(const fs::path &dir, const std::string &text) {
 
 } // namespace
 
-snmpd_peer::snmpd_peer(const std::string &community, const std::vector<camera_snmp_value> &values)
+snmpd_peer::snmpd_peer(const std::string &community, const std::vector<camera_snmp_value> &values,
+                       bool pass_script)
     : dir_("vqx-snmpd-") {
     // The pass script answers "-g OID" with the OID, the type and the value; anything else
     // with nothing (snmpd then reports noSuchName / noSuchObject).
@@ -56,23 +59,39 @@ snmpd_peer::snmpd_peer(const std::string &community, const std::vector<camera_sn
     script += "esac\n";
     camera_write_file(dir_.path() / "pass.sh", script, true);
     const uint16_t port = camera_free_port(SOCK_DGRAM);
-    camera_write_file(dir_.path() / "snmpd.conf",
-                      // Its own persistent folder: snmpd saves a file named snmpd.conf there.
-                      "[snmp] persistentDir " + (dir_.path() / "persist").string() +
-                          "\nrocommunity " +
-                          community + " 127.0.0.1\npass .1.3.6.1.4.1.39165.1 " +
-                          (dir_.path() / "pass.sh").string() + "\n");
+    // Its own persistent folder: snmpd saves a file named snmpd.conf there.
+    std::string conf = "[snmp] persistentDir " + (dir_.path() / "persist").string() +
+                       "\nrocommunity " + community + " 127.0.0.1\n";
+    if (pass_script) {
+        conf += "pass .1.3.6.1.4.1.39165.1 " + (dir_.path() / "pass.sh").string() + "\n";
+    } else {
+        for (const camera_snmp_value &v : values)
+            if (std::string(v.type) == "string")
+                conf += "override .1.3.6.1.4.1.39165.1." + std::to_string(v.n) + ".0 octet_str \"" +
+                        v.text + "\"\n";
+    }
+    camera_write_file(dir_.path() / "snmpd.conf", conf);
+    // snmpd logs every request: to a file, so that it never blocks on a full pipe.
+    const fs::path log = dir_.path() / "snmpd.log";
     proc_ = std::make_unique<vqx_test::child_process>(
         std::vector<std::string>{"snmpd", "-f", "-C", "-c", (dir_.path() / "snmpd.conf").string(),
-                                 "-Lo", "-p", (dir_.path() / "pid").string(),
-                                 "udp:127.0.0.1:" + std::to_string(port)},
-        true);
+                                 "-Lf", log.string(), "-p", (dir_.path() / "pid").string(),
+                                 "udp:127.0.0.1:" + std::to_string(port)});
     if (!proc_->ok()) {
         error_ = "snmpd did not start";
         return;
     }
-    if (!proc_->wait_for_output("NET-SNMP version", 10000)) {
-        error_ = "snmpd did not get ready: " + proc_->output().substr(0, 2000);
+    // Ready once it has logged its version line (bounded: 10 s in steps of 20 ms).
+    bool ready = false;
+    for (int i = 0; i < 500 && !ready; ++i) {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        ready = text.str().find("NET-SNMP version") != std::string::npos;
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ready) {
+        error_ = "snmpd did not get ready";
         return;
     }
     port_ = port;
