@@ -13,6 +13,7 @@ extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_camera;
+extern const drvprobe_row_t drvprobe_row_bacnet;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -23,6 +24,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_i7188e,
     &drvprobe_row_dov2idi,
     &drvprobe_row_camera,
+    &drvprobe_row_bacnet,
     nullptr,
 };
 

@@ -86,6 +86,15 @@ TEST_F(BacnetDriverTest, PathsAndTheSharedLayer) {
         {"bacnet:010", 0, 8, ""},
         {"serial:/dev/ttyS0", 67, 0, ""},
     };
+    // An interface that does not exist: the layer cannot be set up, and the requests say so.
+    ASSERT_EQ(bacnet_attached_count(), 0u);
+    void *nowhere = open("bacnet:5/no-such-if0");
+    bacnet_request_item_t item{0, 0, 85};
+    bacnet_list request(false), answers;
+    list_append(&request.list, &item);
+    EXPECT_EQ(call(nowhere, BACNET_READ_MULTIPLE, &request.list, &answers.list), 67);
+    EXPECT_EQ(peer_.rpm_count(), 0);
+
     const uint32_t before = bacnet_attached_count();
     for (const Case &c : cases) {
         auto *ctx = static_cast<bacnet_ctx_t *>(open(c.path, c.result));
