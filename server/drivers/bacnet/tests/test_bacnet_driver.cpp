@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bacnet_peer.h"
+#include "peers.h"
 
 namespace {
 
@@ -221,6 +228,60 @@ TEST_F(BacnetDriverTest, DeviceThatNeverBindsEndsWithTimeout) {
     peer_.set_mode(bacnet_test::peer_mode::normal);
     EXPECT_EQ(call(ctx, BACNET_READ_MULTIPLE, &request.list, &answers.list), 0);
     bacnet_value_list_clear(&answers.list);
+}
+
+// While the layer listens (here during a discovery), other devices may ask about our own
+// device object: ReadProperty of its identifier is answered, an unknown property is an Error,
+// another service is rejected.
+TEST_F(BacnetDriverTest, AnswersReadPropertyAboutOurDevice) {
+    void *ctx = open("bacnet:2001");
+    uint16_t port = 0;
+    const int fd = vqx_test::bind_loopback(SOCK_DGRAM, false, &port);
+    ASSERT_GE(fd, 0);
+    std::vector<std::vector<uint8_t>> answers;
+    std::thread asker([&] {
+        // The layer's socket is open once the driver's open set it up.
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(bacnet_stack_local_port());
+        std::vector<std::vector<uint8_t>> asks;
+        std::vector<uint8_t> rp = {0x00, 0x05, 0x01, 0x0C};
+        bacnet_put_context_object_id(rp, 0, BACNET_OBJECT_DEVICE, BACNET_MAX_INSTANCE);
+        bacnet_put_context_unsigned(rp, 1, BACNET_PROP_OBJECT_IDENTIFIER);
+        asks.push_back(rp);
+        rp[2] = 2;
+        rp.back() = 200; // no such property
+        asks.push_back(rp);
+        asks.push_back({0x00, 0x05, 0x03, 0x1A}); // a service the layer does not offer
+        for (const auto &apdu : asks) {
+            const std::vector<uint8_t> frame = bacnet_frame(false, true, apdu);
+            sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 3000) <= 0) break;
+            uint8_t in[1500];
+            const ssize_t n = recv(fd, in, sizeof in, 0);
+            if (n > 0) answers.emplace_back(in, in + n);
+        }
+    });
+    bacnet_list found;
+    EXPECT_EQ(call(ctx, BACNET_DISCOVER, nullptr, &found.list), 0);
+    asker.join();
+    close(fd);
+    ASSERT_EQ(answers.size(), 3u);
+    bacnet_frame_t f;
+    ASSERT_EQ(bacnet_frame_decode(answers[0].data(), answers[0].size(), &f), 0);
+    EXPECT_EQ(f.pdu_type, BACNET_PDU_COMPLEX_ACK);
+    EXPECT_EQ(f.invoke_id, 1);
+    const std::vector<uint8_t> id_value = {0x0C, 0x02, 0x3F, 0xFF, 0xFF, 0x19, 0x4B, 0x3E,
+                                           0xC4, 0x02, 0x3F, 0xFF, 0xFF, 0x3F};
+    EXPECT_EQ(std::vector<uint8_t>(f.data, f.data + f.length), id_value);
+    ASSERT_EQ(bacnet_frame_decode(answers[1].data(), answers[1].size(), &f), 0);
+    EXPECT_EQ(f.pdu_type, BACNET_PDU_ERROR);
+    EXPECT_EQ(f.error_code, 32u);
+    ASSERT_EQ(bacnet_frame_decode(answers[2].data(), answers[2].size(), &f), 0);
+    EXPECT_EQ(f.pdu_type, BACNET_PDU_REJECT);
+    EXPECT_EQ(f.reason, 9);
 }
 
 struct bacnet_progress {
