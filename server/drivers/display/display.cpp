@@ -91,6 +91,11 @@ std::string display_ascii(const std::string &text) {
     return std::string(out.data(), n);
 }
 
+bool display_ack_ok(const char *got, uint32_t n, uint32_t length, const char *expected) {
+    const size_t want = strlen(expected);
+    return n == length && want <= length && memcmp(got, expected, want) == 0;
+}
+
 std::string display_xor_hex(const std::string &text) {
     uint8_t x = 0;
     for (char ch : text) x ^= uint8_t(ch);

@@ -126,6 +126,9 @@ bool display_value_suppressed(const display_ctx_t *c, const void *record, size_t
 void display_remember(display_ctx_t *c, uint8_t mode, const void *record, size_t size);
 // Polish letters and other non-ASCII characters to ASCII (string_to_ascii) for a board.
 std::string display_ascii(const std::string &text);
+// An acknowledgement as read (n bytes of got) against the expected text: it must be complete
+// (length bytes) and begin with expected.
+bool display_ack_ok(const char *got, uint32_t n, uint32_t length, const char *expected);
 // The XOR of the bytes as two upper-case hexadecimal digits.
 std::string display_xor_hex(const std::string &text);
 // A field of a record as text (up to its size, without the NUL).

@@ -57,7 +57,7 @@ int dwk_line(display_ctx_t *c, const std::string &text) {
         char got[8] = {};
         uint32_t n = length;
         r = comm_device_read(c->comm, &n, got, c->answer_timeout_ms);
-        if (r == 0 && n == length && memcmp(got, expected, strlen(expected)) == 0) return 0;
+        if (r == 0 && display_ack_ok(got, n, length, expected)) return 0;
         if (r == 0) {
             sys_sleep(20);
             (void)comm_device_flush(c->comm);

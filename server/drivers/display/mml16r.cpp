@@ -26,7 +26,7 @@ int mml16r_exchange(display_ctx_t *c, const std::string &frame, const std::strin
     uint32_t n = uint32_t(answer.size());
     r = comm_device_read(c->comm, &n, got, c->answer_timeout_ms);
     if (r != 0) return r;
-    if (n != answer.size() || memcmp(got, answer.data(), n) != 0) {
+    if (!display_ack_ok(got, n, uint32_t(answer.size()), answer.c_str())) {
         (void)comm_device_flush(c->comm);
         return SYS_ERROR_INVALID_DATA;
     }
