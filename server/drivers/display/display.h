@@ -133,3 +133,22 @@ bool display_ack_ok(const char *got, uint32_t n, uint32_t length, const char *ex
 std::string display_xor_hex(const std::string &text);
 // A field of a record as text (up to its size, without the NUL).
 std::string display_field(const char *field, size_t size);
+
+// ZT145 LED board, driven through its LED controller's shared library (zt145.cpp).
+//   1  show value (display_value_t; the same value within 10 s is not sent again)
+//   2  show the notice (a later value is always sent)
+//   3  set the luminance from the first byte of param1 (the next value is sent)
+//   other 87
+// The library's file name is a setting (zt145_set_library; default "libzt145.so"); without the
+// library, or without one of its twelve functions, init fails and logs why.
+#define ZT145_LIBRARY_DEFAULT "libzt145.so"
+#define ZT145_SET_LUMINANCE 3
+
+// What the ZT145 device hands to open.
+typedef struct zt145_param_t {
+    char path[260]; // "inet:" and the board's address
+    uint8_t luminance; // 1..49 (0 is 1, above 49 is 49)
+} zt145_param_t;
+
+extern const dev_driver_t dev_zt145_driver;
+void zt145_set_library(const char *file_name);

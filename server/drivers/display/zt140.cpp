@@ -26,9 +26,11 @@ int zt140_frame(display_ctx_t *c, const std::string &text) {
 // the reminder to check the communication.
 std::string zt140_value_text(const display_value_t *v) {
     if (v == nullptr || v->shown[0] == '\0') return "***" + std::string(19, ' ');
-    const std::string one = display_field(v->label, sizeof v->label) + "=" +
-                            display_field(v->value, sizeof v->value) +
-                            display_field(v->unit, sizeof v->unit) + std::string(10, ' ');
+    // Counted in board characters: one byte each once in ASCII.
+    const std::string one = display_ascii(display_field(v->label, sizeof v->label) + "=" +
+                                          display_field(v->value, sizeof v->value) +
+                                          display_field(v->unit, sizeof v->unit)) +
+                            std::string(10, ' ');
     std::string text;
     // Bounded: each round adds at least the ten blanks.
     while (sizeof zt140_header - 1 + text.size() <= 200) text += one;
