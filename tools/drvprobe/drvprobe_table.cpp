@@ -14,6 +14,12 @@ extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_camera;
 extern const drvprobe_row_t drvprobe_row_bacnet;
+extern const drvprobe_row_t drvprobe_row_asc105;
+extern const drvprobe_row_t drvprobe_row_dwk;
+extern const drvprobe_row_t drvprobe_row_mml16r;
+extern const drvprobe_row_t drvprobe_row_zt140;
+extern const drvprobe_row_t drvprobe_row_zt145;
+extern const drvprobe_row_t drvprobe_row_hc240;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -25,6 +31,12 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_dov2idi,
     &drvprobe_row_camera,
     &drvprobe_row_bacnet,
+    &drvprobe_row_asc105,
+    &drvprobe_row_dwk,
+    &drvprobe_row_mml16r,
+    &drvprobe_row_zt140,
+    &drvprobe_row_zt145,
+    &drvprobe_row_hc240,
     nullptr,
 };
 
