@@ -20,6 +20,7 @@ extern const drvprobe_row_t drvprobe_row_mml16r;
 extern const drvprobe_row_t drvprobe_row_zt140;
 extern const drvprobe_row_t drvprobe_row_zt145;
 extern const drvprobe_row_t drvprobe_row_hc240;
+extern const drvprobe_row_t drvprobe_row_cpower50;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -37,6 +38,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt140,
     &drvprobe_row_zt145,
     &drvprobe_row_hc240,
+    &drvprobe_row_cpower50,
     nullptr,
 };
 
