@@ -125,7 +125,7 @@ int hc240_block_decode(unsigned block, const uint8_t *a, size_t length, hc240_da
     if (length != b.length || memcmp(a, b.header, 10) != 0) {
         char text[hc240_answer_max + 1];
         const size_t n = length < hc240_answer_max ? length : hc240_answer_max;
-        memcpy(text, a, n);
+        if (n > 0) memcpy(text, a, n);
         text[n] = '\0';
         HC240_DEBUG("data error %s", text);
         return SYS_ERROR_INVALID_DATA;

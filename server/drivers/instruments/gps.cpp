@@ -40,8 +40,9 @@ bool gps_number(const std::string &text, double *value) {
 
 // "ddmm.mmmmm" (or "dddmm..."): the last two digits before "." are minutes.
 bool gps_coordinate(const std::string &text, const std::string &hemisphere, char negative, float *out) {
+    // At most three digits of degrees ("dddmm.") before the two of the minutes.
     const size_t dot = text.find('.');
-    if (dot == std::string::npos || dot < 3) return false;
+    if (dot == std::string::npos || dot < 3 || dot > 5) return false;
     for (size_t i = 0; i < dot; ++i)
         if (text[i] < '0' || text[i] > '9') return false;
     const long degrees = strtol(text.substr(0, dot - 2).c_str(), nullptr, 10);

@@ -43,6 +43,8 @@ TEST(GpsSentence, DecodesFixes) {
         {gps_test_sentence("GPRMC,123519,A,4807.0a8,N,01131.000,E,022.4,084.4,181226,,"), -1, 0, 0, 0, 0},
         {gps_test_sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,181226,,").replace(0, 7, "$GPRMD"),
          -1, 0, 0, 0, 0}, // the check no longer matches
+        // More than three digits of degrees: refused, never an overflow.
+        {gps_test_sentence("GPRMC,123519,A,77777777777777777777777731.5,S,151.152,W,0.0,0,010126,,"), -1, 0, 0, 0, 0},
         {gps_test_sentence("GPGSV,3,1,11"), 0, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
