@@ -21,6 +21,12 @@ extern const drvprobe_row_t drvprobe_row_zt140;
 extern const drvprobe_row_t drvprobe_row_zt145;
 extern const drvprobe_row_t drvprobe_row_hc240;
 extern const drvprobe_row_t drvprobe_row_cpower50;
+extern const drvprobe_row_t drvprobe_row_gps;
+extern const drvprobe_row_t drvprobe_row_co2a;
+extern const drvprobe_row_t drvprobe_row_flow;
+extern const drvprobe_row_t drvprobe_row_pcc50;
+extern const drvprobe_row_t drvprobe_row_wsh;
+extern const drvprobe_row_t drvprobe_row_semlda;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -39,6 +45,12 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt145,
     &drvprobe_row_hc240,
     &drvprobe_row_cpower50,
+    &drvprobe_row_gps,
+    &drvprobe_row_co2a,
+    &drvprobe_row_flow,
+    &drvprobe_row_pcc50,
+    &drvprobe_row_wsh,
+    &drvprobe_row_semlda,
     nullptr,
 };
 

@@ -1,0 +1,147 @@
+// drvprobe's rows of other makers' small instruments: GPS, CO2A, flow, PCC-50, SEMLDA, WSH.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "drvprobe.h"
+#include "instruments/gps.h"
+#include "instruments/simple.h"
+
+namespace {
+
+struct probe_instrument_records {
+    gps_fix_t fix{};
+    co2a_values_t co2a{};
+    flow_values_t flow{};
+    pcc50_values_t pcc50{};
+    wsh_request_t wsh_levels{};
+    wsh_values_t wsh{};
+    std::string text;
+};
+
+const char k_probe_read_usage[] = "  read                              one reading\n";
+const char k_probe_co2a_usage[] = "  open words (first): type=ZT-62x|FUJI|TELAIRE|EE80|IGM0171|ZT-820|ZT-824|10000PPM\n"
+                                  "  read                              one reading\n";
+const char k_probe_wsh_usage[] = "  read POWER_LEVEL VOLTAGE_LEVEL    one reading of the controller\n";
+const char k_probe_semlda_usage[] = "  send TEXT...                      the text (cut or padded to 16)\n";
+
+int probe_read_only(int count, char **words, drvprobe_request_t *request, std::string *error, int first) {
+    if (count != first + 1 || std::string(words[first]) != "read") {
+        *error = "read expected";
+        return 87;
+    }
+    request->code = INSTRUMENT_READ;
+    return 0;
+}
+
+int probe_gps_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    request->param2 = &rec->fix;
+    request->records = rec;
+    return 0;
+}
+
+int probe_co2a_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    int first = 0;
+    if (count > 0 && std::strncmp(words[0], "type=", 5) == 0) {
+        rec->text = words[0] + 5;
+        first = 1;
+    }
+    if (probe_read_only(count, words, request, error, first) != 0) return 87;
+    request->open_param = rec->text.c_str();
+    request->param2 = &rec->co2a;
+    request->records = rec;
+    return 0;
+}
+
+int probe_flow_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    request->param2 = &rec->flow;
+    request->records = rec;
+    return 0;
+}
+
+int probe_pcc50_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    request->param2 = &rec->pcc50;
+    request->records = rec;
+    return 0;
+}
+
+int probe_wsh_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    int64_t p = 0, v = 0;
+    if (count != 3 || std::string(words[0]) != "read" || !drvprobe_number(words[1], 0, 1000000, &p, error) ||
+        !drvprobe_number(words[2], 0, 10000, &v, error)) {
+        if (error->empty()) *error = "read POWER_LEVEL VOLTAGE_LEVEL expected";
+        return 87;
+    }
+    rec->wsh_levels = {uint32_t(p), uint32_t(v)};
+    request->code = INSTRUMENT_READ;
+    request->param1 = &rec->wsh_levels;
+    request->param2 = &rec->wsh;
+    request->records = rec;
+    return 0;
+}
+
+int probe_semlda_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    if (count < 2 || std::string(words[0]) != "send") {
+        *error = "send TEXT expected";
+        return 87;
+    }
+    for (int i = 1; i < count; ++i) rec->text += (i > 1 ? " " : "") + std::string(words[i]);
+    request->code = INSTRUMENT_READ;
+    request->param1 = rec->text.data();
+    request->records = rec;
+    return 0;
+}
+
+const probe_instrument_records *probe_rec(const drvprobe_request_t *r) {
+    return static_cast<const probe_instrument_records *>(r->records.get());
+}
+
+void probe_gps_print(const drvprobe_request_t *r, FILE *out) {
+    const gps_fix_t &f = probe_rec(r)->fix;
+    fprintf(out, "valid %u quality %u satellites %u time %u\nlatitude %.6f longitude %.6f speed %.1f altitude %.1f\n",
+            f.valid, f.quality, f.satellites, f.time, double(f.latitude), double(f.longitude), double(f.speed),
+            double(f.altitude));
+}
+void probe_co2a_print(const drvprobe_request_t *r, FILE *out) {
+    fprintf(out, "type %u CO2 %u ppm\n", probe_rec(r)->co2a.type, probe_rec(r)->co2a.value);
+}
+void probe_flow_print(const drvprobe_request_t *r, FILE *out) {
+    fprintf(out, "flow %u total %u\n", probe_rec(r)->flow.flow, probe_rec(r)->flow.total);
+}
+void probe_pcc50_print(const drvprobe_request_t *r, FILE *out) {
+    fprintf(out, "pressure %u.%02u kPa\n", probe_rec(r)->pcc50.pressure / 100, probe_rec(r)->pcc50.pressure % 100);
+}
+void probe_wsh_print(const drvprobe_request_t *r, FILE *out) {
+    const wsh_values_t &v = probe_rec(r)->wsh;
+    fprintf(out, "battery %u wind %u pv %u (0.01 V)\nwind %u pv %u (0.01 W)\nwind %u pv %u (0.1 A)\n",
+            v.battery_voltage, v.wind_voltage, v.pv_voltage, v.wind_power, v.pv_power, v.wind_current,
+            v.pv_current);
+}
+void probe_semlda_print(const drvprobe_request_t *, FILE *out) { fprintf(out, "sent\n"); }
+
+} // namespace
+
+extern const drvprobe_row_t drvprobe_row_gps = {.name = "gps", .driver = &dev_gps_driver, .usage = k_probe_read_usage,
+                                                .parse = probe_gps_parse, .prepare = nullptr, .print = probe_gps_print};
+extern const drvprobe_row_t drvprobe_row_co2a = {.name = "co2a", .driver = &dev_co2a_driver, .usage = k_probe_co2a_usage,
+                                                 .parse = probe_co2a_parse, .prepare = nullptr, .print = probe_co2a_print};
+extern const drvprobe_row_t drvprobe_row_flow = {.name = "flow", .driver = &dev_flow_driver, .usage = k_probe_read_usage,
+                                                 .parse = probe_flow_parse, .prepare = nullptr, .print = probe_flow_print};
+extern const drvprobe_row_t drvprobe_row_pcc50 = {.name = "pcc50", .driver = &dev_pcc50_driver,
+                                                  .usage = k_probe_read_usage, .parse = probe_pcc50_parse,
+                                                  .prepare = nullptr, .print = probe_pcc50_print};
+extern const drvprobe_row_t drvprobe_row_wsh = {.name = "wsh", .driver = &dev_wsh_driver, .usage = k_probe_wsh_usage,
+                                                .parse = probe_wsh_parse, .prepare = nullptr, .print = probe_wsh_print};
+extern const drvprobe_row_t drvprobe_row_semlda = {.name = "semlda", .driver = &dev_semlda_driver,
+                                                   .usage = k_probe_semlda_usage, .parse = probe_semlda_parse,
+                                                   .prepare = nullptr, .print = probe_semlda_print};
