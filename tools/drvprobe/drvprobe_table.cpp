@@ -27,6 +27,7 @@ extern const drvprobe_row_t drvprobe_row_flow;
 extern const drvprobe_row_t drvprobe_row_pcc50;
 extern const drvprobe_row_t drvprobe_row_wsh;
 extern const drvprobe_row_t drvprobe_row_semlda;
+extern const drvprobe_row_t drvprobe_row_wxt520;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -51,6 +52,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_pcc50,
     &drvprobe_row_wsh,
     &drvprobe_row_semlda,
+    &drvprobe_row_wxt520,
     nullptr,
 };
 

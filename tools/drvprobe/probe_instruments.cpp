@@ -7,6 +7,7 @@
 #include "drvprobe.h"
 #include "instruments/gps.h"
 #include "instruments/simple.h"
+#include "instruments/wxt520.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ struct probe_instrument_records {
     pcc50_values_t pcc50{};
     wsh_request_t wsh_levels{};
     wsh_values_t wsh{};
+    wxt520_values_t wxt520{};
     std::string text;
 };
 
@@ -102,6 +104,29 @@ int probe_semlda_parse(int count, char **words, drvprobe_request_t *request, std
     return 0;
 }
 
+const char k_probe_wxt520_usage[] = "  open words (first): address=C (the transmitter's address character)\n"
+                                    "  poll | reset-rain\n";
+
+int probe_wxt520_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    int first = 0;
+    char address = '0';
+    if (count > 0 && std::strncmp(words[0], "address=", 8) == 0 && std::strlen(words[0]) == 9) {
+        address = words[0][8];
+        first = 1;
+    }
+    const std::string verb = first < count ? words[first] : "";
+    if (count != first + 1 || (verb != "poll" && verb != "reset-rain")) {
+        *error = "poll or reset-rain expected";
+        return 87;
+    }
+    request->code = verb == "poll" ? WXT520_POLL : WXT520_RESET_RAIN;
+    request->param2 = &rec->wxt520;
+    request->open_param = reinterpret_cast<const void *>(uintptr_t(uint8_t(address)));
+    request->records = rec;
+    return 0;
+}
+
 const probe_instrument_records *probe_rec(const drvprobe_request_t *r) {
     return static_cast<const probe_instrument_records *>(r->records.get());
 }
@@ -127,6 +152,17 @@ void probe_wsh_print(const drvprobe_request_t *r, FILE *out) {
             v.battery_voltage, v.wind_voltage, v.pv_voltage, v.wind_power, v.pv_power, v.wind_current,
             v.pv_current);
 }
+void probe_wxt520_print(const drvprobe_request_t *r, FILE *out) {
+    const wxt520_values_t &v = probe_rec(r)->wxt520;
+    if (r->code != WXT520_POLL) {
+        fprintf(out, "reset\n");
+        return;
+    }
+    fprintf(out, "Ta %d Ua %u Pa %u Sm %u Dm %u Rc %u Rd %u Ri %u Hc %u Hd %u Hi %u (valid", v.ta, v.ua, v.pa, v.sm,
+            v.dm, v.rc, v.rd, v.ri, v.hc, v.hd, v.hi);
+    for (uint8_t b : v.valid) fprintf(out, " %u", b);
+    fprintf(out, ")\n");
+}
 void probe_semlda_print(const drvprobe_request_t *, FILE *out) { fprintf(out, "sent\n"); }
 
 } // namespace
@@ -145,3 +181,6 @@ extern const drvprobe_row_t drvprobe_row_wsh = {.name = "wsh", .driver = &dev_ws
 extern const drvprobe_row_t drvprobe_row_semlda = {.name = "semlda", .driver = &dev_semlda_driver,
                                                    .usage = k_probe_semlda_usage, .parse = probe_semlda_parse,
                                                    .prepare = nullptr, .print = probe_semlda_print};
+extern const drvprobe_row_t drvprobe_row_wxt520 = {.name = "wxt520", .driver = &dev_wxt520_driver,
+                                                   .usage = k_probe_wxt520_usage, .parse = probe_wxt520_parse,
+                                                   .prepare = nullptr, .print = probe_wxt520_print};
