@@ -28,6 +28,7 @@ extern const drvprobe_row_t drvprobe_row_pcc50;
 extern const drvprobe_row_t drvprobe_row_wsh;
 extern const drvprobe_row_t drvprobe_row_semlda;
 extern const drvprobe_row_t drvprobe_row_wxt520;
+extern const drvprobe_row_t drvprobe_row_planet_ica102;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -53,6 +54,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_wsh,
     &drvprobe_row_semlda,
     &drvprobe_row_wxt520,
+    &drvprobe_row_planet_ica102,
     nullptr,
 };
 

@@ -6,6 +6,7 @@
 
 #include "drvprobe.h"
 #include "instruments/gps.h"
+#include "instruments/planet_ica102.h"
 #include "instruments/simple.h"
 #include "instruments/wxt520.h"
 
@@ -19,6 +20,7 @@ struct probe_instrument_records {
     wsh_request_t wsh_levels{};
     wsh_values_t wsh{};
     wxt520_values_t wxt520{};
+    planet_ica102_status_t planet{};
     std::string text;
 };
 
@@ -127,6 +129,14 @@ int probe_wxt520_parse(int count, char **words, drvprobe_request_t *request, std
     return 0;
 }
 
+int probe_planet_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    request->param2 = &rec->planet;
+    request->records = rec;
+    return 0;
+}
+
 const probe_instrument_records *probe_rec(const drvprobe_request_t *r) {
     return static_cast<const probe_instrument_records *>(r->records.get());
 }
@@ -163,6 +173,11 @@ void probe_wxt520_print(const drvprobe_request_t *r, FILE *out) {
     for (uint8_t b : v.valid) fprintf(out, " %u", b);
     fprintf(out, ")\n");
 }
+void probe_planet_print(const drvprobe_request_t *r, FILE *out) {
+    const planet_ica102_status_t &s = probe_rec(r)->planet;
+    fprintf(out, "name %.16s\ntext %.32s\ntime %u\n", reinterpret_cast<const char *>(s.bytes35),
+            reinterpret_cast<const char *>(s.bytes52), s.time);
+}
 void probe_semlda_print(const drvprobe_request_t *, FILE *out) { fprintf(out, "sent\n"); }
 
 } // namespace
@@ -184,3 +199,6 @@ extern const drvprobe_row_t drvprobe_row_semlda = {.name = "semlda", .driver = &
 extern const drvprobe_row_t drvprobe_row_wxt520 = {.name = "wxt520", .driver = &dev_wxt520_driver,
                                                    .usage = k_probe_wxt520_usage, .parse = probe_wxt520_parse,
                                                    .prepare = nullptr, .print = probe_wxt520_print};
+extern const drvprobe_row_t drvprobe_row_planet_ica102 = {.name = "planet_ica102", .driver = &dev_planet_ica102_driver,
+                                                          .usage = k_probe_read_usage, .parse = probe_planet_parse,
+                                                          .prepare = nullptr, .print = probe_planet_print};
