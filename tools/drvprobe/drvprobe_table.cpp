@@ -29,6 +29,7 @@ extern const drvprobe_row_t drvprobe_row_wsh;
 extern const drvprobe_row_t drvprobe_row_semlda;
 extern const drvprobe_row_t drvprobe_row_wxt520;
 extern const drvprobe_row_t drvprobe_row_planet_ica102;
+extern const drvprobe_row_t drvprobe_row_sr50a;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -55,6 +56,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_semlda,
     &drvprobe_row_wxt520,
     &drvprobe_row_planet_ica102,
+    &drvprobe_row_sr50a,
     nullptr,
 };
 

@@ -8,6 +8,7 @@
 #include "instruments/gps.h"
 #include "instruments/planet_ica102.h"
 #include "instruments/simple.h"
+#include "instruments/sr50a.h"
 #include "instruments/wxt520.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct probe_instrument_records {
     wsh_values_t wsh{};
     wxt520_values_t wxt520{};
     planet_ica102_status_t planet{};
+    sr50a_request_t sr50a_request{};
+    sr50a_values_t sr50a{};
     std::string text;
 };
 
@@ -137,6 +140,29 @@ int probe_planet_parse(int count, char **words, drvprobe_request_t *request, std
     return 0;
 }
 
+const char k_probe_sr50a_usage[] = "  read ADDRESS UNIT DISTANCE_TO_GROUND [TEMPERATURE_0.01C]\n";
+
+int probe_sr50a_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    int64_t unit = 0, ground = 0, temperature = -32768;
+    if ((count != 4 && count != 5) || std::string(words[0]) != "read" || std::strlen(words[1]) != 2 ||
+        !drvprobe_number(words[2], 1, 5, &unit, error) || !drvprobe_number(words[3], 0, 1000000, &ground, error) ||
+        (count == 5 && !drvprobe_number(words[4], -9900, 9900, &temperature, error))) {
+        if (error->empty()) *error = "read ADDRESS UNIT DISTANCE_TO_GROUND [TEMPERATURE] expected";
+        return 87;
+    }
+    sr50a_request_t &q = rec->sr50a_request;
+    std::memcpy(q.address, words[1], 2);
+    q.temperature = int16_t(temperature);
+    q.distance_to_ground = uint32_t(ground);
+    q.unit = uint8_t(unit);
+    request->code = 1;
+    request->param1 = &q;
+    request->param2 = &rec->sr50a;
+    request->records = rec;
+    return 0;
+}
+
 const probe_instrument_records *probe_rec(const drvprobe_request_t *r) {
     return static_cast<const probe_instrument_records *>(r->records.get());
 }
@@ -178,6 +204,11 @@ void probe_planet_print(const drvprobe_request_t *r, FILE *out) {
     fprintf(out, "name %.16s\ntext %.32s\ntime %u\n", reinterpret_cast<const char *>(s.bytes35),
             reinterpret_cast<const char *>(s.bytes52), s.time);
 }
+void probe_sr50a_print(const drvprobe_request_t *r, FILE *out) {
+    const sr50a_values_t &v = probe_rec(r)->sr50a;
+    fprintf(out, "serial %u depth %d quality %u class %u temperature %d flags 0x%02X\n", v.serial, v.depth,
+            v.quality, v.quality_class, v.temperature, v.flags);
+}
 void probe_semlda_print(const drvprobe_request_t *, FILE *out) { fprintf(out, "sent\n"); }
 
 } // namespace
@@ -202,3 +233,6 @@ extern const drvprobe_row_t drvprobe_row_wxt520 = {.name = "wxt520", .driver = &
 extern const drvprobe_row_t drvprobe_row_planet_ica102 = {.name = "planet_ica102", .driver = &dev_planet_ica102_driver,
                                                           .usage = k_probe_read_usage, .parse = probe_planet_parse,
                                                           .prepare = nullptr, .print = probe_planet_print};
+extern const drvprobe_row_t drvprobe_row_sr50a = {.name = "sr50a", .driver = &dev_sr50a_driver,
+                                                  .usage = k_probe_sr50a_usage, .parse = probe_sr50a_parse,
+                                                  .prepare = nullptr, .print = probe_sr50a_print};
