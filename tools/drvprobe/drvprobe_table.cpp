@@ -30,6 +30,8 @@ extern const drvprobe_row_t drvprobe_row_semlda;
 extern const drvprobe_row_t drvprobe_row_wxt520;
 extern const drvprobe_row_t drvprobe_row_planet_ica102;
 extern const drvprobe_row_t drvprobe_row_sr50a;
+extern const drvprobe_row_t drvprobe_row_ma500;
+extern const drvprobe_row_t drvprobe_row_cs450;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -57,6 +59,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_wxt520,
     &drvprobe_row_planet_ica102,
     &drvprobe_row_sr50a,
+    &drvprobe_row_ma500,
+    &drvprobe_row_cs450,
     nullptr,
 };
 

@@ -9,6 +9,7 @@
 #include "instruments/planet_ica102.h"
 #include "instruments/simple.h"
 #include "instruments/sr50a.h"
+#include "instruments/streams.h"
 #include "instruments/wxt520.h"
 
 namespace {
@@ -24,6 +25,9 @@ struct probe_instrument_records {
     planet_ica102_status_t planet{};
     sr50a_request_t sr50a_request{};
     sr50a_values_t sr50a{};
+    ma500_values_t ma500{};
+    int32_t cs450_offset = 0;
+    cs450_values_t cs450{};
     std::string text;
 };
 
@@ -163,6 +167,32 @@ int probe_sr50a_parse(int count, char **words, drvprobe_request_t *request, std:
     return 0;
 }
 
+const char k_probe_cs450_usage[] = "  read [ZERO_OFFSET_MM]             one measurement\n";
+
+int probe_ma500_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    request->param2 = &rec->ma500;
+    request->records = rec;
+    return 0;
+}
+
+int probe_cs450_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_instrument_records>();
+    int64_t offset = 0;
+    if ((count != 1 && count != 2) || std::string(words[0]) != "read" ||
+        (count == 2 && !drvprobe_number(words[1], -1000000, 1000000, &offset, error))) {
+        if (error->empty()) *error = "read [ZERO_OFFSET_MM] expected";
+        return 87;
+    }
+    rec->cs450_offset = int32_t(offset);
+    request->code = 1;
+    request->param1 = &rec->cs450_offset;
+    request->param2 = &rec->cs450;
+    request->records = rec;
+    return 0;
+}
+
 const probe_instrument_records *probe_rec(const drvprobe_request_t *r) {
     return static_cast<const probe_instrument_records *>(r->records.get());
 }
@@ -209,6 +239,17 @@ void probe_sr50a_print(const drvprobe_request_t *r, FILE *out) {
     fprintf(out, "serial %u depth %d quality %u class %u temperature %d flags 0x%02X\n", v.serial, v.depth,
             v.quality, v.quality_class, v.temperature, v.flags);
 }
+void probe_ma500_print(const drvprobe_request_t *r, FILE *out) {
+    const ma500_values_t &v = probe_rec(r)->ma500;
+    fprintf(out, "pressure %d (0.01 Pa) velocity %d (0.1 m/s) barometer %d (0.01 bar)\n", v.pressure, v.velocity,
+            v.barometer);
+}
+void probe_cs450_print(const drvprobe_request_t *r, FILE *out) {
+    const cs450_values_t &v = probe_rec(r)->cs450;
+    fprintf(out, "level %d mm (zeroed %d) pressure %d%s temperature %d%s serial %u%s\n", v.level, v.level_zeroed,
+            v.pressure, v.pressure_valid ? "" : " (none)", v.temperature, v.temperature_valid ? "" : " (none)",
+            v.serial, v.serial_valid ? "" : " (none)");
+}
 void probe_semlda_print(const drvprobe_request_t *, FILE *out) { fprintf(out, "sent\n"); }
 
 } // namespace
@@ -236,3 +277,9 @@ extern const drvprobe_row_t drvprobe_row_planet_ica102 = {.name = "planet_ica102
 extern const drvprobe_row_t drvprobe_row_sr50a = {.name = "sr50a", .driver = &dev_sr50a_driver,
                                                   .usage = k_probe_sr50a_usage, .parse = probe_sr50a_parse,
                                                   .prepare = nullptr, .print = probe_sr50a_print};
+extern const drvprobe_row_t drvprobe_row_ma500 = {.name = "ma500", .driver = &dev_ma500_driver,
+                                                  .usage = k_probe_read_usage, .parse = probe_ma500_parse,
+                                                  .prepare = nullptr, .print = probe_ma500_print};
+extern const drvprobe_row_t drvprobe_row_cs450 = {.name = "cs450", .driver = &dev_cs450_driver,
+                                                  .usage = k_probe_cs450_usage, .parse = probe_cs450_parse,
+                                                  .prepare = nullptr, .print = probe_cs450_print};
