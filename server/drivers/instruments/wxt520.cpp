@@ -179,12 +179,18 @@ void wxt520_parse(const std::string &answer, wxt520_values_t *v) {
             WXT520_DEBUG("value error %s", value.c_str());
             continue;
         }
+        // Beyond any reading the transmitter makes (and what the record's fields hold).
+        const double parsed = strtod(number.c_str(), nullptr);
+        if (!std::isfinite(parsed) || std::fabs(parsed) > 1e7) {
+            WXT520_DEBUG("value error %s", value.c_str());
+            continue;
+        }
         long stored = 0;
         if (f.scale == 1) {
-            stored = atol(number.c_str());
+            stored = long(std::trunc(parsed));
         } else {
             // Scaled, plus one half, truncated toward zero (-3.5 C is -34).
-            stored = long(std::trunc(strtod(number.c_str(), nullptr) * f.scale + 0.5));
+            stored = long(std::trunc(parsed * f.scale + 0.5));
         }
         wxt520_store(v, f.name, stored);
         v->valid[f.valid_index] = 1;

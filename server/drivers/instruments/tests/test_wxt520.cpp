@@ -29,6 +29,8 @@ TEST(Wxt520, CrcAndValues) {
         {"0R0,Ta=2x5C,Pa=1013.2H,Rc=0.005M", 0, 0, 10132, 1},
         {"0R0,Ta=21.5F,Pa=990H", 0, 0, 9900, 0},
         {"0R0,Ta=-C,Pa=-.H", 0, 0, 0, 0},
+        // A number beyond any reading is a value error, never an overflow.
+        {"0R0,Ta=66666666666666666666666666666666.5C,Pa=990H", 0, 0, 9900, 0},
     };
     for (const Case &c : cases) {
         wxt520_values_t v;
