@@ -32,6 +32,7 @@ extern const drvprobe_row_t drvprobe_row_planet_ica102;
 extern const drvprobe_row_t drvprobe_row_sr50a;
 extern const drvprobe_row_t drvprobe_row_ma500;
 extern const drvprobe_row_t drvprobe_row_cs450;
+extern const drvprobe_row_t drvprobe_row_memmert;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -61,6 +62,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_sr50a,
     &drvprobe_row_ma500,
     &drvprobe_row_cs450,
+    &drvprobe_row_memmert,
     nullptr,
 };
 
