@@ -493,7 +493,7 @@ static bytes bacnet_confirmed(uint8_t invoke_id, uint8_t service) {
 
 bytes bacnet_apdu_rpm(uint8_t invoke_id, const bacnet_request_item_t *items, size_t count) {
     bytes out = bacnet_confirmed(invoke_id, BACNET_SERVICE_READ_PROPERTY_MULTIPLE);
-    // One read-access specification per item, each with one property and no array index (all).
+    // One ReadAccessSpecification per item, each with one property and no array index (all).
     for (size_t i = 0; i < count; ++i) {
         bacnet_put_context_object_id(out, 0, items[i].type, items[i].instance);
         bacnet_put_opening(out, 1);
