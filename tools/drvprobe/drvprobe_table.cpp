@@ -33,6 +33,7 @@ extern const drvprobe_row_t drvprobe_row_sr50a;
 extern const drvprobe_row_t drvprobe_row_ma500;
 extern const drvprobe_row_t drvprobe_row_cs450;
 extern const drvprobe_row_t drvprobe_row_memmert;
+extern const drvprobe_row_t drvprobe_row_zt522;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -63,6 +64,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_ma500,
     &drvprobe_row_cs450,
     &drvprobe_row_memmert,
+    &drvprobe_row_zt522,
     nullptr,
 };
 
