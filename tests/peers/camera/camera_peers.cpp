@@ -108,24 +108,28 @@ std::string snmpd_peer::snmpget(const std::string &community, const std::vector<
 }
 
 lighttpd_peer::lighttpd_peer(const std::string &user, const std::string &password,
-                             const std::map<std::string, std::string> &files)
+                             const std::map<std::string, std::string> &files, const std::string &method)
     : dir_("vqx-lighttpd-") {
     for (const auto &[path, content] : files) put(path, content);
     fs::create_directories(dir_.path() / "root");
-    camera_write_file(dir_.path() / "htdigest",
-                      user + ":camera:" + camera_md5(dir_.path(), user + ":camera:" + password) +
-                          "\n");
+    const bool basic = method == "basic";
+    if (basic)
+        camera_write_file(dir_.path() / "users", user + ":" + password + "\n");
+    else
+        camera_write_file(dir_.path() / "users",
+                          user + ":camera:" + camera_md5(dir_.path(), user + ":camera:" + password) + "\n");
     const uint16_t port = camera_free_port(SOCK_STREAM);
     camera_write_file(
         dir_.path() / "lighttpd.conf",
         "server.document-root = \"" + (dir_.path() / "root").string() +
             "\"\nserver.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(port) +
             "\nserver.stat-cache-engine = \"disable\"\n"
-            "server.modules = (\"mod_auth\", \"mod_authn_file\")\n"
-            "auth.backend = \"htdigest\"\nauth.backend.htdigest.userfile = \"" +
-            (dir_.path() / "htdigest").string() +
-            "\"\nauth.require = (\"/\" => (\"method\" => \"digest\", \"realm\" => \"camera\", "
-            "\"require\" => \"valid-user\"))\n");
+            "server.modules = (\"mod_auth\", \"mod_authn_file\")\n" +
+            std::string(basic ? "auth.backend = \"plain\"\nauth.backend.plain.userfile = \""
+                   : "auth.backend = \"htdigest\"\nauth.backend.htdigest.userfile = \"") +
+            (dir_.path() / "users").string() + "\"\nauth.require = (\"/\" => (\"method\" => \"" +
+            (basic ? "basic" : "digest") +
+            "\", \"realm\" => \"camera\", \"require\" => \"valid-user\"))\n");
     proc_ = std::make_unique<vqx_test::child_process>(
         std::vector<std::string>{"lighttpd", "-D", "-f", (dir_.path() / "lighttpd.conf").string()},
         true);

@@ -53,10 +53,10 @@ class snmpd_peer {
 
 class lighttpd_peer {
   public:
-    // Files (URL path -> content) under a document root, every path behind digest
-    // authentication of user/password in the realm "camera".
+    // Files (URL path -> content) under a document root, every path behind authentication of
+    // user/password in the realm "camera": "digest", or "basic" (Basic only).
     lighttpd_peer(const std::string &user, const std::string &password,
-                  const std::map<std::string, std::string> &files);
+                  const std::map<std::string, std::string> &files, const std::string &method = "digest");
     bool ok() const { return port_ != 0; }
     uint16_t port() const { return port_; }
     const std::string &error() const { return error_; }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "common/comm/comm.h"
+#include "common/log.h"
 #include "common/sys/time.h"
 #include "camera_peers.h"
 
@@ -436,6 +437,58 @@ TEST_F(CameraTest, SilentCameraEndsWithinTheTimeout) {
         EXPECT_LT(took, std::chrono::seconds(5));
     }
     EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+// The credentials reach the camera only as credentials: a camera that offers Basic only gets
+// them (one warning for the whole life of the driver), and no log line carries them.
+TEST_F(CameraTest, CredentialsNeverReachTheLogs) {
+    vqx_test::temp_dir dir("vqx-camera-log-");
+    const std::string log_path = (dir.path() / "camera.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(sys_log_open(&log, log_path.c_str(), nullptr), 0);
+    sys_log_set_level(&log, SYS_LOG_DEBUG);
+    sys_log_set_default_first(&log);
+    ASSERT_TRUE(sys_debug_trace_alloc());
+    sys_debug_trace_set_all(1);
+
+    const std::string user = "ad@min/x", password = "p@ss/w:rd";
+    {
+        camera_test::lighttpd_peer basic(user, password, {{"/GetDeviceInfo", kDeviceInfo}}, "basic");
+        ASSERT_TRUE(basic.ok()) << basic.error();
+        param_.username = user.c_str();
+        param_.password = password.c_str();
+        ASSERT_EQ(open(1, basic.port(), false), 0);
+        camera_info_t info;
+        EXPECT_EQ(call(CAMERA_GET_INFO, &info), 0);
+        EXPECT_EQ(call(CAMERA_GET_INFO, &info), 0);
+        EXPECT_STREQ(info.maker, "Acme Vision");
+    }
+    {
+        camera_test::lighttpd_peer digest(user, "other", {{"/GetDeviceInfo", kDeviceInfo}});
+        ASSERT_TRUE(digest.ok()) << digest.error();
+        dev_camera_driver.close(ctx_);
+        driver_object_destroy(&ctx_, &dev_camera_driver);
+        comm_device_destroy(&dev_);
+        comm_device_init(&dev_);
+        ASSERT_EQ(open(1, digest.port(), false), 0);
+        camera_info_t info;
+        EXPECT_EQ(call(CAMERA_GET_INFO, &info), 31);
+    }
+    sys_debug_trace_free();
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    std::ifstream in(log_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lines = text.str();
+    size_t warnings = 0;
+    for (size_t at = lines.find("accepts only Basic"); at != std::string::npos; at = lines.find("accepts only Basic", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << lines;
+    EXPECT_EQ(lines.find(password), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(user), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("p@ss"), std::string::npos) << lines;
 }
 
 } // namespace
