@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -48,7 +49,7 @@ TEST(PlanetIca102, ReadsTheStatusFromAnEmulator) {
     memcpy(answer + 96, "10:20:30", 8);
     answer[29] = 0x78, answer[30] = 0x56, answer[31] = 0x34, answer[32] = 0x12;
     answer[143] = 1;
-    int queries = 0;
+    std::atomic<int> queries{0};
     std::thread camera([&] {
         // One query (the 8 bytes) answered; bounded by its time-out.
         pollfd p{fd, POLLIN, 0};
@@ -61,6 +62,15 @@ TEST(PlanetIca102, ReadsTheStatusFromAnEmulator) {
         if (n == 8 && memcmp(in, query, 8) == 0) ++queries;
         sendto(fd, answer, sizeof answer, 0, reinterpret_cast<sockaddr *>(&from), len);
     });
+    // Joined on every way out of the test, a failed assertion included.
+    struct joiner {
+        std::thread &t;
+        int fd;
+        ~joiner() {
+            if (t.joinable()) t.join();
+            close(fd);
+        }
+    } join_camera{camera, fd};
     comm_device_library_init();
     comm_register_standard_transports();
     const std::string path = "inet:127.0.0.1:" + std::to_string(port);
@@ -76,8 +86,7 @@ TEST(PlanetIca102, ReadsTheStatusFromAnEmulator) {
     dev_driver_request_t r{1, nullptr, &s, nullptr, nullptr, nullptr};
     EXPECT_EQ(dev_planet_ica102_driver.call(ctx, &r), 0);
     camera.join();
-    close(fd);
-    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(queries.load(), 1);
     EXPECT_EQ(memcmp(s.bytes35, "ICA-102 camera  ", 16), 0);
     EXPECT_EQ(s.byte51, 7);
     EXPECT_STREQ(reinterpret_cast<const char *>(s.bytes52), "firmware 1.2");
