@@ -27,6 +27,28 @@ extern const drvprobe_row_t drvprobe_row_zt310;
 extern const drvprobe_row_t drvprobe_row_zt230;
 extern const drvprobe_row_t drvprobe_row_zt236;
 extern const drvprobe_row_t drvprobe_row_zt826;
+extern const drvprobe_row_t drvprobe_row_camera;
+extern const drvprobe_row_t drvprobe_row_bacnet;
+extern const drvprobe_row_t drvprobe_row_asc105;
+extern const drvprobe_row_t drvprobe_row_dwk;
+extern const drvprobe_row_t drvprobe_row_mml16r;
+extern const drvprobe_row_t drvprobe_row_zt140;
+extern const drvprobe_row_t drvprobe_row_zt145;
+extern const drvprobe_row_t drvprobe_row_hc240;
+extern const drvprobe_row_t drvprobe_row_cpower50;
+extern const drvprobe_row_t drvprobe_row_gps;
+extern const drvprobe_row_t drvprobe_row_co2a;
+extern const drvprobe_row_t drvprobe_row_flow;
+extern const drvprobe_row_t drvprobe_row_pcc50;
+extern const drvprobe_row_t drvprobe_row_wsh;
+extern const drvprobe_row_t drvprobe_row_semlda;
+extern const drvprobe_row_t drvprobe_row_wxt520;
+extern const drvprobe_row_t drvprobe_row_planet_ica102;
+extern const drvprobe_row_t drvprobe_row_sr50a;
+extern const drvprobe_row_t drvprobe_row_ma500;
+extern const drvprobe_row_t drvprobe_row_cs450;
+extern const drvprobe_row_t drvprobe_row_memmert;
+extern const drvprobe_row_t drvprobe_row_zt522;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -51,6 +73,28 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt230,
     &drvprobe_row_zt236,
     &drvprobe_row_zt826,
+    &drvprobe_row_camera,
+    &drvprobe_row_bacnet,
+    &drvprobe_row_asc105,
+    &drvprobe_row_dwk,
+    &drvprobe_row_mml16r,
+    &drvprobe_row_zt140,
+    &drvprobe_row_zt145,
+    &drvprobe_row_hc240,
+    &drvprobe_row_cpower50,
+    &drvprobe_row_gps,
+    &drvprobe_row_co2a,
+    &drvprobe_row_flow,
+    &drvprobe_row_pcc50,
+    &drvprobe_row_wsh,
+    &drvprobe_row_semlda,
+    &drvprobe_row_wxt520,
+    &drvprobe_row_planet_ica102,
+    &drvprobe_row_sr50a,
+    &drvprobe_row_ma500,
+    &drvprobe_row_cs450,
+    &drvprobe_row_memmert,
+    &drvprobe_row_zt522,
     nullptr,
 };
 
