@@ -62,8 +62,10 @@ struct engine {
     engine(const engine &) = delete;
     engine &operator=(const engine &) = delete;
 
-    // log_level: a word of the "log" section's "level" key, or NULL for the default.
-    bool open(std::string *why, const char *log_level = nullptr) {
+    // log_level: a word of the "log" section's "level" key, or NULL for the default; configure,
+    // when given, adds to the configuration before it is written.
+    bool open(std::string *why, const char *log_level = nullptr,
+              void (*configure)(cfg_node_t *tree) = nullptr) {
         namespace fs = std::filesystem;
         lib = dlopen(engine_library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (lib == nullptr) {
@@ -101,6 +103,7 @@ struct engine {
         cfg_set_string_at(&tree, "server", endpoint.c_str(), "");
         if (log_level != nullptr) cfg_set_string_at(&tree, "log", "level", log_level);
         cfg_set_int_at(&tree, "rlog", "enable", 0);
+        if (configure != nullptr) configure(&tree);
         int saved = cfg_save(&tree, texts[0].c_str());
         cfg_destroy(&tree);
         if (saved != 0) {

@@ -48,6 +48,8 @@
 #include "devices/heliograph.h"
 #include "devices/time_source.h"
 #include "web/www2.h"
+#include "web/cloud.h"
+#include "web/odbc_export.h"
 #include "ztdp/ztdp_proxy.h"
 
 namespace {
@@ -958,7 +960,16 @@ const main::member &main::row(member_id id) {
                  vqxs::config_hold hold(m.config_.get());
                  m.proxy_->start(hold.tree());
              }},
-        {.id = M::cloud, .name = "cloud link"},
+        {.id = M::cloud,
+         .name = "cloud link",
+         .create = [](main &, const args &) { vqxs_cloud_create(vqxs_odbc_engine()); },
+         .start =
+             [](main &m, const args &) {
+                 vqxs_cloud_start(vqxs_cloud_engine(), m.config_.get(),
+                                  vqxs_get_alarm_manager());
+             },
+         .stop = [](main &, const args &) { vqxs_cloud_destroy(vqxs_cloud_engine()); },
+         .destroy = [](main &, const args &) { vqxs_cloud_free(); }},
         {.id = M::database_layer,
          .name = "database layer",
          .create =
@@ -1007,7 +1018,18 @@ const main::member &main::row(member_id id) {
                  vqxs_alarm_general_event(VQXS_GENERAL_EVENT_PGSQL_START, nullptr, pg_error, 0);
              },
          .stop = [](main &, const args &) { vqxs_pgsql_stop(); }},
-        {.id = M::odbc_export, .name = "ODBC export"},
+        {.id = M::odbc_export,
+         .name = "ODBC export",
+         .start =
+             [](main &m, const args &) {
+                 vqxs_odbc_t *odbc = vqxs_odbc_engine();
+                 vqxs_odbc_init(odbc);
+                 // A section without its data source only costs the export (logged by the
+                 // start); the engine runs on without it.
+                 int rc = vqxs_odbc_start(odbc, m.config_.get());
+                 if (rc != VQXS_E_SQL) vqxs_throw_if_error(rc);
+             },
+         .stop = [](main &, const args &) { vqxs_odbc_stop(vqxs_odbc_engine()); }},
         {.id = M::dde_server,
          .name = "DDE server",
          .start = [](main &, const args &) { vqxs_throw_if_error(vqxs_dde_start()); },

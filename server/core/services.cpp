@@ -27,6 +27,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/heliograph.h"
+#include "web/odbc_export.h"
 
 namespace {
 
@@ -322,8 +323,8 @@ vqxs_users_t *vqxs_get_users(void) {
     return services_site_read(&services_site_state::users);
 }
 
-void *vqxs_get_odbc_export(void) {
-    return nullptr;
+vqxs_odbc_t *vqxs_get_odbc_export(void) {
+    return vqxs::main::current() != nullptr ? vqxs_odbc_engine() : nullptr;
 }
 
 vqxs_gprs_list_t *vqxs_get_gprs_server(void) {
@@ -384,8 +385,10 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
         if (pg.open.load()) vqxdb_pgsql_export_push(pg.queue, name, info, record);
     }
 
-    // The ODBC export's bookkeeping ("odbc_log") belongs to the ODBC export, which is not in
-    // this build.
+    // The ODBC export takes the record, or marks the variable in "odbc_log" of the main
+    // database for the restore after its next reconnect.
+    vqxs_odbc_data_write(vqxs_get_odbc_export(), vqxs_db_main(), name, info, record,
+                         sys_time_now());
 
     int rc = db->ops != nullptr ? vqxdb_data_append(db, name, info, record, true)
                                 : static_cast<int>(VQXDB_E_CLOSED);
@@ -443,7 +446,8 @@ int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out
 }
 
 int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all) {
-    // The ODBC export's reconnect flag comes first; the ODBC export is not in this build.
+    // The ODBC export's worker flushes its own buffered appends at its next pass.
+    if (vqxs_odbc_t *odbc = vqxs_get_odbc_export()) vqxs_odbc_request_flush(odbc);
     if (all) {
         // The variable manager's flush of the logged variables ("<site>/user"): their tables
         // are named "<site>/<variable>", any name, so the flush takes every table of the main

@@ -27,10 +27,10 @@
 //   configuration store's event sink over this write (vqxs_user_event_config_sink).
 //
 // Members this engine does not have yet answer NULL from their accessors: the device manager
-// and the alarm manager (the site's, later), the ODBC export and the web server. The alarm
-// event functions log the event at debug level and answer 0 while there is no alarm manager;
-// so does the check of a measurement against the log-alarm thresholds. The ODBC export's
-// bookkeeping, which the measurement write also updates, is not in this engine yet either.
+// and the alarm manager (the site's, later) and the web server. The alarm event functions log
+// the event at debug level and answer 0 while there is no alarm manager; so does the check of
+// a measurement against the log-alarm thresholds. The measurement write hands every record to
+// the ODBC export, which appends it or marks its variable in "odbc_log" (web/odbc_export.h).
 //
 // Ownership: the turn list and the PostgreSQL export handle are module state. The server
 // object empties the turn list at open and restart and on close (vqxs_turns_reset); the
@@ -66,6 +66,7 @@ struct vqxs_users_t;
 struct vqxs_vars_t;
 struct vqxs_warnings_t;
 struct vqxs_gprs_list_t;
+struct vqxs_odbc_t;
 
 namespace vqxs {
 class site;
@@ -141,8 +142,8 @@ vqxs::alarm_manager *vqxs_get_alarm_manager(void);
 vqxs_users_t *vqxs_get_users(void);
 // The site's variables table (defined by the site module).
 vqxs_vars_t *vqxs_get_vars(vqxs::site *site);
-// NULL: the ODBC export is not in this build.
-void *vqxs_get_odbc_export(void);
+// The engine's ODBC export object (web/odbc_export.h); NULL without an open server.
+vqxs_odbc_t *vqxs_get_odbc_export(void);
 // The GPRS server's list of listening servers (gprs.h).
 vqxs_gprs_list_t *vqxs_get_gprs_server(void);
 // NULL: the web server is not in this build.
@@ -168,7 +169,8 @@ uint8_t vqxs_get_fast_cycle(void);
 // Writes one measurement record (type 2: time and value cell, 9 bytes) of the variable name
 // with the info string (the value format) into the database (NULL: the main database): a name
 // longer than 79 characters raises general event 43 and answers 0x30000021; else the record
-// goes to the PostgreSQL export when it is open (its result ignored), then to the database as
+// goes to the PostgreSQL export when it is open (its result ignored), to the ODBC export (or
+// its mark in "odbc_log", vqxs_odbc_data_write), then to the database as
 // a buffered append, then to the heliograph's sums in the main database (a failure of either:
 // 0x30000010 "cannot write data file: %s"); into a data cache it lowers the cache's archive
 // time when it is older than what was archived; the answer is then the log-alarm check's (0
@@ -185,8 +187,8 @@ int vqxs_var_name_strip_site(const cfg_node_t *tree, const char *name, char *out
 // Flushes buffered records: with all set those of every table of the main database (the data
 // cache), whatever db and name say (the variable manager's flush of the logged variables,
 // whose tables carry the variables' own names); else the database's buffers of the tables
-// whose name begins with the prefix. (The ODBC export's reconnect flag, set first, is not in
-// this build.) Answers 0.
+// whose name begins with the prefix. The ODBC export is asked to flush first
+// (vqxs_odbc_request_flush). Answers 0.
 int vqxs_db_flush(vqxdb_t *db, const char *prefix, bool all);
 
 // ---- alarm events ----------------------------------------------------------------------------

@@ -868,6 +868,12 @@ bool vqxs_users_var_allowed(vqxs_users_t *users, const vqxs_users_site_t *site, 
     return allowed;
 }
 
+bool vqxs_user_table_visible(vqxs_users_t *users, const vqxs_users_site_t *site, const char *login,
+                             const char *name) {
+    if (login == nullptr || login[0] == '\0' || name == nullptr || name[0] == '\0') return true;
+    return vqxs_users_var_allowed(users, site, login, name);
+}
+
 bool vqxs_users_alarm_allowed(vqxs_users_t *users, const vqxs_users_site_t *site, const char *login,
                               const vqxs_users_alarm_t *alarm) {
     if (users == nullptr || alarm == nullptr) return false;

@@ -233,6 +233,12 @@ bool vqxs_users_input_allowed(vqxs_users_t *users, const vqxs_users_site_t *site
 // The variable rule: a variable by name (command 10 filters the variables it sends with it).
 bool vqxs_users_var_allowed(vqxs_users_t *users, const vqxs_users_site_t *site, const char *login,
                             const char *name);
+// The stored-table rule: a table or variable name without the site prefix ("<device>/<name>" for
+// a device's tables). True for an empty login or name and for users without restriction; for a
+// restricted user the device of the name decides as for a variable, so the tables of a device
+// that no longer exists stay closed to restricted users. The data interface filters with it.
+bool vqxs_user_table_visible(vqxs_users_t *users, const vqxs_users_site_t *site, const char *login,
+                             const char *name);
 // The alarm rule: an alarm record.
 bool vqxs_users_alarm_allowed(vqxs_users_t *users, const vqxs_users_site_t *site, const char *login,
                               const vqxs_users_alarm_t *alarm);

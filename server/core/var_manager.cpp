@@ -19,6 +19,7 @@
 #include "db/infostr.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "web/odbc_export.h"
 
 namespace {
 
@@ -486,7 +487,8 @@ int vqxs_var_manager_log_pass(vqxs_var_manager_t *m) {
     }
 
     // The ODBC export's current data.
-    const vqxs_var_odbc_export_t *odbc = m->hooks.odbc;
+    const vqxs_var_odbc_export_t *odbc =
+        m->hooks.odbc != nullptr ? m->hooks.odbc : vqxs_odbc_var_export();
     uint32_t interval = 0;
     bool current = false;
     if (odbc != nullptr && odbc->current_data_ready != nullptr &&

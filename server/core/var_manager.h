@@ -7,8 +7,9 @@
 // "CURRENT_DATA" records).
 //
 // What the manager reaches outside the table goes through its hooks (vqxs_var_manager_hooks_t):
-// each NULL entry falls back to the engine's own service, or to nothing for the parts that are
-// not in this build (device manager's publish pass, DDE advise notifier, ODBC export). Tests
+// each NULL entry falls back to the engine's own service (the ODBC export's hook record while
+// the export is started), or to nothing for the parts that are not in this build (device
+// manager's publish pass, DDE advise notifier). Tests
 // install fakes there and drive the manager's per-second step with vqxs_var_manager_step on the
 // fake clock instead of starting the thread.
 //
@@ -36,7 +37,7 @@ struct vqxdb_t;
 #define VQXS_VAR_LOG_TABLE "log"
 #define VQXS_VAR_LOG_KEY "var_log:%s%u"
 
-// The ODBC export as the log pass feeds it (not part of this build: the hook stays NULL).
+// The ODBC export as the log pass feeds it (web/odbc_export.h gives the engine's record).
 struct vqxs_var_odbc_export_t {
     void *ctx;
     // True when the export is open, its current-data writes have not failed, it is not in
@@ -70,7 +71,7 @@ struct vqxs_var_manager_hooks_t {
     int (*publish)(void *ctx, vqxs_vars_t *vars);
     // The DDE server's advise notifier (NULL: no DDE server).
     void (*dde_advise)(void *ctx);
-    // The ODBC export (NULL: none).
+    // The ODBC export (NULL: the engine's export while it is started, else none).
     const vqxs_var_odbc_export_t *odbc;
     // The watchdog report after every pass (NULL: the open engine's watchdog, if any).
     void (*alive)(void *ctx);

@@ -12,6 +12,19 @@ extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
+extern const drvprobe_row_t drvprobe_row_zt645;
+extern const drvprobe_row_t drvprobe_row_zt647;
+extern const drvprobe_row_t drvprobe_row_zt643v3;
+extern const drvprobe_row_t drvprobe_row_zt418;
+extern const drvprobe_row_t drvprobe_row_zt432;
+extern const drvprobe_row_t drvprobe_row_zt434;
+extern const drvprobe_row_t drvprobe_row_zt436;
+extern const drvprobe_row_t drvprobe_row_zt420;
+extern const drvprobe_row_t drvprobe_row_zt416;
+extern const drvprobe_row_t drvprobe_row_zt310;
+extern const drvprobe_row_t drvprobe_row_zt230;
+extern const drvprobe_row_t drvprobe_row_zt236;
+extern const drvprobe_row_t drvprobe_row_zt826;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -21,6 +34,19 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_gsm,
     &drvprobe_row_i7188e,
     &drvprobe_row_dov2idi,
+    &drvprobe_row_zt645,
+    &drvprobe_row_zt647,
+    &drvprobe_row_zt643v3,
+    &drvprobe_row_zt418,
+    &drvprobe_row_zt432,
+    &drvprobe_row_zt434,
+    &drvprobe_row_zt436,
+    &drvprobe_row_zt420,
+    &drvprobe_row_zt416,
+    &drvprobe_row_zt310,
+    &drvprobe_row_zt230,
+    &drvprobe_row_zt236,
+    &drvprobe_row_zt826,
     nullptr,
 };
 

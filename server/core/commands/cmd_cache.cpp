@@ -10,6 +10,7 @@
 
 #include <strings.h>
 
+#include "common/convert.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -259,7 +260,7 @@ void cmd_cache_delete_text(char *out, size_t size, const char *table, int32_t fi
 }
 
 void cmd_cache_copy_text(char *dst, size_t size, const char *src) {
-    snprintf(dst, size, "%s", src != nullptr ? src : "");
+    sys_strlcpy(dst, src != nullptr ? src : "", size);
 }
 
 // ---- the readers of packs, info packs and notes (47, 48, 62, 64, 65, 67) ----------------------

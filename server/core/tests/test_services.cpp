@@ -32,6 +32,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_manager.h"
+#include "web/odbc_export.h"
 #include "channels.h"
 #include "engine_home.h"
 #include "engine_log.h"
@@ -557,7 +558,7 @@ TEST(ServicesAccessors, AnswerTheOpenServerAndItsSite) {
     EXPECT_STREQ(vqxs_get_system_name(), srv.system_name().c_str());
     EXPECT_STREQ(vqxs_get_hardware_text(), "PC");
     EXPECT_EQ(vqxs_get_fast_cycle(), 0);
-    EXPECT_EQ(vqxs_get_odbc_export(), nullptr);
+    EXPECT_EQ(vqxs_get_odbc_export(), vqxs_odbc_engine());
     EXPECT_EQ(vqxs_get_www(), nullptr);
     EXPECT_EQ(vqxs_get_gprs_server(), vqxs_gprs_server_list());
 

@@ -537,6 +537,35 @@ TEST_F(UsersTest, PerDeviceRightsDecideDevicesInputsVariablesAndAlarms) {
     }
 }
 
+TEST_F(UsersTest, StoredTablesOfAVanishedDeviceAreClosedToRestrictedUsersOnly) {
+    // ewa: input 2 of device 1 ("kotlownia"); piotr: unrestricted.
+    open(users_test_accounts(0) + "/user/7\nid 7\nlogin ewa\nrights r\n"
+                                  "/user/8\nid 8\nlogin piotr\nrights r\n"
+                                  "/dev_rights/1\nuser 7\ndevice 1\ninput 2\ntype 1\n");
+    ASSERT_EQ(vqxs_users_load(&users_, cfg_.get()), 0);
+    users_test_site site;
+    vqxs_users_site_t ops = site.ops();
+    struct row {
+        const char *login;
+        const char *table;
+        bool visible;
+    };
+    const row rows[] = {
+        {"", "usunieta/t1", true},      {"ewa", "", true},
+        {"piotr", "usunieta/t1", true}, {"ewa", "usunieta/t1", false},
+        {"ewa", "kotlownia/t2", true},  {"ewa", "kotlownia/t3", false},
+        {"ewa", "hala/t1", false},      {"ewa", "zadana", true},
+        {"olga", "zadana", false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.login << " " << r.table);
+        EXPECT_EQ(vqxs_user_table_visible(&users_, &ops, r.login, r.table), r.visible);
+    }
+    // Without a user list only the unrestricted questions have an answer.
+    EXPECT_TRUE(vqxs_user_table_visible(nullptr, &ops, "", "usunieta/t1"));
+    EXPECT_FALSE(vqxs_user_table_visible(nullptr, &ops, "ewa", "kotlownia/t2"));
+}
+
 TEST(UsersDataPassword, RecordsRoundTripAndTheWebCheckRefusesBadShapes) {
     uint8_t rec[VQXS_DATA_PASSWORD_SIZE];
     ASSERT_EQ(vqxs_user_data_password_encode("anna", "pbkdf2-sha256$1$00$ab", rec), 0);

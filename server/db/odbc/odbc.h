@@ -1,11 +1,11 @@
 // The "odbc:" backend: the measurement data written into any database the ODBC driver manager
 // (unixODBC) reaches, in one of two modes.
 //
-// Export mode keeps a catalogue "tv" of exported variables, one table "tv<N>" of times and
-// values per variable and "CURRENT_DATA" with the latest value of each. Cloud mode works on two
-// tables that the cloud side provides and this backend never creates: "JSON_DATA" (documents
-// the engine publishes, one row per document type) and "EXTERNAL_ORDER" (orders the cloud
-// places for the engine). Every table name carries the configured prefix; "INFO" holds the
+// Both modes keep a catalogue "tv" of exported variables and one table "tv<N>" of times and
+// values per variable. Export mode adds "CURRENT_DATA" with the latest value of each. Cloud mode
+// works instead on two tables that the cloud side provides and this backend never creates:
+// "JSON_DATA" (documents the engine publishes, one row per document type) and
+// "EXTERNAL_ORDER" (orders the cloud places for the engine). Every table name carries the configured prefix; "INFO" holds the
 // layout version.
 //
 // The location after "odbc:" is not used: the connection comes from the open options'
@@ -51,7 +51,7 @@ typedef struct vqxdb_odbc_params_t {
     int32_t separator;           // VQXDB_ODBC_SEPARATOR_*; any other value keeps the current one
     uint8_t datetime; // 1: DATETIME columns and plain quoted time literals; 0: TIMESTAMP and {ts}
     char prefix[VQXDB_ODBC_PREFIX_SIZE]; // of every table name: letters, digits and '_'
-    uint8_t cloud_mode;                  // 1: JSON_DATA and EXTERNAL_ORDER instead of export
+    uint8_t cloud_mode; // 1: JSON_DATA and EXTERNAL_ORDER instead of CURRENT_DATA
     uint8_t single_insert;               // 1: a list of measurements is one statement per record
 } vqxdb_odbc_params_t;
 

@@ -556,7 +556,9 @@ int odbc_prepare(vqxdb_t *db) {
                                       vqxdb_odbc_table(s, kOdbcInfoTable).c_str()),
                              true, VQXDB_ODBC_MASK_CREATE, nullptr);
     if (rc == 0) rc = odbc_convert(db);
-    if (rc == 0 && !s->cloud_mode)
+    // The measurement tables and their catalogue exist in both modes: the cloud service's
+    // database takes the measurements too (its multi-row inserts skip the times it holds).
+    if (rc == 0)
         rc = vqxdb_odbc_exec(
             db,
             odbc_fmt("CREATE TABLE %stv ( id INTEGER PRIMARY KEY, name CHAR(80), info CHAR(80), "
@@ -564,7 +566,7 @@ int odbc_prepare(vqxdb_t *db) {
                      "min_col CHAR(20), max_col CHAR(20) );",
                      s->prefix.c_str()),
             true, VQXDB_ODBC_MASK_CREATE, nullptr);
-    if (rc == 0 && !s->cloud_mode) {
+    if (rc == 0) {
         odbc_clear_tables(db);
         odbc_merge_tables(db);
     }
@@ -654,7 +656,6 @@ int odbc_time(vqxdb_t *, vqxdb_table_t *, int32_t *out) {
 int odbc_open_var_table(vqxdb_t *db, vqxdb_table_t **out, const char *name, const char *info) {
     sys_log_debug(nullptr, vqxdb_odbc_tag, "open tv: %s", name != nullptr ? name : "<?>");
     vqxdb_odbc_state_t *s = odbc_state(db);
-    if (s->cloud_mode) return VQXDB_E_ARGUMENT; // no catalogue in cloud mode
     vqxdb_info_t parsed;
     vqxdb_info_parse(&parsed, info);
     vqxdb_odbc_info_cols_t cols;
@@ -885,8 +886,7 @@ int vqxdb_odbc_read_dir(vqxdb_t *db, bool create) {
     sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_odbc_tag, "read dir");
     vqxdb_odbc_state_t *s = odbc_state(db);
     int rc;
-    // Cloud mode keeps no catalogue.
-    if (!s->cloud_mode) {
+    {
         if ((rc = odbc_read_tv(db)) != 0) return rc;
         if (create) {
             std::vector<std::pair<uint32_t, std::string>> tables;

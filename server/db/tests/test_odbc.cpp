@@ -380,9 +380,9 @@ TEST_F(OdbcSqlite, CloudModeNeedsTheCloudTables) {
          "CHAR(32), param1 INTEGER, param2 INTEGER, param_str1 CHAR(256), param_str2 CHAR(256), "
          "username CHAR(256),done BOOLEAN);");
     ASSERT_EQ(open(), 0);
-    // No catalogue in cloud mode.
+    // The measurements go to the cloud's database too: the catalogue is made in cloud mode.
     EXPECT_EQ(isql("SELECT COUNT(*) FROM sqlite_master WHERE name='p_tv';"),
-              std::vector<std::string>{"0"});
+              std::vector<std::string>{"1"});
     EXPECT_NE(vqxdb_table_find(&db, VQXDB_TYPE_JSON, "JSON_DATA"), nullptr);
     EXPECT_NE(vqxdb_table_find(&db, VQXDB_TYPE_EXTERNAL_ORDER, "EXTERNAL_ORDER"), nullptr);
 }
@@ -684,7 +684,7 @@ TEST(OdbcPostgres, ExportAndCloudRowsShowInPsql) {
     EXPECT_EQ(pg.value("SELECT t || '|' || done FROM c_EXTERNAL_ORDER;"),
               "2024-03-01 12:30:00|true");
     EXPECT_EQ(pg.value("SELECT COUNT(*) FROM information_schema.tables WHERE table_name='c_tv';"),
-              "0");
+              "1");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
@@ -55,8 +56,7 @@ bool gsm_begins(const std::string &text, const char *prefix) {
 }
 
 void gsm_copy(char *out, size_t size, const char *text) {
-    if (size == 0) return;
-    std::snprintf(out, size, "%s", text);
+    sys_strlcpy(out, text, size);
 }
 
 // A secret command is logged up to its '=' only.

@@ -1,4 +1,5 @@
-// Leak-checker settings for the web test program. Engines opened by the tests attach the
+// Leak-checker settings for the web test program. The PostgreSQL ODBC driver keeps a few
+// blocks of each connection to the end. Engines opened by the tests attach the
 // main measurement database through the embedded Firebird engine:
 // - its libraries keep process-lifetime allocations that they never free;
 // - after its shutdown the main thread's dynamic thread-local table still lists a block of a
@@ -12,7 +13,8 @@
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:libicuuc.so\nleak:libicui18n.so\nleak:libEngine12.so\nleak:libfbclient.so\n"
            "leak:_dlerror_run\nleak:libkrb5support.so\nleak:libgssapi_krb5.so\n"
-           "leak:_dl_map_object_deps\nleak:add_to_global_resize\nleak:add_name_to_object\n";
+           "leak:_dl_map_object_deps\nleak:add_to_global_resize\nleak:add_name_to_object\n"
+           "leak:psqlodbcw.so\n";
 }
 
 extern "C" const char *__lsan_default_options() {

@@ -1,0 +1,88 @@
+// The ZT645 panel driver: the twin panel implementation (panel.cpp) with the ZT645's model row.
+#include "ahex/zt645.h"
+
+#include "common/log.h"
+#include "common/comm/usb.h"
+
+namespace {
+
+sys_debug_category_t g_zt645_debug;
+int g_zt645_category = sys_debug_trace_register(&g_zt645_debug, "zt645");
+
+// Answer kinds: the kind number of a command is its row number.
+const ahex_kind_t k_zt645_kinds[] = {
+    {"0101", false}, {"0111", true}, {"0200", false}, {"0201", false}, {"0202", false},
+    {"0208", false}, {"020A", false}, {"0211", true}, {"0212", true}, {"0234", false},
+    {"0235", true}, {"0238", false}, {"0239", true}, {"0240", false}, {"0241", true},
+    {"0244", false}, {"0245", true}, {"0246", true}, {"0247", true}, {"0248", false},
+    {"0249", true}, {"0250", false}, {"0251", true}, {"0252", false}, {"0253", true},
+    {"0254", true}, {"0255", true}, {"0256", true}, {"0259", false}, {"025A", true},
+    {"025B", false}, {"025C", true}, {"025D", true}, {"025E", true}, {"0260", false},
+    {"0261", true}, {"0262", true}, {"0263", true}, {"0264", true}, {"0265", true},
+    {"0268", true}, {"0269", true}, {"026A", false}, {"026B", true}, {"026C", false},
+    {"026D", true}, {"0300", false}, {"0310", true}, {"0400", false}, {"0401", true},
+    {"0402", true}, {"0403", false}, {"0410", true}, {"0411", true}, {"0415", false},
+    {"0501", false}, {"0511", true},
+};
+
+// The operation of each request code, from 1.
+const panel_op k_zt645_ops[] = {
+    panel_op::info, panel_op::clock_get, panel_op::status1, panel_op::values1, panel_op::status2,
+    panel_op::values2, panel_op::pressure, panel_op::log_read, panel_op::clock_set,
+    panel_op::log_settings_get, panel_op::log_settings_set, panel_op::log_word3_set,
+    panel_op::log_interval_set, panel_op::log_clear, panel_op::r0238_get, panel_op::r0238_set,
+    panel_op::pressure_default_get, panel_op::pressure_default_set, panel_op::settings_get,
+    panel_op::settings_set, panel_op::alarm_get, panel_op::alarm_set, panel_op::alarm2_get,
+    panel_op::alarm2_set, panel_op::pin, panel_op::pap, panel_op::r0244_get, panel_op::r0244_set,
+    panel_op::r0234_get, panel_op::r0234_set, panel_op::mode_get, panel_op::mode_set,
+    panel_op::display_get, panel_op::display_set, panel_op::log_free,
+};
+
+} // namespace
+
+const panel_model_t zt645_model = {
+    .name = "zt645",
+    .model_code = "0645",
+    .kinds = k_zt645_kinds,
+    .kind_count = sizeof k_zt645_kinds / sizeof k_zt645_kinds[0],
+    .ops = k_zt645_ops,
+    .op_count = sizeof k_zt645_ops / sizeof k_zt645_ops[0],
+    .two_attempts_until_identified = true,
+    .zt647 = false,
+    .log = panel_log_variant::zt645,
+    .short_texts = 4,
+    .rewrite_path = zt645_usb_path,
+    .hook_usb = true,
+    .hook_inet = false,
+    .trace = &g_zt645_category,
+    .trace_style = ahex_trace_style::detailed,
+};
+
+namespace {
+
+int zt645_open(void *context, const dev_driver_open_t *open) {
+    return panel_open(static_cast<panel_ctx_t *>(context), &zt645_model, open);
+}
+
+int zt645_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }
+
+int zt645_call(void *context, dev_driver_request_t *request) {
+    return panel_call(static_cast<panel_ctx_t *>(context), request);
+}
+
+// A serial number of the panel's cable ("ZT-645-..."); the texts may be empty (the device list
+// leaves them so).
+bool zt645_usb_match(const void *device) {
+    const auto *d = static_cast<const sys_usb_device_t *>(device);
+    return d != nullptr && zt645_usb_match_record(d->manufacturer, d->product, d->serial_number);
+}
+
+} // namespace
+
+const dev_driver_t dev_zt645_driver = {
+    VQX_CONTEXT(panel_ctx_t),
+    .open = zt645_open,
+    .close = zt645_close,
+    .call = zt645_call,
+    .usb_match = zt645_usb_match,
+};

@@ -1,0 +1,9 @@
+// The ZT645 panel driver (the twin panels' implementation is panel.h).
+#pragma once
+
+#include "ahex/panel.h"
+#include "common/driver_object.h"
+
+extern const dev_driver_t dev_zt645_driver;
+// The model row of the twin implementation (answer kinds, request table).
+extern const panel_model_t zt645_model;

@@ -1,0 +1,437 @@
+#include "web/www2_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A scripted site: variables in table order, stored tables by name, the user's filter as a
+// set of refused names, and the set requests it received.
+struct data_test_site {
+    struct var {
+        std::string name, value, unit;
+        bool valid;
+    };
+    std::vector<var> vars;
+    struct table {
+        std::string unit;
+        std::vector<vqxs_www2_data_record_t> records;
+    };
+    std::map<std::string, table> tables;
+    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, double>> sets;
+    int64_t now_s = 1800000000;
+    int fail = 0; // an error code every call answers
+    int64_t read_from = -1, read_to = -1;
+
+    static data_test_site &of(void *ctx) { return *static_cast<data_test_site *>(ctx); }
+    static int current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *), void *e) {
+        auto &s = of(ctx);
+        if (s.fail) return s.fail;
+        for (const auto &v : s.vars) {
+            vqxs_www2_data_var_t d{v.name.c_str(), v.valid ? v.value.c_str() : nullptr,
+                                   v.unit.c_str()};
+            each(e, &d);
+        }
+        return 0;
+    }
+    static int device_tables(void *ctx, const char *device, std::vector<std::string> *out) {
+        auto &s = of(ctx);
+        if (s.fail) return s.fail;
+        std::string prefix = std::string(device) + "/";
+        for (const auto &t : s.tables)
+            if (t.first.compare(0, prefix.size(), prefix) == 0) out->push_back(t.first);
+        return 0;
+    }
+    static int read_table(void *ctx, const char *name, int64_t from, int64_t to, bool *found,
+                          std::string *unit, std::vector<vqxs_www2_data_record_t> *records) {
+        auto &s = of(ctx);
+        if (s.fail) return s.fail;
+        s.read_from = from;
+        s.read_to = to;
+        auto it = s.tables.find(name);
+        *found = it != s.tables.end();
+        if (*found) {
+            *unit = it->second.unit;
+            *records = it->second.records;
+        }
+        return 0;
+    }
+    static int set_value(void *ctx, const char *name, double value, std::string *text,
+                         std::string *unit) {
+        auto &s = of(ctx);
+        s.sets.emplace_back(name, value);
+        if (std::string(name) == "brak") return VQXS_WWW2_SET_MISSING;
+        if (std::string(name) == "odmowa") return VQXS_WWW2_SET_REFUSED;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", value);
+        if (char *dot = std::strchr(buf, '.')) *dot = ',';
+        *text = buf;
+        *unit = "°C";
+        return 0;
+    }
+    static bool allowed(void *ctx, const char *name) {
+        for (const auto &r : of(ctx).refused)
+            if (r == name) return false;
+        return true;
+    }
+    static int64_t now(void *ctx) { return of(ctx).now_s; }
+    static const char *message(void *) { return "unable to lock mutex"; }
+
+    vqxs_www2_data_site_t ops() {
+        return {this, current, device_tables, read_table, set_value, allowed, now, message};
+    }
+};
+
+const char kJsonHead[] =
+    "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: application/x-javascript\r\n\r\n";
+const char kXmlHead[] = "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: text/xml\r\n\r\n"
+                        "<?xml version='1.0' encoding=\"windows-1250\"?>\r\n";
+
+std::string local(int64_t t) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm tm {};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+vqxs_www2_data_request_t request(const char *path) {
+    vqxs_www2_data_request_t r;
+    vqxs_www2_data_route(path, &r.operation, &r.format);
+    r.has_query = true;
+    return r;
+}
+
+data_test_site demo_site() {
+    data_test_site s;
+    s.vars = {{"kotlownia/t1", "21,5", "°C", true},
+              {"kotlownia/t2", "", "°C", false},
+              {"ukryta/t1", "1", "", true},
+              {"nazwa \"z\" \\ukośnik/\nlinia", "3", "%", true},
+              {"a&b", "7", "", true}};
+    s.refused = {"ukryta/t1", "ukryta/t9"};
+    s.tables["kotlownia/t1"] = {"°C",
+                                {{1800000000 - 120, "21,0", true}, {1800000000 - 60, "", false}}};
+    s.tables["kotlownia/t3"] = {"°C", {}};
+    s.tables["x/y"] = {"%", {{1800000000 - 30, "55", true}}};
+    s.tables["ukryta/t9"] = {"", {{1800000000 - 30, "1", true}}};
+    return s;
+}
+
+TEST(Www2Data, AnswersEachAddressWithItsDocument) {
+    const std::string t1 = local(1800000000 - 120), t2 = local(1800000000 - 60),
+                      t3 = local(1800000000 - 30);
+    struct row {
+        const char *name;
+        vqxs_www2_data_request_t req;
+        const char *refusal;
+        std::string body;
+    };
+    auto with = [](vqxs_www2_data_request_t r, auto change) {
+        change(r);
+        return r;
+    };
+    const row rows[] = {
+        {"unknown path under /json/", request("/json/nothing.json"), nullptr, "{}"},
+        {"current values, filtered, invalid empty, names escaped",
+         request("/json/current_data.json"), nullptr,
+         "{\"current_data\":[{\"name\":\"kotlownia\\/t1\",\"value\":\"21,5\",\"unit\":\"°C\","
+         "\"valid\":\"1\"},{\"name\":\"kotlownia\\/t2\",\"value\":\"\",\"unit\":\"°C\","
+         "\"valid\":\"0\"},{\"name\":\"nazwa \\\"z\\\" \\\\ukośnik\\/\\nlinia\",\"value\":\"3\","
+         "\"unit\":\"%\",\"valid\":\"1\"},{\"name\":\"a&b\",\"value\":\"7\",\"unit\":\"\","
+         "\"valid\":\"1\"}]}"},
+        {"JSONP", with(request("/json/current_data.json"), [](auto &r) { r.callback = "app.cb"; }),
+         nullptr, "app.cb({\"current_data\":[{\"name\":\"kotlownia\\/t1\""},
+        {"stored data of a device and a missing variable, no leading comma",
+         with(request("/json/db_data.json"),
+              [](auto &r) {
+                  r.devices = "kotlownia;";
+                  r.vars = "a/b;x/y;kotlownia/t1;ukryta/t9";
+              }),
+         nullptr,
+         "{\"db_data\":[{\"name\":\"kotlownia\\/t1\",\"unit\":\"°C\",\"data\":[{\"time\":\"" + t1 +
+             "\",\"value\":\"21,0\",\"valid\":\"1\"},{\"time\":\"" + t2 +
+             "\",\"value\":\"\",\"valid\":\"0\"}]},{\"name\":\"kotlownia\\/t3\",\"unit\":\"°C\","
+             "\"data\":[]},{\"name\":\"x\\/y\",\"unit\":\"%\",\"data\":[{\"time\":\"" +
+             t3 + "\",\"value\":\"55\",\"valid\":\"1\"}]}]}"},
+        {"stored data without a query",
+         with(request("/json/db_data.json"), [](auto &r) { r.has_query = false; }), nullptr, "{}"},
+        {"set values up to the first missing pair, decimal comma read",
+         with(request("/json/set_values.json"),
+              [](auto &r) {
+                  r.pairs = {{"zadana", "21,5"}, {"", "3"}, {"inna", "4"}};
+              }),
+         nullptr,
+         "{\"set_values\":[{\"name\":\"zadana\",\"value\":\"21,5\",\"unit\":\"°C\",\"error\":\"\","
+         "\"valid\":\"1\"}]}"},
+        {"set values: missing and refused variables",
+         with(request("/json/set_values.json"),
+              [](auto &r) {
+                  r.pairs = {{"brak", "1"}, {"odmowa", "2"}};
+              }),
+         nullptr,
+         "{\"set_values\":[{\"name\":\"brak\",\"value\":\"\",\"unit\":\"\",\"error\":\"variable "
+         "doesn't exist\",\"valid\":\"0\"},{\"name\":\"odmowa\",\"value\":\"\",\"unit\":\"\","
+         "\"error\":\"value setting error\",\"valid\":\"0\"}]}"},
+        {"a refused request sets nothing",
+         with(request("/json/set_values.json"),
+              [](auto &r) {
+                  r.pairs = {{"zadana", "1"}};
+              }),
+         "no right to set values", "{\"error\":\"no right to set values\"}"},
+        {"XML current values", request("/xml/current_data.xml"), nullptr,
+         "<current_data>\r\n<var name=\"kotlownia&#047;t1\"><value>21,5</value><unit>&#176;C"
+         "</unit><valid>1</valid></var>\r\n<var name=\"kotlownia&#047;t2\"><value></value><unit>"
+         "&#176;C</unit><valid>0</valid></var>\r\n<var name=\"nazwa &#034;z&#034; &#092;uko&#347;"
+         "nik&#047;&#010;linia\"><value>3</value><unit>&#037;</unit><valid>1</valid></var>\r\n"
+         "<var name=\"a&#038;b\"><value>7</value><unit></unit><valid>1</valid></var>\r\n"
+         "</current_data>"},
+        {"XML stored data", with(request("/xml/db_data.xml"), [](auto &r) { r.vars = "x/y"; }),
+         nullptr,
+         "<db_data><var name=\"x&#047;y\"><unit>\"&#037;\"</unit><data><time>" + t3 +
+             "</time><value>55</value><valid>1</valid></data></var></db_data>"},
+        {"XML set values",
+         with(request("/xml/set_values.xml"),
+              [](auto &r) {
+                  r.pairs = {{"brak", "1"}};
+              }),
+         nullptr,
+         "<set_values>\r\n<var name=\"brak\"><value></value><unit></unit><error>variable doesn't "
+         "exist</error><valid>0</valid></var>\r\n</set_values>"},
+        {"XML refusal", request("/xml/set_values.xml"), "no right to set values",
+         "<error>no right to set values</error>"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        data_test_site site = demo_site();
+        vqxs_www2_data_site_t ops = site.ops();
+        std::string out;
+        int rc = vqxs_www2_data_answer(&ops, &r.req, r.refusal, &out);
+        EXPECT_EQ(rc != 0, r.refusal != nullptr);
+        const std::string head = r.req.format == VQXS_WWW2_FORMAT_XML ? kXmlHead : kJsonHead;
+        ASSERT_EQ(out.compare(0, head.size(), head), 0) << out;
+        const std::string body = out.substr(head.size());
+        if (r.req.callback.empty()) {
+            EXPECT_EQ(body, r.body);
+        } else {
+            EXPECT_EQ(body.compare(0, r.body.size(), r.body), 0) << body;
+        }
+        if (r.refusal != nullptr) {
+            EXPECT_TRUE(site.sets.empty());
+        }
+    }
+}
+
+TEST(Www2Data, SetRequestsReadTheNumbersWhateverTheLocaleAndStopAtForty) {
+    data_test_site site;
+    vqxs_www2_data_site_t ops = site.ops();
+    auto req = request("/json/set_values.json");
+    req.pairs = {{"a", "21,5"}, {"b", " -3.25x"}, {"c", "+7"}, {"d", "abc"}, {"e", "1,5,5"}};
+    for (int i = 0; i < 45; i++)
+        req.pairs.push_back({"v" + std::to_string(i), "1"});
+    std::string out;
+    EXPECT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out), 0);
+    ASSERT_EQ(site.sets.size(), 40u);
+    const double expected[] = {21.5, -3.25, 7, 0, 1.5};
+    for (size_t i = 0; i < std::size(expected); i++)
+        EXPECT_EQ(site.sets[i].second, expected[i]);
+}
+
+TEST(Www2Data, AFailureOrAnOverflowTurnsTheWholeAnswerIntoTheErrorForm) {
+    data_test_site failing = demo_site();
+    failing.fail = 0x30000003;
+    vqxs_www2_data_site_t ops = failing.ops();
+    std::string out;
+    auto req = request("/json/current_data.json");
+    req.callback = "cb";
+    EXPECT_EQ(vqxs_www2_data_answer(&ops, &req, nullptr, &out), 0x30000003);
+    EXPECT_EQ(out, std::string(kJsonHead) + "cb({\"error\":\"unable to lock mutex\"})");
+
+    data_test_site big;
+    for (int i = 0; i < 30000; i++)
+        big.vars.push_back({"urzadzenie/zmienna_" + std::to_string(i), "123,45", "°C", true});
+    ops = big.ops();
+    for (const char *path : {"/json/current_data.json", "/xml/current_data.xml"}) {
+        SCOPED_TRACE(path);
+        auto r = request(path);
+        EXPECT_NE(vqxs_www2_data_answer(&ops, &r, nullptr, &out), 0);
+        EXPECT_NE(out.find("VQX server error: too much data to send"), std::string::npos);
+        EXPECT_LT(out.size(), 400u);
+    }
+    // Just below the limit the answer is whole.
+    big.vars.resize(5000);
+    auto r = request("/json/current_data.json");
+    EXPECT_EQ(vqxs_www2_data_answer(&ops, &r, nullptr, &out), 0);
+    EXPECT_EQ(out.back(), '}');
+}
+
+TEST(Www2Data, TimeRangeOfStoredData) {
+    struct row {
+        const char *m, *h, *d, *from, *to;
+        int64_t expect_from, expect_to;
+    };
+    const int64_t now = 1800000000;
+    const row rows[] = {
+        {"", "", "", "", "", now - 3600, now},
+        {"10", "", "", "", "", now - 600, now},
+        {"10", "2", "", "", "", now - 7200, now},
+        {"10", "2", "2", "", "", now - 2880 * 60, now},
+        {"", "", "2", "", "1700000000", 1700000000 - 2880 * 60, 1700000000},
+        {"-5", "", "", "", "0", now - 3600, now},
+        {"", "", "", "1600000000", "-1", 1600000000, now},
+        {"", "", "", "1600000000x", "1700000000;x", 1600000000, 1700000000},
+        {"99999999999999999999", "", "", "", "", now - INT64_C(2147483647) * 60, now},
+        {"", "", "99999999999", "", "", now - INT64_C(2147483647) * 86400, now},
+    };
+    for (const row &r : rows) {
+        vqxs_www2_data_request_t req;
+        req.time_m = r.m, req.time_h = r.h, req.time_d = r.d, req.time_from = r.from,
+        req.time_to = r.to;
+        int64_t from = 0, to = 0;
+        vqxs_www2_data_time_range(&req, now, &from, &to);
+        EXPECT_EQ(from, r.expect_from) << r.m << "|" << r.h << "|" << r.d << "|" << r.from;
+        EXPECT_EQ(to, r.expect_to) << r.m << "|" << r.h << "|" << r.d << "|" << r.to;
+    }
+}
+
+TEST(Www2Data, XmlEscapeWritesCodePointsAndKeepsItsBounds) {
+    struct row {
+        const char *in;
+        size_t size;
+        int rc;
+        const char *out;
+    };
+    const row rows[] = {
+        {"Ab9 *+,-.:;", 64, 0, "Ab9 *+,-.:;"},
+        {"a&b<c>\"'", 64, 0, "a&#038;b&#060;c&#062;&#034;&#039;"},
+        {"ł ó €", 64, 0, "&#322; &#243; &#8364;"},
+        {"\x01\n", 64, 0, "&#001;&#010;"},
+        {"\xb3x\xc4", 64, 0, "&#65533;x&#65533;"},
+        {"\xf0\x9f\x98\x80", 64, 0, "&#128512;"},
+        {"&", 7, 0, "&#038;"},
+        {"&", 6, 0x30000002, ""},
+        {"", 1, 0, ""},
+    };
+    for (const row &r : rows) {
+        char out[64] = "x";
+        EXPECT_EQ(vqxs_www2_xml_escape(r.in, out, r.size), r.rc) << r.in;
+        EXPECT_STREQ(out, r.out) << r.in;
+    }
+}
+
+TEST(Www2Data, OnlyScriptNamesAreJsonpCallbacks) {
+    struct row {
+        std::string name;
+        bool valid;
+    };
+    const row rows[] = {
+        {"cb", true},
+        {"$", true},
+        {"_a.b$2", true},
+        {std::string(63, 'a'), true},
+        {std::string(64, 'a'), false},
+        {"", false},
+        {"1cb", false},
+        {".cb", false},
+        {"cb(", false},
+        {"alert(1);x", false},
+        {"a b", false},
+        {"a\nb", false},
+        {"ł", false},
+        {"a-b", false},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(vqxs_www2_callback_valid(r.name.c_str()), r.valid) << r.name;
+}
+
+TEST(Www2Data, SettingNeedsTheOperateRightOrLoopbackAndARequestOfThisSite) {
+    struct row {
+        const char *name;
+        bool login_required;
+        uint8_t rights;
+        const char *peer;
+        vqxs_www2_origin_t origin;
+        bool refused;
+    };
+    const row rows[] = {
+        {"script with the operate right", true, 0x12, "10.0.0.7", {}, false},
+        {"user without the operate right", true, 0x11, "127.0.0.1", {}, true},
+        {"no web users, loopback", false, 0, "127.0.0.1", {}, false},
+        {"no web users, IPv6 loopback", false, 0, "::1", {}, false},
+        {"no web users, another computer", false, 0, "10.0.0.7", {}, true},
+        {"browser marks cross-site",
+         true,
+         0x12,
+         "10.0.0.7",
+         {"cross-site", nullptr, nullptr, "srv:8082"},
+         true},
+        {"browser marks same-site",
+         true,
+         0x12,
+         "10.0.0.7",
+         {"same-site", nullptr, nullptr, "srv:8082"},
+         true},
+        {"browser marks same-origin",
+         true,
+         0x12,
+         "10.0.0.7",
+         {"same-origin", nullptr, nullptr, "srv:8082"},
+         false},
+        {"origin of this host, other port",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "https://SRV:8443", nullptr, "srv:8082"},
+         false},
+        {"origin of another host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "http://evil.example", nullptr, "srv:8082"},
+         true},
+        {"opaque origin", true, 0x12, "10.0.0.7", {nullptr, "null", nullptr, "srv:8082"}, true},
+        {"referer of another host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, nullptr, "http://evil.example/srv:8082/", "srv:8082"},
+         true},
+        {"referer of this host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, nullptr, "http://srv:8082/index.html?a=b", "srv:8082"},
+         false},
+        {"referer hiding the host behind credentials",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, nullptr, "http://srv@evil.example/", "srv"},
+         true},
+        {"origin without a Host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "http://srv", nullptr, nullptr},
+         true},
+        {"IPv6 host",
+         true,
+         0x12,
+         "10.0.0.7",
+         {nullptr, "http://[::1]:8082", nullptr, "[::1]:8082"},
+         false},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(vqxs_www2_set_refusal(r.login_required, r.rights, r.peer, &r.origin) != nullptr,
+                  r.refused)
+            << r.name;
+}
+
+} // namespace
