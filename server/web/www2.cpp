@@ -247,14 +247,14 @@ int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, ch
     return vqxs_www2_strncpy(www, out, decoded, len, out_size);
 }
 
-int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t length, int form) {
+int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_t sink, void *ctx) {
     iconv_t cd = iconv_open("WINDOWS-1250", "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return VQXS_E_SYSTEM;
     char out[8192];
     size_t used = 0;
     int rc = 0;
     auto flush = [&]() {
-        if (used > 0 && mg_write(conn, out, used) != static_cast<int>(used)) rc = VQXS_E_IO;
+        if (used > 0 && rc == 0) rc = sink(ctx, out, used);
         used = 0;
     };
     auto put = [&](const char *s, size_t n) {
@@ -310,9 +310,19 @@ int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t le
         }
         i += len;
     }
-    if (rc == 0) flush();
+    flush();
     iconv_close(cd);
     return rc;
+}
+
+int vqxs_www2_write_text(struct mg_connection *conn, const char *text, size_t length, int form) {
+    return vqxs_www2_convert(
+        text, length, form,
+        [](void *ctx, const char *bytes, size_t n) {
+            auto *c = static_cast<struct mg_connection *>(ctx);
+            return mg_write(c, bytes, n) == static_cast<int>(n) ? 0 : VQXS_E_IO;
+        },
+        conn);
 }
 
 void vqxs_www2_init(vqxs_www2_t *www) {

@@ -150,6 +150,12 @@ size_t vqxs_www2_decode_value(const char *src, size_t length, char *out, size_t 
 // Returns the length stored.
 size_t vqxs_www2_read_text(const char *src, size_t length, char *out, size_t out_size);
 
+// Receives converted bytes; 0, or a code that ends the conversion with it.
+typedef int (*vqxs_www2_sink_t)(void *ctx, const char *bytes, size_t length);
+// Converts length bytes of UTF-8 text to Windows-1250 in pieces handed to sink: characters
+// without a Windows-1250 form in the given form (VQXS_WWW2_TEXT_*), invalid UTF-8 bytes as '?'.
+// 0, the sink's code, or 0x30000003 when the conversion is not available.
+int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_t sink, void *ctx);
 // Writes length bytes of UTF-8 text to the connection in Windows-1250, characters without a
 // Windows-1250 form in the given form (VQXS_WWW2_TEXT_*); invalid UTF-8 bytes become '?'.
 // 0, or 0x3000001b when the connection refuses the bytes.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,54 @@ TEST_F(Www2Buffers, WorkBufferPoolHandsOutFourThenRefuses) {
     EXPECT_EQ(vqxs_www2_get_buffer_temp(&www_), nullptr);
     vqxs_www2_release_buffer(&www_, got[2]);
     EXPECT_EQ(vqxs_www2_get_buffer_temp(&www_), got[2]);
+}
+
+TEST(Www2Text, AnswersLeaveInWindows1250WithReferencesForTheRest) {
+    struct Case {
+        const char *utf8;
+        int form;
+        const char *expected;
+    } cases[] = {
+        {"plain <b>&amp;</b>", VQXS_WWW2_TEXT_HTML, "plain <b>&amp;</b>"},
+        {"Dostęp Łódź", VQXS_WWW2_TEXT_HTML,
+         "Dost\xEA"
+         "p \xA3\xF3"
+         "d\x9F"},                               // Polish letters
+        {"€ 5", VQXS_WWW2_TEXT_XML, "\x80 5"},   // the euro sign
+        {"√2", VQXS_WWW2_TEXT_HTML, "&#8730;2"}, // no such form
+        {"√2", VQXS_WWW2_TEXT_XML, "&#8730;2"},
+        {"√2", VQXS_WWW2_TEXT_JSON, "\\u221a2"},
+        {"\xF0\x9F\x98\x80", VQXS_WWW2_TEXT_JSON, "\\ud83d\\ude00"}, // a surrogate pair
+        {"\xF0\x9F\x98\x80", VQXS_WWW2_TEXT_HTML, "&#128512;"},
+        {"a\xB3"
+         "b\xC5",
+         VQXS_WWW2_TEXT_HTML, "a?b?"}, // not UTF-8
+    };
+    for (const auto &c : cases) {
+        std::string out;
+        int rc = vqxs_www2_convert(
+            c.utf8, strlen(c.utf8), c.form,
+            [](void *ctx, const char *bytes, size_t n) {
+                static_cast<std::string *>(ctx)->append(bytes, n);
+                return 0;
+            },
+            &out);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(out, c.expected) << c.utf8;
+    }
+    // A long text reaches the sink in pieces, whole.
+    std::string big(100000, 'x');
+    big += "\xC5\x82";
+    std::string out;
+    EXPECT_EQ(vqxs_www2_convert(
+                  big.data(), big.size(), VQXS_WWW2_TEXT_HTML,
+                  [](void *ctx, const char *bytes, size_t n) {
+                      static_cast<std::string *>(ctx)->append(bytes, n);
+                      return 0;
+                  },
+                  &out),
+              0);
+    EXPECT_EQ(out, std::string(100000, 'x') + "\xB3");
 }
 
 TEST(Www2Token, AcceptedFromIssueUntilTwoHoursOnlyUnderItsKey) {
