@@ -7,8 +7,11 @@
 // variables, and after the stop the logged measurements are in the main database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,8 +20,10 @@
 #include "core/site.h"
 #include "core/vars.h"
 #include "common/byteorder.h"
+#include "common/comm/comm.h"
 #include "db/fdb/fdb.h"
 #include "devices/device.h"
+#include "devices/device_group.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -41,6 +46,10 @@
 
 namespace {
 
+// While set, the ZT432 class's poll asks the module nothing and keeps its status: nothing but
+// the test's own requests reaches the module.
+std::atomic<bool> g_zt432chain_hold{false};
+
 // The module as a device of the engine: identified and its current data read at every poll.
 int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {
@@ -49,9 +58,17 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_DESCRIPTOR:
         static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt432_driver;
         return 0;
-    case VQXS_QUERY_CONFIG:
+    case VQXS_QUERY_CONFIG: {
         // The modules answer as Modbus unit 1.
-        return vqxs_device_open(device, modbus_open_param(1));
+        const int rc = vqxs_device_open(device, modbus_open_param(1));
+        if (rc != 0 || device->driver != &dev_zt432_driver) return rc;
+        // A silent module times out within 100 + 200 + 400 + 800 ms (four UDP attempts, each
+        // waiting twice the one before).
+        uint32_t timeout_ms = 100;
+        dev_driver_request_t set{
+            MODBUS_SET_TIMEOUT, &timeout_ms, nullptr, nullptr, nullptr, nullptr};
+        return modbus_call(static_cast<zt432_ctx_t *>(device->driver_ctx)->modbus, &set);
+    }
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:
     case VQXS_QUERY_COMM_STOP:
@@ -59,6 +76,7 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_POLL: {
         auto *poll = static_cast<vqxs_device_poll_t *>(arg);
         poll->interval_ms = 200;
+        if (g_zt432chain_hold.load()) return 0;
         zt432_status_t status{};
         for (uint32_t request_code : {uint32_t(ZT432_REQ_IDENTIFY), uint32_t(ZT432_REQ_STATUS)}) {
             vqxs_device_request_t request = poll->request;
@@ -215,15 +233,51 @@ std::vector<std::string> zt432chain_matches(const std::string &text, const std::
     return found;
 }
 
-class Zt432Chain : public ::testing::Test {
+const vqxs_device_class_t *const g_zt432chain_classes[] = {&zt432chain_class, &zt434chain_class,
+                                                           &zt436chain_class, &zt420chain_class,
+                                                           &zt416chain_class, &zt310chain_class};
+
+// A whole engine with this test's module classes.
+class Zt432ChainEngine : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(vqxs_device_class_register_test(&zt432chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt434chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt436chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt420chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt416chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt310chain_class), 0);
+        for (const vqxs_device_class_t *c : g_zt432chain_classes)
+            ASSERT_EQ(vqxs_device_class_register_test(c), 0);
+    }
+    void TearDown() override {
+        stop();
+        g_zt432chain_hold = false;
+        for (const vqxs_device_class_t *c : g_zt432chain_classes)
+            vqxs_device_class_unregister_test(c);
+    }
+    void stop() {
+        if (opened_ && !closed_) srv_.close(nullptr);
+        closed_ = true;
+    }
+    vqxs::device *device(int id) {
+        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(id) : nullptr;
+    }
+    bool var_value(const char *name, int32_t *value) {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, name);
+        bool valid = v != nullptr && v->valid;
+        if (valid) *value = int32_t(vqx::get_le32(v->value));
+        vqxs_var_unlock(vars);
+        return valid;
+    }
+
+    engine_test::engine_home home_;
+    vqxs::main srv_;
+    bool opened_ = false, closed_ = false;
+};
+
+class Zt432Chain : public Zt432ChainEngine {
+  protected:
+    void SetUp() override {
+        Zt432ChainEngine::SetUp();
+        if (HasFatalFailure()) return;
         module_.format = 9;
         module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
         const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
@@ -290,7 +344,7 @@ class Zt432Chain : public ::testing::Test {
         ASSERT_TRUE(sensor310_->wait_for_output("ready\n", 10000)) << sensor310_->output();
     }
     void TearDown() override {
-        if (opened_ && !closed_) srv_.close(nullptr);
+        stop();
         server_.reset();
         server434_.reset();
         server436_.reset();
@@ -300,25 +354,7 @@ class Zt432Chain : public ::testing::Test {
             sensor310_->write("quit\n");
             if (sensor310_->wait_exit(5000) < 0) sensor310_->kill();
         }
-        vqxs_device_class_unregister_test(&zt432chain_class);
-        vqxs_device_class_unregister_test(&zt434chain_class);
-        vqxs_device_class_unregister_test(&zt436chain_class);
-        vqxs_device_class_unregister_test(&zt420chain_class);
-        vqxs_device_class_unregister_test(&zt416chain_class);
-        vqxs_device_class_unregister_test(&zt310chain_class);
-    }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
-    bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        Zt432ChainEngine::TearDown();
     }
 
     zt432_emu::module module_;
@@ -335,9 +371,6 @@ class Zt432Chain : public ::testing::Test {
     std::unique_ptr<zt432_emu::server> server416_;
     vqx_test::pty_pair pair310_;
     std::unique_ptr<vqx_test::child_process> sensor310_;
-    engine_test::engine_home home_;
-    vqxs::main srv_;
-    bool opened_ = false, closed_ = false;
 };
 
 TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
@@ -426,8 +459,7 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     // A few logged values, then the stop: they are in the main database.
     const uint32_t polls = device(4)->poll_count;
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->poll_count >= polls + 2; }));
-    srv_.close(nullptr);
-    closed_ = true;
+    stop();
     const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
     std::string out = vqx_test::isql(
         file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
@@ -439,6 +471,116 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     auto values = zt432chain_matches(out, "V=(-?[0-9]+)\\|");
     ASSERT_FALSE(values.empty()) << out;
     for (const std::string &v : values) EXPECT_EQ("455", v) << out;
+}
+
+// One ZT432 with a ZT-652 on input 3 and a ZT652 device reading it through "device:Modul/K480-3".
+class Zt432ChainTimeout : public Zt432ChainEngine {
+  protected:
+    void SetUp() override {
+        Zt432ChainEngine::SetUp();
+        if (HasFatalFailure()) return;
+        module_.format = 9;
+        module_.inputs = {0, 0};
+        const auto sensor = zt432_emu::compact_zt652(0x2222, 512, 87, 0);
+        module_.inputs.insert(module_.inputs.end(), sensor.begin(), sensor.end());
+        module_.inputs.insert(module_.inputs.end(), 5, 0);
+        server_ = std::make_unique<zt432_emu::server>(module_);
+        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+        const std::string path = "inet:127.0.0.1/" + std::to_string(server_->port());
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"device/1", "type", "CHAINZT432"},
+            {"device/1", "name", "Modul"},
+            {"device/1", "id", "3"},
+            {"device/1", "path", path.c_str()},
+            {"device/2", "type", "ZT652"},
+            {"device/2", "name", "Czujnik"},
+            {"device/2", "id", "4"},
+            {"device/2", "path", "device:Modul/K480-3"},
+            {"device/2", "packet_timeout", "500"},
+        };
+        engine_test::write_config(home_, rows);
+        opened_ = !engine_test::open_service(srv_, home_).empty();
+        ASSERT_TRUE(opened_);
+        ASSERT_NE(device(3), nullptr);
+        ASSERT_NE(device(4), nullptr);
+        ASSERT_TRUE(sensor_reads(512, 87))
+            << "module status " << device(3)->status << ", sensor status " << device(4)->status;
+    }
+    void TearDown() override {
+        stop();
+        server_.reset();
+        Zt432ChainEngine::TearDown();
+    }
+    // The sensor device is OK and publishes these values.
+    bool sensor_reads(int32_t rh, int32_t t) {
+        return vqx_test::wait_until([&] {
+            int32_t a = 0, b = 0;
+            return device(4)->status == VQXS_DEVICE_STATUS_OK && var_value("Czujnik/RH", &a) &&
+                   var_value("Czujnik/T", &b) && a == rh && b == t;
+        });
+    }
+    // Waits for n more polls of the device.
+    bool polls_pass(int id, uint32_t n) {
+        const uint32_t from = device(id)->poll_count;
+        return vqx_test::wait_until([&] { return device(id)->poll_count >= from + n; });
+    }
+
+    zt432_emu::module module_;
+    std::unique_ptr<zt432_emu::server> server_;
+};
+
+TEST_F(Zt432ChainTimeout, GatewayTimesOutUntilTheModulesNextGoodPoll) {
+    // A request of the module outside its poll times out while the poll is held: the module
+    // stays OK, its readings are gone and nothing brings them back.
+    g_zt432chain_hold = true;
+    ASSERT_TRUE(polls_pass(3, 2));
+    server_->slave().script_silence(4); // every attempt of one request
+    zt432_status_t status{};
+    EXPECT_EQ(1460, vqxs_device_call_direct(device(3), ZT432_REQ_STATUS, nullptr, &status));
+    EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_OK), device(3)->status);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return device(4)->status == VQXS_DEVICE_STATUS_TIMEOUT;
+    })) << "sensor status "
+        << device(4)->status;
+    ASSERT_TRUE(polls_pass(4, 1));
+    EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_TIMEOUT), device(4)->status);
+    int32_t rh = 0;
+    EXPECT_FALSE(var_value("Czujnik/RH", &rh));
+
+    // The module's next good poll brings the sensor's new values.
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        const auto sensor = zt432_emu::compact_zt652(0x2222, 498, 91, 0);
+        std::copy(sensor.begin(), sensor.end(), module_.inputs.begin() + 2);
+    }
+    g_zt432chain_hold = false;
+    EXPECT_TRUE(sensor_reads(498, 91))
+        << "module status " << device(3)->status << ", sensor status " << device(4)->status;
+}
+
+TEST_F(Zt432ChainTimeout, TunnelCannotOpenWhileTheModuleIsNotOk) {
+    // The module's own poll times out four times in a row (its identification, four attempts
+    // each): the module is not OK until it answers again.
+    server_->slave().script_silence(4 * 4);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(3)->status != VQXS_DEVICE_STATUS_OK; }));
+    EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_TIMEOUT), device(3)->status);
+    comm_device_t tunnel;
+    comm_device_init(&tunnel);
+    ASSERT_EQ(0, comm_device_create(&tunnel, "device:Modul/K480-3"));
+    EXPECT_EQ(0x2000000a, comm_device_open(&tunnel, "device:Modul/K480-3", 0));
+    comm_device_destroy(&tunnel);
+    // The sensor's own channel is refused the same way: its path shows the tunnel not ready.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device_comm_group *g = device(4)->attached().group;
+        return g != nullptr && g->path_status() == 13;
+    })) << "sensor status "
+        << device(4)->status;
+    EXPECT_NE(uint32_t(VQXS_DEVICE_STATUS_OK), device(4)->status);
+
+    // Once the module answers and is polled again, the sensor reads through it.
+    EXPECT_TRUE(sensor_reads(512, 87))
+        << "module status " << device(3)->status << ", sensor status " << device(4)->status;
 }
 
 } // namespace
