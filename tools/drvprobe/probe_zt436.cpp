@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt436.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct probe_zt436_records {
     char access[16] = {};
     zt436_config_t config{};
     uint32_t clock[2] = {0, 0};
+    probe_ztmod_firmware firmware;
 };
 
 const char k_probe_zt436_usage[] =
@@ -24,7 +26,8 @@ const char k_probe_zt436_usage[] =
     "  identify        the identification and the command set it selects\n"
     "  status          status, counters and the input readings\n"
     "  config ACCESS   the configuration behind its access text\n"
-    "  clock SECONDS [SECOND]   set the module's clock\n";
+    "  clock SECONDS [SECOND]   set the module's clock\n"
+    "  firmware FILE KEYS_DIR  upload an enciphered image (the key in KEYS_DIR)\n";
 
 int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt436_records>();
@@ -57,6 +60,10 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         request->code = ZT436_REQ_CLOCK;
         request->param1 = rec->clock;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT436_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;

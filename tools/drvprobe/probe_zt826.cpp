@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt826.h"
 
 namespace {
@@ -16,13 +17,15 @@ struct probe_zt826_records {
     uint32_t values[2] = {0, 0};
     zt826_config_read_t area{};
     zt826_config_t config{};
+    probe_ztmod_firmware firmware;
 };
 
 const char k_probe_zt826_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
     "  identity | status | channels\n"
     "  set A B         the vendor set of two values\n"
-    "  settings AREA   the settings block of the named area\n";
+    "  settings AREA   the settings block of the named area\n"
+    "  firmware FILE KEYS_DIR  upload an enciphered image (the key in KEYS_DIR)\n";
 
 int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt826_records>();
@@ -57,6 +60,10 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT826_REQ_READ_SETTINGS;
         request->param1 = &rec->area;
         request->param2 = &rec->config;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT826_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
