@@ -97,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     }
     case 4: {
-        const std::string text(answer.begin(), answer.end());
+        // A sub-address is the C text of a path: it ends at its first NUL.
+        const std::string bytes(answer.begin(), answer.end());
+        const std::string text(bytes.c_str());
         uint32_t n = 0;
         const int rc = ztmod_sub_number(text.c_str(), 1, 8, &n);
         FUZZ_CHECK(rc == 0 || rc == ZTMOD_E_BAD_NAME);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt230.h"
 
 namespace {
@@ -18,13 +19,15 @@ struct probe_zt230_records {
     zt230_text_command_t command{0, -1, -1, nullptr, nullptr, 0, nullptr, nullptr};
     zt230_text_answer_t answer{};
     bool zt236 = false;
+    probe_ztmod_firmware firmware;
 };
 
 const char k_probe_zt230_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
     "  identity | status\n"
     "  set A B         the vendor set of two values (the ZT236 sends no data)\n"
-    "  text OUTPUT RAW-TEXT   a raw text command for output 1..8 (ZT236: its function 103)\n";
+    "  text OUTPUT RAW-TEXT   a raw text command for output 1..8 (ZT236: its function 103)\n"
+    "  firmware FILE KEYS_DIR  upload an enciphered image (ZT230; the ZT236 takes none)\n";
 
 int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *request,
                              std::string *error, bool zt236) {
@@ -61,6 +64,10 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
         request->code = ZT230_REQ_TEXT;
         request->param1 = &rec->command;
         request->param2 = &rec->answer;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT230_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;

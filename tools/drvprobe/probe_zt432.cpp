@@ -1,11 +1,15 @@
 // drvprobe's ZT432 row: one request of the ZT432 I/O module driver. The module is identified
 // first (its data format decides the layouts), except for the calibration conversion, which
-// makes no exchange.
+// makes no exchange. The writes of one input's calibration or scaling, or of one alarm rule,
+// read the module's table first and change only that entry.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt432.h"
 
 namespace {
@@ -24,7 +28,42 @@ struct probe_zt432_records {
     zt432_scaling_t scaling[ZT432_INPUTS]{};
     zt432_alarm_rule_t rules[ZT432_ALARM_RULES]{};
     char names[ZT432_INPUTS][9]{};
+    zt432_settings_t settings{};
+    uint8_t accepted = 0;
+    probe_ztmod_firmware firmware;
+    // A one-entry write: the entry (0-based) and its new values, put into the table read first.
+    int entry = -1;
+    zt432_calibration_t cal_entry{};
+    zt432_scaling_t scaling_entry{};
+    zt432_alarm_rule_t rule_entry{};
 };
+
+#define PROBE_ZT432_FIELD(name, kind, member, count)                                               \
+    {                                                                                              \
+        name, probe_ztmod_kind::kind, offsetof(zt432_settings_t, member),                          \
+            sizeof(zt432_settings_t::member) / (count), count                                      \
+    }
+const probe_ztmod_field k_probe_zt432_settings[] = {
+    PROBE_ZT432_FIELD("text1", text, text1, 1),
+    PROBE_ZT432_FIELD("text2", text, text2, 1),
+    PROBE_ZT432_FIELD("block4", bytes, block4, 1),
+    PROBE_ZT432_FIELD("block2", bytes, block2, 1),
+    PROBE_ZT432_FIELD("byte1", u8, byte1, 1),
+    PROBE_ZT432_FIELD("byte2", u8, byte2, 1),
+    PROBE_ZT432_FIELD("block13", bytes, block13, 1),
+    PROBE_ZT432_FIELD("word1", u16, word1, 1),
+    PROBE_ZT432_FIELD("text16", text, text16, 1),
+    PROBE_ZT432_FIELD("word2", u16, word2, 1),
+    PROBE_ZT432_FIELD("names1", texts, names1, ZT432_INPUTS),
+    PROBE_ZT432_FIELD("byte3", u8, byte3, 1),
+    PROBE_ZT432_FIELD("byte4", u8, byte4, 1),
+    PROBE_ZT432_FIELD("names2", texts, names2, ZT432_INPUTS),
+    {"words1", probe_ztmod_kind::u32, offsetof(zt432_settings_t, words), 4, 1},
+    {"words2", probe_ztmod_kind::u32, offsetof(zt432_settings_t, words) + 4, 4, 1},
+    {"words3", probe_ztmod_kind::u32, offsetof(zt432_settings_t, words) + 8, 4, 1},
+    {"words4", probe_ztmod_kind::u32, offsetof(zt432_settings_t, words) + 12, 4, 1},
+};
+#undef PROBE_ZT432_FIELD
 
 const char k_probe_zt432_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
@@ -37,7 +76,14 @@ const char k_probe_zt432_usage[] =
     "  adc | cal       ADC values, calibration values of the inputs\n"
     "  convert OFFSET CAL_U CAL_I CAL_T   correction factors (no exchange)\n"
     "  relays A B C D  relay states (1 on, 2 off, else untouched)\n"
-    "  scaling | rules | names1 | names2\n";
+    "  scaling | rules | names1 | names2\n"
+    "  setcal N OFFSET CAL_U CAL_I CAL_T   input N's calibration (the others as read)\n"
+    "  setscaling N A B MODE               input N's scaling (the others as read)\n"
+    "  setrule N ON INPUT SECOND OUTPUT P1 P2 P3   alarm rule N, inputs from 1, SECOND 0: none\n"
+    "  settings NAME=VALUE...  the settings block, fields not named 0: text1, text2, text16,\n"
+    "                  byte1..byte4, word1, word2, words1..words4, block4, block2, block13 (hex),\n"
+    "                  names1.N, names2.N\n"
+    "  firmware FILE KEYS_DIR  upload a block file (the vendor constants in KEYS_DIR)\n";
 
 int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt432_records>();
@@ -105,6 +151,56 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if ((verb == "names1" || verb == "names2") && left == 0) {
         request->code = verb == "names1" ? ZT432_REQ_NAMES1 : ZT432_REQ_NAMES2;
         request->param2 = rec->names;
+    } else if (verb == "setcal" && left == 5) {
+        int64_t n = 0;
+        if (!drvprobe_number(words[i], 1, ZT432_INPUTS, &n, error)) return 87;
+        int16_t *f[4] = {&rec->cal_entry.offset, &rec->cal_entry.cal_u, &rec->cal_entry.cal_i,
+                         &rec->cal_entry.cal_t};
+        for (int k = 0; k < 4; k++) {
+            if (!drvprobe_number(words[i + 1 + k], -32768, 65535, &v, error)) return 87;
+            *f[k] = int16_t(uint16_t(v));
+        }
+        rec->entry = int(n - 1);
+        request->code = ZT432_REQ_SET_CAL;
+        request->param1 = rec->cal;
+    } else if (verb == "setscaling" && left == 4) {
+        int64_t n = 0, a = 0, b = 0, mode = 0;
+        if (!drvprobe_number(words[i], 1, ZT432_INPUTS, &n, error) ||
+            !drvprobe_number(words[i + 1], -32768, 32767, &a, error) ||
+            !drvprobe_number(words[i + 2], -32768, 32767, &b, error) ||
+            !drvprobe_number(words[i + 3], 0, 255, &mode, error))
+            return 87;
+        rec->entry = int(n - 1);
+        rec->scaling_entry = {int16_t(a), int16_t(b), uint8_t(mode)};
+        request->code = ZT432_REQ_SET_SCALING;
+        request->param1 = rec->scaling;
+    } else if (verb == "setrule" && left == 8) {
+        int64_t x[8] = {};
+        const int64_t min[8] = {1, 0, 1, 0, 0, 0, 0, 0};
+        const int64_t max[8] = {
+            ZT432_ALARM_RULES, 1, ZT432_INPUTS, ZT432_INPUTS, 255, 65535, 65535, 65535};
+        for (int k = 0; k < 8; k++)
+            if (!drvprobe_number(words[i + k], min[k], max[k], &x[k], error)) return 87;
+        rec->entry = int(x[0] - 1);
+        // Inputs are counted from 1 on the command line; a second input of 0 is none (255).
+        rec->rule_entry = {uint8_t(x[1]),
+                           uint8_t(x[2] - 1),
+                           uint8_t(x[3] == 0 ? 255 : x[3] - 1),
+                           uint8_t(x[4]),
+                           {uint16_t(x[5]), uint16_t(x[6]), uint16_t(x[7])}};
+        request->code = ZT432_REQ_SET_RULES;
+        request->param1 = rec->rules;
+    } else if (verb == "settings" && left > 0) {
+        if (probe_ztmod_fields(left, words + i, k_probe_zt432_settings,
+                               std::size(k_probe_zt432_settings), &rec->settings, error) != 0)
+            return 87;
+        request->code = ZT432_REQ_SETTINGS;
+        request->param1 = &rec->settings;
+        request->param2 = &rec->accepted;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT432_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
@@ -117,7 +213,32 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
 int probe_zt432_prepare(void *context, drvprobe_request_t *request) {
     if (request->code == ZT432_REQ_IDENTIFY || request->code == ZT432_REQ_CAL_CONVERT) return 0;
     dev_driver_request_t r{ZT432_REQ_IDENTIFY, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return dev_zt432_driver.call(context, &r);
+    int rc = dev_zt432_driver.call(context, &r);
+    auto *rec = static_cast<probe_zt432_records *>(request->records.get());
+    if (rc != 0 || rec->entry < 0) return rc;
+    // A one-entry write: the table as the module holds it, then the entry.
+    switch (request->code) {
+    case ZT432_REQ_SET_CAL:
+        r = {ZT432_REQ_GET_CAL, nullptr, rec->cal, nullptr, nullptr, nullptr};
+        break;
+    case ZT432_REQ_SET_SCALING:
+        r = {ZT432_REQ_GET_SCALING, nullptr, rec->scaling, nullptr, nullptr, nullptr};
+        break;
+    case ZT432_REQ_SET_RULES:
+        r = {ZT432_REQ_GET_RULES, nullptr, rec->rules, nullptr, nullptr, nullptr};
+        break;
+    default:
+        return 0;
+    }
+    rc = dev_zt432_driver.call(context, &r);
+    if (rc != 0) return rc;
+    if (request->code == ZT432_REQ_SET_CAL)
+        rec->cal[rec->entry] = rec->cal_entry;
+    else if (request->code == ZT432_REQ_SET_SCALING)
+        rec->scaling[rec->entry] = rec->scaling_entry;
+    else
+        rec->rules[rec->entry] = rec->rule_entry;
+    return 0;
 }
 
 void probe_zt432_input(const zt432_input_t &in, unsigned number, FILE *out) {
@@ -190,6 +311,9 @@ void probe_zt432_print(const drvprobe_request_t *request, FILE *out) {
     case ZT432_REQ_NAMES1:
     case ZT432_REQ_NAMES2:
         for (unsigned i = 0; i < ZT432_INPUTS; i++) fprintf(out, "  %u \"%s\"\n", i + 1, rec->names[i]);
+        break;
+    case ZT432_REQ_SETTINGS:
+        fprintf(out, "%s\n", rec->accepted ? "accepted" : "refused");
         break;
     default: fprintf(out, "OK\n"); break;
     }

@@ -1,9 +1,14 @@
-// drvprobe's ZT434 row: one request of the ZT434 module driver.
+// drvprobe's ZT434 row: one request of the ZT434 module driver. The writes identify the module
+// first (its data format decides the settings layout); the write of one input's calibration
+// reads the module's table first and changes only that entry.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt434.h"
 
 namespace {
@@ -16,14 +21,44 @@ struct probe_zt434_records {
     zt434_calibration_t cal[ZT434_INPUTS]{};
     uint16_t convert[2]{};
     int16_t factors[2]{};
+    zt434_settings_t settings{};
+    uint8_t accepted = 0;
+    probe_ztmod_firmware firmware;
+    int entry = -1; // setcal: the input (0-based) and its new values
+    zt434_calibration_t cal_entry{};
 };
+
+#define PROBE_ZT434_FIELD(name, kind, member)                                                      \
+    {                                                                                              \
+        name, probe_ztmod_kind::kind, offsetof(zt434_settings_t, member),                          \
+            sizeof(zt434_settings_t::member), 1                                                    \
+    }
+const probe_ztmod_field k_probe_zt434_settings[] = {
+    PROBE_ZT434_FIELD("block4", bytes, block4),
+    PROBE_ZT434_FIELD("block2", bytes, block2),
+    PROBE_ZT434_FIELD("byte1", u8, byte1),
+    PROBE_ZT434_FIELD("byte2", u8, byte2),
+    {"words1", probe_ztmod_kind::u32, offsetof(zt434_settings_t, words), 4, 1},
+    {"words2", probe_ztmod_kind::u32, offsetof(zt434_settings_t, words) + 4, 4, 1},
+    {"words3", probe_ztmod_kind::u32, offsetof(zt434_settings_t, words) + 8, 4, 1},
+    {"words4", probe_ztmod_kind::u32, offsetof(zt434_settings_t, words) + 12, 4, 1},
+    PROBE_ZT434_FIELD("text16", text, text16),
+    PROBE_ZT434_FIELD("bytes", bytes, bytes),
+    PROBE_ZT434_FIELD("text1", text, text1),
+    PROBE_ZT434_FIELD("text2", text, text2),
+};
+#undef PROBE_ZT434_FIELD
 
 const char k_probe_zt434_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
     "  identify        the identification (data format, firmware)\n"
     "  status          current data and the K480 reading (identifies first)\n"
     "  adc | cal       ADC values, calibration values of the inputs\n"
-    "  convert OFFSET CAL_T   temperature correction (no exchange)\n";
+    "  convert OFFSET CAL_T   temperature correction (no exchange)\n"
+    "  setcal N OFFSET COEFF  input N's calibration (the others as read)\n"
+    "  settings NAME=VALUE...  the settings block, fields not named 0: text1, text2, text16,\n"
+    "                  byte1, byte2, words1..words4, block4, block2, bytes (5, hex)\n"
+    "  firmware FILE KEYS_DIR  upload a block file (the vendor constants in KEYS_DIR)\n";
 
 int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt434_records>();
@@ -57,6 +92,27 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT434_REQ_CONVERT;
         request->param1 = rec->convert;
         request->param2 = rec->factors;
+    } else if (verb == "setcal" && left == 3) {
+        int64_t n = 0, offset = 0, coeff = 0;
+        if (!drvprobe_number(words[i], 1, ZT434_INPUTS, &n, error) ||
+            !drvprobe_number(words[i + 1], -32768, 65535, &offset, error) ||
+            !drvprobe_number(words[i + 2], -32768, 65535, &coeff, error))
+            return 87;
+        rec->entry = int(n - 1);
+        rec->cal_entry = {int16_t(uint16_t(offset)), int16_t(uint16_t(coeff))};
+        request->code = ZT434_REQ_SET_CAL;
+        request->param1 = rec->cal;
+    } else if (verb == "settings" && left > 0) {
+        if (probe_ztmod_fields(left, words + i, k_probe_zt434_settings,
+                               std::size(k_probe_zt434_settings), &rec->settings, error) != 0)
+            return 87;
+        request->code = ZT434_REQ_SETTINGS;
+        request->param1 = &rec->settings;
+        request->param2 = &rec->accepted;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT434_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
@@ -64,6 +120,20 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
     request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
     request->records = rec;
     return 0;
+}
+
+int probe_zt434_prepare(void *context, drvprobe_request_t *request) {
+    if (request->code != ZT434_REQ_SETTINGS && request->code != ZT434_REQ_FIRMWARE &&
+        request->code != ZT434_REQ_SET_CAL)
+        return 0;
+    auto *rec = static_cast<probe_zt434_records *>(request->records.get());
+    dev_driver_request_t r{ZT434_REQ_IDENTIFY, nullptr, &rec->ident, nullptr, nullptr, nullptr};
+    int rc = dev_zt434_driver.call(context, &r);
+    if (rc != 0 || request->code != ZT434_REQ_SET_CAL) return rc;
+    r = {ZT434_REQ_GET_CAL, nullptr, rec->cal, nullptr, nullptr, nullptr};
+    rc = dev_zt434_driver.call(context, &r);
+    if (rc == 0) rec->cal[rec->entry] = rec->cal_entry;
+    return rc;
 }
 
 void probe_zt434_print(const drvprobe_request_t *request, FILE *out) {
@@ -91,6 +161,9 @@ void probe_zt434_print(const drvprobe_request_t *request, FILE *out) {
                     rec->cal[i].coeff);
         break;
     case ZT434_REQ_CONVERT: fprintf(out, "%d %d\n", rec->factors[0], rec->factors[1]); break;
+    case ZT434_REQ_SETTINGS:
+        fprintf(out, "%s\n", rec->accepted ? "accepted" : "refused");
+        break;
     default: fprintf(out, "OK\n"); break;
     }
 }
@@ -102,6 +175,6 @@ extern const drvprobe_row_t drvprobe_row_zt434 = {
     .driver = &dev_zt434_driver,
     .usage = k_probe_zt434_usage,
     .parse = probe_zt434_parse,
-    .prepare = nullptr,
+    .prepare = probe_zt434_prepare,
     .print = probe_zt434_print,
 };

@@ -1,11 +1,15 @@
 // drvprobe's ZT436 row: one request of the ZT436 module driver. The configuration's access
 // text is taken from the word given and never printed.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt436.h"
 
 namespace {
@@ -17,14 +21,50 @@ struct probe_zt436_records {
     char access[16] = {};
     zt436_config_t config{};
     uint32_t clock[2] = {0, 0};
+    probe_ztmod_firmware firmware;
+    std::vector<std::string> fields; // set-config: the name=value words, put on the area read
+    uint8_t accepted = 0;
 };
+
+#define PROBE_ZT436_FIELD(name, kind, member)                                                      \
+    {                                                                                              \
+        name, probe_ztmod_kind::kind, offsetof(zt436_config_t, member),                            \
+            sizeof(zt436_config_t::member), 1                                                      \
+    }
+const probe_ztmod_field k_probe_zt436_config[] = {
+    PROBE_ZT436_FIELD("text2", text, text2),
+    PROBE_ZT436_FIELD("block1", bytes, block1),
+    PROBE_ZT436_FIELD("block2", bytes, block2),
+    PROBE_ZT436_FIELD("word", bytes, word),
+    PROBE_ZT436_FIELD("block64", bytes, block64),
+    PROBE_ZT436_FIELD("byte1", u8, byte1),
+    PROBE_ZT436_FIELD("byte2", u8, byte2),
+    {"words1", probe_ztmod_kind::bytes, offsetof(zt436_config_t, words), 4, 1},
+    {"words2", probe_ztmod_kind::bytes, offsetof(zt436_config_t, words) + 4, 4, 1},
+    {"words3", probe_ztmod_kind::bytes, offsetof(zt436_config_t, words) + 8, 4, 1},
+};
+#undef PROBE_ZT436_FIELD
+
+// The name=value words on a configuration record; 0 or 87.
+int probe_zt436_apply(const std::vector<std::string> &fields, zt436_config_t *config,
+                      std::string *error) {
+    std::vector<char *> argv;
+    std::vector<std::string> copy = fields;
+    for (std::string &w : copy)
+        argv.push_back(w.data());
+    return probe_ztmod_fields(int(argv.size()), argv.data(), k_probe_zt436_config,
+                              std::size(k_probe_zt436_config), config, error);
+}
 
 const char k_probe_zt436_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
     "  identify        the identification and the command set it selects\n"
     "  status          status, counters and the input readings\n"
     "  config ACCESS   the configuration behind its access text\n"
-    "  clock SECONDS [SECOND]   set the module's clock\n";
+    "  set-config ACCESS NAME=VALUE...   change fields of the configuration (read first):\n"
+    "                  text2, byte1, byte2, block1, block2, word, block64, words1..words3 (hex)\n"
+    "  clock SECONDS [SECOND]   set the module's clock\n"
+    "  firmware FILE KEYS_DIR  upload an enciphered image (the key in KEYS_DIR)\n";
 
 int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt436_records>();
@@ -57,6 +97,18 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
         }
         request->code = ZT436_REQ_CLOCK;
         request->param1 = rec->clock;
+    } else if (verb == "set-config" && left > 1) {
+        rec->fields.assign(words + i + 1, words + count);
+        zt436_config_t scratch{};
+        if (probe_zt436_apply(rec->fields, &scratch, error) != 0) return 87;
+        strncpy(rec->access, words[i], sizeof rec->access - 1);
+        request->code = ZT436_REQ_WRITE_CONFIG;
+        request->param1 = &rec->config;
+        request->param2 = &rec->accepted;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT436_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
@@ -64,6 +116,18 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
     request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
     request->records = rec;
     return 0;
+}
+
+// set-config: the configuration as the module holds it, then the named fields.
+int probe_zt436_prepare(void *context, drvprobe_request_t *request) {
+    if (request->code != ZT436_REQ_WRITE_CONFIG) return 0;
+    auto *rec = static_cast<probe_zt436_records *>(request->records.get());
+    dev_driver_request_t r{
+        ZT436_REQ_READ_CONFIG, rec->access, &rec->config, nullptr, nullptr, nullptr};
+    int rc = dev_zt436_driver.call(context, &r);
+    std::string error;
+    if (rc == 0) rc = probe_zt436_apply(rec->fields, &rec->config, &error);
+    return rc;
 }
 
 void probe_zt436_print(const drvprobe_request_t *request, FILE *out) {
@@ -96,6 +160,9 @@ void probe_zt436_print(const drvprobe_request_t *request, FILE *out) {
         fprintf(out, "block2 %s\n", drvprobe_hex(rec->config.block2, 16).c_str());
         fprintf(out, "bytes %u %u\n", unsigned(rec->config.byte1), unsigned(rec->config.byte2));
         break;
+    case ZT436_REQ_WRITE_CONFIG:
+        fprintf(out, "%s\n", rec->accepted ? "accepted" : "access refused");
+        break;
     default: fprintf(out, "OK\n"); break;
     }
 }
@@ -107,6 +174,6 @@ extern const drvprobe_row_t drvprobe_row_zt436 = {
     .driver = &dev_zt436_driver,
     .usage = k_probe_zt436_usage,
     .parse = probe_zt436_parse,
-    .prepare = nullptr,
+    .prepare = probe_zt436_prepare,
     .print = probe_zt436_print,
 };

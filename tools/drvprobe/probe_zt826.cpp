@@ -1,9 +1,13 @@
 // drvprobe's ZT826 row: identity, status with the channels, the set of two values.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt826.h"
 
 namespace {
@@ -16,13 +20,58 @@ struct probe_zt826_records {
     uint32_t values[2] = {0, 0};
     zt826_config_read_t area{};
     zt826_config_t config{};
+    probe_ztmod_firmware firmware;
+    std::vector<std::string> fields; // set-settings: the name=value words, put on the block read
+    uint8_t written = 0;
 };
+
+#define PROBE_ZT826_FIELD(name, kind, member)                                                      \
+    {                                                                                              \
+        name, probe_ztmod_kind::kind, offsetof(zt826_config_t, member),                            \
+            sizeof(zt826_config_t::member), 1                                                      \
+    }
+const probe_ztmod_field k_probe_zt826_settings[] = {
+    PROBE_ZT826_FIELD("b0", u8, b0),
+    PROBE_ZT826_FIELD("b1", u8, b1),
+    PROBE_ZT826_FIELD("u2", u32, u2),
+    PROBE_ZT826_FIELD("u6", u16, u6),
+    PROBE_ZT826_FIELD("f8", bytes, f8),
+    PROBE_ZT826_FIELD("f40", bytes, f40),
+    PROBE_ZT826_FIELD("b44", u8, b44),
+    PROBE_ZT826_FIELD("b125", u8, b125),
+    PROBE_ZT826_FIELD("b126", u8, b126),
+    PROBE_ZT826_FIELD("b143", u8, b143),
+    PROBE_ZT826_FIELD("f144", bytes, f144),
+    PROBE_ZT826_FIELD("b176", u8, b176),
+    PROBE_ZT826_FIELD("b626", bytes, b626),
+    PROBE_ZT826_FIELD("u629", u16, u629),
+    PROBE_ZT826_FIELD("b631", bytes, b631),
+    PROBE_ZT826_FIELD("u633", u16, u633),
+    PROBE_ZT826_FIELD("b763", u32, b763),
+    {"texts", probe_ztmod_kind::texts, offsetof(zt826_config_t, texts), 16, 5},
+};
+#undef PROBE_ZT826_FIELD
+
+// The name=value words on a settings record; 0 or 87.
+int probe_zt826_apply(const std::vector<std::string> &fields, zt826_config_t *config,
+                      std::string *error) {
+    std::vector<std::string> copy = fields;
+    std::vector<char *> argv;
+    for (std::string &w : copy)
+        argv.push_back(w.data());
+    return probe_ztmod_fields(int(argv.size()), argv.data(), k_probe_zt826_settings,
+                              std::size(k_probe_zt826_settings), config, error);
+}
 
 const char k_probe_zt826_usage[] =
     "  open words (first): unit=N (Modbus unit, 1 by default)\n"
     "  identity | status | channels\n"
     "  set A B         the vendor set of two values\n"
-    "  settings AREA   the settings block of the named area\n";
+    "  settings AREA   the settings block of the named area\n"
+    "  set-settings AREA NAME=VALUE...   change fields of the area's block (read first):\n"
+    "                  b0, b1, u2, u6, b44, b125, b126, b143, b176, u629, u633, b763, texts.N,\n"
+    "                  f8, f40, f144, b626, b631 (hex)\n"
+    "  firmware FILE KEYS_DIR  upload an enciphered image (the key in KEYS_DIR)\n";
 
 int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt826_records>();
@@ -57,6 +106,18 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT826_REQ_READ_SETTINGS;
         request->param1 = &rec->area;
         request->param2 = &rec->config;
+    } else if (verb == "set-settings" && left > 1) {
+        rec->fields.assign(words + i + 1, words + count);
+        zt826_config_t scratch{};
+        if (probe_zt826_apply(rec->fields, &scratch, error) != 0) return 87;
+        strncpy(rec->area.area, words[i], sizeof rec->area.area - 1);
+        request->code = ZT826_REQ_WRITE_SETTINGS;
+        request->param1 = &rec->config;
+        request->param2 = &rec->written;
+    } else if (verb == "firmware") {
+        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
+        request->code = ZT826_REQ_FIRMWARE;
+        request->param1 = &rec->firmware.request;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
         return 87;
@@ -64,6 +125,19 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
     request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
     request->records = rec;
     return 0;
+}
+
+// set-settings: the area's block as the analyser holds it (the write goes to the area the last
+// read named), then the named fields.
+int probe_zt826_prepare(void *context, drvprobe_request_t *request) {
+    if (request->code != ZT826_REQ_WRITE_SETTINGS) return 0;
+    auto *rec = static_cast<probe_zt826_records *>(request->records.get());
+    dev_driver_request_t r{
+        ZT826_REQ_READ_SETTINGS, &rec->area, &rec->config, nullptr, nullptr, nullptr};
+    int rc = dev_zt826_driver.call(context, &r);
+    std::string error;
+    if (rc == 0) rc = probe_zt826_apply(rec->fields, &rec->config, &error);
+    return rc;
 }
 
 void probe_zt826_print(const drvprobe_request_t *request, FILE *out) {
@@ -90,6 +164,9 @@ void probe_zt826_print(const drvprobe_request_t *request, FILE *out) {
         fprintf(out, "target %u word %u texts \"%.16s\"\n", unsigned(rec->config.target),
                 unsigned(rec->config.u2), reinterpret_cast<const char *>(rec->config.texts[0]));
         break;
+    case ZT826_REQ_WRITE_SETTINGS:
+        fprintf(out, "%s\n", rec->written ? "written" : "refused");
+        break;
     default: fprintf(out, "OK\n"); break;
     }
 }
@@ -101,6 +178,6 @@ extern const drvprobe_row_t drvprobe_row_zt826 = {
     .driver = &dev_zt826_driver,
     .usage = k_probe_zt826_usage,
     .parse = probe_zt826_parse,
-    .prepare = nullptr,
+    .prepare = probe_zt826_prepare,
     .print = probe_zt826_print,
 };

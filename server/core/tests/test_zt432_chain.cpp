@@ -4,21 +4,45 @@
 // "device:<ZT434>/K480", "device:<ZT436>/K480-2", "device:<ZT420>/5", "device:<ZT416>/4" (RTU
 // on ptys) and a ZT661 on "device:<ZT310>/K480" (the sensor emulator on the converter's line,
 // 300 7N1) read the sensors through the modules' K480 gateways and publish their
-// variables, and after the stop the logged measurements are in the main database.
+// variables, and after the stop the logged measurements are in the main database. A module
+// time-out leaves the gateway's reads timing out until the module's next good poll, and the
+// tunnel refused while the module is not OK; ZT652s read a K480 sensor emulator through the
+// ZT432's and the ZT434's network serial ports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "core/server.h"
 #include "core/site.h"
 #include "core/vars.h"
 #include "common/byteorder.h"
+#include "common/comm/comm.h"
+#include "common/comm/serial_port.h"
 #include "db/fdb/fdb.h"
 #include "devices/device.h"
+#include "devices/device_group.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -41,6 +65,10 @@
 
 namespace {
 
+// While set, the ZT432 class's poll asks the module nothing and keeps its status: nothing but
+// the test's own requests reaches the module.
+std::atomic<bool> g_zt432chain_hold{false};
+
 // The module as a device of the engine: identified and its current data read at every poll.
 int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {
@@ -49,9 +77,17 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_DESCRIPTOR:
         static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt432_driver;
         return 0;
-    case VQXS_QUERY_CONFIG:
+    case VQXS_QUERY_CONFIG: {
         // The modules answer as Modbus unit 1.
-        return vqxs_device_open(device, modbus_open_param(1));
+        const int rc = vqxs_device_open(device, modbus_open_param(1));
+        if (rc != 0 || device->driver != &dev_zt432_driver) return rc;
+        // A silent module times out within 100 + 200 + 400 + 800 ms (four UDP attempts, each
+        // waiting twice the one before).
+        uint32_t timeout_ms = 100;
+        dev_driver_request_t set{
+            MODBUS_SET_TIMEOUT, &timeout_ms, nullptr, nullptr, nullptr, nullptr};
+        return modbus_call(static_cast<zt432_ctx_t *>(device->driver_ctx)->modbus, &set);
+    }
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:
     case VQXS_QUERY_COMM_STOP:
@@ -59,6 +95,7 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     case VQXS_QUERY_POLL: {
         auto *poll = static_cast<vqxs_device_poll_t *>(arg);
         poll->interval_ms = 200;
+        if (g_zt432chain_hold.load()) return 0;
         zt432_status_t status{};
         for (uint32_t request_code : {uint32_t(ZT432_REQ_IDENTIFY), uint32_t(ZT432_REQ_STATUS)}) {
             vqxs_device_request_t request = poll->request;
@@ -215,15 +252,51 @@ std::vector<std::string> zt432chain_matches(const std::string &text, const std::
     return found;
 }
 
-class Zt432Chain : public ::testing::Test {
+const vqxs_device_class_t *const g_zt432chain_classes[] = {&zt432chain_class, &zt434chain_class,
+                                                           &zt436chain_class, &zt420chain_class,
+                                                           &zt416chain_class, &zt310chain_class};
+
+// A whole engine with this test's module classes.
+class Zt432ChainEngine : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(vqxs_device_class_register_test(&zt432chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt434chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt436chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt420chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt416chain_class), 0);
-        ASSERT_EQ(vqxs_device_class_register_test(&zt310chain_class), 0);
+        for (const vqxs_device_class_t *c : g_zt432chain_classes)
+            ASSERT_EQ(vqxs_device_class_register_test(c), 0);
+    }
+    void TearDown() override {
+        stop();
+        g_zt432chain_hold = false;
+        for (const vqxs_device_class_t *c : g_zt432chain_classes)
+            vqxs_device_class_unregister_test(c);
+    }
+    void stop() {
+        if (opened_ && !closed_) srv_.close(nullptr);
+        closed_ = true;
+    }
+    vqxs::device *device(int id) {
+        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(id) : nullptr;
+    }
+    bool var_value(const char *name, int32_t *value) {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, name);
+        bool valid = v != nullptr && v->valid;
+        if (valid) *value = int32_t(vqx::get_le32(v->value));
+        vqxs_var_unlock(vars);
+        return valid;
+    }
+
+    engine_test::engine_home home_;
+    vqxs::main srv_;
+    bool opened_ = false, closed_ = false;
+};
+
+class Zt432Chain : public Zt432ChainEngine {
+  protected:
+    void SetUp() override {
+        Zt432ChainEngine::SetUp();
+        if (HasFatalFailure()) return;
         module_.format = 9;
         module_.inputs = {1, 0x00, 0x10, 0}; // input 1 a voltage, input 2 unused
         const auto sensor = zt432_emu::compact_zt652(0x1234, 455, -12, 0);
@@ -290,7 +363,7 @@ class Zt432Chain : public ::testing::Test {
         ASSERT_TRUE(sensor310_->wait_for_output("ready\n", 10000)) << sensor310_->output();
     }
     void TearDown() override {
-        if (opened_ && !closed_) srv_.close(nullptr);
+        stop();
         server_.reset();
         server434_.reset();
         server436_.reset();
@@ -300,25 +373,7 @@ class Zt432Chain : public ::testing::Test {
             sensor310_->write("quit\n");
             if (sensor310_->wait_exit(5000) < 0) sensor310_->kill();
         }
-        vqxs_device_class_unregister_test(&zt432chain_class);
-        vqxs_device_class_unregister_test(&zt434chain_class);
-        vqxs_device_class_unregister_test(&zt436chain_class);
-        vqxs_device_class_unregister_test(&zt420chain_class);
-        vqxs_device_class_unregister_test(&zt416chain_class);
-        vqxs_device_class_unregister_test(&zt310chain_class);
-    }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
-    bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        Zt432ChainEngine::TearDown();
     }
 
     zt432_emu::module module_;
@@ -335,9 +390,6 @@ class Zt432Chain : public ::testing::Test {
     std::unique_ptr<zt432_emu::server> server416_;
     vqx_test::pty_pair pair310_;
     std::unique_ptr<vqx_test::child_process> sensor310_;
-    engine_test::engine_home home_;
-    vqxs::main srv_;
-    bool opened_ = false, closed_ = false;
 };
 
 TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
@@ -426,8 +478,7 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     // A few logged values, then the stop: they are in the main database.
     const uint32_t polls = device(4)->poll_count;
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->poll_count >= polls + 2; }));
-    srv_.close(nullptr);
-    closed_ = true;
+    stop();
     const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
     std::string out = vqx_test::isql(
         file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
@@ -439,6 +490,408 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     auto values = zt432chain_matches(out, "V=(-?[0-9]+)\\|");
     ASSERT_FALSE(values.empty()) << out;
     for (const std::string &v : values) EXPECT_EQ("455", v) << out;
+}
+
+// One ZT432 with a ZT-652 on input 3 and a ZT652 device reading it through "device:Modul/K480-3".
+class Zt432ChainTimeout : public Zt432ChainEngine {
+  protected:
+    void SetUp() override {
+        Zt432ChainEngine::SetUp();
+        if (HasFatalFailure()) return;
+        module_.format = 9;
+        module_.inputs = {0, 0};
+        const auto sensor = zt432_emu::compact_zt652(0x2222, 512, 87, 0);
+        module_.inputs.insert(module_.inputs.end(), sensor.begin(), sensor.end());
+        module_.inputs.insert(module_.inputs.end(), 5, 0);
+        server_ = std::make_unique<zt432_emu::server>(module_);
+        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+        const std::string path = "inet:127.0.0.1/" + std::to_string(server_->port());
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"device/1", "type", "CHAINZT432"},
+            {"device/1", "name", "Modul"},
+            {"device/1", "id", "3"},
+            {"device/1", "path", path.c_str()},
+            {"device/2", "type", "ZT652"},
+            {"device/2", "name", "Czujnik"},
+            {"device/2", "id", "4"},
+            {"device/2", "path", "device:Modul/K480-3"},
+            {"device/2", "packet_timeout", "500"},
+        };
+        engine_test::write_config(home_, rows);
+        opened_ = !engine_test::open_service(srv_, home_).empty();
+        ASSERT_TRUE(opened_);
+        ASSERT_NE(device(3), nullptr);
+        ASSERT_NE(device(4), nullptr);
+        ASSERT_TRUE(sensor_reads(512, 87))
+            << "module status " << device(3)->status << ", sensor status " << device(4)->status;
+    }
+    void TearDown() override {
+        stop();
+        server_.reset();
+        Zt432ChainEngine::TearDown();
+    }
+    // The sensor device is OK and publishes these values.
+    bool sensor_reads(int32_t rh, int32_t t) {
+        return vqx_test::wait_until([&] {
+            int32_t a = 0, b = 0;
+            return device(4)->status == VQXS_DEVICE_STATUS_OK && var_value("Czujnik/RH", &a) &&
+                   var_value("Czujnik/T", &b) && a == rh && b == t;
+        });
+    }
+    // Waits for n more polls of the device.
+    bool polls_pass(int id, uint32_t n) {
+        const uint32_t from = device(id)->poll_count;
+        return vqx_test::wait_until([&] { return device(id)->poll_count >= from + n; });
+    }
+
+    zt432_emu::module module_;
+    std::unique_ptr<zt432_emu::server> server_;
+};
+
+TEST_F(Zt432ChainTimeout, GatewayTimesOutUntilTheModulesNextGoodPoll) {
+    // A request of the module outside its poll times out while the poll is held: the module
+    // stays OK, its readings are gone and nothing brings them back.
+    g_zt432chain_hold = true;
+    ASSERT_TRUE(polls_pass(3, 2));
+    server_->slave().script_silence(4); // every attempt of one request
+    zt432_status_t status{};
+    EXPECT_EQ(1460, vqxs_device_call_direct(device(3), ZT432_REQ_STATUS, nullptr, &status));
+    EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_OK), device(3)->status);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return device(4)->status == VQXS_DEVICE_STATUS_TIMEOUT;
+    })) << "sensor status "
+        << device(4)->status;
+    ASSERT_TRUE(polls_pass(4, 1));
+    EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_TIMEOUT), device(4)->status);
+    int32_t rh = 0;
+    EXPECT_FALSE(var_value("Czujnik/RH", &rh));
+
+    // The module's next good poll brings the sensor's new values.
+    {
+        std::lock_guard<std::mutex> g(module_.m);
+        const auto sensor = zt432_emu::compact_zt652(0x2222, 498, 91, 0);
+        std::copy(sensor.begin(), sensor.end(), module_.inputs.begin() + 2);
+    }
+    g_zt432chain_hold = false;
+    EXPECT_TRUE(sensor_reads(498, 91))
+        << "module status " << device(3)->status << ", sensor status " << device(4)->status;
+}
+
+TEST_F(Zt432ChainTimeout, TunnelCannotOpenWhileTheModuleIsNotOk) {
+    // The module's own poll times out four times in a row (its identification, four attempts
+    // each): the module is not OK until it answers again.
+    server_->slave().script_silence(4 * 4);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(3)->status != VQXS_DEVICE_STATUS_OK; }));
+    EXPECT_EQ(uint32_t(VQXS_DEVICE_STATUS_TIMEOUT), device(3)->status);
+    comm_device_t tunnel;
+    comm_device_init(&tunnel);
+    ASSERT_EQ(0, comm_device_create(&tunnel, "device:Modul/K480-3"));
+    EXPECT_EQ(0x2000000a, comm_device_open(&tunnel, "device:Modul/K480-3", 0));
+    comm_device_destroy(&tunnel);
+    // The sensor's own channel is refused the same way: its path shows the tunnel not ready.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxs::device_comm_group *g = device(4)->attached().group;
+        return g != nullptr && g->path_status() == 13;
+    })) << "sensor status "
+        << device(4)->status;
+    EXPECT_NE(uint32_t(VQXS_DEVICE_STATUS_OK), device(4)->status);
+
+    // Once the module answers and is polled again, the sensor reads through it.
+    EXPECT_TRUE(sensor_reads(512, 87))
+        << "module status " << device(3)->status << ", sensor status " << device(4)->status;
+}
+
+// ---- pass-through ports ------------------------------------------------------------------------
+//
+// The modules' serial-port services listen on fixed ports below 1024 of the module's host, and
+// the module's own Modbus on UDP 502. The scenario runs in a child test program inside a user and
+// network namespace of its own, where it has a loopback of its own and may bind those ports.
+
+constexpr const char *zt432chain_ports_env = "VQX_ZTMOD_PORTS_MODEL";
+
+// A module's network serial port: the listener on the module's host (UDP 1002 for the ZT432's
+// port 2, TCP 1001 for the ZT434's port 1) carrying bytes to and from one end of a pty pair,
+// where the K480 sensor emulator writes. The TCP port takes the ZT434's three settings bytes
+// first and answers CR LF. Over UDP the line's bytes go to the peer that last sent a datagram,
+// before any to the one socket of the namespace connected to the port.
+class zt432chain_port {
+  public:
+    zt432chain_port(bool tcp, uint16_t port, const std::string &terminal) : tcp_(tcp), port_(port) {
+        pty_ = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (pty_ < 0) {
+            fail("open " + terminal);
+            return;
+        }
+        termios t{};
+        if (tcgetattr(pty_, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(pty_, TCSANOW, &t);
+        }
+        sock_ = ::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+        if (sock_ < 0) {
+            fail("socket");
+            return;
+        }
+        const int on = 1;
+        setsockopt(sock_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(sock_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            (tcp && ::listen(sock_, 4) != 0)) {
+            fail("bind or listen " + std::to_string(port));
+            return;
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ~zt432chain_port() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : {pty_, sock_, conn_})
+            if (fd >= 0) ::close(fd);
+    }
+    const std::string &error() const { return error_; }
+    // The settings bytes of each connection (TCP), as hexadecimal text.
+    std::vector<std::string> settings() {
+        std::lock_guard<std::mutex> g(m_);
+        return settings_;
+    }
+
+  private:
+    void fail(const std::string &what) { error_ = what + ": " + strerror(errno); }
+    // The local port of the one UDP socket of the namespace connected to the port, or 0.
+    uint16_t connected_client() const {
+        std::ifstream f("/proc/net/udp");
+        std::string line;
+        char want[16];
+        snprintf(want, sizeof want, "0100007F:%04X", unsigned(port_));
+        std::getline(f, line); // the heading
+        while (std::getline(f, line)) {
+            std::istringstream in(line);
+            std::string slot, local, remote;
+            if (in >> slot >> local >> remote && remote == want && local.size() > 9)
+                return uint16_t(strtoul(local.c_str() + 9, nullptr, 16));
+        }
+        return 0;
+    }
+    void from_line() {
+        uint8_t b[256];
+        const ssize_t n = ::read(pty_, b, sizeof b);
+        if (n <= 0) return;
+        if (tcp_) {
+            if (conn_ >= 0 && settings_got_ == 3) (void)::send(conn_, b, size_t(n), MSG_NOSIGNAL);
+            return;
+        }
+        if (peer_.sin_port == 0) {
+            const uint16_t client = connected_client();
+            if (client == 0) return; // nobody listens: the line's bytes are lost
+            peer_.sin_family = AF_INET;
+            peer_.sin_port = htons(client);
+            peer_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        (void)::sendto(sock_, b, size_t(n), 0, reinterpret_cast<sockaddr *>(&peer_), sizeof peer_);
+    }
+    void from_network(int fd) {
+        uint8_t b[256];
+        if (!tcp_) {
+            socklen_t len = sizeof peer_;
+            const ssize_t n =
+                ::recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr *>(&peer_), &len);
+            if (n > 0) (void)!::write(pty_, b, size_t(n));
+            return;
+        }
+        const size_t want = settings_got_ < 3 ? 3 - settings_got_ : sizeof b;
+        const ssize_t n = ::recv(fd, b, want, 0);
+        if (n <= 0) {
+            ::close(conn_);
+            conn_ = -1;
+            return;
+        }
+        if (settings_got_ == 3) {
+            (void)!::write(pty_, b, size_t(n));
+            return;
+        }
+        std::memcpy(settings_bytes_ + settings_got_, b, size_t(n));
+        settings_got_ += size_t(n);
+        if (settings_got_ < 3) return;
+        char hex[8];
+        snprintf(hex, sizeof hex, "%02X%02X%02X", settings_bytes_[0], settings_bytes_[1],
+                 settings_bytes_[2]);
+        {
+            std::lock_guard<std::mutex> g(m_);
+            settings_.push_back(hex);
+        }
+        (void)::send(conn_, "\r\n", 2, MSG_NOSIGNAL);
+    }
+    void run() {
+        while (!stop_) {
+            pollfd fds[3] = {{pty_, POLLIN, 0}, {sock_, POLLIN, 0}, {conn_, POLLIN, 0}};
+            if (::poll(fds, conn_ >= 0 ? 3 : 2, 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) from_line();
+            if (fds[1].revents & POLLIN) {
+                if (!tcp_) {
+                    from_network(sock_);
+                } else {
+                    // A new connection replaces the one before, as the module's single port does.
+                    const int fd = ::accept(sock_, nullptr, nullptr);
+                    if (fd >= 0) {
+                        if (conn_ >= 0) ::close(conn_);
+                        conn_ = fd;
+                        settings_got_ = 0;
+                    }
+                }
+            }
+            if (conn_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP))) from_network(conn_);
+        }
+    }
+
+    bool tcp_;
+    uint16_t port_;
+    int pty_ = -1, sock_ = -1, conn_ = -1;
+    sockaddr_in peer_{};
+    uint8_t settings_bytes_[3] = {};
+    size_t settings_got_ = 0;
+    std::mutex m_;
+    std::vector<std::string> settings_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::string error_;
+};
+
+// Brings the namespace's loopback up: 0 or the errno value.
+int zt432chain_loopback_up() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return errno;
+    ifreq r{};
+    snprintf(r.ifr_name, sizeof r.ifr_name, "%s", "lo");
+    int rc = ::ioctl(fd, SIOCGIFFLAGS, &r);
+    if (rc == 0) {
+        r.ifr_flags = short(r.ifr_flags | IFF_UP | IFF_RUNNING);
+        rc = ::ioctl(fd, SIOCSIFFLAGS, &r);
+    }
+    const int e = rc == 0 ? 0 : errno;
+    ::close(fd);
+    return e;
+}
+
+// The ways a namespace may be had, tried in order: as an ordinary user (root inside it), and,
+// where the kernel refuses user namespaces to a container, a network namespace alone for root.
+std::vector<std::string> zt432chain_unshare() {
+    const std::vector<std::vector<std::string>> ways = {
+        {"unshare", "--user", "--map-root-user", "--net"}, {"unshare", "--net"}};
+    for (const auto &way : ways) {
+        std::vector<std::string> probe = way;
+        probe.push_back("true");
+        vqx_test::child_process p(probe, true);
+        if (p.ok() && p.wait_exit(10000) == 0) return way;
+    }
+    return {};
+}
+
+// The scenario inside the namespace: the model's emulator on UDP 502, its port on the fixed
+// port, the K480 sensor emulator behind it, and a whole engine with the module and a ZT652 on
+// the module's port.
+class Zt432ChainPortsInside : public Zt432ChainEngine {};
+
+TEST_F(Zt432ChainPortsInside, K480SensorReadThroughThePort) {
+    const char *model = getenv(zt432chain_ports_env);
+    if (model == nullptr)
+        GTEST_SKIP() << "run by Zt432ChainPorts in a network namespace of its own";
+    const bool zt434 = strcmp(model, "434") == 0;
+    ASSERT_EQ(0, zt432chain_loopback_up());
+
+    zt432_emu::module module;
+    module.model = zt434 ? 434 : 432;
+    module.format = zt434 ? 2 : 9;
+    module.inputs.assign(8, 0);
+    zt432_emu::server server(module);
+    ASSERT_EQ(0, server.start_udp(502)) << server.slave().error();
+    vqx_test::pty_pair pair;
+    ASSERT_TRUE(pair.ok()) << pair.error();
+    zt432chain_port port(zt434, zt434 ? 1001 : 1002, pair.second());
+    ASSERT_EQ("", port.error());
+    vqx_test::child_process sensor({vqx_test::peer_program("k480_sensor"), pair.first()});
+    ASSERT_TRUE(sensor.ok());
+    ASSERT_TRUE(sensor.wait_for_output("ready\n", 10000)) << sensor.output();
+
+    const char *sensor_path = zt434 ? "device:Modul/COM1" : "device:Modul/PORT2";
+    const char *rows[][3] = {
+        {"site", "name", "Lab"},
+        {"device/1", "type", zt434 ? "CHAINZT434" : "CHAINZT432"},
+        {"device/1", "name", "Modul"},
+        {"device/1", "id", "3"},
+        {"device/1", "path", "inet:127.0.0.1"},
+        {"device/2", "type", "ZT652"},
+        {"device/2", "name", "Czujnik"},
+        {"device/2", "id", "4"},
+        {"device/2", "path", sensor_path},
+        {"device/2", "packet_timeout", "500"},
+    };
+    engine_test::write_config(home_, rows);
+    opened_ = !engine_test::open_service(srv_, home_).empty();
+    ASSERT_TRUE(opened_);
+    ASSERT_NE(device(4), nullptr);
+    // The sensor sends its frame every 300 ms until the device has read it.
+    int32_t rh = 0, t = 0;
+    auto sent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        if (var_value("Czujnik/RH", &rh) && var_value("Czujnik/T", &t)) return true;
+        if (std::chrono::steady_clock::now() - sent >= std::chrono::milliseconds(300)) {
+            sensor.write("send 6 4660 455 -12\n");
+            sent = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << "module status "
+        << device(3)->status << ", sensor status " << device(4)->status;
+    EXPECT_EQ(455, rh);
+    EXPECT_EQ(-12, t);
+    EXPECT_EQ(4660u, device(4)->serial);
+    if (!zt434) return;
+
+    // The K480 device's own line settings (7 data bits) are not the port's: the port opened at
+    // 9600 8N1. A channel given 19200 8E1 sends those.
+    auto settings = port.settings();
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ("0000A3", settings.front());
+    comm_device_t channel;
+    comm_device_init(&channel);
+    ASSERT_EQ(0, comm_device_create(&channel, sensor_path));
+    serial_settings_t even{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
+                           SERIAL_FLOW_NONE};
+    EXPECT_EQ(0, comm_device_control(&channel, COMM_CTL_SERIAL_DEFAULTS, sizeof even, &even));
+    EXPECT_EQ(0, comm_device_open(&channel, sensor_path, 0));
+    comm_device_close(&channel);
+    comm_device_destroy(&channel);
+    settings = port.settings();
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ("120051", settings.back());
+}
+
+// Each model's pass-through port, each in a namespace of its own (both modules use UDP 502 of
+// their host).
+TEST(Zt432ChainPorts, K480SensorBehindEachModelsPort) {
+    const std::vector<std::string> way = zt432chain_unshare();
+    if (way.empty())
+        GTEST_SKIP() << "the kernel refuses this process a user or network namespace; the "
+                        "module ports are fixed below 1024 and run only in one";
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    ASSERT_FALSE(ec) << ec.message();
+    for (const char *model : {"432", "434"}) {
+        SCOPED_TRACE(model);
+        std::vector<std::string> argv = way;
+        argv.insert(argv.end(), {"env", std::string(zt432chain_ports_env) + "=" + model, self,
+                                 "--gtest_filter=Zt432ChainPortsInside.*"});
+        vqx_test::child_process child(argv, true);
+        ASSERT_TRUE(child.ok());
+        EXPECT_TRUE(child.wait_for_output(" ran. (", 120000)) << child.output();
+        const int status = child.wait_exit(20000);
+        if (status < 0) child.kill();
+        EXPECT_EQ(0, status) << child.output();
+        EXPECT_NE(std::string::npos, child.output().find("[  PASSED  ] 1 test.")) << child.output();
+    }
 }
 
 } // namespace

@@ -335,8 +335,7 @@ int zt420_set_outputs(zt420_ctx_t *c, const uint8_t *in) {
 // One log page from Modbus file p: register 96 set first; with probe, the page's first
 // register decides whether it holds anything. A failed read starts again from the write, after
 // a pause when the module answered with an exception; four attempts in all.
-int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe) {
-    uint8_t *page = c->log_image.data() + size_t(p) * ZT420_LOG_PAGE;
+int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe, uint8_t *page) {
     int rc = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt > 0 && rc == MODBUS_E_EXCEPTION) sys_sleep(1000);
@@ -366,6 +365,10 @@ int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe) {
     return rc;
 }
 
+uint8_t *zt420_log_page(zt420_ctx_t *c, uint16_t p) {
+    return c->log_image.data() + size_t(p) * ZT420_LOG_PAGE;
+}
+
 int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *out,
                    const dev_driver_request_t *request) {
     // A first page past the memory names no page.
@@ -386,14 +389,14 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *o
         for (uint32_t i = 0; i < count; ++i) {
             const uint16_t page = uint16_t((in->first + i) % ZT420_LOG_PAGES);
             rc = dev_driver_progress(request, int(i * 100 / count));
-            if (rc == 0) rc = zt420_read_page(c, page, true);
+            if (rc == 0) rc = zt420_read_page(c, page, true, zt420_log_page(c, page));
             if (rc != 0) return rc;
         }
     } else {
         for (uint16_t page = 0; page < ZT420_LOG_PAGES; ++page) {
             if (c->log_image[size_t(page) * ZT420_LOG_PAGE] != 0xFF) continue;
             rc = dev_driver_progress(request, page * 100 / ZT420_LOG_PAGES);
-            if (rc == 0) rc = zt420_read_page(c, page, true);
+            if (rc == 0) rc = zt420_read_page(c, page, true, zt420_log_page(c, page));
             if (rc != 0) return rc;
             if (page == ZT420_LOG_PAGES - 1) last_fetched = true;
         }
@@ -407,6 +410,43 @@ int zt420_read_log(zt420_ctx_t *c, const zt420_log_request_t *in, zt420_log_t *o
     out->count = uint32_t(records.size());
     out->records = array;
     return 0;
+}
+
+// Every page without the probe (progress page x 90 / 124), then the alarm switch and the eight
+// alarm blocks (progress 90 + input), progress 100 and the logging registers.
+int zt420_read_image_steps(zt420_ctx_t *c, zt420_image_t *out,
+                           const dev_driver_request_t *request) {
+    for (uint16_t page = 0; page < ZT420_LOG_PAGES; ++page) {
+        int rc = dev_driver_progress(request, page * 90 / ZT420_LOG_PAGES);
+        if (rc == 0)
+            rc = zt420_read_page(c, page, false, out->image + size_t(page) * ZT420_LOG_PAGE);
+        if (rc != 0) return rc;
+    }
+    int rc = zt420_read_registers(c, false, 3000, 1, &out->alarm_switch);
+    for (int i = 0; rc == 0 && i < ZT420_INPUTS; ++i) {
+        rc = dev_driver_progress(request, 90 + i);
+        if (rc == 0)
+            rc = zt420_read_registers(c, false, uint16_t(3004 + ZT420_ALARM_REGISTERS * i),
+                                      ZT420_ALARM_REGISTERS, out->alarms[i]);
+    }
+    if (rc == 0) rc = dev_driver_progress(request, 100);
+    if (rc == 0) rc = zt420_read_registers(c, false, 2000, ZT420_LOGGING_REGISTERS, out->logging);
+    return rc;
+}
+
+int zt420_read_image(zt420_ctx_t *c, zt420_image_t *out, const dev_driver_request_t *request) {
+    if (out == nullptr) return zt420_e_bad_request;
+    const bool allocated = out->image == nullptr;
+    if (allocated) {
+        out->image = new (std::nothrow) uint8_t[size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE];
+        if (out->image == nullptr) return 8;
+    }
+    const int rc = zt420_read_image_steps(c, out, request);
+    if (rc != 0 && allocated) {
+        delete[] out->image;
+        out->image = nullptr;
+    }
+    return rc;
 }
 
 uint16_t zt420_kind_of_type(uint16_t type) {
@@ -509,6 +549,8 @@ int zt420_call(void *context, dev_driver_request_t *request) {
     case ZT420_REQ_LOG:
         return zt420_read_log(c, static_cast<const zt420_log_request_t *>(p1),
                               static_cast<zt420_log_t *>(p2), request);
+    case ZT420_REQ_IMAGE:
+        return zt420_read_image(c, static_cast<zt420_image_t *>(p1), request);
     case ZT420_REQ_LOG_FREE: {
         auto *log = static_cast<zt420_log_t *>(p2);
         if (log == nullptr) return zt420_e_bad_request;

@@ -32,6 +32,7 @@
 #define ZT420_REQ_COMMAND 15     // const char* keys directory / - (the family's sequence)
 #define ZT420_REQ_OUTPUT_OFF 16  // - / -
 #define ZT420_REQ_OUTPUT_CMD 17  // uint8_t[2] / -
+#define ZT420_REQ_IMAGE 18       // zt420_image_t* / -
 #define ZT420_REQ_LOG_FREE 19    // - / zt420_log_t* (the records of request 10)
 #define ZT420_REQ_GET_OUTPUTS 20 // - / uint8_t[4] {mode 1, value 1, mode 2, value 2}
 #define ZT420_REQ_SET_OUTPUTS 21 // uint8_t[4] / -
@@ -91,6 +92,20 @@ typedef struct zt420_log_state_t {
     uint16_t interval; // minutes; 0 when the module holds more than a day
     uint8_t running;
 } zt420_log_state_t;
+
+#define ZT420_ALARM_REGISTERS 72   // an input's alarm table: 8 entries of 9 registers
+#define ZT420_LOGGING_REGISTERS 26 // holding 2000-2025
+
+// The whole memory of the module (request 18): its log pages as they are, the alarm tables
+// and the logging registers as read.
+typedef struct zt420_image_t {
+    // 124 pages of 4096 bytes. NULL: the request allocates them (new[]; the caller frees them
+    // with delete[]) and frees them again when a step fails.
+    uint8_t *image;
+    uint16_t alarm_switch; // holding 3000
+    uint16_t alarms[ZT420_INPUTS][ZT420_ALARM_REGISTERS];
+    uint16_t logging[ZT420_LOGGING_REGISTERS];
+} zt420_image_t;
 
 struct zt420_ctx_t : ztmod_module_t {
     void *modbus = nullptr;

@@ -1,9 +1,11 @@
 // The ZT420 module: inputs of every sensor type into K480 readings, the output words, and the
 // driver against the module emulator in Modbus RTU on a pty pair (identification, inputs and
-// the gateway's reading, alarm tables and states, input types, clock, outputs).
+// the gateway's reading, alarm tables and states, input types, clock, outputs), and the whole
+// memory over Modbus in UDP datagrams.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -382,6 +384,129 @@ TEST_F(Zt420Emulated, AlarmTablesTypesAndStates) {
     ASSERT_EQ(0, call(ZT420_REQ_ALARM_STATES, nullptr, states));
     const uint8_t want[7] = {1, 0, 1, 1, 1, 1, 1}; // bits 0, 1, 2, 4, 5, 6, 7 of 0xF5
     for (int k = 0; k < 7; ++k) EXPECT_EQ(want[k], states[1][k]) << k;
+}
+
+// The whole memory in one request: 124 pages of 2048 registers are many exchanges, so this
+// runs over Modbus in UDP datagrams, where each is quick.
+class Zt420Memory : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    void SetUp() override {
+        module_.model = 420;
+        server_ = std::make_unique<zt432_emu::server>(module_);
+        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
+        // Page p, byte k: (7p + k) mod 256, its registers high byte first.
+        for (uint16_t p = 0; p < ZT420_LOG_PAGES; ++p)
+            for (uint16_t reg = 0; reg < ZT420_LOG_PAGE / 2; reg = uint16_t(reg + 124)) {
+                std::vector<uint16_t> regs;
+                for (uint16_t k = reg; k < reg + 124 && k < ZT420_LOG_PAGE / 2; ++k)
+                    regs.push_back(uint16_t(page_byte(p, 2 * k) << 8 | page_byte(p, 2 * k + 1)));
+                server_->slave().set_file_record(p, reg, regs);
+            }
+        module_.registers[3000] = 1;
+        for (uint16_t r = 0; r < 8 * ZT420_ALARM_REGISTERS; ++r)
+            module_.registers[uint16_t(3004 + r)] = uint16_t(0x1000 + r);
+        for (uint16_t r = 0; r < ZT420_LOGGING_REGISTERS; ++r)
+            module_.registers[uint16_t(2000 + r)] = uint16_t(0x2000 + r);
+        const std::string at = "127.0.0.1/" + std::to_string(server_->port());
+        const std::string channel = "inet:udp/" + at;
+        path_ = "udp:" + at;
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, channel.c_str()));
+        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt420_driver));
+        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
+        ASSERT_EQ(0, dev_zt420_driver.open(ctx_, &o));
+        ASSERT_EQ(0, comm_device_open(&dev_, channel.c_str(), 0));
+    }
+    void TearDown() override {
+        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt420_driver);
+        comm_device_destroy(&dev_);
+        server_.reset();
+    }
+    static uint8_t page_byte(uint16_t page, size_t k) { return uint8_t(7 * page + k); }
+
+    zt432_emu::module module_;
+    std::unique_ptr<zt432_emu::server> server_;
+    std::string path_;
+    comm_device_t dev_;
+    void *ctx_ = nullptr;
+};
+
+// A progress callback that stops the request when it is told this value.
+struct zt420_stop_at {
+    std::vector<int> seen;
+    int stop = -1;
+};
+int zt420_stopping_progress(void *user, int, int value, int, int) {
+    auto *s = static_cast<zt420_stop_at *>(user);
+    s->seen.push_back(value);
+    return value == s->stop ? 1 : 0;
+}
+
+TEST_F(Zt420Memory, WholeMemoryPagesAlarmsAndLoggingWithProgress) {
+    // Pages without the probe, then the alarm switch and blocks, 100, then the logging block.
+    std::vector<int> want;
+    for (int p = 0; p < ZT420_LOG_PAGES; ++p)
+        want.push_back(p * 90 / ZT420_LOG_PAGES);
+    for (int i = 0; i < ZT420_INPUTS; ++i)
+        want.push_back(90 + i);
+    want.push_back(100);
+
+    struct {
+        const char *name;
+        bool own_buffer; // the caller's buffer, else the request allocates one
+        int stop;        // progress value whose callback answers 1; -1 none
+    } cases[] = {
+        {"allocated", false, -1},
+        {"caller's buffer", true, -1},
+        {"stopped among the pages, allocated", false, 45},
+        {"stopped before the logging block, caller's buffer", true, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> buffer(c.own_buffer ? size_t(ZT420_LOG_PAGES) * ZT420_LOG_PAGE : 0);
+        auto image = std::make_unique<zt420_image_t>();
+        image->image = c.own_buffer ? buffer.data() : nullptr;
+        zt420_stop_at progress;
+        progress.stop = c.stop;
+        const int writes_before = module_.count(6);
+        dev_driver_request_t r{ZT420_REQ_IMAGE,         image.get(), nullptr,
+                               zt420_stopping_progress, &progress,   nullptr};
+        const int rc = dev_zt420_driver.call(ctx_, &r);
+        if (c.stop >= 0) {
+            EXPECT_EQ(1, rc);
+            ASSERT_FALSE(progress.seen.empty());
+            EXPECT_EQ(c.stop, progress.seen.back());
+            // The request's own buffer is freed again; the caller's stays.
+            EXPECT_EQ(c.own_buffer ? buffer.data() : nullptr, image->image);
+            continue;
+        }
+        ASSERT_EQ(0, rc);
+        EXPECT_EQ(want, progress.seen);
+        ASSERT_NE(nullptr, image->image);
+        if (c.own_buffer) {
+            EXPECT_EQ(buffer.data(), image->image);
+        }
+        // Register 96 is set before each page; no page is probed first.
+        EXPECT_EQ(ZT420_LOG_PAGES, module_.count(6) - writes_before);
+        size_t wrong = 0;
+        for (uint16_t p = 0; p < ZT420_LOG_PAGES; ++p)
+            for (size_t k = 0; k < ZT420_LOG_PAGE; ++k)
+                wrong += image->image[size_t(p) * ZT420_LOG_PAGE + k] != page_byte(p, k);
+        EXPECT_EQ(0u, wrong);
+        EXPECT_EQ(1, image->alarm_switch);
+        EXPECT_EQ(0x1000, image->alarms[0][0]);
+        EXPECT_EQ(0x1000 + 7 * ZT420_ALARM_REGISTERS + 71, image->alarms[7][71]);
+        EXPECT_EQ(0x2000, image->logging[0]);
+        EXPECT_EQ(0x2000 + 25, image->logging[25]);
+        if (!c.own_buffer) delete[] image->image;
+    }
+    dev_driver_request_t none{ZT420_REQ_IMAGE, nullptr, nullptr, nullptr, nullptr, nullptr};
+    EXPECT_EQ(87, dev_zt420_driver.call(ctx_, &none));
 }
 
 } // namespace

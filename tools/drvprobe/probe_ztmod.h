@@ -1,0 +1,38 @@
+// Words the rows of the maker's Modbus modules share: a firmware file with the keys directory,
+// and settings records given field by field ("name=value" words).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ztmod/firmware.h"
+
+// The firmware request's record and the bytes it points at.
+struct probe_ztmod_firmware {
+    std::vector<uint8_t> bytes;
+    std::string keys;
+    ztmod_firmware_t request{};
+};
+
+// "FILE KEYS_DIR" (exactly two words): the file's bytes (at most 1 MiB) and the engine's keys
+// directory, where the vendor constants are. 0, or 87 with *error saying why.
+int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *out,
+                               std::string *error);
+
+// One field of a settings record that a word may set.
+enum class probe_ztmod_kind { text, texts, bytes, u8, u16, u32 };
+struct probe_ztmod_field {
+    const char *name;
+    probe_ztmod_kind kind;
+    size_t offset;
+    size_t size;  // text: room with the NUL; bytes: their count; texts: room of each text
+    size_t count; // texts: how many ("name.N", N from 1)
+};
+
+// Each word "name=value" sets one field of the record: a text (shorter than its room), the
+// N-th text of a list ("names1.3=HALL"), bytes as hexadecimal pairs of the field's exact
+// length, or a number of the field's width. 0, or 87 with *error naming the word.
+int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
+                       size_t field_count, void *record, std::string *error);
