@@ -147,9 +147,10 @@ void vqxdb_fdb_library_unload(vqxdb_fdb_t *c);
 int vqxdb_fdb_library_refs(void); // reference count of the loaded library (tests)
 
 // The embedded engine takes SIGINT and SIGTERM for itself at its first call in the process: its
-// handler shuts every attachment of the process down from a thread of its own (and then calls
-// the handler it replaced), so that a program stopping on such a signal finds its databases
-// gone under its own close, and what its append buffers still held is lost. How the process
+// handler shuts every attachment of the process down from a thread of its own and unloads the
+// engine's module (and then calls the handler it replaced), so that a program stopping on such
+// a signal finds its databases gone under its own close: what its append buffers still held is
+// lost, and a call or an engine thread still on its way into the unloaded code crashes. How the process
 // stops is its owner's choice: a call that may be the engine's first (an attach, a creation, a
 // service attach) is made while one of these lives, and the process's own handlers are put
 // back after it. The keepers of the process take turns, so that none saves the engine's
