@@ -625,6 +625,11 @@ bool CApp::InitInstance(const QStringList &arguments) {
 }
 
 int CApp::ExitInstance(int framework_result) {
+    // The sites first, while the database layer and the engine are whole: a close of the
+    // window that did not run (a stop that found it refusing) leaves them connected, and their
+    // local caches must write what they hold before the process ends.
+    Trace("exit_sites");
+    if (libraries_ && hooks_.remove_sites) hooks_.remove_sites();
     Trace("exit_language");
     if (translator_ != nullptr) {
         QCoreApplication::removeTranslator(translator_);

@@ -112,12 +112,16 @@ const std::vector<std::string> clapp_startup_steps = {
     "configuration", "templates",         "main_frame", "system_date", "single_instance",
     "help",          "working_directory", "sites",      "wizard",      "(wizard ran)",
     "warnings",      "preview",           "open_file",  "started"};
-const std::vector<std::string> clapp_exit_steps = {"exit_language", "exit_mark", "exit_libraries",
-                                                   "exit_framework"};
+// The sites are disconnected first, before the database layer goes: their local caches write
+// what they hold at their close.
+const std::vector<std::string> clapp_exit_steps = {"exit_sites",     "(sites removed)",
+                                                   "exit_language",  "exit_mark",
+                                                   "exit_libraries", "exit_framework"};
 
 TEST_F(clapp_app, StartsAndEndsInOrder) {
     vqxw::message_box_script boxes;
     auto app = make_app();
+    app->Hooks().remove_sites = [this] { steps.push_back("(sites removed)"); };
     ASSERT_TRUE(app->InitInstance({}));
     EXPECT_EQ(steps, clapp_startup_steps);
     EXPECT_TRUE(boxes.boxes().empty());

@@ -1,6 +1,7 @@
 // The client program ends on SIGTERM and SIGINT as when its window is closed: a child client,
 // its site logged in to an engine child, gets the signal and ends within a bounded wait, having
-// saved its configuration and its window placement. Runs on Qt's offscreen platform.
+// saved its configuration and its window placement, and its site's local cache having written
+// what it held at its close. Runs on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,11 +11,14 @@
 #include <QSettings>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/cfg.h"
+#include "db/vqxdb.h"
 #include "shell/client_config.h"
 #include "site/site.h"
 #include "test_paths.h"
@@ -86,6 +90,17 @@ public:
     QProcess &proc() { return proc_; }
     const fs::path &config() const { return config_; }
     fs::path settings() const { return home_.path() / "vqxcwin.ini"; }
+    // The site's local cache files under the client's folder.
+    std::vector<fs::path> caches() const
+    {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(home_.path(), ec), end; !ec && it != end;
+             it.increment(ec))
+            if (it->path().filename() == "cache_local.dat")
+                out.push_back(it->path());
+        return out;
+    }
 
 private:
     vqx_test::temp_dir home_{"clapp-stop-"};
@@ -98,6 +113,7 @@ TEST(AppStopSignal, TheClientClosesAsItsWindowDoesWithASiteLoggedIn)
 {
     vqxc_test::server_child server;
     ASSERT_TRUE(server.running()) << server.output();
+    ASSERT_EQ(vqxdb_global_init(), 0);
 
     const struct {
         int signal;
@@ -123,7 +139,21 @@ TEST(AppStopSignal, TheClientClosesAsItsWindowDoesWithASiteLoggedIn)
         ASSERT_EQ(saved.Load(client.config().string().c_str(), false), 0);
         EXPECT_STREQ(saved.GetStringF("path", "site", "1", nullptr), server.local_path().c_str());
         EXPECT_EQ(saved.GetInt("version", "rev", 0), CClientConfig::kRevision);
+
+        // The cache's close wrote what its buffers held (every open of a cache buffers the
+        // count of slow opens in its info table): the stop left the database to that close.
+        const std::vector<fs::path> caches = client.caches();
+        ASSERT_EQ(caches.size(), 1u);
+        vqxdb_t cache;
+        vqxdb_init(&cache);
+        ASSERT_EQ(vqxdb_open(&cache, ("fdb:" + caches[0].string()).c_str(), 0, nullptr, 0), 0);
+        char *count = nullptr;
+        EXPECT_EQ(vqxdb_info_get(&cache, VQXDB_INFO_TABLE, VQXDB_KEY_CACHE_SLOW_OPEN, &count), 0);
+        EXPECT_STREQ(count, "0");
+        std::free(count);
+        vqxdb_close(&cache);
     }
+    vqxdb_global_done();
 }
 
 } // namespace

@@ -25,8 +25,10 @@
 // by vqxdb_fdb_identifier_ok. The database password never reaches a log.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include <ibase.h>
 
@@ -143,6 +145,27 @@ void vqxdb_fdb_set_runtime_dir(const char *dir);
 int vqxdb_fdb_library_load(vqxdb_fdb_t *c);
 void vqxdb_fdb_library_unload(vqxdb_fdb_t *c);
 int vqxdb_fdb_library_refs(void); // reference count of the loaded library (tests)
+
+// The embedded engine takes SIGINT and SIGTERM for itself at its first call in the process: its
+// handler shuts every attachment of the process down from a thread of its own and unloads the
+// engine's module (and then calls the handler it replaced), so that a program stopping on such
+// a signal finds its databases gone under its own close: what its append buffers still held is
+// lost, and a call or an engine thread still on its way into the unloaded code crashes. How the process
+// stops is its owner's choice: a call that may be the engine's first (an attach, a creation, a
+// service attach) is made while one of these lives, and the process's own handlers are put
+// back after it. The keepers of the process take turns, so that none saves the engine's
+// handler while another call installs it.
+class vqxdb_fdb_signal_keeper {
+  public:
+    vqxdb_fdb_signal_keeper();
+    ~vqxdb_fdb_signal_keeper();
+    vqxdb_fdb_signal_keeper(const vqxdb_fdb_signal_keeper &) = delete;
+    vqxdb_fdb_signal_keeper &operator=(const vqxdb_fdb_signal_keeper &) = delete;
+
+  private:
+    std::unique_lock<std::mutex> turn_;
+    struct sigaction saved_[2];
+};
 
 // Marks the owning handle broken.
 void vqxdb_fdb_mark_broken(vqxdb_fdb_t *c);

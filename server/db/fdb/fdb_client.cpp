@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -190,6 +191,36 @@ void vqxdb_fdb_library_unload(vqxdb_fdb_t *c) {
     // The library is kept loaded for the life of the process once loaded: the embedded
     // engine starts threads that cannot be stopped safely by unloading it.
     if (s.slot.refs > 0) s.slot.refs--;
+}
+
+namespace {
+
+// The signals the engine would take: the stop signals of the process.
+constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+
+std::mutex &signal_turns() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+vqxdb_fdb_signal_keeper::vqxdb_fdb_signal_keeper() : turn_(signal_turns()), saved_{} {
+    for (size_t i = 0; i < std::size(kStopSignals); i++)
+        sigaction(kStopSignals[i], nullptr, &saved_[i]);
+}
+
+vqxdb_fdb_signal_keeper::~vqxdb_fdb_signal_keeper() {
+    for (size_t i = 0; i < std::size(kStopSignals); i++) {
+        struct sigaction now {};
+        if (sigaction(kStopSignals[i], nullptr, &now) != 0) continue;
+        // sa_handler and sa_sigaction share their storage: one comparison covers both forms.
+        if (now.sa_handler == saved_[i].sa_handler && now.sa_flags == saved_[i].sa_flags)
+            continue;
+        sigaction(kStopSignals[i], &saved_[i], nullptr);
+        sys_log_print(NULL, SYS_LOG_DEBUG, "fdb", "the engine's handler of signal %d removed",
+                      kStopSignals[i]);
+    }
 }
 
 int vqxdb_fdb_library_refs(void) {

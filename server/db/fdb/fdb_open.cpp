@@ -83,9 +83,13 @@ int fdb_attach(vqxdb_fdb_t *c) {
         dpb += kProviders;
     }
     ISC_STATUS_ARRAY st;
-    if (c->api->attach_database(st, 0, c->path, &c->database, static_cast<short>(dpb.size()),
-                                dpb.data()) == 0)
-        return 0;
+    ISC_STATUS failed;
+    {
+        vqxdb_fdb_signal_keeper keep;
+        failed = c->api->attach_database(st, 0, c->path, &c->database,
+                                         static_cast<short>(dpb.size()), dpb.data());
+    }
+    if (failed == 0) return 0;
     c->database = 0;
     ISC_LONG code = c->api->sqlcode(st);
     if (code == -820) {
@@ -207,7 +211,11 @@ int create_file(vqxdb_t *db, vqxdb_fdb_t *c, const std::string &full,
     std::string create =
         sqlf(VQXDB_FDB_SQL_MAX, "CREATE DATABASE '%s' USER '%s' PASSWORD '%s' PAGE_SIZE 4096;",
              quoted(c->path).c_str(), kUser, quoted(c->password).c_str());
-    int rc = vqxdb_fdb_query(c, create.c_str(), &tr, st, -902);
+    int rc;
+    {
+        vqxdb_fdb_signal_keeper keep;
+        rc = vqxdb_fdb_query(c, create.c_str(), &tr, st, -902);
+    }
     if (rc != 0) {
         // Refused: another process is making the same file (it holds the temporary one).
         c->database = 0;
@@ -282,8 +290,13 @@ bool file_damaged(vqxdb_fdb_t *c, const std::string &path) {
     }
     isc_db_handle h = 0;
     isc_tr_handle tr = 0;
-    if (c->api->attach_database(st, 0, path.c_str(), &h, static_cast<short>(dpb.size()),
-                                dpb.data())) {
+    ISC_STATUS failed;
+    {
+        vqxdb_fdb_signal_keeper keep;
+        failed = c->api->attach_database(st, 0, path.c_str(), &h, static_cast<short>(dpb.size()),
+                                         dpb.data());
+    }
+    if (failed) {
         damaged = status_damaged(st);
     } else {
         static const char kRead[] = "EXECUTE BLOCK AS DECLARE n INTEGER; BEGIN SELECT COUNT(*) "
@@ -467,8 +480,13 @@ int fdb_check_file(vqxdb_t *db, int) {
     SYS_LOG_TRACE(0, kTag, "vqxdb_fdb_service_attach()");
     isc_svc_handle svc = 0;
     int rc = 0;
-    if (c->api->service_attach(st, 0, "service_mgr", &svc, static_cast<unsigned short>(spb.size()),
-                               spb.data()) != 0) {
+    ISC_STATUS failed;
+    {
+        vqxdb_fdb_signal_keeper keep;
+        failed = c->api->service_attach(st, 0, "service_mgr", &svc,
+                                        static_cast<unsigned short>(spb.size()), spb.data());
+    }
+    if (failed != 0) {
         rc = vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED);
     } else {
         // The request's numbers are little-endian: the name's 16-bit length, the 32-bit options.

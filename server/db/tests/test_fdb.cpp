@@ -2,6 +2,8 @@
 // written and read back, and the file checked from outside with isql-fb.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "db/fdb/fdb_types.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "crash.h"
 #include "support_fdb.h"
 #include "vqx_test.h"
 
@@ -644,6 +647,74 @@ TEST_F(FdbFile, PasswordNeverReachesTheLog) {
     EXPECT_NE(text.find("CREATE TABLE tables"), std::string::npos); // tracing was on
     EXPECT_EQ(text.find("pa'ss"), std::string::npos);
     EXPECT_EQ(text.find("pa''ss"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A program that stops on SIGINT or SIGTERM keeps its databases until its own close. The
+// engine's first attach (or creation) in a process would take both signals for itself and,
+// on one, shut every attachment down from a thread of its own: the program's close then found
+// the file gone and dropped what its append buffers held (every cache open buffers the count
+// of slow opens in the info table). The child is a fresh process, so that its open is the
+// engine's first.
+volatile sig_atomic_t g_stop_signals = 0;
+
+void note_stop_signal(int) {
+    g_stop_signals = g_stop_signals + 1;
+}
+
+const int kStopSignals[] = {SIGINT, SIGTERM};
+
+TEST(FdbStopSignal, DISABLED_Child) {
+    namespace crash = vqx_test::crash;
+    if (!crash::in_child()) GTEST_SKIP();
+    struct sigaction mine {};
+    mine.sa_handler = note_stop_signal;
+    sigemptyset(&mine.sa_mask);
+    for (int s : kStopSignals)
+        ASSERT_EQ(sigaction(s, &mine, nullptr), 0);
+    vqxdb_global_init();
+    vqxdb_t db;
+    vqxdb_init(&db);
+    crash::ready();
+    ASSERT_EQ(vqxdb_open(&db, ("fdb:" + crash::child_arg()).c_str(), 0, nullptr, VQXDB_OPEN_CACHE),
+              0);
+    ASSERT_EQ(vqxdb_buffer_count(&db, VQXDB_TYPE_INFO, VQXDB_INFO_TABLE, nullptr), 1u);
+    for (int s : kStopSignals) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(s, nullptr, &now), 0);
+        ASSERT_EQ(now.sa_handler, &note_stop_signal) << "signal " << s;
+    }
+    // The signals reach the program's handler alone; the close after them writes the buffer.
+    for (int s : kStopSignals)
+        ASSERT_EQ(raise(s), 0);
+    EXPECT_EQ(g_stop_signals, 2);
+    EXPECT_EQ(vqxdb_close(&db), 0);
+    vqxdb_global_done();
+    crash::done();
+}
+
+TEST(FdbStopSignal, TheProgramKeepsItsHandlersAndItsCloseWritesTheBuffer) {
+    vqx_test::temp_dir dir{"vqxfdbsig"};
+    const std::string file = (dir.path() / "cache.fdb").string();
+    vqx_test::crash::trial t = vqx_test::crash::run("FdbStopSignal.DISABLED_Child", file,
+                                                    UINT64_MAX, 120000,
+                                                    (dir.path() / "child.log").string());
+    ASSERT_TRUE(t.finished) << t.log;
+    EXPECT_EQ(t.exit_code, 0) << t.log;
+
+    vqxdb_global_init();
+    vqxdb_t db;
+    vqxdb_init(&db);
+    ASSERT_EQ(vqxdb_open(&db, ("fdb:" + file).c_str(), 0, nullptr, 0), 0);
+    char *count = nullptr;
+    EXPECT_EQ(vqxdb_info_get(&db, VQXDB_INFO_TABLE, VQXDB_KEY_CACHE_SLOW_OPEN, &count), 0);
+    EXPECT_STREQ(count, "0");
+    std::free(count);
+    vqxdb_close(&db);
+    vqxdb_global_done();
 }
 
 } // namespace
