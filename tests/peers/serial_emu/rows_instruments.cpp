@@ -1,0 +1,114 @@
+// Instrument rows: the meters that talk unasked, and those that answer a checked query.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "serial_emu.h"
+
+namespace serial_emu {
+
+namespace {
+
+std::string le(uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A meter that takes no input: whatever it hears is a fault.
+size_t deaf_end(const std::string &buf) { return buf.size(); }
+std::string deaf_answer(const std::string &, const std::string &, bool *good) {
+    *good = false;
+    return "";
+}
+
+std::string co2a_speak(const std::string &reading) { return le(uint32_t(std::strtoul(reading.c_str(), nullptr, 10)), 2); }
+
+std::string flow_speak(const std::string &reading) {
+    std::istringstream in(reading);
+    uint32_t flow = 0, total = 0;
+    in >> flow >> total;
+    return le(flow, 4) + le(total, 4);
+}
+
+// PCC50: the query 23 3F 21; the answer 0x13, 0x10 and five digit bytes (values 0..9).
+size_t pcc50_end(const std::string &buf) { return buf.size() >= 3 ? 3 : 0; }
+std::string pcc50_answer(const std::string &request, const std::string &reading, bool *good) {
+    *good = request == "\x23\x3F\x21";
+    if (!*good) return "";
+    std::string out = "\x13\x10";
+    const std::string digits = reading.empty() ? "00100" : reading;
+    for (char d : digits) out += char(d - '0');
+    return out;
+}
+
+// WSH: EB 90 EB 90, 34 payload bytes, their 16-bit sum high byte first, two zero bytes.
+constexpr size_t wsh_frame = 42;
+std::string wsh_with_sum(std::string payload) {
+    payload.resize(34, '\0');
+    uint16_t sum = 0;
+    for (char ch : payload) sum = uint16_t(sum + uint8_t(ch));
+    return std::string("\xEB\x90\xEB\x90", 4) + payload + char(sum >> 8) + char(sum & 0xFF) + std::string(2, '\0');
+}
+size_t wsh_end(const std::string &buf) { return buf.size() >= wsh_frame ? wsh_frame : 0; }
+std::string wsh_answer(const std::string &request, const std::string &reading, bool *good) {
+    *good = request == wsh_with_sum(request.substr(4, 34));
+    return *good ? wsh_with_sum(reading) : "";
+}
+
+// SEMLDA: STX, sixteen characters, ETX.
+size_t semlda_end(const std::string &buf) {
+    const size_t at = buf.find('\x03');
+    return at == std::string::npos ? 0 : at + 1;
+}
+std::string semlda_answer(const std::string &request, const std::string &, bool *good) {
+    *good = request.size() == 18 && request[0] == '\x02';
+    return "";
+}
+
+// HERAcell 240: "?:AAAA:00::cc" CR asks for block AAAA, "!:AAAA:LL:data:cc" CR answers; cc is
+// 0xFF XOR every byte before it in two lower-case hexadecimal digits, LL the data's length in
+// hexadecimal. The reading is the data of the blocks 2000, 2010, 2020, 2030 and 204a joined by
+// "|"; a block without data is not answered.
+std::string hc240_check(const std::string &text) {
+    uint8_t x = 0xFF;
+    for (char ch : text) x ^= uint8_t(ch);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", x);
+    return hex;
+}
+size_t hc240_end(const std::string &buf) {
+    const size_t at = buf.find('\r');
+    return at == std::string::npos ? 0 : at + 1;
+}
+std::string hc240_answer(const std::string &request, const std::string &reading, bool *good) {
+    *good = request.size() == 14 && request.compare(0, 2, "?:") == 0 && request.compare(6, 5, ":00::") == 0 &&
+            request.compare(11, 2, hc240_check(request.substr(0, 11))) == 0;
+    if (!*good) return "";
+    static const char *const blocks[] = {"2000", "2010", "2020", "2030", "204a"};
+    const std::string address = request.substr(2, 4);
+    std::istringstream in(reading);
+    std::string data;
+    for (const char *b : blocks) {
+        if (!std::getline(in, data, '|')) return "";
+        if (address != b) continue;
+        if (data.empty()) return "";
+        char length[3];
+        std::snprintf(length, sizeof length, "%02x", unsigned(data.size()));
+        const std::string a = "!:" + address + ":" + length + ":" + data + ":";
+        return a + hc240_check(a) + "\r";
+    }
+    return "";
+}
+
+} // namespace
+
+const row_t hc240 = {"hc240", hc240_end, hc240_answer};
+const row_t co2a = {"co2a", deaf_end, deaf_answer, co2a_speak};
+const row_t flow = {"flow", deaf_end, deaf_answer, flow_speak};
+const row_t pcc50 = {"pcc50", pcc50_end, pcc50_answer};
+const row_t wsh = {"wsh", wsh_end, wsh_answer};
+const row_t semlda = {"semlda", semlda_end, semlda_answer};
+
+} // namespace serial_emu
