@@ -102,8 +102,35 @@ std::string hc240_answer(const std::string &request, const std::string &reading,
     return "";
 }
 
+// WXT520: "<a>r" and its CRC, CR LF polls; the answer is the reading's line with its CRC and
+// CR LF. The CRC is CRC-16/ARC of the text, sent as three characters of six bits over 0x40.
+// "<a>XZRU" and "<a>XZRI" (no CRC) reset the precipitation counter and intensity.
+std::string wxt520_crc(const std::string &text) {
+    uint16_t crc = 0;
+    for (char ch : text) {
+        crc = uint16_t(crc ^ uint8_t(ch));
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return {char(0x40 | (crc >> 12)), char(0x40 | ((crc >> 6) & 0x3F)), char(0x40 | (crc & 0x3F))};
+}
+size_t wxt520_end(const std::string &buf) {
+    const size_t at = buf.find("\r\n");
+    return at == std::string::npos ? 0 : at + 2;
+}
+std::string wxt520_answer(const std::string &request, const std::string &reading, bool *good) {
+    const std::string body = request.substr(0, request.size() - 2);
+    if (body.size() == 5 && body[1] == 'r') {
+        *good = body.substr(2) == wxt520_crc(body.substr(0, 2));
+        return *good ? reading + wxt520_crc(reading) + "\r\n" : "";
+    }
+    *good = body.size() == 5 && (body.substr(1) == "XZRU" || body.substr(1) == "XZRI");
+    if (!*good) return "";
+    return body.substr(0, 1) + (body[4] == 'U' ? "TX,Rain reset" : "TX,Inten reset") + "\r\n";
+}
+
 } // namespace
 
+const row_t wxt520 = {"wxt520", wxt520_end, wxt520_answer};
 const row_t hc240 = {"hc240", hc240_end, hc240_answer};
 const row_t co2a = {"co2a", deaf_end, deaf_answer, co2a_speak};
 const row_t flow = {"flow", deaf_end, deaf_answer, flow_speak};

@@ -1,4 +1,4 @@
-// CO2A, FLOW, PCC50, WSH and SEMLDA against their emulators on a socat pty: the queries the
+// CO2A, FLOW, PCC50, WSH, WXT520 and SEMLDA against their emulators on a socat pty: the queries the
 // drivers write over the real line pass the instrument's check, and the values come back
 // through the line's framing. The meters that talk unasked speak first; the test waits until
 // their bytes are in the line's input queue (a reader opened before the driver's, so the
@@ -16,6 +16,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "instruments/simple.h"
+#include "instruments/wxt520.h"
 #include "pty_pair.h"
 #include "serial_emu.h"
 
@@ -78,6 +79,25 @@ std::string wsh_query() {
 }
 
 const wsh_request_t g_levels{5000, 48};
+
+// -3.5C is -34 (x 10 + 0.5, truncated toward zero); every value read and valid.
+wxt520_values_t wxt520_all() {
+    wxt520_values_t v{};
+    v.ta = -34, v.ua = 456, v.pa = 10132, v.sm = 25, v.dm = 123, v.rc = 123, v.rd = 10, v.ri = 4;
+    v.hc = 1, v.hd = 7, v.hi = 2;
+    memset(v.valid, 1, sizeof v.valid);
+    return v;
+}
+
+// A value error leaves Ta invalid while Pa is still read.
+wxt520_values_t wxt520_value_error() {
+    wxt520_values_t v{};
+    v.pa = 10132;
+    v.valid[4] = 1;
+    return v;
+}
+
+const void *const g_wxt520_address = reinterpret_cast<const void *>(uintptr_t('0'));
 
 class InstrumentLine : public ::testing::TestWithParam<line_case_t> {
   protected:
@@ -159,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                     bytes_of(pcc50_values_t{0}), {"\x23\x3F\x21"}},
         line_case_t{"wsh", &dev_wsh_driver, &serial_emu::wsh, nullptr, wsh_payload(), &g_levels, 0,
                     bytes_of(wsh_expected()), {wsh_query()}},
+        line_case_t{"wxt520 values", &dev_wxt520_driver, &serial_emu::wxt520, g_wxt520_address,
+                    "0R0,Dm=123D,Sm=2.5M,Ta=-3.5C,Ua=45.6P,Pa=1013.2H,Rc=1.23M,Rd=10s,Ri=0.4M,Hc=0.1M,Hd=7s,Hi=0.2M",
+                    nullptr, 0, bytes_of(wxt520_all()), {"0rBVT\r\n"}},
+        line_case_t{"wxt520 value error", &dev_wxt520_driver, &serial_emu::wxt520, g_wxt520_address,
+                    "0R0,Ta=2x5C,Pa=1013.2H", nullptr, 0, bytes_of(wxt520_value_error()), {"0rBVT\r\n"}},
         line_case_t{"semlda cut to 16", &dev_semlda_driver, &serial_emu::semlda, nullptr, "", "Twenty characters ab",
                     0, "", {"\x02" "Twenty character" "\x03"}}),
     [](const ::testing::TestParamInfo<line_case_t> &info) {
