@@ -128,8 +128,37 @@ std::string wxt520_answer(const std::string &request, const std::string &reading
     return body.substr(0, 1) + (body[4] == 'U' ? "TX,Rain reset" : "TX,Inten reset") + "\r\n";
 }
 
+// SR50A: "tAA;temperature" CR sets the compensation temperature (no answer), "iAA" CR and
+// "pAA" CR ask for the identification and a measurement. A frame is STX, the data, a check
+// byte in two hexadecimal digits making 28 plus the sum of the data and check 0 modulo 256, CR
+// LF ETX. The reading is the measurement's data ("01;1500;180;21.50;01010;").
+std::string sr50a_frame(const std::string &data) {
+    unsigned sum = 28;
+    for (char ch : data) sum += uint8_t(ch);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", (256 - (sum & 0xFF)) & 0xFF);
+    return "\x02" + data + hex + "\r\n\x03";
+}
+size_t sr50a_end(const std::string &buf) {
+    const size_t at = buf.find('\r');
+    return at == std::string::npos ? 0 : at + 1;
+}
+std::string sr50a_answer(const std::string &request, const std::string &reading, bool *good) {
+    const std::string address = request.substr(1, 2);
+    if (request[0] == 't') {
+        const std::string value = request.substr(4, request.size() - 5);
+        *good = request.size() > 5 && request[3] == ';' && value.find('.') != std::string::npos &&
+                value.find_first_not_of("-0123456789.") == std::string::npos;
+        return "";
+    }
+    *good = request.size() == 4 && (request[0] == 'i' || request[0] == 'p');
+    if (!*good) return "";
+    return sr50a_frame(request[0] == 'i' ? address + ";12345;1.2;3.4;100;200;" : reading);
+}
+
 } // namespace
 
+const row_t sr50a = {"sr50a", sr50a_end, sr50a_answer};
 const row_t wxt520 = {"wxt520", wxt520_end, wxt520_answer};
 const row_t hc240 = {"hc240", hc240_end, hc240_answer};
 const row_t co2a = {"co2a", deaf_end, deaf_answer, co2a_speak};

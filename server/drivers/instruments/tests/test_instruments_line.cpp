@@ -1,4 +1,4 @@
-// CO2A, FLOW, PCC50, WSH, WXT520 and SEMLDA against their emulators on a socat pty: the queries the
+// CO2A, FLOW, PCC50, WSH, SR50A, WXT520 and SEMLDA against their emulators on a socat pty: the queries the
 // drivers write over the real line pass the instrument's check, and the values come back
 // through the line's framing. The meters that talk unasked speak first; the test waits until
 // their bytes are in the line's input queue (a reader opened before the driver's, so the
@@ -16,6 +16,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "instruments/simple.h"
+#include "instruments/sr50a.h"
 #include "instruments/wxt520.h"
 #include "pty_pair.h"
 #include "serial_emu.h"
@@ -96,6 +97,22 @@ wxt520_values_t wxt520_value_error() {
     v.valid[4] = 1;
     return v;
 }
+
+// The identification the emulator gives (serial 12345, versions 1.2 and 3.4, numbers 100 and
+// 200) and a measurement with unit 3 (mm) and 2000 mm to the ground.
+sr50a_values_t sr50a_expected(int32_t depth, int16_t temperature, uint16_t quality, uint8_t quality_class,
+                              uint8_t flags) {
+    sr50a_values_t v{};
+    v.address[0] = '0', v.address[1] = '1';
+    v.serial = 12345;
+    v.version1[0] = 1, v.version1[1] = 2, v.version2[0] = 3, v.version2[1] = 4;
+    v.number1 = 100, v.number2 = 200;
+    v.depth = depth, v.temperature = temperature, v.quality = quality, v.quality_class = quality_class;
+    v.flags = flags, v.unit = 3, v.distance_to_ground_set = 1;
+    return v;
+}
+
+const sr50a_request_t g_sr50a{{'0', '1'}, int16_t(-125), 2000, 3};
 
 const void *const g_wxt520_address = reinterpret_cast<const void *>(uintptr_t('0'));
 
@@ -184,6 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, 0, bytes_of(wxt520_all()), {"0rBVT\r\n"}},
         line_case_t{"wxt520 value error", &dev_wxt520_driver, &serial_emu::wxt520, g_wxt520_address,
                     "0R0,Ta=2x5C,Pa=1013.2H", nullptr, 0, bytes_of(wxt520_value_error()), {"0rBVT\r\n"}},
+        // Nothing measured: depth -1, quality class none; poor quality 180 with the flags.
+        line_case_t{"sr50a nothing measured", &dev_sr50a_driver, &serial_emu::sr50a, nullptr,
+                    "01;-999;0;-999.00;11111;", &g_sr50a, 0,
+                    bytes_of(sr50a_expected(-1, int16_t(0x8000), 0, 1, 0)),
+                    {"t01;-1.25\r", "i01\r", "p01\r"}},
+        line_case_t{"sr50a poor", &dev_sr50a_driver, &serial_emu::sr50a, nullptr, "01;1500;180;21.50;01010;",
+                    &g_sr50a, 0, bytes_of(sr50a_expected(500, 2150, 180, 4, 21)),
+                    {"t01;-1.25\r", "i01\r", "p01\r"}},
+        line_case_t{"sr50a quality 210 fails", &dev_sr50a_driver, &serial_emu::sr50a, nullptr,
+                    "01;1500;210;0.00;11111;", &g_sr50a, 13, "", {"t01;-1.25\r", "i01\r", "p01\r"}},
         line_case_t{"semlda cut to 16", &dev_semlda_driver, &serial_emu::semlda, nullptr, "", "Twenty characters ab",
                     0, "", {"\x02" "Twenty character" "\x03"}}),
     [](const ::testing::TestParamInfo<line_case_t> &info) {
