@@ -156,8 +156,35 @@ std::string sr50a_answer(const std::string &request, const std::string &reading,
     return sr50a_frame(request[0] == 'i' ? address + ";12345;1.2;3.4;100;200;" : reading);
 }
 
+// MA500: a 0x00 byte wakes the meter, which then streams its measurement lines ended by LF
+// CR; the reading is one line ("p 12.34 Pa f 5.6 m/s b 1.013 bar").
+size_t ma500_end(const std::string &buf) { return buf.empty() ? 0 : 1; }
+std::string ma500_answer(const std::string &request, const std::string &reading, bool *good) {
+    *good = request == std::string(1, '\0');
+    return *good ? reading + "\n\r" : "";
+}
+
+// CS450: five CRs call its attention (answered with its name), "2" CR asks for a measurement,
+// answered with name = value lines and "SIG"; the reading is that answer without its last CR.
+size_t cs450_end(const std::string &buf) {
+    const size_t crs = buf.find_first_not_of('\r');
+    if (crs == 0) {
+        const size_t at = buf.find('\r');
+        return at == std::string::npos ? 0 : at + 1;
+    }
+    if (crs == std::string::npos) return buf.size() >= 5 ? 5 : 0;
+    return crs;
+}
+std::string cs450_answer(const std::string &request, const std::string &reading, bool *good) {
+    if (request == "\r\r\r\r\r") return "\r\nCS450\r\n";
+    *good = request == "2\r";
+    return *good ? reading + "\r" : "";
+}
+
 } // namespace
 
+const row_t ma500 = {"ma500", ma500_end, ma500_answer};
+const row_t cs450 = {"cs450", cs450_end, cs450_answer};
 const row_t sr50a = {"sr50a", sr50a_end, sr50a_answer};
 const row_t wxt520 = {"wxt520", wxt520_end, wxt520_answer};
 const row_t hc240 = {"hc240", hc240_end, hc240_answer};

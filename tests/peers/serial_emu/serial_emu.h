@@ -43,6 +43,8 @@ extern const row_t flow;   // talks unasked: "flow total" in decimal, sent as tw
 extern const row_t pcc50;  // the five digit bytes as decimal characters ("03800")
 extern const row_t wsh;    // the 34 payload bytes of the answer, raw
 extern const row_t semlda; // nothing answered
+extern const row_t ma500;  // one measurement line ("p 12.34 Pa f 5.6 m/s b 1.013 bar")
+extern const row_t cs450;  // the measurement answer up to "SIG ..." (its CR added)
 extern const row_t sr50a;  // the measurement's data ("01;1500;180;21.50;01010;"); serial 12345
 extern const row_t wxt520; // the answer line without its CRC ("0R0,Ta=-3.5C,...")
 extern const row_t hc240;  // the data of blocks 2000, 2010, 2020, 2030, 204a joined by "|"

@@ -1,4 +1,4 @@
-// CO2A, FLOW, PCC50, WSH, SR50A, WXT520 and SEMLDA against their emulators on a socat pty: the queries the
+// CO2A, FLOW, PCC50, WSH, MA500, CS450, SR50A, WXT520 and SEMLDA against their emulators on a socat pty: the queries the
 // drivers write over the real line pass the instrument's check, and the values come back
 // through the line's framing. The meters that talk unasked speak first; the test waits until
 // their bytes are in the line's input queue (a reader opened before the driver's, so the
@@ -17,6 +17,7 @@
 #include "common/sys/time.h"
 #include "instruments/simple.h"
 #include "instruments/sr50a.h"
+#include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "pty_pair.h"
 #include "serial_emu.h"
@@ -113,6 +114,17 @@ sr50a_values_t sr50a_expected(int32_t depth, int16_t temperature, uint16_t quali
 }
 
 const sr50a_request_t g_sr50a{{'0', '1'}, int16_t(-125), 2000, 3};
+
+// Pressure 1.5: level 1.5 x 102.19 = 153 mm, 53 beyond the zero offset of 100.
+cs450_values_t cs450_expected() {
+    cs450_values_t v;
+    memset(&v, 0, sizeof v);
+    v.level = 153, v.level_zeroed = 53, v.temperature = -23, v.temperature_valid = 1;
+    v.pressure = 150, v.pressure_valid = 1, v.serial = 12345, v.serial_valid = 1;
+    return v;
+}
+
+const int32_t g_cs450_offset = 100;
 
 const void *const g_wxt520_address = reinterpret_cast<const void *>(uintptr_t('0'));
 
@@ -211,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"t01;-1.25\r", "i01\r", "p01\r"}},
         line_case_t{"sr50a quality 210 fails", &dev_sr50a_driver, &serial_emu::sr50a, nullptr,
                     "01;1500;210;0.00;11111;", &g_sr50a, 13, "", {"t01;-1.25\r", "i01\r", "p01\r"}},
+        // Woken by its byte, the meter's line is read until the line goes quiet.
+        line_case_t{"ma500", &dev_ma500_driver, &serial_emu::ma500, nullptr, "p 12.34 Pa f 5.6 m/s b 1.013 bar",
+                    nullptr, 0, bytes_of(ma500_values_t{1234, 56, 101}), {std::string(1, '\0')}},
+        line_case_t{"cs450", &dev_cs450_driver, &serial_emu::cs450, nullptr,
+                    "2\r\n SerNum = 12345 \r\n Pressure=1.5 psi\r\n Therm = -2.34 C\r\nSIG 1", &g_cs450_offset, 0,
+                    bytes_of(cs450_expected()), {"\r\r\r\r\r", "2\r"}},
         line_case_t{"semlda cut to 16", &dev_semlda_driver, &serial_emu::semlda, nullptr, "", "Twenty characters ab",
                     0, "", {"\x02" "Twenty character" "\x03"}}),
     [](const ::testing::TestParamInfo<line_case_t> &info) {
