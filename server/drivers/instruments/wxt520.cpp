@@ -88,25 +88,6 @@ void wxt520_store(wxt520_values_t *v, const char *name, long value) {
     else v->hi = uint16_t(value);
 }
 
-// A checked answer without each line's three CRC characters, so that the line's last value
-// ends at its unit letter instead of running into the CRC.
-std::string wxt520_without_crc(const std::string &answer) {
-    std::string out;
-    size_t start = 0;
-    // Bounded: each round moves past one CR.
-    while (start < answer.size()) {
-        const size_t cr = answer.find('\r', start);
-        if (cr == std::string::npos || cr < start + 3) {
-            out += answer.substr(start);
-            break;
-        }
-        out += answer.substr(start, cr - 3 - start);
-        out += '\r';
-        start = cr + 1;
-    }
-    return out;
-}
-
 int wxt520_open(void *ctx, const dev_driver_open_t *open) {
     auto *c = static_cast<wxt520_ctx_t *>(ctx);
     if (c == nullptr || open == nullptr) return SYS_E_INTERNAL;
@@ -173,6 +154,23 @@ int wxt520_check(const std::string &answer) {
         start = cr + 2;
     }
     return checked ? 0 : SYS_ERROR_INVALID_DATA;
+}
+
+std::string wxt520_without_crc(const std::string &answer) {
+    std::string out;
+    size_t start = 0;
+    // Bounded: each round moves past one CR.
+    while (start < answer.size()) {
+        const size_t cr = answer.find('\r', start);
+        if (cr == std::string::npos || cr < start + 3) {
+            out += answer.substr(start);
+            break;
+        }
+        out += answer.substr(start, cr - 3 - start);
+        out += '\r';
+        start = cr + 1;
+    }
+    return out;
 }
 
 void wxt520_parse(const std::string &answer, wxt520_values_t *v) {
