@@ -34,11 +34,6 @@ void emulator::set_reading(const std::string &reading) {
     reading_ = reading;
 }
 
-void emulator::stay_silent(int n) {
-    std::lock_guard<std::mutex> guard(m_);
-    silent_ = n;
-}
-
 void emulator::speak(const std::string &reading) {
     if (row_.speak == nullptr) return;
     const std::string bytes = row_.speak(reading);
@@ -82,10 +77,6 @@ void emulator::run() {
             const std::string answer = row_.answer(request, reading_, &good);
             heard_.push_back({request, good});
             heard_cv_.notify_all();
-            if (silent_ > 0) {
-                --silent_;
-                continue;
-            }
             if (!answer.empty()) (void)!write(fd_, answer.data(), answer.size());
         }
     }

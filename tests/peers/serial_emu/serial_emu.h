@@ -58,8 +58,6 @@ class emulator {
     bool ok() const { return thread_.joinable(); }
     // The reading the next answers carry (the row's form).
     void set_reading(const std::string &reading);
-    // The next n requests get no answer (a device that did not hear them).
-    void stay_silent(int n);
     // Puts what the row's instrument says unasked for the reading on the line.
     void speak(const std::string &reading);
     std::vector<heard_t> heard();
@@ -77,7 +75,6 @@ class emulator {
     std::mutex m_;
     std::condition_variable heard_cv_;
     std::string reading_, buf_;
-    int silent_ = 0;
     std::vector<heard_t> heard_;
     std::thread thread_;
 };
