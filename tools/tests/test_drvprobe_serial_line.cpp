@@ -1,4 +1,4 @@
-// drvprobe's display and instrument rows against their emulators on a socat pty: the words are
+// drvprobe's display, instrument and incubator rows against their emulators on a socat pty: the words are
 // read by the row, the request goes through the driver over the real line, and the answer is
 // printed as the tool prints it.
 #include <gtest/gtest.h>
@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string("\xEB\x90\xEB\x90\x00\x00\x00\x20", 8) + std::string(30, '\0') +
                          std::string("\x00\x20\x00\x00", 4),
                      "battery 4000 wind 0 pv 0 (0.01 V)"},
+        probe_case_t{"wxt520", {"address=0", "poll"}, &serial_emu::wxt520, "0R0,Ta=-3.5C,Pa=1013.2H", "0rBVT\r\n",
+                     "Ta -34 Ua 0 Pa 10132 "},
+        probe_case_t{"sr50a", {"read", "01", "3", "2000"}, &serial_emu::sr50a, "01;1500;180;21.50;01010;",
+                     "t01;0.00\r", "serial 12345 depth 500 quality 180 class 4 temperature 2150 flags 0x15\n"},
         probe_case_t{"hc240", {"read"}, &serial_emu::hc240,
                      "0001a0ff:00f0:0x12:ABCD:0000:0001|0037.00:0036.95:0199.00|0005.00:0004.98|0021.00:0020.50|0001.00",
                      "?:2000:00::c2\r", "temperature 36.95\n"}),
