@@ -115,7 +115,7 @@ int wxt520_call(void *ctx, dev_driver_request_t *request) {
         const std::string head = std::string(1, c->address) + "r";
         const int r = wxt520_exchange(c, head + wxt520_crc(head) + "\r\n", true, &answer);
         if (r != 0) return r;
-        wxt520_parse(answer, v);
+        wxt520_parse(wxt520_without_crc(answer), v);
         return 0;
     }
     case WXT520_RESET_RAIN: {
@@ -154,6 +154,23 @@ int wxt520_check(const std::string &answer) {
         start = cr + 2;
     }
     return checked ? 0 : SYS_ERROR_INVALID_DATA;
+}
+
+std::string wxt520_without_crc(const std::string &answer) {
+    std::string out;
+    size_t start = 0;
+    // Bounded: each round moves past one CR.
+    while (start < answer.size()) {
+        const size_t cr = answer.find('\r', start);
+        if (cr == std::string::npos || cr < start + 3) {
+            out += answer.substr(start);
+            break;
+        }
+        out += answer.substr(start, cr - 3 - start);
+        out += '\r';
+        start = cr + 1;
+    }
+    return out;
 }
 
 void wxt520_parse(const std::string &answer, wxt520_values_t *v) {

@@ -42,6 +42,9 @@ extern const dev_driver_t dev_wxt520_driver;
 std::string wxt520_crc(const std::string &text);
 // 0 when every line of the answer ends with its CRC and CR LF, else 13.
 int wxt520_check(const std::string &answer);
+// A checked answer without each line's three CRC characters (before each CR), so that a line's
+// last value ends at its unit letter instead of running into the CRC; what the driver parses.
+std::string wxt520_without_crc(const std::string &answer);
 // Reads every value the answer holds into the record (zeroed first); a value that does not
 // read leaves its valid byte 0 and the others are still read.
 void wxt520_parse(const std::string &answer, wxt520_values_t *values);
