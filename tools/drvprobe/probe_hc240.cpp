@@ -28,8 +28,11 @@ int probe_hc240_parse(int count, char **words, drvprobe_request_t *request, std:
 void probe_hc240_print(const drvprobe_request_t *request, FILE *out) {
     const hc240_data_t &d = static_cast<const probe_hc240_records *>(request->records.get())->data;
     for (int i = 0; i < 6; ++i) fprintf(out, "status %d %s\n", i + 1, d.status_text[i]);
+    // Hundredths with their sign: -1 is "-0.01".
     auto v = [&](const char *name, int32_t value, uint8_t invalid) {
-        fprintf(out, "%s %d.%02d%s\n", name, value / 100, (value < 0 ? -value : value) % 100,
+        const int64_t magnitude = value < 0 ? -int64_t(value) : int64_t(value);
+        fprintf(out, "%s %s%lld.%02lld%s\n", name, value < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100),
                 invalid ? " (invalid)" : "");
     };
     v("temperature set point", d.temperature_set, d.temperature_invalid[0]);

@@ -122,8 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         probe_case_t{"sr50a", {"read", "01", "3", "2000"}, &serial_emu::sr50a, "01;1500;180;21.50;01010;",
                      "t01;0.00\r", "serial 12345 depth 500 quality 180 class 4 temperature 2150 flags 0x15\n"},
         probe_case_t{"hc240", {"read"}, &serial_emu::hc240,
-                     "0001a0ff:00f0:0x12:ABCD:0000:0001|0037.00:0036.95:0199.00|0005.00:0004.98|0021.00:0020.50|0001.00",
-                     "?:2000:00::c2\r", "temperature 36.95\n"}),
+                     "0001a0ff:00f0:0x12:ABCD:0000:0001|0037.00:0036.95:0199.00|0005.00:0004.98|0021.00:-000.01|0001.00",
+                     "?:2000:00::c2\r",
+                     "temperature 36.95\nreference temperature 199.00\nCO2 set point 5.00\nCO2 4.98\n"
+                     "O2 set point 21.00\nO2 -0.01 (invalid)\n"}),
     [](const ::testing::TestParamInfo<probe_case_t> &info) { return std::string(info.param.row); });
 
 } // namespace
