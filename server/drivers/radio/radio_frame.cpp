@@ -355,7 +355,8 @@ int radio_request_build(const radio_request_t *req, modbus_raw_t *raw, uint8_t *
     std::memcpy(data + 2, req->frame, req->frame_length);
     uint32_t expected = req->answer_length;
     if (expected != RADIO_ANSWER_ANY && !req->direct) expected += 5;
-    *answer_length = expected == RADIO_ANSWER_ANY ? MODBUS_EXPECT_ANY : expected;
+    // An answer of any length ends when the line falls silent.
+    *answer_length = expected == RADIO_ANSWER_ANY ? MODBUS_ANS_UNTIL_SILENCE : expected;
     raw->function = RADIO_FN_TRANSACT;
     raw->data = data;
     raw->length = static_cast<uint32_t>(req->frame_length + 2);

@@ -239,7 +239,7 @@ typedef struct radio_request_t {
 } radio_request_t;
 // Fills `raw` for function 68: `data` (room for frame + 2) gets the wait byte (saturating at
 // 255, 25.5 s), the frame length and the frame; `answer`/`answer_length` the caller's answer
-// buffer. 0, or 87 when the frame does not fit `data_size` or the length byte.
+// buffer (MODBUS_DATA_MAX bytes), *answer_length the answer's shape. 0, or 87 when the frame does not fit `data_size` or the length byte.
 int radio_request_build(const radio_request_t *req, modbus_raw_t *raw, uint8_t *data,
                         size_t data_size, uint8_t *answer, uint32_t *answer_length);
 

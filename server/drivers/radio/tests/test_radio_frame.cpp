@@ -163,7 +163,8 @@ TEST(RadioFrame, RequestCarriesWaitTimeoutAttemptsAndLength) {
         EXPECT_EQ(raw.timeout, c.timeout) << c.what;
         EXPECT_EQ(raw.attempts, c.attempts) << c.what;
         EXPECT_EQ(raw.expected, c.expected) << c.what;
-        EXPECT_EQ(answer_length, c.expected) << c.what;
+        EXPECT_EQ(answer_length, c.expected == MODBUS_EXPECT_ANY ? MODBUS_ANS_UNTIL_SILENCE : c.expected)
+            << c.what;
         EXPECT_EQ(raw.answer, answer) << c.what;
     }
     radio_request_t big{frame, sizeof frame, 0, 0, true, true, 15};
