@@ -1,0 +1,69 @@
+// drvprobe's ZT516 row: the words of each request become the driver's request code and records,
+// and malformed words are refused with a text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drvprobe.h"
+#include "radio/zt516.h"
+
+extern const drvprobe_row_t drvprobe_row_zt516;
+
+namespace {
+
+int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    r->path = "serial:/dev/null";
+    return drvprobe_row_zt516.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+}
+
+TEST(DrvprobeZt516, WordsBecomeRequests) {
+    const struct {
+        std::vector<std::string> words;
+        uint32_t code;
+        bool param1, param2;
+    } cases[] = {
+        {{"status", "12"}, ZT516_GET_STATUS, true, true},
+        {{"readall", "0x20"}, ZT516_READ_ALL, true, true},
+        {{"settime", "5"}, ZT516_SET_TIME, true, false},
+        {{"settime", "5", "1800000000"}, ZT516_SET_TIME, true, false},
+        {{"pages", "5", "507", "3"}, ZT516_LOG_PAGES, true, true},
+        {{"parent", "5", "4"}, ZT516_SET_PARENT, true, false},
+        {{"noise", "5"}, ZT516_NOISE_SCAN, true, true},
+        {{"clearalarm", "5"}, ZT516_CLEAR_ALARM, true, false},
+        {{"identity"}, ZT516_IDENTITY, false, true},
+        {{"reset"}, ZT516_RESET, false, false},
+    };
+    for (const auto &c : cases) {
+        drvprobe_request_t r;
+        std::string error;
+        ASSERT_EQ(dz_parse(c.words, &r, &error), 0) << c.words[0] << ": " << error;
+        EXPECT_EQ(r.code, c.code) << c.words[0];
+        EXPECT_EQ(r.param1 != nullptr, c.param1) << c.words[0];
+        EXPECT_EQ(r.param2 != nullptr, c.param2) << c.words[0];
+    }
+    drvprobe_request_t r;
+    std::string error;
+    ASSERT_EQ(dz_parse({"pages", "5", "507", "3"}, &r, &error), 0);
+    const auto *pages = static_cast<const zt516_pages_t *>(r.param1);
+    EXPECT_EQ(pages->node, 5);
+    EXPECT_EQ(pages->first, 507);
+    EXPECT_EQ(pages->count, 3);
+    EXPECT_EQ(pages->hint, -1);
+}
+
+TEST(DrvprobeZt516, MalformedWordsAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"status"}, {"status", "1", "2"}, {"status", "x"}, {"jump", "1"}, {"pages", "1", "2"}, {"reset", "1"},
+    };
+    for (const auto &words : cases) {
+        drvprobe_request_t r;
+        std::string error;
+        EXPECT_EQ(dz_parse(words, &r, &error), 87) << (words.empty() ? "(none)" : words[0]);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
