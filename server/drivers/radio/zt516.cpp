@@ -841,6 +841,10 @@ int zt516_call(void *context, dev_driver_request_t *request) {
 
 } // namespace
 
+void radio_derived_values(int16_t t, uint16_t rh, int16_t *dew, int32_t *mix, int32_t *enthalpy) {
+    zt_derived(t, rh, dew, mix, enthalpy);
+}
+
 std::string radio_usb_path(const char *configured, const char *serial_prefix,
                            const char *description, const char *line) {
     if (configured == nullptr || std::strncmp(configured, "usb:", 4) != 0)

@@ -234,6 +234,9 @@ extern const dev_driver_t zt516_driver;
 std::string radio_usb_path(const char *configured, const char *serial_prefix,
                            const char *description, const char *line);
 bool dev_zt516_usb_match(const void *usb_device);
+// Dew point (tenths of °C), mixing ratio x 100 and enthalpy x 10 of a temperature (tenths of
+// °C) and relative humidity (tenths of %), rounded half up.
+void radio_derived_values(int16_t t, uint16_t rh, int16_t *dew, int32_t *mix, int32_t *enthalpy);
 
 // READ_ALL answer payload (kind byte first) into the record; 0 or 13.
 int zt516_read_all_decode(const uint8_t *p, size_t length, radio_read_all_t *out);
