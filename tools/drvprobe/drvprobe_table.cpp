@@ -17,6 +17,7 @@ extern const drvprobe_row_t drvprobe_row_zt647;
 extern const drvprobe_row_t drvprobe_row_zt643v3;
 extern const drvprobe_row_t drvprobe_row_zt418;
 extern const drvprobe_row_t drvprobe_row_zt516;
+extern const drvprobe_row_t drvprobe_row_zt529;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -31,6 +32,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt643v3,
     &drvprobe_row_zt418,
     &drvprobe_row_zt516,
+    &drvprobe_row_zt529,
     nullptr,
 };
 

@@ -1,5 +1,5 @@
-// drvprobe's ZT516 row: the words of each request become the driver's request code and records,
-// and malformed words are refused with a text.
+// drvprobe's ZT516 and ZT529 rows: the words of each request become the driver's request code
+// and records, and malformed words are refused with a text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,8 +7,10 @@
 
 #include "drvprobe.h"
 #include "radio/zt516.h"
+#include "radio/zt529.h"
 
 extern const drvprobe_row_t drvprobe_row_zt516;
+extern const drvprobe_row_t drvprobe_row_zt529;
 
 namespace {
 
@@ -63,6 +65,32 @@ TEST(DrvprobeZt516, MalformedWordsAreRefused) {
         std::string error;
         EXPECT_EQ(dz_parse(words, &r, &error), 87) << (words.empty() ? "(none)" : words[0]);
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DrvprobeZt516, LongRangeWordsBecomeRequests) {
+    const struct {
+        std::vector<std::string> words;
+        uint32_t code;
+    } cases[] = {
+        {{"readall", "4"}, ZT529_READ_ALL}, {{"ramlog", "4"}, ZT529_LOG_RAM},
+        {{"pages", "4", "0", "2"}, ZT529_LOG_PAGES}, {{"noise", "4"}, ZT529_NOISE_SCAN},
+        {{"settime", "4"}, ZT529_SET_TIME}, {{"discover"}, ZT529_DISCOVER},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> words = c.words;
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        drvprobe_request_t r;
+        r.path = "serial:/dev/null";
+        std::string error;
+        ASSERT_EQ(drvprobe_row_zt529.parse(static_cast<int>(argv.size()), argv.data(), &r, &error), 0)
+            << c.words[0] << ": " << error;
+        EXPECT_EQ(r.code, c.code) << c.words[0];
+        if (c.code == ZT529_SET_TIME) {
+            // Without seconds: -1, the server's clock (0 would be a time before 2000).
+            EXPECT_EQ(static_cast<const zt516_node_time_t *>(r.param1)->time, 0xFFFFFFFFu);
+        }
     }
 }
 
