@@ -437,8 +437,10 @@ int zt_clear_alarm(zt516_ctx_t *ctx, const dev_driver_request_t *request, uint16
     return zt_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
 }
 
-// Log pages `first` .. (wrapping after 507), `count` of them.
-int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out) {
+// Log pages `first` .. (wrapping after 507), `count` of them; with `range`, only the records
+// from range[0] to range[1] (seconds since 1970, both included).
+int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out,
+                 const uint32_t *range = nullptr) {
     if (out == nullptr) {
         sys_log_with_error(nullptr, SYS_LOG_ERROR, 0, RADIO_E_INTERNAL, ctx->radio.log_name,
                            "zt516: null log pointer (dev_zt516_get_log_pages)");
@@ -486,6 +488,7 @@ int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out) {
                 radio_log_item_t it{};
                 int16_t t = 0, h = 0;
                 radio_page_record(pg, &p, k, &it.time, &t, &h);
+                if (range != nullptr && (it.time < range[0] || it.time > range[1])) continue;
                 const bool t_ok = t >= RADIO_TEMPERATURE_LOW && t <= RADIO_TEMPERATURE_HIGH;
                 it.temperature = t_ok ? t : int16_t{RADIO_INVALID16};
                 it.humidity_present = p.humidity;
@@ -519,6 +522,184 @@ int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out) {
         return k_zt_no_memory;
     }
     return 0;
+}
+
+// ---- log searches by time -----------------------------------------------------------------
+
+// Where the ring of pages stands, and the reading of page headers for the searches.
+struct zt_search {
+    zt516_ctx_t *ctx;
+    uint16_t node;
+    int direction; // of the wake-ups
+    uint32_t probes;
+};
+
+struct zt_header {
+    bool used;
+    uint32_t first, last; // the page's first and last record times
+};
+
+int zt_probe(zt_search *s, uint16_t page, zt_header *out) {
+    uint8_t buffer[RADIO_PAGE_SIZE] = {};
+    int rc = radio_read_page(&s->ctx->radio, s->node, page, 0, buffer, true, true);
+    if (rc != 0) return rc;
+    rc = radio_set_wor(&s->ctx->radio, s->node, 3, true, false, s->direction);
+    if (rc != 0) return rc;
+    ++s->probes;
+    rc = radio_progress(&s->ctx->radio, std::min<uint32_t>(s->probes, RADIO_PAGES), RADIO_PAGES);
+    if (rc != 0) return rc;
+    *out = zt_header{};
+    radio_page_t p{};
+    // A header alone carries no records, so no checksum can be verified: decode as old firmware.
+    if ((buffer[0] & 0x80) == 0 || radio_page_decode(buffer, false, &p) != 0 || p.count == 0) return 0;
+    out->used = true;
+    out->first = p.first;
+    out->last = p.first + (uint32_t{p.count} - 1) * p.interval * 60u;
+    return 0;
+}
+
+uint16_t zt_ring(uint32_t page) { return static_cast<uint16_t>(page % RADIO_PAGES); }
+
+// The oldest and newest used pages of the ring; *empty when none is used.
+int zt_ring_ends(zt_search *s, const radio_logger_status_t &st, uint16_t *oldest, uint16_t *newest,
+                 zt_header *oldest_h, zt_header *newest_h, bool *empty) {
+    *empty = true;
+    const uint16_t wp = static_cast<uint16_t>(std::clamp<int>(st.write_page, 0, RADIO_PAGES - 1));
+    const uint16_t first = st.wrapped ? wp : 0;
+    const uint16_t last = (!st.wrapped && wp == 0) ? 0 : zt_ring(wp + RADIO_PAGES - 1u);
+    // Forward from the oldest page to the first used one; coming round to the write page (or
+    // once round the ring) means an empty memory.
+    uint16_t p = first;
+    bool found = false;
+    for (uint32_t i = 0; i < RADIO_PAGES; ++i) {
+        const int rc = zt_probe(s, p, oldest_h);
+        if (rc != 0) return rc;
+        if (oldest_h->used) {
+            found = true;
+            break;
+        }
+        p = zt_ring(p + 1u);
+        if (p == wp && st.wrapped) break;
+        if (!st.wrapped && p >= wp) break; // an unwrapped memory ends before the write page
+    }
+    if (!found) return 0;
+    *oldest = p;
+    // Backward from the newest page to the first used one.
+    p = last;
+    for (uint32_t i = 0; i < RADIO_PAGES; ++i) {
+        const int rc = zt_probe(s, p, newest_h);
+        if (rc != 0) return rc;
+        if (newest_h->used) {
+            *newest = p;
+            *empty = false;
+            return 0;
+        }
+        if (p == *oldest) return 0;
+        p = zt_ring(p + RADIO_PAGES - 1u);
+    }
+    return 0;
+}
+
+// Bisection over the used pages oldest..newest (ring order): the first page whose last record
+// is at or after `t` (`want_last` false), or the last page whose first record is at or before
+// `t` (`want_last` true). Pages in between are all used in a sound ring; an unused one counts as
+// lying before the time.
+int zt_bisect(zt_search *s, uint16_t oldest, uint16_t newest, uint32_t t, bool want_last, uint16_t *page) {
+    uint32_t lo = 0, hi = (newest + RADIO_PAGES - oldest) % RADIO_PAGES;
+    const uint32_t span = hi;
+    // Invariant (first page): the answer's offset lies in lo..hi; (last page) likewise.
+    for (int i = 0; lo < hi && i < 16; ++i) {
+        const uint32_t mid = want_last ? (lo + hi + 1) / 2 : (lo + hi) / 2;
+        zt_header h{};
+        const int rc = zt_probe(s, zt_ring(oldest + mid), &h);
+        if (rc != 0) return rc;
+        if (!want_last) {
+            if (h.used && h.last >= t) hi = mid;
+            else lo = mid + 1;
+        } else {
+            if (!h.used || h.first <= t) lo = mid;
+            else hi = mid - 1;
+        }
+    }
+    *page = zt_ring(oldest + std::min(lo, span));
+    return 0;
+}
+
+int zt_search_start(zt516_ctx_t *ctx, uint16_t node, int direction, zt_search *s,
+                    radio_logger_status_t *st) {
+    *s = zt_search{ctx, node, direction, 0};
+    int rc = radio_set_wor(&ctx->radio, node, 3, true, false, direction);
+    if (rc != 0) return rc;
+    return zt_logger_status(ctx, node, false, st);
+}
+
+// Request 19: the page that holds the time; -1 when the memory is empty.
+int zt_page_of_time(zt516_ctx_t *ctx, const zt516_node_time_t *in, int16_t *out) {
+    *out = -1;
+    zt_search s{};
+    radio_logger_status_t st{};
+    int rc = zt_search_start(ctx, in->node, RADIO_WOR_UP, &s, &st);
+    if (rc != 0) return rc;
+    uint16_t oldest = 0, newest = 0;
+    zt_header oh{}, nh{};
+    bool empty = true;
+    rc = zt_ring_ends(&s, st, &oldest, &newest, &oh, &nh, &empty);
+    if (rc != 0 || empty) return rc;
+    if (in->time <= oh.last) {
+        *out = static_cast<int16_t>(oldest);
+        return 0;
+    }
+    uint16_t page = newest;
+    if (in->time <= nh.last) {
+        rc = zt_bisect(&s, oldest, newest, in->time, false, &page);
+        if (rc != 0) return rc;
+    }
+    *out = static_cast<int16_t>(page);
+    return 0;
+}
+
+// Request 9: the log records of a time range.
+int zt_log_range(zt516_ctx_t *ctx, const zt516_range_t *in, radio_log_t *out) {
+    if (out == nullptr) return RADIO_E_INTERNAL;
+    out->node = in->node;
+    out->count = 0;
+    out->items = nullptr;
+    int rc = radio_iface_config(&ctx->radio, nullptr);
+    if (rc != 0) return rc;
+    zt_search s{};
+    radio_logger_status_t st{};
+    rc = zt_search_start(ctx, in->node, RADIO_WOR_BOTH, &s, &st);
+    if (rc != 0) return rc;
+    uint32_t from = in->from;
+    uint32_t to = in->to;
+    bool open_end = false;
+    if (in->since_logger_times) {
+        // The earliest of the logger's times that is set, with no end.
+        uint32_t earliest = 0;
+        for (uint32_t t : st.times)
+            if (t != 0 && (earliest == 0 || t < earliest)) earliest = t;
+        from = earliest;
+        open_end = true;
+    }
+    uint16_t oldest = 0, newest = 0;
+    zt_header oh{}, nh{};
+    bool empty = true;
+    rc = zt_ring_ends(&s, st, &oldest, &newest, &oh, &nh, &empty);
+    if (rc != 0 || empty) return rc;
+    if ((!open_end && to < oh.first) || from > nh.last) return 0;
+    uint16_t first = oldest, last = newest;
+    if (from > oh.last) {
+        rc = zt_bisect(&s, oldest, newest, from, false, &first);
+        if (rc != 0) return rc;
+    }
+    if (!open_end && to < nh.first) {
+        rc = zt_bisect(&s, oldest, newest, to, true, &last);
+        if (rc != 0) return rc;
+    }
+    const uint32_t count = (last + RADIO_PAGES - first) % RADIO_PAGES + 1u;
+    const zt516_pages_t pages{in->node, first, static_cast<uint16_t>(count), -1};
+    const uint32_t range[2] = {in->from, in->to};
+    return zt_log_pages(ctx, &pages, out, range);
 }
 
 // ---- channels and noise --------------------------------------------------------------------
@@ -701,6 +882,24 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
     case ZT516_CLEAR_LOGGER: return zt_clear_logger(ctx, r, node_of());
     case ZT516_CLEAR_ALARM: return zt_clear_alarm(ctx, r, node_of());
     case ZT516_LOG_PAGES: return zt_log_pages(ctx, zt_in<zt516_pages_t>(r), zt_out<radio_log_t>(r));
+    case ZT516_LOG_RANGE: return zt_log_range(ctx, zt_in<zt516_range_t>(r), zt_out<radio_log_t>(r));
+    case ZT516_PAGE_OF_TIME: return zt_page_of_time(ctx, zt_in<zt516_node_time_t>(r), zt_out<int16_t>(r));
+    case ZT516_FULL_READ: {
+        const uint16_t node = node_of();
+        if (!need(node)) return k_zt_no_memory;
+        auto *out = zt_out<zt516_full_t>(r);
+        int res = zt_get_text(ctx, node, out->text);
+        out->text_valid = res == 0;
+        if (res != 0) return res;
+        res = zt_read_all(ctx, node, &out->read_all);
+        if (res != 0) return res;
+        bool alarm = false;
+        for (int i = 2; i < 6; ++i) alarm = alarm || out->read_all.flags26[i];
+        out->logger_valid = false;
+        if (alarm && zt_logger_status(ctx, node, true, &out->logger) == 0) out->logger_valid = true;
+        radio_node_find(rc, node)->pending = false;
+        return 0;
+    }
     case ZT516_READ_ALL: {
         const uint16_t node = node_of();
         if (!need(node)) return k_zt_no_memory;

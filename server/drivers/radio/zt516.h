@@ -21,13 +21,16 @@
 #define ZT516_LOGGER_SETTINGS 6
 #define ZT516_CLEAR_LOGGER 7
 #define ZT516_CLEAR_ALARM 8
+#define ZT516_LOG_RANGE 9
 #define ZT516_LOG_PAGES 10
+#define ZT516_FULL_READ 12
 #define ZT516_READ_ALL 13
 #define ZT516_GET_STATUS 14
 #define ZT516_LOGGER_STATUS 15
 #define ZT516_GET_USER_TEXT 16
 #define ZT516_SET_USER_TEXT 17
 #define ZT516_NOISE_SCAN 18
+#define ZT516_PAGE_OF_TIME 19
 #define ZT516_FIND_CHANNEL 20
 #define ZT516_SET_CHANNEL 21
 #define ZT516_IFACE_CONFIG 22
@@ -164,6 +167,21 @@ typedef struct zt516_pages_t {
     uint16_t first, count;
     int8_t hint;
 } zt516_pages_t;
+typedef struct zt516_range_t {
+    uint16_t node;
+    uint32_t from, to; // s since 1970
+    bool since_logger_times; // search from the earliest logger time, no end
+} zt516_range_t;
+// Request 12's answer: the user text, READ_ALL and, when an alarm flag is set, the logger
+// status.
+typedef struct zt516_full_t {
+    uint8_t reserved[8]; // left alone
+    radio_read_all_t read_all;
+    char text[RADIO_USER_TEXT_SIZE];
+    bool text_valid;
+    radio_logger_status_t logger;
+    bool logger_valid;
+} zt516_full_t;
 typedef struct zt516_user_text_t {
     uint16_t node;
     char text[RADIO_USER_TEXT_SIZE];

@@ -312,8 +312,64 @@ TEST_F(ZT516, GetStatusTracksWhetherTheNodeIsOnline) {
     check_script();
 }
 
+TEST_F(ZT516, PageOfATimeBisectsTheUsedPages) {
+    const uint16_t node = 0x0055;
+    radio_node_get(&ctx_->radio, node)->attempts = RADIO_ATTEMPTS_OK;
+    // Logger status: write page 5, not wrapped; pages 0..4 hold 10 records each, 10 minutes
+    // apart, from minute 1000, 2000, ... 5000 after 2000.
+    auto header = [](uint32_t minutes) {
+        zt_bytes part(32, 0);
+        part[0] = 0x80;
+        part[1] = 10;
+        part[2] = static_cast<uint8_t>(minutes);
+        part[3] = static_cast<uint8_t>(minutes >> 8);
+        part[5] = part[6] = part[7] = 10;
+        return part;
+    };
+    auto probe = [&](uint16_t page) {
+        zt_bytes rest{3};
+        const zt_bytes h = header(1000 * (page + 1u));
+        rest.insert(rest.end(), h.begin(), h.end());
+        script_->expect(zt_request(node, 3, 4, {3, static_cast<uint8_t>(page), 0, 0}, 200))
+            .answer(zt_answer(node, 3, 4, rest, 52));
+    };
+    script_->expect(zt_request(node, 0, 2, {1, 192}, 0)).answer(zt_answer(node, 3, 2, {1}, 15));
+    script_->expect(zt_request(node, 3, 4, {4}, 0)).answer(zt_answer(node, 3, 4, {4, 5, 0, 0, 0, 0x02, 0}, 33));
+    // Oldest used page 0, newest 4, then the bisection: 2, 1.
+    for (uint16_t page : {0, 4, 2, 1}) probe(page);
+    // Minute 2500: after page 1's last record (2090), before page 2's first (3000).
+    zt516_node_time_t in{node, (2500 + 15778080u) * 60u};
+    int16_t page = 0;
+    ASSERT_EQ(call(ZT516_PAGE_OF_TIME, &in, &page), 0);
+    EXPECT_EQ(page, 2);
+    check_script();
+}
+
+TEST_F(ZT516, PageOfATimeInAnEmptyMemoryIsMinusOne) {
+    const uint16_t node = 0x0056;
+    radio_node_get(&ctx_->radio, node)->attempts = RADIO_ATTEMPTS_OK;
+    script_->expect(zt_request(node, 0, 2, {1, 192}, 0)).answer(zt_answer(node, 3, 2, {1}, 15));
+    script_->expect(zt_request(node, 3, 4, {4}, 0)).answer(zt_answer(node, 3, 4, {4, 0, 0, 0, 0, 0x02, 0}, 33));
+    zt_bytes rest(33, 0);
+    rest[0] = 3;
+    script_->expect(zt_request(node, 3, 4, {3, 0, 0, 0}, 200)).answer(zt_answer(node, 3, 4, rest, 52));
+    zt516_node_time_t in{node, k_zt_wall};
+    int16_t page = 0;
+    ASSERT_EQ(call(ZT516_PAGE_OF_TIME, &in, &page), 0);
+    EXPECT_EQ(page, -1);
+    check_script();
+}
+
 TEST_F(ZT516, RequestsWithoutAMeaningAreRefused) {
     for (uint32_t code : {0u, 5u, 11u, 40u}) EXPECT_EQ(call(code, nullptr, nullptr), 87) << code;
+    // A user text that does not fit the block with its terminating zero: 244 characters fit
+    // after the configuration (addresses 11..255), 245 do not; nothing is sent, no text noted.
+    zt516_user_text_t t{};
+    t.node = 9;
+    std::memset(t.text, 'a', 245);
+    EXPECT_EQ(call(ZT516_SET_USER_TEXT, &t, nullptr), 87);
+    EXPECT_TRUE(script_->written().empty());
+    EXPECT_TRUE(texts().empty());
 }
 
 } // namespace
