@@ -18,6 +18,7 @@ extern const drvprobe_row_t drvprobe_row_zt643v3;
 extern const drvprobe_row_t drvprobe_row_zt418;
 extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
+extern const drvprobe_row_t drvprobe_row_zt821;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -33,6 +34,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt418,
     &drvprobe_row_zt516,
     &drvprobe_row_zt529,
+    &drvprobe_row_zt821,
     nullptr,
 };
 

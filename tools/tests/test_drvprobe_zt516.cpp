@@ -1,4 +1,4 @@
-// drvprobe's ZT516 and ZT529 rows: the words of each request become the driver's request code
+// drvprobe's ZT516, ZT529 and ZT821 rows: the words of each request become the driver's request code
 // and records, and malformed words are refused with a text.
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include "drvprobe.h"
 #include "radio/zt516.h"
 #include "radio/zt529.h"
+#include "instruments/zt821.h"
 
 extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
+extern const drvprobe_row_t drvprobe_row_zt821;
 
 namespace {
 
@@ -91,6 +93,40 @@ TEST(DrvprobeZt516, LongRangeWordsBecomeRequests) {
             // Without seconds: -1, the server's clock (0 would be a time before 2000).
             EXPECT_EQ(static_cast<const zt516_node_time_t *>(r.param1)->time, 0xFFFFFFFFu);
         }
+    }
+}
+
+TEST(DrvprobeZt516, RelayWordsNameRelaysAndStates) {
+    const struct {
+        std::vector<std::string> words;
+        int result;
+        uint8_t change, state; // bit i: relay i + 1
+    } cases[] = {
+        {{"relay", "3", "on"}, 0, 0x04, 0x04},
+        {{"unit=5", "relay", "1", "off", "8", "on"}, 0, 0x81, 0x80},
+        {{"relay", "9", "on"}, 87, 0, 0},
+        {{"relay", "2", "up"}, 87, 0, 0},
+        {{"relay", "2"}, 87, 0, 0},
+        {{"status", "1"}, 87, 0, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> words = c.words;
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        drvprobe_request_t r;
+        r.path = "serial:/dev/null";
+        std::string error;
+        ASSERT_EQ(drvprobe_row_zt821.parse(static_cast<int>(argv.size()), argv.data(), &r, &error), c.result)
+            << c.words.back();
+        if (c.result != 0) continue;
+        const auto *req = static_cast<const zt821_relay_request_t *>(r.param1);
+        uint8_t change = 0, state = 0;
+        for (int i = 0; i < ZT821_RELAYS; ++i) {
+            if (req->change[i]) change = static_cast<uint8_t>(change | (1u << i));
+            if (req->state[i]) state = static_cast<uint8_t>(state | (1u << i));
+        }
+        EXPECT_EQ(change, c.change);
+        EXPECT_EQ(state, c.state);
     }
 }
 
