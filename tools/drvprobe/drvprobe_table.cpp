@@ -19,6 +19,7 @@ extern const drvprobe_row_t drvprobe_row_zt418;
 extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
 extern const drvprobe_row_t drvprobe_row_zt821;
+extern const drvprobe_row_t drvprobe_row_zt691;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -35,6 +36,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt516,
     &drvprobe_row_zt529,
     &drvprobe_row_zt821,
+    &drvprobe_row_zt691,
     nullptr,
 };
 
