@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(rc == 0 || rc == 13 || rc == RADIO_E_CHANNEL);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return 0;
 }

@@ -20,6 +20,8 @@ extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
 extern const drvprobe_row_t drvprobe_row_zt821;
 extern const drvprobe_row_t drvprobe_row_zt691;
+extern const drvprobe_row_t drvprobe_row_zt667;
+extern const drvprobe_row_t drvprobe_row_zt827;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -37,6 +39,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt529,
     &drvprobe_row_zt821,
     &drvprobe_row_zt691,
+    &drvprobe_row_zt667,
+    &drvprobe_row_zt827,
     nullptr,
 };
 

@@ -54,11 +54,16 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         uint32_t code;
         void *out;
     } const node_verbs[] = {
-        {"status", ZT516_GET_STATUS, &rec->status},   {"readall", ZT516_READ_ALL, &rec->read_all},
-        {"time", ZT516_GET_TIME, &rec->clock},        {"cfg", ZT516_GET_CFG, &rec->cfg},
-        {"text", ZT516_GET_USER_TEXT, rec->text},     {"logstatus", ZT516_LOGGER_STATUS, &rec->logger},
-        {"quality", ZT516_LINK_QUALITY, &rec->quality}, {"findchannel", ZT516_FIND_CHANNEL, &rec->channel},
-        {"clearalarm", ZT516_CLEAR_ALARM, nullptr},   {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
+        {"status", ZT516_GET_STATUS, &rec->status},
+        {"readall", ZT516_READ_ALL, &rec->read_all},
+        {"time", ZT516_GET_TIME, &rec->clock},
+        {"cfg", ZT516_GET_CFG, &rec->cfg},
+        {"text", ZT516_GET_USER_TEXT, rec->text},
+        {"logstatus", ZT516_LOGGER_STATUS, &rec->logger},
+        {"quality", ZT516_LINK_QUALITY, &rec->quality},
+        {"findchannel", ZT516_FIND_CHANNEL, &rec->channel},
+        {"clearalarm", ZT516_CLEAR_ALARM, nullptr},
+        {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
     };
     int args = 0;
     bool known = false;
@@ -122,9 +127,10 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
     const auto *r = static_cast<const probe_zt516_records *>(request->records.get());
     switch (request->code) {
     case ZT516_GET_STATUS:
-        fprintf(out, "node %u firmware %u.%u id %u flags 0x%02x signal %d/%d dBm\n", unsigned(r->status.node),
-                unsigned(r->status.major), unsigned(r->status.minor), unsigned(r->status.identifier),
-                unsigned(r->status.flags), r->status.node_signal, r->status.base_signal);
+        fprintf(out, "node %u firmware %u.%u id %u flags 0x%02x signal %d/%d dBm\n",
+                unsigned(r->status.node), unsigned(r->status.major), unsigned(r->status.minor),
+                unsigned(r->status.identifier), unsigned(r->status.flags), r->status.node_signal,
+                r->status.base_signal);
         break;
     case ZT516_READ_ALL:
         fprintf(out, "node %u temperature %d%s humidity %u%s analog %d signal %d/%d dBm clock %u\n",
@@ -133,44 +139,61 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
                 r->read_all.humidity_invalid ? " (invalid)" : "", r->read_all.analog_value,
                 r->read_all.node_signal, r->read_all.base_signal, unsigned(r->read_all.clock));
         break;
-    case ZT516_GET_TIME: fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word); break;
+    case ZT516_GET_TIME:
+        fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word);
+        break;
     case ZT516_GET_CFG:
-        fprintf(out, "words %u %u %u %u flag %d byte10 %u\n", unsigned(r->cfg.words[0]), unsigned(r->cfg.words[1]),
-                unsigned(r->cfg.words[2]), unsigned(r->cfg.words[3]), int(r->cfg.flag), unsigned(r->cfg.byte10));
+        fprintf(out, "words %u %u %u %u flag %d byte10 %u\n", unsigned(r->cfg.words[0]),
+                unsigned(r->cfg.words[1]), unsigned(r->cfg.words[2]), unsigned(r->cfg.words[3]),
+                int(r->cfg.flag), unsigned(r->cfg.byte10));
         break;
-    case ZT516_GET_USER_TEXT: fprintf(out, "\"%s\"\n", r->text); break;
+    case ZT516_GET_USER_TEXT:
+        fprintf(out, "\"%s\"\n", r->text);
+        break;
     case ZT516_LOGGER_STATUS:
-        fprintf(out, "write page %d wrapped %d running %d\n", r->logger.write_page, int(r->logger.wrapped),
-                int(r->logger.flags1_7[1]));
+        fprintf(out, "write page %d wrapped %d running %d\n", r->logger.write_page,
+                int(r->logger.wrapped), int(r->logger.flags1_7[1]));
         break;
-    case ZT516_LINK_QUALITY: fprintf(out, "link quality %u\n", unsigned(r->quality)); break;
+    case ZT516_LINK_QUALITY:
+        fprintf(out, "link quality %u\n", unsigned(r->quality));
+        break;
     case ZT516_FIND_CHANNEL:
-        if (r->channel.found) fprintf(out, "channel %u\n", unsigned(r->channel.channel));
-        else fprintf(out, "not found\n");
+        if (r->channel.found)
+            fprintf(out, "channel %u\n", unsigned(r->channel.channel));
+        else
+            fprintf(out, "not found\n");
         break;
     case ZT516_LOG_PAGES:
         fprintf(out, "%u records\n", unsigned(r->log.count));
         for (uint32_t i = 0; i < r->log.count; ++i)
-            fprintf(out, "  %u %d %d\n", unsigned(r->log.items[i].time), r->log.items[i].temperature,
-                    r->log.items[i].humidity);
+            fprintf(out, "  %u %d %d\n", unsigned(r->log.items[i].time),
+                    r->log.items[i].temperature, r->log.items[i].humidity);
         break;
     case ZT516_NOISE_SCAN:
-        for (int c = 0; c < 16; ++c) fprintf(out, "channel %2d: node %d base %d dBm\n", c, r->noise.node[c], r->noise.base[c]);
+        for (int c = 0; c < 16; ++c)
+            fprintf(out, "channel %2d: node %d base %d dBm\n", c, r->noise.node[c],
+                    r->noise.base[c]);
         break;
     case ZT516_IFACE_CONFIG:
-        fprintf(out, "channel %u address %u power %u\n", unsigned(r->iface.channel), unsigned(r->iface.own),
-                unsigned(r->iface.power));
+        fprintf(out, "channel %u address %u power %u\n", unsigned(r->iface.channel),
+                unsigned(r->iface.own), unsigned(r->iface.power));
         break;
     case ZT516_IDENTITY:
-        fprintf(out, "firmware %u (lowest %u, word %u) channel %u address %u\n", unsigned(r->identity.version),
-                unsigned(r->identity.reg1), unsigned(r->identity.reg2), unsigned(r->identity.cfg.channel),
+        fprintf(out, "firmware %u (lowest %u, word %u) channel %u address %u\n",
+                unsigned(r->identity.version), unsigned(r->identity.reg1),
+                unsigned(r->identity.reg2), unsigned(r->identity.cfg.channel),
                 unsigned(r->identity.cfg.own));
         break;
     case ZT516_DISCOVER:
-        if (r->found.node == 0) fprintf(out, "no node\n");
-        else fprintf(out, "node %u signal %d/%d dBm\n", unsigned(r->found.node), r->found.node_signal, r->found.base_signal);
+        if (r->found.node == 0)
+            fprintf(out, "no node\n");
+        else
+            fprintf(out, "node %u signal %d/%d dBm\n", unsigned(r->found.node),
+                    r->found.node_signal, r->found.base_signal);
         break;
-    default: fprintf(out, "done\n"); break;
+    default:
+        fprintf(out, "done\n");
+        break;
     }
 }
 

@@ -51,10 +51,14 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         uint32_t code;
         void *out;
     } const node_verbs[] = {
-        {"readall", ZT529_READ_ALL, &rec->read_all}, {"time", ZT529_GET_TIME, &rec->clock},
-        {"text", ZT529_GET_USER_TEXT, &rec->text},   {"ramlog", ZT529_LOG_RAM, &rec->log},
-        {"quality", ZT529_LINK_QUALITY, &rec->quality}, {"findchannel", ZT529_FIND_CHANNEL, &rec->channel},
-        {"clearlog", ZT529_CLEAR_LOGGER, nullptr},   {"clearerrors", ZT529_CLEAR_ERRORS, nullptr},
+        {"readall", ZT529_READ_ALL, &rec->read_all},
+        {"time", ZT529_GET_TIME, &rec->clock},
+        {"text", ZT529_GET_USER_TEXT, &rec->text},
+        {"ramlog", ZT529_LOG_RAM, &rec->log},
+        {"quality", ZT529_LINK_QUALITY, &rec->quality},
+        {"findchannel", ZT529_FIND_CHANNEL, &rec->channel},
+        {"clearlog", ZT529_CLEAR_LOGGER, nullptr},
+        {"clearerrors", ZT529_CLEAR_ERRORS, nullptr},
     };
     int args = 0;
     bool known = false;
@@ -117,45 +121,65 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
 void probe_zt529_items(const zt529_log_t &log, FILE *out) {
     fprintf(out, "%u records\n", unsigned(log.count));
     for (uint32_t i = 0; i < log.count; ++i)
-        fprintf(out, "  %u %d %d\n", unsigned(log.items[i].time), log.items[i].temperature, log.items[i].humidity);
+        fprintf(out, "  %u %d %d\n", unsigned(log.items[i].time), log.items[i].temperature,
+                log.items[i].humidity);
 }
 
 void probe_zt529_print(const drvprobe_request_t *request, FILE *out) {
     const auto *r = static_cast<const probe_zt529_records *>(request->records.get());
     switch (request->code) {
     case ZT529_READ_ALL:
-        fprintf(out, "temperature %d%s humidity %u%s values %u signal %d/%d dBm fill %u clock %u%s\n",
+        fprintf(out,
+                "temperature %d%s humidity %u%s values %u signal %d/%d dBm fill %u clock %u%s\n",
                 r->read_all.temperature, r->read_all.temperature_invalid ? " (invalid)" : "",
                 unsigned(r->read_all.humidity), r->read_all.humidity_invalid ? " (invalid)" : "",
                 unsigned(r->read_all.value_count), r->read_all.node_signal, r->read_all.base_signal,
                 unsigned(r->read_all.memory_fill), unsigned(r->read_all.clock),
                 r->read_all.low_battery ? " low battery" : "");
         break;
-    case ZT529_GET_TIME: fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word); break;
-    case ZT529_GET_USER_TEXT: fprintf(out, "\"%s\"\n", r->text.text); break;
+    case ZT529_GET_TIME:
+        fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word);
+        break;
+    case ZT529_GET_USER_TEXT:
+        fprintf(out, "\"%s\"\n", r->text.text);
+        break;
     case ZT529_LOG_RAM:
-    case ZT529_LOG_PAGES: probe_zt529_items(r->log, out); break;
-    case ZT529_LINK_QUALITY: fprintf(out, "link quality %u\n", unsigned(r->quality)); break;
+    case ZT529_LOG_PAGES:
+        probe_zt529_items(r->log, out);
+        break;
+    case ZT529_LINK_QUALITY:
+        fprintf(out, "link quality %u\n", unsigned(r->quality));
+        break;
     case ZT529_FIND_CHANNEL:
-        if (r->channel.found) fprintf(out, "channel %u\n", unsigned(r->channel.channel));
-        else fprintf(out, "not found\n");
+        if (r->channel.found)
+            fprintf(out, "channel %u\n", unsigned(r->channel.channel));
+        else
+            fprintf(out, "not found\n");
         break;
     case ZT529_NOISE_SCAN:
-        for (int c = 0; c < 16; ++c) fprintf(out, "channel %2d: node %d base %d dBm\n", c, r->noise.node[c], r->noise.base[c]);
+        for (int c = 0; c < 16; ++c)
+            fprintf(out, "channel %2d: node %d base %d dBm\n", c, r->noise.node[c],
+                    r->noise.base[c]);
         break;
     case ZT529_IFACE_CONFIG:
         fprintf(out, "channel %u address %u\n", unsigned(r->iface.channel), unsigned(r->iface.own));
         break;
     case ZT529_IDENTITY:
-        fprintf(out, "firmware %u (lowest %u, word %u) channel %u address %u\n", unsigned(r->identity.version),
-                unsigned(r->identity.reg1), unsigned(r->identity.reg2), unsigned(r->identity.cfg.channel),
+        fprintf(out, "firmware %u (lowest %u, word %u) channel %u address %u\n",
+                unsigned(r->identity.version), unsigned(r->identity.reg1),
+                unsigned(r->identity.reg2), unsigned(r->identity.cfg.channel),
                 unsigned(r->identity.cfg.own));
         break;
     case ZT529_DISCOVER:
-        if (r->found.node == 0) fprintf(out, "no node\n");
-        else fprintf(out, "node %u signal %d/%d dBm\n", unsigned(r->found.node), r->found.node_signal, r->found.base_signal);
+        if (r->found.node == 0)
+            fprintf(out, "no node\n");
+        else
+            fprintf(out, "node %u signal %d/%d dBm\n", unsigned(r->found.node),
+                    r->found.node_signal, r->found.base_signal);
         break;
-    default: fprintf(out, "done\n"); break;
+    default:
+        fprintf(out, "done\n");
+        break;
     }
 }
 

@@ -31,7 +31,8 @@ int probe_zt691_parse(int count, char **words, drvprobe_request_t *request, std:
     request->code = ZT691_READ;
     request->param2 = &rec->values;
     // Mode 1 (Modbus) above the unit.
-    request->open_param = reinterpret_cast<const void *>(uintptr_t{(1u << 8) | static_cast<uint8_t>(unit)});
+    request->open_param =
+        reinterpret_cast<const void *>(uintptr_t{(1u << 8) | static_cast<uint8_t>(unit)});
     request->records = rec;
     return 0;
 }

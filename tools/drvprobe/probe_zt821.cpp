@@ -15,11 +15,10 @@ struct probe_zt821_records {
     zt821_relay_request_t relays{};
 };
 
-const char k_probe_zt821_usage[] =
-    "  open words (first): unit=N (Modbus unit, default 1)\n"
-    "  id                  the module's identity\n"
-    "  status              identity and the eight relay states\n"
-    "  relay N on|off ...  switch relays 1..8, the others stay\n";
+const char k_probe_zt821_usage[] = "  open words (first): unit=N (Modbus unit, default 1)\n"
+                                   "  id                  the module's identity\n"
+                                   "  status              identity and the eight relay states\n"
+                                   "  relay N on|off ...  switch relays 1..8, the others stay\n";
 
 int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt821_records>();
@@ -65,17 +64,21 @@ int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std:
 
 void probe_zt821_print(const drvprobe_request_t *request, FILE *out) {
     const auto *r = static_cast<const probe_zt821_records *>(request->records.get());
-    const zt821_identity_t &id = request->code == ZT821_GET_STATUS ? r->status.identity : r->identity;
+    const zt821_identity_t &id =
+        request->code == ZT821_GET_STATUS ? r->status.identity : r->identity;
     switch (request->code) {
     case ZT821_GET_ID:
     case ZT821_GET_STATUS:
-        fprintf(out, "firmware %u protocol %u word %u\n", unsigned(id.firmware), unsigned(id.protocol),
-                unsigned(id.word));
+        fprintf(out, "firmware %u protocol %u word %u\n", unsigned(id.firmware),
+                unsigned(id.protocol), unsigned(id.word));
         if (request->code == ZT821_GET_STATUS) {
-            for (int i = 0; i < ZT821_RELAYS; ++i) fprintf(out, "relay %d: %s\n", i + 1, r->status.state[i] ? "on" : "off");
+            for (int i = 0; i < ZT821_RELAYS; ++i)
+                fprintf(out, "relay %d: %s\n", i + 1, r->status.state[i] ? "on" : "off");
         }
         break;
-    default: fprintf(out, "done\n"); break;
+    default:
+        fprintf(out, "done\n");
+        break;
     }
 }
 

@@ -1,5 +1,5 @@
-// drvprobe's ZT516, ZT529 and ZT821 rows: the words of each request become the driver's request code
-// and records, and malformed words are refused with a text.
+// drvprobe's ZT516, ZT529 and ZT821 rows: the words of each request become the driver's request
+// code and records, and malformed words are refused with a text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +18,8 @@ namespace {
 
 int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
     std::vector<char *> argv;
-    for (std::string &w : words) argv.push_back(w.data());
+    for (std::string &w : words)
+        argv.push_back(w.data());
     r->path = "serial:/dev/null";
     return drvprobe_row_zt516.parse(static_cast<int>(argv.size()), argv.data(), r, error);
 }
@@ -60,7 +61,13 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
 
 TEST(DrvprobeZt516, MalformedWordsAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"status"}, {"status", "1", "2"}, {"status", "x"}, {"jump", "1"}, {"pages", "1", "2"}, {"reset", "1"},
+        {},
+        {"status"},
+        {"status", "1", "2"},
+        {"status", "x"},
+        {"jump", "1"},
+        {"pages", "1", "2"},
+        {"reset", "1"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
@@ -75,18 +82,20 @@ TEST(DrvprobeZt516, LongRangeWordsBecomeRequests) {
         std::vector<std::string> words;
         uint32_t code;
     } cases[] = {
-        {{"readall", "4"}, ZT529_READ_ALL}, {{"ramlog", "4"}, ZT529_LOG_RAM},
+        {{"readall", "4"}, ZT529_READ_ALL},          {{"ramlog", "4"}, ZT529_LOG_RAM},
         {{"pages", "4", "0", "2"}, ZT529_LOG_PAGES}, {{"noise", "4"}, ZT529_NOISE_SCAN},
-        {{"settime", "4"}, ZT529_SET_TIME}, {{"discover"}, ZT529_DISCOVER},
+        {{"settime", "4"}, ZT529_SET_TIME},          {{"discover"}, ZT529_DISCOVER},
     };
     for (const auto &c : cases) {
         std::vector<std::string> words = c.words;
         std::vector<char *> argv;
-        for (std::string &w : words) argv.push_back(w.data());
+        for (std::string &w : words)
+            argv.push_back(w.data());
         drvprobe_request_t r;
         r.path = "serial:/dev/null";
         std::string error;
-        ASSERT_EQ(drvprobe_row_zt529.parse(static_cast<int>(argv.size()), argv.data(), &r, &error), 0)
+        ASSERT_EQ(drvprobe_row_zt529.parse(static_cast<int>(argv.size()), argv.data(), &r, &error),
+                  0)
             << c.words[0] << ": " << error;
         EXPECT_EQ(r.code, c.code) << c.words[0];
         if (c.code == ZT529_SET_TIME) {
@@ -112,11 +121,13 @@ TEST(DrvprobeZt516, RelayWordsNameRelaysAndStates) {
     for (const auto &c : cases) {
         std::vector<std::string> words = c.words;
         std::vector<char *> argv;
-        for (std::string &w : words) argv.push_back(w.data());
+        for (std::string &w : words)
+            argv.push_back(w.data());
         drvprobe_request_t r;
         r.path = "serial:/dev/null";
         std::string error;
-        ASSERT_EQ(drvprobe_row_zt821.parse(static_cast<int>(argv.size()), argv.data(), &r, &error), c.result)
+        ASSERT_EQ(drvprobe_row_zt821.parse(static_cast<int>(argv.size()), argv.data(), &r, &error),
+                  c.result)
             << c.words.back();
         if (c.result != 0) continue;
         const auto *req = static_cast<const zt821_relay_request_t *>(r.param1);

@@ -15,13 +15,13 @@ typedef struct instr_identity_t {
 // Why an identification failed (for the drivers' debug lines).
 enum instr_id_fault_t {
     INSTR_ID_OK,
-    INSTR_ID_READ_ID,      // the identification could not be read
-    INSTR_ID_DEV_ID,       // another vendor or product
-    INSTR_ID_REVISION,     // the revision is not three numbers of at most 99
-    INSTR_ID_READ_BLOCK,   // the registers could not be read
-    INSTR_ID_INVALID,      // another model code
-    INSTR_ID_PROTOCOL,     // F below P
-    INSTR_ID_FIRMWARE,     // F not the revision's number
+    INSTR_ID_READ_ID,    // the identification could not be read
+    INSTR_ID_DEV_ID,     // another vendor or product
+    INSTR_ID_REVISION,   // the revision is not three numbers of at most 99
+    INSTR_ID_READ_BLOCK, // the registers could not be read
+    INSTR_ID_INVALID,    // another model code
+    INSTR_ID_PROTOCOL,   // F below P
+    INSTR_ID_FIRMWARE,   // F not the revision's number
 };
 
 // "a.b.c" with three decimal numbers of 0..99 and nothing after them: a x 10000 + b x 100 + c.

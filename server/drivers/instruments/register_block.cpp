@@ -36,7 +36,9 @@ constexpr regblock_model_t k_zt827 = {"ZT-827", 0x0827, &g_zt827_debug, "zt827"}
 
 #define REGBLOCK_TRACE(m, ...) SYS_LOG_TRACE((m).debug->number, (m).trace_name, __VA_ARGS__)
 
-regblock_ctx_t *rb_of(void *context) { return static_cast<regblock_ctx_t *>(context); }
+regblock_ctx_t *rb_of(void *context) {
+    return static_cast<regblock_ctx_t *>(context);
+}
 
 int rb_modbus(regblock_ctx_t *ctx, uint32_t code, void *p1, void *p2) {
     dev_driver_request_t r{};
@@ -53,16 +55,21 @@ int rb_get_id(regblock_ctx_t *ctx, const regblock_model_t &m, register_identity_
     instr_identity_t id{};
     instr_id_fault_t fault = INSTR_ID_OK;
     const int rc = instr_identify(ctx->modbus, "TOVRAN", m.product, m.model, &id, &fault);
-    static const char *const texts[] = {"get_id ok", "get_id error read id", "get_id error dev_id",
-                                        "get_id error dev_id", "get_id error read block error",
-                                        "get_id error invalid device", "get_id error protocol",
+    static const char *const texts[] = {"get_id ok",
+                                        "get_id error read id",
+                                        "get_id error dev_id",
+                                        "get_id error dev_id",
+                                        "get_id error read block error",
+                                        "get_id error invalid device",
+                                        "get_id error protocol",
                                         "get_id error firmware version"};
     REGBLOCK_TRACE(m, "%s", texts[fault]);
     if (rc != 0) {
         ctx->identity_valid = false;
         return rc;
     }
-    ctx->identity = {id.protocol, id.word, id.firmware, static_cast<uint8_t>(id.protocol > 10000 ? 1 : 0)};
+    ctx->identity = {id.protocol, id.word, id.firmware,
+                     static_cast<uint8_t>(id.protocol > 10000 ? 1 : 0)};
     ctx->identity_valid = true;
     if (out != nullptr) *out = ctx->identity;
     return 0;
@@ -119,8 +126,10 @@ int zt827_get_status(regblock_ctx_t *ctx, zt827_status_t *out) {
         return rc;
     }
     static const int bits[5] = {0, 2, 1, 5, 6};
-    for (int i = 0; i < 5; ++i) out->flags[i] = (b.values[0] >> bits[i]) & 1;
-    for (int i = 0; i < 8; ++i) out->words[i] = b.values[3 + i];
+    for (int i = 0; i < 5; ++i)
+        out->flags[i] = (b.values[0] >> bits[i]) & 1;
+    for (int i = 0; i < 8; ++i)
+        out->words[i] = b.values[3 + i];
     out->word16 = b.values[11];
     REGBLOCK_TRACE(k_zt827, "get_status ok");
     return 0;
@@ -135,7 +144,9 @@ int zt827_command(regblock_ctx_t *ctx, uint16_t sub, const uint8_t *bytes, size_
     return rb_modbus(ctx, MODBUS_TRANSACT, &raw, nullptr);
 }
 
-int rb_init(void *context) { return driver_object_create(&rb_of(context)->modbus, &modbus_driver); }
+int rb_init(void *context) {
+    return driver_object_create(&rb_of(context)->modbus, &modbus_driver);
+}
 
 int rb_fini(void *context) {
     regblock_ctx_t *ctx = rb_of(context);
@@ -181,13 +192,16 @@ int zt827_open(void *context, const dev_driver_open_t *open) {
     return modbus_open(ctx->modbus, open);
 }
 
-int rb_close(void *context) { return modbus_close(rb_of(context)->modbus); }
+int rb_close(void *context) {
+    return modbus_close(rb_of(context)->modbus);
+}
 
 int zt667_call(void *context, dev_driver_request_t *r) {
     regblock_ctx_t *ctx = rb_of(context);
     if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     switch (r->code) {
-    case REGBLOCK_GET_ID: return rb_get_id(ctx, k_zt667, static_cast<register_identity_t *>(r->param2));
+    case REGBLOCK_GET_ID:
+        return rb_get_id(ctx, k_zt667, static_cast<register_identity_t *>(r->param2));
     case REGBLOCK_GET_STATUS: {
         auto *out = static_cast<zt667_answer_t *>(r->param2);
         if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
@@ -196,7 +210,8 @@ int zt667_call(void *context, dev_driver_request_t *r) {
         out->identity = ctx->identity;
         return zt667_get_status(ctx, &out->status);
     }
-    default: return SYS_ERROR_INVALID_PARAMETER;
+    default:
+        return SYS_ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -204,7 +219,8 @@ int zt827_call(void *context, dev_driver_request_t *r) {
     regblock_ctx_t *ctx = rb_of(context);
     if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     switch (r->code) {
-    case REGBLOCK_GET_ID: return rb_get_id(ctx, k_zt827, static_cast<register_identity_t *>(r->param2));
+    case REGBLOCK_GET_ID:
+        return rb_get_id(ctx, k_zt827, static_cast<register_identity_t *>(r->param2));
     case REGBLOCK_GET_STATUS: {
         auto *out = static_cast<zt827_answer_t *>(r->param2);
         if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
@@ -220,7 +236,8 @@ int zt827_call(void *context, dev_driver_request_t *r) {
         modbus_block_t b{};
         const int rc = rb_block(ctx, 10, 7, &b);
         if (rc != 0) return rc;
-        for (int i = 0; i < 7; ++i) out->words[i] = b.values[i];
+        for (int i = 0; i < 7; ++i)
+            out->words[i] = b.values[i];
         REGBLOCK_TRACE(k_zt827, "get_flash1 ok");
         return 0;
     }
@@ -237,7 +254,8 @@ int zt827_call(void *context, dev_driver_request_t *r) {
         const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
         return zt827_command(ctx, 0x8002, bytes, sizeof bytes);
     }
-    default: return SYS_ERROR_INVALID_PARAMETER;
+    default:
+        return SYS_ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -269,7 +287,8 @@ std::string zt827_usb_path(const char *configured) {
     std::string serial = number;
     if (n > 0 && n <= 18 && std::strspn(number, "0123456789") == n) {
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%s%05llu", k_zt827_serial_prefix, std::strtoull(number, nullptr, 10));
+        std::snprintf(buf, sizeof buf, "%s%05llu", k_zt827_serial_prefix,
+                      std::strtoull(number, nullptr, 10));
         serial = buf;
     }
     return std::string("usb:ftd2xx/") + k_zt827_description + "/" + serial + ":19200/8/E/1/N";

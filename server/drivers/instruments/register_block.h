@@ -35,7 +35,7 @@ typedef struct zt667_status_t {
 } zt667_status_t;
 
 typedef struct zt827_status_t {
-    uint8_t flags[5]; // bits 0, 2, 1, 5, 6 of input register 5
+    uint8_t flags[5];  // bits 0, 2, 1, 5, 6 of input register 5
     uint16_t words[8]; // input registers 8..15
     uint16_t word16;   // input register 16
 } zt827_status_t;

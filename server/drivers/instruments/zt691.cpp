@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint16_t k_zt691_model = 0x0691;
 
-zt691_ctx_t *zt691_of(void *context) { return static_cast<zt691_ctx_t *>(context); }
+zt691_ctx_t *zt691_of(void *context) {
+    return static_cast<zt691_ctx_t *>(context);
+}
 
 int zt691_block(zt691_ctx_t *ctx, uint16_t start, uint16_t count, modbus_block_t *block) {
     modbus_range_t range{start, count};
@@ -41,7 +43,9 @@ int zt691_read(zt691_ctx_t *ctx, zt691_values_t *out) {
     return 0;
 }
 
-int zt691_init(void *context) { return driver_object_create(&zt691_of(context)->modbus, &modbus_driver); }
+int zt691_init(void *context) {
+    return driver_object_create(&zt691_of(context)->modbus, &modbus_driver);
+}
 
 int zt691_fini(void *context) {
     zt691_ctx_t *ctx = zt691_of(context);

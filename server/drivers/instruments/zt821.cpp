@@ -15,7 +15,9 @@ sys_debug_category_t g_zt821_debug;
 
 constexpr uint16_t k_zt821_model = 0x0821;
 
-zt821_ctx_t *zt821_of(void *context) { return static_cast<zt821_ctx_t *>(context); }
+zt821_ctx_t *zt821_of(void *context) {
+    return static_cast<zt821_ctx_t *>(context);
+}
 
 int zt821_modbus(zt821_ctx_t *ctx, uint32_t code, void *p1, void *p2) {
     dev_driver_request_t r{};
@@ -33,9 +35,13 @@ int zt821_get_id(zt821_ctx_t *ctx, zt821_identity_t *out) {
     instr_id_fault_t fault = INSTR_ID_OK;
     zt821_identity_t id{};
     const int rc = instr_identify(ctx->modbus, "TOVRAN", "ZT-821", k_zt821_model, &id, &fault);
-    static const char *const texts[] = {"get_id ok", "get_id error read id", "get_id error dev_id",
-                                        "get_id error dev_id", "get_id error read block error",
-                                        "get_id error invalid device", "get_id error protocol",
+    static const char *const texts[] = {"get_id ok",
+                                        "get_id error read id",
+                                        "get_id error dev_id",
+                                        "get_id error dev_id",
+                                        "get_id error read block error",
+                                        "get_id error invalid device",
+                                        "get_id error protocol",
                                         "get_id error firmware version"};
     ZT821_TRACE("%s", texts[fault]);
     if (rc != 0) {
@@ -63,7 +69,8 @@ int zt821_get_status(zt821_ctx_t *ctx, uint8_t *state) {
         ZT821_TRACE("get_status error read holding register");
         return rc;
     }
-    for (int i = 0; i < ZT821_RELAYS; ++i) state[i] = static_cast<uint8_t>((out.value.u16 >> i) & 1);
+    for (int i = 0; i < ZT821_RELAYS; ++i)
+        state[i] = static_cast<uint8_t>((out.value.u16 >> i) & 1);
     ZT821_TRACE("get_status ok");
     return 0;
 }
@@ -88,7 +95,9 @@ int zt821_set_relay(zt821_ctx_t *ctx, const zt821_relay_request_t *in) {
     return 0;
 }
 
-int zt821_init(void *context) { return driver_object_create(&zt821_of(context)->modbus, &modbus_driver); }
+int zt821_init(void *context) {
+    return driver_object_create(&zt821_of(context)->modbus, &modbus_driver);
+}
 
 int zt821_fini(void *context) {
     zt821_ctx_t *ctx = zt821_of(context);
@@ -108,13 +117,16 @@ int zt821_open(void *context, const dev_driver_open_t *open) {
     return modbus_open(ctx->modbus, open);
 }
 
-int zt821_close(void *context) { return modbus_close(zt821_of(context)->modbus); }
+int zt821_close(void *context) {
+    return modbus_close(zt821_of(context)->modbus);
+}
 
 int zt821_call(void *context, dev_driver_request_t *request) {
     zt821_ctx_t *ctx = zt821_of(context);
     if (request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     switch (request->code) {
-    case ZT821_GET_ID: return zt821_get_id(ctx, static_cast<zt821_identity_t *>(request->param2));
+    case ZT821_GET_ID:
+        return zt821_get_id(ctx, static_cast<zt821_identity_t *>(request->param2));
     case ZT821_SET_RELAY:
         if (request->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
         return zt821_set_relay(ctx, static_cast<const zt821_relay_request_t *>(request->param1));
@@ -125,7 +137,8 @@ int zt821_call(void *context, dev_driver_request_t *request) {
         if (rc == 0) out->identity = ctx->identity;
         return rc;
     }
-    default: return SYS_ERROR_INVALID_PARAMETER;
+    default:
+        return SYS_ERROR_INVALID_PARAMETER;
     }
 }
 

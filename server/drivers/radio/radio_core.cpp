@@ -15,16 +15,16 @@
 
 namespace {
 
-constexpr int k_core_no_memory = SYS_ERROR_NOT_ENOUGH_MEMORY; // 8
-constexpr int k_core_invalid = SYS_ERROR_INVALID_DATA;        // 13
+constexpr int k_core_no_memory = SYS_ERROR_NOT_ENOUGH_MEMORY;   // 8
+constexpr int k_core_invalid = SYS_ERROR_INVALID_DATA;          // 13
 constexpr int k_core_bad_request = SYS_ERROR_INVALID_PARAMETER; // 87
-constexpr int k_core_timeout = SYS_ERROR_TIMEOUT;             // 1460
+constexpr int k_core_timeout = SYS_ERROR_TIMEOUT;               // 1460
 
-constexpr uint32_t k_cfg_life = 60;        // s the base station configuration is cached
-constexpr uint32_t k_failed_relay = 30;    // s a relay that failed its poll blocks its route
-constexpr uint32_t k_mode_margin = 8;      // s before a wake mode's hold ends
-constexpr uint32_t k_idle_sleep = 5;       // s of inactivity before a node is put back to sleep
-constexpr uint32_t k_silence_again = 80;   // s after which a found node is silenced again
+constexpr uint32_t k_cfg_life = 60;         // s the base station configuration is cached
+constexpr uint32_t k_failed_relay = 30;     // s a relay that failed its poll blocks its route
+constexpr uint32_t k_mode_margin = 8;       // s before a wake mode's hold ends
+constexpr uint32_t k_idle_sleep = 5;        // s of inactivity before a node is put back to sleep
+constexpr uint32_t k_silence_again = 80;    // s after which a found node is silenced again
 constexpr uint32_t k_silenced_recent = 120; // s within which a found node is woken at the end
 constexpr int k_answer_attempts = 3;
 // Transaction repeats end on the node's counter (one less per failure); this only bounds the
@@ -34,7 +34,9 @@ constexpr int k_loops_max = 16;
 // Hold of wake modes 1, 2, 3 in seconds.
 constexpr uint32_t k_mode_hold[4] = {0, 120, 60, 30};
 
-uint32_t radio_now() { return static_cast<uint32_t>(sys_tick_sec()); }
+uint32_t radio_now() {
+    return static_cast<uint32_t>(sys_tick_sec());
+}
 
 bool radio_channel_open(const radio_ctx_t *ctx) {
     return ctx->channel != nullptr && ctx->channel->open.load() != 0;
@@ -46,11 +48,14 @@ void radio_lower(radio_node_t *node) {
 
 // Every walk along the parent or child links takes at most this many steps: a loop that got
 // into the records ends there instead of running forever.
-size_t radio_walk_max(const radio_ctx_t *ctx) { return ctx->nodes->size() + 1; }
+size_t radio_walk_max(const radio_ctx_t *ctx) {
+    return ctx->nodes->size() + 1;
+}
 
 bool radio_is_ancestor(radio_ctx_t *ctx, uint16_t ancestor, uint16_t address) {
     const radio_node_t *n = radio_node_find(ctx, address);
-    for (size_t i = 0; n != nullptr && !n->direct && n->parent != 0 && i < radio_walk_max(ctx); ++i) {
+    for (size_t i = 0; n != nullptr && !n->direct && n->parent != 0 && i < radio_walk_max(ctx);
+         ++i) {
         if (n->parent == ancestor) return true;
         n = radio_node_find(ctx, n->parent);
     }
@@ -91,8 +96,10 @@ bool radio_configuring(int id) {
     case RADIO_CMD_CLEAR_ALARM:
     case RADIO_CMD_CLEAR_LOGGER:
     case RADIO_CMD_SET_POWER_SETTINGS:
-    case RADIO_CMD_SET_SIMULATOR_DATA: return true;
-    default: return false;
+    case RADIO_CMD_SET_SIMULATOR_DATA:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -153,7 +160,8 @@ radio_node_t *radio_node_get(radio_ctx_t *ctx, uint16_t address) {
             n.source = ctx->own;
             n.mode_time = radio_now();
             n.route_capability = ctx->family == RADIO_FAMILY_ZT529;
-            n.temperature = radio_limiter_make(RADIO_TEMPERATURE_LOW, RADIO_TEMPERATURE_HIGH, false);
+            n.temperature =
+                radio_limiter_make(RADIO_TEMPERATURE_LOW, RADIO_TEMPERATURE_HIGH, false);
             if (ctx->family == RADIO_FAMILY_ZT516)
                 n.analog = radio_limiter_make(RADIO_ANALOG_LOW, RADIO_ANALOG_HIGH, true);
             n.humidity = radio_limiter_make(RADIO_HUMIDITY_LOW, RADIO_HUMIDITY_HIGH, true);
@@ -210,8 +218,8 @@ int radio_set_wor_at(radio_ctx_t *ctx, uint16_t address, uint8_t mode, bool keep
         mode < node->wake_mode && node->child != 0) {
         const radio_node_t *child = radio_node_find(ctx, node->child);
         if (child != nullptr && child->online) {
-            const int rc = radio_set_wor_at(ctx, child->address, mode, keep, force,
-                                            RADIO_WOR_DOWN, depth + 1);
+            const int rc =
+                radio_set_wor_at(ctx, child->address, mode, keep, force, RADIO_WOR_DOWN, depth + 1);
             if (rc != 0) return rc;
         }
     }
@@ -233,7 +241,8 @@ int radio_set_wor_at(radio_ctx_t *ctx, uint16_t address, uint8_t mode, bool keep
 
 int radio_set_wor(radio_ctx_t *ctx, uint16_t address, uint8_t mode, bool keep, bool force,
                   int direction) {
-    return radio_set_wor_at(ctx, address, static_cast<uint8_t>(mode & 3), keep, force, direction, 0);
+    return radio_set_wor_at(ctx, address, static_cast<uint8_t>(mode & 3), keep, force, direction,
+                            0);
 }
 
 void radio_sleep_others(radio_ctx_t *ctx, uint16_t address, bool force, bool route_mode) {
@@ -245,8 +254,11 @@ void radio_sleep_others(radio_ctx_t *ctx, uint16_t address, bool force, bool rou
         const radio_node_t *n = radio_node_find(ctx, a);
         if (n == nullptr) continue;
         bool sleep;
-        if (route_mode) sleep = a != ctx->selected && !radio_same_route(ctx, ctx->selected, a);
-        else sleep = force || (a == address && n->child == 0) || now - n->activity_time > k_idle_sleep;
+        if (route_mode)
+            sleep = a != ctx->selected && !radio_same_route(ctx, ctx->selected, a);
+        else
+            sleep =
+                force || (a == address && n->child == 0) || now - n->activity_time > k_idle_sleep;
         if (sleep) (void)radio_set_wor(ctx, a, 0, false, true, RADIO_WOR_BOTH);
     }
 }
@@ -452,12 +464,14 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
         }
         const int rc = radio_set_route(ctx, address, false);
         if (rc != 0) {
-            sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: %d, ERROR SET_ROUTE", address);
+            sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: %d, ERROR SET_ROUTE",
+                          address);
             radio_lower(node);
             return rc;
         }
     }
-    const modbus_raw_t *raw = code == MODBUS_TRANSACT ? static_cast<const modbus_raw_t *>(param1) : nullptr;
+    const modbus_raw_t *raw =
+        code == MODBUS_TRANSACT ? static_cast<const modbus_raw_t *>(param1) : nullptr;
     if (text != nullptr) {
         if (node != nullptr)
             sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: %d, wor: %d, %s", address,
@@ -478,11 +492,13 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
     if (locked) comm_device_bus_unlock(ctx->channel, bus);
     if (rc == 0) {
         if (node != nullptr) {
-            if (ctx->debug && raw != nullptr && raw->answer != nullptr && raw->answer_length != nullptr) {
+            if (ctx->debug && raw != nullptr && raw->answer != nullptr &&
+                raw->answer_length != nullptr) {
                 char head[96];
                 std::snprintf(head, sizeof head, "addr: %d, wor: %d, %s, received data ", address,
                               node->wake_mode, text != nullptr ? text : "");
-                radio_debug_bytes(ctx, head, raw->answer, std::min<uint32_t>(*raw->answer_length, MODBUS_DATA_MAX));
+                radio_debug_bytes(ctx, head, raw->answer,
+                                  std::min<uint32_t>(*raw->answer_length, MODBUS_DATA_MAX));
             }
             radio_link_quality(ctx, address, true);
             radio_route_touch(ctx, address, !node->in_wake_command, node->stay_mark);
@@ -495,10 +511,11 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
         radio_lower(node);
         if (!radio_channel_open(ctx)) node->attempts = 0;
     }
-    sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: <%d>, ERROR MODBUS_CMD: <%d>", address, rc);
+    sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: <%d>, ERROR MODBUS_CMD: <%d>",
+                  address, rc);
     if (node != nullptr)
-        sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: <%d>, ERROR MODBUS_CMD repeat: <%d>",
-                      address, node->attempts);
+        sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name,
+                      "addr: <%d>, ERROR MODBUS_CMD repeat: <%d>", address, node->attempts);
     const uint32_t exception = static_cast<modbus_ctx_t *>(ctx->modbus)->last_exception;
     if (rc == k_core_timeout) {
         sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: <%d>, timeout - FLUSH", address);
@@ -532,13 +549,14 @@ int radio_node_command_ex(radio_ctx_t *ctx, uint16_t address, int id, const uint
         const radio_addr_t addr = radio_node_addr(ctx, node);
         uint8_t frame[RADIO_FRAME_MAX];
         const bool marked = c->mark && node->route_capability;
-        const size_t n = radio_frame_encode(&addr, frame, sizeof frame,
-                                            radio_command_kind(id, ctx->family), payload,
-                                            payload_length, more, marked);
+        const size_t n =
+            radio_frame_encode(&addr, frame, sizeof frame, radio_command_kind(id, ctx->family),
+                               payload, payload_length, more, marked);
         if (n == 0) return k_core_bad_request;
         node->stay_mark = marked && more;
-        const radio_request_t req{frame, n, radio_route_wait(ctx, node), c->extra_wait_ms, true,
-                                  node->direct, answer_length};
+        const radio_request_t req{
+            frame,        n, radio_route_wait(ctx, node), c->extra_wait_ms, true, node->direct,
+            answer_length};
         modbus_raw_t raw{};
         uint8_t data[RADIO_FRAME_MAX + 2];
         uint8_t buf[MODBUS_DATA_MAX];
@@ -559,7 +577,8 @@ int radio_node_command_ex(radio_ctx_t *ctx, uint16_t address, int id, const uint
             if (radio_configuring(id)) node->pending = true;
             return 0;
         }
-        if (ctx->debug) sys_log_debug(nullptr, ctx->debug_name, "decode error, address: <%d>", address);
+        if (ctx->debug)
+            sys_log_debug(nullptr, ctx->debug_name, "decode error, address: <%d>", address);
         ++tries;
     }
     return k_core_invalid;
@@ -579,8 +598,14 @@ int radio_iface_config(radio_ctx_t *ctx, radio_iface_cfg_t *out) {
         const uint8_t request[2] = {0x01, 0x80};
         uint8_t answer[MODBUS_DATA_MAX];
         uint32_t length = RADIO_CONFIG_SIZE;
-        modbus_raw_t raw{RADIO_FN_READ_CONFIG, request, sizeof request, answer, &length,
-                         RADIO_CONFIG_SIZE, 0, 0};
+        modbus_raw_t raw{RADIO_FN_READ_CONFIG,
+                         request,
+                         sizeof request,
+                         answer,
+                         &length,
+                         RADIO_CONFIG_SIZE,
+                         0,
+                         0};
         int rc = radio_transact(ctx, MODBUS_TRANSACT, &raw, nullptr, 0, nullptr, false);
         if (rc != 0) return rc;
         radio_iface_cfg_t cfg{};
@@ -590,7 +615,8 @@ int radio_iface_config(radio_ctx_t *ctx, radio_iface_cfg_t *out) {
         ctx->cfg_valid = true;
         ctx->cfg_time = now;
         ctx->own = cfg.own;
-        for (auto &[a, n] : *ctx->nodes) n.source = cfg.own;
+        for (auto &[a, n] : *ctx->nodes)
+            n.source = cfg.own;
     }
     if (out != nullptr) *out = ctx->cfg;
     return 0;
@@ -752,7 +778,8 @@ int radio_read_page(radio_ctx_t *ctx, uint16_t address, uint16_t page, int hint,
         if (rc != 0) return rc;
         if ((buffer[0] & 0x80) == 0) return 0; // page not in use
         uint8_t count = buffer[5];
-        if (!node->new_firmware && buffer[6] == buffer[7] && buffer[6] != buffer[5]) count = buffer[6];
+        if (!node->new_firmware && buffer[6] == buffer[7] && buffer[6] != buffer[5])
+            count = buffer[6];
         std::vector<int> parts;
         if (all) {
             parts = {1, 2, 3};
@@ -794,10 +821,15 @@ int radio_broadcast(radio_ctx_t *ctx, uint16_t to, int id, const uint8_t *payloa
     uint8_t frame[RADIO_FRAME_MAX];
     // Broadcasts count as nodes with the route capability in the long-range system only.
     const bool marked = c->mark && ctx->family == RADIO_FAMILY_ZT529;
-    const size_t n = radio_frame_encode(&addr, frame, sizeof frame,
-                                        radio_command_kind(id, ctx->family), payload,
-                                        payload_length, false, marked);
-    const radio_request_t req{frame, n, RADIO_WAIT_NO_NODE, c->extra_wait_ms, false, true,
+    const size_t n =
+        radio_frame_encode(&addr, frame, sizeof frame, radio_command_kind(id, ctx->family), payload,
+                           payload_length, false, marked);
+    const radio_request_t req{frame,
+                              n,
+                              RADIO_WAIT_NO_NODE,
+                              c->extra_wait_ms,
+                              false,
+                              true,
                               radio_command_answer_length(id, ctx->family)};
     modbus_raw_t raw{};
     uint8_t data[RADIO_FRAME_MAX + 2];
@@ -812,7 +844,8 @@ int radio_broadcast(radio_ctx_t *ctx, uint16_t to, int id, const uint8_t *payloa
 
 } // namespace
 
-int radio_discover(radio_ctx_t *ctx, uint16_t *address, int32_t *node_signal, int32_t *base_signal) {
+int radio_discover(radio_ctx_t *ctx, uint16_t *address, int32_t *node_signal,
+                   int32_t *base_signal) {
     *address = 0;
     *node_signal = RADIO_SIGNAL_NONE;
     *base_signal = RADIO_SIGNAL_NONE;
@@ -833,8 +866,8 @@ int radio_discover(radio_ctx_t *ctx, uint16_t *address, int32_t *node_signal, in
             if (rc == -1 ? ++invalid >= 3 : (!radio_channel_open(ctx) || ++errors > 1)) break;
         }
     }
-    const int id = ctx->family == RADIO_FAMILY_ZT529 ? RADIO_CMD_BROADCAST_READ_ALL
-                                                     : RADIO_CMD_GET_STATUS;
+    const int id =
+        ctx->family == RADIO_FAMILY_ZT529 ? RADIO_CMD_BROADCAST_READ_ALL : RADIO_CMD_GET_STATUS;
     int errors = 0, invalid = 0;
     for (int i = 0; i < 7; ++i) {
         radio_answer_t a{};
@@ -865,7 +898,8 @@ int radio_discover_end(radio_ctx_t *ctx) {
         uint8_t payload[2];
         const size_t n = radio_payload_listening(payload, false);
         radio_answer_t a{};
-        (void)radio_broadcast(ctx, f.address, RADIO_CMD_BROADCAST_LISTENING_MODE, payload, n, false, &a);
+        (void)radio_broadcast(ctx, f.address, RADIO_CMD_BROADCAST_LISTENING_MODE, payload, n, false,
+                              &a);
     }
     ctx->found->clear();
     return 0;
@@ -873,8 +907,11 @@ int radio_discover_end(radio_ctx_t *ctx) {
 
 int radio_progress(radio_ctx_t *ctx, int64_t done, int64_t total) {
     int percent;
-    if (total <= 0 || done >= total) percent = 100;
-    else if (done <= 0) percent = 0;
-    else percent = static_cast<int>((done * 1000 / total + 5) / 10);
+    if (total <= 0 || done >= total)
+        percent = 100;
+    else if (done <= 0)
+        percent = 0;
+    else
+        percent = static_cast<int>((done * 1000 / total + 5) / 10);
     return dev_driver_progress(ctx->request, percent);
 }

@@ -77,8 +77,8 @@ typedef struct radio_found_t {
 
 typedef struct radio_ctx_t {
     comm_device_t *channel;
-    void *modbus; // Modbus driver context
-    int family;   // RADIO_FAMILY_*
+    void *modbus;           // Modbus driver context
+    int family;             // RADIO_FAMILY_*
     const char *log_name;   // "ZT516", "ZT529"
     const char *debug_name; // "zt516", "zt516lr"
     bool debug;

@@ -45,14 +45,24 @@ constexpr radio_command_t k_commands[RADIO_CMD_COUNT] = {
     {"SET_NEXT", 2, 2, true, 16, 16, 1000, k_default_minimum, 1, {0, 0}},
     {"BROADCAST_LISTENING_MODE", 2, 2, false, 15, 15, 0, 11, 1, {3, 0}},
     {"GET_NOISE", 4, 4, false, 16, 16, 500, k_default_minimum, 1, {0, 0}},
-    {"BROADCAST_READ_ALL", 7, 7, true, RADIO_ANSWER_ANY, RADIO_ANSWER_ANY, 0, k_default_minimum, 0,
+    {"BROADCAST_READ_ALL",
+     7,
+     7,
+     true,
+     RADIO_ANSWER_ANY,
+     RADIO_ANSWER_ANY,
+     0,
+     k_default_minimum,
+     0,
      {0, 0}},
 };
 
 // The block read's answer grows with the block: 27 bytes for 11 block bytes.
 constexpr uint32_t k_block_answer_base = 16;
 
-uint16_t radio_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t radio_le16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void radio_put_le16(uint8_t *p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -61,7 +71,8 @@ void radio_put_le16(uint8_t *p, uint16_t v) {
 
 uint8_t radio_sum8(const uint8_t *p, size_t n) {
     uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += p[i];
+    for (size_t i = 0; i < n; ++i)
+        s += p[i];
     return static_cast<uint8_t>(s);
 }
 
@@ -78,7 +89,9 @@ uint8_t radio_command_kind(int id, int family) {
     return family == RADIO_FAMILY_ZT529 ? c->kind_zt529 : c->kind;
 }
 
-uint32_t radio_block_answer_length(uint8_t length) { return k_block_answer_base + length; }
+uint32_t radio_block_answer_length(uint8_t length) {
+    return k_block_answer_base + length;
+}
 
 uint32_t radio_command_answer_length(int id, int family) {
     const radio_command_t *c = radio_command(id);
@@ -96,7 +109,8 @@ size_t radio_frame_encode(const radio_addr_t *addr, uint8_t *out, size_t size, u
     const size_t n = header + payload_length; // bytes before the checksum
     if (n > 255 || n + 1 > size) return 0;
     uint8_t control = addr->direct ? k_ctrl_short : k_ctrl_long;
-    if (marked) control |= mark ? k_ctrl_stay : (addr->direct ? k_ctrl_last_short : k_ctrl_last_long);
+    if (marked)
+        control |= mark ? k_ctrl_stay : (addr->direct ? k_ctrl_last_short : k_ctrl_last_long);
     const uint8_t kind_byte =
         static_cast<uint8_t>(k_kind_base + 0x10 * (addr->wake_mode & 3) + (kind & 0x0F));
     out[0] = static_cast<uint8_t>(n);
@@ -185,7 +199,8 @@ int radio_decode_status(const radio_answer_t *a, radio_status_t *out) {
 int radio_decode_time(const radio_answer_t *a, radio_time_t *out) {
     if (a->payload_length < 10) return k_invalid;
     const uint8_t *p = a->payload;
-    const uint32_t s = (uint32_t{p[2]} << 24) | (uint32_t{p[3]} << 16) | (uint32_t{p[4]} << 8) | p[5];
+    const uint32_t s =
+        (uint32_t{p[2]} << 24) | (uint32_t{p[3]} << 16) | (uint32_t{p[4]} << 8) | p[5];
     out->clock = radio_seconds_to_time(s);
     out->word = static_cast<int16_t>(radio_le16(p + 6));
     out->further = p[8];
@@ -303,8 +318,12 @@ size_t radio_payload_get_noise(uint8_t *out, uint8_t channel) {
 
 size_t radio_payload_fixed(uint8_t *out, int id) {
     switch (id) {
-    case RADIO_CMD_GET_TIME: out[0] = 0x01; return 1;
-    case RADIO_CMD_GET_LOGGER_STATUS: out[0] = 0x04; return 1;
+    case RADIO_CMD_GET_TIME:
+        out[0] = 0x01;
+        return 1;
+    case RADIO_CMD_GET_LOGGER_STATUS:
+        out[0] = 0x04;
+        return 1;
     case RADIO_CMD_CLEAR_ALARM:
     case RADIO_CMD_CLEAR_LOGGER:
     case RADIO_CMD_START_LOGGER:
@@ -312,7 +331,8 @@ size_t radio_payload_fixed(uint8_t *out, int id) {
         out[0] = k_commands[id].echo[0];
         out[1] = k_commands[id].echo[1];
         return 2;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -337,10 +357,14 @@ void radio_config_encode(const radio_iface_cfg_t *cfg, int family, uint8_t *out)
 
 uint32_t radio_wake_wait_ms(uint8_t mode) {
     switch (mode & 3) {
-    case 1: return 2500;
-    case 2: return 2000;
-    case 3: return 700;
-    default: return 3000;
+    case 1:
+        return 2500;
+    case 2:
+        return 2000;
+    case 3:
+        return 700;
+    default:
+        return 3000;
     }
 }
 
@@ -368,8 +392,12 @@ int radio_request_build(const radio_request_t *req, modbus_raw_t *raw, uint8_t *
     return 0;
 }
 
-uint32_t radio_minutes_to_time(uint32_t minutes) { return (minutes + 15778080u) * 60u; }
-uint32_t radio_seconds_to_time(uint32_t seconds) { return seconds + RADIO_EPOCH_2000; }
+uint32_t radio_minutes_to_time(uint32_t minutes) {
+    return (minutes + 15778080u) * 60u;
+}
+uint32_t radio_seconds_to_time(uint32_t seconds) {
+    return seconds + RADIO_EPOCH_2000;
+}
 uint32_t radio_status_minutes_to_time(uint32_t minutes) {
     return minutes == 0 ? 0 : radio_minutes_to_time(minutes);
 }
@@ -391,7 +419,8 @@ int radio_page_decode(const uint8_t *page, bool new_firmware, radio_page_t *out)
     if (!out->in_use) return 0;
     out->humidity = (page[0] & 0x01) != 0;
     out->interval = page[1];
-    out->first = radio_minutes_to_time(page[2] | (uint32_t{page[3]} << 8) | (uint32_t{page[4]} << 16));
+    out->first =
+        radio_minutes_to_time(page[2] | (uint32_t{page[3]} << 8) | (uint32_t{page[4]} << 16));
     uint8_t count = page[5];
     if (!new_firmware && page[6] == page[7] && page[6] != page[5]) count = page[6];
     const uint32_t record = out->humidity ? 4 : 2;

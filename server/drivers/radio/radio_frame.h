@@ -34,10 +34,10 @@ struct modbus_raw_t;
 #define RADIO_SIGNAL_NONE (-1000) // a signal strength that could not be read
 
 // Radio frame.
-#define RADIO_SHORT_HEADER 7  // bytes before the payload's second byte (kind byte included)
+#define RADIO_SHORT_HEADER 7 // bytes before the payload's second byte (kind byte included)
 #define RADIO_LONG_HEADER 12
-#define RADIO_FRAME_MAX 256   // length byte up to 255, then the checksum
-#define RADIO_ANSWER_LEAD 2   // bytes of the function-68 answer before the node's frame
+#define RADIO_FRAME_MAX 256 // length byte up to 255, then the checksum
+#define RADIO_ANSWER_LEAD 2 // bytes of the function-68 answer before the node's frame
 
 // Logger memory: a ring of 508 pages of 128 bytes.
 #define RADIO_PAGES 508
@@ -83,16 +83,16 @@ enum radio_command_id_t {
 // One row of the command table. Lengths are of the function-68 answer data for a direct node
 // (5 more behind relays); `minimum` is the length that answer must exceed.
 typedef struct radio_command_t {
-    const char *name;    // log name
-    uint8_t kind;        // command kind (low nibble of the kind byte), ZT516
+    const char *name; // log name
+    uint8_t kind;     // command kind (low nibble of the kind byte), ZT516
     uint8_t kind_zt529;
-    bool mark;           // carries the stay-awake mark when the node has the route capability
+    bool mark;              // carries the stay-awake mark when the node has the route capability
     uint32_t answer_length; // ZT516
     uint32_t answer_length_zt529;
     uint32_t extra_wait_ms;
     uint8_t minimum;
-    uint8_t echo_count;  // payload bytes 1.. the answer must echo
-    uint8_t echo[2];     // their values (GET_NOISE's channel is checked by its decoder)
+    uint8_t echo_count; // payload bytes 1.. the answer must echo
+    uint8_t echo[2];    // their values (GET_NOISE's channel is checked by its decoder)
 } radio_command_t;
 
 const radio_command_t *radio_command(int id);
@@ -106,13 +106,13 @@ uint32_t radio_block_answer_length(uint8_t length);
 // directly), the number of hops between base station and node, and the first relay's wake mode
 // in the kind byte.
 typedef struct radio_addr_t {
-    uint16_t node;         // destination; for a broadcast the answer tells the node
-    uint16_t own;          // the base station's own radio address
+    uint16_t node; // destination; for a broadcast the answer tells the node
+    uint16_t own;  // the base station's own radio address
     bool direct;
-    uint16_t first_relay;  // long form only
-    uint8_t hops;          // long form only: 1 or more
-    uint8_t wake_mode;     // 0..3: of the node (short) or of the first relay (long)
-    bool broadcast;        // accept any node address in the answer
+    uint16_t first_relay; // long form only
+    uint8_t hops;         // long form only: 1 or more
+    uint8_t wake_mode;    // 0..3: of the node (short) or of the first relay (long)
+    bool broadcast;       // accept any node address in the answer
 } radio_addr_t;
 
 // Builds a frame: header, kind byte, `payload` (the bytes after the kind byte), checksum.
@@ -151,19 +151,19 @@ int32_t radio_signal_dbm(uint8_t raw);
 
 // Per-command answers (payload byte numbers as the command table gives them).
 typedef struct radio_status_t {
-    uint8_t sensor_kind;  // 1 temperature, 2 analog input
-    uint8_t firmware;     // major x 100 + minor
+    uint8_t sensor_kind; // 1 temperature, 2 analog input
+    uint8_t firmware;    // major x 100 + minor
     uint16_t identifier;
-    uint8_t flags;        // bit 5: humidity sensor fitted
+    uint8_t flags; // bit 5: humidity sensor fitted
     uint8_t further;
-    int32_t node_signal;  // dBm
-    int32_t base_signal;  // dBm
+    int32_t node_signal; // dBm
+    int32_t base_signal; // dBm
 } radio_status_t;
 int radio_decode_status(const radio_answer_t *a, radio_status_t *out);
 
 typedef struct radio_time_t {
-    uint32_t clock;       // seconds since 1970
-    int16_t word;         // passed on
+    uint32_t clock; // seconds since 1970
+    int16_t word;   // passed on
     uint8_t further;
     int32_t node_signal;
 } radio_time_t;
@@ -233,13 +233,14 @@ typedef struct radio_request_t {
     size_t frame_length;
     uint32_t wait_ms;
     uint32_t extra_wait_ms;
-    bool node;              // a request to a node (2 attempts), else the Modbus context's
+    bool node; // a request to a node (2 attempts), else the Modbus context's
     bool direct;
     uint32_t answer_length; // the command's, or RADIO_ANSWER_ANY
 } radio_request_t;
 // Fills `raw` for function 68: `data` (room for frame + 2) gets the wait byte (saturating at
 // 255, 25.5 s), the frame length and the frame; `answer`/`answer_length` the caller's answer
-// buffer (MODBUS_DATA_MAX bytes), *answer_length the answer's shape. 0, or 87 when the frame does not fit `data_size` or the length byte.
+// buffer (MODBUS_DATA_MAX bytes), *answer_length the answer's shape. 0, or 87 when the frame does
+// not fit `data_size` or the length byte.
 int radio_request_build(const radio_request_t *req, modbus_raw_t *raw, uint8_t *data,
                         size_t data_size, uint8_t *answer, uint32_t *answer_length);
 
@@ -253,10 +254,10 @@ uint32_t radio_status_seconds_to_time(uint32_t seconds);
 // One logger page, decoded. Records are read with radio_page_record.
 typedef struct radio_page_t {
     bool in_use;
-    bool humidity;      // every record holds a humidity value after the temperature
-    uint8_t interval;   // minutes
-    uint32_t first;     // seconds since 1970 of record 0
-    uint8_t count;      // records
+    bool humidity;    // every record holds a humidity value after the temperature
+    uint8_t interval; // minutes
+    uint32_t first;   // seconds since 1970 of record 0
+    uint8_t count;    // records
 } radio_page_t;
 // 0, or 13 for a page whose record count does not fit its 120 record bytes (60 records, 30 with
 // humidity), or (new firmware) whose checksum at bytes 6..7 is wrong. A page not in use decodes

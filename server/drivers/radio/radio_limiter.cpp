@@ -15,14 +15,17 @@ constexpr uint32_t k_window3 = 10800; // s
 // The state's fields read and written in the form's own type: int64_t for the signed form
 // (so that a span or bound never overflows), uint32_t for the unsigned one.
 template <typename T> T radio_lim_get(int32_t field) {
-    if constexpr (sizeof(T) == 8) return field;
-    else return static_cast<T>(field);
+    if constexpr (sizeof(T) == 8)
+        return field;
+    else
+        return static_cast<T>(field);
 }
 
 template <typename T> int32_t radio_lim_put(T v) {
     if constexpr (sizeof(T) == 8)
         return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    else return static_cast<int32_t>(v);
+    else
+        return static_cast<int32_t>(v);
 }
 
 template <typename T> bool radio_limit(radio_limiter_t *s, T v) {

@@ -33,13 +33,23 @@ constexpr const char *k_zt516_description = "TOVRAN DO-519";
 constexpr uint8_t k_cfg_length = 11;
 constexpr uint8_t k_cfg_length_analog = 21;
 
-zt516_ctx_t *zt516_ctx(void *context) { return static_cast<zt516_ctx_t *>(context); }
+zt516_ctx_t *zt516_ctx(void *context) {
+    return static_cast<zt516_ctx_t *>(context);
+}
 
-uint32_t zt_now() { return static_cast<uint32_t>(sys_tick_sec()); }
+uint32_t zt_now() {
+    return static_cast<uint32_t>(sys_tick_sec());
+}
 
-uint16_t zt_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t zt_be24(const uint8_t *p) { return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]; }
-uint32_t zt_be32(const uint8_t *p) { return (uint32_t{p[0]} << 24) | zt_be24(p + 1); }
+uint16_t zt_le16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t zt_be24(const uint8_t *p) {
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+uint32_t zt_be32(const uint8_t *p) {
+    return (uint32_t{p[0]} << 24) | zt_be24(p + 1);
+}
 void zt_put_be32(uint8_t *p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
     p[1] = static_cast<uint8_t>(v >> 16);
@@ -112,7 +122,8 @@ int zt_read_block(zt516_ctx_t *ctx, uint16_t node, uint8_t start, uint8_t length
     return 0;
 }
 
-int zt_write_block(zt516_ctx_t *ctx, uint16_t node, uint8_t start, const uint8_t *bytes, size_t length) {
+int zt_write_block(zt516_ctx_t *ctx, uint16_t node, uint8_t start, const uint8_t *bytes,
+                   size_t length) {
     uint8_t payload[RADIO_FRAME_MAX];
     const size_t n = radio_payload_write_block(payload, start, bytes, length);
     if (n == 0) return k_zt_bad_request;
@@ -129,7 +140,8 @@ int zt_get_cfg(zt516_ctx_t *ctx, uint16_t node, radio_eeprom_cfg_t *out) {
         const int rc = zt_read_block(ctx, node, 0, length, b);
         if (rc != 0) return rc;
         radio_eeprom_cfg_t c{};
-        for (int i = 0; i < 4; ++i) c.words[i] = zt_le16(b + 1 + 2 * i);
+        for (int i = 0; i < 4; ++i)
+            c.words[i] = zt_le16(b + 1 + 2 * i);
         c.flag = (b[9] & 1) != 0;
         c.byte10 = b[10];
         if (length == k_cfg_length_analog) {
@@ -210,7 +222,8 @@ int zt_get_text(zt516_ctx_t *ctx, uint16_t node, char *out) {
     return 0;
 }
 
-int zt_set_text(zt516_ctx_t *ctx, const dev_driver_request_t *request, const zt516_user_text_t *in) {
+int zt_set_text(zt516_ctx_t *ctx, const dev_driver_request_t *request,
+                const zt516_user_text_t *in) {
     zt516_node_t *x = zt_extra(ctx, in->node);
     if (x == nullptr) return k_zt_no_memory;
     const uint8_t first = x->analog_node ? k_cfg_length_analog : k_cfg_length;
@@ -326,22 +339,23 @@ int zt_read_all(zt516_ctx_t *ctx, uint16_t node, radio_read_all_t *out) {
             if (r.temperature_invalid ||
                 (radio_limit_value(&n->temperature, r.temperature) &&
                  (n->temperature.out_of_range || n->temperature.limited))) {
-                if (ctx->radio.debug) sys_log_debug(nullptr, ctx->radio.debug_name, "temp value error");
+                if (ctx->radio.debug)
+                    sys_log_debug(nullptr, ctx->radio.debug_name, "temp value error");
                 reread = true;
             }
         } else if (r.analog_node) {
-            if (r.analog_invalid ||
-                (radio_limit_value_u(&n->analog, r.analog_raw) &&
-                 (n->analog.out_of_range || n->analog.limited))) {
-                if (ctx->radio.debug) sys_log_debug(nullptr, ctx->radio.debug_name, "voltage value error");
+            if (r.analog_invalid || (radio_limit_value_u(&n->analog, r.analog_raw) &&
+                                     (n->analog.out_of_range || n->analog.limited))) {
+                if (ctx->radio.debug)
+                    sys_log_debug(nullptr, ctx->radio.debug_name, "voltage value error");
                 reread = true;
             }
         }
         if (!reread && x->humidity_sensor) {
-            if (r.humidity_invalid ||
-                (radio_limit_value_u(&n->humidity, r.humidity) &&
-                 (n->humidity.out_of_range || n->humidity.limited))) {
-                if (ctx->radio.debug) sys_log_debug(nullptr, ctx->radio.debug_name, "rh value error");
+            if (r.humidity_invalid || (radio_limit_value_u(&n->humidity, r.humidity) &&
+                                       (n->humidity.out_of_range || n->humidity.limited))) {
+                if (ctx->radio.debug)
+                    sys_log_debug(nullptr, ctx->radio.debug_name, "rh value error");
                 reread = true;
             }
         }
@@ -349,11 +363,14 @@ int zt_read_all(zt516_ctx_t *ctx, uint16_t node, radio_read_all_t *out) {
     }
     if (reread) {
         // The re-read is accepted; its values still go through the limiter for its marks.
-        if (r.temperature_node && !r.temperature_invalid) radio_limit_value(&n->temperature, r.temperature);
+        if (r.temperature_node && !r.temperature_invalid)
+            radio_limit_value(&n->temperature, r.temperature);
         if (r.analog_node && !r.analog_invalid) radio_limit_value_u(&n->analog, r.analog_raw);
-        if (x->humidity_sensor && !r.humidity_invalid) radio_limit_value_u(&n->humidity, r.humidity);
+        if (x->humidity_sensor && !r.humidity_invalid)
+            radio_limit_value_u(&n->humidity, r.humidity);
     }
-    if (r.temperature_node) r.temperature_invalid = r.temperature_invalid || n->temperature.out_of_range;
+    if (r.temperature_node)
+        r.temperature_invalid = r.temperature_invalid || n->temperature.out_of_range;
     if (r.analog_node) r.analog_invalid = r.analog_invalid || n->analog.out_of_range;
     if (x->humidity_sensor) r.humidity_invalid = r.humidity_invalid || n->humidity.out_of_range;
     r.humidity_sensor = x->humidity_sensor;
@@ -446,7 +463,8 @@ int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out,
                            "zt516: null log pointer (dev_zt516_get_log_pages)");
         return RADIO_E_INTERNAL;
     }
-    if (in->first >= RADIO_PAGES || in->count == 0 || in->count > RADIO_PAGES) return k_zt_bad_request;
+    if (in->first >= RADIO_PAGES || in->count == 0 || in->count > RADIO_PAGES)
+        return k_zt_bad_request;
     out->node = in->node;
     out->last_part = 0;
     zt516_node_t *x = zt_extra(ctx, in->node);
@@ -483,7 +501,8 @@ int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out,
             const uint8_t *pg = &pages[i * RADIO_PAGE_SIZE];
             radio_node_t *n = radio_node_find(&ctx->radio, in->node);
             radio_page_t p{};
-            if (radio_page_decode(pg, n != nullptr && n->new_firmware, &p) != 0 || !p.in_use) continue;
+            if (radio_page_decode(pg, n != nullptr && n->new_firmware, &p) != 0 || !p.in_use)
+                continue;
             for (uint32_t k = 0; k < p.count; ++k) {
                 radio_log_item_t it{};
                 int16_t t = 0, h = 0;
@@ -496,11 +515,13 @@ int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out,
                 it.humidity = h_ok ? h : int16_t{RADIO_INVALID16};
                 it.analog = x->analog_node;
                 if (x->analog_node) {
-                    it.analog_value = t_ok ? zt_scale(x->cfg, static_cast<uint16_t>(t)) : RADIO_INVALID32;
+                    it.analog_value =
+                        t_ok ? zt_scale(x->cfg, static_cast<uint16_t>(t)) : RADIO_INVALID32;
                     std::memcpy(it.unit_text, x->cfg.unit_text, sizeof it.unit_text);
                 }
                 if (t_ok && h_ok && !x->analog_node) {
-                    zt_derived(t, static_cast<uint16_t>(h), &it.dew_point, &it.mixing_ratio, &it.enthalpy);
+                    zt_derived(t, static_cast<uint16_t>(h), &it.dew_point, &it.mixing_ratio,
+                               &it.enthalpy);
                 } else {
                     it.dew_point = RADIO_INVALID16;
                     it.mixing_ratio = RADIO_INVALID32;
@@ -551,14 +572,17 @@ int zt_probe(zt_search *s, uint16_t page, zt_header *out) {
     *out = zt_header{};
     radio_page_t p{};
     // A header alone carries no records, so no checksum can be verified: decode as old firmware.
-    if ((buffer[0] & 0x80) == 0 || radio_page_decode(buffer, false, &p) != 0 || p.count == 0) return 0;
+    if ((buffer[0] & 0x80) == 0 || radio_page_decode(buffer, false, &p) != 0 || p.count == 0)
+        return 0;
     out->used = true;
     out->first = p.first;
     out->last = p.first + (uint32_t{p.count} - 1) * p.interval * 60u;
     return 0;
 }
 
-uint16_t zt_ring(uint32_t page) { return static_cast<uint16_t>(page % RADIO_PAGES); }
+uint16_t zt_ring(uint32_t page) {
+    return static_cast<uint16_t>(page % RADIO_PAGES);
+}
 
 // The oldest and newest used pages of the ring; *empty when none is used.
 int zt_ring_ends(zt_search *s, const radio_logger_status_t &st, uint16_t *oldest, uint16_t *newest,
@@ -604,7 +628,8 @@ int zt_ring_ends(zt_search *s, const radio_logger_status_t &st, uint16_t *oldest
 // is at or after `t` (`want_last` false), or the last page whose first record is at or before
 // `t` (`want_last` true). Pages in between are all used in a sound ring; an unused one counts as
 // lying before the time.
-int zt_bisect(zt_search *s, uint16_t oldest, uint16_t newest, uint32_t t, bool want_last, uint16_t *page) {
+int zt_bisect(zt_search *s, uint16_t oldest, uint16_t newest, uint32_t t, bool want_last,
+              uint16_t *page) {
     uint32_t lo = 0, hi = (newest + RADIO_PAGES - oldest) % RADIO_PAGES;
     const uint32_t span = hi;
     // Invariant (first page): the answer's offset lies in lo..hi; (last page) likewise.
@@ -614,11 +639,15 @@ int zt_bisect(zt_search *s, uint16_t oldest, uint16_t newest, uint32_t t, bool w
         const int rc = zt_probe(s, zt_ring(oldest + mid), &h);
         if (rc != 0) return rc;
         if (!want_last) {
-            if (h.used && h.last >= t) hi = mid;
-            else lo = mid + 1;
+            if (h.used && h.last >= t)
+                hi = mid;
+            else
+                lo = mid + 1;
         } else {
-            if (!h.used || h.first <= t) lo = mid;
-            else hi = mid - 1;
+            if (!h.used || h.first <= t)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
     }
     *page = zt_ring(oldest + std::min(lo, span));
@@ -711,7 +740,8 @@ int zt_noise_scan(zt516_ctx_t *ctx, const zt516_noise_request_t *in, radio_noise
     out->channel = cfg.channel;
     const int total = in->base_only ? 17 : 33;
     int step = 0;
-    for (int c = 0; c < 16; ++c) out->node[c] = out->base[c] = RADIO_SIGNAL_NONE;
+    for (int c = 0; c < 16; ++c)
+        out->node[c] = out->base[c] = RADIO_SIGNAL_NONE;
     if (!in->base_only) {
         radio_node_t *n = radio_node_get(&ctx->radio, in->node);
         if (n == nullptr) return k_zt_no_memory;
@@ -779,8 +809,8 @@ int zt_set_channel(zt516_ctx_t *ctx, const dev_driver_request_t *request,
         return rc;
     }
     if (in->base_itself)
-        return radio_iface_change_channel(&ctx->radio,
-                                          in->channel <= RADIO_CHANNEL_MAX ? in->channel : cfg.channel);
+        return radio_iface_change_channel(
+            &ctx->radio, in->channel <= RADIO_CHANNEL_MAX ? in->channel : cfg.channel);
     if (in->channel > RADIO_CHANNEL_MAX) return k_zt_bad_request;
     radio_node_t *node = radio_node_get(&ctx->radio, in->node);
     if (node == nullptr) return k_zt_no_memory;
@@ -808,8 +838,9 @@ int zt516_fini(void *context) {
 }
 
 int zt516_open_path(comm_device_t *dev, const char *path, void *) {
-    const std::string target = radio_usb_path(path != nullptr ? path : dev->path, k_zt516_serial_prefix,
-                                              k_zt516_description, "19200/8/E/1/N");
+    const std::string target =
+        radio_usb_path(path != nullptr ? path : dev->path, k_zt516_serial_prefix,
+                       k_zt516_description, "19200/8/E/1/N");
     return comm_device_open(dev, target.c_str(), 0);
 }
 
@@ -840,22 +871,31 @@ int zt516_open(void *context, const dev_driver_open_t *open) {
     return modbus_call(ctx->radio.modbus, &r);
 }
 
-int zt516_close(void *context) { return modbus_close(zt516_ctx(context)->radio.modbus); }
+int zt516_close(void *context) {
+    return modbus_close(zt516_ctx(context)->radio.modbus);
+}
 
-template <typename T> const T *zt_in(const dev_driver_request_t *r) { return static_cast<const T *>(r->param1); }
-template <typename T> T *zt_out(const dev_driver_request_t *r) { return static_cast<T *>(r->param2); }
+template <typename T> const T *zt_in(const dev_driver_request_t *r) {
+    return static_cast<const T *>(r->param1);
+}
+template <typename T> T *zt_out(const dev_driver_request_t *r) {
+    return static_cast<T *>(r->param2);
+}
 
 int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
     radio_ctx_t *rc = &ctx->radio;
     const void *p1 = r->param1;
     auto node_of = [&]() -> uint16_t { return *zt_in<uint16_t>(r); };
     // Requests that address a node need its record.
-    auto need = [&](uint16_t node) { return radio_node_get(rc, node) != nullptr && zt_extra(ctx, node) != nullptr; };
+    auto need = [&](uint16_t node) {
+        return radio_node_get(rc, node) != nullptr && zt_extra(ctx, node) != nullptr;
+    };
     switch (r->code) {
     case ZT516_GET_CFG:
         if (!need(node_of())) return k_zt_no_memory;
         return zt_get_cfg(ctx, node_of(), zt_out<radio_eeprom_cfg_t>(r));
-    case ZT516_SET_CFG: return zt_set_cfg(ctx, r, zt_in<zt516_node_cfg_t>(r));
+    case ZT516_SET_CFG:
+        return zt_set_cfg(ctx, r, zt_in<zt516_node_cfg_t>(r));
     case ZT516_SET_TIME: {
         const auto *in = zt_in<zt516_node_time_t>(r);
         uint32_t t = in->time;
@@ -878,12 +918,18 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         if (res == 0 && r->param2 != nullptr) *zt_out<zt516_time_out_t>(r) = {t.clock, t.word};
         return res;
     }
-    case ZT516_LOGGER_SETTINGS: return zt_logger_settings(ctx, r, zt_in<zt516_logger_settings_t>(r));
-    case ZT516_CLEAR_LOGGER: return zt_clear_logger(ctx, r, node_of());
-    case ZT516_CLEAR_ALARM: return zt_clear_alarm(ctx, r, node_of());
-    case ZT516_LOG_PAGES: return zt_log_pages(ctx, zt_in<zt516_pages_t>(r), zt_out<radio_log_t>(r));
-    case ZT516_LOG_RANGE: return zt_log_range(ctx, zt_in<zt516_range_t>(r), zt_out<radio_log_t>(r));
-    case ZT516_PAGE_OF_TIME: return zt_page_of_time(ctx, zt_in<zt516_node_time_t>(r), zt_out<int16_t>(r));
+    case ZT516_LOGGER_SETTINGS:
+        return zt_logger_settings(ctx, r, zt_in<zt516_logger_settings_t>(r));
+    case ZT516_CLEAR_LOGGER:
+        return zt_clear_logger(ctx, r, node_of());
+    case ZT516_CLEAR_ALARM:
+        return zt_clear_alarm(ctx, r, node_of());
+    case ZT516_LOG_PAGES:
+        return zt_log_pages(ctx, zt_in<zt516_pages_t>(r), zt_out<radio_log_t>(r));
+    case ZT516_LOG_RANGE:
+        return zt_log_range(ctx, zt_in<zt516_range_t>(r), zt_out<radio_log_t>(r));
+    case ZT516_PAGE_OF_TIME:
+        return zt_page_of_time(ctx, zt_in<zt516_node_time_t>(r), zt_out<int16_t>(r));
     case ZT516_FULL_READ: {
         const uint16_t node = node_of();
         if (!need(node)) return k_zt_no_memory;
@@ -894,7 +940,8 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         res = zt_read_all(ctx, node, &out->read_all);
         if (res != 0) return res;
         bool alarm = false;
-        for (int i = 2; i < 6; ++i) alarm = alarm || out->read_all.flags26[i];
+        for (int i = 2; i < 6; ++i)
+            alarm = alarm || out->read_all.flags26[i];
         out->logger_valid = false;
         if (alarm && zt_logger_status(ctx, node, true, &out->logger) == 0) out->logger_valid = true;
         radio_node_find(rc, node)->pending = false;
@@ -909,13 +956,20 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         }
         return zt_read_all(ctx, node, zt_out<radio_read_all_t>(r));
     }
-    case ZT516_GET_STATUS: return zt_get_status(ctx, node_of(), zt_out<zt516_status_t>(r));
-    case ZT516_LOGGER_STATUS: return zt_logger_status(ctx, node_of(), true, zt_out<radio_logger_status_t>(r));
-    case ZT516_GET_USER_TEXT: return zt_get_text(ctx, node_of(), zt_out<char>(r));
-    case ZT516_SET_USER_TEXT: return zt_set_text(ctx, r, zt_in<zt516_user_text_t>(r));
-    case ZT516_NOISE_SCAN: return zt_noise_scan(ctx, zt_in<zt516_noise_request_t>(r), zt_out<radio_noise_scan_t>(r));
-    case ZT516_FIND_CHANNEL: return zt_find_channel(ctx, node_of(), zt_out<zt516_channel_found_t>(r));
-    case ZT516_SET_CHANNEL: return zt_set_channel(ctx, r, zt_in<zt516_channel_change_t>(r));
+    case ZT516_GET_STATUS:
+        return zt_get_status(ctx, node_of(), zt_out<zt516_status_t>(r));
+    case ZT516_LOGGER_STATUS:
+        return zt_logger_status(ctx, node_of(), true, zt_out<radio_logger_status_t>(r));
+    case ZT516_GET_USER_TEXT:
+        return zt_get_text(ctx, node_of(), zt_out<char>(r));
+    case ZT516_SET_USER_TEXT:
+        return zt_set_text(ctx, r, zt_in<zt516_user_text_t>(r));
+    case ZT516_NOISE_SCAN:
+        return zt_noise_scan(ctx, zt_in<zt516_noise_request_t>(r), zt_out<radio_noise_scan_t>(r));
+    case ZT516_FIND_CHANNEL:
+        return zt_find_channel(ctx, node_of(), zt_out<zt516_channel_found_t>(r));
+    case ZT516_SET_CHANNEL:
+        return zt_set_channel(ctx, r, zt_in<zt516_channel_change_t>(r));
     case ZT516_IFACE_CONFIG:
         if (r->param2 != nullptr) rc->cfg_valid = false;
         return radio_iface_config(rc, zt_out<radio_iface_cfg_t>(r));
@@ -964,7 +1018,8 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         radio_sleep_others(rc, in->node, in->force, in->route_mode);
         return 0;
     }
-    case ZT516_UPDATE_ROUTES: return radio_routes_update(rc);
+    case ZT516_UPDATE_ROUTES:
+        return radio_routes_update(rc);
     case ZT516_LINK_QUALITY: {
         const radio_node_t *n = radio_node_get(rc, node_of());
         if (n == nullptr) return k_zt_no_memory;
@@ -990,7 +1045,8 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         if (out != nullptr) *out = {a, static_cast<int16_t>(ns), static_cast<int16_t>(bs)};
         return res;
     }
-    case ZT516_DISCOVER_END: return radio_discover_end(rc);
+    case ZT516_DISCOVER_END:
+        return radio_discover_end(rc);
     case ZT516_CLEAR_LATCH: {
         zt516_node_t *x = zt_extra(ctx, node_of());
         if (x == nullptr) return k_zt_no_memory;
@@ -1010,7 +1066,8 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         uint8_t payload[8];
         const size_t n = radio_payload_simulator(payload, in->select ? in->b : in->a, in->c, in->d);
         radio_answer_t a{};
-        const int res = zt_command(ctx, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
+        const int res =
+            zt_command(ctx, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
         if (res == 0) sys_sleep(2000);
         return res;
     }
@@ -1022,10 +1079,13 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
     }
     case ZT516_RESET:
         if (r->extra != nullptr)
-            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra), "Resetowanie urządzenia");
+            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
+                                   "Resetowanie urządzenia");
         radio_iface_reset(rc);
         return 0;
-    default: (void)p1; return k_zt_bad_request;
+    default:
+        (void)p1;
+        return k_zt_bad_request;
     }
 }
 
@@ -1053,7 +1113,8 @@ std::string radio_usb_path(const char *configured, const char *serial_prefix,
     std::string serial = number;
     if (n > 0 && n <= 18 && std::strspn(number, "0123456789") == n) {
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%s%05llu", serial_prefix, std::strtoull(number, nullptr, 10));
+        std::snprintf(buf, sizeof buf, "%s%05llu", serial_prefix,
+                      std::strtoull(number, nullptr, 10));
         serial = buf;
     }
     return std::string("usb:ftd2xx/") + description + "/" + serial + ":" + line;
@@ -1075,11 +1136,14 @@ int radio_logger_status_decode(const uint8_t *p, size_t length, radio_logger_sta
     out->write_page = static_cast<int16_t>(zt_le16(p + 2));
     out->byte4 = p[4];
     out->byte5 = p[5];
-    for (int i = 0; i < 7; ++i) out->flags1_7[i] = (p[6] >> i) & 1;
+    for (int i = 0; i < 7; ++i)
+        out->flags1_7[i] = (p[6] >> i) & 1;
     out->wrapped = (p[6] & 0x80) != 0;
-    for (int i = 0; i < 6; ++i) out->flags8_13[i] = (p[7] >> (i + 1)) & 1;
+    for (int i = 0; i < 6; ++i)
+        out->flags8_13[i] = (p[7] >> (i + 1)) & 1;
     out->valid = true;
-    for (int i = 0; i < 4; ++i) out->times[i] = radio_status_minutes_to_time(zt_be24(p + 10 + 3 * i));
+    for (int i = 0; i < 4; ++i)
+        out->times[i] = radio_status_minutes_to_time(zt_be24(p + 10 + 3 * i));
     return 0;
 }
 
@@ -1101,15 +1165,21 @@ int zt516_read_all_decode(const uint8_t *p, size_t length, radio_read_all_t *out
     if (r.analog_node) r.analog_raw = zt_le16(p + 5);
     r.humidity = zt_le16(p + 7);
     r.clock = radio_status_seconds_to_time(zt_be32(p + 17));
-    for (int i = 0; i < 4; ++i) r.words[i] = zt_le16(p + 9 + 2 * i);
+    for (int i = 0; i < 4; ++i)
+        r.words[i] = zt_le16(p + 9 + 2 * i);
     r.byte35 = p[35];
     r.first_time = radio_status_minutes_to_time(zt_be24(p + 29));
     r.last_time = radio_status_minutes_to_time(zt_be24(p + 32));
     r.byte23 = p[23];
-    for (int i = 0; i < 8; ++i) r.flags25[i] = (p[25] >> i) & 1;
-    for (int i = 0; i < 6; ++i) r.flags26[i] = (p[26] >> (i + 1)) & 1;
+    for (int i = 0; i < 8; ++i)
+        r.flags25[i] = (p[25] >> i) & 1;
+    for (int i = 0; i < 6; ++i)
+        r.flags26[i] = (p[26] >> (i + 1)) & 1;
     r.write_page = zt_le16(p + 21);
-    r.memory_fill = r.flags25[7] ? 1000 : static_cast<uint16_t>(std::min<uint32_t>(r.write_page, RADIO_PAGES) * 1000u / RADIO_PAGES);
+    r.memory_fill = r.flags25[7]
+                        ? 1000
+                        : static_cast<uint16_t>(std::min<uint32_t>(r.write_page, RADIO_PAGES) *
+                                                1000u / RADIO_PAGES);
     if (r.first_time == r.last_time) r.memory_fill = 0;
     r.temperature_invalid = r.analog_invalid = p[27] & 1;
     r.humidity_invalid = (p[27] >> 1) & 1;

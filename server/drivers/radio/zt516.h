@@ -169,7 +169,7 @@ typedef struct zt516_pages_t {
 } zt516_pages_t;
 typedef struct zt516_range_t {
     uint16_t node;
-    uint32_t from, to; // s since 1970
+    uint32_t from, to;       // s since 1970
     bool since_logger_times; // search from the earliest logger time, no end
 } zt516_range_t;
 // Request 12's answer: the user text, READ_ALL and, when an alarm flag is set, the logger

@@ -32,9 +32,15 @@ constexpr uint8_t k_lr_channels[] = {0, 3, 6, 9, 12, 15};
 constexpr uint8_t k_table_a[16] = {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 constexpr uint8_t k_table_b[16] = {0, 19, 21, 22, 23, 24, 25, 26, 28, 29, 30, 32, 33, 35, 37, 37};
 
-zt529_ctx_t *lr_ctx(void *context) { return static_cast<zt529_ctx_t *>(context); }
-uint32_t lr_now() { return static_cast<uint32_t>(sys_tick_sec()); }
-uint16_t lr_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+zt529_ctx_t *lr_ctx(void *context) {
+    return static_cast<zt529_ctx_t *>(context);
+}
+uint32_t lr_now() {
+    return static_cast<uint32_t>(sys_tick_sec());
+}
+uint16_t lr_le16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 void lr_note(const dev_driver_request_t *request, const char *format, uint16_t node) {
     if (request == nullptr || request->extra == nullptr) return;
@@ -51,7 +57,8 @@ zt529_node_t *lr_extra(zt529_ctx_t *ctx, uint16_t node) {
 }
 
 bool lr_listens(uint8_t channel) {
-    return std::find(std::begin(k_lr_channels), std::end(k_lr_channels), channel) != std::end(k_lr_channels);
+    return std::find(std::begin(k_lr_channels), std::end(k_lr_channels), channel) !=
+           std::end(k_lr_channels);
 }
 
 int lr_fixed(zt529_ctx_t *ctx, uint16_t node, int id) {
@@ -95,8 +102,9 @@ int lr_read_all(zt529_ctx_t *ctx, uint16_t node, bool cache_ok, radio_read_all_l
             // The base station's signal byte after the checksum, or the answer's last byte when
             // the answer ends sooner.
             const size_t at = RADIO_ANSWER_LEAD + size_t{ctx->radio.answer[RADIO_ANSWER_LEAD]} + 1;
-            const uint8_t base = at < ctx->radio.answer_length ? ctx->radio.answer[at]
-                                                               : ctx->radio.answer[ctx->radio.answer_length - 1];
+            const uint8_t base = at < ctx->radio.answer_length
+                                     ? ctx->radio.answer[at]
+                                     : ctx->radio.answer[ctx->radio.answer_length - 1];
             rc = zt529_read_all_decode(a.payload, a.payload_length, base, &r);
         }
         if (rc != 0) {
@@ -172,8 +180,8 @@ int lr_set_text(zt529_ctx_t *ctx, const dev_driver_request_t *request, const zt5
     lr_note(request, "Zapis danych użytkownika dla %s nr %u", in->node);
     x->text.valid = false;
     uint8_t payload[RADIO_FRAME_MAX];
-    const size_t n = radio_payload_write_block(payload, k_lr_text_address,
-                                               reinterpret_cast<const uint8_t *>(in->text), ZT529_TEXT_SIZE);
+    const size_t n = radio_payload_write_block(
+        payload, k_lr_text_address, reinterpret_cast<const uint8_t *>(in->text), ZT529_TEXT_SIZE);
     radio_answer_t a{};
     return radio_node_command(&ctx->radio, in->node, RADIO_CMD_WRITE_BLOCK, payload, n, false, &a);
 }
@@ -207,7 +215,8 @@ void lr_item_values(radio_lr_log_item_t *it, int16_t t, bool humidity, int16_t h
     it->humidity_present = humidity;
     it->humidity = h_ok ? h : int16_t{RADIO_INVALID16};
     if (t_ok && h_ok) {
-        radio_derived_values(t, static_cast<uint16_t>(h), &it->dew_point, &it->mixing_ratio, &it->enthalpy);
+        radio_derived_values(t, static_cast<uint16_t>(h), &it->dew_point, &it->mixing_ratio,
+                             &it->enthalpy);
     } else {
         it->dew_point = RADIO_INVALID16;
         it->mixing_ratio = RADIO_INVALID32;
@@ -215,7 +224,8 @@ void lr_item_values(radio_lr_log_item_t *it, int16_t t, bool humidity, int16_t h
     }
 }
 
-int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count, int hint, zt529_log_t *out) {
+int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count, int hint,
+                 zt529_log_t *out) {
     if (out == nullptr) {
         sys_log_with_error(nullptr, SYS_LOG_ERROR, 0, RADIO_E_INTERNAL, ctx->radio.log_name,
                            "ZT529: null log pointer (dev_zt516lr_get_log_pages)");
@@ -231,7 +241,8 @@ int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count
         std::vector<uint8_t> pages(size_t{count} * RADIO_PAGE_SIZE, 0);
         for (uint32_t i = 0; i < count; ++i) {
             const uint16_t page = static_cast<uint16_t>((first + i) % RADIO_PAGES);
-            int rc = radio_read_page(&ctx->radio, node, page, hint, &pages[i * RADIO_PAGE_SIZE], false, count != 1);
+            int rc = radio_read_page(&ctx->radio, node, page, hint, &pages[i * RADIO_PAGE_SIZE],
+                                     false, count != 1);
             if (rc != 0) return rc;
             rc = radio_progress(&ctx->radio, i + 1, count);
             if (rc != 0) return rc;
@@ -249,7 +260,8 @@ int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count
                 it.flag_b = x->cfg.flag_b;
                 it.flag_c = x->cfg.flag_c;
                 items.push_back(it);
-                out->last_part = static_cast<uint8_t>((8 + k * (p.humidity ? 4 : 2)) / RADIO_PAGE_PART_SIZE);
+                out->last_part =
+                    static_cast<uint8_t>((8 + k * (p.humidity ? 4 : 2)) / RADIO_PAGE_PART_SIZE);
             }
         }
         out->items = nullptr;
@@ -266,7 +278,8 @@ int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count
 }
 
 int lr_noise_scan(zt529_ctx_t *ctx, const zt516_noise_request_t *in, radio_noise_scan_t *out) {
-    for (int c = 0; c < 16; ++c) out->node[c] = out->base[c] = RADIO_SIGNAL_NONE;
+    for (int c = 0; c < 16; ++c)
+        out->node[c] = out->base[c] = RADIO_SIGNAL_NONE;
     radio_iface_cfg_t cfg{};
     int rc = radio_iface_config(&ctx->radio, &cfg);
     if (rc != 0) return rc;
@@ -284,7 +297,8 @@ int lr_noise_scan(zt529_ctx_t *ctx, const zt516_noise_request_t *in, radio_noise
             const size_t len = radio_payload_get_noise(payload, c);
             radio_answer_t a{};
             radio_noise_t noise{};
-            if (radio_node_command(&ctx->radio, in->node, RADIO_CMD_GET_NOISE, payload, len, true, &a) == 0 &&
+            if (radio_node_command(&ctx->radio, in->node, RADIO_CMD_GET_NOISE, payload, len, true,
+                                   &a) == 0 &&
                 radio_decode_noise(&a, c, &noise) == 0)
                 out->node[c] = static_cast<int16_t>(noise.noise);
         }
@@ -313,7 +327,8 @@ int lr_find_channel(zt529_ctx_t *ctx, uint16_t node, zt516_channel_found_t *out)
             rc = radio_iface_set_channel(&ctx->radio, c);
             if (rc != 0) break;
             radio_answer_t a{};
-            if (radio_node_command(&ctx->radio, node, RADIO_CMD_READ_ALL, nullptr, 0, false, &a) == 0) {
+            if (radio_node_command(&ctx->radio, node, RADIO_CMD_READ_ALL, nullptr, 0, false, &a) ==
+                0) {
                 out->channel = c;
                 out->found = true;
                 break;
@@ -360,8 +375,8 @@ int zt529_fini(void *context) {
 }
 
 int zt529_open_path(comm_device_t *dev, const char *path, void *) {
-    const std::string target = radio_usb_path(path != nullptr ? path : dev->path, k_lr_serial_prefix,
-                                              k_lr_description, "115200/8/E/1/N");
+    const std::string target = radio_usb_path(
+        path != nullptr ? path : dev->path, k_lr_serial_prefix, k_lr_description, "115200/8/E/1/N");
     return comm_device_open(dev, target.c_str(), 0);
 }
 
@@ -392,7 +407,9 @@ int zt529_open(void *context, const dev_driver_open_t *open) {
     return modbus_call(ctx->radio.modbus, &r);
 }
 
-int zt529_close(void *context) { return modbus_close(lr_ctx(context)->radio.modbus); }
+int zt529_close(void *context) {
+    return modbus_close(lr_ctx(context)->radio.modbus);
+}
 
 int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
     radio_ctx_t *rc = &ctx->radio;
@@ -416,10 +433,12 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         int res = radio_node_command(rc, node_of(), RADIO_CMD_GET_TIME, payload, n, false, &a);
         radio_time_t t{};
         if (res == 0) res = radio_decode_time(&a, &t);
-        if (res == 0 && r->param2 != nullptr) *static_cast<zt516_time_out_t *>(r->param2) = {t.clock, t.word};
+        if (res == 0 && r->param2 != nullptr)
+            *static_cast<zt516_time_out_t *>(r->param2) = {t.clock, t.word};
         return res;
     }
-    case ZT529_CLEAR_LOGGER: return lr_clear_logger(ctx, r, node_of());
+    case ZT529_CLEAR_LOGGER:
+        return lr_clear_logger(ctx, r, node_of());
     case ZT529_CLEAR_ERRORS: {
         const uint16_t node = node_of();
         const int res = lr_read_all(ctx, node, false, nullptr);
@@ -427,20 +446,27 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         lr_note(r, "Kasowanie błędów dla %s nr %u", node);
         return lr_fixed(ctx, node, RADIO_CMD_CLEAR_ALARM);
     }
-    case ZT529_LOG_RAM: return lr_log_ram(ctx, node_of(), static_cast<zt529_log_t *>(r->param2));
+    case ZT529_LOG_RAM:
+        return lr_log_ram(ctx, node_of(), static_cast<zt529_log_t *>(r->param2));
     case ZT529_LOG_PAGES: {
         const auto *in = static_cast<const zt516_pages_t *>(r->param1);
-        return lr_log_pages(ctx, in->node, in->first, in->count, in->hint, static_cast<zt529_log_t *>(r->param2));
+        return lr_log_pages(ctx, in->node, in->first, in->count, in->hint,
+                            static_cast<zt529_log_t *>(r->param2));
     }
     case ZT529_WHOLE_LOG:
-        return lr_log_pages(ctx, node_of(), 0, RADIO_PAGES, -1, static_cast<zt529_log_t *>(r->param2));
-    case ZT529_READ_ALL: return lr_read_all(ctx, node_of(), true, static_cast<radio_read_all_lr_t *>(r->param2));
-    case ZT529_GET_USER_TEXT: return lr_get_text(ctx, node_of(), static_cast<radio_lr_text_t *>(r->param2));
-    case ZT529_SET_USER_TEXT: return lr_set_text(ctx, r, static_cast<const zt529_text_in_t *>(r->param1));
+        return lr_log_pages(ctx, node_of(), 0, RADIO_PAGES, -1,
+                            static_cast<zt529_log_t *>(r->param2));
+    case ZT529_READ_ALL:
+        return lr_read_all(ctx, node_of(), true, static_cast<radio_read_all_lr_t *>(r->param2));
+    case ZT529_GET_USER_TEXT:
+        return lr_get_text(ctx, node_of(), static_cast<radio_lr_text_t *>(r->param2));
+    case ZT529_SET_USER_TEXT:
+        return lr_set_text(ctx, r, static_cast<const zt529_text_in_t *>(r->param1));
     case ZT529_NOISE_SCAN:
         return lr_noise_scan(ctx, static_cast<const zt516_noise_request_t *>(r->param1),
                              static_cast<radio_noise_scan_t *>(r->param2));
-    case ZT529_FIND_CHANNEL: return lr_find_channel(ctx, node_of(), static_cast<zt516_channel_found_t *>(r->param2));
+    case ZT529_FIND_CHANNEL:
+        return lr_find_channel(ctx, node_of(), static_cast<zt516_channel_found_t *>(r->param2));
     case ZT529_SET_CHANNEL: {
         const auto *in = static_cast<const zt516_channel_change_t *>(r->param1);
         lr_note(r, "Zapis kanału dla %s nr %u", in->node);
@@ -448,7 +474,8 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         int res = radio_iface_config(rc, &cfg);
         if (res != 0) return res;
         if (in->base_itself)
-            return radio_iface_change_channel(rc, in->channel <= RADIO_CHANNEL_MAX ? in->channel : cfg.channel);
+            return radio_iface_change_channel(rc, in->channel <= RADIO_CHANNEL_MAX ? in->channel
+                                                                                   : cfg.channel);
         if (in->channel > RADIO_CHANNEL_MAX) return k_lr_bad_request;
         uint8_t payload[2];
         radio_answer_t a{};
@@ -498,7 +525,8 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         radio_sleep_others(rc, in->node, in->force, in->route_mode);
         return 0;
     }
-    case ZT529_UPDATE_ROUTES: return radio_routes_update(rc);
+    case ZT529_UPDATE_ROUTES:
+        return radio_routes_update(rc);
     case ZT529_LINK_QUALITY: {
         const radio_node_t *n = radio_node_get(rc, node_of());
         if (n == nullptr) return k_lr_no_memory;
@@ -523,14 +551,16 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         if (out != nullptr) *out = {a, static_cast<int16_t>(ns), static_cast<int16_t>(bs)};
         return res;
     }
-    case ZT529_DISCOVER_END: return radio_discover_end(rc);
+    case ZT529_DISCOVER_END:
+        return radio_discover_end(rc);
     case ZT529_SIMULATOR: {
         const auto *in = static_cast<const zt516_simulator_t *>(r->param1);
         lr_note(r, "Ustawienie trybu symulatora dla %s nr %u", in->node);
         uint8_t payload[8];
         const size_t n = radio_payload_simulator(payload, in->a, in->b, in->c);
         radio_answer_t a{};
-        const int res = radio_node_command(rc, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
+        const int res =
+            radio_node_command(rc, in->node, RADIO_CMD_SET_SIMULATOR_DATA, payload, n, false, &a);
         if (res == 0) sys_sleep(2000);
         return res;
     }
@@ -542,10 +572,12 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
     }
     case ZT529_RESET:
         if (r->extra != nullptr)
-            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra), "Resetowanie urządzenia");
+            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
+                                   "Resetowanie urządzenia");
         radio_iface_reset(rc);
         return 0;
-    default: return k_lr_bad_request;
+    default:
+        return k_lr_bad_request;
     }
 }
 
@@ -570,7 +602,8 @@ bool dev_zt516lr_usb_match(const void *usb_device) {
            empty_or(d->manufacturer, "TOVRAN") && empty_or(d->product, k_lr_description);
 }
 
-int zt529_read_all_decode(const uint8_t *p, size_t length, uint8_t base_raw, radio_read_all_lr_t *out) {
+int zt529_read_all_decode(const uint8_t *p, size_t length, uint8_t base_raw,
+                          radio_read_all_lr_t *out) {
     if (length < ZT529_PAYLOAD_MIN || length > ZT529_PAYLOAD_MAX) return k_lr_invalid;
     radio_read_all_lr_t r{};
     r.wake_mode = static_cast<uint8_t>(p[0] >> 6);
@@ -610,7 +643,8 @@ int zt529_read_all_decode(const uint8_t *p, size_t length, uint8_t base_raw, rad
     r.low_battery = ((p[21] >> 6) & 1) || r.value_b < 25;
     r.node_signal = static_cast<int16_t>(radio_signal_dbm(p[23]));
     r.base_signal = static_cast<int16_t>(radio_signal_dbm(base_raw));
-    r.newest_time = radio_status_minutes_to_time(p[24] | (uint32_t{p[25]} << 8) | (uint32_t{p[26]} << 16));
+    r.newest_time =
+        radio_status_minutes_to_time(p[24] | (uint32_t{p[25]} << 8) | (uint32_t{p[26]} << 16));
     // Values while a whole one lies inside the payload: pairs with humidity, else single values.
     const size_t step = r.humidity_values ? 4 : 2;
     const size_t max = r.humidity_values ? 4 : 8;
@@ -619,12 +653,15 @@ int zt529_read_all_decode(const uint8_t *p, size_t length, uint8_t base_raw, rad
         if (r.humidity_values) r.second[r.value_count] = static_cast<int16_t>(lr_le16(p + at + 2));
         ++r.value_count;
     }
-    if (r.flag19_0 || r.pages_used == 0) r.memory_fill = 0;
-    else if (r.flag19_7) r.memory_fill = 1000;
+    if (r.flag19_0 || r.pages_used == 0)
+        r.memory_fill = 0;
+    else if (r.flag19_7)
+        r.memory_fill = 1000;
     else
         // A page count beyond the ring (a corrupt answer) reads as a full memory.
         r.memory_fill = static_cast<uint16_t>(std::min<uint32_t>(
-            1000, ((uint32_t{r.pages_used} - 1) * 1000 + uint32_t{r.records} * 1000 / 30) / RADIO_PAGES));
+            1000,
+            ((uint32_t{r.pages_used} - 1) * 1000 + uint32_t{r.records} * 1000 / 30) / RADIO_PAGES));
     r.valid = true;
     *out = r;
     return 0;
@@ -639,7 +676,8 @@ uint32_t zt529_ram_items(const radio_read_all_lr_t *r, const radio_lr_config_t *
         // The values are newest first; the items oldest first.
         it.time = r->newest_time - (count - 1 - k) * uint32_t{r->interval} * 60u;
         const uint32_t v = count - 1 - k;
-        lr_item_values(&it, r->values[v], r->humidity_values, r->humidity_values ? r->second[v] : 0);
+        lr_item_values(&it, r->values[v], r->humidity_values,
+                       r->humidity_values ? r->second[v] : 0);
         it.flag_a = cfg->flag_a;
         it.flag_b = cfg->flag_b;
         it.flag_c = cfg->flag_c;

@@ -131,7 +131,8 @@ bool dev_zt516lr_usb_match(const void *usb_device);
 
 // READ_ALL answer of the long-range nodes: `p` the payload (kind byte first, `length` bytes),
 // `base_raw` the base station's signal byte. 0 or 13 (a payload outside 27..46 bytes).
-int zt529_read_all_decode(const uint8_t *p, size_t length, uint8_t base_raw, radio_read_all_lr_t *out);
+int zt529_read_all_decode(const uint8_t *p, size_t length, uint8_t base_raw,
+                          radio_read_all_lr_t *out);
 // The latest values of a READ_ALL result as log items, the oldest first; returns the count
 // written (at most 8).
 uint32_t zt529_ram_items(const radio_read_all_lr_t *r, const radio_lr_config_t *cfg,

@@ -36,8 +36,8 @@ class RegisterBlock : public ::testing::Test {
         vqx_test::fake_channel_reset();
         sys_fake_clock_remove();
     }
-    void open_tcp(const dev_driver_t *driver, const char *product, uint16_t model, uint16_t p, uint16_t f,
-                  const char *revision) {
+    void open_tcp(const dev_driver_t *driver, const char *product, uint16_t model, uint16_t p,
+                  uint16_t f, const char *revision) {
         ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
         slave_.set_device_id("TOVRAN", product, revision);
         slave_.set_input(0, model);
@@ -94,7 +94,8 @@ TEST_F(RegisterBlock, Zt667DerivedValuesFromHundredths) {
     ASSERT_EQ(call(REGBLOCK_GET_STATUS, nullptr, &a), 0);
     EXPECT_EQ(a.identity.newer, 0);
     const uint8_t flags[6] = {0, 0, 1, 1, 0, 1};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(a.status.flags[i], flags[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(a.status.flags[i], flags[i]) << i;
     EXPECT_EQ(a.status.temperature, 2345);
     int dew = 0;
     double mix = 0, enthalpy = 0;
@@ -120,7 +121,8 @@ std::string rb_rtu(const std::vector<uint8_t> &pdu) {
 TEST_F(RegisterBlock, Zt827FlashWriteBytes) {
     auto script = vqx_test::fake_channel_script("fake:zt827");
     serial_settings_t s{19200, 3, 1, 0, 1};
-    script->control_answer(COMM_CTL_SERIAL_GET, 0, std::string(reinterpret_cast<char *>(&s), sizeof s));
+    script->control_answer(COMM_CTL_SERIAL_GET, 0,
+                           std::string(reinterpret_cast<char *>(&s), sizeof s));
     open(&dev_zt827_driver, "fake:zt827");
     std::vector<uint8_t> data(130, 0);
     data[0] = 0x01;
@@ -138,8 +140,10 @@ TEST_F(RegisterBlock, Zt827FlashWriteBytes) {
     const struct {
         zt827_flash1_t words;
         uint8_t check;
-    } cases[] = {{{{1, 0, 0, 0, 0, 0, 0}}, 0xFF}, {{{0, 0, 0, 0, 0, 0, 0}}, 0x00},
-                 {{{0x0102, 0x0304, 0, 0, 0, 0, 0xFFFF}}, static_cast<uint8_t>(0u - (1 + 2 + 3 + 4 + 0xFF + 0xFF))}};
+    } cases[] = {{{{1, 0, 0, 0, 0, 0, 0}}, 0xFF},
+                 {{{0, 0, 0, 0, 0, 0, 0}}, 0x00},
+                 {{{0x0102, 0x0304, 0, 0, 0, 0, 0xFFFF}},
+                  static_cast<uint8_t>(0u - (1 + 2 + 3 + 4 + 0xFF + 0xFF))}};
     for (const auto &c : cases) {
         uint8_t b[15];
         zt827_flash1_bytes(&c.words, b);
@@ -157,7 +161,8 @@ TEST(RegisterBlockPath, Zt827UsbPathAndMatch) {
         {"usb:LAB1", "usb:ftd2xx/TOVRAN ZT-827/LAB1:19200/8/E/1/N"},
         {"serial:/dev/ttyUSB0", "serial:/dev/ttyUSB0"},
     };
-    for (const auto &p : paths) EXPECT_EQ(zt827_usb_path(p.path), p.expected) << p.path;
+    for (const auto &p : paths)
+        EXPECT_EQ(zt827_usb_path(p.path), p.expected) << p.path;
     const struct {
         const char *manufacturer, *product, *serial;
         bool match;

@@ -69,11 +69,13 @@ TEST_F(ZT821, IdentityRules) {
         int result;
     } cases[] = {
         {"1.2.3 with F 10203, P 10000", "TOVRAN", "ZT-821", "1.2.3", 0x0821, 10000, 10203, 0},
-        {"F one more than the revision", "TOVRAN", "ZT-821", "1.2.3", 0x0821, 10000, 10204, 0x20000007},
+        {"F one more than the revision", "TOVRAN", "ZT-821", "1.2.3", 0x0821, 10000, 10204,
+         0x20000007},
         {"P above F", "TOVRAN", "ZT-821", "1.2.3", 0x0821, 10300, 10203, 0x20000007},
         {"another product", "TOVRAN", "ZT-691", "1.2.3", 0x0821, 10000, 10203, 0x20000007},
         {"another vendor", "OTHER", "ZT-821", "1.2.3", 0x0821, 10000, 10203, 0x20000007},
-        {"a blank after the revision", "TOVRAN", "ZT-821", "1.2.3 ", 0x0821, 10000, 10203, 0x20000007},
+        {"a blank after the revision", "TOVRAN", "ZT-821", "1.2.3 ", 0x0821, 10000, 10203,
+         0x20000007},
         {"a number above 99", "TOVRAN", "ZT-821", "1.200.3", 0x0821, 10000, 10203, 0x20000007},
         {"two numbers", "TOVRAN", "ZT-821", "1.2", 0x0821, 10000, 10200, 0x20000007},
         {"another model code", "TOVRAN", "ZT-821", "1.2.3", 0x0820, 10000, 10203, 0x20000007},
@@ -96,7 +98,8 @@ TEST_F(ZT821, SettingOneRelayKeepsTheOthers) {
     ASSERT_EQ(call(ZT821_GET_STATUS, nullptr, &status), 0);
     EXPECT_EQ(status.identity.firmware, 10203);
     const uint8_t want[ZT821_RELAYS] = {1, 0, 0, 0, 0, 0, 0, 1};
-    for (int i = 0; i < ZT821_RELAYS; ++i) EXPECT_EQ(status.state[i], want[i]) << i;
+    for (int i = 0; i < ZT821_RELAYS; ++i)
+        EXPECT_EQ(status.state[i], want[i]) << i;
 
     zt821_relay_request_t set{};
     set.change[2] = 1;

@@ -22,7 +22,9 @@ namespace {
 using rc_bytes = std::vector<uint8_t>;
 constexpr uint16_t k_rc_own = 0x2001;
 
-std::string rc_str(const rc_bytes &b) { return std::string(b.begin(), b.end()); }
+std::string rc_str(const rc_bytes &b) {
+    return std::string(b.begin(), b.end());
+}
 
 // RTU frame of unit 0: the PDU and its CRC (high byte of the register value first).
 std::string rc_rtu(const rc_bytes &pdu) {
@@ -42,16 +44,27 @@ rc_bytes rc_answer_data(bool direct, uint16_t node, uint8_t kind_byte, const rc_
     if (direct) {
         f = {0, 0x01, 0x20, 0x21, static_cast<uint8_t>(node), static_cast<uint8_t>(node >> 8)};
     } else {
-        f = {0, 0, 0, 0x21, 2, 0x01, 0x20, 0, 0, static_cast<uint8_t>(node),
+        f = {0,
+             0,
+             0,
+             0x21,
+             2,
+             0x01,
+             0x20,
+             0,
+             0,
+             static_cast<uint8_t>(node),
              static_cast<uint8_t>(node >> 8)};
     }
     f.push_back(kind_byte);
     f.insert(f.end(), rest.begin(), rest.end());
     // Padding up to the exact answer length: lead 2 + frame + checksum + signal.
-    while (f.size() + 4 < total) f.push_back(0);
+    while (f.size() + 4 < total)
+        f.push_back(0);
     f[0] = static_cast<uint8_t>(f.size());
     uint32_t s = 0;
-    for (uint8_t b : f) s += b;
+    for (uint8_t b : f)
+        s += b;
     f.push_back(static_cast<uint8_t>(s));
     rc_bytes d{0, 0};
     d.insert(d.end(), f.begin(), f.end());
@@ -105,7 +118,8 @@ class RadioCore : public vqx_test::fake_channel_test {
             wait += radio_wake_wait_ms(radio_effective_mode(p));
             p = p->direct ? nullptr : radio_node_find(&ctx_, p->parent);
         }
-        rc_bytes pdu{RADIO_FN_TRANSACT, static_cast<uint8_t>(std::min<uint32_t>((wait + c->extra_wait_ms) / 100, 255)),
+        rc_bytes pdu{RADIO_FN_TRANSACT,
+                     static_cast<uint8_t>(std::min<uint32_t>((wait + c->extra_wait_ms) / 100, 255)),
                      static_cast<uint8_t>(len)};
         pdu.insert(pdu.end(), frame, frame + len);
         const std::string request = rc_rtu(pdu);
@@ -205,7 +219,8 @@ TEST_F(RadioCore, ExceptionThreeIsANodeThatDidNotAnswer) {
         ad.direct = true;
         ad.wake_mode = n->wake_mode;
         uint8_t frame[32];
-        const size_t len = radio_frame_encode(&ad, frame, sizeof frame, 2, k_rc_clear_alarm.data(), 2, false, false);
+        const size_t len = radio_frame_encode(&ad, frame, sizeof frame, 2, k_rc_clear_alarm.data(),
+                                              2, false, false);
         rc_bytes pdu{RADIO_FN_TRANSACT, 80, static_cast<uint8_t>(len)};
         pdu.insert(pdu.end(), frame, frame + len);
         request = rc_rtu(pdu);
@@ -244,10 +259,14 @@ TEST_F(RadioCore, RoutesRefuseLoopsAndCountHops) {
     const struct {
         uint16_t node, parent;
         int result;
-    } cases[] = {{1, 4, RADIO_E_INTERNAL}, {2, 4, RADIO_E_INTERNAL}, {3, 3, RADIO_E_INTERNAL},
-                 {2, 3, RADIO_E_INTERNAL}, {5, 4, 0}};
+    } cases[] = {{1, 4, RADIO_E_INTERNAL},
+                 {2, 4, RADIO_E_INTERNAL},
+                 {3, 3, RADIO_E_INTERNAL},
+                 {2, 3, RADIO_E_INTERNAL},
+                 {5, 4, 0}};
     for (const auto &c : cases)
-        EXPECT_EQ(radio_node_set_parent(&ctx_, c.node, c.parent), c.result) << c.node << "<-" << c.parent;
+        EXPECT_EQ(radio_node_set_parent(&ctx_, c.node, c.parent), c.result)
+            << c.node << "<-" << c.parent;
     const struct {
         uint16_t node;
         uint8_t hops2;
@@ -323,7 +342,8 @@ TEST_F(RadioCore, DiscoveryWithoutAnswerGivesAddressZero) {
     const std::string request = rc_rtu(pdu);
     const uint32_t attempts = static_cast<modbus_ctx_t *>(ctx_.modbus)->attempts;
     for (int i = 0; i < 4; ++i)
-        for (uint32_t k = 0; k < std::max<uint32_t>(attempts, 1); ++k) script_->expect(request).time_out();
+        for (uint32_t k = 0; k < std::max<uint32_t>(attempts, 1); ++k)
+            script_->expect(request).time_out();
     EXPECT_EQ(radio_discover(&ctx_, &address, &ns, &bs), 0);
     EXPECT_EQ(address, 0);
     check_script();
@@ -337,19 +357,21 @@ TEST_F(RadioCore, LogPagesStopWhenUnusedAndAcceptABadSumAfterThreeReadings) {
     rc_bytes page(RADIO_PAGE_SIZE, 0);
     page[0] = 0x80;
     page[1] = 10;
-    page[5] = 2;  // two records
+    page[5] = 2;    // two records
     page[6] = 0x55; // a sum that never matches
     page[8] = 100;
     page[10] = 101;
     auto part_answer = [&](uint16_t number, int part, const rc_bytes &bytes) {
         rc_bytes rest{3};
         rest.insert(rest.end(), bytes.begin() + 32 * part, bytes.begin() + 32 * (part + 1));
-        exchange(node, RADIO_CMD_READ_PAGE, {3, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
-                                             static_cast<uint8_t>(part)},
+        exchange(node, RADIO_CMD_READ_PAGE,
+                 {3, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
+                  static_cast<uint8_t>(part)},
                  false, rest, 0x04);
     };
     for (int reading = 0; reading < 3; ++reading)
-        for (int part = 0; part < 4; ++part) part_answer(507, part, page);
+        for (int part = 0; part < 4; ++part)
+            part_answer(507, part, page);
     uint8_t buffer[RADIO_PAGE_SIZE] = {};
     ASSERT_EQ(radio_read_page(&ctx_, node, 507, -1, buffer, false, false), 0);
     EXPECT_EQ(0, std::memcmp(buffer, page.data(), RADIO_PAGE_SIZE));
@@ -380,8 +402,8 @@ TEST_F(RadioCore, ProgressPercentages) {
     const struct {
         int64_t done, total;
         int percent;
-    } cases[] = {{5, 0, 100}, {0, 10, 0}, {-1, 10, 0}, {10, 10, 100}, {11, 10, 100},
-                 {1, 3, 33}, {2, 3, 67}, {508, 508, 100}, {1, 508, 0}, {3, 508, 1}};
+    } cases[] = {{5, 0, 100}, {0, 10, 0}, {-1, 10, 0},     {10, 10, 100}, {11, 10, 100},
+                 {1, 3, 33},  {2, 3, 67}, {508, 508, 100}, {1, 508, 0},   {3, 508, 1}};
     for (const auto &c : cases) {
         EXPECT_EQ(radio_progress(&ctx_, c.done, c.total), 0);
         EXPECT_EQ(last, c.percent) << c.done << "/" << c.total;

@@ -38,7 +38,8 @@ radio_addr_t rf_relayed(uint8_t hops, uint8_t relay_mode = 0) {
 
 uint8_t rf_sum(const bytes &b, size_t n) {
     uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += b[i];
+    for (size_t i = 0; i < n; ++i)
+        s += b[i];
     return static_cast<uint8_t>(s);
 }
 
@@ -48,11 +49,20 @@ bytes rf_answer(const radio_addr_t &addr, uint8_t kind_byte, const bytes &payloa
                 uint8_t signal = 0x90, uint8_t control = 0x21) {
     bytes f;
     if (addr.direct) {
-        f = {0, static_cast<uint8_t>(k_own), static_cast<uint8_t>(k_own >> 8), control,
-             static_cast<uint8_t>(addr.node), static_cast<uint8_t>(addr.node >> 8)};
+        f = {0,       static_cast<uint8_t>(k_own),     static_cast<uint8_t>(k_own >> 8),
+             control, static_cast<uint8_t>(addr.node), static_cast<uint8_t>(addr.node >> 8)};
     } else {
-        f = {0, 0, 0, control, 4, static_cast<uint8_t>(k_own), static_cast<uint8_t>(k_own >> 8),
-             0, 0, static_cast<uint8_t>(addr.node), static_cast<uint8_t>(addr.node >> 8)};
+        f = {0,
+             0,
+             0,
+             control,
+             4,
+             static_cast<uint8_t>(k_own),
+             static_cast<uint8_t>(k_own >> 8),
+             0,
+             0,
+             static_cast<uint8_t>(addr.node),
+             static_cast<uint8_t>(addr.node >> 8)};
     }
     f.push_back(kind_byte);
     f.insert(f.end(), payload_rest.begin(), payload_rest.end());
@@ -76,7 +86,8 @@ TEST(RadioFrame, SignalStrengthsConvertToDbm) {
         uint8_t raw;
         int32_t dbm;
     } cases[] = {{0, -74}, {127, -11}, {128, -138}, {255, -74}, {1, -74}, {254, -75}, {200, -102}};
-    for (const auto &c : cases) EXPECT_EQ(radio_signal_dbm(c.raw), c.dbm) << int{c.raw};
+    for (const auto &c : cases)
+        EXPECT_EQ(radio_signal_dbm(c.raw), c.dbm) << int{c.raw};
 }
 
 TEST(RadioFrame, HeadersCarryAddressesMarksAndChecksum) {
@@ -88,15 +99,30 @@ TEST(RadioFrame, HeadersCarryAddressesMarksAndChecksum) {
         bytes expected;
     };
     const Case cases[] = {
-        {"direct, unmarked command", rf_direct(2), false, false,
+        {"direct, unmarked command",
+         rf_direct(2),
+         false,
+         false,
          {9, 0xCD, 0x0B, 0x01, 0x34, 0x12, 0xE2, 0x05, 0x07, 0}},
-        {"direct, further requests follow", rf_direct(0), true, true,
+        {"direct, further requests follow",
+         rf_direct(0),
+         true,
+         true,
          {9, 0xCD, 0x0B, 0x11, 0x34, 0x12, 0xC2, 0x05, 0x07, 0}},
-        {"direct, last marked request", rf_direct(3), false, true,
+        {"direct, last marked request",
+         rf_direct(3),
+         false,
+         true,
          {9, 0xCD, 0x0B, 0x21, 0x34, 0x12, 0xF2, 0x05, 0x07, 0}},
-        {"two hops, first relay and the base station twice", rf_relayed(2, 1), false, true,
+        {"two hops, first relay and the base station twice",
+         rf_relayed(2, 1),
+         false,
+         true,
          {14, 0x77, 0x07, 0xB1, 4, 0xCD, 0x0B, 0x34, 0x12, 0x34, 0x12, 0xD2, 0x05, 0x07, 0}},
-        {"three hops, stay awake", rf_relayed(3), true, true,
+        {"three hops, stay awake",
+         rf_relayed(3),
+         true,
+         true,
          {14, 0x77, 0x07, 0x91, 6, 0xCD, 0x0B, 0x34, 0x12, 0x34, 0x12, 0xC2, 0x05, 0x07, 0}},
     };
     for (const Case &c : cases) {
@@ -163,7 +189,8 @@ TEST(RadioFrame, RequestCarriesWaitTimeoutAttemptsAndLength) {
         EXPECT_EQ(raw.timeout, c.timeout) << c.what;
         EXPECT_EQ(raw.attempts, c.attempts) << c.what;
         EXPECT_EQ(raw.expected, c.expected) << c.what;
-        EXPECT_EQ(answer_length, c.expected == MODBUS_EXPECT_ANY ? MODBUS_ANS_UNTIL_SILENCE : c.expected)
+        EXPECT_EQ(answer_length,
+                  c.expected == MODBUS_EXPECT_ANY ? MODBUS_ANS_UNTIL_SILENCE : c.expected)
             << c.what;
         EXPECT_EQ(raw.answer, answer) << c.what;
     }
@@ -200,7 +227,8 @@ TEST(RadioFrame, AnswerChecksRefuseEveryFault) {
         if (resum) {
             const size_t n = data[2];
             uint32_t s = 0;
-            for (size_t i = 0; i < n; ++i) s += data[2 + i];
+            for (size_t i = 0; i < n; ++i)
+                s += data[2 + i];
             data[2 + n] = static_cast<uint8_t>(s);
         }
         cases.push_back({what, a, data, 13});
@@ -259,13 +287,20 @@ TEST(RadioFrame, FamiliesDifferInReadAllKindAndLength) {
     EXPECT_EQ(radio_command_kind(RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT516), 5);
     EXPECT_EQ(radio_command_kind(RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529), 7);
     EXPECT_EQ(radio_command_answer_length(RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT516), 47u);
-    EXPECT_EQ(radio_command_answer_length(RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529), RADIO_ANSWER_ANY);
+    EXPECT_EQ(radio_command_answer_length(RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529),
+              RADIO_ANSWER_ANY);
     const radio_addr_t d = rf_direct();
     const bytes a5 = rf_answer(d, 0xC5, rf_pad({}, 47));
     const bytes a7 = rf_answer(d, 0xC7, {1, 2, 3});
-    EXPECT_EQ(radio_answer_check(&d, RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT516, a5.data(), a5.size(), nullptr), 0);
-    EXPECT_EQ(radio_answer_check(&d, RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529, a5.data(), a5.size(), nullptr), 13);
-    EXPECT_EQ(radio_answer_check(&d, RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529, a7.data(), a7.size(), nullptr), 0);
+    EXPECT_EQ(radio_answer_check(&d, RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT516, a5.data(), a5.size(),
+                                 nullptr),
+              0);
+    EXPECT_EQ(radio_answer_check(&d, RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529, a5.data(), a5.size(),
+                                 nullptr),
+              13);
+    EXPECT_EQ(radio_answer_check(&d, RADIO_CMD_READ_ALL, RADIO_FAMILY_ZT529, a7.data(), a7.size(),
+                                 nullptr),
+              0);
     EXPECT_EQ(radio_block_answer_length(11), 27u);
     EXPECT_EQ(radio_block_answer_length(21), 37u);
     EXPECT_EQ(radio_block_answer_length(32), 48u);
@@ -277,7 +312,8 @@ TEST(RadioFrame, DecodersReadTheirAnswers) {
 
     // GET_TIME: seconds since 2000, big-endian.
     const bytes t = rf_answer(d, 0xC4, rf_pad({1, 0x12, 0x34, 0x56, 0x78, 0xFE, 0xFF, 3, 20}, 21));
-    ASSERT_EQ(radio_answer_check(&d, RADIO_CMD_GET_TIME, RADIO_FAMILY_ZT516, t.data(), t.size(), &a), 0);
+    ASSERT_EQ(
+        radio_answer_check(&d, RADIO_CMD_GET_TIME, RADIO_FAMILY_ZT516, t.data(), t.size(), &a), 0);
     radio_time_t tm{};
     ASSERT_EQ(radio_decode_time(&a, &tm), 0);
     EXPECT_EQ(tm.clock, 0x12345678u + 946684800u);
@@ -287,12 +323,15 @@ TEST(RadioFrame, DecodersReadTheirAnswers) {
 
     // Block read of 11 bytes: 27 answer bytes; the length must be the one asked for.
     bytes rest = {2, 1, 11};
-    for (uint8_t i = 0; i < 11; ++i) rest.push_back(static_cast<uint8_t>(0x30 + i));
+    for (uint8_t i = 0; i < 11; ++i)
+        rest.push_back(static_cast<uint8_t>(0x30 + i));
     rest.push_back(7);
     rest.push_back(10);
     const bytes blk = rf_answer(d, 0xC4, rest);
     ASSERT_EQ(blk.size(), radio_block_answer_length(11));
-    ASSERT_EQ(radio_answer_check(&d, RADIO_CMD_READ_BLOCK, RADIO_FAMILY_ZT516, blk.data(), blk.size(), &a), 0);
+    ASSERT_EQ(radio_answer_check(&d, RADIO_CMD_READ_BLOCK, RADIO_FAMILY_ZT516, blk.data(),
+                                 blk.size(), &a),
+              0);
     radio_block_t b{};
     ASSERT_EQ(radio_decode_block(&a, 11, &b), 0);
     EXPECT_EQ(b.bytes[0], 0x30);
@@ -303,11 +342,14 @@ TEST(RadioFrame, DecodersReadTheirAnswers) {
 
     // READ_PAGE part: 32 bytes at payload 2.., 52 answer bytes.
     bytes pr = {3};
-    for (uint8_t i = 0; i < 32; ++i) pr.push_back(i);
+    for (uint8_t i = 0; i < 32; ++i)
+        pr.push_back(i);
     pr.insert(pr.end(), {1, 2, 3, 4, 5, 6, 8, 30});
     const bytes pg = rf_answer(d, 0xC4, pr);
     ASSERT_EQ(pg.size(), 52u);
-    ASSERT_EQ(radio_answer_check(&d, RADIO_CMD_READ_PAGE, RADIO_FAMILY_ZT516, pg.data(), pg.size(), &a), 0);
+    ASSERT_EQ(
+        radio_answer_check(&d, RADIO_CMD_READ_PAGE, RADIO_FAMILY_ZT516, pg.data(), pg.size(), &a),
+        0);
     radio_page_part_t part{};
     ASSERT_EQ(radio_decode_page_part(&a, &part), 0);
     EXPECT_EQ(part.bytes[31], 31);
@@ -318,7 +360,9 @@ TEST(RadioFrame, DecodersReadTheirAnswers) {
 
     // GET_NOISE: the channel echo must be the one asked for.
     const bytes nz = rf_answer(d, 0xC4, rf_pad({0, 9, 200, 20}, 16));
-    ASSERT_EQ(radio_answer_check(&d, RADIO_CMD_GET_NOISE, RADIO_FAMILY_ZT516, nz.data(), nz.size(), &a), 0);
+    ASSERT_EQ(
+        radio_answer_check(&d, RADIO_CMD_GET_NOISE, RADIO_FAMILY_ZT516, nz.data(), nz.size(), &a),
+        0);
     radio_noise_t n{};
     EXPECT_EQ(radio_decode_noise(&a, 9, &n), 0);
     EXPECT_EQ(n.noise, -102);
@@ -337,24 +381,30 @@ TEST(RadioFrame, PayloadsOfTheCommands) {
     std::vector<Case> cases;
     cases.push_back({"SET_TIME", take(radio_payload_set_time(b, 0x01020304)), {4, 1, 2, 3, 4}});
     cases.push_back({"read block", take(radio_payload_read_block(b, 12, 21)), {2, 12, 21}});
-    cases.push_back({"write block", take(radio_payload_write_block(b, 253, three, 3)), {6, 253, 3, 7, 8, 9}});
-    cases.push_back({"write block past address 255", take(radio_payload_write_block(b, 254, three, 3)), {}});
+    cases.push_back(
+        {"write block", take(radio_payload_write_block(b, 253, three, 3)), {6, 253, 3, 7, 8, 9}});
+    cases.push_back(
+        {"write block past address 255", take(radio_payload_write_block(b, 254, three, 3)), {}});
     cases.push_back({"READ_PAGE", take(radio_payload_read_page(b, 507, 3)), {3, 0xFB, 0x01, 3}});
     cases.push_back({"SET_CANAL", take(radio_payload_set_canal(b, 6)), {2, 6}});
     cases.push_back({"SET_POWER_SETTINGS", take(radio_payload_set_power(b, 3)), {7, 3}});
-    cases.push_back({"SET_SIMULATOR_DATA", take(radio_payload_simulator(b, -1, 2, 0x300)), {8, 0xFF, 0xFF, 2, 0, 0, 3}});
+    cases.push_back({"SET_SIMULATOR_DATA",
+                     take(radio_payload_simulator(b, -1, 2, 0x300)),
+                     {8, 0xFF, 0xFF, 2, 0, 0, 3}});
     cases.push_back({"SET_WOR", take(radio_payload_set_wor(b, 3)), {1, 192}});
     cases.push_back({"SET_NEXT", take(radio_payload_set_next(b, 0xABCD)), {0, 0xCD, 0xAB}});
     cases.push_back({"listening, silent", take(radio_payload_listening(b, true)), {3, 1}});
     cases.push_back({"GET_NOISE", take(radio_payload_get_noise(b, 15)), {0, 15}});
     cases.push_back({"GET_TIME", take(radio_payload_fixed(b, RADIO_CMD_GET_TIME)), {1}});
-    cases.push_back({"GET_LOGGER_STATUS", take(radio_payload_fixed(b, RADIO_CMD_GET_LOGGER_STATUS)), {4}});
+    cases.push_back(
+        {"GET_LOGGER_STATUS", take(radio_payload_fixed(b, RADIO_CMD_GET_LOGGER_STATUS)), {4}});
     cases.push_back({"CLEAR_ALARM", take(radio_payload_fixed(b, RADIO_CMD_CLEAR_ALARM)), {5, 7}});
     cases.push_back({"CLEAR_LOGGER", take(radio_payload_fixed(b, RADIO_CMD_CLEAR_LOGGER)), {5, 2}});
     cases.push_back({"START_LOGGER", take(radio_payload_fixed(b, RADIO_CMD_START_LOGGER)), {5, 0}});
     cases.push_back({"STOP_LOGGER", take(radio_payload_fixed(b, RADIO_CMD_STOP_LOGGER)), {5, 1}});
     cases.push_back({"READ_ALL", take(radio_payload_fixed(b, RADIO_CMD_READ_ALL)), {}});
-    for (const Case &c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 // A page with `count` records of (temperature, humidity) = (i, 500 + i).
@@ -382,7 +432,8 @@ bytes rf_page(uint8_t flags, uint8_t c5, uint8_t c6, uint8_t c7, uint32_t minute
 
 bytes rf_new_page(uint8_t flags, uint8_t count, int sum_delta = 0) {
     bytes p = rf_page(flags, count, 0, 0);
-    const uint16_t s = static_cast<uint16_t>(radio_page_sum(p.data(), count, flags & 1) + sum_delta);
+    const uint16_t s =
+        static_cast<uint16_t>(radio_page_sum(p.data(), count, flags & 1) + sum_delta);
     p[6] = static_cast<uint8_t>(s);
     p[7] = static_cast<uint8_t>(s >> 8);
     return p;
@@ -447,7 +498,8 @@ TEST(RadioFrame, BaseStationConfigurationBlock) {
     const bytes head(out, out + 8);
     // check byte: -(9 + 0x34 + 0x12 + 0 + 3) = -0x52
     EXPECT_EQ(head, (bytes{0x01, 0x80, 9, 0x34, 0x12, 0, 3, 0xAE}));
-    for (size_t i = 8; i < RADIO_CONFIG_SIZE; ++i) ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 8; i < RADIO_CONFIG_SIZE; ++i)
+        ASSERT_EQ(out[i], 0) << i;
     radio_config_encode(&cfg, RADIO_FAMILY_ZT529, out);
     EXPECT_EQ(out[6], 0);
     EXPECT_EQ(out[7], 0xB1);

@@ -34,30 +34,61 @@ struct rl_case {
 TEST_F(RadioLimiter, ReadingsAgainstRangeMarginsAndWindows) {
     const int32_t lo = RADIO_TEMPERATURE_LOW, hi = RADIO_TEMPERATURE_HIGH;
     const rl_case cases[] = {
-        {"a jump beyond the range margin (375) feeds the windows with 575", lo, hi, false, false,
+        {"a jump beyond the range margin (375) feeds the windows with 575",
+         lo,
+         hi,
+         false,
+         false,
          {{0, 200, false, false, 200, 200, 200, 200}, {60, 1000, false, true, 200, 575, 200, 575}}},
-        {"a jump between the recent margin (150) and the range margin feeds 350", lo, hi, false,
+        {"a jump between the recent margin (150) and the range margin feeds 350",
+         lo,
+         hi,
+         false,
          false,
          {{0, 200, false, false, 200, 200, 200, 200}, {60, 400, false, true, 200, 350, 200, 350}}},
-        {"within the recent margin", lo, hi, false, false,
+        {"within the recent margin",
+         lo,
+         hi,
+         false,
+         false,
          {{0, 200, false, false, 200, 200, 200, 200}, {60, 340, false, false, 200, 340, 200, 340}}},
-        {"out of range leaves the windows", lo, hi, false, false,
+        {"out of range leaves the windows",
+         lo,
+         hi,
+         false,
+         false,
          {{0, 200, false, false, 200, 200, 200, 200},
           {60, 6000, true, false, 200, 200, 200, 200},
           {60, -2001, true, false, 200, 200, 200, 200},
           {60, 5500, false, true, 200, 575, 200, 575}}},
-        {"a drop below negative readings", lo, hi, false, false,
+        {"a drop below negative readings",
+         lo,
+         hi,
+         false,
+         false,
          {{0, -1000, false, false, -1000, -1000, -1000, -1000},
           {60, -1500, false, true, -1375, -1000, -1375, -1000},
           {60, -1200, false, false, -1375, -1000, -1375, -1000}}},
-        {"the 3-hour extreme ages out, then the 6-hour one takes it", lo, hi, false, false,
+        {"the 3-hour extreme ages out, then the 6-hour one takes it",
+         lo,
+         hi,
+         false,
+         false,
          {{0, 200, false, false, 200, 200, 200, 200},
           {100, 300, false, false, 200, 300, 200, 300},
           {10801, 250, false, false, 200, 300, 250, 250},
           {10800, 240, false, false, 240, 250, 240, 250}}},
-        {"unsigned, wide: a floor below 0 limits nothing", 0, 1000, true, true,
+        {"unsigned, wide: a floor below 0 limits nothing",
+         0,
+         1000,
+         true,
+         true,
          {{0, 30, false, false, 30, 30, 30, 30}, {60, 0, false, false, 0, 30, 0, 30}}},
-        {"unsigned, wide: margins doubled", 0, 1000, true, true,
+        {"unsigned, wide: margins doubled",
+         0,
+         1000,
+         true,
+         true,
          {{0, 130, false, false, 130, 130, 130, 130},
           {60, 0, false, true, 30, 130, 30, 130},
           {60, 1000, false, true, 30, 230, 30, 230}}},
@@ -67,8 +98,9 @@ TEST_F(RadioLimiter, ReadingsAgainstRangeMarginsAndWindows) {
         size_t i = 0;
         for (const rl_step &st : c.steps) {
             sys_fake_clock_advance(uint64_t{st.advance_s} * 1000);
-            const bool ran = c.is_unsigned ? radio_limit_value_u(&s, static_cast<uint32_t>(st.value))
-                                           : radio_limit_value(&s, st.value);
+            const bool ran = c.is_unsigned
+                                 ? radio_limit_value_u(&s, static_cast<uint32_t>(st.value))
+                                 : radio_limit_value(&s, st.value);
             EXPECT_TRUE(ran) << c.what << " step " << i;
             EXPECT_EQ(s.out_of_range, st.out_of_range) << c.what << " step " << i;
             EXPECT_EQ(s.limited, st.limited) << c.what << " step " << i;

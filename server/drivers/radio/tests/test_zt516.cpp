@@ -43,9 +43,10 @@ std::string zt_request(uint16_t node, uint8_t mode, uint8_t kind, const zt_bytes
     a.direct = true;
     a.wake_mode = mode;
     uint8_t frame[RADIO_FRAME_MAX];
-    const size_t n = radio_frame_encode(&a, frame, sizeof frame, kind, payload.data(), payload.size(),
-                                        false, marked);
-    zt_bytes pdu{RADIO_FN_TRANSACT, static_cast<uint8_t>((radio_wake_wait_ms(mode) + extra_ms) / 100),
+    const size_t n = radio_frame_encode(&a, frame, sizeof frame, kind, payload.data(),
+                                        payload.size(), false, marked);
+    zt_bytes pdu{RADIO_FN_TRANSACT,
+                 static_cast<uint8_t>((radio_wake_wait_ms(mode) + extra_ms) / 100),
                  static_cast<uint8_t>(n)};
     pdu.insert(pdu.end(), frame, frame + n);
     return zt_rtu(pdu);
@@ -53,14 +54,22 @@ std::string zt_request(uint16_t node, uint8_t mode, uint8_t kind, const zt_bytes
 
 // The node's answer of exact length `total` (function-68 answer data), kind byte with the
 // node's wake mode in bits 6..7.
-std::string zt_answer(uint16_t node, uint8_t mode, uint8_t kind, const zt_bytes &rest, size_t total) {
-    zt_bytes f{0, 0x19, 0x05, 0x21, static_cast<uint8_t>(node), static_cast<uint8_t>(node >> 8),
+std::string zt_answer(uint16_t node, uint8_t mode, uint8_t kind, const zt_bytes &rest,
+                      size_t total) {
+    zt_bytes f{0,
+               0x19,
+               0x05,
+               0x21,
+               static_cast<uint8_t>(node),
+               static_cast<uint8_t>(node >> 8),
                static_cast<uint8_t>((mode << 6) | kind)};
     f.insert(f.end(), rest.begin(), rest.end());
-    while (f.size() + 4 < total) f.push_back(0);
+    while (f.size() + 4 < total)
+        f.push_back(0);
     f[0] = static_cast<uint8_t>(f.size());
     uint32_t s = 0;
-    for (uint8_t b : f) s += b;
+    for (uint8_t b : f)
+        s += b;
     f.push_back(static_cast<uint8_t>(s));
     zt_bytes pdu{RADIO_FN_TRANSACT, 0, 0};
     pdu.insert(pdu.end(), f.begin(), f.end());
@@ -91,7 +100,8 @@ class ZT516 : public vqx_test::fake_channel_test {
         vqx_test::fake_channel_reset();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *p1, void *p2, dev_progress_callback_t cb = nullptr, void *user = nullptr) {
+    int call(uint32_t code, void *p1, void *p2, dev_progress_callback_t cb = nullptr,
+             void *user = nullptr) {
         dev_driver_request_t r{};
         r.code = code;
         r.param1 = p1;
@@ -130,7 +140,8 @@ TEST(ZT516Path, UsbPathsAndMatch) {
         {"serial:/dev/ttyS0", "serial:/dev/ttyS0"},
     };
     for (const auto &p : paths)
-        EXPECT_EQ(radio_usb_path(p.path, "DO-519-", "TOVRAN DO-519", "19200/8/E/1/N"), p.expected) << p.path;
+        EXPECT_EQ(radio_usb_path(p.path, "DO-519-", "TOVRAN DO-519", "19200/8/E/1/N"), p.expected)
+            << p.path;
     const struct {
         const char *manufacturer, *product, *serial;
         bool match;
@@ -146,7 +157,8 @@ TEST(ZT516Path, UsbPathsAndMatch) {
         std::snprintf(u.manufacturer, sizeof u.manufacturer, "%s", d.manufacturer);
         std::snprintf(u.product, sizeof u.product, "%s", d.product);
         std::snprintf(u.serial_number, sizeof u.serial_number, "%s", d.serial);
-        EXPECT_EQ(zt516_driver.usb_match(&u), d.match) << d.manufacturer << "/" << d.product << "/" << d.serial;
+        EXPECT_EQ(zt516_driver.usb_match(&u), d.match)
+            << d.manufacturer << "/" << d.product << "/" << d.serial;
     }
 }
 
@@ -170,7 +182,8 @@ TEST_F(ZT516, SetTimeSendsTheServerClockSince2000AndTextsTheChange) {
 TEST_F(ZT516, ClearAlarmWithoutAlarmsSendsNothingButTextsTheChange) {
     const uint16_t node = 0x0007;
     // GET_LOGGER_STATUS: no alarm flag in byte 7.
-    script_->expect(zt_request(node, 0, 4, {4}, 0)).answer(zt_answer(node, 0, 4, {4, 10, 0, 0, 0, 0x02, 0x00}, 33));
+    script_->expect(zt_request(node, 0, 4, {4}, 0))
+        .answer(zt_answer(node, 0, 4, {4, 10, 0, 0, 0, 0x02, 0x00}, 33));
     uint16_t in = node;
     EXPECT_EQ(call(ZT516_CLEAR_ALARM, &in, nullptr), 0);
     EXPECT_EQ(texts(), std::vector<std::string>{"Kasowanie alarmów dla VA-516 nr 7"});
@@ -204,10 +217,14 @@ TEST_F(ZT516, LogPagesAcrossTheRingEndWakeTheNodeAndReport508) {
     auto part = [&](uint16_t number, uint8_t p, const zt_bytes &bytes) {
         zt_bytes rest{3};
         rest.insert(rest.end(), bytes.begin() + 32 * p, bytes.begin() + 32 * (p + 1));
-        script_->expect(zt_request(node, 3, 4, {3, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8), p}, 200))
+        script_
+            ->expect(zt_request(
+                node, 3, 4, {3, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8), p},
+                200))
             .answer(zt_answer(node, 3, 4, rest, 52));
     };
-    for (uint8_t p = 0; p < 4; ++p) part(507, p, page);
+    for (uint8_t p = 0; p < 4; ++p)
+        part(507, p, page);
     const zt_bytes unused(RADIO_PAGE_SIZE, 0);
     part(0, 0, unused);
     part(1, 0, unused);
@@ -240,7 +257,7 @@ TEST_F(ZT516, ReadAllRereadsOnceWhenTheLimiterObjects) {
     (*ctx_->extra)[node].text_valid = true; // no wake-up before READ_ALL
     auto read_all = [&](int16_t t, uint8_t flags27) {
         zt_bytes rest(36, 0);
-        rest[0] = 1;  // P[1]: temperature node
+        rest[0] = 1; // P[1]: temperature node
         rest[1] = 3; // firmware 0.03: no route capability
         rest[4] = static_cast<uint8_t>(t);
         rest[5] = static_cast<uint8_t>(t >> 8);
@@ -304,7 +321,8 @@ TEST_F(ZT516, GetStatusTracksWhetherTheNodeIsOnline) {
     // the counter is at least 1), each of two Modbus attempts (an exception is retried on this
     // line), then offline with the counter at 2.
     const std::string silent = zt_rtu({RADIO_FN_TRANSACT | 0x80, 3});
-    for (int i = 0; i < 10; ++i) script_->expect(zt_request(node, 0, 0, {}, 0, true)).answer(silent);
+    for (int i = 0; i < 10; ++i)
+        script_->expect(zt_request(node, 0, 0, {}, 0, true)).answer(silent);
     EXPECT_EQ(call(ZT516_GET_STATUS, &in, &s), 1460);
     const radio_node_t *n = radio_node_find(&ctx_->radio, node);
     EXPECT_FALSE(n->online);
@@ -334,9 +352,11 @@ TEST_F(ZT516, PageOfATimeBisectsTheUsedPages) {
             .answer(zt_answer(node, 3, 4, rest, 52));
     };
     script_->expect(zt_request(node, 0, 2, {1, 192}, 0)).answer(zt_answer(node, 3, 2, {1}, 15));
-    script_->expect(zt_request(node, 3, 4, {4}, 0)).answer(zt_answer(node, 3, 4, {4, 5, 0, 0, 0, 0x02, 0}, 33));
+    script_->expect(zt_request(node, 3, 4, {4}, 0))
+        .answer(zt_answer(node, 3, 4, {4, 5, 0, 0, 0, 0x02, 0}, 33));
     // Oldest used page 0, newest 4, then the bisection: 2, 1.
-    for (uint16_t page : {0, 4, 2, 1}) probe(page);
+    for (uint16_t page : {0, 4, 2, 1})
+        probe(page);
     // Minute 2500: after page 1's last record (2090), before page 2's first (3000).
     zt516_node_time_t in{node, (2500 + 15778080u) * 60u};
     int16_t page = 0;
@@ -349,10 +369,12 @@ TEST_F(ZT516, PageOfATimeInAnEmptyMemoryIsMinusOne) {
     const uint16_t node = 0x0056;
     radio_node_get(&ctx_->radio, node)->attempts = RADIO_ATTEMPTS_OK;
     script_->expect(zt_request(node, 0, 2, {1, 192}, 0)).answer(zt_answer(node, 3, 2, {1}, 15));
-    script_->expect(zt_request(node, 3, 4, {4}, 0)).answer(zt_answer(node, 3, 4, {4, 0, 0, 0, 0, 0x02, 0}, 33));
+    script_->expect(zt_request(node, 3, 4, {4}, 0))
+        .answer(zt_answer(node, 3, 4, {4, 0, 0, 0, 0, 0x02, 0}, 33));
     zt_bytes rest(33, 0);
     rest[0] = 3;
-    script_->expect(zt_request(node, 3, 4, {3, 0, 0, 0}, 200)).answer(zt_answer(node, 3, 4, rest, 52));
+    script_->expect(zt_request(node, 3, 4, {3, 0, 0, 0}, 200))
+        .answer(zt_answer(node, 3, 4, rest, 52));
     zt516_node_time_t in{node, k_zt_wall};
     int16_t page = 0;
     ASSERT_EQ(call(ZT516_PAGE_OF_TIME, &in, &page), 0);
@@ -361,7 +383,8 @@ TEST_F(ZT516, PageOfATimeInAnEmptyMemoryIsMinusOne) {
 }
 
 TEST_F(ZT516, RequestsWithoutAMeaningAreRefused) {
-    for (uint32_t code : {0u, 5u, 11u, 40u}) EXPECT_EQ(call(code, nullptr, nullptr), 87) << code;
+    for (uint32_t code : {0u, 5u, 11u, 40u})
+        EXPECT_EQ(call(code, nullptr, nullptr), 87) << code;
     // A user text that does not fit the block with its terminating zero: 244 characters fit
     // after the configuration (addresses 11..255), 245 do not; nothing is sent, no text noted.
     zt516_user_text_t t{};

@@ -25,10 +25,10 @@ lr_bytes lr_payload(size_t length, bool humidity) {
     p[0] = 0x47; // kind 7, wake mode 1
     p[5] = 0xFA; // 250
     p[7] = 0xF4;
-    p[8] = 0x01; // 500
-    p[9] = 11;   // pages used
-    p[11] = 15;  // records in the page
-    p[17] = 10;  // interval
+    p[8] = 0x01;  // 500
+    p[9] = 11;    // pages used
+    p[11] = 15;   // records in the page
+    p[17] = 10;   // interval
     p[18] = 0x46; // code A 4 -> 25, code B 6 -> 25
     p[19] = humidity ? 0x10 : 0;
     p[24] = 100; // minute 100 after 2000
@@ -46,9 +46,9 @@ TEST(ZT529ReadAll, PayloadLengthsAndValueCounts) {
         int result;
         uint8_t count;
     } cases[] = {
-        {26, false, 13, 0}, {27, false, 0, 0}, {28, false, 0, 0}, {29, false, 0, 1},
-        {35, false, 0, 4},  {35, true, 0, 2},  {46, false, 0, 8}, {46, true, 0, 4},
-        {47, false, 13, 0},
+        {26, false, 13, 0}, {27, false, 0, 0}, {28, false, 0, 0},
+        {29, false, 0, 1},  {35, false, 0, 4}, {35, true, 0, 2},
+        {46, false, 0, 8},  {46, true, 0, 4},  {47, false, 13, 0},
     };
     for (const auto &c : cases) {
         const lr_bytes p = lr_payload(c.length, c.humidity);
@@ -75,9 +75,8 @@ TEST(ZT529ReadAll, MemoryFill) {
         uint8_t records, flags19;
         uint16_t fill;
     } cases[] = {
-        {0, 10, 0x00, 0},      {1, 0, 0x00, 0},       {1, 30, 0x00, 1},
-        {508, 30, 0x00, 1000}, {9000, 0, 0x00, 1000}, {5, 0, 0x80, 1000},
-        {5, 0, 0x81, 0},
+        {0, 10, 0x00, 0},      {1, 0, 0x00, 0},    {1, 30, 0x00, 1}, {508, 30, 0x00, 1000},
+        {9000, 0, 0x00, 1000}, {5, 0, 0x80, 1000}, {5, 0, 0x81, 0},
     };
     for (const auto &c : cases) {
         lr_bytes p = lr_payload(27, false);
@@ -87,7 +86,8 @@ TEST(ZT529ReadAll, MemoryFill) {
         p[19] = c.flags19;
         radio_read_all_lr_t r{};
         ASSERT_EQ(zt529_read_all_decode(p.data(), p.size(), 0, &r), 0);
-        EXPECT_EQ(r.memory_fill, c.fill) << c.pages << "/" << int{c.records} << "/" << int{c.flags19};
+        EXPECT_EQ(r.memory_fill, c.fill)
+            << c.pages << "/" << int{c.records} << "/" << int{c.flags19};
     }
 }
 
@@ -97,7 +97,7 @@ TEST(ZT529ReadAll, TablesAndLowBattery) {
         uint8_t a, b;
         bool low;
     } cases[] = {
-        {0x04, 0x00, 0, 23, true},  {0x06, 0x00, 0, 25, false}, {0xF6, 0x40, 36, 25, true},
+        {0x04, 0x00, 0, 23, true},   {0x06, 0x00, 0, 25, false}, {0xF6, 0x40, 36, 25, true},
         {0x1F, 0x00, 22, 37, false}, {0x00, 0x00, 0, 0, true},
     };
     for (const auto &c : cases) {
@@ -224,7 +224,8 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
     script_->expect(lr_rtu({RADIO_FN_READ_CONFIG, 1, 0x80})).answer(lr_rtu(reply));
     for (uint8_t c : {0, 3, 6, 9, 12, 15}) {
         script_->expect(lr_rtu({6, 0, 0, 0, c})).answer(lr_rtu({6, 0, 0, 0, c}));
-        script_->expect(lr_rtu({4, 0, 50, 0, 1})).answer(lr_rtu({4, 2, 0, static_cast<uint8_t>(100 + c)}));
+        script_->expect(lr_rtu({4, 0, 50, 0, 1}))
+            .answer(lr_rtu({4, 2, 0, static_cast<uint8_t>(100 + c)}));
     }
     script_->expect(lr_rtu({6, 0, 0, 0, 9})).answer(lr_rtu({6, 0, 0, 0, 9}));
     zt516_noise_request_t in{0, true};
@@ -234,8 +235,10 @@ TEST_F(ZT529, BaseStationNoiseOnlyOnTheLongRangeChannels) {
     EXPECT_EQ(out.channel, 9);
     for (int c = 0; c < 16; ++c) {
         EXPECT_EQ(out.node[c], RADIO_SIGNAL_NONE) << c;
-        if (c % 3 == 0) EXPECT_EQ(out.base[c], radio_signal_dbm(static_cast<uint8_t>(100 + c))) << c;
-        else EXPECT_EQ(out.base[c], RADIO_SIGNAL_NONE) << c;
+        if (c % 3 == 0)
+            EXPECT_EQ(out.base[c], radio_signal_dbm(static_cast<uint8_t>(100 + c))) << c;
+        else
+            EXPECT_EQ(out.base[c], RADIO_SIGNAL_NONE) << c;
     }
 }
 
@@ -247,7 +250,8 @@ TEST_F(ZT529, RamLogWithoutAReadAllIsEmptyAndNeedsNoRadio) {
     EXPECT_EQ(log.items, nullptr);
     EXPECT_EQ(call(ZT529_LOG_RAM, &node, nullptr), RADIO_E_INTERNAL);
     EXPECT_TRUE(script_->written().empty());
-    for (uint32_t code : {3u, 10u, 35u}) EXPECT_EQ(call(code, &node, nullptr), 87) << code;
+    for (uint32_t code : {3u, 10u, 35u})
+        EXPECT_EQ(call(code, &node, nullptr), 87) << code;
 }
 
 } // namespace
