@@ -4,7 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
-#include "instruments/register_block.h"
+#include "modbus_instruments/register_block.h"
 #include "modbus/modbus.h"
 
 namespace {

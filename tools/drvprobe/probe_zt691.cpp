@@ -4,7 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
-#include "instruments/zt691.h"
+#include "modbus_instruments/zt691.h"
 
 namespace {
 

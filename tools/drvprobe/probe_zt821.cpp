@@ -4,7 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
-#include "instruments/zt821.h"
+#include "modbus_instruments/zt821.h"
 #include "modbus/modbus.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "drvprobe.h"
 #include "radio/zt516.h"
 #include "radio/zt529.h"
-#include "instruments/zt821.h"
+#include "modbus_instruments/zt821.h"
 
 extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;

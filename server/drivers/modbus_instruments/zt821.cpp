@@ -1,5 +1,5 @@
 // ZT821 relay module driver.
-#include "instruments/zt821.h"
+#include "modbus_instruments/zt821.h"
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
-#include "instruments/identity.h"
+#include "modbus_instruments/identity.h"
 
 #define ZT821_GET_ID 1
 #define ZT821_SET_RELAY 2

@@ -1,7 +1,7 @@
 // ZT821 relay module against the libmodbus slave on a loopback TCP port: the identity rules
 // (vendor, product, revision, model code, protocol and firmware numbers), the relay states and
 // the write that changes only the requested relays.
-#include "instruments/zt821.h"
+#include "modbus_instruments/zt821.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Register-block module drivers: ZT667 and ZT827.
-#include "instruments/register_block.h"
+#include "modbus_instruments/register_block.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // ZT691 transmitter driver.
-#include "instruments/zt691.h"
+#include "modbus_instruments/zt691.h"
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"

@@ -1,7 +1,7 @@
 // Register-block modules: the ZT667 against the libmodbus slave (the newer-protocol identity that
 // leaves the status alone, the derived values from hundredths of a degree), the ZT827's flash
 // write bytes on the wire, its USB path and match.
-#include "instruments/register_block.h"
+#include "modbus_instruments/register_block.h"
 
 #include <gtest/gtest.h>
 

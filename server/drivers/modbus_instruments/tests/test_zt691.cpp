@@ -1,7 +1,7 @@
 // ZT691 transmitter against the libmodbus slave on a loopback TCP port: the model check that
 // ends the request before any further exchange, the three register blocks, and the connection
 // modes without Modbus.
-#include "instruments/zt691.h"
+#include "modbus_instruments/zt691.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/driver_object.h"
-#include "instruments/identity.h"
+#include "modbus_instruments/identity.h"
 
 #define REGBLOCK_GET_ID 1
 #define REGBLOCK_GET_STATUS 2

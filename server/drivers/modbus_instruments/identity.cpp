@@ -1,5 +1,5 @@
 // Identification of the maker's Modbus instruments.
-#include "instruments/identity.h"
+#include "modbus_instruments/identity.h"
 
 #include <cstring>
 
