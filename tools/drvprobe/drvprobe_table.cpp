@@ -22,6 +22,7 @@ extern const drvprobe_row_t drvprobe_row_zt821;
 extern const drvprobe_row_t drvprobe_row_zt691;
 extern const drvprobe_row_t drvprobe_row_zt667;
 extern const drvprobe_row_t drvprobe_row_zt827;
+extern const drvprobe_row_t drvprobe_row_ode2;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -41,6 +42,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt691,
     &drvprobe_row_zt667,
     &drvprobe_row_zt827,
+    &drvprobe_row_ode2,
     nullptr,
 };
 
