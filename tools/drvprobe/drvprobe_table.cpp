@@ -23,6 +23,8 @@ extern const drvprobe_row_t drvprobe_row_zt691;
 extern const drvprobe_row_t drvprobe_row_zt667;
 extern const drvprobe_row_t drvprobe_row_zt827;
 extern const drvprobe_row_t drvprobe_row_ode2;
+extern const drvprobe_row_t drvprobe_row_zt820;
+extern const drvprobe_row_t drvprobe_row_zt824;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -43,6 +45,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt667,
     &drvprobe_row_zt827,
     &drvprobe_row_ode2,
+    &drvprobe_row_zt820,
+    &drvprobe_row_zt824,
     nullptr,
 };
 
