@@ -11,11 +11,6 @@ extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
-extern const drvprobe_row_t drvprobe_row_dov2idi;
-extern const drvprobe_row_t drvprobe_row_zt645;
-extern const drvprobe_row_t drvprobe_row_zt647;
-extern const drvprobe_row_t drvprobe_row_zt643v3;
-extern const drvprobe_row_t drvprobe_row_zt418;
 extern const drvprobe_row_t drvprobe_row_zt516;
 extern const drvprobe_row_t drvprobe_row_zt529;
 extern const drvprobe_row_t drvprobe_row_zt821;
@@ -25,6 +20,11 @@ extern const drvprobe_row_t drvprobe_row_zt827;
 extern const drvprobe_row_t drvprobe_row_ode2;
 extern const drvprobe_row_t drvprobe_row_zt820;
 extern const drvprobe_row_t drvprobe_row_zt824;
+extern const drvprobe_row_t drvprobe_row_dov2idi;
+extern const drvprobe_row_t drvprobe_row_zt645;
+extern const drvprobe_row_t drvprobe_row_zt647;
+extern const drvprobe_row_t drvprobe_row_zt643v3;
+extern const drvprobe_row_t drvprobe_row_zt418;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -33,11 +33,6 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,
     &drvprobe_row_i7188e,
-    &drvprobe_row_dov2idi,
-    &drvprobe_row_zt645,
-    &drvprobe_row_zt647,
-    &drvprobe_row_zt643v3,
-    &drvprobe_row_zt418,
     &drvprobe_row_zt516,
     &drvprobe_row_zt529,
     &drvprobe_row_zt821,
@@ -47,6 +42,11 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_ode2,
     &drvprobe_row_zt820,
     &drvprobe_row_zt824,
+    &drvprobe_row_dov2idi,
+    &drvprobe_row_zt645,
+    &drvprobe_row_zt647,
+    &drvprobe_row_zt643v3,
+    &drvprobe_row_zt418,
     nullptr,
 };
 
