@@ -390,6 +390,58 @@ TEST_F(RadioCore, LogPagesStopWhenUnusedAndAcceptABadSumAfterThreeReadings) {
     EXPECT_EQ(radio_read_page(&ctx_, node, RADIO_PAGES, -1, buffer, false, false), 87);
 }
 
+// A broadcast-form request (short form, no node record, 3000 ms wait) to `to`.
+std::string rc_broadcast_request(uint16_t to, uint8_t kind, const rc_bytes &payload) {
+    radio_addr_t a{};
+    a.node = to;
+    a.own = k_rc_own;
+    a.direct = true;
+    uint8_t frame[32];
+    const size_t len = radio_frame_encode(&a, frame, sizeof frame, kind, payload.data(),
+                                          payload.size(), false, false);
+    rc_bytes pdu{RADIO_FN_TRANSACT, 30, static_cast<uint8_t>(len)};
+    pdu.insert(pdu.end(), frame, frame + len);
+    return rc_rtu(pdu);
+}
+
+std::string rc_reply(const rc_bytes &data) {
+    rc_bytes pdu{RADIO_FN_TRANSACT};
+    pdu.insert(pdu.end(), data.begin(), data.end());
+    return rc_rtu(pdu);
+}
+
+TEST_F(RadioCore, DiscoveryFindsSilencesAndEnds) {
+    const uint16_t found = 0x0777;
+    // First call: the broadcast GET_STATUS, answered by a node.
+    script_->expect(rc_broadcast_request(0, 0, {}))
+        .answer(rc_reply(rc_answer_data(true, found, 0x00, {1, 35, 1, 0, 0, 0, 150}, 18)));
+    uint16_t address = 0;
+    int32_t ns = 0, bs = 0;
+    ASSERT_EQ(radio_discover(&ctx_, &address, &ns, &bs), 0);
+    EXPECT_EQ(address, found);
+    EXPECT_EQ(ns, radio_signal_dbm(150));
+    EXPECT_EQ(bs, radio_signal_dbm(0x90));
+    check_script();
+    // Second call: the node found before is silenced first (its entry's time is 0), then the
+    // broadcast finds nobody: four silent transactions of the Modbus master's attempts.
+    script_->expect(rc_broadcast_request(found, 2, {3, 1}))
+        .answer(rc_reply(rc_answer_data(true, found, 0x02, {3}, 15)));
+    const uint32_t attempts =
+        std::max<uint32_t>(static_cast<modbus_ctx_t *>(ctx_.modbus)->attempts, 1);
+    for (int i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < attempts; ++k)
+            script_->expect(rc_broadcast_request(0, 0, {})).time_out();
+    ASSERT_EQ(radio_discover(&ctx_, &address, &ns, &bs), 0);
+    EXPECT_EQ(address, 0);
+    check_script();
+    // The end: the silenced node answers broadcasts again; the list is cleared.
+    script_->expect(rc_broadcast_request(found, 2, {3, 0}))
+        .answer(rc_reply(rc_answer_data(true, found, 0x02, {3}, 15)));
+    ASSERT_EQ(radio_discover_end(&ctx_), 0);
+    EXPECT_TRUE(ctx_.found->empty());
+    check_script();
+}
+
 TEST_F(RadioCore, ProgressPercentages) {
     int last = -1;
     dev_driver_request_t req{};

@@ -393,6 +393,14 @@ TEST_F(ZT516, RequestsWithoutAMeaningAreRefused) {
     EXPECT_EQ(call(ZT516_SET_USER_TEXT, &t, nullptr), 87);
     EXPECT_TRUE(script_->written().empty());
     EXPECT_TRUE(texts().empty());
+    // Page requests outside the ring: a first page above 507 or more than 508 pages.
+    const zt516_pages_t bad_pages[] = {{9, 508, 1, -1}, {9, 0, 509, -1}, {9, 0, 0, -1}};
+    for (const zt516_pages_t &p : bad_pages) {
+        zt516_pages_t in = p;
+        radio_log_t log{};
+        EXPECT_EQ(call(ZT516_LOG_PAGES, &in, &log), 87) << in.first << "+" << in.count;
+    }
+    EXPECT_TRUE(script_->written().empty());
 }
 
 } // namespace
