@@ -16,6 +16,7 @@ extern const drvprobe_row_t drvprobe_row_zt529;
 extern const drvprobe_row_t drvprobe_row_zt821;
 extern const drvprobe_row_t drvprobe_row_zt691;
 extern const drvprobe_row_t drvprobe_row_zt667;
+extern const drvprobe_row_t drvprobe_row_zt672;
 extern const drvprobe_row_t drvprobe_row_zt827;
 extern const drvprobe_row_t drvprobe_row_ode2;
 extern const drvprobe_row_t drvprobe_row_zt820;
@@ -38,6 +39,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt821,
     &drvprobe_row_zt691,
     &drvprobe_row_zt667,
+    &drvprobe_row_zt672,
     &drvprobe_row_zt827,
     &drvprobe_row_ode2,
     &drvprobe_row_zt820,
