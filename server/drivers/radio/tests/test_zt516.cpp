@@ -365,6 +365,62 @@ TEST_F(ZT516, PageOfATimeBisectsTheUsedPages) {
     check_script();
 }
 
+TEST_F(ZT516, LogOfATimeRangeKeepsOnlyItsRecords) {
+    const uint16_t node = 0x0057;
+    radio_node_get(&ctx_->radio, node)->attempts = RADIO_ATTEMPTS_OK;
+    // The base station's configuration (the request needs it).
+    zt_bytes cfg(RADIO_CONFIG_SIZE, 0);
+    cfg[0] = 1;
+    cfg[1] = 0x80;
+    cfg[2] = 4;
+    cfg[3] = static_cast<uint8_t>(k_zt_own);
+    cfg[4] = static_cast<uint8_t>(k_zt_own >> 8);
+    zt_bytes reply{RADIO_FN_READ_CONFIG};
+    reply.insert(reply.end(), cfg.begin(), cfg.end());
+    script_->expect(zt_rtu({RADIO_FN_READ_CONFIG, 1, 0x80})).answer(zt_rtu(reply));
+    // Wake-up and the logger status: write page 2, not wrapped.
+    script_->expect(zt_request(node, 0, 2, {1, 192}, 0)).answer(zt_answer(node, 3, 2, {1}, 15));
+    script_->expect(zt_request(node, 3, 4, {4}, 0))
+        .answer(zt_answer(node, 3, 4, {4, 2, 0, 0, 0, 0x02, 0}, 33));
+    // Pages 0 and 1: five temperatures 10 minutes apart from minute 1000 and 2000.
+    auto page = [](uint16_t number) {
+        zt_bytes p(RADIO_PAGE_SIZE, 0);
+        const uint32_t minutes = 1000u * (number + 1u);
+        p[0] = 0x80;
+        p[1] = 10;
+        p[2] = static_cast<uint8_t>(minutes);
+        p[3] = static_cast<uint8_t>(minutes >> 8);
+        p[5] = p[6] = p[7] = 5;
+        for (int i = 0; i < 5; ++i)
+            p[8 + 2 * i] = static_cast<uint8_t>(100 * (number + 1) + i);
+        return p;
+    };
+    auto part = [&](uint16_t number, uint8_t p) {
+        const zt_bytes bytes = page(number);
+        zt_bytes rest{3};
+        rest.insert(rest.end(), bytes.begin() + 32 * p, bytes.begin() + 32 * (p + 1));
+        script_->expect(zt_request(node, 3, 4, {3, static_cast<uint8_t>(number), 0, p}, 200))
+            .answer(zt_answer(node, 3, 4, rest, 52));
+    };
+    part(0, 0); // the oldest used page
+    part(1, 0); // the newest used page
+    for (uint16_t n : {0, 1})
+        for (uint8_t p = 0; p < 4; ++p)
+            part(n, p);
+    const uint32_t base = (15778080u) * 60u;
+    zt516_range_t in{node, base + 1020 * 60, base + 2010 * 60, false};
+    radio_log_t log{};
+    ASSERT_EQ(call(ZT516_LOG_RANGE, &in, &log), 0);
+    check_script();
+    ASSERT_EQ(log.count, 5u);
+    const int16_t want[] = {102, 103, 104, 200, 201};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(log.items[i].temperature, want[i]) << i;
+    EXPECT_EQ(log.items[0].time, base + 1020 * 60);
+    EXPECT_EQ(log.items[4].time, base + 2010 * 60);
+    EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
+}
+
 TEST_F(ZT516, PageOfATimeInAnEmptyMemoryIsMinusOne) {
     const uint16_t node = 0x0056;
     radio_node_get(&ctx_->radio, node)->attempts = RADIO_ATTEMPTS_OK;
