@@ -485,11 +485,14 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
     req.code = code;
     req.param1 = param1;
     req.param2 = param2;
+    // Base stations on one radio channel take turns: the lock's index is the channel.
     const bool locked = ctx->cfg_valid && ctx->channel != nullptr;
     const int bus = ctx->cfg.channel;
-    if (locked) comm_device_bus_lock(ctx->channel, bus);
-    int rc = modbus_call(ctx->modbus, &req);
-    if (locked) comm_device_bus_unlock(ctx->channel, bus);
+    int rc = locked ? comm_device_bus_lock(ctx->channel, bus) : 0;
+    if (rc == 0) {
+        rc = modbus_call(ctx->modbus, &req);
+        if (locked) comm_device_bus_unlock(ctx->channel, bus);
+    }
     if (rc == 0) {
         if (node != nullptr) {
             if (ctx->debug && raw != nullptr && raw->answer != nullptr &&
