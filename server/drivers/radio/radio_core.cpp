@@ -12,6 +12,7 @@
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
+#include "modbus_instruments/identity.h"
 
 namespace {
 
@@ -671,31 +672,6 @@ int radio_iface_set_power(radio_ctx_t *ctx, uint8_t power) {
     return radio_iface_write_config(ctx, &cfg);
 }
 
-namespace {
-
-// "a.b.c": three decimal numbers of 0..99, nothing else.
-bool radio_revision(const char *text, uint32_t *version) {
-    uint32_t parts[3] = {};
-    const char *p = text;
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && *p++ != '.') return false;
-        int digits = 0;
-        uint32_t v = 0;
-        while (*p >= '0' && *p <= '9' && digits < 3) {
-            v = v * 10 + static_cast<uint32_t>(*p - '0');
-            ++p;
-            ++digits;
-        }
-        if (digits == 0 || v > 99) return false;
-        parts[i] = v;
-    }
-    if (*p != '\0') return false;
-    *version = parts[0] * 10000 + parts[1] * 100 + parts[2];
-    return true;
-}
-
-} // namespace
-
 int radio_iface_identity(radio_ctx_t *ctx, uint16_t regs[3], radio_iface_cfg_t *cfg) {
     modbus_device_id_t id{};
     int rc = radio_transact(ctx, MODBUS_READ_DEVICE_ID, nullptr, &id, 0, nullptr, false);
@@ -704,7 +680,7 @@ int radio_iface_identity(radio_ctx_t *ctx, uint16_t regs[3], radio_iface_cfg_t *
     uint32_t version = 0;
     if (std::strcmp(id.vendor, "TOVRAN") != 0 ||
         std::strcmp(id.product, zt529 ? "ZT-531" : "DO-519") != 0 ||
-        !radio_revision(id.revision, &version))
+        !instr_revision_number(id.revision, &version))
         return RADIO_E_IDENTITY;
     modbus_range_t range{0, 4};
     modbus_block_t block{};
