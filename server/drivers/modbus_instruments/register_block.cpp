@@ -2,6 +2,7 @@
 #include "modbus_instruments/register_block.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,25 +94,7 @@ int zt667_get_status(regblock_ctx_t *ctx, zt667_status_t *out) {
         REGBLOCK_TRACE(k_zt667, "get_status error read block error");
         return rc;
     }
-    const uint16_t r4 = b.values[0], r5 = b.values[1];
-    out->flags[0] = r4 & 1;
-    out->flags[1] = (r4 >> 1) & 1;
-    out->flags[2] = (r4 >> 4) & 1;
-    out->flags[3] = r5 & 1;
-    out->flags[4] = (r5 >> 1) & 1;
-    out->flags[5] = (r5 >> 2) & 1;
-    out->temperature = static_cast<int16_t>(b.values[10 - 4]);
-    out->humidity = b.values[12 - 4];
-    const int tenths = out->flags[2] ? out->temperature / 10 : out->temperature;
-    int dew = 0;
-    double mix = 0, enthalpy = 0;
-    humidity_derived_values(tenths, out->humidity, &dew, &mix, &enthalpy);
-    out->dew_point = static_cast<int16_t>(dew);
-    out->mixing_ratio = static_cast<int32_t>(mix * 100 + 0.5);
-    out->enthalpy = static_cast<int32_t>(enthalpy * 10 + 0.5);
-    out->year = static_cast<uint16_t>(2000 + (b.values[14 - 4] & 0xFF));
-    out->month = static_cast<uint8_t>(b.values[14 - 4] >> 8);
-    out->day = static_cast<uint8_t>(b.values[15 - 4] & 0xFF);
+    zt667_status_decode(b.values, out);
     REGBLOCK_TRACE(k_zt667, "get_status ok");
     return 0;
 }
@@ -125,12 +108,7 @@ int zt827_get_status(regblock_ctx_t *ctx, zt827_status_t *out) {
         REGBLOCK_TRACE(k_zt827, "get_status error read block error");
         return rc;
     }
-    static const int bits[5] = {0, 2, 1, 5, 6};
-    for (int i = 0; i < 5; ++i)
-        out->flags[i] = (b.values[0] >> bits[i]) & 1;
-    for (int i = 0; i < 8; ++i)
-        out->words[i] = b.values[3 + i];
-    out->word16 = b.values[11];
+    zt827_status_decode(b.values, out);
     REGBLOCK_TRACE(k_zt827, "get_status ok");
     return 0;
 }
@@ -260,6 +238,47 @@ int zt827_call(void *context, dev_driver_request_t *r) {
 }
 
 } // namespace
+
+int32_t instr_round(double x) {
+    // Values from a device may be anything: NaN reads as 0, the rest is held to 32 bits.
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+
+void zt667_status_decode(const uint16_t *regs, zt667_status_t *out) {
+    // regs[i] = input register 4 + i
+    const uint16_t r4 = regs[0], r5 = regs[1];
+    out->flags[0] = r4 & 1;
+    out->flags[1] = (r4 >> 1) & 1;
+    out->flags[2] = (r4 >> 4) & 1;
+    out->flags[3] = r5 & 1;
+    out->flags[4] = (r5 >> 1) & 1;
+    out->flags[5] = (r5 >> 2) & 1;
+    out->temperature = static_cast<int16_t>(regs[10 - 4]);
+    out->humidity = regs[12 - 4];
+    const int tenths = out->flags[2] ? out->temperature / 10 : out->temperature;
+    int dew = 0;
+    double mix = 0, enthalpy = 0;
+    humidity_derived_values(tenths, out->humidity, &dew, &mix, &enthalpy);
+    out->dew_point = static_cast<int16_t>(dew);
+    out->mixing_ratio = instr_round(mix * 100 + 0.5);
+    out->enthalpy = instr_round(enthalpy * 10 + 0.5);
+    out->year = static_cast<uint16_t>(2000 + (regs[14 - 4] & 0xFF));
+    out->month = static_cast<uint8_t>(regs[14 - 4] >> 8);
+    out->day = static_cast<uint8_t>(regs[15 - 4] & 0xFF);
+}
+
+void zt827_status_decode(const uint16_t *regs, zt827_status_t *out) {
+    // regs[i] = input register 5 + i
+    static const int bits[5] = {0, 2, 1, 5, 6};
+    for (int i = 0; i < 5; ++i)
+        out->flags[i] = (regs[0] >> bits[i]) & 1;
+    for (int i = 0; i < 8; ++i)
+        out->words[i] = regs[3 + i];
+    out->word16 = regs[11];
+}
 
 void zt827_command_data(uint16_t sub, const uint8_t *bytes, size_t length, uint8_t out[130]) {
     std::memset(out, 0, k_command_size);

@@ -67,6 +67,11 @@ extern const dev_driver_t dev_zt667_driver;
 extern const dev_driver_t dev_zt827_driver;
 
 bool dev_zt827_usb_match(const void *usb_device);
+// The status blocks as read: ZT667 input registers 4..16 (13 words), ZT827 5..16 (12 words).
+void zt667_status_decode(const uint16_t *regs, zt667_status_t *out);
+void zt827_status_decode(const uint16_t *regs, zt827_status_t *out);
+// A double made an int32_t: NaN 0, beyond the range its nearest end.
+int32_t instr_round(double x);
 std::string zt827_usb_path(const char *configured);
 // Request data of a ZT827 vendor command: the sub-command and its bytes, low byte first,
 // zero-filled to 130 bytes.

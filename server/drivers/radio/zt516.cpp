@@ -18,6 +18,7 @@
 #include "common/units.h"
 #include "db/buffered.h"
 #include "modbus/modbus.h"
+#include "modbus_instruments/register_block.h"
 
 namespace {
 
@@ -90,8 +91,9 @@ void zt_derived(int16_t t, uint16_t rh, int16_t *dew, int32_t *mix, int32_t *ent
     double m = 0, e = 0;
     humidity_derived_values(t, rh, &d, &m, &e);
     *dew = static_cast<int16_t>(d);
-    *mix = static_cast<int32_t>(std::floor(m * 100 + 0.5));
-    *enthalpy = static_cast<int32_t>(std::floor(e * 10 + 0.5));
+    // A node's humidity may be anything up to 6553.5 %: the results are held to 32 bits.
+    *mix = instr_round(std::floor(m * 100 + 0.5));
+    *enthalpy = instr_round(std::floor(e * 10 + 0.5));
 }
 
 int zt_command(zt516_ctx_t *ctx, uint16_t node, int id, const uint8_t *payload, size_t length,
