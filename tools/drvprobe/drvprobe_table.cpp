@@ -13,6 +13,16 @@ extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
 extern const drvprobe_row_t drvprobe_row_i7188e;
+extern const drvprobe_row_t drvprobe_row_zt516;
+extern const drvprobe_row_t drvprobe_row_zt529;
+extern const drvprobe_row_t drvprobe_row_zt821;
+extern const drvprobe_row_t drvprobe_row_zt691;
+extern const drvprobe_row_t drvprobe_row_zt667;
+extern const drvprobe_row_t drvprobe_row_zt672;
+extern const drvprobe_row_t drvprobe_row_zt827;
+extern const drvprobe_row_t drvprobe_row_ode2;
+extern const drvprobe_row_t drvprobe_row_zt820;
+extern const drvprobe_row_t drvprobe_row_zt824;
 extern const drvprobe_row_t drvprobe_row_dov2idi;
 extern const drvprobe_row_t drvprobe_row_zt645;
 extern const drvprobe_row_t drvprobe_row_zt647;
@@ -59,6 +69,16 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,
     &drvprobe_row_i7188e,
+    &drvprobe_row_zt516,
+    &drvprobe_row_zt529,
+    &drvprobe_row_zt821,
+    &drvprobe_row_zt691,
+    &drvprobe_row_zt667,
+    &drvprobe_row_zt672,
+    &drvprobe_row_zt827,
+    &drvprobe_row_ode2,
+    &drvprobe_row_zt820,
+    &drvprobe_row_zt824,
     &drvprobe_row_dov2idi,
     &drvprobe_row_zt645,
     &drvprobe_row_zt647,

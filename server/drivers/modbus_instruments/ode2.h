@@ -1,0 +1,39 @@
+// ODE2 frequency inverter (a fan or pump drive) on Modbus RTU: the speed set point (register 1,
+// 1..600) and the control word (register 0: 1 run, 0 stop, 4 reset), with the speed written
+// again while the drive runs so that the drive's own watchdog never stops it. The context embeds
+// the Modbus context (made in init, ended in fini); times are seconds of the monotonic clock.
+#pragma once
+
+#include <cstdint>
+
+#include "common/driver_object.h"
+
+#define ODE2_SET_SPEED 1
+#define ODE2_SET_MODE 2
+#define ODE2_REPORT 3
+
+#define ODE2_MODE_NONE 0
+#define ODE2_MODE_RUN 1
+#define ODE2_MODE_STOP 2
+#define ODE2_MODE_RESET 3
+
+#define ODE2_SPEED_MIN 1
+#define ODE2_SPEED_MAX 600
+#define ODE2_KEEP_ALIVE_S 1500
+
+typedef struct ode2_speed_t {
+    uint16_t speed;
+    uint8_t mode; // 0: leave the mode
+} ode2_speed_t;
+
+struct comm_device_t;
+
+typedef struct ode2_ctx_t {
+    comm_device_t *channel;
+    void *modbus;
+    uint64_t written; // monotonic s of the last successful speed write
+    uint16_t speed;
+    uint8_t mode;
+} ode2_ctx_t;
+
+extern const dev_driver_t dev_ode2_driver;

@@ -1,0 +1,197 @@
+// ZT820 CO2 logger against the libmodbus slave on a loopback TCP port: status values, the clock
+// set by a poll when 6 s off, logging start, stop and clear through the coils, and the full log
+// read of a wrapped ring with its summary.
+#include "modbus_instruments/co2_logger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/convert.h"
+#include "common/sys/time.h"
+#include "modbus/modbus.h"
+#include "modbus_slave.h"
+
+namespace {
+
+constexpr uint32_t k_co2_clock = 1800000000;
+
+class ZT820 : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+
+    void SetUp() override {
+        sys_fake_clock_install(10000, k_co2_clock, 0);
+        ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
+        slave_.set_device_id("TOVRAN", "ZT-820", "2.2.2");
+        const uint16_t inputs[] = {0x0820, 20000, 5, 20202};
+        for (int i = 0; i < 4; ++i)
+            slave_.set_input(i, inputs[i]);
+        set_float(12, 812.4);
+        set_float(14, -12.36);
+        slave_.set_input(8, 3);
+        slave_.set_input(5, 0x0C19); // 2025-12
+        slave_.set_input(6, 0x0A12); // day 18, 10 h
+        slave_.set_input(7, 30);
+        const uint32_t s = k_co2_clock - 946684800u;
+        slave_.set_holding(20, static_cast<uint16_t>(s));
+        slave_.set_holding(21, static_cast<uint16_t>(s >> 16));
+        const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
+        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt820_driver));
+        const dev_driver_open_t o{&dev_, path.c_str(), modbus_open_param(9)};
+        ASSERT_EQ(0, dev_zt820_driver.open(ctx_, &o));
+        ASSERT_EQ(0, comm_device_open(&dev_, path.c_str(), 0));
+    }
+    void TearDown() override {
+        driver_object_destroy(&ctx_, &dev_zt820_driver);
+        comm_device_destroy(&dev_);
+        slave_.stop();
+        sys_fake_clock_remove();
+    }
+    void set_float(int reg, double v) {
+        const uint32_t bits = conv_double_to_ieee_single(v);
+        slave_.set_input(reg, static_cast<uint16_t>(bits));
+        slave_.set_input(reg + 1, static_cast<uint16_t>(bits >> 16));
+    }
+    int call(uint32_t code, void *p1, void *p2, dev_progress_callback_t cb = nullptr,
+             void *user = nullptr) {
+        dev_driver_request_t r{};
+        r.code = code;
+        r.param1 = p1;
+        r.param2 = p2;
+        r.callback = cb;
+        r.user = user;
+        return dev_zt820_driver.call(ctx_, &r);
+    }
+    // Holding-register writes (function 16) seen by the slave since the last clear.
+    size_t block_writes() {
+        size_t n = 0;
+        for (const std::string &f : slave_.requests())
+            if (f.size() > 7 && static_cast<uint8_t>(f[7]) == 16) ++n;
+        return n;
+    }
+
+    vqx_test::modbus_slave slave_{9};
+    comm_device_t dev_;
+    void *ctx_ = nullptr;
+};
+
+TEST_F(ZT820, StatusValues) {
+    zt820_status_t s{};
+    ASSERT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 0);
+    EXPECT_EQ(s.co2, 812);
+    EXPECT_EQ(s.temperature, -124); // -123.6 tenths round away from zero
+    EXPECT_EQ(s.file, 3);
+    EXPECT_EQ(s.clock, k_co2_clock);
+    EXPECT_EQ(s.status_time, static_cast<int32_t>(conv_date_to_time(2025, 12, 18, 10, 30, 0)));
+    set_float(14, 120.0);
+    ASSERT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 0);
+    EXPECT_EQ(s.temperature, static_cast<int16_t>(0x8001));
+    EXPECT_EQ(s.reg10 & 4, 4);
+    set_float(12, -1.0);
+    EXPECT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 13);
+    set_float(12, 10001.0);
+    EXPECT_EQ(call(ZT820_GET_STATUS, nullptr, &s), 13);
+}
+
+TEST_F(ZT820, PollSetsTheClockOnlyWhenMoreThan5sOff) {
+    // No log files answered here: the log step would need them, so the device reports file 0.
+    slave_.set_input(8, 0);
+    const struct {
+        int32_t time;
+        size_t writes;
+    } cases[] = {{-1, 0},
+                 {static_cast<int32_t>(k_co2_clock + 5), 0},
+                 {static_cast<int32_t>(k_co2_clock - 5), 0},
+                 {static_cast<int32_t>(k_co2_clock + 6), 1}};
+    for (const auto &c : cases) {
+        slave_.clear_requests();
+        zt820_time_t t{c.time, 0};
+        zt820_poll_t p{};
+        ASSERT_EQ(call(ZT820_POLL, &t, &p), 0) << c.time;
+        EXPECT_EQ(block_writes(), c.writes) << c.time;
+    }
+    const uint32_t s = k_co2_clock + 6 - 946684800u;
+    EXPECT_EQ(slave_.holding(20), static_cast<uint16_t>(s));
+    EXPECT_EQ(slave_.holding(21), static_cast<uint16_t>(s >> 16));
+    EXPECT_EQ(slave_.holding(22), static_cast<uint16_t>(sys_timezone_offset()));
+}
+
+TEST_F(ZT820, LoggingStartStopAndClear) {
+    // Stopped, asked to run: stop, clear, start.
+    slave_.set_input(9, 0);
+    zt820_config_t cfg{};
+    cfg.words[0] = 0x0100 | 7;
+    cfg.words[3] = 300;
+    ASSERT_EQ(call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+    EXPECT_TRUE(slave_.coil(10));
+    EXPECT_TRUE(slave_.coil(12));
+    EXPECT_TRUE(slave_.coil(11));
+    EXPECT_EQ(slave_.holding(0), 7);
+    EXPECT_EQ(slave_.holding(3), 300);
+    // Running, asked to stop: coil 10 only.
+    for (int c : {10, 11, 12})
+        slave_.set_coil(c, false);
+    slave_.set_input(9, 2);
+    cfg.words[0] = 7;
+    ASSERT_EQ(call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+    EXPECT_TRUE(slave_.coil(10));
+    EXPECT_FALSE(slave_.coil(11));
+    EXPECT_FALSE(slave_.coil(12));
+    // Clearing a running log: stop, clear, start again.
+    slave_.set_coil(10, false);
+    ASSERT_EQ(call(ZT820_CLEAR_LOG, nullptr, nullptr), 0);
+    EXPECT_TRUE(slave_.coil(10));
+    EXPECT_TRUE(slave_.coil(12));
+    EXPECT_TRUE(slave_.coil(11));
+}
+
+TEST_F(ZT820, FullLogReadOfAWrappedRing) {
+    // Every file: 2 pairs 10 minutes apart; file 4 is the oldest (the ring has wrapped), file 3
+    // the newest; file n starts order(n) x 60 minutes after minute 500000.
+    for (int n = 1; n <= CO2_FILES; ++n) {
+        const uint32_t order = n >= 4 ? n - 4u : n + 504u;
+        const uint32_t minutes = 500000 + 60 * order;
+        std::vector<uint16_t> regs(64, 0);
+        regs[0] = static_cast<uint16_t>((10 << 8) | 0x81);                    // period, flags
+        regs[1] = static_cast<uint16_t>(minutes & 0xFFFF);                    // bytes 2, 3
+        regs[2] = static_cast<uint16_t>((2 << 8) | ((minutes >> 16) & 0xFF)); // copy A, byte 5
+        regs[3] = static_cast<uint16_t>((2 << 8) | 2);                        // copy B, N
+        regs[4] = static_cast<uint16_t>(400 + order);
+        regs[5] = 215;
+        regs[6] = 401;
+        regs[7] = 216;
+        slave_.set_file_record(static_cast<uint16_t>(n), 0, regs);
+    }
+    std::vector<int> progress;
+    auto cb = [](void *user, int, int value, int, int) {
+        static_cast<std::vector<int> *>(user)->push_back(value);
+        return 0;
+    };
+    zt820_log_t log{};
+    ASSERT_EQ(call(ZT820_READ_LOG, nullptr, &log, cb, &progress), 0);
+    ASSERT_EQ(log.count, 2 * CO2_FILES);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_LE(progress.size(), size_t{3 * CO2_FILES});
+    const uint32_t first = (500000 + 15778080u) * 60u;
+    EXPECT_EQ(log.samples[0].time, first);
+    EXPECT_EQ(log.samples[0].first, -400); // negated: bit 1 of the flags is clear
+    EXPECT_EQ(log.samples[0].second, 215);
+    EXPECT_EQ(log.samples[1].time, first + 600);
+    EXPECT_EQ(log.samples[2 * CO2_FILES - 1].time, first + 507u * 3600 + 600);
+    int32_t free_it = 1;
+    ASSERT_EQ(call(ZT820_FREE_LOG, &free_it, &log), 0);
+    EXPECT_EQ(log.samples, nullptr);
+    EXPECT_EQ(log.count, 0);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// drvprobe's ZT516 row: the radio base station DO-519 and the nodes behind it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "drvprobe.h"
+#include "radio/zt516.h"
+
+namespace {
+
+struct probe_zt516_records {
+    uint16_t node = 0;
+    zt516_node_time_t time{};
+    zt516_pages_t pages{};
+    zt516_parent_t parent{};
+    zt516_noise_request_t noise_request{};
+    zt516_status_t status{};
+    radio_read_all_t read_all{};
+    zt516_time_out_t clock{};
+    radio_eeprom_cfg_t cfg{};
+    char text[RADIO_USER_TEXT_SIZE] = {};
+    radio_logger_status_t logger{};
+    radio_log_t log{};
+    uint16_t quality = 0;
+    radio_iface_cfg_t iface{};
+    zt516_identity_t identity{};
+    radio_noise_scan_t noise{};
+    zt516_channel_found_t channel{};
+    zt516_found_t found{};
+    ~probe_zt516_records() { delete[] log.items; }
+};
+
+const char k_probe_zt516_usage[] =
+    "  status NODE | readall NODE | time NODE | cfg NODE | text NODE | logstatus NODE\n"
+    "  quality NODE | noise NODE | findchannel NODE | clearalarm NODE | clearlog NODE\n"
+    "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
+    "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
+    "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
+    "  iface | identity | discover | discoverend | reset   the base station\n";
+
+int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_zt516_records>();
+    if (count < 1) {
+        *error = "a request expected";
+        return 87;
+    }
+    const std::string verb = words[0];
+    int64_t v[3] = {};
+    for (int i = 1; i < count && i < 4; ++i)
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
+    rec->node = static_cast<uint16_t>(v[0]);
+    struct node_verb {
+        const char *name;
+        uint32_t code;
+        void *out;
+    } const node_verbs[] = {
+        {"status", ZT516_GET_STATUS, &rec->status},
+        {"readall", ZT516_READ_ALL, &rec->read_all},
+        {"time", ZT516_GET_TIME, &rec->clock},
+        {"cfg", ZT516_GET_CFG, &rec->cfg},
+        {"text", ZT516_GET_USER_TEXT, rec->text},
+        {"logstatus", ZT516_LOGGER_STATUS, &rec->logger},
+        {"quality", ZT516_LINK_QUALITY, &rec->quality},
+        {"findchannel", ZT516_FIND_CHANNEL, &rec->channel},
+        {"clearalarm", ZT516_CLEAR_ALARM, nullptr},
+        {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
+    };
+    int args = 0;
+    bool known = false;
+    for (const node_verb &n : node_verbs) {
+        if (verb != n.name) continue;
+        request->code = n.code;
+        request->param1 = &rec->node;
+        request->param2 = n.out;
+        args = 1;
+        known = true;
+    }
+    if (known) {
+    } else if (verb == "settime") {
+        rec->time = {rec->node, count > 2 ? static_cast<uint32_t>(v[1]) : 0};
+        request->code = ZT516_SET_TIME;
+        request->param1 = &rec->time;
+        args = count > 2 ? 2 : 1;
+    } else if (verb == "pages") {
+        rec->pages = {rec->node, static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), -1};
+        request->code = ZT516_LOG_PAGES;
+        request->param1 = &rec->pages;
+        request->param2 = &rec->log;
+        args = 3;
+    } else if (verb == "parent") {
+        rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
+        request->code = ZT516_SET_PARENT;
+        request->param1 = &rec->parent;
+        args = 2;
+    } else if (verb == "noise") {
+        rec->noise_request = {rec->node, false};
+        request->code = ZT516_NOISE_SCAN;
+        request->param1 = &rec->noise_request;
+        request->param2 = &rec->noise;
+        args = 1;
+    } else if (verb == "iface") {
+        request->code = ZT516_IFACE_CONFIG;
+        request->param2 = &rec->iface;
+    } else if (verb == "identity") {
+        request->code = ZT516_IDENTITY;
+        request->param2 = &rec->identity;
+    } else if (verb == "discover") {
+        request->code = ZT516_DISCOVER;
+        request->param2 = &rec->found;
+    } else if (verb == "discoverend") {
+        request->code = ZT516_DISCOVER_END;
+    } else if (verb == "reset") {
+        request->code = ZT516_RESET;
+    } else {
+        *error = "unknown request \"" + verb + "\"";
+        return 87;
+    }
+    if (count != args + 1) {
+        *error = "\"" + verb + "\" takes " + std::to_string(args) + " number(s)";
+        return 87;
+    }
+    request->records = rec;
+    return 0;
+}
+
+void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
+    const auto *r = static_cast<const probe_zt516_records *>(request->records.get());
+    switch (request->code) {
+    case ZT516_GET_STATUS:
+        fprintf(out, "node %u firmware %u.%u id %u flags 0x%02x signal %d/%d dBm\n",
+                unsigned(r->status.node), unsigned(r->status.major), unsigned(r->status.minor),
+                unsigned(r->status.identifier), unsigned(r->status.flags), r->status.node_signal,
+                r->status.base_signal);
+        break;
+    case ZT516_READ_ALL:
+        fprintf(out, "node %u temperature %d%s humidity %u%s analog %d signal %d/%d dBm clock %u\n",
+                unsigned(r->read_all.node), r->read_all.temperature,
+                r->read_all.temperature_invalid ? " (invalid)" : "", unsigned(r->read_all.humidity),
+                r->read_all.humidity_invalid ? " (invalid)" : "", r->read_all.analog_value,
+                r->read_all.node_signal, r->read_all.base_signal, unsigned(r->read_all.clock));
+        break;
+    case ZT516_GET_TIME:
+        fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word);
+        break;
+    case ZT516_GET_CFG:
+        fprintf(out, "words %u %u %u %u flag %d byte10 %u\n", unsigned(r->cfg.words[0]),
+                unsigned(r->cfg.words[1]), unsigned(r->cfg.words[2]), unsigned(r->cfg.words[3]),
+                int(r->cfg.flag), unsigned(r->cfg.byte10));
+        break;
+    case ZT516_GET_USER_TEXT:
+        fprintf(out, "\"%s\"\n", r->text);
+        break;
+    case ZT516_LOGGER_STATUS:
+        fprintf(out, "write page %d wrapped %d running %d\n", r->logger.write_page,
+                int(r->logger.wrapped), int(r->logger.flags1_7[1]));
+        break;
+    case ZT516_LINK_QUALITY:
+        fprintf(out, "link quality %u\n", unsigned(r->quality));
+        break;
+    case ZT516_FIND_CHANNEL:
+        if (r->channel.found)
+            fprintf(out, "channel %u\n", unsigned(r->channel.channel));
+        else
+            fprintf(out, "not found\n");
+        break;
+    case ZT516_LOG_PAGES:
+        fprintf(out, "%u records\n", unsigned(r->log.count));
+        for (uint32_t i = 0; i < r->log.count; ++i)
+            fprintf(out, "  %u %d %d\n", unsigned(r->log.items[i].time),
+                    r->log.items[i].temperature, r->log.items[i].humidity);
+        break;
+    case ZT516_NOISE_SCAN:
+        for (int c = 0; c < 16; ++c)
+            fprintf(out, "channel %2d: node %d base %d dBm\n", c, r->noise.node[c],
+                    r->noise.base[c]);
+        break;
+    case ZT516_IFACE_CONFIG:
+        fprintf(out, "channel %u address %u power %u\n", unsigned(r->iface.channel),
+                unsigned(r->iface.own), unsigned(r->iface.power));
+        break;
+    case ZT516_IDENTITY:
+        fprintf(out, "firmware %u (lowest %u, word %u) channel %u address %u\n",
+                unsigned(r->identity.version), unsigned(r->identity.reg1),
+                unsigned(r->identity.reg2), unsigned(r->identity.cfg.channel),
+                unsigned(r->identity.cfg.own));
+        break;
+    case ZT516_DISCOVER:
+        if (r->found.node == 0)
+            fprintf(out, "no node\n");
+        else
+            fprintf(out, "node %u signal %d/%d dBm\n", unsigned(r->found.node),
+                    r->found.node_signal, r->found.base_signal);
+        break;
+    default:
+        fprintf(out, "done\n");
+        break;
+    }
+}
+
+} // namespace
+
+extern const drvprobe_row_t drvprobe_row_zt516 = {
+    .name = "zt516",
+    .driver = &zt516_driver,
+    .usage = k_probe_zt516_usage,
+    .parse = probe_zt516_parse,
+    .prepare = nullptr,
+    .print = probe_zt516_print,
+};

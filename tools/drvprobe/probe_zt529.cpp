@@ -1,0 +1,195 @@
+// drvprobe's ZT529 row: the long-range radio base station ZT-531 and the nodes behind it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "drvprobe.h"
+#include "radio/zt529.h"
+
+namespace {
+
+struct probe_zt529_records {
+    uint16_t node = 0;
+    zt516_node_time_t time{};
+    zt516_pages_t pages{};
+    zt516_parent_t parent{};
+    zt516_noise_request_t noise_request{};
+    radio_read_all_lr_t read_all{};
+    zt516_time_out_t clock{};
+    radio_lr_text_t text{};
+    zt529_log_t log{};
+    uint16_t quality = 0;
+    radio_iface_cfg_t iface{};
+    zt516_identity_t identity{};
+    radio_noise_scan_t noise{};
+    zt516_channel_found_t channel{};
+    zt516_found_t found{};
+    ~probe_zt529_records() { delete[] log.items; }
+};
+
+const char k_probe_zt529_usage[] =
+    "  readall NODE | time NODE | text NODE | ramlog NODE | quality NODE | noise NODE\n"
+    "  findchannel NODE | clearlog NODE | clearerrors NODE\n"
+    "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
+    "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
+    "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
+    "  iface | identity | discover | discoverend | reset   the base station\n";
+
+int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_zt529_records>();
+    if (count < 1) {
+        *error = "a request expected";
+        return 87;
+    }
+    const std::string verb = words[0];
+    int64_t v[3] = {};
+    for (int i = 1; i < count && i < 4; ++i)
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
+    rec->node = static_cast<uint16_t>(v[0]);
+    struct node_verb {
+        const char *name;
+        uint32_t code;
+        void *out;
+    } const node_verbs[] = {
+        {"readall", ZT529_READ_ALL, &rec->read_all},
+        {"time", ZT529_GET_TIME, &rec->clock},
+        {"text", ZT529_GET_USER_TEXT, &rec->text},
+        {"ramlog", ZT529_LOG_RAM, &rec->log},
+        {"quality", ZT529_LINK_QUALITY, &rec->quality},
+        {"findchannel", ZT529_FIND_CHANNEL, &rec->channel},
+        {"clearlog", ZT529_CLEAR_LOGGER, nullptr},
+        {"clearerrors", ZT529_CLEAR_ERRORS, nullptr},
+    };
+    int args = 0;
+    bool known = false;
+    for (const node_verb &n : node_verbs) {
+        if (verb != n.name) continue;
+        request->code = n.code;
+        request->param1 = &rec->node;
+        request->param2 = n.out;
+        args = 1;
+        known = true;
+    }
+    if (known) {
+    } else if (verb == "settime") {
+        rec->time = {rec->node, count > 2 ? static_cast<uint32_t>(v[1]) : 0xFFFFFFFFu};
+        request->code = ZT529_SET_TIME;
+        request->param1 = &rec->time;
+        args = count > 2 ? 2 : 1;
+    } else if (verb == "pages") {
+        rec->pages = {rec->node, static_cast<uint16_t>(v[1]), static_cast<uint16_t>(v[2]), -1};
+        request->code = ZT529_LOG_PAGES;
+        request->param1 = &rec->pages;
+        request->param2 = &rec->log;
+        args = 3;
+    } else if (verb == "parent") {
+        rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
+        request->code = ZT529_SET_PARENT;
+        request->param1 = &rec->parent;
+        args = 2;
+    } else if (verb == "noise") {
+        rec->noise_request = {rec->node, false};
+        request->code = ZT529_NOISE_SCAN;
+        request->param1 = &rec->noise_request;
+        request->param2 = &rec->noise;
+        args = 1;
+    } else if (verb == "iface") {
+        request->code = ZT529_IFACE_CONFIG;
+        request->param2 = &rec->iface;
+    } else if (verb == "identity") {
+        request->code = ZT529_IDENTITY;
+        request->param2 = &rec->identity;
+    } else if (verb == "discover") {
+        request->code = ZT529_DISCOVER;
+        request->param2 = &rec->found;
+    } else if (verb == "discoverend") {
+        request->code = ZT529_DISCOVER_END;
+    } else if (verb == "reset") {
+        request->code = ZT529_RESET;
+    } else {
+        *error = "unknown request \"" + verb + "\"";
+        return 87;
+    }
+    if (count != args + 1) {
+        *error = "\"" + verb + "\" takes " + std::to_string(args) + " number(s)";
+        return 87;
+    }
+    request->records = rec;
+    return 0;
+}
+
+void probe_zt529_items(const zt529_log_t &log, FILE *out) {
+    fprintf(out, "%u records\n", unsigned(log.count));
+    for (uint32_t i = 0; i < log.count; ++i)
+        fprintf(out, "  %u %d %d\n", unsigned(log.items[i].time), log.items[i].temperature,
+                log.items[i].humidity);
+}
+
+void probe_zt529_print(const drvprobe_request_t *request, FILE *out) {
+    const auto *r = static_cast<const probe_zt529_records *>(request->records.get());
+    switch (request->code) {
+    case ZT529_READ_ALL:
+        fprintf(out,
+                "temperature %d%s humidity %u%s values %u signal %d/%d dBm fill %u clock %u%s\n",
+                r->read_all.temperature, r->read_all.temperature_invalid ? " (invalid)" : "",
+                unsigned(r->read_all.humidity), r->read_all.humidity_invalid ? " (invalid)" : "",
+                unsigned(r->read_all.value_count), r->read_all.node_signal, r->read_all.base_signal,
+                unsigned(r->read_all.memory_fill), unsigned(r->read_all.clock),
+                r->read_all.low_battery ? " low battery" : "");
+        break;
+    case ZT529_GET_TIME:
+        fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word);
+        break;
+    case ZT529_GET_USER_TEXT:
+        fprintf(out, "\"%s\"\n", r->text.text);
+        break;
+    case ZT529_LOG_RAM:
+    case ZT529_LOG_PAGES:
+        probe_zt529_items(r->log, out);
+        break;
+    case ZT529_LINK_QUALITY:
+        fprintf(out, "link quality %u\n", unsigned(r->quality));
+        break;
+    case ZT529_FIND_CHANNEL:
+        if (r->channel.found)
+            fprintf(out, "channel %u\n", unsigned(r->channel.channel));
+        else
+            fprintf(out, "not found\n");
+        break;
+    case ZT529_NOISE_SCAN:
+        for (int c = 0; c < 16; ++c)
+            fprintf(out, "channel %2d: node %d base %d dBm\n", c, r->noise.node[c],
+                    r->noise.base[c]);
+        break;
+    case ZT529_IFACE_CONFIG:
+        fprintf(out, "channel %u address %u\n", unsigned(r->iface.channel), unsigned(r->iface.own));
+        break;
+    case ZT529_IDENTITY:
+        fprintf(out, "firmware %u (lowest %u, word %u) channel %u address %u\n",
+                unsigned(r->identity.version), unsigned(r->identity.reg1),
+                unsigned(r->identity.reg2), unsigned(r->identity.cfg.channel),
+                unsigned(r->identity.cfg.own));
+        break;
+    case ZT529_DISCOVER:
+        if (r->found.node == 0)
+            fprintf(out, "no node\n");
+        else
+            fprintf(out, "node %u signal %d/%d dBm\n", unsigned(r->found.node),
+                    r->found.node_signal, r->found.base_signal);
+        break;
+    default:
+        fprintf(out, "done\n");
+        break;
+    }
+}
+
+} // namespace
+
+extern const drvprobe_row_t drvprobe_row_zt529 = {
+    .name = "zt529",
+    .driver = &zt529_driver,
+    .usage = k_probe_zt529_usage,
+    .parse = probe_zt529_parse,
+    .prepare = nullptr,
+    .print = probe_zt529_print,
+};
