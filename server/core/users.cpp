@@ -476,18 +476,43 @@ int vqxs_user_set_password(vqxs_users_t *users, vqxs::config *cfg, const char *l
     try {
         users_with_config(cfg, [&](cfg_node_t *tree) {
             std::string now = users_now_text();
-            users_each_section(tree, [&](cfg_node_t *node, const char *name) {
-                const char *l = cfg_get_value(tree, node, "login");
-                if (l == nullptr) {
-                    vqxs_log(SYS_LOG_WARNING, "conf: missing login for /user/%s", name);
-                    return true;
-                }
-                if (strcmp(l, login) != 0) return true;
-                if (cfg_set_string(tree, node, "password", stored.c_str()) != 0 ||
-                    cfg_set_string(tree, node, "created", now.c_str()) != 0)
+            // What the changed sections held, put back when the file cannot be written: the
+            // login check reads the tree, so the new password must not stay in force there.
+            struct earlier {
+                cfg_node_t *node;
+                const char *key;
+                bool present;
+                std::string text;
+            };
+            std::vector<earlier> undo;
+            auto set = [&](cfg_node_t *node, const char *key, const std::string &text) {
+                const char *was = cfg_get_value(tree, node, key);
+                undo.push_back({node, key, was != nullptr, was != nullptr ? was : ""});
+                if (cfg_set_string(tree, node, key, text.c_str()) != 0)
                     throw vqxs::error(vqxs_error_no_memory());
-                return true;
-            });
+            };
+            try {
+                users_each_section(tree, [&](cfg_node_t *node, const char *name) {
+                    const char *l = cfg_get_value(tree, node, "login");
+                    if (l == nullptr) {
+                        vqxs_log(SYS_LOG_WARNING, "conf: missing login for /user/%s", name);
+                        return true;
+                    }
+                    if (strcmp(l, login) != 0) return true;
+                    set(node, "password", stored);
+                    set(node, "created", now);
+                    return true;
+                });
+                vqxs_config_save_if_modified(cfg);
+            } catch (...) {
+                for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+                    if (it->present)
+                        cfg_set_string(tree, it->node, it->key, it->text.c_str());
+                    else
+                        cfg_delete_value(tree, it->node, it->key);
+                }
+                throw;
+            }
         });
     } catch (...) {
         return vqxs_exception_to_status();

@@ -2,12 +2,14 @@
 // message buffer, the request-parameter reader and the conversion of answers to Windows-1250.
 #include "web/www2.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <civetweb.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 #include "common/convert.h"
 #include "core/status.h"
@@ -247,10 +249,73 @@ int vqxs_www2_get_param(vqxs_www2_t *www, const char *name, const char *text, ch
     return vqxs_www2_strncpy(www, out, decoded, len, out_size);
 }
 
+namespace {
+
+// Code points below this bound are converted through a table made once from the system's
+// converter; the rare characters above it (none has a Windows-1250 form) ask the converter itself.
+constexpr uint32_t kCp1250TableEnd = 0x3000;
+
+struct cp1250_table {
+    bool ok = false;
+    unsigned char byte[kCp1250TableEnd] = {}; // 0: no Windows-1250 form
+};
+
+// The Windows-1250 byte of cp (one character) from the system's converter, 0 when it has none.
+unsigned char cp1250_byte_of(iconv_t cd, uint32_t cp) {
+    char in[4];
+    size_t len;
+    if (cp < 0x800) {
+        in[0] = static_cast<char>(0xC0 | (cp >> 6));
+        in[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        len = 2;
+    } else if (cp < 0x10000) {
+        in[0] = static_cast<char>(0xE0 | (cp >> 12));
+        in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        in[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        len = 3;
+    } else {
+        in[0] = static_cast<char>(0xF0 | (cp >> 18));
+        in[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        in[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        in[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        len = 4;
+    }
+    char *inp = in;
+    size_t inleft = len;
+    char conv[4];
+    char *outp = conv;
+    size_t outleft = sizeof conv;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<size_t>(-1) || inleft != 0 ||
+        sizeof conv - outleft != 1)
+        return 0;
+    return static_cast<unsigned char>(conv[0]);
+}
+
+const cp1250_table &cp1250() {
+    static const cp1250_table table = [] {
+        cp1250_table t;
+        iconv_t cd = iconv_open("WINDOWS-1250", "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+        for (uint32_t cp = 0x80; cp < kCp1250TableEnd; ++cp)
+            if (cp < 0xD800 || cp > 0xDFFF) t.byte[cp] = cp1250_byte_of(cd, cp);
+        iconv_close(cd);
+        t.ok = true;
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_t sink, void *ctx) {
-    iconv_t cd = iconv_open("WINDOWS-1250", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return VQXS_E_SYSTEM;
-    char out[8192];
+    const cp1250_table &table = cp1250();
+    if (!table.ok) return VQXS_E_SYSTEM;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1); // opened for a character beyond the table only
+    // Pieces of 64 KiB: an answer of some hundred kilobytes leaves in a few writes.
+    std::vector<char> buffer(65536);
+    char *out = buffer.data();
+    const size_t out_size = buffer.size();
     size_t used = 0;
     int rc = 0;
     auto flush = [&]() {
@@ -258,17 +323,24 @@ int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_
         used = 0;
     };
     auto put = [&](const char *s, size_t n) {
-        if (sizeof out - used < n) flush();
+        if (out_size - used < n) flush();
         memcpy(out + used, s, n);
         used += n;
     };
     const auto *p = reinterpret_cast<const unsigned char *>(text);
     size_t i = 0;
     while (i < length && rc == 0) {
-        // ASCII runs need no conversion.
+        // ASCII runs need no conversion; they are found eight bytes at a time.
         if (p[i] < 0x80) {
             size_t j = i;
-            while (j < length && p[j] < 0x80 && j - i < 4096)
+            const size_t limit = std::min(length, i + 4096);
+            while (j + 8 <= limit) {
+                uint64_t word;
+                memcpy(&word, p + j, sizeof word);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                j += 8;
+            }
+            while (j < limit && p[j] < 0x80)
                 ++j;
             put(text + i, j - i);
             i = j;
@@ -281,16 +353,15 @@ int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_
             ++i;
             continue;
         }
-        char in[4];
-        memcpy(in, text + i, len);
-        char *inp = in;
-        size_t inleft = len;
-        char conv[4];
-        char *outp = conv;
-        size_t outleft = sizeof conv;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) && inleft == 0) {
-            put(conv, sizeof conv - outleft);
+        unsigned char byte = 0;
+        if (cp < kCp1250TableEnd) {
+            byte = table.byte[cp];
+        } else {
+            if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("WINDOWS-1250", "UTF-8");
+            if (cd != reinterpret_cast<iconv_t>(-1)) byte = cp1250_byte_of(cd, cp);
+        }
+        if (byte != 0) {
+            put(reinterpret_cast<const char *>(&byte), 1);
         } else {
             char esc[24];
             int n;
@@ -311,7 +382,7 @@ int vqxs_www2_convert(const char *text, size_t length, int form, vqxs_www2_sink_
         i += len;
     }
     flush();
-    iconv_close(cd);
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
     return rc;
 }
 

@@ -14,7 +14,8 @@ The only differences from what a user types:
     Modbus paragraph's port a free one;
   - the run command itself is "scripts/run --prepare-only run" plus copying the two programs
     it copies (it would otherwise build again), and the server starts as it starts it;
-  - a wrong password is tried with the login block's first command.
+  - a wrong password is tried with the login block's first command;
+  - the web server's port 8080 of the examples is the port the preparation chose.
 Everything lives in the scratch folder: the server's folder run/, its runtime folder
 (XDG_RUNTIME_DIR), the embedded database engine's lock files, and HOME.
 
@@ -39,6 +40,8 @@ import time
 README_BUILD = "./build-run/"
 # The access point's port of the README's examples.
 README_PORT = "9060"
+# The web server's port of the README's examples.
+README_WEB_PORT = "8080"
 
 # Bounds (seconds).
 START_TIMEOUT = 120   # the server under the sanitizers opens its database and access points
@@ -283,7 +286,7 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "modbus"):
+                 "modbus", "web"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
@@ -404,6 +407,21 @@ def walk(source, build, scratch):
             fail(f"drvprobe: no reading with its unit (`57.5 %`):\n{tools['drvprobe']}")
 
         walk_modbus(readme, blocks["modbus"], mbs_port)
+
+        # The web server: the form login as a browser does it, then the data interface, on the
+        # port the run command's preparation chose.
+        with open(cfg_path) as f:
+            m = re.search(r"^/www2\n(?:[^/\n].*\n)*?port (\d+)$", f.read(), re.M)
+        if not m:
+            fail("scripts/run --prepare-only wrote no web server port")
+        if f"127.0.0.1:{README_WEB_PORT}" not in blocks["web"]:
+            fail(f"README block 'web' no longer opens 127.0.0.1:{README_WEB_PORT}")
+        web_block = blocks["web"].replace(f"127.0.0.1:{README_WEB_PORT}",
+                                          f"127.0.0.1:{m.group(1)}")
+        out = run_block("web", web_block, scratch, env, port, build)
+        for said in ("Użytkownik: web", "Formula = 47,000"):
+            readme_says(readme, f"`{said}`")
+            expect_in(out, said, "the web server")
     finally:
         code = server.stop()
     print(f"--- server\n{server.text()}", flush=True)

@@ -384,6 +384,21 @@ TEST_F(UsersTest, PasswordChangeNeedsTheOldPasswordOrTheAdministerBit) {
     EXPECT_FALSE(vqxs_users_password_check(&users_, "anna", "haslo1"));
 }
 
+TEST_F(UsersTest, APasswordThatCannotBeSavedLeavesTheOldOneInForce) {
+    open(users_test_accounts(0));
+    ASSERT_EQ(vqxs_users_load(&users_, cfg_.get()), 0);
+    // Without its folder the configuration file cannot be written.
+    const std::filesystem::path etc = paths_[VQXS_PATH_ETC];
+    std::filesystem::rename(etc, tmp_.path() / "etc-away");
+    EXPECT_NE(vqxs_user_set_password(&users_, cfg_.get(), "anna", "nowe1", true), 0);
+    std::filesystem::rename(tmp_.path() / "etc-away", etc);
+    EXPECT_EQ(login("anna", "nowe1"), 0);
+    EXPECT_EQ(login("anna", "haslo1"), 3);
+    EXPECT_TRUE(vqxs_users_password_check(&users_, "anna", "haslo1"));
+    EXPECT_FALSE(vqxs_users_password_check(&users_, "anna", "nowe1"));
+    EXPECT_EQ(file_text().find(std::to_string(kUsersTestNow)), std::string::npos);
+}
+
 TEST_F(UsersTest, ListKeepsTheFirstSectionOfALoginAndItsFlags) {
     open(
         users_test_accounts(0) + "/user/0\nid 0\nlogin anna\nrights a\npassword " +

@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "alarms/active.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/list.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "core/config.h"
@@ -28,6 +31,7 @@
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
+#include "records/alarm_records.h"
 #include "web/cloud.h"
 #include "web/odbc_export.h"
 #include "config_home.h"
@@ -35,6 +39,7 @@
 #include "peers.h"
 #include "pg_cluster.h"
 #include "support_odbc.h"
+#include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
@@ -405,6 +410,92 @@ TEST_F(OdbcExport, MeasurementsArriveAndAnOutageIsRestoredFromTheMarks) {
     // The password reached the server in braces and no log line.
     EXPECT_EQ(log_text().find(kPassword), std::string::npos);
     EXPECT_EQ(log_text().find("se;cr"), std::string::npos);
+}
+
+// The general alarms that command 9 (the site data of a site without devices) shows, as (event
+// kind, state), decoded with the clients' codec.
+std::vector<std::pair<int, int>> odbc_general_alarms(vqx_test::vqx_client &client) {
+    pbuf_t req;
+    pbuf_init(&req);
+    for (int i = 0; i < 4; ++i)
+        pbuf_put_u32(&req, 0);
+    std::string data(reinterpret_cast<const char *>(req.data), req.length);
+    pbuf_free(&req);
+    vqx_test::packet rep;
+    std::vector<std::pair<int, int>> out;
+    if (client.request(9, 0, data, &rep) != 0 || vqxs_packet_code(rep.header.parameter) != 0) {
+        out.emplace_back(-1, -1);
+        return out;
+    }
+    pbuf_t pb;
+    pbuf_init(&pb);
+    EXPECT_EQ(pbuf_assign(&pb, rep.data.data(), static_cast<uint32_t>(rep.data.size())), 0);
+    // The head before the alarms: version, two times, a count, three flags, a time, the lease.
+    uint8_t u8 = 0;
+    int32_t i32 = 0;
+    uint32_t u32 = 0;
+    pbuf_get_u8(&pb, &u8);
+    pbuf_get_i32(&pb, &i32);
+    pbuf_get_i32(&pb, &i32);
+    pbuf_get_u32(&pb, &u32);
+    for (int i = 0; i < 3; ++i)
+        pbuf_get_u8(&pb, &u8);
+    pbuf_get_i32(&pb, &i32);
+    pbuf_get_u8(&pb, &u8);
+    vqx_alarm_active_section_t active;
+    EXPECT_EQ(vqx_alarm_active_section_decode(&pb, 0, &active), 0);
+    pbuf_free(&pb);
+    for (const auto &e : active.entries)
+        if (e.type == VQXS_ALARM_TYPE_GENERAL) out.emplace_back(e.event, e.state);
+    return out;
+}
+
+// With a general alarm action configured, the outage's general event 0 ("Error starting ODBC
+// database") is an active alarm of the site data until the server is back.
+TEST_F(OdbcExport, AnOutageIsAGeneralAlarmOfTheSiteDataUntilTheServerIsBack) {
+    if (!need_pg()) GTEST_SKIP() << "PostgreSQL 15 not available";
+    sys_fake_clock_remove(); // the engine's threads run on the real clock
+    drop("VQX_0000_");
+    engine_test::engine_home home;
+    const char *const rows[][3] = {
+        {"user/1", "login", "adam"},
+        {"user/1", "rights", "a"},
+        {"alarm/action/1", "type", "general"},
+        {"alarm/action/1", "alarm_name", "Ogolne"},
+    };
+    engine_test::write_config(home, rows, {"user/1"});
+    vqxs::main srv;
+    const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
+    ASSERT_FALSE(ports.empty());
+    auto client = engine_test::logged_in(ports[0], "adam");
+    using alarms = std::vector<std::pair<int, int>>;
+
+    // The export is driven by hand beside the engine, whose alarm manager takes its events.
+    ASSERT_EQ(configure(pg_keys(), "0000", {"T"}), 0);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    ASSERT_TRUE(odbc_.open.load()) << log_text();
+    EXPECT_EQ(odbc_general_alarms(*client), alarms{});
+
+    ASSERT_TRUE(pg_->stop()) << pg_->error();
+    write("0000/T", static_cast<int32_t>(sys_time_now()) - 60, 210);
+    vqxs_odbc_request_flush(&odbc_);
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(odbc_.error.load(), 1);
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return odbc_general_alarms(*client) ==
+               alarms{{VQXS_GENERAL_EVENT_ODBC, VQXS_ALARM_STATE_ACTIVE}};
+    })) << odbc_general_alarms(*client).size();
+
+    ASSERT_TRUE(pg_->start()) << pg_->error();
+    odbc_.last_restart_sec = 0; // the 60 s between reconnects have passed
+    ASSERT_EQ(vqxs_odbc_worker_pass(&odbc_, &main_), 0);
+    EXPECT_EQ(odbc_.error.load(), 0);
+    EXPECT_TRUE(vqx_test::wait_until([&] {
+        return odbc_general_alarms(*client) ==
+               alarms{{VQXS_GENERAL_EVENT_ODBC, VQXS_ALARM_STATE_FINISHED}};
+    }));
+    client.reset();
+    srv.close(nullptr);
 }
 
 TEST_F(OdbcExport, AMarkNinetyDaysOldRestoresTheLastSixtyDaysInFourHourSlices) {
