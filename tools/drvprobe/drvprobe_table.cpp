@@ -16,6 +16,7 @@ extern const drvprobe_row_t drvprobe_row_zt645;
 extern const drvprobe_row_t drvprobe_row_zt647;
 extern const drvprobe_row_t drvprobe_row_zt643v3;
 extern const drvprobe_row_t drvprobe_row_zt418;
+extern const drvprobe_row_t drvprobe_row_zt548ser;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -29,6 +30,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt647,
     &drvprobe_row_zt643v3,
     &drvprobe_row_zt418,
+    &drvprobe_row_zt548ser,
     nullptr,
 };
 
