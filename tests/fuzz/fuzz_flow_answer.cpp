@@ -1,7 +1,8 @@
 // The two-letter CRC-8 protocol's answer check and answer decoders (FK in both forms, FO with 4
-// and 12 points, the field readers of VR, TE, VS and the write status), and request framing.
+// and 12 points, the field readers of VR, TE, VS and the write status, the transmitters' ST, DR
+// and RR, and the calibration memory of M0 in its three sizes), and request framing.
 //
-// Input: byte 0 chooses the answer layout (low 3 bits) ; byte 1 a request length for the
+// Input: byte 0 chooses the answer layout (low 4 bits; bits 4-5 the protocol version of M0); byte 1 a request length for the
 // framing (the buffer is that length plus byte 2 modulo 8, which may be too small); the rest is
 // the answer as received.
 //
@@ -13,19 +14,26 @@
 #include <vector>
 
 #include "flow/flow.h"
+#include "flow/transmitter.h"
 #include "fuzz.h"
 
 namespace {
 
-const size_t k_lengths[8] = {FLOW_LEN_FK_EXTENDED, FLOW_LEN_FK_SHORT, FLOW_LEN_FO_4,
-                             FLOW_LEN_FO_12,       FLOW_LEN_VR_SHORT, FLOW_LEN_TE,
-                             FLOW_LEN_VS,          FLOW_LEN_STATUS};
+const size_t k_lengths[16] = {FLOW_LEN_FK_EXTENDED, FLOW_LEN_FK_SHORT, FLOW_LEN_FO_4,
+                              FLOW_LEN_FO_12,       FLOW_LEN_VR_SHORT, FLOW_LEN_TE,
+                              FLOW_LEN_VS,          FLOW_LEN_STATUS,   FLOW_LEN_STATUS,
+                              FLOW_LEN_DR,          FLOW_LEN_RR,       104,
+                              136,                  200,               FLOW_LEN_VR_LONG,
+                              FLOW_LEN_STATUS};
+const uint16_t k_protocols[4] = {0, 19, 20, 21};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
-    const unsigned layout = in.u8() & 7;
+    const uint8_t choice = in.u8();
+    const unsigned layout = choice & 15;
+    const uint16_t protocol = k_protocols[(choice >> 4) & 3];
     const size_t request_length = in.u8() % (FLOW_REQUEST_MAX + 8);
     const size_t slack = in.u8() % 8;
 
@@ -80,6 +88,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     case 6:
         FUZZ_CHECK(flow_decimal_pair(answer.data(), 3) <= 165);
+        break;
+    case 8: {
+        zt702ser_status_t st{};
+        flow_tx_decode_status(answer.data(), &st);
+        FUZZ_CHECK(st.valid == 1 && st.flow_active <= 1 && st.power_error <= 1);
+        break;
+    }
+    case 9: {
+        zt702ser_dates_t dates{};
+        flow_tx_decode_dates(answer.data(), &dates);
+        FUZZ_CHECK(dates.year1 >= 2000 && dates.year1 <= 2255 && dates.year2 <= 2255);
+        break;
+    }
+    case 10: (void)flow_tx_decode_rr(answer.data()); break;
+    case 11:
+    case 12:
+    case 13: {
+        // 2N digits after the echo: N = 48, 64, 96.
+        const unsigned bytes = unsigned((n - 8) / 2);
+        zt704ser_memory_t m;
+        flow_memory_decode(answer.data(), bytes, protocol, &m);
+        FUZZ_CHECK(m.table_present == (bytes > 48 ? 1 : 0));
+        FUZZ_CHECK(m.checksum_ok <= 1 && (m.has_raw_word ^ m.has_n_Flow) == 1);
+        uint8_t image[96];
+        flow_memory_encode(&m, bytes, protocol, image);
+        FUZZ_CHECK(image[0] == 0xCC);
+        break;
+    }
+    case 14:
+        FUZZ_CHECK(flow_decimal_pair(answer.data(), 12) <= 165);
         break;
     default: {
         flow_write_status_t s;

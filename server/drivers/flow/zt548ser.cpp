@@ -34,15 +34,15 @@ constexpr char k_usb_serial_prefix[] = "ZT-312-";
 
 // Windows of the value cache (ms): a reading younger than the fresh window is served without a
 // query; younger than the stale window too when the caller allows stale values.
-constexpr uint64_t k_value_fresh_ms = 3000;
-constexpr uint64_t k_value_stale_ms = 10000;
-constexpr uint64_t k_ident_fresh_ms = 10000;
+constexpr uint64_t k_z548_value_fresh_ms = 3000;
+constexpr uint64_t k_z548_value_stale_ms = 10000;
+constexpr uint64_t k_z548_ident_fresh_ms = 10000;
 // Protocol versions from this one on have the 12-point calibration table; above the last one
 // the poll reads nothing more.
-constexpr uint16_t k_protocol_twelve = 20;
-constexpr uint16_t k_protocol_last = 20;
+constexpr uint16_t k_z548_protocol_twelve = 20;
+constexpr uint16_t k_z548_protocol_last = 20;
 
-struct cached_t {
+struct z548_cached_t {
     bool known = false;
     uint64_t at = 0;
 };
@@ -52,7 +52,7 @@ struct zt548ser_ctx_t {
     uint8_t mode = 1;
     uint32_t counter = 1;
     uint8_t version[4] = {};
-    cached_t version_c;
+    z548_cached_t version_c;
     flow_cal_factor_t factor{};
     bool factor_known = false;
     flow_cal_table_t table{};
@@ -61,14 +61,14 @@ struct zt548ser_ctx_t {
     bool probe_known = false;
     uint8_t cal_year = 0, cal_month = 0;
     uint16_t voltage = 0, air_flow = 0;
-    cached_t voltage_c, air_flow_c;
+    z548_cached_t voltage_c, air_flow_c;
     int16_t temperature1 = 0, temperature2 = 0;
-    cached_t temp_c;
+    z548_cached_t temp_c;
     uint16_t protocol = 0;
-    cached_t protocol_c;
+    z548_cached_t protocol_c;
 };
 
-void reset_cache(void *owner) {
+void z548_reset_cache(void *owner) {
     auto *c = static_cast<zt548ser_ctx_t *>(owner);
     c->version_c.known = false;
     c->factor_known = false;
@@ -79,61 +79,61 @@ void reset_cache(void *owner) {
     c->protocol_c.known = false;
 }
 
-bool usable(const cached_t &c, uint64_t fresh_ms, uint64_t stale_ms, bool stale) {
+bool z548_usable(const z548_cached_t &c, uint64_t fresh_ms, uint64_t stale_ms, bool stale) {
     if (!c.known) return false;
     const uint64_t age = sys_tick_ms() - c.at;
     return age < fresh_ms || (stale && stale_ms != 0 && age < stale_ms);
 }
 
-void stamp(cached_t *c) {
+void z548_stamp(z548_cached_t *c) {
     c->known = true;
     c->at = sys_tick_ms();
 }
 
-int get_u16(zt548ser_ctx_t *c, const char *letters, const char *name, cached_t *cache,
+int z548_get_u16(zt548ser_ctx_t *c, const char *letters, const char *name, z548_cached_t *cache,
             uint16_t *value, bool stale, uint16_t *out) {
-    if (!usable(*cache, k_value_fresh_ms, k_value_stale_ms, stale)) {
+    if (!z548_usable(*cache, k_z548_value_fresh_ms, k_z548_value_stale_ms, stale)) {
         char answer[FLOW_ANSWER_MAX];
         const int r = flow_send(&c->link, answer, FLOW_LEN_FR, name, "%s:SS\r\n", letters);
         if (r != 0) return r;
         *value = uint16_t(flow_hex(answer, 3, 4));
-        stamp(cache);
+        z548_stamp(cache);
     }
     *out = *value;
     return 0;
 }
 
-int get_temp(zt548ser_ctx_t *c, bool stale, int16_t *t1, int16_t *t2) {
-    if (!usable(c->temp_c, k_value_fresh_ms, k_value_stale_ms, stale)) {
+int z548_get_temp(zt548ser_ctx_t *c, bool stale, int16_t *t1, int16_t *t2) {
+    if (!z548_usable(c->temp_c, k_z548_value_fresh_ms, k_z548_value_stale_ms, stale)) {
         char answer[FLOW_ANSWER_MAX];
         const int r = flow_send(&c->link, answer, FLOW_LEN_TE, "get_temp", "TE:SS\r\n");
         if (r != 0) return r;
         c->temperature2 = flow_signed16(answer, 3);
         c->temperature1 = flow_signed16(answer, 7);
-        stamp(&c->temp_c);
+        z548_stamp(&c->temp_c);
     }
     *t1 = c->temperature1;
     *t2 = c->temperature2;
     return 0;
 }
 
-int get_protocol(zt548ser_ctx_t *c, uint16_t *out) {
-    if (!usable(c->protocol_c, k_ident_fresh_ms, 0, false)) {
+int z548_get_protocol(zt548ser_ctx_t *c, uint16_t *out) {
+    if (!z548_usable(c->protocol_c, k_z548_ident_fresh_ms, 0, false)) {
         char answer[FLOW_ANSWER_MAX];
         const int r = flow_send(&c->link, answer, FLOW_LEN_VS, "get_protocol", "VS:SS\r\n");
         if (r != 0) return r;
         const uint16_t protocol = flow_decimal_pair(answer, 3);
         // Another protocol version is another device: forget what the old one said.
-        if (c->protocol_c.known && protocol != c->protocol) reset_cache(c);
+        if (c->protocol_c.known && protocol != c->protocol) z548_reset_cache(c);
         c->protocol = protocol;
-        stamp(&c->protocol_c);
+        z548_stamp(&c->protocol_c);
     }
     *out = c->protocol;
     return 0;
 }
 
-int get_version(zt548ser_ctx_t *c, uint8_t out[4]) {
-    if (!usable(c->version_c, k_ident_fresh_ms, 0, false)) {
+int z548_get_version(zt548ser_ctx_t *c, uint8_t out[4]) {
+    if (!z548_usable(c->version_c, k_z548_ident_fresh_ms, 0, false)) {
         char answer[FLOW_ANSWER_MAX];
         const int r =
             flow_send(&c->link, answer, FLOW_LEN_VR_SHORT, "get_version", "VR:SS\r\n");
@@ -141,19 +141,19 @@ int get_version(zt548ser_ctx_t *c, uint8_t out[4]) {
         const uint8_t letter = uint8_t(answer[9]);
         const uint8_t number = uint8_t(flow_decimal_pair(answer, 11));
         if (c->version_c.known && (c->version[0] != letter || c->version[1] != number)) {
-            reset_cache(c);
+            z548_reset_cache(c);
         }
         c->version[0] = letter;
         c->version[1] = number;
         c->version[2] = 0;
         c->version[3] = 0;
-        stamp(&c->version_c);
+        z548_stamp(&c->version_c);
     }
     memcpy(out, c->version, 4);
     return 0;
 }
 
-int get_cal_factor(zt548ser_ctx_t *c, flow_cal_factor_t *out) {
+int z548_get_cal_factor(zt548ser_ctx_t *c, flow_cal_factor_t *out) {
     if (!c->factor_known) {
         char answer[FLOW_ANSWER_MAX];
         const int r =
@@ -162,7 +162,7 @@ int get_cal_factor(zt548ser_ctx_t *c, flow_cal_factor_t *out) {
         flow_cal_factor_t f;
         flow_decode_cal_factor(answer, FLOW_LEN_FK_EXTENDED, true, &f);
         // Another probe on the cable: nothing cached belongs to it.
-        if (c->probe_known && f.probe_number != c->probe) reset_cache(c);
+        if (c->probe_known && f.probe_number != c->probe) z548_reset_cache(c);
         c->probe = f.probe_number;
         c->probe_known = true;
         c->cal_year = f.cal_year;
@@ -174,14 +174,14 @@ int get_cal_factor(zt548ser_ctx_t *c, flow_cal_factor_t *out) {
     return 0;
 }
 
-size_t table_length(uint16_t protocol) {
-    return protocol < k_protocol_twelve ? FLOW_LEN_FO_4 : FLOW_LEN_FO_12;
+size_t z548_table_length(uint16_t protocol) {
+    return protocol < k_z548_protocol_twelve ? FLOW_LEN_FO_4 : FLOW_LEN_FO_12;
 }
 
-int get_cal_table(zt548ser_ctx_t *c, uint16_t protocol, flow_cal_table_t *out) {
+int z548_get_cal_table(zt548ser_ctx_t *c, uint16_t protocol, flow_cal_table_t *out) {
     if (!c->table_known) {
         char answer[FLOW_ANSWER_MAX];
-        const size_t n = table_length(protocol);
+        const size_t n = z548_table_length(protocol);
         const int r = flow_send(&c->link, answer, n, "get_cal_table", "FO:SS\r\n");
         if (r != 0) return r;
         flow_decode_cal_table(answer, n, &c->table);
@@ -191,37 +191,37 @@ int get_cal_table(zt548ser_ctx_t *c, uint16_t protocol, flow_cal_table_t *out) {
     return 0;
 }
 
-int poll(zt548ser_ctx_t *c, const uint8_t *stale_flag, flow_data_t *d) {
+int z548_poll(zt548ser_ctx_t *c, const uint8_t *stale_flag, flow_data_t *d) {
     const bool stale = stale_flag != nullptr && *stale_flag != 0;
-    int r = get_protocol(c, &d->protocol);
+    int r = z548_get_protocol(c, &d->protocol);
     if (r != 0) return r;
-    if (d->protocol > k_protocol_last) return 0;
-    r = get_temp(c, stale, &d->temperature1, &d->temperature2);
+    if (d->protocol > k_z548_protocol_last) return 0;
+    r = z548_get_temp(c, stale, &d->temperature1, &d->temperature2);
     if (r != 0) return r;
     if (!c->factor_known) {
-        r = get_cal_factor(c, &d->cal_factor);
+        r = z548_get_cal_factor(c, &d->cal_factor);
         if (r != 0) return r;
     }
-    r = get_cal_table(c, d->protocol, &d->cal_table);
+    r = z548_get_cal_table(c, d->protocol, &d->cal_table);
     if (r != 0) return r;
     d->table_read = 1;
     d->id_number = c->probe;
     d->cal_year = c->cal_year;
     d->cal_month = c->cal_month;
     if (c->mode == 1 || c->mode == 4) {
-        r = get_u16(c, "FR", "get_air_flow", &c->air_flow_c, &c->air_flow, stale, &d->air_flow);
+        r = z548_get_u16(c, "FR", "get_air_flow", &c->air_flow_c, &c->air_flow, stale, &d->air_flow);
         if (r != 0) return r;
         d->air_flow_valid = 1;
         d->voltage_valid = d->factor_valid = 0;
     } else {
-        r = get_u16(c, "FV", "get_voltage", &c->voltage_c, &c->voltage, stale, &d->voltage);
+        r = z548_get_u16(c, "FV", "get_voltage", &c->voltage_c, &c->voltage, stale, &d->voltage);
         if (r != 0) return r;
-        r = get_cal_factor(c, &d->cal_factor);
+        r = z548_get_cal_factor(c, &d->cal_factor);
         if (r != 0) return r;
         d->air_flow_valid = 0;
         d->voltage_valid = d->factor_valid = 1;
     }
-    r = get_version(c, d->version);
+    r = z548_get_version(c, d->version);
     if (r != 0) return r;
     d->extended_form = d->table_supported = 1;
     d->mode = c->mode;
@@ -230,14 +230,14 @@ int poll(zt548ser_ctx_t *c, const uint8_t *stale_flag, flow_data_t *d) {
     return 0;
 }
 
-int write_table(zt548ser_ctx_t *c, const flow_cal_table_t *t, flow_write_status_t *status) {
+int z548_write_table(zt548ser_ctx_t *c, const flow_cal_table_t *t, flow_write_status_t *status) {
     if (t->valid == 0) return SYS_E_INTERNAL;
     uint16_t protocol = 0;
-    int r = get_protocol(c, &protocol);
+    int r = z548_get_protocol(c, &protocol);
     if (r != 0) return r;
-    const unsigned need = protocol < k_protocol_twelve ? 4 : 12;
+    const unsigned need = protocol < k_z548_protocol_twelve ? 4 : 12;
     if (t->count != need) return SYS_ERROR_INVALID_PARAMETER;
-    return flow_write_cal_table(&c->link, t, c->probe, table_length(protocol), &c->table_known,
+    return flow_write_cal_table(&c->link, t, c->probe, z548_table_length(protocol), &c->table_known,
                                 status, "set_cal_table", "get_cal_table");
 }
 
@@ -259,7 +259,7 @@ int zt548ser_open(void *context, const dev_driver_open_t *open) {
     if (c == nullptr || open == nullptr || open->comm == nullptr) return SYS_E_INTERNAL;
     c->link.channel = open->comm;
     c->link.variant = &k_zt548ser_variant;
-    c->link.reset_cache = reset_cache;
+    c->link.reset_cache = z548_reset_cache;
     c->link.owner = c;
     const char *path = open->path != nullptr ? open->path : "";
     if (strncmp(path, "usb:", 4) == 0) {
@@ -284,7 +284,7 @@ int zt548ser_call(void *context, dev_driver_request_t *request) {
     case ZT548SER_REQ_POLL: {
         auto *d = static_cast<flow_data_t *>(request->param2);
         if (d == nullptr) return SYS_E_INTERNAL;
-        return poll(c, static_cast<const uint8_t *>(request->param1), d);
+        return z548_poll(c, static_cast<const uint8_t *>(request->param1), d);
     }
     case ZT548SER_REQ_MODE: {
         const auto *m = static_cast<const flow_mode_t *>(request->param1);
@@ -296,7 +296,7 @@ int zt548ser_call(void *context, dev_driver_request_t *request) {
     case ZT548SER_REQ_CAL_FACTOR: {
         auto *f = static_cast<flow_cal_factor_t *>(request->param2);
         if (f == nullptr) return SYS_E_INTERNAL;
-        return get_cal_factor(c, f);
+        return z548_get_cal_factor(c, f);
     }
     case ZT548SER_REQ_WRITE_FACTOR: {
         const auto *f = static_cast<const flow_cal_factor_t *>(request->param1);
@@ -309,7 +309,7 @@ int zt548ser_call(void *context, dev_driver_request_t *request) {
         const auto *t = static_cast<const flow_cal_table_t *>(request->param1);
         auto *s = static_cast<flow_write_status_t *>(request->param2);
         if (t == nullptr || s == nullptr) return SYS_E_INTERNAL;
-        return write_table(c, t, s);
+        return z548_write_table(c, t, s);
     }
     default:
         return SYS_ERROR_INVALID_PARAMETER;

@@ -82,16 +82,73 @@ std::string emu_flow::answer(const std::string &request) {
         return fmt("TE%04X%04X", unsigned(uint16_t(temperature2)), unsigned(uint16_t(temperature1)));
     }
     if (letters == "VS") return fmt("VS%02u", unsigned(protocol % 100));
-    if (letters == "VR") return fmt("VRZT548 %c-%02u", model_letter, unsigned(version % 100));
+    const bool transmitter = kind != model::zt548;
+    const bool newest = kind == model::zt704 || (kind == model::zt702 && protocol >= 20);
+    if (letters == "VR") {
+        if (newest) {
+            return fmt("VRZT70%c %c%c-%02u", kind == model::zt704 ? '4' : '2', model_letter,
+                       second_letter, unsigned(version % 100));
+        }
+        return fmt("VRZT548 %c-%02u", model_letter, unsigned(version % 100));
+    }
+    if (transmitter && letters == "ST") return fmt("ST%04X", unsigned(status_word));
+    if (transmitter && letters == "SR") return fmt("SR%04X", unsigned(serial));
+    if (transmitter && letters == "RR") return fmt("RR%08X", unsigned(float_bits(rr)));
+    if (transmitter && letters == "DR") {
+        return fmt("DR%02X%02X%02X%02X", unsigned(dates[0]), unsigned(dates[1]), unsigned(dates[2]),
+                   unsigned(dates[3]));
+    }
+    if (transmitter && letters == "M0") {
+        std::string text = "M0";
+        for (size_t a = memory_size(); a-- > 0;) text += fmt("%02X", unsigned(memory[a]));
+        return text;
+    }
+    if (transmitter && letters == "M2") {
+        if (args.size() != 4) return {};
+        const size_t address = hex(args, 0, 2);
+        if (address < memory_size()) memory[address] = uint8_t(hex(args, 2, 2));
+        return "M20000";
+    }
+    if (transmitter && letters == "VW") {
+        if (args.size() == 2) {
+            model_letter = args[0];
+            second_letter = args[1];
+            return "VW0";
+        }
+        if (args.size() != 1) return {};
+        model_letter = args[0];
+        return "VW00";
+    }
+    if (transmitter && letters == "RW" && args.size() == 8) {
+        rw_bits = hex(args, 0, 8);
+        return "RW00000000";
+    }
+    if (transmitter && letters == "RV" && args.size() == 4) {
+        rv = uint16_t(hex(args, 0, 4));
+        return "RV0000";
+    }
+    if (transmitter && letters == "SW" && args.size() == 4) {
+        serial = uint16_t(hex(args, 0, 4));
+        return "SW0000";
+    }
+    if (transmitter && letters == "SA" && args.size() == 4) {
+        sa = uint16_t(hex(args, 0, 4));
+        return "SA0000";
+    }
     if (letters == "FK") {
         const emu_factor &f = factor;
-        return fmt("FK%04X%04X%c%04X%02X%02X%08X%08X%08X%04X%08X", unsigned(f.status),
+        const std::string text = fmt("FK%04X%04X%c%04X%02X%02X%08X%08X%08X%04X%08X", unsigned(f.status),
                    unsigned(f.value_a), f.letter, unsigned(f.probe), unsigned(f.year),
                    unsigned(f.month), unsigned(float_bits(f.f1)), unsigned(float_bits(f.f2)),
                    unsigned(float_bits(f.f3)), unsigned(f.value_b), unsigned(float_bits(f.f4)));
+        // The ZT702 below protocol 20 has the short form, which ends after the third factor.
+        return kind == model::zt702 && protocol < 20 ? text.substr(0, 43) : text;
     }
     if (letters == "FO") {
-        const unsigned points = protocol < 20 ? 4 : 12;
+        if (kind == model::zt702 && protocol < 21) return {};
+        const unsigned points = kind == model::zt704                          ? 12
+                                : kind == model::zt548 && protocol >= 20 ? 12
+                                                                          : 4;
         std::string text = fmt("FO%04X%04X%c0000", unsigned(table.status),
                                unsigned(table.value_a), table.letter);
         for (unsigned p = 0; p < points; p++) {
@@ -134,6 +191,11 @@ std::string emu_flow::answer(const std::string &request) {
         return fmt("%s%04X", letters.c_str(), unsigned(write_status));
     }
     return {};
+}
+
+size_t emu_flow::memory_size() const {
+    if (kind == model::zt704) return 96;
+    return protocol >= 21 ? 64 : 48;
 }
 
 emu_server::~emu_server() { stop(); }

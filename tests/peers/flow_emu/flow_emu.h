@@ -1,6 +1,9 @@
 // An instrument emulator for the maker's two-letter CRC-8 protocol: the ZT548 air-flow probe
-// (behind its ZT312 cable, which passes the bytes through) with its temperatures, air flow,
-// voltage, protocol version, version, calibration factor and calibration table. Writes of the
+// (behind its ZT312 cable, which passes the bytes through) and the ZT702 and ZT704 transmitters,
+// with temperatures, air flow, voltage, protocol version, version, calibration factor and table;
+// the transmitters also with status word, serial number, dates, RR value, service values,
+// settings bit and the calibration memory (48 or 64 bytes on the ZT702 by protocol version, 96 on
+// the ZT704) read with M0 and written with M2. Writes of the
 // factor and table are stored and read back; on command the device refuses them with status
 // flags or stores them altered. On command it spoils the next answers: a bad CRC, other
 // letters, a short frame, silence.
@@ -48,9 +51,13 @@ struct emu_table {
     uint16_t x[12] = {}, y[12] = {};
 };
 
+enum class model { zt548, zt702, zt704 };
+
 struct emu_flow {
+    model kind = model::zt548;
     uint16_t protocol = 20; // VS
     char model_letter = 'A';
+    char second_letter = 'B'; // the long VR form's
     uint8_t version = 13;   // VR decimal pair
     int16_t temperature1 = 215, temperature2 = -40;
     uint16_t air_flow = 1234, voltage = 4321;
@@ -60,6 +67,18 @@ struct emu_flow {
     uint16_t write_status = 0;
     // Store written factors and tables altered (factor1 + 1, point 0 y + 1).
     bool alter_writes = false;
+
+    // Transmitters.
+    uint16_t status_word = 0;
+    uint16_t serial = 0x1234;
+    uint8_t dates[4] = {23, 4, 25, 11}; // years minus 2000 and months
+    float rr = 123.5f;
+    uint32_t rw_bits = 0; // RW
+    uint16_t rv = 0, sa = 0xFFFF;
+    std::vector<uint8_t> memory = std::vector<uint8_t>(96, 0);
+
+    // Bytes of the memory by the model and protocol version.
+    size_t memory_size() const;
 
     // Every request text received (without ":", CRC and CR LF), and counts by letters.
     std::vector<std::string> received;
