@@ -17,6 +17,8 @@ extern const drvprobe_row_t drvprobe_row_zt647;
 extern const drvprobe_row_t drvprobe_row_zt643v3;
 extern const drvprobe_row_t drvprobe_row_zt418;
 extern const drvprobe_row_t drvprobe_row_zt548ser;
+extern const drvprobe_row_t drvprobe_row_zt702ser;
+extern const drvprobe_row_t drvprobe_row_zt704ser;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -31,6 +33,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt643v3,
     &drvprobe_row_zt418,
     &drvprobe_row_zt548ser,
+    &drvprobe_row_zt702ser,
+    &drvprobe_row_zt704ser,
     nullptr,
 };
 

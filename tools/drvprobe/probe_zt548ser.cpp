@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drvprobe.h"
 #include "flow/zt548ser.h"
+#include "probe_flow.h"
 
 namespace {
 
@@ -30,55 +32,6 @@ const char k_probe_zt548ser_usage[] =
     "                    writes the factor read from the probe with these fields changed\n"
     "  write-table [xI=N] [yI=N]...   (I 0-11) writes the table read from the probe with\n"
     "                    these points changed\n";
-
-bool apply_factor(const std::string &w, flow_cal_factor_t *f, std::string *error) {
-    const size_t eq = w.find('=');
-    if (eq == std::string::npos) {
-        *error = "NAME=VALUE expected: \"" + w + "\"";
-        return false;
-    }
-    const std::string name = w.substr(0, eq), value = w.substr(eq + 1);
-    int64_t n = 0;
-    if (name == "letter" && value.size() == 1) {
-        f->letter = value[0];
-        return true;
-    }
-    if (name == "f1" || name == "f2" || name == "f3" || name == "f4") {
-        char *end = nullptr;
-        const float v = strtof(value.c_str(), &end);
-        if (value.empty() || *end != '\0') {
-            *error = "not a number: \"" + w + "\"";
-            return false;
-        }
-        (name == "f1" ? f->factor1 : name == "f2" ? f->factor2 : name == "f3" ? f->factor3 : f->factor4) = v;
-        return true;
-    }
-    if (name == "a" || name == "b") {
-        if (!drvprobe_number(value.c_str(), 0, 0xFFFF, &n, error)) return false;
-        (name == "a" ? f->value_a : f->value_b) = uint16_t(n);
-        return true;
-    }
-    if (name == "year" || name == "month") {
-        if (!drvprobe_number(value.c_str(), 0, 255, &n, error)) return false;
-        (name == "year" ? f->cal_year : f->cal_month) = uint8_t(n);
-        return true;
-    }
-    *error = "unknown field \"" + w + "\"";
-    return false;
-}
-
-bool apply_point(const std::string &w, flow_cal_table_t *t, std::string *error) {
-    const size_t eq = w.find('=');
-    int64_t index = 0, value = 0;
-    if (eq == std::string::npos || eq < 2 || (w[0] != 'x' && w[0] != 'y') ||
-        !drvprobe_number(w.substr(1, eq - 1).c_str(), 0, FLOW_TABLE_POINTS - 1, &index, error) ||
-        !drvprobe_number(w.c_str() + eq + 1, 0, 0xFFFF, &value, error)) {
-        if (error->empty()) *error = "xI=N or yI=N expected: \"" + w + "\"";
-        return false;
-    }
-    (w[0] == 'x' ? t->x : t->y)[index] = uint32_t(value);
-    return true;
-}
 
 int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
                          std::string *error) {
@@ -114,7 +67,9 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
         for (int i = 1; i < count; i++) {
             flow_cal_factor_t f{};
             flow_cal_table_t t{};
-            if (!(factor ? apply_factor(words[i], &f, error) : apply_point(words[i], &t, error))) {
+            const bool ok = factor ? probe_flow_apply_factor(words[i], &f, error)
+                                   : probe_flow_apply_point(words[i], &t, error);
+            if (!ok) {
                 return 87;
             }
             rec->changes.push_back(words[i]);
@@ -142,7 +97,7 @@ int probe_zt548ser_prepare(void *context, drvprobe_request_t *request) {
         read.param2 = &rec->factor;
         const int r = dev_zt548ser_driver.call(context, &read);
         if (r != 0) return r;
-        for (const std::string &w : rec->changes) apply_factor(w, &rec->factor, &error);
+        for (const std::string &w : rec->changes) probe_flow_apply_factor(w, &rec->factor, &error);
         return 0;
     }
     // The table comes with a poll (which reads the protocol version its size depends on).
@@ -152,56 +107,17 @@ int probe_zt548ser_prepare(void *context, drvprobe_request_t *request) {
     if (r != 0) return r;
     if (rec->data.table_read == 0) return 50; // a protocol version the driver does not poll
     rec->table = rec->data.cal_table;
-    for (const std::string &w : rec->changes) apply_point(w, &rec->table, &error);
+    for (const std::string &w : rec->changes) probe_flow_apply_point(w, &rec->table, &error);
     return 0;
-}
-
-void print_factor(const flow_cal_factor_t &f, FILE *out) {
-    fprintf(out, "factor: status %u a 0x%04X letter %c probe %u date 20%02u-%02u\n",
-            unsigned(f.status_flag), unsigned(f.value_a), f.letter, unsigned(f.probe_number),
-            unsigned(f.cal_year), unsigned(f.cal_month));
-    fprintf(out, "  f1 %g f2 %g f3 %g", double(f.factor1), double(f.factor2), double(f.factor3));
-    if (f.has_factor4) fprintf(out, " f4 %g", double(f.factor4));
-    if (f.extended) fprintf(out, " b 0x%04X", unsigned(f.value_b));
-    fprintf(out, "\n");
 }
 
 void probe_zt548ser_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_zt548ser_records *>(request->records.get());
     switch (request->code) {
-    case ZT548SER_REQ_POLL: {
-        const flow_data_t &d = rec->data;
-        fprintf(out, "protocol %u%s\n", unsigned(d.protocol), d.complete ? "" : " (not polled further)");
-        if (!d.complete) return;
-        fprintf(out, "version %c %u.%u\n", d.version[0] != 0 ? char(d.version[0]) : '-',
-                unsigned(d.version[1] / 10), unsigned(d.version[1] % 10));
-        fprintf(out, "probe %u calibrated 20%02u-%02u\n", unsigned(d.id_number),
-                unsigned(d.cal_year), unsigned(d.cal_month));
-        fprintf(out, "temperatures %d %d\n", int(d.temperature1), int(d.temperature2));
-        if (d.air_flow_valid) fprintf(out, "air flow %u.%02u m/s\n", d.air_flow / 100u, d.air_flow % 100u);
-        if (d.voltage_valid) {
-            fprintf(out, "voltage %u\n", unsigned(d.voltage));
-            print_factor(d.cal_factor, out);
-        }
-        fprintf(out, "table: a 0x%04X letter %c, %u points:", unsigned(d.cal_table.value_a),
-                d.cal_table.letter, unsigned(d.cal_table.count));
-        for (unsigned p = 0; p < d.cal_table.count && p < FLOW_TABLE_POINTS; p++) {
-            fprintf(out, " %u/%u", unsigned(d.cal_table.x[p]), unsigned(d.cal_table.y[p]));
-        }
-        fprintf(out, "\nmode %u counter %u\n", unsigned(d.mode), unsigned(d.counter));
-        return;
-    }
-    case ZT548SER_REQ_CAL_FACTOR: print_factor(rec->factor, out); return;
+    case ZT548SER_REQ_POLL: probe_flow_print_data(rec->data, false, out); return;
+    case ZT548SER_REQ_CAL_FACTOR: probe_flow_print_factor(rec->factor, out); return;
     case ZT548SER_REQ_WRITE_FACTOR:
-    case ZT548SER_REQ_WRITE_TABLE: {
-        bool refused = false;
-        for (uint8_t f : rec->status.flag) refused = refused || f != 0;
-        fprintf(out, "%s flags %u %u %u %u %u %u\n", refused ? "refused," : "written and verified,",
-                unsigned(rec->status.flag[0]), unsigned(rec->status.flag[1]),
-                unsigned(rec->status.flag[2]), unsigned(rec->status.flag[3]),
-                unsigned(rec->status.flag[4]), unsigned(rec->status.flag[5]));
-        return;
-    }
+    case ZT548SER_REQ_WRITE_TABLE: probe_flow_print_status(rec->status, out); return;
     default: fprintf(out, "done\n"); return;
     }
 }
