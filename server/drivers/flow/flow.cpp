@@ -77,9 +77,7 @@ bool factors_close(float a, float b) {
 uint8_t flow_crc8(const void *data, size_t length) {
     uint8_t crc = 0;
     crc8_init(&crc, 0xFF);
-    const auto *p = static_cast<const uint8_t *>(data);
-    for (size_t i = 0; i < length; i++) crc8_dallas_update(&crc, p[i]);
-    return crc;
+    return crc8_dallas_block(crc, data, length);
 }
 
 int flow_frame(const flow_link_t *link, char *buffer, size_t length, size_t size) {
