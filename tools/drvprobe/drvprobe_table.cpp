@@ -19,6 +19,7 @@ extern const drvprobe_row_t drvprobe_row_zt418;
 extern const drvprobe_row_t drvprobe_row_zt548ser;
 extern const drvprobe_row_t drvprobe_row_zt702ser;
 extern const drvprobe_row_t drvprobe_row_zt704ser;
+extern const drvprobe_row_t drvprobe_row_zt681;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -35,6 +36,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt548ser,
     &drvprobe_row_zt702ser,
     &drvprobe_row_zt704ser,
+    &drvprobe_row_zt681,
     nullptr,
 };
 
