@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint8_t error = 2;
         const int32_t v = zt643_value(&a, &error);
         FUZZ_CHECK(error <= 1);
-        FUZZ_CHECK(v >= -100000000 && v <= 100000000);
+        FUZZ_CHECK(v >= -999999999 && v <= 999999999); // at most nine digits
         FUZZ_CHECK(letter_hex_byte(&a, 3) <= 255 && letter_digit(&a, 4) <= 9);
     }
     return 0;

@@ -18,6 +18,13 @@ constexpr uint32_t k_rx_line = 0, k_rx_cr = 1;
 
 } // namespace
 
+uint8_t letter_kind(const letter_link_t *link, const char *command) {
+    for (uint32_t i = 0; i < link->command_count && i < 255; i++) {
+        if (strncmp(link->commands[i].command, command, 2) == 0) return uint8_t(i + 1);
+    }
+    return 0;
+}
+
 uint8_t letter_recognise(const letter_link_t *link, const char *text, size_t length) {
     for (uint32_t i = 0; i < link->rule_count; i++) {
         const letter_answer_rule_t &r = link->rules[i];
@@ -119,4 +126,12 @@ unsigned letter_digit(const letter_answer_t *a, size_t i) {
 unsigned letter_hex_byte(const letter_answer_t *a, size_t i) {
     if (i + 1 >= a->length) return 0;
     return unsigned(hex_digit_value(a->text[i]) << 4 | hex_digit_value(a->text[i + 1]));
+}
+
+bool letter_starts(const letter_answer_t &a, const char *prefix, size_t min_length) {
+    return a.length >= min_length && strncmp(a.text, prefix, strlen(prefix)) == 0;
+}
+
+unsigned letter_digit_bit(const letter_answer_t &a, size_t i, unsigned bit) {
+    return (unsigned(hex_digit_value(i < a.length ? a.text[i] : '0')) >> bit) & 1;
 }

@@ -56,6 +56,9 @@ typedef struct letter_answer_t {
     char text[LETTER_LINE_MAX + 1] = {};
 } letter_answer_t;
 
+// The request kind of a command in the link's table, 0 when it is not there.
+uint8_t letter_kind(const letter_link_t *link, const char *command);
+
 // The kind of a line by the link's rules, 0 when none matches.
 uint8_t letter_recognise(const letter_link_t *link, const char *text, size_t length);
 
@@ -74,6 +77,10 @@ int letter_send(letter_link_t *link, uint8_t kind, const char *data);
 int letter_query(letter_link_t *link, uint8_t kind, const char *data, letter_answer_t *answer,
                  uint8_t expected, uint32_t timeout_ms, bool retry);
 
+// True when the line begins with prefix and holds at least min_length characters.
+bool letter_starts(const letter_answer_t &answer, const char *prefix, size_t min_length);
+// Bit `bit` of the hex digit at i (0 past the end or for another character).
+unsigned letter_digit_bit(const letter_answer_t &answer, size_t i, unsigned bit);
 // Decimal digit at i of a line (0 for another character or past the end).
 unsigned letter_digit(const letter_answer_t *answer, size_t i);
 // Two hex digits at i (0 for other characters).

@@ -43,24 +43,22 @@ constexpr unsigned k_capacity_per_page = 80;
 constexpr uint8_t k_header = 0xF0, k_end = 0xFF;
 constexpr size_t k_page_answer_min = 773;
 
-bool starts(const letter_answer_t &a, const char *prefix, size_t min_length) {
-    return a.length >= min_length && strncmp(a.text, prefix, strlen(prefix)) == 0;
-}
 
-int query(zt643_ctx_t *c, uint8_t kind, const char *data, letter_answer_t *a, uint32_t timeout = 0) {
-    return letter_query(&c->link, kind, data, a, 0, timeout, true);
+int query(zt643_ctx_t *c, const char *command, const char *data, letter_answer_t *a,
+          uint32_t timeout = 0) {
+    return letter_query(&c->link, letter_kind(&c->link, command), data, a, 0, timeout, true);
 }
 
 int identify(zt643_ctx_t *c) {
     if (c->link.identified) return 0;
     letter_answer_t a;
-    int r = query(c, K_EX, nullptr, &a);
+    int r = query(c, "EX", nullptr, &a);
     if (r != 0) return r;
-    if (!starts(a, "ZT-643", 12)) return SYS_ERROR_INVALID_DATA;
+    if (!letter_starts(a, c->ident_prefix, 12)) return SYS_ERROR_INVALID_DATA;
     const uint16_t firmware = uint16_t(letter_digit(&a, 8) * 100 + letter_digit(&a, 10) * 10 +
                                        letter_digit(&a, 11));
-    if ((r = query(c, K_GT, nullptr, &a)) != 0) return r;
-    if (!starts(a, "GT:", 4)) return SYS_ERROR_INVALID_DATA;
+    if ((r = query(c, "GT", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "GT:", 4)) return SYS_ERROR_INVALID_DATA;
     const unsigned code = letter_hex_byte(&a, 3);
     c->firmware = firmware;
     c->capacity = code == 0x02 ? 80 : code == 0x16 ? 640 : code == 0x80 ? 4000 : 0;
@@ -68,23 +66,20 @@ int identify(zt643_ctx_t *c) {
     return 0;
 }
 
-unsigned digit_bit(const letter_answer_t &a, size_t i, unsigned bit) {
-    return (unsigned(hex_digit_value(i < a.length ? a.text[i] : '0')) >> bit) & 1;
-}
 
 int info(zt643_ctx_t *c, zt643_info_t *out) {
     int r = identify(c);
     if (r != 0) return r;
     letter_answer_t a;
-    if ((r = query(c, K_C4, nullptr, &a)) != 0) return r;
-    if (!starts(a, "C4:", 7)) return SYS_ERROR_INVALID_DATA;
+    if ((r = query(c, "C4", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "C4:", 7)) return SYS_ERROR_INVALID_DATA;
     out->firmware = c->firmware;
     out->capacity = c->capacity;
     const struct {
         size_t digit;
         unsigned bit;
     } bits[10] = {{3, 0}, {3, 2}, {4, 2}, {5, 2}, {4, 1}, {5, 0}, {6, 3}, {6, 0}, {6, 1}, {6, 2}};
-    for (unsigned i = 0; i < 10; i++) out->flags[i] = uint8_t(digit_bit(a, bits[i].digit, bits[i].bit));
+    for (unsigned i = 0; i < 10; i++) out->flags[i] = uint8_t(letter_digit_bit(a, bits[i].digit, bits[i].bit));
     return 0;
 }
 
@@ -92,11 +87,11 @@ unsigned two(const letter_answer_t &a, size_t i) { return letter_digit(&a, i) * 
 
 int clock_get(zt643_ctx_t *c, uint32_t *out) {
     letter_answer_t a;
-    int r = query(c, K_F4, nullptr, &a);
+    int r = query(c, "F4", nullptr, &a);
     if (r != 0) return r;
     if (a.length < 10 || a.text[0] != 'T') return SYS_ERROR_INVALID_DATA;
     const unsigned hour = two(a, 3), minute = two(a, 6), second = two(a, 9);
-    if ((r = query(c, K_F5, nullptr, &a)) != 0) return r;
+    if ((r = query(c, "F5", nullptr, &a)) != 0) return r;
     if (a.length < 8 || a.text[0] != 'D') return SYS_ERROR_INVALID_DATA;
     const unsigned day = two(a, 3), month = two(a, 6);
     if (month < 1 || month > 12) return SYS_ERROR_INVALID_DATA;
@@ -111,27 +106,27 @@ int device(zt643_ctx_t *c, zt643_device_t *out) {
     if (r != 0) return r;
     letter_answer_t a;
     *out = zt643_device_t{};
-    if ((r = query(c, K_EY, nullptr, &a)) != 0) return r;
-    if (!starts(a, "EY:", 5)) return SYS_ERROR_INVALID_DATA;
+    if ((r = query(c, "EY", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "EY:", 5)) return SYS_ERROR_INVALID_DATA;
     out->kind = uint8_t(letter_hex_byte(&a, 3));
-    if (out->kind == 4 && c->firmware > k_fw_a9) {
-        if ((r = query(c, K_A9, nullptr, &a)) != 0) return r;
-        if (!starts(a, "A9:", 5)) return SYS_ERROR_INVALID_DATA;
-        out->a9_bit3 = uint8_t(digit_bit(a, 3, 3));
+    if (out->kind == 4 && c->firmware > k_fw_a9 && letter_kind(&c->link, "A9") != 0) {
+        if ((r = query(c, "A9", nullptr, &a)) != 0) return r;
+        if (!letter_starts(a, "A9:", 5)) return SYS_ERROR_INVALID_DATA;
+        out->a9_bit3 = uint8_t(letter_digit_bit(a, 3, 3));
     }
-    if ((r = query(c, K_AB, nullptr, &a)) != 0) return r;
-    if (!starts(a, "AB:", 4)) return SYS_ERROR_INVALID_DATA;
-    out->ab_bit1 = uint8_t(digit_bit(a, 3, 1));
-    out->ab_bit0 = uint8_t(digit_bit(a, 3, 0));
+    if ((r = query(c, "AB", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "AB:", 4)) return SYS_ERROR_INVALID_DATA;
+    out->ab_bit1 = uint8_t(letter_digit_bit(a, 3, 1));
+    out->ab_bit0 = uint8_t(letter_digit_bit(a, 3, 0));
     const unsigned low = unsigned(hex_digit_value(a.text[a.length > 4 ? 4 : 3]));
-    if ((r = query(c, K_AC, nullptr, &a)) != 0) return r;
-    if (!starts(a, "AC:", 4)) return SYS_ERROR_INVALID_DATA;
+    if ((r = query(c, "AC", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "AC:", 4)) return SYS_ERROR_INVALID_DATA;
     const unsigned b = letter_hex_byte(&a, 3);
-    if ((r = query(c, K_AE, nullptr, &a)) != 0) return r;
-    if (!starts(a, "AE:", 5)) return SYS_ERROR_INVALID_DATA;
+    if ((r = query(c, "AE", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "AE:", 5)) return SYS_ERROR_INVALID_DATA;
     unsigned number = (letter_digit(&a, 3) * 10 + letter_digit(&a, 4)) * 100;
-    if ((r = query(c, K_AD, nullptr, &a)) != 0) return r;
-    if (!starts(a, "AD:", 5)) return SYS_ERROR_INVALID_DATA;
+    if ((r = query(c, "AD", nullptr, &a)) != 0) return r;
+    if (!letter_starts(a, "AD:", 5)) return SYS_ERROR_INVALID_DATA;
     number += letter_digit(&a, 3) * 10 + letter_digit(&a, 4);
     out->number = uint16_t(number);
     const bool older = out->kind < 5;
@@ -148,14 +143,13 @@ int device(zt643_ctx_t *c, zt643_device_t *out) {
 
 int values(zt643_ctx_t *c, zt643_values_t *out) {
     *out = zt643_values_t{};
-    const bool tx = c->firmware >= k_fw_tx;
-    const struct {
-        uint8_t kind, answer;
-    } steps[4] = {{tx ? K_F9 : K_F0, tx ? K_F9 : K_F0}, {K_F1, K_F1}, {K_F2, K_F2}, {K_F3, K_F3}};
+    const bool tx = c->firmware >= k_fw_tx && letter_kind(&c->link, "F9") != 0;
+    const char *steps[4] = {tx ? "F9" : "F0", "F1", "F2", "F3"};
     // Answers recognised by the letters at 1-2: TA (kind of F0), TX (F9), RH, DP, PM.
     for (unsigned i = 0; i < 4; i++) {
         letter_answer_t a;
-        const int r = letter_query(&c->link, steps[i].kind, nullptr, &a, steps[i].answer, 0, true);
+        const uint8_t kind = letter_kind(&c->link, steps[i]);
+        const int r = letter_query(&c->link, kind, nullptr, &a, kind, 0, true);
         if (r != 0) return r;
         if (a.length < 8) return SYS_ERROR_INVALID_DATA;
         const int32_t v = zt643_value(&a, &out->errors[i]);
@@ -171,38 +165,38 @@ int clock_set(zt643_ctx_t *c, uint32_t t) {
     struct tm tm {};
     if (sys_gmtime(&tm, &t) != 0) return SYS_ERROR_INVALID_PARAMETER;
     const struct {
-        uint8_t kind;
+        const char *command;
         const char *echo;
         int value;
-    } steps[4] = {{K_BM, "BM:", tm.tm_min}, {K_BH, "BH:", tm.tm_hour}, {K_BY, "BY:", tm.tm_mday},
-                  {K_BO, "BO:", tm.tm_mon + 1}};
+    } steps[4] = {{"BM", "BM:", tm.tm_min}, {"BH", "BH:", tm.tm_hour}, {"BY", "BY:", tm.tm_mday},
+                  {"BO", "BO:", tm.tm_mon + 1}};
     letter_answer_t a;
     for (const auto &s : steps) {
         char data[8];
         snprintf(data, sizeof data, "%02d", s.value);
-        const int r = query(c, s.kind, data, &a);
+        const int r = query(c, s.command, data, &a);
         if (r != 0) return r;
-        if (!starts(a, s.echo, 5)) return SYS_ERROR_INVALID_DATA;
+        if (!letter_starts(a, s.echo, 5)) return SYS_ERROR_INVALID_DATA;
     }
-    const int r = query(c, K_DC, nullptr, &a);
+    const int r = query(c, "DC", nullptr, &a);
     if (r != 0) return r;
-    return starts(a, "DC", 2) ? 0 : SYS_ERROR_INVALID_DATA;
+    return letter_starts(a, "DC", 2) ? 0 : SYS_ERROR_INVALID_DATA;
 }
 
 int commit(zt643_ctx_t *c) {
     letter_answer_t a;
-    const int r = query(c, K_DC, nullptr, &a);
+    const int r = query(c, "DC", nullptr, &a);
     if (r != 0) return r;
-    return starts(a, "DC", 2) ? 0 : SYS_ERROR_INVALID_DATA;
+    return letter_starts(a, "DC", 2) ? 0 : SYS_ERROR_INVALID_DATA;
 }
 
 int read_page(zt643_ctx_t *c, unsigned page, uint8_t *out) {
     char data[8];
     snprintf(data, sizeof data, "%02X", page);
     letter_answer_t a;
-    const int r = query(c, K_GS, data, &a);
+    const int r = query(c, "GS", data, &a);
     if (r != 0) return r;
-    if (!starts(a, "GS:", k_page_answer_min)) return SYS_ERROR_INVALID_DATA;
+    if (!letter_starts(a, "GS:", k_page_answer_min)) return SYS_ERROR_INVALID_DATA;
     for (unsigned i = 0; i < ZT643_PAGE_SIZE; i++) out[i] = uint8_t(letter_hex_byte(&a, 6 + 3 * i));
     return 0;
 }
@@ -263,16 +257,9 @@ int log_read(zt643_ctx_t *c, dev_driver_request_t *request, zt643_log_options_t 
 int zt643_open(void *context, const dev_driver_open_t *open) {
     auto *c = static_cast<zt643_ctx_t *>(context);
     if (c == nullptr || open == nullptr || open->comm == nullptr) return SYS_E_INTERNAL;
-    c->link = letter_link_t{};
-    c->link.channel = open->comm;
-    c->link.commands = k_commands;
-    c->link.command_count = sizeof k_commands / sizeof k_commands[0];
-    c->link.rules = zt643_answer_rules;
-    c->link.rule_count = zt643_answer_rule_count;
-    c->link.trace = g_zt643_category;
-    c->link.trace_name = "zt643";
-    serial_settings_t line{9600, SERIAL_DATA_BITS_8, SERIAL_PARITY_NONE, SERIAL_STOP_ONE, SERIAL_FLOW_NONE};
-    comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof line, &line);
+    zt643_panel_open(c, open->comm, k_commands, sizeof k_commands / sizeof k_commands[0],
+                     zt643_answer_rules, zt643_answer_rule_count, g_zt643_category, "zt643",
+                     "ZT-643");
     return 0;
 }
 
@@ -297,8 +284,8 @@ int zt643_call(void *context, dev_driver_request_t *request) {
     case ZT643_REQ_CLOCK_SET: return p1 == nullptr ? SYS_E_INTERNAL : clock_set(c, *static_cast<const uint32_t *>(p1));
     case ZT643_REQ_INTERVAL_GET: {
         if (p2 == nullptr) return SYS_E_INTERNAL;
-        if ((r = query(c, K_AT4, nullptr, &a)) != 0) return r;
-        if (!starts(a, "@4:", 5)) return SYS_ERROR_INVALID_DATA;
+        if ((r = query(c, "@4", nullptr, &a)) != 0) return r;
+        if (!letter_starts(a, "@4:", 5)) return SYS_ERROR_INVALID_DATA;
         *static_cast<uint16_t *>(p2) = uint16_t(zt643_interval_minutes(letter_hex_byte(&a, 3), c->firmware));
         return 0;
     }
@@ -307,13 +294,13 @@ int zt643_call(void *context, dev_driver_request_t *request) {
         char data[8];
         snprintf(data, sizeof data, "%02X",
                  zt643_interval_code(*static_cast<const uint16_t *>(p1), c->firmware) & 0xFF);
-        if ((r = query(c, K_GI, data, &a)) != 0) return r;
-        if (!starts(a, "GI:", 5)) return SYS_ERROR_INVALID_DATA;
+        if ((r = query(c, "GI", data, &a)) != 0) return r;
+        if (!letter_starts(a, "GI:", 5)) return SYS_ERROR_INVALID_DATA;
         return commit(c);
     }
     case ZT643_REQ_LOG_CLEAR:
-        if ((r = query(c, K_GC, nullptr, &a, k_clear_timeout_ms)) != 0) return r;
-        if (!starts(a, "GC", 2)) return SYS_ERROR_INVALID_DATA;
+        if ((r = query(c, "GC", nullptr, &a, k_clear_timeout_ms)) != 0) return r;
+        if (!letter_starts(a, "GC", 2)) return SYS_ERROR_INVALID_DATA;
         return commit(c);
     case ZT643_REQ_COMMIT: return commit(c);
     case ZT643_REQ_LOG_FREE: {
@@ -353,12 +340,13 @@ int32_t zt643_value(const letter_answer_t *a, uint8_t *error) {
     *error = a->length > 0 && a->text[0] == 'N' ? 0 : 1;
     const bool negative = a->length > 3 && a->text[3] == '-';
     int32_t v = 0;
-    if (a->kind == K_F0) {
+    auto letters = [&](const char *two) { return a->length >= 3 && memcmp(a->text + 1, two, 2) == 0; };
+    if (letters("TA")) {
         v = int32_t(letter_digit(a, 4) * 1000 + letter_digit(a, 5) * 100 + letter_digit(a, 7) * 10);
-    } else if (a->kind == K_F9) {
+    } else if (letters("TX")) {
         v = int32_t(letter_digit(a, 4) * 10000 + letter_digit(a, 5) * 1000 + letter_digit(a, 6) * 100 +
                     letter_digit(a, 8) * 10 + letter_digit(a, 9));
-    } else if (a->kind == K_F1 || a->kind == K_F2) {
+    } else if (letters("RH") || letters("DP")) {
         v = int32_t(letter_digit(a, 4) * 100 + letter_digit(a, 5) * 10 + letter_digit(a, 7));
     } else {
         // "PM": a decimal number with an optional sign from index 3.
@@ -416,6 +404,34 @@ size_t zt643_log_decode(const uint8_t *image, size_t size, unsigned firmware,
         t += step;
     }
     return count;
+}
+
+void zt643_panel_open(zt643_ctx_t *c, comm_device_t *channel, const letter_command_t *commands,
+                      uint32_t command_count, const letter_answer_rule_t *rules, uint32_t rule_count,
+                      int trace, const char *trace_name, const char *ident_prefix) {
+    c->link = letter_link_t{};
+    c->link.channel = channel;
+    c->link.commands = commands;
+    c->link.command_count = command_count;
+    c->link.rules = rules;
+    c->link.rule_count = rule_count;
+    c->link.trace = trace;
+    c->link.trace_name = trace_name;
+    c->ident_prefix = ident_prefix;
+    serial_settings_t line{9600, SERIAL_DATA_BITS_8, SERIAL_PARITY_NONE, SERIAL_STOP_ONE, SERIAL_FLOW_NONE};
+    comm_device_control(channel, COMM_CTL_SERIAL_DEFAULTS, sizeof line, &line);
+}
+
+int zt643_panel_info(zt643_ctx_t *c, zt643_info_t *out) { return info(c, out); }
+int zt643_panel_clock_get(zt643_ctx_t *c, uint32_t *out) { return clock_get(c, out); }
+int zt643_panel_clock_set(zt643_ctx_t *c, uint32_t t) { return clock_set(c, t); }
+int zt643_panel_device(zt643_ctx_t *c, zt643_device_t *out) { return device(c, out); }
+int zt643_panel_values(zt643_ctx_t *c, zt643_values_t *out) { return values(c, out); }
+int zt643_panel_read_page(zt643_ctx_t *c, unsigned page, uint8_t *out) { return read_page(c, page, out); }
+int zt643_panel_commit(zt643_ctx_t *c) { return commit(c); }
+int zt643_panel_query(zt643_ctx_t *c, const char *command, const char *data, letter_answer_t *a,
+                      uint32_t timeout_ms) {
+    return query(c, command, data, a, timeout_ms);
 }
 
 const dev_driver_t dev_zt643_driver = {

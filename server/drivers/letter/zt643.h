@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+
+struct comm_device_t;
 #include "letter/letter.h"
 
 // Request codes.
@@ -69,12 +71,30 @@ typedef struct zt643_log_t {
 
 typedef struct zt643_ctx_t {
     letter_link_t link;
+    const char *ident_prefix = "ZT-643"; // the identification answer's beginning
     uint16_t firmware = 0;
     uint16_t capacity = 0;
     uint8_t image[ZT643_IMAGE_SIZE] = {};
 } zt643_ctx_t;
 
 extern const dev_driver_t dev_zt643_driver;
+
+// What the ZT674 driver shares with the ZT643's (the same context, its own tables): opening,
+// identification with the context's prefix and "GT" capacity, the "C4" flags, clock read and set,
+// device data (with "A9" only when the table has it), the four values ("F9" only when the table
+// has it), a page read ("GS" + page) and "DC".
+void zt643_panel_open(zt643_ctx_t *ctx, comm_device_t *channel, const letter_command_t *commands,
+                      uint32_t command_count, const letter_answer_rule_t *rules, uint32_t rule_count,
+                      int trace, const char *trace_name, const char *ident_prefix);
+int zt643_panel_info(zt643_ctx_t *ctx, zt643_info_t *out);
+int zt643_panel_clock_get(zt643_ctx_t *ctx, uint32_t *out);
+int zt643_panel_clock_set(zt643_ctx_t *ctx, uint32_t t);
+int zt643_panel_device(zt643_ctx_t *ctx, zt643_device_t *out);
+int zt643_panel_values(zt643_ctx_t *ctx, zt643_values_t *out);
+int zt643_panel_read_page(zt643_ctx_t *ctx, unsigned page, uint8_t *out);
+int zt643_panel_commit(zt643_ctx_t *ctx);
+int zt643_panel_query(zt643_ctx_t *ctx, const char *command, const char *data, letter_answer_t *a,
+                      uint32_t timeout_ms);
 extern const letter_answer_rule_t zt643_answer_rules[];
 extern const uint32_t zt643_answer_rule_count;
 

@@ -52,6 +52,31 @@ std::string emu_zt643::answer(const std::string &request) {
         image.assign(image.size(), 0xFF);
         return "GC";
     }
+    if (command == "IR") return ir;
+    if (command == "GB") {
+        snprintf(b, sizeof b, "GB:%02X", first_page);
+        return b;
+    }
+    if (command == "GP") {
+        snprintf(b, sizeof b, "GP:%04X", write_pointer);
+        return b;
+    }
+    if (command == "IL") {
+        snprintf(b, sizeof b, "IL:%02X", block_length);
+        return b;
+    }
+    if (command == "IM") {
+        written_block.clear();
+        return "IM";
+    }
+    if (command == "IW") {
+        written_block.push_back(uint8_t(strtoul(data.c_str(), nullptr, 16)));
+        return "IW:" + data;
+    }
+    if (command == "IS") {
+        std::copy(written_block.begin(), written_block.end(), image.begin() + 256);
+        return "IS";
+    }
     if (command == "GS") {
         const unsigned page = unsigned(strtoul(data.c_str(), nullptr, 16));
         if (page >= image.size() / 256) return {};
@@ -63,6 +88,17 @@ std::string emu_zt643::answer(const std::string &request) {
         return text;
     }
     return {};
+}
+
+std::array<uint8_t, 8> zt674_record(unsigned day, unsigned month, unsigned hour, unsigned minute,
+                                    int value1, unsigned value2) {
+    std::array<uint8_t, 8> r{uint8_t(day), uint8_t(month), uint8_t(hour), uint8_t(minute),
+                             uint8_t(uint16_t(value1) >> 8), uint8_t(value1 & 0xFF),
+                             uint8_t((value2 >> 8) & 0x0F), uint8_t(value2 & 0xFF)};
+    unsigned sum = 0;
+    for (unsigned i = 0; i < 8; i++) sum += (r[i] & 0x0F) + (i != 6 ? r[i] >> 4 : 0);
+    r[6] = uint8_t(r[6] | ((~sum & 0x0F) << 4));
+    return r;
 }
 
 void log_builder::header(unsigned minute, unsigned hour, unsigned day, unsigned month, unsigned code) {

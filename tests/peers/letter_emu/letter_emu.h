@@ -1,6 +1,7 @@
 // An instrument emulator for the maker's letter-command panels: the ZT643 with its identification,
 // device data, clock, values, logging interval and a 32 KB logging memory built from records the
-// test gives, read page by page. It answers each request line with the panel's line and on
+// test gives, read page by page; with the ZT674's identification also its status word ("IR"),
+// memory range ("GB", "GP") and settings block (page 1, "IL", "IM", "IW", "IS"). It answers each request line with the panel's line and on
 // command spoils the next answers: a short line, CR without LF, an unknown line, silence.
 //
 // emu_zt643 holds the panel's state and turns a request line into the answer line (pure, no I/O);
@@ -28,6 +29,11 @@ struct emu_zt643 {
     std::string ta = "NTA-12.3", tx = "NTX 021.34", rh = "NRH 45.5", dp = "EDP 08.1", pm = "NPM01234";
     unsigned interval_code = 3;
     std::vector<uint8_t> image = std::vector<uint8_t>(32768, 0xFF);
+    // ZT674: first log page, write pointer (byte address), settings block length, status word,
+    // and the bytes the "IW" requests carried since the last "IM".
+    unsigned first_page = 2, write_pointer = 0x0300, block_length = 24;
+    std::string ir = "IR:24";
+    std::vector<uint8_t> written_block;
     // Every request line received (without CR LF), and counts by command.
     std::vector<std::string> received;
     std::map<std::string, int> count;
@@ -35,6 +41,11 @@ struct emu_zt643 {
     // The answer line (without CR LF) of a request line; empty: no answer.
     std::string answer(const std::string &request);
 };
+
+// A ZT674 log record: day, month, hour, minute, value 1 (signed), value 2 (12 bits), with its
+// check nibble.
+std::array<uint8_t, 8> zt674_record(unsigned day, unsigned month, unsigned hour, unsigned minute,
+                                    int value1, unsigned value2);
 
 // A log image: byte 0 unused, then headers (0xF0 minute hour day month code) and samples.
 struct log_builder {
