@@ -20,6 +20,8 @@ extern const drvprobe_row_t drvprobe_row_zt548ser;
 extern const drvprobe_row_t drvprobe_row_zt702ser;
 extern const drvprobe_row_t drvprobe_row_zt704ser;
 extern const drvprobe_row_t drvprobe_row_zt681;
+extern const drvprobe_row_t drvprobe_row_zt643;
+extern const drvprobe_row_t drvprobe_row_zt674;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -37,6 +39,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt702ser,
     &drvprobe_row_zt704ser,
     &drvprobe_row_zt681,
+    &drvprobe_row_zt643,
+    &drvprobe_row_zt674,
     nullptr,
 };
 
