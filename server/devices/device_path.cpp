@@ -79,17 +79,20 @@ int devpath_create(void *ctx, const char *remainder) {
     return 0;
 }
 
+// The detach's result is the channel's: a module that could not let go of the sub-channel
+// says so to the one destroying it.
 int devpath_destroy(void *ctx) {
     auto *c = static_cast<devpath_context *>(ctx);
+    int result = 0;
     if (c->sub != nullptr) {
-        if (c->sub->detach != nullptr) c->sub->detach(c->parent.driver_ctx, c->sub_ctx);
+        if (c->sub->detach != nullptr) result = c->sub->detach(c->parent.driver_ctx, c->sub_ctx);
         vqx_context_destroy(&c->sub_ctx, c->sub->context_type);
     }
     c->parent = {};
     c->sub = nullptr;
     c->open = false;
     c->closing = false;
-    return 0;
+    return result;
 }
 
 int devpath_lock(void *ctx) {

@@ -22,6 +22,15 @@ extern const drvprobe_row_t drvprobe_row_zt704ser;
 extern const drvprobe_row_t drvprobe_row_zt681;
 extern const drvprobe_row_t drvprobe_row_zt643;
 extern const drvprobe_row_t drvprobe_row_zt674;
+extern const drvprobe_row_t drvprobe_row_zt432;
+extern const drvprobe_row_t drvprobe_row_zt434;
+extern const drvprobe_row_t drvprobe_row_zt436;
+extern const drvprobe_row_t drvprobe_row_zt420;
+extern const drvprobe_row_t drvprobe_row_zt416;
+extern const drvprobe_row_t drvprobe_row_zt310;
+extern const drvprobe_row_t drvprobe_row_zt230;
+extern const drvprobe_row_t drvprobe_row_zt236;
+extern const drvprobe_row_t drvprobe_row_zt826;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -41,6 +50,15 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt681,
     &drvprobe_row_zt643,
     &drvprobe_row_zt674,
+    &drvprobe_row_zt432,
+    &drvprobe_row_zt434,
+    &drvprobe_row_zt436,
+    &drvprobe_row_zt420,
+    &drvprobe_row_zt416,
+    &drvprobe_row_zt310,
+    &drvprobe_row_zt230,
+    &drvprobe_row_zt236,
+    &drvprobe_row_zt826,
     nullptr,
 };
 

@@ -228,7 +228,8 @@ void modbus_slave::serve_udp() {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) return;
     modbus_set_socket(ctx_, pair[0]);
-    uint8_t req[MODBUS_TCP_MAX_ADU_LENGTH];
+    // Room for the longer requests and answers a device's own functions carry in a datagram.
+    uint8_t req[1500];
     for (;;) {
         pollfd fds[2] = {{stop_fds_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -242,7 +243,7 @@ void modbus_slave::serve_udp() {
                              &len);
         if (n < 8 || size_t(n) < 6u + size_t(req[4] << 8 | req[5])) continue;
         answer(req, int(6 + (req[4] << 8 | req[5])));
-        uint8_t out[MODBUS_TCP_MAX_ADU_LENGTH];
+        uint8_t out[1500];
         for (ssize_t m; (m = recv(pair[1], out, sizeof out, MSG_DONTWAIT)) > 0;)
             sendto(listen_fd_, out, size_t(m), 0, reinterpret_cast<sockaddr *>(&from), len);
     }
@@ -306,6 +307,14 @@ bool modbus_slave::custom_answer(const uint8_t *request, int offset, int length)
     const uint8_t *pdu = request + offset; // function code first
     const int pdu_length = length - offset - (kind_ == kind::rtu ? 2 : 0);
     std::vector<uint8_t> out{request[offset - 1], pdu[0]};
+    if (handler_) {
+        std::vector<uint8_t> data;
+        if (handler_(pdu[0], pdu + 1, pdu_length - 1, &data)) {
+            out.insert(out.end(), data.begin(), data.end());
+            send_pdu(request, out);
+            return true;
+        }
+    }
     if (pdu[0] == 0x2B && pdu_length >= 4 && pdu[1] == 0x0E && !device_id_.empty()) {
         const uint8_t code = pdu[2];
         if (code == 1) {
@@ -361,6 +370,11 @@ void modbus_slave::send_pdu(const uint8_t *request, const std::vector<uint8_t> &
         frame.insert(frame.end(), pdu.begin(), pdu.end());
     }
     write_all(modbus_get_socket(ctx_), frame.data(), frame.size());
+}
+
+void modbus_slave::set_function_handler(function_handler handler) {
+    std::lock_guard<std::mutex> lock(m_);
+    handler_ = std::move(handler);
 }
 
 void modbus_slave::set_holding(int address, uint16_t value) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -63,6 +64,13 @@ class modbus_slave {
     // A file record (function 20, reference type 6) as its registers.
     void set_file_record(uint16_t file, uint16_t record, std::vector<uint16_t> registers);
 
+    // Functions a device of the slave's own answers (under the slave's lock, before the
+    // identification, file records and the register map): the function code and the request
+    // data after it; true with `answer` holding the answer data after the function code.
+    using function_handler =
+        std::function<bool(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer)>;
+    void set_function_handler(function_handler handler);
+
     // Requests received so far, each as its whole frame.
     std::vector<std::string> requests();
     void clear_requests();
@@ -94,6 +102,7 @@ class modbus_slave {
     std::vector<std::string> requests_;
     std::vector<std::string> device_id_;
     std::map<std::pair<uint16_t, uint16_t>, std::vector<uint16_t>> files_;
+    function_handler handler_;
 };
 
 } // namespace vqx_test

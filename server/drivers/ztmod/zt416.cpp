@@ -1,0 +1,319 @@
+#include "ztmod/zt416.h"
+
+#include <cstring>
+
+#include "common/comm/serial_port.h"
+#include "common/convert.h"
+#include "common/sys/time.h"
+#include "modbus/modbus.h"
+
+namespace {
+
+constexpr int zt416_e_bad_request = 87;
+constexpr uint32_t zt416_g_pause_ms = 50; // around the value read of the types with G
+
+zt416_ctx_t *zt416_of(void *context) { return static_cast<zt416_ctx_t *>(context); }
+
+void zt416_forget(zt416_ctx_t *c) {
+    const int rc = sys_mutex_lock(&c->mutex);
+    std::memset(c->present, 0, sizeof c->present);
+    c->readings_valid = false;
+    if (rc == 0) sys_mutex_unlock(&c->mutex);
+}
+
+int zt416_exchange(zt416_ctx_t *c, uint32_t code, void *p1, void *p2) {
+    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
+    const int rc = modbus_call(c->modbus, &r);
+    if (rc != 0) zt416_forget(c);
+    return rc;
+}
+
+int zt416_read(zt416_ctx_t *c, uint16_t start, uint16_t count, uint16_t *values) {
+    modbus_range_t range{start, count};
+    modbus_block_t block{};
+    const int rc = zt416_exchange(c, MODBUS_READ_INPUT_REGISTERS, &range, &block);
+    if (rc == 0) std::memcpy(values, block.values, count * sizeof(uint16_t));
+    return rc;
+}
+
+int zt416_value(zt416_ctx_t *c, uint32_t code, uint16_t reg, uint32_t type, uint32_t *out) {
+    modbus_value_t in{};
+    in.reg = reg;
+    in.order = MODBUS_ORDER_HIGH_LOW;
+    in.type = type;
+    modbus_value_t v{};
+    const int rc = zt416_exchange(c, code, &in, &v);
+    if (rc == 0) *out = type == MODBUS_TYPE_U32 ? v.value.u32 : v.value.u16;
+    return rc;
+}
+
+int32_t zt416_fixed(const uint16_t *fl, size_t n, int decimals) {
+    return conv_ieee_single_to_scaled(uint32_t(fl[2 * n + 1]) << 16 | fl[2 * n], decimals);
+}
+uint8_t zt416_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
+
+int zt416_init(void *context) {
+    zt416_ctx_t *c = zt416_of(context);
+    int rc = ztmod_module_init(c);
+    if (rc != 0) return rc;
+    rc = driver_object_create(&c->modbus, &modbus_driver);
+    if (rc != 0) {
+        driver_object_destroy(&c->modbus, &modbus_driver);
+        ztmod_module_fini(c);
+        sys_mutex_clear(&c->mutex);
+    }
+    return rc;
+}
+
+int zt416_fini(void *context) {
+    zt416_ctx_t *c = zt416_of(context);
+    driver_object_destroy(&c->modbus, &modbus_driver);
+    ztmod_module_fini(c);
+    return 0;
+}
+
+int zt416_open(void *context, const dev_driver_open_t *open) {
+    zt416_ctx_t *c = zt416_of(context);
+    if (open == nullptr) return zt416_e_bad_request;
+    c->channel = open->comm;
+    if (c->channel != nullptr) {
+        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
+                            SERIAL_FLOW_NONE};
+        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
+    }
+    const int rc = modbus_open(c->modbus, open);
+    zt416_forget(c);
+    return rc;
+}
+
+int zt416_close(void *) { return 0; }
+
+int zt416_identify(zt416_ctx_t *c, zt416_identity_t *out) {
+    if (out == nullptr) return zt416_e_bad_request;
+    std::memset(out, 0, sizeof *out);
+    uint32_t model = 0, word = 0, id = 0, r1 = 0;
+    int rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 0, MODBUS_TYPE_U16, &model);
+    if (rc != 0) return rc;
+    out->model = uint16_t(model);
+    if (model != ZT416_MODEL) return 0;
+    rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 2, MODBUS_TYPE_U16, &word);
+    if (rc == 0) rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 42, MODBUS_TYPE_U32, &id);
+    if (rc == 0) rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 1, MODBUS_TYPE_U16, &r1);
+    if (rc != 0) return rc;
+    // Registers 42 (high word of the value) and 43 (low word).
+    out->bytes[0] = uint8_t(id);
+    out->bytes[1] = uint8_t(id >> 24);
+    out->bytes[2] = uint8_t(id >> 16);
+    out->bytes[3] = uint8_t(r1 >> 8);
+    out->byte = uint8_t(r1);
+    out->word = uint16_t(word);
+    c->identified = true;
+    return 0;
+}
+
+int zt416_read_input(zt416_ctx_t *c, const uint8_t *index, zt416_input_t *out) {
+    if (index == nullptr || out == nullptr || *index >= ZT416_INPUTS) return zt416_e_bad_request;
+    const uint16_t base = uint16_t(100 * (*index + 1));
+    std::memset(out, 0, sizeof *out);
+    uint16_t code = 0;
+    int rc = zt416_read(c, base, 1, &code);
+    if (rc != 0) return rc;
+    out->code = uint8_t(code);
+    if (out->code == 0) return 0; // no sensor: the cached reading stays
+    uint16_t head[4]; // F, serial, (unused), type
+    rc = zt416_read(c, uint16_t(base + 1), 4, head);
+    if (rc != 0) return rc;
+    const uint16_t type = head[3];
+    uint16_t g = 0;
+    const bool with_g = zt416_reads_g(type);
+    if (with_g) {
+        rc = zt416_read(c, uint16_t(base + 10), 1, &g);
+        if (rc != 0) return rc;
+        sys_sleep(zt416_g_pause_ms);
+    }
+    uint16_t floats[16] = {};
+    const size_t count = zt416_float_registers(type);
+    if (count != 0) {
+        rc = zt416_read(c, uint16_t(base + 40), uint16_t(count), floats);
+        if (rc != 0) return rc;
+    }
+    if (with_g) sys_sleep(zt416_g_pause_ms);
+    rc = zt416_decode_input(out->code, head[0], head[1], type, g, floats, count, out);
+    if (rc != 0) return rc;
+    rc = sys_mutex_lock(&c->mutex);
+    if (rc != 0) return rc;
+    c->inputs[*index] = *out;
+    c->present[*index] = 1;
+    c->readings_valid = true;
+    return sys_mutex_unlock(&c->mutex);
+}
+
+int zt416_get_modes(zt416_ctx_t *c, zt416_modes_t *out) {
+    if (out == nullptr) return zt416_e_bad_request;
+    for (int i = 0; i < 2; ++i) {
+        uint32_t v = 0;
+        const int rc = zt416_value(c, MODBUS_READ_HOLDING_VALUE, uint16_t(6 + i), MODBUS_TYPE_U16, &v);
+        if (rc != 0) return rc;
+        out->mode[i] = uint8_t(v > 2 ? 2 : v);
+    }
+    return 0;
+}
+
+int zt416_set_modes(zt416_ctx_t *c, const zt416_modes_t *in) {
+    if (in == nullptr) return zt416_e_bad_request;
+    for (int i = 0; i < 2; ++i) {
+        if (in->mode[i] == 255) continue;
+        modbus_value_t v{};
+        v.reg = uint16_t(6 + i);
+        v.type = MODBUS_TYPE_U16;
+        v.value.u16 = in->mode[i];
+        const int rc = zt416_exchange(c, MODBUS_WRITE_VALUE, &v, nullptr);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int zt416_call(void *context, dev_driver_request_t *request) {
+    zt416_ctx_t *c = zt416_of(context);
+    if (request == nullptr) return zt416_e_bad_request;
+    switch (request->code) {
+    case ZT416_REQ_IDENTIFY: return zt416_identify(c, static_cast<zt416_identity_t *>(request->param2));
+    case ZT416_REQ_INPUT:
+        return zt416_read_input(c, static_cast<const uint8_t *>(request->param1),
+                                static_cast<zt416_input_t *>(request->param2));
+    case ZT416_REQ_GET_MODES: return zt416_get_modes(c, static_cast<zt416_modes_t *>(request->param2));
+    case ZT416_REQ_SET_MODES:
+        return zt416_set_modes(c, static_cast<const zt416_modes_t *>(request->param1));
+    default: return zt416_e_bad_request;
+    }
+}
+
+bool zt416_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
+    auto *c = static_cast<zt416_ctx_t *>(m);
+    if (!c->present[index] || c->inputs[index].reading.kind == K480_KIND_NONE) return false;
+    *out = c->inputs[index].reading;
+    return true;
+}
+
+int zt416_gateway_attach(void *, void *sub, const char *text) {
+    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT416_INPUTS);
+}
+int zt416_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
+    return ztmod_gateway_read(zt416_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
+                              buffer, zt416_reading);
+}
+
+const dev_subdriver_t zt416_channels[] = {
+    {.prefix = nullptr,
+     VQX_CONTEXT(ztmod_gateway_sub_t),
+     .attach = zt416_gateway_attach,
+     .read = zt416_gateway_read},
+};
+
+} // namespace
+
+bool zt416_reads_g(uint16_t type) { return type == 3 || type == 4 || type == 0x1003; }
+
+size_t zt416_float_registers(uint16_t type) {
+    switch (type) {
+    case 1: case 0x1002: case 5: case 6: return 4;
+    case 2: return 6;
+    case 3: case 4: case 8: case 0x1003: case 0x1004: return 2;
+    case 7: return 16;
+    default: return 0;
+    }
+}
+
+int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type, uint16_t g,
+                       const uint16_t *fl, size_t count, zt416_input_t *out) {
+    std::memset(out, 0, sizeof *out);
+    out->code = code;
+    if (count < zt416_float_registers(type)) return 13;
+    k480_data_t &d = out->reading;
+    switch (type) {
+    case 1:
+    case 0x1002: {
+        d.kind = type == 1 ? 6 : 5;
+        k480_kind5_t &k = d.k5;
+        k.b = zt416_not(f, 1), k.c = zt416_not(f, 0);
+        k.value1 = uint16_t(zt416_fixed(fl, 0, 1));
+        k.value2 = zt416_fixed(fl, 1, 1);
+        break;
+    }
+    case 2:
+        d.kind = 10;
+        d.k10.b = zt416_not(f, 2), d.k10.c = zt416_not(f, 1), d.k10.d = zt416_not(f, 0);
+        d.k10.humidity = uint16_t(zt416_fixed(fl, 0, 1));
+        d.k10.temperature = int16_t(zt416_fixed(fl, 1, 1));
+        d.k10.pressure = uint16_t(zt416_fixed(fl, 2, 1));
+        break;
+    case 3:
+    case 4:
+        d.kind = 11;
+        d.k11.a = zt416_not(g, 3);
+        d.k11.c = type == 3;
+        d.k11.d = zt416_not(f, 0);
+        d.k11.value = int16_t(zt416_fixed(fl, 0, d.k11.a ? 1 : 0));
+        break;
+    case 5:
+        d.kind = 12;
+        d.k12.b = zt416_not(f, 0), d.k12.c = zt416_not(f, 1);
+        d.k12.direction = uint16_t(zt416_fixed(fl, 0, 0));
+        d.k12.speed = uint16_t(zt416_fixed(fl, 1, 1));
+        break;
+    case 6:
+        d.kind = 7;
+        d.k7.b = zt416_not(f, 1);
+        d.k7.temperature = int16_t(zt416_fixed(fl, 1, 1));
+        break;
+    case 7: {
+        d.kind = 9;
+        int32_t sum = 0, n = 0;
+        for (int i = 0; i < 8; ++i) {
+            d.k9.value[i] = int16_t(zt416_fixed(fl, size_t(i), 1));
+            if ((f >> i) & 1) {
+                d.k9.state[i] = K480_CH_VALID;
+                sum += d.k9.value[i];
+                ++n;
+            } else {
+                d.k9.state[i] = K480_CH_ABSENT;
+            }
+        }
+        d.k9.avg_state = n != 0 ? K480_CH_VALID : K480_CH_ABSENT;
+        d.k9.avg_value = n != 0 ? int16_t(sum / n) : 0;
+        break;
+    }
+    case 8:
+        out->on_off = 1;
+        out->on_off_state = zt416_fixed(fl, 0, 1) > 0;
+        break;
+    case 0x1003:
+        d.kind = 18;
+        d.k18.a = zt416_not(g, 3);
+        d.k18.c = zt416_not(f, 0);
+        d.k18.d = (g >> 1) & 1;
+        d.k18.value = uint16_t(zt416_fixed(fl, 0, d.k18.a ? 1 : 0));
+        break;
+    case 0x1004:
+        d.kind = 22;
+        d.k22.b = zt416_not(f, 0);
+        d.k22.value = int16_t(zt416_fixed(fl, 0, 1));
+        break;
+    default:
+        d.kind = K480_KIND_UNKNOWN;
+        break;
+    }
+    d.serial = serial;
+    return 0;
+}
+
+extern const dev_driver_t dev_zt416_driver = {
+    VQX_CONTEXT(zt416_ctx_t),
+    .channel_count = 1,
+    .channels = zt416_channels,
+    .init = zt416_init,
+    .fini = zt416_fini,
+    .open = zt416_open,
+    .close = zt416_close,
+    .call = zt416_call,
+};

@@ -1,0 +1,333 @@
+#include "ztmod/zt434.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/comm/serial_port.h"
+#include "common/log.h"
+#include "modbus/modbus.h"
+#include "ztmod/firmware.h"
+
+#include <vector>
+
+namespace {
+
+sys_debug_category_t g_zt434_debug;
+[[maybe_unused]] const int g_zt434_category = sys_debug_trace_register(&g_zt434_debug, "zt434");
+#define ZT434_TRACE(...) SYS_LOG_TRACE(g_zt434_debug.number, "zt434", __VA_ARGS__)
+
+constexpr int zt434_e_bad_request = 87;
+constexpr int zt434_e_other_model = 0x20000007;
+constexpr int zt434_e_unknown_request = 50;
+
+zt434_ctx_t *zt434_of(void *context) { return static_cast<zt434_ctx_t *>(context); }
+
+void zt434_forget(zt434_ctx_t *c) {
+    const int rc = sys_mutex_lock(&c->mutex);
+    c->identified = false;
+    c->readings_valid = false;
+    if (rc == 0) sys_mutex_unlock(&c->mutex);
+}
+
+// One Modbus request. The module's own requests come one at a time through the device's
+// access queue, and nothing else uses its channel: no channel lock.
+int zt434_exchange(zt434_ctx_t *c, uint32_t code, void *p1, void *p2) {
+    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
+    const int rc = modbus_call(c->modbus, &r);
+    if (rc != 0) zt434_forget(c);
+    return rc;
+}
+
+// A user function whose answer has exactly `length` bytes (no count byte).
+int zt434_user_function(zt434_ctx_t *c, uint8_t function, const uint8_t *data, uint32_t size,
+                        uint8_t *answer, uint32_t length) {
+    uint32_t n = length;
+    modbus_raw_t raw{function, data, size, answer, &n, length, 0, 0};
+    return zt434_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+}
+
+int zt434_open_hook(comm_device_t *channel, const char *path, void *) {
+    char text[ZTMOD_PATH_MAX + 32];
+    const char *rest = path + 5;
+    if (strncmp(path, "inet:", 5) != 0)
+        snprintf(text, sizeof text, "%s", path);
+    else if (strchr(rest, '/') != nullptr)
+        snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", rest);
+    else
+        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", rest, 502u);
+    return comm_device_open(channel, text, 0);
+}
+
+int zt434_init(void *context) {
+    zt434_ctx_t *c = zt434_of(context);
+    int rc = ztmod_module_init(c);
+    if (rc != 0) return rc;
+    rc = driver_object_create(&c->modbus, &modbus_driver);
+    if (rc != 0) {
+        driver_object_destroy(&c->modbus, &modbus_driver);
+        ztmod_module_fini(c);
+        sys_mutex_clear(&c->mutex);
+    }
+    return rc;
+}
+
+int zt434_fini(void *context) {
+    zt434_ctx_t *c = zt434_of(context);
+    driver_object_destroy(&c->modbus, &modbus_driver);
+    ztmod_module_fini(c);
+    return 0;
+}
+
+int zt434_open(void *context, const dev_driver_open_t *open) {
+    zt434_ctx_t *c = zt434_of(context);
+    if (open == nullptr) return zt434_e_bad_request;
+    const char *path = open->path != nullptr ? open->path : "";
+    snprintf(c->path, sizeof c->path, "%s", path);
+    c->channel = open->comm;
+    dev_driver_open_t inner = *open;
+    char udp[ZTMOD_PATH_MAX + 8];
+    if (strncmp(path, "inet:", 5) == 0) {
+        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt434_open_hook, nullptr);
+        snprintf(udp, sizeof udp, "udp:%s", path + 5);
+        inner.path = udp;
+    } else if (c->channel != nullptr) {
+        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
+                            SERIAL_FLOW_NONE};
+        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
+    }
+    const int rc = modbus_open(c->modbus, &inner);
+    zt434_forget(c);
+    return rc;
+}
+
+int zt434_close(void *) { return 0; }
+
+int zt434_identify(zt434_ctx_t *c, zt432_ident_t *out) {
+    modbus_device_id_t id{};
+    int rc = zt434_exchange(c, MODBUS_READ_DEVICE_ID, nullptr, &id);
+    if (rc != 0) return rc;
+    if (strcmp(id.vendor, "TOVRAN") != 0 || strcmp(id.product, "ZT-434") != 0)
+        return zt434_e_other_model;
+    uint8_t a[MODBUS_DATA_MAX];
+    rc = zt434_user_function(c, 65, nullptr, 0, a, 21);
+    if (rc != 0) return rc;
+    zt432_ident_t ident;
+    rc = zt432_decode_ident(a, 21, &ident);
+    if (rc != 0) return rc;
+    ident.state = ident.format == 0 ? 1 : ident.format > 2 ? 2 : 0;
+    c->format = ident.format;
+    c->firmware = uint32_t(ident.firmware[0]) << 24 | uint32_t(ident.firmware[1]) << 16 |
+                  uint32_t(ident.firmware[2]) << 8 | ident.firmware[3];
+    c->identified = true;
+    if (out != nullptr) *out = ident;
+    return 0;
+}
+
+int zt434_read_status(zt434_ctx_t *c, zt434_status_t *out) {
+    int rc = 0;
+    if (!c->identified.load()) {
+        rc = zt434_identify(c, nullptr);
+        if (rc != 0) return rc;
+    }
+    const size_t length = zt434_status_bytes(c->format);
+    if (length == 0) return ZT434_E_FORMAT;
+    uint8_t a[MODBUS_DATA_MAX];
+    rc = zt434_user_function(c, 100, nullptr, 0, a, uint32_t(length));
+    if (rc != 0) return rc;
+    zt434_status_t status;
+    rc = zt434_decode_status(a, length, c->format, &status);
+    if (rc != 0) return rc;
+    if (out != nullptr) *out = status;
+    rc = sys_mutex_lock(&c->mutex);
+    if (rc != 0) return rc;
+    c->k480 = status.k480;
+    c->readings_valid = true;
+    return sys_mutex_unlock(&c->mutex);
+}
+
+int zt434_write_settings(zt434_ctx_t *c, const zt434_settings_t *s, uint8_t *out) {
+    if (s == nullptr) return zt434_e_bad_request;
+    uint8_t image[62];
+    const size_t length = zt434_encode_settings(s, c->format, image);
+    if (length == 0) return ZT434_E_FORMAT;
+    uint8_t a[MODBUS_DATA_MAX];
+    const int rc = zt434_user_function(c, 101, image, uint32_t(length), a, 1);
+    if (rc == 0 && out != nullptr) *out = a[0] != 0 ? 1 : 0;
+    return rc;
+}
+
+int zt434_read_block(zt434_ctx_t *c, uint32_t code, uint16_t start, uint16_t count,
+                     uint16_t *values) {
+    modbus_range_t range{start, count};
+    modbus_block_t block{};
+    const int rc = zt434_exchange(c, code, &range, &block);
+    if (rc == 0) std::memcpy(values, block.values, count * sizeof(uint16_t));
+    return rc;
+}
+
+int zt434_get_adc(zt434_ctx_t *c, uint16_t *out) {
+    if (out == nullptr) return zt434_e_bad_request;
+    const int rc = zt434_read_block(c, MODBUS_READ_INPUT_REGISTERS, 13, ZT434_INPUTS, out);
+    if (rc != 0) return rc;
+    for (unsigned i = 0; i < ZT434_INPUTS; ++i)
+        ZT434_TRACE("dev_zt434_get_adc(): input <%u> ADC <%u>", i + 1, unsigned(out[i]));
+    return 0;
+}
+
+int zt434_get_cal(zt434_ctx_t *c, zt434_calibration_t *out) {
+    if (out == nullptr) return zt434_e_bad_request;
+    uint16_t w[8];
+    const int rc = zt434_read_block(c, MODBUS_READ_HOLDING_REGISTERS, 0, 8, w);
+    if (rc != 0) return rc;
+    for (unsigned i = 0; i < ZT434_INPUTS; ++i) {
+        out[i] = {int16_t(w[i]), int16_t(w[4 + i])};
+        ZT434_TRACE("dev_zt434_get_cal(): input <%u> offset <%d> coeff <%d>", i, out[i].offset,
+                    out[i].coeff);
+    }
+    return 0;
+}
+
+int zt434_set_cal(zt434_ctx_t *c, const zt434_calibration_t *in) {
+    if (in == nullptr) return zt434_e_bad_request;
+    uint8_t req[16];
+    for (unsigned i = 0; i < ZT434_INPUTS; ++i) {
+        req[2 * i] = uint8_t(uint16_t(in[i].offset) >> 8);
+        req[2 * i + 1] = uint8_t(in[i].offset);
+        req[8 + 2 * i] = uint8_t(uint16_t(in[i].coeff) >> 8);
+        req[8 + 2 * i + 1] = uint8_t(in[i].coeff);
+        ZT434_TRACE("dev_zt434_set_cal(): input <%u> offset <%d> coeff <%d>", i, in[i].offset,
+                    in[i].coeff);
+    }
+    uint8_t a[MODBUS_DATA_MAX];
+    return zt434_user_function(c, 102, req, sizeof req, a, 0);
+}
+
+int zt434_page(void *user, uint16_t address, const uint8_t *data, uint32_t length) {
+    auto *c = static_cast<zt434_ctx_t *>(user);
+    uint8_t req[4 + ZT43X_PAGE];
+    req[0] = uint8_t(address >> 8), req[1] = uint8_t(address);
+    req[2] = 0x00, req[3] = address == 0xF000 ? 0x00 : 0x80;
+    if (data != nullptr) std::memcpy(req + 4, data, length);
+    uint8_t a[MODBUS_DATA_MAX];
+    return zt434_user_function(c, 66, req, data != nullptr ? 4 + length : 4, a, 0);
+}
+
+int zt434_firmware(zt434_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
+    if (fw == nullptr) return zt434_e_bad_request;
+    uint8_t key[16], closing[15];
+    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
+    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image;
+    try {
+        image.resize(ZT43X_IMAGE_BYTES);
+    } catch (...) {
+        return 8;
+    }
+    rc = zt43x_image(fw->image, fw->size, key, 434, true, image.data());
+    if (rc != 0) return rc;
+    return zt43x_send(image.data(), closing, zt434_page, c, request);
+}
+
+int zt434_call(void *context, dev_driver_request_t *request) {
+    zt434_ctx_t *c = zt434_of(context);
+    if (request == nullptr) return zt434_e_bad_request;
+    void *p1 = request->param1;
+    void *p2 = request->param2;
+    switch (request->code) {
+    case ZT434_REQ_IDENTIFY: return zt434_identify(c, static_cast<zt432_ident_t *>(p2));
+    case ZT434_REQ_FIRMWARE:
+        return zt434_firmware(c, static_cast<const ztmod_firmware_t *>(p1), request);
+    case ZT434_REQ_STATUS: return zt434_read_status(c, static_cast<zt434_status_t *>(p2));
+    case ZT434_REQ_SETTINGS:
+        return zt434_write_settings(c, static_cast<const zt434_settings_t *>(p1),
+                                    static_cast<uint8_t *>(p2));
+    case ZT434_REQ_ADC: return zt434_get_adc(c, static_cast<uint16_t *>(p2));
+    case ZT434_REQ_GET_CAL: return zt434_get_cal(c, static_cast<zt434_calibration_t *>(p2));
+    case ZT434_REQ_SET_CAL: return zt434_set_cal(c, static_cast<const zt434_calibration_t *>(p1));
+    case ZT434_REQ_CONVERT: {
+        if (p1 == nullptr || p2 == nullptr) return zt434_e_bad_request;
+        const auto *in = static_cast<const uint16_t *>(p1);
+        auto *out = static_cast<int16_t *>(p2);
+        out[0] = int16_t(-int16_t(in[0]));
+        out[1] = in[1] == 0xFFFF ? 0 : zt432_temperature_factor(in[1]);
+        return 0;
+    }
+    default: return zt434_e_unknown_request;
+    }
+}
+
+// ---- sub-channels ----------------------------------------------------------------------------
+
+bool zt434_reading(ztmod_module_t *m, int32_t, k480_data_t *out) {
+    *out = static_cast<zt434_ctx_t *>(m)->k480;
+    return out->kind != K480_KIND_NONE;
+}
+
+int zt434_gateway_attach(void *, void *sub, const char *text) {
+    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, 0);
+}
+int zt434_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
+    return ztmod_gateway_read(zt434_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
+                              buffer, zt434_reading);
+}
+
+ztmod_port_sub_t *zt434_port(void *sub) { return static_cast<ztmod_port_sub_t *>(sub); }
+uint32_t zt434_wait(int32_t timeout_ms) {
+    return timeout_ms < 0 ? COMM_TIMEOUT_INFINITE : uint32_t(timeout_ms);
+}
+
+int zt434_port_attach(void *module, void *sub, const char *text) {
+    return ztmod_port_attach(zt434_of(module), zt434_port(sub), text, "tcp/");
+}
+int zt434_port_detach(void *module, void *sub) {
+    return ztmod_port_detach(zt434_of(module), zt434_port(sub));
+}
+int zt434_port_open(void *module, void *sub, const char *) {
+    ztmod_port_sub_t *s = zt434_port(sub);
+    const int rc = ztmod_port_open(zt434_of(module), s);
+    if (rc != 0) return rc;
+    return ztmod_port_send_settings(&s->channel, s);
+}
+int zt434_port_close(void *, void *sub) { return comm_device_close(&zt434_port(sub)->channel); }
+int zt434_port_abort(void *, void *sub) { return comm_device_abort(&zt434_port(sub)->channel); }
+int zt434_port_read(void *, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {
+    return comm_device_read(&zt434_port(sub)->channel, count, buffer, zt434_wait(timeout_ms));
+}
+int zt434_port_write(void *, void *sub, uint32_t *count, const void *buffer, int32_t timeout_ms) {
+    return comm_device_write(&zt434_port(sub)->channel, count, buffer, zt434_wait(timeout_ms));
+}
+int zt434_port_control(void *, void *sub, uint32_t code, uint32_t length, void *data) {
+    if (code == COMM_CTL_SERIAL_DEFAULTS) return ztmod_port_settings(zt434_port(sub), length, data);
+    return 0;
+}
+
+const dev_subdriver_t zt434_channels[] = {
+    {.prefix = "K480",
+     VQX_CONTEXT(ztmod_gateway_sub_t),
+     .attach = zt434_gateway_attach,
+     .read = zt434_gateway_read},
+    {.prefix = "COM",
+     VQX_CONTEXT(ztmod_port_sub_t),
+     .attach = zt434_port_attach,
+     .detach = zt434_port_detach,
+     .open = zt434_port_open,
+     .close = zt434_port_close,
+     .read = zt434_port_read,
+     .write = zt434_port_write,
+     .control = zt434_port_control,
+     .abort = zt434_port_abort},
+};
+
+} // namespace
+
+extern const dev_driver_t dev_zt434_driver = {
+    VQX_CONTEXT(zt434_ctx_t),
+    .channel_count = 2,
+    .channels = zt434_channels,
+    .init = zt434_init,
+    .fini = zt434_fini,
+    .open = zt434_open,
+    .close = zt434_close,
+    .call = zt434_call,
+};

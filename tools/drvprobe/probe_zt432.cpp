@@ -1,0 +1,207 @@
+// drvprobe's ZT432 row: one request of the ZT432 I/O module driver. The module is identified
+// first (its data format decides the layouts), except for the calibration conversion, which
+// makes no exchange.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "drvprobe.h"
+#include "ztmod/zt432.h"
+
+namespace {
+
+struct probe_zt432_records {
+    int64_t unit = 1;
+    zt432_ident_t ident{};
+    zt432_status_t status{};
+    zt432_input_t inputs[ZT432_INPUTS]{};
+    uint32_t number = 0;
+    zt432_log_record_t log{};
+    uint16_t adc[ZT432_INPUTS]{};
+    zt432_calibration_t cal[ZT432_INPUTS]{};
+    int16_t factors[4]{};
+    uint8_t relays[ZT432_RELAYS]{};
+    zt432_scaling_t scaling[ZT432_INPUTS]{};
+    zt432_alarm_rule_t rules[ZT432_ALARM_RULES]{};
+    char names[ZT432_INPUTS][9]{};
+};
+
+const char k_probe_zt432_usage[] =
+    "  open words (first): unit=N (Modbus unit, 1 by default)\n"
+    "  identify        the identification (data format, firmware)\n"
+    "  status          current data and the input readings\n"
+    "  inputs          the input readings (function 101)\n"
+    "  log N           log record N\n"
+    "  f103            user function 103\n"
+    "  clock SECONDS   set the module's clock\n"
+    "  adc | cal       ADC values, calibration values of the inputs\n"
+    "  convert OFFSET CAL_U CAL_I CAL_T   correction factors (no exchange)\n"
+    "  relays A B C D  relay states (1 on, 2 off, else untouched)\n"
+    "  scaling | rules | names1 | names2\n";
+
+int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    auto rec = std::make_shared<probe_zt432_records>();
+    int i = 0;
+    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
+        if (!drvprobe_number(words[i] + 5, 0, 255, &rec->unit, error)) return 87;
+    if (i >= count) {
+        *error = "a request expected after the open words";
+        return 87;
+    }
+    const std::string verb = words[i++];
+    const int left = count - i;
+    int64_t v = 0;
+    if (verb == "identify" && left == 0) {
+        request->code = ZT432_REQ_IDENTIFY;
+        request->param2 = &rec->ident;
+    } else if (verb == "status" && left == 0) {
+        request->code = ZT432_REQ_STATUS;
+        request->param2 = &rec->status;
+    } else if (verb == "inputs" && left == 0) {
+        request->code = ZT432_REQ_INPUTS;
+        request->param2 = rec->inputs;
+    } else if (verb == "log" && left == 1) {
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error)) return 87;
+        rec->number = uint32_t(v);
+        request->code = ZT432_REQ_LOG;
+        request->param1 = &rec->number;
+        request->param2 = &rec->log;
+    } else if (verb == "f103" && left == 0) {
+        request->code = ZT432_REQ_FUNCTION_103;
+    } else if (verb == "clock" && left == 1) {
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error)) return 87;
+        rec->number = uint32_t(v);
+        request->code = ZT432_REQ_CLOCK;
+        request->param1 = &rec->number;
+    } else if (verb == "adc" && left == 0) {
+        request->code = ZT432_REQ_ADC;
+        request->param2 = rec->adc;
+    } else if (verb == "cal" && left == 0) {
+        request->code = ZT432_REQ_GET_CAL;
+        request->param2 = rec->cal;
+    } else if (verb == "convert" && left == 4) {
+        int16_t *f[4] = {&rec->cal[0].offset, &rec->cal[0].cal_u, &rec->cal[0].cal_i,
+                         &rec->cal[0].cal_t};
+        for (int k = 0; k < 4; k++) {
+            if (!drvprobe_number(words[i + k], -32768, 65535, &v, error)) return 87;
+            *f[k] = int16_t(uint16_t(v));
+        }
+        request->code = ZT432_REQ_CAL_CONVERT;
+        request->param1 = &rec->cal[0];
+        request->param2 = rec->factors;
+    } else if (verb == "relays" && left == ZT432_RELAYS) {
+        for (int k = 0; k < ZT432_RELAYS; k++) {
+            if (!drvprobe_number(words[i + k], 0, 255, &v, error)) return 87;
+            rec->relays[k] = uint8_t(v);
+        }
+        request->code = ZT432_REQ_RELAYS;
+        request->param1 = rec->relays;
+    } else if (verb == "scaling" && left == 0) {
+        request->code = ZT432_REQ_GET_SCALING;
+        request->param2 = rec->scaling;
+    } else if (verb == "rules" && left == 0) {
+        request->code = ZT432_REQ_GET_RULES;
+        request->param2 = rec->rules;
+    } else if ((verb == "names1" || verb == "names2") && left == 0) {
+        request->code = verb == "names1" ? ZT432_REQ_NAMES1 : ZT432_REQ_NAMES2;
+        request->param2 = rec->names;
+    } else {
+        *error = "unknown request \"" + verb + "\" or wrong number of words";
+        return 87;
+    }
+    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
+    request->records = rec;
+    return 0;
+}
+
+int probe_zt432_prepare(void *context, drvprobe_request_t *request) {
+    if (request->code == ZT432_REQ_IDENTIFY || request->code == ZT432_REQ_CAL_CONVERT) return 0;
+    dev_driver_request_t r{ZT432_REQ_IDENTIFY, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return dev_zt432_driver.call(context, &r);
+}
+
+void probe_zt432_input(const zt432_input_t &in, unsigned number, FILE *out) {
+    fprintf(out, "  input %u kind %u", number, unsigned(in.kind));
+    switch (in.kind) {
+    case 1: case 3: case 4: case 5: case 9: case 10: case 11:
+        fprintf(out, " value %d", in.value16);
+        break;
+    case 6: case 7: fprintf(out, " value %u", unsigned(in.value8)); break;
+    case 8: fprintf(out, " value %u", unsigned(in.value32)); break;
+    case ZT432_KIND_K480:
+        fprintf(out, " K480 kind %u serial %u", unsigned(in.k480.kind), unsigned(in.k480.serial));
+        break;
+    default: break;
+    }
+    fputc('\n', out);
+}
+
+void probe_zt432_print(const drvprobe_request_t *request, FILE *out) {
+    const auto *rec = static_cast<const probe_zt432_records *>(request->records.get());
+    switch (request->code) {
+    case ZT432_REQ_IDENTIFY:
+        fprintf(out, "data format %u firmware %u.%u.%u.%u\n", unsigned(rec->ident.format),
+                unsigned(rec->ident.firmware[0]), unsigned(rec->ident.firmware[1]),
+                unsigned(rec->ident.firmware[2]), unsigned(rec->ident.firmware[3]));
+        break;
+    case ZT432_REQ_STATUS:
+        fprintf(out, "name \"%s\" clock %u counter %u log %u..%u\n", rec->status.name,
+                unsigned(rec->status.clock), unsigned(rec->status.counter),
+                unsigned(rec->status.log_first), unsigned(rec->status.log_last));
+        break;
+    case ZT432_REQ_INPUTS:
+        for (unsigned i = 0; i < ZT432_INPUTS; i++) probe_zt432_input(rec->inputs[i], i + 1, out);
+        break;
+    case ZT432_REQ_LOG:
+        if (rec->log.number == 0xFFFFFFFFu) {
+            fprintf(out, "no such record\n");
+            break;
+        }
+        fprintf(out, "record %u state %d\n", unsigned(rec->log.number), int(rec->log.state));
+        for (unsigned i = 0; i < ZT432_INPUTS; i++) probe_zt432_input(rec->log.inputs[i], i + 1, out);
+        break;
+    case ZT432_REQ_ADC:
+        for (unsigned i = 0; i < ZT432_INPUTS; i++)
+            fprintf(out, "  input %u ADC %u\n", i + 1, unsigned(rec->adc[i]));
+        break;
+    case ZT432_REQ_GET_CAL:
+        for (unsigned i = 0; i < ZT432_INPUTS; i++)
+            fprintf(out, "  input %u offset %d cal_u %d cal_i %d cal_t %d\n", i + 1,
+                    rec->cal[i].offset, rec->cal[i].cal_u, rec->cal[i].cal_i, rec->cal[i].cal_t);
+        break;
+    case ZT432_REQ_CAL_CONVERT:
+        fprintf(out, "%d %d %d %d\n", rec->factors[0], rec->factors[1], rec->factors[2],
+                rec->factors[3]);
+        break;
+    case ZT432_REQ_GET_SCALING:
+        for (unsigned i = 0; i < ZT432_INPUTS; i++)
+            fprintf(out, "  input %u A %d B %d mode %u\n", i + 1, rec->scaling[i].a,
+                    rec->scaling[i].b, unsigned(rec->scaling[i].mode));
+        break;
+    case ZT432_REQ_GET_RULES:
+        for (unsigned r = 0; r < ZT432_ALARM_RULES; r++) {
+            const zt432_alarm_rule_t &x = rec->rules[r];
+            fprintf(out, "  rule %u %s input %u second %u output %u: %u %u %u\n", r + 1,
+                    x.enabled ? "on" : "off", unsigned(x.input), unsigned(x.second),
+                    unsigned(x.output), unsigned(x.params[0]), unsigned(x.params[1]),
+                    unsigned(x.params[2]));
+        }
+        break;
+    case ZT432_REQ_NAMES1:
+    case ZT432_REQ_NAMES2:
+        for (unsigned i = 0; i < ZT432_INPUTS; i++) fprintf(out, "  %u \"%s\"\n", i + 1, rec->names[i]);
+        break;
+    default: fprintf(out, "OK\n"); break;
+    }
+}
+
+} // namespace
+
+extern const drvprobe_row_t drvprobe_row_zt432 = {
+    .name = "zt432",
+    .driver = &dev_zt432_driver,
+    .usage = k_probe_zt432_usage,
+    .parse = probe_zt432_parse,
+    .prepare = probe_zt432_prepare,
+    .print = probe_zt432_print,
+};
