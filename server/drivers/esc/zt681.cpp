@@ -662,12 +662,35 @@ int zt681_open_hook(comm_device_t *dev, const char *path, void *) {
 
 int zt681_init(void *context) {
     auto *c = static_cast<zt681_ctx_t *>(context);
-    return sys_mutex_init(&c->mutex);
+    const int r = ztmod_module_init(c);
+    // The gateways look at each input's own presence flag.
+    c->readings_valid = true;
+    return r;
 }
 
 int zt681_fini(void *context) {
-    sys_mutex_destroy(&static_cast<zt681_ctx_t *>(context)->mutex);
+    ztmod_module_fini(static_cast<zt681_ctx_t *>(context));
     return 0;
+}
+
+// The K480 form of an input's cached reading, when it is there and valid (under the mutex).
+bool zt681_gateway_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
+    auto *c = static_cast<zt681_ctx_t *>(m);
+    if (index < 0 || index >= ZT681_INPUTS || !c->present[index] || !c->cache[index].status.valid) {
+        return false;
+    }
+    to_k480(&c->cache[index], out);
+    return true;
+}
+
+// The sub-address is the input number 1-16, digits only (else 67).
+int zt681_gateway_attach(void *, void *sub, const char *text) {
+    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT681_INPUTS);
+}
+
+int zt681_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
+    return ztmod_gateway_read(static_cast<zt681_ctx_t *>(module), static_cast<ztmod_gateway_sub_t *>(sub),
+                              count, buffer, zt681_gateway_reading);
 }
 
 int zt681_open(void *context, const dev_driver_open_t *open) {
@@ -855,8 +878,21 @@ int zt681_parse_answer(zt681_ctx_t *c, uint32_t code, const char *arg, void *out
     }
 }
 
+namespace {
+
+const dev_subdriver_t zt681_channels[] = {
+    {.prefix = nullptr,
+     VQX_CONTEXT(ztmod_gateway_sub_t),
+     .attach = zt681_gateway_attach,
+     .read = zt681_gateway_read},
+};
+
+} // namespace
+
 const dev_driver_t dev_zt681_driver = {
     VQX_CONTEXT(zt681_ctx_t),
+    .channel_count = 1,
+    .channels = zt681_channels,
     .init = zt681_init,
     .fini = zt681_fini,
     .open = zt681_open,

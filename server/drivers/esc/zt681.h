@@ -1,6 +1,8 @@
 // The ZT681 recorder driver: 16 sensor inputs, a clock, recording and alarm settings, a recording
 // memory of 908 records and an alarm output, on the ESC protocol (esc.h) over a serial line,
-// TCP ("inet:", port 51 by default) or another module's sub-channel ("device:").
+// TCP ("inet:", port 51 by default) or another module's sub-channel ("device:"). Each input is
+// also a K480 sub-channel ("device:<recorder>/1" to "/16") that hands out the input's last valid
+// reading as a K480 answer frame.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include "common/driver_object.h"
 #include "common/sys/sync.h"
 #include "esc/esc.h"
+#include "ztmod/module_channels.h"
 
 // Request codes.
 enum : uint32_t {
@@ -99,17 +102,15 @@ typedef struct zt681_log_record_t {
     zt681_log_entry_t entries[ZT681_INPUTS];
 } zt681_log_record_t;
 
-typedef struct zt681_ctx_t {
-    comm_device_t *channel = nullptr;
-    char path[260] = {};
+// The module part (ztmod_module_t) carries the channel and its path, the identification flag and
+// firmware number, and the mutex that guards them with the reading cache, which the K480
+// sub-channels read.
+struct zt681_ctx_t : ztmod_module_t {
     esc_link_t link;
-    bool identified = false;
-    uint32_t firmware = 0;
     zt681_ident_t ident{};
     bool present[ZT681_INPUTS] = {};
     zt681_reading_t cache[ZT681_INPUTS] = {};
-    sys_mutex_t mutex{};
-} zt681_ctx_t;
+};
 
 extern const dev_driver_t dev_zt681_driver;
 

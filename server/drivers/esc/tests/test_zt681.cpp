@@ -520,6 +520,65 @@ TEST_F(Zt681Emu, DataErrorLoop) {
     EXPECT_EQ(2, count('G'));
 }
 
+TEST_F(Zt681Emu, K480SubChannels) {
+    ASSERT_EQ(1u, dev_zt681_driver.channel_count);
+    const dev_subdriver_t &row = dev_zt681_driver.channels[0];
+    // The sub-address is the input number, digits only.
+    const struct {
+        const char *text;
+        int result;
+    } addresses[] = {{"3", 0}, {"16", 0}, {"17", 67}, {"0", 67}, {"3x", 67}, {"", 67}, {"-3", 67}, {" 3", 67}};
+    for (const auto &a : addresses) {
+        ztmod_gateway_sub_t sub;
+        EXPECT_EQ(a.result, row.attach(ctx_, &sub, a.text)) << a.text;
+    }
+    start("1.21");
+    emu_->with_recorder([](zt681_emu::emu_recorder &e) {
+        e.input_count = 0;
+        e.inputs[2] = zt681_emu::emu_input{'Y', 0x80, 4321, 455, 213, 0};
+        e.inputs[3] = zt681_emu::emu_input{'Y', 0x00, 4322, 455, 213, 0}; // not valid
+    });
+    ztmod_gateway_sub_t sub3, sub4;
+    ASSERT_EQ(0, row.attach(ctx_, &sub3, "3"));
+    ASSERT_EQ(0, row.attach(ctx_, &sub4, "4"));
+    // Nothing read yet: 1460 after the pause.
+    uint8_t b = 0;
+    uint32_t one = 1;
+    uint64_t t0 = sys_tick_ms();
+    EXPECT_EQ(1460, row.read(ctx_, &sub3, &one, &b, 1000));
+    EXPECT_EQ(500u, sys_tick_ms() - t0);
+    for (uint8_t input : {2, 3}) {
+        zt681_reading_t r{};
+        ASSERT_EQ(0, call(ZT681_REQ_READING, &input, &r));
+    }
+    // Input 3's frame: the K480 form of its reading, one byte per read up to CR.
+    zt681_reading_t r = ctx()->cache[2];
+    k480_data_t k{};
+    ASSERT_EQ(0, call(ZT681_REQ_TO_K480, &r, &k));
+    uint8_t want[64];
+    const size_t n = k480_data_to_frame(&k, want);
+    ASSERT_GT(n, 0u);
+    std::vector<uint8_t> got;
+    t0 = sys_tick_ms();
+    for (size_t i = 0; i < n; i++) {
+        one = 1;
+        ASSERT_EQ(0, row.read(ctx_, &sub3, &one, &b, 1000));
+        got.push_back(b);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(want, want + n), got);
+    EXPECT_EQ(500u, sys_tick_ms() - t0); // the pause before the frame only
+    one = 2;
+    EXPECT_EQ(87, row.read(ctx_, &sub3, &one, &b, 1000));
+    one = 1;
+    EXPECT_EQ(1460, row.read(ctx_, &sub4, &one, &b, 1000)); // its reading is not valid
+    // A failed exchange forgets the identification and the cache: no frame any more.
+    emu_->spoil_next(zt681_emu::spoil::bad_checksum, 12); // 3 passes of 4 attempts
+    uint8_t flag = 0;
+    EXPECT_EQ(13, call(ZT681_REQ_ALARM_FLAG_GET, nullptr, &flag));
+    one = 1;
+    EXPECT_EQ(1460, row.read(ctx_, &sub3, &one, &b, 1000));
+}
+
 TEST_F(Zt681Emu, OverLoopbackTcp) {
     start("1.21", true);
     zt681_ident_t id{};
