@@ -116,3 +116,9 @@ void crc8_init(uint8_t *crc, uint8_t start) {
 void crc8_dallas_update(uint8_t *crc, uint8_t byte) {
     *crc = crc8_table[*crc ^ byte];
 }
+
+uint8_t crc8_dallas_block(uint8_t crc, const void *bytes, size_t length) {
+    const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    for (size_t i = 0; i < length; i++) crc = crc8_table[crc ^ p[i]];
+    return crc;
+}

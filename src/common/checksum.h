@@ -31,3 +31,5 @@ uint32_t crc32_update(uint32_t crc, const void *bytes, size_t length);
 void crc8_init(uint8_t *crc, uint8_t start);
 // One step of the Dallas/Maxim 1-Wire CRC-8 (reflected 0x31, initial 0; "123456789" -> 0xA1).
 void crc8_dallas_update(uint8_t *crc, uint8_t byte);
+// The same CRC-8 over a block, from crc: the running value after the last byte.
+uint8_t crc8_dallas_block(uint8_t crc, const void *bytes, size_t length);

@@ -28,6 +28,12 @@ extern const drvprobe_row_t drvprobe_row_zt645;
 extern const drvprobe_row_t drvprobe_row_zt647;
 extern const drvprobe_row_t drvprobe_row_zt643v3;
 extern const drvprobe_row_t drvprobe_row_zt418;
+extern const drvprobe_row_t drvprobe_row_zt548ser;
+extern const drvprobe_row_t drvprobe_row_zt702ser;
+extern const drvprobe_row_t drvprobe_row_zt704ser;
+extern const drvprobe_row_t drvprobe_row_zt681;
+extern const drvprobe_row_t drvprobe_row_zt643;
+extern const drvprobe_row_t drvprobe_row_zt674;
 extern const drvprobe_row_t drvprobe_row_zt432;
 extern const drvprobe_row_t drvprobe_row_zt434;
 extern const drvprobe_row_t drvprobe_row_zt436;
@@ -84,6 +90,12 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt647,
     &drvprobe_row_zt643v3,
     &drvprobe_row_zt418,
+    &drvprobe_row_zt548ser,
+    &drvprobe_row_zt702ser,
+    &drvprobe_row_zt704ser,
+    &drvprobe_row_zt681,
+    &drvprobe_row_zt643,
+    &drvprobe_row_zt674,
     &drvprobe_row_zt432,
     &drvprobe_row_zt434,
     &drvprobe_row_zt436,

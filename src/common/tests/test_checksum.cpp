@@ -76,6 +76,9 @@ TEST(Checksum, CheckValuesOverTheNineDigits) {
     EXPECT_EQ(modbus_bytewise(0xFFFF, p, 9), 0x4B37);
     EXPECT_EQ(modbus_bytewise(0, p, 9), 0xBB3D);
     EXPECT_EQ(crc8_bytewise(p, 9), 0xA1);
+    EXPECT_EQ(crc8_dallas_block(0, digits, 9), 0xA1);
+    // A block continues a running value as the byte steps do.
+    EXPECT_EQ(crc8_dallas_block(crc8_dallas_block(0, digits, 4), digits + 4, 5), 0xA1);
 }
 
 TEST(Checksum, EmptyInputGivesZero) {

@@ -1,0 +1,195 @@
+// The ZT674 driver: the record check and the settings block as tables, and against the panel
+// emulator over a socat pty pair: identification and values with the status word, the interval
+// in tens of minutes, the settings block written byte by byte, and the log read between the
+// pages the panel reports, refused beyond the 32 KB image.
+#include "letter/zt674.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/convert.h"
+#include "common/sys/time.h"
+#include "letter_emu.h"
+#include "pty_pair.h"
+
+namespace {
+
+TEST(Zt674Log, RecordChecksAndDates) {
+    const unsigned year = conv_year_for_month(5);
+    auto good = letter_emu::zt674_record(17, 5, 8, 45, -123, 0xABC);
+    auto bad_check = good;
+    bad_check[6] ^= 0x10;
+    const auto no_date = letter_emu::zt674_record(31, 2, 0, 0, 1, 1); // 31 February
+    const std::array<uint8_t, 8> zeros{};
+    const struct {
+        const char *name;
+        std::array<uint8_t, 8> record;
+        size_t valid;
+    } rows[] = {
+        {"checked", good, 1},
+        {"wrong check nibble", bad_check, 0},
+        {"all zero", zeros, 0},
+        {"date the calendar rejects", no_date, 0},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(r.valid, zt674_log_decode(r.record.data(), r.record.size(), nullptr, 0)) << r.name;
+    }
+    zt643_log_record_t rec{};
+    ASSERT_EQ(1u, zt674_log_decode(good.data(), good.size(), &rec, 1));
+    EXPECT_EQ(conv_date_to_time(year, 5, 17, 8, 45, 0), rec.time);
+    EXPECT_EQ(-123, rec.value1);
+    EXPECT_EQ(0xABC, rec.value2);
+}
+
+class Zt674Emu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1797586200, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_register_standard_transports());
+        pair_ = std::make_unique<vqx_test::pty_pair>();
+        ASSERT_TRUE(pair_->ok()) << pair_->error();
+        emu_.with_panel([](letter_emu::emu_zt643 &p) { p.ident = "ZT-674 V1.05"; });
+        ASSERT_TRUE(emu_.start_tty(pair_->first()));
+        path_ = "serial:" + pair_->second();
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt674_driver));
+        dev_driver_open_t args{&dev_, path_.c_str(), nullptr};
+        ASSERT_EQ(0, dev_zt674_driver.open(ctx_, &args));
+        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
+    }
+    void TearDown() override {
+        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt674_driver);
+        comm_device_destroy(&dev_);
+        emu_.stop();
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+    int call(uint32_t code, void *param1 = nullptr, void *param2 = nullptr) {
+        dev_driver_request_t r{};
+        r.code = code;
+        r.param1 = param1;
+        r.param2 = param2;
+        return dev_zt674_driver.call(ctx_, &r);
+    }
+    int count(const char *command) {
+        int n = 0;
+        emu_.with_panel([&](letter_emu::emu_zt643 &p) { n = p.count[command]; });
+        return n;
+    }
+
+    std::unique_ptr<vqx_test::pty_pair> pair_;
+    letter_emu::emu_server emu_;
+    std::string path_;
+    comm_device_t dev_{};
+    void *ctx_ = nullptr;
+};
+
+TEST_F(Zt674Emu, IdentificationValuesAndInterval) {
+    zt643_info_t info{};
+    ASSERT_EQ(0, call(ZT674_REQ_INFO, nullptr, &info));
+    EXPECT_EQ(105, info.firmware);
+    zt674_values_t v{};
+    ASSERT_EQ(0, call(ZT674_REQ_VALUES, nullptr, &v));
+    EXPECT_EQ(-1230, v.temperature);
+    EXPECT_EQ(455, v.humidity);
+    // "IR:24": bit 1 of digit 3 (2), bits 2, 0, 3, 1 of digit 4 (4).
+    const uint8_t status[5] = {1, 1, 0, 0, 0};
+    EXPECT_EQ(0, memcmp(status, v.status, 5));
+    zt674_device_t d{};
+    ASSERT_EQ(0, call(ZT674_REQ_DEVICE, nullptr, &d));
+    EXPECT_EQ(1234, d.number);
+    EXPECT_EQ(0, count("A9"));
+    emu_.with_panel([](letter_emu::emu_zt643 &p) { p.interval_code = 0x0C; });
+    uint16_t minutes = 0;
+    ASSERT_EQ(0, call(ZT674_REQ_INTERVAL_GET, nullptr, &minutes));
+    EXPECT_EQ(120, minutes);
+    ASSERT_EQ(0, call(ZT674_REQ_INTERVAL_SET, &minutes));
+    std::string last;
+    emu_.with_panel([&](letter_emu::emu_zt643 &p) { last = p.received.back(); });
+    EXPECT_EQ("GI0C", last);
+    EXPECT_EQ(0, count("DC"));
+}
+
+TEST_F(Zt674Emu, SettingsBlock) {
+    std::vector<uint8_t> block(256, 0);
+    for (unsigned i = 0; i < 26; i++) block[i] = uint8_t(0x10 + i);
+    emu_.with_panel([&](letter_emu::emu_zt643 &p) {
+        std::copy(block.begin(), block.end(), p.image.begin() + 256);
+        p.block_length = 24;
+    });
+    zt674_settings_t s{};
+    ASSERT_EQ(0, call(ZT674_REQ_SETTINGS_GET, nullptr, &s));
+    EXPECT_EQ(0x1415, s.values[0]);
+    EXPECT_EQ(0x2425, s.more[0]); // bytes 20-21
+    EXPECT_EQ(0x2223, s.more[1]); // bytes 18-19
+    EXPECT_EQ(0x27, s.selected);  // byte 23
+    s.values[0] = -2;
+    s.selected = 0x99;
+    ASSERT_EQ(0, call(ZT674_REQ_SETTINGS_SET, &s));
+    EXPECT_EQ(24, count("IW"));
+    std::vector<uint8_t> written;
+    emu_.with_panel([&](letter_emu::emu_zt643 &p) { written = p.written_block; });
+    ASSERT_EQ(24u, written.size());
+    EXPECT_EQ(0xFF, written[4]);
+    EXPECT_EQ(0xFE, written[5]);
+    EXPECT_EQ(0x99, written[23]); // the last one carries the selected byte
+    EXPECT_EQ(0x13, written[3]);
+    // A block length of 0 has no selected byte.
+    emu_.with_panel([](letter_emu::emu_zt643 &p) { p.block_length = 0; });
+    EXPECT_EQ(13, call(ZT674_REQ_SETTINGS_GET, nullptr, &s));
+}
+
+TEST_F(Zt674Emu, LogRead) {
+    const struct {
+        const char *name;
+        unsigned capacity_code, first, write_pointer;
+        uint16_t position;
+        int result;
+        size_t records;
+        uint16_t fill, position_after;
+    } rows[] = {
+        // 16 records on page 2 up to the write pointer; capacity 640: pages 2-7 left.
+        {"from below the first page", 0x16, 2, 0x0280, 0, 0, 16, (0x280 - 0x200) * 1000 / (6 * 256), 2},
+        {"first page beyond the image", 0x16, 200, 0xC900, 0, 13, 0, 0, 0},
+        {"last page beyond the image", 0x16, 2, 0x9000, 0, 13, 0, 0, 0},
+        // Unknown capacity and the last page 0: the fill level and progress divisors are 0.
+        {"empty memory of unknown capacity", 0x55, 0, 0x0080, 0, 0, 0, 0, 0},
+    };
+    for (const auto &r : rows) {
+        emu_.with_panel([&](letter_emu::emu_zt643 &p) {
+            p.capacity_code = r.capacity_code;
+            p.first_page = r.first;
+            p.write_pointer = r.write_pointer;
+            p.image.assign(p.image.size(), 0);
+            for (unsigned i = 0; i < 16; i++) {
+                const auto rec = letter_emu::zt674_record(1 + i, 6, 12, 0, int(i), i);
+                std::copy(rec.begin(), rec.end(), p.image.begin() + 2 * 256 + 8 * i);
+            }
+        });
+        zt643_info_t info{};
+        static_cast<zt643_ctx_t *>(ctx_)->link.identified = false;
+        ASSERT_EQ(0, call(ZT674_REQ_INFO, nullptr, &info));
+        zt674_log_options_t o{1, 0, r.position, 0, 0};
+        zt643_log_t log{};
+        EXPECT_EQ(r.result, call(ZT674_REQ_LOG_READ, &o, &log)) << r.name;
+        ASSERT_EQ(r.records, log.count) << r.name;
+        if (r.result == 0) {
+            EXPECT_EQ(r.fill, o.fill) << r.name;
+            EXPECT_EQ(r.position_after, o.position) << r.name;
+            EXPECT_EQ(0, o.full_read) << r.name;
+            if (r.records > 0) {
+                EXPECT_LT(log.records[0].time, log.records[15].time);
+            }
+        }
+        ASSERT_EQ(0, call(ZT674_REQ_LOG_FREE, nullptr, &log));
+    }
+}
+
+} // namespace
