@@ -41,7 +41,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT516", nullptr},
     {"ZT529", nullptr},
     {"ZT522", nullptr},
-    {"ZT527", nullptr},
+    {"ZT527", zt527_device_query},
     {"ZT548SER", nullptr},
     {"ZT643", nullptr},
     {"ZT643v3", nullptr},

@@ -1,6 +1,7 @@
 // The Wi-Fi logger device class.
 #include "devices/zt512.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +24,14 @@
 #include "devices/device_status.h"
 #include "records/device_records.h"
 #include "ztdp/zt512.h"
+#include "ztdp/zt527.h"
 
 namespace {
 
 constexpr uint32_t zt512dev_poll_ms = 1000;
 constexpr uint16_t zt512dev_cache_version = 1;
 
-// The class's part of each logger's model block (kept by the driver between polls and saved
-// in the cache file): the newest measurement taken (u32), its page (u16) and ring cycle (u8),
-// the removed flag (u8), which the driver reads back at a restore, then the time of the last
-// contact (u32, Unix seconds).
+// Offsets of the class's part of a logger's model block (see zt512dev_progress).
 constexpr size_t zt512dev_mb_time = 0;
 constexpr size_t zt512dev_mb_page = 4;
 constexpr size_t zt512dev_mb_cycle = 6;
@@ -57,28 +56,6 @@ const zt512dev_alarm_row zt512dev_alarm_rows[ZT512_ALARM_COUNT] = {
     {ZT512_ALARM_DOOR, "alarm otwarcia drzwi", false, true},
 };
 
-// The class's state (the private record holds a pointer to it: it has containers).
-struct zt512dev_state {
-    zt512_data_set_t set;                     // the driver's loggers, kept across polls
-    std::map<uint16_t, uint32_t> seen;        // serial -> service start of the last contact seen
-    std::map<uint16_t, uint32_t> alarms;      // serial -> alarm bits raised
-    std::vector<vqxc_zt512_logger_t> loggers; // the published loggers (device lock)
-    vqxc_zt512_data_t published{};            // the list the current-data record points to
-    uint32_t saved_membership = 0;            // the list revision the cache file holds
-    uint32_t timeout_factor = ZT512_DEV_TIMEOUT_FACTOR;
-    std::string networks, update_server, ftp_user, ftp_password;
-    zt512_open_param_t param{};
-};
-
-struct zt512dev_private_t {
-    zt512dev_state *state;
-};
-
-zt512dev_state *zt512dev_get(vqxs_device_t *device) {
-    auto *p = static_cast<zt512dev_private_t *>(device->private_data);
-    return p != nullptr ? p->state : nullptr;
-}
-
 class zt512dev_lock {
   public:
     explicit zt512dev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
@@ -90,14 +67,20 @@ class zt512dev_lock {
     vqxs_device_t *device_;
 };
 
+// A series of the data cache: its info text (unit, decimals, quantity) and quantity code.
+struct zt512dev_series {
+    const char *info;
+    uint16_t quantity;
+};
+const zt512dev_series zt512dev_t_series = {
+    "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6};
+const zt512dev_series zt512dev_rh_series = {
+    "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7", 5};
+
 uint32_t zt512dev_mb32(const zt512_data_t &d, size_t at) {
     uint32_t v = 0;
     std::memcpy(&v, d.model_block + at, 4);
     return v;
-}
-
-void zt512dev_set_mb32(zt512_data_t &d, size_t at, uint32_t v) {
-    std::memcpy(d.model_block + at, &v, 4);
 }
 
 // The logger's name as clients show it: its own, else "ZT-512 nr <serial>".
@@ -228,63 +211,378 @@ void zt512dev_logger_out(const zt512_data_t &d, uint32_t now, uint32_t factor, b
                 sizeof ZT512_PASSWORD_PLACEHOLDER - 1);
 }
 
-// ---- the cache data file ----
+// ---- the model rows ----
 
-std::string zt512dev_cache_name(const vqxs_device_t *device) {
-    return "zt512_" + std::to_string(device->id) + ".dat";
+// What the class does its own way for each logger model; everything else (polls, measurements,
+// the cache file, variables, alarms) is written once over these rows.
+//
+// The class's part of each logger's model block (kept in the cache file, read back by the
+// driver at a restore): the newest measurement taken (u32), its page (u16) and ring cycle (u8),
+// the removed flag (u8), and the time of the last contact (u32, Unix seconds) at `mb_contact`.
+struct zt512dev_progress {
+    uint32_t taken = 0;
+    uint16_t page = 0;
+    uint8_t cycle = 0;
+    uint32_t contact = 0;
+};
+
+// One published series value of a measurement or of the current values.
+struct zt512dev_value {
+    std::string suffix; // "T", "RH", "P2", ...
+    const zt512dev_series *series;
+    const char *description;
+    int32_t value;
+    bool valid;
+};
+
+struct zt512dev_row512 {
+    using data_t = zt512_data_t;
+    using set_t = zt512_data_set_t;
+    using taken_t = zt512_taken_t;
+    using record_t = zt512_record_t;
+    using item_t = vqxc_zt512_logger_t;
+    static constexpr const char *keyword = "ZT512";
+    static constexpr const char *file_prefix = "zt512_";
+    static constexpr size_t mb_contact = 8;
+    static const dev_driver_t *driver() { return &dev_zt512_driver; }
+    static uint16_t serial(const data_t &d) { return d.serial; }
+    static uint8_t removed(const data_t &d) { return d.removed; }
+    static uint8_t *model_block(data_t &d) { return d.model_block; }
+    static uint32_t service_start(const data_t &d) { return d.service_start; }
+    static std::string name(const data_t &d) { return zt512dev_logger_name(d); }
+    static void scrub(data_t &d) {
+        zt512dev_copy_text(d.address2, sizeof d.address2, ZT512_PASSWORD_PLACEHOLDER,
+                           sizeof ZT512_PASSWORD_PLACEHOLDER);
+        zt512dev_copy_text(d.pending_settings.address2, sizeof d.pending_settings.address2,
+                           ZT512_PASSWORD_PLACEHOLDER, sizeof ZT512_PASSWORD_PLACEHOLDER);
+    }
+    static void item(const data_t &d, uint32_t contact, uint32_t now, uint32_t factor, item_t *l) {
+        bool full = !d.feature_known || d.feature_level >= zt512_model.full_level;
+        zt512dev_logger_out(d, now, factor, full, l);
+        l->last_contact = contact;
+        l->link_state = zt512_device_link_state(now, contact, d.status.a, factor, !full);
+    }
+    static bool item_removed(const item_t &l) { return l.removed != 0; }
+    static uint32_t alarms(const item_t &l) { return zt512_device_alarms(&l); }
+    static const char *alarm_text(int32_t event) {
+        return event >= 1 && event <= ZT512_ALARM_COUNT ? zt512dev_alarm_rows[event - 1].text
+                                                        : nullptr;
+    }
+    // The values of a measurement (for the data cache) and of the current state (variables).
+    static std::vector<zt512dev_value> values(const record_t &r) {
+        std::vector<zt512dev_value> v = {{"T", &zt512dev_t_series, "Temperatura", r.value1, true}};
+        if (r.th_pair) v.push_back({"RH", &zt512dev_rh_series, "Wilgotność", r.humidity, true});
+        return v;
+    }
+    static std::vector<zt512dev_value> values(const item_t &l, bool valid) {
+        std::vector<zt512dev_value> v = {
+            {"T", &zt512dev_t_series, "Temperatura", l.temperature, valid}};
+        if (l.has_humidity)
+            v.push_back({"RH", &zt512dev_rh_series, "Wilgotność", l.humidity, valid});
+        return v;
+    }
+    static bool item_valid(const item_t &l) { return l.valid && l.link_state == 2; }
+};
+
+// ---- the ZT527 ----
+
+uint16_t zt527dev_u16(const uint8_t *p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+void zt527dev_put16(uint8_t *p, uint16_t v) {
+    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
 }
 
-std::string zt512dev_cache_path(vqxs_device_t *device) {
+// Offsets of the ZT527 logger block the class reads or fills.
+constexpr size_t zt527dev_power_alarm = 51;
+constexpr size_t zt527dev_kinds = 64;
+constexpr size_t zt527dev_low = 73;
+constexpr size_t zt527dev_high = 81;
+constexpr size_t zt527dev_enabled = 114;
+constexpr size_t zt527dev_interval = 122;
+constexpr size_t zt527dev_values = 128;
+constexpr size_t zt527dev_humidity = 156;
+constexpr size_t zt527dev_page = 164;
+constexpr size_t zt527dev_cycle = 166;
+constexpr size_t zt527dev_valid = 24 + ZT527_ST_VALID;
+constexpr size_t zt527dev_state = 464;
+constexpr size_t zt527dev_fill_unknown = 465;
+constexpr size_t zt527dev_has_humidity = 466;
+constexpr size_t zt527dev_fill = 468;
+constexpr size_t zt527dev_name = 470;
+constexpr size_t zt527dev_contact = 612;
+constexpr size_t zt527dev_name_size = 32;
+
+// Input kinds: the short name that builds series and variable names, the long one, the unit
+// and the decimals of the raw value, and the database's quantity code.
+struct zt527dev_kind_row {
+    const char *short_name;
+    const char *long_name;
+    const zt512dev_series *series;
+};
+
+const zt512dev_series zt527dev_series_rows[] = {
+    {"s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0},
+    {"s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6},
+    {"s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7", 5},
+    {"s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7", 7},
+    {"s9.0|lx|88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0},
+    {"s9.0|W/m2|88888888|10|4|80000001|7fffffff|80000000|80000000|7", 10},
+    {"s9.1|mm|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0},
+    {"s9.1|m/s|8888888.8|8|4|80000001|7fffffff|80000000|80000000|7", 8},
+    {"s9.0|°|88888888|9|4|80000001|7fffffff|80000000|80000000|7", 9},
+};
+
+// Kinds 1..12 (index 0: an input of no kind).
+const zt527dev_kind_row zt527dev_kind_rows[13] = {
+    {nullptr, "Wejście", &zt527dev_series_rows[0]},
+    {"T", "Temperatura", &zt527dev_series_rows[1]},
+    {"T", "Temperatura", &zt527dev_series_rows[1]},
+    {"RH", "Wilgotność", &zt527dev_series_rows[2]},
+    {"P", "Ciśnienie", &zt527dev_series_rows[3]},
+    {"P", "Ciśnienie", &zt527dev_series_rows[3]},
+    {"R", "Natężenie oświetlenia", &zt527dev_series_rows[4]},
+    {"S", "Natężenie promieniowania", &zt527dev_series_rows[5]},
+    {"UV", "Natężenie promieniowania UV", &zt527dev_series_rows[5]},
+    {"RAIN", "Opad", &zt527dev_series_rows[6]},
+    {"SPEED", "Prędkość wiatru", &zt527dev_series_rows[7]},
+    {"DIR", "Kierunek wiatru", &zt527dev_series_rows[8]},
+    {"BIN", "Wejście binarne", &zt527dev_series_rows[0]},
+};
+
+// The kind group of a kind (1 and 2 share one, 4 and 5 another), 0 for none.
+int zt527dev_group(uint8_t kind) {
+    if (kind == 0 || kind > 12) return 0;
+    if (kind == 2) return 1;
+    if (kind == 5) return 4;
+    return kind;
+}
+
+// The short name of input i of a logger with these kinds: the kind's name, with the ordinal
+// when its group holds two or more inputs; an input of no kind is "IN" with its number.
+std::string zt527dev_channel_name(const uint8_t kinds[ZT527_CHANNELS], unsigned i) {
+    int group = zt527dev_group(kinds[i]);
+    if (group == 0) return "IN" + std::to_string(i + 1);
+    unsigned count = 0, ordinal = 0;
+    for (unsigned k = 0; k < ZT527_CHANNELS; ++k)
+        if (zt527dev_group(kinds[k]) == group) {
+            ++count;
+            if (k <= i) ++ordinal;
+        }
+    std::string name = zt527dev_kind_rows[kinds[i]].short_name;
+    return count >= 2 ? name + std::to_string(ordinal) : name;
+}
+
+struct zt512dev_row527 {
+    using data_t = zt527_data_t;
+    using set_t = zt527_data_set_t;
+    using taken_t = zt527_taken_t;
+    using record_t = zt527_record_t;
+    using item_t = vqxc_zt527_logger_t;
+    static constexpr const char *keyword = "ZT527";
+    static constexpr const char *file_prefix = "zt527_";
+    // The driver's model block holds the client's state, fill and name fields from its byte 8 on
+    // (block 464..501): the contact goes behind them.
+    static constexpr size_t mb_contact = 46;
+    static const dev_driver_t *driver() { return &dev_zt527_driver; }
+    static uint16_t serial(const data_t &d) { return zt527dev_u16(d.data() + ZT527_D_SERIAL); }
+    static uint8_t removed(const data_t &d) { return d[ZT527_D_REMOVED]; }
+    static uint8_t *model_block(data_t &d) { return d.data() + ZT527_D_MODEL_BLOCK; }
+    static uint32_t service_start(const data_t &d) {
+        uint32_t v;
+        std::memcpy(&v, d.data() + zt527dev_contact, 4);
+        return v;
+    }
+    static std::string name(const data_t &d) {
+        const char *text = reinterpret_cast<const char *>(d.data() + ZT527_D_NAME);
+        size_t n = strnlen(text, ZT512_NAME_SIZE);
+        if (n != 0) return std::string(text, n);
+        return "ZT-527 nr " + std::to_string(serial(d));
+    }
+    static void scrub(data_t &d) {
+        uint8_t *at[2] = {d.data() + ZT527_D_ADDRESS2,
+                          d.data() + ZT527_D_SETTINGS + ZT527_S_ADDRESS2};
+        for (uint8_t *p : at) {
+            if (p[0] == 0) continue;
+            std::memset(p, 0, ZT512_ADDRESS2_SIZE);
+            std::memcpy(p, ZT512_PASSWORD_PLACEHOLDER, sizeof ZT512_PASSWORD_PLACEHOLDER - 1);
+        }
+    }
+    static void item(const data_t &d, uint32_t contact, uint32_t now, uint32_t factor, item_t *l) {
+        std::memcpy(l->block, d.data(), sizeof l->block);
+        uint8_t *p = l->block;
+        bool full = !p[12] || zt527dev_u16(p + ZT527_D_LEVEL) >= zt527_model.full_level;
+        std::memset(p + zt527dev_state, 0, zt527dev_name + zt527dev_name_size - zt527dev_state);
+        p[zt527dev_state] = zt512_device_link_state(
+            now, contact, zt527dev_u16(p + zt527dev_interval), factor, !full);
+        uint16_t fill = 0;
+        p[zt527dev_fill_unknown] = !zt527_device_mem_fill(zt527dev_u16(p + zt527dev_page),
+                                                          zt527dev_u16(p + zt527dev_cycle), &fill);
+        zt527dev_put16(p + zt527dev_fill, fill);
+        p[zt527dev_has_humidity] = p[zt527dev_humidity];
+        std::string own(
+            reinterpret_cast<const char *>(d.data() + ZT527_D_NAME),
+            strnlen(reinterpret_cast<const char *>(d.data() + ZT527_D_NAME), ZT512_NAME_SIZE));
+        std::memcpy(p + zt527dev_name, own.data(), std::min(own.size(), zt527dev_name_size - 1));
+        std::memcpy(p + zt527dev_contact, &contact, 4);
+    }
+    static bool item_removed(const item_t &l) { return l.block[ZT527_D_REMOVED] != 0; }
+    static uint32_t alarms(const item_t &l) { return zt527_device_alarms(l.block); }
+    static const char *alarm_text(int32_t event) {
+        if (event == 1) return "brak rejestratora";
+        if (event >= 2 && event < 10) return "próg dolny";
+        if (event >= 10 && event < 18) return "próg górny";
+        if (event == 18) return "alarm zasilania zewnętrznego";
+        return nullptr;
+    }
+    static std::vector<zt512dev_value> values(const record_t &r) {
+        // The record carries no kinds: the names come from the logger's inputs (filled in by
+        // the caller through zt527dev_named).
+        std::vector<zt512dev_value> v;
+        for (unsigned i = 0; i < ZT527_CHANNELS; ++i)
+            if (r.present[i])
+                v.push_back({std::to_string(i), nullptr, nullptr, r.values[i],
+                             r.values[i] != ZT527_INVALID});
+        return v;
+    }
+    static std::vector<zt512dev_value> values(const item_t &l, bool valid) {
+        std::vector<zt512dev_value> v;
+        for (unsigned i = 0; i < ZT527_CHANNELS; ++i) {
+            if (!l.block[zt527dev_enabled + i] || l.block[zt527dev_kinds + i] == 0) continue;
+            int16_t raw = int16_t(zt527dev_u16(l.block + zt527dev_values + 2 * i));
+            v.push_back({std::to_string(i), nullptr, nullptr, raw, valid && raw != ZT527_INVALID});
+        }
+        return v;
+    }
+    static bool item_valid(const item_t &l) {
+        return l.block[zt527dev_valid] && l.block[zt527dev_state] == 2;
+    }
+};
+
+// The input numbers of ZT527 values become their channel's name, series and description.
+template <typename M> void zt512dev_named(const uint8_t *, std::vector<zt512dev_value> &) {}
+
+template <>
+void zt512dev_named<zt512dev_row527>(const uint8_t *block, std::vector<zt512dev_value> &values) {
+    uint8_t kinds[ZT527_CHANNELS];
+    for (unsigned i = 0; i < ZT527_CHANNELS; ++i) {
+        kinds[i] = block != nullptr ? block[zt527dev_kinds + i] : 0;
+        if (kinds[i] > 12) kinds[i] = 0;
+    }
+    for (zt512dev_value &v : values) {
+        unsigned i = unsigned(std::stoul(v.suffix));
+        const zt527dev_kind_row &row = zt527dev_kind_rows[kinds[i]];
+        v.suffix = zt527dev_channel_name(kinds, i);
+        v.series = row.series;
+        v.description = row.long_name;
+    }
+}
+
+template <typename M> const uint8_t *zt512dev_block(const typename M::data_t &) {
+    return nullptr;
+}
+template <> const uint8_t *zt512dev_block<zt512dev_row527>(const zt527_data_t &d) {
+    return d.data();
+}
+template <> const uint8_t *zt512dev_block<zt512dev_row512>(const zt512_data_t &) {
+    return nullptr;
+}
+
+// ---- the class over a row ----
+
+template <typename M> struct zt512dev_state {
+    typename M::set_t set;                          // the driver's loggers, kept across polls
+    std::map<uint16_t, uint32_t> seen;              // serial -> service start of the last contact
+    std::map<uint16_t, zt512dev_progress> progress; // serial -> the class's part
+    std::map<uint16_t, uint32_t> alarms;            // serial -> alarm bits raised
+    std::vector<typename M::item_t> loggers;        // the published loggers (device lock)
+    vqxc_zt512_data_t published{};                  // the list the current-data record points to
+    uint32_t saved_membership = 0;                  // the list revision the cache file holds
+    uint32_t timeout_factor = ZT512_DEV_TIMEOUT_FACTOR;
+    std::string networks, update_server, ftp_user, ftp_password;
+    zt512_open_param_t param{};
+};
+
+template <typename M> struct zt512dev_private_t { zt512dev_state<M> *state; };
+
+template <typename M> zt512dev_state<M> *zt512dev_get(vqxs_device_t *device) {
+    auto *p = static_cast<zt512dev_private_t<M> *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+void zt512dev_progress_get(const uint8_t *mb, size_t contact_at, zt512dev_progress *out) {
+    std::memcpy(&out->taken, mb + zt512dev_mb_time, 4);
+    std::memcpy(&out->page, mb + zt512dev_mb_page, 2);
+    out->cycle = mb[zt512dev_mb_cycle];
+    std::memcpy(&out->contact, mb + contact_at, 4);
+}
+
+void zt512dev_progress_put(uint8_t *mb, size_t contact_at, const zt512dev_progress &in,
+                           uint8_t removed) {
+    std::memcpy(mb + zt512dev_mb_time, &in.taken, 4);
+    std::memcpy(mb + zt512dev_mb_page, &in.page, 2);
+    mb[zt512dev_mb_cycle] = in.cycle;
+    mb[zt512dev_mb_removed] = removed;
+    std::memcpy(mb + contact_at, &in.contact, 4);
+}
+
+// ---- the cache data file ----
+
+template <typename M> std::string zt512dev_cache_name(const vqxs_device_t *device) {
+    return M::file_prefix + std::to_string(device->id) + ".dat";
+}
+
+std::string zt512dev_data_path(vqxs_device_t *device, const std::string &name) {
     const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
     std::string dir = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";
     vqxs_config_unlock_paths(device->config);
-    return dir + "/" + zt512dev_cache_name(device);
+    return dir + "/" + name;
 }
 
-// The loggers saved whole (the relay password replaced), behind the file's version; written
-// through a temporary file, so the file on disk is always the old or the new one.
-int zt512dev_cache_save(vqxs_device_t *device, std::vector<zt512_data_t> &loggers) {
+// The loggers saved whole with the class's part (the relay password replaced), behind the
+// file's version; written through a temporary file, so the file on disk is always the old or
+// the new one.
+template <typename M> int zt512dev_cache_save(vqxs_device_t *device, zt512dev_state<M> *st) {
     if (device->config == nullptr) return 0;
-    for (zt512_data_t &d : loggers)
-        d.model_block[zt512dev_mb_removed] = d.removed;
     char *bytes = nullptr;
     size_t size = 0;
     FILE *memory = open_memstream(&bytes, &size);
     if (memory == nullptr) return vqxs_error_no_memory();
     bool ok = vqxs_cache_file_write_version(memory, zt512dev_cache_version);
-    for (const zt512_data_t &d : loggers) {
+    for (const typename M::data_t &d : st->set.loggers) {
         if (!ok) break;
-        zt512_data_t saved = d;
-        zt512dev_copy_text(saved.address2, sizeof saved.address2, ZT512_PASSWORD_PLACEHOLDER,
-                           sizeof ZT512_PASSWORD_PLACEHOLDER);
-        zt512dev_copy_text(saved.pending_settings.address2, sizeof saved.pending_settings.address2,
-                           ZT512_PASSWORD_PLACEHOLDER, sizeof ZT512_PASSWORD_PLACEHOLDER);
+        typename M::data_t saved = d;
+        M::scrub(saved);
+        zt512dev_progress_put(M::model_block(saved), M::mb_contact, st->progress[M::serial(d)],
+                              M::removed(d));
         ok = std::fwrite(&saved, sizeof saved, 1, memory) == 1;
     }
     ok = std::fclose(memory) == 0 && ok;
     int rc = 0;
-    std::string path = zt512dev_cache_path(device);
+    std::string path = zt512dev_data_path(device, zt512dev_cache_name<M>(device));
     if (!ok)
         rc = vqxs_error_no_memory();
     else if (int w = sys_file_write_atomic(path.c_str(), bytes, size, 0600); w != 0)
         rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
-                                "ZT512 (%s): cannot write cache file %s", device->name,
+                                "%s (%s): cannot write cache file %s", M::keyword, device->name,
                                 path.c_str());
     std::free(bytes);
+    if (rc == 0) st->saved_membership = st->set.membership_changes;
     return rc;
 }
 
-int zt512dev_cache_load(vqxs_device_t *device, std::vector<zt512_data_t> *out) {
+template <typename M>
+int zt512dev_cache_load(vqxs_device_t *device, std::vector<typename M::data_t> *out) {
     if (device->config == nullptr) return 0;
     void *buffer = nullptr;
-    uint32_t size = sizeof(zt512_data_t);
-    std::string name = zt512dev_cache_name(device);
+    uint32_t size = sizeof(typename M::data_t);
+    std::string name = zt512dev_cache_name<M>(device);
     int rc =
         vqxs_cache_file_read(device->config, name.c_str(), &buffer, &size, zt512dev_cache_version);
     if (rc == 0 && buffer != nullptr) {
-        size_t n = size / sizeof(zt512_data_t);
+        size_t n = size / sizeof(typename M::data_t);
         out->resize(n);
-        std::memcpy(out->data(), buffer, n * sizeof(zt512_data_t));
+        std::memcpy(static_cast<void *>(out->data()), buffer, n * sizeof(typename M::data_t));
     }
     std::free(buffer);
     return rc;
@@ -292,41 +590,36 @@ int zt512dev_cache_load(vqxs_device_t *device, std::vector<zt512_data_t> *out) {
 
 // ---- measurements ----
 
-struct zt512dev_series {
-    const char *suffix;
-    const char *info;
-};
-const zt512dev_series zt512dev_t_series = {"T", "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|"
-                                                "80000000|7"};
-const zt512dev_series zt512dev_rh_series = {"RH", "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|"
-                                                  "80000000|7"};
-
-struct zt512dev_write_job {
-    const std::vector<zt512_taken_t> *taken;
+template <typename M> struct zt512dev_write_job {
+    const std::vector<typename M::taken_t> *taken;
     const std::vector<std::string> *names;
-    const std::vector<uint32_t> *after; // per entry: only records later than this
+    const std::vector<uint32_t> *after;         // per entry: only records later than this
+    const std::vector<const uint8_t *> *blocks; // per entry: the logger's block, or NULL
 };
 
-int zt512dev_write_one(vqxdb_t *db, const std::string &table, const zt512dev_series &series,
-                       uint32_t time, int32_t value) {
+int zt512dev_write_one(vqxdb_t *db, const std::string &name, const char *info, uint32_t time,
+                       int32_t value, bool valid) {
     uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
     vqx::put_le32(record, time);
-    vqx::put_le32(record + 4, uint32_t(value));
-    std::string name = table + "/" + series.suffix;
-    return vqxs_device_data_write(db, name.c_str(), series.info, record);
+    vqx::put_le32(record + 4, valid ? uint32_t(value) : 0x80000000u);
+    return vqxs_device_data_write(db, name.c_str(), info, record);
 }
 
+template <typename M>
 int zt512dev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
-    auto *job = static_cast<zt512dev_write_job *>(user);
+    auto *job = static_cast<zt512dev_write_job<M> *>(user);
     uint32_t newest = *time;
     for (size_t i = 0; i < job->taken->size(); ++i) {
-        std::string table = std::string(device->db_name) + "/" + (*job->names)[i];
-        for (const zt512_record_t &r : (*job->taken)[i].records) {
+        std::string table = std::string(device->db_name) + "/" + (*job->names)[i] + "/";
+        for (const typename M::record_t &r : (*job->taken)[i].records) {
             if (r.time <= (*job->after)[i]) continue; // taken before
-            int rc = zt512dev_write_one(db, table, zt512dev_t_series, r.time, r.value1);
-            if (rc == 0 && r.th_pair)
-                rc = zt512dev_write_one(db, table, zt512dev_rh_series, r.time, r.humidity);
-            if (rc != 0) return rc;
+            std::vector<zt512dev_value> values = M::values(r);
+            zt512dev_named<M>((*job->blocks)[i], values);
+            for (const zt512dev_value &v : values) {
+                int rc = zt512dev_write_one(db, table + v.suffix, v.series->info, r.time, v.value,
+                                            v.valid);
+                if (rc != 0) return rc;
+            }
             if (r.time > newest) newest = r.time;
         }
     }
@@ -347,15 +640,15 @@ std::string zt512dev_key(const vqxs_device_config_t *config, const char *key) {
     return v != nullptr ? v : "";
 }
 
-int zt512dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
-    auto *p = static_cast<zt512dev_private_t *>(device->private_data);
+template <typename M> int zt512dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<zt512dev_private_t<M> *>(device->private_data);
     device->data_version = VQXC_ZT512_RECORD_VERSION;
     if (p->state == nullptr) {
-        p->state = new (std::nothrow) zt512dev_state();
+        p->state = new (std::nothrow) zt512dev_state<M>();
         if (p->state == nullptr) return vqxs_error_no_memory();
         list_init(&p->state->published.loggers, true);
     }
-    zt512dev_state *st = p->state;
+    zt512dev_state<M> *st = p->state;
     int factor = cfg_get_int_at(config->tree, config->section, "timeout_factor",
                                 int(ZT512_DEV_TIMEOUT_FACTOR));
     st->timeout_factor = factor >= 1 ? uint32_t(factor) : ZT512_DEV_TIMEOUT_FACTOR;
@@ -375,33 +668,39 @@ int zt512dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     if (rc != 0) return rc;
 
     // The loggers of the last run go back to the driver, with where their measurements stood.
-    std::vector<zt512_data_t> saved;
-    rc = zt512dev_cache_load(device, &saved);
+    std::vector<typename M::data_t> saved;
+    rc = zt512dev_cache_load<M>(device, &saved);
     if (rc != 0)
-        vqxs_log(SYS_LOG_WARNING, "ZT512 (%s): cache file not read (%08x), loggers start afresh",
-                 device->name, unsigned(rc));
+        vqxs_log(SYS_LOG_WARNING, "%s (%s): cache file not read (%08x), loggers start afresh",
+                 M::keyword, device->name, unsigned(rc));
     if (!saved.empty()) {
         rc = vqxs_device_call_direct(device, ZT512_REQ_RESTORE, &saved, nullptr);
-        if (rc != 0)
-            vqxs_log(SYS_LOG_WARNING, "ZT512 (%s): loggers not restored (%08x)", device->name,
-                     unsigned(rc));
-        else
+        if (rc != 0) {
+            vqxs_log(SYS_LOG_WARNING, "%s (%s): loggers not restored (%08x)", M::keyword,
+                     device->name, unsigned(rc));
+        } else {
             st->set.loggers = saved;
+            for (typename M::data_t &d : st->set.loggers) {
+                zt512dev_progress_get(M::model_block(d), M::mb_contact,
+                                      &st->progress[M::serial(d)]);
+                st->seen[M::serial(d)] = M::service_start(d);
+            }
+        }
     }
     return 0;
 }
 
 // Raises and ends the alarms whose state changed (outside the device lock).
 void zt512dev_alarm_changes(vqxs_device_t *device, uint16_t serial, uint32_t before, uint32_t now) {
-    for (const zt512dev_alarm_row &row : zt512dev_alarm_rows) {
-        uint32_t bit = 1u << (row.id - 1);
+    for (int id = 1; id <= 32; ++id) {
+        uint32_t bit = 1u << (id - 1);
         if ((before & bit) == (now & bit)) continue;
-        vqxs_device_raise_event(device, row.id, serial, (now & bit) != 0 ? 1 : 0);
+        vqxs_device_raise_event(device, id, serial, (now & bit) != 0 ? 1 : 0);
     }
 }
 
-int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
-    zt512dev_state *st = zt512dev_get(device);
+template <typename M> int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    zt512dev_state<M> *st = zt512dev_get<M>(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt512dev_poll_ms;
     if (st == nullptr) return VQXS_E_INTERNAL;
 
@@ -414,16 +713,18 @@ int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         return vqxs_device_comm_error(device, rc);
     }
     uint32_t now = sys_time_now();
-    for (zt512_data_t &d : st->set.loggers) {
-        auto seen = st->seen.find(d.serial);
-        if (d.service_start != 0 && (seen == st->seen.end() || seen->second != d.service_start)) {
-            st->seen[d.serial] = d.service_start;
-            zt512dev_set_mb32(d, zt512dev_mb_contact, now);
+    for (const typename M::data_t &d : st->set.loggers) {
+        uint16_t serial = M::serial(d);
+        uint32_t start = M::service_start(d);
+        auto seen = st->seen.find(serial);
+        if (start != 0 && (seen == st->seen.end() || seen->second != start)) {
+            st->seen[serial] = start;
+            st->progress[serial].contact = now;
         }
     }
 
     // Measurements: into the data cache and flushed, the loggers saved, then acknowledged.
-    std::vector<zt512_taken_t> taken;
+    std::vector<typename M::taken_t> taken;
     request = poll->request;
     request.code = ZT512_REQ_RECORDS;
     request.param2 = &taken;
@@ -432,32 +733,32 @@ int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     if (rc == 0 && !taken.empty()) {
         std::vector<std::string> names;
         std::vector<uint32_t> after;
-        for (const zt512_taken_t &e : taken) {
-            zt512_data_t *d = nullptr;
-            for (zt512_data_t &x : st->set.loggers)
-                if (x.serial == e.serial) d = &x;
-            zt512_data_t blank{};
-            blank.serial = e.serial;
-            names.push_back(zt512dev_logger_name(d != nullptr ? *d : blank));
-            after.push_back(d != nullptr ? zt512dev_mb32(*d, zt512dev_mb_time) : 0);
+        std::vector<const uint8_t *> blocks;
+        for (const typename M::taken_t &e : taken) {
+            const typename M::data_t *d = nullptr;
+            for (const typename M::data_t &x : st->set.loggers)
+                if (M::serial(x) == e.serial) d = &x;
+            typename M::data_t blank{};
+            if (d == nullptr) {
+                std::memcpy(static_cast<void *>(&blank), &e.serial, 2);
+            }
+            names.push_back(M::name(d != nullptr ? *d : blank));
+            after.push_back(st->progress[e.serial].taken);
+            blocks.push_back(d != nullptr ? zt512dev_block<M>(*d) : nullptr);
         }
-        zt512dev_write_job job{&taken, &names, &after};
+        zt512dev_write_job<M> job{&taken, &names, &after, &blocks};
         uint32_t t = 0;
-        rc = vqxs_device_write_log_data(device, zt512dev_writer, &job, &t, true, nullptr);
+        rc = vqxs_device_write_log_data(device, zt512dev_writer<M>, &job, &t, true, nullptr);
         if (rc == 0) {
-            for (const zt512_taken_t &e : taken)
-                for (zt512_data_t &d : st->set.loggers) {
-                    if (d.serial != e.serial) continue;
-                    uint32_t newest = zt512dev_mb32(d, zt512dev_mb_time);
-                    for (const zt512_record_t &r : e.records)
-                        if (r.time > newest) newest = r.time;
-                    if (e.last_record_time > newest) newest = e.last_record_time;
-                    zt512dev_set_mb32(d, zt512dev_mb_time, newest);
-                    std::memcpy(d.model_block + zt512dev_mb_page, &e.last_page, 2);
-                    d.model_block[zt512dev_mb_cycle] = e.page_cycle;
-                }
-            rc = zt512dev_cache_save(device, st->set.loggers);
-            if (rc == 0) st->saved_membership = st->set.membership_changes;
+            for (const typename M::taken_t &e : taken) {
+                zt512dev_progress &pr = st->progress[e.serial];
+                for (const typename M::record_t &r : e.records)
+                    if (r.time > pr.taken) pr.taken = r.time;
+                if (e.last_record_time > pr.taken) pr.taken = e.last_record_time;
+                pr.page = e.last_page;
+                pr.cycle = e.page_cycle;
+            }
+            rc = zt512dev_cache_save<M>(device, st);
         }
         if (rc == 0) {
             request = poll->request;
@@ -468,43 +769,38 @@ int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         if (rc != 0) result = rc; // not acknowledged: the driver offers them again
     } else if (rc == 0 && st->set.membership_changes != st->saved_membership) {
         // A logger came, went or was removed: the list is saved without measurements too.
-        int save = zt512dev_cache_save(device, st->set.loggers);
-        if (save == 0) st->saved_membership = st->set.membership_changes;
+        zt512dev_cache_save<M>(device, st);
     }
 
     // The current-data record.
-    bool direct = !zt512dev_is_server_path(vqxs_device_path(device));
     vqxc_zt512_data_t record{};
     list_init(&record.loggers, true);
-    std::vector<vqxc_zt512_logger_t> loggers;
+    std::vector<typename M::item_t> loggers;
     std::vector<std::pair<uint16_t, uint32_t>> alarm_bits;
-    for (const zt512_data_t &d : st->set.loggers) {
-        if (d.serial == 0) continue;
-        vqxc_zt512_logger_t l;
-        bool full = !d.feature_known || d.feature_level >= zt512_model.full_level;
-        zt512dev_logger_out(d, now, st->timeout_factor, full, &l);
-        loggers.push_back(l);
-        auto *item = static_cast<vqxc_zt512_logger_t *>(std::malloc(sizeof l));
+    for (const typename M::data_t &d : st->set.loggers) {
+        uint16_t serial = M::serial(d);
+        if (serial == 0) continue;
+        auto *item = static_cast<typename M::item_t *>(std::calloc(1, sizeof(typename M::item_t)));
         if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
             std::free(item);
             vqxc_zt512_data_free(&record);
             return vqxs_error_no_memory();
         }
-        *item = l;
-        alarm_bits.emplace_back(d.serial, d.removed ? 0u : zt512_device_alarms(&l));
+        M::item(d, st->progress[serial].contact, now, st->timeout_factor, item);
+        loggers.push_back(*item);
+        alarm_bits.emplace_back(serial, M::removed(d) ? 0u : M::alarms(*item));
     }
     record.revision = st->set.membership_changes;
     record.changes = st->set.content_changes;
     record.now = now;
-    record.direct = direct;
+    record.direct = !zt512dev_is_server_path(vqxs_device_path(device));
 
     vqxs_device_set_comm_time(device, 0, false);
-    int status_rc = 0;
     {
         zt512dev_lock lock(device);
         st->loggers = loggers;
     }
-    status_rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    int status_rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     {
         // The record's list now is the one the device's current data points to.
         zt512dev_lock lock(device);
@@ -519,71 +815,85 @@ int zt512dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     return result != 0 ? result : status_rc;
 }
 
-int zt512dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
-    zt512dev_state *st = zt512dev_get(device);
+template <typename M> std::string zt512dev_item_name(const typename M::item_t &l);
+template <> std::string zt512dev_item_name<zt512dev_row512>(const vqxc_zt512_logger_t &l) {
+    zt512_data_t named{};
+    named.serial = l.serial;
+    zt512dev_copy_text(named.name, sizeof named.name, l.name, sizeof l.name);
+    return zt512dev_logger_name(named);
+}
+template <> std::string zt512dev_item_name<zt512dev_row527>(const vqxc_zt527_logger_t &l) {
+    zt527_data_t named{};
+    std::memcpy(named.data(), l.block, 2);
+    std::memcpy(named.data() + ZT527_D_NAME, l.block + zt527dev_name, zt527dev_name_size - 1);
+    return zt512dev_row527::name(named);
+}
+template <typename M> uint16_t zt512dev_item_serial(const typename M::item_t &l) {
+    uint16_t serial;
+    std::memcpy(&serial, reinterpret_cast<const uint8_t *>(&l) + 0, 2);
+    return serial;
+}
+template <> uint16_t zt512dev_item_serial<zt512dev_row512>(const vqxc_zt512_logger_t &l) {
+    return l.serial;
+}
+template <typename M> const uint8_t *zt512dev_item_block(const typename M::item_t &) {
+    return nullptr;
+}
+template <> const uint8_t *zt512dev_item_block<zt512dev_row527>(const vqxc_zt527_logger_t &l) {
+    return l.block;
+}
+
+template <typename M> int zt512dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
+    zt512dev_state<M> *st = zt512dev_get<M>(device);
     if (st == nullptr) return 0;
-    std::vector<vqxc_zt512_logger_t> loggers;
+    std::vector<typename M::item_t> loggers;
     bool communicating;
     {
         zt512dev_lock lock(device);
         loggers = st->loggers;
         communicating = device->status == VQXS_DEVICE_STATUS_OK;
     }
-    int index = 0;
-    for (const vqxc_zt512_logger_t &l : loggers) {
-        if (index >= ZT512_DEV_VAR_LOGGERS) break;
-        if (l.removed) continue;
-        zt512_data_t named{};
-        named.serial = l.serial;
-        zt512dev_copy_text(named.name, sizeof named.name, l.name, sizeof l.name);
-        std::string name = zt512dev_logger_name(named);
-        bool valid = communicating && l.valid && l.link_state == 2;
-        const struct {
-            const zt512dev_series &series;
-            int16_t value;
-            const char *description;
-            uint16_t quantity;
-            bool present;
-        } values[2] = {
-            {zt512dev_t_series, l.temperature, "Temperatura", 6, true},
-            {zt512dev_rh_series, l.humidity, "Wilgotność", 5, l.has_humidity != 0},
-        };
-        for (int k = 0; k < 2; ++k) {
-            if (!values[k].present) continue;
+    int slot = 0;
+    for (const typename M::item_t &l : loggers) {
+        if (M::item_removed(l)) continue;
+        std::string name = zt512dev_item_name<M>(l);
+        std::vector<zt512dev_value> values = M::values(l, communicating && M::item_valid(l));
+        zt512dev_named<M>(zt512dev_item_block<M>(l), values);
+        for (const zt512dev_value &v : values) {
+            if (slot >= ZT512_DEV_VARS) return 0;
             uint8_t cell[5] = {};
-            vqx::put_le32(cell, valid ? uint32_t(int32_t(values[k].value)) : 0x80000000u);
-            std::string var = name + "/" + values[k].series.suffix;
-            int rc = vqxs_device_add_var(
-                device, vars, vqxs_device_var(device, 2 * index + k), valid, cell, var.c_str(),
-                values[k].description, VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                values[k].quantity, values[k].series.info);
+            vqx::put_le32(cell, v.valid ? uint32_t(v.value) : 0x80000000u);
+            std::string var = name + "/" + v.suffix;
+            uint16_t quantity = v.series->quantity;
+            int rc =
+                vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), v.valid, cell,
+                                    var.c_str(), v.description, VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                    VQXS_DEVICE_VAR_POSITION_NONE, quantity, v.series->info);
             if (rc != 0) return rc;
         }
-        ++index;
     }
     return 0;
 }
 
+template <typename M>
 int zt512dev_event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
-    if (text->event < 1 || text->event > ZT512_ALARM_COUNT || text->buffer == nullptr ||
-        text->size <= 0)
-        return VQXS_E_NOT_SUPPORTED;
-    zt512dev_state *st = zt512dev_get(device);
-    zt512_data_t named{};
-    named.serial = uint16_t(text->param);
+    const char *what = M::alarm_text(text->event);
+    if (what == nullptr || text->buffer == nullptr || text->size <= 0) return VQXS_E_NOT_SUPPORTED;
+    zt512dev_state<M> *st = zt512dev_get<M>(device);
+    std::string name;
     if (st != nullptr) {
         zt512dev_lock lock(device);
-        for (const vqxc_zt512_logger_t &l : st->loggers)
-            if (l.serial == named.serial)
-                zt512dev_copy_text(named.name, sizeof named.name, l.name, sizeof l.name);
+        for (const typename M::item_t &l : st->loggers)
+            if (zt512dev_item_serial<M>(l) == uint16_t(text->param))
+                name = zt512dev_item_name<M>(l);
     }
-    std::snprintf(text->buffer, size_t(text->size), "%s: %s", zt512dev_logger_name(named).c_str(),
-                  zt512dev_alarm_rows[text->event - 1].text);
+    if (name.empty()) name = "nr " + std::to_string(text->param);
+    std::snprintf(text->buffer, size_t(text->size), "%s: %s", name.c_str(), what);
     return 0;
 }
 
-void zt512dev_stop(vqxs_device_t *device) {
-    auto *p = static_cast<zt512dev_private_t *>(device->private_data);
+template <typename M> void zt512dev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<zt512dev_private_t<M> *>(device->private_data);
     if (p == nullptr || p->state == nullptr) return;
     {
         zt512dev_lock lock(device);
@@ -647,6 +957,26 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// The ZT527's functions that name one logger, its firmware update and the read after a power
+// failure (its settings travel as a raw block the driver takes as it is).
+const vqxs_device_command_entry_t zt527dev_commands[] = {
+    {ZT512_REQ_FIRMWARE, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_fw_reply_serialize,
+     zt512dev_firmware, "Aktualizacja firmware modułu wifi", 0},
+    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie pamięci rejestracji"),
+    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie alarmów"),
+    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_ERRORS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie błędów"),
+    ZT512DEV_LOGGER_CALL(ZT512_REQ_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
+    ZT512DEV_LOGGER_CALL(ZT512_REQ_CANCEL, VQXS_RIGHT_CONFIGURE, "Anulowanie zmian ustawień"),
+    ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_COUNTERS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie liczników"),
+    ZT512DEV_LOGGER_CALL(ZT527_REQ_READ_AFTER_FAILURE, VQXS_RIGHT_CONFIGURE,
+                         "Odczyt pamięci po utracie zasilania"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
 // The records of every function of the table, one at a time.
 union zt512dev_records {
     vqxc_zt512_settings_t settings;
@@ -692,44 +1022,82 @@ uint32_t zt512_device_alarms(const vqxc_zt512_logger_t *l) {
     return bits;
 }
 
-int zt512_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+bool zt527_device_mem_fill(uint16_t page, uint16_t cycle, uint16_t *fill) {
+    *fill = 0;
+    if (page < ZT527_RING_FIRST || page >= ZT527_PAGES) return false;
+    if (cycle != 0) {
+        *fill = 1000;
+        return true;
+    }
+    *fill = uint16_t((uint32_t(page - ZT527_RING_FIRST) * 1000u) / ZT527_RING_PAGES);
+    return true;
+}
+
+uint32_t zt527_device_alarms(const uint8_t *block) {
+    uint32_t bits = 0;
+    if (block[zt527dev_state] != 2) bits |= 1u;
+    for (unsigned i = 0; i < ZT527_CHANNELS; ++i) {
+        if (!block[zt527dev_enabled + i] || block[zt527dev_kinds + i] == 0) continue;
+        if (block[zt527dev_low + i]) bits |= 1u << (2 + i - 1);
+        if (block[zt527dev_high + i]) bits |= 1u << (10 + i - 1);
+    }
+    if (block[zt527dev_power_alarm]) bits |= 1u << (18 - 1);
+    return bits;
+}
+
+namespace {
+
+template <typename M>
+int zt512dev_query(vqxs_device_t *device, int32_t code, void *arg,
+                   const vqxs_device_command_entry_t *commands) {
     switch (code) {
     case VQXS_QUERY_MATCH: {
         auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT512") == 0
+        return match != nullptr && match->type != nullptr &&
+                       std::strcmp(match->type, M::keyword) == 0
                    ? 1
                    : 0;
     }
     case VQXS_QUERY_DESCRIPTOR: {
         auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        const vqxc_device_model_t *row = vqxc_device_model_find("ZT512");
-        info->driver = &dev_zt512_driver;
-        info->private_size = sizeof(zt512dev_private_t);
+        const vqxc_device_model_t *row = vqxc_device_model_find(M::keyword);
+        info->driver = M::driver();
+        info->private_size = sizeof(zt512dev_private_t<M>);
         info->data_size = row != nullptr ? row->size : 0;
         info->data_serializer = row != nullptr ? row->codec : nullptr;
-        info->var_count = 2 * ZT512_DEV_VAR_LOGGERS;
+        info->var_count = ZT512_DEV_VARS;
         return 0;
     }
     case VQXS_QUERY_CONFIG:
-        return zt512dev_config(device, static_cast<vqxs_device_config_t *>(arg));
+        return zt512dev_config<M>(device, static_cast<vqxs_device_config_t *>(arg));
     case VQXS_QUERY_POLL:
-        return zt512dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+        return zt512dev_poll<M>(device, static_cast<vqxs_device_poll_t *>(arg));
     case VQXS_QUERY_VARS:
-        return zt512dev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
+        return zt512dev_publish_vars<M>(device, static_cast<vqxs_vars_t *>(arg));
     case VQXS_QUERY_EVENT_TEXT:
-        return zt512dev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+        return zt512dev_event_text<M>(device, static_cast<vqxs_device_event_text_t *>(arg));
     case VQXS_QUERY_COMMAND: {
         auto in = std::make_unique<zt512dev_records>();
         auto out = std::make_unique<zt512dev_records>();
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   zt512dev_commands, in.get(), out.get());
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), commands,
+                                   in.get(), out.get());
     }
     case VQXS_QUERY_STOP:
-        zt512dev_stop(device);
+        zt512dev_stop<M>(device);
         return 0;
     case VQXS_QUERY_COMM_STOP:
         return 0;
     default:
         return VQXS_E_NOT_SUPPORTED;
     }
+}
+
+} // namespace
+
+int zt512_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return zt512dev_query<zt512dev_row512>(device, code, arg, zt512dev_commands);
+}
+
+int zt527_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return zt512dev_query<zt512dev_row527>(device, code, arg, zt527dev_commands);
 }

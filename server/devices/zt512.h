@@ -37,11 +37,13 @@
 #define ZT512_ALARM_POWER 6
 #define ZT512_ALARM_DOOR 7
 #define ZT512_ALARM_COUNT 7
-// Loggers whose values are published as variables (two each).
-#define ZT512_DEV_VAR_LOGGERS 256
+// Variables a device publishes at most (a ZT512 logger has two, a ZT527 one per input).
+#define ZT512_DEV_VARS 1024
 
-// The class query function (registry row "ZT512").
+// The class query functions (registry rows "ZT512" and "ZT527": one class over a row of each
+// model's own parts).
 int zt512_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int zt527_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // The memory fill of a logger writing page `page` with the ring wrapped `cycle` times: tenths
 // of a percent, or false when the page is outside the ring.
@@ -52,3 +54,8 @@ uint8_t zt512_device_link_state(uint32_t now, uint32_t last_contact, uint16_t in
                                 uint32_t factor, bool unsupported);
 // Which of the alarms 1..7 of a logger are on (bit id-1).
 uint32_t zt512_device_alarms(const vqxc_zt512_logger_t *logger);
+// The ZT527's: its ring of 254 pages from page 2; alarms 1 logger missing, 2 + i and 10 + i
+// input i below / above its limit (for an enabled input of a kind), 18 external power, from
+// the logger's 636-byte block (bit id-1).
+bool zt527_device_mem_fill(uint16_t page, uint16_t cycle, uint16_t *fill);
+uint32_t zt527_device_alarms(const uint8_t *block);

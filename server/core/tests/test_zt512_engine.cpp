@@ -30,10 +30,14 @@
 #include "engine_home.h"
 #include "isql.h"
 #include "peers.h"
+#include "records/device_records.h"
 #include "records/zt512_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 #include "ztdp/zt512.h"
+#include "ztdp/zt527.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -67,6 +71,7 @@ std::vector<std::string> zt512eng_matches(const std::string &text, const std::st
 
 class Zt512Engine : public ::testing::Test {
   protected:
+    virtual const char *type() const { return "ZT512"; }
     void SetUp() override {
         port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
         ASSERT_NE(port_, 0);
@@ -75,7 +80,7 @@ class Zt512Engine : public ::testing::Test {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
             {"user/1", "rights", "s"},
-            {"device/1", "type", "ZT512"},
+            {"device/1", "type", type()},
             {"device/1", "name", "Wifi"},
             {"device/1", "id", "5"},
             {"device/1", "path", path_.c_str()},
@@ -116,7 +121,8 @@ class Zt512Engine : public ::testing::Test {
         return emulator.output();
     }
     // The device's current-data record from the site data (command 9).
-    bool site_record(vqxc_zt512_data_t *out) {
+    bool site_record(vqxc_zt512_data_t *out,
+                     vqxc_record_codec_t codec = vqxc_zt512_data_serialize) {
         pbuf_t req;
         pbuf_init(&req);
         for (int i = 0; i < 4; ++i)
@@ -139,7 +145,7 @@ class Zt512Engine : public ::testing::Test {
             pbuf_t pb;
             pbuf_init(&pb);
             pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = vqxc_zt512_data_serialize(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
+            int rc = codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
             pbuf_free(&pb);
             return rc == 0;
         }
@@ -252,6 +258,61 @@ TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     stop();
     EXPECT_EQ(rows_of("Lab/Wifi/Logger 41/T"), t41);
     EXPECT_EQ(rows_of("Lab/Wifi/Logger 42/RH"), t42);
+}
+
+// The ZT527 model on the same path kind: its loggers travel as raw blocks with the class's
+// fields filled in, and its measurements are named by the logger's input kinds.
+class Zt527Engine : public Zt512Engine {
+  protected:
+    const char *type() const override { return "ZT527"; }
+};
+
+TEST_F(Zt527Engine, LoggersAreListedAndStoredByTheirInputs) {
+    ASSERT_NE(device(), nullptr);
+    vqx_test::text_reply list;
+    ASSERT_EQ(client_->text("list", &list), 0);
+    EXPECT_EQ(list.data, "5;0;Wifi;ZT527;" + path_ + "\n");
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
+                                      "127.0.0.1:" + std::to_string(port_), "--model", "527",
+                                      "--logger", "51", "--start", "1790000000"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    EXPECT_NE(emulator.output().find("close 51"), std::string::npos) << emulator.output();
+
+    // The newest measurement taken, as the class's cache file names it.
+    const fs::path file = home_.path(VQXS_PATH_CACHE) / "zt527_5.dat";
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        auto records = vqx_test::cache_file_records(file, VQXC_ZT527_LOGGER_SIZE);
+        if (records.size() != 1) return false;
+        uint32_t taken = 0;
+        std::memcpy(&taken, records[0].data() + ZT527_D_MODEL_BLOCK, 4);
+        return taken != 0;
+    }));
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_zt512_data_t data{};
+        list_init(&data.loggers, true);
+        blocks.clear();
+        if (site_record(&data, vqxc_zt527_data_serialize)) {
+            list_node_t *node = list_first(&data.loggers);
+            while (node != nullptr) {
+                auto *l = static_cast<vqxc_zt527_logger_t *>(list_next(&data.loggers, &node));
+                blocks.emplace_back(reinterpret_cast<const char *>(l->block), sizeof l->block);
+            }
+        }
+        vqxc_zt512_data_free(&data);
+        return blocks.size() == 1;
+    }));
+    const auto *b = reinterpret_cast<const uint8_t *>(blocks[0].data());
+    EXPECT_EQ(b[0] | b[1] << 8, 51);
+    EXPECT_STREQ(reinterpret_cast<const char *>(b + 470), "Logger 51");
+    EXPECT_EQ(b[465], 0); // the fill is known
+
+    stop();
+    const int t = rows_of("Lab/Wifi/Logger 51/T");
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(rows_of("Lab/Wifi/Logger 51/RH"), t);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "devices/registry.h"
 
 namespace {
@@ -91,10 +94,49 @@ TEST(Zt512Class, AlarmsOfALoggerFollowItsThresholdsAndInputs) {
     }
 }
 
-TEST(Zt512Class, TheKeywordResolvesToTheClass) {
-    vqxs_device_query_t query = nullptr;
-    EXPECT_EQ(vqxs_device_class_resolve("ZT512", &query), 0);
-    EXPECT_EQ(query, &zt512_device_query);
+TEST(Zt512Class, Zt527AlarmsComeFromTheBlockForEnabledInputsOfAKind) {
+    auto bit = [](int id) { return 1u << (id - 1); };
+    struct alarm_case {
+        const char *what;
+        std::vector<std::pair<size_t, uint8_t>> bytes; // offset, value
+        uint32_t bits;
+    };
+    // Input 0 is a temperature input, enabled; input 3 has no kind; input 5 is not enabled.
+    const std::vector<std::pair<size_t, uint8_t>> inputs = {
+        {464, 2}, {64, 1}, {114, 1}, {117, 1}, {69, 3}};
+    const alarm_case cases[] = {
+        {"quiet", {}, 0},
+        {"low of input 0", {{73, 1}}, bit(2)},
+        {"high of input 0", {{81, 1}}, bit(10)},
+        {"input without a kind", {{76, 1}, {84, 1}}, 0},
+        {"input not enabled", {{78, 1}}, 0},
+        {"external power", {{51, 1}}, bit(18)},
+        {"not connected", {{464, 0}}, bit(1)},
+    };
+    for (const alarm_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t block[VQXC_ZT527_LOGGER_SIZE] = {};
+        for (const auto &[at, v] : inputs)
+            block[at] = v;
+        for (const auto &[at, v] : c.bytes)
+            block[at] = v;
+        EXPECT_EQ(zt527_device_alarms(block), c.bits);
+    }
+    uint16_t fill = 0;
+    EXPECT_FALSE(zt527_device_mem_fill(1, 0, &fill));
+    EXPECT_TRUE(zt527_device_mem_fill(129, 0, &fill));
+    EXPECT_EQ(fill, 500);
+    EXPECT_TRUE(zt527_device_mem_fill(2, 1, &fill));
+    EXPECT_EQ(fill, 1000);
+}
+
+TEST(Zt512Class, TheKeywordsResolveToTheirRows) {
+    for (auto [type, expected] :
+         {std::pair{"ZT512", &zt512_device_query}, std::pair{"ZT527", &zt527_device_query}}) {
+        vqxs_device_query_t query = nullptr;
+        EXPECT_EQ(vqxs_device_class_resolve(type, &query), 0) << type;
+        EXPECT_EQ(query, expected) << type;
+    }
 }
 
 } // namespace
