@@ -120,6 +120,24 @@ class Zt512Engine : public ::testing::Test {
         EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
         return emulator.output();
     }
+    // A device function of the device (command 8): its answer's code.
+    uint32_t function(vqx_test::vqx_client *client, uint32_t code, vqxc_record_codec_t codec,
+                      void *record) {
+        std::string data;
+        if (codec != nullptr) {
+            uint32_t size = 4;
+            codec(nullptr, PBUF_MODE_SIZE, record, 1, &size);
+            pbuf_t pb;
+            pbuf_init(&pb);
+            pbuf_put_u32(&pb, size);
+            codec(&pb, PBUF_MODE_ENCODE, record, 1, nullptr);
+            data.assign(reinterpret_cast<char *>(pb.data), pb.length);
+            pbuf_free(&pb);
+        }
+        vqx_test::packet rep;
+        EXPECT_EQ(client->request(8, (code << 16) | 5u, data, &rep), 0);
+        return vqxs_packet_code(rep.header.parameter);
+    }
     // The device's current-data record from the site data (command 9).
     bool site_record(vqxc_zt512_data_t *out,
                      vqxc_record_codec_t codec = vqxc_zt512_data_serialize) {
@@ -258,6 +276,62 @@ TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     stop();
     EXPECT_EQ(rows_of("Lab/Wifi/Logger 41/T"), t41);
     EXPECT_EQ(rows_of("Lab/Wifi/Logger 42/RH"), t42);
+}
+
+TEST_F(Zt512Engine, FunctionsNeedTheirRightsAndReachTheLogger) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return loggers().size() == 2; }));
+
+    // A settings write waits for the logger's next contact: the record shows it pending, with
+    // the new limit, and a cancel takes it back.
+    vqxc_zt512_settings_t settings{};
+    settings.serial = 41;
+    settings.interval = 600;
+    settings.t_hi = 300;
+    settings.signal_t = 1;
+    settings.change_config = 1;
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_SETTINGS, vqxc_zt512_settings_serialize, &settings),
+              0u);
+    std::vector<vqxc_zt512_logger_t> found;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].settings_pending == 1;
+    }));
+    EXPECT_EQ(found[0].pending.t_hi, 300);
+    EXPECT_EQ(found[1].settings_pending, 0);
+    uint16_t serial = 41;
+    EXPECT_EQ(
+        function(client_.get(), ZT512_REQ_CANCEL, vqxc_zt512_logger_request_serialize, &serial),
+        0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].settings_pending == 0;
+    }));
+
+    // The module's firmware update and factory reset are the administrator's (refused before
+    // the driver is asked, with the access code); clearing a logger's alarms or counters is an
+    // operator's.
+    struct rights_case {
+        uint32_t code;
+        bool with_serial;
+        bool anna_refused;
+    };
+    const rights_case cases[] = {
+        {ZT512_REQ_FIRMWARE, false, true},
+        {ZT512_REQ_MODULE_MODE5, false, true},
+        {ZT512_REQ_CLEAR_ALARMS, true, false},
+        {ZT512_REQ_CLEAR_COUNTERS, true, false},
+    };
+    for (const rights_case &c : cases) {
+        SCOPED_TRACE(c.code);
+        vqxc_record_codec_t codec = c.with_serial ? vqxc_zt512_logger_request_serialize : nullptr;
+        uint32_t anna = function(client_.get(), c.code, codec, &serial);
+        EXPECT_EQ(anna == VQXS_E_ACCESS_DENIED, c.anna_refused) << std::hex << anna;
+        if (!c.anna_refused) {
+            EXPECT_EQ(anna, 0u);
+        }
+    }
 }
 
 // The ZT527 model on the same path kind: its loggers travel as raw blocks with the class's
