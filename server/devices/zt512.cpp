@@ -932,10 +932,38 @@ int zt512dev_firmware(vqxs_device_t *device, vqxs_device_request_t *request) {
     return rc;
 }
 
+// The Wi-Fi module's configuration: read and written on the logger of a direct link.
+int zt512dev_wifi_read(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *out = static_cast<vqxc_zt512_wifi_t *>(request->param2);
+    wifly_config_t config{};
+    vqxs_device_request_t call = *request;
+    call.code = ZT512_REQ_WIFI_READ;
+    call.param1 = nullptr;
+    call.param2 = &config;
+    int rc = vqxs_device_call(device, &call);
+    if (rc == 0) zt512_device_wifi_to_block(&config, out->block);
+    return rc;
+}
+
+int zt512dev_wifi_write(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_zt512_wifi_t *>(request->param1);
+    wifly_config_t config{};
+    zt512_device_wifi_from_block(in->block, &config);
+    vqxs_device_request_t call = *request;
+    call.code = ZT512_REQ_WIFI_WRITE;
+    call.param1 = &config;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
 #define ZT512DEV_LOGGER_CALL(code, rights, text)                                                   \
     { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
 
 const vqxs_device_command_entry_t zt512dev_commands[] = {
+    {ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_wifi_serialize, zt512dev_wifi_read,
+     "Odczyt konfiguracji wifi", 1},
+    {ZT512_REQ_WIFI_WRITE, VQXS_RIGHT_ADMIN, vqxc_zt512_wifi_serialize, nullptr,
+     zt512dev_wifi_write, "Zapis konfiguracji wifi", 0},
     {ZT512_REQ_FIRMWARE, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_fw_reply_serialize,
      zt512dev_firmware, "Aktualizacja firmware modułu wifi", 0},
     {ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt512_settings_serialize, nullptr,
@@ -960,6 +988,10 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
 // The ZT527's functions that name one logger, its firmware update and the read after a power
 // failure (its settings travel as a raw block the driver takes as it is).
 const vqxs_device_command_entry_t zt527dev_commands[] = {
+    {ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_wifi_serialize, zt512dev_wifi_read,
+     "Odczyt konfiguracji wifi", 1},
+    {ZT512_REQ_WIFI_WRITE, VQXS_RIGHT_ADMIN, vqxc_zt512_wifi_serialize, nullptr,
+     zt512dev_wifi_write, "Zapis konfiguracji wifi", 0},
     {ZT512_REQ_FIRMWARE, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_fw_reply_serialize,
      zt512dev_firmware, "Aktualizacja firmware modułu wifi", 0},
     ZT512DEV_LOGGER_CALL(ZT512_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
@@ -979,6 +1011,7 @@ const vqxs_device_command_entry_t zt527dev_commands[] = {
 
 // The records of every function of the table, one at a time.
 union zt512dev_records {
+    vqxc_zt512_wifi_t wifi;
     vqxc_zt512_settings_t settings;
     uint16_t serial;
     vqxc_zt512_fw_reply_t firmware;
@@ -1020,6 +1053,77 @@ uint32_t zt512_device_alarms(const vqxc_zt512_logger_t *l) {
     set(ZT512_ALARM_POWER, l->alarm_power != 0);
     set(ZT512_ALARM_DOOR, l->has_door && l->alarm_door != 0);
     return bits;
+}
+
+namespace {
+
+// Offsets of the fields of the Wi-Fi module block.
+struct zt512dev_wifi_text {
+    size_t at, size;
+};
+const zt512dev_wifi_text zt512dev_wifi_texts[] = {
+    {20, 256}, // host name
+    {280, 64}, // SSID
+    {344, 65}, // key
+    {428, 20}, // MAC text
+};
+
+char *zt512dev_wifi_field(wifly_config_t *c, int i) {
+    char *fields[] = {c->host_name, c->ssid, c->key, c->mac};
+    return fields[i];
+}
+size_t zt512dev_wifi_field_size(int i) {
+    const size_t sizes[] = {sizeof(wifly_config_t::host_name), sizeof(wifly_config_t::ssid),
+                            sizeof(wifly_config_t::key), sizeof(wifly_config_t::mac)};
+    return sizes[i];
+}
+
+} // namespace
+
+void zt512_device_wifi_from_block(const uint8_t b[VQXC_ZT512_WIFI_SIZE], wifly_config_t *c) {
+    *c = wifly_config_t{};
+    c->ip = vqx::get_le32(b);
+    c->netmask = vqx::get_le32(b + 4);
+    c->gateway = vqx::get_le32(b + 8);
+    c->dns = vqx::get_le32(b + 12);
+    c->host_address = vqx::get_le32(b + 16);
+    c->host_port = vqx::get_le16(b + 276);
+    c->dhcp = b[278];
+    c->channel = b[409];
+    c->ext_antenna = b[410];
+    c->rate_flag = b[411];
+    c->version = vqx::get_le16(b + 426);
+    c->mac_valid = b[448];
+    for (int i = 0; i < 4; ++i) {
+        const zt512dev_wifi_text &t = zt512dev_wifi_texts[i];
+        size_t n = std::min({strnlen(reinterpret_cast<const char *>(b + t.at), t.size),
+                             zt512dev_wifi_field_size(i) - 1});
+        std::memcpy(zt512dev_wifi_field(c, i), b + t.at, n);
+        zt512dev_wifi_field(c, i)[n] = '\0';
+    }
+}
+
+void zt512_device_wifi_to_block(const wifly_config_t *in, uint8_t b[VQXC_ZT512_WIFI_SIZE]) {
+    std::memset(b, 0, VQXC_ZT512_WIFI_SIZE);
+    wifly_config_t c = *in;
+    vqx::put_le32(b, c.ip);
+    vqx::put_le32(b + 4, c.netmask);
+    vqx::put_le32(b + 8, c.gateway);
+    vqx::put_le32(b + 12, c.dns);
+    vqx::put_le32(b + 16, c.host_address);
+    vqx::put_le16(b + 276, c.host_port);
+    b[278] = c.dhcp;
+    b[409] = c.channel;
+    b[410] = c.ext_antenna;
+    b[411] = c.rate_flag;
+    vqx::put_le16(b + 426, c.version);
+    b[448] = c.mac_valid;
+    for (int i = 0; i < 4; ++i) {
+        const zt512dev_wifi_text &t = zt512dev_wifi_texts[i];
+        const char *text = zt512dev_wifi_field(&c, i);
+        size_t n = std::min(strnlen(text, zt512dev_wifi_field_size(i)), t.size - 1);
+        std::memcpy(b + t.at, text, n);
+    }
 }
 
 bool zt527_device_mem_fill(uint16_t page, uint16_t cycle, uint16_t *fill) {

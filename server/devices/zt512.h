@@ -25,6 +25,7 @@
 
 #include "devices/device.h"
 #include "records/zt512_record.h"
+#include "ztdp/wifly.h"
 
 // Default of the device key "timeout_factor".
 #define ZT512_DEV_TIMEOUT_FACTOR 3u
@@ -52,6 +53,12 @@ bool zt512_device_mem_fill(uint16_t page, uint16_t cycle, uint16_t *fill);
 // seconds before now, else 0; 3 for a logger whose firmware the driver does not serve fully.
 uint8_t zt512_device_link_state(uint32_t now, uint32_t last_contact, uint16_t interval,
                                 uint32_t factor, bool unsupported);
+// The Wi-Fi module's configuration between the clients' 452-byte block (little-endian: the
+// four addresses, the server's address, name and port, DHCP, SSID, key, channel, antenna, rate,
+// then the module's version, MAC text and its valid flag at 426, 428 and 448) and the driver's
+// record. Texts are cut to their fields and always terminated.
+void zt512_device_wifi_from_block(const uint8_t block[VQXC_ZT512_WIFI_SIZE], wifly_config_t *out);
+void zt512_device_wifi_to_block(const wifly_config_t *in, uint8_t block[VQXC_ZT512_WIFI_SIZE]);
 // Which of the alarms 1..7 of a logger are on (bit id-1).
 uint32_t zt512_device_alarms(const vqxc_zt512_logger_t *logger);
 // The ZT527's: its ring of 254 pages from page 2; alarms 1 logger missing, 2 + i and 10 + i

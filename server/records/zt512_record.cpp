@@ -244,6 +244,12 @@ int vqxc_zt512_logger_request_serialize(pbuf_t *pb, int mode, void *record, int3
     return pbuf_field_u16(pb, mode, static_cast<uint16_t *>(record), size);
 }
 
+int vqxc_zt512_wifi_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    return pbuf_field_bytes(pb, mode, static_cast<vqxc_zt512_wifi_t *>(record)->block,
+                            VQXC_ZT512_WIFI_SIZE, size);
+}
+
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return 87;
     auto *r = static_cast<vqxc_zt512_fw_reply_t *>(record);

@@ -133,6 +133,13 @@ typedef struct vqxc_zt512_fw_reply_t {
     uint8_t success;
 } vqxc_zt512_fw_reply_t;
 
+// The Wi-Fi module's configuration (device functions 2 and 3): one raw block of 452 bytes,
+// little-endian, passed through as the module's fields (see the device class).
+#define VQXC_ZT512_WIFI_SIZE 452
+typedef struct vqxc_zt512_wifi_t {
+    uint8_t block[VQXC_ZT512_WIFI_SIZE];
+} vqxc_zt512_wifi_t;
+
 // The held current-data record of both models.
 typedef struct vqxc_zt512_data_t {
     list_t loggers; // owning: vqxc_zt512_logger_t or vqxc_zt527_logger_t items
@@ -158,6 +165,8 @@ int vqxc_zt512_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t ve
 // The logger-number request of the functions that name one logger (uint16_t*).
 int vqxc_zt512_logger_request_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                         uint32_t *size);
+// The Wi-Fi module block (vqxc_zt512_wifi_t*).
+int vqxc_zt512_wifi_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 // The firmware update's reply (vqxc_zt512_fw_reply_t*).
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);

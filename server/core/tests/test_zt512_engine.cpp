@@ -309,18 +309,17 @@ TEST_F(Zt512Engine, FunctionsNeedTheirRightsAndReachTheLogger) {
         return found.size() == 2 && found[0].settings_pending == 0;
     }));
 
-    // The module's firmware update and factory reset are the administrator's (refused before
-    // the driver is asked, with the access code); clearing a logger's alarms or counters is an
-    // operator's.
+    // The module's configuration, firmware update and factory reset are the administrator's
+    // (refused before the driver is asked, with the access code); clearing a logger's alarms or
+    // counters is an operator's.
     struct rights_case {
         uint32_t code;
         bool with_serial;
         bool anna_refused;
     };
     const rights_case cases[] = {
-        {ZT512_REQ_FIRMWARE, false, true},
-        {ZT512_REQ_MODULE_MODE5, false, true},
-        {ZT512_REQ_CLEAR_ALARMS, true, false},
+        {ZT512_REQ_WIFI_READ, false, true},      {ZT512_REQ_FIRMWARE, false, true},
+        {ZT512_REQ_MODULE_MODE5, false, true},   {ZT512_REQ_CLEAR_ALARMS, true, false},
         {ZT512_REQ_CLEAR_COUNTERS, true, false},
     };
     for (const rights_case &c : cases) {

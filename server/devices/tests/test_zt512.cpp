@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,41 @@ TEST(Zt512Class, Zt527AlarmsComeFromTheBlockForEnabledInputsOfAKind) {
     EXPECT_EQ(fill, 500);
     EXPECT_TRUE(zt527_device_mem_fill(2, 1, &fill));
     EXPECT_EQ(fill, 1000);
+}
+
+TEST(Zt512Class, WifiBlockFieldsSitAtTheirOffsets) {
+    uint8_t block[VQXC_ZT512_WIFI_SIZE] = {};
+    const uint8_t ip[4] = {0x01, 0x00, 0xA8, 0xC0}; // 192.168.0.1, first octet high
+    std::memcpy(block, ip, 4);
+    block[16] = 0x7F;
+    std::memcpy(block + 20, "data.example", 12);
+    block[276] = 0x50, block[277] = 0x25; // port 9552
+    block[278] = 1;
+    std::memcpy(block + 280, "Hala", 4);
+    std::memset(block + 344, 'k', 65); // a key filling its field, without its terminator
+    block[409] = 11, block[410] = 1, block[411] = 1;
+    block[426] = 0xE1, block[427] = 0x01; // 4.81
+    std::memcpy(block + 428, "00:06:66:aa:bb:cc", 17);
+    block[448] = 1;
+    wifly_config_t c{};
+    zt512_device_wifi_from_block(block, &c);
+    EXPECT_EQ(c.ip, 0xC0A80001u);
+    EXPECT_EQ(c.host_address, 0x7Fu);
+    EXPECT_STREQ(c.host_name, "data.example");
+    EXPECT_EQ(c.host_port, 9552);
+    EXPECT_EQ(c.dhcp, 1);
+    EXPECT_STREQ(c.ssid, "Hala");
+    EXPECT_EQ(std::strlen(c.key), 64u); // cut to the field, terminated
+    EXPECT_EQ(c.channel, 11);
+    EXPECT_EQ(c.ext_antenna, 1);
+    EXPECT_EQ(c.rate_flag, 1);
+    EXPECT_EQ(c.version, 481);
+    EXPECT_STREQ(c.mac, "00:06:66:aa:bb:cc");
+    EXPECT_EQ(c.mac_valid, 1);
+    uint8_t back[VQXC_ZT512_WIFI_SIZE];
+    zt512_device_wifi_to_block(&c, back);
+    block[344 + 64] = 0; // the key comes back terminated
+    EXPECT_EQ(std::memcmp(back, block, sizeof block), 0);
 }
 
 TEST(Zt512Class, TheKeywordsResolveToTheirRows) {
