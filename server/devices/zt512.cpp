@@ -38,22 +38,17 @@ constexpr size_t zt512dev_mb_cycle = 6;
 constexpr size_t zt512dev_mb_removed = 7;
 constexpr size_t zt512dev_mb_contact = 8;
 
-// One alarm of a logger: its id, its text and whether the logger can have it.
+// One alarm of a logger: its id and its text (zt512_device_alarms says when it is on).
 struct zt512dev_alarm_row {
     int32_t id;
     const char *text;
-    bool needs_humidity;
-    bool needs_door;
 };
 
 const zt512dev_alarm_row zt512dev_alarm_rows[ZT512_ALARM_COUNT] = {
-    {ZT512_ALARM_MISSING, "brak rejestratora", false, false},
-    {ZT512_ALARM_T_LO, "alarm dolny T", false, false},
-    {ZT512_ALARM_T_HI, "alarm górny T", false, false},
-    {ZT512_ALARM_RH_LO, "alarm dolny RH", true, false},
-    {ZT512_ALARM_RH_HI, "alarm górny RH", true, false},
-    {ZT512_ALARM_POWER, "alarm zasilania zewn.", false, false},
-    {ZT512_ALARM_DOOR, "alarm otwarcia drzwi", false, true},
+    {ZT512_ALARM_MISSING, "brak rejestratora"}, {ZT512_ALARM_T_LO, "alarm dolny T"},
+    {ZT512_ALARM_T_HI, "alarm górny T"},        {ZT512_ALARM_RH_LO, "alarm dolny RH"},
+    {ZT512_ALARM_RH_HI, "alarm górny RH"},      {ZT512_ALARM_POWER, "alarm zasilania zewn."},
+    {ZT512_ALARM_DOOR, "alarm otwarcia drzwi"},
 };
 
 class zt512dev_lock {

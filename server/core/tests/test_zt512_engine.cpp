@@ -251,6 +251,16 @@ TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     EXPECT_TRUE(zt512eng_event_seen(3, 41, 1));
     EXPECT_TRUE(zt512eng_event_seen(3, 42, 1));
     EXPECT_FALSE(zt512eng_event_seen(2, 41, 1));
+    // The alarm's text names the logger.
+    char text[128] = {};
+    vqxs_device_event_text_t request{};
+    request.event = 3;
+    request.param = 41;
+    request.state = 1;
+    request.buffer = text;
+    request.size = sizeof text;
+    EXPECT_EQ(vqxs_device_query(device(), VQXS_QUERY_EVENT_TEXT, &request), 0);
+    EXPECT_STREQ(text, "Logger 41: alarm górny T");
 
     stop();
     int t41 = rows_of("Lab/Wifi/Logger 41/T");
