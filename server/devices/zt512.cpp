@@ -980,9 +980,11 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-// The ZT527's functions that name one logger, its firmware update and the read after a power
-// failure (its settings travel as a raw block the driver takes as it is).
+// The ZT527's functions: as the ZT512's, its settings as the raw block the driver takes as it
+// is (the logger number inside), and the read after a power failure.
 const vqxs_device_command_entry_t zt527dev_commands[] = {
+    {ZT512_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt527_settings_serialize, nullptr, nullptr,
+     "Zapis ustawień rejestratora", 0},
     {ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_wifi_serialize, zt512dev_wifi_read,
      "Odczyt konfiguracji wifi", 1},
     {ZT512_REQ_WIFI_WRITE, VQXS_RIGHT_ADMIN, vqxc_zt512_wifi_serialize, nullptr,
@@ -1007,6 +1009,7 @@ const vqxs_device_command_entry_t zt527dev_commands[] = {
 // The records of every function of the table, one at a time.
 union zt512dev_records {
     vqxc_zt512_wifi_t wifi;
+    vqxc_zt527_settings_t zt527_settings;
     vqxc_zt512_settings_t settings;
     uint16_t serial;
     vqxc_zt512_fw_reply_t firmware;

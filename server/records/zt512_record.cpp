@@ -250,6 +250,12 @@ int vqxc_zt512_wifi_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint3
                             VQXC_ZT512_WIFI_SIZE, size);
 }
 
+int vqxc_zt527_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    return pbuf_field_bytes(pb, mode, static_cast<vqxc_zt527_settings_t *>(record)->block,
+                            VQXC_ZT527_SETTINGS_SIZE, size);
+}
+
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return 87;
     auto *r = static_cast<vqxc_zt512_fw_reply_t *>(record);

@@ -140,6 +140,13 @@ typedef struct vqxc_zt512_wifi_t {
     uint8_t block[VQXC_ZT512_WIFI_SIZE];
 } vqxc_zt512_wifi_t;
 
+// A ZT527 logger's settings (device function 5): one raw block of 136 bytes, the logger number
+// in its last two bytes.
+#define VQXC_ZT527_SETTINGS_SIZE 136
+typedef struct vqxc_zt527_settings_t {
+    uint8_t block[VQXC_ZT527_SETTINGS_SIZE];
+} vqxc_zt527_settings_t;
+
 // The held current-data record of both models.
 typedef struct vqxc_zt512_data_t {
     list_t loggers; // owning: vqxc_zt512_logger_t or vqxc_zt527_logger_t items
@@ -167,6 +174,9 @@ int vqxc_zt512_logger_request_serialize(pbuf_t *pb, int mode, void *record, int3
                                         uint32_t *size);
 // The Wi-Fi module block (vqxc_zt512_wifi_t*).
 int vqxc_zt512_wifi_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+// The ZT527 settings block (vqxc_zt527_settings_t*).
+int vqxc_zt527_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                  uint32_t *size);
 // The firmware update's reply (vqxc_zt512_fw_reply_t*).
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);

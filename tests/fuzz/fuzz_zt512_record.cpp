@@ -3,7 +3,7 @@
 // reply and Wi-Fi module records of their device functions (settings and Wi-Fi blocks come
 // from clients).
 //
-// Input: byte 0 picks the record (low 3 bits, modulo 6) and the version (bits 3..4, so 0 to 3
+// Input: byte 0 picks the record (low 3 bits, modulo 7) and the version (bits 3..4, so 0 to 3
 // occur), the rest is the record. A record that decodes is encoded again and decoded once more:
 // the two encodings must be equal and the size pass must agree with them.
 #include <cstdint>
@@ -23,6 +23,7 @@ struct zt512fz_holder {
     uint16_t serial = 0;
     std::unique_ptr<vqxc_zt512_fw_reply_t> reply = std::make_unique<vqxc_zt512_fw_reply_t>();
     vqxc_zt512_wifi_t wifi{};
+    vqxc_zt527_settings_t zt527_settings{};
     zt512fz_holder() { list_init(&data.loggers, true); }
     ~zt512fz_holder() { vqxc_zt512_data_free(&data); }
 };
@@ -40,8 +41,10 @@ void *zt512fz_record(zt512fz_holder &h, unsigned which) {
         return &h.serial;
     case 4:
         return h.reply.get();
-    default:
+    case 5:
         return &h.wifi;
+    default:
+        return &h.zt527_settings;
     }
 }
 
@@ -61,11 +64,12 @@ std::vector<uint8_t> zt512fz_encode(zt512fz_codec codec, void *record, int32_t v
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 8192) return 0;
-    static const zt512fz_codec codecs[6] = {
+    static const zt512fz_codec codecs[7] = {
         vqxc_zt512_data_serialize,     vqxc_zt527_data_serialize,
         vqxc_zt512_settings_serialize, vqxc_zt512_logger_request_serialize,
-        vqxc_zt512_fw_reply_serialize, vqxc_zt512_wifi_serialize};
-    unsigned which = (data[0] & 7u) % 6u;
+        vqxc_zt512_fw_reply_serialize, vqxc_zt512_wifi_serialize,
+        vqxc_zt527_settings_serialize};
+    unsigned which = (data[0] & 7u) % 7u;
     int32_t version = int32_t((data[0] >> 3) & 3u);
     zt512fz_codec codec = codecs[which];
     zt512fz_holder first;

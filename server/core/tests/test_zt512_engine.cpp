@@ -392,6 +392,24 @@ TEST_F(Zt527Engine, LoggersAreListedAndStoredByTheirInputs) {
     EXPECT_STREQ(reinterpret_cast<const char *>(b + 470), "Logger 51");
     EXPECT_EQ(b[465], 0); // the fill is known
 
+    // Its settings go to the driver as their raw block, the logger number in the last bytes:
+    // pending in the logger's block until its next contact.
+    vqxc_zt527_settings_t settings{};
+    settings.block[ZT527_S_SERIAL] = 51;
+    settings.block[ZT527_S_WRITE_CONFIG] = 1;
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_SETTINGS, vqxc_zt527_settings_serialize, &settings),
+              0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_zt512_data_t data{};
+        list_init(&data.loggers, true);
+        bool pending = site_record(&data, vqxc_zt527_data_serialize) &&
+                       list_count(&data.loggers) == 1 &&
+                       static_cast<vqxc_zt527_logger_t *>(list_first_data(&data.loggers))
+                               ->block[ZT527_D_SETTINGS_PENDING] == 1;
+        vqxc_zt512_data_free(&data);
+        return pending;
+    }));
+
     stop();
     const int t = rows_of("Lab/Wifi/Logger 51/T");
     EXPECT_GT(t, 0);
