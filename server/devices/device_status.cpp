@@ -39,6 +39,15 @@ void vqxs_device_set_event_sink(vqxs_device_event_sink_t sink) {
     g_status_event_sink = sink;
 }
 
+int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
+    if (device == nullptr) return 0x30000002;
+    if (g_status_event_sink != nullptr) return g_status_event_sink(device, event, param, state);
+    sys_log_debug(nullptr, "device",
+                  "device <%s> event %d (parameter %d, state %d): no alarm manager", device->name,
+                  event, param, state);
+    return 0;
+}
+
 int vqxs_device_set_status(vqxs_device_t *device, uint32_t status, const void *data) {
     if (device == nullptr) return 0x30000002;
     uint32_t old = device->status;

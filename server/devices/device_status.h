@@ -20,6 +20,10 @@ typedef int (*vqxs_device_event_sink_t)(vqxs_device_t *device, int32_t event, in
 // Installs the engine's device-event entry; NULL removes it. Set while no device runs.
 void vqxs_device_set_event_sink(vqxs_device_event_sink_t sink);
 
+// A device event of a class's own (event and parameter as the clients' alarm tables name them;
+// state 1 active, 0 ended) to the installed entry; 0 and a debug line when none is installed.
+int vqxs_device_raise_event(vqxs_device_t *device, int32_t event, int32_t param, int32_t state);
+
 // Sets the device's status. Lost (from 0, 5 or 7 to another status): logs "device <%s>
 // communication lost", sets serial to -1 and raises the event active. Restored (to 0 from any
 // other status): logs "device <%s> communication restored" and raises it inactive. With status

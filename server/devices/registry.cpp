@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/k480.h"
+#include "devices/zt512.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -35,12 +36,12 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT436", nullptr},
     {"ZT438", nullptr},
     {"ZT505", nullptr},
-    {"ZT512", nullptr},
+    {"ZT512", zt512_device_query},
     {"ZT514", nullptr},
     {"ZT516", nullptr},
     {"ZT529", nullptr},
     {"ZT522", nullptr},
-    {"ZT527", nullptr},
+    {"ZT527", zt527_device_query},
     {"ZT548SER", nullptr},
     {"ZT643", nullptr},
     {"ZT643v3", nullptr},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/k480_record.h"
+#include "records/zt512_record.h"
 
 #define K480_ROW(name, type)                                                                       \
     { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
@@ -45,6 +46,9 @@ const vqxc_device_model_t vqxc_device_models[] = {
     K480_ROW("ZT949", 35),
     K480_ROW("ZT952-K480", 36),
     K480_ROW("ZT633", 119),
+    // The Wi-Fi loggers: a header and the list of the device's loggers.
+    {"ZT512", 90, sizeof(vqxc_zt512_data_t), vqxc_zt512_data_serialize, VQXC_ZT512_RECORD_VERSION},
+    {"ZT527", 97, sizeof(vqxc_zt512_data_t), vqxc_zt527_data_serialize, VQXC_ZT527_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

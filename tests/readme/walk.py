@@ -224,6 +224,35 @@ def run_block(name, block, cwd, env, port, build, expect_failure=False):
     return out
 
 
+# ---- Wi-Fi loggers -------------------------------------------------------------------------
+
+def walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, build):
+    """The logger emulator reports to the demo's two Wi-Fi devices (at the ports the run
+    command chose in place of the README's 19600 and 19601); their loggers' values are then in
+    the variables table."""
+    with open(cfg_path) as f:
+        chosen = re.findall(r"udps:127\.0\.0\.1/(\d+)", f.read())
+    if len(chosen) != 2:
+        fail(f"scripts/run --prepare-only wrote {len(chosen)} udps: paths, the README names two")
+    script = blocks["wifi-loggers"]
+    for said, real in zip(("19600", "19601"), chosen):
+        script = script.replace(f"127.0.0.1:{said} ", f"127.0.0.1:{real} ")
+    emulator = "tests/peers/zt_logger/zt_logger.py"
+    script = script.replace(emulator, os.path.join(source, emulator))
+    out = run_block("wifi-loggers", script, scratch, env, port, build)
+    expect_in(out, "close 21 1", "the logger emulator")
+    expect_in(out, "close 31 1", "the logger emulator")
+    said = "Wifi/Logger 21/T = 21.5 °C"
+    readme_says(readme, f"`{said}`")
+    deadline = time.monotonic() + DEVICE_TIMEOUT
+    while True:
+        out = run_block("login", blocks["login"], scratch, env, port, build)
+        if said in out or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    expect_in(out, said, "vqxtc after the loggers reported")
+
+
 # ---- Modbus/TCP ----------------------------------------------------------------------------
 
 def modbus_request(sock, transaction, function, data):
@@ -422,6 +451,7 @@ def walk(source, build, scratch):
         for said in ("Użytkownik: web", "Formula = 47,000"):
             readme_says(readme, f"`{said}`")
             expect_in(out, said, "the web server")
+        walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
     finally:
         code = server.stop()
     print(f"--- server\n{server.text()}", flush=True)

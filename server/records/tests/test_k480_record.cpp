@@ -165,8 +165,10 @@ TEST(K480Record, ModelTableNamesTheK480CodecForTheFamily) {
 
     std::set<std::string> names;
     size_t rows = 0;
-    for (const vqxc_device_model_t *row = vqxc_device_models; row->name != nullptr; ++row, ++rows)
+    for (const vqxc_device_model_t *row = vqxc_device_models; row->name != nullptr; ++row) {
         EXPECT_TRUE(names.insert(row->name).second) << row->name;
+        if (row->codec == &vqxs_k480_data_serialize) ++rows;
+    }
     EXPECT_EQ(rows, 34u); // the whole K480 family
 }
 

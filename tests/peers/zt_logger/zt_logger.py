@@ -467,14 +467,28 @@ def main():
     p.add_argument("--window", type=float, default=20.0, help="longest contact, s")
     p.add_argument("--drop-pages", default="", help="pages left out of multi-page answers")
     p.add_argument("--address", default="7:secret", help="relay address of page 0")
+    p.add_argument("--start", type=int, default=0,
+                   help="Unix time of the first sample (0: from now), for the same memory twice")
+    p.add_argument("--t-limits", default="",
+                   help="LOW,HIGH temperature alarm limits (0.1 degC) with the alarm switched on")
+    p.add_argument("--report-every", type=int, default=0,
+                   help="server contact interval, s (register 6 of a ZT512)")
     args = p.parse_args()
     args.drop_pages = {int(x) for x in args.drop_pages.split(",") if x}
-    t0 = int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
+    t0 = args.start or int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
     kind = Logger527 if args.model == "527" else Logger
-    if args.model == "527":
+    if args.model == "527" and not args.start:
         t0 = int(time.time()) - args.pages * Logger527.SAMPLES * args.interval * 60 - 3600
     loggers = [kind(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
                for s in args.logger]
+    if args.report_every and args.model == "512":
+        for logger in loggers:
+            logger.registers[6] = args.report_every & 0xFFFF
+    if args.t_limits and args.model == "512":
+        low, high = (int(x) for x in args.t_limits.split(","))
+        for logger in loggers:
+            logger.registers[10], logger.registers[11] = low & 0xFFFF, high & 0xFFFF
+            logger.registers[8] |= 1 << 10  # temperature alarm on
     if args.serial:
         serve_serial(args, loggers)
     elif args.tcp:

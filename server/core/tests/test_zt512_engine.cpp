@@ -1,0 +1,419 @@
+// Wi-Fi loggers end to end: an engine with a ZT512 device on a "udps:" path, two emulated
+// loggers reporting to it (tests/peers/zt_logger). "list" shows the device, command 9's record
+// decodes with the shared codec and lists both loggers, a logger above its temperature limit
+// raises the per-logger alarm with its number as parameter, and after the stop the main
+// database holds each logger's "T" and "RH" series. After a restart the loggers are back from
+// the class's cache file before any logger reports, and the same memory reported again adds no
+// record.
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "channels.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
+#include "core/server.h"
+#include "core/services.h"
+#include "core/site.h"
+#include "db/fdb/fdb.h"
+#include "devices/device_manager.h"
+#include "devices/device_status.h"
+#include "engine_home.h"
+#include "isql.h"
+#include "peers.h"
+#include "records/device_records.h"
+#include "records/zt512_record.h"
+#include "vqx_client.h"
+#include "vqx_test.h"
+#include "ztdp/zt512.h"
+#include "ztdp/zt527.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Device events as the alarm manager gets them: (event, parameter, state).
+std::mutex zt512eng_events_lock;
+std::vector<std::tuple<int32_t, int32_t, int32_t>> zt512eng_events;
+
+int zt512eng_sink(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
+    {
+        std::lock_guard<std::mutex> lock(zt512eng_events_lock);
+        zt512eng_events.emplace_back(event, param, state);
+    }
+    return vqxs_alarm_device_event(device, event, param, state);
+}
+
+bool zt512eng_event_seen(int32_t event, int32_t param, int32_t state) {
+    std::lock_guard<std::mutex> lock(zt512eng_events_lock);
+    for (const auto &e : zt512eng_events)
+        if (e == std::make_tuple(event, param, state)) return true;
+    return false;
+}
+
+std::vector<std::string> zt512eng_matches(const std::string &text, const std::string &pattern) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+class Zt512Engine : public ::testing::Test {
+  protected:
+    virtual const char *type() const { return "ZT512"; }
+    void SetUp() override {
+        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
+        ASSERT_NE(port_, 0);
+        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", type()},
+            {"device/1", "name", "Wifi"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+        start();
+    }
+    void TearDown() override {
+        stop();
+        vqxs_device_set_event_sink(nullptr);
+    }
+    void start() {
+        srv_ = std::make_unique<vqxs::main>();
+        ports_ = engine_test::open_service(*srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+        vqxs_device_set_event_sink(zt512eng_sink);
+        client_ = engine_test::logged_in(ports_[0], "anna");
+    }
+    void stop() {
+        client_.reset();
+        if (srv_) srv_->close(nullptr);
+        srv_.reset();
+    }
+    vqxs::device *device() {
+        vqxs::device_manager *m =
+            srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(5) : nullptr;
+    }
+    // Runs the emulator's loggers 41 and 42 once, with the same memory every time.
+    std::string run_loggers() {
+        vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
+                                          "127.0.0.1:" + std::to_string(port_), "--logger", "41",
+                                          "--logger", "42", "--start", "1790000000", "--t-limits",
+                                          "0,200", "--report-every", "600"},
+                                         true);
+        EXPECT_TRUE(emulator.ok());
+        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+        return emulator.output();
+    }
+    // A device function of the device (command 8): its answer's code.
+    uint32_t function(vqx_test::vqx_client *client, uint32_t code, vqxc_record_codec_t codec,
+                      void *record) {
+        std::string data;
+        if (codec != nullptr) {
+            uint32_t size = 4;
+            codec(nullptr, PBUF_MODE_SIZE, record, 1, &size);
+            pbuf_t pb;
+            pbuf_init(&pb);
+            pbuf_put_u32(&pb, size);
+            codec(&pb, PBUF_MODE_ENCODE, record, 1, nullptr);
+            data.assign(reinterpret_cast<char *>(pb.data), pb.length);
+            pbuf_free(&pb);
+        }
+        vqx_test::packet rep;
+        EXPECT_EQ(client->request(8, (code << 16) | 5u, data, &rep), 0);
+        return vqxs_packet_code(rep.header.parameter);
+    }
+    // The device's current-data record from the site data (command 9).
+    bool site_record(vqxc_zt512_data_t *out,
+                     vqxc_record_codec_t codec = vqxc_zt512_data_serialize) {
+        pbuf_t req;
+        pbuf_init(&req);
+        for (int i = 0; i < 4; ++i)
+            pbuf_put_u32(&req, 0);
+        pbuf_put_u16(&req, 5);
+        pbuf_put_u32(&req, 0);
+        std::string request(reinterpret_cast<char *>(req.data), req.length);
+        pbuf_free(&req);
+        vqx_test::packet rep;
+        if (client_->request(9, 0, request, &rep) != 0 ||
+            vqxs_packet_code(rep.header.parameter) != 0)
+            return false;
+        const std::string &reply = rep.data;
+        // The device's entry closes the answer: number 5, version 1, status, flags, the total
+        // length, then the record of that length.
+        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
+            uint32_t head[5];
+            std::memcpy(head, reply.data() + at, sizeof head);
+            if (head[0] != 5 || head[1] != 1 || at + 16 + head[4] != reply.size()) continue;
+            pbuf_t pb;
+            pbuf_init(&pb);
+            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
+            int rc = codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
+            pbuf_free(&pb);
+            return rc == 0;
+        }
+        return false;
+    }
+    std::vector<vqxc_zt512_logger_t> loggers() {
+        vqxc_zt512_data_t data{};
+        list_init(&data.loggers, true);
+        std::vector<vqxc_zt512_logger_t> found;
+        if (site_record(&data)) {
+            list_node_t *node = list_first(&data.loggers);
+            while (node != nullptr)
+                found.push_back(
+                    *static_cast<vqxc_zt512_logger_t *>(list_next(&data.loggers, &node)));
+        }
+        vqxc_zt512_data_free(&data);
+        return found;
+    }
+    // The loggers the class's cache file holds, with the time of the newest measurement taken.
+    std::vector<std::pair<uint16_t, uint32_t>> saved_loggers() {
+        std::ifstream in(home_.path(VQXS_PATH_CACHE) / "zt512_5.dat", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::pair<uint16_t, uint32_t>> found;
+        if (bytes.size() < 2 || (bytes.size() - 2) % sizeof(zt512_data_t) != 0) return found;
+        for (size_t at = 2; at < bytes.size(); at += sizeof(zt512_data_t)) {
+            zt512_data_t d;
+            std::memcpy(&d, bytes.data() + at, sizeof d);
+            uint32_t taken = 0;
+            std::memcpy(&taken, d.model_block, 4);
+            found.emplace_back(d.serial, taken);
+        }
+        return found;
+    }
+    // Rows of a series in the main database (-1: no such table).
+    int rows_of(const std::string &series) {
+        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
+        std::string out = vqx_test::isql(
+            file,
+            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
+            home_.root().string(), vqxdb_fdb_default_password());
+        auto ids = zt512eng_matches(out, "ID=([0-9]+)\\|");
+        if (ids.size() != 1) return -1;
+        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] + ";",
+                             home_.root().string(), vqxdb_fdb_default_password());
+        auto n = zt512eng_matches(out, "N=([0-9]+)\\|");
+        return n.size() == 1 ? std::stoi(n[0]) : -1;
+    }
+
+    engine_test::engine_home home_;
+    std::unique_ptr<vqxs::main> srv_;
+    std::vector<uint16_t> ports_;
+    std::unique_ptr<vqx_test::vqx_client> client_;
+    uint16_t port_ = 0;
+    std::string path_;
+};
+
+TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
+    ASSERT_NE(device(), nullptr);
+    vqx_test::text_reply list;
+    ASSERT_EQ(client_->text("list", &list), 0);
+    EXPECT_EQ(list.data, "5;0;Wifi;ZT512;" + path_ + "\n");
+
+    std::string output = run_loggers();
+    EXPECT_NE(output.find("close 41"), std::string::npos) << output;
+    EXPECT_NE(output.find("close 42"), std::string::npos) << output;
+
+    // Both loggers in the record, their measurements taken and saved with them.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        auto saved = saved_loggers();
+        return saved.size() == 2 && saved[0].second != 0 && saved[1].second != 0;
+    })) << output;
+    std::vector<vqxc_zt512_logger_t> found;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return (found = loggers()).size() == 2; }));
+    EXPECT_EQ(found[0].serial, 41);
+    EXPECT_EQ(found[1].serial, 42);
+    EXPECT_STREQ(found[0].name, "Logger 41");
+    EXPECT_EQ(found[0].temperature, 215);
+    EXPECT_EQ(found[0].humidity, 480);
+    EXPECT_EQ(found[0].link_state, 2);
+    EXPECT_EQ(found[0].mem_fill_unknown, 0);
+    // The relay password never leaves the engine.
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(found[0].relay_password), 8), "********");
+
+    // 21.5 °C above the 20.0 °C limit: alarm 3 of each logger, the logger number its parameter.
+    EXPECT_TRUE(zt512eng_event_seen(3, 41, 1));
+    EXPECT_TRUE(zt512eng_event_seen(3, 42, 1));
+    EXPECT_FALSE(zt512eng_event_seen(2, 41, 1));
+    // The alarm's text names the logger.
+    char text[128] = {};
+    vqxs_device_event_text_t request{};
+    request.event = 3;
+    request.param = 41;
+    request.state = 1;
+    request.buffer = text;
+    request.size = sizeof text;
+    EXPECT_EQ(vqxs_device_query(device(), VQXS_QUERY_EVENT_TEXT, &request), 0);
+    EXPECT_STREQ(text, "Logger 41: alarm górny T");
+
+    stop();
+    int t41 = rows_of("Lab/Wifi/Logger 41/T");
+    int rh41 = rows_of("Lab/Wifi/Logger 41/RH");
+    int t42 = rows_of("Lab/Wifi/Logger 42/T");
+    EXPECT_GT(t41, 0);
+    EXPECT_EQ(rh41, t41);
+    EXPECT_EQ(t42, t41);
+
+    // After a restart the loggers are listed before they report again.
+    start();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return loggers().size() == 2; }));
+    found = loggers();
+    EXPECT_EQ(found[0].serial, 41);
+    EXPECT_STREQ(found[1].name, "Logger 42");
+    auto before = saved_loggers();
+    output = run_loggers();
+    EXPECT_NE(output.find("close 42"), std::string::npos) << output;
+    // Let the poll that takes whatever the second contact gave pass.
+    uint32_t polls = device()->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= polls + 3; }));
+    EXPECT_EQ(saved_loggers(), before);
+    stop();
+    EXPECT_EQ(rows_of("Lab/Wifi/Logger 41/T"), t41);
+    EXPECT_EQ(rows_of("Lab/Wifi/Logger 42/RH"), t42);
+}
+
+TEST_F(Zt512Engine, FunctionsNeedTheirRightsAndReachTheLogger) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return loggers().size() == 2; }));
+
+    // A settings write waits for the logger's next contact: the record shows it pending, with
+    // the new limit, and a cancel takes it back.
+    vqxc_zt512_settings_t settings{};
+    settings.serial = 41;
+    settings.interval = 600;
+    settings.t_hi = 300;
+    settings.signal_t = 1;
+    settings.change_config = 1;
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_SETTINGS, vqxc_zt512_settings_serialize, &settings),
+              0u);
+    std::vector<vqxc_zt512_logger_t> found;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].settings_pending == 1;
+    }));
+    EXPECT_EQ(found[0].pending.t_hi, 300);
+    EXPECT_EQ(found[1].settings_pending, 0);
+    uint16_t serial = 41;
+    EXPECT_EQ(
+        function(client_.get(), ZT512_REQ_CANCEL, vqxc_zt512_logger_request_serialize, &serial),
+        0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].settings_pending == 0;
+    }));
+
+    // The module's configuration, firmware update and factory reset are the administrator's
+    // (refused before the driver is asked, with the access code); clearing a logger's alarms or
+    // counters is an operator's.
+    struct rights_case {
+        uint32_t code;
+        bool with_serial;
+        bool anna_refused;
+    };
+    const rights_case cases[] = {
+        {ZT512_REQ_WIFI_READ, false, true},      {ZT512_REQ_FIRMWARE, false, true},
+        {ZT512_REQ_MODULE_MODE5, false, true},   {ZT512_REQ_CLEAR_ALARMS, true, false},
+        {ZT512_REQ_CLEAR_COUNTERS, true, false},
+    };
+    for (const rights_case &c : cases) {
+        SCOPED_TRACE(c.code);
+        vqxc_record_codec_t codec = c.with_serial ? vqxc_zt512_logger_request_serialize : nullptr;
+        uint32_t anna = function(client_.get(), c.code, codec, &serial);
+        EXPECT_EQ(anna == VQXS_E_ACCESS_DENIED, c.anna_refused) << std::hex << anna;
+        if (!c.anna_refused) {
+            EXPECT_EQ(anna, 0u);
+        }
+    }
+}
+
+// The ZT527 model on the same path kind: its loggers travel as raw blocks with the class's
+// fields filled in, and its measurements are named by the logger's input kinds.
+class Zt527Engine : public Zt512Engine {
+  protected:
+    const char *type() const override { return "ZT527"; }
+};
+
+TEST_F(Zt527Engine, LoggersAreListedAndStoredByTheirInputs) {
+    ASSERT_NE(device(), nullptr);
+    vqx_test::text_reply list;
+    ASSERT_EQ(client_->text("list", &list), 0);
+    EXPECT_EQ(list.data, "5;0;Wifi;ZT527;" + path_ + "\n");
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
+                                      "127.0.0.1:" + std::to_string(port_), "--model", "527",
+                                      "--logger", "51", "--start", "1790000000"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    EXPECT_NE(emulator.output().find("close 51"), std::string::npos) << emulator.output();
+
+    // The newest measurement taken, as the class's cache file names it.
+    const fs::path file = home_.path(VQXS_PATH_CACHE) / "zt527_5.dat";
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        auto records = vqx_test::cache_file_records(file, VQXC_ZT527_LOGGER_SIZE);
+        if (records.size() != 1) return false;
+        uint32_t taken = 0;
+        std::memcpy(&taken, records[0].data() + ZT527_D_MODEL_BLOCK, 4);
+        return taken != 0;
+    }));
+    std::vector<std::string> blocks;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_zt512_data_t data{};
+        list_init(&data.loggers, true);
+        blocks.clear();
+        if (site_record(&data, vqxc_zt527_data_serialize)) {
+            list_node_t *node = list_first(&data.loggers);
+            while (node != nullptr) {
+                auto *l = static_cast<vqxc_zt527_logger_t *>(list_next(&data.loggers, &node));
+                blocks.emplace_back(reinterpret_cast<const char *>(l->block), sizeof l->block);
+            }
+        }
+        vqxc_zt512_data_free(&data);
+        return blocks.size() == 1;
+    }));
+    const auto *b = reinterpret_cast<const uint8_t *>(blocks[0].data());
+    EXPECT_EQ(b[0] | b[1] << 8, 51);
+    EXPECT_STREQ(reinterpret_cast<const char *>(b + 470), "Logger 51");
+    EXPECT_EQ(b[465], 0); // the fill is known
+
+    // Its settings go to the driver as their raw block, the logger number in the last bytes:
+    // pending in the logger's block until its next contact.
+    vqxc_zt527_settings_t settings{};
+    settings.block[ZT527_S_SERIAL] = 51;
+    settings.block[ZT527_S_WRITE_CONFIG] = 1;
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_SETTINGS, vqxc_zt527_settings_serialize, &settings),
+              0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        vqxc_zt512_data_t data{};
+        list_init(&data.loggers, true);
+        bool pending = site_record(&data, vqxc_zt527_data_serialize) &&
+                       list_count(&data.loggers) == 1 &&
+                       static_cast<vqxc_zt527_logger_t *>(list_first_data(&data.loggers))
+                               ->block[ZT527_D_SETTINGS_PENDING] == 1;
+        vqxc_zt512_data_free(&data);
+        return pending;
+    }));
+
+    stop();
+    const int t = rows_of("Lab/Wifi/Logger 51/T");
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(rows_of("Lab/Wifi/Logger 51/RH"), t);
+}
+
+} // namespace

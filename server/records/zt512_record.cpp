@@ -1,0 +1,287 @@
+// The Wi-Fi logger devices' current-data records and request records.
+#include "records/zt512_record.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Runs the field functions of one record in order; the first failure stops the rest.
+struct zt512rec_io {
+    pbuf_t *pb;
+    int mode;
+    uint32_t *size;
+    int rc = 0;
+
+    void u8(uint8_t &v) {
+        if (rc == 0) rc = pbuf_field_u8b(pb, mode, &v, size);
+    }
+    void i8(int8_t &v) {
+        if (rc == 0) rc = pbuf_field_i8(pb, mode, &v, size);
+    }
+    void b(uint8_t &v) {
+        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &v, size);
+    }
+    void u16(uint16_t &v) {
+        if (rc == 0) rc = pbuf_field_u16(pb, mode, &v, size);
+    }
+    void i16(int16_t &v) {
+        if (rc == 0) rc = pbuf_field_i16(pb, mode, &v, size);
+    }
+    void u32(uint32_t &v) {
+        if (rc == 0) rc = pbuf_field_u32(pb, mode, &v, size);
+    }
+    template <typename... B> void bools(B &...bytes) { (b(bytes), ...); }
+    // A fixed block behind its u32 length; decoding takes exactly the block's size.
+    void block(void *bytes, uint32_t n) {
+        if (rc != 0) return;
+        uint32_t len = n;
+        rc = pbuf_field_blob(pb, mode, bytes, &len, size);
+        if (rc == 0 && mode == PBUF_MODE_DECODE && len != n) rc = 13;
+    }
+    // A text of a fixed buffer: length-prefixed with its NUL; decoding keeps it terminated.
+    void text(char *buf, uint32_t cap) {
+        if (rc != 0) return;
+        if (mode != PBUF_MODE_DECODE) buf[cap - 1] = '\0';
+        uint32_t c = cap;
+        rc = pbuf_field_string(pb, mode, buf, &c, size);
+    }
+};
+
+void zt512rec_settings(zt512rec_io &io, vqxc_zt512_settings_t &s) {
+    io.u16(s.serial);
+    io.u16(s.interval);
+    io.u16(s.server_timeout);
+    io.u8(s.router_timeout);
+    io.b(s.back_off);
+    io.u8(s.rec_period);
+    io.u8(s.meas_period);
+    io.bools(s.rec_on, s.rec_dew_point, s.rec_moisture, s.rec_enthalpy);
+    io.bools(s.signal_t, s.signal_rh, s.signal_door, s.signal_power);
+    io.i16(s.t_lo);
+    io.i16(s.t_hi);
+    io.i16(s.rh_lo);
+    io.i16(s.rh_hi);
+    io.u16(s.door_time);
+    io.u8(s.alarm_delay);
+    io.u8(s.power_alarm_delay);
+    io.b(s.rename);
+    io.block(s.name, sizeof s.name);
+    io.b(s.relay_on);
+    io.b(s.relay_present);
+    io.block(s.relay_account, sizeof s.relay_account);
+    io.block(s.relay_password, sizeof s.relay_password);
+    io.bools(s.change_config, s.change_name, s.change_relay);
+}
+
+void zt512rec_logger(zt512rec_io &io, vqxc_zt512_logger_t &l) {
+    io.b(l.removed);
+    io.u32(l.last_contact);
+    io.u32(l.spare1);
+    io.u16(l.contact_correction);
+    io.u32(l.spare2);
+    io.u16(l.serial);
+    io.u8(l.fw_major);
+    io.u8(l.fw_minor);
+    io.u8(l.fw_beta);
+    io.u8(l.fw_build);
+    io.u16(l.fw_year);
+    io.u8(l.fw_month);
+    io.u8(l.fw_day);
+    io.u16(l.spare3);
+    io.b(l.fw_valid);
+    io.i16(l.rssi);
+    io.u32(l.rssi_time);
+    io.i16(l.temperature);
+    io.i16(l.humidity);
+    io.i16(l.spare4);
+    io.i16(l.dew_point);
+    io.u32(l.spare5);
+    io.u32(l.spare6);
+    io.u16(l.battery_voltage);
+    io.u16(l.server_interval);
+    io.u16(l.server_timeout);
+    io.u8(l.router_timeout);
+    io.b(l.energy_saving);
+    io.u32(l.time);
+    io.u16(l.page_address);
+    io.u16(l.page_record);
+    io.u16(l.router_time);
+    io.u16(l.server_time);
+    io.u16(l.awake_time);
+    io.i8(l.router_fail);
+    io.i8(l.server_fail);
+    io.bools(l.rec_on, l.authorization, l.valid);
+    io.bools(l.st_thermohygrometer, l.st_baud, l.st_wake_button, l.st_wake_usb, l.st_wake_alarm,
+             l.st_wake_power, l.st_power_usb, l.st_wifi_awake, l.st_wifi_off, l.st_power_accu,
+             l.st_wifi_by_usb, l.st_ext_range, l.st_door_sensor);
+    io.u8(l.battery_state);
+    io.bools(l.start_rej, l.mem_erased, l.overwrite, l.err_mis, l.alarm_t_lo, l.alarm_t_hi,
+             l.alarm_rh_lo, l.alarm_rh_hi, l.alarm_door, l.latch_t_lo, l.latch_t_hi, l.latch_rh_lo,
+             l.latch_rh_hi, l.latch_door, l.st2_reserved, l.alarm_power, l.latch_power,
+             l.door_open);
+    io.bools(l.err_flash0, l.err_flash1, l.err_t_meas, l.err_rh_meas, l.err_clock, l.err_iic,
+             l.low_wifi_voltage, l.latch_low_wifi_voltage, l.low_rec_voltage,
+             l.latch_low_rec_voltage, l.last_conn_error);
+    io.u8(l.rec_period);
+    io.u8(l.meas_period);
+    io.u32(l.last_rec_time);
+    io.u8(l.rec_count);
+    io.bools(l.rec_dew_point, l.rec_moisture, l.rec_enthalpy);
+    for (int16_t &v : l.rec_values)
+        io.i16(v);
+    io.i16(l.t_lo);
+    io.i16(l.t_hi);
+    io.i16(l.rh_lo);
+    io.i16(l.rh_hi);
+    io.u16(l.door_min_time);
+    io.u8(l.alarm_delay);
+    io.u8(l.power_alarm_delay);
+    io.bools(l.t_alarm_on, l.rh_alarm_on, l.door_alarm_on, l.power_alarm_on);
+    io.u32(l.commands_sent);
+    io.u32(l.comm_errors);
+    io.u32(l.spare7);
+    io.u16(l.spare8);
+    io.u8(l.spare9);
+    io.b(l.spare10);
+    io.u8(l.link_state);
+    io.b(l.mem_fill_unknown);
+    io.u16(l.mem_fill);
+    io.text(l.name, sizeof l.name);
+    io.bools(l.has_humidity, l.has_door);
+    io.u16(l.spare11);
+    io.bools(l.spare12, l.spare13);
+    zt512rec_settings(io, l.pending);
+    io.b(l.settings_pending);
+    io.b(l.name_rename);
+    io.text(l.current_name, sizeof l.current_name);
+    io.bools(l.relay_present, l.relay_on);
+    io.block(l.relay_account, sizeof l.relay_account);
+    io.block(l.relay_password, sizeof l.relay_password);
+}
+
+void zt527rec_logger(zt512rec_io &io, vqxc_zt527_logger_t &l) {
+    if (io.rc == 0) io.rc = pbuf_field_bytes(io.pb, io.mode, l.block, sizeof l.block, io.size);
+}
+
+// The header and the list; item(io, item) runs one logger's fields.
+template <typename Item>
+int zt512rec_data(pbuf_t *pb, int mode, void *record, int32_t version, int32_t highest,
+                  uint32_t *size, void (*item)(zt512rec_io &, Item &)) {
+    if (record == nullptr || version < 1 || version > highest) return 87;
+    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return 87;
+    auto *d = static_cast<vqxc_zt512_data_t *>(record);
+    zt512rec_io io{pb, mode, size};
+    uint32_t held_revision = d->revision;
+    io.u8(d->memory_blocked);
+    io.u8(d->spare_byte);
+    io.b(d->direct);
+    io.u32(d->spare);
+    io.u32(d->revision);
+    io.u32(d->changes);
+    io.u32(d->now);
+    uint16_t count =
+        uint16_t(list_count(&d->loggers) > 0xFFFFu ? 0xFFFFu : list_count(&d->loggers));
+    io.u16(count);
+    if (io.rc != 0) return io.rc;
+    if (mode != PBUF_MODE_DECODE) {
+        list_node_t *node = list_first(&d->loggers);
+        for (uint16_t i = 0; i < count && node != nullptr && io.rc == 0; ++i)
+            item(io, *static_cast<Item *>(list_next(&d->loggers, &node)));
+        return io.rc;
+    }
+    // Each logger needs at least one byte: a count past the rest is refused before allocating.
+    if (uint32_t(count) > pb->length - pb->cursor) return 13;
+    if (d->revision != held_revision) list_clear(&d->loggers);
+    d->loggers.owns = 1;
+    list_node_t *node = list_first(&d->loggers);
+    for (uint16_t i = 0; i < count && io.rc == 0; ++i) {
+        Item *held = nullptr;
+        if (node != nullptr) {
+            held = static_cast<Item *>(list_next(&d->loggers, &node));
+        } else {
+            held = static_cast<Item *>(std::calloc(1, sizeof(Item)));
+            if (held == nullptr) return 8;
+            if (list_append(&d->loggers, held) == nullptr) {
+                std::free(held);
+                return 8;
+            }
+        }
+        item(io, *held);
+    }
+    return io.rc;
+}
+
+} // namespace
+
+int vqxc_zt512_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    return zt512rec_data<vqxc_zt512_logger_t>(pb, mode, record, version, VQXC_ZT512_RECORD_VERSION,
+                                              size, zt512rec_logger);
+}
+
+int vqxc_zt527_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    return zt512rec_data<vqxc_zt527_logger_t>(pb, mode, record, version, VQXC_ZT527_RECORD_VERSION,
+                                              size, zt527rec_logger);
+}
+
+int vqxc_zt512_logger_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    zt512rec_io io{pb, mode, size};
+    zt512rec_logger(io, *static_cast<vqxc_zt512_logger_t *>(record));
+    return io.rc;
+}
+
+int vqxc_zt512_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    zt512rec_io io{pb, mode, size};
+    zt512rec_settings(io, *static_cast<vqxc_zt512_settings_t *>(record));
+    return io.rc;
+}
+
+int vqxc_zt512_logger_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return 87;
+    return pbuf_field_u16(pb, mode, static_cast<uint16_t *>(record), size);
+}
+
+int vqxc_zt512_wifi_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    return pbuf_field_bytes(pb, mode, static_cast<vqxc_zt512_wifi_t *>(record)->block,
+                            VQXC_ZT512_WIFI_SIZE, size);
+}
+
+int vqxc_zt527_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    return pbuf_field_bytes(pb, mode, static_cast<vqxc_zt527_settings_t *>(record)->block,
+                            VQXC_ZT527_SETTINGS_SIZE, size);
+}
+
+int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    auto *r = static_cast<vqxc_zt512_fw_reply_t *>(record);
+    zt512rec_io io{pb, mode, size};
+    if (mode == PBUF_MODE_DECODE) {
+        // Length 0 stands for no log.
+        uint32_t len = 0;
+        io.rc = pbuf_field_u32(pb, mode, &len, size);
+        if (io.rc == 0 && len == 0) {
+            r->log[0] = '\0';
+        } else if (io.rc == 0) {
+            pbuf_unread(pb, 4);
+            io.text(r->log, sizeof r->log);
+        }
+    } else if (r->log[0] == '\0') {
+        uint32_t zero = 0;
+        io.u32(zero);
+    } else {
+        io.text(r->log, sizeof r->log);
+    }
+    io.b(r->success);
+    return io.rc;
+}
+
+void vqxc_zt512_data_free(vqxc_zt512_data_t *data) {
+    if (data == nullptr) return;
+    data->loggers.owns = 1;
+    list_clear(&data->loggers);
+}

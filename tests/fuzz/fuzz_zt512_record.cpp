@@ -1,0 +1,93 @@
+// The Wi-Fi logger devices' records as clients and the engine decode them: the ZT512 and ZT527
+// current-data records with their logger lists, and the settings, logger-number and firmware
+// reply and Wi-Fi module records of their device functions (settings and Wi-Fi blocks come
+// from clients).
+//
+// Input: byte 0 picks the record (low 3 bits, modulo 7) and the version (bits 3..4, so 0 to 3
+// occur), the rest is the record. A record that decodes is encoded again and decoded once more:
+// the two encodings must be equal and the size pass must agree with them.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/pbuf.h"
+#include "fuzz.h"
+#include "records/zt512_record.h"
+
+namespace {
+
+struct zt512fz_holder {
+    vqxc_zt512_data_t data{};
+    vqxc_zt512_settings_t settings{};
+    uint16_t serial = 0;
+    std::unique_ptr<vqxc_zt512_fw_reply_t> reply = std::make_unique<vqxc_zt512_fw_reply_t>();
+    vqxc_zt512_wifi_t wifi{};
+    vqxc_zt527_settings_t zt527_settings{};
+    zt512fz_holder() { list_init(&data.loggers, true); }
+    ~zt512fz_holder() { vqxc_zt512_data_free(&data); }
+};
+
+typedef int (*zt512fz_codec)(pbuf_t *, int, void *, int32_t, uint32_t *);
+
+void *zt512fz_record(zt512fz_holder &h, unsigned which) {
+    switch (which) {
+    case 0:
+    case 1:
+        return &h.data;
+    case 2:
+        return &h.settings;
+    case 3:
+        return &h.serial;
+    case 4:
+        return h.reply.get();
+    case 5:
+        return &h.wifi;
+    default:
+        return &h.zt527_settings;
+    }
+}
+
+std::vector<uint8_t> zt512fz_encode(zt512fz_codec codec, void *record, int32_t version) {
+    uint32_t size = 0;
+    FUZZ_CHECK(codec(nullptr, PBUF_MODE_SIZE, record, version, &size) == 0);
+    pbuf_t out;
+    pbuf_init(&out);
+    FUZZ_CHECK(codec(&out, PBUF_MODE_ENCODE, record, version, nullptr) == 0);
+    FUZZ_CHECK(out.length == size);
+    std::vector<uint8_t> bytes(out.data, out.data + out.length);
+    pbuf_free(&out);
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1 || size > 8192) return 0;
+    static const zt512fz_codec codecs[7] = {
+        vqxc_zt512_data_serialize,     vqxc_zt527_data_serialize,
+        vqxc_zt512_settings_serialize, vqxc_zt512_logger_request_serialize,
+        vqxc_zt512_fw_reply_serialize, vqxc_zt512_wifi_serialize,
+        vqxc_zt527_settings_serialize};
+    unsigned which = (data[0] & 7u) % 7u;
+    int32_t version = int32_t((data[0] >> 3) & 3u);
+    zt512fz_codec codec = codecs[which];
+    zt512fz_holder first;
+    pbuf_t in;
+    pbuf_init(&in);
+    FUZZ_CHECK(pbuf_assign(&in, data + 1, uint32_t(size - 1)) == 0);
+    int rc = codec(&in, PBUF_MODE_DECODE, zt512fz_record(first, which), version, nullptr);
+    pbuf_free(&in);
+    if (rc != 0) return 0;
+    if (which <= 1) FUZZ_CHECK(version == 1);
+
+    std::vector<uint8_t> once = zt512fz_encode(codec, zt512fz_record(first, which), version);
+    zt512fz_holder second;
+    pbuf_init(&in);
+    FUZZ_CHECK(pbuf_assign(&in, once.data(), uint32_t(once.size())) == 0);
+    FUZZ_CHECK(codec(&in, PBUF_MODE_DECODE, zt512fz_record(second, which), version, nullptr) == 0);
+    FUZZ_CHECK(in.cursor == once.size());
+    pbuf_free(&in);
+    FUZZ_CHECK(zt512fz_encode(codec, zt512fz_record(second, which), version) == once);
+    return 0;
+}
