@@ -197,7 +197,9 @@ TEST_P(Zt418Emu, EveryRequest) {
     ASSERT_EQ(0, call(ZT418_REQ_MEASURE, nullptr, &m));
     // Only sent: the answer reaches the cache later, through the receive thread, which on a
     // quick link may already have taken it when the call copies the cache.
-    if (m.valid != 0) EXPECT_EQ(1234, m.t1);
+    if (m.valid != 0) {
+        EXPECT_EQ(1234, m.t1);
+    }
 
     zt418_status_t status{};
     ASSERT_EQ(0, call(ZT418_REQ_STATUS, nullptr, &status));
