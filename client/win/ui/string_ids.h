@@ -215,6 +215,11 @@ constexpr unsigned IDS_SITE_LIST_RETRY_REMOVE_SERVICE = 290;
 constexpr unsigned IDS_SITE_LIST_DEVICES = 1353;
 
 
+
+// controls: the folder dialog
+constexpr unsigned IDS_PATH_CREATE_ASK = 1491;
+constexpr unsigned IDS_PATH_INVALID = 1492;
+constexpr unsigned IDS_PATH_CANNOT_CREATE = 1493;
 // controls: the display texts of well-known variable names (the alias map)
 constexpr unsigned IDS_VAR_ALIAS_2450 = 2450;
 constexpr unsigned IDS_VAR_ALIAS_2466 = 2466;

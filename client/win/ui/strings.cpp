@@ -268,6 +268,10 @@ const string_row strings_rows[] = {
     {IDS_SITEMENU_NO_DEVICES, u8"brak urządzeń"},
     {IDS_SITEMENU_EMPTY, u8"Puste menu"},
 
+    // controls: the folder dialog
+    {IDS_PATH_CREATE_ASK, u8"Katalog:\n\n%s\n\nnie istnieje. Czy chcesz go utworzyć ?"},
+    {IDS_PATH_INVALID, u8"Nazwa katalogu:\n\n%s\n\nnie jest prawidłowa. Podaj poprawną nazwę."},
+    {IDS_PATH_CANNOT_CREATE, u8"Katalog:\n\n%s\n\nnie może zostać utworzony."},
     // controls: the display texts of well-known variable names
     {IDS_VAR_ALIAS_2450, u8"Zmiany ustawień"},
     {IDS_VAR_ALIAS_2466, u8"Operacje na bazie danych"},
