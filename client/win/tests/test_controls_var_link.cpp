@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "client/inprocess.h"
 #include "client/site_tables.h"
+#include "common/cfg.h"
 #include "controls/format.h"
 #include "controls/var_link.h"
 #include "shell/app.h"
@@ -43,7 +45,13 @@ class ctlvar_host : public site_test_host {
   public:
     ctlvar_host() : site_test_host("ctlvar-home-") {}
     QWidget *MainWindow() override { return &window; }
-    bool AskLogin(const QString &, site_login_t *) override { return false; }
+    bool AskLogin(const QString &, site_login_t *answer) override {
+        if (!answer_login) return false;
+        answer->login = QStringLiteral("adm");
+        answer->password = QStringLiteral("haslo");
+        return true;
+    }
+    bool answer_login = false;
     bool SaveSites() override { return true; }
     ctlvar_window window;
 };
@@ -376,4 +384,55 @@ TEST_F(CtlVarLinkReconnect, LinkRebindsAfterTheSiteReconnects) {
     EXPECT_TRUE(link.IsUpToDate());
     EXPECT_TRUE(link.IsAvailable());
     EXPECT_EQ(Text(link, false, false), "21.5");
+}
+
+// The same link against the engine loaded into this process ("local_internal:").
+class CtlVarLinkInProcess : public CtlVarLinkEngine {
+  protected:
+    void SetUp() override {
+        CtlVarLinkEngine::SetUp();
+        vqxc_engine_library_set(
+            (std::filesystem::path(vqx_test::program_dir()) / VQXC_TEST_ENGINE).string().c_str());
+        cfg_node_t tree;
+        cfg_init(&tree);
+        const std::string digest = vqxc_test::password_digest("haslo");
+        cfg_set_string_at(&tree, "site", "name", "Szklarnia");
+        cfg_set_string_at(&tree, "user/1", "login", "adm");
+        cfg_set_string_at(&tree, "user/1", "rights", "a");
+        cfg_set_string_at(&tree, "user/1", "password", digest.c_str());
+        cfg_set_int_at(&tree, "access", "local_port", 0);
+        for (const auto &row : options().rows)
+            cfg_set_string_at(&tree, row[0].c_str(), row[1].c_str(), row[2].c_str());
+        cfg_save(&tree, host_.paths[VQXS_PATH_CONFIG].c_str());
+        cfg_destroy(&tree);
+        host_.answer_login = true;
+    }
+    void TearDown() override {
+        CtlVarLinkEngine::TearDown();
+        vqxc_engine_library_set(nullptr);
+    }
+};
+
+TEST_F(CtlVarLinkInProcess, LinkReadsAndWritesTheEngineInThisProcess) {
+    auto s = std::make_unique<CSite>();
+    s->SetHost(&host_);
+    s->SetId(1);
+    ASSERT_TRUE(s->Init("Zaklad", "", VQXC_LOCAL_INTERNAL, "", "", SITE_CONNECT_MANUAL, false));
+    CSite *site = s.get();
+    sites_.push_back(std::move(s));
+    list_.sites.push_back(site);
+    ASSERT_TRUE(site->Connect(true)) << BoxTexts();
+    ASSERT_TRUE(ctlvar_wait([&] { return HasVariable(site, "user/nastawa"); }));
+    CVarLink link;
+    link.SetName(&list_, (site->GetName().toStdString() + "/user/nastawa").c_str());
+    ASSERT_TRUE(link.IsAvailable());
+    GetClientConfig()->m_tempUnit = 3;
+    EXPECT_EQ(Text(link, true, true), "70.7 \xC2\xB0" "F");
+    const int16_t above = 2000;
+    uint8_t cell[5] = {};
+    memcpy(cell, &above, 2);
+    ASSERT_TRUE(link.SetValue(cell, true));
+    ASSERT_TRUE(ctlvar_wait([&] { return link.IsUpToDate(); }));
+    GetClientConfig()->m_tempUnit = 0;
+    EXPECT_EQ(Text(link, true, true), "100.0 \xC2\xB0" "C");
 }
