@@ -166,7 +166,7 @@ bool CStaticTextDisplayState::SetAlarmTipText(const QString &text) {
     return true;
 }
 
-CStaticTextDisplayState::paint_spec CStaticTextDisplayState::Paint() const {
+CStaticTextDisplayState::paint_look CStaticTextDisplayState::Paint() const {
     if (disabled_) return {system_.button_face, 0, false};
     uint32_t bg = inactive_ && alarm_ ? alarm_bg_
                   : inactive_         ? system_.button_face
@@ -280,12 +280,12 @@ void CStaticTextDisplay::SetBold(bool bold) {
 void CStaticTextDisplay::paintEvent(QPaintEvent *) {
     // Through one off-screen picture, so that a refresh of every cell each second never flickers.
     QPixmap buffer(size());
-    CStaticTextDisplayState::paint_spec spec = state_.Paint();
-    buffer.fill(colorref_to_qcolor(spec.background));
-    if (spec.draw_text) {
+    CStaticTextDisplayState::paint_look look = state_.Paint();
+    buffer.fill(colorref_to_qcolor(look.background));
+    if (look.draw_text) {
         QPainter p(&buffer);
         p.setFont(font());
-        p.setPen(colorref_to_qcolor(spec.text_color));
+        p.setPen(colorref_to_qcolor(look.text_color));
         Qt::Alignment h = alignment_ == 2   ? Qt::AlignRight
                           : alignment_ == 1 ? Qt::AlignHCenter
                                             : Qt::AlignLeft;

@@ -76,12 +76,12 @@ class CStaticTextDisplayState {
     unsigned FormatCount() const { return format_count_; }
 
     // What painting draws: the background, and the text colour (no text when disabled).
-    struct paint_spec {
+    struct paint_look {
         uint32_t background;
         uint32_t text_color;
         bool draw_text;
     };
-    paint_spec Paint() const;
+    paint_look Paint() const;
 
   private:
     value_cell_system_colors system_;

@@ -124,7 +124,7 @@ TEST(CtlValueCellState, ColoursFollowAlarmInactiveAndDisabled) {
         CStaticTextDisplayState cell(kCtlCellSystem);
         cell.SetAlarm(c.alarm);
         cell.SetEnabled(c.enabled, c.inactive);
-        CStaticTextDisplayState::paint_spec p = cell.Paint();
+        CStaticTextDisplayState::paint_look p = cell.Paint();
         EXPECT_EQ(p.background, c.background) << c.alarm << c.enabled << c.inactive;
         EXPECT_EQ(p.draw_text, c.draw_text);
         if (c.draw_text) {
