@@ -54,7 +54,35 @@ uint32_t CTextProgressCtrl::SetBarColor(uint32_t colorref) { return change_color
 
 uint32_t CTextProgressCtrl::SetBkColor(uint32_t colorref) { return change_color(bk_color_, colorref); }
 
+uint32_t CTextProgressCtrl::SetBarTextColor(uint32_t colorref) {
+    uint32_t before = bar_text_color_ < 0 ? bk_color_ : static_cast<uint32_t>(bar_text_color_);
+    bar_text_color_ = colorref;
+    if (before != colorref) update();
+    return before;
+}
+
+void CTextProgressCtrl::SetShowText(bool show) {
+    if (show == show_text_) return;
+    show_text_ = show;
+    update();
+}
+
+QString CTextProgressCtrl::ShownText() const {
+    if (!show_text_) return QString();
+    if (!text_.isEmpty()) return text_;
+    long long span = static_cast<long long>(upper_) - lower_;
+    long long done = static_cast<long long>(pos_) - lower_;
+    return QStringLiteral("%1%").arg(span > 0 ? done * 100 / span : 0);
+}
+
 void CTextProgressCtrl::SetWindowText(const QString &text) {
+    if (!font_made_) {
+        // The label is bold: a copy of the parent's font with the weight 700.
+        QFont f = parentWidget() != nullptr ? parentWidget()->font() : font();
+        f.setWeight(QFont::Bold);
+        setFont(f);
+        font_made_ = true;
+    }
     if (text == text_) return;
     text_ = text;
     update();
@@ -70,14 +98,17 @@ void CTextProgressCtrl::paintEvent(QPaintEvent *) {
     const QColor back = colorref_to_qcolor(bk_color_);
     painter.fillRect(done, bar);
     painter.fillRect(rest, back);
-    if (text_.isEmpty()) return;
+    const QString text = ShownText();
+    if (text.isEmpty()) return;
     // The text twice, each clipped to its part, in the colour that stands out there.
+    painter.setFont(font());
     painter.save();
     painter.setClipRect(done);
-    painter.setPen(back);
-    painter.drawText(all, Qt::AlignCenter, text_);
+    painter.setPen(bar_text_color_ < 0 ? back
+                                       : colorref_to_qcolor(static_cast<uint32_t>(bar_text_color_)));
+    painter.drawText(all, Qt::AlignCenter, text);
     painter.restore();
     painter.setClipRect(rest);
     painter.setPen(colorref_to_qcolor(text_color_));
-    painter.drawText(all, Qt::AlignCenter, text_);
+    painter.drawText(all, Qt::AlignCenter, text);
 }

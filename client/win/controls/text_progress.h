@@ -31,11 +31,17 @@ class CTextProgressCtrl : public QWidget {
     // Colour of the text over the unfilled part; returns the colour before.
     uint32_t SetTextColor(uint32_t colorref);
     uint32_t SetBarColor(uint32_t colorref);
+    // Colour of the text over the filled part (default: the background colour).
+    uint32_t SetBarTextColor(uint32_t colorref);
     uint32_t SetBkColor(uint32_t colorref);
     uint32_t GetTextColor() const { return text_color_; }
     uint32_t GetBarColor() const { return bar_color_; }
-    // The label.
+    // The label; the first one makes the bar's font a bold copy of the parent's. Without a
+    // label the bar shows its percentage ("33%"), unless the text is switched off.
     void SetWindowText(const QString &text);
+    void SetShowText(bool show);
+    // The text drawn over the bar now (empty when none is drawn).
+    QString ShownText() const;
     QString GetWindowText() const { return text_; }
 
     // Width in pixels of the filled part for the current position and size.
@@ -53,5 +59,8 @@ class CTextProgressCtrl : public QWidget {
     uint32_t text_color_ = 0x000000;
     uint32_t bar_color_ = 0xFF0000;
     uint32_t bk_color_ = 0xFFFFFF;
+    int64_t bar_text_color_ = -1; // -1: the background colour
     QString text_;
+    bool show_text_ = true;
+    bool font_made_ = false;
 };

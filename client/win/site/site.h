@@ -141,6 +141,10 @@ public:
     int32_t GetServerTime();
     // The site's variables table while connected and ready, else null.
     vqxc_vars_t *GetVariables();
+    // Writes a variable of the server (command 21: its name, the 5-byte stored value and the
+    // flag) and asks the poll thread to read the variables at once: 0 or the client code of
+    // the failure or of the server's refusal.
+    int SetVariable(const char *name, const uint8_t value[5], bool flag);
     int GetConnectMode() const { return connect_mode_; }
     bool GetEmptyLogin() const { return empty_login_; }
     // The configured credentials as the site list stores them (password: its digest).

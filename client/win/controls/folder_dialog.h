@@ -1,0 +1,66 @@
+// The folder chooser and the large popup menu.
+//
+// CPathDialog lets the user pick a folder in a tree of the file system or type its path in an
+// edit field; OK checks the typed path, offers to create missing folders (one level at a time)
+// and keeps the dialog open while the path is not usable. Paths are absolute POSIX paths: a
+// path starts with "/" and each of its components is a valid folder name.
+//
+// CMenuXL is a popup menu with a large font, items 30 pixels high and 11 pixels wide per
+// character plus 20 (at least 50), the selected item drawn in the client's own colours.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <QDialog>
+#include <QMenu>
+#include <QSize>
+#include <string>
+
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class QFileSystemModel;
+
+// A folder name: not empty, not "." or "..", and no "/" or control character inside.
+bool IsFolderNameValid(const char *name);
+// 0 for a valid path (created when check_only is false), 1 for an invalid one (not absolute,
+// an invalid component, "//" or a "/" at the end), 2 when a folder cannot be created.
+int CreateFolderPath(const char *path, bool check_only);
+// 0 when the path exists (after asking and creating it), -1 when the user does not want it
+// created, else CreateFolderPath's code after its warning box.
+int MakeSurePathExists(const char *path, QWidget *parent);
+
+class CPathDialog : public QDialog {
+    Q_OBJECT
+  public:
+    CPathDialog(const QString &caption, const QString &title, const QString &initial,
+                QWidget *parent = nullptr);
+    // 1 when the user confirmed a usable path, else -1.
+    int DoModal();
+    QString GetPathName() const { return path_; }
+    QLineEdit *Edit() const { return edit_; }
+    QPushButton *OkButton() const { return ok_; }
+
+    // OK: the typed path made sure to exist; the dialog stays open otherwise.
+    void accept() override;
+
+  private:
+    void OnSelection();
+    void OnEdit(const QString &text);
+
+    QTreeView *tree_ = nullptr;
+    QFileSystemModel *model_ = nullptr;
+    QLineEdit *edit_ = nullptr;
+    QPushButton *ok_ = nullptr;
+    QString path_;
+    bool accepted_ = false;
+};
+
+// The size of a large-menu item of this text (characters).
+QSize MenuXLItemSize(const QString &text);
+
+class CMenuXL : public QMenu {
+    Q_OBJECT
+  public:
+    explicit CMenuXL(QWidget *parent = nullptr);
+};

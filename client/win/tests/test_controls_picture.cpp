@@ -1,0 +1,139 @@
+// The controls' picture test: a dialog with value cells in their normal, alarm, inactive and
+// disabled states, a blinking static, the status bar with a text, a progress and a scrolling
+// pane, the docking bar docked left and the text progress bar at 33 %, on a real X display
+// (Xvfb), grabbed from the screen into "controls_picture.png" beside the test program, with
+// chosen pixels checked.
+//
+// It runs only when started by the picture script (picture.sh through ctest), which sets
+// VQX_PICTURE_TEST; in the ordinary offscreen run it is skipped.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cstdlib>
+
+#include "controls/color_controls.h"
+#include "controls/dock_bar.h"
+#include "controls/status_bar.h"
+#include "controls/text_progress.h"
+#include "controls/value_cell.h"
+
+namespace {
+
+template <class F>
+bool ctlpic_wait(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+bool ctlpic_near(QColor got, QColor want, int tolerance = 8) {
+    return std::abs(got.red() - want.red()) <= tolerance &&
+           std::abs(got.green() - want.green()) <= tolerance &&
+           std::abs(got.blue() - want.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
+    if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+
+    QMainWindow frame;
+    frame.setGeometry(0, 0, 800, 500);
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    CStaticTextDisplay *cells[4];
+    for (auto *&cell : cells) {
+        cell = new CStaticTextDisplay;
+        cell->setFixedSize(160, 28);
+        cell->SetAlignment(1);
+        cell->SetText(QStringLiteral("21.5 °C"));
+        layout->addWidget(cell);
+    }
+    cells[1]->SetAlarm(true);
+    cells[2]->SetEnabled(true, true);
+    cells[3]->SetEnabled(false, false);
+    auto *blink = new CColorStaticST;
+    blink->setText(QStringLiteral("ALARM"));
+    blink->setFixedSize(160, 24);
+    blink->SetBlinkTextColors(0xFFFFFF, 0x000000);
+    blink->SetBlinkBkColors(0x0000FF, 0xFFFFFF);
+    blink->StartTextBlink(true, 2);
+    blink->StartBkBlink(true, 2);
+    layout->addWidget(blink);
+    auto *bar = new CTextProgressCtrl;
+    bar->setFixedSize(300, 22);
+    bar->SetBarColor(0xFF0000);
+    bar->SetBkColor(0xFFFFFF);
+    bar->SetPos(33);
+    layout->addWidget(bar);
+    layout->addStretch();
+    frame.setCentralWidget(central);
+
+    auto *status = new XStatusBar(&frame);
+    const unsigned ids[] = {1, 2, 3};
+    ASSERT_TRUE(status->CreateBar(&frame, ids, 3, 1));
+    frame.setStatusBar(status);
+    status->GetPane(0).SetText(QStringLiteral("Gotowy"));
+    status->GetPane(1).label()->setMinimumWidth(120);
+    status->GetPane(1).SetStyle(PANE_MODE_PROGRESS | PANE_SMOOTH);
+    status->GetPane(1).progress()->setValue(60);
+    status->GetPane(2).label()->setMinimumWidth(160);
+    status->GetPane(2).SetText(QStringLiteral("Komunikat przewijany"));
+    status->GetPane(2).SetStyle(PANE_MODE_TEXT | PANE_SCROLL_H);
+
+    auto *panel = new QLabel(QStringLiteral("Panel nawigacji"));
+    panel->resize(150, 300);
+    auto *dock = new CCoolDialogBar(QStringLiteral("Panel"));
+    ASSERT_TRUE(dock->Create(&frame, panel));
+    frame.show();
+
+    ASSERT_TRUE(ctlpic_wait([&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
+    for (int i = 0; i < 5; ++i) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shot = screen->grabWindow(0).toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString png = QString::fromUtf8(VQX_TEST_BINARY_DIR) + QStringLiteral("/controls_picture.png");
+    EXPECT_TRUE(shot.save(png)) << png.toStdString();
+    auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapToGlobal(p)); };
+
+    // The normal cell: black background, yellow text somewhere in its middle row band.
+    EXPECT_TRUE(ctlpic_near(at(cells[0], QPoint(3, 3)), QColor(0, 0, 0)));
+    bool yellow = false;
+    for (int x = 40; x < 120 && !yellow; x++)
+        for (int y = 6; y < 22 && !yellow; y++)
+            yellow = ctlpic_near(at(cells[0], QPoint(x, y)), QColor(255, 255, 0), 40);
+    EXPECT_TRUE(yellow);
+    // The alarm cell's red background; the disabled cell is one colour (no text).
+    EXPECT_TRUE(ctlpic_near(at(cells[1], QPoint(3, 3)), QColor(255, 0, 0)));
+    EXPECT_EQ(at(cells[3], QPoint(3, 3)), at(cells[3], QPoint(80, 14)));
+    // The inactive cell is not black.
+    EXPECT_FALSE(ctlpic_near(at(cells[2], QPoint(3, 3)), QColor(0, 0, 0)));
+    // The progress bar split at a third: blue before, white after.
+    EXPECT_TRUE(ctlpic_near(at(bar, QPoint(10, 3)), QColor(0, 0, 255)));
+    EXPECT_TRUE(ctlpic_near(at(bar, QPoint(290, 3)), QColor(255, 255, 255)));
+    // The dock stands at the left of the frame; the status bar animates its scrolling pane.
+    EXPECT_EQ(frame.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_LT(dock->mapTo(&frame, QPoint(0, 0)).x(), central->mapTo(&frame, QPoint(0, 0)).x());
+    EXPECT_TRUE(status->AnimationRunning());
+    frame.hide();
+}
