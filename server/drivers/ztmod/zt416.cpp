@@ -6,6 +6,7 @@
 #include "common/convert.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
+#include "ztmod/ztmod_modbus.h"
 
 namespace {
 
@@ -54,21 +55,12 @@ uint8_t zt416_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
 
 int zt416_init(void *context) {
     zt416_ctx_t *c = zt416_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt416_fini(void *context) {
     zt416_ctx_t *c = zt416_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
@@ -76,11 +68,7 @@ int zt416_open(void *context, const dev_driver_open_t *open) {
     zt416_ctx_t *c = zt416_of(context);
     if (open == nullptr) return zt416_e_bad_request;
     c->channel = open->comm;
-    if (c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
+    ztmod_serial_defaults(c->channel);
     const int rc = modbus_open(c->modbus, open);
     zt416_forget(c);
     return rc;

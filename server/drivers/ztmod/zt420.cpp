@@ -9,6 +9,7 @@
 #include "common/convert.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -88,35 +89,19 @@ int32_t zt420_fixed(const uint16_t *floats, size_t n, int decimals) {
 }
 uint8_t zt420_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
 
+// RTU over TCP port 51 unless the host names its port ("/" or ":").
 int zt420_open_hook(comm_device_t *channel, const char *path, void *) {
-    char text[ZTMOD_PATH_MAX + 32];
-    const char *rest = path + 5;
-    if (strncmp(path, "inet:", 5) != 0)
-        snprintf(text, sizeof text, "%s", path);
-    else if (strchr(rest, '/') != nullptr || strchr(rest, ':') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "tcp/", rest);
-    else
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "tcp/", rest, 51u);
-    return comm_device_open(channel, text, 0);
+    return ztmod_inet_open(channel, path, "tcp/", 51u, "/:");
 }
 
 int zt420_init(void *context) {
     zt420_ctx_t *c = zt420_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt420_fini(void *context) {
     zt420_ctx_t *c = zt420_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
@@ -127,11 +112,7 @@ int zt420_open(void *context, const dev_driver_open_t *open) {
     snprintf(c->path, sizeof c->path, "%s", path);
     c->channel = open->comm;
     const bool network = strncmp(path, "inet:", 5) == 0;
-    if (!network && c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
+    if (!network) ztmod_serial_defaults(c->channel);
     int rc = modbus_open(c->modbus, open);
     if (rc == 0 && network) {
         // RTU frames in a TCP stream to port 51: the module's own open of the channel.

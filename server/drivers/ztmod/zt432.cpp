@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 #include <vector>
 
@@ -69,71 +70,42 @@ int zt432_user_function(zt432_ctx_t *c, uint8_t function, const uint8_t *data, u
     return 0;
 }
 
+// "usb:" + serial number (or the module's own serial text) names the module's USB adapter;
+// the other forms are the UDP modules' ones.
 int zt432_open_hook(comm_device_t *channel, const char *path, void *) {
+    if (strncmp(path, "usb:", 4) != 0) return ztmod_udp_open_hook(channel, path, nullptr);
+    const char *rest = path + 4;
+    char serial[64];
+    bool number = *rest != '\0' && strlen(rest) <= 9;
+    for (const char *p = rest; number && *p != '\0'; ++p) number = *p >= '0' && *p <= '9';
+    if (number)
+        snprintf(serial, sizeof serial, "%s%05lu", "ZT-432-", strtoul(rest, nullptr, 10));
+    else
+        snprintf(serial, sizeof serial, "%s", rest);
     char text[ZTMOD_PATH_MAX + 64];
-    if (strncmp(path, "usb:", 4) == 0) {
-        const char *rest = path + 4;
-        char serial[64];
-        bool number = *rest != '\0' && strlen(rest) <= 9;
-        for (const char *p = rest; number && *p != '\0'; ++p) number = *p >= '0' && *p <= '9';
-        if (number)
-            snprintf(serial, sizeof serial, "%s%05lu", "ZT-432-", strtoul(rest, nullptr, 10));
-        else
-            snprintf(serial, sizeof serial, "%s", rest);
-        snprintf(text, sizeof text, "%sftd2xx/%s/%s:115200/8/N/1/N", "usb:", "TOVRAN ZT-432",
-                 serial);
-    } else if (strncmp(path, "inet:", 5) == 0) {
-        const char *rest = path + 5;
-        if (strchr(rest, '/') != nullptr)
-            snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", rest);
-        else
-            snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", rest, 502u);
-    } else {
-        snprintf(text, sizeof text, "%s", path);
-    }
+    snprintf(text, sizeof text, "%sftd2xx/%s/%s:115200/8/N/1/N", "usb:", "TOVRAN ZT-432", serial);
     return comm_device_open(channel, text, 0);
 }
 
 int zt432_init(void *context) {
     zt432_ctx_t *c = zt432_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt432_fini(void *context) {
     zt432_ctx_t *c = zt432_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
 int zt432_open(void *context, const dev_driver_open_t *open) {
     zt432_ctx_t *c = zt432_of(context);
     if (open == nullptr) return zt432_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[ZTMOD_PATH_MAX + 8];
-    if (strncmp(path, "usb:", 4) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt432_open_hook, nullptr);
-    } else if (strncmp(path, "inet:", 5) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt432_open_hook, nullptr);
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-    } else if (c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
-    const int rc = modbus_open(c->modbus, &inner);
+    ztmod_open_form_t form;
+    form.inet_hook = zt432_open_hook;
+    form.usb_hook = zt432_open_hook;
+    form.serial_defaults = true;
+    const int rc = ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
     zt432_forget(c);
     return rc;
 }

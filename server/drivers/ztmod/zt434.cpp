@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 #include <vector>
 
@@ -46,56 +47,24 @@ int zt434_user_function(zt434_ctx_t *c, uint8_t function, const uint8_t *data, u
     return zt434_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
 }
 
-int zt434_open_hook(comm_device_t *channel, const char *path, void *) {
-    char text[ZTMOD_PATH_MAX + 32];
-    const char *rest = path + 5;
-    if (strncmp(path, "inet:", 5) != 0)
-        snprintf(text, sizeof text, "%s", path);
-    else if (strchr(rest, '/') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", rest);
-    else
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", rest, 502u);
-    return comm_device_open(channel, text, 0);
-}
-
 int zt434_init(void *context) {
     zt434_ctx_t *c = zt434_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt434_fini(void *context) {
     zt434_ctx_t *c = zt434_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
 int zt434_open(void *context, const dev_driver_open_t *open) {
     zt434_ctx_t *c = zt434_of(context);
     if (open == nullptr) return zt434_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[ZTMOD_PATH_MAX + 8];
-    if (strncmp(path, "inet:", 5) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt434_open_hook, nullptr);
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-    } else if (c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
-    const int rc = modbus_open(c->modbus, &inner);
+    ztmod_open_form_t form;
+    form.inet_hook = ztmod_udp_open_hook;
+    form.serial_defaults = true;
+    const int rc = ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
     zt434_forget(c);
     return rc;
 }
