@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "drvprobe.h"
 
@@ -99,6 +100,30 @@ bool probe_ztmod_field_word(const char *word, const probe_ztmod_field *fields, s
 }
 
 } // namespace
+
+int probe_ztmod_open_words(int count, char **words, int64_t *unit, std::string *verb, int *next,
+                           std::string *error) {
+    int i = 0;
+    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
+        if (!drvprobe_number(words[i] + 5, 0, 255, unit, error)) return 87;
+    if (i >= count) {
+        *error = "a request expected after the open words";
+        return 87;
+    }
+    *verb = words[i++];
+    *next = i;
+    return 0;
+}
+
+int probe_ztmod_unknown(const std::string &verb, std::string *error) {
+    *error = "unknown request \"" + verb + "\" or wrong number of words";
+    return 87;
+}
+
+void probe_ztmod_finish(drvprobe_request_t *request, int64_t unit, std::shared_ptr<void> records) {
+    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(unit));
+    request->records = std::move(records);
+}
 
 int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *out,
                                std::string *error) {

@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "drvprobe.h"
 #include "ztmod/firmware.h"
+
+// The open words ("unit=N": the Modbus unit, 0..255, 1 by default) and the request's verb after
+// them: *next is the index of the first word after the verb. 0, or 87 with *error saying why.
+int probe_ztmod_open_words(int count, char **words, int64_t *unit, std::string *verb, int *next,
+                           std::string *error);
+// A verb the row does not know, or with the wrong number of words: 87 with *error saying so.
+int probe_ztmod_unknown(const std::string &verb, std::string *error);
+// The end of a parse: the unit is the open's class parameter; the request owns the records.
+void probe_ztmod_finish(drvprobe_request_t *request, int64_t unit, std::shared_ptr<void> records);
 
 // The firmware request's record and the bytes it points at.
 struct probe_ztmod_firmware {
