@@ -183,19 +183,12 @@ bool zt416_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt416_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT416_INPUTS);
-}
-int zt416_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt416_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt416_reading);
-}
 
 const dev_subdriver_t zt416_channels[] = {
     {.prefix = nullptr,
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt416_gateway_attach,
-     .read = zt416_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT416_INPUTS>,
+     .read = ztmod_gateway_row_read<zt416_ctx_t, zt416_reading>},
 };
 
 } // namespace

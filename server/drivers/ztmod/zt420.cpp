@@ -591,19 +591,12 @@ bool zt420_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt420_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT420_INPUTS);
-}
-int zt420_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt420_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt420_reading);
-}
 
 const dev_subdriver_t zt420_channels[] = {
     {.prefix = nullptr,
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt420_gateway_attach,
-     .read = zt420_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT420_INPUTS>,
+     .read = ztmod_gateway_row_read<zt420_ctx_t, zt420_reading>},
 };
 
 } // namespace

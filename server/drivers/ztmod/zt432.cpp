@@ -353,20 +353,7 @@ int zt432_page(void *user, uint16_t address, const uint8_t *data, uint32_t lengt
 }
 
 int zt432_firmware(zt432_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (fw == nullptr) return zt432_e_bad_request;
-    uint8_t key[16], closing[15];
-    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
-    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> image;
-    try {
-        image.resize(ZT43X_IMAGE_BYTES);
-    } catch (...) {
-        return 8;
-    }
-    rc = zt43x_image(fw->image, fw->size, key, 432, false, image.data());
-    if (rc != 0) return rc;
-    return zt43x_send(image.data(), closing, zt432_page, c, request);
+    return zt43x_upload(fw, 432, false, zt432_page, c, request);
 }
 
 int zt432_call(void *context, dev_driver_request_t *request) {
@@ -427,18 +414,8 @@ bool zt432_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt432_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT432_INPUTS);
-}
-int zt432_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt432_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt432_reading);
-}
 
 ztmod_port_sub_t *zt432_port(void *sub) { return static_cast<ztmod_port_sub_t *>(sub); }
-uint32_t zt432_wait(int32_t timeout_ms) {
-    return timeout_ms < 0 ? COMM_TIMEOUT_INFINITE : uint32_t(timeout_ms);
-}
 
 int zt432_port_attach(void *module, void *sub, const char *text) {
     return ztmod_port_attach(zt432_of(module), zt432_port(sub), text, "udp/");
@@ -449,15 +426,6 @@ int zt432_port_detach(void *module, void *sub) {
 int zt432_port_open(void *module, void *sub, const char *) {
     return ztmod_port_open(zt432_of(module), zt432_port(sub));
 }
-int zt432_port_close(void *, void *sub) { return comm_device_close(&zt432_port(sub)->channel); }
-int zt432_port_abort(void *, void *sub) { return comm_device_abort(&zt432_port(sub)->channel); }
-int zt432_port_read(void *, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {
-    return comm_device_read(&zt432_port(sub)->channel, count, buffer, zt432_wait(timeout_ms));
-}
-int zt432_port_write(void *, void *sub, uint32_t *count, const void *buffer, int32_t timeout_ms) {
-    return comm_device_write(&zt432_port(sub)->channel, count, buffer, zt432_wait(timeout_ms));
-}
-int zt432_port_flush(void *, void *sub) { return comm_device_flush(&zt432_port(sub)->channel); }
 
 int zt432_port_control(void *module, void *sub, uint32_t code, uint32_t length, void *data) {
     zt432_ctx_t *c = zt432_of(module);
@@ -475,19 +443,19 @@ int zt432_port_control(void *module, void *sub, uint32_t code, uint32_t length, 
 const dev_subdriver_t zt432_channels[] = {
     {.prefix = "K480-",
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt432_gateway_attach,
-     .read = zt432_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT432_INPUTS>,
+     .read = ztmod_gateway_row_read<zt432_ctx_t, zt432_reading>},
     {.prefix = "PORT",
      VQX_CONTEXT(ztmod_port_sub_t),
      .attach = zt432_port_attach,
      .detach = zt432_port_detach,
      .open = zt432_port_open,
-     .close = zt432_port_close,
-     .read = zt432_port_read,
-     .write = zt432_port_write,
-     .flush = zt432_port_flush,
+     .close = ztmod_port_row_close,
+     .read = ztmod_port_row_read,
+     .write = ztmod_port_row_write,
+     .flush = ztmod_port_row_flush,
      .control = zt432_port_control,
-     .abort = zt432_port_abort},
+     .abort = ztmod_port_row_abort},
 };
 
 } // namespace

@@ -182,20 +182,7 @@ int zt434_page(void *user, uint16_t address, const uint8_t *data, uint32_t lengt
 }
 
 int zt434_firmware(zt434_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (fw == nullptr) return zt434_e_bad_request;
-    uint8_t key[16], closing[15];
-    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
-    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> image;
-    try {
-        image.resize(ZT43X_IMAGE_BYTES);
-    } catch (...) {
-        return 8;
-    }
-    rc = zt43x_image(fw->image, fw->size, key, 434, true, image.data());
-    if (rc != 0) return rc;
-    return zt43x_send(image.data(), closing, zt434_page, c, request);
+    return zt43x_upload(fw, 434, true, zt434_page, c, request);
 }
 
 int zt434_call(void *context, dev_driver_request_t *request) {
@@ -233,18 +220,8 @@ bool zt434_reading(ztmod_module_t *m, int32_t, k480_data_t *out) {
     return out->kind != K480_KIND_NONE;
 }
 
-int zt434_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, 0);
-}
-int zt434_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt434_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt434_reading);
-}
 
 ztmod_port_sub_t *zt434_port(void *sub) { return static_cast<ztmod_port_sub_t *>(sub); }
-uint32_t zt434_wait(int32_t timeout_ms) {
-    return timeout_ms < 0 ? COMM_TIMEOUT_INFINITE : uint32_t(timeout_ms);
-}
 
 int zt434_port_attach(void *module, void *sub, const char *text) {
     return ztmod_port_attach(zt434_of(module), zt434_port(sub), text, "tcp/");
@@ -258,14 +235,6 @@ int zt434_port_open(void *module, void *sub, const char *) {
     if (rc != 0) return rc;
     return ztmod_port_send_settings(&s->channel, s);
 }
-int zt434_port_close(void *, void *sub) { return comm_device_close(&zt434_port(sub)->channel); }
-int zt434_port_abort(void *, void *sub) { return comm_device_abort(&zt434_port(sub)->channel); }
-int zt434_port_read(void *, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {
-    return comm_device_read(&zt434_port(sub)->channel, count, buffer, zt434_wait(timeout_ms));
-}
-int zt434_port_write(void *, void *sub, uint32_t *count, const void *buffer, int32_t timeout_ms) {
-    return comm_device_write(&zt434_port(sub)->channel, count, buffer, zt434_wait(timeout_ms));
-}
 int zt434_port_control(void *, void *sub, uint32_t code, uint32_t length, void *data) {
     if (code == COMM_CTL_SERIAL_DEFAULTS) return ztmod_port_settings(zt434_port(sub), length, data);
     return 0;
@@ -274,18 +243,18 @@ int zt434_port_control(void *, void *sub, uint32_t code, uint32_t length, void *
 const dev_subdriver_t zt434_channels[] = {
     {.prefix = "K480",
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt434_gateway_attach,
-     .read = zt434_gateway_read},
+     .attach = ztmod_gateway_row_attach<0>,
+     .read = ztmod_gateway_row_read<zt434_ctx_t, zt434_reading>},
     {.prefix = "COM",
      VQX_CONTEXT(ztmod_port_sub_t),
      .attach = zt434_port_attach,
      .detach = zt434_port_detach,
      .open = zt434_port_open,
-     .close = zt434_port_close,
-     .read = zt434_port_read,
-     .write = zt434_port_write,
+     .close = ztmod_port_row_close,
+     .read = ztmod_port_row_read,
+     .write = ztmod_port_row_write,
      .control = zt434_port_control,
-     .abort = zt434_port_abort},
+     .abort = ztmod_port_row_abort},
 };
 
 } // namespace

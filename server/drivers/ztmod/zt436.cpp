@@ -284,19 +284,12 @@ bool zt436_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt436_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT436_INPUTS);
-}
-int zt436_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt436_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt436_reading);
-}
 
 const dev_subdriver_t zt436_channels[] = {
     {.prefix = "K480-",
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt436_gateway_attach,
-     .read = zt436_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT436_INPUTS>,
+     .read = ztmod_gateway_row_read<zt436_ctx_t, zt436_reading>},
 };
 
 } // namespace

@@ -307,16 +307,12 @@ int zt826_gateway_attach(void *, void *sub, const char *text) {
     if (text == nullptr || *text != '\0') return ZTMOD_E_BAD_NAME;
     return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, 0);
 }
-int zt826_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt826_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt826_reading);
-}
 
 const dev_subdriver_t zt826_channel_rows[] = {
     {.prefix = "K480",
      VQX_CONTEXT(ztmod_gateway_sub_t),
      .attach = zt826_gateway_attach,
-     .read = zt826_gateway_read},
+     .read = ztmod_gateway_row_read<zt826_ctx_t, zt826_reading>},
 };
 
 } // namespace
