@@ -60,9 +60,9 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
         request->param1 = &rec->command;
         request->param2 = &rec->answer;
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
-        request->code = ZT230_REQ_FIRMWARE;
-        request->param1 = &rec->firmware.request;
+        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT230_REQ_FIRMWARE,
+                                         request, error) != 0)
+            return 87;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

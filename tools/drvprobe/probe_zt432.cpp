@@ -193,9 +193,9 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->settings;
         request->param2 = &rec->accepted;
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
-        request->code = ZT432_REQ_FIRMWARE;
-        request->param1 = &rec->firmware.request;
+        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT432_REQ_FIRMWARE,
+                                         request, error) != 0)
+            return 87;
     } else {
         return probe_ztmod_unknown(verb, error);
     }
@@ -254,9 +254,7 @@ void probe_zt432_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_zt432_records *>(request->records.get());
     switch (request->code) {
     case ZT432_REQ_IDENTIFY:
-        fprintf(out, "data format %u firmware %u.%u.%u.%u\n", unsigned(rec->ident.format),
-                unsigned(rec->ident.firmware[0]), unsigned(rec->ident.firmware[1]),
-                unsigned(rec->ident.firmware[2]), unsigned(rec->ident.firmware[3]));
+        probe_ztmod_print_ident(rec->ident, out);
         break;
     case ZT432_REQ_STATUS:
         fprintf(out, "name \"%s\" clock %u counter %u log %u..%u\n", rec->status.name,

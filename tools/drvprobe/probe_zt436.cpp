@@ -101,9 +101,9 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->config;
         request->param2 = &rec->accepted;
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
-        request->code = ZT436_REQ_FIRMWARE;
-        request->param1 = &rec->firmware.request;
+        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT436_REQ_FIRMWARE,
+                                         request, error) != 0)
+            return 87;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

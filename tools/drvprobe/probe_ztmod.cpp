@@ -146,6 +146,20 @@ int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *ou
     return 0;
 }
 
+int probe_ztmod_firmware_request(int count, char **words, probe_ztmod_firmware *out,
+                                 uint32_t code, drvprobe_request_t *request, std::string *error) {
+    if (probe_ztmod_firmware_words(count, words, out, error) != 0) return 87;
+    request->code = code;
+    request->param1 = &out->request;
+    return 0;
+}
+
+void probe_ztmod_print_ident(const zt432_ident_t &ident, FILE *out) {
+    fprintf(out, "data format %u firmware %u.%u.%u.%u\n", unsigned(ident.format),
+            unsigned(ident.firmware[0]), unsigned(ident.firmware[1]),
+            unsigned(ident.firmware[2]), unsigned(ident.firmware[3]));
+}
+
 int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
                        size_t field_count, void *record, std::string *error) {
     for (int i = 0; i < count; ++i)

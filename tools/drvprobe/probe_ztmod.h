@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "drvprobe.h"
 #include "ztmod/firmware.h"
+#include "ztmod/zt432_codec.h"
 
 // The open words ("unit=N": the Modbus unit, 0..255, 1 by default) and the request's verb after
 // them: *next is the index of the first word after the verb. 0, or 87 with *error saying why.
@@ -30,6 +32,14 @@ struct probe_ztmod_firmware {
 // directory, where the vendor constants are. 0, or 87 with *error saying why.
 int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *out,
                                std::string *error);
+
+// The "firmware FILE KEYS_DIR" request: the words read into *out, the request's code and its
+// param1 the upload record. 0, or 87 with *error saying why.
+int probe_ztmod_firmware_request(int count, char **words, probe_ztmod_firmware *out,
+                                 uint32_t code, drvprobe_request_t *request, std::string *error);
+
+// The ZT432/ZT434 identification: "data format F firmware A.B.C.D".
+void probe_ztmod_print_ident(const zt432_ident_t &ident, FILE *out);
 
 // One field of a settings record that a word may set.
 enum class probe_ztmod_kind { text, texts, bytes, u8, u16, u32 };
