@@ -122,6 +122,19 @@ ber_result_t ber_get_typed_header(ber_buf_t *buf, uint8_t want, const char *comp
     return BER_OK;
 }
 
+// An integer's content must be in the buffer and not empty.
+ber_result_t ber_check_integer_length(ber_buf_t *buf, uint32_t length) {
+    if (length > buf->left) {
+        ber_error_hook(buf, "truncated integer");
+        return BER_END_OF_BUFFER;
+    }
+    if (length == 0) {
+        ber_error_hook(buf, "zero-length integer");
+        return BER_BAD_LENGTH;
+    }
+    return BER_OK;
+}
+
 } // namespace
 
 ber_result_t ber_get_sequence(ber_buf_t *buf, uint32_t *length) {
@@ -141,17 +154,10 @@ ber_result_t ber_get_sequence(ber_buf_t *buf, uint32_t *length) {
 
 // Two's-complement big-endian content of at most 8 bytes, minimal.
 ber_result_t ber_get_signed64(ber_buf_t *buf, uint32_t length, int64_t *value) {
-    if (length > buf->left) {
-        ber_error_hook(buf, "truncated integer");
-        return BER_END_OF_BUFFER;
-    }
-    if (length == 0) {
-        ber_error_hook(buf, "zero-length integer");
-        *value = 0;
-        return BER_BAD_LENGTH;
-    }
+    if (length == 0) *value = 0;
+    ber_result_t r = ber_check_integer_length(buf, length);
+    if (r != BER_OK) return r;
     const uint8_t *c = buf->p;
-    ber_result_t r = BER_OK;
     if (length > 8) {
         ber_error_hook(buf, "integer too long %u", length);
         r = BER_OUT_OF_RANGE;
@@ -187,17 +193,10 @@ ber_result_t ber_get_integer(ber_buf_t *buf, int32_t *value) {
 
 // Unsigned content: up to 8 value bytes, with one leading 0x00 when the top bit is set.
 ber_result_t ber_get_unsigned64(ber_buf_t *buf, uint32_t length, uint64_t *value) {
-    if (length > buf->left) {
-        ber_error_hook(buf, "truncated integer");
-        return BER_END_OF_BUFFER;
-    }
-    if (length == 0) {
-        ber_error_hook(buf, "zero-length integer");
-        *value = 0;
-        return BER_BAD_LENGTH;
-    }
+    if (length == 0) *value = 0;
+    ber_result_t r = ber_check_integer_length(buf, length);
+    if (r != BER_OK) return r;
     const uint8_t *c = buf->p;
-    ber_result_t r = BER_OK;
     uint64_t v = 0;
     if ((c[0] & 0x80) != 0 || length > 9 || (length == 9 && c[0] != 0)) {
         ber_error_hook(buf, "unsigned out of range");
