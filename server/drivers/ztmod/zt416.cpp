@@ -48,10 +48,6 @@ int zt416_value(zt416_ctx_t *c, uint32_t code, uint16_t reg, uint32_t type, uint
     return rc;
 }
 
-int32_t zt416_fixed(const uint16_t *fl, size_t n, int decimals) {
-    return conv_ieee_single_to_scaled(uint32_t(fl[2 * n + 1]) << 16 | fl[2 * n], decimals);
-}
-uint8_t zt416_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
 
 int zt416_init(void *context) {
     zt416_ctx_t *c = zt416_of(context);
@@ -216,42 +212,43 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
     case 0x1002: {
         d.kind = type == 1 ? 6 : 5;
         k480_kind5_t &k = d.k5;
-        k.b = zt416_not(f, 1), k.c = zt416_not(f, 0);
-        k.value1 = uint16_t(zt416_fixed(fl, 0, 1));
-        k.value2 = zt416_fixed(fl, 1, 1);
+        k.b = ztmod_bit_clear(f, 1), k.c = ztmod_bit_clear(f, 0);
+        k.value1 = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        k.value2 = ztmod_float_fixed(fl, 1, 1);
         break;
     }
     case 2:
         d.kind = 10;
-        d.k10.b = zt416_not(f, 2), d.k10.c = zt416_not(f, 1), d.k10.d = zt416_not(f, 0);
-        d.k10.humidity = uint16_t(zt416_fixed(fl, 0, 1));
-        d.k10.temperature = int16_t(zt416_fixed(fl, 1, 1));
-        d.k10.pressure = uint16_t(zt416_fixed(fl, 2, 1));
+        d.k10.b = ztmod_bit_clear(f, 2), d.k10.c = ztmod_bit_clear(f, 1);
+        d.k10.d = ztmod_bit_clear(f, 0);
+        d.k10.humidity = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        d.k10.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
+        d.k10.pressure = uint16_t(ztmod_float_fixed(fl, 2, 1));
         break;
     case 3:
     case 4:
         d.kind = 11;
-        d.k11.a = zt416_not(g, 3);
+        d.k11.a = ztmod_bit_clear(g, 3);
         d.k11.c = type == 3;
-        d.k11.d = zt416_not(f, 0);
-        d.k11.value = int16_t(zt416_fixed(fl, 0, d.k11.a ? 1 : 0));
+        d.k11.d = ztmod_bit_clear(f, 0);
+        d.k11.value = int16_t(ztmod_float_fixed(fl, 0, d.k11.a ? 1 : 0));
         break;
     case 5:
         d.kind = 12;
-        d.k12.b = zt416_not(f, 0), d.k12.c = zt416_not(f, 1);
-        d.k12.direction = uint16_t(zt416_fixed(fl, 0, 0));
-        d.k12.speed = uint16_t(zt416_fixed(fl, 1, 1));
+        d.k12.b = ztmod_bit_clear(f, 0), d.k12.c = ztmod_bit_clear(f, 1);
+        d.k12.direction = uint16_t(ztmod_float_fixed(fl, 0, 0));
+        d.k12.speed = uint16_t(ztmod_float_fixed(fl, 1, 1));
         break;
     case 6:
         d.kind = 7;
-        d.k7.b = zt416_not(f, 1);
-        d.k7.temperature = int16_t(zt416_fixed(fl, 1, 1));
+        d.k7.b = ztmod_bit_clear(f, 1);
+        d.k7.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
         break;
     case 7: {
         d.kind = 9;
         int32_t sum = 0, n = 0;
         for (int i = 0; i < 8; ++i) {
-            d.k9.value[i] = int16_t(zt416_fixed(fl, size_t(i), 1));
+            d.k9.value[i] = int16_t(ztmod_float_fixed(fl, size_t(i), 1));
             if ((f >> i) & 1) {
                 d.k9.state[i] = K480_CH_VALID;
                 sum += d.k9.value[i];
@@ -266,19 +263,19 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
     }
     case 8:
         out->on_off = 1;
-        out->on_off_state = zt416_fixed(fl, 0, 1) > 0;
+        out->on_off_state = ztmod_float_fixed(fl, 0, 1) > 0;
         break;
     case 0x1003:
         d.kind = 18;
-        d.k18.a = zt416_not(g, 3);
-        d.k18.c = zt416_not(f, 0);
+        d.k18.a = ztmod_bit_clear(g, 3);
+        d.k18.c = ztmod_bit_clear(f, 0);
         d.k18.d = (g >> 1) & 1;
-        d.k18.value = uint16_t(zt416_fixed(fl, 0, d.k18.a ? 1 : 0));
+        d.k18.value = uint16_t(ztmod_float_fixed(fl, 0, d.k18.a ? 1 : 0));
         break;
     case 0x1004:
         d.kind = 22;
-        d.k22.b = zt416_not(f, 0);
-        d.k22.value = int16_t(zt416_fixed(fl, 0, 1));
+        d.k22.b = ztmod_bit_clear(f, 0);
+        d.k22.value = int16_t(ztmod_float_fixed(fl, 0, 1));
         break;
     default:
         d.kind = K480_KIND_UNKNOWN;

@@ -84,10 +84,6 @@ int zt420_read_u32(zt420_ctx_t *c, uint32_t code, uint16_t reg, uint32_t *out) {
 
 // A float of two registers, the second the high half.
 uint32_t zt420_float_bits(const uint16_t *r) { return uint32_t(r[1]) << 16 | r[0]; }
-int32_t zt420_fixed(const uint16_t *floats, size_t n, int decimals) {
-    return conv_ieee_single_to_scaled(zt420_float_bits(floats + 2 * n), decimals);
-}
-uint8_t zt420_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
 
 // RTU over TCP port 51 unless the host names its port ("/" or ":").
 int zt420_open_hook(comm_device_t *channel, const char *path, void *) {
@@ -623,14 +619,14 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
     switch (type) {
     case 1:
         d.kind = 6;
-        d.k6.b = zt420_not(f, 1), d.k6.c = zt420_not(f, 0);
-        d.k6.value1 = uint16_t(zt420_fixed(fl, 0, 1));
-        d.k6.value2 = zt420_fixed(fl, 1, 1);
+        d.k6.b = ztmod_bit_clear(f, 1), d.k6.c = ztmod_bit_clear(f, 0);
+        d.k6.value1 = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        d.k6.value2 = ztmod_float_fixed(fl, 1, 1);
         break;
     case 6:
         d.kind = 7;
-        d.k7.b = zt420_not(f, 1);
-        d.k7.temperature = int16_t(zt420_fixed(fl, 1, 1));
+        d.k7.b = ztmod_bit_clear(f, 1);
+        d.k7.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
         break;
     case 7: {
         d.kind = 9;
@@ -638,7 +634,7 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
         for (int i = 0; i < 8; ++i) {
             if ((f >> i) & 1) {
                 d.k9.state[i] = K480_CH_VALID;
-                d.k9.value[i] = int16_t(zt420_fixed(fl, size_t(i), 1));
+                d.k9.value[i] = int16_t(ztmod_float_fixed(fl, size_t(i), 1));
                 sum += d.k9.value[i];
                 ++n;
             } else {
@@ -651,37 +647,38 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
     }
     case 2:
         d.kind = 10;
-        d.k10.b = zt420_not(f, 2), d.k10.c = zt420_not(f, 1), d.k10.d = zt420_not(f, 0);
-        d.k10.humidity = uint16_t(zt420_fixed(fl, 0, 1));
-        d.k10.temperature = int16_t(zt420_fixed(fl, 1, 1));
-        d.k10.pressure = uint16_t(zt420_fixed(fl, 2, 1));
+        d.k10.b = ztmod_bit_clear(f, 2), d.k10.c = ztmod_bit_clear(f, 1);
+        d.k10.d = ztmod_bit_clear(f, 0);
+        d.k10.humidity = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        d.k10.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
+        d.k10.pressure = uint16_t(ztmod_float_fixed(fl, 2, 1));
         break;
     case 3:
     case 4:
         d.kind = 11;
-        d.k11.a = zt420_not(w, 1);
+        d.k11.a = ztmod_bit_clear(w, 1);
         d.k11.c = type == 3;
-        d.k11.d = zt420_not(f, 0);
-        d.k11.value = int16_t(zt420_fixed(fl, 0, d.k11.a ? 1 : 0));
+        d.k11.d = ztmod_bit_clear(f, 0);
+        d.k11.value = int16_t(ztmod_float_fixed(fl, 0, d.k11.a ? 1 : 0));
         break;
     case 5:
         d.kind = 12;
-        d.k12.b = zt420_not(f, 0), d.k12.c = zt420_not(f, 1);
-        d.k12.direction = uint16_t(zt420_fixed(fl, 0, 0));
-        d.k12.speed = uint16_t(zt420_fixed(fl, 1, 1));
+        d.k12.b = ztmod_bit_clear(f, 0), d.k12.c = ztmod_bit_clear(f, 1);
+        d.k12.direction = uint16_t(ztmod_float_fixed(fl, 0, 0));
+        d.k12.speed = uint16_t(ztmod_float_fixed(fl, 1, 1));
         break;
     case zt420_type_resistance:
         d.kind = 21;
-        d.k21.b = (w >> 3) & 1 ? zt420_not(w, 1) : 0;
-        d.k21.c = zt420_not(f, 0);
-        d.k21.value = uint16_t(zt420_fixed(fl, 0, 0));
+        d.k21.b = (w >> 3) & 1 ? ztmod_bit_clear(w, 1) : 0;
+        d.k21.c = ztmod_bit_clear(f, 0);
+        d.k21.value = uint16_t(ztmod_float_fixed(fl, 0, 0));
         break;
     case 8:
         out->two_state = 1;
-        out->state1 = zt420_fixed(fl, 0, 1) > 0;
-        out->state2 = zt420_fixed(fl, 1, 1) > 0;
+        out->state1 = ztmod_float_fixed(fl, 0, 1) > 0;
+        out->state2 = ztmod_float_fixed(fl, 1, 1) > 0;
         if (last) {
-            out->counter = uint32_t(zt420_fixed(fl, 2, 0));
+            out->counter = uint32_t(ztmod_float_fixed(fl, 2, 0));
             out->counter_present = 1;
         }
         break;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/comm/serial_port.h"
+#include "common/convert.h"
 #include "modbus/modbus.h"
 
 int ztmod_modbus_init(ztmod_module_t *m, void **modbus) {
@@ -39,6 +40,12 @@ int ztmod_inet_open(comm_device_t *channel, const char *path, const char *proto,
 int ztmod_udp_open_hook(comm_device_t *channel, const char *path, void *) {
     return ztmod_inet_open(channel, path, "udp/", 502u, "/");
 }
+
+int32_t ztmod_float_fixed(const uint16_t *floats, size_t n, int decimals) {
+    return conv_ieee_single_to_scaled(uint32_t(floats[2 * n + 1]) << 16 | floats[2 * n], decimals);
+}
+
+uint8_t ztmod_bit_clear(uint16_t flags, int bit) { return uint8_t(((flags >> bit) & 1) ^ 1); }
 
 void ztmod_serial_defaults(comm_device_t *channel) {
     if (channel == nullptr) return;

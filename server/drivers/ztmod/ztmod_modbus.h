@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
@@ -27,6 +28,12 @@ int ztmod_udp_open_hook(comm_device_t *channel, const char *path, void *user);
 
 // 19200 baud, 8E1 as the channel's serial defaults (nothing without a channel).
 void ztmod_serial_defaults(comm_device_t *channel);
+
+// Floats of two input registers, the second the high half (the ZT416's and the ZT420's
+// readings): the n-th float as a count of 10^-decimals of its unit.
+int32_t ztmod_float_fixed(const uint16_t *floats, size_t n, int decimals);
+// 1 when the bit of the flags word is clear, else 0.
+uint8_t ztmod_bit_clear(uint16_t flags, int bit);
 
 // How a module's open treats the path it is given.
 struct ztmod_open_form_t {
