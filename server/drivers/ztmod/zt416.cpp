@@ -218,12 +218,9 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
         break;
     }
     case 2:
-        d.kind = 10;
-        d.k10.b = ztmod_bit_clear(f, 2), d.k10.c = ztmod_bit_clear(f, 1);
-        d.k10.d = ztmod_bit_clear(f, 0);
-        d.k10.humidity = uint16_t(ztmod_float_fixed(fl, 0, 1));
-        d.k10.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
-        d.k10.pressure = uint16_t(ztmod_float_fixed(fl, 2, 1));
+    case 5:
+    case 6:
+        ztmod_float_reading(type, f, fl, &d);
         break;
     case 3:
     case 4:
@@ -232,17 +229,6 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
         d.k11.c = type == 3;
         d.k11.d = ztmod_bit_clear(f, 0);
         d.k11.value = int16_t(ztmod_float_fixed(fl, 0, d.k11.a ? 1 : 0));
-        break;
-    case 5:
-        d.kind = 12;
-        d.k12.b = ztmod_bit_clear(f, 0), d.k12.c = ztmod_bit_clear(f, 1);
-        d.k12.direction = uint16_t(ztmod_float_fixed(fl, 0, 0));
-        d.k12.speed = uint16_t(ztmod_float_fixed(fl, 1, 1));
-        break;
-    case 6:
-        d.kind = 7;
-        d.k7.b = ztmod_bit_clear(f, 1);
-        d.k7.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
         break;
     case 7: {
         d.kind = 9;

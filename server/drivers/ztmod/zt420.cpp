@@ -623,11 +623,6 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
         d.k6.value1 = uint16_t(ztmod_float_fixed(fl, 0, 1));
         d.k6.value2 = ztmod_float_fixed(fl, 1, 1);
         break;
-    case 6:
-        d.kind = 7;
-        d.k7.b = ztmod_bit_clear(f, 1);
-        d.k7.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
-        break;
     case 7: {
         d.kind = 9;
         int64_t sum = 0, n = 0;
@@ -646,12 +641,9 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
         break;
     }
     case 2:
-        d.kind = 10;
-        d.k10.b = ztmod_bit_clear(f, 2), d.k10.c = ztmod_bit_clear(f, 1);
-        d.k10.d = ztmod_bit_clear(f, 0);
-        d.k10.humidity = uint16_t(ztmod_float_fixed(fl, 0, 1));
-        d.k10.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
-        d.k10.pressure = uint16_t(ztmod_float_fixed(fl, 2, 1));
+    case 5:
+    case 6:
+        ztmod_float_reading(type, f, fl, &d);
         break;
     case 3:
     case 4:
@@ -660,12 +652,6 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
         d.k11.c = type == 3;
         d.k11.d = ztmod_bit_clear(f, 0);
         d.k11.value = int16_t(ztmod_float_fixed(fl, 0, d.k11.a ? 1 : 0));
-        break;
-    case 5:
-        d.kind = 12;
-        d.k12.b = ztmod_bit_clear(f, 0), d.k12.c = ztmod_bit_clear(f, 1);
-        d.k12.direction = uint16_t(ztmod_float_fixed(fl, 0, 0));
-        d.k12.speed = uint16_t(ztmod_float_fixed(fl, 1, 1));
         break;
     case zt420_type_resistance:
         d.kind = 21;

@@ -47,6 +47,31 @@ int32_t ztmod_float_fixed(const uint16_t *floats, size_t n, int decimals) {
 
 uint8_t ztmod_bit_clear(uint16_t flags, int bit) { return uint8_t(((flags >> bit) & 1) ^ 1); }
 
+void ztmod_float_reading(uint16_t type, uint16_t f, const uint16_t *fl, k480_data_t *d) {
+    switch (type) {
+    case 2:
+        d->kind = 10;
+        d->k10.b = ztmod_bit_clear(f, 2), d->k10.c = ztmod_bit_clear(f, 1);
+        d->k10.d = ztmod_bit_clear(f, 0);
+        d->k10.humidity = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        d->k10.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
+        d->k10.pressure = uint16_t(ztmod_float_fixed(fl, 2, 1));
+        break;
+    case 5:
+        d->kind = 12;
+        d->k12.b = ztmod_bit_clear(f, 0), d->k12.c = ztmod_bit_clear(f, 1);
+        d->k12.direction = uint16_t(ztmod_float_fixed(fl, 0, 0));
+        d->k12.speed = uint16_t(ztmod_float_fixed(fl, 1, 1));
+        break;
+    case 6:
+        d->kind = 7;
+        d->k7.b = ztmod_bit_clear(f, 1);
+        d->k7.temperature = int16_t(ztmod_float_fixed(fl, 1, 1));
+        break;
+    default: break;
+    }
+}
+
 void ztmod_serial_defaults(comm_device_t *channel) {
     if (channel == nullptr) return;
     serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,

@@ -35,6 +35,11 @@ int32_t ztmod_float_fixed(const uint16_t *floats, size_t n, int decimals);
 // 1 when the bit of the flags word is clear, else 0.
 uint8_t ztmod_bit_clear(uint16_t flags, int bit);
 
+// The readings the ZT416 and the ZT420 give alike, by sensor type: 2 humidity, temperature and
+// pressure (kind 10), 5 wind direction and speed (kind 12), 6 temperature (kind 7), with the
+// status bits from the input's flags word f. Other types are left alone.
+void ztmod_float_reading(uint16_t type, uint16_t f, const uint16_t *fl, k480_data_t *d);
+
 // How a module's open treats the path it is given.
 struct ztmod_open_form_t {
     comm_handler_t inet_hook = nullptr; // "inet:" + host: the channel's open hook; the Modbus
