@@ -48,12 +48,8 @@ const probe_ztmod_field k_probe_zt436_config[] = {
 // The name=value words on a configuration record; 0 or 87.
 int probe_zt436_apply(const std::vector<std::string> &fields, zt436_config_t *config,
                       std::string *error) {
-    std::vector<char *> argv;
-    std::vector<std::string> copy = fields;
-    for (std::string &w : copy)
-        argv.push_back(w.data());
-    return probe_ztmod_fields(int(argv.size()), argv.data(), k_probe_zt436_config,
-                              std::size(k_probe_zt436_config), config, error);
+    return probe_ztmod_fields(fields, k_probe_zt436_config, std::size(k_probe_zt436_config),
+                              config, error);
 }
 
 const char k_probe_zt436_usage[] =

@@ -55,12 +55,8 @@ const probe_ztmod_field k_probe_zt826_settings[] = {
 // The name=value words on a settings record; 0 or 87.
 int probe_zt826_apply(const std::vector<std::string> &fields, zt826_config_t *config,
                       std::string *error) {
-    std::vector<std::string> copy = fields;
-    std::vector<char *> argv;
-    for (std::string &w : copy)
-        argv.push_back(w.data());
-    return probe_ztmod_fields(int(argv.size()), argv.data(), k_probe_zt826_settings,
-                              std::size(k_probe_zt826_settings), config, error);
+    return probe_ztmod_fields(fields, k_probe_zt826_settings, std::size(k_probe_zt826_settings),
+                              config, error);
 }
 
 const char k_probe_zt826_usage[] =

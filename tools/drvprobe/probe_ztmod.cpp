@@ -168,3 +168,11 @@ int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
             return 87;
     return 0;
 }
+
+int probe_ztmod_fields(const std::vector<std::string> &words, const probe_ztmod_field *fields,
+                       size_t field_count, void *record, std::string *error) {
+    std::vector<std::string> copy = words;
+    std::vector<char *> argv;
+    for (std::string &w : copy) argv.push_back(w.data());
+    return probe_ztmod_fields(int(argv.size()), argv.data(), fields, field_count, record, error);
+}

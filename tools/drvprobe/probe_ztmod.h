@@ -56,3 +56,6 @@ struct probe_ztmod_field {
 // length, or a number of the field's width. 0, or 87 with *error naming the word.
 int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
                        size_t field_count, void *record, std::string *error);
+// The same over words the request kept (a write applies them again to the record it reads).
+int probe_ztmod_fields(const std::vector<std::string> &words, const probe_ztmod_field *fields,
+                       size_t field_count, void *record, std::string *error);
