@@ -33,14 +33,9 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
                              std::string *error, bool zt236) {
     auto rec = std::make_shared<probe_zt230_records>();
     rec->zt236 = zt236;
+    std::string verb;
     int i = 0;
-    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 255, &rec->unit, error)) return 87;
-    if (i >= count) {
-        *error = "a request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i++];
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identity" && left == 0) {
@@ -65,15 +60,13 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
         request->param1 = &rec->command;
         request->param2 = &rec->answer;
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
-        request->code = ZT230_REQ_FIRMWARE;
-        request->param1 = &rec->firmware.request;
+        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT230_REQ_FIRMWARE,
+                                         request, error) != 0)
+            return 87;
     } else {
-        *error = "unknown request \"" + verb + "\" or wrong number of words";
-        return 87;
+        return probe_ztmod_unknown(verb, error);
     }
-    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
-    request->records = rec;
+    probe_ztmod_finish(request, rec->unit, rec);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_ztmod.h"
 #include "ztmod/zt420.h"
 
 namespace {
@@ -76,14 +77,9 @@ const char k_probe_zt420_usage[] =
 
 int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt420_records>();
+    std::string verb;
     int i = 0;
-    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 255, &rec->unit, error)) return 87;
-    if (i >= count) {
-        *error = "a request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i++];
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
@@ -193,11 +189,9 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT420_REQ_OUTPUT_CMD;
         request->param1 = rec->output_cmd;
     } else {
-        *error = "unknown request \"" + verb + "\" or wrong number of words";
-        return 87;
+        return probe_ztmod_unknown(verb, error);
     }
-    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
-    request->records = rec;
+    probe_ztmod_finish(request, rec->unit, rec);
     return 0;
 }
 

@@ -87,14 +87,9 @@ const char k_probe_zt432_usage[] =
 
 int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt432_records>();
+    std::string verb;
     int i = 0;
-    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 255, &rec->unit, error)) return 87;
-    if (i >= count) {
-        *error = "a request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i++];
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
@@ -198,15 +193,13 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->settings;
         request->param2 = &rec->accepted;
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
-        request->code = ZT432_REQ_FIRMWARE;
-        request->param1 = &rec->firmware.request;
+        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT432_REQ_FIRMWARE,
+                                         request, error) != 0)
+            return 87;
     } else {
-        *error = "unknown request \"" + verb + "\" or wrong number of words";
-        return 87;
+        return probe_ztmod_unknown(verb, error);
     }
-    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
-    request->records = rec;
+    probe_ztmod_finish(request, rec->unit, rec);
     return 0;
 }
 
@@ -261,9 +254,7 @@ void probe_zt432_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_zt432_records *>(request->records.get());
     switch (request->code) {
     case ZT432_REQ_IDENTIFY:
-        fprintf(out, "data format %u firmware %u.%u.%u.%u\n", unsigned(rec->ident.format),
-                unsigned(rec->ident.firmware[0]), unsigned(rec->ident.firmware[1]),
-                unsigned(rec->ident.firmware[2]), unsigned(rec->ident.firmware[3]));
+        probe_ztmod_print_ident(rec->ident, out);
         break;
     case ZT432_REQ_STATUS:
         fprintf(out, "name \"%s\" clock %u counter %u log %u..%u\n", rec->status.name,

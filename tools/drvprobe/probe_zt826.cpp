@@ -55,12 +55,8 @@ const probe_ztmod_field k_probe_zt826_settings[] = {
 // The name=value words on a settings record; 0 or 87.
 int probe_zt826_apply(const std::vector<std::string> &fields, zt826_config_t *config,
                       std::string *error) {
-    std::vector<std::string> copy = fields;
-    std::vector<char *> argv;
-    for (std::string &w : copy)
-        argv.push_back(w.data());
-    return probe_ztmod_fields(int(argv.size()), argv.data(), k_probe_zt826_settings,
-                              std::size(k_probe_zt826_settings), config, error);
+    return probe_ztmod_fields(fields, k_probe_zt826_settings, std::size(k_probe_zt826_settings),
+                              config, error);
 }
 
 const char k_probe_zt826_usage[] =
@@ -75,14 +71,9 @@ const char k_probe_zt826_usage[] =
 
 int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt826_records>();
+    std::string verb;
     int i = 0;
-    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 255, &rec->unit, error)) return 87;
-    if (i >= count) {
-        *error = "a request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i++];
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
     const int left = count - i;
     if (verb == "identity" && left == 0) {
         request->code = ZT826_REQ_IDENTITY;
@@ -115,15 +106,13 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->config;
         request->param2 = &rec->written;
     } else if (verb == "firmware") {
-        if (probe_ztmod_firmware_words(left, words + i, &rec->firmware, error) != 0) return 87;
-        request->code = ZT826_REQ_FIRMWARE;
-        request->param1 = &rec->firmware.request;
+        if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT826_REQ_FIRMWARE,
+                                         request, error) != 0)
+            return 87;
     } else {
-        *error = "unknown request \"" + verb + "\" or wrong number of words";
-        return 87;
+        return probe_ztmod_unknown(verb, error);
     }
-    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(rec->unit));
-    request->records = rec;
+    probe_ztmod_finish(request, rec->unit, rec);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "drvprobe.h"
 
@@ -100,6 +101,30 @@ bool probe_ztmod_field_word(const char *word, const probe_ztmod_field *fields, s
 
 } // namespace
 
+int probe_ztmod_open_words(int count, char **words, int64_t *unit, std::string *verb, int *next,
+                           std::string *error) {
+    int i = 0;
+    for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
+        if (!drvprobe_number(words[i] + 5, 0, 255, unit, error)) return 87;
+    if (i >= count) {
+        *error = "a request expected after the open words";
+        return 87;
+    }
+    *verb = words[i++];
+    *next = i;
+    return 0;
+}
+
+int probe_ztmod_unknown(const std::string &verb, std::string *error) {
+    *error = "unknown request \"" + verb + "\" or wrong number of words";
+    return 87;
+}
+
+void probe_ztmod_finish(drvprobe_request_t *request, int64_t unit, std::shared_ptr<void> records) {
+    request->open_param = reinterpret_cast<const void *>(static_cast<uintptr_t>(unit));
+    request->records = std::move(records);
+}
+
 int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *out,
                                std::string *error) {
     if (count != 2) {
@@ -121,6 +146,20 @@ int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *ou
     return 0;
 }
 
+int probe_ztmod_firmware_request(int count, char **words, probe_ztmod_firmware *out,
+                                 uint32_t code, drvprobe_request_t *request, std::string *error) {
+    if (probe_ztmod_firmware_words(count, words, out, error) != 0) return 87;
+    request->code = code;
+    request->param1 = &out->request;
+    return 0;
+}
+
+void probe_ztmod_print_ident(const zt432_ident_t &ident, FILE *out) {
+    fprintf(out, "data format %u firmware %u.%u.%u.%u\n", unsigned(ident.format),
+            unsigned(ident.firmware[0]), unsigned(ident.firmware[1]),
+            unsigned(ident.firmware[2]), unsigned(ident.firmware[3]));
+}
+
 int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
                        size_t field_count, void *record, std::string *error) {
     for (int i = 0; i < count; ++i)
@@ -128,4 +167,12 @@ int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
                                     error))
             return 87;
     return 0;
+}
+
+int probe_ztmod_fields(const std::vector<std::string> &words, const probe_ztmod_field *fields,
+                       size_t field_count, void *record, std::string *error) {
+    std::vector<std::string> copy = words;
+    std::vector<char *> argv;
+    for (std::string &w : copy) argv.push_back(w.data());
+    return probe_ztmod_fields(int(argv.size()), argv.data(), fields, field_count, record, error);
 }

@@ -416,6 +416,12 @@ int panel_close(panel_ctx_t *ctx) {
     return 0;
 }
 
+int panel_driver_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }
+
+int panel_driver_call(void *context, dev_driver_request_t *request) {
+    return panel_call(static_cast<panel_ctx_t *>(context), request);
+}
+
 int panel_call(panel_ctx_t *ctx, dev_driver_request_t *request) {
     if (ctx == nullptr || request == nullptr || ctx->model == nullptr) {
         return SYS_ERROR_INVALID_PARAMETER;

@@ -282,6 +282,9 @@ typedef struct panel_ctx_t {
 int panel_open(panel_ctx_t *ctx, const panel_model_t *model, const dev_driver_open_t *open);
 int panel_close(panel_ctx_t *ctx);
 int panel_call(panel_ctx_t *ctx, dev_driver_request_t *request);
+// The descriptor's close and call, the same for every model (the open names the model row).
+int panel_driver_close(void *context);
+int panel_driver_call(void *context, dev_driver_request_t *request);
 
 // The ZT645's "usb:" rewriting: the FTDI path its open hook opens for a configured path
 // (configured paths that do not begin "usb:" are returned unchanged).

@@ -85,12 +85,6 @@ int zt643v3_open(void *context, const dev_driver_open_t *open) {
     return panel_open(static_cast<panel_ctx_t *>(context), &zt643v3_model, open);
 }
 
-int zt643v3_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }
-
-int zt643v3_call(void *context, dev_driver_request_t *request) {
-    return panel_call(static_cast<panel_ctx_t *>(context), request);
-}
-
 bool zt643v3_usb_match(const void *device) {
     const auto *d = static_cast<const sys_usb_device_t *>(device);
     return d != nullptr && zt643v3_usb_match_record(d->manufacturer, d->product);
@@ -101,7 +95,7 @@ bool zt643v3_usb_match(const void *device) {
 const dev_driver_t dev_zt643v3_driver = {
     VQX_CONTEXT(panel_ctx_t),
     .open = zt643v3_open,
-    .close = zt643v3_close,
-    .call = zt643v3_call,
+    .close = panel_driver_close,
+    .call = panel_driver_call,
     .usb_match = zt643v3_usb_match,
 };

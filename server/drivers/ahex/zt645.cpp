@@ -64,12 +64,6 @@ int zt645_open(void *context, const dev_driver_open_t *open) {
     return panel_open(static_cast<panel_ctx_t *>(context), &zt645_model, open);
 }
 
-int zt645_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }
-
-int zt645_call(void *context, dev_driver_request_t *request) {
-    return panel_call(static_cast<panel_ctx_t *>(context), request);
-}
-
 // A serial number of the panel's cable ("ZT-645-..."); the texts may be empty (the device list
 // leaves them so).
 bool zt645_usb_match(const void *device) {
@@ -82,7 +76,7 @@ bool zt645_usb_match(const void *device) {
 const dev_driver_t dev_zt645_driver = {
     VQX_CONTEXT(panel_ctx_t),
     .open = zt645_open,
-    .close = zt645_close,
-    .call = zt645_call,
+    .close = panel_driver_close,
+    .call = panel_driver_call,
     .usb_match = zt645_usb_match,
 };

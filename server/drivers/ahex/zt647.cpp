@@ -66,17 +66,11 @@ int zt647_open(void *context, const dev_driver_open_t *open) {
     return panel_open(static_cast<panel_ctx_t *>(context), &zt647_model, open);
 }
 
-int zt647_close(void *context) { return panel_close(static_cast<panel_ctx_t *>(context)); }
-
-int zt647_call(void *context, dev_driver_request_t *request) {
-    return panel_call(static_cast<panel_ctx_t *>(context), request);
-}
-
 } // namespace
 
 const dev_driver_t dev_zt647_driver = {
     VQX_CONTEXT(panel_ctx_t),
     .open = zt647_open,
-    .close = zt647_close,
-    .call = zt647_call,
+    .close = panel_driver_close,
+    .call = panel_driver_call,
 };

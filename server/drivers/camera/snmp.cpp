@@ -106,6 +106,37 @@ ber_result_t ber_get_header(ber_buf_t *buf, uint8_t *tag, uint32_t *length) {
     return ber_skip(buf, 2 + count);
 }
 
+namespace {
+
+// The header of an element that must be of type `want`: its content length. Another type is
+// complained of with `complaint` (a format taking the tag found) and refused.
+ber_result_t ber_get_typed_header(ber_buf_t *buf, uint8_t want, const char *complaint,
+                                  uint32_t *length) {
+    uint8_t tag = 0;
+    const ber_result_t r = ber_get_header(buf, &tag, length);
+    if (r != BER_OK) return r;
+    if (tag != want) {
+        ber_error_hook(buf, complaint, tag);
+        return BER_WRONG_TAG;
+    }
+    return BER_OK;
+}
+
+// An integer's content must be in the buffer and not empty.
+ber_result_t ber_check_integer_length(ber_buf_t *buf, uint32_t length) {
+    if (length > buf->left) {
+        ber_error_hook(buf, "truncated integer");
+        return BER_END_OF_BUFFER;
+    }
+    if (length == 0) {
+        ber_error_hook(buf, "zero-length integer");
+        return BER_BAD_LENGTH;
+    }
+    return BER_OK;
+}
+
+} // namespace
+
 ber_result_t ber_get_sequence(ber_buf_t *buf, uint32_t *length) {
     uint8_t tag = 0;
     ber_result_t r = ber_get_header(buf, &tag, length);
@@ -123,17 +154,10 @@ ber_result_t ber_get_sequence(ber_buf_t *buf, uint32_t *length) {
 
 // Two's-complement big-endian content of at most 8 bytes, minimal.
 ber_result_t ber_get_signed64(ber_buf_t *buf, uint32_t length, int64_t *value) {
-    if (length > buf->left) {
-        ber_error_hook(buf, "truncated integer");
-        return BER_END_OF_BUFFER;
-    }
-    if (length == 0) {
-        ber_error_hook(buf, "zero-length integer");
-        *value = 0;
-        return BER_BAD_LENGTH;
-    }
+    if (length == 0) *value = 0;
+    ber_result_t r = ber_check_integer_length(buf, length);
+    if (r != BER_OK) return r;
     const uint8_t *c = buf->p;
-    ber_result_t r = BER_OK;
     if (length > 8) {
         ber_error_hook(buf, "integer too long %u", length);
         r = BER_OUT_OF_RANGE;
@@ -161,30 +185,18 @@ ber_result_t ber_get_integer_content(ber_buf_t *buf, uint32_t length, int32_t *v
 }
 
 ber_result_t ber_get_integer(ber_buf_t *buf, int32_t *value) {
-    uint8_t tag = 0;
     uint32_t length = 0;
-    ber_result_t r = ber_get_header(buf, &tag, &length);
-    if (r != BER_OK) return r;
-    if (tag != BER_TAG_INTEGER) {
-        ber_error_hook(buf, "bad type for integer (%u)", tag);
-        return BER_WRONG_TAG;
-    }
-    return ber_get_integer_content(buf, length, value);
+    const ber_result_t r =
+        ber_get_typed_header(buf, BER_TAG_INTEGER, "bad type for integer (%u)", &length);
+    return r != BER_OK ? r : ber_get_integer_content(buf, length, value);
 }
 
 // Unsigned content: up to 8 value bytes, with one leading 0x00 when the top bit is set.
 ber_result_t ber_get_unsigned64(ber_buf_t *buf, uint32_t length, uint64_t *value) {
-    if (length > buf->left) {
-        ber_error_hook(buf, "truncated integer");
-        return BER_END_OF_BUFFER;
-    }
-    if (length == 0) {
-        ber_error_hook(buf, "zero-length integer");
-        *value = 0;
-        return BER_BAD_LENGTH;
-    }
+    if (length == 0) *value = 0;
+    ber_result_t r = ber_check_integer_length(buf, length);
+    if (r != BER_OK) return r;
     const uint8_t *c = buf->p;
-    ber_result_t r = BER_OK;
     uint64_t v = 0;
     if ((c[0] & 0x80) != 0 || length > 9 || (length == 9 && c[0] != 0)) {
         ber_error_hook(buf, "unsigned out of range");
@@ -217,15 +229,10 @@ ber_result_t ber_get_uint32_content(ber_buf_t *buf, uint32_t length, uint32_t *v
 }
 
 ber_result_t ber_get_timeticks(ber_buf_t *buf, uint32_t *value) {
-    uint8_t tag = 0;
     uint32_t length = 0;
-    ber_result_t r = ber_get_header(buf, &tag, &length);
-    if (r != BER_OK) return r;
-    if (tag != BER_TAG_TIMETICKS) {
-        ber_error_hook(buf, "bad type for timeticks %u", tag);
-        return BER_WRONG_TAG;
-    }
-    return ber_get_uint32_content(buf, length, value);
+    const ber_result_t r =
+        ber_get_typed_header(buf, BER_TAG_TIMETICKS, "bad type for timeticks %u", &length);
+    return r != BER_OK ? r : ber_get_uint32_content(buf, length, value);
 }
 
 ber_result_t ber_get_counter64_content(ber_buf_t *buf, uint32_t length, uint64_t *value) {
@@ -250,15 +257,10 @@ ber_result_t ber_get_octets_content(ber_buf_t *buf, uint32_t length, uint8_t *ds
 }
 
 ber_result_t ber_get_octets(ber_buf_t *buf, uint8_t *dst, uint32_t size, uint32_t *out_length) {
-    uint8_t tag = 0;
     uint32_t length = 0;
-    ber_result_t r = ber_get_header(buf, &tag, &length);
-    if (r != BER_OK) return r;
-    if (tag != BER_TAG_OCTETS) {
-        ber_error_hook(buf, "bad type for octetstring (%u)", tag);
-        return BER_WRONG_TAG;
-    }
-    return ber_get_octets_content(buf, length, dst, size, out_length);
+    const ber_result_t r =
+        ber_get_typed_header(buf, BER_TAG_OCTETS, "bad type for octetstring (%u)", &length);
+    return r != BER_OK ? r : ber_get_octets_content(buf, length, dst, size, out_length);
 }
 
 // Base-128 sub-identifiers; the first carries the first two arcs (40 * X + Y, X at most 2).
@@ -334,15 +336,10 @@ ber_result_t ber_get_oid_content(ber_buf_t *buf, uint32_t length, snmp_oid_t *oi
 }
 
 ber_result_t ber_get_oid(ber_buf_t *buf, snmp_oid_t *oid) {
-    uint8_t tag = 0;
     uint32_t length = 0;
-    ber_result_t r = ber_get_header(buf, &tag, &length);
-    if (r != BER_OK) return r;
-    if (tag != BER_TAG_OID) {
-        ber_error_hook(buf, "bad type for OBJID (%u)", tag);
-        return BER_WRONG_TAG;
-    }
-    return ber_get_oid_content(buf, length, oid);
+    const ber_result_t r =
+        ber_get_typed_header(buf, BER_TAG_OID, "bad type for OBJID (%u)", &length);
+    return r != BER_OK ? r : ber_get_oid_content(buf, length, oid);
 }
 
 ber_result_t ber_get_ipaddress_content(ber_buf_t *buf, uint32_t length, uint8_t address[4]) {
@@ -364,15 +361,10 @@ ber_result_t ber_get_ipaddress_content(ber_buf_t *buf, uint32_t length, uint8_t 
 }
 
 ber_result_t ber_get_ipaddress(ber_buf_t *buf, uint8_t address[4]) {
-    uint8_t tag = 0;
     uint32_t length = 0;
-    ber_result_t r = ber_get_header(buf, &tag, &length);
-    if (r != BER_OK) return r;
-    if (tag != BER_TAG_IPADDRESS) {
-        ber_error_hook(buf, "bad type for ip-address %u", tag);
-        return BER_WRONG_TAG;
-    }
-    return ber_get_ipaddress_content(buf, length, address);
+    const ber_result_t r =
+        ber_get_typed_header(buf, BER_TAG_IPADDRESS, "bad type for ip-address %u", &length);
+    return r != BER_OK ? r : ber_get_ipaddress_content(buf, length, address);
 }
 
 ber_result_t ber_get_null_content(ber_buf_t *buf, uint32_t length) {
@@ -389,15 +381,10 @@ ber_result_t ber_get_null_content(ber_buf_t *buf, uint32_t length) {
 }
 
 ber_result_t ber_get_null(ber_buf_t *buf) {
-    uint8_t tag = 0;
     uint32_t length = 0;
-    ber_result_t r = ber_get_header(buf, &tag, &length);
-    if (r != BER_OK) return r;
-    if (tag != BER_TAG_NULL) {
-        ber_error_hook(buf, "bad type for NULL (%u)", tag);
-        return BER_WRONG_TAG;
-    }
-    return ber_get_null_content(buf, length);
+    const ber_result_t r =
+        ber_get_typed_header(buf, BER_TAG_NULL, "bad type for NULL (%u)", &length);
+    return r != BER_OK ? r : ber_get_null_content(buf, length);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,24 @@ int zt43x_image(const uint8_t *file, size_t size, const uint8_t key[16], uint16_
     return 0;
 }
 
+int zt43x_upload(const ztmod_firmware_t *fw, uint16_t model, bool crc, zt43x_page_t page,
+                 void *user, const dev_driver_request_t *request) {
+    if (fw == nullptr) return 87;
+    uint8_t key[16], closing[15];
+    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
+    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> image;
+    try {
+        image.resize(ZT43X_IMAGE_BYTES);
+    } catch (...) {
+        return 8;
+    }
+    rc = zt43x_image(fw->image, fw->size, key, model, crc, image.data());
+    if (rc != 0) return rc;
+    return zt43x_send(image.data(), closing, page, user, request);
+}
+
 int zt43x_send(const uint8_t *image, const uint8_t closing[15], zt43x_page_t page, void *user,
                const dev_driver_request_t *request) {
     int rc = dev_driver_progress(request, 0);

@@ -74,3 +74,9 @@ typedef int (*zt43x_page_t)(void *user, uint16_t address, const uint8_t *data, u
 // The pages of the image with progress, then progress 100 and the closing write.
 int zt43x_send(const uint8_t *image, const uint8_t closing[15], zt43x_page_t page, void *user,
                const dev_driver_request_t *request);
+
+// The whole upload of a ZT432/ZT434 block file: the key and the closing sequence read from the
+// keys directory, the image made (zt43x_image), then sent (zt43x_send). 87 without a request
+// record, 8 without memory for the image.
+int zt43x_upload(const ztmod_firmware_t *fw, uint16_t model, bool crc, zt43x_page_t page,
+                 void *user, const dev_driver_request_t *request);

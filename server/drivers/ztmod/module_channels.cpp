@@ -160,3 +160,23 @@ int ztmod_port_settings(ztmod_port_sub_t *s, uint32_t length, const void *data) 
     s->settings_given = 1;
     return 0;
 }
+
+namespace {
+comm_device_t *ztmod_port_channel(void *sub) {
+    return &static_cast<ztmod_port_sub_t *>(sub)->channel;
+}
+uint32_t ztmod_port_wait(int32_t timeout_ms) {
+    return timeout_ms < 0 ? COMM_TIMEOUT_INFINITE : uint32_t(timeout_ms);
+}
+} // namespace
+
+int ztmod_port_row_close(void *, void *sub) { return comm_device_close(ztmod_port_channel(sub)); }
+int ztmod_port_row_abort(void *, void *sub) { return comm_device_abort(ztmod_port_channel(sub)); }
+int ztmod_port_row_flush(void *, void *sub) { return comm_device_flush(ztmod_port_channel(sub)); }
+int ztmod_port_row_read(void *, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {
+    return comm_device_read(ztmod_port_channel(sub), count, buffer, ztmod_port_wait(timeout_ms));
+}
+int ztmod_port_row_write(void *, void *sub, uint32_t *count, const void *buffer,
+                         int32_t timeout_ms) {
+    return comm_device_write(ztmod_port_channel(sub), count, buffer, ztmod_port_wait(timeout_ms));
+}

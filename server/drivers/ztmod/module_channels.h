@@ -68,6 +68,17 @@ int ztmod_gateway_attach(ztmod_gateway_sub_t *s, const char *text, uint32_t inpu
 int ztmod_gateway_read(ztmod_module_t *m, ztmod_gateway_sub_t *s, uint32_t *count, void *buffer,
                        ztmod_reading_fn reading);
 
+// The gateway row's attach for a module of `Inputs` inputs (0: its one K480 input).
+template <uint32_t Inputs> int ztmod_gateway_row_attach(void *, void *sub, const char *text) {
+    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, Inputs);
+}
+// The gateway row's read on a module context of type Ctx (which begins with ztmod_module_t).
+template <typename Ctx, ztmod_reading_fn Reading>
+int ztmod_gateway_row_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
+    return ztmod_gateway_read(static_cast<Ctx *>(module), static_cast<ztmod_gateway_sub_t *>(sub),
+                              count, buffer, Reading);
+}
+
 // ---- pass-through port -----------------------------------------------------------------------
 
 struct ztmod_port_sub_t {
@@ -97,5 +108,13 @@ int ztmod_port_settings(ztmod_port_sub_t *s, uint32_t length, const void *data);
 // line settings (format byte, divisor high, low; 9600 baud 8N1 when none were given), answered
 // by CR LF (13 otherwise). Any failure closes the channel and is returned.
 int ztmod_port_send_settings(comm_device_t *channel, const ztmod_port_sub_t *s);
+// The port row's operations on the port's own channel (a negative time-out waits without end).
+int ztmod_port_row_close(void *module, void *sub);
+int ztmod_port_row_abort(void *module, void *sub);
+int ztmod_port_row_flush(void *module, void *sub);
+int ztmod_port_row_read(void *module, void *sub, uint32_t *count, void *buffer,
+                        int32_t timeout_ms);
+int ztmod_port_row_write(void *module, void *sub, uint32_t *count, const void *buffer,
+                         int32_t timeout_ms);
 // The baud divisor the module takes: (3125000 / baud + 1) / 2.
 uint16_t ztmod_baud_divisor(uint32_t baud);

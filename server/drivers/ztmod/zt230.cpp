@@ -8,6 +8,7 @@
 #include "common/comm/serial_port.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 namespace {
 
@@ -59,18 +60,6 @@ int zt230_vendor(zt230_ctx_t *c, uint8_t function, uint32_t length, uint32_t *go
     return 0;
 }
 
-// "inet:" + host opens UDP port 502 of the host; a path that names its port keeps it.
-int zt230_open_path(comm_device_t *channel, const char *path, void *) {
-    char text[300];
-    if (strncmp(path, "inet:", 5) == 0 && strchr(path + 5, '/') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", path + 5);
-    else if (strncmp(path, "inet:", 5) == 0)
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", path + 5, 502u);
-    else
-        snprintf(text, sizeof text, "%s", path);
-    return comm_device_open(channel, text, 0);
-}
-
 int zt230_init_common(void *context, bool zt230) {
     zt230_ctx_t *c = zt230_of(context);
     c->zt230 = zt230;
@@ -86,22 +75,12 @@ int zt230_fini(void *context) {
 int zt230_open(void *context, const dev_driver_open_t *open) {
     zt230_ctx_t *c = zt230_of(context);
     if (open == nullptr) return zt230_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[270];
-    if (c->zt230 && strncmp(path, "inet:", 5) == 0) {
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt230_open_path, nullptr);
-    } else if (!c->zt230 && c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
     c->identity_valid = c->status_valid = false;
-    return modbus_open(c->modbus, &inner);
+    // The ZT230 is reached over UDP, the ZT236 on a serial line.
+    ztmod_open_form_t form;
+    if (c->zt230) form.inet_hook = ztmod_udp_open_hook;
+    else form.serial_defaults = true;
+    return ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
 }
 
 int zt230_close(void *context) { return modbus_close(zt230_of(context)->modbus); }

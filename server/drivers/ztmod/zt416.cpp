@@ -6,6 +6,7 @@
 #include "common/convert.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
+#include "ztmod/ztmod_modbus.h"
 
 namespace {
 
@@ -47,28 +48,15 @@ int zt416_value(zt416_ctx_t *c, uint32_t code, uint16_t reg, uint32_t type, uint
     return rc;
 }
 
-int32_t zt416_fixed(const uint16_t *fl, size_t n, int decimals) {
-    return conv_ieee_single_to_scaled(uint32_t(fl[2 * n + 1]) << 16 | fl[2 * n], decimals);
-}
-uint8_t zt416_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
 
 int zt416_init(void *context) {
     zt416_ctx_t *c = zt416_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt416_fini(void *context) {
     zt416_ctx_t *c = zt416_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
@@ -76,11 +64,7 @@ int zt416_open(void *context, const dev_driver_open_t *open) {
     zt416_ctx_t *c = zt416_of(context);
     if (open == nullptr) return zt416_e_bad_request;
     c->channel = open->comm;
-    if (c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
+    ztmod_serial_defaults(c->channel);
     const int rc = modbus_open(c->modbus, open);
     zt416_forget(c);
     return rc;
@@ -195,19 +179,12 @@ bool zt416_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt416_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT416_INPUTS);
-}
-int zt416_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt416_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt416_reading);
-}
 
 const dev_subdriver_t zt416_channels[] = {
     {.prefix = nullptr,
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt416_gateway_attach,
-     .read = zt416_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT416_INPUTS>,
+     .read = ztmod_gateway_row_read<zt416_ctx_t, zt416_reading>},
 };
 
 } // namespace
@@ -235,42 +212,29 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
     case 0x1002: {
         d.kind = type == 1 ? 6 : 5;
         k480_kind5_t &k = d.k5;
-        k.b = zt416_not(f, 1), k.c = zt416_not(f, 0);
-        k.value1 = uint16_t(zt416_fixed(fl, 0, 1));
-        k.value2 = zt416_fixed(fl, 1, 1);
+        k.b = ztmod_bit_clear(f, 1), k.c = ztmod_bit_clear(f, 0);
+        k.value1 = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        k.value2 = ztmod_float_fixed(fl, 1, 1);
         break;
     }
     case 2:
-        d.kind = 10;
-        d.k10.b = zt416_not(f, 2), d.k10.c = zt416_not(f, 1), d.k10.d = zt416_not(f, 0);
-        d.k10.humidity = uint16_t(zt416_fixed(fl, 0, 1));
-        d.k10.temperature = int16_t(zt416_fixed(fl, 1, 1));
-        d.k10.pressure = uint16_t(zt416_fixed(fl, 2, 1));
+    case 5:
+    case 6:
+        ztmod_float_reading(type, f, fl, &d);
         break;
     case 3:
     case 4:
         d.kind = 11;
-        d.k11.a = zt416_not(g, 3);
+        d.k11.a = ztmod_bit_clear(g, 3);
         d.k11.c = type == 3;
-        d.k11.d = zt416_not(f, 0);
-        d.k11.value = int16_t(zt416_fixed(fl, 0, d.k11.a ? 1 : 0));
-        break;
-    case 5:
-        d.kind = 12;
-        d.k12.b = zt416_not(f, 0), d.k12.c = zt416_not(f, 1);
-        d.k12.direction = uint16_t(zt416_fixed(fl, 0, 0));
-        d.k12.speed = uint16_t(zt416_fixed(fl, 1, 1));
-        break;
-    case 6:
-        d.kind = 7;
-        d.k7.b = zt416_not(f, 1);
-        d.k7.temperature = int16_t(zt416_fixed(fl, 1, 1));
+        d.k11.d = ztmod_bit_clear(f, 0);
+        d.k11.value = int16_t(ztmod_float_fixed(fl, 0, d.k11.a ? 1 : 0));
         break;
     case 7: {
         d.kind = 9;
         int32_t sum = 0, n = 0;
         for (int i = 0; i < 8; ++i) {
-            d.k9.value[i] = int16_t(zt416_fixed(fl, size_t(i), 1));
+            d.k9.value[i] = int16_t(ztmod_float_fixed(fl, size_t(i), 1));
             if ((f >> i) & 1) {
                 d.k9.state[i] = K480_CH_VALID;
                 sum += d.k9.value[i];
@@ -285,19 +249,19 @@ int zt416_decode_input(uint8_t code, uint16_t f, uint16_t serial, uint16_t type,
     }
     case 8:
         out->on_off = 1;
-        out->on_off_state = zt416_fixed(fl, 0, 1) > 0;
+        out->on_off_state = ztmod_float_fixed(fl, 0, 1) > 0;
         break;
     case 0x1003:
         d.kind = 18;
-        d.k18.a = zt416_not(g, 3);
-        d.k18.c = zt416_not(f, 0);
+        d.k18.a = ztmod_bit_clear(g, 3);
+        d.k18.c = ztmod_bit_clear(f, 0);
         d.k18.d = (g >> 1) & 1;
-        d.k18.value = uint16_t(zt416_fixed(fl, 0, d.k18.a ? 1 : 0));
+        d.k18.value = uint16_t(ztmod_float_fixed(fl, 0, d.k18.a ? 1 : 0));
         break;
     case 0x1004:
         d.kind = 22;
-        d.k22.b = zt416_not(f, 0);
-        d.k22.value = int16_t(zt416_fixed(fl, 0, 1));
+        d.k22.b = ztmod_bit_clear(f, 0);
+        d.k22.value = int16_t(ztmod_float_fixed(fl, 0, 1));
         break;
     default:
         d.kind = K480_KIND_UNKNOWN;

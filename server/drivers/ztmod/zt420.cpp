@@ -9,6 +9,7 @@
 #include "common/convert.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -83,40 +84,20 @@ int zt420_read_u32(zt420_ctx_t *c, uint32_t code, uint16_t reg, uint32_t *out) {
 
 // A float of two registers, the second the high half.
 uint32_t zt420_float_bits(const uint16_t *r) { return uint32_t(r[1]) << 16 | r[0]; }
-int32_t zt420_fixed(const uint16_t *floats, size_t n, int decimals) {
-    return conv_ieee_single_to_scaled(zt420_float_bits(floats + 2 * n), decimals);
-}
-uint8_t zt420_not(uint16_t f, int bit) { return uint8_t(((f >> bit) & 1) ^ 1); }
 
+// RTU over TCP port 51 unless the host names its port ("/" or ":").
 int zt420_open_hook(comm_device_t *channel, const char *path, void *) {
-    char text[ZTMOD_PATH_MAX + 32];
-    const char *rest = path + 5;
-    if (strncmp(path, "inet:", 5) != 0)
-        snprintf(text, sizeof text, "%s", path);
-    else if (strchr(rest, '/') != nullptr || strchr(rest, ':') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "tcp/", rest);
-    else
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "tcp/", rest, 51u);
-    return comm_device_open(channel, text, 0);
+    return ztmod_inet_open(channel, path, "tcp/", 51u, "/:");
 }
 
 int zt420_init(void *context) {
     zt420_ctx_t *c = zt420_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt420_fini(void *context) {
     zt420_ctx_t *c = zt420_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
@@ -127,11 +108,7 @@ int zt420_open(void *context, const dev_driver_open_t *open) {
     snprintf(c->path, sizeof c->path, "%s", path);
     c->channel = open->comm;
     const bool network = strncmp(path, "inet:", 5) == 0;
-    if (!network && c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
+    if (!network) ztmod_serial_defaults(c->channel);
     int rc = modbus_open(c->modbus, open);
     if (rc == 0 && network) {
         // RTU frames in a TCP stream to port 51: the module's own open of the channel.
@@ -610,19 +587,12 @@ bool zt420_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt420_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT420_INPUTS);
-}
-int zt420_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt420_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt420_reading);
-}
 
 const dev_subdriver_t zt420_channels[] = {
     {.prefix = nullptr,
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt420_gateway_attach,
-     .read = zt420_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT420_INPUTS>,
+     .read = ztmod_gateway_row_read<zt420_ctx_t, zt420_reading>},
 };
 
 } // namespace
@@ -649,14 +619,9 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
     switch (type) {
     case 1:
         d.kind = 6;
-        d.k6.b = zt420_not(f, 1), d.k6.c = zt420_not(f, 0);
-        d.k6.value1 = uint16_t(zt420_fixed(fl, 0, 1));
-        d.k6.value2 = zt420_fixed(fl, 1, 1);
-        break;
-    case 6:
-        d.kind = 7;
-        d.k7.b = zt420_not(f, 1);
-        d.k7.temperature = int16_t(zt420_fixed(fl, 1, 1));
+        d.k6.b = ztmod_bit_clear(f, 1), d.k6.c = ztmod_bit_clear(f, 0);
+        d.k6.value1 = uint16_t(ztmod_float_fixed(fl, 0, 1));
+        d.k6.value2 = ztmod_float_fixed(fl, 1, 1);
         break;
     case 7: {
         d.kind = 9;
@@ -664,7 +629,7 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
         for (int i = 0; i < 8; ++i) {
             if ((f >> i) & 1) {
                 d.k9.state[i] = K480_CH_VALID;
-                d.k9.value[i] = int16_t(zt420_fixed(fl, size_t(i), 1));
+                d.k9.value[i] = int16_t(ztmod_float_fixed(fl, size_t(i), 1));
                 sum += d.k9.value[i];
                 ++n;
             } else {
@@ -676,38 +641,30 @@ int zt420_decode_input(const uint16_t *regs, uint16_t w, const uint16_t *fl, siz
         break;
     }
     case 2:
-        d.kind = 10;
-        d.k10.b = zt420_not(f, 2), d.k10.c = zt420_not(f, 1), d.k10.d = zt420_not(f, 0);
-        d.k10.humidity = uint16_t(zt420_fixed(fl, 0, 1));
-        d.k10.temperature = int16_t(zt420_fixed(fl, 1, 1));
-        d.k10.pressure = uint16_t(zt420_fixed(fl, 2, 1));
+    case 5:
+    case 6:
+        ztmod_float_reading(type, f, fl, &d);
         break;
     case 3:
     case 4:
         d.kind = 11;
-        d.k11.a = zt420_not(w, 1);
+        d.k11.a = ztmod_bit_clear(w, 1);
         d.k11.c = type == 3;
-        d.k11.d = zt420_not(f, 0);
-        d.k11.value = int16_t(zt420_fixed(fl, 0, d.k11.a ? 1 : 0));
-        break;
-    case 5:
-        d.kind = 12;
-        d.k12.b = zt420_not(f, 0), d.k12.c = zt420_not(f, 1);
-        d.k12.direction = uint16_t(zt420_fixed(fl, 0, 0));
-        d.k12.speed = uint16_t(zt420_fixed(fl, 1, 1));
+        d.k11.d = ztmod_bit_clear(f, 0);
+        d.k11.value = int16_t(ztmod_float_fixed(fl, 0, d.k11.a ? 1 : 0));
         break;
     case zt420_type_resistance:
         d.kind = 21;
-        d.k21.b = (w >> 3) & 1 ? zt420_not(w, 1) : 0;
-        d.k21.c = zt420_not(f, 0);
-        d.k21.value = uint16_t(zt420_fixed(fl, 0, 0));
+        d.k21.b = (w >> 3) & 1 ? ztmod_bit_clear(w, 1) : 0;
+        d.k21.c = ztmod_bit_clear(f, 0);
+        d.k21.value = uint16_t(ztmod_float_fixed(fl, 0, 0));
         break;
     case 8:
         out->two_state = 1;
-        out->state1 = zt420_fixed(fl, 0, 1) > 0;
-        out->state2 = zt420_fixed(fl, 1, 1) > 0;
+        out->state1 = ztmod_float_fixed(fl, 0, 1) > 0;
+        out->state2 = ztmod_float_fixed(fl, 1, 1) > 0;
         if (last) {
-            out->counter = uint32_t(zt420_fixed(fl, 2, 0));
+            out->counter = uint32_t(ztmod_float_fixed(fl, 2, 0));
             out->counter_present = 1;
         }
         break;

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 #include <vector>
 
@@ -69,71 +70,42 @@ int zt432_user_function(zt432_ctx_t *c, uint8_t function, const uint8_t *data, u
     return 0;
 }
 
+// "usb:" + serial number (or the module's own serial text) names the module's USB adapter;
+// the other forms are the UDP modules' ones.
 int zt432_open_hook(comm_device_t *channel, const char *path, void *) {
+    if (strncmp(path, "usb:", 4) != 0) return ztmod_udp_open_hook(channel, path, nullptr);
+    const char *rest = path + 4;
+    char serial[64];
+    bool number = *rest != '\0' && strlen(rest) <= 9;
+    for (const char *p = rest; number && *p != '\0'; ++p) number = *p >= '0' && *p <= '9';
+    if (number)
+        snprintf(serial, sizeof serial, "%s%05lu", "ZT-432-", strtoul(rest, nullptr, 10));
+    else
+        snprintf(serial, sizeof serial, "%s", rest);
     char text[ZTMOD_PATH_MAX + 64];
-    if (strncmp(path, "usb:", 4) == 0) {
-        const char *rest = path + 4;
-        char serial[64];
-        bool number = *rest != '\0' && strlen(rest) <= 9;
-        for (const char *p = rest; number && *p != '\0'; ++p) number = *p >= '0' && *p <= '9';
-        if (number)
-            snprintf(serial, sizeof serial, "%s%05lu", "ZT-432-", strtoul(rest, nullptr, 10));
-        else
-            snprintf(serial, sizeof serial, "%s", rest);
-        snprintf(text, sizeof text, "%sftd2xx/%s/%s:115200/8/N/1/N", "usb:", "TOVRAN ZT-432",
-                 serial);
-    } else if (strncmp(path, "inet:", 5) == 0) {
-        const char *rest = path + 5;
-        if (strchr(rest, '/') != nullptr)
-            snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", rest);
-        else
-            snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", rest, 502u);
-    } else {
-        snprintf(text, sizeof text, "%s", path);
-    }
+    snprintf(text, sizeof text, "%sftd2xx/%s/%s:115200/8/N/1/N", "usb:", "TOVRAN ZT-432", serial);
     return comm_device_open(channel, text, 0);
 }
 
 int zt432_init(void *context) {
     zt432_ctx_t *c = zt432_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt432_fini(void *context) {
     zt432_ctx_t *c = zt432_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
 int zt432_open(void *context, const dev_driver_open_t *open) {
     zt432_ctx_t *c = zt432_of(context);
     if (open == nullptr) return zt432_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[ZTMOD_PATH_MAX + 8];
-    if (strncmp(path, "usb:", 4) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt432_open_hook, nullptr);
-    } else if (strncmp(path, "inet:", 5) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt432_open_hook, nullptr);
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-    } else if (c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
-    const int rc = modbus_open(c->modbus, &inner);
+    ztmod_open_form_t form;
+    form.inet_hook = zt432_open_hook;
+    form.usb_hook = zt432_open_hook;
+    form.serial_defaults = true;
+    const int rc = ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
     zt432_forget(c);
     return rc;
 }
@@ -381,20 +353,7 @@ int zt432_page(void *user, uint16_t address, const uint8_t *data, uint32_t lengt
 }
 
 int zt432_firmware(zt432_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (fw == nullptr) return zt432_e_bad_request;
-    uint8_t key[16], closing[15];
-    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
-    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> image;
-    try {
-        image.resize(ZT43X_IMAGE_BYTES);
-    } catch (...) {
-        return 8;
-    }
-    rc = zt43x_image(fw->image, fw->size, key, 432, false, image.data());
-    if (rc != 0) return rc;
-    return zt43x_send(image.data(), closing, zt432_page, c, request);
+    return zt43x_upload(fw, 432, false, zt432_page, c, request);
 }
 
 int zt432_call(void *context, dev_driver_request_t *request) {
@@ -455,18 +414,8 @@ bool zt432_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt432_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT432_INPUTS);
-}
-int zt432_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt432_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt432_reading);
-}
 
 ztmod_port_sub_t *zt432_port(void *sub) { return static_cast<ztmod_port_sub_t *>(sub); }
-uint32_t zt432_wait(int32_t timeout_ms) {
-    return timeout_ms < 0 ? COMM_TIMEOUT_INFINITE : uint32_t(timeout_ms);
-}
 
 int zt432_port_attach(void *module, void *sub, const char *text) {
     return ztmod_port_attach(zt432_of(module), zt432_port(sub), text, "udp/");
@@ -477,15 +426,6 @@ int zt432_port_detach(void *module, void *sub) {
 int zt432_port_open(void *module, void *sub, const char *) {
     return ztmod_port_open(zt432_of(module), zt432_port(sub));
 }
-int zt432_port_close(void *, void *sub) { return comm_device_close(&zt432_port(sub)->channel); }
-int zt432_port_abort(void *, void *sub) { return comm_device_abort(&zt432_port(sub)->channel); }
-int zt432_port_read(void *, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {
-    return comm_device_read(&zt432_port(sub)->channel, count, buffer, zt432_wait(timeout_ms));
-}
-int zt432_port_write(void *, void *sub, uint32_t *count, const void *buffer, int32_t timeout_ms) {
-    return comm_device_write(&zt432_port(sub)->channel, count, buffer, zt432_wait(timeout_ms));
-}
-int zt432_port_flush(void *, void *sub) { return comm_device_flush(&zt432_port(sub)->channel); }
 
 int zt432_port_control(void *module, void *sub, uint32_t code, uint32_t length, void *data) {
     zt432_ctx_t *c = zt432_of(module);
@@ -503,19 +443,19 @@ int zt432_port_control(void *module, void *sub, uint32_t code, uint32_t length, 
 const dev_subdriver_t zt432_channels[] = {
     {.prefix = "K480-",
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt432_gateway_attach,
-     .read = zt432_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT432_INPUTS>,
+     .read = ztmod_gateway_row_read<zt432_ctx_t, zt432_reading>},
     {.prefix = "PORT",
      VQX_CONTEXT(ztmod_port_sub_t),
      .attach = zt432_port_attach,
      .detach = zt432_port_detach,
      .open = zt432_port_open,
-     .close = zt432_port_close,
-     .read = zt432_port_read,
-     .write = zt432_port_write,
-     .flush = zt432_port_flush,
+     .close = ztmod_port_row_close,
+     .read = ztmod_port_row_read,
+     .write = ztmod_port_row_write,
+     .flush = ztmod_port_row_flush,
      .control = zt432_port_control,
-     .abort = zt432_port_abort},
+     .abort = ztmod_port_row_abort},
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ztmod/zt43x_settings.h"
+
 namespace {
 
 // A reader over one answer: every take checks the length first.
@@ -422,13 +424,7 @@ int zt432_decode_log(const uint8_t *answer, size_t size, const zt432_layout_t *l
 size_t zt432_encode_settings(const zt432_settings_t *s, uint8_t format, uint8_t *out) {
     if (format == 0 || format > ZT432_FORMAT_LAST) return 0;
     std::memset(out, 0, 204);
-    out[0] = strncmp(s->text1, s->text2, sizeof s->text1) != 0 ? 1 : 0;
-    std::memcpy(out + 1, s->block4, 4);
-    std::memcpy(out + 5, s->block2, 2);
-    out[7] = s->byte1;
-    out[8] = s->byte2;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out[9 + 4 * i + j] = uint8_t(s->words[i] >> (8 * j));
+    zt43x_encode_settings_head(s, out);
     strncpy(reinterpret_cast<char *>(out + 25), s->text1, 8);
     strncpy(reinterpret_cast<char *>(out + 33), s->text2, 8);
     std::memcpy(out + 41, s->block13, 13);

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 #include <vector>
 
@@ -46,56 +47,24 @@ int zt434_user_function(zt434_ctx_t *c, uint8_t function, const uint8_t *data, u
     return zt434_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
 }
 
-int zt434_open_hook(comm_device_t *channel, const char *path, void *) {
-    char text[ZTMOD_PATH_MAX + 32];
-    const char *rest = path + 5;
-    if (strncmp(path, "inet:", 5) != 0)
-        snprintf(text, sizeof text, "%s", path);
-    else if (strchr(rest, '/') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", rest);
-    else
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", rest, 502u);
-    return comm_device_open(channel, text, 0);
-}
-
 int zt434_init(void *context) {
     zt434_ctx_t *c = zt434_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt434_fini(void *context) {
     zt434_ctx_t *c = zt434_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
 int zt434_open(void *context, const dev_driver_open_t *open) {
     zt434_ctx_t *c = zt434_of(context);
     if (open == nullptr) return zt434_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[ZTMOD_PATH_MAX + 8];
-    if (strncmp(path, "inet:", 5) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt434_open_hook, nullptr);
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-    } else if (c->channel != nullptr) {
-        serial_settings_t s{19200, SERIAL_DATA_BITS_8, SERIAL_PARITY_EVEN, SERIAL_STOP_ONE,
-                            SERIAL_FLOW_NONE};
-        (void)comm_device_control(c->channel, COMM_CTL_SERIAL_DEFAULTS, sizeof s, &s);
-    }
-    const int rc = modbus_open(c->modbus, &inner);
+    ztmod_open_form_t form;
+    form.inet_hook = ztmod_udp_open_hook;
+    form.serial_defaults = true;
+    const int rc = ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
     zt434_forget(c);
     return rc;
 }
@@ -213,20 +182,7 @@ int zt434_page(void *user, uint16_t address, const uint8_t *data, uint32_t lengt
 }
 
 int zt434_firmware(zt434_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {
-    if (fw == nullptr) return zt434_e_bad_request;
-    uint8_t key[16], closing[15];
-    int rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X, key, sizeof key);
-    if (rc == 0) rc = ztmod_key_read(fw->keys, FW_KEY_ZT43X_CLOSE, closing, sizeof closing);
-    if (rc != 0) return rc;
-    std::vector<uint8_t> image;
-    try {
-        image.resize(ZT43X_IMAGE_BYTES);
-    } catch (...) {
-        return 8;
-    }
-    rc = zt43x_image(fw->image, fw->size, key, 434, true, image.data());
-    if (rc != 0) return rc;
-    return zt43x_send(image.data(), closing, zt434_page, c, request);
+    return zt43x_upload(fw, 434, true, zt434_page, c, request);
 }
 
 int zt434_call(void *context, dev_driver_request_t *request) {
@@ -264,18 +220,8 @@ bool zt434_reading(ztmod_module_t *m, int32_t, k480_data_t *out) {
     return out->kind != K480_KIND_NONE;
 }
 
-int zt434_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, 0);
-}
-int zt434_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt434_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt434_reading);
-}
 
 ztmod_port_sub_t *zt434_port(void *sub) { return static_cast<ztmod_port_sub_t *>(sub); }
-uint32_t zt434_wait(int32_t timeout_ms) {
-    return timeout_ms < 0 ? COMM_TIMEOUT_INFINITE : uint32_t(timeout_ms);
-}
 
 int zt434_port_attach(void *module, void *sub, const char *text) {
     return ztmod_port_attach(zt434_of(module), zt434_port(sub), text, "tcp/");
@@ -289,14 +235,6 @@ int zt434_port_open(void *module, void *sub, const char *) {
     if (rc != 0) return rc;
     return ztmod_port_send_settings(&s->channel, s);
 }
-int zt434_port_close(void *, void *sub) { return comm_device_close(&zt434_port(sub)->channel); }
-int zt434_port_abort(void *, void *sub) { return comm_device_abort(&zt434_port(sub)->channel); }
-int zt434_port_read(void *, void *sub, uint32_t *count, void *buffer, int32_t timeout_ms) {
-    return comm_device_read(&zt434_port(sub)->channel, count, buffer, zt434_wait(timeout_ms));
-}
-int zt434_port_write(void *, void *sub, uint32_t *count, const void *buffer, int32_t timeout_ms) {
-    return comm_device_write(&zt434_port(sub)->channel, count, buffer, zt434_wait(timeout_ms));
-}
 int zt434_port_control(void *, void *sub, uint32_t code, uint32_t length, void *data) {
     if (code == COMM_CTL_SERIAL_DEFAULTS) return ztmod_port_settings(zt434_port(sub), length, data);
     return 0;
@@ -305,18 +243,18 @@ int zt434_port_control(void *, void *sub, uint32_t code, uint32_t length, void *
 const dev_subdriver_t zt434_channels[] = {
     {.prefix = "K480",
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt434_gateway_attach,
-     .read = zt434_gateway_read},
+     .attach = ztmod_gateway_row_attach<0>,
+     .read = ztmod_gateway_row_read<zt434_ctx_t, zt434_reading>},
     {.prefix = "COM",
      VQX_CONTEXT(ztmod_port_sub_t),
      .attach = zt434_port_attach,
      .detach = zt434_port_detach,
      .open = zt434_port_open,
-     .close = zt434_port_close,
-     .read = zt434_port_read,
-     .write = zt434_port_write,
+     .close = ztmod_port_row_close,
+     .read = ztmod_port_row_read,
+     .write = ztmod_port_row_write,
      .control = zt434_port_control,
-     .abort = zt434_port_abort},
+     .abort = ztmod_port_row_abort},
 };
 
 } // namespace

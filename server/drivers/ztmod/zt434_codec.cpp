@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ztmod/zt43x_settings.h"
+
 namespace {
 
 // The eight-channel frame arrives without its first channel's five characters.
@@ -75,13 +77,7 @@ int zt434_decode_status(const uint8_t *p, size_t size, uint8_t format, zt434_sta
 size_t zt434_encode_settings(const zt434_settings_t *s, uint8_t format, uint8_t *out) {
     if (format != 1 && format != 2) return 0;
     std::memset(out, 0, 62);
-    out[0] = strncmp(s->text1, s->text2, sizeof s->text1) != 0 ? 1 : 0;
-    std::memcpy(out + 1, s->block4, 4);
-    std::memcpy(out + 5, s->block2, 2);
-    out[7] = s->byte1;
-    out[8] = s->byte2;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out[9 + 4 * i + j] = uint8_t(s->words[i] >> (8 * j));
+    zt43x_encode_settings_head(s, out);
     size_t at = 25;
     if (format == 2) {
         strncpy(reinterpret_cast<char *>(out + at), s->text16, 16);

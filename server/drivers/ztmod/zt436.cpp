@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 namespace {
 
@@ -51,52 +52,23 @@ int zt436_user_function(zt436_ctx_t *c, uint8_t function, uint8_t command, const
     return rc;
 }
 
-int zt436_open_hook(comm_device_t *channel, const char *path, void *) {
-    char text[ZTMOD_PATH_MAX + 32];
-    const char *rest = path + 5;
-    if (strncmp(path, "inet:", 5) != 0)
-        snprintf(text, sizeof text, "%s", path);
-    else if (strchr(rest, '/') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", rest);
-    else
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", rest, 502u);
-    return comm_device_open(channel, text, 0);
-}
-
 int zt436_init(void *context) {
     zt436_ctx_t *c = zt436_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt436_fini(void *context) {
     zt436_ctx_t *c = zt436_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
 int zt436_open(void *context, const dev_driver_open_t *open) {
     zt436_ctx_t *c = zt436_of(context);
     if (open == nullptr) return zt436_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[ZTMOD_PATH_MAX + 8];
-    if (strncmp(path, "inet:", 5) == 0) {
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt436_open_hook, nullptr);
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-    }
-    const int rc = modbus_open(c->modbus, &inner);
+    ztmod_open_form_t form;
+    form.inet_hook = ztmod_udp_open_hook;
+    const int rc = ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
     zt436_forget(c);
     return rc;
 }
@@ -312,19 +284,12 @@ bool zt436_reading(ztmod_module_t *m, int32_t index, k480_data_t *out) {
     return true;
 }
 
-int zt436_gateway_attach(void *, void *sub, const char *text) {
-    return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, ZT436_INPUTS);
-}
-int zt436_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt436_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt436_reading);
-}
 
 const dev_subdriver_t zt436_channels[] = {
     {.prefix = "K480-",
      VQX_CONTEXT(ztmod_gateway_sub_t),
-     .attach = zt436_gateway_attach,
-     .read = zt436_gateway_read},
+     .attach = ztmod_gateway_row_attach<ZT436_INPUTS>,
+     .read = ztmod_gateway_row_read<zt436_ctx_t, zt436_reading>},
 };
 
 } // namespace

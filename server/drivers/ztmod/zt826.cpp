@@ -6,6 +6,7 @@
 #include "common/comm/comm.h"
 #include "modbus/modbus.h"
 #include "ztmod/firmware.h"
+#include "ztmod/ztmod_modbus.h"
 
 namespace {
 
@@ -47,54 +48,25 @@ int zt826_vendor(zt826_ctx_t *c, uint8_t function, uint32_t length, uint32_t *go
     return 0;
 }
 
-// "inet:" + host opens UDP port 502 of the host; a path that names its port keeps it.
-int zt826_open_path(comm_device_t *channel, const char *path, void *) {
-    char text[300];
-    if (strncmp(path, "inet:", 5) == 0 && strchr(path + 5, '/') != nullptr)
-        snprintf(text, sizeof text, "%s%s%s", "inet:", "udp/", path + 5);
-    else if (strncmp(path, "inet:", 5) == 0)
-        snprintf(text, sizeof text, "%s%s%s/%u", "inet:", "udp/", path + 5, 502u);
-    else
-        snprintf(text, sizeof text, "%s", path);
-    return comm_device_open(channel, text, 0);
-}
-
 int zt826_init(void *context) {
     zt826_ctx_t *c = zt826_of(context);
-    int rc = ztmod_module_init(c);
-    if (rc != 0) return rc;
-    rc = driver_object_create(&c->modbus, &modbus_driver);
-    if (rc != 0) {
-        driver_object_destroy(&c->modbus, &modbus_driver);
-        ztmod_module_fini(c);
-        sys_mutex_clear(&c->mutex);
-    }
-    return rc;
+    return ztmod_modbus_init(c, &c->modbus);
 }
 
 int zt826_fini(void *context) {
     zt826_ctx_t *c = zt826_of(context);
-    driver_object_destroy(&c->modbus, &modbus_driver);
-    ztmod_module_fini(c);
+    ztmod_modbus_fini(c, &c->modbus);
     return 0;
 }
 
 int zt826_open(void *context, const dev_driver_open_t *open) {
     zt826_ctx_t *c = zt826_of(context);
     if (open == nullptr) return zt826_e_bad_request;
-    const char *path = open->path != nullptr ? open->path : "";
-    snprintf(c->path, sizeof c->path, "%s", path);
-    c->channel = open->comm;
-    dev_driver_open_t inner = *open;
-    char udp[270];
-    if (strncmp(path, "inet:", 5) == 0) {
-        snprintf(udp, sizeof udp, "udp:%s", path + 5);
-        inner.path = udp;
-        if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt826_open_path, nullptr);
-    }
     zt826_forget(c);
     c->area_named = false;
-    return modbus_open(c->modbus, &inner);
+    ztmod_open_form_t form;
+    form.inet_hook = ztmod_udp_open_hook;
+    return ztmod_modbus_open(c->modbus, open, c->path, sizeof c->path, &c->channel, form);
 }
 
 int zt826_close(void *context) { return modbus_close(zt826_of(context)->modbus); }
@@ -335,16 +307,12 @@ int zt826_gateway_attach(void *, void *sub, const char *text) {
     if (text == nullptr || *text != '\0') return ZTMOD_E_BAD_NAME;
     return ztmod_gateway_attach(static_cast<ztmod_gateway_sub_t *>(sub), text, 0);
 }
-int zt826_gateway_read(void *module, void *sub, uint32_t *count, void *buffer, int32_t) {
-    return ztmod_gateway_read(zt826_of(module), static_cast<ztmod_gateway_sub_t *>(sub), count,
-                              buffer, zt826_reading);
-}
 
 const dev_subdriver_t zt826_channel_rows[] = {
     {.prefix = "K480",
      VQX_CONTEXT(ztmod_gateway_sub_t),
      .attach = zt826_gateway_attach,
-     .read = zt826_gateway_read},
+     .read = ztmod_gateway_row_read<zt826_ctx_t, zt826_reading>},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "modbus/modbus.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/firmware.h"
 #include "ztmod/zt432.h"
 #include "ztmod/zt436.h"
@@ -183,13 +184,8 @@ TEST(Firmware, BlockFilesAreBoundCheckedBeforeUnscrambling) {
 }
 
 // The drivers against their emulators, with the constants in a keys directory of the test.
-class FirmwareEmulated : public ::testing::Test {
+class FirmwareEmulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
     void key(const char *name, const uint8_t *data, size_t size, mode_t mode = 0600) {
         const std::string path = keys_.path().string() + "/" + name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data), long(size));
@@ -198,20 +194,7 @@ class FirmwareEmulated : public ::testing::Test {
     void start(int model, const dev_driver_t *driver) {
         driver_ = driver;
         module_.model = model;
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
-        path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, driver_));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, driver_->open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-    }
-    void TearDown() override {
-        if (ctx_ != nullptr) driver_object_destroy(&ctx_, driver_);
-        comm_device_destroy(&dev_);
-        server_.reset();
+        start_udp();
     }
     int upload(const bytes &image, recorded *r = nullptr) {
         ztmod_firmware_t fw{image.data(), uint32_t(image.size()), keys_.path().c_str()};
@@ -224,12 +207,6 @@ class FirmwareEmulated : public ::testing::Test {
     }
 
     vqx_test::temp_dir keys_{"vqx_keys_"};
-    const dev_driver_t *driver_ = nullptr;
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 TEST_F(FirmwareEmulated, Zt436UploadsItsEncipheredImage) {

@@ -13,6 +13,7 @@
 #include "modbus/modbus.h"
 #include "vqx_test.h"
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/firmware.h"
 #include "ztmod/zt230.h"
 
@@ -93,40 +94,14 @@ TEST(Zt230Status, LayoutAndShortAnswers) {
     EXPECT_EQ(13, zt230_status_decode(a.data(), 100, &s));
 }
 
-class Zt230Emulated : public ::testing::Test {
+class Zt230Emulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    Zt230Emulated() : ZtmodEmulated(&dev_zt230_driver) {}
     void start(uint8_t program_a) {
         module_.model = 230;
         module_.program_a = program_a;
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
-        path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt230_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, dev_zt230_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+        start_udp();
     }
-    void TearDown() override {
-        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt230_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
-    }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt230_driver.call(ctx_, &r);
-    }
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 TEST_F(Zt230Emulated, IdentityStatusSetAndText) {

@@ -16,6 +16,7 @@
 #include "modbus/modbus.h"
 #include "pty_pair.h"
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/zt310.h"
 #include "ztmod/zt416.h"
 
@@ -99,13 +100,9 @@ TEST(Zt416Inputs, SensorTypesIntoTheirReadings) {
     }
 }
 
-class Zt416Emulated : public ::testing::Test {
+class Zt416Emulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    Zt416Emulated() : ZtmodEmulated(&dev_zt416_driver) {}
     void SetUp() override {
         sys_fake_clock_install(10000, 1700000000, 0); // the 50 ms pauses
         ASSERT_TRUE(pair_.ok()) << pair_.error();
@@ -116,32 +113,13 @@ class Zt416Emulated : public ::testing::Test {
         in[400] = 3, in[401] = 0, in[402] = 0x0416, in[404] = 3, in[410] = 0;
         const auto f = zt416_floats({1001.26});
         in[440] = f[0], in[441] = f[1];
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_rtu(pair_.first(), 19200, 'E')) << server_->slave().error();
-        path_ = "serial:" + pair_.second();
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt416_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, dev_zt416_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+        start_rtu(pair_);
     }
     void TearDown() override {
-        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt416_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
+        ZtmodEmulated::TearDown();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt416_driver.call(ctx_, &r);
-    }
     vqx_test::pty_pair pair_;
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 TEST_F(Zt416Emulated, IdentityInputsAndModes) {

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/zt420.h"
 
 namespace {
@@ -137,13 +138,9 @@ TEST(Zt420Outputs, WordsByModeAndValue) {
     EXPECT_EQ(0, zt420_output_word(3, 5));
 }
 
-class Zt420Emulated : public ::testing::Test {
+class Zt420Emulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    Zt420Emulated() : ZtmodEmulated(&dev_zt420_driver) {}
     void SetUp() override {
         ASSERT_TRUE(pair_.ok()) << pair_.error();
         module_.model = 420;
@@ -154,33 +151,10 @@ class Zt420Emulated : public ::testing::Test {
         in[500] = 1, in[501] = 0x0003, in[502] = 0x0777, in[504] = 1;
         const auto f = zt420_floats({55.5, 21.5});
         for (size_t i = 0; i < f.size(); ++i) in[uint16_t(540 + i)] = f[i];
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_rtu(pair_.first(), 19200, 'E')) << server_->slave().error();
-        path_ = "serial:" + pair_.second();
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt420_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        // As a device's comm group does it: the driver first, then the channel.
-        ASSERT_EQ(0, dev_zt420_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-    }
-    void TearDown() override {
-        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt420_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
-    }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt420_driver.call(ctx_, &r);
+        start_rtu(pair_);
     }
 
     vqx_test::pty_pair pair_;
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 TEST_F(Zt420Emulated, IdentifyInputsClockAndOutputs) {
@@ -388,13 +362,9 @@ TEST_F(Zt420Emulated, AlarmTablesTypesAndStates) {
 
 // The whole memory in one request: 124 pages of 2048 registers are many exchanges, so this
 // runs over Modbus in UDP datagrams, where each is quick.
-class Zt420Memory : public ::testing::Test {
+class Zt420Memory : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    Zt420Memory() : ZtmodEmulated(&dev_zt420_driver) {}
     void SetUp() override {
         module_.model = 420;
         server_ = std::make_unique<zt432_emu::server>(module_);
@@ -415,25 +385,9 @@ class Zt420Memory : public ::testing::Test {
         const std::string at = "127.0.0.1/" + std::to_string(server_->port());
         const std::string channel = "inet:udp/" + at;
         path_ = "udp:" + at;
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, channel.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt420_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, dev_zt420_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, channel.c_str(), 0));
-    }
-    void TearDown() override {
-        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt420_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
+        open_driver(channel, path_);
     }
     static uint8_t page_byte(uint16_t page, size_t k) { return uint8_t(7 * page + k); }
-
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 // A progress callback that stops the request when it is told this value.

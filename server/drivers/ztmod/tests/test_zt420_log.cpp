@@ -78,6 +78,15 @@ void data(page_writer &w, uint32_t humidity, int32_t temperature, uint32_t speed
     w.end();
 }
 
+// A page of a time header, the full configuration and one data entry with v in every field.
+page_writer one_entry(uint32_t minutes, uint16_t interval, uint32_t v, uint8_t first = 1) {
+    page_writer w(first);
+    w.header(minutes, interval);
+    config(w);
+    data(w, v, int32_t(v), v);
+    return w;
+}
+
 constexpr uint32_t k_now = 2000000000u;
 
 std::vector<zt420_log_record_t> decode(const std::vector<std::vector<uint8_t>> &pages) {
@@ -114,17 +123,11 @@ TEST(Zt420Log, PageRules) {
     page_writer early;
     config(early);
     data(early, 1, 1, 1);
-    page_writer later;
-    later.header(2000, 1);
-    config(later);
-    data(later, 2, 2, 2);
+    const page_writer later = one_entry(2000, 1, 2);
     EXPECT_EQ(1u, decode({early.page(), later.page()}).size());
 
     // A page whose first byte is not 1 or 2 is skipped; an unknown tag ends its page.
-    page_writer skipped(3);
-    skipped.header(2000, 1);
-    config(skipped);
-    data(skipped, 2, 2, 2);
+    const page_writer skipped = one_entry(2000, 1, 2, 3);
     page_writer stopped;
     stopped.header(2000, 1);
     config(stopped);
@@ -133,26 +136,14 @@ TEST(Zt420Log, PageRules) {
     EXPECT_EQ(0u, decode({skipped.page(), stopped.page()}).size());
 
     // An interval above a day ends the page.
-    page_writer long_interval;
-    long_interval.header(2000, 1441);
-    config(long_interval);
-    data(long_interval, 2, 2, 2);
+    const page_writer long_interval = one_entry(2000, 1441, 2);
     EXPECT_EQ(0u, decode({long_interval.page()}).size());
 
     // Records far ahead of the computer's clock do not count; the page order is sorted out.
     const uint32_t ahead = (k_now + 3600 - ZT420_CLOCK_EPOCH) / 60;
-    page_writer future;
-    future.header(ahead, 1);
-    config(future);
-    data(future, 9, 9, 9);
-    page_writer past;
-    past.header(1000, 1);
-    config(past);
-    data(past, 5, 5, 5);
-    page_writer earlier;
-    earlier.header(500, 1);
-    config(earlier);
-    data(earlier, 4, 4, 4);
+    const page_writer future = one_entry(ahead, 1, 9);
+    const page_writer past = one_entry(1000, 1, 5);
+    const page_writer earlier = one_entry(500, 1, 4);
     const auto r = decode({future.page(), past.page(), earlier.page()});
     ASSERT_EQ(2u, r.size());
     EXPECT_EQ(4, r[0].inputs[0].values[0][0]);

@@ -10,37 +10,15 @@
 #include "common/comm/comm.h"
 #include "modbus/modbus.h"
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/zt432.h"
 
 namespace {
 
-class Zt432Emulated : public ::testing::Test {
+class Zt432Emulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-    void SetUp() override {
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
-        path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt432_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, dev_zt432_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-    }
-    void TearDown() override {
-        driver_object_destroy(&ctx_, &dev_zt432_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
-    }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt432_driver.call(ctx_, &r);
-    }
+    Zt432Emulated() : ZtmodEmulated(&dev_zt432_driver) {}
+    void SetUp() override { start_udp(); }
     // The module's inputs: a voltage on input 1, a ZT-652 on input 3 in the data format's
     // form (its frame before format 4, else the compact reading).
     void set_inputs(uint8_t format) {
@@ -64,12 +42,6 @@ class Zt432Emulated : public ::testing::Test {
         }
         module_.inputs.insert(module_.inputs.end(), 5, 0);
     }
-
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 TEST_F(Zt432Emulated, CurrentDataSettingsAndScalingInEveryDataFormat) {

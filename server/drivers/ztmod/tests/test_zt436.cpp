@@ -11,6 +11,7 @@
 #include "common/comm/comm.h"
 #include "modbus/modbus.h"
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/zt436.h"
 
 namespace {
@@ -158,13 +159,9 @@ TEST(Zt436Codec, StatusLayoutsByCommandSet) {
     }
 }
 
-class Zt436Emulated : public ::testing::Test {
+class Zt436Emulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    Zt436Emulated() : ZtmodEmulated(&dev_zt436_driver) {}
     void start(uint8_t protocol, uint8_t protocol_byte) {
         module_.model = 436;
         module_.protocol = protocol;
@@ -184,31 +181,8 @@ class Zt436Emulated : public ::testing::Test {
         for (size_t i = 0; i < 175; ++i) module_.config[i] = uint8_t(i);
         std::memset(module_.config.data(), 0, 16);
         std::memcpy(module_.config.data(), "secret", 6); // the access text
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
-        path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt436_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, dev_zt436_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+        start_udp();
     }
-    void TearDown() override {
-        if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt436_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
-    }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt436_driver.call(ctx_, &r);
-    }
-
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 class Zt436Protocols : public Zt436Emulated,

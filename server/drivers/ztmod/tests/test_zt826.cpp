@@ -11,6 +11,7 @@
 #include "common/comm/comm.h"
 #include "modbus/modbus.h"
 #include "zt432_emu.h"
+#include "ztmod_emulated.h"
 #include "ztmod/zt826.h"
 
 namespace {
@@ -122,13 +123,9 @@ TEST(Zt826Status, LayoutAndTheXRule) {
     EXPECT_STREQ("K480", s.names[4]);
 }
 
-class Zt826Emulated : public ::testing::Test {
+class Zt826Emulated : public ZtmodEmulated {
   protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    Zt826Emulated() : ZtmodEmulated(&dev_zt826_driver) {}
     void SetUp() override {
         module_.model = 826;
         module_.name = "CO2-X";
@@ -140,30 +137,8 @@ class Zt826Emulated : public ::testing::Test {
         const size_t n = k480_data_to_frame(&six, frame);
         module_.channel_data = {1, 0, 0, 0, 5, 0x01, 0x90, uint8_t(n - 2)};
         module_.channel_data.insert(module_.channel_data.end(), frame + 1, frame + n - 1);
-        server_ = std::make_unique<zt432_emu::server>(module_);
-        ASSERT_EQ(0, server_->start_udp()) << server_->slave().error();
-        path_ = "inet:127.0.0.1/" + std::to_string(server_->port());
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        ASSERT_EQ(0, driver_object_create(&ctx_, &dev_zt826_driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), modbus_open_param(1)};
-        ASSERT_EQ(0, dev_zt826_driver.open(ctx_, &o));
-        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+        start_udp();
     }
-    void TearDown() override {
-        driver_object_destroy(&ctx_, &dev_zt826_driver);
-        comm_device_destroy(&dev_);
-        server_.reset();
-    }
-    int call(uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-        dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-        return dev_zt826_driver.call(ctx_, &r);
-    }
-    zt432_emu::module module_;
-    std::unique_ptr<zt432_emu::server> server_;
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
 };
 
 TEST_F(Zt826Emulated, StatusChannelsAndTheDescriptionVersion) {
