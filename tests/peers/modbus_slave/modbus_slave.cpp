@@ -309,9 +309,15 @@ bool modbus_slave::custom_answer(const uint8_t *request, int offset, int length)
     std::vector<uint8_t> out{request[offset - 1], pdu[0]};
     if (handler_) {
         std::vector<uint8_t> data;
+        handler_exception_ = 0;
         if (handler_(pdu[0], pdu + 1, pdu_length - 1, &data)) {
             out.insert(out.end(), data.begin(), data.end());
             send_pdu(request, out);
+            return true;
+        }
+        if (handler_exception_ != 0) {
+            modbus_reply_exception(ctx_, request, handler_exception_);
+            handler_exception_ = 0;
             return true;
         }
     }

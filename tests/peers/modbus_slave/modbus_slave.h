@@ -70,6 +70,10 @@ class modbus_slave {
     using function_handler =
         std::function<bool(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer)>;
     void set_function_handler(function_handler handler);
+    // Called by a handler (on the slave's thread, inside the handler) that returns false: the
+    // request is answered with this exception code instead of going on to the slave's own
+    // answers.
+    void handler_exception(uint8_t code) { handler_exception_ = code; }
 
     // Requests received so far, each as its whole frame.
     std::vector<std::string> requests();
@@ -103,6 +107,7 @@ class modbus_slave {
     std::vector<std::string> device_id_;
     std::map<std::pair<uint16_t, uint16_t>, std::vector<uint16_t>> files_;
     function_handler handler_;
+    uint8_t handler_exception_ = 0; // set by a handler during its call
 };
 
 } // namespace vqx_test

@@ -1,0 +1,78 @@
+// A radio base-station emulator (a DO-519 of the ZT516 system or a ZT-531 of the long-range
+// ZT529 system) on the libmodbus slave, unit 0, for tests and benchmarks over a real serial line.
+//
+// It answers what a base station answers: the device identification (function 43/14), its
+// configuration block (66 read, 67 write), a restart (70), the radio channel (holding register
+// 0), the transmit power (holding register 1), the noise of the channel (input register 50),
+// and function 68, the radio transaction with one of its sensor nodes. The nodes are a scripted
+// set of direct nodes, each with its status, READ_ALL payload and a logger memory of 508 pages
+// of 128 bytes. A node that does not answer (none addressed, or silenced for broadcasts) makes
+// the base station answer with an exception instead of a radio frame.
+//
+// The state is a plain record under its own mutex: tests set it, the slave's thread answers
+// from it. Function-68 exchanges are counted per radio command kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "modbus_slave.h"
+
+namespace radio_base_emu {
+
+constexpr int k_pages = 508;
+constexpr int k_page_size = 128;
+
+struct node {
+    uint8_t sensor_kind = 1; // 1 temperature, 2 analog input
+    uint8_t firmware = 105;  // major x 100 + minor
+    uint8_t flags = 0;       // status flags (bit 5: humidity sensor)
+    uint8_t wake_mode = 0;   // bits 6..7 of the answers' kind byte
+    uint8_t signal = 0x40;   // the node's raw signal byte of the base station's frame
+    bool silent = false;     // silenced for broadcasts (listening mode)
+    // READ_ALL answer: the payload after the kind byte, sent as it is (any length).
+    std::vector<uint8_t> read_all;
+    std::vector<std::array<uint8_t, k_page_size>> pages =
+        std::vector<std::array<uint8_t, k_page_size>>(k_pages);
+};
+
+struct base {
+    std::mutex m;
+    bool long_range = false; // a ZT-531: READ_ALL is command kind 7
+    uint8_t channel = 3;
+    uint16_t own = 0x0519;
+    uint8_t power = 2;
+    uint8_t signal = 0x80;                 // raw signal byte it appends to every node answer
+    std::array<uint8_t, 16> noise{};       // raw noise byte per channel (input register 50)
+    std::map<uint16_t, node> nodes;
+    std::map<uint8_t, int> kinds;          // function-68 exchanges by command kind
+    int resets = 0;
+
+    int count(uint8_t kind) {
+        std::lock_guard<std::mutex> g(m);
+        return kinds[kind];
+    }
+};
+
+class server {
+  public:
+    explicit server(base &b);
+    ~server();
+    int start_rtu(const std::string &device, int baud, char parity = 'E') {
+        return slave_.start_rtu(device, baud, parity);
+    }
+    vqx_test::modbus_slave &slave() { return slave_; }
+
+  private:
+    bool handle(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
+    bool transact(const uint8_t *data, int length, std::vector<uint8_t> *answer);
+    void sync_registers();
+    base &b_;
+    vqx_test::modbus_slave slave_;
+};
+
+} // namespace radio_base_emu
