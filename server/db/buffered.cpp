@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "common/log.h"
 #include "common/sys/error.h"
@@ -68,8 +71,22 @@ bool has_prefix(const std::optional<std::string> &name, const char *prefix) {
 
 } // namespace
 
+namespace {
+
+// A caller of a table flush, queued for the handle's lock. Whichever queued caller gets the lock
+// first writes the records of every caller queued by then, in one transaction, and marks their
+// tickets done; the others then find nothing left to write.
+struct flush_ticket {
+    std::string prefix;
+    bool done = false;
+    int result = 0;
+};
+
+} // namespace
+
 struct vqxdb_buffers {
     std::map<entry_key, std::unique_ptr<entry>> entries;
+    std::vector<std::shared_ptr<flush_ticket>> waiting; // queued table flushes, oldest first
     uint32_t cap = VQXDB_BUFFER_CAP_DEFAULT;
     uint64_t total = 0; // records over all entries
     bool cap_reported = false;
@@ -213,6 +230,149 @@ int flush_pass(vqxdb_t *db, const char *prefix, int *failure, bool *in_flight) {
         }
     }
     return 0;
+}
+
+// The records of one entry taken by a group write.
+struct group_item {
+    entry *e = nullptr;
+    list_t records{};
+    flush_item names{};
+    int rc = 0;
+};
+
+int append_item(vqxdb_t *db, group_item &item) {
+    const flush_item &n = item.names;
+    return vqxdb_append_list(db, n.type, n.has_name ? n.name : nullptr,
+                             n.info[0] != 0 ? n.info : nullptr, &item.records, false);
+}
+
+// Writes the items with the handle's lock held and the buffer mutex not held: all in one batch
+// transaction when the backend has one, so that one commit stores the records of many devices.
+// When any table refuses its records (or the commit fails) nothing of the batch is stored, and
+// the items are written again one table at a time, so that only the refused ones stay out.
+void write_group(vqxdb_t *db, std::vector<group_item> &items) {
+    bool batched = items.size() > 1 && db->ops != nullptr && db->ops->batch != nullptr;
+    if (batched) {
+        // The tables exist before the batch starts: a table created inside it would be made in
+        // a transaction of its own that the batch's snapshot does not see.
+        for (group_item &item : items) {
+            vqxdb_table_t *table = nullptr;
+            const flush_item &n = item.names;
+            vqxdb_table_open(db, &table, n.type, n.has_name ? n.name : nullptr,
+                             n.info[0] != 0 ? n.info : nullptr);
+        }
+        batched = db->ops->batch(db, VQXDB_BATCH_BEGIN) == 0;
+    }
+    if (batched) {
+        bool failed = false;
+        for (group_item &item : items) {
+            if ((item.rc = append_item(db, item)) != 0) {
+                failed = true;
+                break;
+            }
+        }
+        if (!failed && db->ops->batch(db, VQXDB_BATCH_COMMIT) == 0) return;
+        if (failed) db->ops->batch(db, VQXDB_BATCH_ROLLBACK);
+        sys_log_print(nullptr, SYS_LOG_NOTICE, vqxdb_log_tag,
+                      "table buffer group write of %zu tables failed, written one by one",
+                      items.size());
+    }
+    for (group_item &item : items)
+        item.rc = append_item(db, item);
+}
+
+// A flush of the entries whose names start with prefix, written together with those of every
+// other flush queued for the handle's lock meanwhile.
+int group_flush(vqxdb_t *db, const char *prefix) {
+    std::shared_ptr<flush_ticket> mine;
+    try {
+        mine = std::make_shared<flush_ticket>();
+        mine->prefix = prefix;
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    int rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) return rc;
+    vqxdb_buffers *b = db->buffers;
+    if (b == nullptr) return sys_mutex_unlock(&db->buffer_mutex);
+    try {
+        b->waiting.push_back(mine);
+    } catch (const std::bad_alloc &) {
+        sys_mutex_unlock(&db->buffer_mutex);
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    sys_mutex_unlock(&db->buffer_mutex);
+
+    int lrc = vqxdb_lock(db, false);
+    rc = sys_mutex_lock(&db->buffer_mutex);
+    if (rc != 0) {
+        if (lrc == 0) vqxdb_unlock(db);
+        return rc;
+    }
+    if (mine->done || lrc != 0) {
+        // Written by the writer that had the lock before, or the handle is busy (its records
+        // stay buffered).
+        if (!mine->done) std::erase(b->waiting, mine);
+        int result = mine->done ? mine->result : lrc;
+        sys_mutex_unlock(&db->buffer_mutex);
+        if (lrc == 0) vqxdb_unlock(db);
+        return result;
+    }
+    // This caller writes for every queued one. No other writer holds records now: a writer
+    // holds the handle's lock for as long as it has records out of the buffer.
+    std::vector<std::shared_ptr<flush_ticket>> group;
+    group.swap(b->waiting);
+    std::vector<group_item> items;
+    std::vector<std::vector<size_t>> of_ticket(group.size()); // item indexes per ticket
+    std::unordered_map<entry *, size_t> index;
+    try {
+        for (size_t k = 0; k < group.size(); k++) {
+            const std::string &p = group[k]->prefix;
+            // The names with the prefix are one run of the map's order.
+            for (auto it = b->entries.lower_bound(entry_key{p, std::nullopt, INT_MIN});
+                 it != b->entries.end() && has_prefix(it->second->name, p.c_str()); ++it) {
+                entry *e = it->second.get();
+                auto found = index.find(e);
+                if (found != index.end()) {
+                    of_ticket[k].push_back(found->second);
+                    continue;
+                }
+                if (e->records.count == 0) continue;
+                index.emplace(e, items.size());
+                of_ticket[k].push_back(items.size());
+                group_item &item = items.emplace_back();
+                item.e = e;
+                copy_names(e, &item.names);
+                take_records(b, e, &item.records);
+                e->writing++;
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        rc = SYS_ERROR_NOT_ENOUGH_MEMORY; // what was taken is written; the rest stays buffered
+    }
+    sys_mutex_unlock(&db->buffer_mutex);
+
+    write_group(db, items);
+
+    int brc = sys_mutex_lock(&db->buffer_mutex);
+    for (group_item &item : items) {
+        if (brc == 0) item.e->writing--;
+        if (item.rc != 0 && brc == 0)
+            put_back(b, item.e, &item.records);
+        else
+            list_destroy(&item.records);
+    }
+    for (size_t k = 0; k < group.size(); k++) {
+        int result = rc;
+        for (size_t i : of_ticket[k])
+            if (items[i].rc != 0) result = items[i].rc;
+        group[k]->result = result;
+        group[k]->done = true;
+    }
+    int result = mine->result;
+    if (brc == 0) sys_mutex_unlock(&db->buffer_mutex);
+    vqxdb_unlock(db);
+    return brc != 0 ? brc : result;
 }
 
 const uint8_t *cell_of(const void *record) {
@@ -366,6 +526,7 @@ int vqxdb_buffer_append(vqxdb_t *db, int type, const char *name, const char *inf
 
 int vqxdb_buffer_flush(vqxdb_t *db, const char *prefix) {
     if (!db->opened) return 0;
+    if (prefix != nullptr) return group_flush(db, prefix);
     int rc = sys_mutex_lock(&db->buffer_mutex);
     if (rc != 0) return rc;
     if (prefix != nullptr)

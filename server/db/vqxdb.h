@@ -202,7 +202,13 @@ typedef struct vqxdb_ops_t {
                                                   int32_t to, list_t *out, intptr_t arg);
     /* 34, optional */ int (*get_device_sn_list)(vqxdb_t *db, const char *prefix, list_t *out);
     /* 35, optional */ int (*get_alarm_action_max_id)(vqxdb_t *db, uint32_t *out);
+    // One transaction around several list appends (VQXDB_BATCH_*), called with the handle's
+    // lock held: between BEGIN and COMMIT every table_append_list goes into it and is stored
+    // only at the commit; ROLLBACK (or a failed COMMIT) leaves none of them stored.
+    /* 36, optional */ int (*batch)(vqxdb_t *db, int step);
 } vqxdb_ops_t;
+
+enum { VQXDB_BATCH_BEGIN = 0, VQXDB_BATCH_COMMIT = 1, VQXDB_BATCH_ROLLBACK = 2 };
 
 struct vqxdb_buffers;   // buffered appends, private to buffered.cpp
 struct vqxdb_listeners; // listener pairs, private to vqxdb.cpp

@@ -116,6 +116,8 @@ typedef struct vqxdb_fdb_t {
     const vqxdb_fdb_api_t *api;
     int32_t change_time;
     vqxdb_t *db; // the handle this context belongs to (set by open)
+    // The open batch transaction (0: none): list appends go into it until its commit.
+    isc_tr_handle batch;
 } vqxdb_fdb_t;
 
 // A prepared statement with its output (or input) columns.

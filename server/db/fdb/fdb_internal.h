@@ -33,6 +33,9 @@ typedef struct vqxdb_fdb_table_entry_t {
 // Ordered by type, then name bytewise, as the front end's list.
 struct vqxdb_fdb_entries_t {
     std::map<std::pair<uint8_t, std::string>, vqxdb_fdb_table_entry_t> map;
+    // Tables written in the open batch transaction: their counters are taken back from the
+    // tables themselves when it is rolled back.
+    std::vector<std::pair<uint8_t, std::string>> batch_touched;
 };
 
 // The backend's state in a front-end descriptor (vqxdb_table_t::backend_state): the cached
@@ -261,6 +264,7 @@ int fdb_table_append(vqxdb_t *db, vqxdb_table_t *t, const void *record, uint8_t 
 int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written,
                           list_t *checksums);
 int fdb_update_record(vqxdb_t *db, int type, const char *table_name, const void *record);
+int fdb_batch(vqxdb_t *db, int step);
 
 // --- fdb_read.cpp: record reading ---
 int read_records(vqxdb_fdb_t *c, vqxdb_fdb_table_entry_t *e, int32_t from, int32_t to, list_t *out,

@@ -575,4 +575,5 @@ extern const vqxdb_ops_t vqxdb_ops_fdb = {
     .table_get_note_info = vqxdb_fdb_table_get_note_info,
     .get_device_sn_list = vqxdb_fdb_get_device_sn_list,
     .get_alarm_action_max_id = vqxdb_fdb_get_alarm_action_max_id,
+    .batch = fdb_batch,
 };

@@ -520,9 +520,11 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     }
     note_change(c);
     ISC_STATUS_ARRAY st;
-    txn tx(c, nullptr);
+    const bool batched = c->batch != 0;
+    txn tx(c, batched ? &c->batch : nullptr);
     int rc = tx.start(st);
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    if (batched) c->entries->batch_touched.emplace_back(e->type, e->name);
     uint32_t n = 0;
     bool recount = false;
     vqxdb_fdb_checksum_span_t span;
@@ -534,6 +536,11 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     if (rc == 0) rc = vqxdb_fdb_checksum_list_end(c, e, tx.tr, &span);
     if (rc == 0 && !untimed_type(e->type)) rc = table_set_info(c, e, tx.tr);
     if (rc == 0) rc = tx.commit(st) != 0 ? vqxdb_fdb_fail(c, st, VQXDB_FDB_E_REFUSED) : 0;
+    if (rc != 0 && batched) {
+        // The batch's rollback takes the counters back for every table it wrote.
+        newest_invalidate(t);
+        return rc;
+    }
     if (rc != 0) {
         // The records counted so far were rolled back: count the table itself again. The
         // running checksum may have counted them too.
@@ -544,6 +551,44 @@ int fdb_table_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32
     }
     if (written) *written = n;
     return 0;
+}
+
+int fdb_batch(vqxdb_t *db, int step) {
+    vqxdb_fdb_t *c = ctx(db);
+    if (!c->entries) return VQXDB_FDB_E_REFUSED;
+    ISC_STATUS_ARRAY st;
+    if (step == VQXDB_BATCH_BEGIN) {
+        if (c->batch != 0) return VQXDB_FDB_E_REFUSED; // batches do not nest
+        c->entries->batch_touched.clear();
+        int rc = vqxdb_fdb_transaction_start(c, st, &c->batch);
+        return rc != 0 ? vqxdb_fdb_fail(c, st, rc) : 0;
+    }
+    if (c->batch == 0) return VQXDB_FDB_E_REFUSED;
+    int rc = 0;
+    if (step == VQXDB_BATCH_COMMIT) {
+        rc = vqxdb_fdb_transaction_commit(c, st, &c->batch);
+        if (rc == 0) {
+            c->batch = 0;
+            c->entries->batch_touched.clear();
+            return 0;
+        }
+        rc = vqxdb_fdb_fail(c, st, rc);
+    }
+    // Nothing of the batch is stored: the tables it wrote are counted again from what they
+    // hold (the running checksums included).
+    vqxdb_fdb_transaction_rollback(c, &c->batch);
+    c->batch = 0;
+    std::vector<std::pair<uint8_t, std::string>> touched;
+    touched.swap(c->entries->batch_touched);
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (const auto &key : touched) {
+        vqxdb_fdb_table_entry_t *e = entry_find(c, key.second.c_str(), key.first);
+        if (!e) continue;
+        newest_invalidate(descriptor_of(c, e));
+        table_update_info(c, e, nullptr);
+    }
+    return rc;
 }
 
 // Runs one record statement in its own transaction and refreshes the table's info row; a delete

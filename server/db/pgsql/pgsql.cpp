@@ -755,4 +755,5 @@ extern const vqxdb_ops_t vqxdb_ops_pgsql = {
     .table_get_note_info = nullptr,
     .get_device_sn_list = nullptr,
     .get_alarm_action_max_id = nullptr,
+    .batch = nullptr,
 };

@@ -21,6 +21,7 @@ struct ctx {
 
 state g_state;
 std::map<std::string, store> g_stores;
+store g_batch_snapshot;
 
 ctx *ctx_of(vqxdb_t *db) {
     return static_cast<ctx *>(db->context);
@@ -238,6 +239,7 @@ int m_info_get(vqxdb_t *db, const char *table_name, const char *key, char **out)
 int m_append_list(vqxdb_t *db, vqxdb_table_t *t, list_t *records, uint32_t *written, list_t *) {
     int rc = enter("table_append_list");
     g_state.appended_lists.push_back(list_count(records));
+    g_state.appended_in.push_back(g_state.batch_open ? g_state.batches : 0);
     if (g_state.on_append) g_state.on_append();
     if (rc != 0) return rc;
     table_data *d = data_of(db, t);
@@ -336,6 +338,24 @@ int m_update_info(vqxdb_t *db, vqxdb_table_t *t, const char *info) {
     return 0;
 }
 
+int m_batch(vqxdb_t *db, int step) {
+    static const char *const names[] = {"batch_begin", "batch_commit", "batch_rollback"};
+    if (step < 0 || step > 2) return VQXDB_E_ARGUMENT;
+    int rc = enter(names[step]);
+    if (step == VQXDB_BATCH_BEGIN) {
+        if (rc != 0) return rc;
+        if (g_state.batch_open) return VQXDB_E_ARGUMENT;
+        g_state.batch_open = true;
+        g_state.batches++;
+        g_batch_snapshot = store_for(db);
+        return 0;
+    }
+    if (!g_state.batch_open) return VQXDB_E_ARGUMENT;
+    g_state.batch_open = false;
+    if (step == VQXDB_BATCH_ROLLBACK || rc != 0) store_for(db) = g_batch_snapshot;
+    return rc;
+}
+
 } // namespace
 
 const vqxdb_ops_t ops = {
@@ -348,7 +368,7 @@ const vqxdb_ops_t ops = {
     m_copy,          m_check_file,      m_reconnect,    m_delete_record,
     m_update_record, m_first_time_from, nullptr,        nullptr,
     m_update_info,   nullptr,           nullptr,        nullptr,
-    nullptr,         nullptr,
+    nullptr,         nullptr,           m_batch,
 };
 
 void reset() {

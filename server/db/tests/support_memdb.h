@@ -39,11 +39,17 @@ struct state {
     std::function<void()> on_copy;       // runs inside copy (with the handle's lock held)
     std::function<void()> on_append;     // runs inside table_append_list (lock held)
     std::vector<size_t> appended_lists;  // sizes of the lists handed to table_append_list
+    std::vector<int> appended_in;        // per list: the batch it went into (0: none)
+    int batches = 0;                     // batches begun; the open one is number `batches`
+    bool batch_open = false;
     bool time_from_tables = true;        // table_get_time_min/max answer from the stored data
 };
 
 extern const vqxdb_ops_t ops;
 
+// The batch operation: a snapshot of the store at its begin is put back when it is rolled back
+// or its commit fails ("batch_commit" scripted to fail); calls counted as "batch_begin",
+// "batch_commit" and "batch_rollback".
 // Registers the backend and clears the scripted state and every store.
 void reset();
 state &script();

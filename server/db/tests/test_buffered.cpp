@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,3 +285,83 @@ TEST_F(BufferedTest, TextListPrintf) {
 }
 
 } // namespace
+
+// Devices that ask for their tables' flush while another writer holds the handle's lock (all
+// devices log at the same mark) are written together by the first of them to get the lock: one
+// batch for all their tables, and every one of them returns with its records stored. When the
+// batch fails, the tables are written one by one; refused records stay buffered.
+TEST(BufferedGroupTest, QueuedFlushesAreWrittenInOneBatch) {
+    struct scenario {
+        const char *name;
+        std::map<std::string, int> failures; // scripted once the devices are queued
+        int flush_rc;                        // what every device's flush answers
+        int commits, rollbacks;
+        bool stored; // every device's records in the store afterwards
+    };
+    const scenario cases[] = {
+        {"all written", {}, 0, 1, 0, true},
+        {"commit fails: one by one", {{"batch_commit", VQXDB_E_BROKEN}}, 0, 1, 0, true},
+        {"appends refused", {{"table_append_list", VQXDB_E_BROKEN}}, VQXDB_E_BROKEN, 0, 1, false},
+    };
+    constexpr int kDevices = 6;
+    for (const scenario &c : cases) {
+        SCOPED_TRACE(c.name);
+        memdb::reset();
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        vqxdb_t db;
+        vqxdb_init(&db);
+        ASSERT_EQ(0, vqxdb_open(&db, "mem:", 0, nullptr, 0));
+        ASSERT_EQ(0, vqxdb_name_time_set(&db, "log", "mark", 1234));
+        for (int d = 0; d < kDevices; d++) {
+            for (const char *table : {"/a", "/b"}) {
+                std::string name = "dev" + std::to_string(d) + table;
+                auto r = memdb::data_record(1700000000 + d, int16_t(d));
+                ASSERT_EQ(0, vqxdb_data_append(&db, name.c_str(), kInfo, r.data(), true));
+            }
+        }
+        std::atomic<int> appends{0};
+        std::atomic<bool> release{false};
+        memdb::script().on_append = [&] {
+            if (appends++ == 0) vqx_test::wait_until([&] { return release.load(); });
+        };
+        std::thread holder([&] { vqxdb_buffer_flush(&db, "log"); });
+        ASSERT_TRUE(vqx_test::wait_until([&] { return appends.load() == 1; }));
+        std::vector<std::thread> devices;
+        std::vector<int> rcs(kDevices, -1);
+        for (int d = 0; d < kDevices; d++)
+            devices.emplace_back([&, d] {
+                rcs[size_t(d)] = vqxdb_buffer_flush(&db, ("dev" + std::to_string(d)).c_str());
+            });
+        EXPECT_TRUE(vqx_test::wait_until(
+            [&] { return sys_mutex_waiters(memdb::lock_of(&db)) == kDevices; }));
+        memdb::script().failures = c.failures;
+        release = true;
+        holder.join();
+        for (auto &t : devices)
+            t.join();
+        for (int d = 0; d < kDevices; d++)
+            EXPECT_EQ(c.flush_rc, rcs[size_t(d)]) << "device " << d;
+        auto &calls = memdb::script().calls;
+        EXPECT_EQ(1, calls["batch_begin"]);
+        EXPECT_EQ(c.commits, calls["batch_commit"]);
+        EXPECT_EQ(c.rollbacks, calls["batch_rollback"]);
+        // Every device table went into the one batch first.
+        const auto &in = memdb::script().appended_in;
+        int batched = 0;
+        for (int b : in)
+            batched += b == 1;
+        EXPECT_EQ(c.rollbacks != 0 ? 1 : 2 * kDevices, batched);
+        for (int d = 0; d < kDevices; d++) {
+            for (const char *table : {"/a", "/b"}) {
+                std::string name = "dev" + std::to_string(d) + table;
+                size_t stored = memdb::records("", VQXDB_TYPE_DATA, name).size();
+                uint32_t held = vqxdb_buffer_count(&db, VQXDB_TYPE_DATA, name.c_str(), kInfo);
+                EXPECT_EQ(c.stored ? 1u : 0u, stored) << name;
+                EXPECT_EQ(c.stored ? 0u : 1u, held) << name; // nothing lost
+            }
+        }
+        memdb::script().failures.clear();
+        vqxdb_close(&db);
+        sys_fake_clock_remove();
+    }
+}

@@ -452,6 +452,47 @@ TEST_F(FdbFile, FailedListWriteLeavesTrueCounters) {
     EXPECT_EQ(db.broken, 0);
 }
 
+// Several tables' list appends in one batch transaction: all stored at its commit, none at its
+// rollback, with the tables' counters true either way (the buffered flush's group write).
+TEST_F(FdbFile, BatchStoresItsTablesAtTheCommitOnly) {
+    const char *info = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+    const struct {
+        int end;
+        int32_t count;
+    } cases[] = {{VQXDB_BATCH_ROLLBACK, 1}, {VQXDB_BATCH_COMMIT, 2}};
+    ASSERT_EQ(open(), 0);
+    ASSERT_NE(db.ops->batch, nullptr);
+    vqxdb_table_t *a = nullptr, *b = nullptr;
+    ASSERT_EQ(vqxdb_table_open(&db, &a, 2, "dev/a", info), 0);
+    ASSERT_EQ(vqxdb_table_open(&db, &b, 2, "dev/b", info), 0);
+    for (vqxdb_table_t *t : {a, b})
+        ASSERT_EQ(vqxdb_table_append(&db, t, measurement(1000, 1).data()), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_EQ(db.ops->batch(&db, VQXDB_BATCH_BEGIN), 0);
+        EXPECT_NE(db.ops->batch(&db, VQXDB_BATCH_BEGIN), 0); // batches do not nest
+        for (vqxdb_table_t *t : {a, b})
+            EXPECT_EQ(append_list(&db, t, {measurement(2000, 2)}), 0);
+        EXPECT_EQ(db.ops->batch(&db, c.end), 0);
+        for (vqxdb_table_t *t : {a, b}) {
+            EXPECT_EQ(t->rec_count, c.count) << t->name;
+            EXPECT_EQ(t->t_max, c.count == 2 ? 2000 : 1000) << t->name;
+            EXPECT_EQ(read_records(&db, t, 0, 0, 9).size(), size_t(c.count)) << t->name;
+        }
+    }
+    EXPECT_NE(db.ops->batch(&db, VQXDB_BATCH_COMMIT), 0); // none open
+
+    // Two tables flushed by their prefix go through one batch.
+    for (const char *name : {"dev/a", "dev/b"})
+        ASSERT_EQ(vqxdb_data_append(&db, name, info, measurement(3000, 3).data(), true), 0);
+    ASSERT_EQ(vqxdb_buffer_flush(&db, "dev"), 0);
+    vqxdb_close(&db);
+    std::string out = isql("SELECT '<' || name || ':' || rec_count || '>' FROM tables WHERE "
+                           "type = 2 ORDER BY name;");
+    EXPECT_NE(out.find("<dev/a:3>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<dev/b:3>"), std::string::npos) << out;
+}
+
 TEST_F(FdbFile, RecordsAreDeletedByRangeAndByKeyAndUpdated) {
     ASSERT_EQ(open(), 0);
     vqxdb_table_t *texts = nullptr, *certs = nullptr, *names = nullptr;
