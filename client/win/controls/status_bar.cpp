@@ -314,6 +314,8 @@ XStatusBar::XStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("XStatusBar"));
     setSizeGripEnabled(true);
+    // Moves without a pressed button reach the owner too.
+    setMouseTracking(true);
 }
 
 XStatusBar::~XStatusBar() { timer_.stop(); }
@@ -331,6 +333,9 @@ bool XStatusBar::CreateBar(QWidget *parent, const unsigned *indicators, int coun
         auto *label = new status_bar_pane(this, i);
         label->setObjectName(QStringLiteral("pane%1").arg(indicators[i]));
         label->setAutoFillBackground(false);
+        // The pane leaves its mouse events to the bar; without tracking a move with no button
+        // pressed would stop at the pane.
+        label->setMouseTracking(true);
         addWidget(label, i == 0 ? first_stretch : 0);
         panes_.emplace_back(this, label);
     }
@@ -387,16 +392,27 @@ void XStatusBar::timerEvent(QTimerEvent *event)
         pane.label()->update();
 }
 
-void XStatusBar::mousePressEvent(QMouseEvent *event)
+// Every button press, release and double-click and every move over the bar (a pane included,
+// since the panes leave mouse events to the bar) goes on to the owner, the window the bar was
+// created in, which decides what a click on a pane does.
+void XStatusBar::forward_mouse(QMouseEvent *event)
 {
-    QWidget *parent = parentWidget();
-    if (parent == nullptr) {
-        QStatusBar::mousePressEvent(event);
+    QWidget *owner = parentWidget();
+    if (owner == nullptr) {
+        event->ignore();
         return;
     }
-    const QPointF at = mapTo(parent, event->position().toPoint());
+    const QPointF at = mapTo(owner, event->position().toPoint());
     QMouseEvent forwarded(event->type(), at, event->globalPosition(), event->button(), event->buttons(),
                           event->modifiers());
-    QCoreApplication::sendEvent(parent, &forwarded);
+    QCoreApplication::sendEvent(owner, &forwarded);
     event->accept();
 }
+
+void XStatusBar::mousePressEvent(QMouseEvent *event) { forward_mouse(event); }
+
+void XStatusBar::mouseReleaseEvent(QMouseEvent *event) { forward_mouse(event); }
+
+void XStatusBar::mouseDoubleClickEvent(QMouseEvent *event) { forward_mouse(event); }
+
+void XStatusBar::mouseMoveEvent(QMouseEvent *event) { forward_mouse(event); }

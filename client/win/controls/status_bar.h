@@ -3,8 +3,9 @@
 // its XPaneInfo: text in its own font and colours, a bitmap, or a host for a progress bar,
 // optionally tiled and scrolling like a marquee, with two looks chosen by whether the pane is
 // enabled. While any pane scrolls, the bar's animation timer (id 20000, every 100 ms) repaints
-// the panes, each paint moving the text by one pixel. The bar passes mouse presses on to its
-// parent window (in the parent's coordinates), which decides what a click on a pane does.
+// the panes, each paint moving the text by one pixel. The bar passes every mouse button press,
+// release and double-click and every mouse move on to its parent window, the owner given to
+// CreateBar (in the parent's coordinates), which decides what a click on a pane does.
 //
 // A pane description knows its bar (given when the bar makes the pane), which is the parent of
 // its progress bar. Colours are the system's RGB values (0x00BBGGRR: 255 is red).
@@ -125,9 +126,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void forward_mouse(QMouseEvent *event);
+
     std::vector<XPaneInfo> panes_;
     QBasicTimer timer_;
 };

@@ -100,15 +100,19 @@ void CTextProgressCtrl::paintEvent(QPaintEvent *) {
     painter.fillRect(rest, back);
     const QString text = ShownText();
     if (text.isEmpty()) return;
+    // A stored label reads from the left edge like a caption; the percentage stands centred.
+    // Either is one line, vertically centred.
+    const int align = Qt::TextSingleLine | Qt::AlignVCenter |
+                      (show_text_ && !text_.isEmpty() ? Qt::AlignLeft : Qt::AlignHCenter);
     // The text twice, each clipped to its part, in the colour that stands out there.
     painter.setFont(font());
     painter.save();
     painter.setClipRect(done);
     painter.setPen(bar_text_color_ < 0 ? back
                                        : colorref_to_qcolor(static_cast<uint32_t>(bar_text_color_)));
-    painter.drawText(all, Qt::AlignCenter, text);
+    painter.drawText(all, align, text);
     painter.restore();
     painter.setClipRect(rest);
     painter.setPen(colorref_to_qcolor(text_color_));
-    painter.drawText(all, Qt::AlignCenter, text);
+    painter.drawText(all, align, text);
 }

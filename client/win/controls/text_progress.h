@@ -1,8 +1,10 @@
 // CTextProgressCtrl: a progress bar with a text drawn over it.
 //
 // The filled part is drawn in the bar colour, the rest in the background colour; the label (the
-// window text) is centred over both, in the text colour over the unfilled part and in the
-// background colour over the filled part, so it stays readable wherever the bar stands.
+// window text) is drawn over both, in the text colour over the unfilled part and in the
+// background colour over the filled part, so it stays readable wherever the bar stands. A
+// stored label is drawn on one line from the left edge; the percentage shown without a label
+// is centred.
 // Colours are Windows RGB values (0x00BBGGRR), as the rest of the client keeps them.
 //
 // SetPos repaints only when the filled width changes, so a tight loop of small steps does not

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QWidget>
+#include <vector>
 
 #include "controls/status_bar.h"
 
@@ -20,6 +24,35 @@ struct CtlStatusBarFixture {
     }
     QWidget window;
     XStatusBar *bar = new XStatusBar(&window);
+};
+
+// An owner window that records the mouse events it is sent.
+struct MouseRecorder : QWidget {
+    MouseRecorder() { setMouseTracking(true); }
+    struct Seen {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        QPoint at;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const auto *m = static_cast<QMouseEvent *>(e);
+            seen.push_back({m->type(), m->button(), m->buttons(), m->position().toPoint()});
+            return true;
+        }
+        default:
+            return QWidget::event(e);
+        }
+    }
 };
 
 } // namespace
@@ -98,4 +131,49 @@ TEST(CtlStatusBar, DisabledPaneShowsItsOwnLookAndResetRestoresDefaults)
     EXPECT_FALSE(pane.label()->font().bold());
     EXPECT_FALSE(f.bar->AnimationRunning());
     EXPECT_EQ(f.bar->HitTestPane(QPoint(-5, -5)), -1);
+}
+
+TEST(CtlStatusBar, EveryMouseEventOnAPaneReachesTheOwnerOnce)
+{
+    struct Case {
+        const char *name;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        int pane;
+        bool pane_enabled;
+    };
+    const Case cases[] = {
+        {"left press", QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 0, true},
+        {"left release", QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 0, true},
+        {"left double-click", QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, 1, true},
+        {"right press", QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, 1, true},
+        {"right release", QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 1, true},
+        {"middle double-click", QEvent::MouseButtonDblClick, Qt::MiddleButton, Qt::MiddleButton, 0, true},
+        {"middle release", QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, 0, true},
+        {"hover move", QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 0, true},
+        {"drag move", QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 1, true},
+        {"release on a disabled pane", QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 1, false},
+        {"move over a disabled pane", QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 1, false},
+    };
+    for (const Case &c : cases) {
+        MouseRecorder owner;
+        owner.resize(400, 60);
+        auto *bar = new XStatusBar(&owner);
+        const unsigned ids[] = {1, 2};
+        ASSERT_TRUE(bar->CreateBar(&owner, ids, 2, 1));
+        bar->setGeometry(0, 30, 400, 30);
+        bar->SetPaneEnabled(c.pane, c.pane_enabled);
+        QLabel *label = bar->GetPane(c.pane).label();
+        const QPoint local(3, 4);
+        QMouseEvent event(c.type, QPointF(local), QPointF(label->mapToGlobal(local)), c.button, c.buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &event);
+        ASSERT_EQ(owner.seen.size(), 1u) << c.name;
+        const MouseRecorder::Seen &got = owner.seen.front();
+        EXPECT_EQ(got.type, c.type) << c.name;
+        EXPECT_EQ(got.button, c.button) << c.name;
+        EXPECT_EQ(got.buttons, c.buttons) << c.name;
+        EXPECT_EQ(got.at, label->mapTo(&owner, local)) << c.name;
+    }
 }

@@ -52,6 +52,42 @@ TEST(ClprogTextProgress, BarFillsItsShareAndLabelTakesTheOtherColourOverIt) {
     EXPECT_GT(blue_in_rest, 0);
 }
 
+TEST(ClprogTextProgress, StoredLabelStartsAtTheLeftEdgeAndThePercentageIsCentred) {
+    struct Case {
+        const char *label; // nullptr: no label, the percentage is shown
+        int ink_from, ink_to; // where the first inked column must lie
+    };
+    const int width = 300;
+    const Case cases[] = {
+        {"Wait", 0, 4},
+        {"Odczyt danych 1 z 3", 0, 4},
+        {nullptr, width / 2 - 40, width / 2 - 4},
+    };
+    for (const Case &c : cases) {
+        CTextProgressCtrl bar;
+        bar.resize(width, 20);
+        bar.SetTextColor(0x000000);
+        bar.SetBkColor(0xFFFFFF);
+        bar.SetPos(0);
+        if (c.label != nullptr) bar.SetWindowText(QString::fromUtf8(c.label));
+        const QImage image = bar.grab().toImage();
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); x++)
+            for (int y = 0; y < image.height(); y++)
+                if (image.pixelColor(x, y).red() < 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        const char *name = c.label != nullptr ? c.label : "percentage";
+        ASSERT_GE(first, 0) << name;
+        EXPECT_GE(first, c.ink_from) << name;
+        EXPECT_LE(first, c.ink_to) << name;
+        if (c.label == nullptr) {
+            EXPECT_NEAR(first + last, width, 6) << name;
+        }
+    }
+}
+
 TEST(ClprogTextProgress, PositionStaysInRangeAndSetPosAnswersThePreviousOne) {
     CTextProgressCtrl bar;
     bar.resize(100, 10);
