@@ -1,8 +1,9 @@
 // The ZT516 and ZT529 drivers against the base-station emulator over a real serial line (a
 // socat pty pair, RTU): ZT516 discovery and a log page, ZT529 READ_ALL payloads of every length
-// class and the log from the node's RAM.
+// class, the log from the node's RAM and the searches of its logger memory by time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "pty_pair.h"
+#include "radio/radio_frame.h"
 #include "radio/zt516.h"
 #include "radio/zt529.h"
 #include "radio_base_emu.h"
@@ -154,6 +156,139 @@ TEST_F(RadioEmu, ZT529ReadAllPayloadsAndTheLogFromRam) {
         }
         EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
     }
+}
+
+// ---- ZT529: the log searches by time ---------------------------------------------------------
+
+constexpr uint32_t k_minutes_2000 = 15778080u; // minutes from 1970 to 2000
+constexpr uint32_t k_first_minute = 10000;
+constexpr uint32_t k_page_minutes = 200; // page i starts at minute 10000 + 200 i
+constexpr uint8_t k_page_records = 10;   // 10 minutes apart: a page spans 90 minutes
+
+uint32_t lr_time(uint32_t index, uint32_t minute_in_page) {
+    return (k_minutes_2000 + k_first_minute + index * k_page_minutes + minute_in_page) * 60u;
+}
+
+// The page that holds the ring's index-th oldest records: ten temperatures 10 i + k, 10 minutes
+// apart, with the long-range nodes' page checksum.
+std::array<uint8_t, radio_base_emu::k_page_size> lr_page(uint32_t index) {
+    std::array<uint8_t, radio_base_emu::k_page_size> p{};
+    const uint32_t minute = k_first_minute + index * k_page_minutes;
+    p[0] = 0x80;
+    p[1] = 10;
+    p[2] = static_cast<uint8_t>(minute);
+    p[3] = static_cast<uint8_t>(minute >> 8);
+    p[4] = static_cast<uint8_t>(minute >> 16);
+    p[5] = k_page_records;
+    for (uint32_t k = 0; k < k_page_records; ++k) {
+        const uint32_t v = 10 * index + k;
+        p[8 + 2 * k] = static_cast<uint8_t>(v);
+        p[9 + 2 * k] = static_cast<uint8_t>(v >> 8);
+    }
+    const uint16_t sum = radio_page_sum(p.data(), k_page_records, false);
+    p[6] = static_cast<uint8_t>(sum);
+    p[7] = static_cast<uint8_t>(sum >> 8);
+    return p;
+}
+
+// A node whose ring holds `used` pages: unwrapped from page 0, or wrapped with the oldest at
+// the write page.
+void lr_fill_ring(radio_base_emu::node *n, uint16_t write_page, bool wrapped) {
+    const uint32_t used = wrapped ? radio_base_emu::k_pages : write_page;
+    const uint32_t oldest = wrapped ? write_page : 0;
+    for (uint32_t i = 0; i < used; ++i)
+        n->pages[(oldest + i) % radio_base_emu::k_pages] = lr_page(i);
+    std::vector<uint8_t> p = lr_read_all(27, false);
+    // lr_read_all drops the kind byte: payload byte b stands at b - 1.
+    p[9 - 1] = static_cast<uint8_t>(write_page);
+    p[10 - 1] = static_cast<uint8_t>(write_page >> 8);
+    p[19 - 1] = wrapped ? 0x80 : 0; // memory full: the ring has wrapped
+    n->read_all = p;
+}
+
+TEST_F(RadioEmu, ZT529FindsThePageOfATimeAndTheLogOfARangeOnWrappedAndUnwrappedRings) {
+    // Node 0x0201: 40 pages from page 0; node 0x0202: all 508 pages, the oldest at page 300.
+    lr_fill_ring(&base_.nodes[0x0201], 40, false);
+    lr_fill_ring(&base_.nodes[0x0202], 300, true);
+    start(&zt529_driver, true);
+    const struct {
+        uint16_t node;
+        uint32_t oldest, used; // page of index 0, pages in use
+    } rings[] = {{0x0201, 0, 40}, {0x0202, 300, 508}};
+    for (const auto &ring : rings) {
+        SCOPED_TRACE(ring.node);
+        auto page_of = [&](uint32_t index) {
+            return static_cast<int16_t>((ring.oldest + index) % radio_base_emu::k_pages);
+        };
+        const uint32_t newest = ring.used - 1;
+        // Page of a time: the oldest page for a time before it, the page that holds the time,
+        // the next one for a time between two pages, the newest for a time after all.
+        const struct {
+            uint32_t time;
+            uint32_t index;
+        } times[] = {
+            {lr_time(0, 0) - 3600, 0},       {lr_time(17, 50), 17},
+            {lr_time(17, 150), 18},          {lr_time(newest, 90), newest},
+            {lr_time(newest, 5000), newest}, {lr_time(newest - 2, 0), newest - 2},
+            // The checksum of page index 6 is 0x0404: two equal bytes, which old firmware's
+            // pages use as a repeated record count. Still 10 records, up to minute 90.
+            {lr_time(6, 50), 6},
+        };
+        for (const auto &c : times) {
+            zt516_node_time_t in{ring.node, c.time};
+            int16_t page = -2;
+            ASSERT_EQ(call(ZT529_PAGE_OF_TIME, &in, &page), 0) << c.index;
+            EXPECT_EQ(page, page_of(c.index)) << c.index;
+        }
+        // Log of a time range: the records inside it, across a page end (on the wrapped ring
+        // across the ring's end, pages 507 and 0).
+        const uint32_t at = ring.used == radio_base_emu::k_pages ? 207 : 5;
+        const struct {
+            uint32_t from, to;
+            std::vector<int16_t> values;
+            uint32_t first_time; // of the first record taken
+        } ranges[] = {
+            {lr_time(at, 80),
+             lr_time(at + 1, 10),
+             {static_cast<int16_t>(10 * at + 8), static_cast<int16_t>(10 * at + 9),
+              static_cast<int16_t>(10 * at + 10), static_cast<int16_t>(10 * at + 11)},
+             lr_time(at, 80)},
+            {lr_time(newest, 85),
+             lr_time(newest, 5000),
+             {static_cast<int16_t>(10 * newest + 9)},
+             lr_time(newest, 90)},
+            {lr_time(0, 0) - 7200, lr_time(0, 0) - 60, {}, 0},
+            {lr_time(newest, 91), lr_time(newest, 5000), {}, 0},
+        };
+        for (const auto &c : ranges) {
+            zt529_range_t in{ring.node, c.from, c.to};
+            zt529_log_t log{};
+            ASSERT_EQ(call(ZT529_LOG_RANGE, &in, &log), 0);
+            std::vector<int16_t> got;
+            for (uint32_t i = 0; i < log.count; ++i)
+                got.push_back(log.items[i].temperature);
+            EXPECT_EQ(got, c.values) << c.from;
+            if (!got.empty()) {
+                EXPECT_EQ(log.items[0].time, c.first_time);
+            }
+            EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+        }
+    }
+}
+
+TEST_F(RadioEmu, ZT529ARangeBetweenTwoPagesReadsNoPage) {
+    // Page 5's records end at minute 90 of it, page 6's begin at minute 200: a range from 120
+    // to 150 holds nothing. Reading "from the first page after it round to the last page
+    // before it" would be the whole ring.
+    lr_fill_ring(&base_.nodes[0x0203], 40, false);
+    start(&zt529_driver, true);
+    zt529_range_t in{0x0203, lr_time(5, 120), lr_time(5, 150)};
+    zt529_log_t log{};
+    ASSERT_EQ(call(ZT529_LOG_RANGE, &in, &log), 0);
+    EXPECT_EQ(log.count, 0u);
+    // Headers only: the ring's ends and two bisections of at most 6 probes over 40 pages.
+    EXPECT_LE(base_.count(4), 2 + 2 * 6);
+    EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
 }
 
 } // namespace
