@@ -1,14 +1,20 @@
 // The ZT516 and ZT529 drivers against the base-station emulator over a real serial line (a
 // socat pty pair, RTU): ZT516 discovery and a log page, ZT529 READ_ALL payloads of every length
-// class, the log from the node's RAM and the searches of its logger memory by time.
+// class, the log from the node's RAM, the searches of its logger memory by time, a node behind a
+// relay, answers that come late, get lost or arrive corrupted, and two base stations sharing one
+// radio channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/comm/comm.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "pty_pair.h"
 #include "radio/radio_frame.h"
@@ -289,6 +295,177 @@ TEST_F(RadioEmu, ZT529ARangeBetweenTwoPagesReadsNoPage) {
     // Headers only: the ring's ends and two bisections of at most 6 probes over 40 pages.
     EXPECT_LE(base_.count(4), 2 + 2 * 6);
     EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+}
+
+// ---- relayed nodes and faults --------------------------------------------------------------
+
+TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
+    base_.nodes[0x0030].read_all = lr_read_all(27, false); // the relay, in reach
+    base_.nodes[0x0031].read_all = lr_read_all(27, false);
+    base_.nodes[0x0031].parent = 0x0030; // out of reach but through the relay
+    start(&zt529_driver, true);
+    zt516_parent_t route{0x0031, 0x0030};
+    ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
+    ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+
+    uint16_t node = 0x0031;
+    radio_read_all_lr_t r{};
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(r.temperature, 250);
+    EXPECT_EQ(base_.next_count(0x0030), 1);
+    EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
+
+    // The route stands: no SET_NEXT before the next request. The node (mode 0) waits 3000 ms,
+    // and as much again for its relay (mode 0, as its answers say).
+    zt516_time_out_t t{};
+    EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
+    EXPECT_EQ(base_.next_count(0x0030), 1);
+    EXPECT_EQ(base_.last_wait_ms, 6000u);
+
+    // The relay forgets the route (a restart): the node falls silent until the failures bring
+    // its counter to 3 and the route is sent again.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[0x0030].next = 0;
+    }
+    EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
+    EXPECT_EQ(base_.next_count(0x0030), 2);
+    EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
+}
+
+TEST_F(RadioEmu, ZT529AnswersThatComeLateAreLostOrCorruptedAreRetriedWithinBounds) {
+    const struct {
+        const char *what;
+        uint32_t delay_ms;
+        int drop, corrupt;
+        bool relayed;
+        int result;
+    } cases[] = {
+        {"in time for the 3000-ms wait", 2900, 0, 0, false, 0},
+        {"later than the wait", 3100, 0, 0, false, 1460},
+        {"behind a relay, in time for both hops' 6000 ms", 5500, 0, 0, true, 0},
+        {"one request lost", 0, 1, 0, false, 0},
+        {"every request lost", 0, 100, 0, false, 1460},
+        {"two answers corrupted", 0, 0, 2, false, 0},
+        {"three answers corrupted", 0, 0, 3, false, 13},
+    };
+    base_.nodes[0x0030].read_all = lr_read_all(27, false);
+    uint16_t address = 0x0100;
+    for (const auto &c : cases) {
+        radio_base_emu::node &n = base_.nodes[address++];
+        n.read_all = lr_read_all(27, false);
+        n.delay_ms = c.delay_ms;
+        n.drop = c.drop;
+        n.corrupt = c.corrupt;
+        if (c.relayed) n.parent = 0x0030;
+    }
+    start(&zt529_driver, true);
+    address = 0x0100;
+    for (const auto &c : cases) {
+        uint16_t node = address++;
+        if (c.relayed) {
+            zt516_parent_t route{node, 0x0030};
+            ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
+            ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+        }
+        radio_read_all_lr_t r{};
+        EXPECT_EQ(call(ZT529_READ_ALL, &node, &r), c.result) << c.what;
+        std::lock_guard<std::mutex> g(base_.m);
+        if (c.result == 0) {
+            EXPECT_EQ(base_.nodes[node].drop, 0) << c.what;
+            EXPECT_EQ(base_.nodes[node].corrupt, 0) << c.what;
+        }
+    }
+}
+
+// Two base stations on one radio channel, each on a pty of its own and driven from a thread of
+// its own: the emulators keep the times of their function-68 exchanges on the shared channel,
+// and no two of them overlap because the drivers take the channel's bus lock.
+TEST(RadioEmuTwoStations, ExchangesOnOneRadioChannelNeverOverlap) {
+    comm_device_library_init();
+    comm_register_standard_transports();
+    sys_fake_clock_install(1000000, 1800000000, 0);
+    sys_mutex_t bus;
+    sys_mutex_clear(&bus);
+    ASSERT_EQ(0, sys_mutex_init(&bus));
+    constexpr int k_channel = 7;
+    comm_device_set_bus_mutex(&bus, k_channel);
+
+    radio_base_emu::air air;
+    struct station {
+        vqx_test::pty_pair pair;
+        radio_base_emu::base base;
+        std::unique_ptr<radio_base_emu::server> server;
+        std::string path;
+        comm_device_t dev{};
+        void *ctx = nullptr;
+    };
+    station st[2];
+    for (int i = 0; i < 2; ++i) {
+        station &s = st[i];
+        ASSERT_TRUE(s.pair.ok()) << s.pair.error();
+        s.base.long_range = true;
+        s.base.channel = k_channel;
+        s.base.own = static_cast<uint16_t>(0x0531 + i);
+        s.base.shared = &air;
+        s.base.station = i;
+        s.base.nodes[static_cast<uint16_t>(0x0050 + i)].read_all = lr_read_all(27, false);
+        s.server = std::make_unique<radio_base_emu::server>(s.base);
+        ASSERT_EQ(0, s.server->start_rtu(s.pair.first(), 115200, 'E')) << s.server->slave().error();
+        s.path = "serial:" + s.pair.second();
+        comm_device_init(&s.dev);
+        ASSERT_EQ(0, comm_device_create(&s.dev, s.path.c_str()));
+        ASSERT_EQ(0, driver_object_create(&s.ctx, &zt529_driver));
+        const dev_driver_open_t o{&s.dev, s.path.c_str(), nullptr};
+        ASSERT_EQ(0, zt529_driver.open(s.ctx, &o));
+        ASSERT_EQ(0, comm_device_open(&s.dev, s.path.c_str(), 0));
+        // The bus lock is the configured channel's: the driver knows it once it has read it.
+        dev_driver_request_t r{};
+        r.code = ZT529_IFACE_CONFIG;
+        ASSERT_EQ(0, zt529_driver.call(s.ctx, &r));
+    }
+    constexpr int k_rounds = 100;
+    int failed[2] = {0, 0};
+    auto drive = [&](int i) {
+        uint16_t node = static_cast<uint16_t>(0x0050 + i);
+        for (int k = 0; k < k_rounds; ++k) {
+            zt516_time_out_t t{};
+            dev_driver_request_t r{};
+            r.code = ZT529_GET_TIME;
+            r.param1 = &node;
+            r.param2 = &t;
+            if (zt529_driver.call(st[i].ctx, &r) != 0) ++failed[i];
+        }
+    };
+    std::thread other(drive, 1);
+    drive(0);
+    other.join();
+    EXPECT_EQ(failed[0], 0);
+    EXPECT_EQ(failed[1], 0);
+
+    // Both stations took the air, one at a time.
+    EXPECT_EQ(air.most, 1);
+    std::vector<radio_base_emu::air::exchange> x = air.exchanges;
+    std::sort(x.begin(), x.end(), [](const auto &a, const auto &b) { return a.begin < b.begin; });
+    int per_station[2] = {0, 0};
+    for (size_t i = 0; i < x.size(); ++i) {
+        ++per_station[x[i].station];
+        if (i > 0) {
+            EXPECT_LE(x[i - 1].end, x[i].begin) << "exchange " << i;
+        }
+    }
+    EXPECT_GE(per_station[0], k_rounds);
+    EXPECT_GE(per_station[1], k_rounds);
+
+    for (station &s : st) {
+        driver_object_destroy(&s.ctx, &zt529_driver);
+        comm_device_destroy(&s.dev);
+        s.server.reset();
+    }
+    comm_device_set_bus_mutex(nullptr, k_channel);
+    sys_mutex_destroy(&bus);
+    sys_fake_clock_remove();
+    comm_device_library_cleanup();
 }
 
 } // namespace
