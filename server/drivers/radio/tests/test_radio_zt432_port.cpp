@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <fcntl.h>
@@ -20,7 +18,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +26,7 @@
 #include "common/sys/time.h"
 #include "devices/device_path.h"
 #include "modbus/modbus.h"
-#include "peers.h"
+#include "netns.h"
 #include "pty_pair.h"
 #include "radio/zt529.h"
 #include "radio_base_emu.h"
@@ -95,22 +92,6 @@ class rz_port {
     std::thread thread_;
 };
 
-// Brings the namespace's loopback up: 0 or the errno value.
-int rz_loopback_up() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return errno;
-    ifreq r{};
-    std::snprintf(r.ifr_name, sizeof r.ifr_name, "%s", "lo");
-    int rc = ::ioctl(fd, SIOCGIFFLAGS, &r);
-    if (rc == 0) {
-        r.ifr_flags = short(r.ifr_flags | IFF_UP | IFF_RUNNING);
-        rc = ::ioctl(fd, SIOCSIFFLAGS, &r);
-    }
-    const int e = rc == 0 ? 0 : errno;
-    ::close(fd);
-    return e;
-}
-
 // The module as the "device:" transport finds it: ready, its driver context.
 void *g_rz_module = nullptr;
 void rz_state(void *, uint32_t *group, uint32_t *own) {
@@ -134,7 +115,7 @@ int rz_call(const dev_driver_t *driver, void *ctx, uint32_t code, void *p1, void
 TEST(RadioZt432PortInside, BaseStationAnswersThroughThePortAndATimeOutClearsIt) {
     if (std::getenv(k_rz_env) == nullptr)
         GTEST_SKIP() << "run by RadioZt432Port in a network namespace of its own";
-    ASSERT_EQ(0, rz_loopback_up());
+    ASSERT_EQ(0, vqx_test::netns_loopback_up());
     comm_device_library_init();
     comm_register_standard_transports();
     ASSERT_EQ(0, comm_device_register_transport(&comm_transport_device));
@@ -202,38 +183,16 @@ TEST(RadioZt432PortInside, BaseStationAnswersThroughThePortAndATimeOutClearsIt) 
     comm_device_library_cleanup();
 }
 
-// The ways a namespace may be had, tried in order: as an ordinary user (root inside it), and,
-// where the kernel refuses user namespaces to a container, a network namespace alone for root.
-std::vector<std::string> rz_unshare() {
-    const std::vector<std::vector<std::string>> ways = {
-        {"unshare", "--user", "--map-root-user", "--net"}, {"unshare", "--net"}};
-    for (const auto &way : ways) {
-        std::vector<std::string> probe = way;
-        probe.push_back("true");
-        vqx_test::child_process p(probe, true);
-        if (p.ok() && p.wait_exit(10000) == 0) return way;
-    }
-    return {};
-}
-
 TEST(RadioZt432Port, BaseStationBehindAModulesPort) {
-    const std::vector<std::string> way = rz_unshare();
+    const std::vector<std::string> way = vqx_test::netns_unshare();
     if (way.empty())
         GTEST_SKIP() << "the kernel refuses this process a user or network namespace; the "
                         "module's ports are fixed below 1024 and run only in one";
-    std::error_code ec;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    ASSERT_FALSE(ec) << ec.message();
-    std::vector<std::string> argv = way;
-    argv.insert(argv.end(), {"env", std::string(k_rz_env) + "=1", self,
-                             "--gtest_filter=RadioZt432PortInside.*"});
-    vqx_test::child_process child(argv, true);
-    ASSERT_TRUE(child.ok());
-    EXPECT_TRUE(child.wait_for_output(" ran. (", 120000)) << child.output();
-    const int status = child.wait_exit(20000);
-    if (status < 0) child.kill();
-    EXPECT_EQ(0, status) << child.output();
-    EXPECT_NE(std::string::npos, child.output().find("[  PASSED  ] 1 test.")) << child.output();
+    std::string output;
+    EXPECT_EQ(0, vqx_test::netns_run_self(way, std::string(k_rz_env) + "=1",
+                                          "RadioZt432PortInside.*", &output))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << output;
 }
 
 } // namespace
