@@ -61,66 +61,86 @@ TEST(DrvprobeZt672, SetWordsAreCheckedAgainstTheSettings) {
     }
 }
 
+// The emulator's settings before and after one "set" with the given password: the result of
+// the write, and the registers it left.
+struct p672_run {
+    int result;
+    std::map<int, uint16_t> before, after;
+};
+
+p672_run p672_set(const std::string &password, const std::vector<std::string> &changes) {
+    p672_run run{-1, {}, {}};
+    vqx_test::temp_dir keys("zt672keys");
+    const std::string file = keys.path().string() + "/" + ZT672_KEY_FILE;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return run;
+    const bool written = ::write(fd, instrument_emu::k_zt672_constant, ZT672_KEY_SIZE) ==
+                         ssize_t{ZT672_KEY_SIZE};
+    ::close(fd);
+    const instrument_emu::instrument *inst = instrument_emu::find("ZT672");
+    if (!written || inst == nullptr) return run;
+    vqx_test::modbus_slave slave(inst->unit);
+    inst->load(slave);
+    if (slave.start_tcp() != 0) return run;
+    auto settings = [&] {
+        std::map<int, uint16_t> regs;
+        for (int a = 100; a <= 148; ++a)
+            regs[a] = slave.holding(a);
+        for (int a = 200; a <= 203; ++a)
+            regs[a] = slave.holding(a);
+        return regs;
+    };
+    run.before = settings();
+
+    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave.port());
+    std::vector<std::string> words = {"unit=8", "password=" + password,
+                                      "keys=" + keys.path().string(), "set"};
+    words.insert(words.end(), changes.begin(), changes.end());
+    drvprobe_request_t request;
+    std::string error;
+    comm_device_t dev{};
+    comm_device_init(&dev);
+    void *ctx = nullptr;
+    if (p672_parse(words, &request, &error) == 0 &&
+        comm_device_create(&dev, path.c_str()) == 0 &&
+        comm_device_open(&dev, path.c_str(), 0) == 0 &&
+        driver_object_create(&ctx, &dev_zt672_driver) == 0) {
+        const dev_driver_open_t o{&dev, path.c_str(), request.open_param};
+        run.result = dev_zt672_driver.open(ctx, &o);
+        if (run.result == 0) run.result = drvprobe_row_zt672.prepare(ctx, &request);
+        if (run.result == 0) {
+            dev_driver_request_t r{};
+            r.code = request.code;
+            r.param1 = request.param1;
+            r.param2 = request.param2;
+            run.result = dev_zt672_driver.call(ctx, &r);
+        }
+    }
+    if (ctx != nullptr) driver_object_destroy(&ctx, &dev_zt672_driver);
+    comm_device_destroy(&dev);
+    run.after = settings();
+    slave.stop();
+    return run;
+}
+
 TEST(DrvprobeZt672, SetWritesTheNamedSettingsAndKeepsTheOthers) {
     comm_device_library_init();
     comm_register_standard_transports();
     sys_fake_clock_install(10000, 1797589800u, 0);
-    vqx_test::temp_dir keys("zt672keys");
-    {
-        const std::string file = keys.path().string() + "/" + ZT672_KEY_FILE;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const uint8_t constant[ZT672_KEY_SIZE] = {1, 2, 3, 4, 5, 6};
-        ASSERT_EQ(::write(fd, constant, sizeof constant), ssize_t{sizeof constant});
-        ::close(fd);
-    }
-    const instrument_emu::instrument *inst = instrument_emu::find("ZT672");
-    ASSERT_NE(inst, nullptr);
-    vqx_test::modbus_slave slave(inst->unit);
-    inst->load(slave);
-    ASSERT_EQ(0, slave.start_tcp()) << slave.error();
-    std::map<int, uint16_t> before;
-    for (int a = 100; a <= 148; ++a)
-        before[a] = slave.holding(a);
-    for (int a = 200; a <= 203; ++a)
-        before[a] = slave.holding(a);
-
-    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave.port());
-    drvprobe_request_t request;
-    std::string error;
-    ASSERT_EQ(p672_parse({"unit=8", "password=secret", "keys=" + keys.path().string(), "set", "value2=9",
-                          "text3=HALL B"},
-                         &request, &error),
-              0)
-        << error;
-    comm_device_t dev{};
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt672_driver));
-    const dev_driver_open_t o{&dev, path.c_str(), request.open_param};
-    ASSERT_EQ(0, dev_zt672_driver.open(ctx, &o));
-    ASSERT_EQ(0, drvprobe_row_zt672.prepare(ctx, &request));
-    dev_driver_request_t r{};
-    r.code = request.code;
-    r.param1 = request.param1;
-    r.param2 = request.param2;
-    EXPECT_EQ(dev_zt672_driver.call(ctx, &r), 0);
-    driver_object_destroy(&ctx, &dev_zt672_driver);
-    comm_device_destroy(&dev);
-
+    const p672_run run = p672_set(instrument_emu::k_zt672_password, {"value2=9", "text3=HALL B"});
+    EXPECT_EQ(run.result, 0);
     // Value 2 is the low byte of register 109, text 3 two characters a register from 141.
-    std::map<int, uint16_t> want = before;
+    std::map<int, uint16_t> want = run.before;
     want[109] = 9;
     const uint16_t hall[8] = {0x4841, 0x4C4C, 0x2042, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i)
         want[141 + i] = hall[i];
-    for (const auto &[a, v] : want)
-        EXPECT_EQ(slave.holding(a), v) << "register " << a;
-    // The authorisation went first: the digest in 904..911 and the unlock of register 5.
-    EXPECT_EQ(slave.holding(5), 5);
-    slave.stop();
+    EXPECT_EQ(run.after, want);
+
+    // With a password the instrument does not take, it stays locked and nothing is written.
+    const p672_run refused = p672_set("wrong", {"value2=9"});
+    EXPECT_EQ(refused.result, 5);
+    EXPECT_EQ(refused.after, refused.before);
     sys_fake_clock_remove();
     comm_device_library_cleanup();
 }

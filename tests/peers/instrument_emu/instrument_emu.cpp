@@ -2,6 +2,9 @@
 #include "instrument_emu.h"
 
 #include <cstring>
+#include <memory>
+
+#include "common/convert.h"
 
 namespace instrument_emu {
 
@@ -52,6 +55,47 @@ void load_zt824(vqx_test::modbus_slave &s) { co2(s, "ZT-824", 0x0824, 15230.0f);
 // authorisation challenge; holding registers 100..132 (texts of 8 registers, two characters
 // each), 141..148 and 200..203 the settings, 920..921 the clock (seconds since 2000, high word
 // first).
+// The ZT672's lock on its settings (see the header): the digest written last, and whether the
+// lock is open. The handler runs under the slave's lock and sees each write before the map.
+struct zt672_lock {
+    uint16_t digest[8] = {};
+    bool open = false;
+};
+
+bool zt672_guard(vqx_test::modbus_slave &s, zt672_lock &lock, uint32_t challenge,
+                 uint8_t function, const uint8_t *data, int length) {
+    if (length < 4) return false;
+    const uint16_t at = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    if (function == 16 && at == 904 && length >= 5 + 16) {
+        for (int i = 0; i < 8; ++i)
+            lock.digest[i] = static_cast<uint16_t>(data[5 + 2 * i] << 8 | data[6 + 2 * i]);
+        return false;
+    }
+    if (function == 6 && at == 5 && data[2] == 0 && data[3] == 5) {
+        if (!lock.open) {
+            md5_context_t m;
+            md5_init(&m);
+            md5_update(&m, k_zt672_constant, sizeof k_zt672_constant);
+            md5_update(&m, k_zt672_password, std::strlen(k_zt672_password));
+            const uint8_t c[4] = {static_cast<uint8_t>(challenge),
+                                  static_cast<uint8_t>(challenge >> 8),
+                                  static_cast<uint8_t>(challenge >> 16),
+                                  static_cast<uint8_t>(challenge >> 24)};
+            md5_update(&m, c, sizeof c);
+            uint8_t d[16];
+            md5_final(&m, d);
+            lock.open = true;
+            for (int i = 0; i < 8; ++i)
+                lock.open = lock.open && lock.digest[i] == (d[2 * i] << 8 | d[2 * i + 1]);
+        }
+        if (!lock.open) s.handler_exception(4);
+        return false;
+    }
+    const bool settings = (at >= 100 && at <= 148) || (at >= 200 && at <= 203);
+    if ((function == 6 || function == 16) && settings && !lock.open) s.handler_exception(4);
+    return false;
+}
+
 void load_zt672(vqx_test::modbus_slave &s) {
     const uint16_t regs[4] = {0x0672, 1, 2, 3};
     identity(s, "ZT-672A", "1.0.0", regs);
@@ -77,6 +121,11 @@ void load_zt672(vqx_test::modbus_slave &s) {
         s.set_input(400 + i, status[i]);
     s.set_input(902, 0x1234);
     s.set_input(903, 0x5678);
+    auto lock = std::make_shared<zt672_lock>();
+    s.set_function_handler([&s, lock](uint8_t function, const uint8_t *data, int length,
+                                      std::vector<uint8_t> *) {
+        return zt672_guard(s, *lock, 0x12345678u, function, data, length);
+    });
     const uint32_t clock = k_clock - k_epoch_2000;
     s.set_holding(920, static_cast<uint16_t>(clock >> 16));
     s.set_holding(921, static_cast<uint16_t>(clock));
@@ -114,6 +163,9 @@ void load_zt691(vqx_test::modbus_slave &s) {
 }
 
 } // namespace
+
+const uint8_t k_zt672_constant[6] = {0x5A, 0x17, 0x00, 0xC3, 0x42, 0x99};
+const char *const k_zt672_password = "secret";
 
 void set_single(vqx_test::modbus_slave &slave, int address, float value) {
     uint32_t bits = 0;

@@ -29,6 +29,14 @@ const std::vector<instrument> &instruments();
 // The one of that name, or nullptr.
 const instrument *find(const std::string &name);
 
+// The ZT672 emulator's authorisation: the vendor constant its digest starts with and the
+// password it was given. Its settings (holding registers 100..148 and 200..203) take writes only
+// after register 5 was written with 5 while registers 904..911 held the digest of the constant,
+// the password and the challenge in input registers 902..903 (MD5, the challenge least
+// significant byte first); until then such writes get exception 4.
+extern const uint8_t k_zt672_constant[6];
+extern const char *const k_zt672_password;
+
 // An IEEE single as two input registers, the low word first (the CO2 loggers' readings).
 void set_single(vqx_test::modbus_slave &slave, int address, float value);
 
