@@ -125,6 +125,23 @@ class Logger:
         r[16], r[17] = clock & 0xFFFF, clock >> 16
         self.recent_times = [EPOCH + newest * 60]
 
+    def door_version(self):
+        """A temperature logger with a door input as its second channel instead of humidity:
+        every sample's second value is the door's state (1 open, every other sample)."""
+        r = self.registers
+        r[0] = 0x8000  # second channel, no humidity
+        for n in range(4, PAGES):
+            base = self.memory[n * PAGE:(n + 1) * PAGE]
+            if not base[0] & 0x80:
+                continue
+            count = base[5]
+            for k in range(count):
+                struct.pack_into("<H", base, 8 + 4 * k + 2, k % 2)
+            base[6:8] = struct.pack("<H", sum(b for i, b in enumerate(base[:8 + 4 * count])
+                                              if i not in (6, 7)) & 0xFFFF)
+            self.memory[n * PAGE:(n + 1) * PAGE] = base
+        r[27], r[29] = 1, 0  # the recent pairs' door states, newest first
+
     def set_address(self, text):
         raw = text.encode()[:31]
         self.memory[64:96] = (bytes([len(raw)]) + raw).ljust(32, b"\x00")
@@ -273,6 +290,23 @@ class Logger527(Logger):
         r[51], r[52] = 240, 540
         clock = newest * 60 + 30
         r[39], r[40] = clock & 0xFFFF, clock >> 16
+
+    def door_version(self):
+        """A temperature logger with a door input as its second channel instead of humidity:
+        every sample's second value is the door's state (1 open, every other sample)."""
+        r = self.registers
+        r[0] = 0x8000  # second channel, no humidity
+        for n in range(4, PAGES):
+            base = self.memory[n * PAGE:(n + 1) * PAGE]
+            if not base[0] & 0x80:
+                continue
+            count = base[5]
+            for k in range(count):
+                struct.pack_into("<H", base, 8 + 4 * k + 2, k % 2)
+            base[6:8] = struct.pack("<H", sum(b for i, b in enumerate(base[:8 + 4 * count])
+                                              if i not in (6, 7)) & 0xFFFF)
+            self.memory[n * PAGE:(n + 1) * PAGE] = base
+        r[27], r[29] = 1, 0  # the recent pairs' door states, newest first
 
     def set_address(self, text):
         raw = text.encode()[:31]
@@ -473,6 +507,8 @@ def main():
                    help="LOW,HIGH temperature alarm limits (0.1 degC) with the alarm switched on")
     p.add_argument("--report-every", type=int, default=0,
                    help="server contact interval, s (register 6 of a ZT512)")
+    p.add_argument("--door", action="store_true",
+                   help="ZT512 loggers with a door input instead of humidity")
     args = p.parse_args()
     args.drop_pages = {int(x) for x in args.drop_pages.split(",") if x}
     t0 = args.start or int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
@@ -484,6 +520,9 @@ def main():
     if args.report_every and args.model == "512":
         for logger in loggers:
             logger.registers[6] = args.report_every & 0xFFFF
+    if args.door and args.model == "512":
+        for logger in loggers:
+            logger.door_version()
     if args.t_limits and args.model == "512":
         low, high = (int(x) for x in args.t_limits.split(","))
         for logger in loggers:
