@@ -17,8 +17,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace ahex_emu {
 
@@ -115,7 +116,7 @@ class emu_server {
     // Listens on a free loopback port (port() tells it) and serves one connection at a time.
     bool start_tcp();
     void stop();
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return serving_.port(); }
 
     // Runs f on the panel under the server's lock.
     void with_panel(const std::function<void(emu_panel &)> &f);
@@ -130,9 +131,6 @@ class emu_server {
   private:
     void serve_fd(int fd);
     void send_unsolicited(int fd);
-    void run_tty();
-    void run_tcp();
-    bool send(int fd, const std::string &bytes);
 
     std::mutex m_;
     std::mutex write_m_; // one line at a time on the wire
@@ -142,12 +140,7 @@ class emu_server {
     std::atomic<uint32_t> pace_ms_{0};
     spoil spoil_ = spoil::none;
     int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1;
-    int listen_fd_ = -1;
-    int wake_[2] = {-1, -1};
-    uint16_t port_ = 0;
+    emu_serving::fd_server serving_; // last: its thread ends before the state goes
 };
 
 } // namespace ahex_emu

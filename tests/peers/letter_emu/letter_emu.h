@@ -9,14 +9,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace letter_emu {
 
@@ -73,16 +73,12 @@ class emu_server {
 
   private:
     void serve_fd(int fd);
-    static bool send(int fd, const std::string &bytes);
 
     std::mutex m_;
     emu_zt643 panel_;
     spoil spoil_ = spoil::none;
     int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1;
-    int wake_[2] = {-1, -1};
+    emu_serving::fd_server serving_; // last: its thread ends before the state goes
 };
 
 } // namespace letter_emu

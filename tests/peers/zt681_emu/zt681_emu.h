@@ -11,14 +11,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace zt681_emu {
 
@@ -79,24 +79,19 @@ class emu_server {
     bool start_tty(const std::string &path);
     bool start_tcp();
     void stop();
-    uint16_t port() const { return port_; }
+    uint16_t port() const { return serving_.port(); }
 
     void with_recorder(const std::function<void(emu_recorder &)> &f);
     void spoil_next(spoil how, int count = 1);
 
   private:
     void serve_fd(int fd);
-    static bool send(int fd, const std::string &bytes);
 
     std::mutex m_;
     emu_recorder recorder_;
     spoil spoil_ = spoil::none;
     int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1, listen_fd_ = -1;
-    int wake_[2] = {-1, -1};
-    uint16_t port_ = 0;
+    emu_serving::fd_server serving_; // last: its thread ends before the state goes
 };
 
 } // namespace zt681_emu
