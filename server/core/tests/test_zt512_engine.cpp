@@ -85,12 +85,14 @@ class Zt512Engine : public ::testing::Test {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
             {"user/1", "rights", "s"},
+            {"user/2", "login", "ola"},
+            {"user/2", "rights", "a"},
             {"device/1", "type", type()},
             {"device/1", "name", "Wifi"},
             {"device/1", "id", "5"},
             {"device/1", "path", path_.c_str()},
         };
-        engine_test::write_config(home_, rows, {"user/1"});
+        engine_test::write_config(home_, rows, {"user/1", "user/2"});
         start();
     }
     void TearDown() override {
@@ -125,9 +127,9 @@ class Zt512Engine : public ::testing::Test {
         EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
         return emulator.output();
     }
-    // A device function of the device (command 8): its answer's code.
+    // A device function of the device (command 8): its answer's code (and its data).
     uint32_t function(vqx_test::vqx_client *client, uint32_t code, vqxc_record_codec_t codec,
-                      void *record) {
+                      void *record, std::string *reply = nullptr) {
         std::string data;
         if (codec != nullptr) {
             uint32_t size = 4;
@@ -141,6 +143,7 @@ class Zt512Engine : public ::testing::Test {
         }
         vqx_test::packet rep;
         EXPECT_EQ(client->request(8, (code << 16) | 5u, data, &rep), 0);
+        if (reply != nullptr) *reply = rep.data;
         return vqxs_packet_code(rep.header.parameter);
     }
     // The device's current-data record from the site data (command 9).
@@ -467,6 +470,37 @@ TEST_F(Zt512DirectEngine, TestMeasurementsRestartTheModuleLink) {
         << logger_->output();
     // The two mode commands one after the other, nothing of a poll between them.
     EXPECT_TRUE(logger_->wait_for_output("rx 51 9 2 0\nrx 51 9 1 0\n", 10000)) << logger_->output();
+}
+
+// The network test (function 20, an administrator's) runs the Wi-Fi module's steps on the logger
+// of the direct link and the system's ping of the module's address; the reply's eight texts are
+// the steps' answers in the clients' order.
+TEST_F(Zt512DirectEngine, NetworkTestGivesEachStepsAnswer) {
+    ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return loggers().size() == 1; })) << logger_->output();
+    auto admin = engine_test::logged_in(ports_[0], "ola");
+    std::string reply;
+    ASSERT_EQ(function(admin.get(), ZT512_REQ_NET_TEST, nullptr, nullptr, &reply), 0u)
+        << logger_->output();
+    // The reply: its length, then the record.
+    ASSERT_GT(reply.size(), 4u);
+    auto diag = std::make_unique<vqxc_zt512_wifi_diag_t>();
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(pbuf_assign(&pb, reply.data() + 4, uint32_t(reply.size() - 4)), 0);
+    ASSERT_EQ(vqxc_zt512_wifi_diag_serialize(&pb, PBUF_MODE_DECODE, diag.get(), 1, nullptr), 0);
+    pbuf_free(&pb);
+    EXPECT_NE(std::string(diag->conn_call).find("Associated!"), std::string::npos);
+    EXPECT_NE(std::string(diag->ip_data).find("IF=UP"), std::string::npos);
+    EXPECT_NE(std::string(diag->assoc).find("Assoc=OK"), std::string::npos);
+    EXPECT_NE(std::string(diag->wifi_settings).find("SSID=Store"), std::string::npos);
+    EXPECT_NE(std::string(diag->networks).find("01,06,-45,Store"), std::string::npos);
+    EXPECT_NE(std::string(diag->ping_from_server).find("127.0.0.1"), std::string::npos)
+        << diag->ping_from_server;
+    // A module from firmware 4.75 on is not asked to ping itself.
+    EXPECT_STREQ(diag->ping_gateway, "");
+    EXPECT_STREQ(diag->ping_server, "");
+    EXPECT_TRUE(logger_->wait_for_output("rx 51 module exit\n", 1000)) << logger_->output();
 }
 
 // The ZT527 model on the same path kind: its loggers travel as raw blocks with the class's
