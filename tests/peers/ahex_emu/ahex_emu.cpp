@@ -395,27 +395,6 @@ void emu_server::send_unsolicited(int fd) {
     }
 }
 
-void emu_server::with_panel(const std::function<void(emu_panel &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(panel_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    return serving_.start_tty(path, [this](int fd) { serve_fd(fd); });
-}
-
-bool emu_server::start_tcp() {
-    return serving_.start_tcp([this](int fd) { serve_fd(fd); });
-}
-
-void emu_server::stop() { serving_.stop(); }
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
@@ -447,13 +426,10 @@ void emu_server::serve_fd(int fd) {
                 if (text.size() >= 8 && lrc_ok(text)) {
                     const std::string request = text.substr(0, text.size() - 2);
                     const std::string answer =
-                        regulator_mode_ ? regulator_.answer(request) : panel_.answer(request);
+                        regulator_mode_ ? regulator_.answer(request) : state_.answer(request);
                     if (!answer.empty()) reply = line(answer);
                 }
-                if (spoil_count_ > 0) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                how = take_spoil();
             }
             text.clear();
             if (reply.empty()) continue;

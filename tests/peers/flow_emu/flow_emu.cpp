@@ -195,23 +195,6 @@ size_t emu_flow::memory_size() const {
 
 emu_server::~emu_server() { stop(); }
 
-void emu_server::with_device(const std::function<void(emu_flow &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(device_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    return serving_.start_tty(path, [this](int fd) { serve_fd(fd); });
-}
-
-void emu_server::stop() { serving_.stop(); }
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
@@ -234,12 +217,9 @@ void emu_server::serve_fd(int fd) {
             spoil how = spoil::none;
             {
                 std::lock_guard<std::mutex> g(m_);
-                const std::string fields = device_.answer(body.substr(0, body.size() - 1));
+                const std::string fields = state_.answer(body.substr(0, body.size() - 1));
                 if (fields.empty()) continue;
-                if (spoil_count_ > 0) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                how = take_spoil();
                 reply = answer_frame(how == spoil::wrong_letters ? "XX" + fields.substr(2) : fields);
             }
             switch (how) {

@@ -91,30 +91,16 @@ struct emu_flow {
 
 enum class spoil { none, bad_crc, wrong_letters, short_frame, silence };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_flow, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
-
-    // Serves the terminal (a pty end, opened raw) until stop().
-    bool start_tty(const std::string &path);
-    void stop();
+    ~emu_server() override;
 
     // Runs f on the device under the server's lock.
-    void with_device(const std::function<void(emu_flow &)> &f);
-    // The next `count` answers are spoiled so.
-    void spoil_next(spoil how, int count = 1);
+    void with_device(const std::function<void(emu_flow &)> &f) { with_state(f); }
 
   private:
-    void serve_fd(int fd);
-
-    std::mutex m_;
-    emu_flow device_;
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    emu_serving::fd_server serving_; // last: its thread ends before the state goes
+    void serve_fd(int fd) override;
 };
 
 } // namespace flow_emu

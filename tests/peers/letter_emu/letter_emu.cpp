@@ -117,23 +117,6 @@ std::vector<uint8_t> log_builder::image() const {
 
 emu_server::~emu_server() { stop(); }
 
-void emu_server::with_panel(const std::function<void(emu_zt643 &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(panel_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    return serving_.start_tty(path, [this](int fd) { serve_fd(fd); });
-}
-
-void emu_server::stop() { serving_.stop(); }
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
@@ -154,11 +137,8 @@ void emu_server::serve_fd(int fd) {
             spoil how = spoil::none;
             {
                 std::lock_guard<std::mutex> g(m_);
-                reply = panel_.answer(text);
-                if (spoil_count_ > 0 && !reply.empty()) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                reply = state_.answer(text);
+                if (!reply.empty()) how = take_spoil();
             }
             text.clear();
             if (reply.empty()) continue;

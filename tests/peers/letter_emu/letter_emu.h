@@ -59,26 +59,15 @@ struct log_builder {
 
 enum class spoil { none, short_line, cr_without_lf, unknown, silence };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_zt643, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
+    ~emu_server() override;
 
-    bool start_tty(const std::string &path);
-    void stop();
-    void with_panel(const std::function<void(emu_zt643 &)> &f);
-    void spoil_next(spoil how, int count = 1);
+    void with_panel(const std::function<void(emu_zt643 &)> &f) { with_state(f); }
 
   private:
-    void serve_fd(int fd);
-
-    std::mutex m_;
-    emu_zt643 panel_;
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    emu_serving::fd_server serving_; // last: its thread ends before the state goes
+    void serve_fd(int fd) override;
 };
 
 } // namespace letter_emu

@@ -174,27 +174,6 @@ char emu_recorder::answer(char letter, const std::string &argument, std::string 
 
 emu_server::~emu_server() { stop(); }
 
-void emu_server::with_recorder(const std::function<void(emu_recorder &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(recorder_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    return serving_.start_tty(path, [this](int fd) { serve_fd(fd); });
-}
-
-bool emu_server::start_tcp() {
-    return serving_.start_tcp([this](int fd) { serve_fd(fd); });
-}
-
-void emu_server::stop() { serving_.stop(); }
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
@@ -221,12 +200,9 @@ void emu_server::serve_fd(int fd) {
             char answer_letter;
             {
                 std::lock_guard<std::mutex> g(m_);
-                answer_letter = recorder_.answer(letter, argument, &out, &raw);
+                answer_letter = state_.answer(letter, argument, &out, &raw);
                 if (answer_letter == 0) continue;
-                if (spoil_count_ > 0) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                how = take_spoil();
             }
             if (how == spoil::garbled) out += "?";
             std::string reply = answer_frame(how == spoil::other_letter ? 'Z' : answer_letter, out);

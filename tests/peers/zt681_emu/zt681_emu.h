@@ -69,29 +69,15 @@ struct emu_recorder {
 
 enum class spoil { none, bad_checksum, other_letter, short_frame, silence, garbled };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_recorder, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
+    ~emu_server() override;
 
-    bool start_tty(const std::string &path);
-    bool start_tcp();
-    void stop();
-    uint16_t port() const { return serving_.port(); }
-
-    void with_recorder(const std::function<void(emu_recorder &)> &f);
-    void spoil_next(spoil how, int count = 1);
+    void with_recorder(const std::function<void(emu_recorder &)> &f) { with_state(f); }
 
   private:
-    void serve_fd(int fd);
-
-    std::mutex m_;
-    emu_recorder recorder_;
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    emu_serving::fd_server serving_; // last: its thread ends before the state goes
+    void serve_fd(int fd) override;
 };
 
 } // namespace zt681_emu
