@@ -65,6 +65,9 @@ extern const drvprobe_row_t drvprobe_row_ma500;
 extern const drvprobe_row_t drvprobe_row_cs450;
 extern const drvprobe_row_t drvprobe_row_memmert;
 extern const drvprobe_row_t drvprobe_row_zt522;
+extern const drvprobe_row_t drvprobe_row_zt620c;
+extern const drvprobe_row_t drvprobe_row_zt620d;
+extern const drvprobe_row_t drvprobe_row_zt620e;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
@@ -127,6 +130,9 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_cs450,
     &drvprobe_row_memmert,
     &drvprobe_row_zt522,
+    &drvprobe_row_zt620c,
+    &drvprobe_row_zt620d,
+    &drvprobe_row_zt620e,
     nullptr,
 };
 

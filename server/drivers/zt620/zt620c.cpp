@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "common/sys/sync.h"
+#include "common/sys/time.h"
 
 // ---- rows engine ----
 
@@ -290,3 +293,170 @@ void zt620c_log_free(zt620c_log_answer_t *answer) {
     answer->records = nullptr;
     answer->record_count = 0;
 }
+
+// ---- the ZT620C driver ----
+
+namespace {
+
+int zt620c_state_read(zt620c_ctx_t *c, zt620c_state_t *state) {
+    if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    int rc = zt62x_exchange(c, 65, 0, nullptr, 66, ZT620C_STATE_SIZE, 0,
+                            [state](const uint8_t *data, uint32_t) {
+                                zt620c_state_from_wire(data, state);
+                                return 0;
+                            });
+    if (rc != 0) return rc;
+    sys::mutex_guard guard(&c->lock);
+    c->zt944_reading = state->zt944;
+    c->zt944_valid = 1;
+    return 0;
+}
+
+int zt620c_settings_read(zt620c_ctx_t *c, zt620c_settings_t *settings) {
+    const size_t size = zt620c_settings_size(c->layout);
+    if (size == 0) return SYS_E_INTERNAL;
+    if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    return zt62x_exchange(c, 67, 0, nullptr, 68, int32_t(size), 0,
+                          [settings, size](const uint8_t *data, uint32_t) {
+                              zt620c_settings_from_wire(data, size, settings);
+                              return 0;
+                          });
+}
+
+int zt620c_settings_write(zt620c_ctx_t *c, const zt620c_settings_t *settings) {
+    const size_t size = zt620c_settings_size(c->layout);
+    if (size == 0) return SYS_E_INTERNAL;
+    if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t block[ZT620C_SETTINGS_SIZE_2];
+    zt620c_settings_to_wire(settings, block, size);
+    return zt62x_exchange_empty(c, 69, uint32_t(size), block, 70, 30000);
+}
+
+int zt620c_call(zt620c_ctx_t *c, dev_driver_request_t *r) {
+    switch (r->code) {
+    case ZT62X_REQ_IDENT: {
+        int rc = dev_zt62x_call(c, r);
+        if (rc == 0 && r->param2 != nullptr)
+            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'C', 1, 2);
+        return rc;
+    }
+    case ZT620C_REQ_STATE:
+        return zt620c_state_read(c, static_cast<zt620c_state_t *>(r->param2));
+    case ZT620C_REQ_SETTINGS_READ:
+        return zt620c_settings_read(c, static_cast<zt620c_settings_t *>(r->param2));
+    case ZT620C_REQ_SETTINGS_WRITE:
+        return zt620c_settings_write(c, static_cast<const zt620c_settings_t *>(r->param1));
+    case ZT620C_REQ_CLOCK_SET: {
+        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t clock[ZT62X_CLOCK_BYTES];
+        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
+        if (rc != 0) return rc;
+        return zt62x_exchange_empty(c, 71, sizeof clock, clock, 72, 0);
+    }
+    case ZT620C_REQ_LOG_READ: {
+        auto *answer = static_cast<zt620c_log_answer_t *>(r->param2);
+        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t range[ZT62X_LOG_RANGE_BYTES];
+        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
+        return zt62x_exchange(c, 73, sizeof range, range, 74, -1, 0,
+                              [c, answer](const uint8_t *data, uint32_t size) {
+                                  return zt620c_log_parse(data, size, answer, zt62x_log_progress,
+                                                          static_cast<zt620_comm_t *>(c));
+                              });
+    }
+    case ZT620C_REQ_LOG_ERASE:
+        return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
+    case ZT620C_REQ_OUTSIDE_AIR: {
+        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        const auto *air = static_cast<const int16_t *>(r->param1);
+        uint8_t data[4];
+        vqx::put_be16(data, uint16_t(air[0]));
+        vqx::put_be16(data + 2, uint16_t(air[1]));
+        return zt62x_exchange_empty(c, 79, sizeof data, data, 80, 0);
+    }
+    case ZT620C_REQ_DEVICE_INIT:
+        return 0;
+    case ZT620C_REQ_LOG_FREE:
+        zt620c_log_free(static_cast<zt620c_log_answer_t *>(r->param2));
+        return 0;
+    case ZT620C_REQ_GAS_SET: {
+        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t data[ZT62X_GAS_BYTES];
+        zt62x_gas_o2_bytes(static_cast<const vqxs_zt62x_gas_set_t *>(r->param1), data);
+        return zt62x_exchange_empty(c, 77, sizeof data, data, 78, 0);
+    }
+    default:
+        return dev_zt62x_call(c, r);
+    }
+}
+
+} // namespace
+
+int dev_zt620c_call(void *context, dev_driver_request_t *request) {
+    auto *c = static_cast<zt620c_ctx_t *>(static_cast<zt620_comm_t *>(context));
+    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = request->callback;
+    c->user = request->user;
+    if (c->last_ok == 0) {
+        // The reading of a controller that stopped answering is not handed on.
+        sys::mutex_guard guard(&c->lock);
+        c->zt944_valid = 0;
+    }
+    return zt620c_call(c, request);
+}
+
+int dev_zt620c_zt944_init(void *, void *sub, const char *) {
+    auto *s = static_cast<zt944_subchannel_t *>(sub);
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    s->position = -1;
+    s->frame_valid = 0;
+    return 0;
+}
+
+int dev_zt620c_zt944_read(void *context, void *sub, uint32_t *count, void *buffer, int32_t) {
+    auto *c = static_cast<zt620c_ctx_t *>(static_cast<zt620_comm_t *>(context));
+    auto *s = static_cast<zt944_subchannel_t *>(sub);
+    if (c == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
+        return SYS_ERROR_INVALID_PARAMETER;
+    // The sensor's answer delay before each frame.
+    const uint32_t pause_ms = 500;
+    if (s->position < 0) {
+        int rc = sys_mutex_lock(&c->lock);
+        if (rc != 0) return rc;
+        s->frame_valid = c->zt944_valid && c->zt944_reading.value != int16_t(0x8000);
+        if (s->frame_valid) {
+            k480_format_kind20(&c->zt944_reading, s->frame);
+            s->position = 0;
+        }
+        rc = sys_mutex_unlock(&c->lock);
+        if (rc != 0) return rc;
+    }
+    if (!s->frame_valid) {
+        s->position = -1;
+        sys_sleep(pause_ms);
+        return SYS_ERROR_TIMEOUT;
+    }
+    if (s->position == 0) sys_sleep(pause_ms);
+    const uint8_t b = s->frame[s->position];
+    *static_cast<uint8_t *>(buffer) = b;
+    if (b == K480_CR || s->position + 1 >= K480_FRAME_MAX)
+        s->position = -1;
+    else
+        ++s->position;
+    return 0;
+}
+
+namespace {
+const dev_subdriver_t zt620c_channels[] = {
+    {.prefix = "ZT944",
+     VQX_CONTEXT(zt944_subchannel_t),
+     .attach = dev_zt620c_zt944_init,
+     .read = dev_zt620c_zt944_read},
+};
+} // namespace
+
+const dev_driver_t dev_zt620c_driver = {
+    VQX_CONTEXT(zt620c_ctx_t), .channel_count = 1,      .channels = zt620c_channels,
+    .init = dev_zt620_init,    .fini = dev_zt620_fini,  .open = dev_zt620_open,
+    .close = dev_zt620_close,  .call = dev_zt620c_call,
+};

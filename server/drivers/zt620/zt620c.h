@@ -1,19 +1,26 @@
 // The ZT620C composting controller on the ZT620 bus: its records (state, settings, log) and the
-// pure conversions between them and the controller's big-endian wire blocks. The driver's call
-// operation and its "ZT944" sub-channel, built on these, follow below the conversions.
+// pure conversions between them and the controller's big-endian wire blocks; then the driver's
+// call operation (every exchange through zt620_comm_query_locked, in sum mode) and its "ZT944"
+// sub-channel, which hands out the controller's ZT944 sensor reading as a K480 answer frame.
 //
 // The settings conversions are driven by a table of rows (zt620_setting_row_t) that names each
 // field once: its place in the record, its bytes on the wire and its scaling. The ZT620D uses
 // the same rows engine for its own table, and the record codec (records/zt620c_record.h) walks
 // the same rows for the client form.
 //
-// Pure: no allocation except the log-record array, which its answer owns (zt620c_log_free).
+// The conversions are pure: no allocation except the log-record array, which its answer owns
+// (zt620c_log_free). Locks: the call operation holds the channel lock for each exchange and
+// takes the context's lock only to store the ZT944 reading; the sub-channel takes the context's
+// lock only at the start of a frame and never the channel lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "common/driver_object.h"
 #include "k480/k480_frame.h"
+#include "zt620/zt620_comm.h"
+#include "zt620/zt62x_request.h"
 
 // ---- the settings rows engine (ZT620C and ZT620D) ----
 
@@ -152,3 +159,41 @@ void zt620c_settings_to_wire(const zt620c_settings_t *settings, uint8_t *wire, s
 int zt620c_log_parse(const uint8_t *data, size_t size, zt620c_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg);
 void zt620c_log_free(zt620c_log_answer_t *answer);
+
+// ---- the ZT620C driver ----
+
+// Request codes of dev_zt620c_call (others go to the common requests of dev_zt62x_call).
+#define ZT620C_REQ_STATE 7          // param2: zt620c_state_t
+#define ZT620C_REQ_SETTINGS_READ 8  // param2: zt620c_settings_t
+#define ZT620C_REQ_SETTINGS_WRITE 9 // param1: const zt620c_settings_t
+#define ZT620C_REQ_CLOCK_SET 10     // param1: const uint32_t, seconds since 1970
+#define ZT620C_REQ_LOG_READ 11 // param1: const zt620a_log_request_t, param2: zt620c_log_answer_t
+#define ZT620C_REQ_LOG_ERASE 12
+#define ZT620C_REQ_OUTSIDE_AIR 13 // param1: const int16_t[2], humidity then temperature
+#define ZT620C_REQ_DEVICE_INIT 14 // nothing to do on this model
+#define ZT620C_REQ_LOG_FREE 15    // param2: zt620c_log_answer_t
+#define ZT620C_REQ_GAS_SET 100    // param1: const vqxs_zt62x_gas_set_t
+
+// The bus protocol's context and the controller's latest ZT944 reading, which request 7 stores
+// and the "ZT944" sub-channel reads, both under the context's lock.
+struct zt620c_ctx_t : zt620_comm_t {
+    k480_kind20_t zt944_reading{};
+    uint8_t zt944_valid = 0; // cleared at the next request after a failed exchange
+};
+
+// The "ZT944" sub-channel: one byte of the sensor's K480 answer frame per read.
+struct zt944_subchannel_t {
+    int32_t position = -1; // next byte to hand out; -1: no frame in progress
+    uint8_t frame_valid = 0;
+    uint8_t frame[K480_FRAME_MAX] = {};
+};
+
+int dev_zt620c_call(void *context, dev_driver_request_t *request);
+int dev_zt620c_zt944_init(void *context, void *sub, const char *text);
+// count must be 1 (87 otherwise). The first byte of a frame comes after a pause of 500 ms, as
+// the sensor answers; without a stored reading (or with value B 0x8000) the read pauses 500 ms
+// and gives 1460, as a silent sensor would.
+int dev_zt620c_zt944_read(void *context, void *sub, uint32_t *count, void *buffer,
+                          int32_t timeout_ms);
+
+extern const dev_driver_t dev_zt620c_driver;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
 
 #define D_ROW(field, wire, width)                                                                  \
     {                                                                                              \
@@ -153,3 +155,121 @@ void zt620d_log_free(zt620d_log_answer_t *answer) {
     answer->records = nullptr;
     answer->record_count = 0;
 }
+
+// ---- the ZT620D driver ----
+
+namespace {
+
+int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r);
+
+// A firmware update changes the layout and version the driver follows: identify again.
+int zt620d_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
+    int rc = dev_zt62x_call(c, r);
+    if (rc != 0) return rc;
+    zt62x_ident_t ident{};
+    dev_driver_request_t again = *r;
+    again.code = ZT62X_REQ_IDENT;
+    again.param1 = nullptr;
+    again.param2 = &ident;
+    return zt620d_call(c, &again);
+}
+
+int zt620d_memory_read(zt620_comm_t *c, uint32_t *size, uint8_t *buffer) {
+    if (size == nullptr || (buffer == nullptr && *size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, 0,
+                          [size, buffer](const uint8_t *data, uint32_t n) {
+                              // The caller's buffer bounds the copy; more is not an answer.
+                              if (n > *size) return SYS_ERROR_INVALID_DATA;
+                              if (n > 0) std::memcpy(buffer, data, n);
+                              *size = n;
+                              return 0;
+                          });
+}
+
+int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
+    switch (r->code) {
+    case ZT620D_REQ_FIRMWARE:
+        return zt620d_firmware(c, r);
+    case ZT62X_REQ_IDENT: {
+        int rc = dev_zt62x_call(c, r);
+        if (rc == 0 && r->param2 != nullptr)
+            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'D', 1, 1);
+        return rc;
+    }
+    case ZT620D_REQ_STATE: {
+        auto *state = static_cast<zt620d_state_t *>(r->param2);
+        if (c->layout != 1) return SYS_E_INTERNAL;
+        if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return zt62x_exchange(c, 65, 0, nullptr, 66, ZT620D_STATE_SIZE, 0,
+                              [state](const uint8_t *data, uint32_t) {
+                                  zt620d_state_from_wire(data, state);
+                                  return 0;
+                              });
+    }
+    case ZT620D_REQ_SETTINGS_READ: {
+        auto *settings = static_cast<zt620d_settings_t *>(r->param2);
+        if (c->layout != 1) return SYS_E_INTERNAL;
+        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return zt62x_exchange(c, 67, 0, nullptr, 68, ZT620D_SETTINGS_SIZE, 0,
+                              [settings](const uint8_t *data, uint32_t) {
+                                  return zt620d_settings_from_wire(data, settings);
+                              });
+    }
+    case ZT620D_REQ_SETTINGS_WRITE: {
+        const auto *settings = static_cast<const zt620d_settings_t *>(r->param1);
+        if (c->layout != 1) return SYS_E_INTERNAL;
+        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t block[ZT620D_SETTINGS_SIZE];
+        zt620d_settings_to_wire(settings, block);
+        return zt62x_exchange_empty(c, 69, sizeof block, block, 70, 30000);
+    }
+    case ZT620D_REQ_CLOCK_SET: {
+        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t clock[ZT62X_CLOCK_BYTES];
+        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
+        if (rc != 0) return rc;
+        return zt62x_exchange_empty(c, 71, sizeof clock, clock, 72, 0);
+    }
+    case ZT620D_REQ_LOG_READ: {
+        auto *answer = static_cast<zt620d_log_answer_t *>(r->param2);
+        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t range[ZT62X_LOG_RANGE_BYTES];
+        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
+        return zt62x_exchange(
+            c, 73, sizeof range, range, 74, -1, 0, [c, answer](const uint8_t *data, uint32_t size) {
+                return zt620d_log_parse(data, size, answer, zt62x_log_progress, c);
+            });
+    }
+    case ZT620D_REQ_LOG_ERASE:
+        return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
+    case ZT620D_REQ_DEVICE_INIT: {
+        int rc = zt62x_exchange_empty(c, 81, 0, nullptr, 82, 30000);
+        // The controller restarts after the order, answered or not.
+        sys_sleep(10000);
+        return rc;
+    }
+    case ZT620D_REQ_MEMORY_READ:
+        return zt620d_memory_read(c, static_cast<uint32_t *>(r->param1),
+                                  static_cast<uint8_t *>(r->param2));
+    case ZT620D_REQ_LOG_FREE:
+        zt620d_log_free(static_cast<zt620d_log_answer_t *>(r->param2));
+        return 0;
+    default:
+        return dev_zt62x_call(c, r);
+    }
+}
+
+} // namespace
+
+int dev_zt620d_call(void *context, dev_driver_request_t *request) {
+    auto *c = static_cast<zt620_comm_t *>(context);
+    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = request->callback;
+    c->user = request->user;
+    return zt620d_call(c, request);
+}
+
+const dev_driver_t dev_zt620d_driver = {
+    VQX_CONTEXT(zt620_comm_t), .init = dev_zt620_init,   .fini = dev_zt620_fini,
+    .open = dev_zt620_open,    .close = dev_zt620_close, .call = dev_zt620d_call,
+};

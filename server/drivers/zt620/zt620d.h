@@ -1,6 +1,7 @@
 // The ZT620D humidity and temperature controller on the ZT620 bus: its records (state,
 // settings, log) and the pure conversions between them and the controller's big-endian wire
-// blocks; the driver's call operation follows below the conversions.
+// blocks; then the driver's call operation (every exchange through zt620_comm_query_locked, in
+// sum mode). The driver keeps no state of its own beyond the bus protocol's context.
 //
 // The settings block carries check marks (0x55, 0xAA, 0x55, 0xAA at bytes 0, 20, 53, 62); a
 // block read with a wrong mark is refused and the record left as it was. The relay bytes hold
@@ -12,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/driver_object.h"
 #include "zt620/zt620c.h"
+#include "zt620/zt62x_request.h"
 
 #define ZT620D_STATE_SIZE 39
 #define ZT620D_SETTINGS_SIZE 63
@@ -71,3 +74,23 @@ void zt620d_settings_to_wire(const zt620d_settings_t *settings, uint8_t *wire);
 int zt620d_log_parse(const uint8_t *data, size_t size, zt620d_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg);
 void zt620d_log_free(zt620d_log_answer_t *answer);
+
+// ---- the ZT620D driver ----
+
+// Request codes of dev_zt620d_call (others go to the common requests of dev_zt62x_call).
+#define ZT620D_REQ_FIRMWARE 5       // the common request, then an identification
+#define ZT620D_REQ_STATE 7          // param2: zt620d_state_t
+#define ZT620D_REQ_SETTINGS_READ 8  // param2: zt620d_settings_t
+#define ZT620D_REQ_SETTINGS_WRITE 9 // param1: const zt620d_settings_t
+#define ZT620D_REQ_CLOCK_SET 10     // param1: const uint32_t, seconds since 1970
+#define ZT620D_REQ_LOG_READ 11 // param1: const zt620a_log_request_t, param2: zt620d_log_answer_t
+#define ZT620D_REQ_LOG_ERASE 12
+#define ZT620D_REQ_DEVICE_INIT 13 // takes at least 10 s: the controller restarts
+#define ZT620D_REQ_MEMORY_READ                                                                     \
+    14                         // param1: uint32_t, the buffer's size in, bytes copied out;
+                               // param2: the buffer. A longer answer is 13, nothing copied.
+#define ZT620D_REQ_LOG_FREE 15 // param2: zt620d_log_answer_t
+
+int dev_zt620d_call(void *context, dev_driver_request_t *request);
+
+extern const dev_driver_t dev_zt620d_driver;

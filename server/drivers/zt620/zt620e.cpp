@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
 
 namespace {
 
@@ -194,3 +196,97 @@ void zt620e_log_free(zt620e_log_answer_t *answer) {
     answer->records = nullptr;
     answer->record_count = 0;
 }
+
+// ---- the ZT620E driver ----
+
+namespace {
+
+int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r);
+
+int zt620e_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
+    int rc = dev_zt62x_call(c, r);
+    if (rc != 0) return rc;
+    zt62x_ident_t ident{};
+    dev_driver_request_t again = *r;
+    again.code = ZT62X_REQ_IDENT;
+    again.param1 = nullptr;
+    again.param2 = &ident;
+    return zt620e_call(c, &again);
+}
+
+int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
+    switch (r->code) {
+    case ZT620E_REQ_FIRMWARE:
+        return zt620e_firmware(c, r);
+    case ZT62X_REQ_IDENT: {
+        int rc = dev_zt62x_call(c, r);
+        // Only layout 6 is accepted as valid; the context keeps the reported layout, which
+        // the block requests still follow.
+        if (rc == 0 && r->param2 != nullptr)
+            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'E', 6, 6);
+        return rc;
+    }
+    case ZT620E_REQ_STATE: {
+        auto *state = static_cast<zt620e_state_t *>(r->param2);
+        const uint8_t layout = c->layout;
+        const size_t size = zt620e_state_size(layout);
+        if (size == 0) return SYS_E_INTERNAL;
+        if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return zt62x_exchange(c, 65, 0, nullptr, 66, int32_t(size), 0,
+                              [state, layout](const uint8_t *data, uint32_t) {
+                                  zt620e_state_from_wire(data, layout, state);
+                                  return 0;
+                              });
+    }
+    case ZT620E_REQ_SETTINGS_WRITE: {
+        const auto *settings = static_cast<const zt620e_settings_t *>(r->param1);
+        const size_t size = zt620e_settings_size(c->layout);
+        if (size == 0) return SYS_E_INTERNAL;
+        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t block[128];
+        zt620e_settings_to_wire(settings, c->layout, block);
+        return zt62x_exchange_empty(c, 67, uint32_t(size), block, 68, 30000);
+    }
+    case ZT620E_REQ_CLOCK_SET: {
+        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t clock[ZT62X_CLOCK_BYTES];
+        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
+        if (rc != 0) return rc;
+        return zt62x_exchange_empty(c, 73, sizeof clock, clock, 74, 0);
+    }
+    case ZT620E_REQ_LOG_READ: {
+        auto *answer = static_cast<zt620e_log_answer_t *>(r->param2);
+        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t range[ZT62X_LOG_RANGE_BYTES];
+        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
+        const uint8_t layout = c->layout;
+        return zt62x_exchange(c, 69, sizeof range, range, 70, -1, 0,
+                              [c, answer, layout](const uint8_t *data, uint32_t size) {
+                                  return zt620e_log_parse(data, size, layout, answer,
+                                                          zt62x_log_progress, c);
+                              });
+    }
+    case ZT620E_REQ_LOG_ERASE:
+        return zt62x_exchange_empty(c, 71, 0, nullptr, 72, 0);
+    case ZT620E_REQ_LOG_FREE:
+        zt620e_log_free(static_cast<zt620e_log_answer_t *>(r->param2));
+        return 0;
+    default:
+        return dev_zt62x_call(c, r);
+    }
+}
+
+} // namespace
+
+int dev_zt620e_call(void *context, dev_driver_request_t *request) {
+    auto *c = static_cast<zt620_comm_t *>(context);
+    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = request->callback;
+    c->user = request->user;
+    return zt620e_call(c, request);
+}
+
+const dev_driver_t dev_zt620e_driver = {
+    VQX_CONTEXT(zt620_comm_t), .init = dev_zt620_init,   .fini = dev_zt620_fini,
+    .open = dev_zt620_open,    .close = dev_zt620_close, .call = dev_zt620e_call,
+};

@@ -1,7 +1,8 @@
 // The ZT620E air-handling controller on the ZT620 bus: its records (state, settings, log) and
 // the pure conversions between them and the controller's big-endian wire blocks, laid out by
-// the data layout version (1 to 6) its identification reports; the driver's call operation
-// follows below the conversions.
+// the data layout version (1 to 6) its identification reports; then the driver's call
+// operation (every exchange through zt620_comm_query_locked, in sum mode). The ZT620E numbers
+// its commands its own way and has no settings read: its settings travel inside the state.
 //
 // Fields are named by the numbers the controller's manual gives them (values 3-15, bytes
 // 2-6, ...), kept in arrays that start at the first number. The flags byte and the five groups
@@ -14,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/driver_object.h"
 #include "zt620/zt620c.h"
+#include "zt620/zt62x_request.h"
 
 #define ZT620E_LOG_HEADER 14
 #define ZT620E_LOG_RECORD_SHORT 58 // layouts below 5
@@ -85,3 +88,18 @@ void zt620e_settings_to_wire(const zt620e_settings_t *settings, uint8_t layout, 
 int zt620e_log_parse(const uint8_t *data, size_t size, uint8_t layout, zt620e_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg);
 void zt620e_log_free(zt620e_log_answer_t *answer);
+
+// ---- the ZT620E driver ----
+
+// Request codes of dev_zt620e_call (others go to the common requests of dev_zt62x_call).
+#define ZT620E_REQ_FIRMWARE 5       // the common request, then an identification
+#define ZT620E_REQ_STATE 7          // param2: zt620e_state_t
+#define ZT620E_REQ_SETTINGS_WRITE 8 // param1: const zt620e_settings_t
+#define ZT620E_REQ_CLOCK_SET 9      // param1: const uint32_t, seconds since 1970
+#define ZT620E_REQ_LOG_READ 10 // param1: const zt620a_log_request_t, param2: zt620e_log_answer_t
+#define ZT620E_REQ_LOG_ERASE 11
+#define ZT620E_REQ_LOG_FREE 12 // param2: zt620e_log_answer_t
+
+int dev_zt620e_call(void *context, dev_driver_request_t *request);
+
+extern const dev_driver_t dev_zt620e_driver;
