@@ -268,9 +268,12 @@ void emu_server::firmware(emu_controller &c) {
     auto end = [&](uint8_t second) {
         if (c.flash_outcome == emu_flash_outcome::verify_failed) {
             say('t');
-        } else {
-            say('u', std::string{char(0), char(second)});
+            return;
         }
+        say('u', std::string{char(0), char(second)});
+        if (c.flash_new_layout != 0) c.layout = c.flash_new_layout;
+        if (c.flash_new_letter != 0) c.app_letter = c.flash_new_letter;
+        c.application = 1;
     };
     if (!old) {
         if (!expect_header(110, uint16_t(k_half + 1), &address)) return;

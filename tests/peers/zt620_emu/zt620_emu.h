@@ -117,6 +117,9 @@ struct emu_controller {
     uint8_t flash_bank = 0x42;          // old procedure: the bank byte for the lower half
     std::string flash_image;            // what arrived, placed at its image offset
     std::vector<std::string> flash_log; // answers sent during programming, in order
+    // What the application reports after a successful programming (0: unchanged).
+    uint8_t flash_new_layout = 0;
+    char flash_new_letter = 0;
 
     // Faults for the next packets addressed to this controller.
     emu_fault fault = emu_fault::none;
