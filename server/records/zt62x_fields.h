@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/pbuf.h"
+#include "records/zt620a_record.h"
 #include "zt620/zt620_comm.h"
 #include "zt620/zt620c.h"
 
@@ -57,21 +58,10 @@ struct zt62x_fields {
         for (int16_t &v : a)
             i16(v);
     }
-    // The identification every current-data record starts with: 15 bytes.
+    // The identification every current-data record starts with (15 bytes), through its own
+    // codec.
     void ident(zt62x_ident_t &id) {
-        u8(id.rom_major);
-        u8(id.rom_minor);
-        u8(id.rom_day);
-        u8(id.rom_month);
-        u16(id.rom_year);
-        u8(id.app_state);
-        u8(id.model);
-        u8(id.flash_major);
-        u8(id.flash_minor);
-        u8(id.flash_day);
-        u8(id.flash_month);
-        u16(id.flash_year);
-        u8(id.layout);
+        if (!stopped()) run(vqxs_zt62x_ident_serialize(pb, mode, &id, 0, size));
     }
 };
 

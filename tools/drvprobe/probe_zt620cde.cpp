@@ -42,7 +42,7 @@ struct probe_zt620_records {
     std::vector<uint8_t> image;
     zt62x_flash_error_t flash_error{};
     std::vector<uint8_t> memory;
-    uint32_t memory_size = 0;
+    zt620a_memory_t memory_request{};
     zt620c_state_t c_state{};
     zt620c_settings_t c_settings{};
     zt620c_log_answer_t c_log{};
@@ -225,11 +225,16 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
     } else if (verb == "gas" && model == probe_c) {
         int64_t v[4] = {};
         for (int k = 0; k < 4; ++k)
-            if (left != 4 || !drvprobe_number(args[k], -32768, 255, &v[k], error)) {
+            if (left != 4 ||
+                !drvprobe_number(args[k], k < 2 ? 0 : -32768, k < 2 ? 255 : 32767, &v[k], error)) {
                 if (error->empty()) *error = "gas takes INTERNAL EXTERNAL INT_O2 EXT_O2";
                 return 87;
             }
-        rec->gas = {uint32_t(v[0]), uint32_t(v[1]), -32768, int16_t(v[2]), -32768, int16_t(v[3])};
+        rec->gas.internal = uint32_t(v[0]);
+        rec->gas.external = uint32_t(v[1]);
+        rec->gas.int_co2 = rec->gas.ext_co2 = -32768;
+        rec->gas.int_o2 = int16_t(v[2]);
+        rec->gas.ext_o2 = int16_t(v[3]);
         request->code = ZT620C_REQ_GAS_SET;
         request->param1 = &rec->gas;
     } else if (verb == "init" && model == probe_d) {
@@ -242,10 +247,9 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             return 87;
         }
         rec->memory.resize(size_t(size));
-        rec->memory_size = uint32_t(size);
+        rec->memory_request = {rec->memory.data(), uint32_t(size), 0};
         request->code = ZT620D_REQ_MEMORY_READ;
-        request->param1 = &rec->memory_size;
-        request->param2 = rec->memory.data();
+        request->param2 = &rec->memory_request;
     } else {
         *error = "unknown request \"" + verb + "\"";
         return 87;
@@ -440,8 +444,8 @@ void probe_zt620_print(const drvprobe_request_t *request, FILE *out) {
             }
         }
     } else if (rec->model == probe_d && code == ZT620D_REQ_MEMORY_READ) {
-        std::fprintf(out, "%u bytes: %s\n", rec->memory_size,
-                     drvprobe_hex(rec->memory.data(), rec->memory_size).c_str());
+        std::fprintf(out, "%u bytes: %s\n", rec->memory_request.length,
+                     drvprobe_hex(rec->memory.data(), rec->memory_request.length).c_str());
     } else {
         std::fprintf(out, "done\n");
     }

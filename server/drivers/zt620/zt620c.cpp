@@ -255,11 +255,11 @@ int zt620c_log_parse(const uint8_t *data, size_t size, zt620c_log_answer_t *answ
     uint16_t count = vqx::get_be16(data + 4);
     // The controller's count is checked against what arrived before any record is read.
     if (size < ZT620C_LOG_HEADER + size_t(count) * ZT620C_LOG_RECORD) return 13;
-    answer->word1 = vqx::get_be16(data);
-    answer->word2 = vqx::get_be16(data + 2);
+    answer->header1 = vqx::get_be16(data);
+    answer->header2 = vqx::get_be16(data + 2);
     answer->record_count = count;
-    answer->word4 = vqx::get_be16(data + 6);
-    answer->word5 = vqx::get_be16(data + 8);
+    answer->header4 = vqx::get_be16(data + 6);
+    answer->header5 = vqx::get_be16(data + 8);
     answer->records = nullptr;
     if (count == 0) return 0;
     auto *records =

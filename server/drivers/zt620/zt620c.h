@@ -139,7 +139,7 @@ typedef struct zt620c_log_record_t {
 
 // A log-read answer: the five header words, then the records (heap array, owned by the answer).
 typedef struct zt620c_log_answer_t {
-    uint16_t word1, word2, record_count, word4, word5;
+    uint16_t header1, header2, record_count, header4, header5;
     zt620c_log_record_t *records;
 } zt620c_log_answer_t;
 

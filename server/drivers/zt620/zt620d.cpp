@@ -121,11 +121,11 @@ int zt620d_log_parse(const uint8_t *data, size_t size, zt620d_log_answer_t *answ
     if (data == nullptr || size < ZT620D_LOG_HEADER) return 13;
     uint16_t count = vqx::get_be16(data + 4);
     if (size < ZT620D_LOG_HEADER + size_t(count) * ZT620D_LOG_RECORD) return 13;
-    answer->word1 = vqx::get_be16(data);
-    answer->word2 = vqx::get_be16(data + 2);
+    answer->header1 = vqx::get_be16(data);
+    answer->header2 = vqx::get_be16(data + 2);
     answer->record_count = count;
-    answer->word4 = vqx::get_be16(data + 6);
-    answer->word5 = vqx::get_be16(data + 8);
+    answer->header4 = vqx::get_be16(data + 6);
+    answer->header5 = vqx::get_be16(data + 8);
     answer->records = nullptr;
     if (count == 0) return 0;
     auto *records =
@@ -174,16 +174,15 @@ int zt620d_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
     return zt620d_call(c, &again);
 }
 
-int zt620d_memory_read(zt620_comm_t *c, uint32_t *size, uint8_t *buffer) {
-    if (size == nullptr || (buffer == nullptr && *size != 0)) return SYS_ERROR_INVALID_PARAMETER;
-    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, 0,
-                          [size, buffer](const uint8_t *data, uint32_t n) {
-                              // The caller's buffer bounds the copy; more is not an answer.
-                              if (n > *size) return SYS_ERROR_INVALID_DATA;
-                              if (n > 0) std::memcpy(buffer, data, n);
-                              *size = n;
-                              return 0;
-                          });
+int zt620d_memory_read(zt620_comm_t *c, zt620a_memory_t *m) {
+    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, 0, [m](const uint8_t *data, uint32_t n) {
+        // The caller's buffer bounds the copy; more is not an answer.
+        if (n > m->size) return SYS_ERROR_INVALID_DATA;
+        if (n > 0) std::memcpy(m->buffer, data, n);
+        m->length = n;
+        return 0;
+    });
 }
 
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
@@ -249,8 +248,7 @@ int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
         return rc;
     }
     case ZT620D_REQ_MEMORY_READ:
-        return zt620d_memory_read(c, static_cast<uint32_t *>(r->param1),
-                                  static_cast<uint8_t *>(r->param2));
+        return zt620d_memory_read(c, static_cast<zt620a_memory_t *>(r->param2));
     case ZT620D_REQ_LOG_FREE:
         zt620d_log_free(static_cast<zt620d_log_answer_t *>(r->param2));
         return 0;

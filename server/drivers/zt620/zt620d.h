@@ -61,7 +61,7 @@ typedef struct zt620d_log_record_t {
 } zt620d_log_record_t;
 
 typedef struct zt620d_log_answer_t {
-    uint16_t word1, word2, record_count, word4, word5;
+    uint16_t header1, header2, record_count, header4, header5;
     zt620d_log_record_t *records;
 } zt620d_log_answer_t;
 
@@ -86,10 +86,8 @@ void zt620d_log_free(zt620d_log_answer_t *answer);
 #define ZT620D_REQ_LOG_READ 11 // param1: const zt620a_log_request_t, param2: zt620d_log_answer_t
 #define ZT620D_REQ_LOG_ERASE 12
 #define ZT620D_REQ_DEVICE_INIT 13 // takes at least 10 s: the controller restarts
-#define ZT620D_REQ_MEMORY_READ                                                                     \
-    14                         // param1: uint32_t, the buffer's size in, bytes copied out;
-                               // param2: the buffer. A longer answer is 13, nothing copied.
-#define ZT620D_REQ_LOG_FREE 15 // param2: zt620d_log_answer_t
+#define ZT620D_REQ_MEMORY_READ 14 // param2: zt620a_memory_t; an answer longer than its buffer is 13
+#define ZT620D_REQ_LOG_FREE 15    // param2: zt620d_log_answer_t
 
 int dev_zt620d_call(void *context, dev_driver_request_t *request);
 

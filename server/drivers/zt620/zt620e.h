@@ -69,7 +69,7 @@ typedef struct zt620e_log_record_t {
 } zt620e_log_record_t;
 
 typedef struct zt620e_log_answer_t {
-    uint16_t word1, word2, record_count, word4, word5;
+    uint16_t header1, header2, record_count, header4, header5;
     zt620e_log_record_t *records;
 } zt620e_log_answer_t;
 

@@ -1,7 +1,7 @@
 // What the ZT620C, ZT620D and ZT620E call operations share on top of the bus protocol
-// (zt620/zt620_comm.h): the log-read range and gas records they take, the 7-byte clock and
-// 10-byte log-range forms they send, one model exchange with the answer's buffer released on
-// every path, and the model check after an identification.
+// (zt620/zt620_comm.h) and the ZT620A's records (the log-read range, the gas order, the memory
+// buffer): the 7-byte clock and 10-byte log-range forms they send, one model exchange with the
+// answer's buffer released on every path, and the model check after an identification.
 //
 // No state; each helper runs on the calling request's thread. zt62x_exchange holds the channel
 // lock for its exchange (zt620_comm_query_locked).
@@ -10,23 +10,7 @@
 #include <cstdint>
 
 #include "zt620/zt620_comm.h"
-
-// The range of a log read (the first parameter of the log-read requests).
-typedef struct zt620a_log_request_t {
-    uint32_t time_from; // seconds since 1970, controller time
-    uint32_t time_to;   // 0x7FFFFFFF: up to the newest record
-    uint16_t selector;  // passed to the controller unchanged
-} zt620a_log_request_t;
-
-// Gas measuring valves and results (request 100), sent by the gas exchange loop.
-typedef struct vqxs_zt62x_gas_set_t {
-    uint32_t internal; // internal measuring valve: 0 close, 1 open
-    uint32_t external; // outside-air measuring valve
-    int16_t int_co2;   // ppm, -32768 none
-    int16_t int_o2;    // 0.1 %, -32768 none
-    int16_t ext_co2;
-    int16_t ext_o2;
-} vqxs_zt62x_gas_set_t;
+#include "zt620/zt620a.h" // the log range and gas records every model takes
 
 // Wire sizes of the request data.
 #define ZT62X_CLOCK_BYTES 7

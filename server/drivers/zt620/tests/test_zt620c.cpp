@@ -165,8 +165,8 @@ TEST(Zt620cLog, RecordsUnpackWithProgressAndShortAnswersAreRefused) {
     zt620c_progress_seen.clear();
     std::vector<uint8_t> a = zt620c_log_answer(3);
     ASSERT_EQ(zt620c_log_parse(a.data(), a.size(), &answer, zt620c_progress, nullptr), 0);
-    EXPECT_EQ(answer.word1, 1);
-    EXPECT_EQ(answer.word5, 5);
+    EXPECT_EQ(answer.header1, 1);
+    EXPECT_EQ(answer.header5, 5);
     ASSERT_EQ(answer.record_count, 3);
     const zt620c_log_record_t &r = answer.records[2];
     EXPECT_EQ(r.time, 0x65000002u);
@@ -201,9 +201,9 @@ TEST(Zt620cLog, RecordsUnpackWithProgressAndShortAnswersAreRefused) {
     for (const auto &c : shorts) {
         a = zt620c_log_answer(c.count, c.cut);
         zt620c_log_answer_t untouched{};
-        untouched.word1 = 77;
+        untouched.header1 = 77;
         EXPECT_EQ(zt620c_log_parse(a.data(), a.size(), &untouched, nullptr, nullptr), 13);
-        EXPECT_EQ(untouched.word1, 77);
+        EXPECT_EQ(untouched.header1, 77);
         EXPECT_EQ(untouched.records, nullptr);
     }
     const uint8_t header_only[9] = {};

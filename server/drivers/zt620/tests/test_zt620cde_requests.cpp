@@ -127,7 +127,13 @@ bytes zt620c_state_bytes(int16_t value_b) {
 TEST_F(Zt620cdeRequests, OrdersSendTheirCommandAndBytes) {
     uint32_t time = 1700000000; // 14 November 2023, 22:13:20 UTC
     int16_t air[2] = {655, -12};
-    vqxs_zt62x_gas_set_t gas{1, 0, 1500, 209, -32768, -32768};
+    vqxs_zt62x_gas_set_t gas{};
+    gas.internal = 1;
+    gas.external = 0;
+    gas.int_co2 = 1500;
+    gas.int_o2 = 209;
+    gas.ext_co2 = -32768;
+    gas.ext_o2 = -32768;
     zt620c_settings_t c_settings{};
     c_settings.f47 = 1000;
     zt620d_settings_t d_settings{};
@@ -392,10 +398,10 @@ TEST_F(Zt620cdeRequests, MemoryReadCopiesAtMostTheCallersBufferAndInitWaitsTenSe
             script_->answer(answer(88, data));
         }
         std::vector<uint8_t> buffer(r.room + 1, 0xEE);
-        uint32_t size = r.room;
-        EXPECT_EQ(r.result, call(ZT620D_REQ_MEMORY_READ, &size, buffer.data()));
+        zt620a_memory_t memory{buffer.data(), r.room, 0};
+        EXPECT_EQ(r.result, call(ZT620D_REQ_MEMORY_READ, nullptr, &memory));
         if (r.result == 0) {
-            EXPECT_EQ(size, r.answer);
+            EXPECT_EQ(memory.length, r.answer);
             if (r.answer > 0) {
                 EXPECT_EQ(buffer[r.answer - 1], 0x5C);
             }
