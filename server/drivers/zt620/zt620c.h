@@ -55,9 +55,6 @@ void zt620_rows_write(const zt620_setting_row_t *rows, size_t count, const void 
 // 0x8000.
 uint16_t zt620_packed10(const uint8_t *group, unsigned k);
 
-// Log answers carry five 16-bit header words; the third is the record count.
-#define ZT620_LOG_WORDS 10
-
 // ---- ZT620C records ----
 
 #define ZT620C_STATE_SIZE 70

@@ -318,4 +318,55 @@ TEST_F(Zt620cdeEmu, LongLogsArriveAsMultiPacketTransfersWithProgress) {
     }
 }
 
+// After a successful firmware update the ZT620D and ZT620E identify again, so the driver follows
+// the new firmware's data layout and version; a failed programming leaves them as they were.
+TEST_F(Zt620cdeEmu, FirmwareUpdateIdentifiesTheNewFirmware) {
+    std::vector<uint8_t> image(65536);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 7);
+    struct {
+        char model;
+        uint8_t layout, new_layout;
+        zt620_emu::emu_flash_outcome outcome;
+        const dev_driver_t *driver;
+        uint8_t expect_layout;
+        uint16_t expect_flash;
+    } rows[] = {
+        {'E', 4, 6, zt620_emu::emu_flash_outcome::ok, &dev_zt620e_driver, 6, 0x060A},
+        {'E', 4, 6, zt620_emu::emu_flash_outcome::verify_failed, &dev_zt620e_driver, 4, 0},
+        {'D', 1, 1, zt620_emu::emu_flash_outcome::ok, &dev_zt620d_driver, 1, 0x060A},
+    };
+    unsigned address = 40;
+    for (const auto &r : rows) {
+        emu_controller &c = emu_->add(address++, r.model);
+        c.layout = r.layout;
+        c.flash_outcome = r.outcome;
+        c.flash_new_layout = r.new_layout;
+    }
+    start();
+    address = 40;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(1, r.model) + std::to_string(int(r.outcome)));
+        const uint32_t a = address++;
+        void *ctx = nullptr;
+        ASSERT_EQ(0, driver_object_create(&ctx, r.driver));
+        contexts_.push_back({ctx, r.driver});
+        const dev_driver_open_t o{&dev_, path_.c_str(), &a};
+        ASSERT_EQ(0, r.driver->open(ctx, &o));
+        auto *comm = static_cast<zt620_comm_t *>(ctx);
+        zt62x_ident_t id{};
+        ASSERT_EQ(0, call(r.driver, ctx, ZT62X_REQ_IDENT, nullptr, &id));
+        EXPECT_EQ(comm->layout, r.layout);
+        zt62x_firmware_t fw{image.data(), uint32_t(image.size())};
+        zt62x_flash_error_t result{};
+        g_values.clear();
+        ASSERT_EQ(0, call(r.driver, ctx, 5, &fw, &result));
+        EXPECT_EQ(g_values.front(), 7620);
+        EXPECT_EQ(comm->layout, r.expect_layout);
+        if (r.outcome == zt620_emu::emu_flash_outcome::ok) {
+            EXPECT_EQ(comm->flash_version, r.expect_flash);
+        }
+    }
+}
+
 } // namespace zt620cde_emu_test
