@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "ztdp/cargo_logger.h"
 #include "ztdp/depot_logger.h"
 
 extern const drvprobe_row_t drvprobe_row_depot_logger;
+extern const drvprobe_row_t drvprobe_row_cargo_logger;
 
 namespace {
 
@@ -24,6 +26,9 @@ TEST(DrvprobeDepotCargo, WordsBecomeTheDriversRequest) {
         {{"wait=1"}, 87, 0, &drvprobe_row_depot_logger},
         {{"data", "more"}, 87, 0, &drvprobe_row_depot_logger},
         {{"erase"}, 87, 0, &drvprobe_row_depot_logger},
+        {{"data"}, 0, CARGO_REQ_DATA, &drvprobe_row_cargo_logger},
+        {{"wait=2", "logs"}, 0, CARGO_REQ_LOGS, &drvprobe_row_cargo_logger},
+        {{"hide"}, 87, 0, &drvprobe_row_cargo_logger},
     };
     for (const auto &c : cases) {
         std::vector<std::string> words = c.words;
@@ -36,7 +41,7 @@ TEST(DrvprobeDepotCargo, WordsBecomeTheDriversRequest) {
         EXPECT_EQ(c.result, rc) << c.row->name << " " << words.front();
         if (rc == 0) {
             EXPECT_EQ(c.code, request.code) << words.front();
-            EXPECT_NE(nullptr, request.param2) << words.front();
+            EXPECT_TRUE(request.param1 || request.param2) << words.front();
         } else {
             EXPECT_FALSE(error.empty()) << words.front();
         }
