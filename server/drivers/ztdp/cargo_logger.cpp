@@ -131,31 +131,34 @@ int cargo_take_packet(void *user, const uint8_t *packet, uint32_t length) {
     const uint8_t type = ztdp_packet_type(packet);
     sys_mutex_lock(&c->lock);
     c->last_request = 0;
+    if (ztdp_find_option(packet, length, ZTDP_OPT_SEQUENCE, &v, &vn) && vn == 2)
+        c->session.logger_sequence = ztlog_be16(v);
+    else
+        c->session.logger_sequence = c->session.sequence;
+    // The contact's first packet names the logger's session, firmware and feature level; the
+    // answers that follow carry none of them.
     if (!c->session.contact_open) {
         if (!ztdp_find_option(packet, length, ZTDP_OPT_SESSION, &v, &vn) || vn != 4) {
             sys_mutex_unlock(&c->lock);
             return ZTLOG_E_DATA;
         }
         std::memcpy(c->session.id, v, 4);
+        const uint8_t *fw = nullptr, *level = nullptr;
+        uint32_t fwn = 0, leveln = 0;
+        ztdp_version_t version{};
+        if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FIRMWARE, &fw, &fwn) ||
+            !ztdp_version_from_item(&version, fw, fwn) ||
+            !ztdp_find_id(packet, length, 0, ZTDP_ID_FEATURE_LEVEL, &level, &leveln) ||
+            leveln != 2) {
+            c->data.version_valid = 0;
+            sys_mutex_unlock(&c->lock);
+            return ZTLOG_E_DATA;
+        }
+        c->data.firmware = version;
+        c->data.feature_level = uint16_t(level[0] << 8 | level[1]);
+        c->data.version_valid = 1;
         c->session.contact_open = 1;
     }
-    if (ztdp_find_option(packet, length, ZTDP_OPT_SEQUENCE, &v, &vn) && vn == 2)
-        c->session.logger_sequence = ztlog_be16(v);
-    else
-        c->session.logger_sequence = c->session.sequence;
-    const uint8_t *fw = nullptr, *level = nullptr;
-    uint32_t fwn = 0, leveln = 0;
-    ztdp_version_t version{};
-    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FIRMWARE, &fw, &fwn) ||
-        !ztdp_version_from_item(&version, fw, fwn) ||
-        !ztdp_find_id(packet, length, 0, ZTDP_ID_FEATURE_LEVEL, &level, &leveln) || leveln != 2) {
-        c->data.version_valid = 0;
-        sys_mutex_unlock(&c->lock);
-        return ZTLOG_E_DATA;
-    }
-    c->data.firmware = version;
-    c->data.feature_level = uint16_t(level[0] << 8 | level[1]);
-    c->data.version_valid = 1;
     if (c->data.feature_level == 0 || c->data.feature_level > 1) {
         sys_mutex_unlock(&c->lock);
         return 0;

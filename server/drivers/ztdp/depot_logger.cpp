@@ -380,25 +380,25 @@ int depot_read_names(depot_logger_ctx_t *ctx, const ztlog_io_t *io, depot_exchan
 
 // ---- hooks of the logger server ----
 
-ztlog_io_t depot_client_io(depot_logger_ctx_t *ctx) {
+// The I/O of the device's one logger (its client of the logger server).
+ztlog_io_t depot_client_io(ztlog_client_t *link) {
     ztlog_io_t io;
     io.send = [](void *u, const uint8_t *packet, uint32_t length, uint32_t timeout_ms) {
-        auto *c = static_cast<depot_logger_ctx_t *>(u);
-        return ztlog_client_write(&c->server, c->client, packet, length, timeout_ms);
+        auto *l = static_cast<ztlog_client_t *>(u);
+        return ztlog_client_write(l->owner, l, packet, length, timeout_ms);
     };
     io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t timeout_ms) {
-        auto *c = static_cast<depot_logger_ctx_t *>(u);
-        return ztlog_client_receive(c->client, buffer, length, timeout_ms);
+        return ztlog_client_receive(static_cast<ztlog_client_t *>(u), buffer, length, timeout_ms);
     };
-    io.flush = [](void *u) {
-        object_fifo_flush(&static_cast<depot_logger_ctx_t *>(u)->client->queue);
-    };
-    io.user = ctx;
+    io.flush = [](void *u) { object_fifo_flush(&static_cast<ztlog_client_t *>(u)->queue); };
+    io.user = link;
     return io;
 }
 
 int depot_hook_create(void *driver, ztlog_client_t *client) {
+    // Made before its thread starts: the thread's service may look for it at once.
     client->data = driver;
+    static_cast<depot_logger_ctx_t *>(driver)->client = client;
     return 0;
 }
 
@@ -406,9 +406,9 @@ void depot_hook_destroy(void *, ztlog_client_t *client) {
     client->data = nullptr;
 }
 
-void depot_hook_serve(void *driver, ztlog_client_t *) {
+void depot_hook_serve(void *driver, ztlog_client_t *link) {
     auto *ctx = static_cast<depot_logger_ctx_t *>(driver);
-    ztlog_io_t io = depot_client_io(ctx);
+    ztlog_io_t io = depot_client_io(link);
     depot_logger_service(ctx, &io);
     depot_logger_close_contact(ctx, &io);
     depot_locked_snapshot(ctx);
