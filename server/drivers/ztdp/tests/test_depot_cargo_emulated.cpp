@@ -2,8 +2,9 @@
 // (tests/peers/zt_logger/depot_cargo.py): a DEPOT-LOGGER's full reading through its catalogue
 // (ids 0, 5, then the end), the quick reading from its recent samples, a configuration change
 // that rereads the names, a second logger refused while the first one's logs wait and taken once
-// the model took them; two CARGO-LOGGER terminals downloading their shipments, and a terminal's
-// comment and settings requests answered from the model only for its own serial.
+// the model took them; two CARGO-LOGGER terminals downloading their shipments (one more behind
+// the relay on "proxy:"), and a terminal's comment and settings requests answered from the
+// model only for its own serial.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -15,6 +16,8 @@
 #include "vqx_test.h"
 #include "common/comm/inet.h"
 #include "common/comm/udps.h"
+#include "ztdp/ztdp_proxy.h"
+#include "ztlog_test_relay.h"
 #include "ztdp/cargo_logger.h"
 #include "ztdp/depot_logger.h"
 
@@ -183,6 +186,46 @@ TEST_F(cargo_emulated, a_terminal_asking_for_another_shipment_gets_no_answer) {
     EXPECT_EQ(2u, count_of(out, "unanswered 31")) << out;
     EXPECT_EQ(0u, count_of(out, "answer 31")) << out;
     EXPECT_NE(std::string::npos, out.find("close 31\n")) << out; // its data contact is served
+}
+
+TEST(cargo_proxy, a_terminal_behind_the_relay_is_served_through_the_tunnel) {
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_proxy}));
+    ztlog_test::logger_relay relay;
+    relay.answer_greeting = true;
+    std::string path = "proxy:127.0.0.1/" + std::to_string(relay.tunnel_port()) +
+                       "/pw/user/7/first/second";
+    comm_device_t dev;
+    comm_device_init(&dev);
+    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
+    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &dev_cargo_logger_driver));
+    dev_driver_open_t open{&dev, path.c_str(), nullptr};
+    ASSERT_EQ(0, dev_cargo_logger_driver.open(ctx, &open));
+    cargo_logger_data_list_t list;
+    dev_driver_request_t poll{CARGO_REQ_DATA, &list, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_TRUE(vqx_test::wait_until([&] { return dev_cargo_logger_driver.call(ctx, &poll) == 0; }));
+
+    vqx_test::child_process emulator({vqx_test::peer_program("depot_cargo"), "--model", "cargo",
+                                      "--udp", "127.0.0.1:" + std::to_string(relay.logger_port()),
+                                      "--logger", "41", "--awake", "1.5"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    EXPECT_NE(std::string::npos, emulator.output().find("close 41\n")) << emulator.output();
+    EXPECT_GT(relay.targets_seen.load(), 0); // the answers addressed to the terminal's model
+
+    std::vector<cargo_logger_taken_t> taken;
+    dev_driver_request_t logs{CARGO_REQ_LOGS, &taken, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(0, dev_cargo_logger_driver.call(ctx, &logs));
+    ASSERT_EQ(1u, taken.size());
+    EXPECT_EQ(41u, taken[0].serial);
+    ASSERT_EQ(1u, taken[0].logs.size());
+
+    dev_cargo_logger_driver.close(ctx);
+    comm_device_close(&dev);
+    driver_object_destroy(&ctx, &dev_cargo_logger_driver);
+    comm_device_destroy(&dev);
 }
 
 } // namespace depot_cargo_emulated_tests
