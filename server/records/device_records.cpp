@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "records/depot_logger_record.h"
 #include "records/k480_record.h"
+#include "records/receiver_record.h"
 #include "records/zt512_record.h"
 
 #define K480_ROW(name, type)                                                                       \
@@ -49,6 +51,12 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The Wi-Fi loggers: a header and the list of the device's loggers.
     {"ZT512", 90, sizeof(vqxc_zt512_data_t), vqxc_zt512_data_serialize, VQXC_ZT512_RECORD_VERSION},
     {"ZT527", 97, sizeof(vqxc_zt512_data_t), vqxc_zt527_data_serialize, VQXC_ZT527_RECORD_VERSION},
+    // The storage logger: its logger record as one block; the shipment terminals: a receiver
+    // record of 248-byte units.
+    {"DEPOT-LOGGER", 98, sizeof(vqxc_depot_data_t), vqxc_depot_data_serialize,
+     VQXC_DEPOT_RECORD_VERSION},
+    {"CARGO-LOGGER", 111, sizeof(vqxc_receiver_data_t), vqxc_cargo_data_serialize,
+     VQXC_CARGO_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
