@@ -33,7 +33,7 @@ size_t count_of(const std::string &text, const std::string &needle) {
 // A driver opened on a free "udps:" port.
 class on_udps : public ::testing::Test {
   protected:
-    void open(const dev_driver_t *driver) {
+    void open(const dev_driver_t *driver, const void *param = nullptr) {
         driver_ = driver;
         ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_udps}));
         port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
@@ -42,7 +42,7 @@ class on_udps : public ::testing::Test {
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         ASSERT_EQ(0, driver_object_create(&ctx_, driver));
-        dev_driver_open_t o{&dev_, path_.c_str(), nullptr};
+        dev_driver_open_t o{&dev_, path_.c_str(), param};
         ASSERT_EQ(0, driver->open(ctx_, &o));
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
     }
@@ -177,6 +177,28 @@ TEST_F(cargo_emulated, two_terminals_download_their_shipments_and_get_their_comm
     ASSERT_EQ(2u, list.loggers.size());
     EXPECT_EQ(31u, list.loggers[0].serial);
     EXPECT_EQ(1, list.loggers[1].position_valid);
+}
+
+// Terminals are made by any datagram and never removed: the device's cap keeps their number
+// bounded, as for the other loggers of the server pattern.
+class cargo_capped : public on_udps {
+  protected:
+    void SetUp() override {
+        cargo_logger_open_param_t p{};
+        p.max_clients = 1;
+        open(&dev_cargo_logger_driver, &p);
+    }
+};
+
+TEST_F(cargo_capped, a_terminal_beyond_the_devices_cap_is_not_served) {
+    std::string out = run("cargo", {"--logger", "31", "--logger", "32"});
+    EXPECT_NE(std::string::npos, out.find("close 31\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("timeout 32\n")) << out;
+    EXPECT_EQ(0u, count_of(out, "rx 32")) << out;
+    cargo_logger_data_list_t list;
+    ASSERT_EQ(0, call(CARGO_REQ_DATA, &list, nullptr));
+    ASSERT_EQ(1u, list.loggers.size());
+    EXPECT_EQ(31u, list.loggers[0].serial);
 }
 
 TEST_F(cargo_emulated, a_terminal_asking_for_another_shipment_gets_no_answer) {
