@@ -31,8 +31,8 @@ def _load_helpers():
         path = os.path.join(here, name)
         if os.path.exists(path):
             loader = importlib.machinery.SourceFileLoader("zt_logger_helpers", path)
-            spec = importlib.util.spec_from_loader(loader.name, loader)
-            module = importlib.util.module_from_spec(spec)
+            plan = importlib.util.spec_from_loader(loader.name, loader)
+            module = importlib.util.module_from_spec(plan)
             loader.exec_module(module)
             return module
     raise SystemExit("zt_logger not found beside " + here)
