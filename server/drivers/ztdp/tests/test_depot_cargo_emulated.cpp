@@ -124,8 +124,15 @@ TEST_F(depot_emulated, full_reading_quick_reading_names_and_a_second_logger) {
     EXPECT_EQ(0u, count_of(out, "rx 77 131 ")) << out;
     EXPECT_NE(std::string::npos, out.find("close 77\n")) << out;
 
+    // The quick reading took the recent samples newer than the catalogue's end.
+    depot_logger_log_set_t quick = take();
+    ASSERT_FALSE(quick.logs.empty());
+    for (const depot_logger_log_t &l : quick.logs) {
+        EXPECT_GE(l.records.size(), 1u);
+        EXPECT_LE(l.records.size(), 2u);
+    }
+
     // Now that the logs are taken, logger 88 replaces 77 and gets its own full reading.
-    take();
     out = run("depot", {"--logger", "88"});
     EXPECT_NE(std::string::npos, out.find("rx 88 129 6\n")) << out;
     EXPECT_EQ(88u, serial());
