@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "records/depot_logger_record.h"
 #include "records/k480_record.h"
+#include "records/receiver_record.h"
 #include "records/zt512_record.h"
 #include "records/zt620a_record.h"
 #include "records/zt620c_record.h"
@@ -59,6 +61,12 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"ZT620C", 52, sizeof(zt620c_data_t), vqxs_zt620c_data_serialize, VQXS_ZT620C_RECORD_VERSION},
     {"ZT620D", 53, sizeof(zt620d_data_t), vqxs_zt620d_data_serialize, VQXS_ZT620D_RECORD_VERSION},
     {"ZT620E", 54, sizeof(zt620e_data_t), vqxs_zt620e_data_serialize, VQXS_ZT620E_RECORD_VERSION},
+    // The storage logger: its logger record as one block; the shipment terminals: a receiver
+    // record of 248-byte units.
+    {"DEPOT-LOGGER", 98, sizeof(vqxc_depot_data_t), vqxc_depot_data_serialize,
+     VQXC_DEPOT_RECORD_VERSION},
+    {"CARGO-LOGGER", 111, sizeof(vqxc_receiver_data_t), vqxc_cargo_data_serialize,
+     VQXC_CARGO_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

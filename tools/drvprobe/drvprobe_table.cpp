@@ -9,6 +9,8 @@ extern const drvprobe_row_t drvprobe_row_modbus;
 extern const drvprobe_row_t drvprobe_row_k480;
 extern const drvprobe_row_t drvprobe_row_zt512;
 extern const drvprobe_row_t drvprobe_row_zt527;
+extern const drvprobe_row_t drvprobe_row_depot_logger;
+extern const drvprobe_row_t drvprobe_row_cargo_logger;
 extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
@@ -76,6 +78,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_k480,
     &drvprobe_row_zt512,
     &drvprobe_row_zt527,
+    &drvprobe_row_depot_logger,
+    &drvprobe_row_cargo_logger,
     &drvprobe_row_zt424,
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,
