@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "controls/report_model.h"
+#include "controls/report_print.h"
+#include "ui/draw_surface.h"
 
 namespace {
 
@@ -642,4 +650,105 @@ TEST(ReportPrint, PagesAcrossAndDown) {
     layout.PagePlace(layout.pagesDown + 1, &across, &down);
     EXPECT_EQ(across, 2);
     EXPECT_EQ(down, 0);
+}
+
+namespace {
+
+// Four columns, three of them of 50-character texts, and 30 rows: on a page 210 mm by 60 mm the
+// fourth column goes to a second page across and the rows take two pages down.
+struct RptWideTable : RptFixture {
+    RptWideTable() : RptFixture({"Czas", "Temperatura/Wilgotność", "Kolumna C", "Kolumna D"}) {
+        const std::string wide(50, 'x');
+        for (int i = 0; i < 30; ++i) {
+            const std::string first = "row" + std::to_string(i);
+            Row({first.c_str(), wide.c_str(), wide.c_str(), ("d" + std::to_string(i) + wide).c_str()});
+        }
+    }
+};
+
+bool rpt_has(const std::vector<std::string> &texts, const std::string &text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+} // namespace
+
+TEST(ReportPrint, PagesThroughTheSurface) {
+    RptWideTable t;
+    vqxw::recording_surface surface(210, 60);
+    const report_print_layout layout = report_print_begin(t.m, surface);
+    ASSERT_EQ(layout.pagesAcross, 2);
+    ASSERT_EQ(layout.pagesDown, 2);
+    struct Page {
+        int page;
+        std::vector<std::string> present, absent;
+    };
+    const Page pages[] = {
+        {1, {"Okno", "1/4", "Czas", "Kolumna C", "row0"}, {"Kolumna D", "row29", "SIG"}},
+        {2, {"2/4", "Czas", "row29"}, {"row0", "Kolumna D", "SIG"}},
+        {3, {"3/4", "Czas", "Kolumna D", "row0", "d0" + std::string(50, 'x')}, {"Kolumna C", "SIG"}},
+        {4, {"4/4", "Czas", "Kolumna D", "row29", "SIG"}, {"Kolumna C"}},
+    };
+    for (const Page &p : pages) {
+        surface.clear();
+        report_print_page(t.m, layout, surface, p.page, "Okno", "SIG");
+        const std::vector<std::string> texts = surface.texts();
+        for (const std::string &s : p.present) EXPECT_TRUE(rpt_has(texts, s)) << p.page << " " << s;
+        for (const std::string &s : p.absent) EXPECT_FALSE(rpt_has(texts, s)) << p.page << " " << s;
+    }
+    // The title over the 50-character column is not broken (it is narrower than the data);
+    // over a narrow column it breaks after the slash.
+    RptFixture narrow({"Temperatura/Wilgotność"});
+    narrow.Row({"12.5"});
+    const report_print_layout n = report_print_begin(narrow.m, surface);
+    EXPECT_EQ(n.columns[0].title, "Temperatura/\nWilgotność");
+    surface.clear();
+    report_print_page(narrow.m, n, surface, 1, "Okno", "");
+    EXPECT_TRUE(rpt_has(surface.texts(), "Temperatura/"));
+    EXPECT_TRUE(rpt_has(surface.texts(), "Wilgotność"));
+}
+
+TEST(ReportPrint, PdfShowsTitlesPagesAndSignature) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    RptWideTable t;
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("rptprint%1.pdf").arg(getpid()));
+    report_print_layout layout;
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QSizeF(210, 60), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        vqxw::painter_surface surface(painter, writer);
+        layout = report_print_begin(t.m, surface);
+        ASSERT_GE(layout.pagesAcross, 2);
+        ASSERT_NE(layout.columns[2].page, layout.columns[3].page);
+        for (int page = 1; page <= layout.MaxPage(); ++page) {
+            if (page > 1) writer.newPage();
+            report_print_page(t.m, layout, surface, page, "Okno raportu",
+                              report_signature_line(true, 0, ""));
+        }
+    }
+    QProcess run;
+    run.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    QFile::remove(path);
+    const QStringList pages = text.split(QChar('\f'), Qt::SkipEmptyParts);
+    const int last = layout.MaxPage();
+    ASSERT_EQ(pages.size(), last) << text.toStdString();
+    for (int p = 0; p < last; ++p) {
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Okno raportu"))) << p;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("%1/%2").arg(p + 1).arg(last))) << p;
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Czas"))) << p; // column 0 on every page
+        EXPECT_EQ(pages[p].contains(QStringLiteral("Data i czas wydruku:")), p == last - 1) << p;
+    }
+    // Pages run down the first section before across: its last page down ends the rows, the
+    // first page of the section of the last column begins them again.
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("row0 ")));
+    EXPECT_TRUE(pages[layout.pagesDown - 1].contains(QStringLiteral("row29")));
+    const int section = layout.columns[3].page;
+    const QString first = pages[(section - 1) * layout.pagesDown];
+    EXPECT_TRUE(first.contains(QStringLiteral("Kolumna D")));
+    EXPECT_TRUE(first.contains(QStringLiteral("row0 ")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Kolumna C")));
 }
