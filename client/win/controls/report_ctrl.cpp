@@ -577,12 +577,16 @@ int CReportCtrl::LastWholeVisibleRow() const {
 void CReportCtrl::UpdateScrollBars() {
     if (!GetRedraw()) return;
     const int count = GetRowCount();
-    int shown = 0;
-    if (!IsVirtual())
-        for (int item : GetRowOrder())
-            if ((GetItemStruct(item)->state & RCIS_FILTERED) == 0) ++shown;
-    if (IsVirtual()) shown = count;
     const int fit = std::max(1, viewport()->height() / std::max(m_rowHeight, 1));
+    // Hidden rows count only when there are enough rows to matter.
+    int shown = count;
+    if (!IsVirtual() && count > fit) {
+        shown = 0;
+        for (int item : GetRowOrder()) {
+            if ((GetItemStruct(item)->state & RCIS_FILTERED) == 0) ++shown;
+            if (shown > fit) break;
+        }
+    }
     verticalScrollBar()->setRange(0, shown > fit ? count - 1 : 0);
     verticalScrollBar()->setPageStep(fit);
     const int total = GetTotalWidth();

@@ -364,17 +364,26 @@ int CReportModel::InsertItemStruct(const structITEMINFO &info) {
     int item = info.iItem;
     const int count = static_cast<int>(m_items.size());
     if (item < 0 || item > count) item = count;
+    const bool append = item == count;
+    // A valid row map stays valid when the item is appended as the last row, so that filling
+    // a list costs no rebuild per row.
+    const bool keepMap = append && !m_rowMapDirty && m_itemToRow.size() == m_items.size();
     m_items.insert(m_items.begin() + item, NewItem());
-    for (int &r : m_rows)
-        if (r >= item) ++r;
-    for (int &s : m_selected)
-        if (s >= item) ++s;
+    if (!append) {
+        for (int &r : m_rows)
+            if (r >= item) ++r;
+        for (int &s : m_selected)
+            if (s >= item) ++s;
+    }
+    const int row = std::min(item, static_cast<int>(m_rows.size()));
+    m_rows.insert(m_rows.begin() + row, item);
+    if (keepMap && row == static_cast<int>(m_rows.size()) - 1)
+        m_itemToRow.push_back(row);
+    else
+        m_rowMapDirty = true;
     structITEMINFO set = info;
     set.iItem = item;
     SetItem(set);
-    const int row = std::min(item, static_cast<int>(m_rows.size()));
-    m_rows.insert(m_rows.begin() + row, item);
-    m_rowMapDirty = true;
     ++m_visibleCount;
     if (m_focusRow >= row) ++m_focusRow;
     OnChanged();

@@ -4,9 +4,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QDir>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,7 +297,44 @@ TEST(ReportTableView, FilterCopyAndExport) {
         std::stringstream got;
         got << in.rdbuf();
         EXPECT_EQ(got.str(), c.bytes) << c.name;
+        if (report_export_is_csv(path)) {
+            // Python's csv module reads the file back, after iconv from Windows-1250.
+            const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+            if (!QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() &&
+                !QStandardPaths::findExecutable(QStringLiteral("iconv")).isEmpty()) {
+                QProcess read;
+                read.start(sh, {QStringLiteral("-c"),
+                                QStringLiteral("iconv -f CP1250 -t UTF-8 '%1' | python3 -c 'import csv, sys; "
+                                               "print(repr(list(csv.reader(sys.stdin, delimiter=\";\"))))'")
+                                    .arg(QString::fromStdString(path))});
+                ASSERT_TRUE(read.waitForFinished(30000));
+                EXPECT_EQ(QString::fromUtf8(read.readAllStandardOutput()).trimmed().toStdString(),
+                          "[['Nazwa', 'Opis'], ['Łódź', 'tekst; z \"cudzysłowem\"'], ['Kraków', '50%']]");
+            }
+        }
         unlink(path.c_str());
+    }
+    // A disk that fills up (a file size limit stands in for it): message 1191 and no file, not
+    // even a partial one.
+    {
+        struct sigaction ignore = {}, old = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old);
+        struct rlimit limit = {}, saved = {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        limit = saved;
+        limit.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        vqxw::message_box_script full;
+        const int message = view.ExportTo(dir + "/full.csv");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        sigaction(SIGXFSZ, &old, nullptr);
+        EXPECT_EQ(message, 1191);
+        ASSERT_EQ(full.boxes().size(), 1u);
+        EXPECT_EQ(full.boxes()[0].text, QStringLiteral("Błąd zapisu do pliku"));
+        QDir left(QString::fromStdString(dir));
+        EXPECT_TRUE(left.entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << left.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     }
     // A folder that does not exist cannot be opened: message 1190, no file.
     vqxw::message_box_script script;
