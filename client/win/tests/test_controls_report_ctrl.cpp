@@ -343,3 +343,41 @@ TEST(ReportTableView, FilterCopyAndExport) {
     EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Błąd otwarcia pliku do zapisu"));
     rmdir(dir.c_str());
 }
+
+namespace {
+
+// A control whose wheel setting is given by the test.
+class RptWheelCtrl : public CReportCtrl {
+public:
+    int lines = 3;
+    int GetMouseScrollLines() const override { return lines; }
+};
+
+} // namespace
+
+TEST(ReportCtrl, WheelScrollsLinesOrPages) {
+    RptWheelCtrl ctrl;
+    ctrl.resize(320, 200);
+    CReportModel::structSUBITEM c;
+    c.title = "A";
+    ctrl.DefineColumn(0, c);
+    ctrl.ActivateColumn(0, 0);
+    for (int i = 0; i < 100; ++i) ctrl.AddItem("r");
+    ctrl.show();
+    rptc_drain();
+    struct Case {
+        int lines;
+        int notches; // positive: towards the user (down the list)
+        int first;   // the first visible row after it, from row 0
+    };
+    const int page = ctrl.PageRows();
+    const Case cases[] = {{3, 1, 3}, {1, 2, 2}, {-1, 1, page}, {-1, 2, 2 * page}};
+    for (const Case &k : cases) {
+        ctrl.verticalScrollBar()->setValue(0);
+        ctrl.lines = k.lines;
+        QWheelEvent wheel(QPointF(10, 10), ctrl.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -120 * k.notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(ctrl.viewport(), &wheel);
+        EXPECT_EQ(ctrl.GetFirstVisibleRow(), k.first) << k.lines << " " << k.notches;
+    }
+}
