@@ -186,12 +186,32 @@ TEST(ReportCtrl, HeaderDragReordersUnlessRefused) {
     h->onEndDrag = [h](int) { return h->DropOrder() < 0 ? 1 : 0; };
     drag(50, 90);
     EXPECT_EQ(t.ctrl.GetColumnFromPosition(0), 1);
-    // A click without a drag sorts by the column.
+    // While dragging, the marker stands at the drop place: right of the middle of the item
+    // under the cursor.
+    rptc_mouse(h->viewport(), QEvent::MouseButtonPress, {50, y}, Qt::LeftButton, Qt::LeftButton);
+    rptc_mouse(h->viewport(), QEvent::MouseMove, {70, y}, Qt::NoButton, Qt::LeftButton);
+    rptc_mouse(h->viewport(), QEvent::MouseMove, {230, y}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(h->IsDragging());
+    EXPECT_EQ(h->DropOrder(), 2);
+    rptc_mouse(h->viewport(), QEvent::MouseMove, {270, y}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(h->DropOrder(), 3);
+    rptc_mouse(h->viewport(), QEvent::MouseButtonRelease, {270, y}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(h->IsDragging());
+    EXPECT_EQ(h->DropOrder(), -1);
+    EXPECT_EQ(t.ctrl.GetColumnFromPosition(2), 1);
+    // A drag the owner refuses at its start shows nothing and reorders nothing.
+    h->onBeginDrag = [](int) { return 1; };
+    drag(50, 280);
+    EXPECT_FALSE(h->IsDragging());
+    EXPECT_EQ(t.ctrl.GetColumnFromPosition(2), 1);
+    h->onBeginDrag = nullptr;
+    // A click without a drag sorts by the column shown there (definition 0 at position 1).
+    ASSERT_EQ(t.ctrl.GetColumnFromPosition(1), 0);
     rptc_mouse(h->viewport(), QEvent::MouseButtonPress, {150, y}, Qt::LeftButton, Qt::LeftButton);
     rptc_mouse(h->viewport(), QEvent::MouseButtonRelease, {150, y}, Qt::LeftButton, Qt::NoButton);
     int def = -1;
     EXPECT_EQ(t.ctrl.GetSortSettings(&def, nullptr), 1);
-    EXPECT_EQ(def, 2);
+    EXPECT_EQ(def, 0);
 }
 
 TEST(ReportCtrl, HeaderWidthLimits) {
