@@ -17,6 +17,8 @@
 
 #include "controls/report_ctrl.h"
 #include "controls/table_view.h"
+#include "shell/app.h"
+#include "shell/client_config.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -272,6 +274,15 @@ TEST(ReportCtrl, SelectedTextColour) {
 }
 
 TEST(ReportTableView, FilterCopyAndExport) {
+    // Fields are joined by the client's list separator: ';' here, whatever the locale says.
+    CClientConfig *config = GetClientConfig();
+    const char savedSeparator = config->m_listSeparatorOption;
+    config->SetListSeparator(';');
+    struct Restore {
+        CClientConfig *config;
+        char separator;
+        ~Restore() { config->SetListSeparator(separator); }
+    } restore{config, savedSeparator};
     CTableView view;
     view.resize(600, 300);
     view.OnInitialUpdate();
