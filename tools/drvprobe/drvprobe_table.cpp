@@ -9,6 +9,7 @@ extern const drvprobe_row_t drvprobe_row_modbus;
 extern const drvprobe_row_t drvprobe_row_k480;
 extern const drvprobe_row_t drvprobe_row_zt512;
 extern const drvprobe_row_t drvprobe_row_zt527;
+extern const drvprobe_row_t drvprobe_row_zt514;
 extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
@@ -71,6 +72,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_k480,
     &drvprobe_row_zt512,
     &drvprobe_row_zt527,
+    &drvprobe_row_zt514,
     &drvprobe_row_zt424,
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,
