@@ -43,6 +43,7 @@ class Logger514:
         self.latched = True
         w = self.words
         w[0] = 0x0031               # channel 1 temperature, channel 2 humidity
+        w[2] = 0x0002               # channel 1 above its high threshold
         w[3] = 0x0001               # a latched alarm of channel 1
         w[7], w[8] = 215, 480
         w[16] = 600
