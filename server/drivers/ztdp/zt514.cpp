@@ -585,7 +585,7 @@ int zt514_download(zt514_ctx_t *ctx, zt514_client_t *c) {
                 const uint8_t *p = c->image.data() + size_t(oldest) * ZT514_PAGE_SIZE;
                 if (!c->image.empty() && (p[0] & 0x80)) {
                     uint32_t minutes = p[2] | (p[3] << 8) | (uint32_t(p[4]) << 16);
-                    int32_t t = minutes ? int32_t(ZT514_EPOCH + minutes * 60u) : 0;
+                    int32_t t = minutes ? zt514_time(uint64_t(minutes) * 60u) : 0;
                     if (t != 0 && t < last_time && last_ok) start = last_page;
                 }
             }
@@ -908,7 +908,7 @@ int zt514_decode_packet(zt514_ctx_t *ctx, zt514_client_t *c, const uint8_t *pack
         if (n != 6 || sent_n != 4 || std::memcmp(payload, sent, 4) != 0) return ZT514_E_DATA;
         uint32_t value = payload[0] | (payload[1] << 8) | (payload[2] << 16) |
                          (uint32_t(payload[3]) << 24);
-        d.status.logger_time = int32_t(ZT514_EPOCH + value);
+        d.status.logger_time = zt514_time(value);
         return 0;
     }
     case ZT514_TYPE_CLEAR: {

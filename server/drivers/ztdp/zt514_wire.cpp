@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -32,6 +33,11 @@ void zt514_copy_text(char *out, size_t capacity, const uint8_t *in, size_t lengt
 }
 
 } // namespace
+
+int32_t zt514_time(uint64_t since_2012) {
+    const uint64_t t = ZT514_EPOCH + since_2012;
+    return t > uint64_t(INT32_MAX) ? 0 : int32_t(t);
+}
 
 bool zt514_firmware_at_most(const ztdp_version_t *v, unsigned a, unsigned b, unsigned c) {
     return v->major * 10000u + v->minor * 100u + v->patch <= a * 10000u + b * 100u + c;
@@ -174,8 +180,7 @@ int zt514_status_decode(const uint8_t *payload, uint32_t length, const ztdp_vers
     s.w15_high = uint8_t(w[15] >> 8);
     for (unsigned i = 16; i <= 36; ++i)
         if (have[i]) zt514_settings_word(&s, i, w[i], fw);
-    if (have[37] || have[38])
-        s.logger_time = int32_t(ZT514_EPOCH + (uint32_t(w[37]) | (uint32_t(w[38]) << 16)));
+    if (have[37] || have[38]) s.logger_time = zt514_time(uint32_t(w[37]) | (uint32_t(w[38]) << 16));
     s.current_page = w[39];
     s.wrap_counter = w[40];
     s.gsm_signal = uint8_t(113 - 2 * (w[41] & 0xFF));
@@ -191,7 +196,7 @@ int zt514_status_decode(const uint8_t *payload, uint32_t length, const ztdp_vers
     s.counters[3] = uint8_t(w[45] >> 8);
     if (w[46] != 0 || w[47] != 0) {
         uint32_t minutes = w[46] + 65536u * (w[47] & 0xFF);
-        s.partial_time = int32_t(ZT514_EPOCH + minutes * 60u);
+        s.partial_time = zt514_time(uint64_t(minutes) * 60u);
     }
     s.partial_count = uint8_t(w[47] >> 8);
     for (unsigned i = 0; i < ZT514_PARTIAL_VALUES; ++i) s.partial_values[i] = w[48 + i];
@@ -428,8 +433,8 @@ void zt514_pages_decode(const uint8_t *image, const uint8_t valid[ZT514_PAGES],
         const uint32_t h = p[5];
         bool used = false;
         for (uint32_t j = 0; j < h; ++j) {
-            int32_t t = int32_t(ZT514_EPOCH + minutes * 60u + j * period * 60u);
-            if (t <= *previous) continue;
+            int32_t t = zt514_time(uint64_t(minutes) * 60u + uint64_t(j) * period * 60u);
+            if (t == 0 || t <= *previous) continue;
             zt514_record_t r;
             std::memset(&r, 0, sizeof(r));
             r.time = t;

@@ -173,6 +173,10 @@ typedef struct zt514_sms_t {
     char sender[ZT514_SMS_SENDER_SIZE];
 } zt514_sms_t;
 
+// A logger time (seconds since 2012) as seconds since 1970, or 0 when a signed 32-bit time
+// cannot hold it (after 2038): such a time is taken as none.
+int32_t zt514_time(uint64_t since_2012);
+
 // Firmware a.b.c or older (major, minor and patch weighed 10000, 100, 1).
 bool zt514_firmware_at_most(const ztdp_version_t *v, unsigned a, unsigned b, unsigned c);
 // Firmware 1.0.5 build 5 or older; a build of 0 (a release) is later than every build.

@@ -577,3 +577,32 @@ TEST(zt514_wire, operator_codes_the_modem_may_be_given) {
 }
 
 } // namespace
+
+namespace {
+
+// Times the logger can give that lie beyond what a signed 32-bit time holds (after 2038) are
+// taken as no time: no partial page, no clock, no samples of such a page.
+TEST(zt514_wire, times_beyond_a_signed_32_bit_time_are_no_times) {
+    auto p = status_payload(0, 72, {{0, 0x0031}, {18, 0x0300}, {19, 10}, {37, 0xFFFF},
+                                    {38, 0xFFFF}, {46, 0xFFFF}, {47, 0x02FF}, {48, 1}});
+    zt514_status_t s{};
+    ASSERT_EQ(0, zt514_status_decode(p.data(), uint32_t(p.size()), &k_new, &s));
+    EXPECT_EQ(0, s.partial_time);
+    EXPECT_EQ(0, s.logger_time);
+    std::vector<zt514_record_t> out;
+    int32_t previous = 0;
+    zt514_partial_decode(&s, &previous, &out);
+    EXPECT_TRUE(out.empty());
+
+    s = two_channel_status();
+    std::vector<uint8_t> image(ZT514_IMAGE_SIZE, 0);
+    uint8_t valid[ZT514_PAGES] = {};
+    auto late = page_of(0x03, 10, 0xFFFFF0, {{200, 500}});
+    std::memcpy(image.data() + 2 * ZT514_PAGE_SIZE, late.data(), ZT514_PAGE_SIZE);
+    valid[2] = 1;
+    uint32_t pages = 0;
+    zt514_pages_decode(image.data(), valid, &s, &k_new, &previous, &out, &pages);
+    EXPECT_TRUE(out.empty());
+}
+
+} // namespace
