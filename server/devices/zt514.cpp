@@ -487,6 +487,19 @@ void zt514dev_stop(vqxs_device_t *device) {
 
 // ---- device functions ----
 
+// Function 2: the client's settings image to the driver's record. Fields carrying the
+// placeholder the client was shown keep the logger's own values (the driver's rule).
+int zt514dev_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_zt514_settings_t *>(request->param1);
+    zt514_settings_t settings;
+    zt514_device_settings_in(in->image, &settings);
+    vqxs_device_request_t call = *request;
+    call.code = ZT514_REQ_SETTINGS;
+    call.param1 = &settings;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
 // Function 19: the client's 32 characters become the driver's operator-code record; the driver
 // refuses anything but the characters of such codes, and a code that does not fit, with 87.
 int zt514dev_operator(vqxs_device_t *device, vqxs_device_request_t *request) {
@@ -507,6 +520,8 @@ int zt514dev_operator(vqxs_device_t *device, vqxs_device_request_t *request) {
     { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
 
 const vqxs_device_command_entry_t zt514dev_commands[] = {
+    {ZT514_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt514_settings_serialize, nullptr,
+     zt514dev_settings, "Zapis ustawień rejestratora", 0},
     ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
                          "Kasowanie pamięci rejestracji"),
     ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
@@ -533,10 +548,48 @@ const vqxs_device_command_entry_t zt514dev_commands[] = {
 
 union zt514dev_records {
     uint16_t serial;
+    vqxc_zt514_settings_t settings;
     vqxc_zt514_ussd_t ussd;
 };
 
 } // namespace
+
+void zt514_device_settings_in(const uint8_t *image, zt514_settings_t *out) {
+    std::memset(out, 0, sizeof *out);
+    auto u16 = [&](size_t at) { return uint16_t(image[at] | (image[at + 1] << 8)); };
+    auto text = [&](char *field, size_t capacity, size_t at, size_t n) {
+        size_t len = strnlen(reinterpret_cast<const char *>(image + at), n);
+        len = std::min(len, capacity - 1);
+        std::memcpy(field, image + at, len);
+    };
+    out->w16 = u16(VQXC_ZT514_S_INTERVAL);
+    for (size_t i = 0; i < 16; ++i) out->w17[i] = image[VQXC_ZT514_S_SWITCHES1 + i] != 0;
+    for (size_t i = 0; i < 4; ++i) out->w18[i] = image[VQXC_ZT514_S_SWITCHES2 + i] != 0;
+    for (size_t i = 0; i < 8; ++i) out->logged[i] = image[VQXC_ZT514_S_SWITCHES2 + 4 + i] != 0;
+    out->period = image[VQXC_ZT514_S_LOGGING];
+    out->w19_high = image[VQXC_ZT514_S_LOGGING + 1];
+    std::memcpy(out->unused, image + VQXC_ZT514_S_LOGGING + 2, sizeof out->unused);
+    for (size_t i = 0; i < 8; ++i) {
+        out->threshold_a[i] = u16(VQXC_ZT514_S_LOW + 2 * i);
+        out->threshold_b[i] = u16(VQXC_ZT514_S_HIGH + 2 * i);
+    }
+    out->w20_low = image[VQXC_ZT514_S_DELAYS];
+    out->w20_high = image[VQXC_ZT514_S_DELAYS + 1];
+    text(out->name, sizeof out->name, VQXC_ZT514_S_NAME, 32);
+    text(out->server1, sizeof out->server1, VQXC_ZT514_S_ACCOUNT, 6);
+    text(out->server2, sizeof out->server2, VQXC_ZT514_S_PASSWORD, 24);
+    text(out->code, sizeof out->code, VQXC_ZT514_S_PIN, 6);
+    for (size_t i = 0; i < 5; ++i)
+        text(out->texts[i], sizeof out->texts[i], VQXC_ZT514_S_TEXTS + 50 * i, 50);
+    for (size_t i = 0; i < 5; ++i)
+        text(out->numbers[i], sizeof out->numbers[i], VQXC_ZT514_S_NUMBERS + 16 * i, 16);
+    const uint8_t *changes = image + VQXC_ZT514_S_CHANGES;
+    out->name_changed = changes[0] || image[VQXC_ZT514_S_RENAME];
+    out->server_changed = changes[1] != 0;
+    out->user_changed = changes[2] != 0;
+    for (size_t i = 0; i < 5; ++i) out->block0_changed[i] = changes[3 + i] != 0;
+    out->serial = u16(VQXC_ZT514_S_SERIAL);
+}
 
 std::string zt514_device_series(const uint8_t kinds[ZT514_CHANNELS], unsigned channel) {
     if (channel >= ZT514_CHANNELS) return "";

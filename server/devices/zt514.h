@@ -49,6 +49,10 @@ uint32_t zt514_device_alarms(const zt514_data_t *logger, bool missing);
 bool zt514_device_missing(uint32_t now, uint32_t last_contact, uint16_t interval,
                           uint32_t factor);
 
+// The client's 540-byte settings image (function 2, records/zt514_record.h) as the driver's
+// settings record (request 2), texts cut to the driver's fields and terminated.
+void zt514_device_settings_in(const uint8_t *image, zt514_settings_t *out);
+
 // One SMS of the device's list: the logger and the message.
 typedef struct zt514_device_sms_t {
     uint16_t serial;

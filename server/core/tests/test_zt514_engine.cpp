@@ -17,15 +17,20 @@
 #include <vector>
 
 #include "channels.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/services.h"
 #include "core/site.h"
+#include "core/status.h"
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
 #include "isql.h"
 #include "peers.h"
+#include "records/device_records.h"
+#include "records/zt514_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 #include "ztdp/zt514.h"
@@ -108,6 +113,20 @@ class Zt514Engine : public ::testing::Test {
         EXPECT_TRUE(emulator.ok());
         EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
         return emulator.output();
+    }
+    // A device function of the device (command 8): its answer's code.
+    uint32_t function(uint32_t code, vqxc_record_codec_t codec, void *record) {
+        uint32_t size = 4;
+        codec(nullptr, PBUF_MODE_SIZE, record, 1, &size);
+        pbuf_t pb;
+        pbuf_init(&pb);
+        pbuf_put_u32(&pb, size);
+        codec(&pb, PBUF_MODE_ENCODE, record, 1, nullptr);
+        std::string data(reinterpret_cast<char *>(pb.data), pb.length);
+        pbuf_free(&pb);
+        vqx_test::packet rep;
+        EXPECT_EQ(client_->request(8, (code << 16) | 5u, data, &rep), 0);
+        return vqxs_packet_code(rep.header.parameter);
     }
     // The loggers the class's cache file holds, with the time of the newest sample taken.
     std::vector<std::pair<uint16_t, int32_t>> saved_loggers() {
@@ -199,6 +218,34 @@ TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     stop();
     EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/T"), 92);
     EXPECT_EQ(rows_of("Lab/Gsm/Logger 42/RH"), 92);
+}
+
+TEST_F(Zt514Engine, FunctionsReachTheLoggersOrdersAndRefuseWhatIsNoOperatorCode) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return saved_loggers().size() == 2; }));
+    // An operator code goes to the logger's modem as text: only the characters of such codes.
+    vqxc_zt514_ussd_t code{};
+    code.serial = 41;
+    std::strcpy(code.code, "*101#;ATD112;");
+    // The driver's 87 reaches the client as the engine's system error.
+    EXPECT_EQ(function(ZT514_REQ_OPERATOR, vqxc_zt514_ussd_serialize, &code),
+              uint32_t(VQXS_E_SYSTEM));
+    std::strcpy(code.code, "*101#");
+    EXPECT_EQ(function(ZT514_REQ_OPERATOR, vqxc_zt514_ussd_serialize, &code), 0u);
+    // The settings wait for the logger's next contact; a logger the device does not know is 13.
+    vqxc_zt514_settings_t settings{};
+    settings.image[VQXC_ZT514_S_SERIAL] = 41;
+    settings.image[VQXC_ZT514_S_CHANGES + 7] = 1;
+    EXPECT_EQ(function(ZT514_REQ_SETTINGS, vqxc_zt514_settings_serialize, &settings), 0u);
+    settings.image[VQXC_ZT514_S_SERIAL] = 43;
+    EXPECT_EQ(function(ZT514_REQ_SETTINGS, vqxc_zt514_settings_serialize, &settings),
+              uint32_t(VQXS_E_DEVICE_DATA));
+    // Both orders are carried out at the logger's next contact.
+    std::string output = run_loggers();
+    EXPECT_NE(output.find("rx 41 write config"), std::string::npos) << output;
+    EXPECT_NE(output.find("rx 41 operator *101#"), std::string::npos) << output;
+    EXPECT_EQ(output.find("rx 42 operator"), std::string::npos) << output;
 }
 
 } // namespace

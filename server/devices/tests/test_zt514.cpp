@@ -112,3 +112,51 @@ TEST(Zt514Class, TheKeywordResolvesToItsClass) {
 }
 
 } // namespace
+
+#include "records/zt514_record.h"
+
+namespace {
+
+TEST(Zt514Class, ClientSettingsBecomeTheDriversRecord) {
+    uint8_t image[VQXC_ZT514_SETTINGS_SIZE] = {};
+    image[0] = 0x58, image[1] = 0x02;           // 600 s
+    image[2 + 11] = 1;                          // SMS to number 3 (word 17 flag 12)
+    image[18 + 2] = 1;                          // store enthalpy
+    image[22 + 7] = 1;                          // input 8 on
+    image[32] = 10;                             // logging period
+    image[92] = 0xF6, image[93] = 0xFF;         // low threshold of input 1: -10
+    image[108 + 14] = 0x2C, image[108 + 15] = 1; // high threshold of input 8: 300
+    image[124] = 5;
+    std::memcpy(image + 127, "Stacja", 6);
+    std::memcpy(image + 160, "12345", 5);
+    std::memcpy(image + 166, "****", 4);
+    std::memset(image + 191, '9', 6);           // a PIN filling its field
+    std::memcpy(image + 197, "internet", 8);
+    std::memcpy(image + 447 + 16, "+48600100200", 12);
+    image[527] = 0, image[126] = 1;             // rename
+    image[528] = 1, image[534] = 1;
+    image[536] = 41;
+    zt514_settings_t s;
+    zt514_device_settings_in(image, &s);
+    EXPECT_EQ(600, s.w16);
+    EXPECT_EQ(1, s.w17[ZT514_W17_SMS3]);
+    EXPECT_EQ(1, s.w18[2]);
+    EXPECT_EQ(1, s.logged[7]);
+    EXPECT_EQ(10, s.period);
+    EXPECT_EQ(0xFFF6, s.threshold_a[0]);
+    EXPECT_EQ(300, s.threshold_b[7]);
+    EXPECT_EQ(5, s.w20_low);
+    EXPECT_STREQ("Stacja", s.name);
+    EXPECT_STREQ("12345", s.server1);
+    EXPECT_STREQ("****", s.server2);
+    EXPECT_STREQ("99999", s.code); // cut to the driver's field
+    EXPECT_STREQ("internet", s.texts[0]);
+    EXPECT_STREQ("+48600100200", s.numbers[1]);
+    EXPECT_EQ(1, s.name_changed);
+    EXPECT_EQ(1, s.server_changed);
+    EXPECT_EQ(0, s.user_changed);
+    EXPECT_EQ(1, s.block0_changed[4]);
+    EXPECT_EQ(41u, s.serial);
+}
+
+} // namespace
