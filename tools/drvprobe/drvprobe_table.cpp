@@ -11,6 +11,7 @@ extern const drvprobe_row_t drvprobe_row_zt512;
 extern const drvprobe_row_t drvprobe_row_zt527;
 extern const drvprobe_row_t drvprobe_row_depot_logger;
 extern const drvprobe_row_t drvprobe_row_cargo_logger;
+extern const drvprobe_row_t drvprobe_row_zt514;
 extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
@@ -80,6 +81,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt527,
     &drvprobe_row_depot_logger,
     &drvprobe_row_cargo_logger,
+    &drvprobe_row_zt514,
     &drvprobe_row_zt424,
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,

@@ -459,7 +459,8 @@ def serve_tcp(args, loggers):
         for lg in loggers:
             conn = socket.create_connection((host, int(port)), timeout=args.awake)
             # The greeting and the report in one write: the server must tell them apart.
-            conn.sendall(("ZT512#%d" % lg.serial).encode() + lg.report())
+            greeting = getattr(lg, "greeting", "ZT512#")
+            conn.sendall(("%s%d" % (greeting, lg.serial)).encode() + lg.report())
             out("report %d" % lg.serial)
             closed = False
             deadline = time.monotonic() + args.window
@@ -558,7 +559,9 @@ def main():
     p.add_argument("--tcp", help="server HOST:PORT to connect to, greet and report")
     p.add_argument("--serial", help="serial line (pty) of one logger in direct mode")
     p.add_argument("--logger", type=int, action="append", required=True, help="serial number")
-    p.add_argument("--model", choices=["512", "527"], default="512", help="logger model")
+    p.add_argument("--model", choices=["512", "527", "514"], default="512", help="logger model")
+    p.add_argument("--sms", action="append", default=[],
+                   help="ZT514: a message in the modem, SENDER:TEXT (repeatable)")
     p.add_argument("--pages", type=int, default=3, help="measurement pages in memory")
     p.add_argument("--interval", type=int, default=10, help="logging interval, minutes")
     p.add_argument("--wakes", type=int, default=1, help="wake-ups of each logger")
@@ -582,6 +585,9 @@ def main():
         t0 = int(time.time()) - args.pages * Logger527.SAMPLES * args.interval * 60 - 3600
     loggers = [kind(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
                for s in args.logger]
+    if args.model == "514":  # the GSM logger: its own module beside this file
+        import zt514_logger
+        loggers = zt514_logger.make(args, out, build_packet, items)
     if args.report_every and args.model == "512":
         for logger in loggers:
             logger.registers[6] = args.report_every & 0xFFFF
