@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/k480.h"
+#include "devices/modbus_universal.h"
 #include "devices/zt512.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -71,7 +72,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT952", nullptr},
     {"I7188E", nullptr},
     {"MEMMERT", nullptr},
-    {"MODBUS_UNIVERSAL", nullptr},
+    {"MODBUS_UNIVERSAL", modbus_universal_device_query},
     {"PLANET_ICA102", nullptr},
     {"ADAM4017", nullptr},
     {"MPP04", nullptr},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/k480_record.h"
+#include "records/modbus_universal_record.h"
 #include "records/zt512_record.h"
 
 #define K480_ROW(name, type)                                                                       \
@@ -49,6 +50,9 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The Wi-Fi loggers: a header and the list of the device's loggers.
     {"ZT512", 90, sizeof(vqxc_zt512_data_t), vqxc_zt512_data_serialize, VQXC_ZT512_RECORD_VERSION},
     {"ZT527", 97, sizeof(vqxc_zt512_data_t), vqxc_zt527_data_serialize, VQXC_ZT527_RECORD_VERSION},
+    // Any Modbus instrument from a configured register map: its list of register values.
+    {"MODBUS_UNIVERSAL", 60, sizeof(vqxc_mbu_data_t), vqxc_modbus_universal_data_serialize,
+     VQXC_MBU_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
