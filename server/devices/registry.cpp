@@ -13,6 +13,7 @@
 #include "devices/k480.h"
 #include "devices/modbus_universal.h"
 #include "devices/zt512.h"
+#include "devices/zt821.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -65,7 +66,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT702SER", nullptr},
     {"ZT704SER", nullptr},
     {"ZT820", nullptr},
-    {"ZT821", nullptr},
+    {"ZT821", zt821_device_query},
     {"ZT824", nullptr},
     {"ZT826", nullptr},
     {"ZT827", nullptr},

@@ -6,6 +6,7 @@
 #include "records/k480_record.h"
 #include "records/modbus_universal_record.h"
 #include "records/zt512_record.h"
+#include "records/zt821_record.h"
 
 #define K480_ROW(name, type)                                                                       \
     { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
@@ -53,6 +54,8 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // Any Modbus instrument from a configured register map: its list of register values.
     {"MODBUS_UNIVERSAL", 60, sizeof(vqxc_mbu_data_t), vqxc_modbus_universal_data_serialize,
      VQXC_MBU_RECORD_VERSION},
+    // The relay module: identity words and the eight relay states.
+    {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
