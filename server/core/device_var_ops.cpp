@@ -22,10 +22,16 @@ int device_var_ops_set_group(vqxs_vars_t *vars, void *var, const char *path, con
                                      group, nullptr, -1);
 }
 
+int device_var_ops_modify(vqxs_vars_t *vars, const char *path, const char *device,
+                          const void *context, uint32_t size) {
+    return vqxs_var_modify(vars, vqxs_var_find(vars, path), device, context, size);
+}
+
 const vqxs_device_var_ops_t g_device_var_ops = {
     device_var_ops_set,
     device_var_ops_set_value,
     device_var_ops_set_group,
+    device_var_ops_modify,
 };
 
 } // namespace

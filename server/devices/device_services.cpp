@@ -395,6 +395,16 @@ int vqxs_device_set_text_var(vqxs_device_t *device, vqxs_vars_t *vars, void **, 
     return ops->set_value(vars, path.c_str(), value, valid);
 }
 
+int vqxs_device_var_writable(vqxs_device_t *device, vqxs_vars_t *vars, const char *name,
+                             const void *context, uint32_t size) {
+    const vqxs_device_var_ops_t *ops = g_devsvc_var_ops.load();
+    if (device == nullptr || name == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "device variable without name");
+    if (ops == nullptr || ops->modify == nullptr) return 0; // no table that takes writes
+    std::string path = std::string(device->name) + '/' + name;
+    return ops->modify(vars, path.c_str(), device->name, context, size);
+}
+
 int vqxs_device_publish_time_var(vqxs_device_t *device, vqxs_vars_t *vars) {
     if (device == nullptr || !device->comm_time_valid) return 0;
     if (g_devsvc_var_ops.load() == nullptr) return 0;

@@ -98,6 +98,10 @@ typedef struct vqxs_device_var_ops_t {
     // position.
     int (*set_group)(vqxs_vars_t *vars, void *var, const char *path, const char *group,
                      uint16_t position);
+    // Makes the variable of path writable: a write of it reaches the named device's
+    // VQXS_QUERY_WRITE_VALUE with a copy of the size bytes of context. May be NULL.
+    int (*modify)(vqxs_vars_t *vars, const char *path, const char *device, const void *context,
+                  uint32_t size);
 } vqxs_device_var_ops_t;
 // NULL removes them. Set while no device runs.
 void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops);
@@ -113,6 +117,9 @@ int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, b
                         const char *group, uint16_t position, uint16_t kind, const char *info);
 int vqxs_device_set_text_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot,
                              const char *name, bool valid, const void *value);
+// Makes "<device>/<name>" writable with a copy of the write context (see modify above).
+int vqxs_device_var_writable(vqxs_device_t *device, vqxs_vars_t *vars, const char *name,
+                             const void *context, uint32_t size);
 // The device-time variable "Time" (only once the device reported a communication time).
 int vqxs_device_publish_time_var(vqxs_device_t *device, vqxs_vars_t *vars);
 

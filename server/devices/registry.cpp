@@ -11,8 +11,10 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/k480.h"
+#include "devices/modbus_universal.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
+#include "devices/zt821.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -65,14 +67,14 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT702SER", nullptr},
     {"ZT704SER", nullptr},
     {"ZT820", nullptr},
-    {"ZT821", nullptr},
+    {"ZT821", zt821_device_query},
     {"ZT824", nullptr},
     {"ZT826", nullptr},
     {"ZT827", nullptr},
     {"ZT952", nullptr},
     {"I7188E", nullptr},
     {"MEMMERT", nullptr},
-    {"MODBUS_UNIVERSAL", nullptr},
+    {"MODBUS_UNIVERSAL", modbus_universal_device_query},
     {"PLANET_ICA102", nullptr},
     {"ADAM4017", nullptr},
     {"MPP04", nullptr},

@@ -5,12 +5,14 @@
 
 #include "records/depot_logger_record.h"
 #include "records/k480_record.h"
+#include "records/modbus_universal_record.h"
 #include "records/receiver_record.h"
 #include "records/zt512_record.h"
 #include "records/zt620a_record.h"
 #include "records/zt620c_record.h"
 #include "records/zt620d_record.h"
 #include "records/zt620e_record.h"
+#include "records/zt821_record.h"
 
 #define K480_ROW(name, type)                                                                       \
     { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
@@ -67,6 +69,11 @@ const vqxc_device_model_t vqxc_device_models[] = {
      VQXC_DEPOT_RECORD_VERSION},
     {"CARGO-LOGGER", 111, sizeof(vqxc_receiver_data_t), vqxc_cargo_data_serialize,
      VQXC_CARGO_RECORD_VERSION},
+    // Any Modbus instrument from a configured register map: its list of register values.
+    {"MODBUS_UNIVERSAL", 60, sizeof(vqxc_mbu_data_t), vqxc_modbus_universal_data_serialize,
+     VQXC_MBU_RECORD_VERSION},
+    // The relay module: identity words and the eight relay states.
+    {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

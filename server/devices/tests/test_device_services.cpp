@@ -413,7 +413,8 @@ int devsvc_var_set_group(vqxs_vars_t *, void *, const char *, const char *group,
     ++g_devsvc_var.groups;
     return 0;
 }
-const vqxs_device_var_ops_t g_devsvc_var_ops = {devsvc_var_set, nullptr, devsvc_var_set_group};
+const vqxs_device_var_ops_t g_devsvc_var_ops = {devsvc_var_set, nullptr, devsvc_var_set_group,
+                                                 nullptr};
 
 TEST_F(DeviceServices, DeviceTimeVariableOnceTheDeviceReportedItsTime) {
     vqxs_device_set_var_ops(&g_devsvc_var_ops);

@@ -61,12 +61,12 @@ TEST(DeviceRegistry, LookupIsExactAndCaseSensitive) {
 
 TEST(DeviceRegistry, UnbuiltClassIsRefusedWithItsText) {
     vqxs_device_query_t query = registry_test_query;
-    EXPECT_EQ(vqxs_device_class_resolve("MODBUS_UNIVERSAL", &query), VQXS_E_INVALID_DEVICE);
+    EXPECT_EQ(vqxs_device_class_resolve("PLANET_ICA102", &query), VQXS_E_INVALID_DEVICE);
     EXPECT_EQ(query, nullptr);
     EXPECT_NE(registry_last_error_text().find("device class not available in this build"),
               std::string::npos)
         << registry_last_error_text();
-    EXPECT_NE(registry_last_error_text().find("<MODBUS_UNIVERSAL>"), std::string::npos);
+    EXPECT_NE(registry_last_error_text().find("<PLANET_ICA102>"), std::string::npos);
 }
 
 TEST(DeviceRegistry, UnknownTypeIsAConfigurationError) {

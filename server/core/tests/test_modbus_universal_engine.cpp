@@ -1,0 +1,202 @@
+// A configurable Modbus device end to end: the engine polls the libmodbus slave over Modbus TCP
+// on loopback, "list" shows the device communicating, its registers are variables, the site
+// data carries its current-data record in the shared codec's form, a variable write reaches
+// the slave's register (a read-only register's is refused), and after the stop the logged
+// register is a series of the main database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
+#include "core/config.h"
+#include "core/server.h"
+#include "core/site.h"
+#include "core/status.h"
+#include "core/vars.h"
+#include "db/fdb/fdb.h"
+#include "devices/device_manager.h"
+#include "engine_home.h"
+#include "isql.h"
+#include "modbus_slave.h"
+#include "records/device_records.h"
+#include "records/modbus_universal_record.h"
+#include "vqx_client.h"
+#include "vqx_test.h"
+
+namespace {
+
+std::vector<std::string> mbueng_matches(const std::string &text, const std::string &pattern) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+class ModbusUniversalEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        slave_.set_holding(0, 215);    // "T": 21.5 after the scaling below
+        slave_.set_holding(1, 0x4048); // "F": 3.14f
+        slave_.set_holding(2, 0xF5C3);
+        slave_.set_holding(3, 40);     // "SP": writable
+        slave_.set_holding(4, 7);      // "RO": read-only
+        ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
+        path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+        const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
+        const char *rows[][3] = {
+            // The register keys as this build writes them: no older numbering to convert.
+            {"version", "revision", revision.c_str()},
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", "MODBUS_UNIVERSAL"},
+            {"device/1", "name", "Sterownik"},
+            {"device/1", "id", "6"},
+            {"device/1", "path", path_.c_str()},
+            {"device/1", "modbus_address", "3"},
+            {"device/1", "log_run", "1"},
+            {"device/1", "log_period", "1"},
+            {"device/1", "modbus_record_count", "4"},
+            {"device/1", "modbus_name0", "T"},
+            {"device/1", "modbus_reg0", "0"},
+            {"device/1", "modbus_read_code0", "1"},
+            {"device/1", "modbus_type0", "4"},
+            {"device/1", "scale_enable0", "1"},
+            {"device/1", "scale_a0", "0.1"},
+            {"device/1", "log_enable0", "1"},
+            {"device/1", "modbus_name1", "F"},
+            {"device/1", "modbus_reg1", "1"},
+            {"device/1", "modbus_read_code1", "1"},
+            {"device/1", "modbus_type1", "7"},
+            {"device/1", "modbus_name2", "SP"},
+            {"device/1", "modbus_reg2", "3"},
+            {"device/1", "modbus_read_code2", "1"},
+            {"device/1", "modbus_type2", "3"},
+            {"device/1", "modbus_read_only2", "0"},
+            {"device/1", "modbus_name3", "RO"},
+            {"device/1", "modbus_reg3", "4"},
+            {"device/1", "modbus_read_code3", "1"},
+            {"device/1", "modbus_type3", "3"},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+        ports_ = engine_test::open_service(srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+    }
+    void TearDown() override {
+        client_.reset();
+        if (!closed_) srv_.close(nullptr);
+        slave_.stop();
+    }
+    vqxs::device *device() {
+        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(6) : nullptr;
+    }
+    bool var_cell(const char *name, uint32_t *word) {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, name);
+        bool valid = v != nullptr && v->valid;
+        if (valid) *word = vqx::get_le32(v->value);
+        vqxs_var_unlock(vars);
+        return valid;
+    }
+    int var_write(const char *name, uint32_t word) {
+        uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
+        vqx::put_le32(cell, word);
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        int rc = vqxs_var_write(vars, name, cell);
+        vqxs_var_unlock(vars);
+        return rc;
+    }
+
+    vqx_test::modbus_slave slave_{3};
+    std::string path_;
+    engine_test::engine_home home_;
+    vqxs::main srv_;
+    std::vector<uint16_t> ports_;
+    std::unique_ptr<vqx_test::vqx_client> client_;
+    bool closed_ = false;
+};
+
+TEST_F(ModbusUniversalEngine, InstrumentFromConfigurationAlone) {
+    ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
+    client_ = engine_test::logged_in(ports_[0], "anna");
+    vqx_test::text_reply list;
+    ASSERT_EQ(client_->text("list", &list), 0);
+    EXPECT_EQ(list.data, "6;0;Sterownik;MODBUS_UNIVERSAL;" + path_ + "\n");
+
+    uint32_t t = 0, f = 0, sp = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return var_cell("Sterownik/T", &t) && var_cell("Sterownik/F", &f) &&
+               var_cell("Sterownik/SP", &sp);
+    }));
+    float tf, ff;
+    std::memcpy(&tf, &t, 4);
+    std::memcpy(&ff, &f, 4);
+    EXPECT_FLOAT_EQ(tf, 21.5f);
+    EXPECT_FLOAT_EQ(ff, 3.14f);
+    EXPECT_EQ(sp, 40u);
+
+    // The current-data record as a client decodes it with the shared codec.
+    vqxs::device *d = device();
+    pbuf_t snap;
+    pbuf_init(&snap);
+    vqxs_device_lock(d);
+    ASSERT_EQ(pbuf_assign(&snap, d->snapshot()->data, d->snapshot()->length), 0);
+    vqxs_device_unlock(d);
+    uint32_t total = 0;
+    ASSERT_EQ(pbuf_get_u32(&snap, &total), 0);
+    const vqxc_device_model_t *row = vqxc_device_model_find("MODBUS_UNIVERSAL");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 60u);
+    vqxc_mbu_data_t data{};
+    ASSERT_EQ(row->codec(&snap, PBUF_MODE_DECODE, &data, row->version, nullptr), 0);
+    pbuf_free(&snap);
+    EXPECT_EQ(data.log_period, 1u);
+    ASSERT_EQ(list_count(&data.values), 4u);
+    auto *first = static_cast<vqxc_mbu_value_t *>(list_first_data(&data.values));
+    EXPECT_EQ(first->valid, 1);
+    EXPECT_DOUBLE_EQ(first->value, 21.5);
+    vqxc_modbus_universal_data_free(&data);
+
+    // Writes go through the variables to the instrument; the read-only register takes none.
+    EXPECT_EQ(var_write("Sterownik/SP", 55), 0);
+    EXPECT_EQ(slave_.holding(3), 55);
+    EXPECT_NE(var_write("Sterownik/RO", 9), 0);
+    EXPECT_EQ(slave_.holding(4), 7);
+
+    uint32_t polls = device()->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= polls + 3; }));
+    client_.reset();
+    srv_.close(nullptr);
+    closed_ = true;
+
+    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
+    std::string out = vqx_test::isql(
+        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Sterownik/T';",
+        home_.root().string(), vqxdb_fdb_default_password());
+    auto ids = mbueng_matches(out, "ID=([0-9]+)\\|");
+    ASSERT_EQ(ids.size(), 1u) << out;
+    out = vqx_test::isql(file,
+                         "SELECT 'V=' || v || '|' FROM table" + ids[0] + ";",
+                         home_.root().string(), vqxdb_fdb_default_password());
+    auto values = mbueng_matches(out, "V=(-?[0-9.]+)\\|");
+    ASSERT_FALSE(values.empty()) << out;
+    for (const std::string &v : values) EXPECT_DOUBLE_EQ(std::stod(v), 21.5) << out;
+    // Only the register with log_enable is a series.
+    out = vqx_test::isql(
+        file, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';",
+        home_.root().string(), vqxdb_fdb_default_password());
+    EXPECT_TRUE(mbueng_matches(out, "ID=([0-9]+)\\|").empty()) << out;
+}
+
+} // namespace

@@ -1,0 +1,499 @@
+// The configurable Modbus device class: the block plan, data numbers and word orders, and a
+// device polling and writing the libmodbus slave over Modbus TCP (types, orders, coils, bits,
+// scaling, smoothing, the retry delay, writes and their refusals, logging settings). The
+// current-data record is read back from the device's snapshot with the shared codec.
+#include "devices/modbus_universal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/fifo.h"
+#include "common/sys/time.h"
+#include "core/status.h"
+#include "core/vqxs.h"
+#include "devices/registry.h"
+#include "modbus/modbus.h"
+#include "modbus_slave.h"
+#include "records/device_records.h"
+#include "records/modbus_universal_record.h"
+
+namespace {
+
+TEST(ModbusUniversalPlan, DataNumbersAndWordOrders) {
+    struct address_case {
+        uint16_t reg;
+        uint8_t read_code, data_number;
+        uint16_t address;
+    };
+    const address_case addresses[] = {
+        {40001, 1, 0, 0},   {40000, 1, 0, 40000}, {40011, 1, 0, 10}, {30001, 0, 0, 0},
+        {30005, 1, 0, 30005}, {1, 2, 0, 0},       {0, 2, 0, 0},      {40001, 1, 1, 40001},
+    };
+    for (const auto &c : addresses)
+        EXPECT_EQ(mbu_protocol_address(c.reg, c.read_code, c.data_number), c.address)
+            << c.reg << " code " << int(c.read_code) << " dn " << int(c.data_number);
+
+    const uint32_t combined[4] = {0x12345678u, 0x34127856u, 0x56781234u, 0x78563412u};
+    for (uint32_t order = 0; order < 4; ++order)
+        EXPECT_EQ(mbu_combine_words(0x1234, 0x5678, order), combined[order]) << order;
+}
+
+mbu_register_t plan_reg(uint8_t code, uint16_t address, uint8_t type, uint8_t separate = 0) {
+    mbu_register_t r{};
+    r.read_code = code;
+    r.address = r.reg = address;
+    r.type = type;
+    r.separate = separate;
+    r.count = (type >= 5 && type <= 7) ? 2 : 1;
+    return r;
+}
+
+TEST(ModbusUniversalPlan, BlocksCoverRunsUpToTheirLimits) {
+    // Two adjacent 16-bit holding registers and a float two further: one request of count 4.
+    std::vector<mbu_register_t> regs = {plan_reg(1, 0, 3), plan_reg(1, 1, 4), plan_reg(1, 2, 7)};
+    mbu_plan_blocks(regs.data(), regs.size());
+    EXPECT_EQ(regs[0].count, 4);
+    EXPECT_EQ(regs[1].count, 0);
+    EXPECT_EQ(regs[2].count, 0);
+
+    // 130 adjacent input registers: 125, then a new block of 5 at the first one not taken; the
+    // holding register at the same address and the separate one stand alone; a gap starts anew.
+    regs.clear();
+    for (uint16_t a = 0; a < 130; ++a) regs.push_back(plan_reg(0, a, 3));
+    regs.push_back(plan_reg(1, 0, 3));
+    regs.push_back(plan_reg(0, 131, 6, 1));
+    regs.push_back(plan_reg(0, 200, 5));
+    mbu_plan_blocks(regs.data(), regs.size());
+    EXPECT_EQ(regs[0].count, 125);
+    EXPECT_EQ(regs[124].count, 0);
+    EXPECT_EQ(regs[125].count, 5);
+    EXPECT_EQ(regs[130].count, 1);
+    EXPECT_EQ(regs[131].count, 2); // a separate read keeps its own size
+    EXPECT_EQ(regs[132].count, 2);
+
+    // 1030 coils: 1024, then 6.
+    regs.clear();
+    for (uint16_t a = 0; a < 1030; ++a) regs.push_back(plan_reg(2, a, 1));
+    mbu_plan_blocks(regs.data(), regs.size());
+    EXPECT_EQ(regs[0].count, 1024);
+    EXPECT_EQ(regs[1023].count, 0);
+    EXPECT_EQ(regs[1024].count, 6);
+}
+
+// One register of the configuration: key suffix values.
+struct reg_cfg {
+    const char *name;
+    int reg, read_code, type;
+    int bit = 0;
+    int read_only = 1;
+    const char *scale_a = nullptr; // scale_enable with scale_a and scale_b
+    const char *scale_b = "0";
+    int separate = 0;
+    const char *filter = nullptr; // filter_enable with this weight
+    int data_number = 1;
+};
+
+// A device of the class on the libmodbus slave (unit 7) over Modbus TCP on a free loopback
+// port; "device/1" holds its keys. The fake clock drives the retry delay and the smoothing.
+class ModbusUniversalDevice : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
+        path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        comm_device_init(&dev_);
+        set("modbus_address", "7");
+    }
+    void TearDown() override {
+        if (device_ != nullptr) {
+            device_->query(VQXS_QUERY_STOP, nullptr);
+            device_->close_driver();
+        }
+        device_.reset();
+        comm_device_destroy(&dev_);
+        slave_.stop();
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        sys_fake_clock_remove();
+    }
+
+    void set(const std::string &key, const std::string &value) {
+        ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", key.c_str(), value.c_str()), 0);
+    }
+    void configure(const std::vector<reg_cfg> &regs) {
+        set("modbus_record_count", std::to_string(regs.size()));
+        for (size_t n = 0; n < regs.size(); ++n) {
+            const reg_cfg &r = regs[n];
+            std::string s = std::to_string(n);
+            set("modbus_name" + s, r.name);
+            set("modbus_reg" + s, std::to_string(r.reg));
+            set("modbus_read_code" + s, std::to_string(r.read_code));
+            set("modbus_type" + s, std::to_string(r.type));
+            set("modbus_data_number" + s, std::to_string(r.data_number));
+            set("bit_number" + s, std::to_string(r.bit));
+            set("modbus_read_only" + s, std::to_string(r.read_only));
+            set("separate_reading" + s, std::to_string(r.separate));
+            if (r.scale_a != nullptr) {
+                set("scale_enable" + s, "1");
+                set("scale_a" + s, r.scale_a);
+                set("scale_b" + s, r.scale_b);
+            }
+            if (r.filter != nullptr) {
+                set("filter_enable" + s, "1");
+                set("filter_value" + s, r.filter);
+            }
+        }
+    }
+    int make() {
+        EXPECT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        device_ = std::make_unique<vqxs::device>(modbus_universal_device_query, 3, nullptr,
+                                                 nullptr, nullptr, "Sterownik",
+                                                 "MODBUS_UNIVERSAL");
+        vqxs_device_attach_t attach{};
+        attach.comm = &dev_;
+        attach.queue = &queue_;
+        attach.node = &node_;
+        device_->attach(&attach);
+        vqxs_device_config_t config{"MODBUS_UNIVERSAL", &tree_, "device/1", &dev_, path_.c_str()};
+        int rc = device_->query(VQXS_QUERY_CONFIG, &config);
+        if (rc != 0) return rc;
+        rc = comm_device_open(&dev_, path_.c_str(), 0);
+        if (rc != 0) return rc;
+        uint32_t timeout = 2000;
+        vqxs_device_request_t request{};
+        vqxs_device_request_init(&request, device_.get(), MODBUS_SET_TIMEOUT, &timeout, nullptr);
+        return vqxs_device_call(device_.get(), &request);
+    }
+    int poll() {
+        vqxs_device_poll_t p{};
+        p.queue = &queue_;
+        p.node = &node_;
+        p.comm = &dev_;
+        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
+        return device_->query(VQXS_QUERY_POLL, &p);
+    }
+    // The published record as a client decodes it from the snapshot.
+    std::vector<vqxc_mbu_value_t> record(uint32_t *log_period = nullptr) {
+        const vqxc_device_model_t *row = vqxc_device_model_find("MODBUS_UNIVERSAL");
+        EXPECT_NE(row, nullptr);
+        pbuf_t pb;
+        pbuf_init(&pb);
+        vqxs_device_lock(device_.get());
+        pbuf_assign(&pb, device_->snapshot()->data, device_->snapshot()->length);
+        vqxs_device_unlock(device_.get());
+        uint32_t total = 0;
+        EXPECT_EQ(pbuf_get_u32(&pb, &total), 0);
+        vqxc_mbu_data_t data{};
+        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &data, row->version, nullptr), 0);
+        std::vector<vqxc_mbu_value_t> out;
+        list_node_t *node = list_first(&data.values);
+        while (node != nullptr)
+            out.push_back(*static_cast<vqxc_mbu_value_t *>(list_next(&data.values, &node)));
+        if (log_period != nullptr) *log_period = data.log_period;
+        vqxc_modbus_universal_data_free(&data);
+        pbuf_free(&pb);
+        return out;
+    }
+    // A device function with its record's bytes (total length added).
+    int function(int32_t code, const pbuf_t &record) {
+        pbuf_t in, answer;
+        pbuf_init(&in);
+        pbuf_init(&answer);
+        pbuf_put_u32(&in, 4 + record.length);
+        pbuf_put_bytes(&in, record.data, record.length);
+        pbuf_rewind(&in);
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &in;
+        cmd.output = &answer;
+        cmd.rights = VQXS_RIGHT_OPERATE;
+        cmd.user_name = "anna";
+        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        pbuf_free(&in);
+        pbuf_free(&answer);
+        return rc;
+    }
+    int write_item(uint32_t index, double value, uint32_t raw, bool is_float) {
+        vqxc_mbu_value_t item{};
+        item.index = index;
+        item.value = value;
+        item.raw = raw;
+        item.is_float = is_float;
+        item.valid = 1;
+        pbuf_t pb;
+        pbuf_init(&pb);
+        vqxc_modbus_universal_value_serialize(&pb, PBUF_MODE_ENCODE, &item,
+                                              VQXC_MBU_RECORD_VERSION, nullptr);
+        int rc = function(VQXC_MBU_FUNC_WRITE, pb);
+        pbuf_free(&pb);
+        return rc;
+    }
+    static const vqxc_mbu_value_t *by_index(const std::vector<vqxc_mbu_value_t> &values,
+                                            uint32_t index) {
+        for (const auto &v : values)
+            if (v.index == index) return &v;
+        return nullptr;
+    }
+
+    vqx_test::modbus_slave slave_{7};
+    std::string path_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    comm_device_t dev_;
+    std::unique_ptr<vqxs::device> device_;
+};
+
+TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
+    // Holding 0..1: 0x4048F5C3 (3.14f) high word first; 2..3 the same float read separately; 10: -2 as i16; 11..12: 0xFFFFFFFE as i32 and u32 (order 2 below);
+    // input 20: 0x1234 (u8 takes 0x34, i8 of 0x80FF is -1); input 30..31 a quiet NaN.
+    slave_.set_holding(0, 0x4048);
+    slave_.set_holding(1, 0xF5C3);
+    slave_.set_holding(10, 0xFFFE);
+    slave_.set_holding(11, 0x0001); // order 2: second word high → 0x00020001
+    slave_.set_holding(12, 0x0002);
+    slave_.set_input(20, 0x1234);
+    slave_.set_input(21, 0x80FF);
+    slave_.set_input(22, 0x0004);
+    slave_.set_input(30, 0x7FC0);
+    slave_.set_input(31, 0x0000);
+    slave_.set_coil(5, true);
+    slave_.set_coil(6, false);
+    set("modbus_int32_bytes_order", "2");
+    configure({
+        {"F", 0, 1, 7},
+        {"Fsep", 2, 1, 7, 0, 1, nullptr, "0", 1},
+        {"I16", 10, 1, 4},
+        {"U32", 11, 1, 5},
+        {"U8", 20, 0, 1},
+        {"I8", 21, 0, 2},
+        {"Bit3", 22, 0, 3, 3},
+        {"NaN", 30, 0, 7},
+        {"C5", 5, 2, 1},
+        {"C6", 6, 2, 1},
+        {"Scaled", 40011, 1, 3, 0, 1, "0.5", "-1", 0, nullptr, 0}, // data number → address 10
+    });
+    slave_.set_holding(2, 0x4048);
+    slave_.set_holding(3, 0xF5C3);
+    ASSERT_EQ(make(), 0);
+    slave_.clear_requests();
+    ASSERT_EQ(poll(), 0);
+    std::vector<vqxc_mbu_value_t> values = record();
+    ASSERT_EQ(values.size(), 11u);
+    struct expect {
+        uint32_t index;
+        uint8_t valid;
+        double value;
+        uint32_t raw;
+    };
+    const expect cases[] = {
+        {0, 1, double(3.14f), 0x4048F5C3u},
+        {1, 1, double(3.14f), 3},
+        {2, 1, -2, uint32_t(-2)},
+        {3, 1, double(0x00020001u), 0x00020001u},
+        {4, 1, 0x34, 0x34},
+        {5, 1, -1, uint32_t(-1)},
+        {6, 1, 1, 1},
+        {7, 0, 0, 0x7FC00000u},
+        {8, 1, 1, 1},
+        {9, 1, 0, 0},
+        {10, 1, 0.5 * 0xFFFE - 1, 0xFFFE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        const vqxc_mbu_value_t *v = by_index(values, c.index);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->valid, c.valid);
+        if (c.valid) {
+            EXPECT_DOUBLE_EQ(v->value, c.value);
+        }
+        EXPECT_EQ(v->raw, c.raw);
+    }
+    // Blocks: holding 0..1, holding 10..12, input 20..22, input 30..31, coils 5..6, and the
+    // separate float: six requests.
+    EXPECT_EQ(slave_.requests().size(), 6u);
+}
+
+TEST_F(ModbusUniversalDevice, InnerRegistersTakeTheirOwnTablesBlock) {
+    // Input 1 lies inside the input block at 0; holding 0..3 is read between the two in list
+    // order (sorted by number: in0, h0, in1, ...). in1 must show the input word.
+    slave_.set_input(0, 100);
+    slave_.set_input(1, 101);
+    for (int a = 0; a < 4; ++a) slave_.set_holding(a, uint16_t(200 + a));
+    configure({{"in0", 0, 0, 3}, {"in1", 1, 0, 3}, {"h0", 0, 1, 3}, {"h1", 1, 1, 3},
+               {"h2", 2, 1, 3}, {"h3", 3, 1, 3}});
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(poll(), 0);
+    std::vector<vqxc_mbu_value_t> values = record();
+    EXPECT_EQ(by_index(values, 1)->raw, 101u);
+    EXPECT_EQ(by_index(values, 3)->raw, 201u);
+}
+
+TEST_F(ModbusUniversalDevice, FailedRegisterWaitsTenSecondsAndThePollKeepsItsError) {
+    slave_.set_holding(0, 7);
+    configure({{"A", 0, 1, 3}});
+    ASSERT_EQ(make(), 0);
+    slave_.script_exception(2, 1); // illegal address, once
+    int first = poll();
+    EXPECT_NE(first, 0);
+    slave_.clear_requests();
+    sys_fake_clock_advance(9000);
+    EXPECT_EQ(poll(), first); // skipped: no request, the last poll's error
+    EXPECT_EQ(slave_.requests().size(), 0u);
+    sys_fake_clock_advance(1000);
+    EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(record()[0].raw, 7u);
+}
+
+TEST_F(ModbusUniversalDevice, SmoothingWithinFifteenSeconds) {
+    slave_.set_holding(0, 10);
+    configure({{"T", 0, 1, 3, 0, 1, nullptr, "0", 0, "0.2"}, {"NoWeight", 1, 1, 3}});
+    set("filter_enable1", "1"); // no filter_value1: no smoothing
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(poll(), 0);
+    slave_.set_holding(0, 20);
+    slave_.set_holding(1, 20);
+    sys_fake_clock_advance(5000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_DOUBLE_EQ(record()[0].value, 12.0);
+    EXPECT_EQ(record()[0].raw, 12u);
+    EXPECT_DOUBLE_EQ(record()[1].value, 20.0);
+    sys_fake_clock_advance(15000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_DOUBLE_EQ(record()[0].value, 20.0);
+}
+
+TEST_F(ModbusUniversalDevice, WritesAndTheirRefusals) {
+    slave_.set_holding(3, 0x0004);
+    configure({
+        {"Setpoint", 0, 1, 4, 0, 0, "0.1", "0"}, // scaled i16: 25.0 writes 250
+        {"Float", 1, 1, 7, 0, 0},
+        {"Bit3", 3, 1, 3, 3, 0},
+        {"Coil", 7, 2, 1, 0, 0},
+        {"Locked", 10, 1, 3, 0, 1},
+        {"Input", 11, 0, 3, 0, 0},
+        {"NoInverse", 12, 1, 3, 0, 0, "0", "5"},
+        {"Byte", 13, 1, 1, 0, 0},
+    });
+    ASSERT_EQ(make(), 0);
+    EXPECT_EQ(write_item(0, 25.0, 0, true), 0);
+    EXPECT_EQ(int16_t(slave_.holding(0)), 250);
+    EXPECT_EQ(write_item(1, -1.5, 0, true), 0);
+    EXPECT_EQ(slave_.holding(1), 0xBFC0);
+    EXPECT_EQ(write_item(2, 0, 0, false), 0); // clears bit 2 of 0x0004
+    EXPECT_EQ(slave_.holding(3), 0x0000);
+    EXPECT_EQ(write_item(3, 0, 1, false), 0);
+    EXPECT_TRUE(slave_.coil(7));
+    slave_.set_holding(12, 99);
+    EXPECT_EQ(write_item(6, 40.0, 0, true), 0);
+    EXPECT_EQ(slave_.holding(12), 99); // scale_a 0: nothing written
+
+    struct refusal {
+        uint32_t index;
+        double value;
+        uint32_t raw;
+        bool is_float;
+        int rc;
+    };
+    const refusal refusals[] = {
+        {4, 0, 1, false, VQXS_E_ACCESS_DENIED},       // read-only
+        {0, 4000.0, 0, true, VQXS_E_VQXC_DATA},                      // 40000 does not fit an i16
+        {0, std::nan(""), 0, true, VQXS_E_VQXC_DATA},                // not a number
+        {7, 0, 300, false, VQXS_E_VQXC_DATA},                        // 300 does not fit a byte
+        {99, 0, 1, false, VQXS_E_VQXC_DATA},                         // no such register
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.index);
+        slave_.clear_requests();
+        int rc = write_item(r.index, r.value, r.raw, r.is_float);
+        EXPECT_EQ(rc, r.rc);
+        EXPECT_EQ(slave_.requests().size(), 0u); // nothing reached the instrument
+    }
+    EXPECT_EQ(int16_t(slave_.holding(0)), 250);
+
+    // The variable write path: the register record as context, the value as the variable
+    // holds it (a float's bits).
+    mbu_register_t context{};
+    context.index = 0;
+    context.type = 4;
+    context.scale = 1;
+    context.scale_a = 0.1;
+    float f = 12.5f;
+    uint8_t cell[5] = {};
+    std::memcpy(cell, &f, 4);
+    vqxs_device_write_value_t w{cell, &context};
+    EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0);
+    EXPECT_EQ(int16_t(slave_.holding(0)), 125);
+    // Input registers take no writes.
+    context.index = 5;
+    context.type = 3;
+    context.scale = 0;
+    EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), VQXS_E_NOT_SUPPORTED);
+}
+
+TEST_F(ModbusUniversalDevice, LoggingSettingsNameConfiguredRegistersOnly) {
+    configure({{"A", 0, 1, 3}, {"B", 1, 1, 3}});
+    ASSERT_EQ(make(), 0);
+    auto logging = [&](uint32_t period, std::vector<std::pair<uint8_t, uint32_t>> items) {
+        vqxc_mbu_logging_t rec{};
+        list_init(&rec.items, true);
+        rec.log_period = period;
+        for (auto [enable, index] : items) {
+            auto *item = static_cast<vqxc_mbu_log_item_t *>(std::calloc(1, sizeof(vqxc_mbu_log_item_t)));
+            item->enable = enable;
+            item->index = index;
+            list_append(&rec.items, item);
+        }
+        pbuf_t pb;
+        pbuf_init(&pb);
+        vqxc_modbus_universal_logging_serialize(&pb, PBUF_MODE_ENCODE, &rec,
+                                                VQXC_MBU_RECORD_VERSION, nullptr);
+        int rc = function(VQXC_MBU_FUNC_LOGGING, pb);
+        pbuf_free(&pb);
+        vqxc_modbus_universal_logging_free(&rec);
+        return rc;
+    };
+    // An index no register has: refused before anything is stored.
+    EXPECT_EQ(logging(60, {{1, 1}, {1, 7}}), VQXS_E_VQXC_DATA);
+    EXPECT_EQ(device_->log_run, 0);
+    EXPECT_EQ(logging(60, {{1, 1}, {0, 0}}), 0);
+    EXPECT_EQ(device_->log_run, 1);
+    EXPECT_EQ(device_->log_period, 60u);
+    ASSERT_EQ(poll(), 0);
+    uint32_t period = 0;
+    record(&period);
+    EXPECT_EQ(period, 60u);
+}
+
+TEST(ModbusUniversalRecord, DecodeRefusesCountsTheBufferCannotHold) {
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_put_u32(&pb, 0);
+    pbuf_put_u16(&pb, 0xFFFF);
+    pbuf_rewind(&pb);
+    vqxc_mbu_data_t data{};
+    EXPECT_NE(vqxc_modbus_universal_data_serialize(&pb, PBUF_MODE_DECODE, &data, 3, nullptr), 0);
+    EXPECT_EQ(list_count(&data.values), 0u);
+    vqxc_modbus_universal_data_free(&data);
+    pbuf_free(&pb);
+}
+
+} // namespace

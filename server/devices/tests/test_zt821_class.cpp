@@ -1,0 +1,153 @@
+// The ZT821 relay module's class on the libmodbus slave over Modbus TCP: the current-data
+// record through the shared codec, the relay variables' source, and the two switching queries
+// the cumulative device uses (which relay is on; one relay on, the others of the first n off).
+#include "devices/zt821.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/cfg.h"
+#include "common/comm/comm.h"
+#include "common/fifo.h"
+#include "common/sys/time.h"
+#include "core/status.h"
+#include "devices/registry.h"
+#include "modbus_slave.h"
+#include "records/device_records.h"
+#include "records/zt821_record.h"
+
+namespace {
+
+class ZT821Class : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+
+    void SetUp() override {
+        sys_fake_clock_install(10000, 1700000000, 0);
+        slave_.set_device_id("TOVRAN", "ZT-821", "1.2.3");
+        slave_.set_input(0, 0x0821);
+        slave_.set_input(1, 10000);
+        slave_.set_input(2, 77);
+        slave_.set_input(3, 10203);
+        ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
+        path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        cfg_init(&tree_);
+        ASSERT_EQ(cfg_set_int_at(&tree_, "device/1", "modbus_address", 3), 0);
+        comm_device_init(&dev_);
+        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        device_ = std::make_unique<vqxs::device>(zt821_device_query, 4, nullptr, nullptr, nullptr,
+                                                 "Przelacznik", "ZT821");
+        vqxs_device_attach_t attach{};
+        attach.comm = &dev_;
+        attach.queue = &queue_;
+        attach.node = &node_;
+        device_->attach(&attach);
+        vqxs_device_config_t config{"ZT821", &tree_, "device/1", &dev_, path_.c_str()};
+        ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+        ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
+    }
+    void TearDown() override {
+        if (device_ != nullptr) device_->close_driver();
+        device_.reset();
+        comm_device_destroy(&dev_);
+        slave_.stop();
+        cfg_destroy(&tree_);
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        sys_fake_clock_remove();
+    }
+    int poll() {
+        vqxs_device_poll_t p{};
+        p.queue = &queue_;
+        p.node = &node_;
+        p.comm = &dev_;
+        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
+        return device_->query(VQXS_QUERY_POLL, &p);
+    }
+
+    vqx_test::modbus_slave slave_{3};
+    std::string path_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    cfg_node_t tree_;
+    comm_device_t dev_;
+    std::unique_ptr<vqxs::device> device_;
+};
+
+TEST_F(ZT821Class, PollPublishesTheRelayRecord) {
+    vqxs_device_query_t query = nullptr;
+    ASSERT_EQ(vqxs_device_class_resolve("ZT821", &query), 0);
+    EXPECT_EQ(query, &zt821_device_query);
+    slave_.set_holding(0, 0x05); // relays 1 and 3
+    ASSERT_EQ(poll(), 0);
+    const vqxc_device_model_t *row = vqxc_device_model_find("ZT821");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, 72u);
+    EXPECT_EQ(row->size, 14u);
+    pbuf_t snap;
+    pbuf_init(&snap);
+    vqxs_device_lock(device_.get());
+    ASSERT_EQ(pbuf_assign(&snap, device_->snapshot()->data, device_->snapshot()->length), 0);
+    vqxs_device_unlock(device_.get());
+    uint32_t total = 0;
+    ASSERT_EQ(pbuf_get_u32(&snap, &total), 0);
+    EXPECT_EQ(total, 4u + 6u + 8u);
+    zt821_status_t status{};
+    ASSERT_EQ(row->codec(&snap, PBUF_MODE_DECODE, &status, row->version, nullptr), 0);
+    pbuf_free(&snap);
+    EXPECT_EQ(status.identity.protocol, 10000);
+    EXPECT_EQ(status.identity.firmware, 10203);
+    const uint8_t expected[8] = {1, 0, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(status.state[i], expected[i]) << i;
+}
+
+TEST_F(ZT821Class, SwitchingQueries) {
+    struct get_case {
+        uint16_t relays;
+        uint8_t count, on, valid;
+    };
+    const get_case gets[] = {
+        {0x04, 8, 2, 1}, // relay 3 alone
+        {0x05, 8, 0, 0}, // two on
+        {0x00, 8, 0, 0}, // none
+        {0x82, 4, 1, 1}, // relay 8 lies beyond the first four
+    };
+    for (const auto &c : gets) {
+        SCOPED_TRACE(c.relays);
+        slave_.set_holding(0, c.relays);
+        vqxs_device_get_input_t get{c.count, 0xFF, 0xFF};
+        ASSERT_EQ(device_->query(VQXS_QUERY_GET_INPUT, &get), 0);
+        EXPECT_EQ(get.on, c.on);
+        EXPECT_EQ(get.valid, c.valid);
+    }
+
+    struct set_case {
+        uint16_t before;
+        uint8_t output, count;
+        uint16_t after;
+        uint8_t switched;
+    };
+    const set_case sets[] = {
+        {0x00, 2, 4, 0x04, 2},
+        {0x8F, 1, 4, 0x82, 1}, // relays past the first four keep their state
+        {0x10, 9, 8, 0x01, 0}, // 8 or more selects the first
+    };
+    for (const auto &c : sets) {
+        SCOPED_TRACE(int(c.output));
+        slave_.set_holding(0, c.before);
+        vqxs_device_set_input_t set{c.output, 0xFF, c.count};
+        ASSERT_EQ(device_->query(VQXS_QUERY_SET_INPUT, &set), 0);
+        EXPECT_EQ(set.switched, c.switched);
+        EXPECT_EQ(slave_.holding(0), c.after);
+    }
+}
+
+} // namespace
