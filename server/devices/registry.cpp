@@ -12,6 +12,7 @@
 #include "core/status.h"
 #include "devices/k480.h"
 #include "devices/zt512.h"
+#include "devices/zt514.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -37,7 +38,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT438", nullptr},
     {"ZT505", nullptr},
     {"ZT512", zt512_device_query},
-    {"ZT514", nullptr},
+    {"ZT514", zt514_device_query},
     {"ZT516", nullptr},
     {"ZT529", nullptr},
     {"ZT522", nullptr},

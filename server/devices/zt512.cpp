@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -71,6 +72,9 @@ const zt512dev_series zt512dev_t_series = {
     "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6};
 const zt512dev_series zt512dev_rh_series = {
     "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7", 5};
+// A door input's state: 1 open, 0 closed.
+const zt512dev_series zt512dev_door_series = {
+    "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0};
 
 uint32_t zt512dev_mb32(const zt512_data_t &d, size_t at) {
     uint32_t v = 0;
@@ -197,6 +201,11 @@ void zt512dev_logger_out(const zt512_data_t &d, uint32_t now, uint32_t factor, b
     l->has_humidity = s.t_present;
     zt512dev_settings_out(d.pending_settings, d.pending_serial, &l->pending);
     l->settings_pending = d.settings_pending;
+    l->pending_version = d.read_version;
+    l->pending_clear_memory = d.clear_memory;
+    l->pending_clear_alarms = d.clear_alarms;
+    l->pending_clear_errors = d.clear_errors;
+    l->pending_clear_counters = d.clear_counters;
     l->name_rename = 0;
     zt512dev_copy_text(l->current_name, sizeof l->current_name, d.name, sizeof d.name);
     l->relay_present = d.address_known;
@@ -267,6 +276,8 @@ struct zt512dev_row512 {
     static std::vector<zt512dev_value> values(const record_t &r) {
         std::vector<zt512dev_value> v = {{"T", &zt512dev_t_series, "Temperatura", r.value1, true}};
         if (r.th_pair) v.push_back({"RH", &zt512dev_rh_series, "Wilgotność", r.humidity, true});
+        // A door logger's second value is its door input.
+        if (r.second_present) v.push_back({"DOOR", &zt512dev_door_series, "Drzwi", r.value2, true});
         return v;
     }
     static std::vector<zt512dev_value> values(const item_t &l, bool valid) {
@@ -951,8 +962,72 @@ int zt512dev_wifi_write(vqxs_device_t *device, vqxs_device_request_t *request) {
     return vqxs_device_call(device, &call);
 }
 
+// The Wi-Fi module's network test on the logger of a direct link: each step's answer as the
+// clients' eight texts.
+int zt512dev_net_test(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *out = static_cast<vqxc_zt512_wifi_diag_t *>(request->param2);
+    zt512_net_test_t test;
+    vqxs_device_request_t call = *request;
+    call.code = ZT512_REQ_NET_TEST;
+    call.param1 = nullptr;
+    call.param2 = &test;
+    int rc = vqxs_device_call(device, &call);
+    const std::pair<char *, const std::string *> texts[] = {
+        {out->ping_gateway, &test.ping_g}, {out->ping_server, &test.ping_h},
+        {out->ip_data, &test.get_ip},      {out->conn_call, &test.join},
+        {out->assoc, &test.show_net},      {out->wifi_settings, &test.get_wlan},
+        {out->networks, &test.scan},       {out->ping_from_server, &test.system_ping},
+    };
+    for (const auto &[to, from] : texts)
+        zt512dev_copy_text(to, VQXC_ZT512_DIAG_TEXT, from->c_str(), from->size() + 1);
+    return rc;
+}
+
+// Settings for a group of loggers: the edited logger's as a settings write, the other chosen
+// loggers' groups as the apply switches say (the driver keeps their own values otherwise).
+int zt512dev_group_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_zt512_group_settings_t *>(request->param1);
+    zt512dev_settings_request own;
+    zt512dev_settings_in(in->settings, &own);
+    zt512_group_settings_t group;
+    group.settings = own.settings;
+    group.serial = own.serial;
+    group.serials.assign(in->serials,
+                         in->serials + std::min<uint16_t>(in->count, VQXC_ZT512_GROUP_MAX));
+    group.apply[0] = in->apply_logging;
+    group.apply[1] = in->apply_alarms;
+    group.apply[2] = in->apply_connection;
+    vqxs_device_request_t call = *request;
+    call.code = ZT512_REQ_SETTINGS_MANY;
+    call.param1 = &group;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
+int zt527dev_group_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_zt527_group_settings_t *>(request->param1);
+    zt527_group_settings_t group;
+    std::memcpy(group.settings, in->block, sizeof group.settings);
+    group.serials.assign(in->serials,
+                         in->serials + std::min<uint16_t>(in->count, VQXC_ZT512_GROUP_MAX));
+    group.apply[0] = in->apply_logging;
+    group.apply[1] = in->apply_alarms;
+    group.apply[2] = in->apply_connection;
+    vqxs_device_request_t call = *request;
+    call.code = ZT512_REQ_SETTINGS_MANY;
+    call.param1 = &group;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
 #define ZT512DEV_LOGGER_CALL(code, rights, text)                                                   \
     { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
+
+// The network test's answers hold the module's Wi-Fi settings: the administrator's, as the
+// module's configuration is.
+const vqxs_device_command_entry_t zt512dev_net_test_entry = {
+    ZT512_REQ_NET_TEST, VQXS_RIGHT_ADMIN,       nullptr, vqxc_zt512_wifi_diag_serialize,
+    zt512dev_net_test,  "Test połączenia wifi", 1};
 
 const vqxs_device_command_entry_t zt512dev_commands[] = {
     {ZT512_REQ_WIFI_READ, VQXS_RIGHT_ADMIN, nullptr, vqxc_zt512_wifi_serialize, zt512dev_wifi_read,
@@ -977,6 +1052,12 @@ const vqxs_device_command_entry_t zt512dev_commands[] = {
                          "Kasowanie liczników"),
     {ZT512_REQ_MODULE_MODE5, VQXS_RIGHT_ADMIN, nullptr, nullptr, nullptr,
      "Przywrócenie ustawień fabrycznych modułu wifi", 0},
+    zt512dev_net_test_entry,
+    // The module's link is restarted, and the logger sends its measurements on the new one.
+    {ZT512_REQ_MODULE_RESTART, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
+     "Wysłanie testowych pomiarów z rejestratora", 0},
+    {ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE, vqxc_zt512_group_settings_serialize, nullptr,
+     zt512dev_group_settings, "Zapis ustawień rejestratorów", 0},
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -1003,6 +1084,9 @@ const vqxs_device_command_entry_t zt527dev_commands[] = {
                          "Kasowanie liczników"),
     ZT512DEV_LOGGER_CALL(ZT527_REQ_READ_AFTER_FAILURE, VQXS_RIGHT_CONFIGURE,
                          "Odczyt pamięci po utracie zasilania"),
+    zt512dev_net_test_entry,
+    {ZT512_REQ_SETTINGS_MANY, VQXS_RIGHT_CONFIGURE, vqxc_zt527_group_settings_serialize, nullptr,
+     zt527dev_group_settings, "Zapis ustawień rejestratorów", 0},
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -1013,6 +1097,9 @@ union zt512dev_records {
     vqxc_zt512_settings_t settings;
     uint16_t serial;
     vqxc_zt512_fw_reply_t firmware;
+    vqxc_zt512_group_settings_t group;
+    vqxc_zt527_group_settings_t zt527_group;
+    vqxc_zt512_wifi_diag_t diag;
 };
 
 } // namespace

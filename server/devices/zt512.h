@@ -5,10 +5,11 @@
 // Each poll asks the driver for the loggers (request 1), turns them into the device's
 // current-data record (records/zt512_record.h: the header and the list of loggers), takes the
 // downloaded measurements (request 9), writes them into the data cache under
-// "<site>/<device>/<logger>/T" and ".../RH" and flushes it, saves the loggers into the class's
-// cache data file "zt512_<device id>.dat" and only then acknowledges the measurements (request
-// 10). At configuration the saved loggers are handed back to the driver (request 11), so that a
-// restart neither forgets the loggers nor takes their measurements again.
+// "<site>/<device>/<logger>/T", ".../RH" and, for a logger with a door input, ".../DOOR" and
+// flushes it, saves the loggers into the class's cache data file "zt512_<device id>.dat" and
+// only then acknowledges the measurements (request 10). At configuration the saved loggers are
+// handed back to the driver (request 11), so that a restart neither forgets the loggers nor
+// takes their measurements again.
 //
 // Per logger: the variables "<logger>/T" and "<logger>/RH", the memory fill (tenths of a percent
 // of the 508-page ring below the page being written; 1000 once the ring has wrapped; unknown

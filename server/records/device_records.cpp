@@ -3,8 +3,14 @@
 
 #include <cstring>
 
+#include "records/depot_logger_record.h"
 #include "records/k480_record.h"
+#include "records/receiver_record.h"
 #include "records/zt512_record.h"
+#include "records/zt620a_record.h"
+#include "records/zt620c_record.h"
+#include "records/zt620d_record.h"
+#include "records/zt620e_record.h"
 
 #define K480_ROW(name, type)                                                                       \
     { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
@@ -49,6 +55,18 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The Wi-Fi loggers: a header and the list of the device's loggers.
     {"ZT512", 90, sizeof(vqxc_zt512_data_t), vqxc_zt512_data_serialize, VQXC_ZT512_RECORD_VERSION},
     {"ZT527", 97, sizeof(vqxc_zt512_data_t), vqxc_zt527_data_serialize, VQXC_ZT527_RECORD_VERSION},
+    // The ZT620 climate controllers (the ZT620B's record is never filled).
+    {"ZT620A", 50, sizeof(zt620a_data_t), vqxs_zt620a_data_serialize, VQXS_ZT620A_RECORD_VERSION},
+    {"ZT620B", 51, VQXS_ZT620B_DATA_SIZE, nullptr, 0},
+    {"ZT620C", 52, sizeof(zt620c_data_t), vqxs_zt620c_data_serialize, VQXS_ZT620C_RECORD_VERSION},
+    {"ZT620D", 53, sizeof(zt620d_data_t), vqxs_zt620d_data_serialize, VQXS_ZT620D_RECORD_VERSION},
+    {"ZT620E", 54, sizeof(zt620e_data_t), vqxs_zt620e_data_serialize, VQXS_ZT620E_RECORD_VERSION},
+    // The storage logger: its logger record as one block; the shipment terminals: a receiver
+    // record of 248-byte units.
+    {"DEPOT-LOGGER", 98, sizeof(vqxc_depot_data_t), vqxc_depot_data_serialize,
+     VQXC_DEPOT_RECORD_VERSION},
+    {"CARGO-LOGGER", 111, sizeof(vqxc_receiver_data_t), vqxc_cargo_data_serialize,
+     VQXC_CARGO_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

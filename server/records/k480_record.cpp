@@ -310,6 +310,24 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
     return io.rc;
 }
 
+int vqxs_k480_serialize_kind_reading(pbuf_t *pb, int mode, void *reading, int32_t,
+                                     uint32_t *size) {
+    auto *r = static_cast<k480_kind20_t *>(reading);
+    if (r == nullptr) return 87;
+    int first = 0;
+    auto keep = [&first](int rc) {
+        if (first == 0) first = rc;
+    };
+    keep(pbuf_field_u16(pb, mode, &r->serial, size));
+    keep(pbuf_field_u8b(pb, mode, &r->b, size));
+    keep(pbuf_field_u8b(pb, mode, &r->c, size));
+    keep(pbuf_field_u8b(pb, mode, &r->a, size));
+    keep(pbuf_field_u8b(pb, mode, &r->d, size));
+    keep(pbuf_field_u8b(pb, mode, &r->range, size));
+    keep(pbuf_field_i16(pb, mode, &r->value, size));
+    return first;
+}
+
 int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto *r = static_cast<k480_setup_t *>(record);
     if (r == nullptr) return 87;

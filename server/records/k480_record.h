@@ -29,6 +29,14 @@ static_assert(sizeof(k480_data_t) == VQXS_K480_RECORD_SIZE,
 // nothing). Decoding clears the record first and leaves it zeroed when it fails.
 int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
 
+// The ten-byte reading of the ZT944 sensor that a ZT620C controller reports in its state, kept
+// as a kind-20 reading (serial = the controller's value A, a..d = its flags 1..4, range = its
+// digit, value = its value B). Client form: value A, flags 2, 3, 1, 4, the digit, value B
+// (9 bytes). Every field is tried even after one fails, so a record that ends early keeps what
+// it cannot fill; the result is the first field's error, or 0.
+int vqxs_k480_serialize_kind_reading(pbuf_t *pb, int mode, void *reading, int32_t version,
+                                     uint32_t *size);
+
 // The K480 device functions that read and write the set-up.
 #define K480_FUNC_READ_SETUP 1000
 #define K480_FUNC_WRITE_SETUP 1001

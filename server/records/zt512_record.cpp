@@ -153,11 +153,23 @@ void zt512rec_logger(zt512rec_io &io, vqxc_zt512_logger_t &l) {
     io.bools(l.spare12, l.spare13);
     zt512rec_settings(io, l.pending);
     io.b(l.settings_pending);
+    io.bools(l.pending_version, l.pending_clear_memory, l.pending_clear_alarms,
+             l.pending_clear_errors, l.pending_clear_counters);
     io.b(l.name_rename);
     io.text(l.current_name, sizeof l.current_name);
     io.bools(l.relay_present, l.relay_on);
     io.block(l.relay_account, sizeof l.relay_account);
     io.block(l.relay_password, sizeof l.relay_password);
+}
+
+// The apply switches and the chosen loggers of a group settings record.
+void zt512rec_group(zt512rec_io &io, uint8_t &logging, uint8_t &alarms, uint8_t &connection,
+                    uint16_t &count, uint16_t *serials) {
+    io.bools(logging, alarms, connection);
+    io.u16(count);
+    if (io.rc == 0 && count > VQXC_ZT512_GROUP_MAX) io.rc = 13;
+    for (uint16_t i = 0; i < count && io.rc == 0; ++i)
+        io.u16(serials[i]);
 }
 
 void zt527rec_logger(zt512rec_io &io, vqxc_zt527_logger_t &l) {
@@ -277,6 +289,38 @@ int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
         io.text(r->log, sizeof r->log);
     }
     io.b(r->success);
+    return io.rc;
+}
+
+int vqxc_zt512_group_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return 87;
+    auto *g = static_cast<vqxc_zt512_group_settings_t *>(record);
+    zt512rec_io io{pb, mode, size};
+    zt512rec_settings(io, g->settings);
+    zt512rec_group(io, g->apply_logging, g->apply_alarms, g->apply_connection, g->count,
+                   g->serials);
+    return io.rc;
+}
+
+int vqxc_zt527_group_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
+                                        uint32_t *size) {
+    if (record == nullptr) return 87;
+    auto *g = static_cast<vqxc_zt527_group_settings_t *>(record);
+    zt512rec_io io{pb, mode, size};
+    io.rc = pbuf_field_bytes(pb, mode, g->block, sizeof g->block, size);
+    zt512rec_group(io, g->apply_logging, g->apply_alarms, g->apply_connection, g->count,
+                   g->serials);
+    return io.rc;
+}
+
+int vqxc_zt512_wifi_diag_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    auto *d = static_cast<vqxc_zt512_wifi_diag_t *>(record);
+    zt512rec_io io{pb, mode, size};
+    for (char *text : {d->ping_gateway, d->ping_server, d->ip_data, d->conn_call, d->assoc,
+                       d->wifi_settings, d->networks, d->ping_from_server})
+        io.text(text, VQXC_ZT512_DIAG_TEXT);
     return io.rc;
 }
 

@@ -113,6 +113,10 @@ typedef struct vqxc_zt512_logger_t {
     // the pending settings write and its flag, the current name and relay sections
     vqxc_zt512_settings_t pending;
     uint8_t settings_pending;
+    // The other orders waiting for the logger's next contact, in the driver's order: read the
+    // version, clear the logging memory, the alarms, the error flags and the counters.
+    uint8_t pending_version, pending_clear_memory, pending_clear_alarms, pending_clear_errors,
+        pending_clear_counters;
     uint8_t name_rename;
     char current_name[VQXC_ZT512_NAME];
     uint8_t relay_present, relay_on;
@@ -147,6 +151,42 @@ typedef struct vqxc_zt527_settings_t {
     uint8_t block[VQXC_ZT527_SETTINGS_SIZE];
 } vqxc_zt527_settings_t;
 
+// Settings written to a group of loggers (device function 22): the settings of the logger they
+// were edited on (its number in settings.serial), whether the logging, alarm and connection
+// settings also go to the other chosen loggers, and the chosen loggers' numbers.
+#define VQXC_ZT512_GROUP_MAX 4096
+typedef struct vqxc_zt512_group_settings_t {
+    vqxc_zt512_settings_t settings;
+    uint8_t apply_logging, apply_alarms, apply_connection;
+    uint16_t count;
+    uint16_t serials[VQXC_ZT512_GROUP_MAX];
+} vqxc_zt512_group_settings_t;
+
+// The ZT527's (device function 22): its raw settings block, then as the ZT512's.
+typedef struct vqxc_zt527_group_settings_t {
+    uint8_t block[VQXC_ZT527_SETTINGS_SIZE];
+    uint8_t apply_logging, apply_alarms, apply_connection;
+    uint16_t count;
+    uint16_t serials[VQXC_ZT512_GROUP_MAX];
+} vqxc_zt527_group_settings_t;
+
+// The Wi-Fi module's network test (device function 20 of both models, no request): eight texts,
+// each the answer of one step as the module or the system gave it (empty when the step failed
+// or did not run): the logger's pings to its gateway and to the server, the interface and
+// address lines, the join's answer, the association state, the Wi-Fi settings, the visible
+// networks and the server's ping to the logger.
+#define VQXC_ZT512_DIAG_TEXT 4096
+typedef struct vqxc_zt512_wifi_diag_t {
+    char ping_gateway[VQXC_ZT512_DIAG_TEXT];
+    char ping_server[VQXC_ZT512_DIAG_TEXT];
+    char ip_data[VQXC_ZT512_DIAG_TEXT];
+    char conn_call[VQXC_ZT512_DIAG_TEXT];
+    char assoc[VQXC_ZT512_DIAG_TEXT];
+    char wifi_settings[VQXC_ZT512_DIAG_TEXT];
+    char networks[VQXC_ZT512_DIAG_TEXT];
+    char ping_from_server[VQXC_ZT512_DIAG_TEXT];
+} vqxc_zt512_wifi_diag_t;
+
 // The held current-data record of both models.
 typedef struct vqxc_zt512_data_t {
     list_t loggers; // owning: vqxc_zt512_logger_t or vqxc_zt527_logger_t items
@@ -180,5 +220,14 @@ int vqxc_zt527_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t ve
 // The firmware update's reply (vqxc_zt512_fw_reply_t*).
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
+// The group settings of both models (vqxc_zt512_group_settings_t*, vqxc_zt527_group_settings_t*):
+// a count above VQXC_ZT512_GROUP_MAX is refused with 13.
+int vqxc_zt512_group_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+int vqxc_zt527_group_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                        uint32_t *size);
+// The network test's reply (vqxc_zt512_wifi_diag_t*).
+int vqxc_zt512_wifi_diag_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                   uint32_t *size);
 // Empties the record's list (the record itself stays).
 void vqxc_zt512_data_free(vqxc_zt512_data_t *data);

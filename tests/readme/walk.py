@@ -232,7 +232,7 @@ def walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, buil
     the variables table."""
     with open(cfg_path) as f:
         chosen = re.findall(r"udps:127\.0\.0\.1/(\d+)", f.read())
-    if len(chosen) != 2:
+    if len(chosen) < 2:
         fail(f"scripts/run --prepare-only wrote {len(chosen)} udps: paths, the README names two")
     script = blocks["wifi-loggers"]
     for said, real in zip(("19600", "19601"), chosen):

@@ -9,6 +9,9 @@ extern const drvprobe_row_t drvprobe_row_modbus;
 extern const drvprobe_row_t drvprobe_row_k480;
 extern const drvprobe_row_t drvprobe_row_zt512;
 extern const drvprobe_row_t drvprobe_row_zt527;
+extern const drvprobe_row_t drvprobe_row_depot_logger;
+extern const drvprobe_row_t drvprobe_row_cargo_logger;
+extern const drvprobe_row_t drvprobe_row_zt514;
 extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
 extern const drvprobe_row_t drvprobe_row_gsm;
@@ -32,6 +35,8 @@ extern const drvprobe_row_t drvprobe_row_zt548ser;
 extern const drvprobe_row_t drvprobe_row_zt702ser;
 extern const drvprobe_row_t drvprobe_row_zt704ser;
 extern const drvprobe_row_t drvprobe_row_zt681;
+extern const drvprobe_row_t drvprobe_row_zt620a;
+extern const drvprobe_row_t drvprobe_row_zt620b;
 extern const drvprobe_row_t drvprobe_row_zt643;
 extern const drvprobe_row_t drvprobe_row_zt674;
 extern const drvprobe_row_t drvprobe_row_zt432;
@@ -65,12 +70,18 @@ extern const drvprobe_row_t drvprobe_row_ma500;
 extern const drvprobe_row_t drvprobe_row_cs450;
 extern const drvprobe_row_t drvprobe_row_memmert;
 extern const drvprobe_row_t drvprobe_row_zt522;
+extern const drvprobe_row_t drvprobe_row_zt620c;
+extern const drvprobe_row_t drvprobe_row_zt620d;
+extern const drvprobe_row_t drvprobe_row_zt620e;
 
 const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_modbus,
     &drvprobe_row_k480,
     &drvprobe_row_zt512,
     &drvprobe_row_zt527,
+    &drvprobe_row_depot_logger,
+    &drvprobe_row_cargo_logger,
+    &drvprobe_row_zt514,
     &drvprobe_row_zt424,
     &drvprobe_row_zt438,
     &drvprobe_row_gsm,
@@ -94,6 +105,8 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt702ser,
     &drvprobe_row_zt704ser,
     &drvprobe_row_zt681,
+    &drvprobe_row_zt620a,
+    &drvprobe_row_zt620b,
     &drvprobe_row_zt643,
     &drvprobe_row_zt674,
     &drvprobe_row_zt432,
@@ -127,6 +140,9 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_cs450,
     &drvprobe_row_memmert,
     &drvprobe_row_zt522,
+    &drvprobe_row_zt620c,
+    &drvprobe_row_zt620d,
+    &drvprobe_row_zt620e,
     nullptr,
 };
 

@@ -1,7 +1,12 @@
-// drvprobe's ZT672 row: the instrument's identity, status and settings.
+// drvprobe's ZT672 row: the instrument's identity, status and settings, and a settings write
+// that changes only the fields it names (the others are read from the instrument first).
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drvprobe.h"
 #include "modbus_instruments/zt672.h"
@@ -15,11 +20,60 @@ struct probe_zt672_records {
     zt672_identity_t identity{};
     zt672_answer_t answer{};
     zt672_config_t config{};
+    // "set": the fields to change, by name, with their new values.
+    std::vector<std::pair<std::string, std::string>> changes;
 };
+
+// The settings a "set" may change: the three numbers (the low byte of their register) and the
+// three texts with the room they have.
+struct probe_zt672_field {
+    const char *name;
+    uint32_t zt672_config_t::*number;
+    size_t text_offset, text_room; // text fields: where in the record, characters it holds
+};
+const probe_zt672_field k_probe_zt672_fields[] = {
+    {"value1", &zt672_config_t::value1, 0, 0},
+    {"value2", &zt672_config_t::value2, 0, 0},
+    {"value3", &zt672_config_t::value3, 0, 0},
+    {"text1", nullptr, offsetof(zt672_config_t, text1), sizeof zt672_config_t{}.text1},
+    {"text2", nullptr, offsetof(zt672_config_t, text2), sizeof zt672_config_t{}.text2 - 1},
+    {"text3", nullptr, offsetof(zt672_config_t, text3), sizeof zt672_config_t{}.text3 - 1},
+};
+
+const probe_zt672_field *probe_zt672_find(const std::string &name) {
+    for (const probe_zt672_field &f : k_probe_zt672_fields)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+// A "set" word NAME=VALUE checked against its field; false with *error saying why not.
+bool probe_zt672_change(const char *word, std::pair<std::string, std::string> *out,
+                        std::string *error) {
+    const char *eq = std::strchr(word, '=');
+    const probe_zt672_field *f =
+        eq != nullptr ? probe_zt672_find(std::string(word, size_t(eq - word))) : nullptr;
+    if (f == nullptr) {
+        *error = "\"" + std::string(word) + "\" is no setting (value1..3=N, text1..3=TEXT)";
+        return false;
+    }
+    const std::string value = eq + 1;
+    if (f->number != nullptr) {
+        int64_t n = 0;
+        if (!drvprobe_number(value.c_str(), 0, 255, &n, error)) return false;
+    } else if (value.size() > f->text_room) {
+        *error = std::string(f->name) + " holds at most " + std::to_string(f->text_room) +
+                 " characters";
+        return false;
+    }
+    *out = {f->name, value};
+    return true;
+}
 
 const char k_probe_zt672_usage[] =
     "  open words (first): unit=N (default 1), password=TEXT, keys=DIR (the keys directory)\n"
-    "  id | status | config\n";
+    "  id | status | config\n"
+    "  set NAME=VALUE... (value1..3: 0..255, text1 and text3: up to 16 characters, text2: up\n"
+    "    to 32; the other settings are written as the instrument has them)\n";
 
 int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt672_records>();
@@ -35,6 +89,23 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
         } else {
             break;
         }
+    }
+    if (i < count && std::strcmp(words[i], "set") == 0) {
+        if (i + 1 == count) {
+            *error = "set names at least one setting";
+            return 87;
+        }
+        for (int k = i + 1; k < count; ++k) {
+            std::pair<std::string, std::string> change;
+            if (!probe_zt672_change(words[k], &change, error)) return 87;
+            rec->changes.push_back(change);
+        }
+        request->code = ZT672_SET_CONFIG;
+        request->param1 = &rec->config;
+        rec->open = {static_cast<uint32_t>(unit), rec->password.c_str(), rec->keys.c_str()};
+        request->open_param = &rec->open;
+        request->records = rec;
+        return 0;
     }
     if (i + 1 != count) {
         *error = "one request expected after the open words";
@@ -60,6 +131,28 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
     return 0;
 }
 
+// "set": the settings as the instrument has them, then the named changes over them.
+int probe_zt672_prepare(void *context, drvprobe_request_t *request) {
+    if (request->code != ZT672_SET_CONFIG) return 0;
+    auto *r = static_cast<probe_zt672_records *>(request->records.get());
+    dev_driver_request_t get{};
+    get.code = ZT672_GET_CONFIG;
+    get.param2 = &r->config;
+    const int rc = dev_zt672_driver.call(context, &get);
+    if (rc != 0) return rc;
+    for (const auto &[name, value] : r->changes) {
+        const probe_zt672_field *f = probe_zt672_find(name);
+        if (f->number != nullptr) {
+            r->config.*(f->number) = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+        } else {
+            char *text = reinterpret_cast<char *>(&r->config) + f->text_offset;
+            std::memset(text, 0, f->text_room);
+            std::memcpy(text, value.data(), value.size());
+        }
+    }
+    return 0;
+}
+
 void probe_zt672_print(const drvprobe_request_t *request, FILE *out) {
     const auto *r = static_cast<const probe_zt672_records *>(request->records.get());
     if (request->code == ZT672_GET_ID) {
@@ -69,6 +162,8 @@ void probe_zt672_print(const drvprobe_request_t *request, FILE *out) {
     } else if (request->code == ZT672_GET_STATUS) {
         fprintf(out, "clock %u log index %u value400 %u\n", unsigned(r->answer.status.clock),
                 unsigned(r->answer.status.log_index), unsigned(r->answer.status.value400));
+    } else if (request->code == ZT672_SET_CONFIG) {
+        fprintf(out, "written\n");
     } else {
         fprintf(out, "value1 %u text1 \"%.16s\" text2 \"%s\" text3 \"%s\"\n",
                 unsigned(r->config.value1), r->config.text1, r->config.text2, r->config.text3);
@@ -82,6 +177,6 @@ extern const drvprobe_row_t drvprobe_row_zt672 = {
     .driver = &dev_zt672_driver,
     .usage = k_probe_zt672_usage,
     .parse = probe_zt672_parse,
-    .prepare = nullptr,
+    .prepare = probe_zt672_prepare,
     .print = probe_zt672_print,
 };

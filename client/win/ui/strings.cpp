@@ -369,6 +369,22 @@ const string_row strings_rows[] = {
     {IDS_VAR_ALIAS_4581, u8"T anemometru ANEM#2"},
     {IDS_VAR_ALIAS_4582, u8"T anemometru ANEM#3"},
     {IDS_VAR_ALIAS_4583, u8"T anemometru ANEM#4"},
+    // The report list control and the table views.
+    {439, u8"Filtr:"},
+    {1190, u8"Błąd otwarcia pliku do zapisu"},
+    {1191, u8"Błąd zapisu do pliku"},
+    {1192, u8"Błąd zamknięcia pliku"},
+    {1598, u8"Brak pamięci dla schowka"},
+    {1599, u8"Brak dostępu do schowka"},
+    {1714, u8"Zapis raportu do pliku"},
+    {2059, u8"There are no items to show in this view."},
+    {2060, u8"Sort by: %s"},
+    {3993, u8"Data i czas wydruku: %s, użytkownik: %s"},
+    {3994, u8"Data i czas wydruku: %s"},
+    {32862, u8"Kopiuj\nKopiuj do schowka"},
+    {32885, u8"Eksport\nEksport danych do pliku CSV"},
+    {57607, u8"Drukuj\nDrukuj"},
+    {57609, u8"Pokaż podgląd wydruku\nPodgląd wydruku"},
 };
 
 const QHash<unsigned, const char8_t *> &strings_index()

@@ -59,6 +59,7 @@
 #include "ztmod/zt420.h"
 #include "ztmod/zt416.h"
 #include "ztmod/zt310.h"
+#include "netns.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "common/convert.h"
@@ -738,36 +739,6 @@ class zt432chain_port {
     std::string error_;
 };
 
-// Brings the namespace's loopback up: 0 or the errno value.
-int zt432chain_loopback_up() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return errno;
-    ifreq r{};
-    snprintf(r.ifr_name, sizeof r.ifr_name, "%s", "lo");
-    int rc = ::ioctl(fd, SIOCGIFFLAGS, &r);
-    if (rc == 0) {
-        r.ifr_flags = short(r.ifr_flags | IFF_UP | IFF_RUNNING);
-        rc = ::ioctl(fd, SIOCSIFFLAGS, &r);
-    }
-    const int e = rc == 0 ? 0 : errno;
-    ::close(fd);
-    return e;
-}
-
-// The ways a namespace may be had, tried in order: as an ordinary user (root inside it), and,
-// where the kernel refuses user namespaces to a container, a network namespace alone for root.
-std::vector<std::string> zt432chain_unshare() {
-    const std::vector<std::vector<std::string>> ways = {
-        {"unshare", "--user", "--map-root-user", "--net"}, {"unshare", "--net"}};
-    for (const auto &way : ways) {
-        std::vector<std::string> probe = way;
-        probe.push_back("true");
-        vqx_test::child_process p(probe, true);
-        if (p.ok() && p.wait_exit(10000) == 0) return way;
-    }
-    return {};
-}
-
 // The scenario inside the namespace: the model's emulator on UDP 502, its port on the fixed
 // port, the K480 sensor emulator behind it, and a whole engine with the module and a ZT652 on
 // the module's port.
@@ -778,7 +749,7 @@ TEST_F(Zt432ChainPortsInside, K480SensorReadThroughThePort) {
     if (model == nullptr)
         GTEST_SKIP() << "run by Zt432ChainPorts in a network namespace of its own";
     const bool zt434 = strcmp(model, "434") == 0;
-    ASSERT_EQ(0, zt432chain_loopback_up());
+    ASSERT_EQ(0, vqx_test::netns_loopback_up());
 
     zt432_emu::module module;
     module.model = zt434 ? 434 : 432;
@@ -850,25 +821,17 @@ TEST_F(Zt432ChainPortsInside, K480SensorReadThroughThePort) {
 // Each model's pass-through port, each in a namespace of its own (both modules use UDP 502 of
 // their host).
 TEST(Zt432ChainPorts, K480SensorBehindEachModelsPort) {
-    const std::vector<std::string> way = zt432chain_unshare();
+    const std::vector<std::string> way = vqx_test::netns_unshare();
     if (way.empty())
         GTEST_SKIP() << "the kernel refuses this process a user or network namespace; the "
                         "module ports are fixed below 1024 and run only in one";
-    std::error_code ec;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    ASSERT_FALSE(ec) << ec.message();
     for (const char *model : {"432", "434"}) {
         SCOPED_TRACE(model);
-        std::vector<std::string> argv = way;
-        argv.insert(argv.end(), {"env", std::string(zt432chain_ports_env) + "=" + model, self,
-                                 "--gtest_filter=Zt432ChainPortsInside.*"});
-        vqx_test::child_process child(argv, true);
-        ASSERT_TRUE(child.ok());
-        EXPECT_TRUE(child.wait_for_output(" ran. (", 120000)) << child.output();
-        const int status = child.wait_exit(20000);
-        if (status < 0) child.kill();
-        EXPECT_EQ(0, status) << child.output();
-        EXPECT_NE(std::string::npos, child.output().find("[  PASSED  ] 1 test.")) << child.output();
+        std::string output;
+        EXPECT_EQ(0, vqx_test::netns_run_self(way, std::string(zt432chain_ports_env) + "=" + model,
+                                              "Zt432ChainPortsInside.*", &output))
+            << output;
+        EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << output;
     }
 }
 

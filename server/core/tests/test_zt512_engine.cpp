@@ -30,6 +30,7 @@
 #include "engine_home.h"
 #include "isql.h"
 #include "peers.h"
+#include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/zt512_record.h"
 #include "vqx_client.h"
@@ -72,20 +73,26 @@ std::vector<std::string> zt512eng_matches(const std::string &text, const std::st
 class Zt512Engine : public ::testing::Test {
   protected:
     virtual const char *type() const { return "ZT512"; }
-    void SetUp() override {
+    // The device's path: a "udps:" path on a free port unless a fixture has its own.
+    virtual std::string device_path() {
         port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
-        ASSERT_NE(port_, 0);
-        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+        return port_ != 0 ? "udps:127.0.0.1/" + std::to_string(port_) : "";
+    }
+    void SetUp() override {
+        path_ = device_path();
+        ASSERT_FALSE(path_.empty());
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
             {"user/1", "rights", "s"},
+            {"user/2", "login", "ola"},
+            {"user/2", "rights", "a"},
             {"device/1", "type", type()},
             {"device/1", "name", "Wifi"},
             {"device/1", "id", "5"},
             {"device/1", "path", path_.c_str()},
         };
-        engine_test::write_config(home_, rows, {"user/1"});
+        engine_test::write_config(home_, rows, {"user/1", "user/2"});
         start();
     }
     void TearDown() override {
@@ -120,9 +127,9 @@ class Zt512Engine : public ::testing::Test {
         EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
         return emulator.output();
     }
-    // A device function of the device (command 8): its answer's code.
+    // A device function of the device (command 8): its answer's code (and its data).
     uint32_t function(vqx_test::vqx_client *client, uint32_t code, vqxc_record_codec_t codec,
-                      void *record) {
+                      void *record, std::string *reply = nullptr) {
         std::string data;
         if (codec != nullptr) {
             uint32_t size = 4;
@@ -136,6 +143,7 @@ class Zt512Engine : public ::testing::Test {
         }
         vqx_test::packet rep;
         EXPECT_EQ(client->request(8, (code << 16) | 5u, data, &rep), 0);
+        if (reply != nullptr) *reply = rep.data;
         return vqxs_packet_code(rep.header.parameter);
     }
     // The device's current-data record from the site data (command 9).
@@ -197,8 +205,9 @@ class Zt512Engine : public ::testing::Test {
         }
         return found;
     }
-    // Rows of a series in the main database (-1: no such table).
-    int rows_of(const std::string &series) {
+    // Rows of a series in the main database, those meeting a condition when one is given (-1:
+    // no such table).
+    int rows_of(const std::string &series, const std::string &where = "") {
         const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
         std::string out = vqx_test::isql(
             file,
@@ -206,7 +215,9 @@ class Zt512Engine : public ::testing::Test {
             home_.root().string(), vqxdb_fdb_default_password());
         auto ids = zt512eng_matches(out, "ID=([0-9]+)\\|");
         if (ids.size() != 1) return -1;
-        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] + ";",
+        out = vqx_test::isql(file,
+                             "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] +
+                                 (where.empty() ? "" : " WHERE " + where) + ";",
                              home_.root().string(), vqxdb_fdb_default_password());
         auto n = zt512eng_matches(out, "N=([0-9]+)\\|");
         return n.size() == 1 ? std::stoi(n[0]) : -1;
@@ -319,7 +330,8 @@ TEST_F(Zt512Engine, FunctionsNeedTheirRightsAndReachTheLogger) {
         return found.size() == 2 && found[0].settings_pending == 0;
     }));
 
-    // The module's configuration, firmware update and factory reset are the administrator's
+    // The module's configuration, firmware update, factory reset and network test are the
+    // administrator's
     // (refused before the driver is asked, with the access code); clearing a logger's alarms or
     // counters is an operator's.
     struct rights_case {
@@ -328,9 +340,9 @@ TEST_F(Zt512Engine, FunctionsNeedTheirRightsAndReachTheLogger) {
         bool anna_refused;
     };
     const rights_case cases[] = {
-        {ZT512_REQ_WIFI_READ, false, true},      {ZT512_REQ_FIRMWARE, false, true},
-        {ZT512_REQ_MODULE_MODE5, false, true},   {ZT512_REQ_CLEAR_ALARMS, true, false},
-        {ZT512_REQ_CLEAR_COUNTERS, true, false},
+        {ZT512_REQ_WIFI_READ, false, true},    {ZT512_REQ_FIRMWARE, false, true},
+        {ZT512_REQ_MODULE_MODE5, false, true}, {ZT512_REQ_NET_TEST, false, true},
+        {ZT512_REQ_CLEAR_ALARMS, true, false}, {ZT512_REQ_CLEAR_COUNTERS, true, false},
     };
     for (const rights_case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -341,6 +353,154 @@ TEST_F(Zt512Engine, FunctionsNeedTheirRightsAndReachTheLogger) {
             EXPECT_EQ(anna, 0u);
         }
     }
+    // The orders given wait in the logger's record until its next contact, and a cancel takes
+    // them back.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].pending_clear_alarms == 1 &&
+               found[0].pending_clear_counters == 1;
+    }));
+    EXPECT_EQ(found[0].pending_clear_errors, 0);
+    EXPECT_EQ(found[1].pending_clear_alarms, 0);
+    EXPECT_EQ(
+        function(client_.get(), ZT512_REQ_CANCEL, vqxc_zt512_logger_request_serialize, &serial),
+        0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].pending_clear_alarms == 0 &&
+               found[0].pending_clear_counters == 0;
+    }));
+}
+
+// Settings edited on one logger go to the chosen group (function 22): the edited logger gets
+// them whole, another chosen logger only the groups whose apply switch is set, keeping its own
+// values in the others; both are written at the loggers' next contact.
+TEST_F(Zt512Engine, GroupSettingsReachEveryChosenLogger) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers();
+    std::vector<vqxc_zt512_logger_t> found;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return (found = loggers()).size() == 2; }));
+    const uint16_t own_interval = found[1].server_interval;
+
+    auto group = std::make_unique<vqxc_zt512_group_settings_t>();
+    group->settings.serial = 41;
+    group->settings.interval = uint16_t(own_interval + 120);
+    group->settings.t_hi = 300;
+    group->settings.signal_t = 1;
+    group->settings.change_config = 1;
+    group->apply_alarms = 1; // the alarm settings only, not the connection's
+    group->count = 2;
+    group->serials[0] = 41;
+    group->serials[1] = 42;
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_SETTINGS_MANY, vqxc_zt512_group_settings_serialize,
+                       group.get()),
+              0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].settings_pending == 1 &&
+               found[1].settings_pending == 1;
+    }));
+    EXPECT_EQ(found[0].pending.interval, own_interval + 120);
+    EXPECT_EQ(found[0].pending.t_hi, 300);
+    EXPECT_EQ(found[1].pending.interval, own_interval);
+    EXPECT_EQ(found[1].pending.t_hi, 300);
+    EXPECT_EQ(found[1].pending.serial, 42);
+
+    std::string output = run_loggers();
+    EXPECT_NE(output.find("rx 41 : config"), std::string::npos) << output;
+    EXPECT_NE(output.find("rx 42 : config"), std::string::npos) << output;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        found = loggers();
+        return found.size() == 2 && found[0].settings_pending == 0 &&
+               found[1].settings_pending == 0;
+    }));
+}
+
+// A logger with a door input instead of humidity: each downloaded record's second value is the
+// door's state, stored as the logger's "DOOR" series beside its temperature.
+TEST_F(Zt512Engine, DoorStatesGoToTheDoorSeries) {
+    ASSERT_NE(device(), nullptr);
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
+                                      "127.0.0.1:" + std::to_string(port_), "--logger", "43",
+                                      "--door", "--start", "1790000000"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        auto saved = saved_loggers();
+        return saved.size() == 1 && saved[0].second != 0;
+    })) << emulator.output();
+    stop();
+    const int t = rows_of("Lab/Wifi/Logger 43/T");
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(rows_of("Lab/Wifi/Logger 43/DOOR"), t);
+    EXPECT_EQ(rows_of("Lab/Wifi/Logger 43/RH"), -1);
+    // Open and closed both occur: the door's states, not the temperatures.
+    EXPECT_GT(rows_of("Lab/Wifi/Logger 43/DOOR", "v = 1"), 0);
+    EXPECT_GT(rows_of("Lab/Wifi/Logger 43/DOOR", "v = 0"), 0);
+}
+
+// The ZT512 on a direct serial line, the emulated logger at the other end of a pty.
+class Zt512DirectEngine : public Zt512Engine {
+  protected:
+    std::string device_path() override {
+        if (!pty_.ok()) return "";
+        logger_ = std::make_unique<vqx_test::child_process>(
+            std::vector<std::string>{vqx_test::peer_program("zt_logger"), "--serial",
+                                     vqx_test::pty_pair::target(pty_.first()), "--logger", "51",
+                                     "--pages", "2"},
+            true);
+        if (!logger_->ok() || !logger_->wait_for_output("ready 51\n", 20000)) return "";
+        return "serial:" + vqx_test::pty_pair::target(pty_.second());
+    }
+    void TearDown() override {
+        Zt512Engine::TearDown();
+        if (logger_) logger_->kill();
+    }
+    vqx_test::pty_pair pty_;
+    std::unique_ptr<vqx_test::child_process> logger_;
+};
+
+// Sending test measurements (function 21) restarts the module's link: the module is put into
+// command mode and back into data mode, after which the logger reports on the new link.
+TEST_F(Zt512DirectEngine, TestMeasurementsRestartTheModuleLink) {
+    ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return loggers().size() == 1; })) << logger_->output();
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_MODULE_RESTART, nullptr, nullptr), 0u)
+        << logger_->output();
+    // The two mode commands one after the other, nothing of a poll between them.
+    EXPECT_TRUE(logger_->wait_for_output("rx 51 9 2 0\nrx 51 9 1 0\n", 10000)) << logger_->output();
+}
+
+// The network test (function 20, an administrator's) runs the Wi-Fi module's steps on the logger
+// of the direct link and the system's ping of the module's address; the reply's eight texts are
+// the steps' answers in the clients' order.
+TEST_F(Zt512DirectEngine, NetworkTestGivesEachStepsAnswer) {
+    ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return loggers().size() == 1; })) << logger_->output();
+    auto admin = engine_test::logged_in(ports_[0], "ola");
+    std::string reply;
+    ASSERT_EQ(function(admin.get(), ZT512_REQ_NET_TEST, nullptr, nullptr, &reply), 0u)
+        << logger_->output();
+    // The reply: its length, then the record.
+    ASSERT_GT(reply.size(), 4u);
+    auto diag = std::make_unique<vqxc_zt512_wifi_diag_t>();
+    pbuf_t pb;
+    pbuf_init(&pb);
+    ASSERT_EQ(pbuf_assign(&pb, reply.data() + 4, uint32_t(reply.size() - 4)), 0);
+    ASSERT_EQ(vqxc_zt512_wifi_diag_serialize(&pb, PBUF_MODE_DECODE, diag.get(), 1, nullptr), 0);
+    pbuf_free(&pb);
+    EXPECT_NE(std::string(diag->conn_call).find("Associated!"), std::string::npos);
+    EXPECT_NE(std::string(diag->ip_data).find("IF=UP"), std::string::npos);
+    EXPECT_NE(std::string(diag->assoc).find("Assoc=OK"), std::string::npos);
+    EXPECT_NE(std::string(diag->wifi_settings).find("SSID=Store"), std::string::npos);
+    EXPECT_NE(std::string(diag->networks).find("01,06,-45,Store"), std::string::npos);
+    EXPECT_NE(std::string(diag->ping_from_server).find("127.0.0.1"), std::string::npos)
+        << diag->ping_from_server;
+    // A module from firmware 4.75 on is not asked to ping itself.
+    EXPECT_STREQ(diag->ping_gateway, "");
+    EXPECT_STREQ(diag->ping_server, "");
+    EXPECT_TRUE(logger_->wait_for_output("rx 51 module exit\n", 1000)) << logger_->output();
 }
 
 // The ZT527 model on the same path kind: its loggers travel as raw blocks with the class's
@@ -409,6 +569,31 @@ TEST_F(Zt527Engine, LoggersAreListedAndStoredByTheirInputs) {
         vqxc_zt512_data_free(&data);
         return pending;
     }));
+
+    // Settings for a group (function 22) go the same way: cancelled, then written again.
+    uint16_t serial = 51;
+    EXPECT_EQ(
+        function(client_.get(), ZT512_REQ_CANCEL, vqxc_zt512_logger_request_serialize, &serial),
+        0u);
+    auto group = std::make_unique<vqxc_zt527_group_settings_t>();
+    std::memcpy(group->block, settings.block, sizeof group->block);
+    group->count = 1;
+    group->serials[0] = 51;
+    auto pending = [&] {
+        vqxc_zt512_data_t data{};
+        list_init(&data.loggers, true);
+        int flag = site_record(&data, vqxc_zt527_data_serialize) && list_count(&data.loggers) == 1
+                       ? static_cast<vqxc_zt527_logger_t *>(list_first_data(&data.loggers))
+                             ->block[ZT527_D_SETTINGS_PENDING]
+                       : -1;
+        vqxc_zt512_data_free(&data);
+        return flag;
+    };
+    ASSERT_TRUE(vqx_test::wait_until([&] { return pending() == 0; }));
+    EXPECT_EQ(function(client_.get(), ZT512_REQ_SETTINGS_MANY, vqxc_zt527_group_settings_serialize,
+                       group.get()),
+              0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return pending() == 1; }));
 
     stop();
     const int t = rows_of("Lab/Wifi/Logger 51/T");

@@ -13,6 +13,7 @@
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
 #include "modbus_instruments/identity.h"
+#include "ztmod/module_channels.h"
 
 namespace {
 
@@ -524,7 +525,12 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
     if (rc == k_core_timeout) {
         sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: <%d>, timeout - FLUSH", address);
         sys_sleep(1000);
-        if (ctx->channel != nullptr) comm_device_flush(ctx->channel);
+        if (ctx->channel != nullptr) {
+            comm_device_flush(ctx->channel);
+            // A base station behind a module's serial port: the module holds the line's bytes
+            // too and is asked to clear them. Channels of other kinds ignore or refuse it.
+            (void)comm_device_control(ctx->channel, ZTMOD_CTL_CLEAR_PORT, 0, nullptr);
+        }
     } else if (rc == MODBUS_E_EXCEPTION && exception == 3) {
         // The base station's way of saying that the node did not answer in time.
         sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: <%d>, ERROR TIMEOUT", address);

@@ -19,6 +19,7 @@
 #include "db/buffered.h"
 #include "modbus/modbus.h"
 #include "modbus_instruments/register_block.h"
+#include "radio/radio_requests.h"
 
 namespace {
 
@@ -549,250 +550,49 @@ int zt_log_pages(zt516_ctx_t *ctx, const zt516_pages_t *in, radio_log_t *out,
 
 // ---- log searches by time -----------------------------------------------------------------
 
-// Where the ring of pages stands, and the reading of page headers for the searches.
-struct zt_search {
-    zt516_ctx_t *ctx;
-    uint16_t node;
-    int direction; // of the wake-ups
-    uint32_t probes;
-};
-
-struct zt_header {
-    bool used;
-    uint32_t first, last; // the page's first and last record times
-};
-
-int zt_probe(zt_search *s, uint16_t page, zt_header *out) {
-    uint8_t buffer[RADIO_PAGE_SIZE] = {};
-    int rc = radio_read_page(&s->ctx->radio, s->node, page, 0, buffer, true, true);
-    if (rc != 0) return rc;
-    rc = radio_set_wor(&s->ctx->radio, s->node, 3, true, false, s->direction);
-    if (rc != 0) return rc;
-    ++s->probes;
-    rc = radio_progress(&s->ctx->radio, std::min<uint32_t>(s->probes, RADIO_PAGES), RADIO_PAGES);
-    if (rc != 0) return rc;
-    *out = zt_header{};
-    radio_page_t p{};
-    // A header alone carries no records, so no checksum can be verified: decode as old firmware.
-    if ((buffer[0] & 0x80) == 0 || radio_page_decode(buffer, false, &p) != 0 || p.count == 0)
-        return 0;
-    out->used = true;
-    out->first = p.first;
-    out->last = p.first + (uint32_t{p.count} - 1) * p.interval * 60u;
-    return 0;
-}
-
-uint16_t zt_ring(uint32_t page) {
-    return static_cast<uint16_t>(page % RADIO_PAGES);
-}
-
-// The oldest and newest used pages of the ring; *empty when none is used.
-int zt_ring_ends(zt_search *s, const radio_logger_status_t &st, uint16_t *oldest, uint16_t *newest,
-                 zt_header *oldest_h, zt_header *newest_h, bool *empty) {
-    *empty = true;
-    const uint16_t wp = static_cast<uint16_t>(std::clamp<int>(st.write_page, 0, RADIO_PAGES - 1));
-    const uint16_t first = st.wrapped ? wp : 0;
-    const uint16_t last = (!st.wrapped && wp == 0) ? 0 : zt_ring(wp + RADIO_PAGES - 1u);
-    // Forward from the oldest page to the first used one; coming round to the write page (or
-    // once round the ring) means an empty memory.
-    uint16_t p = first;
-    bool found = false;
-    for (uint32_t i = 0; i < RADIO_PAGES; ++i) {
-        const int rc = zt_probe(s, p, oldest_h);
-        if (rc != 0) return rc;
-        if (oldest_h->used) {
-            found = true;
-            break;
-        }
-        p = zt_ring(p + 1u);
-        if (p == wp && st.wrapped) break;
-        if (!st.wrapped && p >= wp) break; // an unwrapped memory ends before the write page
-    }
-    if (!found) return 0;
-    *oldest = p;
-    // Backward from the newest page to the first used one.
-    p = last;
-    for (uint32_t i = 0; i < RADIO_PAGES; ++i) {
-        const int rc = zt_probe(s, p, newest_h);
-        if (rc != 0) return rc;
-        if (newest_h->used) {
-            *newest = p;
-            *empty = false;
-            return 0;
-        }
-        if (p == *oldest) return 0;
-        p = zt_ring(p + RADIO_PAGES - 1u);
-    }
-    return 0;
-}
-
-// Bisection over the used pages oldest..newest (ring order): the first page whose last record
-// is at or after `t` (`want_last` false), or the last page whose first record is at or before
-// `t` (`want_last` true). Pages in between are all used in a sound ring; an unused one counts as
-// lying before the time.
-int zt_bisect(zt_search *s, uint16_t oldest, uint16_t newest, uint32_t t, bool want_last,
-              uint16_t *page) {
-    uint32_t lo = 0, hi = (newest + RADIO_PAGES - oldest) % RADIO_PAGES;
-    const uint32_t span = hi;
-    // Invariant (first page): the answer's offset lies in lo..hi; (last page) likewise.
-    for (int i = 0; lo < hi && i < 16; ++i) {
-        const uint32_t mid = want_last ? (lo + hi + 1) / 2 : (lo + hi) / 2;
-        zt_header h{};
-        const int rc = zt_probe(s, zt_ring(oldest + mid), &h);
-        if (rc != 0) return rc;
-        if (!want_last) {
-            if (h.used && h.last >= t)
-                hi = mid;
-            else
-                lo = mid + 1;
-        } else {
-            if (!h.used || h.first <= t)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-    }
-    *page = zt_ring(oldest + std::min(lo, span));
-    return 0;
-}
-
-int zt_search_start(zt516_ctx_t *ctx, uint16_t node, int direction, zt_search *s,
+// Wakes the node toward `direction`, reads its logger status afresh and starts a search that
+// wakes the node after every page header it asks for.
+int zt_search_start(zt516_ctx_t *ctx, uint16_t node, int direction, radio_search_t *s,
                     radio_logger_status_t *st) {
-    *s = zt_search{ctx, node, direction, 0};
     int rc = radio_set_wor(&ctx->radio, node, 3, true, false, direction);
-    if (rc != 0) return rc;
-    return zt_logger_status(ctx, node, false, st);
+    if (rc == 0) rc = zt_logger_status(ctx, node, false, st);
+    *s = radio_search_t{&ctx->radio, node, {st->write_page, st->wrapped}, true, direction, 0};
+    return rc;
 }
 
 // Request 19: the page that holds the time; -1 when the memory is empty.
 int zt_page_of_time(zt516_ctx_t *ctx, const zt516_node_time_t *in, int16_t *out) {
-    *out = -1;
-    zt_search s{};
+    radio_search_t s{};
     radio_logger_status_t st{};
-    int rc = zt_search_start(ctx, in->node, RADIO_WOR_UP, &s, &st);
-    if (rc != 0) return rc;
-    uint16_t oldest = 0, newest = 0;
-    zt_header oh{}, nh{};
-    bool empty = true;
-    rc = zt_ring_ends(&s, st, &oldest, &newest, &oh, &nh, &empty);
-    if (rc != 0 || empty) return rc;
-    if (in->time <= oh.last) {
-        *out = static_cast<int16_t>(oldest);
-        return 0;
-    }
-    uint16_t page = newest;
-    if (in->time <= nh.last) {
-        rc = zt_bisect(&s, oldest, newest, in->time, false, &page);
-        if (rc != 0) return rc;
-    }
-    *out = static_cast<int16_t>(page);
-    return 0;
+    const int rc = zt_search_start(ctx, in->node, RADIO_WOR_UP, &s, &st);
+    return rc != 0 ? rc : radio_search_page_of_time(&s, in->time, out);
 }
 
 // Request 9: the log records of a time range.
 int zt_log_range(zt516_ctx_t *ctx, const zt516_range_t *in, radio_log_t *out) {
-    if (out == nullptr) return RADIO_E_INTERNAL;
-    out->node = in->node;
-    out->count = 0;
-    out->items = nullptr;
-    int rc = radio_iface_config(&ctx->radio, nullptr);
+    int rc = radio_log_begin(&ctx->radio, in->node, out);
     if (rc != 0) return rc;
-    zt_search s{};
+    radio_search_t s{};
     radio_logger_status_t st{};
     rc = zt_search_start(ctx, in->node, RADIO_WOR_BOTH, &s, &st);
     if (rc != 0) return rc;
     uint32_t from = in->from;
-    uint32_t to = in->to;
-    bool open_end = false;
     if (in->since_logger_times) {
         // The earliest of the logger's times that is set, with no end.
         uint32_t earliest = 0;
         for (uint32_t t : st.times)
             if (t != 0 && (earliest == 0 || t < earliest)) earliest = t;
         from = earliest;
-        open_end = true;
     }
-    uint16_t oldest = 0, newest = 0;
-    zt_header oh{}, nh{};
-    bool empty = true;
-    rc = zt_ring_ends(&s, st, &oldest, &newest, &oh, &nh, &empty);
-    if (rc != 0 || empty) return rc;
-    if ((!open_end && to < oh.first) || from > nh.last) return 0;
-    uint16_t first = oldest, last = newest;
-    if (from > oh.last) {
-        rc = zt_bisect(&s, oldest, newest, from, false, &first);
-        if (rc != 0) return rc;
-    }
-    if (!open_end && to < nh.first) {
-        rc = zt_bisect(&s, oldest, newest, to, true, &last);
-        if (rc != 0) return rc;
-    }
-    const uint32_t count = (last + RADIO_PAGES - first) % RADIO_PAGES + 1u;
-    const zt516_pages_t pages{in->node, first, static_cast<uint16_t>(count), -1};
+    zt516_pages_t pages{in->node, 0, 0, -1};
+    rc = radio_search_range(&s, from, in->to, in->since_logger_times, &pages.first,
+                            &pages.count);
+    if (rc != 0 || pages.count == 0) return rc;
     const uint32_t range[2] = {in->from, in->to};
     return zt_log_pages(ctx, &pages, out, range);
 }
 
 // ---- channels and noise --------------------------------------------------------------------
-
-int zt_noise_scan(zt516_ctx_t *ctx, const zt516_noise_request_t *in, radio_noise_scan_t *out) {
-    radio_iface_cfg_t cfg{};
-    int rc = radio_iface_config(&ctx->radio, &cfg);
-    if (rc != 0) return rc;
-    out->channel = cfg.channel;
-    const int total = in->base_only ? 17 : 33;
-    int step = 0;
-    for (int c = 0; c < 16; ++c)
-        out->node[c] = out->base[c] = RADIO_SIGNAL_NONE;
-    if (!in->base_only) {
-        radio_node_t *n = radio_node_get(&ctx->radio, in->node);
-        if (n == nullptr) return k_zt_no_memory;
-        for (uint8_t c = 0; c < 16; ++c) {
-            rc = radio_progress(&ctx->radio, step++, total);
-            if (rc != 0) return rc;
-            if (!n->online) continue;
-            uint8_t payload[2];
-            const size_t len = radio_payload_get_noise(payload, c);
-            radio_answer_t a{};
-            radio_noise_t noise{};
-            if (zt_command(ctx, in->node, RADIO_CMD_GET_NOISE, payload, len, true, &a) == 0 &&
-                radio_decode_noise(&a, c, &noise) == 0)
-                out->node[c] = static_cast<int16_t>(noise.noise);
-        }
-    }
-    for (uint8_t c = 0; c < 16; ++c) {
-        rc = radio_progress(&ctx->radio, step++, total);
-        if (rc != 0) break;
-        out->base[c] = static_cast<int16_t>(radio_iface_noise(&ctx->radio, c));
-    }
-    const int progress = rc != 0 ? rc : radio_progress(&ctx->radio, total, total);
-    const int back = radio_iface_set_channel(&ctx->radio, cfg.channel);
-    return progress != 0 ? progress : back;
-}
-
-int zt_find_channel(zt516_ctx_t *ctx, uint16_t node, zt516_channel_found_t *out) {
-    radio_iface_cfg_t cfg{};
-    int rc = radio_iface_config(&ctx->radio, &cfg);
-    if (rc != 0) return rc;
-    out->found = false;
-    int step = 0;
-    for (int round = 0; round < 2 && !out->found && rc == 0; ++round) {
-        for (uint8_t c = 0; c < 16; ++c) {
-            rc = radio_progress(&ctx->radio, step++, 33);
-            if (rc != 0) break;
-            rc = radio_iface_set_channel(&ctx->radio, c);
-            if (rc != 0) break;
-            radio_answer_t a{};
-            if (zt_command(ctx, node, RADIO_CMD_GET_STATUS, nullptr, 0, false, &a) == 0) {
-                out->channel = c;
-                out->found = true;
-                break;
-            }
-        }
-    }
-    const int back = radio_iface_set_channel(&ctx->radio, cfg.channel);
-    return rc != 0 ? rc : back;
-}
 
 int zt_set_channel(zt516_ctx_t *ctx, const dev_driver_request_t *request,
                    const zt516_channel_change_t *in) {
@@ -825,52 +625,19 @@ int zt_set_channel(zt516_ctx_t *ctx, const dev_driver_request_t *request,
 
 // ---- descriptor ----------------------------------------------------------------------------
 
+constexpr radio_line_t k_zt516_line = {19200, k_zt516_serial_prefix, k_zt516_description,
+                                       "19200/8/E/1/N"};
+
 int zt516_init(void *context) {
-    zt516_ctx_t *ctx = zt516_ctx(context);
-    ctx->extra = new (std::nothrow) std::map<uint16_t, zt516_node_t>();
-    if (ctx->extra == nullptr) return k_zt_no_memory;
-    return radio_core_init(&ctx->radio, RADIO_FAMILY_ZT516);
+    return radio_driver_init(zt516_ctx(context), RADIO_FAMILY_ZT516);
 }
 
 int zt516_fini(void *context) {
-    zt516_ctx_t *ctx = zt516_ctx(context);
-    delete ctx->extra;
-    ctx->extra = nullptr;
-    return radio_core_fini(&ctx->radio);
-}
-
-int zt516_open_path(comm_device_t *dev, const char *path, void *) {
-    const std::string target =
-        radio_usb_path(path != nullptr ? path : dev->path, k_zt516_serial_prefix,
-                       k_zt516_description, "19200/8/E/1/N");
-    return comm_device_open(dev, target.c_str(), 0);
+    return radio_driver_fini(zt516_ctx(context));
 }
 
 int zt516_open(void *context, const dev_driver_open_t *open) {
-    zt516_ctx_t *ctx = zt516_ctx(context);
-    if (open == nullptr || open->comm == nullptr) return SYS_E_INTERNAL;
-    ctx->radio.request = nullptr;
-    ctx->radio.cfg_valid = false;
-    const char *path = open->path != nullptr ? open->path : "";
-    if (std::strncmp(path, "usb:", 4) == 0) {
-        comm_device_set_open_handler(open->comm, zt516_open_path, nullptr);
-    } else if (std::strncmp(path, "serial:", 7) == 0) {
-        serial_settings_t line{19200, 3, 1, 0, 0};
-        comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof line, &line);
-    }
-    int rc = radio_core_open(&ctx->radio, open);
-    if (rc != 0) return rc;
-    dev_driver_request_t r{};
-    if (std::strncmp(path, "serial:", 7) != 0) {
-        int32_t gap = 0;
-        r.code = MODBUS_SET_FRAME_GAP;
-        r.param1 = &gap;
-        (void)modbus_call(ctx->radio.modbus, &r);
-    }
-    uint8_t retry = 1;
-    r.code = MODBUS_SET_RETRY_ON_EXCEPTION;
-    r.param1 = &retry;
-    return modbus_call(ctx->radio.modbus, &r);
+    return radio_base_open(&zt516_ctx(context)->radio, open, &k_zt516_line);
 }
 
 int zt516_close(void *context) {
@@ -909,16 +676,6 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
         radio_answer_t a{};
         return zt_command(ctx, in->node, RADIO_CMD_SET_TIME, payload, n, false, &a);
-    }
-    case ZT516_GET_TIME: {
-        uint8_t payload[2];
-        const size_t n = radio_payload_fixed(payload, RADIO_CMD_GET_TIME);
-        radio_answer_t a{};
-        int res = zt_command(ctx, node_of(), RADIO_CMD_GET_TIME, payload, n, false, &a);
-        radio_time_t t{};
-        if (res == 0) res = radio_decode_time(&a, &t);
-        if (res == 0 && r->param2 != nullptr) *zt_out<zt516_time_out_t>(r) = {t.clock, t.word};
-        return res;
     }
     case ZT516_LOGGER_SETTINGS:
         return zt_logger_settings(ctx, r, zt_in<zt516_logger_settings_t>(r));
@@ -967,14 +724,15 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
     case ZT516_SET_USER_TEXT:
         return zt_set_text(ctx, r, zt_in<zt516_user_text_t>(r));
     case ZT516_NOISE_SCAN:
-        return zt_noise_scan(ctx, zt_in<zt516_noise_request_t>(r), zt_out<radio_noise_scan_t>(r));
+        return radio_noise_scan(rc, zt_in<zt516_noise_request_t>(r), RADIO_ALL_CHANNELS,
+                                zt_out<radio_noise_scan_t>(r));
     case ZT516_FIND_CHANNEL:
-        return zt_find_channel(ctx, node_of(), zt_out<zt516_channel_found_t>(r));
+        return radio_find_channel(rc, node_of(), RADIO_CMD_GET_STATUS, RADIO_ALL_CHANNELS,
+                                  zt_out<zt516_channel_found_t>(r));
+    case ZT516_FREE_LOG:
+        return radio_free_log(zt_out<radio_log_t>(r));
     case ZT516_SET_CHANNEL:
         return zt_set_channel(ctx, r, zt_in<zt516_channel_change_t>(r));
-    case ZT516_IFACE_CONFIG:
-        if (r->param2 != nullptr) rc->cfg_valid = false;
-        return radio_iface_config(rc, zt_out<radio_iface_cfg_t>(r));
     case ZT516_SET_NODE_POWER: {
         const auto *in = zt_in<zt516_node_power_t>(r);
         zt_note(r, "Zmiana ustawień zasilania dla %s nr %u", in->node);
@@ -988,46 +746,6 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
             vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
                                    "Zmiana ustawień zasilania interfejsu dla %s", k_zt516_name);
         return radio_iface_set_power(rc, *zt_in<uint8_t>(r));
-    case ZT516_IDENTITY: {
-        auto *out = zt_out<zt516_identity_t>(r);
-        uint16_t regs[3] = {};
-        radio_iface_cfg_t cfg{};
-        const int res = radio_iface_identity(rc, regs, &cfg);
-        if (res == 0 && out != nullptr) *out = {regs[0], regs[1], regs[2], cfg};
-        return res;
-    }
-    case ZT516_FREE_LOG: {
-        auto *log = zt_out<radio_log_t>(r);
-        if (log != nullptr) {
-            delete[] log->items;
-            log->items = nullptr;
-            log->count = 0;
-        }
-        return 0;
-    }
-    case ZT516_SET_PARENT: {
-        const auto *in = zt_in<zt516_parent_t>(r);
-        return radio_node_set_parent(rc, in->node, in->parent);
-    }
-    case ZT516_GET_WAKE_MODE: {
-        const radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_zt_no_memory;
-        *zt_out<uint8_t>(r) = n->wake_mode;
-        return 0;
-    }
-    case ZT516_SLEEP_OTHERS: {
-        const auto *in = zt_in<zt516_sleep_t>(r);
-        radio_sleep_others(rc, in->node, in->force, in->route_mode);
-        return 0;
-    }
-    case ZT516_UPDATE_ROUTES:
-        return radio_routes_update(rc);
-    case ZT516_LINK_QUALITY: {
-        const radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_zt_no_memory;
-        *zt_out<uint16_t>(r) = radio_link_quality_value(n);
-        return 0;
-    }
     case ZT516_NEXT_PENDING: {
         uint16_t found = 0;
         for (auto &[a, n] : *rc->nodes) {
@@ -1039,16 +757,6 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         *zt_out<uint16_t>(r) = found;
         return 0;
     }
-    case ZT516_DISCOVER: {
-        zt516_found_t *out = zt_out<zt516_found_t>(r);
-        uint16_t a = 0;
-        int32_t ns = 0, bs = 0;
-        const int res = radio_discover(rc, &a, &ns, &bs);
-        if (out != nullptr) *out = {a, static_cast<int16_t>(ns), static_cast<int16_t>(bs)};
-        return res;
-    }
-    case ZT516_DISCOVER_END:
-        return radio_discover_end(rc);
     case ZT516_CLEAR_LATCH: {
         zt516_node_t *x = zt_extra(ctx, node_of());
         if (x == nullptr) return k_zt_no_memory;
@@ -1073,21 +781,9 @@ int zt516_dispatch(zt516_ctx_t *ctx, dev_driver_request_t *r) {
         if (res == 0) sys_sleep(2000);
         return res;
     }
-    case ZT516_SET_PENDING: {
-        radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_zt_no_memory;
-        n->pending = true;
-        return 0;
-    }
-    case ZT516_RESET:
-        if (r->extra != nullptr)
-            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
-                                   "Resetowanie urządzenia");
-        radio_iface_reset(rc);
-        return 0;
     default:
         (void)p1;
-        return k_zt_bad_request;
+        return radio_shared_request(rc, r->code, r);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/comm/comm.h"
@@ -16,6 +17,7 @@
 #include "common/sys/time.h"
 #include "db/buffered.h"
 #include "modbus/modbus.h"
+#include "radio/radio_requests.h"
 
 namespace {
 
@@ -27,8 +29,17 @@ constexpr const char *k_lr_name = "VU-529";
 constexpr const char *k_lr_serial_prefix = "ZT-531-";
 constexpr const char *k_lr_description = "TOVRAN ZT-531";
 constexpr uint8_t k_lr_text_address = 12;
-// The long-range nodes listen on every third channel only.
-constexpr uint8_t k_lr_channels[] = {0, 3, 6, 9, 12, 15};
+// The long-range nodes listen on every third channel only: 0, 3, 6, 9, 12 and 15.
+constexpr uint16_t k_lr_channels = 0x9249;
+// Codes of the requests served as the short-range driver serves them.
+constexpr std::pair<uint32_t, uint32_t> k_lr_shared[] = {
+    {ZT529_GET_TIME, ZT516_GET_TIME},           {ZT529_IFACE_CONFIG, ZT516_IFACE_CONFIG},
+    {ZT529_IDENTITY, ZT516_IDENTITY},           {ZT529_SET_PARENT, ZT516_SET_PARENT},
+    {ZT529_GET_WAKE_MODE, ZT516_GET_WAKE_MODE}, {ZT529_SLEEP_OTHERS, ZT516_SLEEP_OTHERS},
+    {ZT529_UPDATE_ROUTES, ZT516_UPDATE_ROUTES}, {ZT529_LINK_QUALITY, ZT516_LINK_QUALITY},
+    {ZT529_DISCOVER, ZT516_DISCOVER},           {ZT529_DISCOVER_END, ZT516_DISCOVER_END},
+    {ZT529_SET_PENDING, ZT516_SET_PENDING},     {ZT529_RESET, ZT516_RESET},
+};
 constexpr uint8_t k_table_a[16] = {0, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
 constexpr uint8_t k_table_b[16] = {0, 19, 21, 22, 23, 24, 25, 26, 28, 29, 30, 32, 33, 35, 37, 37};
 
@@ -54,11 +65,6 @@ zt529_node_t *lr_extra(zt529_ctx_t *ctx, uint16_t node) {
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-}
-
-bool lr_listens(uint8_t channel) {
-    return std::find(std::begin(k_lr_channels), std::end(k_lr_channels), channel) !=
-           std::end(k_lr_channels);
 }
 
 int lr_fixed(zt529_ctx_t *ctx, uint16_t node, int id) {
@@ -224,8 +230,10 @@ void lr_item_values(radio_lr_log_item_t *it, int16_t t, bool humidity, int16_t h
     }
 }
 
+// Log pages `first` .. (wrapping after 507), `count` of them; with `range`, only the records
+// from range[0] to range[1] (seconds since 1970, both included).
 int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count, int hint,
-                 zt529_log_t *out) {
+                 zt529_log_t *out, const uint32_t *range = nullptr) {
     if (out == nullptr) {
         sys_log_with_error(nullptr, SYS_LOG_ERROR, 0, RADIO_E_INTERNAL, ctx->radio.log_name,
                            "ZT529: null log pointer (dev_zt516lr_get_log_pages)");
@@ -255,6 +263,7 @@ int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count
                 radio_lr_log_item_t it{};
                 int16_t t = 0, h = 0;
                 radio_page_record(pg, &p, k, &it.time, &t, &h);
+                if (range != nullptr && (it.time < range[0] || it.time > range[1])) continue;
                 lr_item_values(&it, t, p.humidity, h);
                 it.flag_a = x->cfg.flag_a;
                 it.flag_b = x->cfg.flag_b;
@@ -277,66 +286,37 @@ int lr_log_pages(zt529_ctx_t *ctx, uint16_t node, uint16_t first, uint16_t count
     return 0;
 }
 
-int lr_noise_scan(zt529_ctx_t *ctx, const zt516_noise_request_t *in, radio_noise_scan_t *out) {
-    for (int c = 0; c < 16; ++c)
-        out->node[c] = out->base[c] = RADIO_SIGNAL_NONE;
-    radio_iface_cfg_t cfg{};
-    int rc = radio_iface_config(&ctx->radio, &cfg);
-    if (rc != 0) return rc;
-    out->channel = cfg.channel;
-    const int total = in->base_only ? 17 : 33;
-    int step = 0;
-    if (!in->base_only) {
-        const radio_node_t *n = radio_node_get(&ctx->radio, in->node);
-        if (n == nullptr) return k_lr_no_memory;
-        for (uint8_t c = 0; c < 16; ++c) {
-            rc = radio_progress(&ctx->radio, step++, total);
-            if (rc != 0) return rc;
-            if (!n->online || !lr_listens(c)) continue;
-            uint8_t payload[2];
-            const size_t len = radio_payload_get_noise(payload, c);
-            radio_answer_t a{};
-            radio_noise_t noise{};
-            if (radio_node_command(&ctx->radio, in->node, RADIO_CMD_GET_NOISE, payload, len, true,
-                                   &a) == 0 &&
-                radio_decode_noise(&a, c, &noise) == 0)
-                out->node[c] = static_cast<int16_t>(noise.noise);
-        }
-    }
-    for (uint8_t c = 0; c < 16; ++c) {
-        rc = radio_progress(&ctx->radio, step++, total);
-        if (rc != 0) break;
-        if (lr_listens(c)) out->base[c] = static_cast<int16_t>(radio_iface_noise(&ctx->radio, c));
-    }
-    const int progress = rc != 0 ? rc : radio_progress(&ctx->radio, total, total);
-    const int back = radio_iface_set_channel(&ctx->radio, cfg.channel);
-    return progress != 0 ? progress : back;
+// ---- searches by time ----------------------------------------------------------------------
+
+// The long-range nodes tell where their ring stands in READ_ALL (the cached one will do): the
+// pages used are the write page, the memory-full flag says the ring has wrapped. They relay and
+// keep awake by themselves: a search wakes nobody.
+int lr_search_start(zt529_ctx_t *ctx, uint16_t node, radio_search_t *s) {
+    radio_read_all_lr_t r{};
+    const int rc = lr_read_all(ctx, node, true, &r);
+    *s = radio_search_t{&ctx->radio, node, {r.pages_used, r.flag19_7}, false, RADIO_WOR_BOTH, 0};
+    return rc;
 }
 
-int lr_find_channel(zt529_ctx_t *ctx, uint16_t node, zt516_channel_found_t *out) {
-    radio_iface_cfg_t cfg{};
-    int rc = radio_iface_config(&ctx->radio, &cfg);
+// Request 16: the page that holds the time; -1 when the memory is empty.
+int lr_page_of_time(zt529_ctx_t *ctx, const zt516_node_time_t *in, int16_t *out) {
+    radio_search_t s{};
+    const int rc = lr_search_start(ctx, in->node, &s);
+    return rc != 0 ? rc : radio_search_page_of_time(&s, in->time, out);
+}
+
+// Request 7: the log records of a time range.
+int lr_log_range(zt529_ctx_t *ctx, const zt529_range_t *in, zt529_log_t *out) {
+    int rc = radio_log_begin(&ctx->radio, in->node, out);
     if (rc != 0) return rc;
-    out->found = false;
-    int step = 0;
-    for (int round = 0; round < 2 && !out->found && rc == 0; ++round) {
-        for (uint8_t c = 0; c < 16; ++c) {
-            rc = radio_progress(&ctx->radio, step++, 33);
-            if (rc != 0) break;
-            if (!lr_listens(c)) continue;
-            rc = radio_iface_set_channel(&ctx->radio, c);
-            if (rc != 0) break;
-            radio_answer_t a{};
-            if (radio_node_command(&ctx->radio, node, RADIO_CMD_READ_ALL, nullptr, 0, false, &a) ==
-                0) {
-                out->channel = c;
-                out->found = true;
-                break;
-            }
-        }
-    }
-    const int back = radio_iface_set_channel(&ctx->radio, cfg.channel);
-    return rc != 0 ? rc : back;
+    radio_search_t s{};
+    rc = lr_search_start(ctx, in->node, &s);
+    if (rc != 0) return rc;
+    uint16_t first = 0, count = 0;
+    rc = radio_search_range(&s, in->from, in->to, false, &first, &count);
+    if (rc != 0 || count == 0) return rc;
+    const uint32_t range[2] = {in->from, in->to};
+    return lr_log_pages(ctx, in->node, first, count, -1, out, range);
 }
 
 int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node) {
@@ -360,51 +340,19 @@ int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint1
 
 // ---- descriptor ----------------------------------------------------------------------------
 
+constexpr radio_line_t k_lr_line = {115200, k_lr_serial_prefix, k_lr_description,
+                                    "115200/8/E/1/N"};
+
 int zt529_init(void *context) {
-    zt529_ctx_t *ctx = lr_ctx(context);
-    ctx->extra = new (std::nothrow) std::map<uint16_t, zt529_node_t>();
-    if (ctx->extra == nullptr) return k_lr_no_memory;
-    return radio_core_init(&ctx->radio, RADIO_FAMILY_ZT529);
+    return radio_driver_init(lr_ctx(context), RADIO_FAMILY_ZT529);
 }
 
 int zt529_fini(void *context) {
-    zt529_ctx_t *ctx = lr_ctx(context);
-    delete ctx->extra;
-    ctx->extra = nullptr;
-    return radio_core_fini(&ctx->radio);
-}
-
-int zt529_open_path(comm_device_t *dev, const char *path, void *) {
-    const std::string target = radio_usb_path(
-        path != nullptr ? path : dev->path, k_lr_serial_prefix, k_lr_description, "115200/8/E/1/N");
-    return comm_device_open(dev, target.c_str(), 0);
+    return radio_driver_fini(lr_ctx(context));
 }
 
 int zt529_open(void *context, const dev_driver_open_t *open) {
-    zt529_ctx_t *ctx = lr_ctx(context);
-    if (open == nullptr || open->comm == nullptr) return SYS_E_INTERNAL;
-    ctx->radio.request = nullptr;
-    ctx->radio.cfg_valid = false;
-    const char *path = open->path != nullptr ? open->path : "";
-    if (std::strncmp(path, "usb:", 4) == 0) {
-        comm_device_set_open_handler(open->comm, zt529_open_path, nullptr);
-    } else if (std::strncmp(path, "serial:", 7) == 0) {
-        serial_settings_t line{115200, 3, 1, 0, 0};
-        comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof line, &line);
-    }
-    const int rc = radio_core_open(&ctx->radio, open);
-    if (rc != 0) return rc;
-    dev_driver_request_t r{};
-    if (std::strncmp(path, "serial:", 7) != 0) {
-        int32_t gap = 0;
-        r.code = MODBUS_SET_FRAME_GAP;
-        r.param1 = &gap;
-        (void)modbus_call(ctx->radio.modbus, &r);
-    }
-    uint8_t retry = 1;
-    r.code = MODBUS_SET_RETRY_ON_EXCEPTION;
-    r.param1 = &retry;
-    return modbus_call(ctx->radio.modbus, &r);
+    return radio_base_open(&lr_ctx(context)->radio, open, &k_lr_line);
 }
 
 int zt529_close(void *context) {
@@ -425,17 +373,6 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         const size_t n = radio_payload_set_time(payload, t - RADIO_EPOCH_2000);
         radio_answer_t a{};
         return radio_node_command(rc, in->node, RADIO_CMD_SET_TIME, payload, n, false, &a);
-    }
-    case ZT529_GET_TIME: {
-        uint8_t payload[2];
-        const size_t n = radio_payload_fixed(payload, RADIO_CMD_GET_TIME);
-        radio_answer_t a{};
-        int res = radio_node_command(rc, node_of(), RADIO_CMD_GET_TIME, payload, n, false, &a);
-        radio_time_t t{};
-        if (res == 0) res = radio_decode_time(&a, &t);
-        if (res == 0 && r->param2 != nullptr)
-            *static_cast<zt516_time_out_t *>(r->param2) = {t.clock, t.word};
-        return res;
     }
     case ZT529_CLEAR_LOGGER:
         return lr_clear_logger(ctx, r, node_of());
@@ -463,10 +400,11 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
     case ZT529_SET_USER_TEXT:
         return lr_set_text(ctx, r, static_cast<const zt529_text_in_t *>(r->param1));
     case ZT529_NOISE_SCAN:
-        return lr_noise_scan(ctx, static_cast<const zt516_noise_request_t *>(r->param1),
-                             static_cast<radio_noise_scan_t *>(r->param2));
+        return radio_noise_scan(rc, static_cast<const zt516_noise_request_t *>(r->param1),
+                                k_lr_channels, static_cast<radio_noise_scan_t *>(r->param2));
     case ZT529_FIND_CHANNEL:
-        return lr_find_channel(ctx, node_of(), static_cast<zt516_channel_found_t *>(r->param2));
+        return radio_find_channel(rc, node_of(), RADIO_CMD_READ_ALL, k_lr_channels,
+                                  static_cast<zt516_channel_found_t *>(r->param2));
     case ZT529_SET_CHANNEL: {
         const auto *in = static_cast<const zt516_channel_change_t *>(r->param1);
         lr_note(r, "Zapis kanału dla %s nr %u", in->node);
@@ -490,49 +428,14 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         const size_t n = radio_payload_set_canal(payload, in->channel);
         return radio_node_command(rc, in->node, RADIO_CMD_SET_CANAL, payload, n, false, &a);
     }
-    case ZT529_IFACE_CONFIG:
-        if (r->param2 != nullptr) rc->cfg_valid = false;
-        return radio_iface_config(rc, static_cast<radio_iface_cfg_t *>(r->param2));
-    case ZT529_IDENTITY: {
-        auto *out = static_cast<zt516_identity_t *>(r->param2);
-        uint16_t regs[3] = {};
-        radio_iface_cfg_t cfg{};
-        const int res = radio_iface_identity(rc, regs, &cfg);
-        if (res == 0 && out != nullptr) *out = {regs[0], regs[1], regs[2], cfg};
-        return res;
-    }
-    case ZT529_FREE_LOG: {
-        auto *log = static_cast<zt529_log_t *>(r->param2);
-        if (log != nullptr) {
-            delete[] log->items;
-            log->items = nullptr;
-            log->count = 0;
-        }
-        return 0;
-    }
-    case ZT529_SET_PARENT: {
-        const auto *in = static_cast<const zt516_parent_t *>(r->param1);
-        return radio_node_set_parent(rc, in->node, in->parent);
-    }
-    case ZT529_GET_WAKE_MODE: {
-        const radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_lr_no_memory;
-        *static_cast<uint8_t *>(r->param2) = n->wake_mode;
-        return 0;
-    }
-    case ZT529_SLEEP_OTHERS: {
-        const auto *in = static_cast<const zt516_sleep_t *>(r->param1);
-        radio_sleep_others(rc, in->node, in->force, in->route_mode);
-        return 0;
-    }
-    case ZT529_UPDATE_ROUTES:
-        return radio_routes_update(rc);
-    case ZT529_LINK_QUALITY: {
-        const radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_lr_no_memory;
-        *static_cast<uint16_t *>(r->param2) = radio_link_quality_value(n);
-        return 0;
-    }
+    case ZT529_FREE_LOG:
+        return radio_free_log(static_cast<zt529_log_t *>(r->param2));
+    case ZT529_LOG_RANGE:
+        return lr_log_range(ctx, static_cast<const zt529_range_t *>(r->param1),
+                            static_cast<zt529_log_t *>(r->param2));
+    case ZT529_PAGE_OF_TIME:
+        return lr_page_of_time(ctx, static_cast<const zt516_node_time_t *>(r->param1),
+                               static_cast<int16_t *>(r->param2));
     case ZT529_NEXT_PENDING: {
         uint16_t found = 0;
         for (const auto &[a, n] : *rc->nodes)
@@ -543,16 +446,6 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         *static_cast<uint16_t *>(r->param2) = found;
         return 0;
     }
-    case ZT529_DISCOVER: {
-        auto *out = static_cast<zt516_found_t *>(r->param2);
-        uint16_t a = 0;
-        int32_t ns = 0, bs = 0;
-        const int res = radio_discover(rc, &a, &ns, &bs);
-        if (out != nullptr) *out = {a, static_cast<int16_t>(ns), static_cast<int16_t>(bs)};
-        return res;
-    }
-    case ZT529_DISCOVER_END:
-        return radio_discover_end(rc);
     case ZT529_SIMULATOR: {
         const auto *in = static_cast<const zt516_simulator_t *>(r->param1);
         lr_note(r, "Ustawienie trybu symulatora dla %s nr %u", in->node);
@@ -564,21 +457,13 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         if (res == 0) sys_sleep(2000);
         return res;
     }
-    case ZT529_SET_PENDING: {
-        radio_node_t *n = radio_node_get(rc, node_of());
-        if (n == nullptr) return k_lr_no_memory;
-        n->pending = true;
-        return 0;
-    }
-    case ZT529_RESET:
-        if (r->extra != nullptr)
-            vqxdb_text_list_printf(static_cast<vqxdb_text_list_t *>(r->extra),
-                                   "Resetowanie urządzenia");
-        radio_iface_reset(rc);
-        return 0;
     default:
-        return k_lr_bad_request;
+        break;
     }
+    // The requests the two drivers share, by the short-range driver's codes.
+    for (const auto &[own, shared] : k_lr_shared)
+        if (own == r->code) return radio_shared_request(rc, shared, r);
+    return k_lr_bad_request;
 }
 
 int zt529_call(void *context, dev_driver_request_t *request) {

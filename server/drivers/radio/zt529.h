@@ -18,12 +18,14 @@
 #define ZT529_GET_TIME 2
 #define ZT529_CLEAR_LOGGER 5
 #define ZT529_CLEAR_ERRORS 6
+#define ZT529_LOG_RANGE 7
 #define ZT529_LOG_RAM 8
 #define ZT529_LOG_PAGES 9
 #define ZT529_READ_ALL 12
 #define ZT529_GET_USER_TEXT 13
 #define ZT529_SET_USER_TEXT 14
 #define ZT529_NOISE_SCAN 15
+#define ZT529_PAGE_OF_TIME 16
 #define ZT529_FIND_CHANNEL 17
 #define ZT529_SET_CHANNEL 18
 #define ZT529_IFACE_CONFIG 19
@@ -106,6 +108,12 @@ typedef struct zt529_log_t {
     radio_lr_log_item_t *items; // the driver's; handed back with request 21
     uint8_t last_part;
 } zt529_log_t;
+
+// Request 7: the log records from `from` to `to` (s since 1970, both included).
+typedef struct zt529_range_t {
+    uint16_t node;
+    uint32_t from, to;
+} zt529_range_t;
 
 typedef struct zt529_text_in_t {
     uint16_t node;

@@ -290,6 +290,18 @@ bool ztlog_client_verify(void *user, const sock_addr_t *from, const void *data, 
         return false;
     }
     ztlog_client_t *client = ztlog_find_locked(server, serial);
+    if (!client && server->hooks->adopt) {
+        // One logger per device: its client takes the new serial when the driver lets it.
+        if (server->clients.empty()) {
+            sys_mutex_unlock(&server->clients_lock);
+            return false;
+        }
+        client = server->clients.front().get();
+        sys_mutex_unlock(&server->clients_lock);
+        if (!server->hooks->adopt(server->driver, client, serial)) return false;
+        ztlog_client_set_serial(server, client, serial);
+        sys_mutex_lock(&server->clients_lock);
+    }
     if (!client && ztlog_create_locked(server, serial, &client) != 0) {
         sys_mutex_unlock(&server->clients_lock);
         ztlog_verify_trace(server->member, "client verify: create client error");

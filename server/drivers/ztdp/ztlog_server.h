@@ -101,6 +101,11 @@ typedef struct ztlog_hooks_t {
     void (*serve_connection)(void *driver, ztlog_client_t *client);
     // A connection refused because its logger is being served.
     void (*refused)(void *driver, ztlog_client_t *client);
+    // Members with one logger per device (made by the driver at open): a datagram of another
+    // serial than that client's. True when the client may take the new serial (the driver has
+    // then forgotten the old logger); false refuses the datagram. NULL: a client per serial.
+    // Called without the clients lock.
+    bool (*adopt)(void *driver, ztlog_client_t *client, uint32_t serial) = nullptr;
 } ztlog_hooks_t;
 
 // An accepted sender network: family, address bytes, prefix length.

@@ -173,3 +173,43 @@ TEST(K480Record, ModelTableNamesTheK480CodecForTheFamily) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(K480KindReading, TheZt944ReadingTravelsInItsOwnFieldOrder) {
+    k480_kind20_t r{};
+    r.serial = 0x1234; // value A
+    r.a = 1;           // flag 1
+    r.b = 2;
+    r.c = 3;
+    r.d = 4;
+    r.range = 7; // the digit
+    r.value = -2; // value B
+    pbuf_t pb;
+    pbuf_init(&pb);
+    uint32_t size = 0;
+    ASSERT_EQ(vqxs_k480_serialize_kind_reading(nullptr, PBUF_MODE_SIZE, &r, 1, &size), 0);
+    EXPECT_EQ(size, 9u);
+    ASSERT_EQ(vqxs_k480_serialize_kind_reading(&pb, PBUF_MODE_ENCODE, &r, 1, nullptr), 0);
+    const std::vector<uint8_t> expected = {0x34, 0x12, 2, 3, 1, 4, 7, 0xFE, 0xFF};
+    EXPECT_EQ(std::vector<uint8_t>(pb.data, pb.data + pb.length), expected);
+
+    // Decoding the bytes gives the reading back; cut short, the fields that do not fit keep
+    // their values and the later one-byte fields still read.
+    k480_kind20_t back{};
+    pbuf_rewind(&pb);
+    ASSERT_EQ(vqxs_k480_serialize_kind_reading(&pb, PBUF_MODE_DECODE, &back, 1, nullptr), 0);
+    EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
+    pbuf_t cut;
+    pbuf_init(&cut);
+    pbuf_assign(&cut, expected.data(), 8);
+    k480_kind20_t partial{};
+    partial.value = 99;
+    EXPECT_EQ(vqxs_k480_serialize_kind_reading(&cut, PBUF_MODE_DECODE, &partial, 1, nullptr), 13);
+    EXPECT_EQ(partial.range, 7);
+    EXPECT_EQ(partial.value, 99);
+    pbuf_free(&cut);
+    pbuf_free(&pb);
+}
+
+} // namespace

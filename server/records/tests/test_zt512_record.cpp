@@ -73,6 +73,9 @@ TEST(Zt512Record, LoggersTravelFieldByFieldAndBack) {
     a->pending.t_hi = 80;
     std::strcpy(a->pending.name, "nowa");
     std::memcpy(a->relay_password, "********", 8);
+    // Orders waiting for the logger's next contact besides the settings write.
+    a->pending_clear_alarms = 1;
+    a->pending_clear_counters = 1;
     vqxc_zt512_logger_t *b = zt512rec_add(&sent.data, 202);
     b->removed = 1;
     b->link_state = 3;
@@ -189,6 +192,65 @@ TEST(Zt512Record, SettingsGoInTheirWireOrder) {
     vqxc_zt512_settings_t back{};
     ASSERT_EQ(zt512rec_decode(vqxc_zt512_settings_serialize, bytes, &back), 0);
     EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
+}
+
+// Group settings (function 22): the settings as function 5 sends them, the three apply switches,
+// then the chosen loggers behind their count; the ZT527's the same behind its raw block.
+TEST(Zt512Record, GroupSettingsCarryTheChosenLoggersBehindTheSettings) {
+    auto g = std::make_unique<vqxc_zt512_group_settings_t>();
+    g->settings.serial = 41;
+    g->settings.t_hi = 300;
+    g->apply_alarms = 1;
+    g->count = 3;
+    g->serials[0] = 41, g->serials[1] = 0x0203, g->serials[2] = 7;
+    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_group_settings_serialize, g.get());
+    const std::vector<uint8_t> tail = {0, 1, 0, 3, 0, 41, 0, 0x03, 0x02, 7, 0};
+    ASSERT_EQ(bytes.size(), 110u + tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 110, bytes.end()), tail);
+    auto back = std::make_unique<vqxc_zt512_group_settings_t>();
+    ASSERT_EQ(zt512rec_decode(vqxc_zt512_group_settings_serialize, bytes, back.get()), 0);
+    EXPECT_EQ(std::memcmp(back.get(), g.get(), sizeof *g), 0);
+
+    auto g527 = std::make_unique<vqxc_zt527_group_settings_t>();
+    g527->block[134] = 51;
+    g527->apply_logging = 1;
+    g527->count = 1;
+    g527->serials[0] = 51;
+    bytes = zt512rec_encode(vqxc_zt527_group_settings_serialize, g527.get());
+    ASSERT_EQ(bytes.size(), 136u + 3u + 2u + 2u);
+    EXPECT_EQ(bytes[134], 51);
+    EXPECT_EQ(bytes[136], 1);
+    auto back527 = std::make_unique<vqxc_zt527_group_settings_t>();
+    ASSERT_EQ(zt512rec_decode(vqxc_zt527_group_settings_serialize, bytes, back527.get()), 0);
+    EXPECT_EQ(std::memcmp(back527.get(), g527.get(), sizeof *g527), 0);
+
+    // More chosen loggers than a record holds: refused before any is read.
+    std::vector<uint8_t> many(bytes.begin(), bytes.begin() + 139);
+    many.push_back(uint8_t(VQXC_ZT512_GROUP_MAX + 1));
+    many.push_back(uint8_t((VQXC_ZT512_GROUP_MAX + 1) >> 8));
+    many.resize(many.size() + 2 * (VQXC_ZT512_GROUP_MAX + 1));
+    EXPECT_EQ(zt512rec_decode(vqxc_zt527_group_settings_serialize, many, back527.get()), 13);
+}
+
+// The network test's reply: eight texts, each behind its length with the NUL, in this order.
+TEST(Zt512Record, NetworkTestTextsTravelInTheirOrder) {
+    auto d = std::make_unique<vqxc_zt512_wifi_diag_t>();
+    std::strcpy(d->ping_gateway, "g");
+    std::strcpy(d->ip_data, "IF=UP");
+    std::strcpy(d->ping_from_server, "=32");
+    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_wifi_diag_serialize, d.get());
+    // g, "", IF=UP, "", "", "", "", =32: 8 lengths and 2 + 1 + 6 + 1 + 1 + 1 + 1 + 4 bytes.
+    ASSERT_EQ(bytes.size(), 8u * 4u + 17u);
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[4], 'g');
+    EXPECT_EQ(bytes[6], 1); // the logger's ping to the server: empty
+    EXPECT_EQ(bytes[11], 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()) + bytes.size() - 4), "=32");
+    auto back = std::make_unique<vqxc_zt512_wifi_diag_t>();
+    ASSERT_EQ(zt512rec_decode(vqxc_zt512_wifi_diag_serialize, bytes, back.get()), 0);
+    EXPECT_STREQ(back->ip_data, "IF=UP");
+    EXPECT_STREQ(back->ping_from_server, "=32");
+    EXPECT_STREQ(back->networks, "");
 }
 
 TEST(Zt512Record, Zt527LoggersTravelAsRawBlocks) {

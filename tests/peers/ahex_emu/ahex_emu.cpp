@@ -1,12 +1,6 @@
 // The ASCII-hex panel emulator (see ahex_emu.h).
 #include "ahex_emu.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -397,92 +391,24 @@ void emu_server::send_unsolicited(int fd) {
     }
     for (const std::string &l : lines) {
         std::lock_guard<std::mutex> w(write_m_);
-        send(fd, line(l));
+        serving_.send(fd, line(l));
     }
-}
-
-void emu_server::with_panel(const std::function<void(emu_panel &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(panel_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd_ < 0) return false;
-    termios t{};
-    if (tcgetattr(fd_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(fd_, TCSANOW, &t);
-    }
-    if (pipe(wake_) != 0) return false;
-    thread_ = std::thread([this] { run_tty(); });
-    return true;
-}
-
-bool emu_server::start_tcp() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (listen_fd_ < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0; // a free port
-    socklen_t n = sizeof a;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        listen(listen_fd_, 4) != 0 ||
-        getsockname(listen_fd_, reinterpret_cast<sockaddr *>(&a), &n) != 0) {
-        return false;
-    }
-    port_ = ntohs(a.sin_port);
-    if (pipe(wake_) != 0) return false;
-    thread_ = std::thread([this] { run_tcp(); });
-    return true;
-}
-
-void emu_server::stop() {
-    stop_ = true;
-    if (wake_[1] >= 0) {
-        const char c = 0;
-        (void)!write(wake_[1], &c, 1);
-    }
-    if (thread_.joinable()) thread_.join();
-    for (int *fd : {&fd_, &listen_fd_, &wake_[0], &wake_[1]}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-}
-
-bool emu_server::send(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
     auto next_round = std::chrono::steady_clock::now();
-    while (!stop_) {
+    for (;;) {
         const uint32_t pace = pace_ms_;
         if (regulator_mode_ && pace != 0 && std::chrono::steady_clock::now() >= next_round) {
             send_unsolicited(fd);
             next_round = std::chrono::steady_clock::now() + std::chrono::milliseconds(pace);
         }
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, regulator_mode_ && pace != 0 ? int(pace) : -1) < 0) return;
-        if ((p[1].revents & POLLIN) != 0) return;
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return;
+        const ssize_t n =
+            serving_.read_some(fd, buf, sizeof buf, regulator_mode_ && pace != 0 ? int(pace) : -1);
+        if (n < 0) return;
+        if (n == 0) continue; // the pace's time passed
         for (ssize_t i = 0; i < n; i++) {
             if (buf[i] != '\n') {
                 text += buf[i];
@@ -500,48 +426,32 @@ void emu_server::serve_fd(int fd) {
                 if (text.size() >= 8 && lrc_ok(text)) {
                     const std::string request = text.substr(0, text.size() - 2);
                     const std::string answer =
-                        regulator_mode_ ? regulator_.answer(request) : panel_.answer(request);
+                        regulator_mode_ ? regulator_.answer(request) : state_.answer(request);
                     if (!answer.empty()) reply = line(answer);
                 }
-                if (spoil_count_ > 0) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                how = take_spoil();
             }
             text.clear();
             if (reply.empty()) continue;
             std::lock_guard<std::mutex> w(write_m_);
             switch (how) {
-            case spoil::none: send(fd, reply); break;
+            case spoil::none: serving_.send(fd, reply); break;
             case spoil::bad_lrc:
                 reply[reply.size() - 3] = reply[reply.size() - 3] == '0' ? '1' : '0';
-                send(fd, reply);
+                serving_.send(fd, reply);
                 break;
-            case spoil::short_line: send(fd, reply.substr(0, 7) + "\r\n"); break;
-            case spoil::cr_without_lf: send(fd, reply.substr(0, reply.size() - 1) + "X"); break;
+            case spoil::short_line: serving_.send(fd, reply.substr(0, 7) + "\r\n"); break;
+            case spoil::cr_without_lf: serving_.send(fd, reply.substr(0, reply.size() - 1) + "X"); break;
             case spoil::split: {
                 const size_t half = reply.size() / 2;
-                send(fd, reply.substr(0, half));
+                serving_.send(fd, reply.substr(0, half));
                 usleep(2000);
-                send(fd, reply.substr(half));
+                serving_.send(fd, reply.substr(half));
                 break;
             }
             case spoil::silence: break;
             }
         }
-    }
-}
-
-void emu_server::run_tty() { serve_fd(fd_); }
-
-void emu_server::run_tcp() {
-    while (!stop_) {
-        pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN) != 0) return;
-        const int c = accept(listen_fd_, nullptr, nullptr);
-        if (c < 0) continue;
-        serve_fd(c);
-        close(c);
     }
 }
 

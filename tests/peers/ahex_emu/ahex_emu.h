@@ -17,8 +17,9 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace ahex_emu {
 
@@ -103,51 +104,27 @@ struct emu_regulator {
 
 enum class spoil { none, bad_lrc, short_line, cr_without_lf, split, silence };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_panel, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
-
-    // Serves the terminal (a pty end, opened raw) until stop().
-    bool start_tty(const std::string &path);
-    // Listens on a free loopback port (port() tells it) and serves one connection at a time.
-    bool start_tcp();
-    void stop();
-    uint16_t port() const { return port_; }
+    ~emu_server() override;
 
     // Runs f on the panel under the server's lock.
-    void with_panel(const std::function<void(emu_panel &)> &f);
+    void with_panel(const std::function<void(emu_panel &)> &f) { with_state(f); }
     // Serve the regulator instead of the panel (before start).
     void use_regulator() { regulator_mode_ = true; }
     void with_regulator(const std::function<void(emu_regulator &)> &f);
     // The regulator sends its own lines every pace_ms (0: not at all).
     void set_pace(uint32_t pace_ms) { pace_ms_ = pace_ms; }
-    // The next `count` answers are spoiled so.
-    void spoil_next(spoil how, int count = 1);
 
   private:
-    void serve_fd(int fd);
+    void serve_fd(int fd) override;
     void send_unsolicited(int fd);
-    void run_tty();
-    void run_tcp();
-    bool send(int fd, const std::string &bytes);
 
-    std::mutex m_;
     std::mutex write_m_; // one line at a time on the wire
-    emu_panel panel_;
     emu_regulator regulator_;
     bool regulator_mode_ = false;
     std::atomic<uint32_t> pace_ms_{0};
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1;
-    int listen_fd_ = -1;
-    int wake_[2] = {-1, -1};
-    uint16_t port_ = 0;
 };
 
 } // namespace ahex_emu

@@ -1,11 +1,6 @@
 // The two-letter CRC-8 protocol emulator (see flow_emu.h).
 #include "flow_emu.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -200,63 +195,12 @@ size_t emu_flow::memory_size() const {
 
 emu_server::~emu_server() { stop(); }
 
-void emu_server::with_device(const std::function<void(emu_flow &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(device_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd_ < 0) return false;
-    termios t{};
-    if (tcgetattr(fd_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(fd_, TCSANOW, &t);
-    }
-    if (pipe(wake_) != 0) return false;
-    thread_ = std::thread([this] { serve_fd(fd_); });
-    return true;
-}
-
-void emu_server::stop() {
-    stop_ = true;
-    if (wake_[1] >= 0) {
-        const char c = 0;
-        (void)!write(wake_[1], &c, 1);
-    }
-    if (thread_.joinable()) thread_.join();
-    for (int *fd : {&fd_, &wake_[0], &wake_[1]}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-}
-
-bool emu_server::send(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
-    while (!stop_) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) return;
-        if ((p[1].revents & POLLIN) != 0) return;
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return;
+    for (;;) {
+        const ssize_t n = serving_.read_some(fd, buf, sizeof buf);
+        if (n < 0) return;
         for (ssize_t i = 0; i < n; i++) {
             text += buf[i];
             if (buf[i] != '\n') continue;
@@ -273,22 +217,19 @@ void emu_server::serve_fd(int fd) {
             spoil how = spoil::none;
             {
                 std::lock_guard<std::mutex> g(m_);
-                const std::string fields = device_.answer(body.substr(0, body.size() - 1));
+                const std::string fields = state_.answer(body.substr(0, body.size() - 1));
                 if (fields.empty()) continue;
-                if (spoil_count_ > 0) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                how = take_spoil();
                 reply = answer_frame(how == spoil::wrong_letters ? "XX" + fields.substr(2) : fields);
             }
             switch (how) {
             case spoil::none:
-            case spoil::wrong_letters: send(fd, reply); break;
+            case spoil::wrong_letters: serving_.send(fd, reply); break;
             case spoil::bad_crc:
                 reply[reply.size() - 3] = reply[reply.size() - 3] == '0' ? '1' : '0';
-                send(fd, reply);
+                serving_.send(fd, reply);
                 break;
-            case spoil::short_frame: send(fd, reply.substr(0, 5)); break;
+            case spoil::short_frame: serving_.send(fd, reply.substr(0, 5)); break;
             case spoil::silence: break;
             }
         }

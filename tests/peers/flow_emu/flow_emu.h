@@ -14,14 +14,14 @@
 // with_device() while the server runs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace flow_emu {
 
@@ -91,34 +91,16 @@ struct emu_flow {
 
 enum class spoil { none, bad_crc, wrong_letters, short_frame, silence };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_flow, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
-
-    // Serves the terminal (a pty end, opened raw) until stop().
-    bool start_tty(const std::string &path);
-    void stop();
+    ~emu_server() override;
 
     // Runs f on the device under the server's lock.
-    void with_device(const std::function<void(emu_flow &)> &f);
-    // The next `count` answers are spoiled so.
-    void spoil_next(spoil how, int count = 1);
+    void with_device(const std::function<void(emu_flow &)> &f) { with_state(f); }
 
   private:
-    void serve_fd(int fd);
-    static bool send(int fd, const std::string &bytes);
-
-    std::mutex m_;
-    emu_flow device_;
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1;
-    int wake_[2] = {-1, -1};
+    void serve_fd(int fd) override;
 };
 
 } // namespace flow_emu

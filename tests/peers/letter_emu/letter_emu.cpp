@@ -1,11 +1,6 @@
 // The letter-command panel emulator (see letter_emu.h).
 #include "letter_emu.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -122,63 +117,12 @@ std::vector<uint8_t> log_builder::image() const {
 
 emu_server::~emu_server() { stop(); }
 
-void emu_server::with_panel(const std::function<void(emu_zt643 &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(panel_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd_ < 0) return false;
-    termios t{};
-    if (tcgetattr(fd_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(fd_, TCSANOW, &t);
-    }
-    if (pipe(wake_) != 0) return false;
-    thread_ = std::thread([this] { serve_fd(fd_); });
-    return true;
-}
-
-void emu_server::stop() {
-    stop_ = true;
-    if (wake_[1] >= 0) {
-        const char c = 0;
-        (void)!write(wake_[1], &c, 1);
-    }
-    if (thread_.joinable()) thread_.join();
-    for (int *fd : {&fd_, &wake_[0], &wake_[1]}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-}
-
-bool emu_server::send(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
-    while (!stop_) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) return;
-        if ((p[1].revents & POLLIN) != 0) return;
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return;
+    for (;;) {
+        const ssize_t n = serving_.read_some(fd, buf, sizeof buf);
+        if (n < 0) return;
         for (ssize_t i = 0; i < n; i++) {
             if (buf[i] != '\n') {
                 text += buf[i];
@@ -193,19 +137,16 @@ void emu_server::serve_fd(int fd) {
             spoil how = spoil::none;
             {
                 std::lock_guard<std::mutex> g(m_);
-                reply = panel_.answer(text);
-                if (spoil_count_ > 0 && !reply.empty()) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                reply = state_.answer(text);
+                if (!reply.empty()) how = take_spoil();
             }
             text.clear();
             if (reply.empty()) continue;
             switch (how) {
-            case spoil::none: send(fd, reply + "\r\n"); break;
-            case spoil::short_line: send(fd, reply.substr(0, 1) + "\r\n"); break;
-            case spoil::cr_without_lf: send(fd, reply + "\rX"); break;
-            case spoil::unknown: send(fd, "QQ" + reply + "\r\n"); break;
+            case spoil::none: serving_.send(fd, reply + "\r\n"); break;
+            case spoil::short_line: serving_.send(fd, reply.substr(0, 1) + "\r\n"); break;
+            case spoil::cr_without_lf: serving_.send(fd, reply + "\rX"); break;
+            case spoil::unknown: serving_.send(fd, "QQ" + reply + "\r\n"); break;
             case spoil::silence: break;
             }
         }

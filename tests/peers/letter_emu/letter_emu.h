@@ -9,14 +9,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace letter_emu {
 
@@ -59,30 +59,15 @@ struct log_builder {
 
 enum class spoil { none, short_line, cr_without_lf, unknown, silence };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_zt643, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
+    ~emu_server() override;
 
-    bool start_tty(const std::string &path);
-    void stop();
-    void with_panel(const std::function<void(emu_zt643 &)> &f);
-    void spoil_next(spoil how, int count = 1);
+    void with_panel(const std::function<void(emu_zt643 &)> &f) { with_state(f); }
 
   private:
-    void serve_fd(int fd);
-    static bool send(int fd, const std::string &bytes);
-
-    std::mutex m_;
-    emu_zt643 panel_;
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1;
-    int wake_[2] = {-1, -1};
+    void serve_fd(int fd) override;
 };
 
 } // namespace letter_emu

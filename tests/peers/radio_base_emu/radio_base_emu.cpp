@@ -23,6 +23,13 @@ constexpr uint16_t k_noise_register = 50;
 // with the node's wake mode in bits 6..7, payload.
 constexpr int k_short_kind_at = 6;
 constexpr uint8_t k_answer_control = 0x21;
+// Long form (bit 7 of the control byte): first relay, control, hop budget, node, source twice,
+// kind byte; the answer carries the node at 9..10.
+constexpr int k_long_kind_at = 11;
+constexpr int k_long_node_at = 5;
+constexpr int k_long_hops_at = 4;
+constexpr uint8_t k_answer_control_long = 0xA1;
+constexpr int k_long_extra = 5;
 constexpr int k_lead = 2; // answer bytes before the node's frame
 
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -149,51 +156,94 @@ bool server::handle(uint8_t function, const uint8_t *data, int length,
 
 // Function 68: the answer wait, the frame's length, the frame. The addressed node (or, for
 // address 0, the first node not silenced) answers; else the base station answers with
-// exception 3.
+// exception 3. With a shared radio channel the exchange is timed from here to the answer.
 bool server::transact(const uint8_t *data, int length, std::vector<uint8_t> *answer) {
+    if (b_.shared == nullptr) return exchange(data, length, answer);
+    const auto begin = b_.shared->enter();
+    const bool done = exchange(data, length, answer);
+    b_.shared->leave(b_.station, begin);
+    return done;
+}
+
+// The route of a long-form request: from its first relay, which the base station reaches
+// directly, along the relays' SET_NEXT links to the node; the hop budget is 2 per relay.
+bool server::routed(const uint8_t *frame, uint16_t to) const {
+    uint16_t at = le16(frame + 1);
+    auto it = b_.nodes.find(at);
+    if (it == b_.nodes.end() || it->second.parent != 0) return false;
+    size_t relays = 0;
+    while (at != to) {
+        if (++relays > b_.nodes.size()) return false; // the links go round in a loop
+        at = it->second.next;
+        it = b_.nodes.find(at);
+        if (it == b_.nodes.end()) return false;
+    }
+    return frame[k_long_hops_at] == 2 * relays;
+}
+
+bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *answer) {
     if (length < 2) return false;
     const uint8_t *frame = data + 2;
     const int frame_length = std::min<int>(data[1], length - 2);
-    if (frame_length < k_short_kind_at + 2 || frame[0] >= frame_length) return false;
-    if ((frame[3] & 0x80) != 0) return false; // relayed nodes are not emulated
+    if (frame_length < 1 || frame[0] >= frame_length) return false;
+    const bool relayed = (frame[3] & 0x80) != 0;
+    const int kind_at = relayed ? k_long_kind_at : k_short_kind_at;
+    if (frame[0] < kind_at + 1) return false;
     std::vector<uint8_t> check(frame, frame + frame[0]);
     if (sum8(check) != frame[frame[0]]) return false;
-    const uint16_t to = le16(frame + 1);
-    const uint8_t kind = frame[k_short_kind_at] & 0x0F;
-    const uint8_t *payload = frame + k_short_kind_at + 1;
-    const int payload_length = frame[0] - k_short_kind_at - 1;
+    const uint16_t to = le16(frame + (relayed ? k_long_node_at : 1));
+    const uint8_t kind = frame[kind_at] & 0x0F;
+    const uint8_t *payload = frame + kind_at + 1;
+    const int payload_length = frame[0] - kind_at - 1;
     const uint8_t sub = payload_length > 0 ? payload[0] : 0;
     ++b_.kinds[kind];
+    b_.last_wait_ms = data[0] * 100u;
 
     auto it = b_.nodes.end();
     if (to != 0) {
         it = b_.nodes.find(to);
-    } else {
+    } else if (!relayed) {
         it = std::find_if(b_.nodes.begin(), b_.nodes.end(),
-                          [](const auto &n) { return !n.second.silent; });
+                          [](const auto &n) { return !n.second.silent && n.second.parent == 0; });
     }
-    if (it == b_.nodes.end()) {
+    // A node out of the base station's reach (behind relays, yet addressed directly, or along a
+    // route the relays do not know) hears nothing, and so does one told to drop the request;
+    // one slower than the wait is given up on.
+    bool heard = it != b_.nodes.end();
+    if (heard) heard = relayed ? routed(frame, to) : it->second.parent == 0;
+    if (heard && it->second.drop > 0) {
+        --it->second.drop;
+        heard = false;
+    }
+    if (heard && it->second.delay_ms > b_.last_wait_ms) heard = false;
+    if (!heard) {
         // No node answered within the wait: the base station says so with exception 3.
         slave_.handler_exception(3);
         return false;
     }
     node &n = it->second;
 
-    std::vector<uint8_t> f{0,
-                           static_cast<uint8_t>(b_.own),
-                           static_cast<uint8_t>(b_.own >> 8),
-                           k_answer_control,
-                           static_cast<uint8_t>(it->first),
-                           static_cast<uint8_t>(it->first >> 8),
-                           static_cast<uint8_t>((n.wake_mode << 6) | kind)};
+    std::vector<uint8_t> f;
+    const uint8_t own_low = static_cast<uint8_t>(b_.own), own_high = static_cast<uint8_t>(b_.own >> 8);
+    const uint8_t node_low = static_cast<uint8_t>(it->first);
+    const uint8_t node_high = static_cast<uint8_t>(it->first >> 8);
+    if (relayed) {
+        // Long form: to the base station, hop budget, final destination, source twice.
+        f = {0,        own_low,  own_high,  k_answer_control_long, frame[k_long_hops_at],
+             own_low,  own_high, node_low,  node_high,             node_low,
+             node_high};
+    } else {
+        f = {0, own_low, own_high, k_answer_control, node_low, node_high};
+    }
+    const size_t kind_byte = f.size();
+    f.push_back(static_cast<uint8_t>((n.wake_mode << 6) | kind));
     int total = answer_length(kind, sub);
     if (kind == 7 || (kind == 5 && !b_.long_range)) {
         // READ_ALL (and the long-range broadcast READ_ALL): the node's payload as scripted.
         f.insert(f.end(), n.read_all.begin(), n.read_all.end());
         if (kind == 7) total = 0;
     } else if (kind == 0) {
-        f.insert(f.end(), {n.sensor_kind, n.firmware, static_cast<uint8_t>(it->first),
-                           static_cast<uint8_t>(it->first >> 8), n.flags, 0, n.signal});
+        f.insert(f.end(), {n.sensor_kind, n.firmware, node_low, node_high, n.flags, 0, n.signal});
     } else if (kind == 4 && sub == 3 && payload_length >= 4) {
         const uint16_t page = le16(payload + 1);
         const uint8_t part = payload[3] & 3;
@@ -208,18 +258,29 @@ bool server::transact(const uint8_t *data, int length, std::vector<uint8_t> *ans
         total = 16 + payload[2];
     } else {
         if (kind == 2 && sub == 3 && payload_length >= 2) n.silent = payload[1] != 0;
+        if (kind == 2 && sub == 0 && payload_length >= 3) {
+            // SET_NEXT: the node relays from now on to the node named.
+            n.next = le16(payload + 1);
+            ++b_.set_next[it->first];
+        }
         if (kind == 2 && sub == 1 && payload_length >= 2) {
             // A new wake mode, reported in the answer's kind byte.
             n.wake_mode = static_cast<uint8_t>(payload[1] >> 6);
-            f[k_short_kind_at] = static_cast<uint8_t>((n.wake_mode << 6) | kind);
+            f[kind_byte] = static_cast<uint8_t>((n.wake_mode << 6) | kind);
         }
         f.insert(f.end(), payload, payload + std::min(payload_length, 2));
     }
+    // A long-form answer is 5 bytes longer than the short one.
+    if (total > 0 && relayed) total += k_long_extra;
     // Pad to the command's length: the frame is that length less the lead and signal bytes.
     while (total > 0 && static_cast<int>(f.size()) + 1 + k_lead + 1 < total)
         f.push_back(0);
     f[0] = static_cast<uint8_t>(f.size());
     f.push_back(sum8(f));
+    if (n.corrupt > 0) {
+        --n.corrupt;
+        ++f.back(); // a wrong checksum
+    }
     answer->assign({0, 0});
     answer->insert(answer->end(), f.begin(), f.end());
     answer->push_back(b_.signal);

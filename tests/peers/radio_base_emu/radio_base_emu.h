@@ -5,15 +5,21 @@
 // configuration block (66 read, 67 write), a restart (70), the radio channel (holding register
 // 0), the transmit power (holding register 1), the noise of the channel (input register 50),
 // and function 68, the radio transaction with one of its sensor nodes. The nodes are a scripted
-// set of direct nodes, each with its status, READ_ALL payload and a logger memory of 508 pages
-// of 128 bytes. A node that does not answer (none addressed, or silenced for broadcasts) makes
-// the base station answer with an exception instead of a radio frame.
+// set of nodes, each with its status, READ_ALL payload and a logger memory of 508 pages
+// of 128 bytes, reached directly (short-form frames) or through relays (long-form frames along
+// the routes the relays were told with SET_NEXT). A node that does not answer (none addressed,
+// silenced for broadcasts, behind a relay without the route, too slow for the request's answer
+// wait, or told to drop the request) makes the base station answer with exception 3 instead of
+// a radio frame; answers can be sent corrupted on command. Two emulators can share one radio
+// channel record that keeps the times of their exchanges.
 //
 // The state is a plain record under its own mutex: tests set it, the slave's thread answers
 // from it. Function-68 exchanges are counted per radio command kind.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -27,6 +33,31 @@ namespace radio_base_emu {
 constexpr int k_pages = 508;
 constexpr int k_page_size = 128;
 
+// The radio channel two base stations share: each function-68 exchange, from the request's
+// arrival to the moment its answer is ready, is kept with the monotonic time it began and ended,
+// so that a test can tell whether two base stations ever had the air at once.
+struct air {
+    struct exchange {
+        int station;
+        std::chrono::steady_clock::time_point begin, end;
+    };
+    std::mutex m;
+    int inside = 0; // exchanges in progress
+    int most = 0;   // the most ever in progress at once
+    std::vector<exchange> exchanges;
+
+    std::chrono::steady_clock::time_point enter() {
+        std::lock_guard<std::mutex> g(m);
+        most = std::max(most, ++inside);
+        return std::chrono::steady_clock::now();
+    }
+    void leave(int station, std::chrono::steady_clock::time_point begin) {
+        std::lock_guard<std::mutex> g(m);
+        exchanges.push_back({station, begin, std::chrono::steady_clock::now()});
+        --inside;
+    }
+};
+
 struct node {
     uint8_t sensor_kind = 1; // 1 temperature, 2 analog input
     uint8_t firmware = 105;  // major x 100 + minor
@@ -34,6 +65,15 @@ struct node {
     uint8_t wake_mode = 0;   // bits 6..7 of the answers' kind byte
     uint8_t signal = 0x40;   // the node's raw signal byte of the base station's frame
     bool silent = false;     // silenced for broadcasts (listening mode)
+    // Routes: a node with a parent is reached through it (long-form frames whose first relay
+    // is its topmost ancestor); a relay passes frames on only to the node its SET_NEXT named.
+    uint16_t parent = 0;
+    uint16_t next = 0;
+    // Faults on command. An answer that comes later than the request's answer wait, or none at
+    // all, is the base station's exception 3; a corrupted answer carries a wrong checksum.
+    uint32_t delay_ms = 0; // how long the node takes to answer
+    int drop = 0;          // the next requests that get no answer
+    int corrupt = 0;       // the next answers sent corrupted
     // READ_ALL answer: the payload after the kind byte, sent as it is (any length).
     std::vector<uint8_t> read_all;
     std::vector<std::array<uint8_t, k_page_size>> pages =
@@ -50,11 +90,19 @@ struct base {
     std::array<uint8_t, 16> noise{};       // raw noise byte per channel (input register 50)
     std::map<uint16_t, node> nodes;
     std::map<uint8_t, int> kinds;          // function-68 exchanges by command kind
+    std::map<uint16_t, int> set_next;      // SET_NEXT requests by relay
+    uint32_t last_wait_ms = 0;             // the answer wait of the last function-68 request
     int resets = 0;
+    air *shared = nullptr; // the radio channel shared with another base station, if any
+    int station = 0;       // this base station's number in the shared record
 
     int count(uint8_t kind) {
         std::lock_guard<std::mutex> g(m);
         return kinds[kind];
+    }
+    int next_count(uint16_t relay) {
+        std::lock_guard<std::mutex> g(m);
+        return set_next[relay];
     }
 };
 
@@ -70,6 +118,8 @@ class server {
   private:
     bool handle(uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool transact(const uint8_t *data, int length, std::vector<uint8_t> *answer);
+    bool exchange(const uint8_t *data, int length, std::vector<uint8_t> *answer);
+    bool routed(const uint8_t *frame, uint16_t to) const;
     void sync_registers();
     base &b_;
     vqx_test::modbus_slave slave_;

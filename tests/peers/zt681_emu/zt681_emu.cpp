@@ -1,14 +1,6 @@
 // The ZT681 recorder emulator (see zt681_emu.h).
 #include "zt681_emu.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,91 +174,12 @@ char emu_recorder::answer(char letter, const std::string &argument, std::string 
 
 emu_server::~emu_server() { stop(); }
 
-void emu_server::with_recorder(const std::function<void(emu_recorder &)> &f) {
-    std::lock_guard<std::mutex> g(m_);
-    f(recorder_);
-}
-
-void emu_server::spoil_next(spoil how, int count) {
-    std::lock_guard<std::mutex> g(m_);
-    spoil_ = how;
-    spoil_count_ = count;
-}
-
-bool emu_server::start_tty(const std::string &path) {
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd_ < 0) return false;
-    termios t{};
-    if (tcgetattr(fd_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(fd_, TCSANOW, &t);
-    }
-    if (pipe(wake_) != 0) return false;
-    thread_ = std::thread([this] { serve_fd(fd_); });
-    return true;
-}
-
-bool emu_server::start_tcp() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (listen_fd_ < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0; // a free port
-    socklen_t n = sizeof a;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        listen(listen_fd_, 4) != 0 ||
-        getsockname(listen_fd_, reinterpret_cast<sockaddr *>(&a), &n) != 0) {
-        return false;
-    }
-    port_ = ntohs(a.sin_port);
-    if (pipe(wake_) != 0) return false;
-    thread_ = std::thread([this] {
-        while (!stop_) {
-            pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            if (poll(p, 2, -1) < 0 || (p[1].revents & POLLIN) != 0) return;
-            const int c = accept(listen_fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            serve_fd(c);
-            close(c);
-        }
-    });
-    return true;
-}
-
-void emu_server::stop() {
-    stop_ = true;
-    if (wake_[1] >= 0) {
-        const char c = 0;
-        (void)!write(wake_[1], &c, 1);
-    }
-    if (thread_.joinable()) thread_.join();
-    for (int *fd : {&fd_, &listen_fd_, &wake_[0], &wake_[1]}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-}
-
-bool emu_server::send(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 void emu_server::serve_fd(int fd) {
     std::string text;
     char buf[512];
-    while (!stop_) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) return;
-        if ((p[1].revents & POLLIN) != 0) return;
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return;
+    for (;;) {
+        const ssize_t n = serving_.read_some(fd, buf, sizeof buf);
+        if (n < 0) return;
         for (ssize_t i = 0; i < n; i++) {
             if (buf[i] == '\x1B') text.clear();
             text += buf[i];
@@ -287,23 +200,20 @@ void emu_server::serve_fd(int fd) {
             char answer_letter;
             {
                 std::lock_guard<std::mutex> g(m_);
-                answer_letter = recorder_.answer(letter, argument, &out, &raw);
+                answer_letter = state_.answer(letter, argument, &out, &raw);
                 if (answer_letter == 0) continue;
-                if (spoil_count_ > 0) {
-                    how = spoil_;
-                    if (--spoil_count_ == 0) spoil_ = spoil::none;
-                }
+                how = take_spoil();
             }
             if (how == spoil::garbled) out += "?";
             std::string reply = answer_frame(how == spoil::other_letter ? 'Z' : answer_letter, out);
             switch (how) {
             case spoil::bad_checksum:
                 reply[reply.size() - 3] = reply[reply.size() - 3] == '0' ? '1' : '0';
-                send(fd, reply);
+                serving_.send(fd, reply);
                 break;
-            case spoil::short_frame: send(fd, reply.substr(0, 3)); break;
+            case spoil::short_frame: serving_.send(fd, reply.substr(0, 3)); break;
             case spoil::silence: break;
-            default: send(fd, reply); break;
+            default: serving_.send(fd, reply); break;
             }
         }
     }

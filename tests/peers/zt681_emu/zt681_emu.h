@@ -11,14 +11,14 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace zt681_emu {
 
@@ -69,34 +69,15 @@ struct emu_recorder {
 
 enum class spoil { none, bad_checksum, other_letter, short_frame, silence, garbled };
 
-class emu_server {
+class emu_server : public emu_serving::state_server<emu_recorder, spoil> {
   public:
     emu_server() = default;
-    ~emu_server();
-    emu_server(const emu_server &) = delete;
-    emu_server &operator=(const emu_server &) = delete;
+    ~emu_server() override;
 
-    bool start_tty(const std::string &path);
-    bool start_tcp();
-    void stop();
-    uint16_t port() const { return port_; }
-
-    void with_recorder(const std::function<void(emu_recorder &)> &f);
-    void spoil_next(spoil how, int count = 1);
+    void with_recorder(const std::function<void(emu_recorder &)> &f) { with_state(f); }
 
   private:
-    void serve_fd(int fd);
-    static bool send(int fd, const std::string &bytes);
-
-    std::mutex m_;
-    emu_recorder recorder_;
-    spoil spoil_ = spoil::none;
-    int spoil_count_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1, listen_fd_ = -1;
-    int wake_[2] = {-1, -1};
-    uint16_t port_ = 0;
+    void serve_fd(int fd) override;
 };
 
 } // namespace zt681_emu

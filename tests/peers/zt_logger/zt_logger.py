@@ -9,10 +9,13 @@ the engine's packet code is not mirrored here. Every packet is built and checked
 A ZT512 has 46 registers, a memory of 512 pages of 128 bytes (page 0 holds the relay address
 at bytes 64-95, page 1 the name, pages 4-511 a ring of measurement pages) and a session
 identifier it sends in its report and expects back; a ZT527 (--model 527) has 73 registers,
-channels of their own kinds and 256 pages of 256 bytes.
+channels of their own kinds and 256 pages of 256 bytes. On a serial line (direct mode) a
+logger also passes the Wi-Fi module's text commands on once '9' mode 2 opened the way, and the
+module (firmware 4.81) answers them.
 
 Output, one line each, flushed: "report <serial>", "rx <serial> <type> <details>",
-"close <serial> <clear flags>", "done" when every wake-up is over.
+"close <serial> <clear flags>", "rx <serial> module <command>", "done" when every wake-up is
+over.
 """
 import argparse
 import socket
@@ -86,6 +89,7 @@ class Logger:
         self.interval = interval
         self.name = name
         self.wake_value = 0
+        self.module_open = False
         r = self.registers
         r[0] = 0x0001  # temperature and humidity
         r[3], r[4] = 215, 480
@@ -124,6 +128,23 @@ class Logger:
         clock = newest * 60 + 30
         r[16], r[17] = clock & 0xFFFF, clock >> 16
         self.recent_times = [EPOCH + newest * 60]
+
+    def door_version(self):
+        """A temperature logger with a door input as its second channel instead of humidity:
+        every sample's second value is the door's state (1 open, every other sample)."""
+        r = self.registers
+        r[0] = 0x8000  # second channel, no humidity
+        for n in range(4, PAGES):
+            base = self.memory[n * PAGE:(n + 1) * PAGE]
+            if not base[0] & 0x80:
+                continue
+            count = base[5]
+            for k in range(count):
+                struct.pack_into("<H", base, 8 + 4 * k + 2, k % 2)
+            base[6:8] = struct.pack("<H", sum(b for i, b in enumerate(base[:8 + 4 * count])
+                                              if i not in (6, 7)) & 0xFFFF)
+            self.memory[n * PAGE:(n + 1) * PAGE] = base
+        r[27], r[29] = 1, 0  # the recent pairs' door states, newest first
 
     def set_address(self, text):
         raw = text.encode()[:31]
@@ -179,6 +200,9 @@ class Logger:
             return [self.answer(request, 131, bytes([payload[0], r[1] & 0xFF, 0]))], False
         if ptype == 132:
             out("rx %d 9 %d %d" % (self.serial, payload[0], payload[1]))
+            # Mode 2 opens the way to the Wi-Fi module's text commands, mode 1 closes it.
+            if payload[0] in (1, 2):
+                self.module_open = payload[0] == 2
             answers = [self.answer(request, 132, payload)]
             if payload[0] == 1:
                 out("close %d %d" % (self.serial, payload[1]))
@@ -239,6 +263,7 @@ class Logger527(Logger):
         self.interval = interval
         self.name = name
         self.wake_value = 0
+        self.module_open = False
         r = self.registers
         r[3] = 0x0031                  # kinds: channel 0 temperature, channel 1 humidity
         r[38] = 0x0300                 # both enabled
@@ -273,6 +298,23 @@ class Logger527(Logger):
         r[51], r[52] = 240, 540
         clock = newest * 60 + 30
         r[39], r[40] = clock & 0xFFFF, clock >> 16
+
+    def door_version(self):
+        """A temperature logger with a door input as its second channel instead of humidity:
+        every sample's second value is the door's state (1 open, every other sample)."""
+        r = self.registers
+        r[0] = 0x8000  # second channel, no humidity
+        for n in range(4, PAGES):
+            base = self.memory[n * PAGE:(n + 1) * PAGE]
+            if not base[0] & 0x80:
+                continue
+            count = base[5]
+            for k in range(count):
+                struct.pack_into("<H", base, 8 + 4 * k + 2, k % 2)
+            base[6:8] = struct.pack("<H", sum(b for i, b in enumerate(base[:8 + 4 * count])
+                                              if i not in (6, 7)) & 0xFFFF)
+            self.memory[n * PAGE:(n + 1) * PAGE] = base
+        r[27], r[29] = 1, 0  # the recent pairs' door states, newest first
 
     def set_address(self, text):
         raw = text.encode()[:31]
@@ -333,6 +375,25 @@ class Logger527(Logger):
                 n = 2 if n >= self.PAGES - 1 else n + 1
             return answers, False
         return Logger.handle(self, request, drop_pages, direct)
+
+
+MODULE_PROMPT = "<4.81> "
+# The Wi-Fi module's answers to its text commands (firmware 4.81), as the module sends them.
+MODULE_ANSWERS = {
+    "ver": MODULE_PROMPT,
+    "get everything": "wifly Ver\r\nBeacon=100\r\nReboot=0\r\nIF=UP\r\nDHCP=CACHE\r\n"
+                      "IP=127.0.0.1:2000\r\nNM=255.255.255.0\r\nGW=192.168.1.1\r\n"
+                      "HOST=10.0.0.5:19522\r\nDNS=192.168.1.1\r\nName=\r\nSSID=Store\r\n"
+                      "Chan=6\r\nExtAnt=0\r\nMask=0x1fff\r\nRate=12, 24\r\n"
+                      "Passphrase=phrase one\r\n" + MODULE_PROMPT,
+    "get mac": "Mac Addr=00:06:66:00:00:01\r\n" + MODULE_PROMPT,
+    "join": "join\r\nAssociated!\r\n",
+    "get ip": "IF=UP\r\nDHCP=ON\r\nIP=127.0.0.1:2000\r\n" + MODULE_PROMPT,
+    "get wlan": "SSID=Store\r\nChan=6\r\n" + MODULE_PROMPT,
+    "scan": "SCAN:Found 1\r\n01,06,-45,Store\r\n",
+    "show net": "Assoc=OK\r\nAuth=OK\r\n" + MODULE_PROMPT,
+    "exit": "EXIT",
+}
 
 
 def serve_udp(args, loggers):
@@ -398,7 +459,8 @@ def serve_tcp(args, loggers):
         for lg in loggers:
             conn = socket.create_connection((host, int(port)), timeout=args.awake)
             # The greeting and the report in one write: the server must tell them apart.
-            conn.sendall(("ZT512#%d" % lg.serial).encode() + lg.report())
+            greeting = getattr(lg, "greeting", "ZT512#")
+            conn.sendall(("%s%d" % (greeting, lg.serial)).encode() + lg.report())
             out("report %d" % lg.serial)
             closed = False
             deadline = time.monotonic() + args.window
@@ -440,17 +502,55 @@ def serve_serial(args, loggers):
 
     line = Line()
     out("ready %d" % lg.serial)
+    # The line carries the logger's packets and, once '9' mode 2 opened the way to the Wi-Fi
+    # module, the module's text commands ("$$$" enters its command mode, the others end with
+    # CR). A request packet starts with its mode and version byte 1, a text with a printable
+    # character; text nobody listens to is dropped, as the logger drops it.
+    text = b""
     while True:
-        data = read_stream_packet(line)
-        if data is None:
+        first = os.read(fd, 1)
+        if not first:
             break
-        request = parse_packet(data)
-        if request is None or request[0] != MODE_REQUEST:
-            out("rx %d bad-packet" % lg.serial)
+        if not text and first[0] == MODE_REQUEST * 64 + 1:
+            rest = read_stream_packet(PrefixedLine(first, line))
+            if rest is None:
+                break
+            request = parse_packet(rest)
+            if request is None or request[0] != MODE_REQUEST:
+                out("rx %d bad-packet" % lg.serial)
+                continue
+            answers, _ = lg.handle(request, args.drop_pages, direct=True)
+            for a in answers:
+                os.write(fd, a)
             continue
-        answers, _ = lg.handle(request, args.drop_pages, direct=True)
-        for a in answers:
-            os.write(fd, a)
+        text += first
+        if text == b"$$$":
+            text = b""
+            if lg.module_open:
+                out("rx %d module $$$" % lg.serial)
+                os.write(fd, b"CMD\r\n")
+            continue
+        if not text.endswith(b"\r"):
+            continue
+        command, text = text[:-1].decode(errors="replace"), b""
+        if not lg.module_open:
+            out("rx %d text-dropped" % lg.serial)
+            continue
+        out("rx %d module %s" % (lg.serial, command))
+        os.write(fd, MODULE_ANSWERS.get(command, "ERR: ?\r\n" + MODULE_PROMPT).encode())
+
+
+class PrefixedLine:
+    """A line whose first byte was already read."""
+
+    def __init__(self, first, line):
+        self.first, self.line = first, line
+
+    def recv(self, n):
+        if self.first:
+            data, self.first = self.first[:n], self.first[n:]
+            return data
+        return self.line.recv(n)
 
 
 def main():
@@ -459,7 +559,9 @@ def main():
     p.add_argument("--tcp", help="server HOST:PORT to connect to, greet and report")
     p.add_argument("--serial", help="serial line (pty) of one logger in direct mode")
     p.add_argument("--logger", type=int, action="append", required=True, help="serial number")
-    p.add_argument("--model", choices=["512", "527"], default="512", help="logger model")
+    p.add_argument("--model", choices=["512", "527", "514"], default="512", help="logger model")
+    p.add_argument("--sms", action="append", default=[],
+                   help="ZT514: a message in the modem, SENDER:TEXT (repeatable)")
     p.add_argument("--pages", type=int, default=3, help="measurement pages in memory")
     p.add_argument("--interval", type=int, default=10, help="logging interval, minutes")
     p.add_argument("--wakes", type=int, default=1, help="wake-ups of each logger")
@@ -473,6 +575,8 @@ def main():
                    help="LOW,HIGH temperature alarm limits (0.1 degC) with the alarm switched on")
     p.add_argument("--report-every", type=int, default=0,
                    help="server contact interval, s (register 6 of a ZT512)")
+    p.add_argument("--door", action="store_true",
+                   help="ZT512 loggers with a door input instead of humidity")
     args = p.parse_args()
     args.drop_pages = {int(x) for x in args.drop_pages.split(",") if x}
     t0 = args.start or int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
@@ -481,9 +585,15 @@ def main():
         t0 = int(time.time()) - args.pages * Logger527.SAMPLES * args.interval * 60 - 3600
     loggers = [kind(s, args.pages, args.interval, "Logger %d" % s, args.address, t0)
                for s in args.logger]
+    if args.model == "514":  # the GSM logger: its own module beside this file
+        import zt514_logger
+        loggers = zt514_logger.make(args, out, build_packet, items)
     if args.report_every and args.model == "512":
         for logger in loggers:
             logger.registers[6] = args.report_every & 0xFFFF
+    if args.door and args.model == "512":
+        for logger in loggers:
+            logger.door_version()
     if args.t_limits and args.model == "512":
         low, high = (int(x) for x in args.t_limits.split(","))
         for logger in loggers:

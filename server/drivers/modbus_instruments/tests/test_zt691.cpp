@@ -9,6 +9,7 @@
 
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
+#include "instrument_emu.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
 
@@ -29,12 +30,8 @@ class ZT691 : public ::testing::Test {
         comm_device_init(&dev_);
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-        slave_.set_input(0, 0x0691);
-        slave_.set_input(2, 1234);
-        slave_.set_input(42, 0xABCD);
-        slave_.set_input(98, 0x0010);
-        slave_.set_input(99, 0x0102);
-        slave_.set_input(100, 987);
+        // Model code 0x0691; 1234, 0xABCD, 0x0010, 0x0102 and 987 in registers 2, 42, 98..100.
+        instrument_emu::find("ZT691")->load(slave_);
     }
     void TearDown() override {
         if (ctx_ != nullptr) driver_object_destroy(&ctx_, &dev_zt691_driver);

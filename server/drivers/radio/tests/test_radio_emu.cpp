@@ -1,15 +1,23 @@
 // The ZT516 and ZT529 drivers against the base-station emulator over a real serial line (a
 // socat pty pair, RTU): ZT516 discovery and a log page, ZT529 READ_ALL payloads of every length
-// class and the log from the node's RAM.
+// class, the log from the node's RAM, the searches of its logger memory by time, a node behind a
+// relay, answers that come late, get lost or arrive corrupted, and two base stations sharing one
+// radio channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/comm/comm.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "pty_pair.h"
+#include "radio/radio_frame.h"
 #include "radio/zt516.h"
 #include "radio/zt529.h"
 #include "radio_base_emu.h"
@@ -154,6 +162,310 @@ TEST_F(RadioEmu, ZT529ReadAllPayloadsAndTheLogFromRam) {
         }
         EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
     }
+}
+
+// ---- ZT529: the log searches by time ---------------------------------------------------------
+
+constexpr uint32_t k_minutes_2000 = 15778080u; // minutes from 1970 to 2000
+constexpr uint32_t k_first_minute = 10000;
+constexpr uint32_t k_page_minutes = 200; // page i starts at minute 10000 + 200 i
+constexpr uint8_t k_page_records = 10;   // 10 minutes apart: a page spans 90 minutes
+
+uint32_t lr_time(uint32_t index, uint32_t minute_in_page) {
+    return (k_minutes_2000 + k_first_minute + index * k_page_minutes + minute_in_page) * 60u;
+}
+
+// The page that holds the ring's index-th oldest records: ten temperatures 10 i + k, 10 minutes
+// apart, with the long-range nodes' page checksum.
+std::array<uint8_t, radio_base_emu::k_page_size> lr_page(uint32_t index) {
+    std::array<uint8_t, radio_base_emu::k_page_size> p{};
+    const uint32_t minute = k_first_minute + index * k_page_minutes;
+    p[0] = 0x80;
+    p[1] = 10;
+    p[2] = static_cast<uint8_t>(minute);
+    p[3] = static_cast<uint8_t>(minute >> 8);
+    p[4] = static_cast<uint8_t>(minute >> 16);
+    p[5] = k_page_records;
+    for (uint32_t k = 0; k < k_page_records; ++k) {
+        const uint32_t v = 10 * index + k;
+        p[8 + 2 * k] = static_cast<uint8_t>(v);
+        p[9 + 2 * k] = static_cast<uint8_t>(v >> 8);
+    }
+    const uint16_t sum = radio_page_sum(p.data(), k_page_records, false);
+    p[6] = static_cast<uint8_t>(sum);
+    p[7] = static_cast<uint8_t>(sum >> 8);
+    return p;
+}
+
+// A node whose ring holds `used` pages: unwrapped from page 0, or wrapped with the oldest at
+// the write page.
+void lr_fill_ring(radio_base_emu::node *n, uint16_t write_page, bool wrapped) {
+    const uint32_t used = wrapped ? radio_base_emu::k_pages : write_page;
+    const uint32_t oldest = wrapped ? write_page : 0;
+    for (uint32_t i = 0; i < used; ++i)
+        n->pages[(oldest + i) % radio_base_emu::k_pages] = lr_page(i);
+    std::vector<uint8_t> p = lr_read_all(27, false);
+    // lr_read_all drops the kind byte: payload byte b stands at b - 1.
+    p[9 - 1] = static_cast<uint8_t>(write_page);
+    p[10 - 1] = static_cast<uint8_t>(write_page >> 8);
+    p[19 - 1] = wrapped ? 0x80 : 0; // memory full: the ring has wrapped
+    n->read_all = p;
+}
+
+TEST_F(RadioEmu, ZT529FindsThePageOfATimeAndTheLogOfARangeOnWrappedAndUnwrappedRings) {
+    // Node 0x0201: 40 pages from page 0; node 0x0202: all 508 pages, the oldest at page 300.
+    lr_fill_ring(&base_.nodes[0x0201], 40, false);
+    lr_fill_ring(&base_.nodes[0x0202], 300, true);
+    start(&zt529_driver, true);
+    const struct {
+        uint16_t node;
+        uint32_t oldest, used; // page of index 0, pages in use
+    } rings[] = {{0x0201, 0, 40}, {0x0202, 300, 508}};
+    for (const auto &ring : rings) {
+        SCOPED_TRACE(ring.node);
+        auto page_of = [&](uint32_t index) {
+            return static_cast<int16_t>((ring.oldest + index) % radio_base_emu::k_pages);
+        };
+        const uint32_t newest = ring.used - 1;
+        // Page of a time: the oldest page for a time before it, the page that holds the time,
+        // the next one for a time between two pages, the newest for a time after all.
+        const struct {
+            uint32_t time;
+            uint32_t index;
+        } times[] = {
+            {lr_time(0, 0) - 3600, 0},       {lr_time(17, 50), 17},
+            {lr_time(17, 150), 18},          {lr_time(newest, 90), newest},
+            {lr_time(newest, 5000), newest}, {lr_time(newest - 2, 0), newest - 2},
+            // The checksum of page index 6 is 0x0404: two equal bytes, which old firmware's
+            // pages use as a repeated record count. Still 10 records, up to minute 90.
+            {lr_time(6, 50), 6},
+        };
+        for (const auto &c : times) {
+            zt516_node_time_t in{ring.node, c.time};
+            int16_t page = -2;
+            ASSERT_EQ(call(ZT529_PAGE_OF_TIME, &in, &page), 0) << c.index;
+            EXPECT_EQ(page, page_of(c.index)) << c.index;
+        }
+        // Log of a time range: the records inside it, across a page end (on the wrapped ring
+        // across the ring's end, pages 507 and 0).
+        const uint32_t at = ring.used == radio_base_emu::k_pages ? 207 : 5;
+        const struct {
+            uint32_t from, to;
+            std::vector<int16_t> values;
+            uint32_t first_time; // of the first record taken
+        } ranges[] = {
+            {lr_time(at, 80),
+             lr_time(at + 1, 10),
+             {static_cast<int16_t>(10 * at + 8), static_cast<int16_t>(10 * at + 9),
+              static_cast<int16_t>(10 * at + 10), static_cast<int16_t>(10 * at + 11)},
+             lr_time(at, 80)},
+            {lr_time(newest, 85),
+             lr_time(newest, 5000),
+             {static_cast<int16_t>(10 * newest + 9)},
+             lr_time(newest, 90)},
+            {lr_time(0, 0) - 7200, lr_time(0, 0) - 60, {}, 0},
+            {lr_time(newest, 91), lr_time(newest, 5000), {}, 0},
+        };
+        for (const auto &c : ranges) {
+            zt529_range_t in{ring.node, c.from, c.to};
+            zt529_log_t log{};
+            ASSERT_EQ(call(ZT529_LOG_RANGE, &in, &log), 0);
+            std::vector<int16_t> got;
+            for (uint32_t i = 0; i < log.count; ++i)
+                got.push_back(log.items[i].temperature);
+            EXPECT_EQ(got, c.values) << c.from;
+            if (!got.empty()) {
+                EXPECT_EQ(log.items[0].time, c.first_time);
+            }
+            EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+        }
+    }
+}
+
+TEST_F(RadioEmu, ZT529ARangeBetweenTwoPagesReadsNoPage) {
+    // Page 5's records end at minute 90 of it, page 6's begin at minute 200: a range from 120
+    // to 150 holds nothing. Reading "from the first page after it round to the last page
+    // before it" would be the whole ring.
+    lr_fill_ring(&base_.nodes[0x0203], 40, false);
+    start(&zt529_driver, true);
+    zt529_range_t in{0x0203, lr_time(5, 120), lr_time(5, 150)};
+    zt529_log_t log{};
+    ASSERT_EQ(call(ZT529_LOG_RANGE, &in, &log), 0);
+    EXPECT_EQ(log.count, 0u);
+    // Headers only: the ring's ends and two bisections of at most 6 probes over 40 pages.
+    EXPECT_LE(base_.count(4), 2 + 2 * 6);
+    EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
+}
+
+// ---- relayed nodes and faults --------------------------------------------------------------
+
+TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
+    base_.nodes[0x0030].read_all = lr_read_all(27, false); // the relay, in reach
+    base_.nodes[0x0031].read_all = lr_read_all(27, false);
+    base_.nodes[0x0031].parent = 0x0030; // out of reach but through the relay
+    start(&zt529_driver, true);
+    zt516_parent_t route{0x0031, 0x0030};
+    ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
+    ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+
+    uint16_t node = 0x0031;
+    radio_read_all_lr_t r{};
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(r.temperature, 250);
+    EXPECT_EQ(base_.next_count(0x0030), 1);
+    EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
+
+    // The route stands: no SET_NEXT before the next request. The node (mode 0) waits 3000 ms,
+    // and as much again for its relay (mode 0, as its answers say).
+    zt516_time_out_t t{};
+    EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
+    EXPECT_EQ(base_.next_count(0x0030), 1);
+    EXPECT_EQ(base_.last_wait_ms, 6000u);
+
+    // The relay forgets the route (a restart): the node falls silent until the failures bring
+    // its counter to 3 and the route is sent again.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[0x0030].next = 0;
+    }
+    EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
+    EXPECT_EQ(base_.next_count(0x0030), 2);
+    EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
+}
+
+TEST_F(RadioEmu, ZT529AnswersThatComeLateAreLostOrCorruptedAreRetriedWithinBounds) {
+    const struct {
+        const char *what;
+        uint32_t delay_ms;
+        int drop, corrupt;
+        bool relayed;
+        int result;
+    } cases[] = {
+        {"in time for the 3000-ms wait", 2900, 0, 0, false, 0},
+        {"later than the wait", 3100, 0, 0, false, 1460},
+        {"behind a relay, in time for both hops' 6000 ms", 5500, 0, 0, true, 0},
+        {"one request lost", 0, 1, 0, false, 0},
+        {"every request lost", 0, 100, 0, false, 1460},
+        {"two answers corrupted", 0, 0, 2, false, 0},
+        {"three answers corrupted", 0, 0, 3, false, 13},
+    };
+    base_.nodes[0x0030].read_all = lr_read_all(27, false);
+    uint16_t address = 0x0100;
+    for (const auto &c : cases) {
+        radio_base_emu::node &n = base_.nodes[address++];
+        n.read_all = lr_read_all(27, false);
+        n.delay_ms = c.delay_ms;
+        n.drop = c.drop;
+        n.corrupt = c.corrupt;
+        if (c.relayed) n.parent = 0x0030;
+    }
+    start(&zt529_driver, true);
+    address = 0x0100;
+    for (const auto &c : cases) {
+        uint16_t node = address++;
+        if (c.relayed) {
+            zt516_parent_t route{node, 0x0030};
+            ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
+            ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+        }
+        radio_read_all_lr_t r{};
+        EXPECT_EQ(call(ZT529_READ_ALL, &node, &r), c.result) << c.what;
+        std::lock_guard<std::mutex> g(base_.m);
+        if (c.result == 0) {
+            EXPECT_EQ(base_.nodes[node].drop, 0) << c.what;
+            EXPECT_EQ(base_.nodes[node].corrupt, 0) << c.what;
+        }
+    }
+}
+
+// Two base stations on one radio channel, each on a pty of its own and driven from a thread of
+// its own: the emulators keep the times of their function-68 exchanges on the shared channel,
+// and no two of them overlap because the drivers take the channel's bus lock.
+TEST(RadioEmuTwoStations, ExchangesOnOneRadioChannelNeverOverlap) {
+    comm_device_library_init();
+    comm_register_standard_transports();
+    sys_fake_clock_install(1000000, 1800000000, 0);
+    sys_mutex_t bus;
+    sys_mutex_clear(&bus);
+    ASSERT_EQ(0, sys_mutex_init(&bus));
+    constexpr int k_channel = 7;
+    comm_device_set_bus_mutex(&bus, k_channel);
+
+    radio_base_emu::air air;
+    struct station {
+        vqx_test::pty_pair pair;
+        radio_base_emu::base base;
+        std::unique_ptr<radio_base_emu::server> server;
+        std::string path;
+        comm_device_t dev{};
+        void *ctx = nullptr;
+    };
+    station st[2];
+    for (int i = 0; i < 2; ++i) {
+        station &s = st[i];
+        ASSERT_TRUE(s.pair.ok()) << s.pair.error();
+        s.base.long_range = true;
+        s.base.channel = k_channel;
+        s.base.own = static_cast<uint16_t>(0x0531 + i);
+        s.base.shared = &air;
+        s.base.station = i;
+        s.base.nodes[static_cast<uint16_t>(0x0050 + i)].read_all = lr_read_all(27, false);
+        s.server = std::make_unique<radio_base_emu::server>(s.base);
+        ASSERT_EQ(0, s.server->start_rtu(s.pair.first(), 115200, 'E')) << s.server->slave().error();
+        s.path = "serial:" + s.pair.second();
+        comm_device_init(&s.dev);
+        ASSERT_EQ(0, comm_device_create(&s.dev, s.path.c_str()));
+        ASSERT_EQ(0, driver_object_create(&s.ctx, &zt529_driver));
+        const dev_driver_open_t o{&s.dev, s.path.c_str(), nullptr};
+        ASSERT_EQ(0, zt529_driver.open(s.ctx, &o));
+        ASSERT_EQ(0, comm_device_open(&s.dev, s.path.c_str(), 0));
+        // The bus lock is the configured channel's: the driver knows it once it has read it.
+        dev_driver_request_t r{};
+        r.code = ZT529_IFACE_CONFIG;
+        ASSERT_EQ(0, zt529_driver.call(s.ctx, &r));
+    }
+    constexpr int k_rounds = 100;
+    int failed[2] = {0, 0};
+    auto drive = [&](int i) {
+        uint16_t node = static_cast<uint16_t>(0x0050 + i);
+        for (int k = 0; k < k_rounds; ++k) {
+            zt516_time_out_t t{};
+            dev_driver_request_t r{};
+            r.code = ZT529_GET_TIME;
+            r.param1 = &node;
+            r.param2 = &t;
+            if (zt529_driver.call(st[i].ctx, &r) != 0) ++failed[i];
+        }
+    };
+    std::thread other(drive, 1);
+    drive(0);
+    other.join();
+    EXPECT_EQ(failed[0], 0);
+    EXPECT_EQ(failed[1], 0);
+
+    // Both stations took the air, one at a time.
+    EXPECT_EQ(air.most, 1);
+    std::vector<radio_base_emu::air::exchange> x = air.exchanges;
+    std::sort(x.begin(), x.end(), [](const auto &a, const auto &b) { return a.begin < b.begin; });
+    int per_station[2] = {0, 0};
+    for (size_t i = 0; i < x.size(); ++i) {
+        ++per_station[x[i].station];
+        if (i > 0) {
+            EXPECT_LE(x[i - 1].end, x[i].begin) << "exchange " << i;
+        }
+    }
+    EXPECT_GE(per_station[0], k_rounds);
+    EXPECT_GE(per_station[1], k_rounds);
+
+    for (station &s : st) {
+        driver_object_destroy(&s.ctx, &zt529_driver);
+        comm_device_destroy(&s.dev);
+        s.server.reset();
+    }
+    comm_device_set_bus_mutex(nullptr, k_channel);
+    sys_mutex_destroy(&bus);
+    sys_fake_clock_remove();
+    comm_device_library_cleanup();
 }
 
 } // namespace

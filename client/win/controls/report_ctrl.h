@@ -1,0 +1,251 @@
+// The report list control's windows over CReportModel (report_model.h):
+//
+// CFlatHeaderCtrl, a QHeaderView that paints flat in the button colours with a sort arrow,
+// keeps per-item options (minimum and maximum width, fixed width, automatic width, tip), holds a
+// resized item within its limits and lets the user reorder items by dragging them, with the
+// dragged item drawn at the cursor and a red marker at the drop place; the owner may refuse the
+// start and the end of a drag. CReportCtrl, the list on a QAbstractScrollArea: rows painted from
+// the first visible row through an off-screen buffer, selection by mouse and keys, in-place
+// editing with CReportEditCtrl, tips for cut texts in CReportTipCtrl.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <functional>
+
+#include "controls/report_model.h"
+
+class CReportCtrl;
+
+class CFlatHeaderCtrl : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit CFlatHeaderCtrl(QWidget *parent = nullptr);
+    ~CFlatHeaderCtrl() override;
+
+    // The items: titles, formats and widths in item index order, and the display order.
+    void SetItems(const std::vector<report_header_item> &items, const std::vector<std::string> &titles,
+                  const std::vector<int> &order);
+    int ItemCount() const { return static_cast<int>(m_options.size()); }
+    bool SetItemOptions(int item, const _HDITEMEX &options);
+    bool GetItemOptions(int item, _HDITEMEX &options) const;
+    void SetSortMarker(int column, bool ascending);
+    int GetSortMarker(bool *ascending = nullptr) const;
+    int GetHeight() const { return height(); }
+    int MeasureItemWidth(int item, bool withArrow) const;
+    // The display order (position -> item).
+    std::vector<int> Order() const;
+    int DropOrder() const { return m_dropOrder; }
+    bool IsDragging() const { return m_dragging; }
+
+    // The owner's answers: non-zero refuses the start of a drag / the reorder at its end.
+    std::function<int(int item)> onBeginDrag;
+    std::function<int(int item)> onEndDrag;
+
+    static constexpr int kSpacing = 6;
+    static constexpr int kArrow = 8;
+
+signals:
+    void orderChanged();
+    void itemWidthChanged(int item, int width);
+    void dividerDoubleClicked(int item);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    int HandleAt(int x) const;
+    int DropOrderAt(int x) const;
+    void OnSectionResized(int logical, int oldSize, int newSize);
+
+    QStandardItemModel m_model;
+    std::vector<_HDITEMEX> m_options;
+    std::vector<std::string> m_titles;
+    std::vector<uint32_t> m_formats;
+    int m_sortColumn = -1;
+    bool m_sortAscending = false;
+    int m_pressed = -1;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+    int m_dragX = 0;
+    int m_dropOrder = -1;
+    bool m_applying = false;
+};
+
+class CReportHeaderCtrl : public CFlatHeaderCtrl {
+    Q_OBJECT
+public:
+    explicit CReportHeaderCtrl(CReportCtrl *owner);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    CReportCtrl *m_owner;
+};
+
+class CReportEditCtrl : public QLineEdit {
+    Q_OBJECT
+public:
+    CReportEditCtrl(QWidget *parent, int item, int definition);
+    int item() const { return m_item; }
+    int definition() const { return m_definition; }
+    int lastKey() const { return m_lastKey; }
+
+signals:
+    // Once: the editor is done (Tab, Enter, Esc or the focus went elsewhere).
+    void editEnded(CReportEditCtrl *editor);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void End();
+    bool m_ended = false;
+    int m_item;
+    int m_definition;
+    int m_lastKey = 13;
+};
+
+// The tip: a frameless top-level window whose opacity rises in 20 ms steps of 10/255.
+class CReportTipCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit CReportTipCtrl(CReportCtrl *owner);
+    // Shows text over the cell rectangle (global coordinates) when the text is wider.
+    void Show(const QRect &cell, const QString &text, const QFont &font);
+    void Hide();
+    int Alpha() const { return m_alpha; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CReportCtrl *m_owner;
+    QRect m_last;
+    QString m_text;
+    int m_alpha = 255;
+    QTimer m_fade;
+};
+
+// Hit flags.
+constexpr uint32_t RCHT_NOWHERE = 0x0001;
+constexpr uint32_t RCHT_ONIMAGE = 0x0002;
+constexpr uint32_t RCHT_ONCHECK = 0x0004;
+constexpr uint32_t RCHT_ONTEXT = 0x0008;
+constexpr uint32_t RCHT_ONPREVIEW = 0x0010;
+constexpr uint32_t RCHT_ONBUTTON = 0x0020;
+constexpr uint32_t RCHT_ONEDITROW = 0x0040;
+constexpr uint32_t RCHT_ABOVE = 0x0100;
+constexpr uint32_t RCHT_BELOW = 0x0200;
+constexpr uint32_t RCHT_TORIGHT = 0x0400;
+constexpr uint32_t RCHT_TOLEFT = 0x0800;
+
+class CReportCtrl : public QAbstractScrollArea, public CReportModel {
+    Q_OBJECT
+public:
+    struct hit_record {
+        QPoint point;
+        uint32_t flags = 0;
+        report_tree_node *tree = nullptr;
+        int item = -2;
+        int subItem = -1;
+        int row = -2;
+        int position = -1;
+        QRect cell;
+    };
+
+    explicit CReportCtrl(QWidget *parent = nullptr, uint32_t style = 0);
+    ~CReportCtrl() override;
+
+    void SetStyle(uint32_t style) override;
+    int ModifyStyle(uint32_t remove, uint32_t add);
+    CReportHeaderCtrl *GetHeaderCtrl() { return m_header; }
+    int GetRowHeight() const { return m_rowHeight; }
+    int InsertColor(int index, QRgb color);
+    QRgb Color(int index) const;
+    // The twelve colours from the palette.
+    virtual void GetSysColors();
+    virtual int GetMouseScrollLines() const;
+
+    int HitTest(hit_record &hit) const;
+    QRect GetItemRect(int row) const;
+    int EnsureVisible(int item, bool whole);
+    int GetFirstVisibleRow() const;
+    // Rows that fit the list area from the first visible row.
+    int PageRows() const;
+
+    int EditSubItem(int row, int position, int key);
+    void EndEdit(bool store);
+    CReportEditCtrl *Editor() const { return m_editor; }
+    CReportTipCtrl *Tip() const { return m_tip; }
+
+    // Hooks of the model.
+    void OnRowChanged(int row) override;
+    void OnChanged() override;
+    void OnEnsureVisible(int row) override;
+    int MeasureHeaderItem(int headerIndex, bool withArrow) const override;
+
+    // The colours (indexes as the control keeps them).
+    enum { CLR_BK, CLR_SEL_BK, CLR_SEL_BK_NOFOCUS, CLR_TEXT, CLR_SEL_TEXT, CLR_SEL_TEXT_NOFOCUS,
+           CLR_GRID, CLR_DISABLED, CLR_LIGHT, CLR_TREE_FRAME, CLR_HIGHLIGHT, CLR_DARK, CLR_COUNT };
+    QRgb m_colors[CLR_COUNT] = {};
+
+    // The text colour of a cell of a selected row (the item's own colour stays when far enough
+    // from the selection background).
+    static QRgb SelectedTextColor(QRgb item, bool hasItemColor, QRgb selBk, QRgb selText,
+                                  bool keepItemColor);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+    virtual void DrawCtrl(QPainter &p, const QRect &clip);
+    virtual void DrawItem(QPainter &p, int row, const QRect &rect, bool odd);
+
+private:
+    void Layout();
+    void SyncHeader();
+    void UpdateScrollBars();
+    void ApplyFont();
+    void OnHeaderClicked(int logical);
+    void OnHeaderWidth(int item, int width);
+    void OnHeaderOrder();
+    void OnDividerDoubleClick(int item);
+    void OnEditEnded(CReportEditCtrl *editor);
+    int NextShownRow(int row, int step) const;
+    int LastWholeVisibleRow() const;
+    void ScrollToRow(int first);
+    friend class CReportHeaderCtrl;
+
+    CReportHeaderCtrl *m_header = nullptr;
+    CReportTipCtrl *m_tip = nullptr;
+    QPointer<CReportEditCtrl> m_editor;
+    std::vector<QRgb> m_colorTable;
+    int m_rowHeight = 10;
+    bool m_hasFocus = false;
+    bool m_plainKey = false;
+    bool m_syncing = false;
+};

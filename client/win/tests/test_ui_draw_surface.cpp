@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "ui/draw_surface.h"
+
+using namespace vqxw;
+
+TEST(UiDrawSurface, PageMappingRunsDownwardsFromTheTopLeft) {
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780); // 96 dpi
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter_surface surface(painter, image);
+    // Device pixels: y downwards.
+    EXPECT_EQ(surface.to_device(10, 20), QPointF(10, 20));
+    // 0.01 mm, y upwards: one inch right and down is 96 pixels each way.
+    surface.set_mapping(MM_HIMETRIC);
+    const QPointF inch = surface.to_device(2540, -2540);
+    EXPECT_NEAR(inch.x(), 96.0, 0.01);
+    EXPECT_NEAR(inch.y(), 96.0, 0.01);
+    // A fill from (0, 0) to one inch, and a line under it.
+    surface.fill_rect({0, 0, 2540, -2540}, qRgb(255, 0, 0));
+    surface.set_pen(qRgb(0, 0, 255), 0, PS_SOLID);
+    surface.line(0, -3000, 5000, -3000);
+    // Text extents grow with the font's points and are in the mapping's units.
+    surface.set_font({"DejaVu Sans", 8.0, false});
+    const int small = surface.text_width("Temperatura");
+    surface.set_font({"DejaVu Sans", 16.0, false});
+    EXPECT_NEAR(surface.text_width("Temperatura"), 2 * small, small / 10);
+    EXPECT_GT(surface.text_height(), 0);
+    painter.end();
+    EXPECT_EQ(image.pixel(50, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(120, 50), qRgb(255, 255, 255));
+    const int lineY = static_cast<int>(3000 * 96 / 2540.0);
+    EXPECT_EQ(image.pixel(100, lineY), qRgb(0, 0, 255));
+}
+
+TEST(UiDrawSurface, RecordingKeepsEveryCall) {
+    recording_surface surface(210, 297);
+    EXPECT_EQ(surface.horz_size_mm(), 210);
+    surface.set_mapping(MM_HIMETRIC);
+    surface.set_font({"DejaVu Sans", 8.0, true});
+    EXPECT_EQ(surface.text_width("Łódź"), 400);
+    EXPECT_EQ(surface.text_height(), 150);
+    surface.text_out(1000, -1000, "Okno", DT_LEFT);
+    surface.text_out(20000, -1000, "1/4", DT_RIGHT);
+    surface.set_pen(0x000000, 37, PS_SOLID);
+    surface.line(1000, -1225, 20000, -1225);
+    surface.fill_rect({0, 0, 10, -10}, qRgb(1, 2, 3));
+    surface.set_clip({1, 2, 3, 4});
+    surface.clear_clip();
+    const std::vector<std::string> expected = {
+        "font DejaVu Sans 80 bold", "text 1000 -1000 0 Okno", "text 20000 -1000 2 1/4",
+        "pen #000000 37 0",         "line 1000 -1225 20000 -1225", "fill 0 0 10 -10 #010203",
+        "clip 1 2 3 4",             "noclip"};
+    EXPECT_EQ(surface.calls(), expected);
+    EXPECT_EQ(surface.texts(), (std::vector<std::string>{"Okno", "1/4"}));
+}

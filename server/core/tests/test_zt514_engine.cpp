@@ -1,0 +1,251 @@
+// GSM loggers end to end: an engine with a ZT514 device on a "udps:" path, two emulated loggers
+// reporting to it (tests/peers/zt_logger --model 514). "list" shows the device, a logger above
+// its threshold raises the per-input alarm with its number as parameter, the samples are in the
+// data cache under the inputs' series and the loggers in the class's cache file with where their
+// samples stood; after a restart the same memory reported again adds no record.
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "channels.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
+#include "core/server.h"
+#include "core/services.h"
+#include "core/site.h"
+#include "core/status.h"
+#include "db/fdb/fdb.h"
+#include "devices/device_manager.h"
+#include "devices/device_status.h"
+#include "engine_home.h"
+#include "isql.h"
+#include "peers.h"
+#include "records/device_records.h"
+#include "records/zt514_record.h"
+#include "vqx_client.h"
+#include "vqx_test.h"
+#include "ztdp/zt514.h"
+
+namespace {
+
+std::mutex zt514eng_events_lock;
+std::vector<std::tuple<int32_t, int32_t, int32_t>> zt514eng_events;
+
+int zt514eng_sink(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
+    {
+        std::lock_guard<std::mutex> lock(zt514eng_events_lock);
+        zt514eng_events.emplace_back(event, param, state);
+    }
+    return vqxs_alarm_device_event(device, event, param, state);
+}
+
+bool zt514eng_event_seen(int32_t event, int32_t param, int32_t state) {
+    std::lock_guard<std::mutex> lock(zt514eng_events_lock);
+    for (const auto &e : zt514eng_events)
+        if (e == std::make_tuple(event, param, state)) return true;
+    return false;
+}
+
+std::vector<std::string> zt514eng_matches(const std::string &text, const std::string &pattern) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+class Zt514Engine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
+        ASSERT_NE(port_, 0);
+        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+        const char *rows[][3] = {
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", "ZT514"},
+            {"device/1", "name", "Gsm"},
+            {"device/1", "id", "5"},
+            {"device/1", "path", path_.c_str()},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+        start();
+    }
+    void TearDown() override {
+        stop();
+        vqxs_device_set_event_sink(nullptr);
+    }
+    void start() {
+        srv_ = std::make_unique<vqxs::main>();
+        ports_ = engine_test::open_service(*srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+        vqxs_device_set_event_sink(zt514eng_sink);
+        client_ = engine_test::logged_in(ports_[0], "anna");
+    }
+    void stop() {
+        client_.reset();
+        if (srv_) srv_->close(nullptr);
+        srv_.reset();
+    }
+    vqxs::device *device() {
+        vqxs::device_manager *m =
+            srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
+        return m != nullptr ? m->find_device(5) : nullptr;
+    }
+    // Runs the emulator's loggers 41 and 42 once, with the same memory every time.
+    std::string run_loggers() {
+        vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--model", "514",
+                                          "--udp", "127.0.0.1:" + std::to_string(port_),
+                                          "--logger", "41", "--logger", "42", "--pages", "2",
+                                          "--start", "1790000000"},
+                                         true);
+        EXPECT_TRUE(emulator.ok());
+        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+        return emulator.output();
+    }
+    // A device function of the device (command 8): its answer's code.
+    uint32_t function(uint32_t code, vqxc_record_codec_t codec, void *record) {
+        uint32_t size = 4;
+        codec(nullptr, PBUF_MODE_SIZE, record, 1, &size);
+        pbuf_t pb;
+        pbuf_init(&pb);
+        pbuf_put_u32(&pb, size);
+        codec(&pb, PBUF_MODE_ENCODE, record, 1, nullptr);
+        std::string data(reinterpret_cast<char *>(pb.data), pb.length);
+        pbuf_free(&pb);
+        vqx_test::packet rep;
+        EXPECT_EQ(client_->request(8, (code << 16) | 5u, data, &rep), 0);
+        return vqxs_packet_code(rep.header.parameter);
+    }
+    // The loggers the class's cache file holds, with the time of the newest sample taken.
+    std::vector<std::pair<uint16_t, int32_t>> saved_loggers() {
+        std::ifstream in(home_.path(VQXS_PATH_CACHE) / "zt514_5.dat", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::pair<uint16_t, int32_t>> found;
+        if (bytes.size() < 2 || (bytes.size() - 2) % sizeof(zt514_data_t) != 0) return found;
+        for (size_t at = 2; at < bytes.size(); at += sizeof(zt514_data_t)) {
+            zt514_data_t d;
+            std::memcpy(&d, bytes.data() + at, sizeof d);
+            int32_t taken = 0;
+            std::memcpy(&taken, d.model_block, 4);
+            found.emplace_back(d.serial, taken);
+            // The secrets never reach the file.
+            EXPECT_STREQ(ZT514_SECRET_PLACEHOLDER, d.server2);
+            EXPECT_STREQ(ZT514_SECRET_PLACEHOLDER, d.user.code);
+        }
+        return found;
+    }
+    // Rows of a series in the main database (-1: no such table).
+    int rows_of(const std::string &series) {
+        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
+        std::string out = vqx_test::isql(
+            file,
+            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
+            home_.root().string(), vqxdb_fdb_default_password());
+        auto ids = zt514eng_matches(out, "ID=([0-9]+)\\|");
+        if (ids.size() != 1) return -1;
+        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] + ";",
+                             home_.root().string(), vqxdb_fdb_default_password());
+        auto n = zt514eng_matches(out, "N=([0-9]+)\\|");
+        return n.size() == 1 ? std::stoi(n[0]) : -1;
+    }
+
+    engine_test::engine_home home_;
+    std::unique_ptr<vqxs::main> srv_;
+    std::vector<uint16_t> ports_;
+    std::unique_ptr<vqx_test::vqx_client> client_;
+    uint16_t port_ = 0;
+    std::string path_;
+};
+
+TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
+    ASSERT_NE(device(), nullptr);
+    vqx_test::text_reply list;
+    ASSERT_EQ(client_->text("list", &list), 0);
+    EXPECT_EQ(list.data, "5;0;Gsm;ZT514;" + path_ + "\n");
+
+    std::string output = run_loggers();
+    EXPECT_NE(output.find("close 41"), std::string::npos) << output;
+    EXPECT_NE(output.find("close 42"), std::string::npos) << output;
+    // Both loggers saved with their samples taken.
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        auto saved = saved_loggers();
+        return saved.size() == 2 && saved[0].second != 0 && saved[1].second != 0;
+    })) << output;
+    // Input 1 above its threshold: alarm 10 of each logger, the logger number its parameter.
+    ASSERT_TRUE(vqx_test::wait_until([&] { return zt514eng_event_seen(10, 42, 1); }));
+    EXPECT_TRUE(zt514eng_event_seen(10, 41, 1));
+    EXPECT_FALSE(zt514eng_event_seen(2, 41, 1));
+    char text[128] = {};
+    vqxs_device_event_text_t request{};
+    request.event = 10;
+    request.param = 41;
+    request.state = 1;
+    request.buffer = text;
+    request.size = sizeof text;
+    EXPECT_EQ(vqxs_device_query(device(), VQXS_QUERY_EVENT_TEXT, &request), 0);
+    EXPECT_STREQ(text, "Logger 41: T - próg górny");
+
+    stop();
+    // 60 + 30 samples in the pages and the two of the partial page.
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/T"), 92);
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/RH"), 92);
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 42/T"), 92);
+
+    // After a restart the loggers come back from the cache file; the same memory reported
+    // again adds nothing.
+    start();
+    auto before = saved_loggers();
+    output = run_loggers();
+    EXPECT_NE(output.find("close 42"), std::string::npos) << output;
+    uint32_t polls = device()->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= polls + 3; }));
+    auto after = saved_loggers();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].second, before[0].second);
+    EXPECT_EQ(after[1].second, before[1].second);
+    stop();
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/T"), 92);
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 42/RH"), 92);
+}
+
+TEST_F(Zt514Engine, FunctionsReachTheLoggersOrdersAndRefuseWhatIsNoOperatorCode) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return saved_loggers().size() == 2; }));
+    // An operator code goes to the logger's modem as text: only the characters of such codes.
+    vqxc_zt514_ussd_t code{};
+    code.serial = 41;
+    std::strcpy(code.code, "*101#;ATD112;");
+    // The driver's 87 reaches the client as the engine's system error.
+    EXPECT_EQ(function(ZT514_REQ_OPERATOR, vqxc_zt514_ussd_serialize, &code),
+              uint32_t(VQXS_E_SYSTEM));
+    std::strcpy(code.code, "*101#");
+    EXPECT_EQ(function(ZT514_REQ_OPERATOR, vqxc_zt514_ussd_serialize, &code), 0u);
+    // The settings wait for the logger's next contact; a logger the device does not know is 13.
+    vqxc_zt514_settings_t settings{};
+    settings.image[VQXC_ZT514_S_SERIAL] = 41;
+    settings.image[VQXC_ZT514_S_CHANGES + 7] = 1;
+    EXPECT_EQ(function(ZT514_REQ_SETTINGS, vqxc_zt514_settings_serialize, &settings), 0u);
+    settings.image[VQXC_ZT514_S_SERIAL] = 43;
+    EXPECT_EQ(function(ZT514_REQ_SETTINGS, vqxc_zt514_settings_serialize, &settings),
+              uint32_t(VQXS_E_DEVICE_DATA));
+    // Both orders are carried out at the logger's next contact.
+    std::string output = run_loggers();
+    EXPECT_NE(output.find("rx 41 write config"), std::string::npos) << output;
+    EXPECT_NE(output.find("rx 41 operator *101#"), std::string::npos) << output;
+    EXPECT_EQ(output.find("rx 42 operator"), std::string::npos) << output;
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The GSM logger device class's rules: the series of a logger's inputs by their kinds, when a
+// logger counts as missing, which per-logger alarms its state raises, and the device's SMS list.
+#include "devices/zt514.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devices/registry.h"
+
+namespace {
+
+TEST(Zt514Class, InputsAreNamedByTheirKinds) {
+    struct series_case {
+        std::vector<uint8_t> kinds;
+        std::vector<std::string> names;
+    };
+    const series_case cases[] = {
+        {{1, 3, 0, 0, 0, 0, 0, 9}, {"T", "RH", "", "", "", "", "", "RAIN"}},
+        {{2, 1, 1, 4, 6, 8, 10, 11}, {"T", "T1", "T2", "P", "R", "UV", "SPEED", "DIR"}},
+        {{0, 5, 7, 12, 1, 0, 2, 3}, {"", "P", "R", "", "T", "", "T1", "RH"}},
+    };
+    for (const series_case &c : cases)
+        for (unsigned ch = 0; ch < ZT514_CHANNELS; ++ch)
+            EXPECT_EQ(c.names[ch], zt514_device_series(c.kinds.data(), ch)) << ch;
+    EXPECT_EQ("", zt514_device_series(cases[0].kinds.data(), 8));
+}
+
+TEST(Zt514Class, ALoggerIsMissingAfterItsIntervalTimesTheFactor) {
+    struct missing_case {
+        uint32_t now, contact;
+        uint16_t interval;
+        uint32_t factor;
+        bool missing;
+    };
+    const missing_case cases[] = {
+        {10000, 0, 600, 3, true},      // never reached
+        {10000, 8200, 600, 3, false},  // three intervals exactly
+        {10000, 8199, 600, 3, true},   // one second past
+        {10000, 7000, 600, 5, false},  // a larger factor waits longer
+        {10000, 0, 0, 3, false},       // no interval known yet
+        {10000, 10100, 600, 3, false}, // the clock went back
+        {10000, 7000, 600, 0, true},   // factor 0 means the default of 3
+    };
+    for (const missing_case &c : cases)
+        EXPECT_EQ(c.missing, zt514_device_missing(c.now, c.contact, c.interval, c.factor))
+            << c.contact << " x" << c.factor;
+}
+
+TEST(Zt514Class, AlarmsFollowTheLoggersInputsAndPower) {
+    auto bit = [](int id) { return 1u << (id - 1); };
+    zt514_data_t base{};
+    base.serial = 7;
+    base.status.valid = 1;
+    base.status.kinds[0] = 1;
+    base.status.kinds[1] = 3;
+    base.status.kinds[2] = 9; // rain, not logged
+    base.status.w18[4] = base.status.w18[5] = 1;
+    struct alarm_case {
+        const char *what;
+        void (*change)(zt514_data_t &);
+        bool missing;
+        uint32_t bits;
+    };
+    const alarm_case cases[] = {
+        {"quiet", [](zt514_data_t &) {}, false, 0},
+        {"input 1 below", [](zt514_data_t &d) { d.status.alarm_a[0] = 1; }, false,
+         bit(ZT514_ALARM_LOW)},
+        {"input 2 above", [](zt514_data_t &d) { d.status.alarm_b[1] = 1; }, false,
+         bit(ZT514_ALARM_HIGH + 1)},
+        {"an input not logged", [](zt514_data_t &d) { d.status.alarm_b[2] = 1; }, false, 0},
+        {"an input without a kind", [](zt514_data_t &d) { d.status.alarm_a[5] = 1; }, false, 0},
+        {"external power", [](zt514_data_t &d) { d.status.w4[8] = 1; }, false,
+         bit(ZT514_ALARM_POWER)},
+        {"missing: no value alarms", [](zt514_data_t &d) { d.status.alarm_a[0] = 1; }, true,
+         bit(ZT514_ALARM_MISSING)},
+        {"status not read", [](zt514_data_t &d) { d.status.valid = 0, d.status.w4[8] = 1; },
+         false, 0},
+    };
+    for (const alarm_case &c : cases) {
+        zt514_data_t d = base;
+        c.change(d);
+        EXPECT_EQ(c.bits, zt514_device_alarms(&d, c.missing)) << c.what;
+    }
+}
+
+TEST(Zt514Class, SmsListKeepsEachMessageOnceAndTheNewest) {
+    std::vector<zt514_device_sms_t> list;
+    zt514_sms_t a{}, b{};
+    a.time = 100;
+    std::strcpy(a.text, "Alarm");
+    std::strcpy(a.sender, "+48600");
+    b = a;
+    b.time = 200;
+    EXPECT_EQ(2u, zt514_device_sms_merge(&list, 7, {a, b}));
+    EXPECT_EQ(0u, zt514_device_sms_merge(&list, 7, {a})); // taken again: known
+    EXPECT_EQ(1u, zt514_device_sms_merge(&list, 8, {a})); // another logger's
+    std::vector<zt514_sms_t> many(ZT514_DEV_SMS_MAX);
+    for (size_t i = 0; i < many.size(); ++i) many[i].time = int32_t(1000 + i);
+    zt514_device_sms_merge(&list, 9, many);
+    ASSERT_EQ(size_t(ZT514_DEV_SMS_MAX), list.size());
+    EXPECT_EQ(1000 + ZT514_DEV_SMS_MAX - 1, list.back().sms.time);
+    EXPECT_EQ(9, list.front().serial);
+}
+
+TEST(Zt514Class, TheKeywordResolvesToItsClass) {
+    vqxs_device_query_t query = nullptr;
+    EXPECT_EQ(vqxs_device_class_resolve("ZT514", &query), 0);
+    EXPECT_EQ(query, &zt514_device_query);
+}
+
+} // namespace
+
+#include "records/zt514_record.h"
+
+namespace {
+
+TEST(Zt514Class, ClientSettingsBecomeTheDriversRecord) {
+    uint8_t image[VQXC_ZT514_SETTINGS_SIZE] = {};
+    image[0] = 0x58, image[1] = 0x02;           // 600 s
+    image[2 + 11] = 1;                          // SMS to number 3 (word 17 flag 12)
+    image[18 + 2] = 1;                          // store enthalpy
+    image[22 + 7] = 1;                          // input 8 on
+    image[32] = 10;                             // logging period
+    image[92] = 0xF6, image[93] = 0xFF;         // low threshold of input 1: -10
+    image[108 + 14] = 0x2C, image[108 + 15] = 1; // high threshold of input 8: 300
+    image[124] = 5;
+    std::memcpy(image + 127, "Stacja", 6);
+    std::memcpy(image + 160, "12345", 5);
+    std::memcpy(image + 166, "****", 4);
+    std::memset(image + 191, '9', 6);           // a PIN filling its field
+    std::memcpy(image + 197, "internet", 8);
+    std::memcpy(image + 447 + 16, "+48600100200", 12);
+    image[527] = 0, image[126] = 1;             // rename
+    image[528] = 1, image[534] = 1;
+    image[536] = 41;
+    zt514_settings_t s;
+    zt514_device_settings_in(image, &s);
+    EXPECT_EQ(600, s.w16);
+    EXPECT_EQ(1, s.w17[ZT514_W17_SMS3]);
+    EXPECT_EQ(1, s.w18[2]);
+    EXPECT_EQ(1, s.logged[7]);
+    EXPECT_EQ(10, s.period);
+    EXPECT_EQ(0xFFF6, s.threshold_a[0]);
+    EXPECT_EQ(300, s.threshold_b[7]);
+    EXPECT_EQ(5, s.w20_low);
+    EXPECT_STREQ("Stacja", s.name);
+    EXPECT_STREQ("12345", s.server1);
+    EXPECT_STREQ("****", s.server2);
+    EXPECT_STREQ("99999", s.code); // cut to the driver's field
+    EXPECT_STREQ("internet", s.texts[0]);
+    EXPECT_STREQ("+48600100200", s.numbers[1]);
+    EXPECT_EQ(1, s.name_changed);
+    EXPECT_EQ(1, s.server_changed);
+    EXPECT_EQ(0, s.user_changed);
+    EXPECT_EQ(1, s.block0_changed[4]);
+    EXPECT_EQ(41u, s.serial);
+}
+
+} // namespace

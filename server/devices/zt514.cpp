@@ -1,0 +1,688 @@
+// The GSM logger device class.
+#include "devices/zt514.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/log.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/cache_file.h"
+#include "core/config.h"
+#include "core/vqxs.h"
+#include "db/vqxdb.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "records/zt512_record.h"
+#include "records/zt514_record.h"
+
+namespace {
+
+constexpr uint32_t zt514dev_poll_ms = 1000;
+constexpr uint16_t zt514dev_cache_version = 1;
+
+// The class's part of a logger's model block: where its samples stood (given back to the
+// driver by request 7), the removed mark, and the Unix time of the last contact.
+constexpr size_t zt514dev_mb_time = 0;
+constexpr size_t zt514dev_mb_page = 4;
+constexpr size_t zt514dev_mb_wrap = 6;
+constexpr size_t zt514dev_mb_removed = 7;
+constexpr size_t zt514dev_mb_contact = 8;
+
+class zt514dev_lock {
+  public:
+    explicit zt514dev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~zt514dev_lock() { vqxs_device_unlock(device_); }
+    zt514dev_lock(const zt514dev_lock &) = delete;
+    zt514dev_lock &operator=(const zt514dev_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+// A series of the data cache by input kind: its info text (unit, decimals) and quantity code.
+struct zt514dev_series {
+    const char *info;
+    uint16_t quantity;
+    bool is_signed;
+};
+
+const zt514dev_series *zt514dev_series_of(uint8_t kind) {
+    static const zt514dev_series t = {
+        "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6, true};
+    static const zt514dev_series rh = {
+        "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7", 5, false};
+    static const zt514dev_series p = {
+        "s9.1|hPa|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0, false};
+    static const zt514dev_series r = {
+        "s9.1|W/m²|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0, false};
+    static const zt514dev_series uv = {
+        "s9.1|UV|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0, false};
+    static const zt514dev_series rain = {
+        "s9.1|mm|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0, false};
+    static const zt514dev_series speed = {
+        "s9.1|m/s|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0, false};
+    static const zt514dev_series dir = {
+        "s9.1|°|8888888.8|0|4|80000001|7fffffff|80000000|80000000|7", 0, false};
+    switch (kind) {
+    case 1:
+    case 2: return &t;
+    case 3: return &rh;
+    case 4:
+    case 5: return &p;
+    case 6:
+    case 7: return &r;
+    case 8: return &uv;
+    case 9: return &rain;
+    case 10: return &speed;
+    case 11: return &dir;
+    default: return nullptr;
+    }
+}
+
+// A raw value of an input as the data cache stores it (0x80000000: no value).
+uint32_t zt514dev_value(uint8_t kind, uint16_t raw) {
+    const zt514dev_series *s = zt514dev_series_of(kind);
+    if (s == nullptr || raw == 0xFFFF || (s->is_signed && raw == 0x7FFF)) return 0x80000000u;
+    return s->is_signed ? uint32_t(int32_t(int16_t(raw))) : uint32_t(raw);
+}
+
+// The logger's name as clients show it: its own, else "ZT-514 nr <serial>".
+std::string zt514dev_logger_name(const zt514_data_t &d) {
+    if (d.name[0] != '\0') return std::string(d.name, strnlen(d.name, sizeof d.name));
+    return "ZT-514 nr " + std::to_string(d.serial);
+}
+
+struct zt514dev_progress {
+    int32_t taken = 0;    // newest sample in the data cache
+    uint16_t page = 0;
+    uint8_t wrap = 0;
+    uint32_t contact = 0; // Unix seconds of the last contact
+};
+
+struct zt514dev_state {
+    zt514_data_set_t set;                           // the driver's loggers, kept across polls
+    std::map<uint16_t, int32_t> seen;               // serial -> last service (driver's tick)
+    std::map<uint16_t, zt514dev_progress> progress; // serial -> the class's part
+    std::map<uint16_t, uint32_t> alarms;            // serial -> alarm bits raised
+    std::map<uint16_t, uint16_t> sms_seen;          // serial -> SMS counter taken
+    std::vector<zt514_data_t> loggers;              // published (device lock)
+    std::vector<zt514_device_sms_t> sms;            // the device's SMS list (device lock)
+    uint32_t saved_changes = 0;
+    uint32_t timeout_factor = ZT514_DEV_TIMEOUT_FACTOR;
+    int32_t clock_sync = 1;
+    std::string networks;
+    zt514_open_param_t param{};
+};
+
+struct zt514dev_private_t {
+    zt514dev_state *state;
+};
+
+zt514dev_state *zt514dev_get(vqxs_device_t *device) {
+    auto *p = static_cast<zt514dev_private_t *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+void zt514dev_progress_get(const uint8_t *mb, zt514dev_progress *out) {
+    std::memcpy(&out->taken, mb + zt514dev_mb_time, 4);
+    std::memcpy(&out->page, mb + zt514dev_mb_page, 2);
+    out->wrap = mb[zt514dev_mb_wrap];
+    std::memcpy(&out->contact, mb + zt514dev_mb_contact, 4);
+}
+
+void zt514dev_progress_put(uint8_t *mb, const zt514dev_progress &in, uint8_t removed) {
+    std::memcpy(mb + zt514dev_mb_time, &in.taken, 4);
+    std::memcpy(mb + zt514dev_mb_page, &in.page, 2);
+    mb[zt514dev_mb_wrap] = in.wrap;
+    mb[zt514dev_mb_removed] = removed;
+    std::memcpy(mb + zt514dev_mb_contact, &in.contact, 4);
+}
+
+// ---- the cache data file ----
+
+std::string zt514dev_cache_name(const vqxs_device_t *device) {
+    return "zt514_" + std::to_string(device->id) + ".dat";
+}
+
+std::string zt514dev_data_path(vqxs_device_t *device, const std::string &name) {
+    const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
+    std::string dir = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";
+    vqxs_config_unlock_paths(device->config);
+    return dir + "/" + name;
+}
+
+// The loggers saved whole with the class's part (the driver's copies carry placeholders for
+// the secrets), behind the file's version; written through a temporary file, so the file on
+// disk is always the old or the new one.
+int zt514dev_cache_save(vqxs_device_t *device, zt514dev_state *st) {
+    if (device->config == nullptr) return 0;
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&bytes, &size);
+    if (memory == nullptr) return vqxs_error_no_memory();
+    bool ok = vqxs_cache_file_write_version(memory, zt514dev_cache_version);
+    for (const zt514_data_t &d : st->set.loggers) {
+        if (!ok) break;
+        zt514_data_t saved = d;
+        zt514_hide_secrets(&saved);
+        zt514dev_progress_put(saved.model_block, st->progress[d.serial], d.removed);
+        ok = std::fwrite(&saved, sizeof saved, 1, memory) == 1;
+    }
+    ok = std::fclose(memory) == 0 && ok;
+    int rc = 0;
+    std::string path = zt514dev_data_path(device, zt514dev_cache_name(device));
+    if (!ok)
+        rc = vqxs_error_no_memory();
+    else if (int w = sys_file_write_atomic(path.c_str(), bytes, size, 0600); w != 0)
+        rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
+                                "ZT514 (%s): cannot write cache file %s", device->name,
+                                path.c_str());
+    std::free(bytes);
+    if (rc == 0) st->saved_changes = st->set.changes;
+    return rc;
+}
+
+int zt514dev_cache_load(vqxs_device_t *device, std::vector<zt514_data_t> *out) {
+    if (device->config == nullptr) return 0;
+    void *buffer = nullptr;
+    uint32_t size = sizeof(zt514_data_t);
+    std::string name = zt514dev_cache_name(device);
+    int rc =
+        vqxs_cache_file_read(device->config, name.c_str(), &buffer, &size, zt514dev_cache_version);
+    if (rc == 0 && buffer != nullptr) {
+        size_t n = size / sizeof(zt514_data_t);
+        out->resize(n);
+        std::memcpy(static_cast<void *>(out->data()), buffer, n * sizeof(zt514_data_t));
+    }
+    std::free(buffer);
+    return rc;
+}
+
+// ---- samples ----
+
+struct zt514dev_write_job {
+    const std::vector<zt514_taken_t> *taken;
+    const std::vector<std::string> *names;
+    const std::vector<int32_t> *after;                     // per entry: only later samples
+    const std::vector<std::array<uint8_t, 8>> *kinds;      // per entry: the logger's inputs
+};
+
+int zt514dev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<zt514dev_write_job *>(user);
+    uint32_t newest = *time;
+    for (size_t i = 0; i < job->taken->size(); ++i) {
+        const std::string table = std::string(device->db_name) + "/" + (*job->names)[i] + "/";
+        const uint8_t *kinds = (*job->kinds)[i].data();
+        for (const zt514_record_t &r : (*job->taken)[i].samples) {
+            if (r.time <= (*job->after)[i]) continue; // stored before
+            for (unsigned ch = 0; ch < ZT514_CHANNELS; ++ch) {
+                if (!r.present[ch]) continue;
+                const zt514dev_series *s = zt514dev_series_of(kinds[ch]);
+                if (s == nullptr) continue;
+                uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
+                vqx::put_le32(record, uint32_t(r.time));
+                vqx::put_le32(record + 4, zt514dev_value(kinds[ch], r.values[ch]));
+                std::string name = table + zt514_device_series(kinds, ch);
+                int rc = vqxs_device_data_write(db, name.c_str(), s->info, record);
+                if (rc != 0) return rc;
+            }
+            if (uint32_t(r.time) > newest) newest = uint32_t(r.time);
+        }
+    }
+    *time = newest;
+    return 0;
+}
+
+int zt514dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<zt514dev_private_t *>(device->private_data);
+    if (p->state == nullptr) {
+        p->state = new (std::nothrow) zt514dev_state();
+        if (p->state == nullptr) return vqxs_error_no_memory();
+    }
+    zt514dev_state *st = p->state;
+    int factor = cfg_get_int_at(config->tree, config->section, "timeout_factor",
+                                int(ZT514_DEV_TIMEOUT_FACTOR));
+    st->timeout_factor = factor >= 1 ? uint32_t(factor) : ZT514_DEV_TIMEOUT_FACTOR;
+    st->clock_sync = cfg_get_int_at(config->tree, config->section, "clock_sync", 1) != 0;
+    // The client cap and the accepted sender networks.
+    int max_clients = cfg_get_int_at(config->tree, config->section, "max_clients", 0);
+    const char *networks = cfg_get_value_at(config->tree, config->section, "networks");
+    st->networks = networks != nullptr ? networks : "";
+    st->param = zt514_open_param_t{};
+    st->param.max_clients = max_clients > 0 ? uint32_t(max_clients) : 0;
+    st->param.networks = st->networks.empty() ? nullptr : st->networks.c_str();
+    int rc = vqxs_device_open(device, &st->param);
+    if (rc != 0) return rc;
+
+    // The loggers of the last run go back to the driver, with where their samples stood.
+    std::vector<zt514_data_t> saved;
+    rc = zt514dev_cache_load(device, &saved);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_WARNING, "ZT514 (%s): cache file not read (%08x), loggers start afresh",
+                 device->name, unsigned(rc));
+    if (!saved.empty()) {
+        rc = vqxs_device_call_direct(device, ZT514_REQ_RESTORE, &saved, nullptr);
+        if (rc != 0) {
+            vqxs_log(SYS_LOG_WARNING, "ZT514 (%s): loggers not restored (%08x)", device->name,
+                     unsigned(rc));
+        } else {
+            st->set.loggers = saved;
+            for (zt514_data_t &d : st->set.loggers) {
+                zt514dev_progress_get(d.model_block, &st->progress[d.serial]);
+                st->seen[d.serial] = d.last_service;
+                st->sms_seen[d.serial] = d.sms_counter;
+            }
+        }
+    }
+    return 0;
+}
+
+void zt514dev_alarm_changes(vqxs_device_t *device, uint16_t serial, uint32_t before,
+                            uint32_t now) {
+    for (int id = 1; id <= 32; ++id) {
+        uint32_t bit = 1u << (id - 1);
+        if ((before & bit) == (now & bit)) continue;
+        vqxs_device_raise_event(device, id, serial, (now & bit) != 0 ? 1 : 0);
+    }
+}
+
+// Samples into the data cache (flushed), the loggers saved, then acknowledged: 0 or the first
+// error (the samples not acknowledged are offered again).
+int zt514dev_samples(vqxs_device_t *device, zt514dev_state *st, const vqxs_device_request_t &base) {
+    std::vector<zt514_taken_t> taken;
+    vqxs_device_request_t request = base;
+    request.code = ZT514_REQ_SAMPLES;
+    request.param1 = nullptr;
+    request.param2 = &taken;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0 || taken.empty()) {
+        if (rc == 0 && st->set.changes != st->saved_changes) zt514dev_cache_save(device, st);
+        return rc;
+    }
+    std::vector<std::string> names;
+    std::vector<int32_t> after;
+    std::vector<std::array<uint8_t, 8>> kinds;
+    for (const zt514_taken_t &e : taken) {
+        zt514_data_t blank{};
+        blank.serial = e.serial;
+        const zt514_data_t *d = &blank;
+        for (const zt514_data_t &x : st->set.loggers)
+            if (x.serial == e.serial) d = &x;
+        names.push_back(zt514dev_logger_name(*d));
+        after.push_back(st->progress[e.serial].taken);
+        std::array<uint8_t, 8> k{};
+        std::memcpy(k.data(), d->status.kinds, 8);
+        kinds.push_back(k);
+    }
+    zt514dev_write_job job{&taken, &names, &after, &kinds};
+    uint32_t t = 0;
+    rc = vqxs_device_write_log_data(device, zt514dev_writer, &job, &t, true, nullptr);
+    if (rc != 0) return rc;
+    for (const zt514_taken_t &e : taken) {
+        zt514dev_progress &pr = st->progress[e.serial];
+        for (const zt514_record_t &r : e.samples)
+            if (r.time > pr.taken) pr.taken = r.time;
+        if (e.last_time > pr.taken) pr.taken = e.last_time;
+        pr.page = e.last_page;
+        pr.wrap = e.wrap;
+    }
+    rc = zt514dev_cache_save(device, st);
+    if (rc != 0) return rc;
+    request = base;
+    request.code = ZT514_REQ_SAMPLES_DONE;
+    request.param1 = &taken;
+    request.param2 = nullptr;
+    return vqxs_device_call(device, &request);
+}
+
+// The received SMS of the loggers whose SMS counter moved: taken, kept, marked taken.
+void zt514dev_take_sms(vqxs_device_t *device, zt514dev_state *st, const vqxs_device_request_t &base) {
+    for (const zt514_data_t &d : st->set.loggers) {
+        if (d.serial == 0 || st->sms_seen[d.serial] == d.sms_counter) continue;
+        zt514_serial_t serial{d.serial};
+        std::vector<zt514_sms_t> sms;
+        vqxs_device_request_t request = base;
+        request.code = ZT514_REQ_TAKE_SMS;
+        request.param1 = &serial;
+        request.param2 = &sms;
+        if (vqxs_device_call(device, &request) != 0) continue;
+        {
+            zt514dev_lock lock(device);
+            zt514_device_sms_merge(&st->sms, d.serial, sms);
+        }
+        request = base;
+        request.code = ZT514_REQ_SMS_TAKEN;
+        request.param1 = &serial;
+        request.param2 = nullptr;
+        if (vqxs_device_call(device, &request) == 0) st->sms_seen[d.serial] = d.sms_counter;
+    }
+}
+
+int zt514dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    zt514dev_state *st = zt514dev_get(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : zt514dev_poll_ms;
+    if (st == nullptr) return VQXS_E_INTERNAL;
+
+    const uint32_t now = sys_time_now();
+    int32_t clock[3] = {int32_t(now), int32_t(sys_tick_sec()), st->clock_sync};
+    vqxs_device_request_t request = poll->request;
+    request.code = ZT514_REQ_UPDATE;
+    request.param1 = clock;
+    request.param2 = &st->set;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) {
+        if (rc == VQXS_E_LOCKED) return rc;
+        return vqxs_device_comm_error(device, rc);
+    }
+    for (const zt514_data_t &d : st->set.loggers) {
+        auto seen = st->seen.find(d.serial);
+        if (d.last_service != 0 && (seen == st->seen.end() || seen->second != d.last_service)) {
+            st->seen[d.serial] = d.last_service;
+            st->progress[d.serial].contact = now;
+        }
+    }
+    int result = zt514dev_samples(device, st, poll->request);
+    zt514dev_take_sms(device, st, poll->request);
+
+    std::vector<std::pair<uint16_t, uint32_t>> alarm_bits;
+    for (const zt514_data_t &d : st->set.loggers) {
+        if (d.serial == 0) continue;
+        bool missing = zt514_device_missing(now, st->progress[d.serial].contact, d.status.w16,
+                                            st->timeout_factor);
+        alarm_bits.emplace_back(d.serial, d.removed ? 0u : zt514_device_alarms(&d, missing));
+    }
+    vqxs_device_set_comm_time(device, 0, false);
+    {
+        zt514dev_lock lock(device);
+        st->loggers = st->set.loggers;
+    }
+    int status_rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    for (const auto &[serial, bits] : alarm_bits) {
+        uint32_t before = st->alarms[serial];
+        if (before != bits) zt514dev_alarm_changes(device, serial, before, bits);
+        st->alarms[serial] = bits;
+    }
+    return result != 0 ? result : status_rc;
+}
+
+int zt514dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
+    zt514dev_state *st = zt514dev_get(device);
+    if (st == nullptr) return 0;
+    std::vector<zt514_data_t> loggers;
+    bool communicating;
+    {
+        zt514dev_lock lock(device);
+        loggers = st->loggers;
+        communicating = device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    int slot = 0;
+    for (const zt514_data_t &d : loggers) {
+        if (d.removed || d.serial == 0) continue;
+        const std::string name = zt514dev_logger_name(d);
+        for (unsigned ch = 0; ch < ZT514_CHANNELS; ++ch) {
+            const zt514dev_series *s = zt514dev_series_of(d.status.kinds[ch]);
+            if (s == nullptr) continue;
+            if (slot >= ZT514_DEV_VARS) return 0;
+            uint32_t value = zt514dev_value(d.status.kinds[ch], d.status.values[ch]);
+            bool valid = communicating && d.status.valid && value != 0x80000000u;
+            uint8_t cell[5] = {};
+            vqx::put_le32(cell, valid ? value : 0x80000000u);
+            std::string var = name + "/" + zt514_device_series(d.status.kinds, ch);
+            int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), valid,
+                                         cell, var.c_str(), var.c_str(),
+                                         VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                         VQXS_DEVICE_VAR_POSITION_NONE, s->quantity, s->info);
+            if (rc != 0) return rc;
+        }
+    }
+    return 0;
+}
+
+int zt514dev_event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
+    if (text->buffer == nullptr || text->size <= 0) return VQXS_E_NOT_SUPPORTED;
+    const int32_t id = text->event;
+    if (id < 1 || id > ZT514_ALARM_POWER) return VQXS_E_NOT_SUPPORTED;
+    zt514dev_state *st = zt514dev_get(device);
+    std::string name, input;
+    if (st != nullptr) {
+        zt514dev_lock lock(device);
+        for (const zt514_data_t &d : st->loggers) {
+            if (d.serial != uint16_t(text->param)) continue;
+            name = zt514dev_logger_name(d);
+            if (id >= ZT514_ALARM_LOW && id < ZT514_ALARM_POWER)
+                input = zt514_device_series(d.status.kinds, unsigned(id - ZT514_ALARM_LOW) % 8);
+        }
+    }
+    if (name.empty()) name = "nr " + std::to_string(text->param);
+    if (id == ZT514_ALARM_MISSING) {
+        std::snprintf(text->buffer, size_t(text->size), "%s: brak rejestratora", name.c_str());
+    } else if (id == ZT514_ALARM_POWER) {
+        std::snprintf(text->buffer, size_t(text->size), "%s: alarm zasilania zewnętrznego",
+                      name.c_str());
+    } else {
+        if (input.empty()) input = "wejście " + std::to_string((id - ZT514_ALARM_LOW) % 8 + 1);
+        std::snprintf(text->buffer, size_t(text->size), "%s: %s - %s", name.c_str(),
+                      input.c_str(), id < ZT514_ALARM_HIGH ? "próg dolny" : "próg górny");
+    }
+    return 0;
+}
+
+void zt514dev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<zt514dev_private_t *>(device->private_data);
+    if (p == nullptr || p->state == nullptr) return;
+    delete p->state;
+    p->state = nullptr;
+}
+
+// ---- device functions ----
+
+// Function 2: the client's settings image to the driver's record. Fields carrying the
+// placeholder the client was shown keep the logger's own values (the driver's rule).
+int zt514dev_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_zt514_settings_t *>(request->param1);
+    zt514_settings_t settings;
+    zt514_device_settings_in(in->image, &settings);
+    vqxs_device_request_t call = *request;
+    call.code = ZT514_REQ_SETTINGS;
+    call.param1 = &settings;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
+// Function 19: the client's 32 characters become the driver's operator-code record; the driver
+// refuses anything but the characters of such codes, and a code that does not fit, with 87.
+int zt514dev_operator(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_zt514_ussd_t *>(request->param1);
+    zt514_operator_t code{};
+    code.serial = in->serial;
+    size_t n = strnlen(in->code, sizeof in->code);
+    if (n >= sizeof code.code) return 87;
+    std::memcpy(code.code, in->code, n);
+    vqxs_device_request_t call = *request;
+    call.code = ZT514_REQ_OPERATOR;
+    call.param1 = &code;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
+#define ZT514DEV_LOGGER_CALL(code, rights, text)                                                   \
+    { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
+
+const vqxs_device_command_entry_t zt514dev_commands[] = {
+    {ZT514_REQ_SETTINGS, VQXS_RIGHT_CONFIGURE, vqxc_zt514_settings_serialize, nullptr,
+     zt514dev_settings, "Zapis ustawień rejestratora", 0},
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie pamięci rejestracji"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie alarmów"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ERRORS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie błędów"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_REMOVE, VQXS_RIGHT_CONFIGURE, "Usuwanie rejestratora"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_CANCEL, VQXS_RIGHT_CONFIGURE,
+                         "Anulowanie oczekujących ustawień"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_COUNTERS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie liczników połączeń"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_SMS_TAKEN, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Kasowanie informacji o nowych SMS"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_READ_SMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Odczyt SMS"),
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_SMS_TEST, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+                         "Wysłanie testowego SMS"),
+    {ZT514_REQ_OPERATOR, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, vqxc_zt514_ussd_serialize,
+     nullptr, zt514dev_operator, "Wysłanie kodu operatora", 0},
+    ZT514DEV_LOGGER_CALL(ZT514_REQ_DELETE_SMS, VQXS_RIGHT_CONFIGURE,
+                         "Usuwanie wszystkich SMS z karty SIM"),
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+union zt514dev_records {
+    uint16_t serial;
+    vqxc_zt514_settings_t settings;
+    vqxc_zt514_ussd_t ussd;
+};
+
+} // namespace
+
+void zt514_device_settings_in(const uint8_t *image, zt514_settings_t *out) {
+    std::memset(out, 0, sizeof *out);
+    auto u16 = [&](size_t at) { return uint16_t(image[at] | (image[at + 1] << 8)); };
+    auto text = [&](char *field, size_t capacity, size_t at, size_t n) {
+        size_t len = strnlen(reinterpret_cast<const char *>(image + at), n);
+        len = std::min(len, capacity - 1);
+        std::memcpy(field, image + at, len);
+    };
+    out->w16 = u16(VQXC_ZT514_S_INTERVAL);
+    for (size_t i = 0; i < 16; ++i) out->w17[i] = image[VQXC_ZT514_S_SWITCHES1 + i] != 0;
+    for (size_t i = 0; i < 4; ++i) out->w18[i] = image[VQXC_ZT514_S_SWITCHES2 + i] != 0;
+    for (size_t i = 0; i < 8; ++i) out->logged[i] = image[VQXC_ZT514_S_SWITCHES2 + 4 + i] != 0;
+    out->period = image[VQXC_ZT514_S_LOGGING];
+    out->w19_high = image[VQXC_ZT514_S_LOGGING + 1];
+    std::memcpy(out->unused, image + VQXC_ZT514_S_LOGGING + 2, sizeof out->unused);
+    for (size_t i = 0; i < 8; ++i) {
+        out->threshold_a[i] = u16(VQXC_ZT514_S_LOW + 2 * i);
+        out->threshold_b[i] = u16(VQXC_ZT514_S_HIGH + 2 * i);
+    }
+    out->w20_low = image[VQXC_ZT514_S_DELAYS];
+    out->w20_high = image[VQXC_ZT514_S_DELAYS + 1];
+    text(out->name, sizeof out->name, VQXC_ZT514_S_NAME, 32);
+    text(out->server1, sizeof out->server1, VQXC_ZT514_S_ACCOUNT, 6);
+    text(out->server2, sizeof out->server2, VQXC_ZT514_S_PASSWORD, 24);
+    text(out->code, sizeof out->code, VQXC_ZT514_S_PIN, 6);
+    for (size_t i = 0; i < 5; ++i)
+        text(out->texts[i], sizeof out->texts[i], VQXC_ZT514_S_TEXTS + 50 * i, 50);
+    for (size_t i = 0; i < 5; ++i)
+        text(out->numbers[i], sizeof out->numbers[i], VQXC_ZT514_S_NUMBERS + 16 * i, 16);
+    const uint8_t *changes = image + VQXC_ZT514_S_CHANGES;
+    out->name_changed = changes[0] || image[VQXC_ZT514_S_RENAME];
+    out->server_changed = changes[1] != 0;
+    out->user_changed = changes[2] != 0;
+    for (size_t i = 0; i < 5; ++i) out->block0_changed[i] = changes[3 + i] != 0;
+    out->serial = u16(VQXC_ZT514_S_SERIAL);
+}
+
+std::string zt514_device_series(const uint8_t kinds[ZT514_CHANNELS], unsigned channel) {
+    if (channel >= ZT514_CHANNELS) return "";
+    const uint8_t kind = kinds[channel];
+    static const char *const names[12] = {"",  "T",  "T",  "RH",   "P",     "P",
+                                          "R", "R",  "UV", "RAIN", "SPEED", "DIR"};
+    if (kind == 0 || kind > 11) return "";
+    if (kind != 1 && kind != 2) return names[kind];
+    unsigned before = 0;
+    for (unsigned k = 0; k < channel; ++k)
+        if (kinds[k] == 1 || kinds[k] == 2) before++;
+    return before == 0 ? "T" : "T" + std::to_string(before);
+}
+
+bool zt514_device_missing(uint32_t now, uint32_t last_contact, uint16_t interval,
+                          uint32_t factor) {
+    if (interval == 0) return false;
+    if (factor == 0) factor = ZT514_DEV_TIMEOUT_FACTOR;
+    if (last_contact == 0) return true;
+    return now > last_contact && now - last_contact > uint32_t(interval) * factor;
+}
+
+uint32_t zt514_device_alarms(const zt514_data_t *d, bool missing) {
+    if (missing) return 1u << (ZT514_ALARM_MISSING - 1);
+    const zt514_status_t &s = d->status;
+    if (!s.valid) return 0;
+    uint32_t bits = 0;
+    for (unsigned i = 0; i < ZT514_CHANNELS; ++i) {
+        if (s.kinds[i] == 0 || !s.w18[4 + i]) continue;
+        if (s.alarm_a[i]) bits |= 1u << (ZT514_ALARM_LOW + i - 1);
+        if (s.alarm_b[i]) bits |= 1u << (ZT514_ALARM_HIGH + i - 1);
+    }
+    // Word 4 bit 6: the external-power alarm.
+    if (s.w4[8]) bits |= 1u << (ZT514_ALARM_POWER - 1);
+    return bits;
+}
+
+size_t zt514_device_sms_merge(std::vector<zt514_device_sms_t> *list, uint16_t serial,
+                              const std::vector<zt514_sms_t> &taken) {
+    size_t added = 0;
+    for (const zt514_sms_t &s : taken) {
+        bool known = std::any_of(list->begin(), list->end(), [&](const zt514_device_sms_t &e) {
+            return e.serial == serial && e.sms.time == s.time &&
+                   std::strncmp(e.sms.sender, s.sender, sizeof s.sender) == 0 &&
+                   std::strncmp(e.sms.text, s.text, sizeof s.text) == 0;
+        });
+        if (known) continue;
+        list->push_back({serial, s});
+        added++;
+    }
+    if (list->size() > ZT514_DEV_SMS_MAX)
+        list->erase(list->begin(), list->begin() + long(list->size() - ZT514_DEV_SMS_MAX));
+    return added;
+}
+
+int zt514_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT514") == 0
+                   ? 1
+                   : 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        info->driver = &dev_zt514_driver;
+        info->private_size = sizeof(zt514dev_private_t);
+        // The current-data record for clients is not built yet: no record, no serializer.
+        info->data_size = 0;
+        info->data_serializer = nullptr;
+        info->var_count = ZT514_DEV_VARS;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return zt514dev_config(device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_POLL:
+        return zt514dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_VARS:
+        return zt514dev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
+    case VQXS_QUERY_EVENT_TEXT:
+        return zt514dev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+    case VQXS_QUERY_COMMAND: {
+        auto in = std::make_unique<zt514dev_records>();
+        auto out = std::make_unique<zt514dev_records>();
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   zt514dev_commands, in.get(), out.get());
+    }
+    case VQXS_QUERY_STOP:
+        zt514dev_stop(device);
+        return 0;
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}

@@ -1,0 +1,64 @@
+// The GSM logger device class (type keyword ZT514): one configured device stands for every
+// logger that reports to its path (or the one logger of a direct link), served by the ZT514
+// driver (ztdp/zt514.h).
+//
+// Each poll asks the driver for the loggers (request 1, with the server's clock so that a
+// logger's clock is set when it is a minute off and the device key "clock_sync" is not 0),
+// takes the downloaded samples (request 5), writes them into the data cache under
+// "<site>/<device>/<logger>/<input>" (the input's series by its kind: T, T1..T4, RH, P, R, UV,
+// RAIN, SPEED, DIR) and flushes it, saves the loggers into the class's cache data file
+// "zt514_<device id>.dat" (through a temporary file) and only then acknowledges the samples
+// (request 6). The received SMS are taken (request 15) into the device's SMS list and marked
+// taken (request 16). At configuration the saved loggers are handed back to the driver
+// (request 7), so that a restart neither forgets the loggers nor takes their samples again.
+//
+// Per logger: a variable per configured input, and the alarms 1 logger missing (no contact
+// for its wake-up interval times the device key "timeout_factor", default 3), i + 2 / i + 10
+// input i below / above its threshold (inputs logged and of a kind), 18 external power, each
+// with the logger number as its parameter.
+//
+// Locks: the device lock guards the class's published loggers and SMS list; driver requests
+// run on the poll thread (and the command threads) without it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/device.h"
+#include "ztdp/zt514.h"
+
+#define ZT514_DEV_TIMEOUT_FACTOR 3u
+#define ZT514_ALARM_MISSING 1
+#define ZT514_ALARM_LOW 2   // + input (0..7)
+#define ZT514_ALARM_HIGH 10 // + input (0..7)
+#define ZT514_ALARM_POWER 18
+#define ZT514_DEV_VARS 1024
+// SMS kept per device (the oldest go first).
+#define ZT514_DEV_SMS_MAX 200
+
+int zt514_device_query(vqxs_device_t *device, int32_t code, void *arg);
+
+// The series name of input `channel` (0..7) of a logger with these input kinds, or "" for an
+// input without a kind: the first temperature input is "T", further ones "T1".."T4".
+std::string zt514_device_series(const uint8_t kinds[ZT514_CHANNELS], unsigned channel);
+// Which alarms of a logger are on (bit id - 1); a missing logger raises only alarm 1.
+uint32_t zt514_device_alarms(const zt514_data_t *logger, bool missing);
+// True when the last contact (Unix seconds, 0 never) is older than interval x factor seconds;
+// a logger whose interval is not known yet is never missing.
+bool zt514_device_missing(uint32_t now, uint32_t last_contact, uint16_t interval,
+                          uint32_t factor);
+
+// The client's 540-byte settings image (function 2, records/zt514_record.h) as the driver's
+// settings record (request 2), texts cut to the driver's fields and terminated.
+void zt514_device_settings_in(const uint8_t *image, zt514_settings_t *out);
+
+// One SMS of the device's list: the logger and the message.
+typedef struct zt514_device_sms_t {
+    uint16_t serial;
+    zt514_sms_t sms;
+} zt514_device_sms_t;
+// Appends the SMS of a logger not yet in the list (same time, sender and text), keeping at most
+// ZT514_DEV_SMS_MAX; the number appended.
+size_t zt514_device_sms_merge(std::vector<zt514_device_sms_t> *list, uint16_t serial,
+                              const std::vector<zt514_sms_t> &taken);

@@ -1,0 +1,133 @@
+// The small Modbus instruments' emulators over RTU on a pty pair: each instrument's driver
+// reads its emulator, then mbpoll, a Modbus master of its own, reads the same registers (those
+// the driver's requests asked for, as the slave recorded them) and finds what the emulator
+// holds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/comm/comm.h"
+#include "common/sys/time.h"
+#include "instrument_emu.h"
+#include "modbus/modbus.h"
+#include "modbus_instruments/co2_logger.h"
+#include "modbus_instruments/register_block.h"
+#include "modbus_instruments/zt672.h"
+#include "modbus_instruments/zt691.h"
+#include "modbus_instruments/zt821.h"
+#include "modbus_slave.h"
+#include "pty_pair.h"
+
+namespace {
+
+bool have_mbpoll() {
+    return std::system("command -v mbpoll >/dev/null 2>&1") == 0;
+}
+
+// mbpoll's reading of `count` registers of one table from `start` (PDU addresses): the values,
+// or fewer when it failed.
+std::vector<uint16_t> mbpoll_read(const std::string &device, const instrument_emu::instrument &i,
+                                  uint8_t function, uint16_t start, uint16_t count) {
+    std::ostringstream cmd;
+    cmd << "mbpoll -m rtu -a " << int{i.unit} << " -b " << i.baud << " -d 8 -s 1 -P "
+        << (i.parity == 'E' ? "even" : "none") << " -t " << (function == 4 ? "3:hex" : "4:hex")
+        << " -0 -r " << start << " -c " << count << " -1 -o 1 " << device << " 2>&1";
+    std::vector<uint16_t> values;
+    FILE *p = ::popen(cmd.str().c_str(), "r");
+    if (p == nullptr) return values;
+    char line[256];
+    // Lines "[address]: 0xVALUE", one a register.
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        unsigned address = 0, value = 0;
+        if (std::sscanf(line, "[%u]: 0x%x", &address, &value) == 2 &&
+            address == start + values.size())
+            values.push_back(static_cast<uint16_t>(value));
+    }
+    ::pclose(p);
+    return values;
+}
+
+TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
+    if (!have_mbpoll())
+        GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
+    comm_device_library_init();
+    comm_register_standard_transports();
+    sys_fake_clock_install(10000, 1797589800u, 0);
+    const zt672_open_t zt672_param{8, "secret", "/nonexistent"};
+    const struct {
+        const char *name;
+        const dev_driver_t *driver;
+        const void *param;
+        std::vector<uint32_t> codes; // the requests the driver reads with
+    } rows[] = {
+        {"ZT820", &dev_zt820_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
+        {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
+        {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
+        {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
+        {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
+        {"ZT691", &dev_zt691_driver, reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
+         {ZT691_READ}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const instrument_emu::instrument *inst = instrument_emu::find(row.name);
+        ASSERT_NE(inst, nullptr);
+        vqx_test::pty_pair pair;
+        ASSERT_TRUE(pair.ok()) << pair.error();
+        vqx_test::modbus_slave slave(inst->unit);
+        inst->load(slave);
+        ASSERT_EQ(0, slave.start_rtu(pair.first(), inst->baud, inst->parity)) << slave.error();
+
+        const std::string path = "serial:" + pair.second() + ":" + std::to_string(inst->baud) +
+                                 "/8/" + std::string(1, inst->parity) + "/1/N";
+        comm_device_t dev{};
+        comm_device_init(&dev);
+        ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
+        void *ctx = nullptr;
+        ASSERT_EQ(0, driver_object_create(&ctx, row.driver));
+        const dev_driver_open_t o{&dev, path.c_str(), row.param};
+        ASSERT_EQ(0, row.driver->open(ctx, &o));
+        ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+        std::vector<uint64_t> answer(8192); // room for the largest answer record
+        for (uint32_t code : row.codes) {
+            dev_driver_request_t r{};
+            r.code = code;
+            r.param2 = answer.data();
+            EXPECT_EQ(row.driver->call(ctx, &r), 0) << "request " << code;
+        }
+        row.driver->close(ctx);
+        driver_object_destroy(&ctx, row.driver);
+        comm_device_destroy(&dev);
+
+        // The register reads the driver sent: unit, function 3 or 4, start, count, CRC.
+        std::set<std::tuple<uint8_t, uint16_t, uint16_t>> reads;
+        for (const std::string &f : slave.requests()) {
+            const auto *b = reinterpret_cast<const uint8_t *>(f.data());
+            if (f.size() == 8 && (b[1] == 3 || b[1] == 4))
+                reads.insert({b[1], static_cast<uint16_t>(b[2] << 8 | b[3]),
+                              static_cast<uint16_t>(b[4] << 8 | b[5])});
+        }
+        ASSERT_FALSE(reads.empty());
+        for (const auto &[function, start, count] : reads) {
+            const std::vector<uint16_t> got =
+                mbpoll_read(pair.second(), *inst, function, start, count);
+            ASSERT_EQ(got.size(), count) << "function " << int{function} << " from " << start;
+            for (uint16_t k = 0; k < count; ++k) {
+                const int a = start + k;
+                EXPECT_EQ(got[k], function == 4 ? slave.input(a) : slave.holding(a))
+                    << "function " << int{function} << " register " << a;
+            }
+        }
+        slave.stop();
+    }
+    sys_fake_clock_remove();
+    comm_device_library_cleanup();
+}
+
+} // namespace

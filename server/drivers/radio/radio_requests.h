@@ -1,0 +1,102 @@
+// Requests both base-station drivers serve alike: the open procedure, the base station's own
+// requests, routes, wake modes, discovery, the channel search and noise scan, and the searches
+// of a node's logger memory by time.
+//
+// The ZT516 request codes name the shared requests; the ZT529 driver maps its own codes onto
+// them. What differs between the two (the line, the channels the nodes listen on, the command
+// that finds a node, whether a node is woken after each page it is asked for) is a parameter.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <new>
+#include <type_traits>
+
+#include "common/driver_object.h"
+#include "common/sys/error.h"
+#include "radio/radio_core.h"
+#include "radio/zt516.h"
+
+// The line of a base station and its "usb:" path.
+typedef struct radio_line_t {
+    uint32_t baud;             // "serial:" paths: 8 data bits, even parity, 1 stop bit
+    const char *serial_prefix; // of the FTDI cable's serial numbers
+    const char *description;   // the FTDI cable's description
+    const char *line;          // the line text of a "usb:" path
+} radio_line_t;
+
+// Opens the radio core on the request's channel with the line's settings.
+int radio_base_open(radio_ctx_t *ctx, const dev_driver_open_t *open, const radio_line_t *line);
+
+// A request the drivers share, by its ZT516 code (GET_TIME, IFACE_CONFIG, IDENTITY, SET_PARENT,
+// GET_WAKE_MODE, SLEEP_OTHERS, UPDATE_ROUTES, LINK_QUALITY, DISCOVER, DISCOVER_END, SET_PENDING,
+// RESET); the records are those of the ZT516 code. Other codes are 87.
+int radio_shared_request(radio_ctx_t *ctx, uint32_t zt516_code, dev_driver_request_t *r);
+
+// Channels as a mask: bit c for channel c.
+#define RADIO_ALL_CHANNELS 0xFFFFu
+
+// Noise scan: at the node (unless base station only) and at the base station, on the masked
+// channels; the others stay RADIO_SIGNAL_NONE. Progress counts every channel.
+int radio_noise_scan(radio_ctx_t *ctx, const zt516_noise_request_t *in, uint16_t channels,
+                     radio_noise_scan_t *out);
+// Channel search: two rounds over the masked channels, the first on which the node answers the
+// command `probe` wins; the base station returns to its configured channel.
+int radio_find_channel(radio_ctx_t *ctx, uint16_t node, int probe, uint16_t channels,
+                       zt516_channel_found_t *out);
+
+// Where a node's ring of 508 log pages stands.
+typedef struct radio_ring_t {
+    int32_t write_page; // the page being written
+    bool wrapped;       // the memory has come round: the write page is the oldest
+} radio_ring_t;
+
+// A search of a node's logger memory by time: only page headers are read, each followed by a
+// progress step (of 508) and, with `wake`, by a wake-up toward `direction`.
+typedef struct radio_search_t {
+    radio_ctx_t *ctx;
+    uint16_t node;
+    radio_ring_t ring;
+    bool wake;
+    int direction;
+    uint32_t probes;
+} radio_search_t;
+
+// The page that holds time `t` (s since 1970): the oldest used page when `t` is not after its
+// last record, the newest when `t` is after all, else the first page whose last record is at
+// or after `t`. -1 for an empty memory.
+int radio_search_page_of_time(radio_search_t *s, uint32_t t, int16_t *page);
+// The pages that hold the records from `from` to `to` (s since 1970; `open_end`: no end):
+// *first and *count, *count 0 when the memory is empty or the range misses it.
+int radio_search_range(radio_search_t *s, uint32_t from, uint32_t to, bool open_end,
+                       uint16_t *first, uint16_t *count);
+
+// The drivers' init and fini: their node map beside the radio core.
+template <typename Ctx> int radio_driver_init(Ctx *ctx, int family) {
+    using extra_t = std::remove_pointer_t<decltype(ctx->extra)>;
+    ctx->extra = new (std::nothrow) extra_t();
+    if (ctx->extra == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
+    return radio_core_init(&ctx->radio, family);
+}
+template <typename Ctx> int radio_driver_fini(Ctx *ctx) {
+    delete ctx->extra;
+    ctx->extra = nullptr;
+    return radio_core_fini(&ctx->radio);
+}
+// The start of a log request: the result emptied, then the base station's configuration read.
+template <typename Log> int radio_log_begin(radio_ctx_t *ctx, uint16_t node, Log *out) {
+    if (out == nullptr) return RADIO_E_INTERNAL;
+    out->node = node;
+    out->count = 0;
+    out->items = nullptr;
+    return radio_iface_config(ctx, nullptr);
+}
+// Hands a log's items back to the driver.
+template <typename Log> int radio_free_log(Log *log) {
+    if (log != nullptr) {
+        delete[] log->items;
+        log->items = nullptr;
+        log->count = 0;
+    }
+    return 0;
+}

@@ -1,0 +1,256 @@
+// The ZT620A and ZT620B drivers (see zt620a.h).
+#include "zt620/zt620a.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "common/convert.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+
+namespace {
+
+// A data layout the driver has no block form for.
+constexpr int k_error_layout = SYS_E_INTERNAL;
+
+constexpr uint32_t k_slow_timeout_ms = 30000;
+constexpr uint32_t k_init_pause_ms = 10000;
+
+int common(zt620_comm_t *c, uint32_t code, void *p1, void *p2) {
+    dev_driver_request_t q{code, p1, p2, c->callback, c->user, nullptr};
+    return dev_zt62x_call(c, &q);
+}
+
+// One sum-mode exchange whose answer is dropped.
+int order(zt620_comm_t *c, uint8_t command, const void *data, uint32_t size, uint8_t answer,
+          uint32_t timeout = 0) {
+    return zt620_comm_query_locked(c, command, size, data, answer, 0, nullptr, timeout != 0 ? timeout : c->timeout);
+}
+
+// Identification with the model check: a valid application must be a ZT620A of layout 1-8.
+int identify(zt620_comm_t *c, zt62x_ident_t *id) {
+    const int r = common(c, ZT62X_REQ_IDENT, nullptr, id);
+    if (r != 0) return r;
+    if (id->app_state == 0 && (id->model != 'A' || id->layout < 1 || id->layout > 8)) {
+        id->app_state = 2;
+        c->flash_version = 0;
+    }
+    return 0;
+}
+
+int state_read(zt620a_ctx_t *c, zt620a_state_t *out) {
+    const unsigned size = zt620a_state_size(c->layout);
+    if (size == 0) return k_error_layout;
+    zt620_packet_t p;
+    zt620_packet_clear(&p);
+    int r = zt620_comm_query_locked(c, 65, 0, nullptr, 66, int32_t(size), &p, c->timeout);
+    if (r != 0) return r;
+    r = zt620a_state_from_block(c->layout, p.data, out);
+    zt620_packet_free(&p);
+    if (r != 0) return r;
+    sys_mutex_lock(&c->lock);
+    c->last_analog_out = out->analog_out;
+    sys_mutex_unlock(&c->lock);
+    return 0;
+}
+
+int settings_read(zt620_comm_t *c, zt620a_settings_t *out) {
+    const unsigned size = zt620a_settings_size(c->layout);
+    if (size == 0) return k_error_layout;
+    zt620_packet_t p;
+    zt620_packet_clear(&p);
+    int r = zt620_comm_query_locked(c, 67, 0, nullptr, 68, int32_t(size), &p, c->timeout);
+    if (r != 0) return r;
+    r = zt620a_settings_from_block(c->layout, p.data, out);
+    zt620_packet_free(&p);
+    return r;
+}
+
+int settings_write(zt620_comm_t *c, const zt620a_settings_t *in) {
+    uint8_t block[ZT620A_SETTINGS_MAX];
+    const int r = zt620a_settings_to_block(c->layout, in, block);
+    if (r != 0) return r;
+    return order(c, 69, block, zt620a_settings_size(c->layout), 70, k_slow_timeout_ms);
+}
+
+int clock_set(zt620_comm_t *c, const uint32_t *when) {
+    if (when == nullptr || *when == 0xFFFFFFFFu) return SYS_ERROR_INVALID_PARAMETER;
+    struct tm tm {};
+    const int r = sys_gmtime(&tm, when);
+    if (r != 0) return r;
+    const uint16_t year = conv_int_to_bcd16(unsigned(tm.tm_year + 1900));
+    const uint8_t data[7] = {uint8_t(year >> 8),
+                             uint8_t(year),
+                             conv_int_to_bcd8(unsigned(tm.tm_mon + 1)),
+                             conv_int_to_bcd8(unsigned(tm.tm_mday)),
+                             conv_int_to_bcd8(unsigned(tm.tm_hour)),
+                             conv_int_to_bcd8(unsigned(tm.tm_min)),
+                             conv_int_to_bcd8(unsigned(tm.tm_sec))};
+    return order(c, 71, data, sizeof data, 72);
+}
+
+int log_read(zt620_comm_t *c, const zt620a_log_request_t *q, zt620a_log_answer_t *a) {
+    if (q == nullptr || a == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t data[10];
+    zt620_be32_put(data, q->time_from);
+    zt620_be32_put(data + 4, q->time_to);
+    data[8] = uint8_t(q->selector >> 8);
+    data[9] = uint8_t(q->selector);
+    zt620_packet_t p;
+    zt620_packet_clear(&p);
+    int r = zt620_comm_query_locked(c, 73, sizeof data, data, 74, -1, &p, c->timeout);
+    if (r != 0) return r;
+    r = zt620a_log_parse(c, p.data, p.size, a);
+    zt620_packet_free(&p);
+    return r;
+}
+
+int outside_air(zt620_comm_t *c, const int16_t *values) {
+    if (values == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    const uint8_t data[4] = {uint8_t(uint16_t(values[0]) >> 8), uint8_t(values[0]), uint8_t(uint16_t(values[1]) >> 8),
+                             uint8_t(values[1])};
+    return order(c, 79, data, sizeof data, 80);
+}
+
+int device_init(zt620_comm_t *c) {
+    const int r = order(c, 81, nullptr, 0, 82, k_slow_timeout_ms);
+    // The controller restarts its process: give it the time whatever it answered.
+    sys_sleep(k_init_pause_ms);
+    return r;
+}
+
+int memory_read(zt620_comm_t *c, zt620a_memory_t *m) {
+    if (m == nullptr || (m->buffer == nullptr && m->size > 0)) return SYS_ERROR_INVALID_PARAMETER;
+    zt620_packet_t p;
+    zt620_packet_clear(&p);
+    int r = zt620_comm_query_locked(c, 87, 0, nullptr, 88, -1, &p, c->timeout);
+    if (r != 0) return r;
+    // Never more than the caller's buffer holds.
+    if (p.size > m->size) {
+        r = SYS_ERROR_INVALID_DATA;
+    } else {
+        if (p.size > 0) memcpy(m->buffer, p.data, p.size);
+        m->length = p.size;
+    }
+    zt620_packet_free(&p);
+    return r;
+}
+
+int log_free(zt620a_log_answer_t *a) {
+    if (a == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    delete[] a->records;
+    a->records = nullptr;
+    a->record_count = 0;
+    return 0;
+}
+
+int gas_set(zt620_comm_t *c, const vqxs_zt62x_gas_set_t *g) {
+    if (g == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    const uint8_t data[6] = {uint8_t(g->internal), uint8_t(uint16_t(g->int_co2) >> 8), uint8_t(g->int_co2),
+                             uint8_t(g->external), uint8_t(uint16_t(g->ext_co2) >> 8), uint8_t(g->ext_co2)};
+    return order(c, 77, data, sizeof data, 78);
+}
+
+int firmware_update(zt620_comm_t *c, dev_driver_request_t *request) {
+    zt62x_ident_t before{};
+    int r = identify(c, &before);
+    if (r != 0) return r;
+    const unsigned old_layout = c->layout;
+    const uint16_t old_flash = c->flash_version;
+    r = dev_zt62x_call(c, request);
+    if (r != 0) return r;
+    zt62x_ident_t after{};
+    r = identify(c, &after);
+    if (r != 0) return r;
+    if (after.app_state != 0 || after.model != 'A') return 0;
+    if (before.model != 'A') {
+        // No ZT620A application before: its log memory means nothing to the new one.
+        return order(c, 75, nullptr, 0, 76);
+    }
+    zt620a_settings_t s{};
+    r = settings_read(c, &s);
+    if (r != 0) return r;
+    if (!zt620a_settings_migrate(&s, old_layout, after.layout, old_flash)) return 0;
+    return settings_write(c, &s);
+}
+
+} // namespace
+
+int dev_zt620a_call(void *context, dev_driver_request_t *q) {
+    auto *c = static_cast<zt620a_ctx_t *>(context);
+    if (c == nullptr || q == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = q->callback;
+    c->user = q->user;
+    switch (q->code) {
+    case ZT620A_REQ_FIRMWARE: return firmware_update(c, q);
+    case ZT620A_REQ_IDENT:
+        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return identify(c, static_cast<zt62x_ident_t *>(q->param2));
+    case ZT620A_REQ_STATE:
+        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return state_read(c, static_cast<zt620a_state_t *>(q->param2));
+    case ZT620A_REQ_SETTINGS_READ:
+        if (q->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return settings_read(c, static_cast<zt620a_settings_t *>(q->param2));
+    case ZT620A_REQ_SETTINGS_WRITE:
+        if (q->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return settings_write(c, static_cast<const zt620a_settings_t *>(q->param1));
+    case ZT620A_REQ_CLOCK_SET: return clock_set(c, static_cast<const uint32_t *>(q->param1));
+    case ZT620A_REQ_LOG_READ:
+        return log_read(c, static_cast<const zt620a_log_request_t *>(q->param1),
+                        static_cast<zt620a_log_answer_t *>(q->param2));
+    case ZT620A_REQ_LOG_ERASE: return order(c, 75, nullptr, 0, 76);
+    case ZT620A_REQ_OUTSIDE_AIR: return outside_air(c, static_cast<const int16_t *>(q->param1));
+    case ZT620A_REQ_INIT: return device_init(c);
+    case ZT620A_REQ_MEMORY: return memory_read(c, static_cast<zt620a_memory_t *>(q->param2));
+    case ZT620A_REQ_LOG_FREE: return log_free(static_cast<zt620a_log_answer_t *>(q->param2));
+    case ZT620A_REQ_GAS_SET: return gas_set(c, static_cast<const vqxs_zt62x_gas_set_t *>(q->param1));
+    default: return dev_zt62x_call(c, q);
+    }
+}
+
+int dev_zt620b_call(void *context, dev_driver_request_t *q) {
+    auto *c = static_cast<zt620_comm_t *>(context);
+    if (c == nullptr || q == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = q->callback;
+    c->user = q->user;
+    return dev_zt62x_call(c, q);
+}
+
+int dev_zt620a_analog_read(void *module, void *, uint32_t *code, void *value, int32_t) {
+    auto *c = static_cast<zt620a_ctx_t *>(module);
+    if (c == nullptr || code == nullptr || value == nullptr || *code != 2) return SYS_ERROR_INVALID_PARAMETER;
+    sys_mutex_lock(&c->lock);
+    const int16_t v = c->last_analog_out;
+    sys_mutex_unlock(&c->lock);
+    memcpy(value, &v, sizeof v);
+    return 0;
+}
+
+namespace {
+
+const dev_subdriver_t zt620a_channels[] = {
+    {.prefix = "0-10V", .read = dev_zt620a_analog_read},
+};
+
+} // namespace
+
+const dev_driver_t dev_zt620a_driver = {
+    VQX_CONTEXT(zt620a_ctx_t),
+    .channel_count = 1,
+    .channels = zt620a_channels,
+    .init = dev_zt620_init,
+    .fini = dev_zt620_fini,
+    .open = dev_zt620_open,
+    .close = dev_zt620_close,
+    .call = dev_zt620a_call,
+};
+
+const dev_driver_t dev_zt620b_driver = {
+    VQX_CONTEXT(zt620_comm_t),
+    .init = dev_zt620_init,
+    .fini = dev_zt620_fini,
+    .open = dev_zt620_open,
+    .close = dev_zt620_close,
+    .call = dev_zt620b_call,
+};

@@ -1,0 +1,273 @@
+// The ZT620D records and their wire conversions.
+#include "zt620/zt620d.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/byteorder.h"
+#include "common/sys/error.h"
+#include "common/sys/time.h"
+
+#define D_ROW(field, wire, width)                                                                  \
+    {                                                                                              \
+        offsetof(zt620d_settings_t, field), uint8_t(8 * sizeof(zt620d_settings_t::field)), 0,      \
+            wire, width, ZT620_ROW_PLAIN, 1                                                        \
+    }
+// One element of an array of 32-bit fields that each hold a byte.
+#define D_BYTE(array, i, wire, conv)                                                               \
+    { uint16_t(offsetof(zt620d_settings_t, array) + 4 * (i)), 32, 1, wire, 1, conv, 1 }
+#define D_WORD(i)                                                                                  \
+    {                                                                                              \
+        uint16_t(offsetof(zt620d_settings_t, values24_39) + 2 * (i)), 16, 0,                       \
+            uint8_t(21 + 2 * (i)), 2, ZT620_ROW_PLAIN, 1                                           \
+    }
+
+// Fields 1-45 in record order. The relay numbers and their inversions share bytes 15-19; the
+// inversion rows come after the number rows, so a written byte gets both.
+const zt620_setting_row_t zt620d_settings_rows[] = {
+    D_ROW(f1, 1, 1),
+    D_ROW(f2, 2, 1),
+    D_ROW(f3, 3, 1),
+    D_ROW(f4, 4, 2),
+    D_ROW(f5, 6, 1),
+    D_ROW(f6, 7, 1),
+    D_BYTE(bytes7_13, 0, 8, ZT620_ROW_PLAIN),
+    D_BYTE(bytes7_13, 1, 9, ZT620_ROW_PLAIN),
+    D_BYTE(bytes7_13, 2, 10, ZT620_ROW_PLAIN),
+    D_BYTE(bytes7_13, 3, 11, ZT620_ROW_PLAIN),
+    D_BYTE(bytes7_13, 4, 12, ZT620_ROW_PLAIN),
+    D_BYTE(bytes7_13, 5, 13, ZT620_ROW_PLAIN),
+    D_BYTE(bytes7_13, 6, 14, ZT620_ROW_PLAIN),
+    D_BYTE(relay_no, 0, 15, ZT620_ROW_RELAY_NO),
+    D_BYTE(relay_no, 1, 16, ZT620_ROW_RELAY_NO),
+    D_BYTE(relay_no, 2, 17, ZT620_ROW_RELAY_NO),
+    D_BYTE(relay_no, 3, 18, ZT620_ROW_RELAY_NO),
+    D_BYTE(relay_no, 4, 19, ZT620_ROW_RELAY_NO),
+    D_BYTE(relay_inv, 0, 15, ZT620_ROW_RELAY_INV),
+    D_BYTE(relay_inv, 1, 16, ZT620_ROW_RELAY_INV),
+    D_BYTE(relay_inv, 2, 17, ZT620_ROW_RELAY_INV),
+    D_BYTE(relay_inv, 3, 18, ZT620_ROW_RELAY_INV),
+    D_BYTE(relay_inv, 4, 19, ZT620_ROW_RELAY_INV),
+    D_WORD(0),
+    D_WORD(1),
+    D_WORD(2),
+    D_WORD(3),
+    D_WORD(4),
+    D_WORD(5),
+    D_WORD(6),
+    D_WORD(7),
+    D_WORD(8),
+    D_WORD(9),
+    D_WORD(10),
+    D_WORD(11),
+    D_WORD(12),
+    D_WORD(13),
+    D_WORD(14),
+    D_WORD(15),
+    D_ROW(f40, 54, 1),
+    D_ROW(f41, 55, 1),
+    {offsetof(zt620d_settings_t, f42), 16, 0, 56, 1, ZT620_ROW_SCALED, 10},
+    D_ROW(f43, 57, 1),
+    D_ROW(f44, 58, 2),
+    D_ROW(f45, 60, 2),
+};
+const size_t zt620d_settings_row_count =
+    sizeof zt620d_settings_rows / sizeof zt620d_settings_rows[0];
+static_assert(sizeof zt620d_settings_rows / sizeof zt620d_settings_rows[0] == 45);
+
+namespace {
+
+struct zt620d_mark {
+    uint8_t at, value;
+};
+const zt620d_mark zt620d_marks[] = {{0, 0x55}, {20, 0xAA}, {53, 0x55}, {62, 0xAA}};
+
+} // namespace
+
+void zt620d_state_from_wire(const uint8_t *w, zt620d_state_t *s) {
+    s->clock = vqx::get_be32(w);
+    s->log_first = int16_t(vqx::get_be16(w + 4));
+    s->log_last = int16_t(vqx::get_be16(w + 6));
+    s->time_a = vqx::get_be32(w + 8);
+    s->log_newest = vqx::get_be32(w + 12);
+    s->byte_a = w[16];
+    s->byte_b = w[17];
+    int16_t *values[] = {&s->rh,     &s->t_air,  &s->value_x, &s->t_heater, &s->t_cooler,
+                         &s->t_aux1, &s->t_aux2, &s->t_aux3,  &s->t_aux4,   &s->alarms};
+    for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)
+        *values[i] = int16_t(vqx::get_be16(w + 18 + 2 * i));
+    s->humidifying = w[38];
+}
+
+int zt620d_settings_from_wire(const uint8_t *wire, zt620d_settings_t *settings) {
+    for (const zt620d_mark &m : zt620d_marks)
+        if (wire[m.at] != m.value) return 13;
+    zt620_rows_read(zt620d_settings_rows, zt620d_settings_row_count, wire, ZT620D_SETTINGS_SIZE,
+                    settings);
+    return 0;
+}
+
+void zt620d_settings_to_wire(const zt620d_settings_t *settings, uint8_t *wire) {
+    std::memset(wire, 0, ZT620D_SETTINGS_SIZE);
+    for (const zt620d_mark &m : zt620d_marks)
+        wire[m.at] = m.value;
+    zt620_rows_write(zt620d_settings_rows, zt620d_settings_row_count, settings, wire,
+                     ZT620D_SETTINGS_SIZE);
+}
+
+int zt620d_log_parse(const uint8_t *data, size_t size, zt620d_log_answer_t *answer,
+                     zt620_log_progress_t progress, void *arg) {
+    if (data == nullptr || size < ZT620D_LOG_HEADER) return 13;
+    uint16_t count = vqx::get_be16(data + 4);
+    if (size < ZT620D_LOG_HEADER + size_t(count) * ZT620D_LOG_RECORD) return 13;
+    answer->header1 = vqx::get_be16(data);
+    answer->header2 = vqx::get_be16(data + 2);
+    answer->record_count = count;
+    answer->header4 = vqx::get_be16(data + 6);
+    answer->header5 = vqx::get_be16(data + 8);
+    answer->records = nullptr;
+    if (count == 0) return 0;
+    auto *records =
+        static_cast<zt620d_log_record_t *>(std::calloc(count, sizeof(zt620d_log_record_t)));
+    if (records == nullptr) return 8;
+    answer->records = records;
+    uint32_t base = vqx::get_be32(data + 10);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *w = data + ZT620D_LOG_HEADER + size_t(i) * ZT620D_LOG_RECORD;
+        zt620d_log_record_t &r = records[i];
+        r.time = base + vqx::get_be32(w);
+        r.skip = w[4];
+        r.humidifying = w[5];
+        int16_t *values[8] = {&r.rh,     &r.t_air,  &r.t_heater, &r.t_cooler,
+                              &r.t_aux1, &r.t_aux2, &r.t_aux3,   &r.t_aux4};
+        for (size_t k = 0; k < 8; ++k)
+            *values[k] = int16_t(vqx::get_be16(w + 6 + 2 * k));
+        if (progress != nullptr) progress(arg, int((i * 1000 / count + 5) / 10));
+    }
+    if (progress != nullptr) progress(arg, 100);
+    return 0;
+}
+
+void zt620d_log_free(zt620d_log_answer_t *answer) {
+    if (answer == nullptr) return;
+    std::free(answer->records);
+    answer->records = nullptr;
+    answer->record_count = 0;
+}
+
+// ---- the ZT620D driver ----
+
+namespace {
+
+int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r);
+
+// A firmware update changes the layout and version the driver follows: identify again.
+int zt620d_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
+    int rc = dev_zt62x_call(c, r);
+    if (rc != 0) return rc;
+    zt62x_ident_t ident{};
+    dev_driver_request_t again = *r;
+    again.code = ZT62X_REQ_IDENT;
+    again.param1 = nullptr;
+    again.param2 = &ident;
+    return zt620d_call(c, &again);
+}
+
+int zt620d_memory_read(zt620_comm_t *c, zt620a_memory_t *m) {
+    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, 0, [m](const uint8_t *data, uint32_t n) {
+        // The caller's buffer bounds the copy; more is not an answer.
+        if (n > m->size) return SYS_ERROR_INVALID_DATA;
+        if (n > 0) std::memcpy(m->buffer, data, n);
+        m->length = n;
+        return 0;
+    });
+}
+
+int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
+    switch (r->code) {
+    case ZT620D_REQ_FIRMWARE:
+        return zt620d_firmware(c, r);
+    case ZT62X_REQ_IDENT: {
+        int rc = dev_zt62x_call(c, r);
+        if (rc == 0 && r->param2 != nullptr)
+            zt62x_model_check(c, static_cast<zt62x_ident_t *>(r->param2), 'D', 1, 1);
+        return rc;
+    }
+    case ZT620D_REQ_STATE: {
+        auto *state = static_cast<zt620d_state_t *>(r->param2);
+        if (c->layout != 1) return SYS_E_INTERNAL;
+        if (state == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return zt62x_exchange(c, 65, 0, nullptr, 66, ZT620D_STATE_SIZE, 0,
+                              [state](const uint8_t *data, uint32_t) {
+                                  zt620d_state_from_wire(data, state);
+                                  return 0;
+                              });
+    }
+    case ZT620D_REQ_SETTINGS_READ: {
+        auto *settings = static_cast<zt620d_settings_t *>(r->param2);
+        if (c->layout != 1) return SYS_E_INTERNAL;
+        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        return zt62x_exchange(c, 67, 0, nullptr, 68, ZT620D_SETTINGS_SIZE, 0,
+                              [settings](const uint8_t *data, uint32_t) {
+                                  return zt620d_settings_from_wire(data, settings);
+                              });
+    }
+    case ZT620D_REQ_SETTINGS_WRITE: {
+        const auto *settings = static_cast<const zt620d_settings_t *>(r->param1);
+        if (c->layout != 1) return SYS_E_INTERNAL;
+        if (settings == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t block[ZT620D_SETTINGS_SIZE];
+        zt620d_settings_to_wire(settings, block);
+        return zt62x_exchange_empty(c, 69, sizeof block, block, 70, 30000);
+    }
+    case ZT620D_REQ_CLOCK_SET: {
+        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t clock[ZT62X_CLOCK_BYTES];
+        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
+        if (rc != 0) return rc;
+        return zt62x_exchange_empty(c, 71, sizeof clock, clock, 72, 0);
+    }
+    case ZT620D_REQ_LOG_READ: {
+        auto *answer = static_cast<zt620d_log_answer_t *>(r->param2);
+        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+        uint8_t range[ZT62X_LOG_RANGE_BYTES];
+        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
+        return zt62x_exchange(
+            c, 73, sizeof range, range, 74, -1, 0, [c, answer](const uint8_t *data, uint32_t size) {
+                return zt620d_log_parse(data, size, answer, zt62x_log_progress, c);
+            });
+    }
+    case ZT620D_REQ_LOG_ERASE:
+        return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
+    case ZT620D_REQ_DEVICE_INIT: {
+        int rc = zt62x_exchange_empty(c, 81, 0, nullptr, 82, 30000);
+        // The controller restarts after the order, answered or not.
+        sys_sleep(10000);
+        return rc;
+    }
+    case ZT620D_REQ_MEMORY_READ:
+        return zt620d_memory_read(c, static_cast<zt620a_memory_t *>(r->param2));
+    case ZT620D_REQ_LOG_FREE:
+        zt620d_log_free(static_cast<zt620d_log_answer_t *>(r->param2));
+        return 0;
+    default:
+        return dev_zt62x_call(c, r);
+    }
+}
+
+} // namespace
+
+int dev_zt620d_call(void *context, dev_driver_request_t *request) {
+    auto *c = static_cast<zt620_comm_t *>(context);
+    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = request->callback;
+    c->user = request->user;
+    return zt620d_call(c, request);
+}
+
+const dev_driver_t dev_zt620d_driver = {
+    VQX_CONTEXT(zt620_comm_t), .init = dev_zt620_init,   .fini = dev_zt620_fini,
+    .open = dev_zt620_open,    .close = dev_zt620_close, .call = dev_zt620d_call,
+};

@@ -1,0 +1,33 @@
+// The current-data record of the DEPOT-LOGGER storage logger device as the engine hands it to
+// clients and the desktop client decodes it.
+//
+// In memory 4540 bytes: the driver's 4520-byte logger record (its layout fixed, little-endian,
+// the model's block from byte 1746 on, whose byte 1746 is the link state the navigation panel
+// warns of at 3), the model's fields from 4520 (configuration revision, a spare word, alarm
+// revision, server time), then server_keeps_data. Wire form: the signed byte
+// server_keeps_data, then the 4536 bytes as one raw block.
+//
+// Pure: no locks, no allocation.
+#pragma once
+
+#include <cstdint>
+
+#include "common/pbuf.h"
+
+#define VQXC_DEPOT_RECORD_VERSION 1
+#define VQXC_DEPOT_BLOCK_SIZE 4536
+// Offsets of the model's fields and of the link state within the block.
+#define VQXC_DEPOT_CONFIG_REVISION 4520
+#define VQXC_DEPOT_ALARM_REVISION 4528
+#define VQXC_DEPOT_NOW 4532
+#define VQXC_DEPOT_LINK_STATE 1746
+
+typedef struct vqxc_depot_data_t {
+    uint8_t block[VQXC_DEPOT_BLOCK_SIZE];
+    int8_t server_keeps_data; // non-zero: the server reads the logs; clients show the cache
+    uint8_t spare[3];
+} vqxc_depot_data_t;
+
+// The codec (vqxc_depot_data_t*): versions above 1 are refused with 87, a short decode gives 13.
+int vqxc_depot_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                              uint32_t *size);

@@ -1,0 +1,60 @@
+// The current-data record of the receiver devices, whose units report to one configured
+// device (the CARGO-LOGGER shipment terminals; the same record serves the other receiver
+// models with units of their own size), as the engine hands it to clients and the desktop
+// client decodes it.
+//
+// Wire form (packet-buffer fields, little-endian): the signed byte server_keeps_data, the pack
+// revision, the list revision, the second revision, the server time (u32 each), the u16 unit
+// count, then each unit as one raw block of the model's unit size. Decoding clears the held
+// list first when the list revision changed, else decodes into the held units in order and
+// appends new ones (held units beyond the count stay as they are).
+//
+// A CARGO-LOGGER unit is 248 bytes, little-endian: serial (u32) at 0, firmware major, minor,
+// patch at 4, 5, 6, contact valid at 116, unsupported firmware at 157, the name (zero-
+// terminated, up to 70 bytes) at 158, error code at 228 (1 memory read, 2 server data), clock
+// not set at 229, hidden at 230, reading reports at 231, reports remaining (u32) at 232, reports
+// total at 236, last contact (Unix seconds, 0 never) at 240.
+//
+// Ownership: the record's list owns its units (malloc'ed); vqxc_receiver_data_free empties it.
+#pragma once
+
+#include <cstdint>
+
+#include "common/list.h"
+#include "common/pbuf.h"
+
+#define VQXC_CARGO_RECORD_VERSION 1
+#define VQXC_CARGO_UNIT_SIZE 248
+// Offsets of a CARGO-LOGGER unit.
+#define VQXC_CARGO_U_SERIAL 0
+#define VQXC_CARGO_U_FIRMWARE 4
+#define VQXC_CARGO_U_CONTACT_VALID 116
+#define VQXC_CARGO_U_UNSUPPORTED 157
+#define VQXC_CARGO_U_NAME 158
+#define VQXC_CARGO_U_NAME_SIZE 70
+#define VQXC_CARGO_U_ERROR 228
+#define VQXC_CARGO_U_CLOCK_NOT_SET 229
+#define VQXC_CARGO_U_HIDDEN 230
+#define VQXC_CARGO_U_READING 231
+#define VQXC_CARGO_U_REMAINING 232
+#define VQXC_CARGO_U_TOTAL 236
+#define VQXC_CARGO_U_LAST_CONTACT 240
+
+typedef struct vqxc_receiver_data_t {
+    list_t units;            // owning: raw unit blocks of the model's unit size
+    uint32_t list_revision;  // changes when units come or go
+    uint32_t revision2;
+    uint32_t pack_revision;  // changes when shipment packs were written
+    uint32_t now;            // server time of the record
+    int8_t server_keeps_data;
+} vqxc_receiver_data_t;
+
+// The codec of a receiver record whose units are unit_size bytes: versions above the model's are
+// refused with 87; a count past what the buffer holds gives 13, an allocation failure 8.
+int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint32_t unit_size,
+                            uint32_t *size);
+// The CARGO-LOGGER's codec (vqxc_receiver_data_t*, 248-byte units).
+int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                              uint32_t *size);
+// Empties the record's list (the record itself stays).
+void vqxc_receiver_data_free(vqxc_receiver_data_t *data);
