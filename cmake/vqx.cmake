@@ -80,6 +80,7 @@ function(vqx_add_tests prefix)
   endif()
 
   foreach(target IN LISTS programs)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VQX_TEST_UNITY_BATCH_SIZE})
     target_link_libraries(${target} PRIVATE ${usage} vqx_test_main)
     if(support_sources)
       # Linked as objects: every program gets all of them, the leak checker's

@@ -4,6 +4,9 @@
 // end. A crash ends the program through the sanitizer or the failed check; otherwise it
 // prints the count and exits 0. No inputs at all is a failure: an empty or missing corpus
 // would otherwise pass unnoticed.
+//
+// A program that holds several targets (VQX_FUZZ_TABLE) takes the target's name first:
+//   fuzz_replay <target> <corpus folder or input file>...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +18,19 @@
 #include <system_error>
 #include <vector>
 
+#ifdef VQX_FUZZ_TABLE
+#include <cstring>
+
+#include "replay_table.h"
+#else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+#endif
 
 namespace {
 
-bool run_file(const std::filesystem::path &path) {
+using one_input_fn = int (*)(const uint8_t *data, size_t size);
+
+bool run_file(one_input_fn one_input, const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
@@ -29,20 +39,36 @@ bool run_file(const std::filesystem::path &path) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto copy = std::make_unique<uint8_t[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), copy.get());
-    LLVMFuzzerTestOneInput(copy.get(), bytes.size());
+    one_input(copy.get(), bytes.size());
     return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+#ifdef VQX_FUZZ_TABLE
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <target> <corpus folder or input file>...\n", argv[0]);
+        return 2;
+    }
+    one_input_fn one_input = nullptr;
+    for (const vqx_fuzz_target *t = vqx_fuzz_targets; t->name; t++)
+        if (std::strcmp(t->name, argv[1]) == 0) one_input = t->one_input;
+    if (!one_input) {
+        std::fprintf(stderr, "replay: no fuzz target %s in this program\n", argv[1]);
+        return 2;
+    }
+    const int first = 2;
+#else
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <corpus folder or input file>...\n", argv[0]);
         return 2;
     }
+    one_input_fn one_input = LLVMFuzzerTestOneInput;
+    const int first = 1;
+#endif
     std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; i++) {
+    for (int i = first; i < argc; i++) {
         std::filesystem::path arg(argv[i]);
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
@@ -60,7 +86,7 @@ int main(int argc, char **argv) {
     std::sort(files.begin(), files.end());
     size_t done = 0;
     for (const auto &f : files) {
-        if (!run_file(f)) return 1;
+        if (!run_file(one_input, f)) return 1;
         done++;
     }
     std::printf("replayed %zu inputs\n", done);

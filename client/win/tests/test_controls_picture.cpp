@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWindow>

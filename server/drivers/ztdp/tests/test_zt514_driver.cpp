@@ -75,7 +75,7 @@ bytes page_answer(uint16_t page, bytes head = {}, uint8_t fill = 0x33) {
     return p;
 }
 
-bytes text(std::initializer_list<uint8_t> head, const std::string &t) {
+bytes sms_text(std::initializer_list<uint8_t> head, const std::string &t) {
     bytes p(head);
     p.insert(p.end(), t.begin(), t.end());
     return p;
@@ -167,29 +167,29 @@ TEST(zt514_answers, an_answer_is_taken_only_when_it_fits_what_was_sent) {
                     c.image[2 * ZT514_PAGE_SIZE] == 0x44;
          }},
         {"an SMS of the listing", ZT514_TYPE_SMS, {1, 3},
-         text({1, 3}, "+CMGR: \"REC UNREAD\",\"+4860\",\"26/12/18,10:20:30+04\"\r\nHello\r\n"), 0,
+         sms_text({1, 3}, "+CMGR: \"REC UNREAD\",\"+4860\",\"26/12/18,10:20:30+04\"\r\nHello\r\n"), 0,
          [](auto &c) {
              return c.sms.size() == 1 && std::string(c.sms[0].text) == "Hello" &&
                     c.data.sms_counter == 1;
          }},
-        {"no more SMS", ZT514_TYPE_SMS, {1, 3}, text({1, 3}, "NO SMS"), 0,
+        {"no more SMS", ZT514_TYPE_SMS, {1, 3}, sms_text({1, 3}, "NO SMS"), 0,
          [](auto &c) { return c.sms_complete && c.sms.empty(); }},
-        {"an SMS answer for another slot", ZT514_TYPE_SMS, {1, 3}, text({1, 4}, "NO SMS"), 13,
+        {"an SMS answer for another slot", ZT514_TYPE_SMS, {1, 3}, sms_text({1, 4}, "NO SMS"), 13,
          nullptr},
         {"an SMS answer without text", ZT514_TYPE_SMS, {1, 3}, {1, 3}, 13, nullptr},
-        {"the modem text", ZT514_TYPE_SMS, {3, 0}, text({3, 0}, "+48600700800"), 0,
+        {"the modem text", ZT514_TYPE_SMS, {3, 0}, sms_text({3, 0}, "+48600700800"), 0,
          [](auto &c) { return std::string(c.data.modem_text) == "+48600700800"; }},
         {"an SMS test while the GSM part is not ready", ZT514_TYPE_SMS, {5, 0},
-         text({5, 0}, "GSM NOT READY"), 1237, nullptr},
-        {"an SMS test", ZT514_TYPE_SMS, {5, 0}, text({5, 0}, "SMS:1100"), 0,
+         sms_text({5, 0}, "GSM NOT READY"), 1237, nullptr},
+        {"an SMS test", ZT514_TYPE_SMS, {5, 0}, sms_text({5, 0}, "SMS:1100"), 0,
          [](auto &c) { return c.data.sms_test_valid && c.data.sms_test_results[1] == 1; }},
-        {"an operator answer", ZT514_TYPE_OPERATOR, text({}, std::string("*101#") + '\0'),
-         text({}, "+CUSD: 0,\"Saldo 5 zl\",15"), 0,
+        {"an operator answer", ZT514_TYPE_OPERATOR, sms_text({}, std::string("*101#") + '\0'),
+         sms_text({}, "+CUSD: 0,\"Saldo 5 zl\",15"), 0,
          [](auto &c) {
              return std::string(c.data.operator_answer) == "Saldo 5 zl" &&
                     std::string(c.data.operator_sent) == "*101#";
          }},
-        {"an operator answer of 5 bytes", ZT514_TYPE_OPERATOR, {'*', 0}, text({}, "+CUSD"), 13,
+        {"an operator answer of 5 bytes", ZT514_TYPE_OPERATOR, {'*', 0}, sms_text({}, "+CUSD"), 13,
          nullptr},
         {"an unknown type", 0x8B, {}, {1, 2}, 13, nullptr},
     };
