@@ -242,6 +242,11 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         // READ_ALL (and the long-range broadcast READ_ALL): the node's payload as scripted.
         f.insert(f.end(), n.read_all.begin(), n.read_all.end());
         if (kind == 7) total = 0;
+        constexpr size_t k_flags_at = 19 - 1; // payload byte 19 without the kind byte
+        if (kind == 7 && n.read_all.size() > k_flags_at) {
+            uint8_t &flags = f[kind_byte + 1 + k_flags_at];
+            flags = static_cast<uint8_t>((flags & ~2u) | (n.logging ? 2u : 0u));
+        }
     } else if (kind == 0) {
         f.insert(f.end(), {n.sensor_kind, n.firmware, node_low, node_high, n.flags, 0, n.signal});
     } else if (kind == 4 && sub == 3 && payload_length >= 4) {
@@ -252,12 +257,21 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         const auto &p = n.pages[page];
         f.insert(f.end(), p.begin() + 32 * part, p.begin() + 32 * (part + 1));
     } else if (kind == 4 && sub == 2 && payload_length >= 3) {
-        // Block read: start and length echoed, then the block (zeros).
+        // Block read: start and length echoed, then the block; addresses past 255 read 0.
         f.insert(f.end(), payload, payload + 3);
-        f.insert(f.end(), payload[2], 0);
+        for (int i = 0; i < payload[2]; ++i)
+            f.push_back(payload[1] + i < 256 ? n.block[payload[1] + i] : 0);
         total = 16 + payload[2];
     } else {
         if (kind == 2 && sub == 3 && payload_length >= 2) n.silent = payload[1] != 0;
+        if (kind == 2 && sub == 5 && payload_length >= 2 && payload[1] <= 1)
+            n.logging = payload[1] == 0; // START_LOGGER 0, STOP_LOGGER 1
+        if (kind == 2 && sub == 6 && payload_length >= 3 && payload_length >= 3 + payload[2]) {
+            // Block write: [6, start, length, bytes]; the block ends at address 255.
+            for (int i = 0; i < payload[2] && payload[1] + i < 256; ++i)
+                n.block[payload[1] + i] = payload[3 + i];
+            ++n.block_writes;
+        }
         if (kind == 2 && sub == 0 && payload_length >= 3) {
             // SET_NEXT: the node relays from now on to the node named.
             n.next = le16(payload + 1);

@@ -74,8 +74,14 @@ struct node {
     uint32_t delay_ms = 0; // how long the node takes to answer
     int drop = 0;          // the next requests that get no answer
     int corrupt = 0;       // the next answers sent corrupted
-    // READ_ALL answer: the payload after the kind byte, sent as it is (any length).
+    // READ_ALL answer: the payload after the kind byte, sent as it is (any length), but for
+    // the logger-running flag (bit 1 of payload byte 19), which follows `logging`.
     std::vector<uint8_t> read_all;
+    bool logging = false; // started and stopped by START_LOGGER and STOP_LOGGER
+    // The node's block memory (logger setting at 0, configuration, user text), read and
+    // written with block reads and writes.
+    std::array<uint8_t, 256> block{};
+    int block_writes = 0;
     std::vector<std::array<uint8_t, k_page_size>> pages =
         std::vector<std::array<uint8_t, k_page_size>>(k_pages);
 };
