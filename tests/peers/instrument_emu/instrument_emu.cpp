@@ -47,8 +47,50 @@ void co2(vqx_test::modbus_slave &s, const char *product, uint16_t model, float c
     s.set_holding(22, 1);
 }
 
-void load_zt820(vqx_test::modbus_slave &s) { co2(s, "ZT-820", 0x0820, 812.4f); }
-void load_zt824(vqx_test::modbus_slave &s) { co2(s, "ZT-824", 0x0824, 15230.0f); }
+// The CO2 loggers' log: files 1..508 of 64 registers (function 20, record 0), each register
+// two file bytes, the earlier one high. Files 1..3 are in use, file 3 the current one; the others
+// are empty. The coils act as on the instrument: coil 10 stops logging and coil 11 starts it
+// (bit 1 of input register 9), coil 12 clears the memory (every file empty, logging goes on in
+// file 1).
+std::vector<uint16_t> co2_file_registers(const std::array<uint8_t, k_co2_file_bytes> &bytes) {
+    std::vector<uint16_t> regs(k_co2_file_bytes / 2);
+    for (size_t i = 0; i < regs.size(); ++i)
+        regs[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    return regs;
+}
+
+void co2_log(vqx_test::modbus_slave &s) {
+    const std::vector<uint16_t> empty(k_co2_file_bytes / 2, 0);
+    for (uint16_t n = 1; n <= k_co2_files; ++n)
+        s.set_file_record(n, 0, empty);
+    for (uint16_t n = 1; n <= k_co2_used_files; ++n)
+        s.set_file_record(n, 0, co2_file_registers(co2_file_bytes(n)));
+    s.set_function_handler([&s](uint8_t function, const uint8_t *data, int length,
+                                std::vector<uint8_t> *) {
+        // Function 5, a coil switched on: address, then 0xFF00.
+        if (function != 5 || length < 4 || data[2] != 0xFF) return false;
+        const uint16_t coil = static_cast<uint16_t>(data[0] << 8 | data[1]);
+        uint16_t &state = s.handler_input(9);
+        if (coil == 10) state = static_cast<uint16_t>(state & ~2u);
+        if (coil == 11) state = static_cast<uint16_t>(state | 2u);
+        if (coil == 12) {
+            const std::vector<uint16_t> cleared(k_co2_file_bytes / 2, 0);
+            for (uint16_t n = 1; n <= k_co2_files; ++n)
+                s.handler_set_file_record(n, 0, cleared);
+            s.handler_input(8) = 1;
+        }
+        return false; // the map keeps the coil as written
+    });
+}
+
+void load_zt820(vqx_test::modbus_slave &s) {
+    co2(s, "ZT-820", 0x0820, 812.4f);
+    co2_log(s);
+}
+void load_zt824(vqx_test::modbus_slave &s) {
+    co2(s, "ZT-824", 0x0824, 15230.0f);
+    co2_log(s);
+}
 
 // ZT672: input registers 4 the protocol (below 11), 10..14 further identity words, 400..421
 // the status (32-bit values high word first, the log index at 420..421), 902..903 the
@@ -163,6 +205,35 @@ void load_zt691(vqx_test::modbus_slave &s) {
 }
 
 } // namespace
+
+std::array<uint8_t, k_co2_file_bytes> co2_file_bytes(uint16_t n) {
+    std::array<uint8_t, k_co2_file_bytes> f{};
+    const uint32_t start = co2_file_start(n);
+    f[0] = k_co2_period_minutes;
+    f[1] = 0x83; // in use, two values per sample, first value not negated
+    f[2] = static_cast<uint8_t>(start >> 8);
+    f[3] = static_cast<uint8_t>(start);
+    f[4] = k_co2_file_samples;
+    f[5] = static_cast<uint8_t>(start >> 16);
+    f[6] = k_co2_file_samples;
+    f[7] = k_co2_file_samples;
+    for (uint16_t k = 0; k < k_co2_file_samples; ++k) {
+        const uint16_t co2 = co2_sample(n, k), t = static_cast<uint16_t>(200 + k);
+        f[8 + 4 * k] = static_cast<uint8_t>(co2 >> 8);
+        f[9 + 4 * k] = static_cast<uint8_t>(co2);
+        f[10 + 4 * k] = static_cast<uint8_t>(t >> 8);
+        f[11 + 4 * k] = static_cast<uint8_t>(t);
+    }
+    return f;
+}
+
+uint32_t co2_file_start(uint16_t n) {
+    return k_co2_first_minute + (n - 1u) * k_co2_file_samples * k_co2_period_minutes;
+}
+
+uint16_t co2_sample(uint16_t n, uint16_t k) {
+    return static_cast<uint16_t>(400 + 100 * n + k);
+}
 
 const uint8_t k_zt672_constant[6] = {0x5A, 0x17, 0x00, 0xC3, 0x42, 0x99};
 const char *const k_zt672_password = "secret";

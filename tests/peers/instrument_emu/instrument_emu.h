@@ -8,6 +8,8 @@
 // need.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,19 @@ const instrument *find(const std::string &name);
 // significant byte first); until then such writes get exception 4.
 extern const uint8_t k_zt672_constant[6];
 extern const char *const k_zt672_password;
+
+// The CO2 loggers' log as the emulators load it: files 1..3 of 10 samples (CO2, temperature)
+// 5 minutes apart, one file after the other; file 3 is the current one.
+constexpr uint16_t k_co2_files = 508;
+constexpr size_t k_co2_file_bytes = 128;
+constexpr uint16_t k_co2_used_files = 3;
+constexpr uint8_t k_co2_file_samples = 10;
+constexpr uint8_t k_co2_period_minutes = 5;
+constexpr uint32_t k_co2_first_minute = 14'000'000; // minutes since 2000 of file 1's first sample
+// File n's bytes, its start (minutes since 2000) and sample k's CO2 value (temperature 200 + k).
+std::array<uint8_t, k_co2_file_bytes> co2_file_bytes(uint16_t n);
+uint32_t co2_file_start(uint16_t n);
+uint16_t co2_sample(uint16_t n, uint16_t k);
 
 // An IEEE single as two input registers, the low word first (the CO2 loggers' readings).
 void set_single(vqx_test::modbus_slave &slave, int address, float value);
