@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t k_epoch_2000 = 946684800u;
 // 2026-12-18 10:30:00 UTC, the instruments' clock.
 constexpr uint32_t k_clock = 1797589800u;
+constexpr int k_zt827_command_size = 130;
 
 void identity(vqx_test::modbus_slave &s, const char *product, const char *revision,
               const uint16_t regs[4]) {
@@ -186,6 +187,47 @@ void load_zt667(vqx_test::modbus_slave &s) {
     s.set_input(15, 0x0012);
 }
 
+// ZT827: input registers 5..16 the status, 10..16 also flash block 1. Function 67, the vendor
+// command: 130 data bytes, the sub-command low byte first, then its bytes; the answer is the
+// sub-command. 0x8001 writes flash block 1 (seven words low byte first, then a check byte that
+// makes the 8-bit sum of the fifteen bytes 0; a wrong sum is exception 3); 0x8002 takes a 16-bit
+// value; other sub-commands are exception 1.
+bool zt827_command(vqx_test::modbus_slave &s, const uint8_t *data, int length,
+                   std::vector<uint8_t> *answer) {
+    if (length != k_zt827_command_size) {
+        s.handler_exception(3);
+        return false;
+    }
+    const uint16_t sub = static_cast<uint16_t>(data[0] | data[1] << 8);
+    if (sub == 0x8001) {
+        uint8_t sum = 0;
+        for (int i = 2; i < 2 + 15; ++i)
+            sum = static_cast<uint8_t>(sum + data[i]);
+        if (sum != 0) {
+            s.handler_exception(3);
+            return false;
+        }
+        for (int i = 0; i < 7; ++i)
+            s.handler_input(10 + i) = static_cast<uint16_t>(data[2 + 2 * i] | data[3 + 2 * i] << 8);
+    } else if (sub != 0x8002) {
+        s.handler_exception(1);
+        return false;
+    }
+    answer->assign({data[0], data[1]});
+    return true;
+}
+
+void load_zt827(vqx_test::modbus_slave &s) {
+    const uint16_t regs[4] = {0x0827, 10000, 0, 10203};
+    identity(s, "ZT-827", "1.2.3", regs);
+    for (int i = 0; i < 12; ++i)
+        s.set_input(5 + i, static_cast<uint16_t>(i == 0 ? 0x25 : 1000 + i));
+    s.set_function_handler([&s](uint8_t function, const uint8_t *data, int length,
+                                std::vector<uint8_t> *answer) {
+        return function == 67 && zt827_command(s, data, length, answer);
+    });
+}
+
 // ZT821: holding register 0, bit i = relay i + 1 on.
 void load_zt821(vqx_test::modbus_slave &s) {
     const uint16_t regs[4] = {0x0821, 10000, 77, 10203};
@@ -249,7 +291,7 @@ const std::vector<instrument> &instruments() {
     static const std::vector<instrument> all = {
         {"ZT820", 9, 19200, 'E', load_zt820}, {"ZT824", 9, 19200, 'E', load_zt824},
         {"ZT672", 8, 19200, 'E', load_zt672}, {"ZT667", 6, 19200, 'E', load_zt667},
-        {"ZT821", 3, 19200, 'E', load_zt821}, {"ZT691", 4, 9600, 'N', load_zt691},
+        {"ZT827", 7, 19200, 'E', load_zt827}, {"ZT821", 3, 19200, 'E', load_zt821}, {"ZT691", 4, 9600, 'N', load_zt691},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 // Emulators of the maker's small Modbus instruments on the libmodbus slave: the CO2 loggers
-// ZT820 and ZT824, the register-block modules ZT672 and ZT667, the ZT821 relay module and the
+// ZT820 and ZT824, the register-block modules ZT672, ZT667 and ZT827 (with its vendor command,
+// function 67), the ZT821 relay module and the
 // ZT691 transmitter. Each loads into a slave what the instrument answers: its basic device
 // identification (vendor, product code, revision "a.b.c"; not the ZT691), the identity
 // registers (input registers 0..3: model code, lowest protocol value, a further word, firmware
@@ -19,7 +20,7 @@
 namespace instrument_emu {
 
 struct instrument {
-    const char *name;    // "ZT820", "ZT824", "ZT672", "ZT667", "ZT821", "ZT691"
+    const char *name;    // "ZT820", "ZT824", "ZT672", "ZT667", "ZT827", "ZT821", "ZT691"
     uint8_t unit;        // the unit address the tests give it
     int baud;            // its serial line: 8 data bits, 1 stop bit
     char parity;         // 'E' or 'N'

@@ -70,6 +70,7 @@ TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
         {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
         {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
+        {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
         {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
         {"ZT691", &dev_zt691_driver, reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
          {ZT691_READ}},
@@ -240,6 +241,36 @@ TEST_F(InstrumentEmuLines, Co2LoggersReadClearAndSwitchTheirLog) {
         ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
         EXPECT_TRUE(logging());
     }
+}
+
+// The ZT827's flash block 1 written with the vendor command (function 67) reads back from the
+// emulator's registers; the 16-bit command goes out as sub-command 0x8002, value low byte first.
+TEST_F(InstrumentEmuLines, Zt827VendorCommandsWriteTheFlashBlock) {
+    EmuLine line("ZT827", &dev_zt827_driver, modbus_open_param(7));
+    ASSERT_TRUE(line.ok());
+    zt827_answer_t status{};
+    ASSERT_EQ(line.call(REGBLOCK_GET_STATUS, nullptr, &status), 0);
+    EXPECT_EQ(status.identity.firmware, 10203);
+    zt827_flash1_t flash{};
+    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash), 0);
+    EXPECT_EQ(flash.words[0], 1005);
+
+    const zt827_flash1_t written{{0x0102, 0x0304, 0, 0xFFFF, 7, 0x8000, 42}};
+    ASSERT_EQ(line.call(ZT827_SET_FLASH1, const_cast<zt827_flash1_t *>(&written), nullptr), 0);
+    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash), 0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(flash.words[i], written.words[i]) << i;
+
+    line.slave().clear_requests();
+    uint16_t value = 0x1234;
+    ASSERT_EQ(line.call(ZT827_COMMAND, &value, nullptr), 0);
+    const std::vector<std::string> sent = line.slave().requests();
+    ASSERT_EQ(sent.size(), 1u);
+    // Unit, function 67, 130 data bytes, CRC.
+    ASSERT_EQ(sent[0].size(), 1u + 1u + 130u + 2u);
+    const auto *f = reinterpret_cast<const uint8_t *>(sent[0].data());
+    EXPECT_EQ(f[1], 67);
+    EXPECT_EQ(std::vector<uint8_t>(f + 2, f + 6), (std::vector<uint8_t>{0x02, 0x80, 0x34, 0x12}));
 }
 
 } // namespace
