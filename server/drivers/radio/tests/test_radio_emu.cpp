@@ -414,11 +414,12 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
     EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
 
     // The route stands: no SET_NEXT before the next request. The node (mode 0) waits 3000 ms,
-    // and as much again for its relay (mode 0, as its answers say).
+    // and 700 ms for its relay, which SET_NEXT's stay-awake mark keeps in mode 3 (as its
+    // answers say).
     zt516_time_out_t t{};
     EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
     EXPECT_EQ(base_.next_count(0x0030), 1);
-    EXPECT_EQ(base_.last_wait_ms, 6000u);
+    EXPECT_EQ(base_.last_wait_ms, 3700u);
 
     // The relay forgets the route (a restart): the node falls silent until the failures bring
     // its counter to 3 and the route is sent again.
@@ -429,6 +430,46 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
     EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
     EXPECT_EQ(base_.next_count(0x0030), 2);
     EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
+}
+
+// Wake modes on the test's clock: a request with the stay-awake mark keeps a relay awake (mode
+// 3) for 30 s, so that its sleeping child (mode 0) is waited for 3000 + 700 ms, and in that time
+// the emulated pair does answer; once the hold has run out the relay sleeps again and the wait
+// is 6000 ms.
+TEST_F(RadioEmu, ZT529WaitsBehindAnAwakeRelayOnlyWhileItsHoldLasts) {
+    base_.wake_times = true;
+    base_.clock_ms = [] { return sys_tick_ms(); };
+    base_.nodes[0x0030].read_all = lr_read_all(27, false); // the relay, in reach
+    base_.nodes[0x0031].read_all = lr_read_all(27, false);
+    base_.nodes[0x0031].parent = 0x0030;
+    start(&zt529_driver, true);
+    zt516_parent_t route{0x0031, 0x0030};
+    ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
+    ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+    uint16_t node = 0x0031;
+    radio_read_all_lr_t r{};
+    // Built while both slept; the route's SET_NEXT (with the mark) wakes the relay.
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(base_.last_wait_ms, 6000u);
+    // The logger setting goes to the relay with the mark too; the child is left asleep.
+    zt529_logger_settings_t in{0x0030, false, 1, {0, false, false, false, true}};
+    ASSERT_EQ(call(ZT529_LOGGER_SETTINGS, &in, nullptr), 0);
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(base_.nodes[0x0030].wake_mode, 3);
+        EXPECT_EQ(base_.nodes[0x0031].wake_mode, 0);
+    }
+    // Past the READ_ALL cache, inside the relay's hold.
+    sys_fake_clock_advance(11000);
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(base_.last_wait_ms, 3700u);
+
+    // 31 s after the marks the relay is asleep again, and waited for as such.
+    sys_fake_clock_advance(20000);
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(base_.last_wait_ms, 6000u);
+    std::lock_guard<std::mutex> g(base_.m);
+    EXPECT_EQ(base_.nodes[0x0030].wake_mode, 0);
 }
 
 TEST_F(RadioEmu, ZT529AnswersThatComeLateAreLostOrCorruptedAreRetriedWithinBounds) {
