@@ -199,6 +199,9 @@ void zt512dev_logger_out(const zt512_data_t &d, uint32_t now, uint32_t factor, b
     l->mem_fill = fill;
     zt512dev_copy_text(l->name, sizeof l->name, d.name, sizeof d.name);
     l->has_humidity = s.t_present;
+    l->has_door = s.second_channel;
+    l->st_door_sensor = s.second_channel;
+    zt512_device_door(&s, &l->door_open, &l->alarm_door);
     zt512dev_settings_out(d.pending_settings, d.pending_serial, &l->pending);
     l->settings_pending = d.settings_pending;
     l->pending_version = d.read_version;
@@ -285,6 +288,7 @@ struct zt512dev_row512 {
             {"T", &zt512dev_t_series, "Temperatura", l.temperature, valid}};
         if (l.has_humidity)
             v.push_back({"RH", &zt512dev_rh_series, "Wilgotność", l.humidity, valid});
+        if (l.has_door) v.push_back({"DOOR", &zt512dev_door_series, "Drzwi", l.door_open, valid});
         return v;
     }
     static bool item_valid(const item_t &l) { return l.valid && l.link_state == 2; }
@@ -1136,8 +1140,24 @@ uint32_t zt512_device_alarms(const vqxc_zt512_logger_t *l) {
     set(ZT512_ALARM_RH_LO, measured && l->has_humidity && l->rh_alarm_on && l->humidity < l->rh_lo);
     set(ZT512_ALARM_RH_HI, measured && l->has_humidity && l->rh_alarm_on && l->humidity > l->rh_hi);
     set(ZT512_ALARM_POWER, l->alarm_power != 0);
-    set(ZT512_ALARM_DOOR, l->has_door && l->alarm_door != 0);
+    set(ZT512_ALARM_DOOR, measured && l->has_door && l->door_alarm_on && l->alarm_door != 0);
     return bits;
+}
+
+void zt512_device_door(const zt512_status_t *s, uint8_t *open, uint8_t *alarm) {
+    *open = 0;
+    *alarm = 0;
+    const unsigned pairs = std::min<unsigned>(s->recent_count, ZT512_RECENT_WORDS / 2);
+    if (!s->second_channel || pairs == 0 || s->newest_sample == 0) return;
+    // The recent values are pairs (temperature, door), newest first.
+    unsigned run = 0;
+    while (run < pairs && s->recent[2 * run + 1] != 0)
+        ++run;
+    if (run == 0) return;
+    *open = 1;
+    const uint32_t step = uint32_t(s->g1) * 60;
+    const uint32_t since = s->newest_sample - std::min(s->newest_sample, (run - 1) * step);
+    *alarm = s->clock >= since && s->clock - since >= s->e5 ? 1 : 0;
 }
 
 namespace {

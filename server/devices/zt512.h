@@ -62,6 +62,12 @@ void zt512_device_wifi_from_block(const uint8_t block[VQXC_ZT512_WIFI_SIZE], wif
 void zt512_device_wifi_to_block(const wifly_config_t *in, uint8_t block[VQXC_ZT512_WIFI_SIZE]);
 // Which of the alarms 1..7 of a logger are on (bit id-1).
 uint32_t zt512_device_alarms(const vqxc_zt512_logger_t *logger);
+// The door of a door logger (the second channel a door input): open when the newest recent
+// pair's second value is not 0; its alarm when it has stood open, by the logger's clock, at
+// least the door time (E5, s) since the first of the newest run of open pairs (one logging
+// interval apart). Both 0 for a logger without the door input or without recent pairs.
+struct zt512_status_t;
+void zt512_device_door(const zt512_status_t *status, uint8_t *open, uint8_t *alarm);
 // The ZT527's: its ring of 254 pages from page 2; alarms 1 logger missing, 2 + i and 10 + i
 // input i below / above its limit (for an enabled input of a kind), 18 external power, from
 // the logger's 636-byte block (bit id-1).

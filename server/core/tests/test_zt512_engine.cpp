@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "channels.h"
+#include "common/byteorder.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/services.h"
 #include "core/site.h"
+#include "core/vars.h"
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
@@ -438,6 +440,64 @@ TEST_F(Zt512Engine, DoorStatesGoToTheDoorSeries) {
     // Open and closed both occur: the door's states, not the temperatures.
     EXPECT_GT(rows_of("Lab/Wifi/Logger 43/DOOR", "v = 1"), 0);
     EXPECT_GT(rows_of("Lab/Wifi/Logger 43/DOOR", "v = 0"), 0);
+}
+
+// A door logger whose door has stood open 30 s, past its door time of 20 s, with the door
+// alarm signalled: alarm 7 of the logger, its number the parameter, and the "DOOR" variable
+// open; a later contact with the door closed ends the alarm.
+TEST_F(Zt512Engine, DoorAlarmIsRaisedWhileTheDoorStandsOpenAndEndedWhenItCloses) {
+    ASSERT_NE(device(), nullptr);
+    auto run = [&](bool closed) {
+        std::vector<std::string> args = {vqx_test::peer_program("zt_logger"),
+                                          "--udp",
+                                          "127.0.0.1:" + std::to_string(port_),
+                                          "--logger",
+                                          "43",
+                                          "--door",
+                                          "--start",
+                                          "1790000000",
+                                          "--report-every",
+                                          "600"};
+        if (closed) args.emplace_back("--door-closed");
+        vqx_test::child_process emulator(args, true);
+        EXPECT_TRUE(emulator.ok());
+        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
+        return emulator.output();
+    };
+    auto door_var = [&](int32_t *value) {
+        vqxs_vars_t *vars = srv_->site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, "Wifi/Logger 43/DOOR");
+        const bool valid = v != nullptr && v->valid;
+        if (valid) *value = int32_t(vqx::get_le32(v->value));
+        vqxs_var_unlock(vars);
+        return valid;
+    };
+
+    std::string output = run(false);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return zt512eng_event_seen(7, 43, 1); })) << output;
+    std::vector<vqxc_zt512_logger_t> found;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return (found = loggers()).size() == 1; }));
+    EXPECT_EQ(found[0].has_door, 1);
+    EXPECT_EQ(found[0].has_humidity, 0);
+    EXPECT_EQ(found[0].door_open, 1);
+    EXPECT_EQ(found[0].alarm_door, 1);
+    EXPECT_EQ(found[0].door_min_time, 20);
+    char text[128] = {};
+    vqxs_device_event_text_t request{};
+    request.event = 7;
+    request.param = 43;
+    request.state = 1;
+    request.buffer = text;
+    request.size = sizeof text;
+    EXPECT_EQ(vqxs_device_query(device(), VQXS_QUERY_EVENT_TEXT, &request), 0);
+    EXPECT_STREQ(text, "Logger 43: alarm otwarcia drzwi");
+    int32_t door = -1;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return door_var(&door) && door == 1; })) << door;
+
+    output = run(true);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return zt512eng_event_seen(7, 43, 0); })) << output;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return door_var(&door) && door == 0; })) << door;
 }
 
 // The ZT512 on a direct serial line, the emulated logger at the other end of a pty.

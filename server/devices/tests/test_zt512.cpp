@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/registry.h"
+#include "ztdp/zt512.h"
 
 namespace {
 
@@ -83,15 +84,65 @@ TEST(Zt512Class, AlarmsOfALoggerFollowItsThresholdsAndInputs) {
          [](vqxc_zt512_logger_t &l) { l.link_state = 0, l.temperature = 99; },
          bit(ZT512_ALARM_MISSING)},
         {"power", [](vqxc_zt512_logger_t &l) { l.alarm_power = 1; }, bit(ZT512_ALARM_POWER)},
-        {"door without the input", [](vqxc_zt512_logger_t &l) { l.alarm_door = 1; }, 0},
-        {"door", [](vqxc_zt512_logger_t &l) { l.alarm_door = 1, l.has_door = 1; },
+        {"door without the input",
+         [](vqxc_zt512_logger_t &l) { l.alarm_door = 1, l.door_alarm_on = 1; }, 0},
+        {"door", [](vqxc_zt512_logger_t &l) { l.alarm_door = 1, l.has_door = 1, l.door_alarm_on = 1; },
          bit(ZT512_ALARM_DOOR)},
+        {"door alarm off", [](vqxc_zt512_logger_t &l) { l.alarm_door = 1, l.has_door = 1; }, 0},
+        {"door of a lost logger",
+         [](vqxc_zt512_logger_t &l) {
+             l.alarm_door = 1, l.has_door = 1, l.door_alarm_on = 1, l.link_state = 0;
+         },
+         bit(ZT512_ALARM_MISSING)},
     };
     for (const alarm_case &c : cases) {
         SCOPED_TRACE(c.what);
         vqxc_zt512_logger_t l = base;
         c.change(l);
         EXPECT_EQ(zt512_device_alarms(&l), c.bits);
+    }
+}
+
+// The door from the recent pairs (temperature, door), newest first, 10 minutes apart: open
+// with the newest pair, in alarm once the newest run of open pairs began at least the door time
+// before the logger's clock.
+TEST(Zt512Class, DoorOpenAndItsAlarmFromTheRecentPairsAndTheDoorTime) {
+    constexpr uint32_t k_newest = 1790000000;
+    struct door_case {
+        const char *what;
+        bool second_channel;
+        std::vector<uint16_t> doors; // newest first
+        uint32_t clock;
+        uint16_t door_time;
+        uint8_t open, alarm;
+    } cases[] = {
+        {"closed", true, {0, 1, 1}, k_newest + 3000, 0, 0, 0},
+        {"just opened, no door time", true, {1, 0}, k_newest, 0, 1, 1},
+        {"open 30 s of 60", true, {1, 0}, k_newest + 30, 60, 1, 0},
+        {"open 60 s of 60", true, {1, 0}, k_newest + 60, 60, 1, 1},
+        {"open since two pairs back", true, {1, 1, 1, 0}, k_newest + 10, 1200, 1, 1},
+        {"open since one pair back", true, {1, 1, 0, 1}, k_newest + 10, 1200, 1, 0},
+        {"clock behind the samples", true, {1, 1}, k_newest - 700, 0, 1, 0},
+        {"no recent pairs", true, {}, k_newest, 0, 0, 0},
+        {"no door input", false, {1, 1}, k_newest + 3000, 0, 0, 0},
+    };
+    for (const door_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        zt512_status_t s{};
+        s.second_channel = c.second_channel;
+        s.newest_sample = k_newest;
+        s.g1 = 10;
+        s.clock = c.clock;
+        s.e5 = c.door_time;
+        s.recent_count = uint8_t(c.doors.size());
+        for (size_t i = 0; i < c.doors.size(); ++i) {
+            s.recent[2 * i] = 215;
+            s.recent[2 * i + 1] = c.doors[i];
+        }
+        uint8_t open = 9, alarm = 9;
+        zt512_device_door(&s, &open, &alarm);
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(alarm, c.alarm);
     }
 }
 

@@ -240,6 +240,43 @@ int radio_shared_request(radio_ctx_t *rc, uint32_t zt516_code, dev_driver_reques
     }
 }
 
+int radio_read_block(radio_ctx_t *ctx, uint16_t node, uint8_t start, uint8_t length, bool more,
+                     uint8_t *out) {
+    uint8_t payload[4];
+    const size_t n = radio_payload_read_block(payload, start, length);
+    radio_answer_t a{};
+    int rc = radio_node_command_ex(ctx, node, RADIO_CMD_READ_BLOCK, payload, n, more,
+                                   radio_block_answer_length(length), &a);
+    if (rc != 0) return rc;
+    radio_block_t b{};
+    rc = radio_decode_block(&a, length, &b);
+    if (rc != 0) return rc;
+    std::memcpy(out, b.bytes, length);
+    return 0;
+}
+
+int radio_write_block(radio_ctx_t *ctx, uint16_t node, uint8_t start, const uint8_t *bytes,
+                      size_t length, bool more) {
+    uint8_t payload[RADIO_FRAME_MAX];
+    const size_t n = radio_payload_write_block(payload, start, bytes, length);
+    if (n == 0) return k_rq_bad_request;
+    radio_answer_t a{};
+    return radio_node_command(ctx, node, RADIO_CMD_WRITE_BLOCK, payload, n, more, &a);
+}
+
+int radio_write_logger_setting(radio_ctx_t *ctx, uint16_t node, uint8_t setting) {
+    return radio_write_block(ctx, node, 0, &setting, 1, true);
+}
+
+int radio_switch_logger(radio_ctx_t *ctx, uint16_t node, bool run, bool runs) {
+    if (run == runs) return 0;
+    const int id = run ? RADIO_CMD_START_LOGGER : RADIO_CMD_STOP_LOGGER;
+    uint8_t payload[4];
+    const size_t n = radio_payload_fixed(payload, id);
+    radio_answer_t a{};
+    return radio_node_command(ctx, node, id, payload, n, false, &a);
+}
+
 int radio_noise_scan(radio_ctx_t *ctx, const zt516_noise_request_t *in, uint16_t channels,
                      radio_noise_scan_t *out) {
     radio_iface_cfg_t cfg{};

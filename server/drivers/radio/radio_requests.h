@@ -33,6 +33,17 @@ int radio_base_open(radio_ctx_t *ctx, const dev_driver_open_t *open, const radio
 // RESET); the records are those of the ZT516 code. Other codes are 87.
 int radio_shared_request(radio_ctx_t *ctx, uint32_t zt516_code, dev_driver_request_t *r);
 
+// A node's block memory: the logger setting at address 0, then the configuration and the user
+// text. `more`: further requests follow (the stay-awake mark).
+int radio_read_block(radio_ctx_t *ctx, uint16_t node, uint8_t start, uint8_t length, bool more,
+                     uint8_t *out);
+int radio_write_block(radio_ctx_t *ctx, uint16_t node, uint8_t start, const uint8_t *bytes,
+                      size_t length, bool more);
+// The logger setting: one byte at block address 0.
+int radio_write_logger_setting(radio_ctx_t *ctx, uint16_t node, uint8_t setting);
+// Starts or stops a node's logger when it `runs` otherwise than `run` asks; else sends nothing.
+int radio_switch_logger(radio_ctx_t *ctx, uint16_t node, bool run, bool runs);
+
 // Channels as a mask: bit c for channel c.
 #define RADIO_ALL_CHANNELS 0xFFFFu
 

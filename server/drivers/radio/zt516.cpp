@@ -112,26 +112,12 @@ int zt_fixed(zt516_ctx_t *ctx, uint16_t node, int id) {
 // ---- blocks: configuration and user text --------------------------------------------------
 
 int zt_read_block(zt516_ctx_t *ctx, uint16_t node, uint8_t start, uint8_t length, uint8_t *out) {
-    uint8_t payload[4];
-    const size_t n = radio_payload_read_block(payload, start, length);
-    radio_answer_t a{};
-    int rc = radio_node_command_ex(&ctx->radio, node, RADIO_CMD_READ_BLOCK, payload, n, true,
-                                   radio_block_answer_length(length), &a);
-    if (rc != 0) return rc;
-    radio_block_t b{};
-    rc = radio_decode_block(&a, length, &b);
-    if (rc != 0) return rc;
-    std::memcpy(out, b.bytes, length);
-    return 0;
+    return radio_read_block(&ctx->radio, node, start, length, true, out);
 }
 
 int zt_write_block(zt516_ctx_t *ctx, uint16_t node, uint8_t start, const uint8_t *bytes,
                    size_t length) {
-    uint8_t payload[RADIO_FRAME_MAX];
-    const size_t n = radio_payload_write_block(payload, start, bytes, length);
-    if (n == 0) return k_zt_bad_request;
-    radio_answer_t a{};
-    return zt_command(ctx, node, RADIO_CMD_WRITE_BLOCK, payload, n, false, &a);
+    return radio_write_block(&ctx->radio, node, start, bytes, length, false);
 }
 
 int zt_get_cfg(zt516_ctx_t *ctx, uint16_t node, radio_eeprom_cfg_t *out) {
@@ -408,21 +394,14 @@ int zt_logger_settings(zt516_ctx_t *ctx, const dev_driver_request_t *request,
     zt516_node_t *x = zt_extra(ctx, in->node);
     if (x == nullptr) return k_zt_no_memory;
     zt_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in->node);
-    uint8_t payload[8];
-    const uint8_t setting = in->setting;
-    const size_t n = radio_payload_write_block(payload, 0, &setting, 1);
-    radio_answer_t a{};
-    int rc = zt_command(ctx, in->node, RADIO_CMD_WRITE_BLOCK, payload, n, true, &a);
+    int rc = radio_write_logger_setting(&ctx->radio, in->node, in->setting);
     if (rc != 0) return rc;
     radio_logger_status_t s{};
     rc = zt_logger_status(ctx, in->node, true, &s);
     if (rc != 0) return rc;
     const bool runs = s.flags1_7[1];
-    if (in->run != runs) {
-        x->status_valid = false;
-        return zt_fixed(ctx, in->node, in->run ? RADIO_CMD_START_LOGGER : RADIO_CMD_STOP_LOGGER);
-    }
-    return 0;
+    if (in->run != runs) x->status_valid = false;
+    return radio_switch_logger(&ctx->radio, in->node, in->run, runs);
 }
 
 int zt_clear_logger(zt516_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node) {

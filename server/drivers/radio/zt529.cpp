@@ -29,6 +29,9 @@ constexpr const char *k_lr_name = "VU-529";
 constexpr const char *k_lr_serial_prefix = "ZT-531-";
 constexpr const char *k_lr_description = "TOVRAN ZT-531";
 constexpr uint8_t k_lr_text_address = 12;
+// The node configuration: the setting byte at address 10, flags A, B, C in bits 0..2 of 11.
+constexpr uint8_t k_lr_cfg_address = 10;
+constexpr uint8_t k_lr_cfg_length = 2;
 // The long-range nodes listen on every third channel only: 0, 3, 6, 9, 12 and 15.
 constexpr uint16_t k_lr_channels = 0x9249;
 // Codes of the requests served as the short-range driver serves them.
@@ -153,6 +156,38 @@ int lr_read_all(zt529_ctx_t *ctx, uint16_t node, bool cache_ok, radio_read_all_l
     x->read_all_time = lr_now();
     if (out != nullptr) *out = r;
     return 0;
+}
+
+// The node configuration, read once and cached.
+int lr_get_cfg(zt529_ctx_t *ctx, uint16_t node, radio_lr_config_t *out) {
+    zt529_node_t *x = lr_extra(ctx, node);
+    if (x == nullptr) return k_lr_no_memory;
+    if (!x->cfg.valid) {
+        uint8_t b[k_lr_cfg_length] = {};
+        const int rc =
+            radio_read_block(&ctx->radio, node, k_lr_cfg_address, k_lr_cfg_length, false, b);
+        if (rc != 0) return rc;
+        x->cfg = radio_lr_config_t{b[0], (b[1] & 1) != 0, (b[1] & 2) != 0, (b[1] & 4) != 0, true};
+    }
+    if (out != nullptr) *out = x->cfg;
+    return 0;
+}
+
+// Writes the node configuration unless it is the one the node is known to have.
+int lr_set_cfg(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint16_t node,
+               const radio_lr_config_t *in) {
+    zt529_node_t *x = lr_extra(ctx, node);
+    if (x == nullptr) return k_lr_no_memory;
+    if (x->cfg.valid && x->cfg.setting == in->setting && x->cfg.flag_a == in->flag_a &&
+        x->cfg.flag_b == in->flag_b && x->cfg.flag_c == in->flag_c)
+        return 0;
+    lr_note(request, "Zapis ustawień dla %s nr %u", node);
+    const uint8_t b[k_lr_cfg_length] = {
+        in->setting, static_cast<uint8_t>((in->flag_a ? 1 : 0) | (in->flag_b ? 2 : 0) |
+                                          (in->flag_c ? 4 : 0))};
+    // What the node holds after a write, failed or not, is read anew when next needed.
+    x->cfg.valid = false;
+    return radio_write_block(&ctx->radio, node, k_lr_cfg_address, b, k_lr_cfg_length, true);
 }
 
 int lr_get_text(zt529_ctx_t *ctx, uint16_t node, radio_lr_text_t *out) {
@@ -338,6 +373,71 @@ int lr_clear_logger(zt529_ctx_t *ctx, const dev_driver_request_t *request, uint1
     return rc;
 }
 
+// Request 4: the logger setting, the configuration, then the logger started or stopped as
+// asked; the node is marked pending.
+int lr_logger_settings(zt529_ctx_t *ctx, const dev_driver_request_t *request,
+                       const zt529_logger_settings_t *in) {
+    radio_node_t *n = radio_node_get(&ctx->radio, in->node);
+    if (n == nullptr) return k_lr_no_memory;
+    lr_note(request, "Zapis ustawień pamięci rejestracji dla %s nr %u", in->node);
+    int rc = radio_write_logger_setting(&ctx->radio, in->node, in->setting);
+    if (rc == 0) rc = lr_set_cfg(ctx, request, in->node, &in->cfg);
+    radio_read_all_lr_t r{};
+    if (rc == 0) rc = lr_read_all(ctx, in->node, false, &r);
+    if (rc == 0) rc = radio_switch_logger(&ctx->radio, in->node, in->run, r.flag19_1);
+    if (rc != 0) return rc;
+    n->pending = true;
+    return 0;
+}
+
+void lr_set_online(zt529_ctx_t *ctx, uint16_t node, bool online) {
+    radio_node_t *n = radio_node_find(&ctx->radio, node);
+    if (n != nullptr) n->online = online;
+}
+
+// Request 11: user text, configuration and READ_ALL; a failure of any marks the node offline.
+int lr_full_read(zt529_ctx_t *ctx, uint16_t node, zt529_full_t *out) {
+    radio_node_t *n = radio_node_get(&ctx->radio, node);
+    zt529_node_t *x = lr_extra(ctx, node);
+    if (n == nullptr || x == nullptr) return k_lr_no_memory;
+    if (out == nullptr) return RADIO_E_INTERNAL;
+    n->pending = false;
+    int rc = lr_get_text(ctx, node, &out->text);
+    if (rc != 0) {
+        out->text.valid = false;
+        lr_set_online(ctx, node, false);
+        return rc;
+    }
+    rc = lr_get_cfg(ctx, node, &out->cfg);
+    if (rc != 0) {
+        out->cfg.valid = false;
+        lr_set_online(ctx, node, false);
+        return rc;
+    }
+    rc = lr_read_all(ctx, node, false, &out->read_all);
+    if (rc != 0) {
+        lr_set_online(ctx, node, false);
+        return rc;
+    }
+    out->cfg.setting = out->read_all.p16;
+    return 0;
+}
+
+// Request 33: the configuration and what READ_ALL says of the logger.
+int lr_logger_summary(zt529_ctx_t *ctx, uint16_t node, zt529_summary_t *out) {
+    if (out == nullptr) return RADIO_E_INTERNAL;
+    int rc = lr_get_cfg(ctx, node, &out->cfg);
+    if (rc != 0) return rc;
+    radio_read_all_lr_t r{};
+    rc = lr_read_all(ctx, node, false, &r);
+    if (rc != 0) return rc;
+    out->cfg.setting = r.p16;
+    out->node = node;
+    out->running = r.flag19_1 || r.flag19_2;
+    out->interval = r.interval;
+    return 0;
+}
+
 // ---- descriptor ----------------------------------------------------------------------------
 
 constexpr radio_line_t k_lr_line = {115200, k_lr_serial_prefix, k_lr_description,
@@ -374,6 +474,12 @@ int zt529_dispatch(zt529_ctx_t *ctx, dev_driver_request_t *r) {
         radio_answer_t a{};
         return radio_node_command(rc, in->node, RADIO_CMD_SET_TIME, payload, n, false, &a);
     }
+    case ZT529_LOGGER_SETTINGS:
+        return lr_logger_settings(ctx, r, static_cast<const zt529_logger_settings_t *>(r->param1));
+    case ZT529_FULL_READ:
+        return lr_full_read(ctx, node_of(), static_cast<zt529_full_t *>(r->param2));
+    case ZT529_LOGGER_SUMMARY:
+        return lr_logger_summary(ctx, node_of(), static_cast<zt529_summary_t *>(r->param2));
     case ZT529_CLEAR_LOGGER:
         return lr_clear_logger(ctx, r, node_of());
     case ZT529_CLEAR_ERRORS: {

@@ -16,11 +16,13 @@
 // Request codes.
 #define ZT529_SET_TIME 1
 #define ZT529_GET_TIME 2
+#define ZT529_LOGGER_SETTINGS 4
 #define ZT529_CLEAR_LOGGER 5
 #define ZT529_CLEAR_ERRORS 6
 #define ZT529_LOG_RANGE 7
 #define ZT529_LOG_RAM 8
 #define ZT529_LOG_PAGES 9
+#define ZT529_FULL_READ 11
 #define ZT529_READ_ALL 12
 #define ZT529_GET_USER_TEXT 13
 #define ZT529_SET_USER_TEXT 14
@@ -42,6 +44,7 @@
 #define ZT529_WHOLE_LOG 30
 #define ZT529_SIMULATOR 31
 #define ZT529_SET_PENDING 32
+#define ZT529_LOGGER_SUMMARY 33
 #define ZT529_RESET 34
 
 #define ZT529_TEXT_SIZE 20
@@ -114,6 +117,31 @@ typedef struct zt529_range_t {
     uint16_t node;
     uint32_t from, to;
 } zt529_range_t;
+
+// Request 4: the logger setting (block address 0), whether the logger is to run, and the
+// node configuration.
+typedef struct zt529_logger_settings_t {
+    uint16_t node;
+    bool run;
+    uint8_t setting;
+    radio_lr_config_t cfg;
+} zt529_logger_settings_t;
+
+// Request 11's answer. The configuration's setting byte is READ_ALL's byte 16.
+typedef struct zt529_full_t {
+    uint8_t reserved[8]; // left alone
+    radio_read_all_lr_t read_all;
+    radio_lr_text_t text;
+    radio_lr_config_t cfg;
+} zt529_full_t;
+
+// Request 33's answer. The configuration's setting byte is READ_ALL's byte 16.
+typedef struct zt529_summary_t {
+    uint16_t node;
+    bool running; // the logger runs (READ_ALL byte 19 bit 1) or bit 2 of that byte is set
+    uint8_t interval; // minutes
+    radio_lr_config_t cfg;
+} zt529_summary_t;
 
 typedef struct zt529_text_in_t {
     uint16_t node;

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t k_epoch_2000 = 946684800u;
 // 2026-12-18 10:30:00 UTC, the instruments' clock.
 constexpr uint32_t k_clock = 1797589800u;
+constexpr int k_zt827_command_size = 130;
 
 void identity(vqx_test::modbus_slave &s, const char *product, const char *revision,
               const uint16_t regs[4]) {
@@ -47,8 +48,50 @@ void co2(vqx_test::modbus_slave &s, const char *product, uint16_t model, float c
     s.set_holding(22, 1);
 }
 
-void load_zt820(vqx_test::modbus_slave &s) { co2(s, "ZT-820", 0x0820, 812.4f); }
-void load_zt824(vqx_test::modbus_slave &s) { co2(s, "ZT-824", 0x0824, 15230.0f); }
+// The CO2 loggers' log: files 1..508 of 64 registers (function 20, record 0), each register
+// two file bytes, the earlier one high. Files 1..3 are in use, file 3 the current one; the others
+// are empty. The coils act as on the instrument: coil 10 stops logging and coil 11 starts it
+// (bit 1 of input register 9), coil 12 clears the memory (every file empty, logging goes on in
+// file 1).
+std::vector<uint16_t> co2_file_registers(const std::array<uint8_t, k_co2_file_bytes> &bytes) {
+    std::vector<uint16_t> regs(k_co2_file_bytes / 2);
+    for (size_t i = 0; i < regs.size(); ++i)
+        regs[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    return regs;
+}
+
+void co2_log(vqx_test::modbus_slave &s) {
+    const std::vector<uint16_t> empty(k_co2_file_bytes / 2, 0);
+    for (uint16_t n = 1; n <= k_co2_files; ++n)
+        s.set_file_record(n, 0, empty);
+    for (uint16_t n = 1; n <= k_co2_used_files; ++n)
+        s.set_file_record(n, 0, co2_file_registers(co2_file_bytes(n)));
+    s.set_function_handler([&s](uint8_t function, const uint8_t *data, int length,
+                                std::vector<uint8_t> *) {
+        // Function 5, a coil switched on: address, then 0xFF00.
+        if (function != 5 || length < 4 || data[2] != 0xFF) return false;
+        const uint16_t coil = static_cast<uint16_t>(data[0] << 8 | data[1]);
+        uint16_t &state = s.handler_input(9);
+        if (coil == 10) state = static_cast<uint16_t>(state & ~2u);
+        if (coil == 11) state = static_cast<uint16_t>(state | 2u);
+        if (coil == 12) {
+            const std::vector<uint16_t> cleared(k_co2_file_bytes / 2, 0);
+            for (uint16_t n = 1; n <= k_co2_files; ++n)
+                s.handler_set_file_record(n, 0, cleared);
+            s.handler_input(8) = 1;
+        }
+        return false; // the map keeps the coil as written
+    });
+}
+
+void load_zt820(vqx_test::modbus_slave &s) {
+    co2(s, "ZT-820", 0x0820, 812.4f);
+    co2_log(s);
+}
+void load_zt824(vqx_test::modbus_slave &s) {
+    co2(s, "ZT-824", 0x0824, 15230.0f);
+    co2_log(s);
+}
 
 // ZT672: input registers 4 the protocol (below 11), 10..14 further identity words, 400..421
 // the status (32-bit values high word first, the log index at 420..421), 902..903 the
@@ -144,6 +187,47 @@ void load_zt667(vqx_test::modbus_slave &s) {
     s.set_input(15, 0x0012);
 }
 
+// ZT827: input registers 5..16 the status, 10..16 also flash block 1. Function 67, the vendor
+// command: 130 data bytes, the sub-command low byte first, then its bytes; the answer is the
+// sub-command. 0x8001 writes flash block 1 (seven words low byte first, then a check byte that
+// makes the 8-bit sum of the fifteen bytes 0; a wrong sum is exception 3); 0x8002 takes a 16-bit
+// value; other sub-commands are exception 1.
+bool zt827_command(vqx_test::modbus_slave &s, const uint8_t *data, int length,
+                   std::vector<uint8_t> *answer) {
+    if (length != k_zt827_command_size) {
+        s.handler_exception(3);
+        return false;
+    }
+    const uint16_t sub = static_cast<uint16_t>(data[0] | data[1] << 8);
+    if (sub == 0x8001) {
+        uint8_t sum = 0;
+        for (int i = 2; i < 2 + 15; ++i)
+            sum = static_cast<uint8_t>(sum + data[i]);
+        if (sum != 0) {
+            s.handler_exception(3);
+            return false;
+        }
+        for (int i = 0; i < 7; ++i)
+            s.handler_input(10 + i) = static_cast<uint16_t>(data[2 + 2 * i] | data[3 + 2 * i] << 8);
+    } else if (sub != 0x8002) {
+        s.handler_exception(1);
+        return false;
+    }
+    answer->assign({data[0], data[1]});
+    return true;
+}
+
+void load_zt827(vqx_test::modbus_slave &s) {
+    const uint16_t regs[4] = {0x0827, 10000, 0, 10203};
+    identity(s, "ZT-827", "1.2.3", regs);
+    for (int i = 0; i < 12; ++i)
+        s.set_input(5 + i, static_cast<uint16_t>(i == 0 ? 0x25 : 1000 + i));
+    s.set_function_handler([&s](uint8_t function, const uint8_t *data, int length,
+                                std::vector<uint8_t> *answer) {
+        return function == 67 && zt827_command(s, data, length, answer);
+    });
+}
+
 // ZT821: holding register 0, bit i = relay i + 1 on.
 void load_zt821(vqx_test::modbus_slave &s) {
     const uint16_t regs[4] = {0x0821, 10000, 77, 10203};
@@ -164,6 +248,35 @@ void load_zt691(vqx_test::modbus_slave &s) {
 
 } // namespace
 
+std::array<uint8_t, k_co2_file_bytes> co2_file_bytes(uint16_t n) {
+    std::array<uint8_t, k_co2_file_bytes> f{};
+    const uint32_t start = co2_file_start(n);
+    f[0] = k_co2_period_minutes;
+    f[1] = 0x83; // in use, two values per sample, first value not negated
+    f[2] = static_cast<uint8_t>(start >> 8);
+    f[3] = static_cast<uint8_t>(start);
+    f[4] = k_co2_file_samples;
+    f[5] = static_cast<uint8_t>(start >> 16);
+    f[6] = k_co2_file_samples;
+    f[7] = k_co2_file_samples;
+    for (uint16_t k = 0; k < k_co2_file_samples; ++k) {
+        const uint16_t co2 = co2_sample(n, k), t = static_cast<uint16_t>(200 + k);
+        f[8 + 4 * k] = static_cast<uint8_t>(co2 >> 8);
+        f[9 + 4 * k] = static_cast<uint8_t>(co2);
+        f[10 + 4 * k] = static_cast<uint8_t>(t >> 8);
+        f[11 + 4 * k] = static_cast<uint8_t>(t);
+    }
+    return f;
+}
+
+uint32_t co2_file_start(uint16_t n) {
+    return k_co2_first_minute + (n - 1u) * k_co2_file_samples * k_co2_period_minutes;
+}
+
+uint16_t co2_sample(uint16_t n, uint16_t k) {
+    return static_cast<uint16_t>(400 + 100 * n + k);
+}
+
 const uint8_t k_zt672_constant[6] = {0x5A, 0x17, 0x00, 0xC3, 0x42, 0x99};
 const char *const k_zt672_password = "secret";
 
@@ -178,7 +291,7 @@ const std::vector<instrument> &instruments() {
     static const std::vector<instrument> all = {
         {"ZT820", 9, 19200, 'E', load_zt820}, {"ZT824", 9, 19200, 'E', load_zt824},
         {"ZT672", 8, 19200, 'E', load_zt672}, {"ZT667", 6, 19200, 'E', load_zt667},
-        {"ZT821", 3, 19200, 'E', load_zt821}, {"ZT691", 4, 9600, 'N', load_zt691},
+        {"ZT827", 7, 19200, 'E', load_zt827}, {"ZT821", 3, 19200, 'E', load_zt821}, {"ZT691", 4, 9600, 'N', load_zt691},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 // Emulators of the maker's small Modbus instruments on the libmodbus slave: the CO2 loggers
-// ZT820 and ZT824, the register-block modules ZT672 and ZT667, the ZT821 relay module and the
+// ZT820 and ZT824, the register-block modules ZT672, ZT667 and ZT827 (with its vendor command,
+// function 67), the ZT821 relay module and the
 // ZT691 transmitter. Each loads into a slave what the instrument answers: its basic device
 // identification (vendor, product code, revision "a.b.c"; not the ZT691), the identity
 // registers (input registers 0..3: model code, lowest protocol value, a further word, firmware
@@ -8,6 +9,8 @@
 // need.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +20,7 @@
 namespace instrument_emu {
 
 struct instrument {
-    const char *name;    // "ZT820", "ZT824", "ZT672", "ZT667", "ZT821", "ZT691"
+    const char *name;    // "ZT820", "ZT824", "ZT672", "ZT667", "ZT827", "ZT821", "ZT691"
     uint8_t unit;        // the unit address the tests give it
     int baud;            // its serial line: 8 data bits, 1 stop bit
     char parity;         // 'E' or 'N'
@@ -36,6 +39,19 @@ const instrument *find(const std::string &name);
 // significant byte first); until then such writes get exception 4.
 extern const uint8_t k_zt672_constant[6];
 extern const char *const k_zt672_password;
+
+// The CO2 loggers' log as the emulators load it: files 1..3 of 10 samples (CO2, temperature)
+// 5 minutes apart, one file after the other; file 3 is the current one.
+constexpr uint16_t k_co2_files = 508;
+constexpr size_t k_co2_file_bytes = 128;
+constexpr uint16_t k_co2_used_files = 3;
+constexpr uint8_t k_co2_file_samples = 10;
+constexpr uint8_t k_co2_period_minutes = 5;
+constexpr uint32_t k_co2_first_minute = 14'000'000; // minutes since 2000 of file 1's first sample
+// File n's bytes, its start (minutes since 2000) and sample k's CO2 value (temperature 200 + k).
+std::array<uint8_t, k_co2_file_bytes> co2_file_bytes(uint16_t n);
+uint32_t co2_file_start(uint16_t n);
+uint16_t co2_sample(uint16_t n, uint16_t k);
 
 // An IEEE single as two input registers, the low word first (the CO2 loggers' readings).
 void set_single(vqx_test::modbus_slave &slave, int address, float value);

@@ -425,6 +425,13 @@ void modbus_slave::set_file_record(uint16_t file, uint16_t record,
     std::lock_guard<std::mutex> lock(m_);
     files_[{file, record}] = std::move(registers);
 }
+uint16_t &modbus_slave::handler_input(int address) {
+    return as_map(map_)->tab_input_registers[address];
+}
+void modbus_slave::handler_set_file_record(uint16_t file, uint16_t record,
+                                           std::vector<uint16_t> registers) {
+    files_[{file, record}] = std::move(registers);
+}
 std::vector<std::string> modbus_slave::requests() {
     std::lock_guard<std::mutex> lock(m_);
     return requests_;

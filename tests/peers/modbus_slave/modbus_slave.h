@@ -74,6 +74,10 @@ class modbus_slave {
     // request is answered with this exception code instead of going on to the slave's own
     // answers.
     void handler_exception(uint8_t code) { handler_exception_ = code; }
+    // Called by a handler only (the slave's lock is held): the map's input registers and the
+    // file records, for devices whose writes change what they answer.
+    uint16_t &handler_input(int address);
+    void handler_set_file_record(uint16_t file, uint16_t record, std::vector<uint16_t> registers);
 
     // Requests received so far, each as its whole frame.
     std::vector<std::string> requests();

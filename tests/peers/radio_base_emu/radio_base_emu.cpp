@@ -181,6 +181,38 @@ bool server::routed(const uint8_t *frame, uint16_t to) const {
     return frame[k_long_hops_at] == 2 * relays;
 }
 
+uint64_t server::now_ms() const {
+    if (b_.clock_ms) return b_.clock_ms();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void server::run_down_modes() {
+    constexpr uint64_t k_hold_ms[4] = {0, 120000, 60000, 30000};
+    const uint64_t now = now_ms();
+    for (auto &[address, n] : b_.nodes) {
+        (void)address;
+        if (n.wake_mode != 0 && now - n.mode_time_ms >= k_hold_ms[n.wake_mode & 3])
+            n.wake_mode = 0;
+    }
+}
+
+uint32_t server::answer_time(uint16_t address) const {
+    constexpr uint32_t k_wake_ms[4] = {3000, 2500, 2000, 700};
+    auto it = b_.nodes.find(address);
+    if (it == b_.nodes.end()) return 0;
+    uint32_t t = it->second.delay_ms;
+    if (!b_.wake_times) return t;
+    // Along the relays up to the base station, bounded by the number of nodes.
+    for (size_t hops = 0; it != b_.nodes.end() && hops <= b_.nodes.size(); ++hops) {
+        t += k_wake_ms[it->second.wake_mode & 3];
+        if (it->second.parent == 0) break;
+        it = b_.nodes.find(it->second.parent);
+    }
+    return t;
+}
+
 bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *answer) {
     if (length < 2) return false;
     const uint8_t *frame = data + 2;
@@ -198,6 +230,7 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
     const uint8_t sub = payload_length > 0 ? payload[0] : 0;
     ++b_.kinds[kind];
     b_.last_wait_ms = data[0] * 100u;
+    run_down_modes();
 
     auto it = b_.nodes.end();
     if (to != 0) {
@@ -215,13 +248,23 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         --it->second.drop;
         heard = false;
     }
-    if (heard && it->second.delay_ms > b_.last_wait_ms) heard = false;
+    if (heard && answer_time(it->first) > b_.last_wait_ms) heard = false;
     if (!heard) {
         // No node answered within the wait: the base station says so with exception 3.
         slave_.handler_exception(3);
         return false;
     }
     node &n = it->second;
+    if ((frame[3] & 0x30) == 0x10) {
+        // The stay-awake mark: the node, and the relays on its way, stay in mode 3.
+        auto at = it;
+        for (size_t hops = 0; at != b_.nodes.end() && hops <= b_.nodes.size(); ++hops) {
+            at->second.wake_mode = 3;
+            at->second.mode_time_ms = now_ms();
+            if (at->second.parent == 0) break;
+            at = b_.nodes.find(at->second.parent);
+        }
+    }
 
     std::vector<uint8_t> f;
     const uint8_t own_low = static_cast<uint8_t>(b_.own), own_high = static_cast<uint8_t>(b_.own >> 8);
@@ -242,6 +285,11 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         // READ_ALL (and the long-range broadcast READ_ALL): the node's payload as scripted.
         f.insert(f.end(), n.read_all.begin(), n.read_all.end());
         if (kind == 7) total = 0;
+        constexpr size_t k_flags_at = 19 - 1; // payload byte 19 without the kind byte
+        if (kind == 7 && n.read_all.size() > k_flags_at) {
+            uint8_t &flags = f[kind_byte + 1 + k_flags_at];
+            flags = static_cast<uint8_t>((flags & ~2u) | (n.logging ? 2u : 0u));
+        }
     } else if (kind == 0) {
         f.insert(f.end(), {n.sensor_kind, n.firmware, node_low, node_high, n.flags, 0, n.signal});
     } else if (kind == 4 && sub == 3 && payload_length >= 4) {
@@ -252,12 +300,21 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         const auto &p = n.pages[page];
         f.insert(f.end(), p.begin() + 32 * part, p.begin() + 32 * (part + 1));
     } else if (kind == 4 && sub == 2 && payload_length >= 3) {
-        // Block read: start and length echoed, then the block (zeros).
+        // Block read: start and length echoed, then the block; addresses past 255 read 0.
         f.insert(f.end(), payload, payload + 3);
-        f.insert(f.end(), payload[2], 0);
+        for (int i = 0; i < payload[2]; ++i)
+            f.push_back(payload[1] + i < 256 ? n.block[payload[1] + i] : 0);
         total = 16 + payload[2];
     } else {
         if (kind == 2 && sub == 3 && payload_length >= 2) n.silent = payload[1] != 0;
+        if (kind == 2 && sub == 5 && payload_length >= 2 && payload[1] <= 1)
+            n.logging = payload[1] == 0; // START_LOGGER 0, STOP_LOGGER 1
+        if (kind == 2 && sub == 6 && payload_length >= 3 && payload_length >= 3 + payload[2]) {
+            // Block write: [6, start, length, bytes]; the block ends at address 255.
+            for (int i = 0; i < payload[2] && payload[1] + i < 256; ++i)
+                n.block[payload[1] + i] = payload[3 + i];
+            ++n.block_writes;
+        }
         if (kind == 2 && sub == 0 && payload_length >= 3) {
             // SET_NEXT: the node relays from now on to the node named.
             n.next = le16(payload + 1);
@@ -266,6 +323,7 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         if (kind == 2 && sub == 1 && payload_length >= 2) {
             // A new wake mode, reported in the answer's kind byte.
             n.wake_mode = static_cast<uint8_t>(payload[1] >> 6);
+            n.mode_time_ms = now_ms();
             f[kind_byte] = static_cast<uint8_t>((n.wake_mode << 6) | kind);
         }
         f.insert(f.end(), payload, payload + std::min(payload_length, 2));

@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -62,7 +63,13 @@ struct node {
     uint8_t sensor_kind = 1; // 1 temperature, 2 analog input
     uint8_t firmware = 105;  // major x 100 + minor
     uint8_t flags = 0;       // status flags (bit 5: humidity sensor)
-    uint8_t wake_mode = 0;   // bits 6..7 of the answers' kind byte
+    // Wake-on-radio: modes 1, 2 and 3 hold for 120, 60 and 30 s from `mode_time_ms` (the
+    // base's clock), then the node rests in mode 0. SET_WOR sets the mode; a request with the
+    // stay-awake mark puts the node and its relays into mode 3. The mode is reported in bits
+    // 6..7 of the answers' kind byte and, with the base's wake times, sets how long the node
+    // takes to answer: 3000, 2500, 2000 or 700 ms in modes 0..3, its relays' times added.
+    uint8_t wake_mode = 0;
+    uint64_t mode_time_ms = 0;
     uint8_t signal = 0x40;   // the node's raw signal byte of the base station's frame
     bool silent = false;     // silenced for broadcasts (listening mode)
     // Routes: a node with a parent is reached through it (long-form frames whose first relay
@@ -74,8 +81,14 @@ struct node {
     uint32_t delay_ms = 0; // how long the node takes to answer
     int drop = 0;          // the next requests that get no answer
     int corrupt = 0;       // the next answers sent corrupted
-    // READ_ALL answer: the payload after the kind byte, sent as it is (any length).
+    // READ_ALL answer: the payload after the kind byte, sent as it is (any length), but for
+    // the logger-running flag (bit 1 of payload byte 19), which follows `logging`.
     std::vector<uint8_t> read_all;
+    bool logging = false; // started and stopped by START_LOGGER and STOP_LOGGER
+    // The node's block memory (logger setting at 0, configuration, user text), read and
+    // written with block reads and writes.
+    std::array<uint8_t, 256> block{};
+    int block_writes = 0;
     std::vector<std::array<uint8_t, k_page_size>> pages =
         std::vector<std::array<uint8_t, k_page_size>>(k_pages);
 };
@@ -92,6 +105,12 @@ struct base {
     std::map<uint8_t, int> kinds;          // function-68 exchanges by command kind
     std::map<uint16_t, int> set_next;      // SET_NEXT requests by relay
     uint32_t last_wait_ms = 0;             // the answer wait of the last function-68 request
+    // The clock of the wake modes' hold times, in ms (a test gives its own); none: the
+    // monotonic clock.
+    std::function<uint64_t()> clock_ms;
+    // Whether a node's answer time follows its wake mode (and its relays'), its delay added;
+    // else its answer time is its delay alone.
+    bool wake_times = false;
     int resets = 0;
     air *shared = nullptr; // the radio channel shared with another base station, if any
     int station = 0;       // this base station's number in the shared record
@@ -120,6 +139,12 @@ class server {
     bool transact(const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool exchange(const uint8_t *data, int length, std::vector<uint8_t> *answer);
     bool routed(const uint8_t *frame, uint16_t to) const;
+    uint64_t now_ms() const;
+    // Lets every node's wake mode run down to 0 once its hold time has passed.
+    void run_down_modes();
+    // The time node `address` takes to answer: its delay, and with wake times its own and its
+    // relays' wake times.
+    uint32_t answer_time(uint16_t address) const;
     void sync_registers();
     base &b_;
     vqx_test::modbus_slave slave_;

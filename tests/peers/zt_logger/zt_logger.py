@@ -129,11 +129,15 @@ class Logger:
         r[16], r[17] = clock & 0xFFFF, clock >> 16
         self.recent_times = [EPOCH + newest * 60]
 
-    def door_version(self):
+    def door_version(self, closed=False):
         """A temperature logger with a door input as its second channel instead of humidity:
-        every sample's second value is the door's state (1 open, every other sample)."""
+        every sample's second value is the door's state (1 open, every other sample). The
+        newest recent pair has the door open 30 s before the logger's clock (closed with
+        `closed`); the door alarm is signalled after the door time of 20 s."""
         r = self.registers
         r[0] = 0x8000  # second channel, no humidity
+        r[8] |= 1 << 11  # door alarm signalling on
+        r[13] = 20  # door time, s
         for n in range(4, PAGES):
             base = self.memory[n * PAGE:(n + 1) * PAGE]
             if not base[0] & 0x80:
@@ -144,7 +148,7 @@ class Logger:
             base[6:8] = struct.pack("<H", sum(b for i, b in enumerate(base[:8 + 4 * count])
                                               if i not in (6, 7)) & 0xFFFF)
             self.memory[n * PAGE:(n + 1) * PAGE] = base
-        r[27], r[29] = 1, 0  # the recent pairs' door states, newest first
+        r[27], r[29] = (0 if closed else 1), 0  # the recent pairs' door states, newest first
 
     def set_address(self, text):
         raw = text.encode()[:31]
@@ -577,6 +581,8 @@ def main():
                    help="server contact interval, s (register 6 of a ZT512)")
     p.add_argument("--door", action="store_true",
                    help="ZT512 loggers with a door input instead of humidity")
+    p.add_argument("--door-closed", action="store_true",
+                   help="with --door: the door closed in the newest recent pair")
     args = p.parse_args()
     args.drop_pages = {int(x) for x in args.drop_pages.split(",") if x}
     t0 = args.start or int(time.time()) - args.pages * 30 * args.interval * 60 - 3600
@@ -593,7 +599,7 @@ def main():
             logger.registers[6] = args.report_every & 0xFFFF
     if args.door and args.model == "512":
         for logger in loggers:
-            logger.door_version()
+            logger.door_version(args.door_closed)
     if args.t_limits and args.model == "512":
         low, high = (int(x) for x in args.t_limits.split(","))
         for logger in loggers:

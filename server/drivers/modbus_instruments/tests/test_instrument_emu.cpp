@@ -70,6 +70,7 @@ TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
         {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
         {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
+        {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
         {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
         {"ZT691", &dev_zt691_driver, reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
          {ZT691_READ}},
@@ -128,6 +129,148 @@ TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
     }
     sys_fake_clock_remove();
     comm_device_library_cleanup();
+}
+
+// An emulated instrument over RTU on a pty, opened by its driver.
+class EmuLine {
+  public:
+    EmuLine(const char *name, const dev_driver_t *driver, const void *param)
+        : inst_(instrument_emu::find(name)), driver_(driver), slave_(inst_->unit) {
+        inst_->load(slave_);
+        if (!pair_.ok() || slave_.start_rtu(pair_.first(), inst_->baud, inst_->parity) != 0)
+            return;
+        path_ = "serial:" + pair_.second() + ":" + std::to_string(inst_->baud) + "/8/" +
+                std::string(1, inst_->parity) + "/1/N";
+        comm_device_init(&dev_);
+        if (comm_device_create(&dev_, path_.c_str()) != 0) return;
+        created_ = true;
+        if (driver_object_create(&ctx_, driver) != 0) return;
+        const dev_driver_open_t o{&dev_, path_.c_str(), param};
+        ok_ = driver->open(ctx_, &o) == 0 && comm_device_open(&dev_, path_.c_str(), 0) == 0;
+    }
+    ~EmuLine() {
+        if (ctx_ != nullptr) {
+            driver_->close(ctx_);
+            driver_object_destroy(&ctx_, driver_);
+        }
+        if (created_) comm_device_destroy(&dev_);
+        slave_.stop();
+    }
+    bool ok() const { return ok_; }
+    int call(uint32_t code, void *p1, void *p2) {
+        dev_driver_request_t r{};
+        r.code = code;
+        r.param1 = p1;
+        r.param2 = p2;
+        return driver_->call(ctx_, &r);
+    }
+    vqx_test::modbus_slave &slave() { return slave_; }
+
+  private:
+    const instrument_emu::instrument *inst_;
+    const dev_driver_t *driver_;
+    vqx_test::pty_pair pair_;
+    vqx_test::modbus_slave slave_;
+    std::string path_;
+    comm_device_t dev_{};
+    bool created_ = false;
+    void *ctx_ = nullptr;
+    bool ok_ = false;
+};
+
+class InstrumentEmuLines : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    void SetUp() override { sys_fake_clock_install(10000, 1797589800u, 0); }
+    void TearDown() override { sys_fake_clock_remove(); }
+};
+
+// The CO2 loggers' whole log read from the emulator's file records; clearing it (logging stopped
+// around the clear and started again), and the settings write that stops logging, or starts it
+// anew on a cleared memory, as the emulator's coils carry them out.
+TEST_F(InstrumentEmuLines, Co2LoggersReadClearAndSwitchTheirLog) {
+    const struct {
+        const char *name;
+        const dev_driver_t *driver;
+        uint32_t clear, read, free;
+    } rows[] = {
+        {"ZT820", &dev_zt820_driver, ZT820_CLEAR_LOG, ZT820_READ_LOG, ZT820_FREE_LOG},
+        {"ZT824", &dev_zt824_driver, ZT824_CLEAR_LOG, ZT824_READ_LOG, ZT824_FREE_LOG},
+    };
+    constexpr uint32_t k_2000 = 946684800u;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EmuLine line(row.name, row.driver, modbus_open_param(9));
+        ASSERT_TRUE(line.ok());
+        auto logging = [&]() { return (line.slave().input(9) & 2) != 0; };
+        int32_t release = 1;
+
+        zt820_log_t log{};
+        ASSERT_EQ(line.call(row.read, nullptr, &log), 0);
+        const uint16_t n = instrument_emu::k_co2_used_files;
+        const uint16_t k = instrument_emu::k_co2_file_samples;
+        ASSERT_EQ(log.count, n * k);
+        EXPECT_EQ(log.samples[0].time, k_2000 + instrument_emu::co2_file_start(1) * 60u);
+        EXPECT_EQ(log.samples[0].first, instrument_emu::co2_sample(1, 0));
+        EXPECT_EQ(log.samples[0].second, 200);
+        EXPECT_EQ(log.samples[n * k - 1].first, instrument_emu::co2_sample(n, k - 1));
+        EXPECT_EQ(log.samples[n * k - 1].time - log.samples[0].time,
+                  (n * k - 1u) * instrument_emu::k_co2_period_minutes * 60u);
+        EXPECT_EQ(line.call(row.free, &release, &log), 0);
+
+        // Clearing a running log: stopped, cleared, started again.
+        ASSERT_TRUE(logging());
+        ASSERT_EQ(line.call(row.clear, nullptr, nullptr), 0);
+        EXPECT_TRUE(logging());
+        EXPECT_TRUE(line.slave().coil(10));
+        EXPECT_TRUE(line.slave().coil(12));
+        ASSERT_EQ(line.call(row.read, nullptr, &log), 0);
+        EXPECT_EQ(log.count, 0);
+        EXPECT_EQ(line.call(row.free, &release, &log), 0);
+
+        // Settings with the logging flag (the high byte of word 0): off stops it, on starts it.
+        zt820_config_t cfg{};
+        ASSERT_EQ(line.call(ZT820_GET_CONFIG, nullptr, &cfg), 0);
+        ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+        EXPECT_FALSE(logging());
+        cfg.words[0] = static_cast<uint16_t>(cfg.words[0] | 0x0100);
+        ASSERT_EQ(line.call(ZT820_SET_CONFIG, &cfg, nullptr), 0);
+        EXPECT_TRUE(logging());
+    }
+}
+
+// The ZT827's flash block 1 written with the vendor command (function 67) reads back from the
+// emulator's registers; the 16-bit command goes out as sub-command 0x8002, value low byte first.
+TEST_F(InstrumentEmuLines, Zt827VendorCommandsWriteTheFlashBlock) {
+    EmuLine line("ZT827", &dev_zt827_driver, modbus_open_param(7));
+    ASSERT_TRUE(line.ok());
+    zt827_answer_t status{};
+    ASSERT_EQ(line.call(REGBLOCK_GET_STATUS, nullptr, &status), 0);
+    EXPECT_EQ(status.identity.firmware, 10203);
+    zt827_flash1_t flash{};
+    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash), 0);
+    EXPECT_EQ(flash.words[0], 1005);
+
+    const zt827_flash1_t written{{0x0102, 0x0304, 0, 0xFFFF, 7, 0x8000, 42}};
+    ASSERT_EQ(line.call(ZT827_SET_FLASH1, const_cast<zt827_flash1_t *>(&written), nullptr), 0);
+    ASSERT_EQ(line.call(ZT827_GET_FLASH1, nullptr, &flash), 0);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(flash.words[i], written.words[i]) << i;
+
+    line.slave().clear_requests();
+    uint16_t value = 0x1234;
+    ASSERT_EQ(line.call(ZT827_COMMAND, &value, nullptr), 0);
+    const std::vector<std::string> sent = line.slave().requests();
+    ASSERT_EQ(sent.size(), 1u);
+    // Unit, function 67, 130 data bytes, CRC.
+    ASSERT_EQ(sent[0].size(), 1u + 1u + 130u + 2u);
+    const auto *f = reinterpret_cast<const uint8_t *>(sent[0].data());
+    EXPECT_EQ(f[1], 67);
+    EXPECT_EQ(std::vector<uint8_t>(f + 2, f + 6), (std::vector<uint8_t>{0x02, 0x80, 0x34, 0x12}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "common/comm/comm.h"
+#include "common/list.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
+#include "db/buffered.h"
 #include "pty_pair.h"
 #include "radio/radio_frame.h"
 #include "radio/zt516.h"
@@ -57,11 +60,12 @@ class RadioEmu : public ::testing::Test {
         server_.reset();
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *p1, void *p2) {
+    int call(uint32_t code, void *p1, void *p2, vqxdb_text_list_t *texts = nullptr) {
         dev_driver_request_t r{};
         r.code = code;
         r.param1 = p1;
         r.param2 = p2;
+        r.extra = texts;
         return driver_->call(ctx_, &r);
     }
 
@@ -162,6 +166,100 @@ TEST_F(RadioEmu, ZT529ReadAllPayloadsAndTheLogFromRam) {
         }
         EXPECT_EQ(call(ZT529_FREE_LOG, nullptr, &log), 0);
     }
+}
+
+// The node's configuration (block addresses 10 and 11) and user text (from 12) read back as
+// written; the logger setting written at 0, the configuration only when it changes, the logger
+// started and stopped from READ_ALL's running flag; READ_ALL's byte 16 stands as the
+// configuration's setting byte in the full read and the summary.
+TEST_F(RadioEmu, ZT529LoggerSettingsFullReadAndSummary) {
+    constexpr uint16_t k_node = 0x0200;
+    radio_base_emu::node &n = base_.nodes[k_node];
+    n.read_all = lr_read_all(27, false);
+    n.read_all[16 - 1] = 0x5A; // byte 16: the caller's optional byte
+    n.block[10] = 0x33;
+    n.block[11] = 0x05; // flags A and C
+    std::memcpy(&n.block[12], "Cold room 3", 11);
+    list_t lines;
+    list_init(&lines, true);
+    vqxdb_text_list_t texts{0, &lines};
+    auto taken = [&]() {
+        std::vector<std::string> out;
+        for (list_node_t *l = list_first(&lines); l != nullptr; l = list_node_next(&lines, l))
+            out.emplace_back(static_cast<const char *>(list_node_data(&lines, l)));
+        list_clear(&lines);
+        return out;
+    };
+    start(&zt529_driver, true);
+    uint16_t node = k_node;
+
+    zt529_full_t full{};
+    ASSERT_EQ(call(ZT529_FULL_READ, &node, &full), 0);
+    EXPECT_STREQ(full.text.text, "Cold room 3");
+    EXPECT_TRUE(full.text.valid);
+    EXPECT_TRUE(full.cfg.valid);
+    EXPECT_EQ(full.cfg.setting, 0x5A);
+    EXPECT_TRUE(full.cfg.flag_a);
+    EXPECT_FALSE(full.cfg.flag_b);
+    EXPECT_TRUE(full.cfg.flag_c);
+    EXPECT_EQ(full.read_all.temperature, 250);
+
+    // Requests 4 in a row: what is sent, and what the node holds afterwards.
+    const struct {
+        bool run;
+        uint8_t setting;
+        radio_lr_config_t cfg;
+        int writes; // block writes sent: the setting, and the configuration when it changed
+        bool logging;
+        uint8_t block10, block11;
+    } steps[] = {
+        {true, 7, {0x44, false, true, false, true}, 2, true, 0x44, 0x02},
+        // The configuration the node was just read to have is not written again.
+        {false, 8, {0x44, false, true, false, true}, 1, false, 0x44, 0x02},
+        {false, 9, {0x44, true, true, true, true}, 2, false, 0x44, 0x07},
+    };
+    for (const auto &st : steps) {
+        int before = 0;
+        {
+            std::lock_guard<std::mutex> g(base_.m);
+            before = n.block_writes;
+        }
+        zt529_logger_settings_t in{k_node, st.run, st.setting, st.cfg};
+        ASSERT_EQ(call(ZT529_LOGGER_SETTINGS, &in, nullptr, &texts), 0);
+        std::vector<std::string> expected = {"Zapis ustawień pamięci rejestracji dla VU-529 nr 512"};
+        if (st.writes == 2) expected.emplace_back("Zapis ustawień dla VU-529 nr 512");
+        EXPECT_EQ(taken(), expected) << int{st.setting};
+        {
+            std::lock_guard<std::mutex> g(base_.m);
+            EXPECT_EQ(n.block_writes - before, st.writes) << int{st.setting};
+            EXPECT_EQ(n.block[0], st.setting);
+            EXPECT_EQ(n.block[10], st.block10) << int{st.setting};
+            EXPECT_EQ(n.block[11], st.block11) << int{st.setting};
+            EXPECT_EQ(n.logging, st.logging) << int{st.setting};
+        }
+        uint16_t pending = 0;
+        ASSERT_EQ(call(ZT529_NEXT_PENDING, nullptr, &pending), 0);
+        EXPECT_EQ(pending, k_node);
+        // The summary reads the configuration the node now has, and whether its logger runs.
+        zt529_summary_t sum{};
+        ASSERT_EQ(call(ZT529_LOGGER_SUMMARY, &node, &sum), 0);
+        EXPECT_EQ(sum.node, k_node);
+        EXPECT_EQ(sum.running, st.logging) << int{st.setting};
+        EXPECT_EQ(sum.interval, 10);
+        EXPECT_EQ(sum.cfg.setting, 0x5A);
+        EXPECT_EQ(sum.cfg.flag_a, st.cfg.flag_a);
+        EXPECT_EQ(sum.cfg.flag_b, st.cfg.flag_b);
+        EXPECT_EQ(sum.cfg.flag_c, st.cfg.flag_c);
+    }
+    // The full read takes the pending mark away.
+    ASSERT_EQ(call(ZT529_FULL_READ, &node, &full), 0);
+    uint16_t pending = 1;
+    ASSERT_EQ(call(ZT529_NEXT_PENDING, nullptr, &pending), 0);
+    EXPECT_EQ(pending, 0);
+    // Codes 3 and 10 are no requests of this driver.
+    for (uint32_t code : {3u, 10u})
+        EXPECT_EQ(call(code, &node, &full), 87) << code;
+    list_destroy(&lines);
 }
 
 // ---- ZT529: the log searches by time ---------------------------------------------------------
@@ -316,11 +414,12 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
     EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
 
     // The route stands: no SET_NEXT before the next request. The node (mode 0) waits 3000 ms,
-    // and as much again for its relay (mode 0, as its answers say).
+    // and 700 ms for its relay, which SET_NEXT's stay-awake mark keeps in mode 3 (as its
+    // answers say).
     zt516_time_out_t t{};
     EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
     EXPECT_EQ(base_.next_count(0x0030), 1);
-    EXPECT_EQ(base_.last_wait_ms, 6000u);
+    EXPECT_EQ(base_.last_wait_ms, 3700u);
 
     // The relay forgets the route (a restart): the node falls silent until the failures bring
     // its counter to 3 and the route is sent again.
@@ -331,6 +430,46 @@ TEST_F(RadioEmu, ZT529RelayedNodeGetsItsRouteOnceAndAgainAtCounterThree) {
     EXPECT_EQ(call(ZT529_GET_TIME, &node, &t), 0);
     EXPECT_EQ(base_.next_count(0x0030), 2);
     EXPECT_EQ(base_.nodes[0x0030].next, 0x0031);
+}
+
+// Wake modes on the test's clock: a request with the stay-awake mark keeps a relay awake (mode
+// 3) for 30 s, so that its sleeping child (mode 0) is waited for 3000 + 700 ms, and in that time
+// the emulated pair does answer; once the hold has run out the relay sleeps again and the wait
+// is 6000 ms.
+TEST_F(RadioEmu, ZT529WaitsBehindAnAwakeRelayOnlyWhileItsHoldLasts) {
+    base_.wake_times = true;
+    base_.clock_ms = [] { return sys_tick_ms(); };
+    base_.nodes[0x0030].read_all = lr_read_all(27, false); // the relay, in reach
+    base_.nodes[0x0031].read_all = lr_read_all(27, false);
+    base_.nodes[0x0031].parent = 0x0030;
+    start(&zt529_driver, true);
+    zt516_parent_t route{0x0031, 0x0030};
+    ASSERT_EQ(call(ZT529_SET_PARENT, &route, nullptr), 0);
+    ASSERT_EQ(call(ZT529_UPDATE_ROUTES, nullptr, nullptr), 0);
+    uint16_t node = 0x0031;
+    radio_read_all_lr_t r{};
+    // Built while both slept; the route's SET_NEXT (with the mark) wakes the relay.
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(base_.last_wait_ms, 6000u);
+    // The logger setting goes to the relay with the mark too; the child is left asleep.
+    zt529_logger_settings_t in{0x0030, false, 1, {0, false, false, false, true}};
+    ASSERT_EQ(call(ZT529_LOGGER_SETTINGS, &in, nullptr), 0);
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(base_.nodes[0x0030].wake_mode, 3);
+        EXPECT_EQ(base_.nodes[0x0031].wake_mode, 0);
+    }
+    // Past the READ_ALL cache, inside the relay's hold.
+    sys_fake_clock_advance(11000);
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(base_.last_wait_ms, 3700u);
+
+    // 31 s after the marks the relay is asleep again, and waited for as such.
+    sys_fake_clock_advance(20000);
+    ASSERT_EQ(call(ZT529_READ_ALL, &node, &r), 0);
+    EXPECT_EQ(base_.last_wait_ms, 6000u);
+    std::lock_guard<std::mutex> g(base_.m);
+    EXPECT_EQ(base_.nodes[0x0030].wake_mode, 0);
 }
 
 TEST_F(RadioEmu, ZT529AnswersThatComeLateAreLostOrCorruptedAreRetriedWithinBounds) {
