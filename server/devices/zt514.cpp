@@ -23,6 +23,7 @@
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "records/device_records.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 
@@ -118,6 +119,7 @@ struct zt514dev_state {
     std::map<uint16_t, uint16_t> sms_seen;          // serial -> SMS counter taken
     std::vector<zt514_data_t> loggers;              // published (device lock)
     std::vector<zt514_device_sms_t> sms;            // the device's SMS list (device lock)
+    vqxc_zt514_data_t published{};                  // the list the current-data record points to
     uint32_t saved_changes = 0;
     uint32_t timeout_factor = ZT514_DEV_TIMEOUT_FACTOR;
     int32_t clock_sync = 1;
@@ -147,6 +149,12 @@ void zt514dev_progress_put(uint8_t *mb, const zt514dev_progress &in, uint8_t rem
     mb[zt514dev_mb_wrap] = in.wrap;
     mb[zt514dev_mb_removed] = removed;
     std::memcpy(mb + zt514dev_mb_contact, &in.contact, 4);
+}
+
+bool zt514dev_is_server_path(const char *path) {
+    return path != nullptr &&
+           (std::strncmp(path, "udps:", 5) == 0 || std::strncmp(path, "incoming:", 9) == 0 ||
+            std::strncmp(path, "proxy:", 6) == 0);
 }
 
 // ---- the cache data file ----
@@ -246,9 +254,11 @@ int zt514dev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
 
 int zt514dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     auto *p = static_cast<zt514dev_private_t *>(device->private_data);
+    device->data_version = VQXC_ZT514_RECORD_VERSION;
     if (p->state == nullptr) {
         p->state = new (std::nothrow) zt514dev_state();
         if (p->state == nullptr) return vqxs_error_no_memory();
+        list_init(&p->state->published.loggers, true);
     }
     zt514dev_state *st = p->state;
     int factor = cfg_get_int_at(config->tree, config->section, "timeout_factor",
@@ -346,7 +356,11 @@ int zt514dev_samples(vqxs_device_t *device, zt514dev_state *st, const vqxs_devic
     return vqxs_device_call(device, &request);
 }
 
-// The received SMS of the loggers whose SMS counter moved: taken, kept, marked taken.
+// The received SMS of the loggers whose SMS counter moved: taken (which sets the logger's
+// new-SMS flag that clients show until an operator clears it with function 16), kept in the
+// device's list, and each new one written as a text record "<sender>: <text>" at its time into
+// "<site>/<device>/<logger>/SMS" of the data cache, where clients read them. The counter is
+// marked seen once they are flushed, so that a failed write takes them again.
 void zt514dev_take_sms(vqxs_device_t *device, zt514dev_state *st, const vqxs_device_request_t &base) {
     for (const zt514_data_t &d : st->set.loggers) {
         if (d.serial == 0 || st->sms_seen[d.serial] == d.sms_counter) continue;
@@ -357,15 +371,34 @@ void zt514dev_take_sms(vqxs_device_t *device, zt514dev_state *st, const vqxs_dev
         request.param1 = &serial;
         request.param2 = &sms;
         if (vqxs_device_call(device, &request) != 0) continue;
+        std::vector<zt514_device_sms_t> added;
         {
             zt514dev_lock lock(device);
-            zt514_device_sms_merge(&st->sms, d.serial, sms);
+            size_t n = zt514_device_sms_merge(&st->sms, d.serial, sms);
+            // The merge may have dropped the oldest: the new ones are the last n.
+            n = std::min(n, st->sms.size());
+            added.assign(st->sms.end() - long(n), st->sms.end());
         }
-        request = base;
-        request.code = ZT514_REQ_SMS_TAKEN;
-        request.param1 = &serial;
-        request.param2 = nullptr;
-        if (vqxs_device_call(device, &request) == 0) st->sms_seen[d.serial] = d.sms_counter;
+        const std::string table = zt514dev_logger_name(d) + "/SMS";
+        int rc = 0;
+        for (const zt514_device_sms_t &e : added) {
+            std::string text =
+                std::string(e.sms.sender, strnlen(e.sms.sender, sizeof e.sms.sender)) + ": " +
+                std::string(e.sms.text, strnlen(e.sms.text, sizeof e.sms.text));
+            rc = vqxs_device_write_comment(device, table.c_str(), uint32_t(e.sms.time),
+                                           text.c_str(), false);
+            if (rc != 0) break;
+        }
+        if (rc == 0 && !added.empty()) rc = vqxs_device_flush_data(device);
+        if (rc != 0) {
+            vqxs_log(SYS_LOG_WARNING, "ZT514 (%s): SMS of logger %u not stored (%08x)",
+                     device->name, unsigned(d.serial), unsigned(rc));
+            // Out of the list again, so that the next poll takes and writes them anew.
+            zt514dev_lock lock(device);
+            st->sms.resize(st->sms.size() >= added.size() ? st->sms.size() - added.size() : 0);
+            continue;
+        }
+        st->sms_seen[d.serial] = d.sms_counter;
     }
 }
 
@@ -402,12 +435,39 @@ int zt514dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
                                             st->timeout_factor);
         alarm_bits.emplace_back(d.serial, d.removed ? 0u : zt514_device_alarms(&d, missing));
     }
+    // The current-data record: every logger the driver knows, a removed one hidden.
+    vqxc_zt514_data_t record{};
+    list_init(&record.loggers, true);
+    for (const zt514_data_t &d : st->set.loggers) {
+        if (d.serial == 0) continue;
+        auto *item =
+            static_cast<vqxc_zt514_logger_t *>(std::calloc(1, sizeof(vqxc_zt514_logger_t)));
+        if (item == nullptr || list_append(&record.loggers, item) == nullptr) {
+            std::free(item);
+            vqxc_zt514_data_free(&record);
+            return vqxs_error_no_memory();
+        }
+        zt514_device_logger_out(&d, st->progress[d.serial].contact, item);
+    }
+    // A logger came or went, or its inputs or firmware changed: the clients rebuild their
+    // views; any change of a logger: its commands.
+    record.revision = st->set.visible_changes;
+    record.changes = st->set.changes;
+    record.now = now;
+    record.direct = !zt514dev_is_server_path(vqxs_device_path(device));
+
     vqxs_device_set_comm_time(device, 0, false);
     {
         zt514dev_lock lock(device);
         st->loggers = st->set.loggers;
     }
-    int status_rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
+    int status_rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    {
+        // The record's list now is the one the device's current data points to.
+        zt514dev_lock lock(device);
+        vqxc_zt514_data_free(&st->published);
+        st->published = record;
+    }
     for (const auto &[serial, bits] : alarm_bits) {
         uint32_t before = st->alarms[serial];
         if (before != bits) zt514dev_alarm_changes(device, serial, before, bits);
@@ -481,6 +541,13 @@ int zt514dev_event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
 void zt514dev_stop(vqxs_device_t *device) {
     auto *p = static_cast<zt514dev_private_t *>(device->private_data);
     if (p == nullptr || p->state == nullptr) return;
+    {
+        zt514dev_lock lock(device);
+        // The current-data record points into this list: it is emptied with the device.
+        void *record = vqxs::device::from_view(device)->data_record();
+        if (record != nullptr) std::memset(record, 0, vqxs::device::from_view(device)->data_size());
+        vqxc_zt514_data_free(&p->state->published);
+    }
     delete p->state;
     p->state = nullptr;
 }
@@ -591,6 +658,186 @@ void zt514_device_settings_in(const uint8_t *image, zt514_settings_t *out) {
     out->serial = u16(VQXC_ZT514_S_SERIAL);
 }
 
+void zt514_device_settings_out(const zt514_settings_t *in, uint8_t *image) {
+    std::memset(image, 0, VQXC_ZT514_SETTINGS_SIZE);
+    auto u16 = [&](size_t at, uint16_t v) {
+        image[at] = uint8_t(v);
+        image[at + 1] = uint8_t(v >> 8);
+    };
+    auto text = [&](size_t at, size_t n, const char *field, size_t capacity) {
+        size_t len = std::min(strnlen(field, capacity), n - 1);
+        std::memcpy(image + at, field, len);
+    };
+    u16(VQXC_ZT514_S_INTERVAL, in->w16);
+    for (size_t i = 0; i < 16; ++i) image[VQXC_ZT514_S_SWITCHES1 + i] = in->w17[i] != 0;
+    for (size_t i = 0; i < 4; ++i) image[VQXC_ZT514_S_SWITCHES2 + i] = in->w18[i] != 0;
+    for (size_t i = 0; i < 8; ++i) image[VQXC_ZT514_S_SWITCHES2 + 4 + i] = in->logged[i] != 0;
+    image[VQXC_ZT514_S_LOGGING] = in->period;
+    image[VQXC_ZT514_S_LOGGING + 1] = in->w19_high;
+    std::memcpy(image + VQXC_ZT514_S_LOGGING + 2, in->unused, sizeof in->unused);
+    for (size_t i = 0; i < 8; ++i) {
+        u16(VQXC_ZT514_S_LOW + 2 * i, in->threshold_a[i]);
+        u16(VQXC_ZT514_S_HIGH + 2 * i, in->threshold_b[i]);
+    }
+    image[VQXC_ZT514_S_DELAYS] = in->w20_low;
+    image[VQXC_ZT514_S_DELAYS + 1] = in->w20_high;
+    text(VQXC_ZT514_S_NAME, 32, in->name, sizeof in->name);
+    text(VQXC_ZT514_S_ACCOUNT, 6, in->server1, sizeof in->server1);
+    text(VQXC_ZT514_S_PASSWORD, 24, in->server2, sizeof in->server2);
+    text(VQXC_ZT514_S_PIN, 6, in->code, sizeof in->code);
+    for (size_t i = 0; i < 5; ++i)
+        text(VQXC_ZT514_S_TEXTS + 50 * i, 50, in->texts[i], sizeof in->texts[i]);
+    for (size_t i = 0; i < 5; ++i)
+        text(VQXC_ZT514_S_NUMBERS + 16 * i, 16, in->numbers[i], sizeof in->numbers[i]);
+    uint8_t *changes = image + VQXC_ZT514_S_CHANGES;
+    changes[0] = in->name_changed != 0;
+    changes[1] = in->server_changed != 0;
+    changes[2] = in->user_changed != 0;
+    for (size_t i = 0; i < 5; ++i) changes[3 + i] = in->block0_changed[i] != 0;
+    u16(VQXC_ZT514_S_SERIAL, uint16_t(in->serial));
+}
+
+void zt514_device_logger_out(const zt514_data_t *logger, uint32_t last_contact,
+                             vqxc_zt514_logger_t *out) {
+    zt514_data_t d = *logger;
+    zt514_hide_secrets(&d); // the driver's copies already carry the placeholder
+    const zt514_status_t &s = d.status;
+    std::memset(out, 0, sizeof *out);
+    auto copy_text = [](char *to, size_t to_size, const char *from, size_t from_size) {
+        size_t n = std::min(strnlen(from, from_size), to_size - 1);
+        std::memcpy(to, from, n);
+        to[n] = '\0';
+    };
+    out->serial = d.serial;
+    out->fw_major = d.firmware.major;
+    out->fw_minor = d.firmware.minor;
+    out->fw_build = d.firmware.patch;
+    out->fw_beta = d.firmware.build;
+    out->fw_year = d.firmware.year;
+    out->fw_month = d.firmware.month;
+    out->fw_day = d.firmware.day;
+    out->fw_spare = d.feature_level;
+    out->fw_valid = d.version_valid != 0;
+    std::memcpy(out->kinds, s.kinds, 8);
+    out->values_per_set = s.logged_count;
+    for (unsigned i = 0; i < 8; ++i) {
+        out->alarm_lo[i] = s.alarm_a[i] != 0;
+        out->alarm_hi[i] = s.alarm_b[i] != 0;
+        out->latch_lo[i] = s.latched_a[i] != 0;
+        out->latch_hi[i] = s.latched_b[i] != 0;
+    }
+    // Status word 4 as the driver keeps it: bits 0 and 1; bit 2 in place 2 (firmware 1.0.1 or
+    // older) or 3; bit 3 (the GSM module on, which also slows the answers); inverted bit 4 in
+    // place 5 or 6; inverted bit 5; bits 6, 7 and 8; the three-bit battery state; bits 12-15.
+    out->status[0] = s.w4[0];
+    out->status[1] = s.w4[1];
+    out->status[2] = s.w4[2] | s.w4[3];
+    out->status[3] = s.w4[ZT514_W4_SLOW];
+    out->status[4] = s.w4[5] | s.w4[6];
+    out->status[5] = s.w4[7];
+    out->status[6] = s.w4[8];
+    out->status[7] = s.w4[ZT514_W4_LATCHED];
+    out->status[8] = s.w4[10];
+    out->battery_state = s.w4[ZT514_W4_GSM_STATE];
+    out->activity[0] = s.w4[ZT514_W4_NO_DOWNLOAD];
+    out->activity[1] = s.w4[13];
+    out->activity[2] = s.w4[ZT514_W4_NOTHING];
+    out->activity[3] = s.w4[ZT514_W4_WRAPPED];
+    // Word 5: bits 0-7 the inputs' measurement errors, 8-11 the wake-up causes, bit 12 in
+    // place 12 (firmware 1.0.1 or older) or 13, bit 13, bits 14 and 15.
+    for (unsigned i = 0; i < 8; ++i) out->err_meas[i] = s.w5[i];
+    for (unsigned i = 0; i < 4; ++i) out->wake[i] = s.w5[8 + i];
+    out->wake[4] = s.w5[12] | s.w5[ZT514_W5_MODEM_READY];
+    out->wake[5] = s.w5[ZT514_W5_SMS_PRESENT];
+    out->wake[6] = s.w5[15];
+    out->wake[7] = s.w5[16];
+    std::memcpy(out->errors, s.w6, sizeof out->errors);
+    for (unsigned i = 0; i < 8; ++i) out->values[i] = int16_t(s.values[i]);
+    out->battery_main = s.w15_low;
+    out->battery_internal = s.w15_high;
+    out->interval = s.w16;
+    for (unsigned i = 0; i < 16; ++i) out->switches1[i] = s.w17[i] != 0;
+    for (unsigned i = 0; i < 12; ++i) out->switches2[i] = s.w18[i] != 0;
+    out->logging[0] = s.period;
+    out->logging[1] = s.w19_high;
+    for (unsigned i = 0; i < 8; ++i) {
+        out->low[i] = int16_t(s.threshold_a[i]);
+        out->high[i] = int16_t(s.threshold_b[i]);
+    }
+    out->alarm_delay = s.w20_low;
+    out->power_alarm_delay = s.w20_high;
+    out->last_rec_time = s.partial_time > 0 ? uint32_t(s.partial_time) : 0;
+    out->page_address = s.current_page;
+    out->page_record = s.partial_count;
+    out->gsm_time = s.times[0];
+    out->gprs_time = s.times[1];
+    out->server_time = s.times[2];
+    out->module_time = s.times[3];
+    out->failed_gsm = s.counters[0];
+    out->failed_gprs = s.counters[1];
+    out->failed_server = s.counters[2];
+    out->failed_sms = s.counters[3];
+    out->link_level = s.gsm_signal;
+    out->config_version = s.config_counter;
+    out->derived = s.derived_valid != 0;
+    out->valid = s.valid != 0;
+    // The pending settings copy and the orders waiting for the next contact.
+    zt514_device_settings_out(&d.settings, out->pending);
+    uint8_t *orders = out->pending + VQXC_ZT514_SETTINGS_SIZE;
+    orders[VQXC_ZT514_P_SETTINGS] = d.write_settings != 0;
+    orders[VQXC_ZT514_P_CLEAR_MEMORY] = d.clear_memory != 0;
+    orders[VQXC_ZT514_P_CLEAR_ALARMS] = d.clear_alarms != 0;
+    orders[VQXC_ZT514_P_CLEAR_ERRORS] = d.clear_errors != 0;
+    orders[VQXC_ZT514_P_CLEAR_COUNTERS] = d.clear_counters != 0;
+    orders[VQXC_ZT514_P_SMS_TEST] = d.sms_test != 0;
+    orders[VQXC_ZT514_P_OPERATOR] = d.operator_order != 0;
+    orders[VQXC_ZT514_P_DELETE_SMS] = d.delete_sms != 0;
+    out->commands_sent = d.query_count;
+    out->comm_errors = d.retry_count;
+    out->hidden = d.removed != 0;
+    out->state = d.last_service != 0 ? 2 : 0;
+    // Memory use: the pages written in the ring of recording pages (all of it once wrapped).
+    if (!s.valid) {
+        out->fill_unknown = 1;
+    } else if (s.w4[ZT514_W4_WRAPPED]) {
+        out->mem_fill = 1000;
+    } else if (s.current_page >= ZT514_RING_FIRST) {
+        out->mem_fill = uint16_t((s.current_page - ZT514_RING_FIRST) * 1000u / ZT514_RING_PAGES);
+    }
+    out->derived_values = s.derived_valid != 0;
+    copy_text(out->name, sizeof out->name, d.name, sizeof d.name);
+    out->rename = d.name_valid != 0;
+    copy_text(out->current_name, sizeof out->current_name, d.name, sizeof d.name);
+    out->gsm = d.user.valid != 0;
+    copy_text(out->pin, sizeof out->pin, d.user.code, sizeof d.user.code);
+    for (unsigned i = 0; i < 5; ++i) {
+        copy_text(out->texts[i], sizeof out->texts[i], d.user.texts[i], sizeof d.user.texts[i]);
+        copy_text(out->numbers[i], sizeof out->numbers[i], d.user.numbers[i],
+                  sizeof d.user.numbers[i]);
+    }
+    copy_text(out->phone, sizeof out->phone, d.modem_text, sizeof d.modem_text);
+    out->phone_valid = d.modem_text_valid != 0;
+    vqx::put_le32(out->sms_test, uint32_t(d.sms_test_time));
+    for (unsigned i = 0; i < 4; ++i) out->sms_test[4 + i] = d.sms_test_results[i] != 0;
+    out->sms_test[8] = d.sms_test_valid != 0;
+    vqx::put_le32(out->operator_, uint32_t(d.operator_time));
+    copy_text(reinterpret_cast<char *>(out->operator_ + 4), 32, d.operator_sent,
+              sizeof d.operator_sent);
+    copy_text(reinterpret_cast<char *>(out->operator_ + 36), 128, d.operator_answer,
+              sizeof d.operator_answer);
+    vqx::put_le32(out->operator_ + 164, d.operator_answer_valid != 0);
+    out->proxy_present = d.server_valid != 0;
+    copy_text(out->proxy_account, sizeof out->proxy_account, d.server1, sizeof d.server1);
+    copy_text(out->proxy_password, sizeof out->proxy_password, d.server2, sizeof d.server2);
+    out->last_contact = last_contact;
+    out->interval2 = s.w16;
+    out->last_error = d.error_stage;
+    out->new_sms = d.new_sms != 0;
+    out->reading_done = d.progress_done;
+    out->reading_total = d.progress_total;
+    out->reading = d.busy != 0;
+}
+
 std::string zt514_device_series(const uint8_t kinds[ZT514_CHANNELS], unsigned channel) {
     if (channel >= ZT514_CHANNELS) return "";
     const uint8_t kind = kinds[channel];
@@ -655,11 +902,11 @@ int zt514_device_query(vqxs_device_t *device, int32_t code, void *arg) {
     }
     case VQXS_QUERY_DESCRIPTOR: {
         auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        const vqxc_device_model_t *row = vqxc_device_model_find("ZT514");
         info->driver = &dev_zt514_driver;
         info->private_size = sizeof(zt514dev_private_t);
-        // The current-data record for clients is not built yet: no record, no serializer.
-        info->data_size = 0;
-        info->data_serializer = nullptr;
+        info->data_size = row != nullptr ? row->size : 0;
+        info->data_serializer = row != nullptr ? row->codec : nullptr;
         info->var_count = ZT514_DEV_VARS;
         return 0;
     }

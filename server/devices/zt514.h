@@ -8,9 +8,12 @@
 // "<site>/<device>/<logger>/<input>" (the input's series by its kind: T, T1..T4, RH, P, R, UV,
 // RAIN, SPEED, DIR) and flushes it, saves the loggers into the class's cache data file
 // "zt514_<device id>.dat" (through a temporary file) and only then acknowledges the samples
-// (request 6). The received SMS are taken (request 15) into the device's SMS list and marked
-// taken (request 16). At configuration the saved loggers are handed back to the driver
-// (request 7), so that a restart neither forgets the loggers nor takes their samples again.
+// (request 6). The received SMS are taken (request 15) into the device's SMS list and written
+// as text records into "<site>/<device>/<logger>/SMS"; the logger's new-SMS flag stays set for
+// the clients until an operator clears it (function 16). The loggers are published in the
+// device's current-data record (records/zt514_record.h). At configuration the saved loggers
+// are handed back to the driver (request 7), so that a restart neither forgets the loggers nor
+// takes their samples again.
 //
 // Per logger: a variable per configured input, and the alarms 1 logger missing (no contact
 // for its wake-up interval times the device key "timeout_factor", default 3), i + 2 / i + 10
@@ -52,6 +55,16 @@ bool zt514_device_missing(uint32_t now, uint32_t last_contact, uint16_t interval
 // The client's 540-byte settings image (function 2, records/zt514_record.h) as the driver's
 // settings record (request 2), texts cut to the driver's fields and terminated.
 void zt514_device_settings_in(const uint8_t *image, zt514_settings_t *out);
+
+// The client's record of one logger (records/zt514_record.h) filled field by field from the
+// driver's record: the secrets as the driver's placeholder (hidden here once more), the time of
+// the last contact in Unix seconds, and `hidden` for a removed logger.
+struct vqxc_zt514_logger_t;
+void zt514_device_logger_out(const zt514_data_t *logger, uint32_t last_contact,
+                             vqxc_zt514_logger_t *out);
+// The driver's settings record as the client's 540-byte image (the inverse of
+// zt514_device_settings_in).
+void zt514_device_settings_out(const zt514_settings_t *in, uint8_t *image);
 
 // One SMS of the device's list: the logger and the message.
 typedef struct zt514_device_sms_t {

@@ -8,6 +8,7 @@
 #include "records/modbus_universal_record.h"
 #include "records/receiver_record.h"
 #include "records/zt512_record.h"
+#include "records/zt514_record.h"
 #include "records/zt620a_record.h"
 #include "records/zt620c_record.h"
 #include "records/zt620d_record.h"
@@ -57,6 +58,8 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The Wi-Fi loggers: a header and the list of the device's loggers.
     {"ZT512", 90, sizeof(vqxc_zt512_data_t), vqxc_zt512_data_serialize, VQXC_ZT512_RECORD_VERSION},
     {"ZT527", 97, sizeof(vqxc_zt512_data_t), vqxc_zt527_data_serialize, VQXC_ZT527_RECORD_VERSION},
+    // The GSM logger: a header and the list of the device's loggers.
+    {"ZT514", 93, sizeof(vqxc_zt514_data_t), vqxc_zt514_data_serialize, VQXC_ZT514_RECORD_VERSION},
     // The ZT620 climate controllers (the ZT620B's record is never filled).
     {"ZT620A", 50, sizeof(zt620a_data_t), vqxs_zt620a_data_serialize, VQXS_ZT620A_RECORD_VERSION},
     {"ZT620B", 51, VQXS_ZT620B_DATA_SIZE, nullptr, 0},

@@ -1,6 +1,7 @@
 // The GSM logger device's records as the engine decodes them from clients: the settings of
-// function 2 and the operator-code request of function 19. Input: byte 0 picks the record (even:
-// settings, odd: operator code), the rest is the record. A record that decodes is encoded again
+// function 2 and the operator-code request of function 19; and the current-data record as a
+// client decodes it from the engine. Input: byte 0 picks the record (0x80 and above: current
+// data; else even: settings, odd: operator code), the rest is the record. A record that decodes is encoded again
 // and decoded once more: the two encodings must be equal, the size pass must agree with them,
 // and the texts stay terminated within their fields.
 #include <cstdint>
@@ -32,10 +33,45 @@ struct zt514fz_holder {
     vqxc_zt514_ussd_t ussd{};
 };
 
+// The current data: decoded into a held list, the texts terminated, encoded again and decoded
+// into a fresh record to the same bytes; the lists freed.
+void zt514fz_current_data(const uint8_t *data, size_t size) {
+    vqxc_zt514_data_t first{};
+    list_init(&first.loggers, true);
+    pbuf_t in;
+    pbuf_init(&in);
+    FUZZ_CHECK(pbuf_assign(&in, data, uint32_t(size)) == 0);
+    int rc = vqxc_zt514_data_serialize(&in, PBUF_MODE_DECODE, &first, 1, nullptr);
+    pbuf_free(&in);
+    if (rc == 0) {
+        list_node_t *node = list_first(&first.loggers);
+        while (node != nullptr) {
+            auto *l = static_cast<vqxc_zt514_logger_t *>(list_next(&first.loggers, &node));
+            FUZZ_CHECK(std::memchr(l->name, 0, sizeof l->name) != nullptr);
+            FUZZ_CHECK(l->pin[sizeof l->pin - 1] == 0);
+            FUZZ_CHECK(l->proxy_password[sizeof l->proxy_password - 1] == 0);
+        }
+        std::vector<uint8_t> once = zt514fz_encode(vqxc_zt514_data_serialize, &first);
+        vqxc_zt514_data_t second{};
+        list_init(&second.loggers, true);
+        pbuf_init(&in);
+        FUZZ_CHECK(pbuf_assign(&in, once.data(), uint32_t(once.size())) == 0);
+        FUZZ_CHECK(vqxc_zt514_data_serialize(&in, PBUF_MODE_DECODE, &second, 1, nullptr) == 0);
+        pbuf_free(&in);
+        FUZZ_CHECK(zt514fz_encode(vqxc_zt514_data_serialize, &second) == once);
+        vqxc_zt514_data_free(&second);
+    }
+    vqxc_zt514_data_free(&first);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 4096) return 0;
+    if (data[0] >= 0x80) {
+        zt514fz_current_data(data + 1, size - 1);
+        return 0;
+    }
     const bool settings = (data[0] & 1) == 0;
     zt514fz_codec codec = settings ? vqxc_zt514_settings_serialize : vqxc_zt514_ussd_serialize;
     zt514fz_holder first;

@@ -253,6 +253,39 @@ def walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, buil
     expect_in(out, said, "vqxtc after the loggers reported")
 
 
+def walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build):
+    """The logger emulator's GSM logger reports to the demo's ZT514 device (at the port the run
+    command chose in place of the README's 19602); its input is then in the variables table."""
+    with open(cfg_path) as f:
+        # The configuration's sections begin with "/"; the ZT514 device's holds its path.
+        sections = re.split(r"^/", f.read(), flags=re.M)
+    m = None
+    for section in sections:
+        if re.search(r"^type\s+\"?ZT514\"?\s*$", section, re.M):
+            m = re.search(r"udps:127\.0\.0\.1/(\d+)", section)
+    if not m:
+        fail("scripts/run --prepare-only wrote no udps: path of the ZT514 device")
+    script = blocks.get("gsm-logger")
+    if script is None:
+        fail("README: no code block is marked for the walk's step 'gsm-logger'")
+    if "127.0.0.1:19602 " not in script:
+        fail("README block 'gsm-logger' no longer reports to 127.0.0.1:19602")
+    script = script.replace("127.0.0.1:19602 ", f"127.0.0.1:{m.group(1)} ")
+    emulator = "tests/peers/zt_logger/zt_logger.py"
+    script = script.replace(emulator, os.path.join(source, emulator))
+    out = run_block("gsm-logger", script, scratch, env, port, build)
+    expect_in(out, "close 41", "the logger emulator")
+    said = "Gsm/Logger 41/T = 21.5 °C"
+    readme_says(readme, f"`{said}`")
+    deadline = time.monotonic() + DEVICE_TIMEOUT
+    while True:
+        out = run_block("login", blocks["login"], scratch, env, port, build)
+        if said in out or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    expect_in(out, said, "vqxtc after the GSM logger reported")
+
+
 # ---- Modbus/TCP ----------------------------------------------------------------------------
 
 def modbus_request(sock, transaction, function, data):
@@ -452,6 +485,7 @@ def walk(source, build, scratch):
             readme_says(readme, f"`{said}`")
             expect_in(out, said, "the web server")
         walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
+        walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
     finally:
         code = server.stop()
     print(f"--- server\n{server.text()}", flush=True)

@@ -24,12 +24,14 @@
 #include "core/site.h"
 #include "core/status.h"
 #include "db/fdb/fdb.h"
+#include "db/vqxdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
 #include "isql.h"
 #include "peers.h"
 #include "records/device_records.h"
+#include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
@@ -103,13 +105,27 @@ class Zt514Engine : public ::testing::Test {
             srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
         return m != nullptr ? m->find_device(5) : nullptr;
     }
-    // Runs the emulator's loggers 41 and 42 once, with the same memory every time.
-    std::string run_loggers() {
-        vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--model", "514",
-                                          "--udp", "127.0.0.1:" + std::to_string(port_),
-                                          "--logger", "41", "--logger", "42", "--pages", "2",
-                                          "--start", "1790000000"},
-                                         true);
+    // Runs the emulator's loggers 41 and 42 once, with the same memory every time (and the
+    // SMS given in their modems).
+    std::string run_loggers(const std::vector<std::string> &sms = {}) {
+        std::vector<std::string> args = {vqx_test::peer_program("zt_logger"),
+                                         "--model",
+                                         "514",
+                                         "--udp",
+                                         "127.0.0.1:" + std::to_string(port_),
+                                         "--logger",
+                                         "41",
+                                         "--logger",
+                                         "42",
+                                         "--pages",
+                                         "2",
+                                         "--start",
+                                         "1790000000"};
+        for (const std::string &m : sms) {
+            args.push_back("--sms");
+            args.push_back(m);
+        }
+        vqx_test::child_process emulator(args, true);
         EXPECT_TRUE(emulator.ok());
         EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
         return emulator.output();
@@ -127,6 +143,40 @@ class Zt514Engine : public ::testing::Test {
         vqx_test::packet rep;
         EXPECT_EQ(client_->request(8, (code << 16) | 5u, data, &rep), 0);
         return vqxs_packet_code(rep.header.parameter);
+    }
+    // The device's current-data record from the site data (command 9), decoded with the shared
+    // codec of its model; the raw answer in *raw.
+    bool site_record(vqxc_zt514_data_t *out, std::string *raw) {
+        pbuf_t req;
+        pbuf_init(&req);
+        for (int i = 0; i < 4; ++i)
+            pbuf_put_u32(&req, 0);
+        pbuf_put_u16(&req, 5);
+        pbuf_put_u32(&req, 0);
+        std::string request(reinterpret_cast<char *>(req.data), req.length);
+        pbuf_free(&req);
+        vqx_test::packet rep;
+        if (client_->request(9, 0, request, &rep) != 0 ||
+            vqxs_packet_code(rep.header.parameter) != 0)
+            return false;
+        *raw = rep.data;
+        const vqxc_device_model_t *row = vqxc_device_model_find("ZT514");
+        if (row == nullptr || row->codec == nullptr) return false;
+        // The device's entry closes the answer: number 5, version 1, status, flags, the total
+        // length, then the record of that length.
+        const std::string &reply = rep.data;
+        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
+            uint32_t head[5];
+            std::memcpy(head, reply.data() + at, sizeof head);
+            if (head[0] != 5 || head[1] != 1 || at + 16 + head[4] != reply.size()) continue;
+            pbuf_t pb;
+            pbuf_init(&pb);
+            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
+            int rc = row->codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
+            pbuf_free(&pb);
+            return rc == 0;
+        }
+        return false;
     }
     // The loggers the class's cache file holds, with the time of the newest sample taken.
     std::vector<std::pair<uint16_t, int32_t>> saved_loggers() {
@@ -146,12 +196,14 @@ class Zt514Engine : public ::testing::Test {
         }
         return found;
     }
-    // Rows of a series in the main database (-1: no such table).
-    int rows_of(const std::string &series) {
+    // Rows of a series (or of a table of another type) in the main database (-1: no such
+    // table).
+    int rows_of(const std::string &series, int type = 2) {
         const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
         std::string out = vqx_test::isql(
             file,
-            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
+            "SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
+                " AND name = '" + series + "';",
             home_.root().string(), vqxdb_fdb_default_password());
         auto ids = zt514eng_matches(out, "ID=([0-9]+)\\|");
         if (ids.size() != 1) return -1;
@@ -218,6 +270,81 @@ TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     stop();
     EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/T"), 92);
     EXPECT_EQ(rows_of("Lab/Gsm/Logger 42/RH"), 92);
+}
+
+TEST_F(Zt514Engine, CurrentDataShowsTheLoggersWithoutTheirSecrets) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers();
+    vqxc_zt514_data_t data{};
+    list_init(&data.loggers, true);
+    std::string raw;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return site_record(&data, &raw) && list_count(&data.loggers) == 2;
+    }));
+    EXPECT_EQ(data.direct, 0);
+    EXPECT_NE(data.revision, 0u);
+    std::vector<uint16_t> serials;
+    list_node_t *node = list_first(&data.loggers);
+    while (node != nullptr) {
+        auto *l = static_cast<vqxc_zt514_logger_t *>(list_next(&data.loggers, &node));
+        serials.push_back(l->serial);
+        EXPECT_EQ(l->kinds[0], 1) << l->serial; // input 1 temperature, input 2 humidity
+        EXPECT_EQ(l->kinds[1], 3) << l->serial;
+        EXPECT_EQ(l->alarm_hi[0], 1) << l->serial;
+        EXPECT_EQ(l->values[0], 215) << l->serial;
+        EXPECT_EQ(l->interval, 600) << l->serial;
+        EXPECT_EQ(l->link_level, 73) << l->serial;
+        EXPECT_EQ(l->failed_gsm, 2) << l->serial;
+        EXPECT_EQ(l->valid, 1) << l->serial;
+        EXPECT_EQ(l->hidden, 0) << l->serial;
+        EXPECT_NE(l->last_contact, 0u) << l->serial;
+        // The logger's APN is shown; its PIN and APN password only as the placeholder.
+        EXPECT_STREQ(l->texts[0], "internet") << l->serial;
+        EXPECT_STREQ(l->pin, ZT514_SECRET_PLACEHOLDER) << l->serial;
+        EXPECT_STREQ(l->texts[2], ZT514_SECRET_PLACEHOLDER) << l->serial;
+        EXPECT_STREQ(l->proxy_password, ZT514_SECRET_PLACEHOLDER) << l->serial;
+        // No settings wait for the logger.
+        EXPECT_EQ(l->pending[VQXC_ZT514_SETTINGS_SIZE + VQXC_ZT514_P_SETTINGS], 0) << l->serial;
+    }
+    EXPECT_EQ(serials, (std::vector<uint16_t>{41, 42}));
+    // The logger's own PIN and APN password appear nowhere in the answer.
+    EXPECT_EQ(raw.find("1234"), std::string::npos);
+    EXPECT_EQ(raw.find("apnpw"), std::string::npos);
+    vqxc_zt514_data_free(&data);
+}
+
+TEST_F(Zt514Engine, ReceivedSmsAreStoredOnceAndFlaggedUntilAnOperatorClearsThem) {
+    ASSERT_NE(device(), nullptr);
+    run_loggers({"+48600100200:Alarm T1"});
+    // The logger's new-SMS flag reaches the clients' record and stays set.
+    auto new_sms = [&](uint16_t serial) {
+        vqxc_zt514_data_t data{};
+        list_init(&data.loggers, true);
+        std::string raw;
+        int flag = -1;
+        if (site_record(&data, &raw)) {
+            list_node_t *node = list_first(&data.loggers);
+            while (node != nullptr) {
+                auto *l = static_cast<vqxc_zt514_logger_t *>(list_next(&data.loggers, &node));
+                if (l->serial == serial) flag = l->new_sms;
+            }
+        }
+        vqxc_zt514_data_free(&data);
+        return flag;
+    };
+    ASSERT_TRUE(vqx_test::wait_until([&] { return new_sms(41) == 1 && new_sms(42) == 1; }));
+    // Function 16 clears it for the logger named.
+    uint16_t serial = 41;
+    EXPECT_EQ(function(ZT514_REQ_SMS_TAKEN, vqxc_zt512_logger_request_serialize, &serial), 0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return new_sms(41) == 0; }));
+    EXPECT_EQ(new_sms(42), 1);
+    // The same message read again at the next contact is not stored twice.
+    run_loggers({"+48600100200:Alarm T1"});
+    uint32_t polls = device()->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= polls + 3; }));
+    stop();
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/SMS", VQXDB_TYPE_TEXT), 1);
+    EXPECT_EQ(rows_of("Lab/Gsm/Logger 42/SMS", VQXDB_TYPE_TEXT), 1);
 }
 
 TEST_F(Zt514Engine, FunctionsReachTheLoggersOrdersAndRefuseWhatIsNoOperatorCode) {

@@ -160,3 +160,92 @@ TEST(Zt514Class, ClientSettingsBecomeTheDriversRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// The client's record of a logger: what the driver has, the secrets never (even when a copy
+// still held them), the pending orders in their places, and the word flags by firmware.
+TEST(Zt514Class, ClientRecordCarriesTheLoggerAndNeverItsSecrets) {
+    zt514_data_t d{};
+    d.serial = 41;
+    d.firmware = {1, 0, 6, 0, 2026, 5, 4};
+    d.version_valid = 1;
+    d.status.kinds[0] = 1;
+    d.status.w16 = 600;
+    d.status.valid = 1;
+    d.status.current_page = 129;
+    std::strcpy(d.name, "Stacja");
+    d.name_valid = 1;
+    d.user.valid = 1;
+    std::strcpy(d.user.code, "1234");
+    std::strcpy(d.user.texts[0], "internet");
+    std::strcpy(d.user.texts[2], "apnpw");
+    std::strcpy(d.server1, "55555");
+    std::strcpy(d.server2, "relaypw");
+    std::strcpy(d.settings.code, "4321");
+    std::strcpy(d.settings.texts[2], "newpw");
+    std::strcpy(d.settings.server2, "newrelay");
+    d.settings.serial = 41;
+    d.settings.w16 = 900;
+    d.write_settings = 1;
+    d.operator_order = 1;
+    d.delete_sms = 1;
+    d.removed = 1;
+    vqxc_zt514_logger_t l;
+    zt514_device_logger_out(&d, 1790000000u, &l);
+    EXPECT_EQ(l.serial, 41);
+    EXPECT_EQ(l.fw_build, 6);
+    EXPECT_EQ(l.fw_year, 2026);
+    EXPECT_EQ(l.interval, 600);
+    EXPECT_EQ(l.mem_fill, 500); // page 129 of the ring 2..255
+    EXPECT_STREQ(l.name, "Stacja");
+    EXPECT_STREQ(l.texts[0], "internet");
+    EXPECT_STREQ(l.proxy_account, "55555");
+    EXPECT_EQ(l.hidden, 1);
+    EXPECT_EQ(l.last_contact, 1790000000u);
+    for (const char *shown : {l.pin, l.texts[2], l.proxy_password})
+        EXPECT_STREQ(shown, ZT514_SECRET_PLACEHOLDER);
+    const auto *image = l.pending;
+    EXPECT_STREQ(reinterpret_cast<const char *>(image + VQXC_ZT514_S_PIN),
+                 ZT514_SECRET_PLACEHOLDER);
+    EXPECT_STREQ(reinterpret_cast<const char *>(image + VQXC_ZT514_S_TEXTS + 100),
+                 ZT514_SECRET_PLACEHOLDER);
+    EXPECT_STREQ(reinterpret_cast<const char *>(image + VQXC_ZT514_S_PASSWORD),
+                 ZT514_SECRET_PLACEHOLDER);
+    EXPECT_EQ(image[VQXC_ZT514_S_SERIAL], 41);
+    const auto *orders = l.pending + VQXC_ZT514_SETTINGS_SIZE;
+    EXPECT_EQ(orders[VQXC_ZT514_P_SETTINGS], 1);
+    EXPECT_EQ(orders[VQXC_ZT514_P_OPERATOR], 1);
+    EXPECT_EQ(orders[VQXC_ZT514_P_DELETE_SMS], 1);
+    EXPECT_EQ(orders[VQXC_ZT514_P_CLEAR_MEMORY], 0);
+    // The pending image goes back to the driver's record unchanged (the placeholders the
+    // driver then keeps the logger's values for).
+    zt514_settings_t back;
+    zt514_device_settings_in(image, &back);
+    EXPECT_EQ(back.w16, 900);
+    EXPECT_EQ(back.serial, 41u);
+    EXPECT_STREQ(back.code, ZT514_SECRET_PLACEHOLDER);
+    // No byte of a secret anywhere in the record.
+    const std::string bytes(reinterpret_cast<const char *>(&l), sizeof l);
+    for (const char *secret : {"1234", "apnpw", "relaypw", "4321", "newpw", "newrelay"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+
+    // Word 4 bit 2 and word 5 bit 12 are kept in two places by firmware; the client has one.
+    struct flag_case {
+        ztdp_version_t fw;
+    };
+    for (const flag_case &c : {flag_case{{1, 0, 1, 0, 2013, 1, 1}},
+                               flag_case{{1, 0, 6, 0, 2026, 5, 4}}}) {
+        zt514_data_t f{};
+        f.firmware = c.fw;
+        const uint16_t words[5] = {0, 0, 0x0004, 0x1000, 0};
+        zt514_status_flags(words, &c.fw, &f.status);
+        zt514_device_logger_out(&f, 0, &l);
+        EXPECT_EQ(l.status[2], 1) << int(c.fw.patch);
+        EXPECT_EQ(l.wake[4], 1) << int(c.fw.patch);
+        EXPECT_EQ(l.status[4], 1) << int(c.fw.patch); // inverted bit 4
+        EXPECT_EQ(l.status[3], 0) << int(c.fw.patch);
+    }
+}
+
+} // namespace
