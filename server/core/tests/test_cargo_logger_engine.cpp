@@ -4,7 +4,8 @@
 // terminal's shipment is an info pack with its keys in the device's table and its reports are
 // in the inputs' series; the terminals are in the class's cache file with where their downloads
 // stood, and a terminal that asks gets the comments of its comment table and the device's
-// settings.
+// settings; after a restart the terminals come back from the cache file and nothing is read
+// twice.
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -294,6 +295,17 @@ TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsA
     for (const char *entry : {"<device_id=31>", "<device_id=32>", "<cargo_name=Fish>",
                               "<dev_sn=31>", "<input_type=1,2>", "<interval=60>"})
         EXPECT_NE(keys.find(entry), std::string::npos) << entry << "\n" << keys;
+
+    // After a restart the terminals are listed from the cache file before they report, and a
+    // terminal whose logs did not change since its last download is not read again.
+    start();
+    ASSERT_TRUE(vqx_test::wait_until([&] { return site_units().size() == 2; }));
+    output = run_terminals({"--logger", "31"});
+    EXPECT_NE(output.find("close 31"), std::string::npos) << output;
+    EXPECT_EQ(output.find("rx 31 129"), std::string::npos) << output; // no metadata asked
+    stop();
+    EXPECT_EQ(rows_of(2, "Lab/Cargo/31/T"), 5);
+    EXPECT_EQ(rows_of(23, "Lab/Cargo"), 2);
 }
 
 } // namespace
