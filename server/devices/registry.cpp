@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/cargo_logger.h"
 #include "devices/k480.h"
 #include "devices/modbus_universal.h"
 #include "devices/zt512.h"
@@ -95,7 +96,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"MML16R", nullptr},
     {"DEPOT-LOGGER", nullptr},
     {"VOYAGE-LOGGER-B", nullptr},
-    {"CARGO-LOGGER", nullptr},
+    {"CARGO-LOGGER", cargo_logger_device_query},
     {"CAMERA", nullptr},
     {"HERACELL240", nullptr},
     {"WSH", nullptr},

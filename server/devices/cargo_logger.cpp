@@ -1,0 +1,712 @@
+// The shipment terminal device class.
+#include "devices/cargo_logger.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/cache_file.h"
+#include "core/config.h"
+#include "core/vqxs.h"
+#include "db/record.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "records/device_records.h"
+#include "records/receiver_record.h"
+
+namespace {
+
+constexpr uint32_t cargodev_poll_ms = 1000;
+constexpr uint16_t cargodev_cache_version = 1;
+// The class's part of a terminal's model block after the driver's download position (bytes
+// 0-28): the Unix time of the last contact.
+constexpr size_t cargodev_mb_contact = 32;
+// Size of a text record (type 17): time, then the text with its zero in 255 bytes.
+constexpr size_t cargodev_text_size = 259;
+
+class cargodev_lock {
+  public:
+    explicit cargodev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~cargodev_lock() { vqxs_device_unlock(device_); }
+    cargodev_lock(const cargodev_lock &) = delete;
+    cargodev_lock &operator=(const cargodev_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+// Series of an input kind: the info text (unit, decimals) of tenths.
+const char *cargodev_series_info(uint8_t kind) {
+    switch (kind) {
+    case 1: return "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7";
+    case 2: return "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7";
+    default: return nullptr;
+    }
+}
+
+struct cargodev_state {
+    cargo_logger_data_list_t list;          // the driver's terminals, kept across polls
+    std::map<uint32_t, int32_t> seen;       // serial -> last service (driver's monotonic s)
+    std::map<uint32_t, uint32_t> contact;   // serial -> Unix time of the last contact
+    std::map<uint32_t, uint32_t> alarms;    // serial -> alarm bits of its newest reports
+    std::map<uint32_t, uint32_t> raised;    // serial -> alarm bits raised as events
+    vqxc_receiver_data_t published{};       // the list the current-data record points to
+    uint32_t pack_revision = 0;
+    uint32_t saved_changes = 0xFFFFFFFFu;
+    cargo_logger_settings_t settings{};     // the answer to a settings request (device lock)
+    std::string db_name;                    // "<site>/<device>" (device lock)
+    std::string networks;
+    cargo_logger_open_param_t param{};
+};
+
+struct cargodev_private_t {
+    cargodev_state *state;
+    vqxs_device_t *device; // for the driver's callbacks
+};
+
+struct cargodev_records {
+    vqxc_cargo_terminal_t terminal{};
+    vqxc_cargo_image_t image;
+};
+
+cargodev_state *cargodev_get(vqxs_device_t *device) {
+    auto *p = static_cast<cargodev_private_t *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+std::string cargodev_data_path(vqxs_device_t *device, const std::string &name) {
+    const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
+    std::string dir = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";
+    vqxs_config_unlock_paths(device->config);
+    return dir + "/" + name;
+}
+
+std::string cargodev_cache_name(const vqxs_device_t *device) {
+    return "cargo_logger_" + std::to_string(device->id) + ".dat";
+}
+
+// The terminals saved whole (their model blocks hold where the downloads stood and the last
+// contact) behind the file's version; written through a temporary file, so the file on disk is
+// always the old or the new one.
+int cargodev_cache_save(vqxs_device_t *device, cargodev_state *st) {
+    if (device->config == nullptr) return 0;
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&bytes, &size);
+    if (memory == nullptr) return vqxs_error_no_memory();
+    bool ok = vqxs_cache_file_write_version(memory, cargodev_cache_version);
+    for (const cargo_logger_data_t &d : st->list.loggers) {
+        if (!ok) break;
+        cargo_logger_data_t saved = d;
+        uint32_t contact = st->contact[d.serial];
+        std::memcpy(saved.model_block + cargodev_mb_contact, &contact, 4);
+        ok = std::fwrite(&saved, sizeof saved, 1, memory) == 1;
+    }
+    ok = std::fclose(memory) == 0 && ok;
+    int rc = 0;
+    std::string path = cargodev_data_path(device, cargodev_cache_name(device));
+    if (!ok)
+        rc = vqxs_error_no_memory();
+    else if (int w = sys_file_write_atomic(path.c_str(), bytes, size, 0600); w != 0)
+        rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
+                                "CARGO-LOGGER (%s): cannot write cache file %s", device->name,
+                                path.c_str());
+    std::free(bytes);
+    if (rc == 0) st->saved_changes = st->list.changes;
+    return rc;
+}
+
+int cargodev_cache_load(vqxs_device_t *device, std::vector<cargo_logger_data_t> *out) {
+    if (device->config == nullptr) return 0;
+    void *buffer = nullptr;
+    uint32_t size = sizeof(cargo_logger_data_t);
+    std::string name = cargodev_cache_name(device);
+    int rc = vqxs_cache_file_read(device->config, name.c_str(), &buffer, &size,
+                                  cargodev_cache_version);
+    if (rc == 0 && buffer != nullptr) {
+        size_t n = size / sizeof(cargo_logger_data_t);
+        out->resize(n);
+        std::memcpy(static_cast<void *>(out->data()), buffer, n * sizeof(cargo_logger_data_t));
+    }
+    std::free(buffer);
+    return rc;
+}
+
+// ---- the driver's callbacks (client threads) ----
+
+// The comments of the terminal's comment table from `from` to `to` (Unix seconds), oldest
+// first.
+void cargodev_comments(void *user, uint32_t serial, uint32_t from, uint32_t to,
+                       std::vector<cargo_logger_comment_t> *out) {
+    auto *device = static_cast<vqxs_device_t *>(user);
+    std::string name;
+    {
+        cargodev_lock lock(device);
+        cargodev_state *st = cargodev_get(device);
+        if (st == nullptr) return;
+        name = st->db_name + "/" + std::to_string(serial) + "/komentarz";
+    }
+    vqxdb_t *db = vqxs_db_main();
+    if (db == nullptr || !db->opened) return;
+    vqxdb_table_t *table = vqxdb_table_find(db, VQXDB_TYPE_TEXT, name.c_str());
+    if (table == nullptr) return;
+    const int32_t lo = int32_t(std::min<uint32_t>(from, 0x7FFFFFFFu));
+    const int32_t hi = int32_t(std::min<uint32_t>(to, 0x7FFFFFFFu));
+    if (hi < lo) return;
+    list_t records;
+    list_init(&records, true);
+    if (vqxdb_table_read(db, table, lo, hi, &records, nullptr) == 0) {
+        list_node_t *node = list_first(&records);
+        while (node != nullptr) {
+            const auto *r = static_cast<const char *>(list_next(&records, &node));
+            if (r == nullptr) break;
+            cargo_logger_comment_t c;
+            c.time = int32_t(vqx::get_le32(reinterpret_cast<const uint8_t *>(r)));
+            c.text.assign(r + 4, strnlen(r + 4, 255));
+            if (!c.text.empty()) out->push_back(std::move(c));
+        }
+    }
+    list_destroy(&records);
+}
+
+void cargodev_settings(void *user, uint32_t, uint32_t, cargo_logger_settings_t *out) {
+    auto *device = static_cast<vqxs_device_t *>(user);
+    cargodev_lock lock(device);
+    cargodev_state *st = cargodev_get(device);
+    if (st != nullptr) *out = st->settings;
+}
+
+// ---- logs into the data cache ----
+
+struct cargodev_write_job {
+    const std::vector<cargo_logger_taken_t> *taken;
+    std::string db_name;
+    uint32_t only_serial = 0; // a database image of one terminal: its logs only
+};
+
+int cargodev_write_text(vqxdb_t *db, const std::string &name, int32_t time,
+                        const std::string &text) {
+    uint8_t record[cargodev_text_size] = {};
+    vqx::put_le32(record, uint32_t(time));
+    std::snprintf(reinterpret_cast<char *>(record + 4), 255, "%s", text.c_str());
+    return vqxs_db_write(db, VQXDB_TYPE_TEXT, name.c_str(), int(sizeof record), record, true,
+                         false);
+}
+
+// One log: its info pack and entries in the device's table, its input reports as series and
+// its comments in the terminal's comment table.
+int cargodev_write_log(vqxdb_t *db, const std::string &db_name, uint32_t serial,
+                       const cargo_logger_log_t &log, uint32_t *newest) {
+    const int32_t id = cargo_logger_device_pack_id(serial, log.id, log.start);
+    const int32_t from = std::max<int32_t>(0, log.start);
+    const int32_t to = std::max({from, log.last_change, log.end});
+    uint8_t pack[14] = {};
+    int rc = vqxdb_record_encode(VQXDB_TYPE_INFO_PACK, pack, sizeof pack,
+                                 {{"id", id}, {"type", int64_t{0}}, {"time_from", from}, {"time_to", to}});
+    if (rc == 0)
+        rc = vqxs_db_write(db, VQXDB_TYPE_INFO_PACK, db_name.c_str(), int(sizeof pack), pack,
+                           true, false);
+    for (const cargo_logger_pack_entry_t &e : cargo_logger_device_pack(serial, log)) {
+        if (rc != 0) return rc;
+        uint8_t entry[328] = {};
+        rc = vqxdb_record_encode(VQXDB_TYPE_PACK, entry, sizeof entry,
+                                 {{"t", from},
+                                  {"pack_id", id},
+                                  {"key_col", e.key.c_str()},
+                                  {"data_col", e.value.c_str()}});
+        if (rc == 0)
+            rc = vqxs_db_write(db, VQXDB_TYPE_PACK, db_name.c_str(), int(sizeof entry), entry,
+                               true, false);
+    }
+    if (rc != 0) return rc;
+    const std::string terminal = db_name + "/" + std::to_string(serial) + "/";
+    for (const cargo_logger_entry_t &e : log.entries) {
+        if (e.time < 0) continue;
+        if (e.slot < 2) {
+            const char *info = cargodev_series_info(log.kinds[e.slot]);
+            if (info == nullptr) continue;
+            uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
+            vqx::put_le32(record, uint32_t(e.time));
+            vqx::put_le32(record + 4, uint32_t(int32_t(e.value)));
+            std::string name = terminal + cargo_logger_device_series(log, e.slot);
+            rc = vqxs_device_data_write(db, name.c_str(), info, record);
+        } else if (e.slot == CARGO_SLOT_COMMENT && !e.text.empty()) {
+            rc = cargodev_write_text(db, terminal + "komentarz", e.time, e.text);
+        } else {
+            continue; // GPS fixes: the terminal's position is published, not logged
+        }
+        if (rc != 0) return rc;
+        if (uint32_t(e.time) > *newest) *newest = uint32_t(e.time);
+    }
+    if (uint32_t(to) > *newest) *newest = uint32_t(to);
+    return 0;
+}
+
+int cargodev_writer(vqxs_device_t *, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<cargodev_write_job *>(user);
+    uint32_t newest = *time;
+    for (const cargo_logger_taken_t &t : *job->taken) {
+        if (job->only_serial != 0 && t.serial != job->only_serial) continue;
+        for (const cargo_logger_log_t &log : t.logs) {
+            int rc = cargodev_write_log(db, job->db_name, t.serial, log, &newest);
+            if (rc != 0) return rc;
+        }
+    }
+    *time = newest;
+    return 0;
+}
+
+cargo_logger_data_t *cargodev_find(cargodev_state *st, uint32_t serial) {
+    for (cargo_logger_data_t &d : st->list.loggers)
+        if (d.serial == serial) return &d;
+    return nullptr;
+}
+
+// The logs into the data cache (flushed), the terminals with their download positions saved,
+// then acknowledged: 0 or the first error (logs not acknowledged are offered again, and the
+// info packs and series they rewrite replace what is there).
+int cargodev_logs(vqxs_device_t *device, cargodev_state *st, const vqxs_device_request_t &base) {
+    std::vector<cargo_logger_taken_t> taken;
+    vqxs_device_request_t request = base;
+    request.code = CARGO_REQ_LOGS;
+    request.param1 = &taken;
+    request.param2 = nullptr;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) return rc;
+    bool any = false;
+    for (const cargo_logger_taken_t &t : taken) any = any || !t.logs.empty();
+    if (any) {
+        cargodev_write_job job{&taken, device->db_name, 0};
+        uint32_t t = 0;
+        rc = vqxs_device_write_log_data(device, cargodev_writer, &job, &t, true, nullptr);
+        if (rc != 0) return rc;
+        st->pack_revision++;
+        // The newest reports of a terminal's newest log set its input alarms.
+        for (const cargo_logger_taken_t &taken_of : taken)
+            if (!taken_of.logs.empty())
+                st->alarms[taken_of.serial] = cargo_logger_device_alarms(taken_of.logs.back());
+    }
+    // Where each download stood goes into its terminal's model block; a terminal still
+    // downloading keeps the old position (the driver offers the rest of its logs again).
+    for (const cargo_logger_taken_t &t : taken) {
+        cargo_logger_data_t *d = cargodev_find(st, t.serial);
+        if (d == nullptr || d->downloading) continue;
+        cargo_logger_position_put(t.position, d->hidden, d->model_block);
+        st->list.changes++;
+    }
+    if (st->list.changes != st->saved_changes) {
+        rc = cargodev_cache_save(device, st);
+        if (rc != 0) return rc;
+    }
+    if (taken.empty()) return 0;
+    request = base;
+    request.code = CARGO_REQ_LOGS_TAKEN;
+    request.param1 = &taken;
+    request.param2 = nullptr;
+    return vqxs_device_call(device, &request);
+}
+
+int16_t cargodev_limit(const vqxs_device_config_t *config, const char *key, int fallback) {
+    int v = cfg_get_int_at(config->tree, config->section, key, fallback);
+    return int16_t(std::clamp(v, -32768, 32767));
+}
+
+int cargodev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<cargodev_private_t *>(device->private_data);
+    device->data_version = VQXC_CARGO_RECORD_VERSION;
+    if (p->state == nullptr) {
+        p->state = new (std::nothrow) cargodev_state();
+        if (p->state == nullptr) return vqxs_error_no_memory();
+        list_init(&p->state->published.units, true);
+    }
+    p->device = device;
+    cargodev_state *st = p->state;
+    {
+        cargodev_lock lock(device);
+        st->db_name = device->db_name;
+        cargo_logger_settings_t &s = st->settings;
+        s.input_type[0] = uint8_t(cfg_get_int_at(config->tree, config->section, "input1_type", 1));
+        s.input_type[1] = uint8_t(cfg_get_int_at(config->tree, config->section, "input2_type", 2));
+        // Without limits the alarms sit at the ends of the range (never reached).
+        s.alarm_lo[0] = cargodev_limit(config, "input1_alarm_lo", -32768);
+        s.alarm_hi[0] = cargodev_limit(config, "input1_alarm_hi", 32767);
+        s.alarm_lo[1] = cargodev_limit(config, "input2_alarm_lo", -32768);
+        s.alarm_hi[1] = cargodev_limit(config, "input2_alarm_hi", 32767);
+    }
+    int max_clients = cfg_get_int_at(config->tree, config->section, "max_clients", 0);
+    const char *networks = cfg_get_value_at(config->tree, config->section, "networks");
+    st->networks = networks != nullptr ? networks : "";
+    st->param = cargo_logger_open_param_t{};
+    st->param.max_clients = max_clients > 0 ? uint32_t(max_clients) : 0;
+    st->param.networks = st->networks.empty() ? nullptr : st->networks.c_str();
+    int rc = vqxs_device_open(device, &st->param);
+    if (rc != 0) return rc;
+
+    cargo_logger_callbacks_t callbacks{cargodev_comments, device, cargodev_settings, device};
+    rc = vqxs_device_call_direct(device, CARGO_REQ_CALLBACKS, &callbacks, nullptr);
+    if (rc != 0) return rc;
+
+    // The terminals of the last run go back to the driver, with where their downloads stood.
+    std::vector<cargo_logger_data_t> saved;
+    rc = cargodev_cache_load(device, &saved);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_WARNING,
+                 "CARGO-LOGGER (%s): cache file not read (%08x), terminals start afresh",
+                 device->name, unsigned(rc));
+    if (!saved.empty()) {
+        rc = vqxs_device_call_direct(device, CARGO_REQ_RESTORE, &saved, nullptr);
+        if (rc != 0) {
+            vqxs_log(SYS_LOG_WARNING, "CARGO-LOGGER (%s): terminals not restored (%08x)",
+                     device->name, unsigned(rc));
+        } else {
+            std::sort(saved.begin(), saved.end(),
+                      [](const cargo_logger_data_t &a, const cargo_logger_data_t &b) {
+                          return a.serial < b.serial;
+                      });
+            st->list.loggers = saved;
+            for (const cargo_logger_data_t &d : saved) {
+                uint32_t contact = 0;
+                std::memcpy(&contact, d.model_block + cargodev_mb_contact, 4);
+                st->contact[d.serial] = contact;
+                st->seen[d.serial] = d.last_service;
+            }
+            st->saved_changes = st->list.changes;
+        }
+    }
+    return 0;
+}
+
+int cargodev_publish(vqxs_device_t *device, cargodev_state *st, uint32_t now) {
+    vqxc_receiver_data_t record{};
+    list_init(&record.units, true);
+    for (const cargo_logger_data_t &d : st->list.loggers) {
+        if (d.serial == 0) continue;
+        auto *unit = static_cast<uint8_t *>(std::calloc(1, VQXC_CARGO_UNIT_SIZE));
+        if (unit == nullptr || list_append(&record.units, unit) == nullptr) {
+            std::free(unit);
+            vqxc_receiver_data_free(&record);
+            return vqxs_error_no_memory();
+        }
+        cargo_logger_device_unit(d, st->contact[d.serial], unit);
+    }
+    record.list_revision = st->list.visible_changes;
+    record.revision2 = st->list.changes;
+    record.pack_revision = st->pack_revision;
+    record.now = now;
+    // The client reads a terminal's data from the server's database, never from the terminal.
+    record.server_keeps_data = 1;
+    int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
+    {
+        // The record's list now is the one the device's current data points to.
+        cargodev_lock lock(device);
+        vqxc_receiver_data_free(&st->published);
+        st->published = record;
+    }
+    return rc;
+}
+
+int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    cargodev_state *st = cargodev_get(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : cargodev_poll_ms;
+    if (st == nullptr) return VQXS_E_INTERNAL;
+
+    const uint32_t now = sys_time_now();
+    vqxs_device_request_t request = poll->request;
+    request.code = CARGO_REQ_DATA;
+    request.param1 = &st->list;
+    request.param2 = nullptr;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) {
+        if (rc == VQXS_E_LOCKED) return rc;
+        return vqxs_device_comm_error(device, rc);
+    }
+    for (const cargo_logger_data_t &d : st->list.loggers) {
+        auto seen = st->seen.find(d.serial);
+        if (d.last_service != 0 && (seen == st->seen.end() || seen->second != d.last_service)) {
+            st->seen[d.serial] = d.last_service;
+            st->contact[d.serial] = now;
+            st->list.changes++;
+        }
+    }
+    int result = cargodev_logs(device, st, poll->request);
+    vqxs_device_set_comm_time(device, 0, false);
+    int status_rc = cargodev_publish(device, st, now);
+    // Alarms change only as events: a hidden terminal's go off.
+    for (const cargo_logger_data_t &d : st->list.loggers) {
+        const uint32_t bits = d.hidden ? 0u : st->alarms[d.serial];
+        const uint32_t before = st->raised[d.serial];
+        for (int id = 1; id <= 32 && before != bits; ++id) {
+            const uint32_t bit = 1u << (id - 1);
+            if ((before & bit) != (bits & bit))
+                vqxs_device_raise_event(device, id, int32_t(d.serial), (bits & bit) != 0 ? 1 : 0);
+        }
+        st->raised[d.serial] = bits;
+    }
+    return result != 0 ? result : status_rc;
+}
+
+int cargodev_event_text(vqxs_device_t *, vqxs_device_event_text_t *text) {
+    if (text->buffer == nullptr || text->size <= 0) return VQXS_E_NOT_SUPPORTED;
+    const int32_t id = text->event;
+    if (id < CARGO_DEV_ALARM_LOW || id >= CARGO_DEV_ALARM_HIGH + 2) return VQXS_E_NOT_SUPPORTED;
+    const bool high = id >= CARGO_DEV_ALARM_HIGH;
+    const int input = id - (high ? CARGO_DEV_ALARM_HIGH : CARGO_DEV_ALARM_LOW);
+    if (input > 1) return VQXS_E_NOT_SUPPORTED;
+    std::snprintf(text->buffer, size_t(text->size), "CARGO-LOGGER nr %u: wejście %d - %s",
+                  unsigned(uint32_t(text->param)), input + 1, high ? "próg górny" : "próg dolny");
+    return 0;
+}
+
+void cargodev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<cargodev_private_t *>(device->private_data);
+    if (p == nullptr || p->state == nullptr) return;
+    // A terminal's request may still be running on a client thread: its callback takes the
+    // state under the device lock, so the state leaves the device under the lock first.
+    cargodev_state *st = nullptr;
+    {
+        cargodev_lock lock(device);
+        void *record = vqxs::device::from_view(device)->data_record();
+        if (record != nullptr) std::memset(record, 0, vqxs::device::from_view(device)->data_size());
+        vqxc_receiver_data_free(&p->state->published);
+        st = p->state;
+        p->state = nullptr;
+    }
+    delete st;
+}
+
+// ---- device functions ----
+
+// Function 2: the terminal's recorded data as the image of a database file. The file is made in
+// a folder of its own (private, uniquely named) from what the data cache holds for the terminal
+// (its series and comments, and the device's shipment tables), read back and removed.
+int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_cargo_terminal_t *>(request->param1);
+    auto *out = static_cast<vqxc_cargo_image_t *>(request->param2);
+    cargodev_state *st = nullptr;
+    std::string db_name;
+    {
+        cargodev_lock lock(device);
+        st = cargodev_get(device);
+        if (st != nullptr) db_name = st->db_name;
+    }
+    if (st == nullptr || in == nullptr || out == nullptr) return VQXS_E_INTERNAL;
+    std::string folder = cargodev_data_path(device, "cargo_image_XXXXXX");
+    std::vector<char> pattern(folder.begin(), folder.end());
+    pattern.push_back('\0');
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, errno,
+                                  "CARGO-LOGGER (%s): cannot make a folder for the image",
+                                  device->name);
+    folder = pattern.data();
+    const std::string path = folder + "/image.fdb";
+    const std::string terminal = db_name + "/" + std::to_string(in->serial) + "/";
+    struct table {
+        std::string name;
+        int type;
+    };
+    const table tables[] = {
+        {terminal + "T", VQXDB_TYPE_DATA},       {terminal + "T1", VQXDB_TYPE_DATA},
+        {terminal + "RH", VQXDB_TYPE_DATA},      {terminal + "RH1", VQXDB_TYPE_DATA},
+        {terminal + "komentarz", VQXDB_TYPE_TEXT}, {db_name, VQXDB_TYPE_INFO_PACK},
+        {db_name, VQXDB_TYPE_PACK},
+    };
+    int rc = 0;
+    for (const table &t : tables) {
+        rc = vqxs_db_save_range(nullptr, path.c_str(), t.name.c_str(), t.type, 0, 0x7FFFFFFF);
+        if (rc != 0) break;
+    }
+    if (rc == 0) {
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            out->bytes.assign(std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>());
+        } else {
+            rc = vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE,
+                                "CARGO-LOGGER (%s): image not made", device->name);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return rc;
+}
+
+// Function 6: the terminal leaves the device's list (hidden until it reports again).
+int cargodev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const vqxc_cargo_terminal_t *>(request->param1);
+    uint32_t serial = in->serial;
+    vqxs_device_request_t call = *request;
+    call.code = CARGO_REQ_HIDE;
+    call.param1 = &serial;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
+const vqxs_device_command_entry_t cargodev_commands[] = {
+    {CARGO_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+     vqxc_cargo_terminal_serialize, vqxc_cargo_image_serialize, cargodev_read_memory,
+     "Odczyt pamięci rejestracji", 0},
+    {CARGO_DEV_REMOVE, VQXS_RIGHT_CONFIGURE, vqxc_cargo_terminal_serialize, nullptr,
+     cargodev_remove, "Usuwanie urządzenia z listy", 0},
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+} // namespace
+
+int vqxc_cargo_terminal_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    auto *r = static_cast<vqxc_cargo_terminal_t *>(record);
+    return pbuf_field_u32(pb, mode, &r->serial, size);
+}
+
+int vqxc_cargo_image_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    if (record == nullptr) return 87;
+    auto *r = static_cast<vqxc_cargo_image_t *>(record);
+    if (mode == PBUF_MODE_DECODE) {
+        if (pb == nullptr || pb->cursor > pb->length) return 13;
+        r->bytes.resize(pb->length - pb->cursor);
+        return r->bytes.empty() ? 0
+                                : pbuf_field_bytes(pb, mode, r->bytes.data(),
+                                                   uint32_t(r->bytes.size()), size);
+    }
+    if (r->bytes.empty()) return 0;
+    return pbuf_field_bytes(pb, mode, r->bytes.data(), uint32_t(r->bytes.size()), size);
+}
+
+void cargo_logger_device_unit(const cargo_logger_data_t &d, uint32_t last_contact,
+                              uint8_t unit[248]) {
+    std::memset(unit, 0, VQXC_CARGO_UNIT_SIZE);
+    vqx::put_le32(unit + VQXC_CARGO_U_SERIAL, d.serial);
+    unit[VQXC_CARGO_U_FIRMWARE] = d.firmware.major;
+    unit[VQXC_CARGO_U_FIRMWARE + 1] = d.firmware.minor;
+    unit[VQXC_CARGO_U_FIRMWARE + 2] = d.firmware.patch;
+    unit[VQXC_CARGO_U_CONTACT_VALID] = d.data_valid != 0;
+    // A terminal has no name of its own: the client names it by its serial.
+    unit[VQXC_CARGO_U_ERROR] = d.error != 0 ? 1 : 0; // 1: the logs could not be read
+    unit[VQXC_CARGO_U_CLOCK_NOT_SET] = d.clock_off != 0;
+    unit[VQXC_CARGO_U_HIDDEN] = d.hidden != 0;
+    unit[VQXC_CARGO_U_READING] = d.downloading != 0;
+    // The driver counts its progress down to the end: what is left of the most it counted.
+    vqx::put_le32(unit + VQXC_CARGO_U_REMAINING, d.downloading ? d.progress : 0);
+    vqx::put_le32(unit + VQXC_CARGO_U_TOTAL, d.downloading ? d.progress_max : 0);
+    vqx::put_le32(unit + VQXC_CARGO_U_LAST_CONTACT, last_contact);
+}
+
+uint32_t cargo_logger_device_alarms(const cargo_logger_log_t &log) {
+    uint32_t bits = 0;
+    for (unsigned input = 0; input < 2; ++input) {
+        if (log.kinds[input] == 0) continue;
+        const cargo_logger_entry_t *newest = nullptr;
+        for (const cargo_logger_entry_t &e : log.entries)
+            if (e.slot == input && (newest == nullptr || e.time >= newest->time)) newest = &e;
+        if (newest == nullptr) continue;
+        if (newest->value < log.alarm_lo[input]) bits |= 1u << (CARGO_DEV_ALARM_LOW + input - 1);
+        if (newest->value > log.alarm_hi[input]) bits |= 1u << (CARGO_DEV_ALARM_HIGH + input - 1);
+    }
+    return bits;
+}
+
+int32_t cargo_logger_device_pack_id(uint32_t serial, uint32_t log_id, int32_t start) {
+    // FNV-1a over the terminal, the log and its start: the same log gets the same id at every
+    // download (its pack is replaced), logs of other terminals of the device differ.
+    uint32_t h = 2166136261u;
+    auto mix = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xFFu;
+            h *= 16777619u;
+        }
+    };
+    mix(serial);
+    mix(log_id);
+    mix(uint32_t(start));
+    h &= 0x7FFFFFFFu;
+    return h == 0 ? 1 : int32_t(h);
+}
+
+std::vector<cargo_logger_pack_entry_t> cargo_logger_device_pack(uint32_t serial,
+                                                                const cargo_logger_log_t &log) {
+    auto pair = [](int a, int b) { return std::to_string(a) + "," + std::to_string(b); };
+    const int32_t from = std::max<int32_t>(0, log.start);
+    const int32_t to = std::max({from, log.last_change, log.end});
+    std::string cargo(log.cargo_name, strnlen(log.cargo_name, sizeof log.cargo_name));
+    return {
+        {"device_id", std::to_string(serial)},
+        {"time_from", std::to_string(from)},
+        {"time_to", std::to_string(to)},
+        {"config_id", std::to_string(log.config_id)},
+        {"interval", std::to_string(log.interval)},
+        {"cargo_name", cargo},
+        {"dev_sn", std::to_string(log.serial)},
+        {"input_type", pair(log.kinds[0], log.kinds[1])},
+        {"input_alarm_lo", pair(log.alarm_lo[0], log.alarm_lo[1])},
+        {"input_alarm_hi", pair(log.alarm_hi[0], log.alarm_hi[1])},
+    };
+}
+
+std::string cargo_logger_device_series(const cargo_logger_log_t &log, unsigned input) {
+    if (input > 1) return "";
+    const uint8_t kind = log.kinds[input];
+    const char *base = kind == 1 ? "T" : kind == 2 ? "RH" : nullptr;
+    if (base == nullptr) return "";
+    return input == 1 && log.kinds[0] == kind ? std::string(base) + "1" : std::string(base);
+}
+
+int cargo_logger_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr &&
+                       std::strcmp(match->type, "CARGO-LOGGER") == 0
+                   ? 1
+                   : 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        const vqxc_device_model_t *row = vqxc_device_model_find("CARGO-LOGGER");
+        info->driver = &dev_cargo_logger_driver;
+        info->private_size = sizeof(cargodev_private_t);
+        info->data_size = row != nullptr ? row->size : 0;
+        info->data_serializer = row != nullptr ? row->codec : nullptr;
+        info->var_count = 0;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return cargodev_config(device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_POLL:
+        return cargodev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_COMMAND: {
+        auto in = std::make_unique<cargodev_records>();
+        auto out = std::make_unique<cargodev_records>();
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   cargodev_commands, &in->terminal, &out->image);
+    }
+    case VQXS_QUERY_EVENT_TEXT:
+        return cargodev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+    case VQXS_QUERY_STOP:
+        cargodev_stop(device);
+        return 0;
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
