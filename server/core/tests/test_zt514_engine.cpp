@@ -190,9 +190,11 @@ class Zt514Engine : public ::testing::Test {
             int32_t taken = 0;
             std::memcpy(&taken, d.model_block, 4);
             found.emplace_back(d.serial, taken);
-            // The secrets never reach the file.
-            EXPECT_STREQ(ZT514_SECRET_PLACEHOLDER, d.server2);
-            EXPECT_STREQ(ZT514_SECRET_PLACEHOLDER, d.user.code);
+            // The secrets never reach the file: a logger whose user data have come holds the
+            // placeholder, one saved before they came holds nothing yet.
+            for (const char *secret : {d.server2, d.user.code})
+                EXPECT_TRUE(secret[0] == '\0' || std::strcmp(secret, ZT514_SECRET_PLACEHOLDER) == 0)
+                    << secret;
         }
         return found;
     }
