@@ -19,7 +19,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "common/log.h"
@@ -147,8 +146,6 @@ void sock_init(sock_t *s) {
     memset(&s->local, 0, sizeof s->local);
     memset(&s->peer, 0, sizeof s->peer);
     s->send_count = 0;
-    s->recv_timeout_fd = SOCK_INVALID;
-    s->recv_timeout_ms = 0;
     s->reuse_address = 0;
     s->listening = 0;
     s->aborted = 0;
@@ -174,10 +171,7 @@ void sock_destroy(sock_t *s) {
 }
 
 void sock_close_data(sock_t *s) {
-    if (!s) return;
-    // The next socket may get the same number: its receive time-out is the system's default.
-    s->recv_timeout_fd = SOCK_INVALID;
-    if (s->fd == SOCK_INVALID) return;
+    if (!s || s->fd == SOCK_INVALID) return;
     // A bound UDP socket is also the data socket; it is closed with the listener.
     if (s->fd != s->listen_fd) ::close(s->fd);
     s->fd = SOCK_INVALID;
@@ -204,10 +198,6 @@ void sock_abort(sock_t *s, int shutdown_data) {
     if (shutdown_data && fd != SOCK_INVALID) {
         SYS_LOG_TRACE(0, k_name, "client socket %u", fd_number(fd));
         shutdown(fd, SHUT_RDWR);
-    } else if (fd != SOCK_INVALID && fd != s->listen_fd) {
-        // A receive waits in the socket itself, where the wake event does not reach: ending
-        // the receiving side ends it (the peer is told nothing).
-        shutdown(fd, SHUT_RD);
     }
     // The listener is not closed here: a thread may still poll it, and its number could be
     // reused at once. The wake event ends the accept; the owner closes the listener.
@@ -398,7 +388,6 @@ int sock_connect(sock_t *s, const char *host, const char *port, int socktype) {
         }
         if (rc == 0) {
             s->fd = fd;
-            s->recv_timeout_fd = SOCK_INVALID;
             record_address(&s->peer, ai->ai_addr, ai->ai_addrlen);
             take_local_address(s, fd);
             break;
@@ -484,7 +473,6 @@ int sock_accept(sock_t *s) {
         }
         sock_close_data(s);
         s->fd = fd;
-        s->recv_timeout_fd = SOCK_INVALID;
         record_address(&s->peer, reinterpret_cast<struct sockaddr *>(&ss), len);
         if (sys_debug_trace_on(0)) {
             char host[NI_MAXHOST] = "?";
@@ -606,86 +594,17 @@ int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout
     return rc;
 }
 
-namespace {
-
-// Sets the socket's receive time-out (0xFFFFFFFF: none) unless it is already the one in force.
-int set_receive_timeout(sock_t *s, uint32_t timeout_ms) {
-    if (s->recv_timeout_fd == s->fd && s->recv_timeout_ms == timeout_ms) return 0;
-    struct timeval tv {};
-    if (timeout_ms != 0xFFFFFFFFu) {
-        tv.tv_sec = static_cast<time_t>(timeout_ms / 1000);
-        tv.tv_usec = static_cast<suseconds_t>(timeout_ms % 1000) * 1000;
-    }
-    if (setsockopt(s->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
-        return sock_error_code(errno);
-    s->recv_timeout_fd = s->fd;
-    s->recv_timeout_ms = timeout_ms;
-    return 0;
-}
-
-} // namespace
-
 int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint32_t timeout_ms) {
     if (!s || !length || !buf || least > *length) return SYS_ERROR_INVALID_PARAMETER;
     uint32_t want = *length;
     uint32_t got = 0;
-    *length = 0;
-    // A time-out of 0 takes what is there without waiting.
-    if (timeout_ms == 0) {
-        int rc = sock_transfer(
-            s, POLLIN, 0, [&] { return got < least; },
-            [&] {
-                ssize_t r =
-                    recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, MSG_DONTWAIT);
-                if (r > 0) got += static_cast<uint32_t>(r);
-                return r;
-            });
-        *length = got;
-        return rc;
-    }
-    // The receive waits itself: the next request costs one recv, where a receive that finds
-    // nothing, a poll and a second receive cost three. The abort's shutdown ends a blocked
-    // receive (it returns 0). A socket in non-blocking mode (TLS set it, or its owner) answers
-    // at once with EAGAIN before its time: the rest of the wait is a poll.
-    int rc = set_receive_timeout(s, timeout_ms);
-    auto started = std::chrono::steady_clock::now();
-    while (rc == 0 && got < least) {
-        if (s->aborted) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
-        ssize_t r = recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, 0);
-        if (r > 0) {
-            got += static_cast<uint32_t>(r);
-            started = std::chrono::steady_clock::now();
-            continue;
-        }
-        if (r == 0) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            rc = sock_error_code(errno);
-            break;
-        }
-        if (s->aborted) {
-            rc = SYS_ERROR_GRACEFUL_DISCONNECT;
-            break;
-        }
-        // The time-out ended the receive, or the socket does not block: wait for what is left
-        // of the time-out.
-        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - started)
-                          .count();
-        if (timeout_ms != 0xFFFFFFFFu && waited >= static_cast<long long>(timeout_ms)) {
-            rc = SYS_ERROR_TIMEOUT;
-            break;
-        }
-        uint32_t left = timeout_ms == 0xFFFFFFFFu ? timeout_ms
-                                                   : timeout_ms - static_cast<uint32_t>(waited);
-        rc = sock_wait(s, s->fd, POLLIN, left);
-    }
+    int rc = sock_transfer(
+        s, POLLIN, timeout_ms, [&] { return got < least; },
+        [&] {
+            ssize_t r = recv(s->fd, static_cast<uint8_t *>(buf) + got, want - got, MSG_DONTWAIT);
+            if (r > 0) got += static_cast<uint32_t>(r);
+            return r;
+        });
     *length = got;
     return rc;
 }

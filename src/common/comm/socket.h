@@ -46,10 +46,6 @@ typedef struct sock_t {
     sock_addr_t local;
     sock_addr_t peer;
     uint32_t send_count;
-    // The receive time-out last set on fd (SO_RCVTIMEO) by a waiting receive, and the socket it
-    // was set on (SOCK_INVALID: none set yet); it is set again only when either changes.
-    int recv_timeout_fd;
-    uint32_t recv_timeout_ms;
     uint8_t reuse_address;        // for the next listen
     uint8_t listening;            // a listen or a UDP bind has been done
     std::atomic<uint8_t> aborted; // set by another thread to end blocked calls
@@ -71,9 +67,7 @@ void sock_close_data(sock_t *s);
 void sock_close_listen(sock_t *s);
 
 // Wakes every blocked and later wait of the record (1226) and shuts the data socket down in
-// both directions when shutdown_data is set (TCP); without it, a data socket apart from the
-// listener is shut down for receiving only, which ends a receive waiting in the socket. Safe
-// from another thread.
+// both directions when shutdown_data is set (TCP). Safe from another thread.
 void sock_abort(sock_t *s, int shutdown_data);
 // Clears the aborted state (before a new connect).
 void sock_reset_abort(sock_t *s);
@@ -109,11 +103,8 @@ int sock_wait(sock_t *s, int fd, short events, uint32_t timeout_ms);
 int sock_recv_exact(sock_t *s, void *buf, uint32_t *length, uint32_t timeout_ms);
 // TCP: sends all *length bytes; each send call is counted.
 int sock_send_all(sock_t *s, const void *buf, uint32_t *length, uint32_t timeout_ms);
-// TCP: receives at least `least` and at most *length bytes; each receive takes what has come.
-// The thread waits inside the receive itself (the socket's receive time-out is the time-out),
-// so a request that comes costs one system call; a blocked receive ends when the record is
-// aborted, and a time-out of 0 only takes what is there.
-// *length receives the count.
+// TCP: receives at least `least` and at most *length bytes; each receive takes what has come
+// (a receive comes first, the wait only when nothing is there). *length receives the count.
 int sock_recv_some(sock_t *s, void *buf, uint32_t least, uint32_t *length, uint32_t timeout_ms);
 // TCP: sends the count buffers (at most 8) in order with one sendmsg while the socket takes
 // them all; *length receives the count sent. Each send call is counted.

@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <future>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -219,133 +217,6 @@ TEST(SocketTcp, AbortEndsAcceptWaitingOnAnotherThread) {
     sock_abort(&server.s, 1);
     ASSERT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(waiter.get(), 1226);
-}
-
-// A connected pair: the accepted side in server, the connecting side in client.
-struct sock_tcp_pair {
-    sock_holder server;
-    sock_holder client;
-    sock_tcp_pair() {
-        EXPECT_EQ(sock_listen(&server.s, "127.0.0.1:0"), 0);
-        connect_again();
-    }
-    // A new client connection, accepted in place of the last one.
-    void connect_again() {
-        sock_close_data(&client.s);
-        std::string port = std::to_string(port_of(server.s.local));
-        EXPECT_EQ(sock_connect(&client.s, "127.0.0.1", port.c_str(), SOCK_STREAM), 0);
-        EXPECT_EQ(sock_accept(&server.s), 0);
-    }
-    void send(const std::string &text) {
-        uint32_t n = static_cast<uint32_t>(text.size());
-        EXPECT_EQ(sock_send_all(&client.s, text.data(), &n, 5000), 0);
-    }
-};
-
-// The receive that takes what has come waits inside the receive; what it gives back for each
-// time-out, with data already there, data sent while it waits, and nothing sent.
-TEST(SocketTcp, ReceiveSomeTakesWhatHasComeOrEndsAtItsTimeOut) {
-    struct row {
-        const char *name;
-        uint32_t timeout_ms;
-        bool nonblocking;    // the socket's owner set O_NONBLOCK
-        const char *before;  // sent before the receive
-        const char *during;  // sent from another thread while it may wait
-        int rc;
-        const char *taken;
-    };
-    const row rows[] = {
-        {"there, no wait", 0, false, "abcdef", nullptr, 0, "abcdef"},
-        {"there, time-out", 5000, false, "abc", nullptr, 0, "abc"},
-        {"there, no limit", 0xFFFFFFFFu, false, "ab", nullptr, 0, "ab"},
-        {"nothing, no wait", 0, false, nullptr, nullptr, 1460, ""},
-        {"nothing, short time-out", 1, false, nullptr, nullptr, 1460, ""},
-        {"nothing, short time-out, non-blocking", 1, true, nullptr, nullptr, 1460, ""},
-        {"comes later", 5000, false, nullptr, "xyz", 0, "xyz"},
-        {"comes later, non-blocking", 5000, true, nullptr, "xyz", 0, "xyz"},
-        {"comes later, no limit", 0xFFFFFFFFu, false, nullptr, "q", 0, "q"},
-    };
-    for (const row &r : rows) {
-        SCOPED_TRACE(r.name);
-        sock_tcp_pair p;
-        if (r.nonblocking) {
-            ASSERT_EQ(fcntl(p.server.s.fd, F_SETFL, fcntl(p.server.s.fd, F_GETFL) | O_NONBLOCK), 0);
-        }
-        if (r.before) {
-            p.send(r.before);
-            // Bytes sent over loopback are there once a wait for them ends.
-            ASSERT_EQ(sock_wait(&p.server.s, p.server.s.fd, POLLIN, 5000), 0);
-        }
-        std::thread sender;
-        if (r.during) sender = std::thread([&] { p.send(r.during); });
-        char buf[16] = {};
-        uint32_t n = sizeof buf;
-        auto reader = std::async(std::launch::async, [&] {
-            return sock_recv_some(&p.server.s, buf, 1, &n, r.timeout_ms);
-        });
-        bool ended = reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-        if (!ended) sock_abort(&p.server.s, 1);
-        if (sender.joinable()) sender.join();
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(reader.get(), r.rc);
-        EXPECT_EQ(std::string(buf, n), r.taken);
-    }
-}
-
-// A receive blocked without limit ends when the record is aborted, and a peer's close after
-// part of what was asked for gives 1226 with the part.
-TEST(SocketTcp, ReceiveSomeEndsAtAbortAndAtThePeersClose) {
-    char buf[8];
-    uint32_t n = sizeof buf;
-    for (int shutdown_data : {1, 0}) {
-        SCOPED_TRACE(shutdown_data);
-        sock_tcp_pair p;
-        n = sizeof buf;
-        auto reader = std::async(std::launch::async, [&] {
-            return sock_recv_some(&p.server.s, buf, 1, &n, 0xFFFFFFFFu);
-        });
-        sock_abort(&p.server.s, shutdown_data);
-        bool ended = reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-        if (!ended) sock_abort(&p.server.s, 1);
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(reader.get(), 1226);
-        EXPECT_EQ(n, 0u);
-    }
-
-    sock_tcp_pair q;
-    q.send("ab");
-    sock_close_data(&q.client.s);
-    n = sizeof buf;
-    EXPECT_EQ(sock_recv_some(&q.server.s, buf, 4, &n, 5000), 1226);
-    EXPECT_EQ(n, 2u);
-    EXPECT_EQ(std::string(buf, 2), "ab");
-}
-
-// The receive time-out is set on the socket and kept while it stays the same; a new
-// connection in the same record (often with the same descriptor number) starts from the
-// system's default, so a time-out set for the old one must be set again.
-TEST(SocketTcp, ReceiveTimeOutFollowsANewConnectionOfTheRecord) {
-    sock_tcp_pair p;
-    char buf[8];
-    uint32_t n = sizeof buf;
-    EXPECT_EQ(sock_recv_some(&p.server.s, buf, 1, &n, 1), 1460);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        p.connect_again();
-        n = sizeof buf;
-        auto reader = std::async(std::launch::async,
-                                 [&] { return sock_recv_some(&p.server.s, buf, 1, &n, 1); });
-        bool ended = reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-        if (!ended) sock_abort(&p.server.s, 1);
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(reader.get(), 1460);
-    }
-    // A longer time-out after the short one: the data sent meanwhile is taken.
-    std::thread sender([&] { p.send("z"); });
-    n = sizeof buf;
-    EXPECT_EQ(sock_recv_some(&p.server.s, buf, 1, &n, 5000), 0);
-    sender.join();
-    EXPECT_EQ(std::string(buf, n), "z");
 }
 
 TEST(SocketTcp, ConnectRefusedGivesSocketCode) {
