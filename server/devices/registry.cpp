@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
@@ -76,18 +77,18 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"PLANET_ICA102", nullptr},
     {"ADAM4017", nullptr},
     {"MPP04", nullptr},
-    {"SEMLDA", nullptr},
+    {"SEMLDA", semlda_device_query},
     {"PCC50", nullptr},
-    {"GPS", nullptr},
+    {"GPS", gps_device_query},
     {"ASC105", nullptr},
     {"CAL_AERO", nullptr},
     {"CUMULATIVE", nullptr},
     {"VIV2UDO", nullptr},
-    {"SR50A", nullptr},
+    {"SR50A", sr50a_device_query},
     {"DWK", nullptr},
     {"CS450", nullptr},
     {"ODE2", nullptr},
-    {"WXT520", nullptr},
+    {"WXT520", wxt520_device_query},
     {"CO2A", nullptr},
     {"MA500", nullptr},
     {"MML16R", nullptr},
@@ -95,8 +96,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"VOYAGE-LOGGER-B", nullptr},
     {"CARGO-LOGGER", nullptr},
     {"CAMERA", nullptr},
-    {"HERACELL240", nullptr},
-    {"WSH", nullptr},
+    {"HERACELL240", heracell240_device_query},
+    {"WSH", wsh_device_query},
     {"FLOW", nullptr},
     {"BACNET", nullptr},
     {"CPOWER50", nullptr},
