@@ -45,6 +45,9 @@ const vqxs_instrument_class_t gps_instrument_class = {
     nullptr,
     nullptr,
     gpsdev_answered,
+    1,
+    0,
+    nullptr,
 };
 
 int gps_device_query(vqxs_device_t *device, int32_t code, void *arg) {

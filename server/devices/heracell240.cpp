@@ -55,6 +55,9 @@ const vqxs_instrument_class_t heracell240_instrument_class = {
     hc240dev_commands,
     nullptr,
     nullptr,
+    1,
+    0,
+    nullptr,
 };
 
 int heracell240_device_query(vqxs_device_t *device, int32_t code, void *arg) {

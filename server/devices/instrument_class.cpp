@@ -120,7 +120,10 @@ int instr_poll(const vqxs_instrument_class_t *row, vqxs_device_t *device,
     }
     if (row->answered == nullptr) vqxs_device_set_comm_time(device, 0, false);
     if (row->calibration_type != 0)
-        vqxs_device_calibration_touch(device, row->calibration_type, device->id);
+        vqxs_device_calibration_touch(device, row->calibration_type,
+                                      row->calibration_serial != nullptr
+                                          ? row->calibration_serial(device, data)
+                                          : device->id);
     int result = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, data);
 
     int64_t due = row->var_count != 0 ? vqxs_device_log_due(device) : -1;
@@ -136,18 +139,20 @@ int instr_poll(const vqxs_instrument_class_t *row, vqxs_device_t *device,
 int instr_vars(const vqxs_instrument_class_t *row, vqxs_device_t *device, vqxs_vars_t *vars) {
     vqxs_instrument_state_t *s = instr_state(device);
     alignas(8) uint8_t data[VQXS_INSTRUMENT_DATA_MAX] = {};
+    bool up = false;
     {
         instr_lock lock(device);
-        if (device->status != VQXS_DEVICE_STATUS_OK || !s->answered) return 0;
+        up = device->status == VQXS_DEVICE_STATUS_OK && s->answered;
+        if (!up && !row->vars_when_down) return 0;
         std::memcpy(data, s->data, row->data_size);
     }
     for (uint32_t i = 0; i < row->var_count; ++i) {
         const vqxs_instrument_var_t &var = row->vars[i];
         uint8_t cell[5] = {};
-        vqx::put_le32(cell, vqxs_instrument_value(&var, data));
-        int rc = vqxs_device_add_var(device, vars, nullptr, true, cell, var.key, var.description,
+        vqx::put_le32(cell, up ? vqxs_instrument_value(&var, data) : var.invalid);
+        int rc = vqxs_device_add_var(device, vars, nullptr, up, cell, var.key, var.description,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                                     1, var.info);
+                                     row->var_kind, var.info);
         if (rc != 0) return rc;
     }
     return 0;

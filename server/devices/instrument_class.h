@@ -87,6 +87,12 @@ struct vqxs_instrument_class_t {
     // After a good answer, under the device lock, instead of recording the present time as
     // the communication time. NULL: the present time.
     void (*answered)(vqxs_device_t *device, vqxs_instrument_state_t *state);
+    uint16_t var_kind; // the kind the variables are created with
+    // 1: the variables are published while the device does not communicate too, marked
+    // invalid; 0: only while its status is 0.
+    uint8_t vars_when_down;
+    // The serial number of the calibration mark from the current data. NULL: the device id.
+    uint32_t (*calibration_serial)(const vqxs_device_t *device, const uint8_t *data);
 };
 
 #define VQXS_INSTRUMENT_Q(code) (1u << (code))
@@ -106,6 +112,8 @@ int wsh_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int sr50a_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int gps_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int semlda_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int flow_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int cs450_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // The rows, for tests.
 extern const vqxs_instrument_class_t heracell240_instrument_class;
@@ -114,3 +122,5 @@ extern const vqxs_instrument_class_t wsh_instrument_class;
 extern const vqxs_instrument_class_t sr50a_instrument_class;
 extern const vqxs_instrument_class_t gps_instrument_class;
 extern const vqxs_instrument_class_t semlda_instrument_class;
+extern const vqxs_instrument_class_t flow_instrument_class;
+extern const vqxs_instrument_class_t cs450_instrument_class;

@@ -86,7 +86,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"VIV2UDO", nullptr},
     {"SR50A", sr50a_device_query},
     {"DWK", nullptr},
-    {"CS450", nullptr},
+    {"CS450", cs450_device_query},
     {"ODE2", nullptr},
     {"WXT520", wxt520_device_query},
     {"CO2A", nullptr},

@@ -36,6 +36,9 @@ const vqxs_instrument_class_t semlda_instrument_class = {
     nullptr,
     semldadev_config,
     nullptr,
+    1,
+    0,
+    nullptr,
 };
 
 int semlda_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -63,6 +63,9 @@ const vqxs_instrument_class_t sr50a_instrument_class = {
     nullptr,
     sr50adev_config,
     nullptr,
+    1,
+    0,
+    nullptr,
 };
 
 int sr50a_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -69,6 +69,9 @@ const vqxs_instrument_class_t wsh_instrument_class = {
     nullptr,
     wshdev_config,
     nullptr,
+    1,
+    0,
+    nullptr,
 };
 
 int wsh_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -81,6 +81,9 @@ const vqxs_instrument_class_t wxt520_instrument_class = {
     wxt520dev_commands,
     wxt520dev_config,
     nullptr,
+    1,
+    0,
+    nullptr,
 };
 
 int wxt520_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -79,6 +79,7 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"GPS", 75, VQXS_GPS_DATA_SIZE, vqxs_sr50a_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
     {"SEMLDA", 68, VQXS_SEMLDA_DATA_SIZE, vqxs_semlda_data_serialize,
      VQXS_INSTRUMENT_RECORD_VERSION},
+    {"CS450", 82, VQXS_CS450_DATA_SIZE, vqxs_cs450_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "instruments/streams.h"
 #include "instruments/wxt520.h"
 
 namespace {
@@ -34,6 +35,9 @@ struct instrrec_fields {
     void u32(uint32_t &v) {
         if (rc == 0) rc = pbuf_field_u32(pb, mode, &v, size);
     }
+    void i32(int32_t &v) {
+        if (rc == 0) rc = pbuf_field_i32(pb, mode, &v, size);
+    }
     void flag(uint8_t &v) {
         if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &v, size);
     }
@@ -59,6 +63,35 @@ void wxt520_fields(instrrec_fields &io, wxt520_values_t &v) {
         io.flag(v.valid[i]);
 }
 
+void cs450_fields(instrrec_fields &io, cs450_values_t &v) {
+    io.u32(v.serial);
+    io.i32(v.level);
+    io.i32(v.level_zeroed);
+    io.i32(v.temperature);
+    io.i16(v.pressure);
+    io.flag(v.temperature_valid);
+    io.flag(v.pressure_valid);
+    io.flag(v.serial_valid);
+}
+
+// Encodes or sizes the record, or decodes it into a zeroed copy that replaces it only when
+// every field was there.
+template <typename T, typename F>
+int instrrec_fields_codec(pbuf_t *pb, int mode, void *record, uint32_t *size, F fields) {
+    if (record == nullptr) return 87;
+    auto &values = *static_cast<T *>(record);
+    if (mode != PBUF_MODE_DECODE) {
+        instrrec_fields io{pb, mode, size};
+        fields(io, values);
+        return io.rc;
+    }
+    T copy{};
+    instrrec_fields io{pb, mode, nullptr};
+    fields(io, copy);
+    if (io.rc == 0) values = copy;
+    return io.rc;
+}
+
 } // namespace
 
 int vqxs_heracell240_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
@@ -78,16 +111,9 @@ int vqxs_semlda_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
 }
 
 int vqxs_wxt520_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    auto &values = *static_cast<wxt520_values_t *>(record);
-    if (mode != PBUF_MODE_DECODE) {
-        instrrec_fields io{pb, mode, size};
-        wxt520_fields(io, values);
-        return io.rc;
-    }
-    wxt520_values_t copy{};
-    instrrec_fields io{pb, mode, nullptr};
-    wxt520_fields(io, copy);
-    if (io.rc == 0) values = copy;
-    return io.rc;
+    return instrrec_fields_codec<wxt520_values_t>(pb, mode, record, size, wxt520_fields);
+}
+
+int vqxs_cs450_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return instrrec_fields_codec<cs450_values_t>(pb, mode, record, size, cs450_fields);
 }

@@ -1,7 +1,7 @@
 // The current-data records of the small instrument classes (HERACELL240, WXT520, WSH, SR50A
-// and GPS, SEMLDA) as a client receives them in the site data.
+// and GPS, SEMLDA, CS450) as a client receives them in the site data.
 //
-// Input: byte 0 picks the record (modulo 5), the rest is the record. A refused record leaves
+// Input: byte 0 picks the record (modulo 6), the rest is the record. A refused record leaves
 // the client's buffer as it was; a record that decodes consumed what its size pass says, and
 // encoding it again and decoding that gives the same record.
 #include <cstdint>
@@ -25,13 +25,14 @@ const fuzz_instr_codec k_codecs[] = {
     {vqxs_wsh_data_serialize, VQXS_WSH_DATA_SIZE},
     {vqxs_sr50a_data_serialize, VQXS_SR50A_DATA_SIZE},
     {vqxs_semlda_data_serialize, VQXS_SEMLDA_DATA_SIZE},
+    {vqxs_cs450_data_serialize, VQXS_CS450_DATA_SIZE},
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 4096) return 0;
-    const fuzz_instr_codec &c = k_codecs[data[0] % 5];
+    const fuzz_instr_codec &c = k_codecs[data[0] % 6];
     pbuf_t in;
     pbuf_init(&in);
     FUZZ_CHECK(pbuf_assign(&in, data + 1, uint32_t(size - 1)) == 0);

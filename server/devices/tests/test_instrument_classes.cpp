@@ -26,6 +26,7 @@
 #include "instruments/gps.h"
 #include "instruments/simple.h"
 #include "instruments/sr50a.h"
+#include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "records/device_records.h"
 
@@ -104,7 +105,7 @@ struct instr_case {
     std::vector<std::pair<const char *, const char *>> keys;
     std::string answer;
     std::string param1; // expected request parameter ("" for none)
-    uint32_t interval_ms;
+    uint32_t interval_ms; // with a poll period of 2000 ms
     uintptr_t open_param;
     std::map<std::string, uint32_t> vars; // "<device>/<key>" -> value word
 };
@@ -170,6 +171,14 @@ std::string wsh_param(uint32_t power, uint32_t voltage) {
     return s;
 }
 
+cs450_values_t cs450_reading(uint8_t depth_valid) {
+    cs450_values_t v;
+    std::memset(&v, 0, sizeof v);
+    v.level = 153, v.level_zeroed = 53, v.temperature = -23, v.temperature_valid = 1;
+    v.pressure = 150, v.pressure_valid = depth_valid, v.serial = 12345, v.serial_valid = 1;
+    return v;
+}
+
 std::string padded(const char *text) {
     std::string s(text);
     s.resize(VQXS_INSTRUMENT_PARAM_MAX, '\0');
@@ -185,7 +194,7 @@ std::vector<instr_case> instr_cases() {
          {},
          bytes_of(hc240_reading()),
          "",
-         1000,
+         2000,
          0,
          {{"Inkubator/T set", 3700},
           {"Inkubator/T", 3650},
@@ -200,7 +209,7 @@ std::vector<instr_case> instr_cases() {
          {{"address", "65"}},
          bytes_of(wxt520_reading()),
          "",
-         1000,
+         2000,
          'A',
          {{"Inkubator/T", 0x7FFF},
           {"Inkubator/RH", 456},
@@ -257,7 +266,26 @@ std::vector<instr_case> instr_cases() {
          60000,
          0,
          {{"Inkubator/D", 500}}},
-        {"semlda", &semlda_instrument_class, {}, "", padded("proba mikrofonu"), 1000, 0, {}},
+        {"semlda", &semlda_instrument_class, {}, "", padded("proba mikrofonu"), 2000, 0, {}},
+        // Every 10 s whatever the poll period; the zero offset goes with the request.
+        {"cs450",
+         &cs450_instrument_class,
+         {{"zero", "-100"}},
+         bytes_of(cs450_reading(1)),
+         bytes_of(int32_t(-100)) + std::string(VQXS_INSTRUMENT_PARAM_MAX - 4, '\0'),
+         10000,
+         0,
+         {{"Inkubator/D2", 153}, {"Inkubator/D", 53}, {"Inkubator/T", uint32_t(-23)},
+          {"Inkubator/P", 150}}},
+        {"cs450 without depth",
+         &cs450_instrument_class,
+         {},
+         bytes_of(cs450_reading(0)),
+         bytes_of(int32_t(0)) + std::string(VQXS_INSTRUMENT_PARAM_MAX - 4, '\0'),
+         10000,
+         0,
+         {{"Inkubator/D2", k_bad32}, {"Inkubator/D", k_bad32}, {"Inkubator/T", uint32_t(-23)},
+          {"Inkubator/P", 0x7FFF}}},
     };
 }
 
@@ -300,6 +328,8 @@ class InstrumentDevice : public ::testing::Test {
         attach.queue = &queue_;
         attach.node = &node_;
         device_->attach(&attach);
+        // The classes with an interval of their own poll at it whatever the poll period says.
+        device_->poll_period = 2000;
         vqxs_device_config_t config{row->keyword, &tree_, "device/1", &line_->dev, "fake:instr"};
         int rc = device_->query(VQXS_QUERY_CONFIG, &config);
         if (rc == VQXS_E_NOT_SUPPORTED) rc = device_->open_driver(nullptr);
@@ -398,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, InstrumentClass, ::testing::ValuesIn(instr_cases(
 TEST_F(InstrumentDevice, EveryClassHasItsRegistryAndModelRow) {
     for (const vqxs_instrument_class_t *row :
          {&heracell240_instrument_class, &wxt520_instrument_class, &wsh_instrument_class,
-          &sr50a_instrument_class, &gps_instrument_class, &semlda_instrument_class}) {
+          &sr50a_instrument_class, &gps_instrument_class, &semlda_instrument_class,
+          &cs450_instrument_class}) {
         SCOPED_TRACE(row->keyword);
         vqxs_device_query_t query = nullptr;
         ASSERT_EQ(vqxs_device_class_resolve(row->keyword, &query), 0);
