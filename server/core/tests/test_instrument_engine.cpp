@@ -1,8 +1,9 @@
 // The small instrument classes end to end: an engine with an incubator, a weather transmitter,
-// a hybrid charge controller and a sonic ranging sensor, each on a serial line whose other end
-// its emulator drives. "list" shows them communicating, each device's record decodes with the
-// shared codec to what its driver read, the variables carry the emulated readings (an invalid
-// one as its marker), and after the stop the logged series are in the main database.
+// a hybrid charge controller, a sonic ranging sensor and a pressure transducer, each on a
+// serial line whose other end its emulator drives. "list" shows them communicating, each
+// device's record decodes with the shared codec to what its driver read, the variables carry
+// the emulated readings (an invalid one as its marker), and after the stop the logged series
+// are in the main database.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "engine_home.h"
 #include "heracell/hc240.h"
 #include "instruments/sr50a.h"
+#include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "isql.h"
 #include "pty_pair.h"
@@ -72,10 +74,12 @@ class InstrumentEngine : public ::testing::Test {
                                      "0037.00:0036.95:0199.00|0005.00:0004.98|0021.00:0020.50|"
                                      "0001.00"));
         ASSERT_TRUE(weather_.start(serial_emu::wxt520,
-                                   "0R0,Dm=123D,Sm=2.5M,Ua=45.0P,Pa=1013.2H,Rc=1.23M,Rd=10s,"
+                                   "0R0,Dm=123D,Sm=2.5M,Ua=45.6P,Pa=1013.2H,Rc=1.23M,Rd=10s,"
                                    "Ri=0.4M,Hc=0.1M,Hd=7s,Hi=0.2M"));
         ASSERT_TRUE(hybrid_.start(serial_emu::wsh, instreng_wsh_payload()));
         ASSERT_TRUE(snow_.start(serial_emu::sr50a, "01;1500;180;21.50;01010;"));
+        ASSERT_TRUE(well_.start(serial_emu::cs450, "2\r\n SerNum = 12345 \r\n Pressure=1.5 psi\r\n "
+                                                   "Therm = -2.34 C\r\nSIG 1"));
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -107,6 +111,11 @@ class InstrumentEngine : public ::testing::Test {
             {"device/4", "period", "1"},
             {"device/4", "log_run", "1"},
             {"device/4", "log_period", "1"},
+            {"device/5", "type", "CS450"},
+            {"device/5", "name", "Studnia"},
+            {"device/5", "id", "15"},
+            {"device/5", "path", well_.path.c_str()},
+            {"device/5", "zero", "100"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -168,7 +177,7 @@ class InstrumentEngine : public ::testing::Test {
         return found;
     }
 
-    instreng_line incubator_, weather_, hybrid_, snow_;
+    instreng_line incubator_, weather_, hybrid_, snow_, well_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
@@ -177,7 +186,7 @@ class InstrumentEngine : public ::testing::Test {
 };
 
 TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
-    for (uint32_t id : {11u, 12u, 13u, 14u}) {
+    for (uint32_t id : {11u, 12u, 13u, 14u, 15u}) {
         ASSERT_NE(device(id), nullptr) << id;
         ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; })) << id;
     }
@@ -186,7 +195,8 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
     ASSERT_EQ(client_->text("list", &list), 0);
     for (const std::string &line :
          {"11;0;Inkubator;HERACELL240;" + incubator_.path, "12;0;Pogoda;WXT520;" + weather_.path,
-          "13;0;Hybryda;WSH;" + hybrid_.path, "14;0;Snieg;SR50A;" + snow_.path})
+          "13;0;Hybryda;WSH;" + hybrid_.path, "14;0;Snieg;SR50A;" + snow_.path,
+          "15;0;Studnia;CS450;" + well_.path})
         EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
 
     // The records as clients decode them.
@@ -200,13 +210,21 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
     ASSERT_EQ(bytes.size(), sizeof(wxt520_values_t));
     wxt520_values_t weather;
     std::memcpy(&weather, bytes.data(), sizeof weather);
-    EXPECT_EQ(weather.ua, 450);
+    EXPECT_EQ(weather.ua, 456);
     EXPECT_EQ(weather.valid[0], 0); // no temperature in the answer
+    EXPECT_EQ(weather.pa, 10132);    // decimals read in the engine's threads too
     bytes = decoded_record(14, "SR50A");
     ASSERT_EQ(bytes.size(), sizeof(sr50a_values_t));
     sr50a_values_t snow;
     std::memcpy(&snow, bytes.data(), sizeof snow);
     EXPECT_EQ(snow.depth, 500);
+    // 1.5 psi is 153 mm, 53 beyond the zero offset.
+    bytes = decoded_record(15, "CS450");
+    ASSERT_EQ(bytes.size(), sizeof(cs450_values_t));
+    cs450_values_t well;
+    std::memcpy(&well, bytes.data(), sizeof well);
+    EXPECT_EQ(well.serial, 12345u);
+    EXPECT_EQ(well.level_zeroed, 53);
 
     struct var_case {
         const char *name;
@@ -216,10 +234,13 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
         {"Inkubator/T", 3695},
         {"Inkubator/CO2", 498},
         {"Pogoda/T", 0x7FFF}, // not in the answer: the invalid marker
-        {"Pogoda/RH", 450},
+        {"Pogoda/RH", 456},
         {"Pogoda/DIR", 123},
         {"Hybryda/Battery voltage", 20 * 201},
         {"Snieg/D", 500},
+        {"Studnia/D2", 153},
+        {"Studnia/D", 53},
+        {"Studnia/T", uint32_t(-23)},
     };
     for (const var_case &v : vars) {
         uint32_t value = 0;
@@ -242,7 +263,7 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
     };
     const series_case series[] = {
         {"Lab/Inkubator/T", "3695"},
-        {"Lab/Pogoda/RH", "450"},
+        {"Lab/Pogoda/RH", "456"},
         {"Lab/Snieg/D", "500"},
     };
     for (const series_case &s : series) {
