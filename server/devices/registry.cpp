@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/cargo_logger.h"
+#include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/modbus_universal.h"
 #include "devices/zt512.h"
@@ -79,18 +80,18 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"PLANET_ICA102", nullptr},
     {"ADAM4017", nullptr},
     {"MPP04", nullptr},
-    {"SEMLDA", nullptr},
+    {"SEMLDA", semlda_device_query},
     {"PCC50", nullptr},
-    {"GPS", nullptr},
+    {"GPS", gps_device_query},
     {"ASC105", nullptr},
     {"CAL_AERO", nullptr},
     {"CUMULATIVE", nullptr},
     {"VIV2UDO", nullptr},
-    {"SR50A", nullptr},
+    {"SR50A", sr50a_device_query},
     {"DWK", nullptr},
-    {"CS450", nullptr},
+    {"CS450", cs450_device_query},
     {"ODE2", nullptr},
-    {"WXT520", nullptr},
+    {"WXT520", wxt520_device_query},
     {"CO2A", nullptr},
     {"MA500", nullptr},
     {"MML16R", nullptr},
@@ -98,8 +99,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"VOYAGE-LOGGER-B", nullptr},
     {"CARGO-LOGGER", cargo_logger_device_query},
     {"CAMERA", nullptr},
-    {"HERACELL240", nullptr},
-    {"WSH", nullptr},
+    {"HERACELL240", heracell240_device_query},
+    {"WSH", wsh_device_query},
     {"FLOW", nullptr},
     {"BACNET", nullptr},
     {"CPOWER50", nullptr},

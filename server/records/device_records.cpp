@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/depot_logger_record.h"
+#include "records/instrument_records.h"
 #include "records/k480_record.h"
 #include "records/modbus_universal_record.h"
 #include "records/receiver_record.h"
@@ -77,6 +78,18 @@ const vqxc_device_model_t vqxc_device_models[] = {
      VQXC_MBU_RECORD_VERSION},
     // The relay module: identity words and the eight relay states.
     {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
+    // Other makers' small instruments: the driver's answer record (a raw block but the
+    // WXT520's); the GPS fix goes through the SR50A's block of the same size.
+    {"HERACELL240", 114, VQXS_HERACELL240_DATA_SIZE, vqxs_heracell240_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
+    {"WXT520", 84, VQXS_WXT520_DATA_SIZE, vqxs_wxt520_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
+    {"WSH", 115, VQXS_WSH_DATA_SIZE, vqxs_wsh_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    {"SR50A", 79, VQXS_SR50A_DATA_SIZE, vqxs_sr50a_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    {"GPS", 75, VQXS_GPS_DATA_SIZE, vqxs_sr50a_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    {"SEMLDA", 68, VQXS_SEMLDA_DATA_SIZE, vqxs_semlda_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
+    {"CS450", 82, VQXS_CS450_DATA_SIZE, vqxs_cs450_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

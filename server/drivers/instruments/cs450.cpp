@@ -2,6 +2,7 @@
 // Five CRs ask for its attention ("CS450" in the answer) when the last exchange is more than
 // 10 s old; the command "2" CR asks for a measurement, whose answer holds "SIG" and name = value
 // lines (streams.h).
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,16 @@ int cs450_call(void *ctx, dev_driver_request_t *request) {
 
 } // namespace
 
+// A number in the C form whatever the thread's locale (the engine's threads run with one
+// whose decimal separator is a comma); 0 when none.
+static double cs450_number(const char *text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '+') ++text;
+    double number = 0;
+    std::from_chars(text, text + std::strlen(text), number);
+    return number;
+}
+
 void cs450_parse(const std::string &answer, int32_t zero_offset, cs450_values_t *v) {
     size_t start = 0;
     // Bounded by the answer: each round moves past one CR.
@@ -132,7 +143,7 @@ void cs450_parse(const std::string &answer, int32_t zero_offset, cs450_values_t 
         std::string name = line.substr(0, eq);
         while (!name.empty() && name.back() == ' ') name.pop_back();
         const char *value = line.c_str() + eq + 1;
-        const double number = strtod(value, nullptr);
+        const double number = cs450_number(value);
         if (!std::isfinite(number) || std::fabs(number) > 1e6) continue;
         if (name == "SerNum") {
             v->serial = uint32_t(atoi(value));

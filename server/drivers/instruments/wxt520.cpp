@@ -1,5 +1,6 @@
 #include "instruments/wxt520.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -197,7 +198,10 @@ void wxt520_parse(const std::string &answer, wxt520_values_t *v) {
             continue;
         }
         // Beyond any reading the transmitter makes (and what the record's fields hold).
-        const double parsed = strtod(number.c_str(), nullptr);
+        // In the C form whatever the thread's locale (the engine's threads run with one whose
+        // decimal separator is a comma).
+        double parsed = 0;
+        std::from_chars(number.data(), number.data() + number.size(), parsed);
         if (!std::isfinite(parsed) || std::fabs(parsed) > 1e7) {
             WXT520_DEBUG("value error %s", value.c_str());
             continue;
