@@ -10,6 +10,8 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/display_class.h"
+#include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
@@ -73,28 +75,28 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"I7188E", nullptr},
     {"MEMMERT", nullptr},
     {"MODBUS_UNIVERSAL", nullptr},
-    {"PLANET_ICA102", nullptr},
+    {"PLANET_ICA102", planet_ica102_device_query},
     {"ADAM4017", nullptr},
     {"MPP04", nullptr},
     {"SEMLDA", nullptr},
-    {"PCC50", nullptr},
+    {"PCC50", pcc50_device_query},
     {"GPS", nullptr},
-    {"ASC105", nullptr},
+    {"ASC105", asc105_device_query},
     {"CAL_AERO", nullptr},
     {"CUMULATIVE", nullptr},
     {"VIV2UDO", nullptr},
     {"SR50A", nullptr},
-    {"DWK", nullptr},
+    {"DWK", dwk_device_query},
     {"CS450", nullptr},
-    {"ODE2", nullptr},
+    {"ODE2", ode2_device_query},
     {"WXT520", nullptr},
-    {"CO2A", nullptr},
-    {"MA500", nullptr},
-    {"MML16R", nullptr},
+    {"CO2A", co2a_device_query},
+    {"MA500", ma500_device_query},
+    {"MML16R", mml16r_device_query},
     {"DEPOT-LOGGER", nullptr},
     {"VOYAGE-LOGGER-B", nullptr},
     {"CARGO-LOGGER", nullptr},
-    {"CAMERA", nullptr},
+    {"CAMERA", camera_device_query},
     {"HERACELL240", nullptr},
     {"WSH", nullptr},
     {"FLOW", nullptr},
@@ -144,7 +146,7 @@ const char *const g_device_types[VQXS_DEVICE_TYPE_MAX + 1] = {
     "ZT145",           "VQA",        "ZT527",           "DEPOT-LOGGER",  "ZT529",
     "ZT704SER",        "ZT704",      "VOYAGE-LOGGER-B", "MEMMERT",       "ZT643v3",
     "RX-K31",          "RX-K32",     "ZT640",           "ZT693",         "ZT665",
-    "ZT505",           "CARGO-LOGGER", nullptr,         nullptr,         "HERACELL240",
+    "ZT505",           "CARGO-LOGGER", nullptr,         "CAMERA",        "HERACELL240",
     "WSH",             "ZT656",      nullptr,           "ZT318",         "ZT633",
     "BACNET",          "ZT672",      "CPOWER50",
 };
