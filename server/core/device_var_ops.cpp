@@ -32,11 +32,11 @@ const vqxs_device_var_ops_t g_device_var_ops = {
     device_var_ops_set_group,
 };
 
-std::atomic<vqxs_vars_t *> g_instrument_vars{nullptr};
+std::atomic<vqxs_vars_t *> g_meter_vars{nullptr};
 
-bool instrument_var_read(const char *name, bool locked, char *info, size_t info_size,
+bool meter_var_read(const char *name, bool locked, char *info, size_t info_size,
                          uint8_t value[5], bool *valid) {
-    vqxs_vars_t *vars = g_instrument_vars.load();
+    vqxs_vars_t *vars = g_meter_vars.load();
     if (vars == nullptr || name == nullptr) return false;
     if (!locked) vqxs_var_lock(vars);
     vqxs_var_t *var = vqxs_var_find(vars, name);
@@ -49,7 +49,7 @@ bool instrument_var_read(const char *name, bool locked, char *info, size_t info_
     return var != nullptr;
 }
 
-int instrument_var_modify(vqxs_vars_t *vars, const char *path, const char *device, const void *data,
+int meter_var_modify(vqxs_vars_t *vars, const char *path, const char *device, const void *data,
                           uint32_t size) {
     if (vars == nullptr) return 0;
     vqxs_var_t *var = vqxs_var_find(vars, path);
@@ -57,14 +57,14 @@ int instrument_var_modify(vqxs_vars_t *vars, const char *path, const char *devic
     return vqxs_var_modify(vars, var, device, data, size);
 }
 
-const instrument_var_access_t g_instrument_var_access = {instrument_var_read,
-                                                         instrument_var_modify};
+const meter_var_access_t g_meter_var_access = {meter_var_read,
+                                                         meter_var_modify};
 
 } // namespace
 
-const instrument_var_access_t *vqxs_instrument_var_access_engine(vqxs_vars_t *vars) {
-    g_instrument_vars.store(vars);
-    return vars != nullptr ? &g_instrument_var_access : nullptr;
+const meter_var_access_t *vqxs_meter_var_access_engine(vqxs_vars_t *vars) {
+    g_meter_vars.store(vars);
+    return vars != nullptr ? &g_meter_var_access : nullptr;
 }
 
 const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void) {

@@ -15,7 +15,7 @@
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "devices/time_source.h"
 
 namespace {
@@ -53,7 +53,7 @@ std::string cameradev_key(const vqxs_device_config_t *config, const char *key, c
 
 int cameradev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     cameradev_private_t *p = cameradev(device);
-    device->data_version = VQXS_INSTRUMENT_RECORD_VERSION;
+    device->data_version = VQXS_METER_RECORD_VERSION;
     int minutes = cfg_get_int_at(config->tree, config->section, "image_period", 0);
     if (minutes <= 0) minutes = 1;
     std::string name = cameradev_key(config, "name", "");

@@ -6,7 +6,7 @@
 #include "common/log.h"
 #include "core/config.h"
 #include "devices/device_services.h"
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "instruments/simple.h"
 
 namespace {
@@ -15,7 +15,7 @@ int32_t co2a_value(const void *record) {
     return static_cast<const co2a_values_t *>(record)->value;
 }
 
-const instrument_var_t co2a_var = {"CO2", nullptr, "w5|ppm|88888|13|4|0000|2710|FFFF|FFFF|7",
+const meter_var_t co2a_var = {"CO2", nullptr, "w5|ppm|88888|13|4|0000|2710|FFFF|FFFF|7",
                                    0,     0,       co2a_value};
 
 int co2a_config(vqxs_device_t *device, vqxs_device_config_t *config) {
@@ -25,7 +25,7 @@ int co2a_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     return vqxs_device_open(device, meter.c_str());
 }
 
-const instrument_class_t co2a_class = {
+const meter_class_t co2a_class = {
     "CO2A",
     &dev_co2a_driver,
     sizeof(co2a_values_t),
@@ -34,7 +34,7 @@ const instrument_class_t co2a_class = {
     0,
     1,
     1000,
-    INSTRUMENT_READ,
+    METER_READ,
     sizeof(co2a_values_t),
     true,
     &co2a_var,
@@ -50,5 +50,5 @@ static_assert(sizeof(co2a_values_t) == sizeof(co2a_data_t),
 } // namespace
 
 int co2a_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return instrument_class_query(&co2a_class, device, code, arg);
+    return meter_class_query(&co2a_class, device, code, arg);
 }

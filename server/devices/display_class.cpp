@@ -13,9 +13,9 @@
 #include "db/infostr.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "display/display.h"
-#include "records/instrument_records.h"
+#include "records/meter_records.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ void display_texts(const display_row_t &row, const display_item_t &item, std::st
                    std::string *value) {
     *unit = "";
     *value = "-";
-    const instrument_var_access_t *access = instrument_var_access();
+    const meter_var_access_t *access = meter_var_access();
     if (access == nullptr || access->read == nullptr) return;
     char info_text[256] = {};
     uint8_t cell[5] = {};

@@ -14,7 +14,7 @@
 #include "db/infostr.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "modbus_instruments/ode2.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct ode2dev_private_t {
     uint16_t limit; // 0: none
 };
 
-std::atomic<const instrument_var_access_t *> g_access{nullptr};
+std::atomic<const meter_var_access_t *> g_access{nullptr};
 
 int ode2dev_send(vqxs_device_t *device, vqxs_device_request_t *request, bool unconditional,
                  bool table_locked);
@@ -57,7 +57,7 @@ class ode2dev_lock {
 
 // The limit variable lifts the limit while it is there, readable, valid and above 0.
 bool ode2dev_limit_lifted(const char *name, bool table_locked) {
-    const instrument_var_access_t *access = g_access.load();
+    const meter_var_access_t *access = g_access.load();
     if (name[0] == '\0' || access == nullptr || access->read == nullptr) return false;
     char info_text[256] = {};
     uint8_t cell[5] = {};
@@ -75,11 +75,11 @@ int32_t ode2dev_shown(const ode2dev_private_t &p) {
     return p.mode == ODE2_MODE_STOP ? 0 : p.data.frequency;
 }
 
-const instrument_var_t ode2_var = {"V", nullptr, ode2_info, 0, 0, nullptr};
+const meter_var_t ode2_var = {"V", nullptr, ode2_info, 0, 0, nullptr};
 
 int ode2dev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
     ode2dev_private_t *p = ode2dev(device);
-    device->data_version = VQXS_INSTRUMENT_RECORD_VERSION;
+    device->data_version = VQXS_METER_RECORD_VERSION;
     const char *limit_var = cfg_get_value_at(config->tree, config->section, "ode2_speed_limit_var");
     {
         ode2dev_lock lock(device);
@@ -128,7 +128,7 @@ int ode2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     int result = 0;
     if (due >= 0) {
         int32_t value = read.mode == ODE2_MODE_STOP ? 0 : int32_t(read.speed);
-        result = instrument_class_log(device, &ode2_var, value, due);
+        result = meter_class_log(device, &ode2_var, value, due);
     }
     ode2_data_t data{};
     data.frequency = int16_t(read.speed);
@@ -174,7 +174,7 @@ int ode2dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
                                  VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE, 0,
                                  ode2_info);
     if (rc != 0) return rc;
-    const instrument_var_access_t *access = g_access.load();
+    const meter_var_access_t *access = g_access.load();
     if (access != nullptr && access->modify != nullptr) {
         char path[300];
         std::snprintf(path, sizeof path, "%s/V", device->name);
@@ -240,11 +240,11 @@ const vqxs_device_command_entry_t ode2_commands[] = {
 
 } // namespace
 
-void instrument_set_var_access(const instrument_var_access_t *access) {
+void meter_set_var_access(const meter_var_access_t *access) {
     g_access.store(access);
 }
 
-const instrument_var_access_t *instrument_var_access(void) {
+const meter_var_access_t *meter_var_access(void) {
     return g_access.load();
 }
 

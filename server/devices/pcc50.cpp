@@ -1,5 +1,5 @@
 // PCC50: a pressure meter; publishes and logs "P" in 0.01 kPa.
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "instruments/simple.h"
 
 namespace {
@@ -8,9 +8,9 @@ int32_t pcc50_value(const void *record) {
     return static_cast<const pcc50_values_t *>(record)->pressure;
 }
 
-const instrument_var_t pcc50_var = {"P", nullptr, "x3.2|kPa|888.88|18|4|||||0", 0, 0, pcc50_value};
+const meter_var_t pcc50_var = {"P", nullptr, "x3.2|kPa|888.88|18|4|||||0", 0, 0, pcc50_value};
 
-const instrument_class_t pcc50_class = {
+const meter_class_t pcc50_class = {
     "PCC50",
     &dev_pcc50_driver,
     sizeof(pcc50_values_t),
@@ -19,7 +19,7 @@ const instrument_class_t pcc50_class = {
     0,
     1,
     1000,
-    INSTRUMENT_READ,
+    METER_READ,
     sizeof(pcc50_values_t),
     true,
     &pcc50_var,
@@ -32,5 +32,5 @@ const instrument_class_t pcc50_class = {
 } // namespace
 
 int pcc50_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return instrument_class_query(&pcc50_class, device, code, arg);
+    return meter_class_query(&pcc50_class, device, code, arg);
 }

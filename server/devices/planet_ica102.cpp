@@ -1,11 +1,11 @@
 // PLANET_ICA102: a network camera whose status record the driver reads every 5 s by default;
 // no logging, no variables.
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "instruments/planet_ica102.h"
 
 namespace {
 
-const instrument_class_t planet_class = {
+const meter_class_t planet_class = {
     "PLANET_ICA102",
     &dev_planet_ica102_driver,
     sizeof(planet_ica102_status_t),
@@ -27,5 +27,5 @@ const instrument_class_t planet_class = {
 } // namespace
 
 int planet_ica102_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return instrument_class_query(&planet_class, device, code, arg);
+    return meter_class_query(&planet_class, device, code, arg);
 }

@@ -11,7 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/display_class.h"
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "devices/k480.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"

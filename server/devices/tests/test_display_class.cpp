@@ -19,7 +19,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "devices/device_status.h"
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 #include "devices/registry.h"
 #include "display/display.h"
 #include "fake_channel.h"
@@ -182,7 +182,7 @@ bool vars_read(const char *name, bool, char *info, size_t size, uint8_t value[5]
     *valid = true;
     return true;
 }
-const instrument_var_access_t g_access = {vars_read, nullptr};
+const meter_var_access_t g_access = {vars_read, nullptr};
 
 class DisplayDevice : public ::testing::Test {
   protected:
@@ -194,7 +194,7 @@ class DisplayDevice : public ::testing::Test {
         g_board = {};
         g_vars = {{"Hala/T", {"s9.1|°C|88888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 215}},
                   {"Hala/RH", {"s9.0|%|88888888|5|4|80000001|7fffffff|80000000|80000000|7", 48}}};
-        instrument_set_var_access(&g_access);
+        meter_set_var_access(&g_access);
         line_ = std::make_unique<vqx_test::channel>();
         ASSERT_EQ(line_->open("fake:board"), 0);
     }
@@ -204,7 +204,7 @@ class DisplayDevice : public ::testing::Test {
             device_->close_driver();
         }
         device_.reset();
-        instrument_set_var_access(nullptr);
+        meter_set_var_access(nullptr);
         sys_fake_clock_remove();
         access_request_destroy(&node_);
         access_queue_destroy(&queue_);

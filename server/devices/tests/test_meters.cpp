@@ -1,7 +1,7 @@
 // The small instrument classes on scripted lines: each class's poll turns its instrument's
 // answer into the current-data record clients decode and into its variables (invalid once the
 // instrument stops answering), keyword matching, descriptor rows and the refused queries.
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@
 #include "camera/camera.h"
 #include "core/config.h"
 
-namespace instruments_test {
+namespace meters_test {
 
 // The variables the classes publish, by path.
 struct published {
@@ -61,7 +61,7 @@ std::string le32(int32_t v) {
     return s;
 }
 
-class Instruments : public ::testing::Test {
+class Meters : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport}));
@@ -121,7 +121,7 @@ class Instruments : public ::testing::Test {
     uint32_t interval_ms_ = 0;
 };
 
-TEST_F(Instruments, PollPublishesTheReadingAndLosesItWithTheInstrument) {
+TEST_F(Meters, PollPublishesTheReadingAndLosesItWithTheInstrument) {
     struct var_case {
         const char *path;
         int32_t value;
@@ -314,22 +314,22 @@ int limit_modify(vqxs_vars_t *, const char *path, const char *device, const void
                            std::to_string(size == 1 ? *static_cast<const uint8_t *>(data) : -1));
     return 0;
 }
-const instrument_var_access_t g_access = {limit_read, limit_modify};
+const meter_var_access_t g_access = {limit_read, limit_modify};
 
 } // namespace ode2_test
 
-class Inverter : public Instruments {
+class Inverter : public Meters {
   protected:
     void SetUp() override {
-        Instruments::SetUp();
+        Meters::SetUp();
         ode2_test::g_inverter = {};
         ode2_test::g_limit = {};
         ode2_test::g_registered.clear();
-        instrument_set_var_access(&ode2_test::g_access);
+        meter_set_var_access(&ode2_test::g_access);
     }
     void TearDown() override {
-        instrument_set_var_access(nullptr);
-        Instruments::TearDown();
+        meter_set_var_access(nullptr);
+        Meters::TearDown();
     }
     int make_inverter(std::initializer_list<std::pair<const char *, int>> keys,
                       const char *limit_var = nullptr) {
@@ -506,7 +506,7 @@ int query(vqxs_device_t *device, int32_t code, void *arg) {
 
 } // namespace camera_test
 
-TEST_F(Instruments, CameraTakesAnImagePerPeriodAndCatchesUpMissedOnes) {
+TEST_F(Meters, CameraTakesAnImagePerPeriodAndCatchesUpMissedOnes) {
     camera_test::g_camera = {};
     vqx_test::config_home home;
     ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", "name", "Brama"), 0);
@@ -559,4 +559,4 @@ TEST_F(Instruments, CameraTakesAnImagePerPeriodAndCatchesUpMissedOnes) {
     EXPECT_EQ(poll(), VQXS_E_DEVICE_DATA);
 }
 
-} // namespace instruments_test
+} // namespace meters_test

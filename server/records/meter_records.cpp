@@ -1,5 +1,5 @@
 // The small instruments' current-data records.
-#include "records/instrument_records.h"
+#include "records/meter_records.h"
 
 #include <cstddef>
 #include <cstring>

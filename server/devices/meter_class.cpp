@@ -1,5 +1,5 @@
 // The small instrument classes' shared skeleton.
-#include "devices/instrument_class.h"
+#include "devices/meter_class.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,33 +14,33 @@
 
 namespace {
 
-class instrument_lock {
+class meter_lock {
   public:
-    explicit instrument_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
-    ~instrument_lock() { vqxs_device_unlock(device_); }
-    instrument_lock(const instrument_lock &) = delete;
-    instrument_lock &operator=(const instrument_lock &) = delete;
+    explicit meter_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~meter_lock() { vqxs_device_unlock(device_); }
+    meter_lock(const meter_lock &) = delete;
+    meter_lock &operator=(const meter_lock &) = delete;
 
   private:
     vqxs_device_t *device_;
 };
 
-void instrument_cell(int32_t value, bool valid, uint8_t cell[5]) {
+void meter_cell(int32_t value, bool valid, uint8_t cell[5]) {
     std::memset(cell, 0, 5);
     vqx::put_le32(cell, valid ? uint32_t(value) : 0x80000000u);
 }
 
-struct instrument_log_job {
-    const instrument_var_t *var;
+struct meter_log_job {
+    const meter_var_t *var;
     int32_t value;
     uint32_t time;
 };
 
-int instrument_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
-    auto *job = static_cast<instrument_log_job *>(user);
+int meter_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<meter_log_job *>(user);
     uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
     vqx::put_le32(record, job->time);
-    instrument_cell(job->value, true, record + 4);
+    meter_cell(job->value, true, record + 4);
     std::string table = std::string(device->db_name) + "/" + job->var->name;
     int rc = vqxs_device_data_write(db, table.c_str(), job->var->info, record);
     if (rc != 0) return rc;
@@ -48,14 +48,14 @@ int instrument_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32
     return 0;
 }
 
-int instrument_poll(const instrument_class_t *cls, vqxs_device_t *device,
+int meter_poll(const meter_class_t *cls, vqxs_device_t *device,
                     vqxs_device_poll_t *poll) {
     std::vector<uint8_t> result(cls->result_size);
-    int rc = instrument_class_read(cls, device, poll, result.data());
+    int rc = meter_class_read(cls, device, poll, result.data());
     if (rc != 0) return rc;
     std::vector<uint8_t> data(cls->data_size);
     {
-        instrument_lock lock(device);
+        meter_lock lock(device);
         std::memcpy(device->private_data, result.data(), cls->result_size);
         std::memcpy(data.data(), result.data(), std::min(cls->result_size, cls->data_size));
     }
@@ -65,25 +65,25 @@ int instrument_poll(const instrument_class_t *cls, vqxs_device_t *device,
         int64_t due = vqxs_device_log_due(device);
         if (due >= 0) {
             int log_rc =
-                instrument_class_log(device, cls->logged, cls->logged->value(result.data()), due);
+                meter_class_log(device, cls->logged, cls->logged->value(result.data()), due);
             if (log_rc != 0 && status_rc == 0) status_rc = log_rc;
         }
     }
     return status_rc;
 }
 
-int instrument_vars(const instrument_class_t *cls, vqxs_device_t *device, vqxs_vars_t *vars) {
+int meter_vars(const meter_class_t *cls, vqxs_device_t *device, vqxs_vars_t *vars) {
     std::vector<uint8_t> record(cls->private_size);
     bool valid;
     {
-        instrument_lock lock(device);
+        meter_lock lock(device);
         std::memcpy(record.data(), device->private_data, cls->private_size);
         valid = device->status == VQXS_DEVICE_STATUS_OK;
     }
     for (size_t i = 0; i < cls->var_count; ++i) {
-        const instrument_var_t &var = cls->vars[i];
+        const meter_var_t &var = cls->vars[i];
         uint8_t cell[5];
-        instrument_cell(var.value(record.data()), valid, cell);
+        meter_cell(var.value(record.data()), valid, cell);
         void **slot = var.slot >= 0 ? vqxs_device_var(device, var.slot) : nullptr;
         int rc = vqxs_device_add_var(device, vars, slot, valid, cell, var.name,
                                      var.description != nullptr ? var.description : var.name,
@@ -96,7 +96,7 @@ int instrument_vars(const instrument_class_t *cls, vqxs_device_t *device, vqxs_v
 
 } // namespace
 
-int instrument_class_read(const instrument_class_t *cls, vqxs_device_t *device,
+int meter_class_read(const meter_class_t *cls, vqxs_device_t *device,
                           vqxs_device_poll_t *poll, void *result) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : cls->default_poll_ms;
     vqxs_device_request_t request = poll->request;
@@ -109,15 +109,15 @@ int instrument_class_read(const instrument_class_t *cls, vqxs_device_t *device,
     return vqxs_device_comm_error(device, rc);
 }
 
-int instrument_class_log(vqxs_device_t *device, const instrument_var_t *var, int32_t value,
+int meter_class_log(vqxs_device_t *device, const meter_var_t *var, int32_t value,
                          int64_t due) {
-    instrument_log_job job{var, value, uint32_t(due)};
+    meter_log_job job{var, value, uint32_t(due)};
     uint32_t t = job.time;
     // Writes through the data cache, which flushes the device's tables afterwards.
-    return vqxs_device_write_log_data(device, instrument_log_writer, &job, &t, true, nullptr);
+    return vqxs_device_write_log_data(device, meter_log_writer, &job, &t, true, nullptr);
 }
 
-int instrument_class_query(const instrument_class_t *cls, vqxs_device_t *device, int32_t code,
+int meter_class_query(const meter_class_t *cls, vqxs_device_t *device, int32_t code,
                            void *arg) {
     switch (code) {
     case VQXS_QUERY_MATCH: {
@@ -138,7 +138,7 @@ int instrument_class_query(const instrument_class_t *cls, vqxs_device_t *device,
         return 0;
     }
     case VQXS_QUERY_CONFIG: {
-        device->data_version = VQXS_INSTRUMENT_DATA_VERSION;
+        device->data_version = VQXS_METER_DATA_VERSION;
         if (cls->config != nullptr)
             return cls->config(device, static_cast<vqxs_device_config_t *>(arg));
         return vqxs_device_open(device, nullptr);
@@ -146,10 +146,10 @@ int instrument_class_query(const instrument_class_t *cls, vqxs_device_t *device,
     case VQXS_QUERY_STOP:
         return 0;
     case VQXS_QUERY_POLL:
-        return instrument_poll(cls, device, static_cast<vqxs_device_poll_t *>(arg));
+        return meter_poll(cls, device, static_cast<vqxs_device_poll_t *>(arg));
     case VQXS_QUERY_VARS:
         if (cls->var_count == 0) break;
-        return instrument_vars(cls, device, static_cast<vqxs_vars_t *>(arg));
+        return meter_vars(cls, device, static_cast<vqxs_vars_t *>(arg));
     case VQXS_QUERY_COMMAND:
         if (cls->commands == nullptr) break;
         return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg), cls->commands,

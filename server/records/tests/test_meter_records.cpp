@@ -1,6 +1,6 @@
 // The small instruments' current-data records: the wire bytes of each record, its size, a
 // record cut short leaving the destination as it was, and the device-model rows.
-#include "records/instrument_records.h"
+#include "records/meter_records.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "records/device_records.h"
 
-namespace instrument_records_test {
+namespace meter_records_test {
 
 using codec = int (*)(pbuf_t *, int, void *, int32_t, uint32_t *);
 
@@ -77,7 +77,7 @@ std::vector<record_case> cases() {
     };
 }
 
-TEST(InstrumentRecords, WireFormSizeAndRoundTrip) {
+TEST(MeterRecords, WireFormSizeAndRoundTrip) {
     for (const record_case &c : cases()) {
         SCOPED_TRACE(c.model);
         ASSERT_EQ(c.record.size(), c.record_size);
@@ -104,7 +104,7 @@ TEST(InstrumentRecords, WireFormSizeAndRoundTrip) {
     }
 }
 
-TEST(InstrumentRecords, ModelRowsMatchTheClientTable) {
+TEST(MeterRecords, ModelRowsMatchTheClientTable) {
     struct row_case {
         const char *model;
         uint32_t type;
@@ -133,4 +133,4 @@ TEST(InstrumentRecords, ModelRowsMatchTheClientTable) {
     }
 }
 
-} // namespace instrument_records_test
+} // namespace meter_records_test

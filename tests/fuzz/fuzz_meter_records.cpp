@@ -9,7 +9,7 @@
 
 #include "common/pbuf.h"
 #include "fuzz.h"
-#include "records/instrument_records.h"
+#include "records/meter_records.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "camera/camera.h"
 #include "instruments/planet_ica102.h"
 
-#define VQXS_INSTRUMENT_RECORD_VERSION 1
+#define VQXS_METER_RECORD_VERSION 1
 
 // CO2A: the meter type's index (one byte on the wire) and the CO2 value in ppm (signed 16-bit
 // on the wire).

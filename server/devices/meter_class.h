@@ -1,6 +1,6 @@
 // The skeleton the small instrument classes share (CO2A, MA500, PCC50, PLANET_ICA102; the
 // camera and the inverter add their own steps around it): each class is one row below, the
-// query function of a class hands its row and the query to instrument_class_query.
+// query function of a class hands its row and the query to meter_class_query.
 //
 // The skeleton answers MATCH (the exact type keyword), DESCRIPTOR (the row's driver, records
 // and counts), CONFIG (the row's open parameter hook, then the driver opened once), STOP (0),
@@ -20,12 +20,12 @@
 #include "common/driver_object.h"
 #include "devices/device.h"
 #include "records/device_records.h"
-#include "records/instrument_records.h"
+#include "records/meter_records.h"
 
-#define VQXS_INSTRUMENT_DATA_VERSION VQXS_INSTRUMENT_RECORD_VERSION
+#define VQXS_METER_DATA_VERSION VQXS_METER_RECORD_VERSION
 
 // One published (and maybe logged) value of a class.
-typedef struct instrument_var_t {
+typedef struct meter_var_t {
     const char *name;        // "<device>/<name>"; the table "<db_name>/<name>"
     const char *description; // NULL: the name serves
     const char *info;        // the info string of variable and table
@@ -33,9 +33,9 @@ typedef struct instrument_var_t {
     int slot; // variable slot, or -1 for none
     // The value out of the private record.
     int32_t (*value)(const void *record);
-} instrument_var_t;
+} meter_var_t;
 
-typedef struct instrument_class_t {
+typedef struct meter_class_t {
     const char *keyword;
     const dev_driver_t *driver;
     uint32_t private_size; // at least result_size: the result lies at the record's head
@@ -48,24 +48,24 @@ typedef struct instrument_class_t {
     uint32_t result_size;     // bytes of its result (second parameter)
     bool stamp_comm_time;
     // The logged value (NULL: no logging) and the variables (count may be 0).
-    const instrument_var_t *logged;
-    const instrument_var_t *vars;
+    const meter_var_t *logged;
+    const meter_var_t *vars;
     size_t var_count;
     // Reads the class's keys and opens the driver (NULL: the driver opened without parameter).
     int (*config)(vqxs_device_t *device, vqxs_device_config_t *config);
     // The client commands (NULL: none; MA500's empty table is a table with the end row only).
     const vqxs_device_command_entry_t *commands;
-} instrument_class_t;
+} meter_class_t;
 
-int instrument_class_query(const instrument_class_t *cls, vqxs_device_t *device, int32_t code,
+int meter_class_query(const meter_class_t *cls, vqxs_device_t *device, int32_t code,
                            void *arg);
 
 // The steps of the poll for the classes that add their own around them.
 // Sends the row's read request into result; a failure is the device's communication error.
-int instrument_class_read(const instrument_class_t *cls, vqxs_device_t *device,
+int meter_class_read(const meter_class_t *cls, vqxs_device_t *device,
                           vqxs_device_poll_t *poll, void *result);
 // Writes var's value of the record as one log record with the due time, then flushes.
-int instrument_class_log(vqxs_device_t *device, const instrument_var_t *var, int32_t value,
+int meter_class_log(vqxs_device_t *device, const meter_var_t *var, int32_t value,
                          int64_t due);
 
 int co2a_device_query(vqxs_device_t *device, int32_t code, void *arg);
@@ -79,7 +79,7 @@ int planet_ica102_device_query(vqxs_device_t *device, int32_t code, void *arg);
 // and the write registration of its own "V". Installed by the engine while its variables table
 // exists (NULL removes it); without it the limit variable counts as unusable and "V" is not
 // registered for writing.
-typedef struct instrument_var_access_t {
+typedef struct meter_var_access_t {
     // Copies the info string and the 5-byte value of the variable of that name (taking the
     // variables-table lock unless the caller holds it: locked); false when there is none.
     bool (*read)(const char *name, bool locked, char *info, size_t info_size, uint8_t value[5],
@@ -88,8 +88,8 @@ typedef struct instrument_var_access_t {
     // registration does nothing). Called from the variables thread, which holds the table lock.
     int (*modify)(vqxs_vars_t *vars, const char *path, const char *device, const void *data,
                   uint32_t size);
-} instrument_var_access_t;
-void instrument_set_var_access(const instrument_var_access_t *access);
+} meter_var_access_t;
+void meter_set_var_access(const meter_var_access_t *access);
 
 // Sends the setpoint request->param1 (ode2_speed_t, frequency lowered to the device's limit when
 // the limit applies) to the inverter device with request 1 when the limit applied or when
@@ -108,6 +108,6 @@ int ode2_device_query(vqxs_device_t *device, int32_t code, void *arg);
 // "name" with its "ref".
 int camera_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
-// The access installed with instrument_set_var_access (NULL when none); the display classes
+// The access installed with meter_set_var_access (NULL when none); the display classes
 // read the variables they show through it.
-const instrument_var_access_t *instrument_var_access(void);
+const meter_var_access_t *meter_var_access(void);
