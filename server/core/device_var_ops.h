@@ -5,6 +5,12 @@
 #pragma once
 
 #include "devices/device_services.h"
+#include "devices/meter_class.h"
 
 // The operations over vqxs_var_set, vqxs_var_set_value and vqxs_var_set_device_input.
 const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void);
+
+// The look-ups of other variables for the instrument and display classes over the table
+// (read takes the table lock itself; modify runs on the variables thread, which holds it). The
+// table is remembered until vqxs_meter_var_access_engine(NULL).
+const meter_var_access_t *vqxs_meter_var_access_engine(vqxs_vars_t *vars);

@@ -11,8 +11,10 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/cargo_logger.h"
+#include "devices/display_class.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
+#include "devices/meter_class.h"
 #include "devices/modbus_universal.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
@@ -77,28 +79,28 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"I7188E", nullptr},
     {"MEMMERT", nullptr},
     {"MODBUS_UNIVERSAL", modbus_universal_device_query},
-    {"PLANET_ICA102", nullptr},
+    {"PLANET_ICA102", planet_ica102_device_query},
     {"ADAM4017", nullptr},
     {"MPP04", nullptr},
     {"SEMLDA", semlda_device_query},
-    {"PCC50", nullptr},
+    {"PCC50", pcc50_device_query},
     {"GPS", gps_device_query},
-    {"ASC105", nullptr},
+    {"ASC105", asc105_device_query},
     {"CAL_AERO", nullptr},
     {"CUMULATIVE", nullptr},
     {"VIV2UDO", nullptr},
     {"SR50A", sr50a_device_query},
-    {"DWK", nullptr},
+    {"DWK", dwk_device_query},
     {"CS450", cs450_device_query},
-    {"ODE2", nullptr},
+    {"ODE2", ode2_device_query},
     {"WXT520", wxt520_device_query},
-    {"CO2A", nullptr},
-    {"MA500", nullptr},
-    {"MML16R", nullptr},
+    {"CO2A", co2a_device_query},
+    {"MA500", ma500_device_query},
+    {"MML16R", mml16r_device_query},
     {"DEPOT-LOGGER", nullptr},
     {"VOYAGE-LOGGER-B", nullptr},
     {"CARGO-LOGGER", cargo_logger_device_query},
-    {"CAMERA", nullptr},
+    {"CAMERA", camera_device_query},
     {"HERACELL240", heracell240_device_query},
     {"WSH", wsh_device_query},
     {"FLOW", nullptr},
@@ -148,7 +150,7 @@ const char *const g_device_types[VQXS_DEVICE_TYPE_MAX + 1] = {
     "ZT145",           "VQA",        "ZT527",           "DEPOT-LOGGER",  "ZT529",
     "ZT704SER",        "ZT704",      "VOYAGE-LOGGER-B", "MEMMERT",       "ZT643v3",
     "RX-K31",          "RX-K32",     "ZT640",           "ZT693",         "ZT665",
-    "ZT505",           "CARGO-LOGGER", nullptr,         nullptr,         "HERACELL240",
+    "ZT505",           "CARGO-LOGGER", nullptr,         "CAMERA",        "HERACELL240",
     "WSH",             "ZT656",      nullptr,           "ZT318",         "ZT633",
     "BACNET",          "ZT672",      "CPOWER50",
 };

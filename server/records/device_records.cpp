@@ -6,6 +6,7 @@
 #include "records/depot_logger_record.h"
 #include "records/instrument_records.h"
 #include "records/k480_record.h"
+#include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
 #include "records/receiver_record.h"
 #include "records/zt512_record.h"
@@ -90,6 +91,19 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"SEMLDA", 68, VQXS_SEMLDA_DATA_SIZE, vqxs_semlda_data_serialize,
      VQXS_INSTRUMENT_RECORD_VERSION},
     {"CS450", 82, VQXS_CS450_DATA_SIZE, vqxs_cs450_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    // Other makers' instruments and cameras.
+    {"CO2A", 89, sizeof(co2a_data_t), vqxs_co2a_data_serialize, VQXS_METER_RECORD_VERSION},
+    {"MA500", 91, sizeof(ma500_data_t), vqxs_ma500_data_serialize, VQXS_METER_RECORD_VERSION},
+    {"ODE2", 85, sizeof(ode2_data_t), ode2_data_serialize, VQXS_METER_RECORD_VERSION},
+    // The text displays: a 16-bit value.
+    {"DWK", 81, 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION},
+    {"ASC105", 76, 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION},
+    {"MML16R", 92, 2, vqxs_display_data_serialize, VQXS_METER_RECORD_VERSION},
+    {"CAMERA", 113, sizeof(camera_info_t), vqxs_camera_data_serialize,
+     VQXS_METER_RECORD_VERSION},
+    {"PCC50", 69, sizeof(pcc50_data_t), vqxs_pcc50_data_serialize, VQXS_METER_RECORD_VERSION},
+    {"PLANET_ICA102", 61, sizeof(planet_ica102_status_t), vqxs_planet_ica102_data_serialize,
+     VQXS_METER_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 

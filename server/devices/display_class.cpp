@@ -1,0 +1,645 @@
+// The text-display classes DWK, ASC105 and MML16R.
+#include "devices/display_class.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/cfg.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/status.h"
+#include "db/infostr.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/meter_class.h"
+#include "display/display.h"
+#include "records/meter_records.h"
+
+namespace {
+
+constexpr uint32_t display_first_step_s = 12;
+constexpr uint32_t display_message_step_s = 30;
+constexpr uint32_t display_poll_ms = 1000;
+
+struct display_row_t {
+    display_model_t model;
+    const char *keyword;
+    const dev_driver_t *driver;
+    int option_count;
+    const char *option_keys[3];
+    uint32_t option_defaults[3];
+    bool messages;
+};
+
+const display_row_t display_rows[] = {
+    {DISPLAY_DWK, "DWK", &dev_dwk_driver, 2, {"font", "effect", nullptr}, {3, 1, 0}, true},
+    {DISPLAY_ASC105,
+     "ASC105",
+     &dev_asc105_driver,
+     3,
+     {"speed", "color", "font"},
+     {195, 178, 162},
+     true},
+    {DISPLAY_MML16R,
+     "MML16R",
+     &dev_mml16r_driver,
+     0,
+     {nullptr, nullptr, nullptr},
+     {0, 0, 0},
+     false},
+};
+
+struct display_item_t {
+    display_entry_t entry;
+    std::string label;
+};
+
+// The class's state, owned by the private record from configuration to stop.
+struct display_state_t {
+    std::vector<display_item_t> items;
+    size_t next_item = 0;
+    std::vector<display_message_t> messages;
+    size_t next_message = 0;
+    uint64_t last_step = 0; // monotonic seconds; 0: show at once
+    uint32_t step_s = display_first_step_s;
+    bool first_poll = true;
+};
+
+struct display_private_t {
+    int16_t value; // the current data: always 0
+    display_state_t *state;
+};
+
+display_private_t *display_private(vqxs_device_t *device) {
+    return static_cast<display_private_t *>(device->private_data);
+}
+
+class display_lock {
+  public:
+    explicit display_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~display_lock() { vqxs_device_unlock(device_); }
+    display_lock(const display_lock &) = delete;
+    display_lock &operator=(const display_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+bool display_var_key(const char *key, const char *value) {
+    return key != nullptr && std::strncmp(key, "var", 3) == 0 && std::strlen(key) >= 4 &&
+           key[3] >= '0' && key[3] <= '9' && value != nullptr && value[0] != '\0';
+}
+
+// The alias of a variable from the server's definitions ("var" children with "name" and
+// "alias"), else the name.
+std::string display_label(const cfg_node_t *tree, const std::string &name) {
+    cfg_iter_t it;
+    if (cfg_children_begin(tree, "var", &it)) {
+        while (const char *child = cfg_iter_next(&it)) {
+            std::string path = std::string("var/") + child;
+            const char *n = cfg_get_value_at(tree, path.c_str(), "name");
+            if (n == nullptr || name != n) continue;
+            const char *alias = cfg_get_value_at(tree, path.c_str(), "alias");
+            if (alias != nullptr && alias[0] != '\0') return alias;
+            break;
+        }
+    }
+    return name;
+}
+
+// The list from the section's numbered "var" keys (the caller holds the configuration lock).
+std::vector<display_item_t> display_load(const display_row_t &row, const cfg_node_t *tree,
+                                         const char *section) {
+    std::vector<display_item_t> items;
+    cfg_iter_t it;
+    if (!cfg_values_begin(tree, section, &it)) return items;
+    while (const char *value = cfg_iter_next(&it)) {
+        const char *key = cfg_iter_key(&it);
+        if (!display_var_key(key, value)) continue;
+        display_item_t item;
+        item.entry.name = value;
+        for (int i = 0; i < row.option_count; ++i) {
+            std::string option = std::string(row.option_keys[i]) + (key + 3);
+            item.entry.options[i] = uint32_t(
+                cfg_get_int_at(tree, section, option.c_str(), int(row.option_defaults[i])));
+        }
+        item.label = display_label(tree, item.entry.name);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+int display_reload(const display_row_t &row, vqxs_device_t *device, const cfg_node_t *tree,
+                   const char *section) {
+    std::vector<display_item_t> items;
+    try {
+        items = display_load(row, tree, section);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    display_private_t *p = display_private(device);
+    display_lock lock(device);
+    p->state->items.swap(items);
+    p->state->next_item = 0;
+    return 0;
+}
+
+int display_config(const display_row_t &row, vqxs_device_t *device, vqxs_device_config_t *config) {
+    display_private_t *p = display_private(device);
+    device->data_version = 1;
+    {
+        display_lock lock(device);
+        delete p->state;
+        p->state = new (std::nothrow) display_state_t;
+        if (p->state == nullptr) return vqxs_error_no_memory();
+    }
+    int rc = display_reload(row, device, config->tree, config->section);
+    if (rc != 0) return rc;
+    if (row.model == DISPLAY_DWK) {
+        dwk_param_t param{uint32_t(cfg_get_int_at(config->tree, config->section, "dev_type", 0))};
+        return vqxs_device_open(device, &param);
+    }
+    return vqxs_device_open(device, nullptr);
+}
+
+// ---- the shown item ----
+
+void display_copy(char *out, size_t size, const std::string &text) {
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+// Label, unit and value text of an item from the variable's present state.
+void display_texts(const display_row_t &row, const display_item_t &item, std::string *unit,
+                   std::string *value) {
+    *unit = "";
+    *value = "-";
+    const meter_var_access_t *access = meter_var_access();
+    if (access == nullptr || access->read == nullptr) return;
+    char info_text[256] = {};
+    uint8_t cell[5] = {};
+    bool valid = false;
+    if (!access->read(item.entry.name.c_str(), false, info_text, sizeof info_text, cell, &valid) ||
+        !valid)
+        return;
+    vqxdb_info_t info;
+    if (vqxdb_info_parse(&info, info_text) != 0) return;
+    *unit = display_unit(row.model, info.unit);
+    if (!vqxdb_value_is_valid(cell, &info)) return;
+    char text[31] = {};
+    if (vqxdb_value_format(cell, &info, text, sizeof text, '.', 0, 0) >= 0 && text[0] != '\0')
+        *value = text;
+}
+
+int display_show_item(const display_row_t &row, vqxs_device_t *device, vqxs_device_poll_t *poll,
+                      const display_item_t &item, const std::string &unit,
+                      const std::string &value) {
+    vqxs_device_request_t request = poll->request;
+    request.code = DISPLAY_SHOW_VALUE;
+    dwk_value_t dwk{};
+    asc105_value_t asc{};
+    display_value_t plain{};
+    switch (row.model) {
+    case DISPLAY_DWK:
+        display_copy(dwk.shown, sizeof dwk.shown, item.entry.name);
+        dwk.font = uint8_t(item.entry.options[0]);
+        dwk.effect = uint8_t(item.entry.options[1]);
+        display_copy(dwk.label, sizeof dwk.label, item.label);
+        display_copy(dwk.unit, sizeof dwk.unit, unit);
+        display_copy(dwk.value, sizeof dwk.value, value);
+        request.param1 = &dwk;
+        break;
+    case DISPLAY_ASC105:
+        display_copy(asc.shown, sizeof asc.shown, item.entry.name);
+        for (int i = 0; i < 3; ++i)
+            asc.attributes[i] = item.entry.options[i];
+        display_copy(asc.label, sizeof asc.label, item.label);
+        display_copy(asc.unit, sizeof asc.unit, unit);
+        display_copy(asc.value, sizeof asc.value, value);
+        request.param1 = &asc;
+        break;
+    case DISPLAY_MML16R:
+        display_copy(plain.shown, sizeof plain.shown, item.entry.name);
+        display_copy(plain.label, sizeof plain.label, item.label);
+        display_copy(plain.unit, sizeof plain.unit, unit);
+        display_copy(plain.value, sizeof plain.value, value);
+        request.param1 = &plain;
+        break;
+    }
+    return vqxs_device_call(device, &request);
+}
+
+int display_fail(vqxs_device_t *device, int rc) {
+    return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
+}
+
+int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    display_private_t *p = display_private(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : display_poll_ms;
+    if (p->state == nullptr) return VQXS_E_NOT_SUPPORTED;
+    const uint64_t now = sys_tick_sec();
+    const bool retry = row.model == DISPLAY_DWK && device->status != VQXS_DEVICE_STATUS_OK;
+
+    bool first;
+    {
+        display_lock lock(device);
+        first = p->state->first_poll;
+    }
+    if (row.model == DISPLAY_MML16R && first) {
+        vqxs_device_request_t request = poll->request;
+        request.code = DISPLAY_CLEAR;
+        int rc = vqxs_device_call(device, &request);
+        if (rc != 0) return display_fail(device, rc);
+    }
+
+    display_message_t message{};
+    bool show_message = false, show_item = false;
+    display_item_t item;
+    size_t index = 0;
+    {
+        display_lock lock(device);
+        display_state_t &s = *p->state;
+        if (row.messages && !s.messages.empty()) {
+            if (retry || now - s.last_step >= display_message_step_s) {
+                s.last_step = now;
+                if (s.next_message >= s.messages.size()) s.next_message = 0;
+                message = s.messages[s.next_message];
+                show_message = true;
+            }
+        } else if (retry || now - s.last_step >= s.step_s) {
+            s.last_step = now;
+            if (s.next_item >= s.items.size()) s.next_item = 0;
+            index = s.next_item;
+            if (index < s.items.size()) item = s.items[index];
+            show_item = true;
+        }
+    }
+
+    if (show_message) {
+        vqxs_device_request_t request = poll->request;
+        request.code = DISPLAY_SHOW_ALARM;
+        display_alarm_t alarm{};
+        alarm.marker = message.active;
+        std::memcpy(alarm.text, message.text, sizeof alarm.text);
+        alarm.id = message.id;
+        request.param1 = &alarm;
+        int rc = vqxs_device_call(device, &request);
+        if (rc != 0) return display_fail(device, rc);
+        display_lock lock(device);
+        ++p->state->next_message;
+    } else if (show_item) {
+        std::string unit, value;
+        if (!item.entry.name.empty()) display_texts(row, item, &unit, &value);
+        int rc = display_show_item(row, device, poll, item, unit, value);
+        if (rc != 0) return display_fail(device, rc);
+        uint32_t step = item.entry.name.empty() && row.model == DISPLAY_DWK
+                            ? display_first_step_s
+                            : display_step_seconds(row.model, item.entry.options, item.label.size(),
+                                                   unit.size(), value.size());
+        display_lock lock(device);
+        display_state_t &s = *p->state;
+        s.next_item = s.items.empty() ? 0 : (index + 1) % s.items.size();
+        s.step_s = step;
+    }
+    {
+        display_lock lock(device);
+        p->state->first_poll = false;
+    }
+    vqxs_device_set_comm_time(device, 0, false);
+    int16_t zero = 0;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &zero);
+}
+
+// Query 5, code 1003: a message of the alarm outputs.
+int display_message(vqxs_device_t *device, const display_message_t *in) {
+    if (in == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "display message without record");
+    display_private_t *p = display_private(device);
+    display_lock lock(device);
+    if (p->state == nullptr) return 0;
+    display_state_t &s = *p->state;
+    for (size_t i = 0; i < s.messages.size(); ++i) {
+        display_message_t &m = s.messages[i];
+        if (m.id != in->id) continue;
+        if (!in->active) {
+            s.messages.erase(s.messages.begin() + long(i));
+        } else if (!(m.active == in->active &&
+                     std::strncmp(m.text, in->text, sizeof m.text) == 0)) {
+            m = *in;
+        }
+        return 0;
+    }
+    if (!in->active) return 0;
+    try {
+        s.messages.push_back(*in);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    s.messages.back().text[sizeof s.messages.back().text - 1] = '\0';
+    if (s.messages.size() == 1) s.last_step = 0;
+    return 0;
+}
+
+// ---- commands ----
+
+const display_row_t &display_row_of(vqxs_device_t *device);
+
+int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const display_row_t &row = display_row_of(device);
+    const auto *in = static_cast<const display_list_t *>(request->param1);
+    // Every name and option is checked before the first key is deleted, so a refused list
+    // leaves the configuration as it was.
+    for (const display_entry_t &e : in->entries) {
+        bool control = false;
+        for (unsigned char c : e.name)
+            if (c < 0x20) control = true;
+        bool options_ok = true;
+        for (int i = 0; i < row.option_count; ++i)
+            if (e.options[i] > uint32_t(INT_MAX)) options_ok = false;
+        if (e.name.empty() || e.name.size() >= DISPLAY_NAME_MAX || control || !options_ok)
+            return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+                                      "%s (%s): invalid variable list", row.keyword, device->name);
+    }
+    if (device->config == nullptr)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s (%s): no configuration",
+                              row.keyword, device->name);
+    cfg_node_t *tree = vqxs_config_lock(device->config);
+    std::vector<std::string> old;
+    cfg_iter_t it;
+    if (cfg_values_begin(tree, device->section, &it)) {
+        while (cfg_iter_next(&it) != nullptr) {
+            const char *key = cfg_iter_key(&it);
+            if (key != nullptr && std::strncmp(key, "var", 3) == 0) old.push_back(key);
+        }
+    }
+    for (const std::string &key : old)
+        cfg_delete_value_at(tree, device->section, key.c_str());
+    int rc = 0;
+    for (size_t n = 0; n < in->entries.size() && rc == 0; ++n) {
+        const display_entry_t &e = in->entries[n];
+        std::string number = std::to_string(n + 1);
+        rc = cfg_set_string_at(tree, device->section, ("var" + number).c_str(), e.name.c_str());
+        for (int i = 0; i < row.option_count && rc == 0; ++i)
+            rc = cfg_set_int_at(tree, device->section, (row.option_keys[i] + number).c_str(),
+                                int(e.options[i]));
+    }
+    int reload = display_reload(row, device, tree, device->section);
+    vqxs_config_unlock(device->config);
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
+                                  "%s (%s): cannot write the variable list", row.keyword,
+                                  device->name);
+    if (reload != 0) return reload;
+    display_private_t *p = display_private(device);
+    display_lock lock(device);
+    if (p->state != nullptr && (!row.messages || p->state->messages.empty()))
+        p->state->last_step = 0;
+    return 0;
+}
+
+int display_read_list(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *out = static_cast<display_list_t *>(request->param2);
+    display_private_t *p = display_private(device);
+    display_lock lock(device);
+    out->entries.clear();
+    if (p->state == nullptr) return 0;
+    try {
+        for (const display_item_t &item : p->state->items)
+            out->entries.push_back(item.entry);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
+    }
+    return 0;
+}
+
+const vqxs_device_command_entry_t display_commands[] = {
+    {DISPLAY_FUNC_WRITE_LIST, 2, display_list_serialize, nullptr, display_write_list,
+     "Aktualizacja listy zmiennych", 0},
+    {DISPLAY_FUNC_READ_LIST, 1, nullptr, display_list_serialize, display_read_list,
+     "Odczyt listy zmiennych", 1},
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr &&
+               std::strcmp(match->type, row.keyword) == 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        info->driver = row.driver;
+        info->private_size = sizeof(display_private_t);
+        info->data_size = sizeof(int16_t);
+        info->data_serializer = vqxs_display_data_serialize;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return display_config(row, device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_STOP: {
+        display_private_t *p = display_private(device);
+        display_state_t *state;
+        {
+            display_lock lock(device);
+            state = p->state;
+            p->state = nullptr;
+        }
+        delete state;
+        return 0;
+    }
+    case VQXS_QUERY_CALL: {
+        auto *request = static_cast<vqxs_device_request_t *>(arg);
+        if (!row.messages || request == nullptr || request->code != DISPLAY_CALL_MESSAGE)
+            return VQXS_E_NOT_SUPPORTED;
+        if (request->param1 == nullptr)
+            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, "%s (%s): message missing",
+                                  row.keyword, device->name);
+        return display_message(device, static_cast<const display_message_t *>(request->param1));
+    }
+    case VQXS_QUERY_POLL:
+        return display_poll(row, device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_COMMAND: {
+        display_list_t in, out;
+        in.model = out.model = row.model;
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   display_commands, &in, &out);
+    }
+    case VQXS_QUERY_COMM_STOP: {
+        vqxs_device_request_t request;
+        vqxs_device_request_init(&request, device, DISPLAY_NOTICE, nullptr, nullptr);
+        int rc = vqxs_device_call(device, &request);
+        return rc == 0 ? 0 : display_fail(device, rc);
+    }
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+const display_row_t &display_row_of(vqxs_device_t *device) {
+    for (const display_row_t &row : display_rows) {
+        vqxs_device_match_t match{row.keyword};
+        if (device->query != nullptr && device->query(nullptr, VQXS_QUERY_MATCH, &match) != 0)
+            return row;
+    }
+    return display_rows[0];
+}
+
+} // namespace
+
+std::string display_unit(display_model_t model, const char *unit) {
+    std::string in = unit != nullptr ? unit : "";
+    static const char degree[] = "\xC2\xB0"; // "°" in UTF-8
+    std::string out;
+    size_t pos = 0;
+    if (in.compare(0, 2, degree) == 0) {
+        out = model == DISPLAY_DWK ? "'" : model == DISPLAY_ASC105 ? "\xEE" : " ";
+        pos = 2;
+    }
+    // Characters, not bytes: a UTF-8 sequence counts once.
+    size_t chars = out.empty() ? 0 : 1;
+    while (pos < in.size() && chars < 7) {
+        size_t len = 1;
+        unsigned char c = static_cast<unsigned char>(in[pos]);
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
+        if (pos + len > in.size()) break;
+        out.append(in, pos, len);
+        pos += len;
+        ++chars;
+    }
+    return out;
+}
+
+uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], size_t label,
+                              size_t unit, size_t value) {
+    switch (model) {
+    case DISPLAY_MML16R:
+        return display_first_step_s;
+    case DISPLAY_DWK: {
+        double d = 4, e = 10;
+        switch (options[0]) {
+        case 1:
+            d = 5, e = 14;
+            break;
+        case 2:
+            d = 3.6, e = 12;
+            break;
+        case 3:
+        case 4:
+            d = 3.5, e = 11;
+            break;
+        case 5:
+            d = 3.5, e = 10;
+            break;
+        case 6:
+            d = 3.6, e = 10;
+            break;
+        default:
+            break;
+        }
+        double c = double(label + unit + value);
+        return uint32_t((c + e) / d);
+    }
+    case DISPLAY_ASC105: {
+        double c = double(unit + label + value + 1);
+        uint32_t font = options[2], speed = options[0];
+        double d = font == 161 || font == 163 ? 3.7 : font == 164 ? 4.6 : font == 165 ? 2.5 : 7;
+        switch (speed) {
+        case 192:
+            d *= 5;
+            break;
+        case 193:
+            d *= 3;
+            break;
+        case 194:
+            d *= 1.5;
+            break;
+        case 196:
+            d /= 1.5;
+            break;
+        case 197:
+            d /= 3;
+            break;
+        case 198:
+            d /= 5;
+            break;
+        case 199:
+            d /= 7;
+            break;
+        default:
+            break;
+        }
+        if (c > 2 * d) return uint32_t((c - 2 * d) / d + 12);
+        return 12;
+    }
+    }
+    return display_first_step_s;
+}
+
+int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    auto *list = static_cast<display_list_t *>(record);
+    if (list == nullptr) return 87;
+    const int option_count = list->model == DISPLAY_DWK ? 2 : list->model == DISPLAY_ASC105 ? 3 : 0;
+    if (mode != PBUF_MODE_DECODE) {
+        if (list->entries.size() > 0xFFFF) return 87;
+        uint16_t count = uint16_t(list->entries.size());
+        int rc = pbuf_field_u16(pb, mode, &count, size);
+        for (display_entry_t &e : list->entries) {
+            if (rc == 0) rc = pbuf_field_string(pb, mode, e.name.data(), nullptr, size);
+            for (int i = 0; i < option_count && rc == 0; ++i) {
+                if (list->model == DISPLAY_DWK) {
+                    uint8_t b = uint8_t(e.options[i]);
+                    rc = pbuf_field_u8b(pb, mode, &b, size);
+                } else {
+                    rc = pbuf_field_u32(pb, mode, &e.options[i], size);
+                }
+            }
+        }
+        return rc;
+    }
+    uint16_t count = 0;
+    int rc = pbuf_field_u16(pb, mode, &count, size);
+    if (rc != 0) return rc;
+    std::vector<display_entry_t> entries;
+    try {
+        for (uint16_t n = 0; n < count; ++n) {
+            char name[DISPLAY_NAME_MAX] = {};
+            uint32_t cap = sizeof name;
+            rc = pbuf_field_string(pb, mode, name, &cap, size);
+            if (rc != 0) return rc;
+            display_entry_t e;
+            e.name = name;
+            for (int i = 0; i < option_count; ++i) {
+                if (list->model == DISPLAY_DWK) {
+                    uint8_t b = 0;
+                    rc = pbuf_field_u8b(pb, mode, &b, size);
+                    e.options[i] = b;
+                } else {
+                    rc = pbuf_field_u32(pb, mode, &e.options[i], size);
+                }
+                if (rc != 0) return rc;
+            }
+            entries.push_back(std::move(e));
+        }
+    } catch (const std::bad_alloc &) {
+        return 8;
+    }
+    list->entries.swap(entries);
+    return 0;
+}
+
+int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return display_query(display_rows[0], device, code, arg);
+}
+int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return display_query(display_rows[1], device, code, arg);
+}
+int mml16r_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return display_query(display_rows[2], device, code, arg);
+}

@@ -1,0 +1,62 @@
+// The text-display classes DWK, ASC105 and MML16R: each shows the variables of its list one
+// after the other (label, unit and value text handed to its driver as one item per step) and,
+// DWK and ASC105, the messages the alarm outputs send it (query 5, code 1003), which take the
+// place of the variables while any is active.
+//
+// The list comes from the numbered "var" keys of the device's section in their order ("var1",
+// "var10", ...: a key counts when it begins with "var", its fourth character is a digit and its
+// value is not empty), each with its option keys numbered alike (DWK "font" 3, "effect" 1;
+// ASC105 "speed" 195, "color" 178, "font" 162). Command 1001 replaces the list (names and
+// options are checked before anything of the configuration is touched), 1002 reads it.
+//
+// Locks: the configuration lock is taken before the device lock, never inside it; the list and
+// the messages are changed under the device lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/device.h"
+
+#define DISPLAY_FUNC_WRITE_LIST 1001
+#define DISPLAY_FUNC_READ_LIST 1002
+#define DISPLAY_CALL_MESSAGE 1003
+#define DISPLAY_NAME_MAX 256
+
+enum display_model_t { DISPLAY_DWK = 0, DISPLAY_ASC105 = 1, DISPLAY_MML16R = 2 };
+
+// One configured variable with its options (DWK: font, effect; ASC105: speed, color, font;
+// MML16R: none).
+struct display_entry_t {
+    std::string name;
+    uint32_t options[3] = {};
+};
+
+// The list a client sends (1001) or reads (1002): count (16-bit), then per variable its name
+// (string) and its options (DWK two bytes; ASC105 three 32-bit values).
+struct display_list_t {
+    display_model_t model = DISPLAY_DWK;
+    std::vector<display_entry_t> entries;
+};
+int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+
+// The message record of the alarm outputs: active, text (259 characters), id.
+struct display_message_t {
+    uint8_t active;
+    char text[259];
+    uint32_t id;
+};
+
+// Seconds until the next variable step after showing an item of these lengths (characters)
+// with these options.
+uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], size_t label,
+                              size_t unit, size_t value);
+// The unit as shown: at most 7 characters of the UTF-8 unit, a leading degree sign replaced by
+// the model's own mark (DWK "'", ASC105 the byte 0xEE, MML16R a space).
+std::string display_unit(display_model_t model, const char *unit);
+
+int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int mml16r_device_query(vqxs_device_t *device, int32_t code, void *arg);
