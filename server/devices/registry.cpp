@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/depot_logger.h"
 #include "devices/k480.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
@@ -91,7 +92,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"CO2A", nullptr},
     {"MA500", nullptr},
     {"MML16R", nullptr},
-    {"DEPOT-LOGGER", nullptr},
+    {"DEPOT-LOGGER", depot_logger_device_query},
     {"VOYAGE-LOGGER-B", nullptr},
     {"CARGO-LOGGER", nullptr},
     {"CAMERA", nullptr},
