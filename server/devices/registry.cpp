@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/cargo_logger.h"
+#include "devices/depot_logger.h"
 #include "devices/display_class.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
@@ -97,7 +98,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"CO2A", co2a_device_query},
     {"MA500", ma500_device_query},
     {"MML16R", mml16r_device_query},
-    {"DEPOT-LOGGER", nullptr},
+    {"DEPOT-LOGGER", depot_logger_device_query},
     {"VOYAGE-LOGGER-B", nullptr},
     {"CARGO-LOGGER", cargo_logger_device_query},
     {"CAMERA", camera_device_query},

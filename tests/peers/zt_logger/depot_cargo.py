@@ -47,11 +47,12 @@ MODE_REQUEST, MODE_ANSWER, MODE_NOTIFY = 0, 1, 2
 
 
 class Depot:
-    def __init__(self, serial, logs, samples, config_version):
+    def __init__(self, serial, logs, samples, config_version, start=0, alarms=0):
         self.serial = serial
         self.session = struct.pack(">I", 0xD0000000 | serial)
         self.config_version = config_version
-        now = int(time.time()) - DEPOT_EPOCH
+        self.alarms = alarms
+        now = (start or int(time.time())) - DEPOT_EPOCH
         self.clock = now
         self.samples = samples
         # log id -> (version, [(logger time, value)]); the newest record a minute ago
@@ -66,6 +67,7 @@ class Depot:
 
     def report(self):
         words = [0] * 115
+        words[0] = self.alarms  # inputs 0-7: bit 2k below, bit 2k+1 above the thresholds
         words[109], words[110] = self.clock & 0xFFFF, self.clock >> 16
         words[111], words[112], words[113] = self.config_version, 1, 1
         recent = []
@@ -244,6 +246,8 @@ def main():
     p.add_argument("--logs", default="0:3,5:2", help="DEPOT logs of input 0: ID:COUNT,...")
     p.add_argument("--samples", type=int, default=0, help="DEPOT recent samples in the report")
     p.add_argument("--config-version", type=int, default=7, help="DEPOT configuration version")
+    p.add_argument("--start", type=int, default=0, help="DEPOT clock, Unix seconds (0: now)")
+    p.add_argument("--alarms", type=int, default=0, help="DEPOT report word 0 (alarm bits)")
     p.add_argument("--reports", type=int, default=5, help="CARGO records per input")
     p.add_argument("--ask", action="store_true", help="CARGO: ask for comments and settings")
     p.add_argument("--ask-serial", type=int, default=0, help="CARGO: serial named in the asks")
@@ -252,7 +256,8 @@ def main():
     target = (host, int(port))
     if args.model == "depot":
         logs = [tuple(int(x) for x in item.split(":")) for item in args.logs.split(",") if item]
-        loggers = [Depot(s, logs, args.samples, args.config_version) for s in args.logger]
+        loggers = [Depot(s, logs, args.samples, args.config_version, args.start, args.alarms)
+                   for s in args.logger]
     else:
         loggers = [Cargo(s, args.reports, args.ask, args.ask_serial) for s in args.logger]
     sockets = {}

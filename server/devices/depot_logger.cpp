@@ -1,0 +1,674 @@
+// The storage logger device class.
+#include "devices/depot_logger.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/list.h"
+#include "common/log.h"
+#include "common/pbuf.h"
+#include "common/sys/file.h"
+#include "common/sys/time.h"
+#include "core/cache_file.h"
+#include "core/config.h"
+#include "core/vqxs.h"
+#include "db/buffered.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "records/depot_logger_record.h"
+
+namespace {
+
+constexpr uint32_t depotdev_poll_ms = 1000;
+constexpr uint16_t depotdev_cache_version = 1;
+// The feature level of the logger's firmware that the driver serves.
+constexpr uint16_t depotdev_feature_level = 3;
+
+class depotdev_lock {
+  public:
+    explicit depotdev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~depotdev_lock() { vqxs_device_unlock(device_); }
+    depotdev_lock(const depotdev_lock &) = delete;
+    depotdev_lock &operator=(const depotdev_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+// A series of the data cache by input kind: its short name, kind group (inputs of one group are
+// counted together), info text (unit, decimals), quantity code, and whether the raw 16-bit
+// value is signed.
+struct depotdev_kind {
+    const char *name;
+    uint8_t group;
+    const char *info;
+    uint16_t quantity;
+    bool is_signed;
+};
+
+const depotdev_kind *depotdev_kind_of(uint8_t kind) {
+    static const depotdev_kind kinds[] = {
+        {"T", 1, "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6, true},
+        {"T", 1, "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6, true},
+        {"RH", 3, "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7", 5, false},
+        {"P", 4, "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7", 7, true},
+        {"P", 4, "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7", 7, true},
+        {"R", 6, "s9.0|lx|88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0, false},
+        {"S", 7, "s9.1|W/m2|8888888.8|10|4|80000001|7fffffff|80000000|80000000|7", 10, false},
+        {"SPEED", 8, "s9.1|m/s|8888888.8|8|4|80000001|7fffffff|80000000|80000000|7", 8, false},
+        {"DIR", 9, "s9.0|°|88888888|9|4|80000001|7fffffff|80000000|80000000|7", 9, false},
+        {"D", 10, "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0, false},
+    };
+    if (kind < 1 || kind > 10) return nullptr;
+    return &kinds[kind - 1];
+}
+
+uint32_t depotdev_get32(const uint8_t *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+           (uint32_t(p[3]) << 24);
+}
+uint16_t depotdev_get16(const uint8_t *p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+// A raw value as the data cache stores it.
+uint32_t depotdev_value(const depotdev_kind *k, uint16_t raw) {
+    return k->is_signed ? uint32_t(int32_t(int16_t(raw))) : uint32_t(raw);
+}
+
+std::string depotdev_text(const uint8_t *field, size_t size) {
+    return std::string(reinterpret_cast<const char *>(field),
+                       strnlen(reinterpret_cast<const char *>(field), size));
+}
+
+// The sensor's name when the names were read, else "".
+std::string depotdev_sensor_name(const uint8_t *record, unsigned sensor) {
+    if (!record[DEPOT_D_NAMES_READ] || sensor >= DEPOT_LOGGER_SENSORS) return "";
+    std::string name = depotdev_text(record + DEPOT_D_NAMES + 64 * sensor, 64);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    // A '/' would open another table level.
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+// The logger's name as clients show it: its own text, else "DEPOT-LOGGER nr <serial>".
+std::string depotdev_logger_name(const uint8_t *record) {
+    std::string name = depotdev_text(record + DEPOT_D_TEXT, 32);
+    if (!name.empty()) return name;
+    return "DEPOT-LOGGER nr " + std::to_string(depotdev_get32(record + DEPOT_D_SERIAL));
+}
+
+// The class's state, kept across polls (poll thread; the published copy under the device lock).
+struct depotdev_state {
+    depot_logger_data_set_t set;                                // the driver's record
+    depot_logger_log_set_t logs;                                // request 3's set
+    std::array<depot_logger_log_info_t, DEPOT_LOGGER_INPUTS> catalogue{}; // per input
+    std::array<uint8_t, DEPOT_LOGGER_DATA_SIZE> published{};    // the record of the last poll
+    std::bitset<DEPOT_DEV_ALARMS> alarms;                       // raised, for alarm_serial
+    uint32_t alarm_serial = 0;
+    uint32_t alarm_revision = 0;
+    std::vector<uint8_t> alarm_basis; // what the alarm table shows
+    uint32_t timeout_factor = DEPOT_DEV_TIMEOUT_FACTOR;
+    std::string networks;
+    depot_logger_open_param_t param{};
+    bool unknown_logged = false;
+};
+
+struct depotdev_private_t {
+    depotdev_state *state;
+};
+
+depotdev_state *depotdev_get(vqxs_device_t *device) {
+    auto *p = static_cast<depotdev_private_t *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+uint32_t depotdev_stored(const uint8_t *record, unsigned input) {
+    return depotdev_get32(record + DEPOT_DEV_STORED + 4 * input);
+}
+void depotdev_set_stored(uint8_t *record, unsigned input, uint32_t time) {
+    vqx::put_le32(record + DEPOT_DEV_STORED + 4 * input, time);
+}
+
+// ---- the cache data file ----
+
+// What the file holds: the driver's record (with the class's block) and the catalogue entry of
+// each input's log.
+struct depotdev_saved {
+    uint8_t record[DEPOT_LOGGER_DATA_SIZE];
+    depot_logger_log_info_t catalogue[DEPOT_LOGGER_INPUTS];
+};
+
+std::string depotdev_cache_name(const vqxs_device_t *device) {
+    return "depot_logger_" + std::to_string(device->id) + ".dat";
+}
+
+std::string depotdev_data_path(vqxs_device_t *device, const std::string &name) {
+    const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
+    std::string dir = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";
+    vqxs_config_unlock_paths(device->config);
+    return dir + "/" + name;
+}
+
+// Written through a temporary file, so the file on disk is always the old or the new one.
+int depotdev_cache_save(vqxs_device_t *device, const depotdev_state *st) {
+    if (device->config == nullptr) return 0;
+    auto saved = std::make_unique<depotdev_saved>();
+    std::memset(saved.get(), 0, sizeof *saved);
+    std::memcpy(saved->record, st->set.record, sizeof saved->record);
+    for (size_t i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
+        const depot_logger_log_info_t &e = st->catalogue[i];
+        depot_logger_log_info_t &out = saved->catalogue[i];
+        out.id = e.id;
+        std::memcpy(out.name, e.name, sizeof out.name);
+        out.input = e.input;
+        out.sensor_tag = e.sensor_tag;
+        out.sensor_id = e.sensor_id;
+        out.kind = e.kind;
+        out.version = e.version;
+        out.start = e.start;
+        out.end = e.end;
+    }
+    std::vector<uint8_t> bytes(VQXS_CACHE_FILE_HEADER + sizeof *saved);
+    bytes[0] = uint8_t(depotdev_cache_version >> 8);
+    bytes[1] = uint8_t(depotdev_cache_version);
+    std::memcpy(bytes.data() + VQXS_CACHE_FILE_HEADER, saved.get(), sizeof *saved);
+    std::string path = depotdev_data_path(device, depotdev_cache_name(device));
+    if (int w = sys_file_write_atomic(path.c_str(), bytes.data(), bytes.size(), 0600); w != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
+                                  "DEPOT-LOGGER (%s): cannot write cache file %s", device->name,
+                                  path.c_str());
+    return 0;
+}
+
+// The saved record and catalogue; false when there is none.
+bool depotdev_cache_load(vqxs_device_t *device, depotdev_saved *out, int *rc) {
+    *rc = 0;
+    if (device->config == nullptr) return false;
+    void *buffer = nullptr;
+    uint32_t size = sizeof(depotdev_saved);
+    std::string name = depotdev_cache_name(device);
+    *rc = vqxs_cache_file_read(device->config, name.c_str(), &buffer, &size,
+                               depotdev_cache_version);
+    bool found = *rc == 0 && buffer != nullptr && size >= sizeof(depotdev_saved);
+    if (found) std::memcpy(static_cast<void *>(out), buffer, sizeof *out);
+    std::free(buffer);
+    return found;
+}
+
+// ---- logs ----
+
+// Which input a downloaded log belongs to, or -1.
+int depotdev_input_of(const uint8_t *record, const depot_logger_log_info_t &info) {
+    for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i)
+        if (depot_logger_log_of_input(record, info, i)) return int(i);
+    return -1;
+}
+
+struct depotdev_write_job {
+    const std::vector<depot_logger_log_t> *logs;
+    const std::vector<int> *inputs;
+    const uint8_t *record;
+    std::vector<uint32_t> *newest; // per log: the newest record written (or stored before)
+};
+
+int depotdev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *time) {
+    auto *job = static_cast<depotdev_write_job *>(user);
+    uint32_t newest_all = *time;
+    for (size_t n = 0; n < job->logs->size(); ++n) {
+        const int input = (*job->inputs)[n];
+        if (input < 0) continue;
+        const depotdev_kind *k = depotdev_kind_of(job->record[DEPOT_D_KIND + input]);
+        if (k == nullptr) continue;
+        const std::string name = depot_logger_device_series_path(
+            job->record, vqxs_device_db_name(device), unsigned(input));
+        uint32_t &newest = (*job->newest)[n];
+        for (const depot_logger_record_t &r : (*job->logs)[n].records) {
+            if (r.time <= newest) continue; // stored before
+            uint8_t cell[VQXDB_DATA_RECORD_SIZE] = {};
+            vqx::put_le32(cell, r.time);
+            vqx::put_le32(cell + 4, depotdev_value(k, uint16_t(r.value)));
+            int rc = vqxs_device_data_write(db, name.c_str(), k->info, cell);
+            if (rc != 0) return rc;
+            newest = r.time;
+        }
+        newest_all = std::max(newest_all, newest);
+    }
+    *time = newest_all;
+    return 0;
+}
+
+// The downloaded logs into the data cache (flushed), the record and catalogue saved, then
+// acknowledged: 0 or the first error (logs not acknowledged are offered again).
+int depotdev_logs(vqxs_device_t *device, depotdev_state *st, const vqxs_device_request_t &base) {
+    vqxs_device_request_t request = base;
+    request.code = DEPOT_REQ_LOGS;
+    request.param1 = nullptr;
+    request.param2 = &st->logs;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0 || st->logs.nothing_new || st->logs.logs.empty()) return rc;
+
+    uint8_t *record = st->set.record;
+    std::vector<int> inputs;
+    std::vector<uint32_t> newest;
+    for (const depot_logger_log_t &l : st->logs.logs) {
+        const int input = depotdev_input_of(record, l.info);
+        inputs.push_back(input);
+        newest.push_back(input >= 0 ? depotdev_stored(record, unsigned(input)) : 0);
+        if (input < 0 && !st->unknown_logged) {
+            st->unknown_logged = true;
+            vqxs_log(SYS_LOG_WARNING,
+                     "DEPOT-LOGGER (%s): log %u belongs to no input of the configuration, "
+                     "its records are not stored",
+                     device->name, unsigned(l.info.id));
+        }
+    }
+    depotdev_write_job job{&st->logs.logs, &inputs, record, &newest};
+    uint32_t t = 0;
+    rc = vqxs_device_write_log_data(device, depotdev_writer, &job, &t, true, nullptr);
+    if (rc != 0) return rc;
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        if (inputs[n] < 0) continue;
+        depotdev_set_stored(record, unsigned(inputs[n]), newest[n]);
+        st->catalogue[size_t(inputs[n])] = st->logs.logs[n].info;
+    }
+    rc = depotdev_cache_save(device, st);
+    if (rc != 0) return rc;
+    request = base;
+    request.code = DEPOT_REQ_LOGS_TAKEN;
+    request.param1 = &st->logs;
+    request.param2 = nullptr;
+    return vqxs_device_call(device, &request);
+}
+
+// ---- the client's record, alarms ----
+
+int8_t depotdev_server_keeps_data(vqxs_device_t *device) {
+    if (device->auto_log_read != -1) return device->auto_log_read != 0 ? 1 : 0;
+    if (device->config == nullptr) return 0;
+    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
+    bool yes = s != nullptr && s->auto_log_read != 0;
+    vqxs_config_unlock_paths(device->config);
+    return yes ? 1 : 0;
+}
+
+void depotdev_alarm_changes(vqxs_device_t *device, uint32_t serial,
+                            const std::bitset<DEPOT_DEV_ALARMS> &before,
+                            const std::bitset<DEPOT_DEV_ALARMS> &now) {
+    for (size_t bit = 0; bit < DEPOT_DEV_ALARMS; ++bit) {
+        if (before[bit] == now[bit]) continue;
+        vqxs_device_raise_event(device, int32_t(bit + 1), int32_t(serial), now[bit] ? 1 : 0);
+    }
+}
+
+int depotdev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<depotdev_private_t *>(device->private_data);
+    if (p->state == nullptr) {
+        p->state = new (std::nothrow) depotdev_state();
+        if (p->state == nullptr) return vqxs_error_no_memory();
+    }
+    depotdev_state *st = p->state;
+    int factor = cfg_get_int_at(config->tree, config->section, "timeout_factor",
+                                int(DEPOT_DEV_TIMEOUT_FACTOR));
+    st->timeout_factor = factor >= 1 ? uint32_t(factor) : DEPOT_DEV_TIMEOUT_FACTOR;
+    const char *networks = cfg_get_value_at(config->tree, config->section, "networks");
+    st->networks = networks != nullptr ? networks : "";
+    st->param = depot_logger_open_param_t{};
+    st->param.networks = st->networks.empty() ? nullptr : st->networks.c_str();
+    int rc = vqxs_device_open(device, &st->param);
+    if (rc != 0) return rc;
+
+    // The record and catalogue of the last run go back to the driver.
+    auto saved = std::make_unique<depotdev_saved>();
+    int load_rc = 0;
+    if (!depotdev_cache_load(device, saved.get(), &load_rc)) {
+        if (load_rc != 0)
+            vqxs_log(SYS_LOG_WARNING,
+                     "DEPOT-LOGGER (%s): cache file not read (%08x), the logger starts afresh",
+                     device->name, unsigned(load_rc));
+        return 0;
+    }
+    rc = vqxs_device_call_direct(device, DEPOT_REQ_RESTORE, saved->record, nullptr);
+    if (rc == 0)
+        rc = vqxs_device_call_direct(device, DEPOT_REQ_CATALOGUE, saved->catalogue, nullptr);
+    if (rc != 0) {
+        vqxs_log(SYS_LOG_WARNING, "DEPOT-LOGGER (%s): logger not restored (%08x)", device->name,
+                 unsigned(rc));
+        return 0;
+    }
+    std::memcpy(st->set.record, saved->record, DEPOT_LOGGER_DATA_SIZE);
+    std::copy(std::begin(saved->catalogue), std::end(saved->catalogue), st->catalogue.begin());
+    return 0;
+}
+
+int depotdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    depotdev_state *st = depotdev_get(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : depotdev_poll_ms;
+    if (st == nullptr) return VQXS_E_INTERNAL;
+
+    uint8_t *record = st->set.record;
+    vqxs_device_request_t request = poll->request;
+    request.code = DEPOT_REQ_DATA;
+    request.param1 = nullptr;
+    request.param2 = &st->set;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) {
+        if (rc == VQXS_E_LOCKED) return rc;
+        return vqxs_device_comm_error(device, rc);
+    }
+    const uint32_t serial = depotdev_get32(record + DEPOT_D_SERIAL);
+    // Another logger: what was stored of the last one says nothing of this one's logs.
+    if (serial != depotdev_get32(st->published.data() + DEPOT_D_SERIAL) &&
+        depotdev_get32(st->published.data() + DEPOT_D_SERIAL) != 0)
+        st->catalogue.fill(depot_logger_log_info_t{});
+    int result = depotdev_logs(device, st, poll->request);
+
+    const uint32_t now = sys_time_now();
+    const uint64_t tick = sys_tick_sec();
+    const uint32_t seen = depotdev_get32(record + DEPOT_D_SNAPSHOT_TIME);
+    const uint64_t age = seen != 0 && tick >= seen ? tick - seen : UINT64_MAX;
+    record[DEPOT_DEV_LINK_STATE] =
+        depot_logger_device_link_state(record, age, st->timeout_factor);
+
+    // The alarm table changes with what it shows: the serial, the inputs and their names.
+    std::vector<uint8_t> basis(record, record + DEPOT_D_SENSOR_TAG);
+    basis.insert(basis.end(), record + DEPOT_D_TEXT, record + DEPOT_D_NAMES_READ + 1);
+    if (basis != st->alarm_basis) {
+        st->alarm_basis = std::move(basis);
+        st->alarm_revision++;
+    }
+    auto client = std::make_unique<vqxc_depot_data_t>();
+    std::memset(client.get(), 0, sizeof *client);
+    std::memcpy(client->block, record, DEPOT_LOGGER_DATA_SIZE);
+    // The last contact as a wall-clock time for the client (the driver keeps monotonic seconds).
+    vqx::put_le32(client->block + DEPOT_D_SNAPSHOT_TIME,
+                  age != UINT64_MAX && age <= now ? uint32_t(now - age) : 0);
+    vqx::put_le32(client->block + VQXC_DEPOT_CONFIG_REVISION, st->set.membership_changes);
+    vqx::put_le32(client->block + VQXC_DEPOT_ALARM_REVISION, st->alarm_revision);
+    vqx::put_le32(client->block + VQXC_DEPOT_NOW, now);
+    client->server_keeps_data = depotdev_server_keeps_data(device);
+
+    std::bitset<DEPOT_DEV_ALARMS> alarms;
+    if (record[DEPOT_DEV_LINK_STATE] == DEPOT_DEV_LINK_COMMUNICATING)
+        alarms = depot_logger_device_alarms(record);
+    vqxs_device_set_comm_time(device, 0, false);
+    {
+        depotdev_lock lock(device);
+        std::memcpy(st->published.data(), record, DEPOT_LOGGER_DATA_SIZE);
+    }
+    int status_rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, client.get());
+    if (serial != st->alarm_serial) {
+        // The last logger's alarms end with it.
+        depotdev_alarm_changes(device, st->alarm_serial, st->alarms, {});
+        st->alarms.reset();
+        st->alarm_serial = serial;
+    }
+    if (serial != 0 && alarms != st->alarms) {
+        depotdev_alarm_changes(device, serial, st->alarms, alarms);
+        st->alarms = alarms;
+    }
+    return result != 0 ? result : status_rc;
+}
+
+int depotdev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
+    depotdev_state *st = depotdev_get(device);
+    if (st == nullptr) return 0;
+    std::array<uint8_t, DEPOT_LOGGER_DATA_SIZE> record;
+    bool communicating;
+    {
+        depotdev_lock lock(device);
+        record = st->published;
+        communicating = device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    const uint8_t *r = record.data();
+    if (depotdev_get32(r + DEPOT_D_SERIAL) == 0) return 0;
+    communicating = communicating && r[DEPOT_DEV_LINK_STATE] == DEPOT_DEV_LINK_COMMUNICATING;
+    const std::string logger = depotdev_logger_name(r);
+    int slot = 0;
+    for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
+        if (!depot_logger_device_input_on(r, i)) continue;
+        const depotdev_kind *k = depotdev_kind_of(r[DEPOT_D_KIND + i]);
+        const bool valid = communicating && !r[DEPOT_D_REPORT + DEPOT_R_FLAG_C + i];
+        const uint16_t raw = depotdev_get16(r + DEPOT_D_REPORT + DEPOT_R_VALUE + 2 * i);
+        uint8_t cell[5] = {};
+        vqx::put_le32(cell, valid ? depotdev_value(k, raw) : 0x80000000u);
+        std::string sensor = depotdev_sensor_name(r, i / 6);
+        if (sensor.empty()) sensor = "Rejestrator " + std::to_string(i / 6);
+        const std::string var = logger + "/" + sensor + "/" + depot_logger_device_series(r, i);
+        int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), valid, cell,
+                                     var.c_str(), var.c_str(), VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                     VQXS_DEVICE_VAR_POSITION_NONE, k->quantity, k->info);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int depotdev_event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
+    if (text->buffer == nullptr || text->size <= 0) return VQXS_E_NOT_SUPPORTED;
+    const int32_t id = text->event;
+    if (id < DEPOT_DEV_ALARM_LOW || id > DEPOT_DEV_ALARMS) return VQXS_E_NOT_SUPPORTED;
+    const unsigned input = unsigned(id - 1) % DEPOT_LOGGER_INPUTS;
+    depotdev_state *st = depotdev_get(device);
+    std::string name;
+    if (st != nullptr) {
+        depotdev_lock lock(device);
+        const uint8_t *r = st->published.data();
+        if (depotdev_get32(r + DEPOT_D_SERIAL) == uint32_t(text->param)) {
+            std::string sensor = depotdev_sensor_name(r, input / 6);
+            if (sensor.empty()) sensor = "Rejestrator " + std::to_string(input / 6);
+            std::string series = depot_logger_device_series(r, input);
+            if (series.empty()) series = "wejście " + std::to_string(input + 1);
+            name = sensor + " - " + series;
+        }
+    }
+    if (name.empty()) name = "nr " + std::to_string(uint32_t(text->param)) + ", wejście " +
+                             std::to_string(input + 1);
+    std::snprintf(text->buffer, size_t(text->size), "%s: %s", name.c_str(),
+                  id < DEPOT_DEV_ALARM_HIGH ? "próg dolny" : "próg górny");
+    return 0;
+}
+
+// ---- device functions ----
+
+// The logger's stored logs, series by series, copied from the data cache into a database file
+// (the writer of function 2's image).
+struct depotdev_image_job {
+    std::vector<std::string> names;
+    std::vector<const char *> infos;
+};
+
+int depotdev_image_writer(vqxs_device_t *, vqxdb_t *file, void *user, uint32_t *) {
+    auto *job = static_cast<depotdev_image_job *>(user);
+    vqxdb_t *cache = vqxs_db_main();
+    if (cache == nullptr || !cache->opened) return VQXS_E_DATA_FILE;
+    for (size_t n = 0; n < job->names.size(); ++n) {
+        list_t records;
+        list_init(&records, true);
+        int rc = 0;
+        {
+            vqxs::db_cache_hold hold(cache, VQXS_DB_LOCK_WAIT);
+            rc = hold.status();
+            if (rc == 0) rc = vqxdb_buffer_flush(cache, job->names[n].c_str());
+            vqxdb_table_t *table =
+                rc == 0 ? vqxdb_table_find(cache, VQXDB_TYPE_DATA, job->names[n].c_str())
+                        : nullptr;
+            if (table != nullptr) rc = vqxdb_table_read(cache, table, 0, 0, &records, nullptr);
+        }
+        if (rc == 0 && list_first(&records) != nullptr)
+            rc = vqxdb_append_list(file, VQXDB_TYPE_DATA, job->names[n].c_str(), job->infos[n],
+                                   &records, true);
+        list_destroy(&records);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// Function 2: the recorded data as the image of a database file. The file is made in a folder
+// of its own (mode 0700, a unique name in the data directory) and removed with the folder after
+// its bytes were taken.
+int depotdev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
+    auto *out = static_cast<pbuf_t *>(request->param4);
+    depotdev_state *st = depotdev_get(device);
+    if (out == nullptr || st == nullptr || device->config == nullptr) return VQXS_E_INTERNAL;
+    depotdev_image_job job;
+    {
+        depotdev_lock lock(device);
+        const uint8_t *r = st->published.data();
+        for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
+            if (!depot_logger_device_input_on(r, i)) continue;
+            job.names.push_back(
+                depot_logger_device_series_path(r, vqxs_device_db_name(device), i));
+            job.infos.push_back(depotdev_kind_of(r[DEPOT_D_KIND + i])->info);
+        }
+    }
+    std::string folder = depotdev_data_path(device, "depot_image_XXXXXX");
+    if (::mkdtemp(folder.data()) == nullptr)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, errno,
+                                  "DEPOT-LOGGER (%s): cannot make a folder for the image",
+                                  device->name);
+    const std::string path = folder + "/image.fdb";
+    int rc =
+        vqxs_device_write_log_data(device, depotdev_image_writer, &job, nullptr, false,
+                                   path.c_str());
+    if (rc == 0) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, EIO,
+                                    "DEPOT-LOGGER (%s): cannot read the image %s", device->name,
+                                    path.c_str());
+        else if (pbuf_reset(out, uint32_t(bytes.size())) != 0 ||
+                 pbuf_put_bytes(out, bytes.data(), uint32_t(bytes.size())) != 0)
+            rc = vqxs_error_no_memory();
+    }
+    ::unlink(path.c_str());
+    ::rmdir(folder.c_str());
+    return rc;
+}
+
+const vqxs_device_command_entry_t depotdev_commands[] = {
+    {2, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE, nullptr, nullptr, depotdev_memory, "Odczyt pamięci rejestracji",
+     0},
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+void depotdev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<depotdev_private_t *>(device->private_data);
+    if (p == nullptr || p->state == nullptr) return;
+    delete p->state;
+    p->state = nullptr;
+}
+
+} // namespace
+
+bool depot_logger_device_input_on(const uint8_t *record, unsigned input) {
+    return input < DEPOT_LOGGER_INPUTS && depotdev_kind_of(record[DEPOT_D_KIND + input]) &&
+           record[DEPOT_D_ENABLED + input] != 0;
+}
+
+std::string depot_logger_device_series(const uint8_t *record, unsigned input) {
+    if (input >= DEPOT_LOGGER_INPUTS) return "";
+    const depotdev_kind *k = depotdev_kind_of(record[DEPOT_D_KIND + input]);
+    if (k == nullptr) return "";
+    // The inputs of the sensor counted per kind group.
+    const unsigned first = input / 6 * 6;
+    unsigned ordinal = 0, count = 0;
+    for (unsigned j = first; j < first + 6; ++j) {
+        const depotdev_kind *o = depotdev_kind_of(record[DEPOT_D_KIND + j]);
+        if (o == nullptr || o->group != k->group) continue;
+        count++;
+        if (j <= input) ordinal++;
+    }
+    return count > 1 ? k->name + std::to_string(ordinal) : std::string(k->name);
+}
+
+std::string depot_logger_device_series_path(const uint8_t *record, const char *db_name,
+                                            unsigned input) {
+    const std::string series = depot_logger_device_series(record, input);
+    const std::string sensor = depotdev_sensor_name(record, input / 6);
+    if (!sensor.empty()) return std::string(db_name) + "/" + sensor + "/" + series;
+    return std::string(db_name) + "/Rejestrator " + std::to_string(input / 6) + " - " + series;
+}
+
+std::bitset<DEPOT_DEV_ALARMS> depot_logger_device_alarms(const uint8_t *record) {
+    std::bitset<DEPOT_DEV_ALARMS> bits;
+    const uint8_t *report = record + DEPOT_D_REPORT;
+    if (!report[DEPOT_R_VALID]) return bits;
+    for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
+        if (!depot_logger_device_input_on(record, i)) continue;
+        if (report[DEPOT_R_FLAG_A + i]) bits.set(DEPOT_DEV_ALARM_LOW + i - 1);
+        if (report[DEPOT_R_FLAG_B + i]) bits.set(DEPOT_DEV_ALARM_HIGH + i - 1);
+    }
+    return bits;
+}
+
+uint8_t depot_logger_device_link_state(const uint8_t *record, uint64_t age, uint32_t factor) {
+    if (depotdev_get32(record + DEPOT_D_SERIAL) == 0) return 0;
+    if (record[DEPOT_D_LEVEL_KNOWN] &&
+        depotdev_get16(record + DEPOT_D_LEVEL) != depotdev_feature_level)
+        return DEPOT_DEV_LINK_UNSUPPORTED;
+    if (!record[DEPOT_D_REPORT + DEPOT_R_VALID] || age == UINT64_MAX) return 0;
+    const uint32_t interval = depotdev_get16(record + DEPOT_D_REPORT + DEPOT_R_WORD108);
+    if (factor == 0) factor = DEPOT_DEV_TIMEOUT_FACTOR;
+    // A logger whose interval is not known yet counts as communicating for an hour.
+    const uint64_t limit = interval != 0 ? uint64_t(interval) * factor : 3600u;
+    return age <= limit ? DEPOT_DEV_LINK_COMMUNICATING : 0;
+}
+
+int depot_logger_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr &&
+                       std::strcmp(match->type, "DEPOT-LOGGER") == 0
+                   ? 1
+                   : 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        info->driver = &dev_depot_logger_driver;
+        info->private_size = sizeof(depotdev_private_t);
+        info->data_size = sizeof(vqxc_depot_data_t);
+        info->data_serializer = vqxc_depot_data_serialize;
+        info->var_count = DEPOT_LOGGER_INPUTS;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return depotdev_config(device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_POLL:
+        return depotdev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_VARS:
+        return depotdev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
+    case VQXS_QUERY_EVENT_TEXT:
+        return depotdev_event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
+    case VQXS_QUERY_COMMAND:
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   depotdev_commands, nullptr, nullptr);
+    case VQXS_QUERY_STOP:
+        depotdev_stop(device);
+        return 0;
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
