@@ -27,14 +27,23 @@ struct probe_zt516_records {
     radio_noise_scan_t noise{};
     zt516_channel_found_t channel{};
     zt516_found_t found{};
+    zt516_logger_settings_t settings{};
+    zt516_range_t range{};
+    zt516_full_t full{};
+    int16_t page = -1;
     ~probe_zt516_records() { delete[] log.items; }
 };
 
 const char k_probe_zt516_usage[] =
     "  status NODE | readall NODE | time NODE | cfg NODE | text NODE | logstatus NODE\n"
     "  quality NODE | noise NODE | findchannel NODE | clearalarm NODE | clearlog NODE\n"
+    "  fullread NODE\n"
     "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
     "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
+    "  range NODE FROM TO       the log records from FROM to TO (s since 1970, both included)\n"
+    "  logsince NODE            the log records from the logger's earliest time on\n"
+    "  pageof NODE SECONDS      the log page that holds the time\n"
+    "  logsettings NODE SETTING run|stop   logger setting byte, then the logger started or stopped\n"
     "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
 
@@ -46,7 +55,9 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     const std::string verb = words[0];
     int64_t v[3] = {};
-    for (int i = 1; i < count && i < 4; ++i)
+    // The numbers that lead the words; "logsettings" ends with run or stop.
+    const int numbers = verb == "logsettings" ? 2 : 3;
+    for (int i = 1; i < count && i <= numbers; ++i)
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
@@ -64,6 +75,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         {"findchannel", ZT516_FIND_CHANNEL, &rec->channel},
         {"clearalarm", ZT516_CLEAR_ALARM, nullptr},
         {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
+        {"fullread", ZT516_FULL_READ, &rec->full},
     };
     int args = 0;
     bool known = false;
@@ -86,6 +98,40 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT516_LOG_PAGES;
         request->param1 = &rec->pages;
         request->param2 = &rec->log;
+        args = 3;
+    } else if (verb == "range" || verb == "logsince") {
+        const bool since = verb == "logsince";
+        if (!since && count == 4 && v[1] > v[2]) {
+            *error = "\"range\" needs FROM not after TO";
+            return 87;
+        }
+        rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]), since};
+        request->code = ZT516_LOG_RANGE;
+        request->param1 = &rec->range;
+        request->param2 = &rec->log;
+        args = since ? 1 : 3;
+    } else if (verb == "pageof") {
+        rec->time = {rec->node, static_cast<uint32_t>(v[1])};
+        request->code = ZT516_PAGE_OF_TIME;
+        request->param1 = &rec->time;
+        request->param2 = &rec->page;
+        args = 2;
+    } else if (verb == "logsettings") {
+        // The logger setting is the single byte at block address 0.
+        if (count != 4) {
+            *error = "\"logsettings\" takes NODE SETTING run|stop";
+            return 87;
+        }
+        int64_t setting = 0;
+        if (!drvprobe_number(words[2], 0, 0xFF, &setting, error)) return 87;
+        const std::string run = words[3];
+        if (run != "run" && run != "stop") {
+            *error = "\"logsettings\" ends with run or stop, not \"" + run + "\"";
+            return 87;
+        }
+        rec->settings = {rec->node, run == "run", static_cast<uint8_t>(setting)};
+        request->code = ZT516_LOGGER_SETTINGS;
+        request->param1 = &rec->settings;
         args = 3;
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
@@ -163,7 +209,27 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
         else
             fprintf(out, "not found\n");
         break;
+    case ZT516_PAGE_OF_TIME:
+        if (r->page < 0)
+            fprintf(out, "empty memory\n");
+        else
+            fprintf(out, "page %d\n", r->page);
+        break;
+    case ZT516_FULL_READ:
+        if (r->full.text_valid) fprintf(out, "\"%s\"\n", r->full.text);
+        fprintf(out, "temperature %d%s humidity %u%s analog %d signal %d/%d dBm clock %u\n",
+                r->full.read_all.temperature,
+                r->full.read_all.temperature_invalid ? " (invalid)" : "",
+                unsigned(r->full.read_all.humidity),
+                r->full.read_all.humidity_invalid ? " (invalid)" : "",
+                r->full.read_all.analog_value, r->full.read_all.node_signal,
+                r->full.read_all.base_signal, unsigned(r->full.read_all.clock));
+        if (r->full.logger_valid)
+            fprintf(out, "write page %d wrapped %d running %d\n", r->full.logger.write_page,
+                    int(r->full.logger.wrapped), int(r->full.logger.flags1_7[1]));
+        break;
     case ZT516_LOG_PAGES:
+    case ZT516_LOG_RANGE:
         fprintf(out, "%u records\n", unsigned(r->log.count));
         for (uint32_t i = 0; i < r->log.count; ++i)
             fprintf(out, "  %u %d %d\n", unsigned(r->log.items[i].time),

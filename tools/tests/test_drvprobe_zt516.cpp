@@ -16,12 +16,17 @@ extern const drvprobe_row_t drvprobe_row_zt821;
 
 namespace {
 
-int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
+int dz_parse_row(const drvprobe_row_t &row, std::vector<std::string> words,
+                 drvprobe_request_t *r, std::string *error) {
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
     r->path = "serial:/dev/null";
-    return drvprobe_row_zt516.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+    return row.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+}
+
+int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
+    return dz_parse_row(drvprobe_row_zt516, std::move(words), r, error);
 }
 
 TEST(DrvprobeZt516, WordsBecomeRequests) {
@@ -40,6 +45,11 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
         {{"clearalarm", "5"}, ZT516_CLEAR_ALARM, true, false},
         {{"identity"}, ZT516_IDENTITY, false, true},
         {{"reset"}, ZT516_RESET, false, false},
+        {{"logsettings", "5", "3", "run"}, ZT516_LOGGER_SETTINGS, true, false},
+        {{"range", "5", "1800000000", "1800003600"}, ZT516_LOG_RANGE, true, true},
+        {{"logsince", "5"}, ZT516_LOG_RANGE, true, true},
+        {{"fullread", "5"}, ZT516_FULL_READ, true, true},
+        {{"pageof", "5", "1800000000"}, ZT516_PAGE_OF_TIME, true, true},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -57,6 +67,19 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
     EXPECT_EQ(pages->first, 507);
     EXPECT_EQ(pages->count, 3);
     EXPECT_EQ(pages->hint, -1);
+
+    ASSERT_EQ(dz_parse({"logsettings", "5", "0x12", "stop"}, &r, &error), 0) << error;
+    const auto *settings = static_cast<const zt516_logger_settings_t *>(r.param1);
+    EXPECT_EQ(settings->node, 5);
+    EXPECT_EQ(settings->setting, 0x12);
+    EXPECT_FALSE(settings->run);
+    ASSERT_EQ(dz_parse({"logsince", "5"}, &r, &error), 0) << error;
+    EXPECT_TRUE(static_cast<const zt516_range_t *>(r.param1)->since_logger_times);
+    ASSERT_EQ(dz_parse({"range", "5", "100", "200"}, &r, &error), 0) << error;
+    const auto *range = static_cast<const zt516_range_t *>(r.param1);
+    EXPECT_EQ(range->from, 100u);
+    EXPECT_EQ(range->to, 200u);
+    EXPECT_FALSE(range->since_logger_times);
 }
 
 TEST(DrvprobeZt516, MalformedWordsAreRefused) {
@@ -68,6 +91,13 @@ TEST(DrvprobeZt516, MalformedWordsAreRefused) {
         {"jump", "1"},
         {"pages", "1", "2"},
         {"reset", "1"},
+        {"range", "5", "200", "100"},
+        {"logsince", "5", "100"},
+        {"pageof", "5"},
+        {"logsettings", "5", "3"},
+        {"logsettings", "5", "256", "run"},
+        {"logsettings", "5", "3", "go"},
+        {"fullread"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
@@ -81,27 +111,86 @@ TEST(DrvprobeZt516, LongRangeWordsBecomeRequests) {
     const struct {
         std::vector<std::string> words;
         uint32_t code;
+        bool param2;
     } cases[] = {
-        {{"readall", "4"}, ZT529_READ_ALL},          {{"ramlog", "4"}, ZT529_LOG_RAM},
-        {{"pages", "4", "0", "2"}, ZT529_LOG_PAGES}, {{"noise", "4"}, ZT529_NOISE_SCAN},
-        {{"settime", "4"}, ZT529_SET_TIME},          {{"discover"}, ZT529_DISCOVER},
+        {{"readall", "4"}, ZT529_READ_ALL, true},
+        {{"ramlog", "4"}, ZT529_LOG_RAM, true},
+        {{"pages", "4", "0", "2"}, ZT529_LOG_PAGES, true},
+        {{"noise", "4"}, ZT529_NOISE_SCAN, true},
+        {{"settime", "4"}, ZT529_SET_TIME, false},
+        {{"discover"}, ZT529_DISCOVER, true},
+        {{"logsettings", "4", "1", "30", "5", "run"}, ZT529_LOGGER_SETTINGS, false},
+        {{"range", "4", "1800000000", "1800003600"}, ZT529_LOG_RANGE, true},
+        {{"fullread", "4"}, ZT529_FULL_READ, true},
+        {{"pageof", "4", "1800000000"}, ZT529_PAGE_OF_TIME, true},
+        {{"logsummary", "4"}, ZT529_LOGGER_SUMMARY, true},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> words = c.words;
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
         drvprobe_request_t r;
-        r.path = "serial:/dev/null";
         std::string error;
-        ASSERT_EQ(drvprobe_row_zt529.parse(static_cast<int>(argv.size()), argv.data(), &r, &error),
-                  0)
+        ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, c.words, &r, &error), 0)
             << c.words[0] << ": " << error;
         EXPECT_EQ(r.code, c.code) << c.words[0];
+        EXPECT_EQ(r.param2 != nullptr, c.param2) << c.words[0];
         if (c.code == ZT529_SET_TIME) {
             // Without seconds: -1, the server's clock (0 would be a time before 2000).
             EXPECT_EQ(static_cast<const zt516_node_time_t *>(r.param1)->time, 0xFFFFFFFFu);
         }
+    }
+}
+
+// The records the driver reads for the logger settings, the time range and the page of a time.
+TEST(DrvprobeZt516, LongRangeLoggerWordsFillTheirRecords) {
+    drvprobe_request_t r;
+    std::string error;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"logsettings", "7", "2", "0x1e", "5", "stop"}, &r,
+                           &error),
+              0)
+        << error;
+    const auto *s = static_cast<const zt529_logger_settings_t *>(r.param1);
+    EXPECT_EQ(s->node, 7);
+    EXPECT_FALSE(s->run);
+    EXPECT_EQ(s->setting, 2);
+    EXPECT_EQ(s->cfg.setting, 0x1e);
+    EXPECT_TRUE(s->cfg.flag_a);
+    EXPECT_FALSE(s->cfg.flag_b);
+    EXPECT_TRUE(s->cfg.flag_c);
+
+    drvprobe_request_t range;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"range", "7", "100", "100"}, &range, &error), 0)
+        << error;
+    const auto *g = static_cast<const zt529_range_t *>(range.param1);
+    EXPECT_EQ(g->node, 7);
+    EXPECT_EQ(g->from, 100u);
+    EXPECT_EQ(g->to, 100u);
+
+    drvprobe_request_t page;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"pageof", "7", "1800000000"}, &page, &error), 0)
+        << error;
+    EXPECT_EQ(static_cast<const zt516_node_time_t *>(page.param1)->node, 7);
+    EXPECT_EQ(static_cast<const zt516_node_time_t *>(page.param1)->time, 1800000000u);
+}
+
+TEST(DrvprobeZt516, MalformedLongRangeWordsAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"range", "4", "200", "100"},                  // FROM after TO
+        {"range", "4", "100"},                         // no TO
+        {"pageof", "4"},                               // no time
+        {"pageof", "4", "-1"},                         // not a time
+        {"fullread", "4", "1"},                        // one number too many
+        {"logsummary"},                                // no node
+        {"logsettings", "4", "1", "30", "5"},          // run or stop missing
+        {"logsettings", "4", "1", "30", "5", "go"},    // neither run nor stop
+        {"logsettings", "4", "1", "30", "8", "run"},   // flags above three bits
+        {"logsettings", "4", "256", "30", "5", "run"}, // setting above a byte
+        {"logsettings", "4", "1", "256", "5", "run"},  // configuration above a byte
+        {"logsettings", "4", "1", "30", "5", "run", "x"},
+    };
+    for (const auto &words : cases) {
+        drvprobe_request_t r;
+        std::string error;
+        EXPECT_EQ(dz_parse_row(drvprobe_row_zt529, words, &r, &error), 87) << words[0];
+        EXPECT_FALSE(error.empty()) << words[0];
     }
 }
 
