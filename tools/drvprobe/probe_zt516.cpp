@@ -31,19 +31,27 @@ struct probe_zt516_records {
     zt516_range_t range{};
     zt516_full_t full{};
     int16_t page = -1;
+    zt516_user_text_t user_text{};
+    zt516_node_power_t node_power{};
+    uint8_t iface_power = 0;
     ~probe_zt516_records() { delete[] log.items; }
 };
 
 const char k_probe_zt516_usage[] =
     "  status NODE | readall NODE | time NODE | cfg NODE | text NODE | logstatus NODE\n"
     "  quality NODE | noise NODE | findchannel NODE | clearalarm NODE | clearlog NODE\n"
-    "  fullread NODE\n"
+    "  fullread NODE | wholelog NODE   (wholelog: all 508 log pages)\n"
+    "  settext NODE TEXT        the node's user text (at most 244 characters, 234 on analog\n"
+    "                           nodes)\n"
+    "  nodepower NODE POWER     a node's power setting (0..255)\n"
+    "  ifacepower POWER         the base station's power setting (0..255)\n"
     "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
     "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
     "  range NODE FROM TO       the log records from FROM to TO (s since 1970, both included)\n"
     "  logsince NODE            the log records from the logger's earliest time on\n"
     "  pageof NODE SECONDS      the log page that holds the time\n"
-    "  logsettings NODE SETTING run|stop   logger setting byte, then the logger started or stopped\n"
+    "  logsettings NODE SETTING run|stop\n"
+    "                           logger setting byte, then the logger started or stopped\n"
     "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
 
@@ -56,7 +64,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = words[0];
     int64_t v[3] = {};
     // The numbers that lead the words; "logsettings" ends with run or stop.
-    const int numbers = verb == "logsettings" ? 2 : 3;
+    const int numbers = verb == "logsettings" ? 2 : verb == "settext" ? 1 : 3;
     for (int i = 1; i < count && i <= numbers; ++i)
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
     rec->node = static_cast<uint16_t>(v[0]);
@@ -76,6 +84,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         {"clearalarm", ZT516_CLEAR_ALARM, nullptr},
         {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
         {"fullread", ZT516_FULL_READ, &rec->full},
+        {"wholelog", ZT516_WHOLE_LOG, &rec->log},
     };
     int args = 0;
     bool known = false;
@@ -133,6 +142,35 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT516_LOGGER_SETTINGS;
         request->param1 = &rec->settings;
         args = 3;
+    } else if (verb == "settext") {
+        // A node's block holds 256 bytes: the configuration (11 bytes, 21 on analog nodes), the
+        // text and its terminating zero. The driver refuses what does not fit an analog node.
+        if (count == 3 && strlen(words[2]) > 244) {
+            *error = "\"settext\" takes at most 244 characters";
+            return 87;
+        }
+        rec->user_text.node = rec->node;
+        if (count == 3) snprintf(rec->user_text.text, sizeof rec->user_text.text, "%s", words[2]);
+        request->code = ZT516_SET_USER_TEXT;
+        request->param1 = &rec->user_text;
+        args = 2;
+    } else if (verb == "nodepower" || verb == "ifacepower") {
+        const bool node = verb == "nodepower";
+        const int64_t power = node ? v[1] : v[0];
+        if (power > 0xFF) {
+            *error = "\"" + verb + "\" needs POWER in 0..255";
+            return 87;
+        }
+        if (node) {
+            rec->node_power = {rec->node, static_cast<uint8_t>(power)};
+            request->code = ZT516_SET_NODE_POWER;
+            request->param1 = &rec->node_power;
+        } else {
+            rec->iface_power = static_cast<uint8_t>(power);
+            request->code = ZT516_SET_IFACE_POWER;
+            request->param1 = &rec->iface_power;
+        }
+        args = node ? 2 : 1;
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
         request->code = ZT516_SET_PARENT;
@@ -230,6 +268,7 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
         break;
     case ZT516_LOG_PAGES:
     case ZT516_LOG_RANGE:
+    case ZT516_WHOLE_LOG:
         fprintf(out, "%u records\n", unsigned(r->log.count));
         for (uint32_t i = 0; i < r->log.count; ++i)
             fprintf(out, "  %u %d %d\n", unsigned(r->log.items[i].time),

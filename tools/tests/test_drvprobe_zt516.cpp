@@ -16,8 +16,8 @@ extern const drvprobe_row_t drvprobe_row_zt821;
 
 namespace {
 
-int dz_parse_row(const drvprobe_row_t &row, std::vector<std::string> words,
-                 drvprobe_request_t *r, std::string *error) {
+int dz_parse_row(const drvprobe_row_t &row, std::vector<std::string> words, drvprobe_request_t *r,
+                 std::string *error) {
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
@@ -50,6 +50,11 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
         {{"logsince", "5"}, ZT516_LOG_RANGE, true, true},
         {{"fullread", "5"}, ZT516_FULL_READ, true, true},
         {{"pageof", "5", "1800000000"}, ZT516_PAGE_OF_TIME, true, true},
+        {{"wholelog", "5"}, ZT516_WHOLE_LOG, true, true},
+        {{"settext", "5", "Chłodnia 2"}, ZT516_SET_USER_TEXT, true, false},
+        {{"settext", "5", std::string(244, 'x')}, ZT516_SET_USER_TEXT, true, false},
+        {{"nodepower", "5", "3"}, ZT516_SET_NODE_POWER, true, false},
+        {{"ifacepower", "7"}, ZT516_SET_IFACE_POWER, true, false},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -80,6 +85,10 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
     EXPECT_EQ(range->from, 100u);
     EXPECT_EQ(range->to, 200u);
     EXPECT_FALSE(range->since_logger_times);
+    ASSERT_EQ(dz_parse({"settext", "5", "12 Chłodnia"}, &r, &error), 0) << error;
+    EXPECT_STREQ(static_cast<const zt516_user_text_t *>(r.param1)->text, "12 Chłodnia");
+    ASSERT_EQ(dz_parse({"ifacepower", "7"}, &r, &error), 0) << error;
+    EXPECT_EQ(*static_cast<const uint8_t *>(r.param1), 7);
 }
 
 TEST(DrvprobeZt516, MalformedWordsAreRefused) {
@@ -98,6 +107,11 @@ TEST(DrvprobeZt516, MalformedWordsAreRefused) {
         {"logsettings", "5", "256", "run"},
         {"logsettings", "5", "3", "go"},
         {"fullread"},
+        {"settext", "5"},
+        {"settext", "5", std::string(245, 'x')},
+        {"nodepower", "5", "256"},
+        {"ifacepower", "256"},
+        {"ifacepower"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
