@@ -34,6 +34,9 @@ struct probe_zt516_records {
     zt516_user_text_t user_text{};
     zt516_node_power_t node_power{};
     uint8_t iface_power = 0;
+    zt516_channel_change_t channel_change{};
+    uint8_t wake_mode = 0;
+    uint16_t pending = 0;
     ~probe_zt516_records() { delete[] log.items; }
 };
 
@@ -53,6 +56,11 @@ const char k_probe_zt516_usage[] =
     "  logsettings NODE SETTING run|stop\n"
     "                           logger setting byte, then the logger started or stopped\n"
     "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
+    "  setchannel NODE CHANNEL  the node moves to CHANNEL (0..15)\n"
+    "  bringnode NODE CHANNEL   the node, listening on CHANNEL, moves to the base station's\n"
+    "  basechannel CHANNEL      the base station moves to CHANNEL\n"
+    "  wakemode NODE | setpending NODE | clearlatch NODE | nextpending | updateroutes\n"
+    "                           the driver's own marks (of this run only)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
 
 int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
@@ -85,6 +93,9 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
         {"fullread", ZT516_FULL_READ, &rec->full},
         {"wholelog", ZT516_WHOLE_LOG, &rec->log},
+        {"wakemode", ZT516_GET_WAKE_MODE, &rec->wake_mode},
+        {"setpending", ZT516_SET_PENDING, nullptr},
+        {"clearlatch", ZT516_CLEAR_LATCH, nullptr},
     };
     int args = 0;
     bool known = false;
@@ -171,6 +182,33 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
             request->param1 = &rec->iface_power;
         }
         args = node ? 2 : 1;
+    } else if (verb == "setchannel" || verb == "bringnode" || verb == "basechannel") {
+        const bool base = verb == "basechannel";
+        const int64_t channel = base ? v[0] : v[1];
+        if (channel > RADIO_CHANNEL_MAX) {
+            *error = "\"" + verb + "\" needs CHANNEL in 0.." + std::to_string(RADIO_CHANNEL_MAX);
+            return 87;
+        }
+        zt516_channel_change_t &c = rec->channel_change;
+        c.base_itself = base;
+        c.node_moves = verb == "bringnode";
+        if (base) {
+            c.channel = static_cast<uint8_t>(channel);
+        } else {
+            c.node = rec->node;
+            if (c.node_moves)
+                c.node_channel = static_cast<uint8_t>(channel);
+            else
+                c.channel = static_cast<uint8_t>(channel);
+        }
+        request->code = ZT516_SET_CHANNEL;
+        request->param1 = &c;
+        args = base ? 1 : 2;
+    } else if (verb == "nextpending") {
+        request->code = ZT516_NEXT_PENDING;
+        request->param2 = &rec->pending;
+    } else if (verb == "updateroutes") {
+        request->code = ZT516_UPDATE_ROUTES;
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
         request->code = ZT516_SET_PARENT;
@@ -237,6 +275,15 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
     case ZT516_LOGGER_STATUS:
         fprintf(out, "write page %d wrapped %d running %d\n", r->logger.write_page,
                 int(r->logger.wrapped), int(r->logger.flags1_7[1]));
+        break;
+    case ZT516_GET_WAKE_MODE:
+        fprintf(out, "wake mode %u\n", unsigned(r->wake_mode));
+        break;
+    case ZT516_NEXT_PENDING:
+        if (r->pending == 0)
+            fprintf(out, "no node pending\n");
+        else
+            fprintf(out, "node %u pending\n", unsigned(r->pending));
         break;
     case ZT516_LINK_QUALITY:
         fprintf(out, "link quality %u\n", unsigned(r->quality));

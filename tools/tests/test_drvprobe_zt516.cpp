@@ -55,6 +55,14 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
         {{"settext", "5", std::string(244, 'x')}, ZT516_SET_USER_TEXT, true, false},
         {{"nodepower", "5", "3"}, ZT516_SET_NODE_POWER, true, false},
         {{"ifacepower", "7"}, ZT516_SET_IFACE_POWER, true, false},
+        {{"setchannel", "5", "15"}, ZT516_SET_CHANNEL, true, false},
+        {{"bringnode", "5", "3"}, ZT516_SET_CHANNEL, true, false},
+        {{"basechannel", "0"}, ZT516_SET_CHANNEL, true, false},
+        {{"wakemode", "5"}, ZT516_GET_WAKE_MODE, true, true},
+        {{"setpending", "5"}, ZT516_SET_PENDING, true, false},
+        {{"clearlatch", "5"}, ZT516_CLEAR_LATCH, true, false},
+        {{"nextpending"}, ZT516_NEXT_PENDING, false, true},
+        {{"updateroutes"}, ZT516_UPDATE_ROUTES, false, false},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -89,6 +97,28 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
     EXPECT_STREQ(static_cast<const zt516_user_text_t *>(r.param1)->text, "12 Chłodnia");
     ASSERT_EQ(dz_parse({"ifacepower", "7"}, &r, &error), 0) << error;
     EXPECT_EQ(*static_cast<const uint8_t *>(r.param1), 7);
+
+    // The three channel changes: the node alone, the node brought from its channel to the
+    // base station's, the base station alone.
+    const struct {
+        std::vector<std::string> words;
+        uint16_t node;
+        uint8_t channel, node_channel;
+        bool base_itself, node_moves;
+    } changes[] = {
+        {{"setchannel", "5", "9"}, 5, 9, 0, false, false},
+        {{"bringnode", "5", "9"}, 5, 0, 9, false, true},
+        {{"basechannel", "9"}, 0, 9, 0, true, false},
+    };
+    for (const auto &c : changes) {
+        ASSERT_EQ(dz_parse(c.words, &r, &error), 0) << error;
+        const auto *in = static_cast<const zt516_channel_change_t *>(r.param1);
+        EXPECT_EQ(in->node, c.node) << c.words[0];
+        EXPECT_EQ(in->channel, c.channel) << c.words[0];
+        EXPECT_EQ(in->node_channel, c.node_channel) << c.words[0];
+        EXPECT_EQ(in->base_itself, c.base_itself) << c.words[0];
+        EXPECT_EQ(in->node_moves, c.node_moves) << c.words[0];
+    }
 }
 
 TEST(DrvprobeZt516, MalformedWordsAreRefused) {
@@ -112,6 +142,12 @@ TEST(DrvprobeZt516, MalformedWordsAreRefused) {
         {"nodepower", "5", "256"},
         {"ifacepower", "256"},
         {"ifacepower"},
+        {"setchannel", "5", "16"},
+        {"bringnode", "5", "16"},
+        {"basechannel", "16"},
+        {"setchannel", "5"},
+        {"nextpending", "5"},
+        {"updateroutes", "1"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
