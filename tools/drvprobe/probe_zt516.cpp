@@ -37,6 +37,9 @@ struct probe_zt516_records {
     zt516_channel_change_t channel_change{};
     uint8_t wake_mode = 0;
     uint16_t pending = 0;
+    zt516_node_cfg_t node_cfg{};
+    zt516_sleep_t sleep{};
+    zt516_simulator_t simulator{};
     ~probe_zt516_records() { delete[] log.items; }
 };
 
@@ -59,6 +62,10 @@ const char k_probe_zt516_usage[] =
     "  setchannel NODE CHANNEL  the node moves to CHANNEL (0..15)\n"
     "  bringnode NODE CHANNEL   the node, listening on CHANNEL, moves to the base station's\n"
     "  basechannel CHANNEL      the base station moves to CHANNEL\n"
+    "  setcfg NODE W0 W1 W2 W3 FLAG BYTE10   the configuration block's words (0..65535), flag\n"
+    "                           (0/1) and byte 10 (0..255); an analog node's scaling is kept\n"
+    "  simulator NODE A B C     the node shows the simulated values A, B, C (-32768..32767)\n"
+    "  sleepothers NODE [force] [routes]   the other nodes' wake modes set back\n"
     "  wakemode NODE | setpending NODE | clearlatch NODE | nextpending | updateroutes\n"
     "                           the driver's own marks (of this run only)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
@@ -72,7 +79,8 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     const std::string verb = words[0];
     int64_t v[3] = {};
     // The numbers that lead the words; "logsettings" ends with run or stop.
-    const int numbers = verb == "logsettings" ? 2 : verb == "settext" ? 1 : 3;
+    const bool own_numbers = verb == "settext" || verb == "simulator" || verb == "sleepothers";
+    const int numbers = verb == "logsettings" ? 2 : own_numbers ? 1 : 3;
     for (int i = 1; i < count && i <= numbers; ++i)
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
     rec->node = static_cast<uint16_t>(v[0]);
@@ -204,6 +212,55 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT516_SET_CHANNEL;
         request->param1 = &c;
         args = base ? 1 : 2;
+    } else if (verb == "setcfg") {
+        if (count != 8) {
+            *error = "\"setcfg\" takes NODE W0 W1 W2 W3 FLAG BYTE10";
+            return 87;
+        }
+        radio_eeprom_cfg_t &cfg = rec->node_cfg.cfg;
+        const int64_t max[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 0xFF};
+        int64_t n[6] = {};
+        for (int i = 0; i < 6; ++i)
+            if (!drvprobe_number(words[i + 2], 0, max[i], &n[i], error)) return 87;
+        for (int i = 0; i < 4; ++i)
+            cfg.words[i] = static_cast<uint16_t>(n[i]);
+        cfg.flag = n[4] != 0;
+        cfg.byte10 = static_cast<uint8_t>(n[5]);
+        rec->node_cfg.node = rec->node;
+        request->code = ZT516_SET_CFG;
+        request->param1 = &rec->node_cfg;
+        args = 7;
+    } else if (verb == "simulator") {
+        if (count != 5) {
+            *error = "\"simulator\" takes NODE A B C";
+            return 87;
+        }
+        int64_t n[3] = {};
+        for (int i = 0; i < 3; ++i)
+            if (!drvprobe_number(words[i + 2], -32768, 32767, &n[i], error)) return 87;
+        rec->simulator = {false,
+                          static_cast<int16_t>(n[0]),
+                          0,
+                          static_cast<int16_t>(n[1]),
+                          static_cast<int16_t>(n[2]),
+                          rec->node};
+        request->code = ZT516_SIMULATOR;
+        request->param1 = &rec->simulator;
+        args = 4;
+    } else if (verb == "sleepothers") {
+        rec->sleep.node = rec->node;
+        for (int i = 2; i < count; ++i) {
+            const std::string w = words[i];
+            bool &mark = w == "force" ? rec->sleep.force : rec->sleep.route_mode;
+            if ((w != "force" && w != "routes") || mark) {
+                *error = "\"sleepothers\" takes NODE [force] [routes], not \"" + w + "\"";
+                return 87;
+            }
+            mark = true;
+        }
+        request->code = ZT516_SLEEP_OTHERS;
+        request->param1 = &rec->sleep;
+        args = count > 1 ? count - 1 : 1;
     } else if (verb == "nextpending") {
         request->code = ZT516_NEXT_PENDING;
         request->param2 = &rec->pending;

@@ -63,6 +63,10 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
         {{"clearlatch", "5"}, ZT516_CLEAR_LATCH, true, false},
         {{"nextpending"}, ZT516_NEXT_PENDING, false, true},
         {{"updateroutes"}, ZT516_UPDATE_ROUTES, false, false},
+        {{"setcfg", "5", "1", "2", "65535", "0", "1", "255"}, ZT516_SET_CFG, true, false},
+        {{"simulator", "5", "-250", "0", "32767"}, ZT516_SIMULATOR, true, false},
+        {{"sleepothers", "5"}, ZT516_SLEEP_OTHERS, true, false},
+        {{"sleepothers", "5", "routes", "force"}, ZT516_SLEEP_OTHERS, true, false},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -97,6 +101,24 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
     EXPECT_STREQ(static_cast<const zt516_user_text_t *>(r.param1)->text, "12 Chłodnia");
     ASSERT_EQ(dz_parse({"ifacepower", "7"}, &r, &error), 0) << error;
     EXPECT_EQ(*static_cast<const uint8_t *>(r.param1), 7);
+
+    ASSERT_EQ(dz_parse({"setcfg", "5", "1", "2", "3", "0x1234", "1", "10"}, &r, &error), 0)
+        << error;
+    const auto *cfg = static_cast<const zt516_node_cfg_t *>(r.param1);
+    EXPECT_EQ(cfg->node, 5);
+    EXPECT_EQ(cfg->cfg.words[3], 0x1234);
+    EXPECT_TRUE(cfg->cfg.flag);
+    EXPECT_EQ(cfg->cfg.byte10, 10);
+    EXPECT_FALSE(cfg->cfg.analog);
+    ASSERT_EQ(dz_parse({"simulator", "5", "-250", "7", "-1"}, &r, &error), 0) << error;
+    const auto *sim = static_cast<const zt516_simulator_t *>(r.param1);
+    EXPECT_FALSE(sim->select);
+    EXPECT_EQ(sim->a, -250);
+    EXPECT_EQ(sim->c, 7);
+    EXPECT_EQ(sim->d, -1);
+    ASSERT_EQ(dz_parse({"sleepothers", "5", "force"}, &r, &error), 0) << error;
+    EXPECT_TRUE(static_cast<const zt516_sleep_t *>(r.param1)->force);
+    EXPECT_FALSE(static_cast<const zt516_sleep_t *>(r.param1)->route_mode);
 
     // The three channel changes: the node alone, the node brought from its channel to the
     // base station's, the base station alone.
@@ -148,6 +170,15 @@ TEST(DrvprobeZt516, MalformedWordsAreRefused) {
         {"setchannel", "5"},
         {"nextpending", "5"},
         {"updateroutes", "1"},
+        {"setcfg", "5", "1", "2", "3", "4", "1"},
+        {"setcfg", "5", "1", "2", "3", "65536", "1", "0"},
+        {"setcfg", "5", "1", "2", "3", "4", "2", "0"},
+        {"setcfg", "5", "1", "2", "3", "4", "1", "256"},
+        {"simulator", "5", "1", "2"},
+        {"simulator", "5", "1", "2", "32768"},
+        {"sleepothers"},
+        {"sleepothers", "5", "now"},
+        {"sleepothers", "5", "force", "force"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
