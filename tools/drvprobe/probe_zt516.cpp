@@ -64,8 +64,8 @@ const char k_probe_zt516_usage[] =
     "  basechannel CHANNEL      the base station moves to CHANNEL\n"
     "  setcfg NODE W0 W1 W2 W3 FLAG BYTE10   the configuration block's words (0..65535), flag\n"
     "                           (0/1) and byte 10 (0..255); an analog node's scaling is kept\n"
-    "  simulator NODE A B C     the node shows the simulated values A, B, C (-32768..32767)\n"
-    "  sleepothers NODE [force] [routes]   the other nodes' wake modes set back\n"
+    "  simulator NODE A B C     the node's simulator data A, B, C (-32768..32767)\n"
+    "  sleepothers NODE [force] [routes]   the awake nodes (of this run) put to sleep\n"
     "  wakemode NODE | setpending NODE | clearlatch NODE | nextpending | updateroutes\n"
     "                           the driver's own marks (of this run only)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
