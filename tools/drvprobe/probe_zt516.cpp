@@ -27,15 +27,47 @@ struct probe_zt516_records {
     radio_noise_scan_t noise{};
     zt516_channel_found_t channel{};
     zt516_found_t found{};
+    zt516_logger_settings_t settings{};
+    zt516_range_t range{};
+    zt516_full_t full{};
+    int16_t page = -1;
+    zt516_user_text_t user_text{};
+    zt516_node_power_t node_power{};
+    uint8_t iface_power = 0;
+    zt516_channel_change_t channel_change{};
+    uint8_t wake_mode = 0;
+    uint16_t pending = 0;
+    zt516_node_cfg_t node_cfg{};
+    zt516_sleep_t sleep{};
+    zt516_simulator_t simulator{};
     ~probe_zt516_records() { delete[] log.items; }
 };
 
 const char k_probe_zt516_usage[] =
     "  status NODE | readall NODE | time NODE | cfg NODE | text NODE | logstatus NODE\n"
     "  quality NODE | noise NODE | findchannel NODE | clearalarm NODE | clearlog NODE\n"
+    "  fullread NODE | wholelog NODE   (wholelog: all 508 log pages)\n"
+    "  settext NODE TEXT        the node's user text (at most 244 characters, 234 on analog\n"
+    "                           nodes)\n"
+    "  nodepower NODE POWER     a node's power setting (0..255)\n"
+    "  ifacepower POWER         the base station's power setting (0..255)\n"
     "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
     "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
+    "  range NODE FROM TO       the log records from FROM to TO (s since 1970, both included)\n"
+    "  logsince NODE            the log records from the logger's earliest time on\n"
+    "  pageof NODE SECONDS      the log page that holds the time\n"
+    "  logsettings NODE SETTING run|stop\n"
+    "                           logger setting byte, then the logger started or stopped\n"
     "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
+    "  setchannel NODE CHANNEL  the node moves to CHANNEL (0..15)\n"
+    "  bringnode NODE CHANNEL   the node, listening on CHANNEL, moves to the base station's\n"
+    "  basechannel CHANNEL      the base station moves to CHANNEL\n"
+    "  setcfg NODE W0 W1 W2 W3 FLAG BYTE10   the configuration block's words (0..65535), flag\n"
+    "                           (0/1) and byte 10 (0..255); an analog node's scaling is kept\n"
+    "  simulator NODE A B C     the node's simulator data A, B, C (-32768..32767)\n"
+    "  sleepothers NODE [force] [routes]   the awake nodes (of this run) put to sleep\n"
+    "  wakemode NODE | setpending NODE | clearlatch NODE | nextpending | updateroutes\n"
+    "                           the driver's own marks (of this run only)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
 
 int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
@@ -46,7 +78,10 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     const std::string verb = words[0];
     int64_t v[3] = {};
-    for (int i = 1; i < count && i < 4; ++i)
+    // The numbers that lead the words; "logsettings" ends with run or stop.
+    const bool own_numbers = verb == "settext" || verb == "simulator" || verb == "sleepothers";
+    const int numbers = verb == "logsettings" ? 2 : own_numbers ? 1 : 3;
+    for (int i = 1; i < count && i <= numbers; ++i)
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
@@ -64,6 +99,11 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         {"findchannel", ZT516_FIND_CHANNEL, &rec->channel},
         {"clearalarm", ZT516_CLEAR_ALARM, nullptr},
         {"clearlog", ZT516_CLEAR_LOGGER, nullptr},
+        {"fullread", ZT516_FULL_READ, &rec->full},
+        {"wholelog", ZT516_WHOLE_LOG, &rec->log},
+        {"wakemode", ZT516_GET_WAKE_MODE, &rec->wake_mode},
+        {"setpending", ZT516_SET_PENDING, nullptr},
+        {"clearlatch", ZT516_CLEAR_LATCH, nullptr},
     };
     int args = 0;
     bool known = false;
@@ -87,6 +127,145 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->pages;
         request->param2 = &rec->log;
         args = 3;
+    } else if (verb == "range" || verb == "logsince") {
+        const bool since = verb == "logsince";
+        if (!since && count == 4 && v[1] > v[2]) {
+            *error = "\"range\" needs FROM not after TO";
+            return 87;
+        }
+        rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]), since};
+        request->code = ZT516_LOG_RANGE;
+        request->param1 = &rec->range;
+        request->param2 = &rec->log;
+        args = since ? 1 : 3;
+    } else if (verb == "pageof") {
+        rec->time = {rec->node, static_cast<uint32_t>(v[1])};
+        request->code = ZT516_PAGE_OF_TIME;
+        request->param1 = &rec->time;
+        request->param2 = &rec->page;
+        args = 2;
+    } else if (verb == "logsettings") {
+        // The logger setting is the single byte at block address 0.
+        if (count != 4) {
+            *error = "\"logsettings\" takes NODE SETTING run|stop";
+            return 87;
+        }
+        int64_t setting = 0;
+        if (!drvprobe_number(words[2], 0, 0xFF, &setting, error)) return 87;
+        const std::string run = words[3];
+        if (run != "run" && run != "stop") {
+            *error = "\"logsettings\" ends with run or stop, not \"" + run + "\"";
+            return 87;
+        }
+        rec->settings = {rec->node, run == "run", static_cast<uint8_t>(setting)};
+        request->code = ZT516_LOGGER_SETTINGS;
+        request->param1 = &rec->settings;
+        args = 3;
+    } else if (verb == "settext") {
+        // A node's block holds 256 bytes: the configuration (11 bytes, 21 on analog nodes), the
+        // text and its terminating zero. The driver refuses what does not fit an analog node.
+        if (count == 3 && strlen(words[2]) > 244) {
+            *error = "\"settext\" takes at most 244 characters";
+            return 87;
+        }
+        rec->user_text.node = rec->node;
+        if (count == 3) snprintf(rec->user_text.text, sizeof rec->user_text.text, "%s", words[2]);
+        request->code = ZT516_SET_USER_TEXT;
+        request->param1 = &rec->user_text;
+        args = 2;
+    } else if (verb == "nodepower" || verb == "ifacepower") {
+        const bool node = verb == "nodepower";
+        const int64_t power = node ? v[1] : v[0];
+        if (power > 0xFF) {
+            *error = "\"" + verb + "\" needs POWER in 0..255";
+            return 87;
+        }
+        if (node) {
+            rec->node_power = {rec->node, static_cast<uint8_t>(power)};
+            request->code = ZT516_SET_NODE_POWER;
+            request->param1 = &rec->node_power;
+        } else {
+            rec->iface_power = static_cast<uint8_t>(power);
+            request->code = ZT516_SET_IFACE_POWER;
+            request->param1 = &rec->iface_power;
+        }
+        args = node ? 2 : 1;
+    } else if (verb == "setchannel" || verb == "bringnode" || verb == "basechannel") {
+        const bool base = verb == "basechannel";
+        const int64_t channel = base ? v[0] : v[1];
+        if (channel > RADIO_CHANNEL_MAX) {
+            *error = "\"" + verb + "\" needs CHANNEL in 0.." + std::to_string(RADIO_CHANNEL_MAX);
+            return 87;
+        }
+        zt516_channel_change_t &c = rec->channel_change;
+        c.base_itself = base;
+        c.node_moves = verb == "bringnode";
+        if (base) {
+            c.channel = static_cast<uint8_t>(channel);
+        } else {
+            c.node = rec->node;
+            if (c.node_moves)
+                c.node_channel = static_cast<uint8_t>(channel);
+            else
+                c.channel = static_cast<uint8_t>(channel);
+        }
+        request->code = ZT516_SET_CHANNEL;
+        request->param1 = &c;
+        args = base ? 1 : 2;
+    } else if (verb == "setcfg") {
+        if (count != 8) {
+            *error = "\"setcfg\" takes NODE W0 W1 W2 W3 FLAG BYTE10";
+            return 87;
+        }
+        radio_eeprom_cfg_t &cfg = rec->node_cfg.cfg;
+        const int64_t max[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 0xFF};
+        int64_t n[6] = {};
+        for (int i = 0; i < 6; ++i)
+            if (!drvprobe_number(words[i + 2], 0, max[i], &n[i], error)) return 87;
+        for (int i = 0; i < 4; ++i)
+            cfg.words[i] = static_cast<uint16_t>(n[i]);
+        cfg.flag = n[4] != 0;
+        cfg.byte10 = static_cast<uint8_t>(n[5]);
+        rec->node_cfg.node = rec->node;
+        request->code = ZT516_SET_CFG;
+        request->param1 = &rec->node_cfg;
+        args = 7;
+    } else if (verb == "simulator") {
+        if (count != 5) {
+            *error = "\"simulator\" takes NODE A B C";
+            return 87;
+        }
+        int64_t n[3] = {};
+        for (int i = 0; i < 3; ++i)
+            if (!drvprobe_number(words[i + 2], -32768, 32767, &n[i], error)) return 87;
+        rec->simulator = {false,
+                          static_cast<int16_t>(n[0]),
+                          0,
+                          static_cast<int16_t>(n[1]),
+                          static_cast<int16_t>(n[2]),
+                          rec->node};
+        request->code = ZT516_SIMULATOR;
+        request->param1 = &rec->simulator;
+        args = 4;
+    } else if (verb == "sleepothers") {
+        rec->sleep.node = rec->node;
+        for (int i = 2; i < count; ++i) {
+            const std::string w = words[i];
+            bool &mark = w == "force" ? rec->sleep.force : rec->sleep.route_mode;
+            if ((w != "force" && w != "routes") || mark) {
+                *error = "\"sleepothers\" takes NODE [force] [routes], not \"" + w + "\"";
+                return 87;
+            }
+            mark = true;
+        }
+        request->code = ZT516_SLEEP_OTHERS;
+        request->param1 = &rec->sleep;
+        args = count > 1 ? count - 1 : 1;
+    } else if (verb == "nextpending") {
+        request->code = ZT516_NEXT_PENDING;
+        request->param2 = &rec->pending;
+    } else if (verb == "updateroutes") {
+        request->code = ZT516_UPDATE_ROUTES;
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
         request->code = ZT516_SET_PARENT;
@@ -154,6 +333,15 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
         fprintf(out, "write page %d wrapped %d running %d\n", r->logger.write_page,
                 int(r->logger.wrapped), int(r->logger.flags1_7[1]));
         break;
+    case ZT516_GET_WAKE_MODE:
+        fprintf(out, "wake mode %u\n", unsigned(r->wake_mode));
+        break;
+    case ZT516_NEXT_PENDING:
+        if (r->pending == 0)
+            fprintf(out, "no node pending\n");
+        else
+            fprintf(out, "node %u pending\n", unsigned(r->pending));
+        break;
     case ZT516_LINK_QUALITY:
         fprintf(out, "link quality %u\n", unsigned(r->quality));
         break;
@@ -163,7 +351,28 @@ void probe_zt516_print(const drvprobe_request_t *request, FILE *out) {
         else
             fprintf(out, "not found\n");
         break;
+    case ZT516_PAGE_OF_TIME:
+        if (r->page < 0)
+            fprintf(out, "empty memory\n");
+        else
+            fprintf(out, "page %d\n", r->page);
+        break;
+    case ZT516_FULL_READ:
+        if (r->full.text_valid) fprintf(out, "\"%s\"\n", r->full.text);
+        fprintf(out, "temperature %d%s humidity %u%s analog %d signal %d/%d dBm clock %u\n",
+                r->full.read_all.temperature,
+                r->full.read_all.temperature_invalid ? " (invalid)" : "",
+                unsigned(r->full.read_all.humidity),
+                r->full.read_all.humidity_invalid ? " (invalid)" : "",
+                r->full.read_all.analog_value, r->full.read_all.node_signal,
+                r->full.read_all.base_signal, unsigned(r->full.read_all.clock));
+        if (r->full.logger_valid)
+            fprintf(out, "write page %d wrapped %d running %d\n", r->full.logger.write_page,
+                    int(r->full.logger.wrapped), int(r->full.logger.flags1_7[1]));
+        break;
     case ZT516_LOG_PAGES:
+    case ZT516_LOG_RANGE:
+    case ZT516_WHOLE_LOG:
         fprintf(out, "%u records\n", unsigned(r->log.count));
         for (uint32_t i = 0; i < r->log.count; ++i)
             fprintf(out, "  %u %d %d\n", unsigned(r->log.items[i].time),

@@ -24,14 +24,24 @@ struct probe_zt529_records {
     radio_noise_scan_t noise{};
     zt516_channel_found_t channel{};
     zt516_found_t found{};
+    zt529_logger_settings_t settings{};
+    zt529_range_t range{};
+    zt529_full_t full{};
+    int16_t page = -1;
+    zt529_summary_t summary{};
     ~probe_zt529_records() { delete[] log.items; }
 };
 
 const char k_probe_zt529_usage[] =
     "  readall NODE | time NODE | text NODE | ramlog NODE | quality NODE | noise NODE\n"
-    "  findchannel NODE | clearlog NODE | clearerrors NODE\n"
+    "  findchannel NODE | clearlog NODE | clearerrors NODE | fullread NODE | logsummary NODE\n"
     "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
     "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
+    "  range NODE FROM TO       the log records from FROM to TO (s since 1970, both included)\n"
+    "  pageof NODE SECONDS      the log page that holds the time\n"
+    "  logsettings NODE SETTING CONFIG FLAGS run|stop\n"
+    "                           logger setting byte, configuration byte and flags (0..7),\n"
+    "                           then the logger started or stopped\n"
     "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
 
@@ -59,6 +69,8 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         {"findchannel", ZT529_FIND_CHANNEL, &rec->channel},
         {"clearlog", ZT529_CLEAR_LOGGER, nullptr},
         {"clearerrors", ZT529_CLEAR_ERRORS, nullptr},
+        {"fullread", ZT529_FULL_READ, &rec->full},
+        {"logsummary", ZT529_LOGGER_SUMMARY, &rec->summary},
     };
     int args = 0;
     bool known = false;
@@ -82,6 +94,48 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->pages;
         request->param2 = &rec->log;
         args = 3;
+    } else if (verb == "range") {
+        if (count == 4 && v[1] > v[2]) {
+            *error = "\"range\" needs FROM not after TO";
+            return 87;
+        }
+        rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2])};
+        request->code = ZT529_LOG_RANGE;
+        request->param1 = &rec->range;
+        request->param2 = &rec->log;
+        args = 3;
+    } else if (verb == "pageof") {
+        rec->time = {rec->node, static_cast<uint32_t>(v[1])};
+        request->code = ZT529_PAGE_OF_TIME;
+        request->param1 = &rec->time;
+        request->param2 = &rec->page;
+        args = 2;
+    } else if (verb == "logsettings") {
+        // The logger setting and the configuration byte are single bytes, the flags the low
+        // three bits of the configuration's second byte.
+        if (count != 6) {
+            *error = "\"logsettings\" takes NODE SETTING CONFIG FLAGS run|stop";
+            return 87;
+        }
+        int64_t flags = 0;
+        if (v[1] > 0xFF || v[2] > 0xFF) {
+            *error = "\"logsettings\" needs SETTING and CONFIG in 0..255";
+            return 87;
+        }
+        if (!drvprobe_number(words[4], 0, 7, &flags, error)) return 87;
+        const std::string run = words[5];
+        if (run != "run" && run != "stop") {
+            *error = "\"logsettings\" ends with run or stop, not \"" + run + "\"";
+            return 87;
+        }
+        rec->settings.node = rec->node;
+        rec->settings.run = run == "run";
+        rec->settings.setting = static_cast<uint8_t>(v[1]);
+        rec->settings.cfg = radio_lr_config_t{static_cast<uint8_t>(v[2]), (flags & 1) != 0,
+                                              (flags & 2) != 0, (flags & 4) != 0, true};
+        request->code = ZT529_LOGGER_SETTINGS;
+        request->param1 = &rec->settings;
+        args = 5;
     } else if (verb == "parent") {
         rec->parent = {rec->node, static_cast<uint16_t>(v[1])};
         request->code = ZT529_SET_PARENT;
@@ -125,17 +179,42 @@ void probe_zt529_items(const zt529_log_t &log, FILE *out) {
                 log.items[i].humidity);
 }
 
+void probe_zt529_config(const radio_lr_config_t &cfg, FILE *out) {
+    fprintf(out, "setting %u flags %d%d%d", unsigned(cfg.setting), int(cfg.flag_a), int(cfg.flag_b),
+            int(cfg.flag_c));
+}
+
+void probe_zt529_read_all(const radio_read_all_lr_t &r, FILE *out) {
+    fprintf(out, "temperature %d%s humidity %u%s values %u signal %d/%d dBm fill %u clock %u%s\n",
+            r.temperature, r.temperature_invalid ? " (invalid)" : "", unsigned(r.humidity),
+            r.humidity_invalid ? " (invalid)" : "", unsigned(r.value_count), r.node_signal,
+            r.base_signal, unsigned(r.memory_fill), unsigned(r.clock),
+            r.low_battery ? " low battery" : "");
+}
+
 void probe_zt529_print(const drvprobe_request_t *request, FILE *out) {
     const auto *r = static_cast<const probe_zt529_records *>(request->records.get());
     switch (request->code) {
     case ZT529_READ_ALL:
-        fprintf(out,
-                "temperature %d%s humidity %u%s values %u signal %d/%d dBm fill %u clock %u%s\n",
-                r->read_all.temperature, r->read_all.temperature_invalid ? " (invalid)" : "",
-                unsigned(r->read_all.humidity), r->read_all.humidity_invalid ? " (invalid)" : "",
-                unsigned(r->read_all.value_count), r->read_all.node_signal, r->read_all.base_signal,
-                unsigned(r->read_all.memory_fill), unsigned(r->read_all.clock),
-                r->read_all.low_battery ? " low battery" : "");
+        probe_zt529_read_all(r->read_all, out);
+        break;
+    case ZT529_FULL_READ:
+        fprintf(out, "\"%s\" ", r->full.text.text);
+        probe_zt529_config(r->full.cfg, out);
+        fprintf(out, "\n");
+        probe_zt529_read_all(r->full.read_all, out);
+        break;
+    case ZT529_LOGGER_SUMMARY:
+        fprintf(out, "node %u logger %s interval %u min ", unsigned(r->summary.node),
+                r->summary.running ? "running" : "stopped", unsigned(r->summary.interval));
+        probe_zt529_config(r->summary.cfg, out);
+        fprintf(out, "\n");
+        break;
+    case ZT529_PAGE_OF_TIME:
+        if (r->page < 0)
+            fprintf(out, "empty memory\n");
+        else
+            fprintf(out, "page %d\n", r->page);
         break;
     case ZT529_GET_TIME:
         fprintf(out, "clock %u word %d\n", unsigned(r->clock.clock), r->clock.word);
@@ -145,6 +224,7 @@ void probe_zt529_print(const drvprobe_request_t *request, FILE *out) {
         break;
     case ZT529_LOG_RAM:
     case ZT529_LOG_PAGES:
+    case ZT529_LOG_RANGE:
         probe_zt529_items(r->log, out);
         break;
     case ZT529_LINK_QUALITY:

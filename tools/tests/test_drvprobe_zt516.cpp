@@ -16,12 +16,17 @@ extern const drvprobe_row_t drvprobe_row_zt821;
 
 namespace {
 
-int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
+int dz_parse_row(const drvprobe_row_t &row, std::vector<std::string> words, drvprobe_request_t *r,
+                 std::string *error) {
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
     r->path = "serial:/dev/null";
-    return drvprobe_row_zt516.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+    return row.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+}
+
+int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
+    return dz_parse_row(drvprobe_row_zt516, std::move(words), r, error);
 }
 
 TEST(DrvprobeZt516, WordsBecomeRequests) {
@@ -40,6 +45,28 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
         {{"clearalarm", "5"}, ZT516_CLEAR_ALARM, true, false},
         {{"identity"}, ZT516_IDENTITY, false, true},
         {{"reset"}, ZT516_RESET, false, false},
+        {{"logsettings", "5", "3", "run"}, ZT516_LOGGER_SETTINGS, true, false},
+        {{"range", "5", "1800000000", "1800003600"}, ZT516_LOG_RANGE, true, true},
+        {{"logsince", "5"}, ZT516_LOG_RANGE, true, true},
+        {{"fullread", "5"}, ZT516_FULL_READ, true, true},
+        {{"pageof", "5", "1800000000"}, ZT516_PAGE_OF_TIME, true, true},
+        {{"wholelog", "5"}, ZT516_WHOLE_LOG, true, true},
+        {{"settext", "5", "Chłodnia 2"}, ZT516_SET_USER_TEXT, true, false},
+        {{"settext", "5", std::string(244, 'x')}, ZT516_SET_USER_TEXT, true, false},
+        {{"nodepower", "5", "3"}, ZT516_SET_NODE_POWER, true, false},
+        {{"ifacepower", "7"}, ZT516_SET_IFACE_POWER, true, false},
+        {{"setchannel", "5", "15"}, ZT516_SET_CHANNEL, true, false},
+        {{"bringnode", "5", "3"}, ZT516_SET_CHANNEL, true, false},
+        {{"basechannel", "0"}, ZT516_SET_CHANNEL, true, false},
+        {{"wakemode", "5"}, ZT516_GET_WAKE_MODE, true, true},
+        {{"setpending", "5"}, ZT516_SET_PENDING, true, false},
+        {{"clearlatch", "5"}, ZT516_CLEAR_LATCH, true, false},
+        {{"nextpending"}, ZT516_NEXT_PENDING, false, true},
+        {{"updateroutes"}, ZT516_UPDATE_ROUTES, false, false},
+        {{"setcfg", "5", "1", "2", "65535", "0", "1", "255"}, ZT516_SET_CFG, true, false},
+        {{"simulator", "5", "-250", "0", "32767"}, ZT516_SIMULATOR, true, false},
+        {{"sleepothers", "5"}, ZT516_SLEEP_OTHERS, true, false},
+        {{"sleepothers", "5", "routes", "force"}, ZT516_SLEEP_OTHERS, true, false},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -57,6 +84,63 @@ TEST(DrvprobeZt516, WordsBecomeRequests) {
     EXPECT_EQ(pages->first, 507);
     EXPECT_EQ(pages->count, 3);
     EXPECT_EQ(pages->hint, -1);
+
+    ASSERT_EQ(dz_parse({"logsettings", "5", "0x12", "stop"}, &r, &error), 0) << error;
+    const auto *settings = static_cast<const zt516_logger_settings_t *>(r.param1);
+    EXPECT_EQ(settings->node, 5);
+    EXPECT_EQ(settings->setting, 0x12);
+    EXPECT_FALSE(settings->run);
+    ASSERT_EQ(dz_parse({"logsince", "5"}, &r, &error), 0) << error;
+    EXPECT_TRUE(static_cast<const zt516_range_t *>(r.param1)->since_logger_times);
+    ASSERT_EQ(dz_parse({"range", "5", "100", "200"}, &r, &error), 0) << error;
+    const auto *range = static_cast<const zt516_range_t *>(r.param1);
+    EXPECT_EQ(range->from, 100u);
+    EXPECT_EQ(range->to, 200u);
+    EXPECT_FALSE(range->since_logger_times);
+    ASSERT_EQ(dz_parse({"settext", "5", "12 Chłodnia"}, &r, &error), 0) << error;
+    EXPECT_STREQ(static_cast<const zt516_user_text_t *>(r.param1)->text, "12 Chłodnia");
+    ASSERT_EQ(dz_parse({"ifacepower", "7"}, &r, &error), 0) << error;
+    EXPECT_EQ(*static_cast<const uint8_t *>(r.param1), 7);
+
+    ASSERT_EQ(dz_parse({"setcfg", "5", "1", "2", "3", "0x1234", "1", "10"}, &r, &error), 0)
+        << error;
+    const auto *cfg = static_cast<const zt516_node_cfg_t *>(r.param1);
+    EXPECT_EQ(cfg->node, 5);
+    EXPECT_EQ(cfg->cfg.words[3], 0x1234);
+    EXPECT_TRUE(cfg->cfg.flag);
+    EXPECT_EQ(cfg->cfg.byte10, 10);
+    EXPECT_FALSE(cfg->cfg.analog);
+    ASSERT_EQ(dz_parse({"simulator", "5", "-250", "7", "-1"}, &r, &error), 0) << error;
+    const auto *sim = static_cast<const zt516_simulator_t *>(r.param1);
+    EXPECT_FALSE(sim->select);
+    EXPECT_EQ(sim->a, -250);
+    EXPECT_EQ(sim->c, 7);
+    EXPECT_EQ(sim->d, -1);
+    ASSERT_EQ(dz_parse({"sleepothers", "5", "force"}, &r, &error), 0) << error;
+    EXPECT_TRUE(static_cast<const zt516_sleep_t *>(r.param1)->force);
+    EXPECT_FALSE(static_cast<const zt516_sleep_t *>(r.param1)->route_mode);
+
+    // The three channel changes: the node alone, the node brought from its channel to the
+    // base station's, the base station alone.
+    const struct {
+        std::vector<std::string> words;
+        uint16_t node;
+        uint8_t channel, node_channel;
+        bool base_itself, node_moves;
+    } changes[] = {
+        {{"setchannel", "5", "9"}, 5, 9, 0, false, false},
+        {{"bringnode", "5", "9"}, 5, 0, 9, false, true},
+        {{"basechannel", "9"}, 0, 9, 0, true, false},
+    };
+    for (const auto &c : changes) {
+        ASSERT_EQ(dz_parse(c.words, &r, &error), 0) << error;
+        const auto *in = static_cast<const zt516_channel_change_t *>(r.param1);
+        EXPECT_EQ(in->node, c.node) << c.words[0];
+        EXPECT_EQ(in->channel, c.channel) << c.words[0];
+        EXPECT_EQ(in->node_channel, c.node_channel) << c.words[0];
+        EXPECT_EQ(in->base_itself, c.base_itself) << c.words[0];
+        EXPECT_EQ(in->node_moves, c.node_moves) << c.words[0];
+    }
 }
 
 TEST(DrvprobeZt516, MalformedWordsAreRefused) {
@@ -68,6 +152,33 @@ TEST(DrvprobeZt516, MalformedWordsAreRefused) {
         {"jump", "1"},
         {"pages", "1", "2"},
         {"reset", "1"},
+        {"range", "5", "200", "100"},
+        {"logsince", "5", "100"},
+        {"pageof", "5"},
+        {"logsettings", "5", "3"},
+        {"logsettings", "5", "256", "run"},
+        {"logsettings", "5", "3", "go"},
+        {"fullread"},
+        {"settext", "5"},
+        {"settext", "5", std::string(245, 'x')},
+        {"nodepower", "5", "256"},
+        {"ifacepower", "256"},
+        {"ifacepower"},
+        {"setchannel", "5", "16"},
+        {"bringnode", "5", "16"},
+        {"basechannel", "16"},
+        {"setchannel", "5"},
+        {"nextpending", "5"},
+        {"updateroutes", "1"},
+        {"setcfg", "5", "1", "2", "3", "4", "1"},
+        {"setcfg", "5", "1", "2", "3", "65536", "1", "0"},
+        {"setcfg", "5", "1", "2", "3", "4", "2", "0"},
+        {"setcfg", "5", "1", "2", "3", "4", "1", "256"},
+        {"simulator", "5", "1", "2"},
+        {"simulator", "5", "1", "2", "32768"},
+        {"sleepothers"},
+        {"sleepothers", "5", "now"},
+        {"sleepothers", "5", "force", "force"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
@@ -81,27 +192,86 @@ TEST(DrvprobeZt516, LongRangeWordsBecomeRequests) {
     const struct {
         std::vector<std::string> words;
         uint32_t code;
+        bool param2;
     } cases[] = {
-        {{"readall", "4"}, ZT529_READ_ALL},          {{"ramlog", "4"}, ZT529_LOG_RAM},
-        {{"pages", "4", "0", "2"}, ZT529_LOG_PAGES}, {{"noise", "4"}, ZT529_NOISE_SCAN},
-        {{"settime", "4"}, ZT529_SET_TIME},          {{"discover"}, ZT529_DISCOVER},
+        {{"readall", "4"}, ZT529_READ_ALL, true},
+        {{"ramlog", "4"}, ZT529_LOG_RAM, true},
+        {{"pages", "4", "0", "2"}, ZT529_LOG_PAGES, true},
+        {{"noise", "4"}, ZT529_NOISE_SCAN, true},
+        {{"settime", "4"}, ZT529_SET_TIME, false},
+        {{"discover"}, ZT529_DISCOVER, true},
+        {{"logsettings", "4", "1", "30", "5", "run"}, ZT529_LOGGER_SETTINGS, false},
+        {{"range", "4", "1800000000", "1800003600"}, ZT529_LOG_RANGE, true},
+        {{"fullread", "4"}, ZT529_FULL_READ, true},
+        {{"pageof", "4", "1800000000"}, ZT529_PAGE_OF_TIME, true},
+        {{"logsummary", "4"}, ZT529_LOGGER_SUMMARY, true},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> words = c.words;
-        std::vector<char *> argv;
-        for (std::string &w : words)
-            argv.push_back(w.data());
         drvprobe_request_t r;
-        r.path = "serial:/dev/null";
         std::string error;
-        ASSERT_EQ(drvprobe_row_zt529.parse(static_cast<int>(argv.size()), argv.data(), &r, &error),
-                  0)
+        ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, c.words, &r, &error), 0)
             << c.words[0] << ": " << error;
         EXPECT_EQ(r.code, c.code) << c.words[0];
+        EXPECT_EQ(r.param2 != nullptr, c.param2) << c.words[0];
         if (c.code == ZT529_SET_TIME) {
             // Without seconds: -1, the server's clock (0 would be a time before 2000).
             EXPECT_EQ(static_cast<const zt516_node_time_t *>(r.param1)->time, 0xFFFFFFFFu);
         }
+    }
+}
+
+// The records the driver reads for the logger settings, the time range and the page of a time.
+TEST(DrvprobeZt516, LongRangeLoggerWordsFillTheirRecords) {
+    drvprobe_request_t r;
+    std::string error;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"logsettings", "7", "2", "0x1e", "5", "stop"}, &r,
+                           &error),
+              0)
+        << error;
+    const auto *s = static_cast<const zt529_logger_settings_t *>(r.param1);
+    EXPECT_EQ(s->node, 7);
+    EXPECT_FALSE(s->run);
+    EXPECT_EQ(s->setting, 2);
+    EXPECT_EQ(s->cfg.setting, 0x1e);
+    EXPECT_TRUE(s->cfg.flag_a);
+    EXPECT_FALSE(s->cfg.flag_b);
+    EXPECT_TRUE(s->cfg.flag_c);
+
+    drvprobe_request_t range;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"range", "7", "100", "100"}, &range, &error), 0)
+        << error;
+    const auto *g = static_cast<const zt529_range_t *>(range.param1);
+    EXPECT_EQ(g->node, 7);
+    EXPECT_EQ(g->from, 100u);
+    EXPECT_EQ(g->to, 100u);
+
+    drvprobe_request_t page;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"pageof", "7", "1800000000"}, &page, &error), 0)
+        << error;
+    EXPECT_EQ(static_cast<const zt516_node_time_t *>(page.param1)->node, 7);
+    EXPECT_EQ(static_cast<const zt516_node_time_t *>(page.param1)->time, 1800000000u);
+}
+
+TEST(DrvprobeZt516, MalformedLongRangeWordsAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"range", "4", "200", "100"},                  // FROM after TO
+        {"range", "4", "100"},                         // no TO
+        {"pageof", "4"},                               // no time
+        {"pageof", "4", "-1"},                         // not a time
+        {"fullread", "4", "1"},                        // one number too many
+        {"logsummary"},                                // no node
+        {"logsettings", "4", "1", "30", "5"},          // run or stop missing
+        {"logsettings", "4", "1", "30", "5", "go"},    // neither run nor stop
+        {"logsettings", "4", "1", "30", "8", "run"},   // flags above three bits
+        {"logsettings", "4", "256", "30", "5", "run"}, // setting above a byte
+        {"logsettings", "4", "1", "256", "5", "run"},  // configuration above a byte
+        {"logsettings", "4", "1", "30", "5", "run", "x"},
+    };
+    for (const auto &words : cases) {
+        drvprobe_request_t r;
+        std::string error;
+        EXPECT_EQ(dz_parse_row(drvprobe_row_zt529, words, &r, &error), 87) << words[0];
+        EXPECT_FALSE(error.empty()) << words[0];
     }
 }
 
