@@ -34,7 +34,7 @@ const meter_class_t co2a_class = {
     0,
     1,
     1000,
-    METER_READ,
+    INSTRUMENT_READ,
     sizeof(co2a_values_t),
     true,
     &co2a_var,

@@ -19,7 +19,7 @@ const meter_class_t pcc50_class = {
     0,
     1,
     1000,
-    METER_READ,
+    INSTRUMENT_READ,
     sizeof(pcc50_values_t),
     true,
     &pcc50_var,
