@@ -44,24 +44,24 @@ struct instr_fake_t {
     const void *open_param = reinterpret_cast<const void *>(uintptr_t(0xDEAD));
 };
 
-instr_fake_t g_fake;
+instr_fake_t g_instr_fake;
 
 int instr_fake_open(void *, const dev_driver_open_t *open) {
-    g_fake.open_param = open->param;
+    g_instr_fake.open_param = open->param;
     return 0;
 }
 
 int instr_fake_call(void *, dev_driver_request_t *request) {
-    g_fake.codes.push_back(request->code);
-    g_fake.param1_given = request->param1 != nullptr;
-    g_fake.param1.assign(request->param1 != nullptr
+    g_instr_fake.codes.push_back(request->code);
+    g_instr_fake.param1_given = request->param1 != nullptr;
+    g_instr_fake.param1.assign(request->param1 != nullptr
                              ? static_cast<const char *>(request->param1)
                              : "",
                          request->param1 != nullptr ? VQXS_INSTRUMENT_PARAM_MAX : 0);
-    g_fake.param2_given = request->param2 != nullptr;
-    if (g_fake.result != 0) return g_fake.result;
+    g_instr_fake.param2_given = request->param2 != nullptr;
+    if (g_instr_fake.result != 0) return g_instr_fake.result;
     if (request->param2 != nullptr)
-        std::memcpy(request->param2, g_fake.answer.data(), g_fake.answer.size());
+        std::memcpy(request->param2, g_instr_fake.answer.data(), g_instr_fake.answer.size());
     return 0;
 }
 
@@ -298,7 +298,7 @@ class InstrumentDevice : public ::testing::Test {
         ASSERT_EQ(access_request_init(&node_), 0);
         cfg_init(&tree_);
         sys_fake_clock_install(1000000, 1700000000, 0);
-        g_fake = instr_fake_t{};
+        g_instr_fake = instr_fake_t{};
         g_vars.clear();
         vqxs_device_set_var_ops(&instr_var_ops);
     }
@@ -364,18 +364,18 @@ TEST_P(InstrumentClass, PollPublishesTheAnswer) {
     const instr_case &t = GetParam();
     for (const auto &[key, value] : t.keys)
         ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", key, value), 0);
-    g_fake.answer = t.answer;
+    g_instr_fake.answer = t.answer;
     ASSERT_EQ(make(t.row), 0);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_fake.open_param), t.open_param);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_instr_fake.open_param), t.open_param);
 
     ASSERT_EQ(poll(), 0);
-    ASSERT_EQ(g_fake.codes.size(), 1u);
-    EXPECT_EQ(g_fake.codes[0], t.row->request);
-    EXPECT_EQ(g_fake.param1_given, !t.param1.empty());
+    ASSERT_EQ(g_instr_fake.codes.size(), 1u);
+    EXPECT_EQ(g_instr_fake.codes[0], t.row->request);
+    EXPECT_EQ(g_instr_fake.param1_given, !t.param1.empty());
     if (!t.param1.empty()) {
-        EXPECT_EQ(g_fake.param1, t.param1);
+        EXPECT_EQ(g_instr_fake.param1, t.param1);
     }
-    EXPECT_EQ(g_fake.param2_given, t.row->answer_size != 0);
+    EXPECT_EQ(g_instr_fake.param2_given, t.row->answer_size != 0);
     EXPECT_EQ(interval_ms_, t.interval_ms);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_OK));
     EXPECT_EQ(device_->data_version, 1);
@@ -407,7 +407,7 @@ TEST_P(InstrumentClass, PollPublishesTheAnswer) {
     EXPECT_EQ(seen, t.vars);
 
     // A failed poll keeps the record, sets the status of the failure and publishes nothing.
-    g_fake.result = 1460;
+    g_instr_fake.result = 1460;
     g_vars.clear();
     EXPECT_NE(poll(), 0);
     EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
@@ -468,8 +468,8 @@ TEST_F(InstrumentDevice, GpsFixReachesTheTimeSourceRecord) {
         fix.satellites = 7;
         fix.time = c.time;
         fix.latitude = 52.2f;
-        g_fake.answer = bytes_of(fix);
-        g_fake.result = 0;
+        g_instr_fake.answer = bytes_of(fix);
+        g_instr_fake.result = 0;
         ASSERT_EQ(poll(), 0);
         EXPECT_EQ(interval_ms_, 0u); // the driver's wait paces the polls
         EXPECT_EQ(state()->gps.valid, c.record_valid);
@@ -477,7 +477,7 @@ TEST_F(InstrumentDevice, GpsFixReachesTheTimeSourceRecord) {
         EXPECT_EQ(device_->comm_time, c.comm_time);
         EXPECT_EQ(std::memcmp(device_->data_record(), &fix, sizeof fix), 0);
     }
-    g_fake.result = 1460;
+    g_instr_fake.result = 1460;
     EXPECT_NE(poll(), 0);
     EXPECT_EQ(interval_ms_, uint32_t(VQXS_INSTRUMENT_RETRY_MS));
     EXPECT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), VQXS_E_NOT_SUPPORTED);
