@@ -29,12 +29,20 @@ struct probe_zt529_records {
     zt529_full_t full{};
     int16_t page = -1;
     zt529_summary_t summary{};
+    zt529_text_in_t user_text{};
+    zt516_channel_change_t channel_change{};
+    uint8_t wake_mode = 0;
+    uint16_t pending = 0;
+    zt516_sleep_t sleep{};
+    zt516_simulator_t simulator{};
     ~probe_zt529_records() { delete[] log.items; }
 };
 
 const char k_probe_zt529_usage[] =
     "  readall NODE | time NODE | text NODE | ramlog NODE | quality NODE | noise NODE\n"
     "  findchannel NODE | clearlog NODE | clearerrors NODE | fullread NODE | logsummary NODE\n"
+    "  wholelog NODE            all 508 log pages\n"
+    "  settext NODE TEXT        the node's user text (at most 20 characters)\n"
     "  settime NODE [SECONDS]   the node's clock (now without SECONDS)\n"
     "  pages NODE FIRST COUNT   log pages FIRST.. (wrapping after 507)\n"
     "  range NODE FROM TO       the log records from FROM to TO (s since 1970, both included)\n"
@@ -43,6 +51,13 @@ const char k_probe_zt529_usage[] =
     "                           logger setting byte, configuration byte and flags (0..7),\n"
     "                           then the logger started or stopped\n"
     "  parent NODE PARENT       the node is relayed by PARENT (0: direct)\n"
+    "  setchannel NODE CHANNEL  the node moves to CHANNEL (0, 3, 6, 9, 12 or 15)\n"
+    "  bringnode NODE CHANNEL   the node, listening on CHANNEL, moves to the base station's\n"
+    "  basechannel CHANNEL      the base station moves to CHANNEL\n"
+    "  simulator NODE A B C     the node's simulator data A, B, C (-32768..32767)\n"
+    "  sleepothers NODE [force] [routes]   the awake nodes (of this run) put to sleep\n"
+    "  wakemode NODE | setpending NODE | nextpending | updateroutes | freelog\n"
+    "                           the driver's own marks and log items (of this run only)\n"
     "  iface | identity | discover | discoverend | reset   the base station\n";
 
 int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
@@ -53,7 +68,10 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     const std::string verb = words[0];
     int64_t v[3] = {};
-    for (int i = 1; i < count && i < 4; ++i)
+    // The numbers that lead the words: only the node before a text or words of their own.
+    const bool own_numbers = verb == "settext" || verb == "simulator" || verb == "sleepothers";
+    const int numbers = own_numbers ? 1 : 3;
+    for (int i = 1; i < count && i <= numbers; ++i)
         if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
@@ -71,6 +89,9 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         {"clearerrors", ZT529_CLEAR_ERRORS, nullptr},
         {"fullread", ZT529_FULL_READ, &rec->full},
         {"logsummary", ZT529_LOGGER_SUMMARY, &rec->summary},
+        {"wholelog", ZT529_WHOLE_LOG, &rec->log},
+        {"wakemode", ZT529_GET_WAKE_MODE, &rec->wake_mode},
+        {"setpending", ZT529_SET_PENDING, nullptr},
     };
     int args = 0;
     bool known = false;
@@ -141,6 +162,82 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT529_SET_PARENT;
         request->param1 = &rec->parent;
         args = 2;
+    } else if (verb == "settext") {
+        // The text block is 20 bytes; the node keeps no terminating zero, so a text of 20
+        // characters fills it and a shorter one is padded with zeros.
+        if (count == 3 && strlen(words[2]) > ZT529_TEXT_SIZE) {
+            *error = "\"settext\" takes at most " + std::to_string(ZT529_TEXT_SIZE) + " characters";
+            return 87;
+        }
+        rec->user_text.node = rec->node;
+        if (count == 3) memcpy(rec->user_text.text, words[2], strlen(words[2]));
+        request->code = ZT529_SET_USER_TEXT;
+        request->param1 = &rec->user_text;
+        args = 2;
+    } else if (verb == "setchannel" || verb == "bringnode" || verb == "basechannel") {
+        // The long-range nodes listen on every third channel only; a move to another one
+        // would leave the node where no base station reaches it.
+        const bool base = verb == "basechannel";
+        const int64_t channel = base ? v[0] : v[1];
+        if (channel > RADIO_CHANNEL_MAX || channel % 3 != 0) {
+            *error = "\"" + verb + "\" needs CHANNEL 0, 3, 6, 9, 12 or 15";
+            return 87;
+        }
+        zt516_channel_change_t &c = rec->channel_change;
+        c.base_itself = base;
+        c.node_moves = verb == "bringnode";
+        if (base) {
+            c.channel = static_cast<uint8_t>(channel);
+        } else {
+            c.node = rec->node;
+            if (c.node_moves)
+                c.node_channel = static_cast<uint8_t>(channel);
+            else
+                c.channel = static_cast<uint8_t>(channel);
+        }
+        request->code = ZT529_SET_CHANNEL;
+        request->param1 = &c;
+        args = base ? 1 : 2;
+    } else if (verb == "simulator") {
+        if (count != 5) {
+            *error = "\"simulator\" takes NODE A B C";
+            return 87;
+        }
+        int64_t n[3] = {};
+        for (int i = 0; i < 3; ++i)
+            if (!drvprobe_number(words[i + 2], -32768, 32767, &n[i], error)) return 87;
+        rec->simulator = {false,
+                          static_cast<int16_t>(n[0]),
+                          static_cast<int16_t>(n[1]),
+                          static_cast<int16_t>(n[2]),
+                          0,
+                          rec->node};
+        request->code = ZT529_SIMULATOR;
+        request->param1 = &rec->simulator;
+        args = 4;
+    } else if (verb == "sleepothers") {
+        rec->sleep.node = rec->node;
+        for (int i = 2; i < count; ++i) {
+            const std::string w = words[i];
+            bool &mark = w == "force" ? rec->sleep.force : rec->sleep.route_mode;
+            if ((w != "force" && w != "routes") || mark) {
+                *error = "\"sleepothers\" takes NODE [force] [routes], not \"" + w + "\"";
+                return 87;
+            }
+            mark = true;
+        }
+        request->code = ZT529_SLEEP_OTHERS;
+        request->param1 = &rec->sleep;
+        args = count > 1 ? count - 1 : 1;
+    } else if (verb == "nextpending") {
+        request->code = ZT529_NEXT_PENDING;
+        request->param2 = &rec->pending;
+    } else if (verb == "updateroutes") {
+        request->code = ZT529_UPDATE_ROUTES;
+    } else if (verb == "freelog") {
+        // One request a run: the log handed back is this run's, empty.
+        request->code = ZT529_FREE_LOG;
+        request->param2 = &rec->log;
     } else if (verb == "noise") {
         rec->noise_request = {rec->node, false};
         request->code = ZT529_NOISE_SCAN;
@@ -225,7 +322,17 @@ void probe_zt529_print(const drvprobe_request_t *request, FILE *out) {
     case ZT529_LOG_RAM:
     case ZT529_LOG_PAGES:
     case ZT529_LOG_RANGE:
+    case ZT529_WHOLE_LOG:
         probe_zt529_items(r->log, out);
+        break;
+    case ZT529_GET_WAKE_MODE:
+        fprintf(out, "wake mode %u\n", unsigned(r->wake_mode));
+        break;
+    case ZT529_NEXT_PENDING:
+        if (r->pending == 0)
+            fprintf(out, "no node pending\n");
+        else
+            fprintf(out, "node %u pending\n", unsigned(r->pending));
         break;
     case ZT529_LINK_QUALITY:
         fprintf(out, "link quality %u\n", unsigned(r->quality));

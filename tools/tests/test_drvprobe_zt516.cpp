@@ -205,6 +205,20 @@ TEST(DrvprobeZt516, LongRangeWordsBecomeRequests) {
         {{"fullread", "4"}, ZT529_FULL_READ, true},
         {{"pageof", "4", "1800000000"}, ZT529_PAGE_OF_TIME, true},
         {{"logsummary", "4"}, ZT529_LOGGER_SUMMARY, true},
+        {{"settext", "4", "Magazyn 3"}, ZT529_SET_USER_TEXT, false},
+        {{"settext", "4", std::string(20, 'x')}, ZT529_SET_USER_TEXT, false},
+        {{"setchannel", "4", "15"}, ZT529_SET_CHANNEL, false},
+        {{"bringnode", "4", "3"}, ZT529_SET_CHANNEL, false},
+        {{"basechannel", "0"}, ZT529_SET_CHANNEL, false},
+        {{"freelog"}, ZT529_FREE_LOG, true},
+        {{"wakemode", "4"}, ZT529_GET_WAKE_MODE, true},
+        {{"sleepothers", "4"}, ZT529_SLEEP_OTHERS, false},
+        {{"sleepothers", "4", "routes", "force"}, ZT529_SLEEP_OTHERS, false},
+        {{"updateroutes"}, ZT529_UPDATE_ROUTES, false},
+        {{"nextpending"}, ZT529_NEXT_PENDING, true},
+        {{"wholelog", "4"}, ZT529_WHOLE_LOG, true},
+        {{"simulator", "4", "-250", "0", "32767"}, ZT529_SIMULATOR, false},
+        {{"setpending", "4"}, ZT529_SET_PENDING, false},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -252,6 +266,68 @@ TEST(DrvprobeZt516, LongRangeLoggerWordsFillTheirRecords) {
     EXPECT_EQ(static_cast<const zt516_node_time_t *>(page.param1)->time, 1800000000u);
 }
 
+// The records of the text, simulator, channel and sleep words, as the driver reads them.
+TEST(DrvprobeZt516, LongRangeNodeWordsFillTheirRecords) {
+    drvprobe_request_t r;
+    std::string error;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"settext", "7", "12 Chłodnia"}, &r, &error), 0)
+        << error;
+    const auto *t = static_cast<const zt529_text_in_t *>(r.param1);
+    EXPECT_EQ(t->node, 7);
+    // The 20-byte block: the text, then zeros.
+    EXPECT_EQ(std::string(t->text, ZT529_TEXT_SIZE),
+              std::string("12 Chłodnia") + std::string(ZT529_TEXT_SIZE - 12, '\0'));
+    drvprobe_request_t full;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"settext", "7", "ABCDEFGHIJKLMNOPQRST"}, &full,
+                           &error),
+              0)
+        << error;
+    EXPECT_EQ(std::string(static_cast<const zt529_text_in_t *>(full.param1)->text,
+                          ZT529_TEXT_SIZE),
+              "ABCDEFGHIJKLMNOPQRST");
+
+    // The long-range driver sends a, b and c as the simulator data.
+    drvprobe_request_t sim;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"simulator", "7", "-250", "7", "-1"}, &sim, &error),
+              0)
+        << error;
+    const auto *m = static_cast<const zt516_simulator_t *>(sim.param1);
+    EXPECT_EQ(m->node, 7);
+    EXPECT_FALSE(m->select);
+    EXPECT_EQ(m->a, -250);
+    EXPECT_EQ(m->b, 7);
+    EXPECT_EQ(m->c, -1);
+
+    drvprobe_request_t sleep;
+    ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, {"sleepothers", "7", "routes"}, &sleep, &error), 0)
+        << error;
+    const auto *z = static_cast<const zt516_sleep_t *>(sleep.param1);
+    EXPECT_EQ(z->node, 7);
+    EXPECT_FALSE(z->force);
+    EXPECT_TRUE(z->route_mode);
+
+    const struct {
+        std::vector<std::string> words;
+        uint16_t node;
+        uint8_t channel, node_channel;
+        bool base_itself, node_moves;
+    } moves[] = {
+        {{"setchannel", "5", "9"}, 5, 9, 0, false, false},
+        {{"bringnode", "5", "12"}, 5, 0, 12, false, true},
+        {{"basechannel", "6"}, 0, 6, 0, true, false},
+    };
+    for (const auto &c : moves) {
+        drvprobe_request_t q;
+        ASSERT_EQ(dz_parse_row(drvprobe_row_zt529, c.words, &q, &error), 0) << error;
+        const auto *ch = static_cast<const zt516_channel_change_t *>(q.param1);
+        EXPECT_EQ(ch->node, c.node) << c.words[0];
+        EXPECT_EQ(ch->channel, c.channel) << c.words[0];
+        EXPECT_EQ(ch->node_channel, c.node_channel) << c.words[0];
+        EXPECT_EQ(ch->base_itself, c.base_itself) << c.words[0];
+        EXPECT_EQ(ch->node_moves, c.node_moves) << c.words[0];
+    }
+}
+
 TEST(DrvprobeZt516, MalformedLongRangeWordsAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {"range", "4", "200", "100"},                  // FROM after TO
@@ -266,6 +342,24 @@ TEST(DrvprobeZt516, MalformedLongRangeWordsAreRefused) {
         {"logsettings", "4", "256", "30", "5", "run"}, // setting above a byte
         {"logsettings", "4", "1", "256", "5", "run"},  // configuration above a byte
         {"logsettings", "4", "1", "30", "5", "run", "x"},
+        {"settext", "4"},                              // no text
+        {"settext", "4", std::string(21, 'x')},        // longer than the 20-byte block
+        {"setchannel", "4", "4"},                      // not a long-range channel
+        {"setchannel", "4", "18"},                     // beyond channel 15
+        {"bringnode", "4", "16"},
+        {"basechannel", "7"},
+        {"setchannel", "4"},                           // no channel
+        {"simulator", "4", "1", "2"},                  // C missing
+        {"simulator", "4", "1", "2", "32768"},         // above 16 bits
+        {"sleepothers"},                               // no node
+        {"sleepothers", "4", "now"},
+        {"sleepothers", "4", "force", "force"},
+        {"wakemode"},
+        {"setpending", "4", "1"},
+        {"wholelog"},
+        {"nextpending", "4"},
+        {"updateroutes", "1"},
+        {"freelog", "4"},
     };
     for (const auto &words : cases) {
         drvprobe_request_t r;
