@@ -8,3 +8,6 @@
 
 // The operations over vqxs_var_set, vqxs_var_set_value and vqxs_var_set_device_input.
 const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void);
+// The reader of device classes (vqxs_device_set_var_reader): ctx is the variables table; the
+// table lock is taken here.
+int vqxs_device_var_read_engine(void *ctx, const char *name, vqxs_device_var_reading_t *out);

@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/cumulative.h"
 #include "devices/k480.h"
 #include "devices/modbus_universal.h"
 #include "devices/zt512.h"
@@ -83,7 +84,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"GPS", nullptr},
     {"ASC105", nullptr},
     {"CAL_AERO", nullptr},
-    {"CUMULATIVE", nullptr},
+    {"CUMULATIVE", cumulative_device_query},
     {"VIV2UDO", nullptr},
     {"SR50A", nullptr},
     {"DWK", nullptr},

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
 #include "records/k480_record.h"
 #include "records/modbus_universal_record.h"
@@ -74,6 +75,9 @@ const vqxc_device_model_t vqxc_device_models[] = {
      VQXC_MBU_RECORD_VERSION},
     // The relay module: identity words and the eight relay states.
     {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
+    // The switched measurement: the input cycle and one slot per input.
+    {"CUMULATIVE", 77, sizeof(vqxc_cumulative_data_t), vqxc_cumulative_data_serialize,
+     VQXC_CUMULATIVE_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
