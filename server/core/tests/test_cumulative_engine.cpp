@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "core/status.h"
 #include "core/vars.h"
 #include "devices/device_manager.h"
+#include "db/fdb/fdb.h"
 #include "engine_home.h"
+#include "isql.h"
 #include "modbus_slave.h"
 #include "records/cumulative_record.h"
 #include "records/device_records.h"
@@ -66,6 +69,8 @@ class CumulativeEngine : public ::testing::Test {
             {"device/3", "cumulative_var_name", "Miernik/T"},
             {"device/3", "cumulative_input_count", "3"},
             {"device/3", "cumulative_switch_time", "0"},
+            {"device/3", "log_run", "1"},
+            {"device/3", "log_period", "1"},
             {"device/3", "input1", "P1"},
             {"device/3", "input2", "P2"},
             {"device/3", "input3", "P3"},
@@ -75,7 +80,7 @@ class CumulativeEngine : public ::testing::Test {
         ASSERT_FALSE(ports_.empty());
     }
     void TearDown() override {
-        srv_.close(nullptr);
+        if (!closed_) srv_.close(nullptr);
         slave_.stop();
     }
     vqxs::device *device(uint32_t id) {
@@ -97,7 +102,17 @@ class CumulativeEngine : public ::testing::Test {
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
+    bool closed_ = false;
 };
+
+std::vector<std::string> cumeng_matches(const std::string &text, const std::string &pattern) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
 
 TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     ASSERT_NE(device(8), nullptr);
@@ -136,6 +151,28 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(data->slots[i].valid, 1) << i;
         EXPECT_EQ(data->slots[i].value & 0xFFFFu, 500u) << i;
+    }
+
+    // Each slot is a logged series of its input's name.
+    uint32_t polls = d->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(8)->poll_count >= polls + 3; }));
+    srv_.close(nullptr);
+    closed_ = true;
+    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
+    for (const char *series : {"Lab/Kumulacja/P1", "Lab/Kumulacja/P3"}) {
+        SCOPED_TRACE(series);
+        std::string out = vqx_test::isql(
+            file,
+            std::string("SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '") +
+                series + "';",
+            home_.root().string(), vqxdb_fdb_default_password());
+        auto ids = cumeng_matches(out, "ID=([0-9]+)\\|");
+        ASSERT_EQ(ids.size(), 1u) << out;
+        out = vqx_test::isql(file, "SELECT 'V=' || v || '|' FROM table" + ids[0] + ";",
+                             home_.root().string(), vqxdb_fdb_default_password());
+        auto values = cumeng_matches(out, "V=(-?[0-9.]+)\\|");
+        ASSERT_FALSE(values.empty()) << out;
+        EXPECT_DOUBLE_EQ(std::stod(values.back()), 500.0) << out;
     }
 }
 
