@@ -1,5 +1,9 @@
 #include "core/device_var_ops.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/status.h"
 #include "core/vars.h"
 
 #include <atomic>
@@ -75,4 +79,20 @@ const meter_var_access_t *vqxs_meter_var_access_engine(vqxs_vars_t *vars) {
 
 const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void) {
     return &g_device_var_ops;
+}
+
+int vqxs_device_var_read_engine(void *ctx, const char *name, vqxs_device_var_reading_t *out) {
+    auto *vars = static_cast<vqxs_vars_t *>(ctx);
+    if (vars == nullptr || name == nullptr || out == nullptr) return VQXS_E_INTERNAL;
+    *out = vqxs_device_var_reading_t{};
+    vqxs_var_lock(vars);
+    const vqxs_var_t *var = vqxs_var_find(vars, name);
+    if (var != nullptr) {
+        out->valid = var->valid ? 1 : 0;
+        std::memcpy(out->value, var->value, sizeof out->value);
+        out->value_size = var->value_size;
+        std::snprintf(out->info, sizeof out->info, "%s", var->info.c_str());
+    }
+    vqxs_var_unlock(vars);
+    return var != nullptr ? 0 : VQXS_E_UNKNOWN;
 }

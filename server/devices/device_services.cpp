@@ -365,6 +365,23 @@ void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops) {
     g_devsvc_var_ops.store(ops);
 }
 
+namespace {
+std::atomic<vqxs_device_var_reader_t> g_devsvc_var_reader{nullptr};
+std::atomic<void *> g_devsvc_var_reader_ctx{nullptr};
+} // namespace
+
+void vqxs_device_set_var_reader(vqxs_device_var_reader_t reader, void *ctx) {
+    g_devsvc_var_reader_ctx.store(ctx);
+    g_devsvc_var_reader.store(reader);
+}
+
+int vqxs_device_read_var(const char *name, vqxs_device_var_reading_t *out) {
+    vqxs_device_var_reader_t reader = g_devsvc_var_reader.load();
+    if (name == nullptr || out == nullptr) return VQXS_E_INTERNAL;
+    if (reader == nullptr) return VQXS_E_NOT_SUPPORTED;
+    return reader(g_devsvc_var_reader_ctx.load(), name, out);
+}
+
 int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, bool valid,
                         const void *value, const char *name, const char *description,
                         const char *group, uint16_t position, uint16_t kind, const char *info) {

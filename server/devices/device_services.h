@@ -106,6 +106,25 @@ typedef struct vqxs_device_var_ops_t {
 // NULL removes them. Set while no device runs.
 void vqxs_device_set_var_ops(const vqxs_device_var_ops_t *ops);
 
+// A variable's state as a device class reads it (for example the measuring variable a switched
+// measurement takes its readings from): valid flag, the 5 raw bytes (value, then the status
+// byte), the value's size in bytes and the info string (cut to 80 characters).
+#define VQXS_DEVICE_VAR_INFO 81
+typedef struct vqxs_device_var_reading_t {
+    uint8_t valid;
+    uint8_t value[5];
+    uint32_t value_size;
+    char info[VQXS_DEVICE_VAR_INFO];
+} vqxs_device_var_reading_t;
+// The engine's reader: takes the variables table lock itself; 0, or VQXS_E_UNKNOWN when the
+// table has no variable of that name.
+typedef int (*vqxs_device_var_reader_t)(void *ctx, const char *name,
+                                        vqxs_device_var_reading_t *out);
+// NULL removes it. Set while no device runs.
+void vqxs_device_set_var_reader(vqxs_device_var_reader_t reader, void *ctx);
+// Reads through the installed reader; VQXS_E_NOT_SUPPORTED without one.
+int vqxs_device_read_var(const char *name, vqxs_device_var_reading_t *out);
+
 // Positions that attach a variable to no group.
 #define VQXS_DEVICE_VAR_POSITION_NONE 0xfffeu
 #define VQXS_DEVICE_VAR_GROUP_DEFAULT "Pozostałe"

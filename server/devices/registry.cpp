@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/cargo_logger.h"
+#include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
 #include "devices/instrument_class.h"
@@ -88,7 +89,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"GPS", gps_device_query},
     {"ASC105", asc105_device_query},
     {"CAL_AERO", nullptr},
-    {"CUMULATIVE", nullptr},
+    {"CUMULATIVE", cumulative_device_query},
     {"VIV2UDO", nullptr},
     {"SR50A", sr50a_device_query},
     {"DWK", dwk_device_query},
