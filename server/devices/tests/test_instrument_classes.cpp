@@ -91,7 +91,7 @@ int instr_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char
     return 0;
 }
 
-const vqxs_device_var_ops_t instr_var_ops = {instr_var_set, nullptr, nullptr};
+const vqxs_device_var_ops_t instr_var_ops = {instr_var_set, nullptr, nullptr, nullptr};
 
 template <typename T> std::string bytes_of(const T &record) {
     return std::string(reinterpret_cast<const char *>(&record), sizeof record);
