@@ -16,6 +16,7 @@
 #include "common/cfg.h"
 #include "common/formula.h"
 #include "common/log.h"
+#include "common/numtext.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -817,10 +818,12 @@ int vqxs_device_config_convert_zt605(cfg_node_t *tree) {
                 scaled = !(double_equal(a, 1) && double_equal(b, 0));
             }
             if (scaled) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.09f", a);
+                // Nine decimals after a '.' whatever the thread's locale (a comma would be
+                // read back as the whole part only); room for the largest double.
+                char text[CFG_TEXT_MAX + 1];
+                numtext_fixed(text, sizeof text, a, 9);
                 rc = cfg_set_string(tree, dev, devsvc_key("scale_a", i).c_str(), text);
-                std::snprintf(text, sizeof text, "%.09f", b);
+                numtext_fixed(text, sizeof text, b, 9);
                 if (rc == 0) rc = cfg_set_string(tree, dev, devsvc_key("scale_b", i).c_str(), text);
             }
             if (rc == 0)

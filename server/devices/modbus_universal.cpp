@@ -16,6 +16,7 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
+#include "common/numtext.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -177,8 +178,9 @@ void mbudev_text(const cfg_node_t *tree, const char *section, const std::string 
 
 double mbudev_double(const cfg_node_t *tree, const char *section, const std::string &key,
                      double def) {
+    // Stored in the C form ('.' separator): the thread's locale may write a decimal comma.
     const char *v = cfg_get_value_at(tree, section, key.c_str());
-    return v != nullptr ? std::atof(v) : def;
+    return v != nullptr ? numtext_strtod(v, nullptr) : def;
 }
 
 int mbudev_int(const cfg_node_t *tree, const char *section, const std::string &key, int def) {
@@ -216,7 +218,7 @@ mbu_register_t mbudev_read_register(const cfg_node_t *tree, const char *section,
         r.filter = 0; // no weight: no smoothing
         r.weight = 1.0;
     } else {
-        r.weight = std::clamp(std::atof(weight), 0.001, 0.999);
+        r.weight = std::clamp(numtext_strtod(weight, nullptr), 0.001, 0.999);
     }
     r.range = mbudev_int(tree, section, k("range"), 0) != 0 ? 1 : 0;
     r.range_from = float(mbudev_double(tree, section, k("range_from"), 0.0));

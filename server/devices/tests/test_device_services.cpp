@@ -6,6 +6,7 @@
 #include "devices/device_services.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "common/cfg.h"
 #include "common/sys/error.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "config_home.h"
 #include "core/config.h"
@@ -725,6 +727,27 @@ TEST(DeviceServicesConvert, ConversionsOfOlderConfigurations) {
         cfg_destroy(&tree);
     }
     vqxs_device_set_name_strip(nullptr);
+}
+
+// The engine converts on its own threads, whose locale writes a decimal comma; the factors are
+// stored with '.' so that they read back whole.
+TEST(DeviceServicesConvert, ScaleFactorsKeepTheirPointUnderACommaLocale) {
+    struct thread_locale {
+        ~thread_locale() { uselocale(LC_GLOBAL_LOCALE); }
+    } restore;
+    if (sys_thread_set_language(1) != 0)
+        GTEST_SKIP() << "locale pl_PL.UTF-8 is missing (scripts/install-deps generates it)";
+    cfg_node_t tree;
+    cfg_init(&tree);
+    cfg_node_t *dev = cfg_add_node(&tree, nullptr, "device/x");
+    const devsvc_kv before[] = {{"type", "ZT605"},          {"modbus_record_count", "1"},
+                                {"modbus_in_from0", "4"},   {"modbus_in_to0", "20"},
+                                {"modbus_out_from0", "0"},  {"modbus_out_to0", "100"}};
+    for (const auto &kv : before) cfg_set_string(&tree, dev, kv.key, kv.value);
+    EXPECT_EQ(vqxs_device_config_convert_zt605(&tree), 0);
+    EXPECT_STREQ(cfg_get_value(&tree, dev, "scale_a0"), "6.250000000");
+    EXPECT_STREQ(cfg_get_value(&tree, dev, "scale_b0"), "-25.000000000");
+    cfg_destroy(&tree);
 }
 
 TEST(DeviceServicesConvert, IdsFollowTheLargest) {

@@ -5,6 +5,7 @@
 #include "devices/modbus_universal.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/fifo.h"
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/status.h"
 #include "core/vqxs.h"
@@ -379,6 +381,26 @@ TEST_F(ModbusUniversalDevice, SmoothingWithinFifteenSeconds) {
     sys_fake_clock_advance(15000);
     ASSERT_EQ(poll(), 0);
     EXPECT_DOUBLE_EQ(record()[0].value, 20.0);
+}
+
+// The engine's threads run with a locale whose decimal separator is a comma; the scale and the
+// smoothing weight are stored with '.' and must keep their decimals there.
+TEST_F(ModbusUniversalDevice, ScaleAndWeightKeepTheirDecimalsUnderACommaLocale) {
+    struct thread_locale {
+        ~thread_locale() { uselocale(LC_GLOBAL_LOCALE); }
+    } restore;
+    if (sys_thread_set_language(1) != 0)
+        GTEST_SKIP() << "locale pl_PL.UTF-8 is missing (scripts/install-deps generates it)";
+    slave_.set_holding(0, 10);
+    slave_.set_holding(1, 10);
+    configure({{"Scaled", 0, 1, 3, 0, 1, "0.5", "-1.5"}, {"T", 1, 1, 3, 0, 1, nullptr, "0", 0, "0.2"}});
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_DOUBLE_EQ(record()[0].value, 3.5); // 0.5 * 10 - 1.5
+    slave_.set_holding(1, 20);
+    sys_fake_clock_advance(5000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_DOUBLE_EQ(record()[1].value, 12.0); // a fifth of the step
 }
 
 TEST_F(ModbusUniversalDevice, WritesAndTheirRefusals) {

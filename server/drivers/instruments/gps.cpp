@@ -8,6 +8,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
 #include "common/convert.h"
+#include "common/numtext.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 
@@ -33,8 +34,9 @@ std::vector<std::string> gps_fields(const std::string &s) {
 
 bool gps_number(const std::string &text, double *value) {
     if (text.empty()) return false;
+    // The C form: a comma-separator thread locale would stop at the '.' of "45.6".
     char *end = nullptr;
-    *value = strtod(text.c_str(), &end);
+    *value = numtext_strtod(text.c_str(), &end);
     return *end == '\0';
 }
 

@@ -1,11 +1,13 @@
 // dev_ma500_driver: the ManoAir500 meter on a 9600 baud 7E1 line streams its measurements as
 // text lines; a 0x00 byte wakes it (streams.h).
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "common/comm/comm.h"
 #include "common/comm/serial_port.h"
+#include "common/numtext.h"
 #include "common/sys/error.h"
 #include "instruments/streams.h"
 
@@ -97,11 +99,32 @@ int ma500_call(void *ctx, dev_driver_request_t *request) {
 } // namespace
 
 int ma500_parse(const std::string &line, ma500_values_t *values) {
-    std::string text = line;
-    for (char &ch : text)
-        if (ch == '\t') ch = ' ';
+    // "p <number> Pa f <number> m/s b <number>" with any blanks (none too) between the parts and
+    // anything after the last number. The numbers are read in their C form: the engine's threads
+    // run with a locale whose decimal separator is a comma, under which "12.5" would read as 12.
+    const char *at = line.c_str();
+    auto blanks = [&at] {
+        while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+    };
+    auto word = [&at, &blanks](const char *expected) {
+        blanks();
+        const size_t n = std::strlen(expected);
+        if (std::strncmp(at, expected, n) != 0) return false;
+        at += n;
+        return true;
+    };
+    auto number = [&at](float *out) {
+        char *end = nullptr;
+        *out = numtext_strtof(at, &end);
+        if (end == at) return false;
+        at = end;
+        return true;
+    };
     float p = 0, f = 0, b = 0;
-    if (sscanf(text.c_str(), "p %f Pa f %f m/s b %f bar", &p, &f, &b) != 3 || !std::isfinite(p) || !std::isfinite(f) ||
+    // The first letter opens the line: no blank is skipped before it.
+    const bool read = *at++ == 'p' && number(&p) && word("Pa") && word("f") && number(&f) &&
+                      word("m/s") && word("b") && number(&b);
+    if (!read || !std::isfinite(p) || !std::isfinite(f) ||
         !std::isfinite(b) || std::fabs(p) > 1e7 || std::fabs(f) > 1e8 || std::fabs(b) > 1e7)
         return SYS_ERROR_INVALID_DATA;
     values->pressure = ma500_scale(p, 100);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/numtext.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
@@ -44,10 +45,11 @@ void memmert_status(memmert_ctx_t *c, const char *text) {
     c->status_time = sys_time_now();
 }
 
-// A value text times 10, rounded half away from zero.
+// A value text times 10, rounded half away from zero; '.' is its decimal separator whatever
+// the thread's locale.
 bool memmert_tenths(const char *text, int16_t *out) {
     if (text == nullptr || text[0] == '\0') return false;
-    *out = int16_t(std::lround(strtod(text, nullptr) * 10.0));
+    *out = int16_t(std::lround(numtext_strtod(text, nullptr) * 10.0));
     return true;
 }
 

@@ -5,10 +5,12 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <cstring>
 #include <string>
 
+#include "common/sys/sync.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -104,6 +106,19 @@ TEST_F(MemmertTest, ReadsWithinNineSecondsFromTheCache) {
     shim_.value("T1Real", "20.0");
     ASSERT_EQ(read(&v), 0);
     EXPECT_EQ(calls("CreateDevice"), 2u);
+}
+
+// The library's texts are read on the engine's threads, whose locale writes a decimal comma.
+TEST_F(MemmertTest, ValuesKeepTheirDecimalsUnderACommaLocale) {
+    struct thread_locale {
+        ~thread_locale() { uselocale(LC_GLOBAL_LOCALE); }
+    } restore;
+    if (sys_thread_set_language(1) != 0)
+        GTEST_SKIP() << "locale pl_PL.UTF-8 is missing (scripts/install-deps generates it)";
+    memmert_values_t v{};
+    ASSERT_EQ(read(&v), 0);
+    EXPECT_EQ(v.set_point, 375); // 37.45
+    EXPECT_EQ(v.measured, -50);  // -5.04
 }
 
 TEST_F(MemmertTest, RefusedReadingIsAMessageForAnHour) {
