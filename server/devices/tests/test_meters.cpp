@@ -53,7 +53,7 @@ int vars_set(vqxs_vars_t *, void **slot, uint32_t, const char *path, const char 
 int vars_group(vqxs_vars_t *, void *, const char *, const char *, uint16_t) {
     return 0;
 }
-const vqxs_device_var_ops_t g_ops = {vars_set, nullptr, vars_group};
+const vqxs_device_var_ops_t g_ops = {vars_set, nullptr, vars_group, nullptr};
 
 std::string le32(int32_t v) {
     std::string s(4, '\0');
