@@ -60,13 +60,18 @@ TEST(DeviceRegistry, LookupIsExactAndCaseSensitive) {
 }
 
 TEST(DeviceRegistry, UnbuiltClassIsRefusedWithItsText) {
+    // Any row that stands without a class yet.
+    const char *unbuilt = nullptr;
+    for (size_t i = 0; i < VQXS_DEVICE_CLASS_COUNT && unbuilt == nullptr; i++)
+        if (vqxs_device_class_at(i)->query == nullptr) unbuilt = vqxs_device_class_at(i)->keyword;
+    if (unbuilt == nullptr) GTEST_SKIP() << "every class of the registry is built";
     vqxs_device_query_t query = registry_test_query;
-    EXPECT_EQ(vqxs_device_class_resolve("PLANET_ICA102", &query), VQXS_E_INVALID_DEVICE);
+    EXPECT_EQ(vqxs_device_class_resolve(unbuilt, &query), VQXS_E_INVALID_DEVICE);
     EXPECT_EQ(query, nullptr);
     EXPECT_NE(registry_last_error_text().find("device class not available in this build"),
               std::string::npos)
         << registry_last_error_text();
-    EXPECT_NE(registry_last_error_text().find("<PLANET_ICA102>"), std::string::npos);
+    EXPECT_NE(registry_last_error_text().find(std::string("<") + unbuilt + ">"), std::string::npos);
 }
 
 TEST(DeviceRegistry, UnknownTypeIsAConfigurationError) {

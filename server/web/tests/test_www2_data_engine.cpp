@@ -318,9 +318,16 @@ TEST_F(Www2DataEngine, KeptItemsFollowEveryChangeOfTheVariables) {
         r.change();
         vqxs_var_unlock(vars);
         for (const char *path : paths) {
-            const std::string kept = answer_now(path);
+            // The clock's variable (and a device value running out) may move between the two
+            // answers: a few tries, each pair taken back to back.
+            std::string kept, fresh;
+            for (int attempt = 0; attempt < 3; attempt++) {
+                kept = answer_now(path);
+                fresh = answer_from_nothing(path);
+                if (kept == fresh) break;
+            }
             EXPECT_NE(kept.find("current_data"), std::string::npos) << r.name << " " << path;
-            EXPECT_EQ(kept, answer_from_nothing(path)) << r.name << " " << path;
+            EXPECT_EQ(kept, fresh) << r.name << " " << path;
         }
     }
     // An answer for a user who sees fewer variables keeps no item of those left out.

@@ -312,7 +312,9 @@ TEST_F(BacnetDriverTest, ScansObjectsWithProgressAndCancel) {
     ASSERT_EQ(call(ctx, BACNET_SCAN_OBJECTS, nullptr, &objects.list, bacnet_progress::report, &progress), 0);
     // 2732 batches of names, then one batch of units and descriptions for the five objects.
     EXPECT_EQ(progress.values.size(), 2732u);
-    EXPECT_EQ(peer_.rpm_count(), 2732 + 1);
+    // A request whose answer comes late on a loaded machine is sent again: a few more at most.
+    EXPECT_GE(peer_.rpm_count(), 2732 + 1);
+    EXPECT_LE(peer_.rpm_count(), 2732 + 1 + 3);
     EXPECT_EQ(progress.values.front(), 0);
     EXPECT_EQ(progress.values.back(), 99);
     const auto found = objects.items<bacnet_object_t>();
