@@ -98,7 +98,6 @@ typedef struct vqxs_www2_t {
     sys_thread_t thread;                  // maintenance thread
     sys_semaphore_t stop;                 // posted to end the maintenance thread
     uint8_t tls_started;                  // civetweb's TLS started by create (ended by destroy)
-    struct vqxs_www2_kept_t *kept; // items of the current-values answers (www2_data.cpp)
 } vqxs_www2_t;
 
 // ---- Life cycle (the server core's members table) -------------------------------------------
@@ -181,9 +180,6 @@ void vqxs_www2_token(vqxs_www2_t *www, char *out, size_t out_size);
 // operation's error (the answer is written either way).
 int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                   const struct mg_request_info *request);
-// Frees the items of the current-values answers that vqxs_www2_api keeps in the object between
-// answers (the destroy does; a caller of vqxs_www2_api with an object of its own does too).
-void vqxs_www2_data_forget(vqxs_www2_t *www);
 // Renders and writes one HTML page (any path with ".html" or without "."). 0 or the error of the
 // failed step (the message buffer's text is written in place of the page).
 int vqxs_www2_page_renderer(vqxs_www2_t *www, struct mg_connection *conn,

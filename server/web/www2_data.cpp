@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <new>
 #include <strings.h>
 
 #include "common/byteorder.h"
@@ -72,9 +71,6 @@ class answer {
         if (vqxs_www2_xml_escape(s != nullptr ? s : "", xml_.data(), size) != 0) return too_much();
         return add(xml_.data());
     }
-    size_t size() const { return text_->size(); }
-    // The text appended since size() was at.
-    void copy_since(size_t at, std::string *out) const { out->assign(*text_, at); }
     int too_much() {
         message_ = VQXS_WWW2_TEXT_TOO_MUCH;
         return VQXS_E_INTERNAL;
@@ -142,17 +138,11 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
     auto *w = static_cast<current_walk *>(p);
     if (w->rc != 0 || !w->site->allowed(w->site->ctx, var->name)) return;
     answer &o = *w->out;
-    int rc = o.json() && !w->first ? o.add(",") : 0;
-    w->first = false;
-    if (rc != 0 || (var->kept != nullptr && var->kept_fresh)) {
-        w->rc = rc != 0 ? rc : o.add(*var->kept);
-        return;
-    }
-    const size_t at = o.size();
     const bool valid = var->value != nullptr;
     const char *value = valid ? var->value : "";
+    int rc;
     if (o.json()) {
-        rc = o.add("{\"name\":");
+        rc = o.add(w->first ? "{\"name\":" : ",{\"name\":");
         if (rc == 0) rc = o.add_json_string(var->name);
         if (rc == 0) rc = o.add(",\"value\":");
         if (rc == 0) rc = o.add_json_string(value);
@@ -170,7 +160,7 @@ void current_item(void *p, const vqxs_www2_data_var_t *var) {
             rc = o.add(valid ? "</unit><valid>1</valid></var>\r\n"
                              : "</unit><valid>0</valid></var>\r\n");
     }
-    if (rc == 0 && var->kept != nullptr) o.copy_since(at, var->kept);
+    w->first = false;
     w->rc = rc;
 }
 
@@ -525,51 +515,7 @@ struct engine_view {
     const char *user; // empty: every variable
     vqxs_users_site_t users_site;
     std::string message;
-    int format = VQXS_WWW2_FORMAT_JSON;
-    vqxs_www2_kept_t *kept = nullptr; // NULL: nothing kept between answers
 };
-
-} // namespace
-
-// The items of the current-values answers, kept from one answer to the next by format and by
-// place in the variables table's order: an answer of thousands of variables then copies the
-// items of the variables that did not change instead of formatting and escaping them again.
-// While the table's change counter stays (no variable created, no type description changed,
-// not cleared: variables are never removed otherwise), its variables and their order are those
-// of the kept items, so the answer walks the items and not the table's tree. An item is used
-// again while the variable's valid flag and value bytes are those it was built from (the
-// variables' own change counters do not tell it: some stores, such as a buddy's value or the
-// refresh that marks device values invalid, leave them as they were). Guarded by the web
-// server's lock, as the data requests are; freed by the web server's destroy.
-struct vqxs_www2_kept_t {
-    struct item {
-        vqxs_var_t *var = nullptr; // the variable at this place
-        bool built = false;        // text holds its item, built from valid and value
-        bool valid = false;
-        uint8_t value[VQXS_VAR_VALUE_SIZE] = {};
-        std::string text;
-
-        bool fresh(const vqxs_var_t *v) const {
-            return built && var == v && valid == v->valid &&
-                   std::memcmp(value, v->value, VQXS_VAR_VALUE_SIZE) == 0;
-        }
-        void note(const vqxs_var_t *v) {
-            built = true;
-            valid = v->valid;
-            std::memcpy(value, v->value, VQXS_VAR_VALUE_SIZE);
-        }
-    };
-    struct format_items {
-        const vqxs_vars_t *vars = nullptr; // the table the items were walked from
-        uint32_t table_counter = 0;        // its change counter then
-        bool whole = false;                // one item for each of its variables, in order
-        std::vector<item> items;
-    };
-    format_items json, xml;
-    size_t last_answer = 4096; // bytes of the last data answer: the next one's room
-};
-
-namespace {
 
 engine_view &view_of(void *ctx) {
     return *static_cast<engine_view *>(ctx);
@@ -615,71 +561,18 @@ int engine_current(void *ctx, void (*each)(void *, const vqxs_www2_data_var_t *)
     engine_view &v = view_of(ctx);
     vqxs_vars_t *vars = v.site->vars();
     if (vqxs_var_lock(vars) != 0) return view_fail(v, VQXS_E_SYSTEM, "unable to lock mutex");
-    int rc = 0;
-    try {
-        std::string value, unit;
-        info_cache cache;
-        // One variable at place i of the walk: its kept item when fresh, else built and kept.
-        auto one = [&](vqxs_www2_kept_t::item *item, vqxs_var_t *var) {
-            vqxs_www2_data_var_t d{var->name.c_str(), nullptr, "", nullptr, false};
-            if (item != nullptr) {
-                d.kept = &item->text;
-                d.kept_fresh = item->fresh(var);
-            }
-            if (!d.kept_fresh) {
-                if (item != nullptr) {
-                    item->var = var;
-                    item->built = false;
-                    item->text.clear();
-                }
-                const bool valid =
-                    value_text(cache, var->info.c_str(), var->value, var->valid, &value, &unit);
-                d.value = valid ? value.c_str() : nullptr;
-                d.unit = unit.c_str();
-            }
-            each(each_ctx, &d);
-            // An item left out of this answer (a variable the user may not see) is not kept.
-            if (item != nullptr && !d.kept_fresh && !item->text.empty()) item->note(var);
-        };
-        vqxs_www2_kept_t::format_items *kept = nullptr;
-        if (v.kept != nullptr)
-            kept = v.format == VQXS_WWW2_FORMAT_XML ? &v.kept->xml : &v.kept->json;
-        if (kept != nullptr && kept->whole && kept->vars == vars &&
-            kept->table_counter == vars->change_counter &&
-            kept->items.size() == vars->vars.size()) {
-            for (vqxs_www2_kept_t::item &item : kept->items)
-                one(&item, item.var);
-        } else {
-            if (kept != nullptr) {
-                kept->whole = false;
-                kept->vars = vars;
-                kept->table_counter = vars->change_counter;
-            }
-            vqxs_var_iter_t it;
-            size_t i = 0;
-            for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
-                 var = vqxs_var_iter_next(&it), ++i) {
-                vqxs_www2_kept_t::item *item = nullptr;
-                if (kept != nullptr) {
-                    if (i == kept->items.size()) kept->items.emplace_back();
-                    item = &kept->items[i];
-                }
-                one(item, var);
-            }
-            if (kept != nullptr) {
-                kept->items.resize(i);
-                kept->whole = true;
-            }
-        }
-    } catch (...) {
-        if (v.kept != nullptr) {
-            v.kept->json.whole = false;
-            v.kept->xml.whole = false;
-        }
-        rc = view_fail(v, VQXS_E_NO_MEMORY, "out of memory");
+    std::string value, unit;
+    info_cache cache;
+    vqxs_var_iter_t it;
+    for (vqxs_var_t *var = vqxs_var_first(vars, &it); var != nullptr;
+         var = vqxs_var_iter_next(&it)) {
+        const bool valid =
+            value_text(cache, var->info.c_str(), var->value, var->valid, &value, &unit);
+        vqxs_www2_data_var_t d{var->name.c_str(), valid ? value.c_str() : nullptr, unit.c_str()};
+        each(each_ctx, &d);
     }
     vqxs_var_unlock(vars);
-    return rc;
+    return 0;
 }
 
 int engine_device_tables(void *ctx, const char *device, std::vector<std::string> *out) {
@@ -822,11 +715,6 @@ int read_request(vqxs_www2_t *www, const char *query, vqxs_www2_data_request_t *
 
 } // namespace
 
-void vqxs_www2_data_forget(vqxs_www2_t *www) {
-    delete www->kept;
-    www->kept = nullptr;
-}
-
 int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                   const struct mg_request_info *request) {
     try {
@@ -867,8 +755,7 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                                             &origin);
         }
 
-        if (www->kept == nullptr) www->kept = new (std::nothrow) vqxs_www2_kept_t;
-        engine_view view{site, www->basic_user, {}, {}, req.format, www->kept};
+        engine_view view{site, www->basic_user, {}, {}};
         vqxs_site_users_ops(site, &view.users_site);
         const vqxs_www2_data_site_t ops{&view,
                                         engine_current,
@@ -879,9 +766,8 @@ int vqxs_www2_api(vqxs_www2_t *www, struct mg_connection *conn,
                                         engine_now,
                                         engine_message};
         std::string answer;
-        answer.reserve(www->kept != nullptr ? www->kept->last_answer : 4096);
+        answer.reserve(4096);
         int rc = vqxs_www2_data_answer(&ops, &req, refusal, &answer);
-        if (www->kept != nullptr) www->kept->last_answer = answer.size();
         int wrc = vqxs_www2_write_text(conn, answer.data(), answer.size(),
                                        req.format == VQXS_WWW2_FORMAT_XML ? VQXS_WWW2_TEXT_XML
                                                                           : VQXS_WWW2_TEXT_JSON);

@@ -45,12 +45,6 @@ struct vqxs_www2_data_var_t {
     const char *name;
     const char *value; // formatted value (decimal comma); NULL without a valid value
     const char *unit;  // empty without a type description
-    // The site's kept copy of this variable's item in the answer's format (its own text, without
-    // the separator before it), or NULL when the site keeps none. When kept_fresh, it is the
-    // item of the variable as it stands and is copied into the answer (name, value and unit are
-    // then not read); otherwise the item built is stored in it.
-    std::string *kept = nullptr;
-    bool kept_fresh = false;
 };
 
 // One stored record.

@@ -571,7 +571,6 @@ int vqxs_www2_destroy(vqxs_www2_t *www) {
         sys_mutex_destroy(&www->lock);
     }
     free_buffers(www);
-    vqxs_www2_data_forget(www);
     vqxs_www2_init(www);
     vqxs_log(5, "www: destroyed");
     return 0;

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -95,7 +94,6 @@ class Www2DataEngine : public ::testing::Test {
     }
     void TearDown() override {
         if (ctx_ != nullptr) mg_stop(ctx_);
-        vqxs_www2_data_forget(&www_);
         srv_.close(nullptr);
     }
 
@@ -257,85 +255,6 @@ TEST_F(Www2DataEngine, RestrictedUsersSeeNoTablesOfDevicesThatNoLongerExist) {
     EXPECT_EQ(jq("/json/current_data.json", ".current_data|map(.name)|index(\"zadana\")!=null",
                  "-H 'X-Test-User: ewa'"),
               "true\n");
-}
-
-// The current-values answer keeps each variable's item from one answer to the next: after each
-// kind of change, in both formats, it is the answer built from nothing (the items forgotten).
-TEST_F(Www2DataEngine, KeptItemsFollowEveryChangeOfTheVariables) {
-    vqxs_vars_t *vars = srv_.site()->vars();
-    // The clock variable moves between two answers: its item is left out of the comparison.
-    auto without_clock = [](std::string text) {
-        for (const auto &[from, to] : {std::pair<std::string, std::string>{
-                                           "{\"name\":\"server/Time\"", "},"},
-                                       {"<var name=\"server/Time\"", "</var>\r\n"}}) {
-            size_t at = text.find(from);
-            if (at != std::string::npos) text.erase(at, text.find(to, at) + to.size() - at);
-        }
-        return text;
-    };
-    auto answer_now = [&](const char *path) { return without_clock(get(path)); };
-    auto answer_from_nothing = [&](const char *path) {
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            vqxs_www2_data_forget(&www_);
-        }
-        return without_clock(get(path));
-    };
-    auto var = [&](const char *name) {
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        EXPECT_NE(v, nullptr) << name;
-        return v;
-    };
-    uint8_t cell[VQXS_VAR_VALUE_SIZE] = {0x10, 0x01};
-    struct row {
-        const char *name;
-        std::function<void()> change;
-    };
-    const row rows[] = {
-        {"value stored",
-         [&] { vqxs_var_set_value(vars, var("zadana"), nullptr, cell, true); }},
-        // Stores that leave the variable's change counter as it was (a buddy's value, the
-        // refresh that marks device values invalid).
-        {"value bytes changed alone", [&] { var("zadana")->value[0] ^= 1; }},
-        {"marked invalid alone", [&] { var("źródło ciepła")->valid = false; }},
-        {"variable created",
-         [&] {
-             vqxs_var_set(vars, nullptr, 0, "nowa", nullptr, 0, kInfo, cell, true,
-                          VQXS_VAR_KIND_USER);
-         }},
-        {"description changed",
-         [&] {
-             vqxs_var_set(vars, nullptr, 0, "zadana", nullptr, 0,
-                          "x3.1|bar|888.8|6|4|f830|157c|7fff|7fff|7", cell, true,
-                          VQXS_VAR_KIND_USER);
-         }},
-    };
-    const char *const paths[] = {"/json/current_data.json", "/xml/current_data.xml"};
-    for (const row &r : rows) {
-        for (const char *path : paths)
-            answer_now(path); // the items as they are before the change
-        ASSERT_EQ(vqxs_var_lock(vars), 0);
-        r.change();
-        vqxs_var_unlock(vars);
-        for (const char *path : paths) {
-            // The clock's variable (and a device value running out) may move between the two
-            // answers: a few tries, each pair taken back to back.
-            std::string kept, fresh;
-            for (int attempt = 0; attempt < 3; attempt++) {
-                kept = answer_now(path);
-                fresh = answer_from_nothing(path);
-                if (kept == fresh) break;
-            }
-            EXPECT_NE(kept.find("current_data"), std::string::npos) << r.name << " " << path;
-            EXPECT_EQ(kept, fresh) << r.name << " " << path;
-        }
-    }
-    // An answer for a user who sees fewer variables keeps no item of those left out.
-    login_required_ = 1;
-    get("/json/current_data.json", "-H 'X-Test-User: ewa'");
-    login_required_ = 0;
-    const std::string kept = answer_now("/json/current_data.json");
-    EXPECT_EQ(kept, answer_from_nothing("/json/current_data.json"));
 }
 
 } // namespace
