@@ -2,11 +2,10 @@
 #include "zt620/zt620a.h"
 
 #include <cstring>
-#include <ctime>
 
-#include "common/convert.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "zt620/zt62x_request.h"
 
 namespace {
 
@@ -75,27 +74,16 @@ int settings_write(zt620_comm_t *c, const zt620a_settings_t *in) {
 
 int clock_set(zt620_comm_t *c, const uint32_t *when) {
     if (when == nullptr || *when == 0xFFFFFFFFu) return SYS_ERROR_INVALID_PARAMETER;
-    struct tm tm {};
-    const int r = sys_gmtime(&tm, when);
+    uint8_t data[ZT62X_CLOCK_BYTES];
+    const int r = zt62x_clock_bytes(*when, data);
     if (r != 0) return r;
-    const uint16_t year = conv_int_to_bcd16(unsigned(tm.tm_year + 1900));
-    const uint8_t data[7] = {uint8_t(year >> 8),
-                             uint8_t(year),
-                             conv_int_to_bcd8(unsigned(tm.tm_mon + 1)),
-                             conv_int_to_bcd8(unsigned(tm.tm_mday)),
-                             conv_int_to_bcd8(unsigned(tm.tm_hour)),
-                             conv_int_to_bcd8(unsigned(tm.tm_min)),
-                             conv_int_to_bcd8(unsigned(tm.tm_sec))};
     return order(c, 71, data, sizeof data, 72);
 }
 
 int log_read(zt620_comm_t *c, const zt620a_log_request_t *q, zt620a_log_answer_t *a) {
     if (q == nullptr || a == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    uint8_t data[10];
-    zt620_be32_put(data, q->time_from);
-    zt620_be32_put(data + 4, q->time_to);
-    data[8] = uint8_t(q->selector >> 8);
-    data[9] = uint8_t(q->selector);
+    uint8_t data[ZT62X_LOG_RANGE_BYTES];
+    zt62x_log_range_bytes(q, data);
     zt620_packet_t p;
     zt620_packet_clear(&p);
     int r = zt620_comm_query_locked(c, 73, sizeof data, data, 74, -1, &p, c->timeout);

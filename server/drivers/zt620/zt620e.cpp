@@ -141,60 +141,40 @@ void zt620e_settings_to_wire(const zt620e_settings_t *s, uint8_t layout, uint8_t
 int zt620e_log_parse(const uint8_t *data, size_t size, uint8_t layout, zt620e_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg) {
     size_t record = layout >= 5 ? ZT620E_LOG_RECORD_LONG : ZT620E_LOG_RECORD_SHORT;
-    if (data == nullptr || size < ZT620E_LOG_HEADER) return 13;
-    uint16_t count = zt620e_be16(data + 4);
-    if (size < ZT620E_LOG_HEADER + size_t(count) * record) return 13;
-    answer->header1 = zt620e_be16(data);
-    answer->header2 = zt620e_be16(data + 2);
-    answer->record_count = count;
-    answer->header4 = zt620e_be16(data + 6);
-    answer->header5 = zt620e_be16(data + 8);
-    answer->records = nullptr;
-    if (count == 0) return 0;
-    auto *records =
-        static_cast<zt620e_log_record_t *>(std::calloc(count, sizeof(zt620e_log_record_t)));
-    if (records == nullptr) return 8;
-    answer->records = records;
-    uint32_t base = vqx::get_be32(data + 10);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *w = data + ZT620E_LOG_HEADER + size_t(i) * record;
-        zt620e_log_record_t &r = records[i];
-        r.time = base + vqx::get_be32(w);
-        int16_t *values[12] = {&r.t_zt652,      &r.rh_zt652,  &r.t_humidifier, &r.t_exchanger,
-                               &r.t_thermostat, &r.t_extra,   &r.t_in_dry,     &r.t_in_wet,
-                               &r.rh_in,        &r.t_out_dry, &r.t_out_wet,    &r.rh_out};
-        for (int k = 0; k < 12; ++k)
-            *values[k] = int16_t(zt620e_be16(w + 4 + 2 * k));
-        std::memcpy(r.bytes1_4, w + 28, 4);
-        r.rh_set = int16_t(zt620e_be16(w + 32));
-        r.t_set = int16_t(zt620e_be16(w + 34));
-        r.t_coolant_set = int16_t(zt620e_be16(w + 36));
-        for (int k = 0; k < 7; ++k)
-            r.values1_7[k] = int16_t(zt620e_be16(w + 38 + 2 * k));
-        r.heating = w[52];
-        r.cooling = w[53];
-        r.humidifying = w[54];
-        r.drying = w[55];
-        r.humidifier_heating = w[56];
-        r.byte5 = w[57];
-        if (record == ZT620E_LOG_RECORD_LONG) {
-            r.pid_p = int16_t(zt620e_be16(w + 58));
-            r.pid_i = int16_t(zt620e_be16(w + 60));
-            r.pid_d = int16_t(zt620e_be16(w + 62));
-        } else {
-            r.pid_p = r.pid_i = r.pid_d = int16_t(0x8000);
-        }
-        if (progress != nullptr) progress(arg, int((i * 1000 / count + 5) / 10));
-    }
-    if (progress != nullptr) progress(arg, 100);
-    return 0;
+    return zt62x_log_parse(
+        data, size, ZT620E_LOG_HEADER, record, answer, progress, arg,
+        [data, record](const uint8_t *w, zt620e_log_record_t &r) {
+            // Each record counts from the base time after the header words.
+            r.time = vqx::get_be32(data + 10) + vqx::get_be32(w);
+            int16_t *values[12] = {&r.t_zt652,      &r.rh_zt652,  &r.t_humidifier, &r.t_exchanger,
+                                   &r.t_thermostat, &r.t_extra,   &r.t_in_dry,     &r.t_in_wet,
+                                   &r.rh_in,        &r.t_out_dry, &r.t_out_wet,    &r.rh_out};
+            for (int k = 0; k < 12; ++k)
+                *values[k] = int16_t(zt620e_be16(w + 4 + 2 * k));
+            std::memcpy(r.bytes1_4, w + 28, 4);
+            r.rh_set = int16_t(zt620e_be16(w + 32));
+            r.t_set = int16_t(zt620e_be16(w + 34));
+            r.t_coolant_set = int16_t(zt620e_be16(w + 36));
+            for (int k = 0; k < 7; ++k)
+                r.values1_7[k] = int16_t(zt620e_be16(w + 38 + 2 * k));
+            r.heating = w[52];
+            r.cooling = w[53];
+            r.humidifying = w[54];
+            r.drying = w[55];
+            r.humidifier_heating = w[56];
+            r.byte5 = w[57];
+            if (record == ZT620E_LOG_RECORD_LONG) {
+                r.pid_p = int16_t(zt620e_be16(w + 58));
+                r.pid_i = int16_t(zt620e_be16(w + 60));
+                r.pid_d = int16_t(zt620e_be16(w + 62));
+            } else {
+                r.pid_p = r.pid_i = r.pid_d = int16_t(0x8000);
+            }
+        });
 }
 
 void zt620e_log_free(zt620e_log_answer_t *answer) {
-    if (answer == nullptr) return;
-    std::free(answer->records);
-    answer->records = nullptr;
-    answer->record_count = 0;
+    zt62x_log_free(answer);
 }
 
 // ---- the ZT620E driver ----
@@ -203,21 +183,10 @@ namespace {
 
 int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r);
 
-int zt620e_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
-    int rc = dev_zt62x_call(c, r);
-    if (rc != 0) return rc;
-    zt62x_ident_t ident{};
-    dev_driver_request_t again = *r;
-    again.code = ZT62X_REQ_IDENT;
-    again.param1 = nullptr;
-    again.param2 = &ident;
-    return zt620e_call(c, &again);
-}
-
 int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
     switch (r->code) {
     case ZT620E_REQ_FIRMWARE:
-        return zt620e_firmware(c, r);
+        return zt62x_firmware_then_ident(c, r, zt620e_call);
     case ZT62X_REQ_IDENT: {
         int rc = dev_zt62x_call(c, r);
         // Only layout 6 is accepted as valid; the context keeps the reported layout, which
@@ -279,11 +248,7 @@ int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
 } // namespace
 
 int dev_zt620e_call(void *context, dev_driver_request_t *request) {
-    auto *c = static_cast<zt620_comm_t *>(context);
-    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    c->callback = request->callback;
-    c->user = request->user;
-    return zt620e_call(c, request);
+    return zt62x_call_entry(context, request, zt620e_call);
 }
 
 const dev_driver_t dev_zt620e_driver = {

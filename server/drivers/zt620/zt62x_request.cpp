@@ -5,6 +5,7 @@
 
 #include "common/byteorder.h"
 #include "common/convert.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 int zt62x_clock_bytes(uint32_t time, uint8_t out[ZT62X_CLOCK_BYTES]) {
@@ -50,4 +51,25 @@ int zt62x_exchange_empty(zt620_comm_t *c, uint8_t command, uint32_t size, const 
                          uint8_t reply_command, uint32_t timeout_ms) {
     return zt62x_exchange(c, command, size, data, reply_command, 0, timeout_ms,
                           [](const uint8_t *, uint32_t) { return 0; });
+}
+
+int zt62x_firmware_then_ident(zt620_comm_t *c, dev_driver_request_t *r,
+                              int (*call)(zt620_comm_t *, dev_driver_request_t *)) {
+    int rc = dev_zt62x_call(c, r);
+    if (rc != 0) return rc;
+    zt62x_ident_t ident{};
+    dev_driver_request_t again = *r;
+    again.code = ZT62X_REQ_IDENT;
+    again.param1 = nullptr;
+    again.param2 = &ident;
+    return call(c, &again);
+}
+
+int zt62x_call_entry(void *context, dev_driver_request_t *request,
+                     int (*call)(zt620_comm_t *, dev_driver_request_t *)) {
+    auto *c = static_cast<zt620_comm_t *>(context);
+    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = request->callback;
+    c->user = request->user;
+    return call(c, request);
 }
