@@ -82,3 +82,41 @@ int zt62x_decode_strict(pbuf_t *pb, T *record, int32_t version, F codec) {
     *record = copy;
     return 0;
 }
+
+// A state record (tolerant: a decode keeps what arrived and answers 0) through `fields`.
+template <typename State, typename F>
+int zt62x_state_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F fields) {
+    if (record == nullptr) return 87;
+    zt62x_fields io{pb, mode, size, false};
+    fields(io, *static_cast<State *>(record));
+    return mode == PBUF_MODE_DECODE ? 0 : io.rc;
+}
+
+// The current-data record of the ZT620D and ZT620E (tolerant like their state): the
+// identification, the state through `state_fields`, auto_log_read, auto_sync_clock and
+// log_position; the bus address and its conflict stay on the server.
+template <typename Data, typename F>
+int zt62x_data_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F state_fields) {
+    if (record == nullptr) return 87;
+    auto &d = *static_cast<Data *>(record);
+    zt62x_fields io{pb, mode, size, false};
+    io.ident(d.ident);
+    state_fields(io, d.state);
+    io.i8(d.auto_log_read);
+    io.i8(d.auto_sync_clock);
+    io.i16(d.log_position);
+    return mode == PBUF_MODE_DECODE ? 0 : io.rc;
+}
+
+// A settings record a client sends: decoded strictly (zt62x_decode_strict), encoded and sized
+// through the same `fields`.
+template <typename Settings, typename F>
+int zt62x_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size,
+                             F fields) {
+    auto *s = static_cast<Settings *>(record);
+    if (s == nullptr) return 87;
+    if (mode == PBUF_MODE_DECODE) return zt62x_decode_strict(pb, s, version, fields);
+    zt62x_fields io{pb, mode, size, true};
+    fields(io, *s, version);
+    return io.rc;
+}
