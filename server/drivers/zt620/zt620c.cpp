@@ -317,24 +317,10 @@ int zt620c_call(zt620c_ctx_t *c, dev_driver_request_t *r) {
         return zt620c_settings_read(c, static_cast<zt620c_settings_t *>(r->param2));
     case ZT620C_REQ_SETTINGS_WRITE:
         return zt620c_settings_write(c, static_cast<const zt620c_settings_t *>(r->param1));
-    case ZT620C_REQ_CLOCK_SET: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t clock[ZT62X_CLOCK_BYTES];
-        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
-        if (rc != 0) return rc;
-        return zt62x_exchange_empty(c, 71, sizeof clock, clock, 72, 0);
-    }
-    case ZT620C_REQ_LOG_READ: {
-        auto *answer = static_cast<zt620c_log_answer_t *>(r->param2);
-        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t range[ZT62X_LOG_RANGE_BYTES];
-        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
-        return zt62x_exchange(c, 73, sizeof range, range, 74, -1, 0,
-                              [c, answer](const uint8_t *data, uint32_t size) {
-                                  return zt620c_log_parse(data, size, answer, zt62x_log_progress,
-                                                          static_cast<zt620_comm_t *>(c));
-                              });
-    }
+    case ZT620C_REQ_CLOCK_SET:
+        return zt62x_clock_set(c, r->param1, 71, 72);
+    case ZT620C_REQ_LOG_READ:
+        return zt62x_log_read<zt620c_log_answer_t>(c, r, 73, 74, zt620c_log_parse);
     case ZT620C_REQ_LOG_ERASE:
         return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
     case ZT620C_REQ_OUTSIDE_AIR: {

@@ -216,24 +216,16 @@ int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
         zt620e_settings_to_wire(settings, c->layout, block);
         return zt62x_exchange_empty(c, 67, uint32_t(size), block, 68, 30000);
     }
-    case ZT620E_REQ_CLOCK_SET: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t clock[ZT62X_CLOCK_BYTES];
-        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
-        if (rc != 0) return rc;
-        return zt62x_exchange_empty(c, 73, sizeof clock, clock, 74, 0);
-    }
+    case ZT620E_REQ_CLOCK_SET:
+        return zt62x_clock_set(c, r->param1, 73, 74);
     case ZT620E_REQ_LOG_READ: {
-        auto *answer = static_cast<zt620e_log_answer_t *>(r->param2);
-        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t range[ZT62X_LOG_RANGE_BYTES];
-        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
         const uint8_t layout = c->layout;
-        return zt62x_exchange(c, 69, sizeof range, range, 70, -1, 0,
-                              [c, answer, layout](const uint8_t *data, uint32_t size) {
-                                  return zt620e_log_parse(data, size, layout, answer,
-                                                          zt62x_log_progress, c);
-                              });
+        return zt62x_log_read<zt620e_log_answer_t>(
+            c, r, 69, 70,
+            [layout](const uint8_t *data, size_t size, zt620e_log_answer_t *answer,
+                     zt620_log_progress_t progress, void *arg) {
+                return zt620e_log_parse(data, size, layout, answer, progress, arg);
+            });
     }
     case ZT620E_REQ_LOG_ERASE:
         return zt62x_exchange_empty(c, 71, 0, nullptr, 72, 0);

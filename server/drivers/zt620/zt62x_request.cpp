@@ -73,3 +73,11 @@ int zt62x_call_entry(void *context, dev_driver_request_t *request,
     c->user = request->user;
     return call(c, request);
 }
+
+int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t reply) {
+    if (when == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t clock[ZT62X_CLOCK_BYTES];
+    int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(when), clock);
+    if (rc != 0) return rc;
+    return zt62x_exchange_empty(c, command, sizeof clock, clock, reply, 0);
+}

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "zt620/zt620_comm.h"
 #include "zt620/zt620a.h" // the log range and gas records every model takes
 
@@ -113,3 +114,24 @@ int zt62x_firmware_then_ident(zt620_comm_t *c, dev_driver_request_t *r,
 // for progress and passes it to the model's `call`.
 int zt62x_call_entry(void *context, dev_driver_request_t *request,
                      int (*call)(zt620_comm_t *, dev_driver_request_t *));
+
+// The clock-set order of a model: `when` (a uint32_t time, required) in the 7-byte clock form
+// under `command`, answered by `reply` with nothing.
+int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t reply);
+
+// The log read of a model: the request's param1 is the range (zt620a_log_request_t), param2
+// the Answer to fill; the range goes out under `command` and the answer under `reply` is
+// converted by parse(data, size, answer, progress, context) with progress to the request's
+// callback.
+template <typename Answer, typename Parse>
+int zt62x_log_read(zt620_comm_t *c, const dev_driver_request_t *r, uint8_t command, uint8_t reply,
+                   Parse parse) {
+    auto *answer = static_cast<Answer *>(r->param2);
+    if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t range[ZT62X_LOG_RANGE_BYTES];
+    zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
+    return zt62x_exchange(c, command, sizeof range, range, reply, -1, 0,
+                          [c, answer, &parse](const uint8_t *data, uint32_t size) {
+                              return parse(data, size, answer, zt62x_log_progress, c);
+                          });
+}
