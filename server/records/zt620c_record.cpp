@@ -48,10 +48,7 @@ int zt620c_tolerant_result(const zt62x_fields &io) {
 } // namespace
 
 int vqxs_zt620c_state_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    zt62x_fields io{pb, mode, size, false};
-    zt620c_state_fields(io, *static_cast<zt620c_state_t *>(record));
-    return zt620c_tolerant_result(io);
+    return zt62x_state_serialize<zt620c_state_t>(pb, mode, record, size, zt620c_state_fields);
 }
 
 int vqxs_zt620c_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {

@@ -1,4 +1,4 @@
-// The field runner the ZT620C, ZT620D and ZT620E record codecs list their fields through, in
+// The field runner the ZT620 record codecs (models A to E) list their fields through, in
 // the packet buffer's three modes, with the two ways the records treat data that ends early:
 //  - tolerant (current data and state): a field the remaining bytes cannot fill keeps its
 //    value and the next field is still tried, as the clients of every format version expect;
@@ -57,6 +57,35 @@ struct zt62x_fields {
     template <size_t N> void i16s(int16_t (&a)[N]) {
         for (int16_t &v : a)
             i16(v);
+    }
+    template <size_t N> void byte32s(uint32_t (&a)[N]) {
+        for (uint32_t &v : a)
+            byte32(v);
+    }
+    void f32(float &v) {
+        if (!stopped()) run(pbuf_field_float(pb, mode, &v, size));
+    }
+    // A value that travels as one byte in a wider field.
+    template <typename T> void low_byte(T &v) {
+        uint8_t b = uint8_t(v);
+        u8(b);
+        if (mode == PBUF_MODE_DECODE) v = b;
+    }
+    // A 24-bit number as three bytes, bits 0-7 first.
+    void three_bytes(uint32_t &v) {
+        uint8_t b[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+        u8s(b);
+        if (mode == PBUF_MODE_DECODE) v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16;
+    }
+    // A zero byte the form carries (read and dropped on decode).
+    void filler8() {
+        uint8_t z = 0;
+        u8(z);
+    }
+    // A fixed word the form carries (read and dropped on decode).
+    void word(uint16_t sent) {
+        uint16_t w = sent;
+        u16(w);
     }
     // The identification every current-data record starts with (15 bytes), through its own
     // codec.
