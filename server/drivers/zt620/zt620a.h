@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byteorder.h"
 #include "zt620/zt620_comm.h"
 
 // Requests of the ZT620A driver (the common codes 1-6 as in zt620_comm.h; 6 adds the model check).
@@ -80,6 +81,19 @@ typedef struct zt620a_state_t {
     int16_t extra[4];
     uint8_t extra_valid[4];
 } zt620a_state_t;
+
+// The head of the state block the ZT620A, ZT620C and ZT620D send alike: clock, first and last
+// log positions, time A, newest log time (big-endian) and bytes A and B at 16 and 17.
+template <typename State>
+void zt620_state_head_from_wire(const uint8_t *w, State *s) {
+    s->clock = vqx::get_be32(w);
+    s->log_first = int16_t(vqx::get_be16(w + 4));
+    s->log_last = int16_t(vqx::get_be16(w + 6));
+    s->time_a = vqx::get_be32(w + 8);
+    s->log_newest = vqx::get_be32(w + 12);
+    s->byte_a = w[16];
+    s->byte_b = w[17];
+}
 
 // Index of each measured value in zt620a_state_t::values.
 enum zt620a_value {

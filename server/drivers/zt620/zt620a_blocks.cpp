@@ -451,13 +451,7 @@ int zt620a_state_from_block(unsigned layout, const uint8_t *b, zt620a_state_t *s
         {18, 30, 33, 34, 35, 36, 37, 39, 40, 41, 42, 43, 48, 74},
     };
     const positions &p = k_pos[form];
-    s->clock = zt620_be32_get(b);
-    s->log_first = int16_t(be16(b + 4));
-    s->log_last = int16_t(be16(b + 6));
-    s->time_a = zt620_be32_get(b + 8);
-    s->log_newest = zt620_be32_get(b + 12);
-    s->byte_a = b[16];
-    s->byte_b = b[17];
+    zt620_state_head_from_wire(b, s);
     s->elapsed = s->clock - zt620_be32_get(b + p.elapsed);
     if (form == 0) {
         s->count_a = uint32_t(b[18]) | uint32_t(b[19]) << 16;

@@ -179,13 +179,7 @@ const size_t zt620c_settings_row_count =
 static_assert(sizeof zt620c_settings_rows / sizeof zt620c_settings_rows[0] == 48);
 
 void zt620c_state_from_wire(const uint8_t *w, zt620c_state_t *s) {
-    s->clock = vqx::get_be32(w);
-    s->log_first = int16_t(vqx::get_be16(w + 4));
-    s->log_last = int16_t(vqx::get_be16(w + 6));
-    s->time_a = vqx::get_be32(w + 8);
-    s->log_newest = vqx::get_be32(w + 12);
-    s->byte_a = w[16];
-    s->byte_b = w[17];
+    zt620_state_head_from_wire(w, s);
     s->byte_c = w[18];
     s->gas_request = w[19] & 1;
     s->valve_internal = (w[19] >> 1) & 1;

@@ -86,13 +86,7 @@ const zt620d_mark zt620d_marks[] = {{0, 0x55}, {20, 0xAA}, {53, 0x55}, {62, 0xAA
 } // namespace
 
 void zt620d_state_from_wire(const uint8_t *w, zt620d_state_t *s) {
-    s->clock = vqx::get_be32(w);
-    s->log_first = int16_t(vqx::get_be16(w + 4));
-    s->log_last = int16_t(vqx::get_be16(w + 6));
-    s->time_a = vqx::get_be32(w + 8);
-    s->log_newest = vqx::get_be32(w + 12);
-    s->byte_a = w[16];
-    s->byte_b = w[17];
+    zt620_state_head_from_wire(w, s);
     int16_t *values[] = {&s->rh,     &s->t_air,  &s->value_x, &s->t_heater, &s->t_cooler,
                          &s->t_aux1, &s->t_aux2, &s->t_aux3,  &s->t_aux4,   &s->alarms};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)

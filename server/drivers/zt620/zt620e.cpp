@@ -15,10 +15,6 @@ const uint8_t zt620e_flag_bits[6] = {3, 2, 5, 1, 0, 4};
 // Layout 1 has no groups: the controller works with these fixed a values, b 0 and c 100.
 const uint8_t zt620e_layout1_a[5] = {6, 1, 4, 3, 5};
 
-uint16_t zt620e_be16(const uint8_t *p) {
-    return vqx::get_be16(p);
-}
-
 // Where the layout puts values 32-34 of the state (values 35-65 follow them), bytes 29 and 30
 // (0: not carried) and the groups' bytes (15: a, b, c of each; 20: all four).
 struct zt620e_state_layout {
@@ -50,20 +46,20 @@ size_t zt620e_settings_size(uint8_t layout) {
 void zt620e_state_from_wire(const uint8_t *w, uint8_t layout, zt620e_state_t *s) {
     const zt620e_state_layout &l = zt620e_state_layouts[layout];
     s->clock = vqx::get_be32(w);
-    s->log_first = int16_t(zt620e_be16(w + 4));
-    s->log_last = int16_t(zt620e_be16(w + 6));
+    s->log_first = int16_t(vqx::get_be16(w + 4));
+    s->log_last = int16_t(vqx::get_be16(w + 6));
     s->value1 = vqx::get_be32(w + 8);
     s->log_newest = vqx::get_be32(w + 12);
     s->byte1 = layout == 1 ? 0 : w[16];
     for (int i = 0; i < 13; ++i)
-        s->values3_15[i] = zt620e_be16(w + 17 + 2 * i);
+        s->values3_15[i] = vqx::get_be16(w + 17 + 2 * i);
     std::memcpy(s->bytes2_6, w + 43, 5);
     for (int i = 0; i < 11; ++i)
-        s->values16_26[i] = zt620e_be16(w + 48 + 2 * i);
+        s->values16_26[i] = vqx::get_be16(w + 48 + 2 * i);
     for (int i = 0; i < 3; ++i)
-        s->values27_29[i] = int16_t(zt620e_be16(w + 70 + 2 * i));
+        s->values27_29[i] = int16_t(vqx::get_be16(w + 70 + 2 * i));
     for (int i = 0; i < 2; ++i)
-        s->values30_31[i] = zt620e_be16(w + 76 + 2 * i);
+        s->values30_31[i] = vqx::get_be16(w + 76 + 2 * i);
     std::memcpy(s->bytes7_28, w + 80, 16); // bytes 7-22
     if (layout == 1) {
         s->bytes7_28[16] = 0; // byte 23
@@ -87,17 +83,17 @@ void zt620e_state_from_wire(const uint8_t *w, uint8_t layout, zt620e_state_t *s)
         }
     }
     for (int i = 0; i < 3; ++i)
-        s->values32_34[i] = int16_t(zt620e_be16(w + l.values32 + 2 * i));
+        s->values32_34[i] = int16_t(vqx::get_be16(w + l.values32 + 2 * i));
     if (l.bytes29 != 0) std::memcpy(s->bytes29_30, w + l.bytes29, 2);
     for (int i = 0; i < 31; ++i) {
-        auto v = int16_t(zt620e_be16(w + l.values32 + 6 + 2 * i));
+        auto v = int16_t(vqx::get_be16(w + l.values32 + 6 + 2 * i));
         // Values 36 and 50 come in whole units and are kept in tenths.
         if (i == 36 - 35 || i == 50 - 35) v = int16_t(v * 10);
         s->values35_65[i] = v;
     }
     // The same bytes in every layout: values 17, 24 and 25.
-    auto sum = uint16_t(zt620e_be16(w + 50) + zt620e_be16(w + 64));
-    auto limit = zt620e_be16(w + 66);
+    auto sum = uint16_t(vqx::get_be16(w + 50) + vqx::get_be16(w + 64));
+    auto limit = vqx::get_be16(w + 66);
     s->value66 = int16_t(sum) > int16_t(limit) ? limit : sum;
 }
 
@@ -150,13 +146,13 @@ int zt620e_log_parse(const uint8_t *data, size_t size, uint8_t layout, zt620e_lo
                                    &r.t_thermostat, &r.t_extra,   &r.t_in_dry,     &r.t_in_wet,
                                    &r.rh_in,        &r.t_out_dry, &r.t_out_wet,    &r.rh_out};
             for (int k = 0; k < 12; ++k)
-                *values[k] = int16_t(zt620e_be16(w + 4 + 2 * k));
+                *values[k] = int16_t(vqx::get_be16(w + 4 + 2 * k));
             std::memcpy(r.bytes1_4, w + 28, 4);
-            r.rh_set = int16_t(zt620e_be16(w + 32));
-            r.t_set = int16_t(zt620e_be16(w + 34));
-            r.t_coolant_set = int16_t(zt620e_be16(w + 36));
+            r.rh_set = int16_t(vqx::get_be16(w + 32));
+            r.t_set = int16_t(vqx::get_be16(w + 34));
+            r.t_coolant_set = int16_t(vqx::get_be16(w + 36));
             for (int k = 0; k < 7; ++k)
-                r.values1_7[k] = int16_t(zt620e_be16(w + 38 + 2 * k));
+                r.values1_7[k] = int16_t(vqx::get_be16(w + 38 + 2 * k));
             r.heating = w[52];
             r.cooling = w[53];
             r.humidifying = w[54];
@@ -164,9 +160,9 @@ int zt620e_log_parse(const uint8_t *data, size_t size, uint8_t layout, zt620e_lo
             r.humidifier_heating = w[56];
             r.byte5 = w[57];
             if (record == ZT620E_LOG_RECORD_LONG) {
-                r.pid_p = int16_t(zt620e_be16(w + 58));
-                r.pid_i = int16_t(zt620e_be16(w + 60));
-                r.pid_d = int16_t(zt620e_be16(w + 62));
+                r.pid_p = int16_t(vqx::get_be16(w + 58));
+                r.pid_i = int16_t(vqx::get_be16(w + 60));
+                r.pid_d = int16_t(vqx::get_be16(w + 62));
             } else {
                 r.pid_p = r.pid_i = r.pid_d = int16_t(0x8000);
             }
