@@ -136,17 +136,6 @@ namespace {
 
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r);
 
-int zt620d_memory_read(zt620_comm_t *c, zt620a_memory_t *m) {
-    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
-    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, 0, [m](const uint8_t *data, uint32_t n) {
-        // The caller's buffer bounds the copy; more is not an answer.
-        if (n > m->size) return SYS_ERROR_INVALID_DATA;
-        if (n > 0) std::memcpy(m->buffer, data, n);
-        m->length = n;
-        return 0;
-    });
-}
-
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
     switch (r->code) {
     case ZT620D_REQ_FIRMWARE:
@@ -197,7 +186,7 @@ int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
         return rc;
     }
     case ZT620D_REQ_MEMORY_READ:
-        return zt620d_memory_read(c, static_cast<zt620a_memory_t *>(r->param2));
+        return zt62x_memory_read(c, static_cast<zt620a_memory_t *>(r->param2), 0);
     case ZT620D_REQ_LOG_FREE:
         zt620d_log_free(static_cast<zt620d_log_answer_t *>(r->param2));
         return 0;

@@ -1,6 +1,7 @@
 // The helpers the ZT620C, ZT620D and ZT620E call operations share.
 #include "zt620/zt62x_request.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "common/byteorder.h"
@@ -80,4 +81,16 @@ int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t 
     int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(when), clock);
     if (rc != 0) return rc;
     return zt62x_exchange_empty(c, command, sizeof clock, clock, reply, 0);
+}
+
+int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t *m, uint32_t timeout_ms) {
+    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, timeout_ms,
+                          [m](const uint8_t *data, uint32_t n) {
+                              // The caller's buffer bounds the copy; more is not an answer.
+                              if (n > m->size) return SYS_ERROR_INVALID_DATA;
+                              if (n > 0) std::memcpy(m->buffer, data, n);
+                              m->length = n;
+                              return 0;
+                          });
 }

@@ -135,3 +135,8 @@ int zt62x_log_read(zt620_comm_t *c, const dev_driver_request_t *r, uint8_t comma
                               return parse(data, size, answer, zt62x_log_progress, c);
                           });
 }
+
+// The memory block (command 87, answered by 88) into the caller's buffer: an answer longer than
+// m->size is refused (SYS_ERROR_INVALID_DATA) and nothing copied; m->length gets the answer's
+// size.
+int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t *m, uint32_t timeout_ms);
