@@ -2,74 +2,16 @@
 #include "records/zt620a_record.h"
 
 #include "common/sys/error.h"
+#include "records/zt62x_fields.h"
 
 namespace {
 
-constexpr int k_mode_encode = 1;
-constexpr int k_mode_decode = 2;
-
-// Runs field functions in order and keeps the first failure; every field is tried, so a
-// tolerant decoder fills what the data holds.
-struct zt620rec_io {
-    pbuf_t *pb;
-    int mode;
-    uint32_t *size;
-    int rc = 0;
-
-    void keep(int r) {
-        if (rc == 0) rc = r;
-    }
-    void u8(uint8_t &v) { keep(pbuf_field_u8b(pb, mode, &v, size)); }
-    void i8(int8_t &v) { keep(pbuf_field_i8(pb, mode, &v, size)); }
-    void byte32(uint32_t &v) { keep(pbuf_field_u8(pb, mode, &v, size)); }
-    void u16(uint16_t &v) { keep(pbuf_field_u16(pb, mode, &v, size)); }
-    void i16(int16_t &v) { keep(pbuf_field_i16(pb, mode, &v, size)); }
-    void u32(uint32_t &v) { keep(pbuf_field_u32(pb, mode, &v, size)); }
-    void f32(float &v) { keep(pbuf_field_float(pb, mode, &v, size)); }
-    template <size_t N> void u8s(uint8_t (&v)[N]) {
-        for (auto &x : v) u8(x);
-    }
-    template <size_t N> void i16s(int16_t (&v)[N]) {
-        for (auto &x : v) i16(x);
-    }
-    template <size_t N> void u16s(uint16_t (&v)[N]) {
-        for (auto &x : v) u16(x);
-    }
-    template <size_t N> void byte32s(uint32_t (&v)[N]) {
-        for (auto &x : v) byte32(x);
-    }
-    // A value that travels as one byte in a wider field.
-    void low_byte(uint32_t &v) {
-        uint8_t b = uint8_t(v);
-        u8(b);
-        if (mode == k_mode_decode) v = b;
-    }
-    void low_byte16(uint16_t &v) {
-        uint8_t b = uint8_t(v);
-        u8(b);
-        if (mode == k_mode_decode) v = b;
-    }
-    // A 24-bit number as three bytes, bits 0-7 first.
-    void three_bytes(uint32_t &v) {
-        uint8_t b[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
-        u8(b[0]);
-        u8(b[1]);
-        u8(b[2]);
-        if (mode == k_mode_decode) v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16;
-    }
-    void filler8() {
-        uint8_t z = 0;
-        u8(z);
-    }
-    void word(uint16_t sent) {
-        uint16_t w = sent;
-        u16(w);
-    }
-};
+constexpr int k_mode_encode = PBUF_MODE_ENCODE;
+constexpr int k_mode_decode = PBUF_MODE_DECODE;
 
 // ---- state ---------------------------------------------------------------------------------
 
-void state_current(zt620rec_io &io, zt620a_state_t &s) {
+void state_current(zt62x_fields &io, zt620a_state_t &s) {
     io.u32(s.clock);
     io.i16(s.log_first);
     io.i16(s.log_last);
@@ -111,7 +53,7 @@ void state_current(zt620rec_io &io, zt620a_state_t &s) {
 }
 
 // Format versions 1-6 (decoded and sized only).
-void state_old(zt620rec_io &io, zt620a_state_t &s, int32_t version) {
+void state_old(zt62x_fields &io, zt620a_state_t &s, int32_t version) {
     io.u32(s.clock);
     io.i16(s.log_first);
     io.i16(s.log_last);
@@ -175,7 +117,7 @@ bool old_form(int32_t version) { return version >= 1 && version <= 6; }
 // ---- settings ------------------------------------------------------------------------------
 
 // The phase block of a layout in the current form (and versions 3-6).
-void phase(zt620rec_io &io, zt620a_settings_t &s) {
+void phase(zt62x_fields &io, zt620a_settings_t &s) {
     if (s.layout == 1) {
         for (int k = 0; k < 29; k++) io.u16(s.phase[k]);
     } else if (s.layout == 2) {
@@ -187,7 +129,7 @@ void phase(zt620rec_io &io, zt620a_settings_t &s) {
                                         false, false, false, false, true,  false, false, false, false};
         for (int k = 0; k < 27; k++) {
             if (narrow[k]) {
-                io.low_byte16(s.phase[k]);
+                io.low_byte(s.phase[k]);
             } else {
                 io.u16(s.phase[k]);
             }
@@ -196,7 +138,7 @@ void phase(zt620rec_io &io, zt620a_settings_t &s) {
 }
 
 // Version 2's layout-2 phase block, with its fillers and two words.
-void phase_v2_layout2(zt620rec_io &io, zt620a_settings_t &s) {
+void phase_v2_layout2(zt62x_fields &io, zt620a_settings_t &s) {
     auto items = [&](int from, int to) {
         for (int k = from; k <= to; k++) io.u16(s.phase[k]);
     };
@@ -217,17 +159,17 @@ void phase_v2_layout2(zt620rec_io &io, zt620a_settings_t &s) {
     io.u16(s.phase[18]);
 }
 
-void blk2_k(zt620rec_io &io, zt620a_settings_t &s) {
-    io.low_byte16(s.blk2_k[0]);
+void blk2_k(zt62x_fields &io, zt620a_settings_t &s) {
+    io.low_byte(s.blk2_k[0]);
     io.u16(s.blk2_k[1]);
-    io.low_byte16(s.blk2_k[2]);
+    io.low_byte(s.blk2_k[2]);
     io.u16(s.blk2_k[3]);
-    io.low_byte16(s.blk2_k[4]);
-    io.low_byte16(s.blk2_k[5]);
-    io.low_byte16(s.blk2_k[6]);
+    io.low_byte(s.blk2_k[4]);
+    io.low_byte(s.blk2_k[5]);
+    io.low_byte(s.blk2_k[6]);
 }
 
-void blk3(zt620rec_io &io, zt620a_settings_t &s) {
+void blk3(zt62x_fields &io, zt620a_settings_t &s) {
     io.u8s(s.blk3_a);
     io.u16s(s.blk3_b);
     io.u8s(s.blk3_c);
@@ -246,7 +188,7 @@ void blk3(zt620rec_io &io, zt620a_settings_t &s) {
 }
 
 // The current form (version 0 or 7 on) and versions 2-6.
-void settings_common(zt620rec_io &io, zt620a_settings_t &s, int32_t version) {
+void settings_common(zt62x_fields &io, zt620a_settings_t &s, int32_t version) {
     const bool old = old_form(version);
     io.u8(s.mark1);
     io.byte32(s.hw_a);
@@ -300,7 +242,7 @@ void settings_common(zt620rec_io &io, zt620a_settings_t &s, int32_t version) {
 }
 
 // Version 1: no layout, layout-2 phase items, its own order.
-void settings_v1(zt620rec_io &io, zt620a_settings_t &s) {
+void settings_v1(zt62x_fields &io, zt620a_settings_t &s) {
     io.u8(s.mark1);
     io.u8(s.gen_a);
     io.i16(s.gen_b);
@@ -347,13 +289,15 @@ void settings_v1(zt620rec_io &io, zt620a_settings_t &s) {
     io.u8(s.mark4);
 }
 
+// These codecs run every field (the tolerant zt62x_fields), so a decoder fills what the data
+// holds; the records a client sends turn the first failure into this result.
 int strict(int rc) { return rc == 0 ? 0 : SYS_ERROR_INVALID_DATA; }
 
 } // namespace
 
 int vqxs_zt62x_ident_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto &id = *static_cast<zt62x_ident_t *>(record);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u8(id.rom_major);
     io.u8(id.rom_minor);
     io.u8(id.rom_day);
@@ -373,7 +317,7 @@ int vqxs_zt62x_ident_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint
 int vqxs_zt620a_state_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     auto &s = *static_cast<zt620a_state_t *>(record);
     if (old_form(version) && mode == k_mode_encode) return SYS_ERROR_INVALID_STATE;
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     if (old_form(version)) {
         state_old(io, s, version);
     } else {
@@ -386,7 +330,7 @@ int vqxs_zt620a_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versi
     auto &d = *static_cast<zt620a_data_t *>(record);
     vqxs_zt62x_ident_serialize(pb, mode, &d.ident, version, size);
     vqxs_zt620a_state_serialize(pb, mode, &d.state, version, size);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u8(d.tuning_state);
     io.i16(d.tuning_counter);
     io.i8(d.auto_log_read);
@@ -399,7 +343,7 @@ int vqxs_zt620a_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versi
 
 int vqxs_zt620a_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     auto &s = *static_cast<zt620a_settings_t *>(record);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     if (version == 1) {
         settings_v1(io, s);
         if (mode == k_mode_decode) s.layout = 2;
@@ -427,7 +371,7 @@ int vqxs_zt620a_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t v
 
 int vqxs_zt620a_log_request_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto &q = *static_cast<zt620a_log_request_t *>(record);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u32(q.time_from);
     io.u32(q.time_to);
     io.u16(q.selector);
@@ -435,14 +379,14 @@ int vqxs_zt620a_log_request_serialize(pbuf_t *pb, int mode, void *record, int32_
 }
 
 int vqxs_zt620a_averages_request_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u32(static_cast<zt620a_averages_request_t *>(record)->samples);
     return strict(io.rc);
 }
 
 int vqxs_zt620a_averages_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto &a = *static_cast<zt620a_averages_t *>(record);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u8s(a.average);
     io.i16(a.samples);
     return strict(io.rc);
@@ -450,7 +394,7 @@ int vqxs_zt620a_averages_serialize(pbuf_t *pb, int mode, void *record, int32_t, 
 
 int vqxs_zt620a_tuning_start_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto &t = *static_cast<zt620a_tuning_start_t *>(record);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u8(t.mode); // the mode travels first
     io.u32(t.duration);
     return strict(io.rc);
@@ -458,14 +402,14 @@ int vqxs_zt620a_tuning_start_serialize(pbuf_t *pb, int mode, void *record, int32
 
 int vqxs_zt620a_tuning_answer_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto &t = *static_cast<zt620a_tuning_answer_t *>(record);
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u8(t.state);
     io.i16(t.counter);
     return strict(io.rc);
 }
 
 int vqxs_zt620a_clock_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    zt620rec_io io{pb, mode, size};
+    zt62x_fields io{pb, mode, size, false};
     io.u32(*static_cast<uint32_t *>(record));
     return strict(io.rc);
 }

@@ -48,10 +48,7 @@ int zt620c_tolerant_result(const zt62x_fields &io) {
 } // namespace
 
 int vqxs_zt620c_state_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    zt62x_fields io{pb, mode, size, false};
-    zt620c_state_fields(io, *static_cast<zt620c_state_t *>(record));
-    return zt620c_tolerant_result(io);
+    return zt62x_state_serialize<zt620c_state_t>(pb, mode, record, size, zt620c_state_fields);
 }
 
 int vqxs_zt620c_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
@@ -92,13 +89,8 @@ void zt620_rows_fields(zt62x_fields &io, const zt620_setting_row_t *rows, size_t
 
 int vqxs_zt620c_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                    uint32_t *size) {
-    auto *s = static_cast<zt620c_settings_t *>(record);
-    if (s == nullptr) return 87;
-    auto fields = [](zt62x_fields &io, zt620c_settings_t &r, int32_t) {
-        zt620_rows_fields(io, zt620c_settings_rows, zt620c_settings_row_count, &r);
-    };
-    if (mode == PBUF_MODE_DECODE) return zt62x_decode_strict(pb, s, version, fields);
-    zt62x_fields io{pb, mode, size, true};
-    fields(io, *s, version);
-    return io.rc;
+    return zt62x_settings_serialize<zt620c_settings_t>(
+        pb, mode, record, version, size, [](zt62x_fields &io, zt620c_settings_t &r, int32_t) {
+            zt620_rows_fields(io, zt620c_settings_rows, zt620c_settings_row_count, &r);
+        });
 }

@@ -22,33 +22,17 @@ void zt620d_state_fields(zt62x_fields &io, zt620d_state_t &s) {
 } // namespace
 
 int vqxs_zt620d_state_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    zt62x_fields io{pb, mode, size, false};
-    zt620d_state_fields(io, *static_cast<zt620d_state_t *>(record));
-    return mode == PBUF_MODE_DECODE ? 0 : io.rc;
+    return zt62x_state_serialize<zt620d_state_t>(pb, mode, record, size, zt620d_state_fields);
 }
 
 int vqxs_zt620d_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    auto &d = *static_cast<zt620d_data_t *>(record);
-    zt62x_fields io{pb, mode, size, false};
-    io.ident(d.ident);
-    zt620d_state_fields(io, d.state);
-    io.i8(d.auto_log_read);
-    io.i8(d.auto_sync_clock);
-    io.i16(d.log_position);
-    return mode == PBUF_MODE_DECODE ? 0 : io.rc;
+    return zt62x_data_serialize<zt620d_data_t>(pb, mode, record, size, zt620d_state_fields);
 }
 
 int vqxs_zt620d_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                    uint32_t *size) {
-    auto *s = static_cast<zt620d_settings_t *>(record);
-    if (s == nullptr) return 87;
-    auto fields = [](zt62x_fields &io, zt620d_settings_t &r, int32_t) {
-        zt620_rows_fields(io, zt620d_settings_rows, zt620d_settings_row_count, &r);
-    };
-    if (mode == PBUF_MODE_DECODE) return zt62x_decode_strict(pb, s, version, fields);
-    zt62x_fields io{pb, mode, size, true};
-    fields(io, *s, version);
-    return io.rc;
+    return zt62x_settings_serialize<zt620d_settings_t>(
+        pb, mode, record, version, size, [](zt62x_fields &io, zt620d_settings_t &r, int32_t) {
+            zt620_rows_fields(io, zt620d_settings_rows, zt620d_settings_row_count, &r);
+        });
 }

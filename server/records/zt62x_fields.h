@@ -1,4 +1,4 @@
-// The field runner the ZT620C, ZT620D and ZT620E record codecs list their fields through, in
+// The field runner the ZT620 record codecs (models A to E) list their fields through, in
 // the packet buffer's three modes, with the two ways the records treat data that ends early:
 //  - tolerant (current data and state): a field the remaining bytes cannot fill keeps its
 //    value and the next field is still tried, as the clients of every format version expect;
@@ -58,6 +58,35 @@ struct zt62x_fields {
         for (int16_t &v : a)
             i16(v);
     }
+    template <size_t N> void byte32s(uint32_t (&a)[N]) {
+        for (uint32_t &v : a)
+            byte32(v);
+    }
+    void f32(float &v) {
+        if (!stopped()) run(pbuf_field_float(pb, mode, &v, size));
+    }
+    // A value that travels as one byte in a wider field.
+    template <typename T> void low_byte(T &v) {
+        uint8_t b = uint8_t(v);
+        u8(b);
+        if (mode == PBUF_MODE_DECODE) v = b;
+    }
+    // A 24-bit number as three bytes, bits 0-7 first.
+    void three_bytes(uint32_t &v) {
+        uint8_t b[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+        u8s(b);
+        if (mode == PBUF_MODE_DECODE) v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16;
+    }
+    // A zero byte the form carries (read and dropped on decode).
+    void filler8() {
+        uint8_t z = 0;
+        u8(z);
+    }
+    // A fixed word the form carries (read and dropped on decode).
+    void word(uint16_t sent) {
+        uint16_t w = sent;
+        u16(w);
+    }
     // The identification every current-data record starts with (15 bytes), through its own
     // codec.
     void ident(zt62x_ident_t &id) {
@@ -81,4 +110,42 @@ int zt62x_decode_strict(pbuf_t *pb, T *record, int32_t version, F codec) {
     if (io.rc != 0) return io.rc;
     *record = copy;
     return 0;
+}
+
+// A state record (tolerant: a decode keeps what arrived and answers 0) through `fields`.
+template <typename State, typename F>
+int zt62x_state_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F fields) {
+    if (record == nullptr) return 87;
+    zt62x_fields io{pb, mode, size, false};
+    fields(io, *static_cast<State *>(record));
+    return mode == PBUF_MODE_DECODE ? 0 : io.rc;
+}
+
+// The current-data record of the ZT620D and ZT620E (tolerant like their state): the
+// identification, the state through `state_fields`, auto_log_read, auto_sync_clock and
+// log_position; the bus address and its conflict stay on the server.
+template <typename Data, typename F>
+int zt62x_data_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F state_fields) {
+    if (record == nullptr) return 87;
+    auto &d = *static_cast<Data *>(record);
+    zt62x_fields io{pb, mode, size, false};
+    io.ident(d.ident);
+    state_fields(io, d.state);
+    io.i8(d.auto_log_read);
+    io.i8(d.auto_sync_clock);
+    io.i16(d.log_position);
+    return mode == PBUF_MODE_DECODE ? 0 : io.rc;
+}
+
+// A settings record a client sends: decoded strictly (zt62x_decode_strict), encoded and sized
+// through the same `fields`.
+template <typename Settings, typename F>
+int zt62x_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size,
+                             F fields) {
+    auto *s = static_cast<Settings *>(record);
+    if (s == nullptr) return 87;
+    if (mode == PBUF_MODE_DECODE) return zt62x_decode_strict(pb, s, version, fields);
+    zt62x_fields io{pb, mode, size, true};
+    fields(io, *s, version);
+    return io.rc;
 }

@@ -2,11 +2,10 @@
 #include "zt620/zt620a.h"
 
 #include <cstring>
-#include <ctime>
 
-#include "common/convert.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "zt620/zt62x_request.h"
 
 namespace {
 
@@ -31,22 +30,18 @@ int order(zt620_comm_t *c, uint8_t command, const void *data, uint32_t size, uin
 int identify(zt620_comm_t *c, zt62x_ident_t *id) {
     const int r = common(c, ZT62X_REQ_IDENT, nullptr, id);
     if (r != 0) return r;
-    if (id->app_state == 0 && (id->model != 'A' || id->layout < 1 || id->layout > 8)) {
-        id->app_state = 2;
-        c->flash_version = 0;
-    }
+    zt62x_model_check(c, id, 'A', 1, 8);
     return 0;
 }
 
 int state_read(zt620a_ctx_t *c, zt620a_state_t *out) {
     const unsigned size = zt620a_state_size(c->layout);
     if (size == 0) return k_error_layout;
-    zt620_packet_t p;
-    zt620_packet_clear(&p);
-    int r = zt620_comm_query_locked(c, 65, 0, nullptr, 66, int32_t(size), &p, c->timeout);
-    if (r != 0) return r;
-    r = zt620a_state_from_block(c->layout, p.data, out);
-    zt620_packet_free(&p);
+    const unsigned layout = c->layout;
+    const int r = zt62x_exchange(c, 65, 0, nullptr, 66, int32_t(size), c->timeout,
+                                 [layout, out](const uint8_t *data, uint32_t) {
+                                     return zt620a_state_from_block(layout, data, out);
+                                 });
     if (r != 0) return r;
     sys_mutex_lock(&c->lock);
     c->last_analog_out = out->analog_out;
@@ -57,13 +52,11 @@ int state_read(zt620a_ctx_t *c, zt620a_state_t *out) {
 int settings_read(zt620_comm_t *c, zt620a_settings_t *out) {
     const unsigned size = zt620a_settings_size(c->layout);
     if (size == 0) return k_error_layout;
-    zt620_packet_t p;
-    zt620_packet_clear(&p);
-    int r = zt620_comm_query_locked(c, 67, 0, nullptr, 68, int32_t(size), &p, c->timeout);
-    if (r != 0) return r;
-    r = zt620a_settings_from_block(c->layout, p.data, out);
-    zt620_packet_free(&p);
-    return r;
+    const unsigned layout = c->layout;
+    return zt62x_exchange(c, 67, 0, nullptr, 68, int32_t(size), c->timeout,
+                          [layout, out](const uint8_t *data, uint32_t) {
+                              return zt620a_settings_from_block(layout, data, out);
+                          });
 }
 
 int settings_write(zt620_comm_t *c, const zt620a_settings_t *in) {
@@ -75,34 +68,20 @@ int settings_write(zt620_comm_t *c, const zt620a_settings_t *in) {
 
 int clock_set(zt620_comm_t *c, const uint32_t *when) {
     if (when == nullptr || *when == 0xFFFFFFFFu) return SYS_ERROR_INVALID_PARAMETER;
-    struct tm tm {};
-    const int r = sys_gmtime(&tm, when);
+    uint8_t data[ZT62X_CLOCK_BYTES];
+    const int r = zt62x_clock_bytes(*when, data);
     if (r != 0) return r;
-    const uint16_t year = conv_int_to_bcd16(unsigned(tm.tm_year + 1900));
-    const uint8_t data[7] = {uint8_t(year >> 8),
-                             uint8_t(year),
-                             conv_int_to_bcd8(unsigned(tm.tm_mon + 1)),
-                             conv_int_to_bcd8(unsigned(tm.tm_mday)),
-                             conv_int_to_bcd8(unsigned(tm.tm_hour)),
-                             conv_int_to_bcd8(unsigned(tm.tm_min)),
-                             conv_int_to_bcd8(unsigned(tm.tm_sec))};
     return order(c, 71, data, sizeof data, 72);
 }
 
 int log_read(zt620_comm_t *c, const zt620a_log_request_t *q, zt620a_log_answer_t *a) {
     if (q == nullptr || a == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    uint8_t data[10];
-    zt620_be32_put(data, q->time_from);
-    zt620_be32_put(data + 4, q->time_to);
-    data[8] = uint8_t(q->selector >> 8);
-    data[9] = uint8_t(q->selector);
-    zt620_packet_t p;
-    zt620_packet_clear(&p);
-    int r = zt620_comm_query_locked(c, 73, sizeof data, data, 74, -1, &p, c->timeout);
-    if (r != 0) return r;
-    r = zt620a_log_parse(c, p.data, p.size, a);
-    zt620_packet_free(&p);
-    return r;
+    uint8_t data[ZT62X_LOG_RANGE_BYTES];
+    zt62x_log_range_bytes(q, data);
+    return zt62x_exchange(c, 73, sizeof data, data, 74, -1, c->timeout,
+                          [c, a](const uint8_t *answer, uint32_t size) {
+                              return zt620a_log_parse(c, answer, size, a);
+                          });
 }
 
 int outside_air(zt620_comm_t *c, const int16_t *values) {
@@ -116,23 +95,6 @@ int device_init(zt620_comm_t *c) {
     const int r = order(c, 81, nullptr, 0, 82, k_slow_timeout_ms);
     // The controller restarts its process: give it the time whatever it answered.
     sys_sleep(k_init_pause_ms);
-    return r;
-}
-
-int memory_read(zt620_comm_t *c, zt620a_memory_t *m) {
-    if (m == nullptr || (m->buffer == nullptr && m->size > 0)) return SYS_ERROR_INVALID_PARAMETER;
-    zt620_packet_t p;
-    zt620_packet_clear(&p);
-    int r = zt620_comm_query_locked(c, 87, 0, nullptr, 88, -1, &p, c->timeout);
-    if (r != 0) return r;
-    // Never more than the caller's buffer holds.
-    if (p.size > m->size) {
-        r = SYS_ERROR_INVALID_DATA;
-    } else {
-        if (p.size > 0) memcpy(m->buffer, p.data, p.size);
-        m->length = p.size;
-    }
-    zt620_packet_free(&p);
     return r;
 }
 
@@ -202,7 +164,7 @@ int dev_zt620a_call(void *context, dev_driver_request_t *q) {
     case ZT620A_REQ_LOG_ERASE: return order(c, 75, nullptr, 0, 76);
     case ZT620A_REQ_OUTSIDE_AIR: return outside_air(c, static_cast<const int16_t *>(q->param1));
     case ZT620A_REQ_INIT: return device_init(c);
-    case ZT620A_REQ_MEMORY: return memory_read(c, static_cast<zt620a_memory_t *>(q->param2));
+    case ZT620A_REQ_MEMORY: return zt62x_memory_read(c, static_cast<zt620a_memory_t *>(q->param2), c->timeout);
     case ZT620A_REQ_LOG_FREE: return log_free(static_cast<zt620a_log_answer_t *>(q->param2));
     case ZT620A_REQ_GAS_SET: return gas_set(c, static_cast<const vqxs_zt62x_gas_set_t *>(q->param1));
     default: return dev_zt62x_call(c, q);

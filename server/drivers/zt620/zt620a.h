@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byteorder.h"
 #include "zt620/zt620_comm.h"
 
 // Requests of the ZT620A driver (the common codes 1-6 as in zt620_comm.h; 6 adds the model check).
@@ -80,6 +81,19 @@ typedef struct zt620a_state_t {
     int16_t extra[4];
     uint8_t extra_valid[4];
 } zt620a_state_t;
+
+// The head of the state block the ZT620A, ZT620C and ZT620D send alike: clock, first and last
+// log positions, time A, newest log time (big-endian) and bytes A and B at 16 and 17.
+template <typename State>
+void zt620_state_head_from_wire(const uint8_t *w, State *s) {
+    s->clock = vqx::get_be32(w);
+    s->log_first = int16_t(vqx::get_be16(w + 4));
+    s->log_last = int16_t(vqx::get_be16(w + 6));
+    s->time_a = vqx::get_be32(w + 8);
+    s->log_newest = vqx::get_be32(w + 12);
+    s->byte_a = w[16];
+    s->byte_b = w[17];
+}
 
 // Index of each measured value in zt620a_state_t::values.
 enum zt620a_value {
@@ -212,11 +226,13 @@ int zt620a_log_parse(zt620_comm_t *c, const uint8_t *data, uint32_t size, zt620a
 // One 34-byte wire record with the base time.
 void zt620a_log_record_decode(const uint8_t *wire, uint32_t base_time, zt620a_log_record_t *out);
 
-// Bytes as big-endian numbers, and `width` bits (up to 17) at a bit offset counted from the
-// least significant bit of a little-endian run of bytes.
+// Bytes as big-endian numbers.
 uint32_t zt620_be32_get(const uint8_t *p);
 void zt620_be32_put(uint8_t *p, uint32_t v);
-uint32_t zt620_bits_get(const uint8_t *bytes, unsigned offset, unsigned width);
+// Four 10-bit fields packed least significant bit first in five bytes (the ZT620A's and ZT620C's
+// log records). Field k is bits 10k..10k+9 of the group read as a little-endian 40-bit number,
+// so no byte past the group is read; the value 0x3FF means no value and becomes 0x8000.
+uint16_t zt620_packed10(const uint8_t *group, unsigned k);
 
 // The "0-10V" sub-channel's read: request code 2 gives last_analog_out.
 int dev_zt620a_analog_read(void *module, void *sub, uint32_t *code, void *value, int32_t timeout_ms);

@@ -292,10 +292,12 @@ void zt620_be32_put(uint8_t *p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
-uint32_t zt620_bits_get(const uint8_t *bytes, unsigned offset, unsigned width) {
-    const uint8_t *p = bytes + offset / 8;
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    return (v >> (offset % 8)) & ((1u << width) - 1);
+uint16_t zt620_packed10(const uint8_t *group, unsigned k) {
+    uint64_t bits = 0;
+    for (int i = 4; i >= 0; --i)
+        bits = bits << 8 | group[i];
+    auto v = uint16_t((bits >> (10 * k)) & 0x3FF);
+    return v == 0x3FF ? uint16_t(ZT620A_NO_VALUE) : v;
 }
 
 unsigned zt620a_state_size(unsigned layout) { return layout >= 1 && layout <= 8 ? k_state_size[layout - 1] : 0; }
@@ -449,13 +451,7 @@ int zt620a_state_from_block(unsigned layout, const uint8_t *b, zt620a_state_t *s
         {18, 30, 33, 34, 35, 36, 37, 39, 40, 41, 42, 43, 48, 74},
     };
     const positions &p = k_pos[form];
-    s->clock = zt620_be32_get(b);
-    s->log_first = int16_t(be16(b + 4));
-    s->log_last = int16_t(be16(b + 6));
-    s->time_a = zt620_be32_get(b + 8);
-    s->log_newest = zt620_be32_get(b + 12);
-    s->byte_a = b[16];
-    s->byte_b = b[17];
+    zt620_state_head_from_wire(b, s);
     s->elapsed = s->clock - zt620_be32_get(b + p.elapsed);
     if (form == 0) {
         s->count_a = uint32_t(b[18]) | uint32_t(b[19]) << 16;
@@ -507,10 +503,7 @@ int zt620a_state_from_block(unsigned layout, const uint8_t *b, zt620a_state_t *s
 // ---- log answer ----------------------------------------------------------------------------
 
 void zt620a_log_record_decode(const uint8_t *w, uint32_t base_time, zt620a_log_record_t *r) {
-    auto field = [&](unsigned group, unsigned k) {
-        const uint32_t v = zt620_bits_get(w + group, 10 * k, 10);
-        return int16_t(v == 1023 ? ZT620A_NO_VALUE : v);
-    };
+    auto field = [&](unsigned group, unsigned k) { return int16_t(zt620_packed10(w + group, k)); };
     r->time = base_time + zt620_be32_get(w);
     r->skip = w[4];
     r->phase = w[5];

@@ -112,14 +112,6 @@ void zt620_rows_write(const zt620_setting_row_t *rows, size_t count, const void 
     }
 }
 
-uint16_t zt620_packed10(const uint8_t *group, unsigned k) {
-    uint64_t bits = 0;
-    for (int i = 4; i >= 0; --i)
-        bits = bits << 8 | group[i];
-    auto v = uint16_t((bits >> (10 * k)) & 0x3FF);
-    return v == 0x3FF ? uint16_t(0x8000) : v;
-}
-
 // ---- ZT620C ----
 
 #define C_ROW(field, wire, width)                                                                  \
@@ -187,13 +179,7 @@ const size_t zt620c_settings_row_count =
 static_assert(sizeof zt620c_settings_rows / sizeof zt620c_settings_rows[0] == 48);
 
 void zt620c_state_from_wire(const uint8_t *w, zt620c_state_t *s) {
-    s->clock = vqx::get_be32(w);
-    s->log_first = int16_t(vqx::get_be16(w + 4));
-    s->log_last = int16_t(vqx::get_be16(w + 6));
-    s->time_a = vqx::get_be32(w + 8);
-    s->log_newest = vqx::get_be32(w + 12);
-    s->byte_a = w[16];
-    s->byte_b = w[17];
+    zt620_state_head_from_wire(w, s);
     s->byte_c = w[18];
     s->gas_request = w[19] & 1;
     s->valve_internal = (w[19] >> 1) & 1;
@@ -251,47 +237,26 @@ void zt620c_settings_to_wire(const zt620c_settings_t *settings, uint8_t *wire, s
 
 int zt620c_log_parse(const uint8_t *data, size_t size, zt620c_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg) {
-    if (data == nullptr || size < ZT620C_LOG_HEADER) return 13;
-    uint16_t count = vqx::get_be16(data + 4);
-    // The controller's count is checked against what arrived before any record is read.
-    if (size < ZT620C_LOG_HEADER + size_t(count) * ZT620C_LOG_RECORD) return 13;
-    answer->header1 = vqx::get_be16(data);
-    answer->header2 = vqx::get_be16(data + 2);
-    answer->record_count = count;
-    answer->header4 = vqx::get_be16(data + 6);
-    answer->header5 = vqx::get_be16(data + 8);
-    answer->records = nullptr;
-    if (count == 0) return 0;
-    auto *records =
-        static_cast<zt620c_log_record_t *>(std::calloc(count, sizeof(zt620c_log_record_t)));
-    if (records == nullptr) return 8;
-    answer->records = records;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *w = data + ZT620C_LOG_HEADER + size_t(i) * ZT620C_LOG_RECORD;
-        zt620c_log_record_t &r = records[i];
-        r.time = vqx::get_be32(w);
-        r.skip = w[4];
-        r.phase = w[5];
-        int16_t *packed[12] = {&r.t_compost1, &r.t_compost2, &r.t_compost3, &r.t_compost4,
-                               &r.t_compost,  &r.t_outlet1,  &r.t_inlet1,   &r.t_outlet2,
-                               &r.t_inlet2,   &r.t_outlet,   &r.t_inlet,    &r.t_set};
-        for (unsigned k = 0; k < 12; ++k)
-            *packed[k] = int16_t(zt620_packed10(w + 6 + 5 * (k / 4), k % 4));
-        r.o2 = int16_t(vqx::get_be16(w + 21));
-        r.o2_set = int16_t(vqx::get_be16(w + 23));
-        r.ventilation = w[25];
-        r.air = w[26];
-        if (progress != nullptr) progress(arg, int((i * 1000 / count + 5) / 10));
-    }
-    if (progress != nullptr) progress(arg, 100);
-    return 0;
+    return zt62x_log_parse(
+        data, size, ZT620C_LOG_HEADER, ZT620C_LOG_RECORD, answer, progress, arg,
+        [](const uint8_t *w, zt620c_log_record_t &r) {
+            r.time = vqx::get_be32(w);
+            r.skip = w[4];
+            r.phase = w[5];
+            int16_t *packed[12] = {&r.t_compost1, &r.t_compost2, &r.t_compost3, &r.t_compost4,
+                                   &r.t_compost,  &r.t_outlet1,  &r.t_inlet1,   &r.t_outlet2,
+                                   &r.t_inlet2,   &r.t_outlet,   &r.t_inlet,    &r.t_set};
+            for (unsigned k = 0; k < 12; ++k)
+                *packed[k] = int16_t(zt620_packed10(w + 6 + 5 * (k / 4), k % 4));
+            r.o2 = int16_t(vqx::get_be16(w + 21));
+            r.o2_set = int16_t(vqx::get_be16(w + 23));
+            r.ventilation = w[25];
+            r.air = w[26];
+        });
 }
 
 void zt620c_log_free(zt620c_log_answer_t *answer) {
-    if (answer == nullptr) return;
-    std::free(answer->records);
-    answer->records = nullptr;
-    answer->record_count = 0;
+    zt62x_log_free(answer);
 }
 
 // ---- the ZT620C driver ----
@@ -346,24 +311,10 @@ int zt620c_call(zt620c_ctx_t *c, dev_driver_request_t *r) {
         return zt620c_settings_read(c, static_cast<zt620c_settings_t *>(r->param2));
     case ZT620C_REQ_SETTINGS_WRITE:
         return zt620c_settings_write(c, static_cast<const zt620c_settings_t *>(r->param1));
-    case ZT620C_REQ_CLOCK_SET: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t clock[ZT62X_CLOCK_BYTES];
-        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
-        if (rc != 0) return rc;
-        return zt62x_exchange_empty(c, 71, sizeof clock, clock, 72, 0);
-    }
-    case ZT620C_REQ_LOG_READ: {
-        auto *answer = static_cast<zt620c_log_answer_t *>(r->param2);
-        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t range[ZT62X_LOG_RANGE_BYTES];
-        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
-        return zt62x_exchange(c, 73, sizeof range, range, 74, -1, 0,
-                              [c, answer](const uint8_t *data, uint32_t size) {
-                                  return zt620c_log_parse(data, size, answer, zt62x_log_progress,
-                                                          static_cast<zt620_comm_t *>(c));
-                              });
-    }
+    case ZT620C_REQ_CLOCK_SET:
+        return zt62x_clock_set(c, r->param1, 71, 72);
+    case ZT620C_REQ_LOG_READ:
+        return zt62x_log_read<zt620c_log_answer_t>(c, r, 73, 74, zt620c_log_parse);
     case ZT620C_REQ_LOG_ERASE:
         return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
     case ZT620C_REQ_OUTSIDE_AIR: {

@@ -50,11 +50,6 @@ void zt620_rows_read(const zt620_setting_row_t *rows, size_t count, const uint8_
 void zt620_rows_write(const zt620_setting_row_t *rows, size_t count, const void *record,
                       uint8_t *wire, size_t size);
 
-// Four 10-bit fields packed least significant bit first in five bytes. Field k is bits 10k..10k+9
-// of the group read as a little-endian 40-bit number; the value 0x3FF means no value and becomes
-// 0x8000.
-uint16_t zt620_packed10(const uint8_t *group, unsigned k);
-
 // ---- ZT620C records ----
 
 #define ZT620C_STATE_SIZE 70
@@ -139,9 +134,6 @@ typedef struct zt620c_log_answer_t {
     uint16_t header1, header2, record_count, header4, header5;
     zt620c_log_record_t *records;
 } zt620c_log_answer_t;
-
-// Progress of a log conversion: called after each record with the percentage, then with 100.
-typedef void (*zt620_log_progress_t)(void *arg, int percent);
 
 // The state block of 70 bytes into the record (gas_time_left is not touched).
 void zt620c_state_from_wire(const uint8_t *wire, zt620c_state_t *state);

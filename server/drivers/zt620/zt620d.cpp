@@ -86,13 +86,7 @@ const zt620d_mark zt620d_marks[] = {{0, 0x55}, {20, 0xAA}, {53, 0x55}, {62, 0xAA
 } // namespace
 
 void zt620d_state_from_wire(const uint8_t *w, zt620d_state_t *s) {
-    s->clock = vqx::get_be32(w);
-    s->log_first = int16_t(vqx::get_be16(w + 4));
-    s->log_last = int16_t(vqx::get_be16(w + 6));
-    s->time_a = vqx::get_be32(w + 8);
-    s->log_newest = vqx::get_be32(w + 12);
-    s->byte_a = w[16];
-    s->byte_b = w[17];
+    zt620_state_head_from_wire(w, s);
     int16_t *values[] = {&s->rh,     &s->t_air,  &s->value_x, &s->t_heater, &s->t_cooler,
                          &s->t_aux1, &s->t_aux2, &s->t_aux3,  &s->t_aux4,   &s->alarms};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)
@@ -118,42 +112,22 @@ void zt620d_settings_to_wire(const zt620d_settings_t *settings, uint8_t *wire) {
 
 int zt620d_log_parse(const uint8_t *data, size_t size, zt620d_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg) {
-    if (data == nullptr || size < ZT620D_LOG_HEADER) return 13;
-    uint16_t count = vqx::get_be16(data + 4);
-    if (size < ZT620D_LOG_HEADER + size_t(count) * ZT620D_LOG_RECORD) return 13;
-    answer->header1 = vqx::get_be16(data);
-    answer->header2 = vqx::get_be16(data + 2);
-    answer->record_count = count;
-    answer->header4 = vqx::get_be16(data + 6);
-    answer->header5 = vqx::get_be16(data + 8);
-    answer->records = nullptr;
-    if (count == 0) return 0;
-    auto *records =
-        static_cast<zt620d_log_record_t *>(std::calloc(count, sizeof(zt620d_log_record_t)));
-    if (records == nullptr) return 8;
-    answer->records = records;
-    uint32_t base = vqx::get_be32(data + 10);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *w = data + ZT620D_LOG_HEADER + size_t(i) * ZT620D_LOG_RECORD;
-        zt620d_log_record_t &r = records[i];
-        r.time = base + vqx::get_be32(w);
-        r.skip = w[4];
-        r.humidifying = w[5];
-        int16_t *values[8] = {&r.rh,     &r.t_air,  &r.t_heater, &r.t_cooler,
-                              &r.t_aux1, &r.t_aux2, &r.t_aux3,   &r.t_aux4};
-        for (size_t k = 0; k < 8; ++k)
-            *values[k] = int16_t(vqx::get_be16(w + 6 + 2 * k));
-        if (progress != nullptr) progress(arg, int((i * 1000 / count + 5) / 10));
-    }
-    if (progress != nullptr) progress(arg, 100);
-    return 0;
+    return zt62x_log_parse(
+        data, size, ZT620D_LOG_HEADER, ZT620D_LOG_RECORD, answer, progress, arg,
+        [data](const uint8_t *w, zt620d_log_record_t &r) {
+            // Each record counts from the base time after the header words.
+            r.time = vqx::get_be32(data + 10) + vqx::get_be32(w);
+            r.skip = w[4];
+            r.humidifying = w[5];
+            int16_t *values[8] = {&r.rh,     &r.t_air,  &r.t_heater, &r.t_cooler,
+                                  &r.t_aux1, &r.t_aux2, &r.t_aux3,   &r.t_aux4};
+            for (size_t k = 0; k < 8; ++k)
+                *values[k] = int16_t(vqx::get_be16(w + 6 + 2 * k));
+        });
 }
 
 void zt620d_log_free(zt620d_log_answer_t *answer) {
-    if (answer == nullptr) return;
-    std::free(answer->records);
-    answer->records = nullptr;
-    answer->record_count = 0;
+    zt62x_log_free(answer);
 }
 
 // ---- the ZT620D driver ----
@@ -162,33 +136,10 @@ namespace {
 
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r);
 
-// A firmware update changes the layout and version the driver follows: identify again.
-int zt620d_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
-    int rc = dev_zt62x_call(c, r);
-    if (rc != 0) return rc;
-    zt62x_ident_t ident{};
-    dev_driver_request_t again = *r;
-    again.code = ZT62X_REQ_IDENT;
-    again.param1 = nullptr;
-    again.param2 = &ident;
-    return zt620d_call(c, &again);
-}
-
-int zt620d_memory_read(zt620_comm_t *c, zt620a_memory_t *m) {
-    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
-    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, 0, [m](const uint8_t *data, uint32_t n) {
-        // The caller's buffer bounds the copy; more is not an answer.
-        if (n > m->size) return SYS_ERROR_INVALID_DATA;
-        if (n > 0) std::memcpy(m->buffer, data, n);
-        m->length = n;
-        return 0;
-    });
-}
-
 int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
     switch (r->code) {
     case ZT620D_REQ_FIRMWARE:
-        return zt620d_firmware(c, r);
+        return zt62x_firmware_then_ident(c, r, zt620d_call);
     case ZT62X_REQ_IDENT: {
         int rc = dev_zt62x_call(c, r);
         if (rc == 0 && r->param2 != nullptr)
@@ -222,23 +173,10 @@ int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
         zt620d_settings_to_wire(settings, block);
         return zt62x_exchange_empty(c, 69, sizeof block, block, 70, 30000);
     }
-    case ZT620D_REQ_CLOCK_SET: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t clock[ZT62X_CLOCK_BYTES];
-        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
-        if (rc != 0) return rc;
-        return zt62x_exchange_empty(c, 71, sizeof clock, clock, 72, 0);
-    }
-    case ZT620D_REQ_LOG_READ: {
-        auto *answer = static_cast<zt620d_log_answer_t *>(r->param2);
-        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t range[ZT62X_LOG_RANGE_BYTES];
-        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
-        return zt62x_exchange(
-            c, 73, sizeof range, range, 74, -1, 0, [c, answer](const uint8_t *data, uint32_t size) {
-                return zt620d_log_parse(data, size, answer, zt62x_log_progress, c);
-            });
-    }
+    case ZT620D_REQ_CLOCK_SET:
+        return zt62x_clock_set(c, r->param1, 71, 72);
+    case ZT620D_REQ_LOG_READ:
+        return zt62x_log_read<zt620d_log_answer_t>(c, r, 73, 74, zt620d_log_parse);
     case ZT620D_REQ_LOG_ERASE:
         return zt62x_exchange_empty(c, 75, 0, nullptr, 76, 0);
     case ZT620D_REQ_DEVICE_INIT: {
@@ -248,7 +186,7 @@ int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
         return rc;
     }
     case ZT620D_REQ_MEMORY_READ:
-        return zt620d_memory_read(c, static_cast<zt620a_memory_t *>(r->param2));
+        return zt62x_memory_read(c, static_cast<zt620a_memory_t *>(r->param2), 0);
     case ZT620D_REQ_LOG_FREE:
         zt620d_log_free(static_cast<zt620d_log_answer_t *>(r->param2));
         return 0;
@@ -260,11 +198,7 @@ int zt620d_call(zt620_comm_t *c, dev_driver_request_t *r) {
 } // namespace
 
 int dev_zt620d_call(void *context, dev_driver_request_t *request) {
-    auto *c = static_cast<zt620_comm_t *>(context);
-    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    c->callback = request->callback;
-    c->user = request->user;
-    return zt620d_call(c, request);
+    return zt62x_call_entry(context, request, zt620d_call);
 }
 
 const dev_driver_t dev_zt620d_driver = {

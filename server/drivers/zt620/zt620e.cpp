@@ -15,10 +15,6 @@ const uint8_t zt620e_flag_bits[6] = {3, 2, 5, 1, 0, 4};
 // Layout 1 has no groups: the controller works with these fixed a values, b 0 and c 100.
 const uint8_t zt620e_layout1_a[5] = {6, 1, 4, 3, 5};
 
-uint16_t zt620e_be16(const uint8_t *p) {
-    return vqx::get_be16(p);
-}
-
 // Where the layout puts values 32-34 of the state (values 35-65 follow them), bytes 29 and 30
 // (0: not carried) and the groups' bytes (15: a, b, c of each; 20: all four).
 struct zt620e_state_layout {
@@ -50,20 +46,20 @@ size_t zt620e_settings_size(uint8_t layout) {
 void zt620e_state_from_wire(const uint8_t *w, uint8_t layout, zt620e_state_t *s) {
     const zt620e_state_layout &l = zt620e_state_layouts[layout];
     s->clock = vqx::get_be32(w);
-    s->log_first = int16_t(zt620e_be16(w + 4));
-    s->log_last = int16_t(zt620e_be16(w + 6));
+    s->log_first = int16_t(vqx::get_be16(w + 4));
+    s->log_last = int16_t(vqx::get_be16(w + 6));
     s->value1 = vqx::get_be32(w + 8);
     s->log_newest = vqx::get_be32(w + 12);
     s->byte1 = layout == 1 ? 0 : w[16];
     for (int i = 0; i < 13; ++i)
-        s->values3_15[i] = zt620e_be16(w + 17 + 2 * i);
+        s->values3_15[i] = vqx::get_be16(w + 17 + 2 * i);
     std::memcpy(s->bytes2_6, w + 43, 5);
     for (int i = 0; i < 11; ++i)
-        s->values16_26[i] = zt620e_be16(w + 48 + 2 * i);
+        s->values16_26[i] = vqx::get_be16(w + 48 + 2 * i);
     for (int i = 0; i < 3; ++i)
-        s->values27_29[i] = int16_t(zt620e_be16(w + 70 + 2 * i));
+        s->values27_29[i] = int16_t(vqx::get_be16(w + 70 + 2 * i));
     for (int i = 0; i < 2; ++i)
-        s->values30_31[i] = zt620e_be16(w + 76 + 2 * i);
+        s->values30_31[i] = vqx::get_be16(w + 76 + 2 * i);
     std::memcpy(s->bytes7_28, w + 80, 16); // bytes 7-22
     if (layout == 1) {
         s->bytes7_28[16] = 0; // byte 23
@@ -87,17 +83,17 @@ void zt620e_state_from_wire(const uint8_t *w, uint8_t layout, zt620e_state_t *s)
         }
     }
     for (int i = 0; i < 3; ++i)
-        s->values32_34[i] = int16_t(zt620e_be16(w + l.values32 + 2 * i));
+        s->values32_34[i] = int16_t(vqx::get_be16(w + l.values32 + 2 * i));
     if (l.bytes29 != 0) std::memcpy(s->bytes29_30, w + l.bytes29, 2);
     for (int i = 0; i < 31; ++i) {
-        auto v = int16_t(zt620e_be16(w + l.values32 + 6 + 2 * i));
+        auto v = int16_t(vqx::get_be16(w + l.values32 + 6 + 2 * i));
         // Values 36 and 50 come in whole units and are kept in tenths.
         if (i == 36 - 35 || i == 50 - 35) v = int16_t(v * 10);
         s->values35_65[i] = v;
     }
     // The same bytes in every layout: values 17, 24 and 25.
-    auto sum = uint16_t(zt620e_be16(w + 50) + zt620e_be16(w + 64));
-    auto limit = zt620e_be16(w + 66);
+    auto sum = uint16_t(vqx::get_be16(w + 50) + vqx::get_be16(w + 64));
+    auto limit = vqx::get_be16(w + 66);
     s->value66 = int16_t(sum) > int16_t(limit) ? limit : sum;
 }
 
@@ -141,60 +137,40 @@ void zt620e_settings_to_wire(const zt620e_settings_t *s, uint8_t layout, uint8_t
 int zt620e_log_parse(const uint8_t *data, size_t size, uint8_t layout, zt620e_log_answer_t *answer,
                      zt620_log_progress_t progress, void *arg) {
     size_t record = layout >= 5 ? ZT620E_LOG_RECORD_LONG : ZT620E_LOG_RECORD_SHORT;
-    if (data == nullptr || size < ZT620E_LOG_HEADER) return 13;
-    uint16_t count = zt620e_be16(data + 4);
-    if (size < ZT620E_LOG_HEADER + size_t(count) * record) return 13;
-    answer->header1 = zt620e_be16(data);
-    answer->header2 = zt620e_be16(data + 2);
-    answer->record_count = count;
-    answer->header4 = zt620e_be16(data + 6);
-    answer->header5 = zt620e_be16(data + 8);
-    answer->records = nullptr;
-    if (count == 0) return 0;
-    auto *records =
-        static_cast<zt620e_log_record_t *>(std::calloc(count, sizeof(zt620e_log_record_t)));
-    if (records == nullptr) return 8;
-    answer->records = records;
-    uint32_t base = vqx::get_be32(data + 10);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t *w = data + ZT620E_LOG_HEADER + size_t(i) * record;
-        zt620e_log_record_t &r = records[i];
-        r.time = base + vqx::get_be32(w);
-        int16_t *values[12] = {&r.t_zt652,      &r.rh_zt652,  &r.t_humidifier, &r.t_exchanger,
-                               &r.t_thermostat, &r.t_extra,   &r.t_in_dry,     &r.t_in_wet,
-                               &r.rh_in,        &r.t_out_dry, &r.t_out_wet,    &r.rh_out};
-        for (int k = 0; k < 12; ++k)
-            *values[k] = int16_t(zt620e_be16(w + 4 + 2 * k));
-        std::memcpy(r.bytes1_4, w + 28, 4);
-        r.rh_set = int16_t(zt620e_be16(w + 32));
-        r.t_set = int16_t(zt620e_be16(w + 34));
-        r.t_coolant_set = int16_t(zt620e_be16(w + 36));
-        for (int k = 0; k < 7; ++k)
-            r.values1_7[k] = int16_t(zt620e_be16(w + 38 + 2 * k));
-        r.heating = w[52];
-        r.cooling = w[53];
-        r.humidifying = w[54];
-        r.drying = w[55];
-        r.humidifier_heating = w[56];
-        r.byte5 = w[57];
-        if (record == ZT620E_LOG_RECORD_LONG) {
-            r.pid_p = int16_t(zt620e_be16(w + 58));
-            r.pid_i = int16_t(zt620e_be16(w + 60));
-            r.pid_d = int16_t(zt620e_be16(w + 62));
-        } else {
-            r.pid_p = r.pid_i = r.pid_d = int16_t(0x8000);
-        }
-        if (progress != nullptr) progress(arg, int((i * 1000 / count + 5) / 10));
-    }
-    if (progress != nullptr) progress(arg, 100);
-    return 0;
+    return zt62x_log_parse(
+        data, size, ZT620E_LOG_HEADER, record, answer, progress, arg,
+        [data, record](const uint8_t *w, zt620e_log_record_t &r) {
+            // Each record counts from the base time after the header words.
+            r.time = vqx::get_be32(data + 10) + vqx::get_be32(w);
+            int16_t *values[12] = {&r.t_zt652,      &r.rh_zt652,  &r.t_humidifier, &r.t_exchanger,
+                                   &r.t_thermostat, &r.t_extra,   &r.t_in_dry,     &r.t_in_wet,
+                                   &r.rh_in,        &r.t_out_dry, &r.t_out_wet,    &r.rh_out};
+            for (int k = 0; k < 12; ++k)
+                *values[k] = int16_t(vqx::get_be16(w + 4 + 2 * k));
+            std::memcpy(r.bytes1_4, w + 28, 4);
+            r.rh_set = int16_t(vqx::get_be16(w + 32));
+            r.t_set = int16_t(vqx::get_be16(w + 34));
+            r.t_coolant_set = int16_t(vqx::get_be16(w + 36));
+            for (int k = 0; k < 7; ++k)
+                r.values1_7[k] = int16_t(vqx::get_be16(w + 38 + 2 * k));
+            r.heating = w[52];
+            r.cooling = w[53];
+            r.humidifying = w[54];
+            r.drying = w[55];
+            r.humidifier_heating = w[56];
+            r.byte5 = w[57];
+            if (record == ZT620E_LOG_RECORD_LONG) {
+                r.pid_p = int16_t(vqx::get_be16(w + 58));
+                r.pid_i = int16_t(vqx::get_be16(w + 60));
+                r.pid_d = int16_t(vqx::get_be16(w + 62));
+            } else {
+                r.pid_p = r.pid_i = r.pid_d = int16_t(0x8000);
+            }
+        });
 }
 
 void zt620e_log_free(zt620e_log_answer_t *answer) {
-    if (answer == nullptr) return;
-    std::free(answer->records);
-    answer->records = nullptr;
-    answer->record_count = 0;
+    zt62x_log_free(answer);
 }
 
 // ---- the ZT620E driver ----
@@ -203,21 +179,10 @@ namespace {
 
 int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r);
 
-int zt620e_firmware(zt620_comm_t *c, dev_driver_request_t *r) {
-    int rc = dev_zt62x_call(c, r);
-    if (rc != 0) return rc;
-    zt62x_ident_t ident{};
-    dev_driver_request_t again = *r;
-    again.code = ZT62X_REQ_IDENT;
-    again.param1 = nullptr;
-    again.param2 = &ident;
-    return zt620e_call(c, &again);
-}
-
 int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
     switch (r->code) {
     case ZT620E_REQ_FIRMWARE:
-        return zt620e_firmware(c, r);
+        return zt62x_firmware_then_ident(c, r, zt620e_call);
     case ZT62X_REQ_IDENT: {
         int rc = dev_zt62x_call(c, r);
         // Only layout 6 is accepted as valid; the context keeps the reported layout, which
@@ -247,24 +212,16 @@ int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
         zt620e_settings_to_wire(settings, c->layout, block);
         return zt62x_exchange_empty(c, 67, uint32_t(size), block, 68, 30000);
     }
-    case ZT620E_REQ_CLOCK_SET: {
-        if (r->param1 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t clock[ZT62X_CLOCK_BYTES];
-        int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(r->param1), clock);
-        if (rc != 0) return rc;
-        return zt62x_exchange_empty(c, 73, sizeof clock, clock, 74, 0);
-    }
+    case ZT620E_REQ_CLOCK_SET:
+        return zt62x_clock_set(c, r->param1, 73, 74);
     case ZT620E_REQ_LOG_READ: {
-        auto *answer = static_cast<zt620e_log_answer_t *>(r->param2);
-        if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        uint8_t range[ZT62X_LOG_RANGE_BYTES];
-        zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
         const uint8_t layout = c->layout;
-        return zt62x_exchange(c, 69, sizeof range, range, 70, -1, 0,
-                              [c, answer, layout](const uint8_t *data, uint32_t size) {
-                                  return zt620e_log_parse(data, size, layout, answer,
-                                                          zt62x_log_progress, c);
-                              });
+        return zt62x_log_read<zt620e_log_answer_t>(
+            c, r, 69, 70,
+            [layout](const uint8_t *data, size_t size, zt620e_log_answer_t *answer,
+                     zt620_log_progress_t progress, void *arg) {
+                return zt620e_log_parse(data, size, layout, answer, progress, arg);
+            });
     }
     case ZT620E_REQ_LOG_ERASE:
         return zt62x_exchange_empty(c, 71, 0, nullptr, 72, 0);
@@ -279,11 +236,7 @@ int zt620e_call(zt620_comm_t *c, dev_driver_request_t *r) {
 } // namespace
 
 int dev_zt620e_call(void *context, dev_driver_request_t *request) {
-    auto *c = static_cast<zt620_comm_t *>(context);
-    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    c->callback = request->callback;
-    c->user = request->user;
-    return zt620e_call(c, request);
+    return zt62x_call_entry(context, request, zt620e_call);
 }
 
 const dev_driver_t dev_zt620e_driver = {

@@ -1,10 +1,12 @@
 // The helpers the ZT620C, ZT620D and ZT620E call operations share.
 #include "zt620/zt62x_request.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "common/byteorder.h"
 #include "common/convert.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 int zt62x_clock_bytes(uint32_t time, uint8_t out[ZT62X_CLOCK_BYTES]) {
@@ -50,4 +52,45 @@ int zt62x_exchange_empty(zt620_comm_t *c, uint8_t command, uint32_t size, const 
                          uint8_t reply_command, uint32_t timeout_ms) {
     return zt62x_exchange(c, command, size, data, reply_command, 0, timeout_ms,
                           [](const uint8_t *, uint32_t) { return 0; });
+}
+
+int zt62x_firmware_then_ident(zt620_comm_t *c, dev_driver_request_t *r,
+                              int (*call)(zt620_comm_t *, dev_driver_request_t *)) {
+    int rc = dev_zt62x_call(c, r);
+    if (rc != 0) return rc;
+    zt62x_ident_t ident{};
+    dev_driver_request_t again = *r;
+    again.code = ZT62X_REQ_IDENT;
+    again.param1 = nullptr;
+    again.param2 = &ident;
+    return call(c, &again);
+}
+
+int zt62x_call_entry(void *context, dev_driver_request_t *request,
+                     int (*call)(zt620_comm_t *, dev_driver_request_t *)) {
+    auto *c = static_cast<zt620_comm_t *>(context);
+    if (c == nullptr || request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    c->callback = request->callback;
+    c->user = request->user;
+    return call(c, request);
+}
+
+int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t reply) {
+    if (when == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t clock[ZT62X_CLOCK_BYTES];
+    int rc = zt62x_clock_bytes(*static_cast<const uint32_t *>(when), clock);
+    if (rc != 0) return rc;
+    return zt62x_exchange_empty(c, command, sizeof clock, clock, reply, 0);
+}
+
+int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t *m, uint32_t timeout_ms) {
+    if (m == nullptr || (m->buffer == nullptr && m->size != 0)) return SYS_ERROR_INVALID_PARAMETER;
+    return zt62x_exchange(c, 87, 0, nullptr, 88, -1, timeout_ms,
+                          [m](const uint8_t *data, uint32_t n) {
+                              // The caller's buffer bounds the copy; more is not an answer.
+                              if (n > m->size) return SYS_ERROR_INVALID_DATA;
+                              if (n > 0) std::memcpy(m->buffer, data, n);
+                              m->length = n;
+                              return 0;
+                          });
 }

@@ -7,8 +7,13 @@
 // lock for its exchange (zt620_comm_query_locked).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <type_traits>
 
+#include "common/byteorder.h"
+#include "common/sys/error.h"
 #include "zt620/zt620_comm.h"
 #include "zt620/zt620a.h" // the log range and gas records every model takes
 
@@ -55,3 +60,83 @@ int zt62x_exchange(zt620_comm_t *c, uint8_t command, uint32_t size, const void *
 // An exchange whose answer carries nothing.
 int zt62x_exchange_empty(zt620_comm_t *c, uint8_t command, uint32_t size, const void *data,
                          uint8_t reply_command, uint32_t timeout_ms);
+
+// Progress of a log conversion: called after each record with the percentage, then with 100.
+typedef void (*zt620_log_progress_t)(void *arg, int percent);
+
+// The log answer the ZT620C, ZT620D and ZT620E send: five big-endian header words (the third is
+// the record count), the rest of a `header`-byte header, then `record` bytes per record. The
+// count is checked against what arrived before anything is kept: 13 when the answer is shorter
+// than its header or its records, 8 when the records cannot be allocated. `decode` fills one
+// record from its wire bytes. The records are a heap array owned by the answer
+// (zt62x_log_free); none for a count of 0.
+template <typename Answer, typename Decode>
+int zt62x_log_parse(const uint8_t *data, size_t size, size_t header, size_t record,
+                    Answer *answer, zt620_log_progress_t progress, void *arg, Decode decode) {
+    using Record = std::remove_pointer_t<decltype(answer->records)>;
+    if (data == nullptr || size < header) return 13;
+    uint16_t count = vqx::get_be16(data + 4);
+    if (size < header + size_t(count) * record) return 13;
+    answer->header1 = vqx::get_be16(data);
+    answer->header2 = vqx::get_be16(data + 2);
+    answer->record_count = count;
+    answer->header4 = vqx::get_be16(data + 6);
+    answer->header5 = vqx::get_be16(data + 8);
+    answer->records = nullptr;
+    if (count == 0) return 0;
+    auto *records = static_cast<Record *>(std::calloc(count, sizeof(Record)));
+    if (records == nullptr) return 8;
+    answer->records = records;
+    for (uint32_t i = 0; i < count; ++i) {
+        decode(data + header + size_t(i) * record, records[i]);
+        if (progress != nullptr) progress(arg, int((i * 1000 / count + 5) / 10));
+    }
+    if (progress != nullptr) progress(arg, 100);
+    return 0;
+}
+
+// Releases a log answer's records (null answer: nothing).
+template <typename Answer>
+void zt62x_log_free(Answer *answer) {
+    if (answer == nullptr) return;
+    std::free(answer->records);
+    answer->records = nullptr;
+    answer->record_count = 0;
+}
+
+// A firmware update (`call` passes it on to the shared requests) changes the layout and version
+// the driver follows: on success the controller is identified again through `call`, so the
+// model's own check runs.
+int zt62x_firmware_then_ident(zt620_comm_t *c, dev_driver_request_t *r,
+                              int (*call)(zt620_comm_t *, dev_driver_request_t *));
+
+// The driver entry of a model: checks the context and request, takes the request's callback
+// for progress and passes it to the model's `call`.
+int zt62x_call_entry(void *context, dev_driver_request_t *request,
+                     int (*call)(zt620_comm_t *, dev_driver_request_t *));
+
+// The clock-set order of a model: `when` (a uint32_t time, required) in the 7-byte clock form
+// under `command`, answered by `reply` with nothing.
+int zt62x_clock_set(zt620_comm_t *c, const void *when, uint8_t command, uint8_t reply);
+
+// The log read of a model: the request's param1 is the range (zt620a_log_request_t), param2
+// the Answer to fill; the range goes out under `command` and the answer under `reply` is
+// converted by parse(data, size, answer, progress, context) with progress to the request's
+// callback.
+template <typename Answer, typename Parse>
+int zt62x_log_read(zt620_comm_t *c, const dev_driver_request_t *r, uint8_t command, uint8_t reply,
+                   Parse parse) {
+    auto *answer = static_cast<Answer *>(r->param2);
+    if (r->param1 == nullptr || answer == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    uint8_t range[ZT62X_LOG_RANGE_BYTES];
+    zt62x_log_range_bytes(static_cast<const zt620a_log_request_t *>(r->param1), range);
+    return zt62x_exchange(c, command, sizeof range, range, reply, -1, 0,
+                          [c, answer, &parse](const uint8_t *data, uint32_t size) {
+                              return parse(data, size, answer, zt62x_log_progress, c);
+                          });
+}
+
+// The memory block (command 87, answered by 88) into the caller's buffer: an answer longer than
+// m->size is refused (SYS_ERROR_INVALID_DATA) and nothing copied; m->length gets the answer's
+// size.
+int zt62x_memory_read(zt620_comm_t *c, zt620a_memory_t *m, uint32_t timeout_ms);

@@ -3,8 +3,6 @@
 // memory block. Blocks are kept as bytes in the controller's `blocks`: "state", "settings",
 // "log", "memory"; what the master wrote lands in "settings", "clock", "gas", "outside_air".
 // A block a test did not set is made for the controller's layout (marks in place).
-#include <cstring>
-
 #include "zt620_emu.h"
 
 namespace zt620_emu {
@@ -42,59 +40,28 @@ std::string default_settings(const emu_controller &c) {
     return s;
 }
 
-std::string block(emu_controller &c, const char *name) {
-    auto it = c.blocks.find(name);
-    if (it != c.blocks.end()) return it->second;
-    if (strcmp(name, "state") == 0) return std::string(k_zt620a_state_size[layout_index(c)], '\0');
-    if (strcmp(name, "settings") == 0) return default_settings(c);
-    if (strcmp(name, "log") == 0) return std::string(14, '\0');
+std::string make_block(const emu_controller &c, const std::string &name) {
+    if (name == "state") return std::string(k_zt620a_state_size[layout_index(c)], '\0');
+    if (name == "settings") return default_settings(c);
+    if (name == "log") return std::string(14, '\0');
     return std::string();
 }
 
-emu_reply state(emu_controller &c, const std::string &) { return {false, 0, block(c, "state")}; }
-emu_reply settings_read(emu_controller &c, const std::string &) { return {false, 0, block(c, "settings")}; }
-emu_reply settings_write(emu_controller &c, const std::string &data) {
-    c.blocks["settings"] = data;
-    return {};
-}
-emu_reply clock_set(emu_controller &c, const std::string &data) {
-    c.blocks["clock"] = data;
-    return {};
-}
-emu_reply log_read(emu_controller &c, const std::string &data) {
-    c.blocks["log_request"] = data;
-    return {false, 0, block(c, "log")};
-}
-emu_reply log_erase(emu_controller &c, const std::string &) {
-    c.blocks["log"] = std::string(14, '\0');
-    return {};
-}
-emu_reply gas(emu_controller &c, const std::string &data) {
-    c.blocks["gas"] = data;
-    return {};
-}
-emu_reply outside_air(emu_controller &c, const std::string &data) {
-    c.blocks["outside_air"] = data;
-    return {};
-}
-emu_reply init(emu_controller &, const std::string &) { return {}; }
-emu_reply memory(emu_controller &c, const std::string &) { return {false, 0, block(c, "memory")}; }
-
 const emu_command k_commands[] = {
-    {65, 66, ZT620_EMU_MODE_SUM, false, state},
-    {67, 68, ZT620_EMU_MODE_SUM, false, settings_read},
-    {69, 70, ZT620_EMU_MODE_SUM, true, settings_write},
-    {71, 72, ZT620_EMU_MODE_SUM, true, clock_set},
-    {73, 74, ZT620_EMU_MODE_SUM, true, log_read},
-    {75, 76, ZT620_EMU_MODE_SUM, false, log_erase},
-    {77, 78, ZT620_EMU_MODE_SUM, true, gas},
-    {79, 80, ZT620_EMU_MODE_SUM, true, outside_air},
-    {81, 82, ZT620_EMU_MODE_SUM, false, init},
-    {87, 88, ZT620_EMU_MODE_SUM, false, memory},
+    {65, 66, ZT620_EMU_MODE_SUM, false, emu_send_state},
+    {67, 68, ZT620_EMU_MODE_SUM, false, emu_send_settings},
+    {69, 70, ZT620_EMU_MODE_SUM, true, emu_keep_settings},
+    {71, 72, ZT620_EMU_MODE_SUM, true, emu_keep_clock},
+    {73, 74, ZT620_EMU_MODE_SUM, true, emu_log_read},
+    {75, 76, ZT620_EMU_MODE_SUM, false, emu_log_erase},
+    {77, 78, ZT620_EMU_MODE_SUM, true, emu_keep_gas},
+    {79, 80, ZT620_EMU_MODE_SUM, true, emu_keep_outside_air},
+    {81, 82, ZT620_EMU_MODE_SUM, false, emu_init},
+    {87, 88, ZT620_EMU_MODE_SUM, false, emu_send_memory},
 };
 
 } // namespace
 
-const emu_model emu_model_a = {'A', k_commands, sizeof k_commands / sizeof k_commands[0]};
+const emu_model emu_model_a = {'A', k_commands, sizeof k_commands / sizeof k_commands[0], make_block};
 
 } // namespace zt620_emu

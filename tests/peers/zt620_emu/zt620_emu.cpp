@@ -73,6 +73,42 @@ const emu_model *find_model(char letter) {
     return nullptr;
 }
 
+std::string emu_block(const emu_controller &c, const std::string &name) {
+    auto it = c.blocks.find(name);
+    if (it != c.blocks.end()) return it->second;
+    const emu_model *m = find_model(c.model);
+    return m != nullptr && m->make_block != nullptr ? m->make_block(c, name) : std::string();
+}
+
+namespace {
+
+emu_reply keep(emu_controller &c, const char *name, const std::string &data) {
+    c.blocks[name] = data;
+    return {};
+}
+
+} // namespace
+
+emu_reply emu_send_state(emu_controller &c, const std::string &) { return {false, 0, emu_block(c, "state")}; }
+emu_reply emu_send_settings(emu_controller &c, const std::string &) {
+    return {false, 0, emu_block(c, "settings")};
+}
+emu_reply emu_send_memory(emu_controller &c, const std::string &) { return {false, 0, emu_block(c, "memory")}; }
+emu_reply emu_keep_settings(emu_controller &c, const std::string &d) { return keep(c, "settings", d); }
+emu_reply emu_keep_clock(emu_controller &c, const std::string &d) { return keep(c, "clock", d); }
+emu_reply emu_keep_gas(emu_controller &c, const std::string &d) { return keep(c, "gas", d); }
+emu_reply emu_keep_outside_air(emu_controller &c, const std::string &d) { return keep(c, "outside_air", d); }
+emu_reply emu_log_read(emu_controller &c, const std::string &d) {
+    c.blocks["log_request"] = d;
+    return {false, 0, emu_block(c, "log")};
+}
+emu_reply emu_log_erase(emu_controller &c, const std::string &) {
+    c.blocks.erase("log");
+    c.blocks["log"] = emu_block(c, "log");
+    return {};
+}
+emu_reply emu_init(emu_controller &, const std::string &) { return {}; }
+
 emu_server::~emu_server() { stop(); }
 
 emu_controller &emu_server::add(unsigned address, char model) {

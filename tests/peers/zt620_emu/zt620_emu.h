@@ -79,14 +79,35 @@ struct emu_command {
     emu_handler handler;
 };
 
+// The block a model makes for a name a test did not set (its controller's layout read).
+typedef std::string (*emu_block_maker)(const emu_controller &c, const std::string &name);
+
 struct emu_model {
     char letter;
     const emu_command *commands;
     size_t count;
+    emu_block_maker make_block = nullptr; // null: every unset block is empty
 };
 
 // The registered models (one file each); null for an unknown letter.
 const emu_model *find_model(char letter);
+
+// What the models' block commands share. A block is kept as bytes in the controller's `blocks`;
+// one a test did not set is the one the controller's model makes (emu_model::make_block), empty
+// where it makes none. The send handlers answer a block; the keep handlers store what the
+// master wrote; a log read stores the request as "log_request"; a log erase puts back the
+// model's empty log; an initialisation is acknowledged with nothing.
+std::string emu_block(const emu_controller &c, const std::string &name);
+emu_reply emu_send_state(emu_controller &c, const std::string &request);
+emu_reply emu_send_settings(emu_controller &c, const std::string &request);
+emu_reply emu_send_memory(emu_controller &c, const std::string &request);
+emu_reply emu_keep_settings(emu_controller &c, const std::string &request);
+emu_reply emu_keep_clock(emu_controller &c, const std::string &request);
+emu_reply emu_keep_gas(emu_controller &c, const std::string &request);
+emu_reply emu_keep_outside_air(emu_controller &c, const std::string &request);
+emu_reply emu_log_read(emu_controller &c, const std::string &request);
+emu_reply emu_log_erase(emu_controller &c, const std::string &request);
+emu_reply emu_init(emu_controller &c, const std::string &request);
 
 struct emu_controller {
     char model = 'A';

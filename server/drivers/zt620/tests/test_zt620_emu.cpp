@@ -12,9 +12,9 @@
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
 #include "common/sys/time.h"
-#include "pty_pair.h"
 #include "zt620/zt620_comm.h"
 #include "zt620_emu.h"
+#include "zt620_emu_fixture.h"
 
 namespace zt620_emu_test {
 
@@ -37,43 +37,15 @@ std::vector<int> values() {
     return v;
 }
 
-class Zt620Emu : public ::testing::Test {
+class Zt620Emu : public zt620_test::emu_fixture {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        pair_ = std::make_unique<vqx_test::pty_pair>();
-        ASSERT_TRUE(pair_->ok()) << pair_->error();
-        emu_ = std::make_unique<zt620_emu::emu_server>();
-        path_ = "serial:" + pair_->second();
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        emu_fixture::SetUp();
         g_emu_events.clear();
-    }
-    void TearDown() override {
-        for (void *&c : contexts_) driver_object_destroy(&c, &dev_zt62x_driver);
-        comm_device_destroy(&dev_);
-        if (emu_) emu_->stop();
-        emu_.reset();
-        pair_.reset();
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
-    }
-    // Starts the emulator with the controllers added so far and opens the channel.
-    void start() {
-        ASSERT_TRUE(emu_->start_tty(pair_->first()));
-        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
     }
     // A driver context for the controller at `address`.
     zt620_comm_t *driver(unsigned address) {
-        void *ctx = nullptr;
-        EXPECT_EQ(0, driver_object_create(&ctx, &dev_zt62x_driver));
-        const uint32_t a = address;
-        const dev_driver_open_t o{&dev_, path_.c_str(), &a};
-        EXPECT_EQ(0, dev_zt62x_driver.open(ctx, &o));
-        contexts_.push_back(ctx);
-        return static_cast<zt620_comm_t *>(ctx);
+        return static_cast<zt620_comm_t *>(open_driver(&dev_zt62x_driver, address));
     }
     int call(zt620_comm_t *c, uint32_t code, void *p1, void *p2) {
         dev_driver_request_t q{code, p1, p2, record_event, nullptr, nullptr};
@@ -82,12 +54,6 @@ class Zt620Emu : public ::testing::Test {
     template <typename F> void bus(F f) {
         emu_->with_bus([&](std::map<unsigned, emu_controller> &b) { f(b); });
     }
-
-    std::unique_ptr<vqx_test::pty_pair> pair_;
-    std::unique_ptr<zt620_emu::emu_server> emu_;
-    std::string path_;
-    comm_device_t dev_{};
-    std::vector<void *> contexts_;
 };
 
 TEST_F(Zt620Emu, IdentificationOfEveryKind) {

@@ -13,9 +13,9 @@
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
 #include "common/sys/time.h"
-#include "pty_pair.h"
 #include "zt620/zt620a.h"
 #include "zt620_emu.h"
+#include "zt620_emu_fixture.h"
 
 namespace zt620a_test {
 
@@ -242,41 +242,14 @@ int record_progress(void *, int, int value, int, int) {
     return 0;
 }
 
-class Zt620aEmu : public ::testing::Test {
+class Zt620aEmu : public zt620_test::emu_fixture {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        pair_ = std::make_unique<vqx_test::pty_pair>();
-        ASSERT_TRUE(pair_->ok()) << pair_->error();
-        emu_ = std::make_unique<zt620_emu::emu_server>();
-        path_ = "serial:" + pair_->second();
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        emu_fixture::SetUp();
         g_progress.clear();
     }
-    void TearDown() override {
-        for (auto &[ctx, d] : contexts_) driver_object_destroy(&ctx, d);
-        comm_device_destroy(&dev_);
-        if (emu_) emu_->stop();
-        emu_.reset();
-        pair_.reset();
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
-    }
-    void start() {
-        ASSERT_TRUE(emu_->start_tty(pair_->first()));
-        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
-    }
     zt620a_ctx_t *driver(unsigned address, unsigned layout = 8, const dev_driver_t *d = &dev_zt620a_driver) {
-        void *ctx = nullptr;
-        EXPECT_EQ(0, driver_object_create(&ctx, d));
-        const uint32_t a = address;
-        const dev_driver_open_t o{&dev_, path_.c_str(), &a};
-        EXPECT_EQ(0, d->open(ctx, &o));
-        contexts_.push_back({ctx, d});
-        auto *c = static_cast<zt620a_ctx_t *>(ctx);
+        auto *c = static_cast<zt620a_ctx_t *>(open_driver(d, address));
         c->layout = uint8_t(layout);
         return c;
     }
@@ -284,22 +257,11 @@ class Zt620aEmu : public ::testing::Test {
         dev_driver_request_t q{code, p1, p2, record_progress, nullptr, nullptr};
         return d->call(c, &q);
     }
-    std::string block(unsigned address, const char *name) {
-        std::string out;
-        emu_->with_bus([&](auto &b) { out = b[address].blocks[name]; });
-        return out;
-    }
     int count(unsigned address, int command) {
         int n = 0;
         emu_->with_bus([&](auto &b) { n = b[address].count[command]; });
         return n;
     }
-
-    std::unique_ptr<vqx_test::pty_pair> pair_;
-    std::unique_ptr<zt620_emu::emu_server> emu_;
-    std::string path_;
-    comm_device_t dev_{};
-    std::vector<std::pair<void *, const dev_driver_t *>> contexts_;
 };
 
 TEST_F(Zt620aEmu, SettingsOfEveryLayoutRoundTrip) {

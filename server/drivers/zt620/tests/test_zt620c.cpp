@@ -25,11 +25,14 @@ TEST(Zt620cPacked, TenBitGroupsUnpackLeastSignificantBitFirstAndAllOnesIsNoValue
         // field 3 alone all ones
         {{0x00, 0x00, 0x00, 0xC0, 0xFF}, {0, 0, 0, 0x8000}},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        // A heap copy of exactly five bytes: a read past the group is a sanitizer fault.
+        const std::vector<uint8_t> group(c.group, c.group + 5);
         for (unsigned k = 0; k < 4; ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ(zt620_packed10(c.group, k), c.fields[k]);
+            EXPECT_EQ(zt620_packed10(group.data(), k), c.fields[k]);
         }
+    }
 }
 
 std::vector<uint8_t> zt620c_state_wire() {

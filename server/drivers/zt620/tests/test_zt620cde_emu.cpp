@@ -11,11 +11,11 @@
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
 #include "common/sys/time.h"
-#include "pty_pair.h"
 #include "zt620/zt620c.h"
 #include "zt620/zt620d.h"
 #include "zt620/zt620e.h"
 #include "zt620_emu.h"
+#include "zt620_emu_fixture.h"
 
 namespace zt620cde_emu_test {
 
@@ -34,42 +34,15 @@ std::string hex_bytes(std::initializer_list<int> v) {
     return s;
 }
 
-class Zt620cdeEmu : public ::testing::Test {
+class Zt620cdeEmu : public zt620_test::emu_fixture {
   protected:
     void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        pair_ = std::make_unique<vqx_test::pty_pair>();
-        ASSERT_TRUE(pair_->ok()) << pair_->error();
-        emu_ = std::make_unique<zt620_emu::emu_server>();
-        path_ = "serial:" + pair_->second();
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
+        emu_fixture::SetUp();
         g_values.clear();
-    }
-    void TearDown() override {
-        for (auto &[ctx, driver] : contexts_)
-            driver_object_destroy(&ctx, driver);
-        comm_device_destroy(&dev_);
-        if (emu_) emu_->stop();
-        emu_.reset();
-        pair_.reset();
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
-    }
-    void start() {
-        ASSERT_TRUE(emu_->start_tty(pair_->first()));
-        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
     }
     // A driver context of the descriptor for the controller at `address`, identified.
     void *driver(const dev_driver_t *d, unsigned address) {
-        void *ctx = nullptr;
-        EXPECT_EQ(0, driver_object_create(&ctx, d));
-        const uint32_t a = address;
-        const dev_driver_open_t o{&dev_, path_.c_str(), &a};
-        EXPECT_EQ(0, d->open(ctx, &o));
-        contexts_.push_back({ctx, d});
+        void *ctx = open_driver(d, address);
         zt62x_ident_t id{};
         EXPECT_EQ(0, call(d, ctx, ZT62X_REQ_IDENT, nullptr, &id));
         EXPECT_EQ(0, id.app_state) << "model " << char(id.model) << " layout " << int(id.layout);
@@ -79,18 +52,6 @@ class Zt620cdeEmu : public ::testing::Test {
         dev_driver_request_t q{code, p1, p2, record_value, nullptr, nullptr};
         return d->call(ctx, &q);
     }
-    std::string block(unsigned address, const char *name) {
-        std::string out;
-        emu_->with_bus(
-            [&](std::map<unsigned, emu_controller> &b) { out = b[address].blocks[name]; });
-        return out;
-    }
-
-    std::unique_ptr<vqx_test::pty_pair> pair_;
-    std::unique_ptr<zt620_emu::emu_server> emu_;
-    std::string path_;
-    comm_device_t dev_{};
-    std::vector<std::pair<void *, const dev_driver_t *>> contexts_;
 };
 
 const std::string k_clock = hex_bytes({0x20, 0x23, 0x11, 0x14, 0x22, 0x13, 0x20});
