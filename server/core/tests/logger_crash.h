@@ -109,13 +109,13 @@ inline uint32_t stored_newest(const engine_dirs &home, const fs::path &root, con
                                      root.string(), vqxdb_fdb_default_password());
     std::smatch m;
     if (!std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) return 0;
-    out = vqx_test::isql(db,
-                         std::string("SELECT 'MAX=' || DATEDIFF(SECOND FROM TIMESTAMP "
-                                     "'1970-01-01 00:00:00' TO MAX(t)) || '|") +
-                             (c.count_twice ? "TWICE=' || (COUNT(*) - COUNT(DISTINCT t)) || '|"
-                                            : "") +
-                             "' FROM table" + m[1].str() + ";",
-                         root.string(), vqxdb_fdb_default_password());
+    out = vqx_test::isql(
+        db,
+        std::string("SELECT 'MAX=' || DATEDIFF(SECOND FROM TIMESTAMP "
+                    "'1970-01-01 00:00:00' TO MAX(t)) || '|") +
+            (c.count_twice ? "TWICE=' || (COUNT(*) - COUNT(DISTINCT t)) || '|" : "") +
+            "' FROM table" + m[1].str() + ";",
+        root.string(), vqxdb_fdb_default_password());
     // The difference of the counts comes back as a decimal number.
     if (!std::regex_search(out, m,
                            std::regex(c.count_twice ? "MAX=([0-9]+)\\|TWICE=([0-9]+)[.0-9]*\\|"

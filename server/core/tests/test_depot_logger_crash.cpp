@@ -39,7 +39,7 @@ bool depotcrash_taken(const fs::path &file, uint32_t *taken) {
 }
 
 std::vector<std::string> depotcrash_emulator(uint16_t port, const std::string &start) {
-    return {"depot_cargo", "--model", "depot", "--udp", "127.0.0.1:" + std::to_string(port),
+    return {"depot_cargo", "--model", "depot",  "--udp",     "127.0.0.1:" + std::to_string(port),
             "--logger",    "77",      "--logs", "0:40,5:20", "--start",
             start,         "--awake", "1"};
 }

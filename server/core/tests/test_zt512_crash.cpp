@@ -16,10 +16,17 @@
 namespace {
 
 std::vector<std::string> zcrash_emulator(uint16_t port, const std::string &start) {
-    return {"zt_logger", "--udp",  "127.0.0.1:" + std::to_string(port),
-            "--logger",  "41",     "--start",
-            start,       "--awake", "1",
-            "--report-every", "600"};
+    return {"zt_logger",
+            "--udp",
+            "127.0.0.1:" + std::to_string(port),
+            "--logger",
+            "41",
+            "--start",
+            start,
+            "--awake",
+            "1",
+            "--report-every",
+            "600"};
 }
 
 // Each trial's logger memory starts three days later, so that every trial brings new samples.
