@@ -54,6 +54,13 @@ struct engine_dirs {
             ptrs[i] = texts[i].c_str();
     }
     fs::path data(const std::string &name) const { return fs::path(texts[VQXS_PATH_DATA]) / name; }
+    // The open parameters of a service on these directories.
+    vqxs_open_params_t service_params() const {
+        vqxs_open_params_t p{};
+        p.paths = ptrs;
+        p.service = 1;
+        return p;
+    }
 };
 
 // One logger class's crash series.
@@ -139,10 +146,7 @@ inline void logger_child(const logger_case &c) {
     ASSERT_NE(port, 0);
     write_logger_config(home, c, port);
     vqxs::main srv;
-    vqxs_open_params_t p{};
-    p.paths = home.ptrs;
-    p.service = 1;
-    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, p, nullptr), 0);
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.service_params(), nullptr), 0);
     ASSERT_NE(srv.site(), nullptr);
 
     crash::ready();

@@ -98,10 +98,7 @@ TEST(AlarmCommandCrashEngine, DISABLED_Postpones) {
     if (!crash::in_child()) GTEST_SKIP();
     acrash_home home(crash::child_arg());
     vqxs::main srv;
-    vqxs_open_params_t p{};
-    p.paths = home.ptrs;
-    p.service = 1;
-    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, p, nullptr), 0);
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.service_params(), nullptr), 0);
     ASSERT_NE(srv.site(), nullptr);
     std::vector<uint16_t> ports = srv.access()->listening_ports();
     ASSERT_FALSE(ports.empty());
