@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "channels.h"
 #include "common/cfg.h"
 #include "core/server.h"
 #include "core/site.h"

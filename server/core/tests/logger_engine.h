@@ -17,9 +17,11 @@
 #include <tuple>
 #include <vector>
 
+#include "channels.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
+#include "core/services.h"
 #include "core/site.h"
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
