@@ -27,6 +27,7 @@
 #include "core/site.h"
 #include "crash.h"
 #include "engine_home.h"
+#include "logger_crash.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -41,25 +42,10 @@ namespace {
 constexpr uint32_t kAcrashAlarms = 8;
 constexpr int kAcrashChildTimeoutMs = 120000;
 
-// The directories of an engine under root, in the order of the open parameters' paths.
-struct acrash_home {
-    std::string texts[VQXS_PATH_COUNT];
-    const char *ptrs[VQXS_PATH_COUNT];
-
-    explicit acrash_home(const fs::path &root) {
-        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
-                                              "data",  "keys", "sounds", "backup", "screens",
-                                              "spool", "www",  "images", "camera", "locale"};
-        texts[VQXS_PATH_CONFIG] = (root / "etc" / "vqxs.cfg").string();
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            texts[i] = (root / names[i]).string();
-            fs::create_directories(texts[i]);
-        }
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i)
-            ptrs[i] = texts[i].c_str();
-    }
-    // "anna" may operate; the data directory (the alarm state files) named; the local access
-    // point on a port the system chooses; no remote log.
+// An engine under root: "anna" may operate; the data directory (the alarm state files) named;
+// the local access point on a port the system chooses; no remote log.
+struct acrash_home : crash_test::engine_dirs {
+    using engine_dirs::engine_dirs;
     void write_config() const {
         cfg_node_t tree;
         cfg_init(&tree);
@@ -112,10 +98,7 @@ TEST(AlarmCommandCrashEngine, DISABLED_Postpones) {
     if (!crash::in_child()) GTEST_SKIP();
     acrash_home home(crash::child_arg());
     vqxs::main srv;
-    vqxs_open_params_t p{};
-    p.paths = home.ptrs;
-    p.service = 1;
-    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, p, nullptr), 0);
+    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.service_params(), nullptr), 0);
     ASSERT_NE(srv.site(), nullptr);
     std::vector<uint16_t> ports = srv.access()->listening_ports();
     ASSERT_FALSE(ports.empty());
@@ -183,7 +166,7 @@ TEST(AlarmCommandCrash, AcknowledgedPostponementsSurviveAKill) {
         std::map<uint32_t, uint32_t> last; // device -> k
         for (uint32_t id : t.acked)
             last[1 + id % kAcrashAlarms] = id;
-        const auto saved = acrash_saved(fs::path(home.texts[VQXS_PATH_DATA]) / "pdevent.dat");
+        const auto saved = acrash_saved(home.data("pdevent.dat"));
         for (const auto &[device, want] : last) {
             auto it = saved.find(device);
             ASSERT_NE(it, saved.end()) << where << "alarm of device " << device << " missing";

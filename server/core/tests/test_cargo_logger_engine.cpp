@@ -13,9 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <regex>
-#include <tuple>
 #include <string>
 #include <vector>
 
@@ -27,12 +24,11 @@
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
-#include "db/fdb/fdb.h"
 #include "devices/cargo_logger.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
-#include "isql.h"
+#include "logger_engine.h"
 #include "peers.h"
 #include "records/receiver_record.h"
 #include "vqx_client.h"
@@ -41,33 +37,6 @@
 
 namespace {
 
-std::mutex cargoeng_events_lock;
-std::vector<std::tuple<int32_t, int32_t, int32_t>> cargoeng_events;
-
-int cargoeng_sink(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
-    {
-        std::lock_guard<std::mutex> lock(cargoeng_events_lock);
-        cargoeng_events.emplace_back(event, param, state);
-    }
-    return vqxs_alarm_device_event(device, event, param, state);
-}
-
-bool cargoeng_event_seen(int32_t event, int32_t param, int32_t state) {
-    std::lock_guard<std::mutex> lock(cargoeng_events_lock);
-    for (const auto &e : cargoeng_events)
-        if (e == std::make_tuple(event, param, state)) return true;
-    return false;
-}
-
-std::vector<std::string> cargoeng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
-
 std::string cargoeng_hex(const std::string &text) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -75,12 +44,9 @@ std::string cargoeng_hex(const std::string &text) {
     return out;
 }
 
-class CargoLoggerEngine : public ::testing::Test {
+class CargoLoggerEngine : public logger_engine::fixture {
   protected:
-    void SetUp() override {
-        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
-        ASSERT_NE(port_, 0);
-        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+    void write_config() override {
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -95,72 +61,28 @@ class CargoLoggerEngine : public ::testing::Test {
             {"device/1", "input2_alarm_hi", "900"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
-        start();
-    }
-    void TearDown() override {
-        stop();
-        vqxs_device_set_event_sink(nullptr);
-    }
-    void start() {
-        srv_ = std::make_unique<vqxs::main>();
-        ports_ = engine_test::open_service(*srv_, home_);
-        ASSERT_FALSE(ports_.empty());
-        vqxs_device_set_event_sink(cargoeng_sink);
-        client_ = engine_test::logged_in(ports_[0], "anna");
-    }
-    void stop() {
-        client_.reset();
-        if (srv_) srv_->close(nullptr);
-        srv_.reset();
     }
     std::string run_terminals(std::vector<std::string> extra) {
-        std::vector<std::string> argv = {vqx_test::peer_program("depot_cargo"), "--model",
-                                         "cargo", "--udp", "127.0.0.1:" + std::to_string(port_),
-                                         "--awake", "1.5"};
+        std::vector<std::string> argv = {"depot_cargo", "--model", "cargo", "--udp",
+                                         "127.0.0.1:" + std::to_string(port_), "--awake", "1.5"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        vqx_test::child_process emulator(argv, true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
+        return run_peer(argv);
     }
     // The terminals of the current-data record (command 9, decoded with the shared codec).
     std::vector<std::vector<uint8_t>> site_units(uint32_t *pack_revision = nullptr) {
         std::vector<std::vector<uint8_t>> units;
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i) pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 5);
-        pbuf_put_u32(&req, 0);
-        std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
-        vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return units;
-        const std::string &reply = rep.data;
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != 1 || at + 16 + head[4] != reply.size()) continue;
-            vqxc_receiver_data_t data{};
-            list_init(&data.units, true);
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = vqxc_cargo_data_serialize(&pb, PBUF_MODE_DECODE, &data, 1, nullptr);
-            pbuf_free(&pb);
-            if (rc == 0) {
-                list_node_t *node = list_first(&data.units);
-                while (node != nullptr) {
-                    auto *u = static_cast<const uint8_t *>(list_next(&data.units, &node));
-                    units.emplace_back(u, u + VQXC_CARGO_UNIT_SIZE);
-                }
-                EXPECT_NE(data.server_keeps_data, 0);
-                if (pack_revision != nullptr) *pack_revision = data.pack_revision;
+        vqxc_receiver_data_t data{};
+        list_init(&data.units, true);
+        if (site_record(&data, vqxc_cargo_data_serialize)) {
+            list_node_t *node = list_first(&data.units);
+            while (node != nullptr) {
+                auto *u = static_cast<const uint8_t *>(list_next(&data.units, &node));
+                units.emplace_back(u, u + VQXC_CARGO_UNIT_SIZE);
             }
-            vqxc_receiver_data_free(&data);
-            break;
+            EXPECT_NE(data.server_keeps_data, 0);
+            if (pack_revision != nullptr) *pack_revision = data.pack_revision;
         }
+        vqxc_receiver_data_free(&data);
         return units;
     }
     // The terminals of the class's cache file with the start of the log last stored.
@@ -183,46 +105,12 @@ class CargoLoggerEngine : public ::testing::Test {
     // A device function with a terminal's serial (command 8): its answer's code and data.
     uint32_t function(uint32_t code, uint32_t serial, std::string *reply) {
         vqxc_cargo_terminal_t terminal{serial};
-        uint32_t size = 4;
-        vqxc_cargo_terminal_serialize(nullptr, PBUF_MODE_SIZE, &terminal, 1, &size);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        pbuf_put_u32(&pb, size);
-        vqxc_cargo_terminal_serialize(&pb, PBUF_MODE_ENCODE, &terminal, 1, nullptr);
-        std::string data(reinterpret_cast<char *>(pb.data), pb.length);
-        pbuf_free(&pb);
-        vqx_test::packet rep;
-        EXPECT_EQ(client_->request(8, (code << 16) | 5u, data, &rep), 0);
-        if (reply != nullptr) *reply = rep.data;
-        return vqxs_packet_code(rep.header.parameter);
-    }
-    std::string isql(const std::string &sql, std::string file = "") {
-        if (file.empty()) file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-        return vqx_test::isql(file, sql, home_.root().string(), vqxdb_fdb_default_password());
-    }
-    // The backend's table number of a table (-1: none or several).
-    int table_id(int type, const std::string &name, const std::string &file = "") {
-        auto ids = cargoeng_matches(isql("SELECT 'ID=' || id || '|' FROM tables WHERE type = " +
-                                             std::to_string(type) + " AND name = '" + name + "';",
-                                         file),
-                                    "ID=([0-9]+)\\|");
-        return ids.size() == 1 ? std::stoi(ids[0]) : -1;
+        return fixture::function(client_.get(), code, vqxc_cargo_terminal_serialize, &terminal,
+                                 reply);
     }
     int rows_of(int type, const std::string &name, const std::string &file = "") {
-        int id = table_id(type, name, file);
-        if (id < 0) return -1;
-        auto n = cargoeng_matches(
-            isql("SELECT 'N=' || COUNT(*) || '|' FROM table" + std::to_string(id) + ";", file),
-            "N=([0-9]+)\\|");
-        return n.size() == 1 ? std::stoi(n[0]) : -1;
+        return rows_in(type, name, "", file);
     }
-
-    engine_test::engine_home home_;
-    std::unique_ptr<vqxs::main> srv_;
-    std::vector<uint16_t> ports_;
-    std::unique_ptr<vqx_test::vqx_client> client_;
-    uint16_t port_ = 0;
-    std::string path_;
 };
 
 TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsAndSettings) {
@@ -248,9 +136,9 @@ TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsA
     EXPECT_NE(packs, 0u);
     // The terminals' humidity reports (50..54) lie below their log's low limit (300): alarm 3
     // of each, its serial the parameter; the temperatures lie inside theirs.
-    ASSERT_TRUE(vqx_test::wait_until([&] { return cargoeng_event_seen(3, 32, 1); }));
-    EXPECT_TRUE(cargoeng_event_seen(3, 31, 1));
-    EXPECT_FALSE(cargoeng_event_seen(2, 31, 1));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return logger_engine::event_seen(3, 32, 1); }));
+    EXPECT_TRUE(logger_engine::event_seen(3, 31, 1));
+    EXPECT_FALSE(logger_engine::event_seen(2, 31, 1));
 
     // Terminal 31 asks: the comment downloaded from it comes back from its comment table, the
     // settings from the device's keys (types 1 and 2, limits little-endian).

@@ -10,10 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "channels.h"
@@ -23,12 +20,11 @@
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
-#include "db/fdb/fdb.h"
 #include "devices/depot_logger.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
-#include "isql.h"
+#include "logger_engine.h"
 #include "peers.h"
 #include "records/depot_logger_record.h"
 #include "records/device_records.h"
@@ -37,45 +33,15 @@
 
 namespace {
 
-std::mutex depoteng_events_lock;
-std::vector<std::tuple<int32_t, int32_t, int32_t>> depoteng_events;
-
-int depoteng_sink(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
-    {
-        std::lock_guard<std::mutex> lock(depoteng_events_lock);
-        depoteng_events.emplace_back(event, param, state);
-    }
-    return vqxs_alarm_device_event(device, event, param, state);
-}
-
-bool depoteng_event_seen(int32_t event, int32_t param, int32_t state) {
-    std::lock_guard<std::mutex> lock(depoteng_events_lock);
-    for (const auto &e : depoteng_events)
-        if (e == std::make_tuple(event, param, state)) return true;
-    return false;
-}
-
-std::vector<std::string> depoteng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
-
 uint32_t depoteng_get32(const uint8_t *p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
-class DepotLoggerEngine : public ::testing::Test {
+class DepotLoggerEngine : public logger_engine::fixture {
   protected:
-    void SetUp() override {
-        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
-        ASSERT_NE(port_, 0);
-        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+    void write_config() override {
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -86,75 +52,19 @@ class DepotLoggerEngine : public ::testing::Test {
             {"device/1", "path", path_.c_str()},
         };
         engine_test::write_config(home_, rows, {"user/1"});
-        start();
-    }
-    void TearDown() override {
-        stop();
-        vqxs_device_set_event_sink(nullptr);
-    }
-    void start() {
-        srv_ = std::make_unique<vqxs::main>();
-        ports_ = engine_test::open_service(*srv_, home_);
-        ASSERT_FALSE(ports_.empty());
-        vqxs_device_set_event_sink(depoteng_sink);
-        client_ = engine_test::logged_in(ports_[0], "anna");
-    }
-    void stop() {
-        client_.reset();
-        if (srv_) srv_->close(nullptr);
-        srv_.reset();
-    }
-    vqxs::device *device() {
-        vqxs::device_manager *m =
-            srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(5) : nullptr;
     }
     // Runs the emulator's logger 77 once, with logs 0 (3 records) and 5 (2 records) of input 0,
     // the same every time, and input 0 above its upper threshold.
     std::string run_logger() {
-        vqx_test::child_process emulator({vqx_test::peer_program("depot_cargo"), "--model",
-                                          "depot", "--udp",
-                                          "127.0.0.1:" + std::to_string(port_), "--logger", "77",
-                                          "--logs", "0:3,5:2", "--start", "1790000000",
-                                          "--alarms", "2"},
-                                         true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
+        return run_peer({"depot_cargo", "--model", "depot", "--udp",
+                         "127.0.0.1:" + std::to_string(port_), "--logger", "77", "--logs",
+                         "0:3,5:2", "--start", "1790000000", "--alarms", "2"});
     }
     // The device's current-data record from the site data (command 9).
     bool site_record(vqxc_depot_data_t *out) {
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i)
-            pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 5);
-        pbuf_put_u32(&req, 0);
-        std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
-        vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return false;
-        const std::string &reply = rep.data;
         const vqxc_device_model_t *row = vqxc_device_model_find("DEPOT-LOGGER");
         if (row == nullptr) return false;
-        // The device's entry closes the answer: number 5, version, status, flags, the total
-        // length, then the record of that length.
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != uint32_t(row->version) ||
-                at + 16 + head[4] != reply.size())
-                continue;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = row->codec(&pb, PBUF_MODE_DECODE, out, row->version, nullptr);
-            pbuf_free(&pb);
-            return rc == 0;
-        }
-        return false;
+        return fixture::site_record(out, row->codec, row->version);
     }
     // The newest record time stored for input 0, as the class's cache file holds it (0: none).
     uint32_t saved_newest() {
@@ -165,29 +75,11 @@ class DepotLoggerEngine : public ::testing::Test {
         if (depoteng_get32(record + DEPOT_D_SERIAL) != 77) return 0;
         return depoteng_get32(record + DEPOT_DEV_STORED);
     }
-    // Rows of a series in the main database (-1: no such table).
-    int rows_of(const std::string &series) {
-        return rows_in((home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string(), series);
-    }
+    // Rows of a series in the main database or another database file (-1: no such table).
+    int rows_of(const std::string &series) { return fixture::rows_in(2, series); }
     int rows_in(const std::string &file, const std::string &series) {
-        std::string out = vqx_test::isql(
-            file,
-            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = depoteng_matches(out, "ID=([0-9]+)\\|");
-        if (ids.size() != 1) return -1;
-        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        auto n = depoteng_matches(out, "N=([0-9]+)\\|");
-        return n.size() == 1 ? std::stoi(n[0]) : -1;
+        return fixture::rows_in(2, series, "", file);
     }
-
-    engine_test::engine_home home_;
-    std::unique_ptr<vqxs::main> srv_;
-    std::vector<uint16_t> ports_;
-    std::unique_ptr<vqx_test::vqx_client> client_;
-    uint16_t port_ = 0;
-    std::string path_;
 };
 
 TEST_F(DepotLoggerEngine, LoggerReportsStoresItsLogsAndComesBackAfterARestart) {
@@ -217,8 +109,8 @@ TEST_F(DepotLoggerEngine, LoggerReportsStoresItsLogsAndComesBackAfterARestart) {
 
     // Input 0 above its upper threshold: alarm 91, the serial its parameter, and its text names
     // the sensor and the input.
-    ASSERT_TRUE(vqx_test::wait_until([&] { return depoteng_event_seen(91, 77, 1); }));
-    EXPECT_FALSE(depoteng_event_seen(1, 77, 1));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return logger_engine::event_seen(91, 77, 1); }));
+    EXPECT_FALSE(logger_engine::event_seen(1, 77, 1));
     char text[128] = {};
     vqxs_device_event_text_t request{};
     request.event = 91;

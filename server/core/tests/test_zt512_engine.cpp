@@ -12,10 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "channels.h"
@@ -26,11 +23,10 @@
 #include "core/services.h"
 #include "core/site.h"
 #include "core/vars.h"
-#include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
-#include "isql.h"
+#include "logger_engine.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "records/device_records.h"
@@ -44,45 +40,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Device events as the alarm manager gets them: (event, parameter, state).
-std::mutex zt512eng_events_lock;
-std::vector<std::tuple<int32_t, int32_t, int32_t>> zt512eng_events;
-
-int zt512eng_sink(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
-    {
-        std::lock_guard<std::mutex> lock(zt512eng_events_lock);
-        zt512eng_events.emplace_back(event, param, state);
-    }
-    return vqxs_alarm_device_event(device, event, param, state);
-}
-
-bool zt512eng_event_seen(int32_t event, int32_t param, int32_t state) {
-    std::lock_guard<std::mutex> lock(zt512eng_events_lock);
-    for (const auto &e : zt512eng_events)
-        if (e == std::make_tuple(event, param, state)) return true;
-    return false;
-}
-
-std::vector<std::string> zt512eng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
-
-class Zt512Engine : public ::testing::Test {
+class Zt512Engine : public logger_engine::fixture {
   protected:
     virtual const char *type() const { return "ZT512"; }
-    // The device's path: a "udps:" path on a free port unless a fixture has its own.
-    virtual std::string device_path() {
-        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
-        return port_ != 0 ? "udps:127.0.0.1/" + std::to_string(port_) : "";
-    }
-    void SetUp() override {
-        path_ = device_path();
-        ASSERT_FALSE(path_.empty());
+    void write_config() override {
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -95,89 +56,17 @@ class Zt512Engine : public ::testing::Test {
             {"device/1", "path", path_.c_str()},
         };
         engine_test::write_config(home_, rows, {"user/1", "user/2"});
-        start();
-    }
-    void TearDown() override {
-        stop();
-        vqxs_device_set_event_sink(nullptr);
-    }
-    void start() {
-        srv_ = std::make_unique<vqxs::main>();
-        ports_ = engine_test::open_service(*srv_, home_);
-        ASSERT_FALSE(ports_.empty());
-        vqxs_device_set_event_sink(zt512eng_sink);
-        client_ = engine_test::logged_in(ports_[0], "anna");
-    }
-    void stop() {
-        client_.reset();
-        if (srv_) srv_->close(nullptr);
-        srv_.reset();
-    }
-    vqxs::device *device() {
-        vqxs::device_manager *m =
-            srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(5) : nullptr;
     }
     // Runs the emulator's loggers 41 and 42 once, with the same memory every time.
     std::string run_loggers() {
-        vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
-                                          "127.0.0.1:" + std::to_string(port_), "--logger", "41",
-                                          "--logger", "42", "--start", "1790000000", "--t-limits",
-                                          "0,200", "--report-every", "600"},
-                                         true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
-    }
-    // A device function of the device (command 8): its answer's code (and its data).
-    uint32_t function(vqx_test::vqx_client *client, uint32_t code, vqxc_record_codec_t codec,
-                      void *record, std::string *reply = nullptr) {
-        std::string data;
-        if (codec != nullptr) {
-            uint32_t size = 4;
-            codec(nullptr, PBUF_MODE_SIZE, record, 1, &size);
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_put_u32(&pb, size);
-            codec(&pb, PBUF_MODE_ENCODE, record, 1, nullptr);
-            data.assign(reinterpret_cast<char *>(pb.data), pb.length);
-            pbuf_free(&pb);
-        }
-        vqx_test::packet rep;
-        EXPECT_EQ(client->request(8, (code << 16) | 5u, data, &rep), 0);
-        if (reply != nullptr) *reply = rep.data;
-        return vqxs_packet_code(rep.header.parameter);
+        return run_peer({"zt_logger", "--udp", "127.0.0.1:" + std::to_string(port_), "--logger",
+                         "41", "--logger", "42", "--start", "1790000000", "--t-limits", "0,200",
+                         "--report-every", "600"});
     }
     // The device's current-data record from the site data (command 9).
     bool site_record(vqxc_zt512_data_t *out,
                      vqxc_record_codec_t codec = vqxc_zt512_data_serialize) {
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i)
-            pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 5);
-        pbuf_put_u32(&req, 0);
-        std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
-        vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return false;
-        const std::string &reply = rep.data;
-        // The device's entry closes the answer: number 5, version 1, status, flags, the total
-        // length, then the record of that length.
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != 1 || at + 16 + head[4] != reply.size()) continue;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
-            pbuf_free(&pb);
-            return rc == 0;
-        }
-        return false;
+        return fixture::site_record(out, codec);
     }
     std::vector<vqxc_zt512_logger_t> loggers() {
         vqxc_zt512_data_t data{};
@@ -210,27 +99,8 @@ class Zt512Engine : public ::testing::Test {
     // Rows of a series in the main database, those meeting a condition when one is given (-1:
     // no such table).
     int rows_of(const std::string &series, const std::string &where = "") {
-        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-        std::string out = vqx_test::isql(
-            file,
-            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = zt512eng_matches(out, "ID=([0-9]+)\\|");
-        if (ids.size() != 1) return -1;
-        out = vqx_test::isql(file,
-                             "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] +
-                                 (where.empty() ? "" : " WHERE " + where) + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        auto n = zt512eng_matches(out, "N=([0-9]+)\\|");
-        return n.size() == 1 ? std::stoi(n[0]) : -1;
+        return rows_in(2, series, where);
     }
-
-    engine_test::engine_home home_;
-    std::unique_ptr<vqxs::main> srv_;
-    std::vector<uint16_t> ports_;
-    std::unique_ptr<vqx_test::vqx_client> client_;
-    uint16_t port_ = 0;
-    std::string path_;
 };
 
 TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
@@ -261,9 +131,9 @@ TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(found[0].relay_password), 8), "********");
 
     // 21.5 °C above the 20.0 °C limit: alarm 3 of each logger, the logger number its parameter.
-    EXPECT_TRUE(zt512eng_event_seen(3, 41, 1));
-    EXPECT_TRUE(zt512eng_event_seen(3, 42, 1));
-    EXPECT_FALSE(zt512eng_event_seen(2, 41, 1));
+    EXPECT_TRUE(logger_engine::event_seen(3, 41, 1));
+    EXPECT_TRUE(logger_engine::event_seen(3, 42, 1));
+    EXPECT_FALSE(logger_engine::event_seen(2, 41, 1));
     // The alarm's text names the logger.
     char text[128] = {};
     vqxs_device_event_text_t request{};
@@ -475,7 +345,7 @@ TEST_F(Zt512Engine, DoorAlarmIsRaisedWhileTheDoorStandsOpenAndEndedWhenItCloses)
     };
 
     std::string output = run(false);
-    ASSERT_TRUE(vqx_test::wait_until([&] { return zt512eng_event_seen(7, 43, 1); })) << output;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return logger_engine::event_seen(7, 43, 1); })) << output;
     std::vector<vqxc_zt512_logger_t> found;
     ASSERT_TRUE(vqx_test::wait_until([&] { return (found = loggers()).size() == 1; }));
     EXPECT_EQ(found[0].has_door, 1);
@@ -496,7 +366,7 @@ TEST_F(Zt512Engine, DoorAlarmIsRaisedWhileTheDoorStandsOpenAndEndedWhenItCloses)
     ASSERT_TRUE(vqx_test::wait_until([&] { return door_var(&door) && door == 1; })) << door;
 
     output = run(true);
-    ASSERT_TRUE(vqx_test::wait_until([&] { return zt512eng_event_seen(7, 43, 0); })) << output;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return logger_engine::event_seen(7, 43, 0); })) << output;
     ASSERT_TRUE(vqx_test::wait_until([&] { return door_var(&door) && door == 0; })) << door;
 }
 

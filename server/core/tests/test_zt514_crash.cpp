@@ -4,192 +4,49 @@
 // file is whole (the old or the new one, never a mix), and every sample the class had taken as
 // stored (the newest one named in its cache file, saved just before the driver is told with
 // request 6) is in the database.
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "channels.h"
-#include "core/server.h"
-#include "core/site.h"
 #include "crash.h"
-#include "db/fdb/fdb.h"
-#include "engine_home.h"
-#include "isql.h"
-#include "peers.h"
-#include "vqx_test.h"
+#include "logger_crash.h"
 #include "ztdp/zt514.h"
-
-namespace fs = std::filesystem;
-namespace crash = vqx_test::crash;
 
 namespace {
 
-constexpr int kZ514crashChildTimeoutMs = 90000;
-// Each trial's logger memory starts this much later, so that every trial brings new samples.
-constexpr uint32_t kZ514crashShift = 3 * 24 * 3600;
-constexpr uint32_t kZ514crashFirstStart = 1790000000;
+std::vector<std::string> z514crash_emulator(uint16_t port, const std::string &start) {
+    return {"zt_logger", "--model", "514",     "--udp", "127.0.0.1:" + std::to_string(port),
+            "--logger",  "41",      "--pages", "2",     "--start",
+            start,       "--awake", "1"};
+}
 
-// The directories of an engine under root, in the order of the open parameters' paths.
-struct z514crash_home {
-    std::string texts[VQXS_PATH_COUNT];
-    const char *ptrs[VQXS_PATH_COUNT];
-
-    explicit z514crash_home(const fs::path &root) {
-        const char *names[VQXS_PATH_COUNT] = {nullptr, "etc",  "lib",    "log",    "cache",
-                                              "data",  "keys", "sounds", "backup", "screens",
-                                              "spool", "www",  "images", "camera", "locale"};
-        texts[VQXS_PATH_CONFIG] = (root / "etc" / "vqxs.cfg").string();
-        for (int i = 1; i < VQXS_PATH_COUNT; ++i) {
-            texts[i] = (root / names[i]).string();
-            fs::create_directories(texts[i]);
-        }
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i)
-            ptrs[i] = texts[i].c_str();
-    }
-    void write_config(uint16_t port) const {
-        cfg_node_t tree;
-        cfg_init(&tree);
-        std::string path = "udps:127.0.0.1/" + std::to_string(port);
-        EXPECT_EQ(cfg_set_string_at(&tree, "site", "name", "Lab"), 0);
-        EXPECT_EQ(cfg_set_string_at(&tree, "site", "dir_data", texts[VQXS_PATH_DATA].c_str()), 0);
-        EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "type", "ZT514"), 0);
-        EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "name", "Gsm"), 0);
-        EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "id", "5"), 0);
-        EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "path", path.c_str()), 0);
-        EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
-        EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
-        EXPECT_EQ(cfg_save(&tree, texts[VQXS_PATH_CONFIG].c_str()), 0);
-        cfg_destroy(&tree);
-    }
-    fs::path cache_file() const { return fs::path(texts[VQXS_PATH_DATA]) / "zt514_5.dat"; }
-    fs::path database() const { return fs::path(texts[VQXS_PATH_DATA]) / "cache_fdb.dat"; }
+// Each trial's logger memory starts three days later, so that every trial brings new samples.
+const crash_test::logger_case kZ514crash = {
+    "ZT514",
+    "Gsm",
+    "zt514_5.dat",
+    "Lab/Gsm/Logger 41/T",
+    "Zt514CrashEngine.DISABLED_Stores",
+    "vqxs_zt514_crash_",
+    "sample",
+    3 * 24 * 3600,
+    false,
+    crash_test::zt_logger_taken<zt514_data_t>,
+    z514crash_emulator,
 };
-
-// The newest sample of logger 41 the cache file names as taken (0: none); false when the
-// file is not a whole cache file of this class.
-bool z514crash_taken(const fs::path &file, uint32_t *taken) {
-    *taken = 0;
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return true;
-    const std::string bytes = vqx_test::read_file(file);
-    if (bytes.size() < 2 || bytes[0] != 0 || bytes[1] != 1 ||
-        (bytes.size() - 2) % sizeof(zt514_data_t) != 0)
-        return false;
-    for (const std::string &rec : vqx_test::cache_file_records(file, sizeof(zt514_data_t))) {
-        zt514_data_t d;
-        std::memcpy(&d, rec.data(), sizeof d);
-        if (d.serial == 41) std::memcpy(taken, d.model_block, 4);
-    }
-    return true;
-}
-
-// The newest time of logger 41's temperature series in the database (0: none).
-uint32_t z514crash_stored(const z514crash_home &home, const fs::path &root) {
-    std::string out = vqx_test::isql(
-        home.database().string(),
-        "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Gsm/Logger 41/T';",
-        root.string(), vqxdb_fdb_default_password());
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) return 0;
-    out = vqx_test::isql(home.database().string(),
-                         "SELECT 'MAX=' || DATEDIFF(SECOND FROM TIMESTAMP '1970-01-01 00:00:00' "
-                         "TO MAX(t)) || '|' FROM table" +
-                             m[1].str() + ";",
-                         root.string(), vqxdb_fdb_default_password());
-    if (!std::regex_search(out, m, std::regex("MAX=([0-9]+)\\|"))) return 0;
-    return uint32_t(std::stoul(m[1].str()));
-}
 
 // ---- the engine (child) ----
 
 TEST(Zt514CrashEngine, DISABLED_Stores) {
-    if (!crash::in_child()) GTEST_SKIP();
-    const std::string arg = crash::child_arg();
-    const size_t bar = arg.find('|');
-    const fs::path root = arg.substr(0, bar);
-    const std::string start = arg.substr(bar + 1);
-    z514crash_home home(root);
-    const uint16_t port = vqx_test::free_loopback_port(SOCK_DGRAM);
-    ASSERT_NE(port, 0);
-    home.write_config(port);
-    vqxs::main srv;
-    vqxs_open_params_t p{};
-    p.paths = home.ptrs;
-    p.service = 1;
-    ASSERT_EQ(engine_test::status_of_open(srv, nullptr, p, nullptr), 0);
-    ASSERT_NE(srv.site(), nullptr);
-
-    crash::ready();
-    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--model", "514",
-                                      "--udp", "127.0.0.1:" + std::to_string(port), "--logger",
-                                      "41", "--pages", "2", "--start", start, "--awake", "1"},
-                                     true);
-    ASSERT_TRUE(emulator.ok());
-    uint32_t reported = 0;
-    bool done = false;
-    auto done_at = std::chrono::steady_clock::now();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        // Paced by the emulator's output: at most 20 ms a turn.
-        if (!done && emulator.wait_for_output("done\n", 20)) {
-            done = true;
-            done_at = std::chrono::steady_clock::now();
-        }
-        uint32_t taken = 0;
-        ASSERT_TRUE(z514crash_taken(home.cache_file(), &taken));
-        if (taken > reported) {
-            reported = taken;
-            crash::ack(taken);
-        }
-        // The class takes what a contact gave at its next poll, within a second or two.
-        if (done && std::chrono::steady_clock::now() - done_at > std::chrono::seconds(3)) break;
-        if (done) emulator.wait_exit(20);
-    }
-    srv.close(nullptr);
-    crash::done();
+    if (!vqx_test::crash::in_child()) GTEST_SKIP();
+    crash_test::logger_child(kZ514crash);
 }
 
 // ---- the series (parent) ----
 
 TEST(Zt514Crash, StoredSamplesAndTheLoggerFileSurviveAKill) {
-    vqx_test::temp_dir dir("vqxs_zt514_crash_");
-    const std::string log = (dir.path() / "child.log").string();
-    const fs::path root = dir.path() / "engine";
-    z514crash_home home(root);
-    crash::plan plan = crash::make_plan(20);
-    unsigned killed = 0;
-    size_t acked = 0;
-    const auto series_start = std::chrono::steady_clock::now();
-    for (unsigned k = 0; k < plan.kills; ++k) {
-        const std::string where = plan.describe() + ", kill " + std::to_string(k) + ": ";
-        const uint32_t start = kZ514crashFirstStart + k * kZ514crashShift;
-        crash::trial t = crash::run("Zt514CrashEngine.DISABLED_Stores",
-                                    root.string() + "|" + std::to_string(start),
-                                    plan.delay_us(3000000), kZ514crashChildTimeoutMs, log);
-        // A child that started its engine had the data cache open.
-        ASSERT_TRUE(t.started) << where << t.log;
-        ASSERT_TRUE(t.killed || t.exit_code == 0) << where << t.log;
-        killed += t.killed ? 1 : 0;
-        acked += t.acked.size();
-        uint32_t taken = 0;
-        ASSERT_TRUE(z514crash_taken(home.cache_file(), &taken)) << where << "cache file not whole";
-        if (!t.acked.empty()) {
-            EXPECT_GE(taken, t.acked.back()) << where;
-            EXPECT_GE(z514crash_stored(home, root), t.acked.back())
-                << where << "a sample taken as stored is missing";
-        }
-        if (HasFailure()) break;
-        ASSERT_LT(std::chrono::steady_clock::now() - series_start, std::chrono::minutes(10));
-    }
-    EXPECT_GT(killed, 0u);
-    printf("%s: %u kills, %zu stores acknowledged\n", plan.describe().c_str(), killed, acked);
+    crash_test::logger_series(kZ514crash);
 }
 
 } // namespace

@@ -10,10 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "channels.h"
@@ -23,12 +20,11 @@
 #include "core/services.h"
 #include "core/site.h"
 #include "core/status.h"
-#include "db/fdb/fdb.h"
 #include "db/vqxdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
-#include "isql.h"
+#include "logger_engine.h"
 #include "peers.h"
 #include "records/device_records.h"
 #include "records/zt512_record.h"
@@ -39,39 +35,9 @@
 
 namespace {
 
-std::mutex zt514eng_events_lock;
-std::vector<std::tuple<int32_t, int32_t, int32_t>> zt514eng_events;
-
-int zt514eng_sink(vqxs_device_t *device, int32_t event, int32_t param, int32_t state) {
-    {
-        std::lock_guard<std::mutex> lock(zt514eng_events_lock);
-        zt514eng_events.emplace_back(event, param, state);
-    }
-    return vqxs_alarm_device_event(device, event, param, state);
-}
-
-bool zt514eng_event_seen(int32_t event, int32_t param, int32_t state) {
-    std::lock_guard<std::mutex> lock(zt514eng_events_lock);
-    for (const auto &e : zt514eng_events)
-        if (e == std::make_tuple(event, param, state)) return true;
-    return false;
-}
-
-std::vector<std::string> zt514eng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
-
-class Zt514Engine : public ::testing::Test {
+class Zt514Engine : public logger_engine::fixture {
   protected:
-    void SetUp() override {
-        port_ = vqx_test::free_loopback_port(SOCK_DGRAM);
-        ASSERT_NE(port_, 0);
-        path_ = "udps:127.0.0.1/" + std::to_string(port_);
+    void write_config() override {
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -82,101 +48,31 @@ class Zt514Engine : public ::testing::Test {
             {"device/1", "path", path_.c_str()},
         };
         engine_test::write_config(home_, rows, {"user/1"});
-        start();
-    }
-    void TearDown() override {
-        stop();
-        vqxs_device_set_event_sink(nullptr);
-    }
-    void start() {
-        srv_ = std::make_unique<vqxs::main>();
-        ports_ = engine_test::open_service(*srv_, home_);
-        ASSERT_FALSE(ports_.empty());
-        vqxs_device_set_event_sink(zt514eng_sink);
-        client_ = engine_test::logged_in(ports_[0], "anna");
-    }
-    void stop() {
-        client_.reset();
-        if (srv_) srv_->close(nullptr);
-        srv_.reset();
-    }
-    vqxs::device *device() {
-        vqxs::device_manager *m =
-            srv_->site() != nullptr ? srv_->site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(5) : nullptr;
     }
     // Runs the emulator's loggers 41 and 42 once, with the same memory every time (and the
     // SMS given in their modems).
     std::string run_loggers(const std::vector<std::string> &sms = {}) {
-        std::vector<std::string> args = {vqx_test::peer_program("zt_logger"),
-                                         "--model",
-                                         "514",
-                                         "--udp",
-                                         "127.0.0.1:" + std::to_string(port_),
-                                         "--logger",
-                                         "41",
-                                         "--logger",
-                                         "42",
-                                         "--pages",
-                                         "2",
-                                         "--start",
-                                         "1790000000"};
+        std::vector<std::string> args = {"zt_logger", "--model",  "514",
+                                         "--udp",     "127.0.0.1:" + std::to_string(port_),
+                                         "--logger",  "41",       "--logger",
+                                         "42",        "--pages",  "2",
+                                         "--start",   "1790000000"};
         for (const std::string &m : sms) {
             args.push_back("--sms");
             args.push_back(m);
         }
-        vqx_test::child_process emulator(args, true);
-        EXPECT_TRUE(emulator.ok());
-        EXPECT_TRUE(emulator.wait_for_output("done\n", 60000)) << emulator.output();
-        return emulator.output();
+        return run_peer(args);
     }
     // A device function of the device (command 8): its answer's code.
     uint32_t function(uint32_t code, vqxc_record_codec_t codec, void *record) {
-        uint32_t size = 4;
-        codec(nullptr, PBUF_MODE_SIZE, record, 1, &size);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        pbuf_put_u32(&pb, size);
-        codec(&pb, PBUF_MODE_ENCODE, record, 1, nullptr);
-        std::string data(reinterpret_cast<char *>(pb.data), pb.length);
-        pbuf_free(&pb);
-        vqx_test::packet rep;
-        EXPECT_EQ(client_->request(8, (code << 16) | 5u, data, &rep), 0);
-        return vqxs_packet_code(rep.header.parameter);
+        return fixture::function(client_.get(), code, codec, record);
     }
     // The device's current-data record from the site data (command 9), decoded with the shared
     // codec of its model; the raw answer in *raw.
     bool site_record(vqxc_zt514_data_t *out, std::string *raw) {
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i)
-            pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 5);
-        pbuf_put_u32(&req, 0);
-        std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
-        vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return false;
-        *raw = rep.data;
         const vqxc_device_model_t *row = vqxc_device_model_find("ZT514");
         if (row == nullptr || row->codec == nullptr) return false;
-        // The device's entry closes the answer: number 5, version 1, status, flags, the total
-        // length, then the record of that length.
-        const std::string &reply = rep.data;
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != 1 || at + 16 + head[4] != reply.size()) continue;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = row->codec(&pb, PBUF_MODE_DECODE, out, 1, nullptr);
-            pbuf_free(&pb);
-            return rc == 0;
-        }
-        return false;
+        return fixture::site_record(out, row->codec, 1, raw);
     }
     // The loggers the class's cache file holds, with the time of the newest sample taken.
     std::vector<std::pair<uint16_t, int32_t>> saved_loggers() {
@@ -200,27 +96,7 @@ class Zt514Engine : public ::testing::Test {
     }
     // Rows of a series (or of a table of another type) in the main database (-1: no such
     // table).
-    int rows_of(const std::string &series, int type = 2) {
-        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-        std::string out = vqx_test::isql(
-            file,
-            "SELECT 'ID=' || id || '|' FROM tables WHERE type = " + std::to_string(type) +
-                " AND name = '" + series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = zt514eng_matches(out, "ID=([0-9]+)\\|");
-        if (ids.size() != 1) return -1;
-        out = vqx_test::isql(file, "SELECT 'N=' || COUNT(*) || '|' FROM table" + ids[0] + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        auto n = zt514eng_matches(out, "N=([0-9]+)\\|");
-        return n.size() == 1 ? std::stoi(n[0]) : -1;
-    }
-
-    engine_test::engine_home home_;
-    std::unique_ptr<vqxs::main> srv_;
-    std::vector<uint16_t> ports_;
-    std::unique_ptr<vqx_test::vqx_client> client_;
-    uint16_t port_ = 0;
-    std::string path_;
+    int rows_of(const std::string &series, int type = 2) { return rows_in(type, series); }
 };
 
 TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
@@ -238,9 +114,9 @@ TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
         return saved.size() == 2 && saved[0].second != 0 && saved[1].second != 0;
     })) << output;
     // Input 1 above its threshold: alarm 10 of each logger, the logger number its parameter.
-    ASSERT_TRUE(vqx_test::wait_until([&] { return zt514eng_event_seen(10, 42, 1); }));
-    EXPECT_TRUE(zt514eng_event_seen(10, 41, 1));
-    EXPECT_FALSE(zt514eng_event_seen(2, 41, 1));
+    ASSERT_TRUE(vqx_test::wait_until([&] { return logger_engine::event_seen(10, 42, 1); }));
+    EXPECT_TRUE(logger_engine::event_seen(10, 41, 1));
+    EXPECT_FALSE(logger_engine::event_seen(2, 41, 1));
     char text[128] = {};
     vqxs_device_event_text_t request{};
     request.event = 10;
