@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -218,6 +219,35 @@ uint32_t ztlog_mode_of_path(const char *path) {
     if (std::strncmp(path, "incoming:", 9) == 0) return ZTLOG_MODE_INCOMING;
     if (std::strncmp(path, "proxy:", 6) == 0) return ZTLOG_MODE_PROXY;
     return ZTLOG_MODE_DIRECT;
+}
+
+int ztlog_real_path(uint32_t mode, const char *path, const char *usb_product,
+                    const char *usb_serial_prefix, const uint32_t proxy_numbers[2],
+                    const char proxy_texts[2][32], char *out, size_t size) {
+    const char *colon = std::strchr(path, ':');
+    const char *rest = colon ? colon + 1 : path;
+    int n;
+    if (usb_product && std::strncmp(path, "usb:", 4) == 0) {
+        char number[32];
+        bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest) &&
+                      std::strlen(rest) <= 10;
+        if (digits)
+            std::snprintf(number, sizeof number, "%s%05lu", usb_serial_prefix,
+                          std::strtoul(rest, nullptr, 10));
+        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", usb_product,
+                          digits ? number : rest);
+    } else if ((mode == ZTLOG_MODE_UDPS || mode == ZTLOG_MODE_INCOMING) &&
+               std::strpbrk(rest, "/:") == nullptr) {
+        n = std::snprintf(out, size, "%.*s/%s", int(rest - path), path, rest);
+    } else if (mode == ZTLOG_MODE_PROXY) {
+        n = std::snprintf(out, size, "proxy:%s/%u/%u/%s/%s", rest, unsigned(proxy_numbers[0]),
+                          unsigned(proxy_numbers[1]), proxy_texts[0], proxy_texts[1]);
+    } else {
+        n = std::snprintf(out, size, "%s", path);
+    }
+    // A cut path would open another device.
+    if (n < 0 || size_t(n) >= size || n > ZTLOG_PATH_MAX) return 87;
+    return 0;
 }
 
 int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const char *networks) {

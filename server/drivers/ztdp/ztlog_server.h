@@ -142,6 +142,18 @@ void ztlog_server_stop(ztlog_server_t *server);
 // The mode of a path by its prefix.
 uint32_t ztlog_mode_of_path(const char *path);
 
+// Longest path a logger driver's channel opens.
+#define ZTLOG_PATH_MAX 260
+// The path a logger driver's channel really opens for a configured one (mode is the driver's,
+// by ztlog_mode_of_path): "usb:" paths name the logger's FTDI adapter at 115200 8N1 (a bare
+// number as its serial-number string, usb_serial_prefix and five digits; usb_product NULL for
+// a driver without "usb:" paths), a bare port of "udps:"/"incoming:" listens on every address,
+// "proxy:" gets the relay's two tunnel numbers and two texts. 87 when the result would be cut
+// or longer than ZTLOG_PATH_MAX characters.
+int ztlog_real_path(uint32_t mode, const char *path, const char *usb_product,
+                    const char *usb_serial_prefix, const uint32_t proxy_numbers[2],
+                    const char proxy_texts[2][32], char *out, size_t size);
+
 // The settings outside the loggers' protocol: the client cap (0 keeps the default) and the
 // accepted sender networks, "a.b.c.d/n" or IPv6 "x::/n" separated by commas or blanks (a bare
 // address is a host; empty or NULL: any sender). 87 for a text that does not read so (the
