@@ -615,8 +615,7 @@ int cargo_open(void *context, const dev_driver_open_t *open) {
     }
     if (open->comm) {
         comm_device_set_open_handler(open->comm, cargo_channel_open, ctx);
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        if (open->comm->open) ztlog_channel_opened(open->comm, open->path, &ctx->server);
+        ztlog_server_attach(&ctx->server, open->comm, open->path);
     }
     return 0;
 }

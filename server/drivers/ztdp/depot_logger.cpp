@@ -582,8 +582,7 @@ int depot_open(void *context, const dev_driver_open_t *open) {
     }
     if (open->comm) {
         comm_device_set_open_handler(open->comm, depot_channel_open, ctx);
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        if (open->comm->open) ztlog_channel_opened(open->comm, open->path, &ctx->server);
+        ztlog_server_attach(&ctx->server, open->comm, open->path);
     }
     // The one logger of the device, served from now on; it takes its serial from its first
     // datagram (or from the model's saved record).

@@ -728,11 +728,7 @@ int zt512_open(void *context, const dev_driver_open_t *open) {
     const char *path = open->path;
     if (server || std::strncmp(path, "usb:", 4) == 0)
         comm_device_set_open_handler(open->comm, zt512_channel_open, ctx);
-    if (server) {
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        // A channel its owner opened before the driver: registered now, again at every open.
-        if (open->comm->open) ztlog_channel_opened(open->comm, path, &ctx->server);
-    }
+    if (server) ztlog_server_attach(&ctx->server, open->comm, path);
     if (!server && std::strncmp(path, "usb:", 4) != 0 && std::strncmp(path, "inet:", 5) != 0) {
         uint32_t serial[5] = {115200, 3, 0, 0, 1};
         comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof(serial), serial);

@@ -1274,10 +1274,7 @@ int zt514_open(void *context, const dev_driver_open_t *open) {
     const bool usb = std::strncmp(path, "usb:", 4) == 0;
     const bool inet = std::strncmp(path, "inet:", 5) == 0;
     if (server || usb || inet) comm_device_set_open_handler(open->comm, zt514_channel_open, ctx);
-    if (server) {
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        if (open->comm->open) ztlog_channel_opened(open->comm, path, &ctx->server);
-    }
+    if (server) ztlog_server_attach(&ctx->server, open->comm, path);
     if (!server && !usb && !inet) {
         uint32_t line[5] = {115200, 3, 0, 0, 1};
         comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof(line), line);

@@ -405,6 +405,11 @@ void ztlog_channel_opened(comm_device_t *comm, const char *path, void *user) {
     }
 }
 
+void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char *path) {
+    comm_device_add_open_callback(comm, ztlog_channel_opened, server);
+    if (comm->open) ztlog_channel_opened(comm, path, server);
+}
+
 int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const void *data,
                        uint32_t length, uint32_t timeout_ms) {
     uint32_t count = length;

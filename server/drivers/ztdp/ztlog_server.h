@@ -183,6 +183,10 @@ void ztlog_client_set_serial(ztlog_server_t *server, ztlog_client_t *client, uin
 // connection handler ("incoming:") with the transport. user is the server.
 void ztlog_channel_opened(comm_device_t *comm, const char *path, void *user);
 
+// Registers the server with the channel of a server path: at every open of the channel, and at
+// once when its owner opened it before the driver.
+void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char *path);
+
 // Sends a packet or text to the logger at its own address: "udps:" to the sender's address,
 // "proxy:" to the relay target {model, serial as decimal text, ""}, else a plain write on the
 // client's channel.
