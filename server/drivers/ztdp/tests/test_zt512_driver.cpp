@@ -31,6 +31,7 @@
 #include "common/sys/time.h"
 #include "ztdp/zt512.h"
 #include "ztdp/ztdp_proxy.h"
+#include "ztlog_test_device.h"
 #include "ztlog_test_relay.h"
 
 namespace {
@@ -311,14 +312,9 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
     uint16_t port = vqx_test::free_loopback_port(SOCK_STREAM);
     ASSERT_NE(0, port);
     std::string path = "incoming:127.0.0.1/" + std::to_string(port);
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
 
     vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--tcp",
                                       "127.0.0.1:" + std::to_string(port), "--logger", "41",
@@ -339,11 +335,6 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &records));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(46u, taken[0].records.size()); // 30 + 15 in memory, one recent value
-
-    dev_zt512_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_zt512_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace
@@ -362,14 +353,9 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
     ASSERT_TRUE(emulator.wait_for_output("ready 51\n", 20000)) << emulator.output();
 
     std::string path = "serial:" + vqx_test::pty_pair::target(pty.second());
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
 
     // The first poll learns the logger; its memory is read from the second one on.
     zt512_data_set_t set;
@@ -385,11 +371,6 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(46u, taken[0].records.size());
     EXPECT_TRUE(emulator.wait_for_output("rx 51 A 4 2\n", 1000)) << emulator.output();
-
-    dev_zt512_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_zt512_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace
@@ -462,14 +443,9 @@ TEST(zt512_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
     ztlog_test::logger_relay relay("ZT-512");
     std::string path = "proxy:127.0.0.1/" + std::to_string(relay.tunnel_port()) +
                        "/pw/user/7/first/second";
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path, true);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
 
     // While the relay has not answered, request 1 gives the tunnel's state.
     zt512_data_set_t set;
@@ -490,11 +466,6 @@ TEST(zt512_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll));
     ASSERT_EQ(1u, set.loggers.size());
     EXPECT_EQ(61, set.loggers[0].serial);
-
-    dev_zt512_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_zt512_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace

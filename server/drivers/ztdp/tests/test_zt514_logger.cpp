@@ -29,6 +29,7 @@
 #include "common/sys/time.h"
 #include "ztdp/zt514.h"
 #include "ztdp/ztdp_proxy.h"
+#include "ztlog_test_device.h"
 #include "ztlog_test_relay.h"
 
 namespace {
@@ -40,40 +41,22 @@ bool zt514_has_line(const std::string &output, const std::string &line) {
 // The driver on a channel of a path, opened and closed with the test.
 class zt514_device {
   public:
-    explicit zt514_device(const std::string &path, bool open_first = false) : path_(path) {
-        comm_device_init(&dev_);
-        EXPECT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        if (open_first) {
-            EXPECT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-        }
-        EXPECT_EQ(0, driver_object_create(&ctx_, &dev_zt514_driver));
-        dev_driver_open_t open{&dev_, path_.c_str(), nullptr};
-        EXPECT_EQ(0, dev_zt514_driver.open(ctx_, &open));
-        if (!open_first) {
-            EXPECT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-        }
-    }
-    ~zt514_device() {
-        dev_zt514_driver.close(ctx_);
-        comm_device_close(&dev_);
-        driver_object_destroy(&ctx_, &dev_zt514_driver);
-        comm_device_destroy(&dev_);
+    explicit zt514_device(const std::string &path, bool open_first = false)
+        : device_(&dev_zt514_driver, path, open_first) {
+        EXPECT_TRUE(device_.ok()) << path;
     }
     int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
-        return dev_zt514_driver.call(ctx_, &r);
+        return device_.call(code, param1, param2);
     }
     zt514_data_set_t update() {
         zt514_data_set_t set;
         EXPECT_EQ(0, call(ZT514_REQ_UPDATE, nullptr, &set));
         return set;
     }
-    zt514_ctx_t *ctx() { return static_cast<zt514_ctx_t *>(ctx_); }
+    zt514_ctx_t *ctx() { return static_cast<zt514_ctx_t *>(device_.ctx()); }
 
   private:
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
+    ztlog_test::driver_on_path device_;
 };
 
 class zt514_udps : public ::testing::Test {
