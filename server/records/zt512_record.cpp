@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "records/ztlog_data_list.h"
+
 namespace {
 
 // Runs the field functions of one record in order; the first failure stops the rest.
@@ -183,46 +185,7 @@ int zt512rec_data(pbuf_t *pb, int mode, void *record, int32_t version, int32_t h
                   uint32_t *size, void (*item)(zt512rec_io &, Item &)) {
     if (record == nullptr || version < 1 || version > highest) return 87;
     if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return 87;
-    auto *d = static_cast<vqxc_zt512_data_t *>(record);
-    zt512rec_io io{pb, mode, size};
-    uint32_t held_revision = d->revision;
-    io.u8(d->memory_blocked);
-    io.u8(d->spare_byte);
-    io.b(d->direct);
-    io.u32(d->spare);
-    io.u32(d->revision);
-    io.u32(d->changes);
-    io.u32(d->now);
-    uint16_t count =
-        uint16_t(list_count(&d->loggers) > 0xFFFFu ? 0xFFFFu : list_count(&d->loggers));
-    io.u16(count);
-    if (io.rc != 0) return io.rc;
-    if (mode != PBUF_MODE_DECODE) {
-        list_node_t *node = list_first(&d->loggers);
-        for (uint16_t i = 0; i < count && node != nullptr && io.rc == 0; ++i)
-            item(io, *static_cast<Item *>(list_next(&d->loggers, &node)));
-        return io.rc;
-    }
-    // Each logger needs at least one byte: a count past the rest is refused before allocating.
-    if (uint32_t(count) > pb->length - pb->cursor) return 13;
-    if (d->revision != held_revision) list_clear(&d->loggers);
-    d->loggers.owns = 1;
-    list_node_t *node = list_first(&d->loggers);
-    for (uint16_t i = 0; i < count && io.rc == 0; ++i) {
-        Item *held = nullptr;
-        if (node != nullptr) {
-            held = static_cast<Item *>(list_next(&d->loggers, &node));
-        } else {
-            held = static_cast<Item *>(std::calloc(1, sizeof(Item)));
-            if (held == nullptr) return 8;
-            if (list_append(&d->loggers, held) == nullptr) {
-                std::free(held);
-                return 8;
-            }
-        }
-        item(io, *held);
-    }
-    return io.rc;
+    return ztlog_record::data_list(pb, mode, static_cast<vqxc_zt512_data_t *>(record), size, item);
 }
 
 } // namespace

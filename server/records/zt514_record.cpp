@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/ztlog_data_list.h"
+
 namespace {
 
 struct zt514rec_io {
@@ -196,46 +198,8 @@ void zt514rec_logger(zt514rec_fields &io, vqxc_zt514_logger_t &l) {
 int vqxc_zt514_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
     if (record == nullptr || version < 1 || version > VQXC_ZT514_RECORD_VERSION) return 87;
     if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return 87;
-    auto *d = static_cast<vqxc_zt514_data_t *>(record);
-    zt514rec_fields io{pb, mode, size};
-    const uint32_t held_revision = d->revision;
-    io.u8(d->memory_blocked);
-    io.u8(d->spare_byte);
-    io.b(d->direct);
-    io.u32(d->spare);
-    io.u32(d->revision);
-    io.u32(d->changes);
-    io.u32(d->now);
-    uint16_t count =
-        uint16_t(list_count(&d->loggers) > 0xFFFFu ? 0xFFFFu : list_count(&d->loggers));
-    io.u16(count);
-    if (io.rc != 0) return io.rc;
-    if (mode != PBUF_MODE_DECODE) {
-        list_node_t *node = list_first(&d->loggers);
-        for (uint16_t i = 0; i < count && node != nullptr && io.rc == 0; ++i)
-            zt514rec_logger(io, *static_cast<vqxc_zt514_logger_t *>(list_next(&d->loggers, &node)));
-        return io.rc;
-    }
-    // Each logger needs more than one byte: a count past the rest is refused before allocating.
-    if (uint32_t(count) > pb->length - pb->cursor) return 13;
-    if (d->revision != held_revision) list_clear(&d->loggers);
-    d->loggers.owns = 1;
-    list_node_t *node = list_first(&d->loggers);
-    for (uint16_t i = 0; i < count && io.rc == 0; ++i) {
-        vqxc_zt514_logger_t *held = nullptr;
-        if (node != nullptr) {
-            held = static_cast<vqxc_zt514_logger_t *>(list_next(&d->loggers, &node));
-        } else {
-            held = static_cast<vqxc_zt514_logger_t *>(std::calloc(1, sizeof *held));
-            if (held == nullptr) return 8;
-            if (list_append(&d->loggers, held) == nullptr) {
-                std::free(held);
-                return 8;
-            }
-        }
-        zt514rec_logger(io, *held);
-    }
-    return io.rc;
+    return ztlog_record::data_list(pb, mode, static_cast<vqxc_zt514_data_t *>(record), size,
+                                   zt514rec_logger);
 }
 
 int vqxc_zt514_logger_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {

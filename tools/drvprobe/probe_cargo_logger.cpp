@@ -6,6 +6,7 @@
 
 #include "common/sys/time.h"
 #include "drvprobe.h"
+#include "probe_ztlog.h"
 #include "ztdp/cargo_logger.h"
 
 namespace {
@@ -24,9 +25,8 @@ const char k_probe_cargo_usage[] =
 
 int probe_cargo_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_cargo_records>();
-    int i = 0;
-    for (; i < count && std::strncmp(words[i], "wait=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 3600, &rec->wait_s, error)) return 87;
+    const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
+    if (i < 0) return 87;
     if (i + 1 != count) {
         *error = "one request expected after the open words";
         return 87;
@@ -47,9 +47,7 @@ int probe_cargo_parse(int count, char **words, drvprobe_request_t *request, std:
 }
 
 int probe_cargo_prepare(void *, drvprobe_request_t *request) {
-    auto *rec = static_cast<probe_cargo_records *>(request->records.get());
-    if (rec->wait_s > 0) sys_sleep(uint32_t(rec->wait_s) * 1000u);
-    return 0;
+    return probe_ztlog_wait(static_cast<probe_cargo_records *>(request->records.get())->wait_s);
 }
 
 void probe_cargo_print(const drvprobe_request_t *request, FILE *out) {

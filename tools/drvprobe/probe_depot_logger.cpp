@@ -5,6 +5,7 @@
 
 #include "common/sys/time.h"
 #include "drvprobe.h"
+#include "probe_ztlog.h"
 #include "ztdp/depot_logger.h"
 
 namespace {
@@ -23,9 +24,8 @@ const char k_probe_depot_usage[] =
 
 int probe_depot_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_depot_records>();
-    int i = 0;
-    for (; i < count && std::strncmp(words[i], "wait=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 3600, &rec->wait_s, error)) return 87;
+    const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
+    if (i < 0) return 87;
     if (i + 1 != count) {
         *error = "one request expected after the open words";
         return 87;
@@ -46,9 +46,7 @@ int probe_depot_parse(int count, char **words, drvprobe_request_t *request, std:
 }
 
 int probe_depot_prepare(void *, drvprobe_request_t *request) {
-    auto *rec = static_cast<probe_depot_records *>(request->records.get());
-    if (rec->wait_s > 0) sys_sleep(uint32_t(rec->wait_s) * 1000u);
-    return 0;
+    return probe_ztlog_wait(static_cast<probe_depot_records *>(request->records.get())->wait_s);
 }
 
 uint32_t le32(const uint8_t *p) {

@@ -8,6 +8,7 @@
 
 #include "common/sys/time.h"
 #include "drvprobe.h"
+#include "probe_ztlog.h"
 #include "ztdp/zt514.h"
 
 namespace {
@@ -51,10 +52,9 @@ const probe_zt514_order k_probe_zt514_orders[] = {
 
 int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_zt514_records>();
-    int i = 0;
     int64_t v = 0;
-    for (; i < count && strncmp(words[i], "wait=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 3600, &rec->wait_s, error)) return 87;
+    const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
+    if (i < 0) return 87;
     if (i >= count) {
         *error = "a request expected after the open words";
         return 87;
@@ -108,9 +108,7 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
 }
 
 int probe_zt514_prepare(void *, drvprobe_request_t *request) {
-    auto *rec = static_cast<probe_zt514_records *>(request->records.get());
-    if (rec->wait_s > 0) sys_sleep(uint32_t(rec->wait_s) * 1000u);
-    return 0;
+    return probe_ztlog_wait(static_cast<probe_zt514_records *>(request->records.get())->wait_s);
 }
 
 void probe_zt514_print(const drvprobe_request_t *request, FILE *out) {

@@ -558,21 +558,10 @@ int depot_fini(void *context) {
 
 int depot_channel_open(comm_device_t *comm, const char *path, void *user) {
     auto *ctx = static_cast<depot_logger_ctx_t *>(user);
-    const char *rest = std::strchr(path, ':') + 1;
-    char real[261];
-    int n;
-    if (ctx->mode == ZTLOG_MODE_PROXY)
-        n = std::snprintf(real, sizeof real, "proxy:%s/%u/%u/%s/%s", rest,
-                          unsigned(ctx->proxy.proxy_numbers[0]),
-                          unsigned(ctx->proxy.proxy_numbers[1]), ctx->proxy.proxy_texts[0],
-                          ctx->proxy.proxy_texts[1]);
-    else if (std::strpbrk(rest, "/:") == nullptr) // a bare port: every local address
-        n = std::snprintf(real, sizeof real, "udps:/%s", rest);
-    else
-        n = std::snprintf(real, sizeof real, "%s", path);
-    // A cut path would open another device.
-    if (n < 0 || size_t(n) >= sizeof real) return 87;
-    return comm_device_open(comm, real, 0);
+    char real[ZTLOG_PATH_MAX + 1];
+    int rc = ztlog_real_path(ctx->mode, path, nullptr, nullptr, ctx->proxy.proxy_numbers,
+                             ctx->proxy.proxy_texts, real, sizeof real);
+    return rc != 0 ? rc : comm_device_open(comm, real, 0);
 }
 
 int depot_open(void *context, const dev_driver_open_t *open) {
@@ -593,8 +582,7 @@ int depot_open(void *context, const dev_driver_open_t *open) {
     }
     if (open->comm) {
         comm_device_set_open_handler(open->comm, depot_channel_open, ctx);
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        if (open->comm->open) ztlog_channel_opened(open->comm, open->path, &ctx->server);
+        ztlog_server_attach(&ctx->server, open->comm, open->path);
     }
     // The one logger of the device, served from now on; it takes its serial from its first
     // datagram (or from the model's saved record).

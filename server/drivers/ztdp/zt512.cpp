@@ -728,11 +728,7 @@ int zt512_open(void *context, const dev_driver_open_t *open) {
     const char *path = open->path;
     if (server || std::strncmp(path, "usb:", 4) == 0)
         comm_device_set_open_handler(open->comm, zt512_channel_open, ctx);
-    if (server) {
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        // A channel its owner opened before the driver: registered now, again at every open.
-        if (open->comm->open) ztlog_channel_opened(open->comm, path, &ctx->server);
-    }
+    if (server) ztlog_server_attach(&ctx->server, open->comm, path);
     if (!server && std::strncmp(path, "usb:", 4) != 0 && std::strncmp(path, "inet:", 5) != 0) {
         uint32_t serial[5] = {115200, 3, 0, 0, 1};
         comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof(serial), serial);
@@ -952,34 +948,9 @@ bool zt512_usb_match(const void *device) {
 } // namespace
 
 int zt512_real_path(const zt512_ctx_t *ctx, const char *path, char *out, size_t size) {
-    const char *colon = std::strchr(path, ':');
-    const char *rest = colon ? colon + 1 : path;
-    int n;
-    if (std::strncmp(path, "usb:", 4) == 0) {
-        // A bare number names the logger by the serial-number string of its USB adapter.
-        char number[32];
-        bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest) &&
-                      std::strlen(rest) <= 10;
-        if (digits)
-            std::snprintf(number, sizeof number, "%s%05lu", ctx->model->usb_serial_prefix,
-                          std::strtoul(rest, nullptr, 10));
-        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", ctx->model->usb_product,
-                          digits ? number : rest);
-    } else if ((ctx->mode == ZTLOG_MODE_UDPS || ctx->mode == ZTLOG_MODE_INCOMING) &&
-               std::strpbrk(rest, "/:") == nullptr) {
-        // A bare port: every local address.
-        n = std::snprintf(out, size, "%.*s/%s", int(rest - path), path, rest);
-    } else if (ctx->mode == ZTLOG_MODE_PROXY) {
-        n = std::snprintf(out, size, "proxy:%s/%u/%u/%s/%s", rest,
-                          unsigned(ctx->proxy.proxy_numbers[0]),
-                          unsigned(ctx->proxy.proxy_numbers[1]), ctx->proxy.proxy_texts[0],
-                          ctx->proxy.proxy_texts[1]);
-    } else {
-        n = std::snprintf(out, size, "%s", path);
-    }
-    // A cut path would open another device.
-    if (n < 0 || size_t(n) >= size || n > ZT512_PATH_MAX) return 87;
-    return 0;
+    return ztlog_real_path(ctx->mode, path, ctx->model->usb_product,
+                           ctx->model->usb_serial_prefix, ctx->proxy.proxy_numbers,
+                           ctx->proxy.proxy_texts, out, size);
 }
 
 const ztlog_member_t zt512_member = {

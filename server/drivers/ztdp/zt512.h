@@ -253,7 +253,7 @@ int zt512_service_start(zt512_ctx_t *ctx, zt512_client_t *client, bool *done);
 // it waits up to 500 ms for the logger's report first.
 int zt512_service(zt512_ctx_t *ctx, zt512_client_t *client);
 // Longest path the driver opens.
-#define ZT512_PATH_MAX 260
+#define ZT512_PATH_MAX ZTLOG_PATH_MAX
 // The path the channel really opens for a configured one: "usb:" paths name the logger's FTDI
 // adapter (a bare number as its serial-number string "ZT-512-nnnnn") at 115200 8N1, a bare
 // port of "udps:"/"incoming:" listens on every address, "proxy:" gets the relay parameters. 87

@@ -1274,10 +1274,7 @@ int zt514_open(void *context, const dev_driver_open_t *open) {
     const bool usb = std::strncmp(path, "usb:", 4) == 0;
     const bool inet = std::strncmp(path, "inet:", 5) == 0;
     if (server || usb || inet) comm_device_set_open_handler(open->comm, zt514_channel_open, ctx);
-    if (server) {
-        comm_device_add_open_callback(open->comm, ztlog_channel_opened, &ctx->server);
-        if (open->comm->open) ztlog_channel_opened(open->comm, path, &ctx->server);
-    }
+    if (server) ztlog_server_attach(&ctx->server, open->comm, path);
     if (!server && !usb && !inet) {
         uint32_t line[5] = {115200, 3, 0, 0, 1};
         comm_device_control(open->comm, COMM_CTL_SERIAL_DEFAULTS, sizeof(line), line);
@@ -1411,32 +1408,8 @@ bool zt514_usb_match(const void *device) {
 } // namespace
 
 int zt514_real_path(const zt514_ctx_t *ctx, const char *path, char *out, size_t size) {
-    const char *colon = std::strchr(path, ':');
-    const char *rest = colon ? colon + 1 : path;
-    int n;
-    if (std::strncmp(path, "usb:", 4) == 0) {
-        // A bare number names the logger by the serial-number string of its USB adapter.
-        char number[32];
-        bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest) &&
-                      std::strlen(rest) <= 10;
-        if (digits)
-            std::snprintf(number, sizeof number, "%s%05lu", "ZT-514-",
-                          std::strtoul(rest, nullptr, 10));
-        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", "TOVRAN ZT-514",
-                          digits ? number : rest);
-    } else if ((ctx->mode == ZTLOG_MODE_UDPS || ctx->mode == ZTLOG_MODE_INCOMING) &&
-               std::strpbrk(rest, "/:") == nullptr) {
-        n = std::snprintf(out, size, "%.*s/%s", int(rest - path), path, rest);
-    } else if (ctx->mode == ZTLOG_MODE_PROXY) {
-        n = std::snprintf(out, size, "proxy:%s/%u/%u/%s/%s", rest,
-                          unsigned(ctx->proxy.proxy_numbers[0]),
-                          unsigned(ctx->proxy.proxy_numbers[1]), ctx->proxy.proxy_texts[0],
-                          ctx->proxy.proxy_texts[1]);
-    } else {
-        n = std::snprintf(out, size, "%s", path);
-    }
-    if (n < 0 || size_t(n) >= size || n > ZT514_PATH_MAX) return 87;
-    return 0;
+    return ztlog_real_path(ctx->mode, path, "TOVRAN ZT-514", "ZT-514-", ctx->proxy.proxy_numbers,
+                           ctx->proxy.proxy_texts, out, size);
 }
 
 const ztlog_member_t zt514_member = {

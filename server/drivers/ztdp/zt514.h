@@ -58,7 +58,7 @@
 #define ZT514_IGNORED (-1)
 
 #define ZT514_MODEL_BLOCK 96
-#define ZT514_PATH_MAX 260
+#define ZT514_PATH_MAX ZTLOG_PATH_MAX
 
 // Error stages of a service (the step that failed).
 enum zt514_stage : uint8_t {

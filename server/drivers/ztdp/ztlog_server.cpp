@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -220,6 +221,35 @@ uint32_t ztlog_mode_of_path(const char *path) {
     return ZTLOG_MODE_DIRECT;
 }
 
+int ztlog_real_path(uint32_t mode, const char *path, const char *usb_product,
+                    const char *usb_serial_prefix, const uint32_t proxy_numbers[2],
+                    const char proxy_texts[2][32], char *out, size_t size) {
+    const char *colon = std::strchr(path, ':');
+    const char *rest = colon ? colon + 1 : path;
+    int n;
+    if (usb_product && std::strncmp(path, "usb:", 4) == 0) {
+        char number[32];
+        bool digits = *rest && std::strspn(rest, "0123456789") == std::strlen(rest) &&
+                      std::strlen(rest) <= 10;
+        if (digits)
+            std::snprintf(number, sizeof number, "%s%05lu", usb_serial_prefix,
+                          std::strtoul(rest, nullptr, 10));
+        n = std::snprintf(out, size, "usb:ftd2xx/%s/%s:115200/8/N/1/N", usb_product,
+                          digits ? number : rest);
+    } else if ((mode == ZTLOG_MODE_UDPS || mode == ZTLOG_MODE_INCOMING) &&
+               std::strpbrk(rest, "/:") == nullptr) {
+        n = std::snprintf(out, size, "%.*s/%s", int(rest - path), path, rest);
+    } else if (mode == ZTLOG_MODE_PROXY) {
+        n = std::snprintf(out, size, "proxy:%s/%u/%u/%s/%s", rest, unsigned(proxy_numbers[0]),
+                          unsigned(proxy_numbers[1]), proxy_texts[0], proxy_texts[1]);
+    } else {
+        n = std::snprintf(out, size, "%s", path);
+    }
+    // A cut path would open another device.
+    if (n < 0 || size_t(n) >= size || n > ZTLOG_PATH_MAX) return 87;
+    return 0;
+}
+
 int ztlog_server_set_limits(ztlog_server_t *server, uint32_t max_clients, const char *networks) {
     std::vector<ztlog_network_t> list;
     if (networks) {
@@ -373,6 +403,11 @@ void ztlog_channel_opened(comm_device_t *comm, const char *path, void *user) {
     default:
         break;
     }
+}
+
+void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char *path) {
+    comm_device_add_open_callback(comm, ztlog_channel_opened, server);
+    if (comm->open) ztlog_channel_opened(comm, path, server);
 }
 
 int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const void *data,

@@ -142,6 +142,18 @@ void ztlog_server_stop(ztlog_server_t *server);
 // The mode of a path by its prefix.
 uint32_t ztlog_mode_of_path(const char *path);
 
+// Longest path a logger driver's channel opens.
+#define ZTLOG_PATH_MAX 260
+// The path a logger driver's channel really opens for a configured one (mode is the driver's,
+// by ztlog_mode_of_path): "usb:" paths name the logger's FTDI adapter at 115200 8N1 (a bare
+// number as its serial-number string, usb_serial_prefix and five digits; usb_product NULL for
+// a driver without "usb:" paths), a bare port of "udps:"/"incoming:" listens on every address,
+// "proxy:" gets the relay's two tunnel numbers and two texts. 87 when the result would be cut
+// or longer than ZTLOG_PATH_MAX characters.
+int ztlog_real_path(uint32_t mode, const char *path, const char *usb_product,
+                    const char *usb_serial_prefix, const uint32_t proxy_numbers[2],
+                    const char proxy_texts[2][32], char *out, size_t size);
+
 // The settings outside the loggers' protocol: the client cap (0 keeps the default) and the
 // accepted sender networks, "a.b.c.d/n" or IPv6 "x::/n" separated by commas or blanks (a bare
 // address is a host; empty or NULL: any sender). 87 for a text that does not read so (the
@@ -170,6 +182,10 @@ void ztlog_client_set_serial(ztlog_server_t *server, ztlog_client_t *client, uin
 // The open callback of server paths: registers the verify callback ("udps:", "proxy:") or the
 // connection handler ("incoming:") with the transport. user is the server.
 void ztlog_channel_opened(comm_device_t *comm, const char *path, void *user);
+
+// Registers the server with the channel of a server path: at every open of the channel, and at
+// once when its owner opened it before the driver.
+void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char *path);
 
 // Sends a packet or text to the logger at its own address: "udps:" to the sender's address,
 // "proxy:" to the relay target {model, serial as decimal text, ""}, else a plain write on the

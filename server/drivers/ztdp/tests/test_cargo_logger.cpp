@@ -13,28 +13,18 @@
 #include "common/sys/time.h"
 #include "ztdp/cargo_logger.h"
 #include "ztdp/ztdp_packet.h"
+#include "ztlog_test_logger.h"
 
 namespace cargo_logger_tests {
 
-using bytes = std::vector<uint8_t>;
+using ztlog_test::be16;
+using ztlog_test::be32;
+using ztlog_test::bytes;
+using ztlog_test::words_payload;
 
 constexpr uint32_t E = CARGO_LOGGER_EPOCH;
 // The server clock of the tests: 2026-12-18 10:00:00 UTC.
 constexpr uint32_t k_now = 1797588000u;
-
-void be32(bytes &b, uint32_t v) {
-    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void be16(bytes &b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-bytes words_payload(const std::vector<uint16_t> &w) {
-    bytes b;
-    for (uint16_t x : w) b.push_back(uint8_t(x)), b.push_back(uint8_t(x >> 8));
-    return b;
-}
 
 // Notification words: logger time, log change counter, newest log id, two coordinates.
 std::vector<uint16_t> notification_words(uint32_t time, uint32_t changes, uint32_t newest,
@@ -233,7 +223,7 @@ struct scripted_cargo_log {
     std::vector<std::pair<uint32_t, std::string>> comments;
 };
 
-class scripted_cargo {
+class scripted_cargo : public ztlog_test::scripted_link {
   public:
     uint32_t serial = 31;
     uint8_t session[4] = {4, 3, 2, 1};
@@ -241,47 +231,12 @@ class scripted_cargo {
     uint32_t log_changes = 1;
     std::vector<scripted_cargo_log> logs;
     uint32_t carried_per_answer = 255;
-    std::deque<bytes> queue;
-    std::vector<std::pair<uint8_t, bytes>> sent; // what the driver sent (type, payload)
     std::vector<uint32_t> modes;
 
-    ztlog_io_t io() {
-        ztlog_io_t io;
-        io.send = [](void *u, const uint8_t *p, uint32_t n, uint32_t) {
-            static_cast<scripted_cargo *>(u)->on_packet(p, n);
-            return 0;
-        };
-        io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t) {
-            auto *self = static_cast<scripted_cargo *>(u);
-            if (self->queue.empty()) return 1460;
-            std::memcpy(buffer, self->queue.front().data(), self->queue.front().size());
-            *length = uint32_t(self->queue.front().size());
-            self->queue.pop_front();
-            return 0;
-        };
-        io.flush = [](void *) {};
-        io.user = this;
-        return io;
-    }
     bytes packet(uint32_t mode, uint8_t type, const bytes &payload, const uint8_t *seq) {
-        uint8_t p[1200];
-        ztdp_packet_init(p, sizeof p, mode, type);
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_SESSION, session, 4);
         const uint8_t own_seq[2] = {0x12, 0x34};
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_SEQUENCE, seq ? seq : own_seq, 2);
-        const uint8_t sn[4] = {uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
-                               uint8_t(serial)};
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_TYPE, "CL", 2);
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_SERIAL, sn, 4);
-        const uint8_t fw[8] = {1, 0, 2, 0, 0x07, 0xEA, 1, 1};
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_FIRMWARE, fw, 8);
-        const uint8_t lv[2] = {uint8_t(level >> 8), uint8_t(level)};
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_FEATURE_LEVEL, lv, 2);
-        const uint8_t check[2] = {0, 1};
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_CHECK, check, 2);
-        if (!payload.empty()) ztdp_add_data(p, sizeof p, payload.data(), uint32_t(payload.size()));
-        ztdp_add_checksum(p, sizeof p);
-        return bytes(p, p + ztdp_packet_length(p));
+        const ztlog_test::logger_identity id{"CL", serial, {1, 0, 2, 0, 0x07, 0xEA, 1, 1}, level};
+        return ztlog_test::logger_packet(mode, type, session, seq ? seq : own_seq, &id, payload);
     }
     void send_data(uint32_t clock) {
         queue.push_back(packet(ZTDP_MODE_NOTIFY, CARGO_TYPE_DATA,
@@ -297,11 +252,6 @@ class scripted_cargo {
         if (type == CARGO_TYPE_COMMENT_REQUEST) be32(p, 0xFFFFFF);
         queue.push_back(packet(ZTDP_MODE_REQUEST, type, p, nullptr));
     }
-    size_t count(uint8_t type) const {
-        size_t n = 0;
-        for (const auto &s : sent) n += s.first == type;
-        return n;
-    }
     std::vector<uint32_t> froms(uint8_t type, size_t at) const {
         std::vector<uint32_t> out;
         for (const auto &s : sent)
@@ -310,7 +260,7 @@ class scripted_cargo {
     }
 
   private:
-    void on_packet(const uint8_t *p, uint32_t n) {
+    void on_packet(const uint8_t *p, uint32_t n) override {
         const uint8_t *payload = nullptr, *seq = nullptr;
         uint32_t pn = 0, sn = 0;
         ASSERT_TRUE(ztdp_check_packet(p, n, &payload, &pn));

@@ -17,6 +17,7 @@
 #include "common/comm/inet.h"
 #include "common/comm/udps.h"
 #include "ztdp/ztdp_proxy.h"
+#include "ztlog_test_device.h"
 #include "ztlog_test_relay.h"
 #include "ztdp/cargo_logger.h"
 #include "ztdp/depot_logger.h"
@@ -223,14 +224,9 @@ TEST(cargo_proxy, a_terminal_behind_the_relay_is_served_through_the_tunnel) {
     relay.answer_greeting = true;
     std::string path = "proxy:127.0.0.1/" + std::to_string(relay.tunnel_port()) +
                        "/pw/user/7/first/second";
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_cargo_logger_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_cargo_logger_driver.open(ctx, &open));
+    ztlog_test::driver_on_path device(&dev_cargo_logger_driver, path, true);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
     cargo_logger_data_list_t list;
     dev_driver_request_t poll{CARGO_REQ_DATA, &list, nullptr, nullptr, nullptr, nullptr};
     ASSERT_TRUE(vqx_test::wait_until([&] { return dev_cargo_logger_driver.call(ctx, &poll) == 0; }));
@@ -250,11 +246,6 @@ TEST(cargo_proxy, a_terminal_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(41u, taken[0].serial);
     ASSERT_EQ(1u, taken[0].logs.size());
-
-    dev_cargo_logger_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_cargo_logger_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace depot_cargo_emulated_tests

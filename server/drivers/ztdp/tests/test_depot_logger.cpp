@@ -14,10 +14,13 @@
 #include "common/sys/time.h"
 #include "ztdp/depot_logger.h"
 #include "ztdp/ztdp_packet.h"
+#include "ztlog_test_logger.h"
 
 namespace depot_logger_tests {
 
-using bytes = std::vector<uint8_t>;
+using ztlog_test::be16;
+using ztlog_test::be32;
+using ztlog_test::bytes;
 
 constexpr uint32_t E = DEPOT_LOGGER_EPOCH;
 
@@ -28,21 +31,6 @@ uint32_t le32(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
            (uint32_t(p[3]) << 24);
 }
-void be32(bytes &b, uint32_t v) {
-    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void be16(bytes &b, uint32_t v) {
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-// A report of the given words (little-endian on the wire).
-bytes report_payload(const std::vector<uint16_t> &words) {
-    bytes b;
-    for (uint16_t w : words) b.push_back(uint8_t(w)), b.push_back(uint8_t(w >> 8));
-    return b;
-}
-
 // The words of a report: clock (logger seconds), versions, configuration version and recent
 // samples {age, input, value}.
 struct report_words {
@@ -65,7 +53,7 @@ TEST(depot_report, words_fill_the_report_block_and_the_recent_count_is_bounded) 
     // A report of 10 words: flags A and B of inputs 0 to 79 only, nothing else.
     {
         std::vector<uint16_t> w(10, 0xFFFF);
-        bytes p = report_payload(w);
+        bytes p = ztlog_test::words_payload(w);
         uint8_t b[DEPOT_LOGGER_REPORT_SIZE];
         depot_logger_report_decode(p.data(), uint32_t(p.size()), b);
         for (int i = 0; i < 90; ++i) {
@@ -94,7 +82,7 @@ TEST(depot_report, words_fill_the_report_block_and_the_recent_count_is_bounded) 
         for (size_t j = 0; j < c.samples; ++j)
             r.samples.push_back({uint16_t(10 * (j + 1)), uint16_t(j % 90), uint16_t(500 + j)});
         r.count_override = c.count;
-        bytes p = report_payload(r.make());
+        bytes p = ztlog_test::words_payload(r.make());
         uint8_t b[DEPOT_LOGGER_REPORT_SIZE];
         depot_logger_report_decode(p.data(), uint32_t(p.size()), b);
         EXPECT_EQ(c.expected, b[DEPOT_R_RECENT_COUNT]) << c.what;
@@ -107,7 +95,7 @@ TEST(depot_report, words_fill_the_report_block_and_the_recent_count_is_bounded) 
     std::vector<uint16_t> w(400, 0);
     w[12] = 0x8001, w[17] = 0x03FF; // inputs 0, 15; 80 to 89
     w[18] = uint16_t(-25), w[107] = 1234;
-    bytes p = report_payload(w);
+    bytes p = ztlog_test::words_payload(w);
     uint8_t b[DEPOT_LOGGER_REPORT_SIZE];
     depot_logger_report_decode(p.data(), uint32_t(p.size()), b);
     EXPECT_EQ(1, b[DEPOT_R_FLAG_C + 0]);
@@ -271,7 +259,7 @@ TEST(depot_recent, the_quick_reading_takes_newer_samples_of_each_logs_input) {
                  {200, 7, 22}, // time 99800: older than the log's end
                  {20, 7, 33},  // time 99980: newer
                  {10, 8, 44}}; // another input
-    bytes p = report_payload(r.make());
+    bytes p = ztlog_test::words_payload(r.make());
     depot_logger_report_decode(p.data(), uint32_t(p.size()), s.live + DEPOT_D_REPORT);
     ASSERT_EQ(0, depot_logger_read_recent(&s));
     ASSERT_EQ(1u, s.logs.size());
@@ -305,7 +293,7 @@ TEST(depot_recent, a_gap_before_the_oldest_recent_sample_needs_a_full_reading) {
         ASSERT_EQ(0, depot_logger_catalogue_merge(&s, log_of_input7(c.end)));
         report_words r;
         r.samples = {{40, 7, 1}, {30, 7, 2}}; // oldest at 99960
-        bytes p = report_payload(r.make());
+        bytes p = ztlog_test::words_payload(r.make());
         depot_logger_report_decode(p.data(), uint32_t(p.size()), s.live + DEPOT_D_REPORT);
         EXPECT_EQ(c.needed, depot_logger_full_needed(&s)) << c.end - E;
     }
@@ -335,7 +323,7 @@ struct scripted_log {
 };
 
 // A DEPOT-LOGGER answering the driver's commands from its logs; every command it got is kept.
-class scripted_depot {
+class scripted_depot : public ztlog_test::scripted_link {
   public:
     uint32_t serial = 4242;
     uint8_t session[4] = {9, 8, 7, 6};
@@ -345,64 +333,23 @@ class scripted_depot {
     uint32_t carried_per_answer = 255; // records an answer carries at most
     bool records_announced_but_none = false;
     uint64_t advance_ms_per_catalogue = 0; // the fake clock moves on with each catalogue answer
-    std::deque<bytes> queue;               // what the driver receives
-    std::vector<std::pair<uint8_t, bytes>> asked;
-
-    ztlog_io_t io() {
-        ztlog_io_t io;
-        io.send = [](void *u, const uint8_t *p, uint32_t n, uint32_t) {
-            static_cast<scripted_depot *>(u)->on_command(p, n);
-            return 0;
-        };
-        io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t) {
-            auto *self = static_cast<scripted_depot *>(u);
-            if (self->queue.empty()) return 1460;
-            bytes b = self->queue.front();
-            self->queue.pop_front();
-            std::memcpy(buffer, b.data(), b.size());
-            *length = uint32_t(b.size());
-            return 0;
-        };
-        io.flush = [](void *) {};
-        io.user = this;
-        return io;
-    }
 
     void send_report() {
-        uint8_t p[1200];
-        ztdp_packet_init(p, sizeof p, ZTDP_MODE_NOTIFY, DEPOT_TYPE_REPORT);
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_SESSION, session, 4);
-        const uint8_t sn[4] = {uint8_t(serial >> 24), uint8_t(serial >> 16), uint8_t(serial >> 8),
-                               uint8_t(serial)};
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_TYPE, "DL", 2);
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_SERIAL, sn, 4);
-        const uint8_t fw[8] = {1, 2, 3, 0, 0x07, 0xE9, 5, 6};
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_FIRMWARE, fw, 8);
-        const uint8_t level[2] = {0, 3};
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_FEATURE_LEVEL, level, 2);
-        const uint8_t check[2] = {0, 1};
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_CHECK, check, 2);
-        bytes payload = report_payload(report.make());
-        ztdp_add_data(p, sizeof p, payload.data(), uint32_t(payload.size()));
-        ztdp_add_checksum(p, sizeof p);
-        queue.push_back(bytes(p, p + ztdp_packet_length(p)));
+        const ztlog_test::logger_identity id{"DL", serial, {1, 2, 3, 0, 0x07, 0xE9, 5, 6}, 3};
+        queue.push_back(ztlog_test::logger_packet(ZTDP_MODE_NOTIFY, DEPOT_TYPE_REPORT, session,
+                                                  nullptr, &id,
+                                                  ztlog_test::words_payload(report.make())));
     }
 
     std::vector<uint32_t> asked_ids(uint8_t type) const {
         std::vector<uint32_t> ids;
-        for (const auto &a : asked)
+        for (const auto &a : sent)
             if (a.first == type && a.second.size() >= 4)
                 ids.push_back(ztlog_be32(a.second.data()));
         return ids;
     }
-    size_t count(uint8_t type) const {
-        size_t n = 0;
-        for (const auto &a : asked) n += a.first == type;
-        return n;
-    }
-
   private:
-    void on_command(const uint8_t *p, uint32_t n) {
+    void on_packet(const uint8_t *p, uint32_t n) override {
         const uint8_t *payload = nullptr, *seq = nullptr, *ses = nullptr;
         uint32_t pn = 0, sn = 0, sesn = 0;
         ASSERT_TRUE(ztdp_check_packet(p, n, &payload, &pn));
@@ -411,7 +358,7 @@ class scripted_depot {
         ASSERT_EQ(0, std::memcmp(ses, session, 4));
         const uint8_t type = ztdp_packet_type(p);
         bytes in(payload, payload + pn);
-        asked.emplace_back(type, in);
+        sent.emplace_back(type, in);
         bytes out;
         switch (type) {
         case DEPOT_TYPE_CLOSE:
@@ -456,15 +403,8 @@ class scripted_depot {
         default:
             FAIL() << "command " << unsigned(type);
         }
-        uint8_t a[1200];
-        ztdp_packet_init(a, sizeof a, ZTDP_MODE_ANSWER, type);
-        ztdp_add_option(a, sizeof a, ZTDP_OPT_SESSION, session, 4);
-        ztdp_add_option(a, sizeof a, ZTDP_OPT_SEQUENCE, seq, 2);
-        const uint8_t check[2] = {0, 1};
-        ztdp_add_option(a, sizeof a, ZTDP_OPT_CHECK, check, 2);
-        if (!out.empty()) ztdp_add_data(a, sizeof a, out.data(), uint32_t(out.size()));
-        ztdp_add_checksum(a, sizeof a);
-        queue.push_back(bytes(a, a + ztdp_packet_length(a)));
+        queue.push_back(
+            ztlog_test::logger_packet(ZTDP_MODE_ANSWER, type, session, seq, nullptr, out));
     }
 };
 
@@ -518,12 +458,12 @@ TEST_F(depot_service, a_full_reading_asks_ids_0_1_6_and_then_reads_from_the_rece
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 6}), logger_.asked_ids(DEPOT_TYPE_CATALOGUE));
     EXPECT_EQ((std::vector<uint32_t>{0, 0, 5}), logger_.asked_ids(DEPOT_TYPE_RECORDS));
     // The second records request of log 0 starts after the second record's time.
-    ASSERT_GE(logger_.asked.size(), 3u);
+    ASSERT_GE(logger_.sent.size(), 3u);
     std::vector<uint32_t> froms;
-    for (const auto &a : logger_.asked)
+    for (const auto &a : logger_.sent)
         if (a.first == DEPOT_TYPE_RECORDS) froms.push_back(ztlog_be32(a.second.data() + 4));
     EXPECT_EQ((std::vector<uint32_t>{1000, 1061, 2000}), froms);
-    EXPECT_EQ(DEPOT_TYPE_CLOSE, logger_.asked.back().first);
+    EXPECT_EQ(DEPOT_TYPE_CLOSE, logger_.sent.back().first);
 
     depot_logger_data_set_t set = data();
     const uint8_t *r = set.record;
@@ -544,7 +484,7 @@ TEST_F(depot_service, a_full_reading_asks_ids_0_1_6_and_then_reads_from_the_rece
     EXPECT_EQ(1, logs.versions[0]);
 
     // While the logs wait for the model, a contact reads no logs.
-    logger_.asked.clear();
+    logger_.sent.clear();
     ASSERT_EQ(0, contact());
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_CATALOGUE));
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_RECORDS));
@@ -552,7 +492,7 @@ TEST_F(depot_service, a_full_reading_asks_ids_0_1_6_and_then_reads_from_the_rece
     ASSERT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &logs, nullptr));
 
     // Same log versions: the next contact takes the new sample of log 0's input from the report.
-    logger_.asked.clear();
+    logger_.sent.clear();
     logger_.report.clock = 1200;
     logger_.report.samples = {{20, 0, 13}}; // input 0 at 1180
     ASSERT_EQ(0, contact());
@@ -582,7 +522,7 @@ TEST_F(depot_service, a_configuration_change_rereads_the_names_and_a_bad_configu
         {"changed, good", 8, DEPOT_LOGGER_CONFIG_SIZE, 0, 15},
     };
     for (const auto &s : steps) {
-        logger_.asked.clear();
+        logger_.sent.clear();
         logger_.report.config_version = s.config_version;
         logger_.config_size = s.config_size;
         ASSERT_EQ(0, contact()) << s.what;
@@ -598,7 +538,7 @@ TEST_F(depot_service, a_full_reading_cut_by_its_budget_goes_on_at_the_next_conta
     ASSERT_EQ(0, contact());
     EXPECT_EQ((std::vector<uint32_t>{0, 1}), logger_.asked_ids(DEPOT_TYPE_CATALOGUE));
     take_logs();
-    logger_.asked.clear();
+    logger_.sent.clear();
     ASSERT_EQ(0, contact());
     // Not the recent samples: the reading goes on with the logs it had not reached.
     EXPECT_EQ((std::vector<uint32_t>{6, 10}), logger_.asked_ids(DEPOT_TYPE_CATALOGUE));
@@ -608,7 +548,7 @@ TEST_F(depot_service, a_full_reading_cut_by_its_budget_goes_on_at_the_next_conta
     EXPECT_EQ(9u, logs.logs[0].info.id);
     ASSERT_EQ(0, call(DEPOT_REQ_LOGS_TAKEN, &logs, nullptr));
     // Completed now: the next contact with the same versions asks the catalogue nothing.
-    logger_.asked.clear();
+    logger_.sent.clear();
     ASSERT_EQ(0, contact());
     EXPECT_EQ(0u, logger_.count(DEPOT_TYPE_CATALOGUE));
 }
@@ -635,7 +575,7 @@ TEST_F(depot_service, another_logger_is_refused_while_downloaded_logs_wait_and_t
     EXPECT_TRUE(hooks->adopt(ctx()->server.driver, nullptr, 5151));
     EXPECT_EQ(5151u, le32(data().record));
     logger_.serial = 5151;
-    logger_.asked.clear();
+    logger_.sent.clear();
     ASSERT_EQ(0, contact());
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 6}), logger_.asked_ids(DEPOT_TYPE_CATALOGUE));
 }

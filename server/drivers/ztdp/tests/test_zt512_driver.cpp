@@ -31,6 +31,8 @@
 #include "common/sys/time.h"
 #include "ztdp/zt512.h"
 #include "ztdp/ztdp_proxy.h"
+#include "ztlog_test_device.h"
+#include "ztlog_test_relay.h"
 
 namespace {
 
@@ -310,14 +312,9 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
     uint16_t port = vqx_test::free_loopback_port(SOCK_STREAM);
     ASSERT_NE(0, port);
     std::string path = "incoming:127.0.0.1/" + std::to_string(port);
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
 
     vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--tcp",
                                       "127.0.0.1:" + std::to_string(port), "--logger", "41",
@@ -338,11 +335,6 @@ TEST(zt512_incoming, a_logger_that_greets_and_reports_on_a_connection_is_served)
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &records));
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(46u, taken[0].records.size()); // 30 + 15 in memory, one recent value
-
-    dev_zt512_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_zt512_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace
@@ -361,14 +353,9 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
     ASSERT_TRUE(emulator.wait_for_output("ready 51\n", 20000)) << emulator.output();
 
     std::string path = "serial:" + vqx_test::pty_pair::target(pty.second());
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
 
     // The first poll learns the logger; its memory is read from the second one on.
     zt512_data_set_t set;
@@ -384,11 +371,6 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(46u, taken[0].records.size());
     EXPECT_TRUE(emulator.wait_for_output("rx 51 A 4 2\n", 1000)) << emulator.output();
-
-    dev_zt512_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_zt512_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace
@@ -456,118 +438,14 @@ TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
     }
 }
 
-} // namespace
-
-namespace {
-
-// A relay between the "proxy:" transport (tunnel 7) and loggers on UDP: what a logger sends is
-// delivered into the tunnel as data, data from the tunnel goes to the logger that sent last.
-// The relay answers the transport's greeting only once told to.
-class zt512_relay {
-  public:
-    zt512_relay() {
-        tunnel_ = bound(&tunnel_port_);
-        logger_ = bound(&logger_port_);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~zt512_relay() {
-        stop_ = true;
-        thread_.join();
-        close(tunnel_);
-        close(logger_);
-    }
-    uint16_t tunnel_port() const { return tunnel_port_; }
-    uint16_t logger_port() const { return logger_port_; }
-    std::atomic<bool> answer_greeting{false};
-    std::atomic<int> targets_seen{0};
-
-  private:
-    static int bound(uint16_t *port) {
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-        *port = ntohs(a.sin_port);
-        return fd;
-    }
-    static std::vector<uint8_t> packet(uint32_t mode, uint8_t type, const uint8_t *sequence,
-                                       const uint8_t *payload, uint32_t length) {
-        uint8_t p[1200];
-        const uint8_t tunnel[4] = {0, 0, 0, 7};
-        ztdp_packet_init(p, sizeof p, mode, type);
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_SESSION, tunnel, 4);
-        if (sequence) ztdp_add_option(p, sizeof p, ZTDP_OPT_SEQUENCE, sequence, 4);
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_TYPE, "vqxp", 4);
-        const uint8_t check[2] = {0, 1};
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_CHECK, check, 2);
-        if (length) ztdp_add_data(p, sizeof p, payload, length);
-        ztdp_add_checksum(p, sizeof p);
-        return std::vector<uint8_t>(p, p + ztdp_packet_length(p));
-    }
-    void run() {
-        sockaddr_in transport{}, logger{};
-        bool have_transport = false, have_logger = false;
-        while (!stop_) {
-            pollfd fds[2] = {{tunnel_, POLLIN, 0}, {logger_, POLLIN, 0}};
-            if (poll(fds, 2, 50) <= 0) continue;
-            uint8_t b[1500];
-            if (fds[0].revents & POLLIN) {
-                socklen_t n = sizeof transport;
-                ssize_t got = recvfrom(tunnel_, b, sizeof b, 0,
-                                       reinterpret_cast<sockaddr *>(&transport), &n);
-                have_transport = true;
-                const uint8_t *payload = nullptr, *seq = nullptr, *v = nullptr;
-                uint32_t length = 0, seq_length = 0, vn = 0;
-                if (got <= 0 || !ztdp_check_packet(b, uint32_t(got), &payload, &length)) continue;
-                if (ztdp_packet_type(b) == 7 && answer_greeting &&
-                    ztdp_find_option(b, uint32_t(got), ZTDP_OPT_SEQUENCE, &seq, &seq_length) &&
-                    seq_length == 4) {
-                    auto a = packet(1, 7, seq, nullptr, 0);
-                    sendto(tunnel_, a.data(), a.size(), 0,
-                           reinterpret_cast<sockaddr *>(&transport), sizeof transport);
-                } else if (ztdp_packet_type(b) == 18 && have_logger && length) {
-                    if (ztdp_find_id(b, uint32_t(got), 1, ZTDP_ID_TYPE, &v, &vn) && vn == 6 &&
-                        std::memcmp(v, "ZT-512", 6) == 0)
-                        targets_seen++;
-                    sendto(logger_, payload, length, 0, reinterpret_cast<sockaddr *>(&logger),
-                           sizeof logger);
-                }
-            }
-            if (fds[1].revents & POLLIN) {
-                socklen_t n = sizeof logger;
-                ssize_t got =
-                    recvfrom(logger_, b, sizeof b, 0, reinterpret_cast<sockaddr *>(&logger), &n);
-                have_logger = true;
-                if (got > 0 && have_transport) {
-                    auto d = packet(2, 18, nullptr, b, uint32_t(got));
-                    sendto(tunnel_, d.data(), d.size(), 0,
-                           reinterpret_cast<sockaddr *>(&transport), sizeof transport);
-                }
-            }
-        }
-    }
-    int tunnel_ = -1, logger_ = -1;
-    uint16_t tunnel_port_ = 0, logger_port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST(zt512_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_proxy}));
-    zt512_relay relay;
+    ztlog_test::logger_relay relay("ZT-512");
     std::string path = "proxy:127.0.0.1/" + std::to_string(relay.tunnel_port()) +
                        "/pw/user/7/first/second";
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-    ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
-    void *ctx = nullptr;
-    ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));
-    dev_driver_open_t open{&dev, path.c_str(), nullptr};
-    ASSERT_EQ(0, dev_zt512_driver.open(ctx, &open));
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path, true);
+    ASSERT_TRUE(device.ok());
+    void *ctx = device.ctx();
 
     // While the relay has not answered, request 1 gives the tunnel's state.
     zt512_data_set_t set;
@@ -588,11 +466,6 @@ TEST(zt512_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_EQ(0, dev_zt512_driver.call(ctx, &poll));
     ASSERT_EQ(1u, set.loggers.size());
     EXPECT_EQ(61, set.loggers[0].serial);
-
-    dev_zt512_driver.close(ctx);
-    comm_device_close(&dev);
-    driver_object_destroy(&ctx, &dev_zt512_driver);
-    comm_device_destroy(&dev);
 }
 
 } // namespace

@@ -29,6 +29,8 @@
 #include "common/sys/time.h"
 #include "ztdp/zt514.h"
 #include "ztdp/ztdp_proxy.h"
+#include "ztlog_test_device.h"
+#include "ztlog_test_relay.h"
 
 namespace {
 
@@ -39,40 +41,22 @@ bool zt514_has_line(const std::string &output, const std::string &line) {
 // The driver on a channel of a path, opened and closed with the test.
 class zt514_device {
   public:
-    explicit zt514_device(const std::string &path, bool open_first = false) : path_(path) {
-        comm_device_init(&dev_);
-        EXPECT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        if (open_first) {
-            EXPECT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-        }
-        EXPECT_EQ(0, driver_object_create(&ctx_, &dev_zt514_driver));
-        dev_driver_open_t open{&dev_, path_.c_str(), nullptr};
-        EXPECT_EQ(0, dev_zt514_driver.open(ctx_, &open));
-        if (!open_first) {
-            EXPECT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
-        }
-    }
-    ~zt514_device() {
-        dev_zt514_driver.close(ctx_);
-        comm_device_close(&dev_);
-        driver_object_destroy(&ctx_, &dev_zt514_driver);
-        comm_device_destroy(&dev_);
+    explicit zt514_device(const std::string &path, bool open_first = false)
+        : device_(&dev_zt514_driver, path, open_first) {
+        EXPECT_TRUE(device_.ok()) << path;
     }
     int call(uint32_t code, void *param1, void *param2) {
-        dev_driver_request_t r{code, param1, param2, nullptr, nullptr, nullptr};
-        return dev_zt514_driver.call(ctx_, &r);
+        return device_.call(code, param1, param2);
     }
     zt514_data_set_t update() {
         zt514_data_set_t set;
         EXPECT_EQ(0, call(ZT514_REQ_UPDATE, nullptr, &set));
         return set;
     }
-    zt514_ctx_t *ctx() { return static_cast<zt514_ctx_t *>(ctx_); }
+    zt514_ctx_t *ctx() { return static_cast<zt514_ctx_t *>(device_.ctx()); }
 
   private:
-    std::string path_;
-    comm_device_t dev_;
-    void *ctx_ = nullptr;
+    ztlog_test::driver_on_path device_;
 };
 
 class zt514_udps : public ::testing::Test {
@@ -210,102 +194,10 @@ TEST_F(zt514_udps, orders_are_carried_out_at_the_next_contact_in_their_order) {
     EXPECT_EQ(1, d.sms_test_results[0]);
 }
 
-// A relay between the "proxy:" transport (tunnel 7) and loggers on UDP: what a logger sends is
-// delivered into the tunnel, data from the tunnel goes to the logger that sent last.
-class zt514_relay {
-  public:
-    zt514_relay() {
-        tunnel_ = bound(&tunnel_port_);
-        logger_ = bound(&logger_port_);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~zt514_relay() {
-        stop_ = true;
-        thread_.join();
-        close(tunnel_);
-        close(logger_);
-    }
-    uint16_t tunnel_port() const { return tunnel_port_; }
-    uint16_t logger_port() const { return logger_port_; }
-    std::atomic<int> targets_seen{0};
-
-  private:
-    static int bound(uint16_t *port) {
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-        *port = ntohs(a.sin_port);
-        return fd;
-    }
-    static std::vector<uint8_t> packet(uint32_t mode, uint8_t type, const uint8_t *sequence,
-                                       const uint8_t *payload, uint32_t length) {
-        uint8_t p[1200];
-        const uint8_t tunnel[4] = {0, 0, 0, 7};
-        ztdp_packet_init(p, sizeof p, mode, type);
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_SESSION, tunnel, 4);
-        if (sequence) ztdp_add_option(p, sizeof p, ZTDP_OPT_SEQUENCE, sequence, 4);
-        ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_TYPE, "vqxp", 4);
-        const uint8_t check[2] = {0, 1};
-        ztdp_add_option(p, sizeof p, ZTDP_OPT_CHECK, check, 2);
-        if (length) ztdp_add_data(p, sizeof p, payload, length);
-        ztdp_add_checksum(p, sizeof p);
-        return std::vector<uint8_t>(p, p + ztdp_packet_length(p));
-    }
-    void run() {
-        sockaddr_in transport{}, logger{};
-        bool have_transport = false, have_logger = false;
-        while (!stop_) {
-            pollfd fds[2] = {{tunnel_, POLLIN, 0}, {logger_, POLLIN, 0}};
-            if (poll(fds, 2, 50) <= 0) continue;
-            uint8_t b[1500];
-            if (fds[0].revents & POLLIN) {
-                socklen_t n = sizeof transport;
-                ssize_t got = recvfrom(tunnel_, b, sizeof b, 0,
-                                       reinterpret_cast<sockaddr *>(&transport), &n);
-                have_transport = true;
-                const uint8_t *payload = nullptr, *seq = nullptr, *v = nullptr;
-                uint32_t length = 0, seq_length = 0, vn = 0;
-                if (got <= 0 || !ztdp_check_packet(b, uint32_t(got), &payload, &length)) continue;
-                if (ztdp_packet_type(b) == 7 &&
-                    ztdp_find_option(b, uint32_t(got), ZTDP_OPT_SEQUENCE, &seq, &seq_length) &&
-                    seq_length == 4) {
-                    auto a = packet(1, 7, seq, nullptr, 0);
-                    sendto(tunnel_, a.data(), a.size(), 0,
-                           reinterpret_cast<sockaddr *>(&transport), sizeof transport);
-                } else if (ztdp_packet_type(b) == 18 && have_logger && length) {
-                    if (ztdp_find_id(b, uint32_t(got), 1, ZTDP_ID_TYPE, &v, &vn) && vn == 6 &&
-                        std::memcmp(v, "ZT-514", 6) == 0)
-                        targets_seen++;
-                    sendto(logger_, payload, length, 0, reinterpret_cast<sockaddr *>(&logger),
-                           sizeof logger);
-                }
-            }
-            if (fds[1].revents & POLLIN) {
-                socklen_t n = sizeof logger;
-                ssize_t got =
-                    recvfrom(logger_, b, sizeof b, 0, reinterpret_cast<sockaddr *>(&logger), &n);
-                have_logger = true;
-                if (got > 0 && have_transport) {
-                    auto d = packet(2, 18, nullptr, b, uint32_t(got));
-                    sendto(tunnel_, d.data(), d.size(), 0,
-                           reinterpret_cast<sockaddr *>(&transport), sizeof transport);
-                }
-            }
-        }
-    }
-    int tunnel_ = -1, logger_ = -1;
-    uint16_t tunnel_port_ = 0, logger_port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST(zt514_proxy, a_logger_behind_the_relay_is_served_through_the_tunnel) {
     ASSERT_TRUE(vqx_test::start_channels({&comm_transport_inet, &comm_transport_proxy}));
-    zt514_relay relay;
+    ztlog_test::logger_relay relay("ZT-514");
+    relay.answer_greeting = true;
     zt514_device device("proxy:127.0.0.1/" + std::to_string(relay.tunnel_port()) +
                             "/pw/user/7/first/second",
                         true);

@@ -118,6 +118,32 @@ sock_addr_t ztlog_address(const char *text) {
     return a;
 }
 
+// The loggers without "usb:" paths (the shipment and storage loggers): a "usb:" path is opened as
+// given, the server paths as the other loggers' are.
+TEST(ztlog_server, real_path_of_a_driver_without_usb_paths) {
+    const uint32_t numbers[2] = {7, 9};
+    const char texts[2][32] = {"acct", "secret"};
+    struct {
+        uint32_t mode;
+        const char *path, *real;
+    } cases[] = {
+        {ZTLOG_MODE_UDPS, "udps:19600", "udps:/19600"},
+        {ZTLOG_MODE_UDPS, "udps:10.0.0.2:19600", "udps:10.0.0.2:19600"},
+        {ZTLOG_MODE_PROXY, "proxy:relay/19600", "proxy:relay/19600/7/9/acct/secret"},
+        {ZTLOG_MODE_DIRECT, "usb:12", "usb:12"},
+    };
+    for (const auto &c : cases) {
+        char out[ZTLOG_PATH_MAX + 1];
+        ASSERT_EQ(0, ztlog_real_path(c.mode, c.path, nullptr, nullptr, numbers, texts, out,
+                                     sizeof out))
+            << c.path;
+        EXPECT_STREQ(c.real, out) << c.path;
+    }
+    char out[ZTLOG_PATH_MAX + 1];
+    EXPECT_EQ(87, ztlog_real_path(ZTLOG_MODE_PROXY, ("proxy:" + std::string(250, 'a')).c_str(),
+                                  nullptr, nullptr, numbers, texts, out, sizeof out));
+}
+
 TEST(ztlog_server, accepted_networks_admit_only_their_senders) {
     struct {
         const char *networks;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ztdp/ztdp_packet.h"
@@ -20,10 +21,12 @@ namespace ztlog_test {
 
 // A relay between the "proxy:" transport (tunnel 7) and loggers on UDP: what a logger sends is
 // delivered into the tunnel as data, data from the tunnel goes to the logger that sent last.
-// The relay answers the transport's greeting only once told to.
+// The relay answers the transport's greeting only once told to, and counts the answers addressed
+// to the logger model it is given (the type item of the tunnel's data).
 class logger_relay {
   public:
-    logger_relay() {
+    explicit logger_relay(std::string target_model = "CL")
+        : target_model_(std::move(target_model)) {
         tunnel_ = bound(&tunnel_port_);
         logger_ = bound(&logger_port_);
         thread_ = std::thread([this] { run(); });
@@ -38,7 +41,6 @@ class logger_relay {
     uint16_t logger_port() const { return logger_port_; }
     std::atomic<bool> answer_greeting{false};
     std::atomic<int> targets_seen{0};
-    std::string target_model = "CL"; // answers addressed to this model are counted
 
   private:
     static int bound(uint16_t *port) {
@@ -89,7 +91,8 @@ class logger_relay {
                            reinterpret_cast<sockaddr *>(&transport), sizeof transport);
                 } else if (ztdp_packet_type(b) == 18 && have_logger && length) {
                     if (ztdp_find_id(b, uint32_t(got), 1, ZTDP_ID_TYPE, &v, &vn) &&
-                        vn == target_model.size() && std::memcmp(v, target_model.data(), vn) == 0)
+                        vn == target_model_.size() &&
+                        std::memcmp(v, target_model_.data(), vn) == 0)
                         targets_seen++;
                     sendto(logger_, payload, length, 0, reinterpret_cast<sockaddr *>(&logger),
                            sizeof logger);
@@ -108,6 +111,7 @@ class logger_relay {
             }
         }
     }
+    const std::string target_model_;
     int tunnel_ = -1, logger_ = -1;
     uint16_t tunnel_port_ = 0, logger_port_ = 0;
     std::atomic<bool> stop_{false};
