@@ -21,6 +21,7 @@
 #include "devices/device_manager.h"
 #include "db/fdb/fdb.h"
 #include "engine_home.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "modbus_slave.h"
 #include "records/cumulative_record.h"
@@ -105,15 +106,6 @@ class CumulativeEngine : public ::testing::Test {
     bool closed_ = false;
 };
 
-std::vector<std::string> cumeng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
-
 TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     ASSERT_NE(device(8), nullptr);
     // Each relay seen on in turn, and a slot variable for every input.
@@ -158,21 +150,11 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(8)->poll_count >= polls + 3; }));
     srv_.close(nullptr);
     closed_ = true;
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
     for (const char *series : {"Lab/Kumulacja/P1", "Lab/Kumulacja/P3"}) {
         SCOPED_TRACE(series);
-        std::string out = vqx_test::isql(
-            file,
-            std::string("SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '") +
-                series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = cumeng_matches(out, "ID=([0-9]+)\\|");
-        ASSERT_EQ(ids.size(), 1u) << out;
-        out = vqx_test::isql(file, "SELECT 'V=' || v || '|' FROM table" + ids[0] + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        auto values = cumeng_matches(out, "V=(-?[0-9.]+)\\|");
-        ASSERT_FALSE(values.empty()) << out;
-        EXPECT_DOUBLE_EQ(std::stod(values.back()), 500.0) << out;
+        auto values = engine_test::series_values(home_, series, false);
+        ASSERT_FALSE(values.empty());
+        EXPECT_DOUBLE_EQ(std::stod(values.back()), 500.0);
     }
 }
 

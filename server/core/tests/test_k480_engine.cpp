@@ -27,21 +27,13 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "engine_home.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "records/k480_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
-
-std::vector<std::string> k480eng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 class K480Engine : public ::testing::Test {
   protected:
@@ -177,19 +169,11 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
     srv_.close(nullptr);
     closed_ = true;
 
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-    std::string out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    auto ids = k480eng_matches(out, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
-                         home_.root().string(), vqxdb_fdb_default_password());
-    auto values = k480eng_matches(out, "V=(-?[0-9]+)\\|");
-    ASSERT_FALSE(values.empty()) << out;
+    auto values = engine_test::series_values(home_, "Lab/Czujnik/RH");
+    ASSERT_FALSE(values.empty());
     for (const std::string &v : values) {
-        EXPECT_GE(std::stoi(v), 300) << out;
-        EXPECT_LE(std::stoi(v), 700) << out;
+        EXPECT_GE(std::stoi(v), 300);
+        EXPECT_LE(std::stoi(v), 700);
     }
 }
 

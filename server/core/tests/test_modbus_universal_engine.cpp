@@ -21,6 +21,7 @@
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "modbus_slave.h"
 #include "records/device_records.h"
@@ -29,15 +30,6 @@
 #include "vqx_test.h"
 
 namespace {
-
-std::vector<std::string> mbueng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 class ModbusUniversalEngine : public ::testing::Test {
   protected:
@@ -180,23 +172,13 @@ TEST_F(ModbusUniversalEngine, InstrumentFromConfigurationAlone) {
     srv_.close(nullptr);
     closed_ = true;
 
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-    std::string out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Sterownik/T';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    auto ids = mbueng_matches(out, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file,
-                         "SELECT 'V=' || v || '|' FROM table" + ids[0] + ";",
-                         home_.root().string(), vqxdb_fdb_default_password());
-    auto values = mbueng_matches(out, "V=(-?[0-9.]+)\\|");
-    ASSERT_FALSE(values.empty()) << out;
-    for (const std::string &v : values) EXPECT_DOUBLE_EQ(std::stod(v), 21.5) << out;
+    auto values = engine_test::series_values(home_, "Lab/Sterownik/T", false);
+    ASSERT_FALSE(values.empty());
+    for (const std::string &v : values) EXPECT_DOUBLE_EQ(std::stod(v), 21.5);
     // Only the register with log_enable is a series.
-    out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    EXPECT_TRUE(mbueng_matches(out, "ID=([0-9]+)\\|").empty()) << out;
+    const std::string out = engine_test::isql_main(
+        home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';");
+    EXPECT_TRUE(engine_test::matches(out, "ID=([0-9]+)\\|").empty()) << out;
 }
 
 } // namespace

@@ -48,6 +48,7 @@
 #include "devices/device_status.h"
 #include "devices/registry.h"
 #include "engine_home.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "k480/k480_frame.h"
 #include "modbus/modbus.h"
@@ -221,15 +222,6 @@ int zt310chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 }
 
 const vqxs_device_class_t zt310chain_class = {"CHAINZT310", zt310chain_query};
-
-std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 const vqxs_device_class_t *const g_zt432chain_classes[] = {&zt432chain_class, &zt434chain_class,
                                                            &zt436chain_class, &zt420chain_class,
@@ -458,17 +450,9 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     const uint32_t polls = device(4)->poll_count;
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->poll_count >= polls + 2; }));
     stop();
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-    std::string out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    auto ids = zt432chain_matches(out, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
-                         home_.root().string(), vqxdb_fdb_default_password());
-    auto values = zt432chain_matches(out, "V=(-?[0-9]+)\\|");
-    ASSERT_FALSE(values.empty()) << out;
-    for (const std::string &v : values) EXPECT_EQ("455", v) << out;
+    auto values = engine_test::series_values(home_, "Lab/Czujnik/RH");
+    ASSERT_FALSE(values.empty());
+    for (const std::string &v : values) EXPECT_EQ("455", v);
 }
 
 // One ZT432 with a ZT-652 on input 3 and a ZT652 device reading it through "device:Modul/K480-3".

@@ -23,6 +23,7 @@
 #include "devices/device_status.h"
 #include "devices/registry.h"
 #include "engine_home.h"
+#include "engine_series.h"
 #include "esc/zt681.h"
 #include "isql.h"
 #include "records/k480_record.h"
@@ -69,15 +70,6 @@ int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt681chain_class = {"CHAINZT681", zt681chain_query};
 
-std::vector<std::string> zt681chain_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
-
 class Zt681Chain : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -102,17 +94,7 @@ class Zt681Chain : public ::testing::Test {
     }
     // The values of a series in the main database.
     std::vector<std::string> values_of(const std::string &series) {
-        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-        std::string out = vqx_test::isql(
-            file,
-            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = zt681chain_matches(out, "ID=([0-9]+)\\|");
-        if (ids.size() != 1) return {};
-        out = vqx_test::isql(file,
-                             "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        return zt681chain_matches(out, "V=(-?[0-9]+)\\|");
+        return engine_test::series_values(home_, series);
     }
 
     std::unique_ptr<zt681_emu::emu_server> emu_;
