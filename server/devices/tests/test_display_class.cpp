@@ -23,6 +23,7 @@
 #include "devices/registry.h"
 #include "display/display.h"
 #include "fake_channel.h"
+#include "support_device_wiring.h"
 
 namespace display_class_test {
 
@@ -229,23 +230,10 @@ class DisplayDevice : public ::testing::Test {
         ASSERT_NE(node, nullptr);
         device_ = std::make_unique<vqxs::device>(dwk_on_board, 7, home_.cfg(), tree, node,
                                                  "Tablica", "DWK");
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        attach.config = home_.cfg();
-        device_->attach(&attach);
-        vqxs_device_config_t config{"DWK", tree, "device/1", &line_->dev, "fake:board"};
-        ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "DWK", tree, "fake:board"), 0);
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
-    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_, home_.cfg()}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
     int message(uint32_t id, bool active, const char *text) {
         display_message_t m{};
         m.active = active ? 1 : 0;

@@ -29,6 +29,7 @@
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "records/device_records.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -323,29 +324,14 @@ class InstrumentDevice : public ::testing::Test {
         if (int rc = line_->open("fake:instr"); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(instr_fake_query, 7, nullptr, nullptr, nullptr,
                                                  "Inkubator", row->keyword);
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
         // The classes with an interval of their own poll at it whatever the poll period says.
         device_->poll_period = 2000;
-        vqxs_device_config_t config{row->keyword, &tree_, "device/1", &line_->dev, "fake:instr"};
-        int rc = device_->query(VQXS_QUERY_CONFIG, &config);
+        int rc = vqx_test::device_wire(*device_, wiring(), row->keyword, &tree_, "fake:instr");
         if (rc == VQXS_E_NOT_SUPPORTED) rc = device_->open_driver(nullptr);
         return rc;
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        p.interval_ms = 1000;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        int rc = device_->query(VQXS_QUERY_POLL, &p);
-        interval_ms_ = p.interval_ms;
-        return rc;
-    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring(), &interval_ms_, 1000); }
     vqxs_instrument_state_t *state() {
         return static_cast<vqxs_instrument_state_t *>(device_->private_data);
     }

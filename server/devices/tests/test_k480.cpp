@@ -22,6 +22,7 @@
 #include "k480/k480_driver.h"
 #include "records/device_records.h"
 #include "records/k480_record.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -119,24 +120,10 @@ class K480Device : public ::testing::Test {
         if (int rc = line_->open(path); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(k480_device_query, 7, nullptr, nullptr, nullptr,
                                                  "Czujnik", type);
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{type, &tree_, "device/1", &line_->dev, path};
-        return device_->query(VQXS_QUERY_CONFIG, &config);
+        return vqx_test::device_wire(*device_, wiring(), type, &tree_, path);
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        int rc = device_->query(VQXS_QUERY_POLL, &p);
-        interval_ms_ = p.interval_ms;
-        return rc;
-    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring(), &interval_ms_); }
     k480_ctx_t *ctx() { return static_cast<k480_ctx_t *>(device_->driver_ctx); }
     // A device function: the code, the request record's bytes (total length added), the
     // caller's rights; the answer's bytes in *out.

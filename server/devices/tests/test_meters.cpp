@@ -26,6 +26,7 @@
 #include "modbus_instruments/ode2.h"
 #include "camera/camera.h"
 #include "core/config.h"
+#include "support_device_wiring.h"
 
 namespace meters_test {
 
@@ -89,24 +90,10 @@ class Meters : public ::testing::Test {
         line_ = std::make_unique<vqx_test::channel>();
         if (int rc = line_->open(path); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(query, 7, nullptr, nullptr, nullptr, "Hala", type);
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{type, &tree_, "device/1", &line_->dev, path};
-        return device_->query(VQXS_QUERY_CONFIG, &config);
+        return vqx_test::device_wire(*device_, wiring(), type, &tree_, path);
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        int rc = device_->query(VQXS_QUERY_POLL, &p);
-        interval_ms_ = p.interval_ms;
-        return rc;
-    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring(), &interval_ms_); }
     // The current-data record as clients receive it, without its total length.
     std::string snapshot() {
         pbuf_t *snap = device_->snapshot();
@@ -403,14 +390,9 @@ TEST_F(Inverter, PublishesZeroWhenStoppedAndKeepsAChangeMadeAtTheInverter) {
                                                  "Wentylator", "ODE2");
     }
     EXPECT_STREQ(device_->section, "device/1");
-    vqxs_device_attach_t attach{};
-    attach.comm = &line_->dev;
-    attach.queue = &queue_;
-    attach.node = &node_;
-    attach.config = home.cfg();
-    device_->attach(&attach);
-    vqxs_device_config_t config{"ODE2", &tree_, "device/1", &line_->dev, "fake:ode2"};
-    ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+    vqx_test::device_wiring wired = wiring();
+    wired.config = home.cfg();
+    ASSERT_EQ(vqx_test::device_wire(*device_, wired, "ODE2", &tree_, "fake:ode2"), 0);
 
     ode2_test::g_inverter.present = {0, 0};
     ASSERT_EQ(poll(), 0); // sends 300 in mode 2 (stopped)
@@ -515,14 +497,9 @@ TEST_F(Meters, CameraTakesAnImagePerPeriodAndCatchesUpMissedOnes) {
     ASSERT_EQ(line_->open("fake:cam"), 0);
     device_ = std::make_unique<vqxs::device>(camera_test::query, 7, home.cfg(), nullptr, nullptr,
                                              "Brama", "CAMERA");
-    vqxs_device_attach_t attach{};
-    attach.comm = &line_->dev;
-    attach.queue = &queue_;
-    attach.node = &node_;
-    attach.config = home.cfg();
-    device_->attach(&attach);
-    vqxs_device_config_t config{"CAMERA", &tree_, "device/1", &line_->dev, "fake:cam"};
-    ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+    vqx_test::device_wiring wired = wiring();
+    wired.config = home.cfg();
+    ASSERT_EQ(vqx_test::device_wire(*device_, wired, "CAMERA", &tree_, "fake:cam"), 0);
     {
         const vqxs_config_settings_t *settings = vqxs_config_lock_paths(home.cfg());
         EXPECT_EQ(camera_test::g_camera.folder, settings->dir_camera);
