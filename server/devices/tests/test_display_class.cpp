@@ -157,20 +157,10 @@ int board_call(void *, dev_driver_request_t *r) {
     }
     return 87;
 }
-const dev_driver_t board_driver = [] {
-    dev_driver_t d{};
-    d.open = board_open;
-    d.close = board_close;
-    d.call = board_call;
-    return d;
-}();
+const dev_driver_t board_driver = vqx_test::stand_in_driver(board_open, board_close, board_call);
 
-int dwk_on_board(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = dwk_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &board_driver;
-    return rc;
-}
+const vqxs_device_query_t dwk_on_board =
+    vqx_test::class_on_driver<dwk_device_query, &board_driver>;
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;

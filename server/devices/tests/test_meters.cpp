@@ -262,21 +262,10 @@ int fake_call(void *, dev_driver_request_t *r) {
     }
     return 87;
 }
-const dev_driver_t fake_driver = [] {
-    dev_driver_t d{};
-    d.open = fake_open;
-    d.close = fake_close;
-    d.call = fake_call;
-    return d;
-}();
+const dev_driver_t fake_driver = vqx_test::stand_in_driver(fake_open, fake_close, fake_call);
 
 // The class with the scripted inverter as its driver.
-int query(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = ode2_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &fake_driver;
-    return rc;
-}
+const vqxs_device_query_t query = vqx_test::class_on_driver<ode2_device_query, &fake_driver>;
 
 // The limit variable as the engine would show it.
 struct limit_var {
@@ -471,20 +460,9 @@ int call(void *, dev_driver_request_t *r) {
     }
     return 87;
 }
-const dev_driver_t driver = [] {
-    dev_driver_t d{};
-    d.open = open;
-    d.close = close;
-    d.call = call;
-    return d;
-}();
+const dev_driver_t driver = vqx_test::stand_in_driver(open, close, call);
 
-int query(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = camera_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &driver;
-    return rc;
-}
+const vqxs_device_query_t query = vqx_test::class_on_driver<camera_device_query, &driver>;
 
 } // namespace camera_test
 
