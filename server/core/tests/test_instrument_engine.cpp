@@ -29,26 +29,11 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "serial_emu.h"
+#include "wsh_sample.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
-
-// The WSH answer's payload as its driver's line test gives it: battery raw 201 (x 20 at
-// 48 V), the status bytes AA BB.
-std::string instreng_wsh_payload() {
-    uint8_t f[34] = {};
-    f[4] = 0x55, f[5] = 0x02;
-    f[6] = 100, f[7] = 0x80;
-    f[8] = 50, f[9] = 0x00;
-    f[10] = 1, f[11] = 0x80;
-    f[12] = 0x01, f[13] = 0x02, f[14] = 0xC0;
-    f[15] = 0x00, f[16] = 0x10, f[17] = 0x40;
-    f[18] = 10, f[19] = 0x80;
-    f[20] = 2, f[21] = 0x00;
-    f[22] = 0xAA, f[23] = 0xBB;
-    return std::string(reinterpret_cast<const char *>(f), sizeof f);
-}
 
 // One instrument on its line.
 struct instreng_line {
@@ -76,7 +61,7 @@ class InstrumentEngine : public ::testing::Test {
         ASSERT_TRUE(weather_.start(serial_emu::wxt520,
                                    "0R0,Dm=123D,Sm=2.5M,Ua=45.6P,Pa=1013.2H,Rc=1.23M,Rd=10s,"
                                    "Ri=0.4M,Hc=0.1M,Hd=7s,Hi=0.2M"));
-        ASSERT_TRUE(hybrid_.start(serial_emu::wsh, instreng_wsh_payload()));
+        ASSERT_TRUE(hybrid_.start(serial_emu::wsh, serial_emu::wsh_sample_payload()));
         ASSERT_TRUE(snow_.start(serial_emu::sr50a, "01;1500;180;21.50;01010;"));
         ASSERT_TRUE(well_.start(serial_emu::cs450, "2\r\n SerNum = 12345 \r\n Pressure=1.5 psi\r\n "
                                                    "Therm = -2.34 C\r\nSIG 1"));
