@@ -159,8 +159,7 @@ int board_call(void *, dev_driver_request_t *r) {
 }
 const dev_driver_t board_driver = vqx_test::stand_in_driver(board_open, board_close, board_call);
 
-const vqxs_device_query_t dwk_on_board =
-    vqx_test::class_on_driver<dwk_device_query, &board_driver>;
+const vqxs_device_query_t dwk_on_board = vqx_test::class_on_driver<dwk_device_query, &board_driver>;
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;

@@ -26,7 +26,7 @@
 #include "modbus_instruments/ode2.h"
 #include "camera/camera.h"
 #include "core/config.h"
-#include "support_device_wiring.h"
+#include "support_line_device.h"
 
 namespace meters_test {
 
@@ -62,50 +62,28 @@ std::string le32(int32_t v) {
     return s;
 }
 
-class Meters : public ::testing::Test {
+class Meters : public vqx_test::line_device_test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport}));
-        vqx_test::fake_channel_reset();
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        sys_fake_clock_install(1000000, 1700000000, 0);
+        line_device_test::SetUp();
+        if (HasFatalFailure()) return;
         vqxs_device_set_var_ops(&g_ops);
         g_vars.clear();
     }
     void TearDown() override {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
+        line_device_test::TearDown();
         vqxs_device_set_var_ops(nullptr);
-        sys_fake_clock_remove();
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        line_.reset();
-        vqx_test::fake_channel_reset();
-        comm_device_library_cleanup();
     }
     int make(vqxs_device_query_t query, const char *type, const char *path) {
-        line_ = std::make_unique<vqx_test::channel>();
-        if (int rc = line_->open(path); rc != 0) return rc;
+        if (int rc = open_line(path); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(query, 7, nullptr, nullptr, nullptr, "Hala", type);
         return vqx_test::device_wire(*device_, wiring(), type, &tree_, path);
     }
-    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_}; }
-    int poll() { return vqx_test::device_poll(*device_, wiring(), &interval_ms_); }
     // The current-data record as clients receive it, without its total length.
     std::string snapshot() {
         pbuf_t *snap = device_->snapshot();
         return std::string(reinterpret_cast<const char *>(snap->data) + 4, snap->length - 4);
     }
-
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    std::unique_ptr<vqx_test::channel> line_;
-    std::unique_ptr<vqxs::device> device_;
-    uint32_t interval_ms_ = 0;
 };
 
 TEST_F(Meters, PollPublishesTheReadingAndLosesItWithTheInstrument) {

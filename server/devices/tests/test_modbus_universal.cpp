@@ -170,8 +170,8 @@ class ModbusUniversalDevice : public ::testing::Test {
         device_ = std::make_unique<vqxs::device>(modbus_universal_device_query, 3, nullptr,
                                                  nullptr, nullptr, "Sterownik",
                                                  "MODBUS_UNIVERSAL");
-        int rc = vqx_test::device_wire(*device_, wiring(), "MODBUS_UNIVERSAL", &tree_,
-                                       path_.c_str());
+        int rc =
+            vqx_test::device_wire(*device_, wiring(), "MODBUS_UNIVERSAL", &tree_, path_.c_str());
         if (rc != 0) return rc;
         rc = comm_device_open(&dev_, path_.c_str(), 0);
         if (rc != 0) return rc;
