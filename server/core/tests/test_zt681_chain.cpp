@@ -22,6 +22,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
+#include "chain_class.h"
 #include "engine_home.h"
 #include "engine_series.h"
 #include "esc/zt681.h"
@@ -39,12 +40,9 @@ constexpr uint8_t zt681chain_input = 3;
 // The recorder as a device of the engine: the reading of the sensor's input at every poll,
 // which is what its sub-channel hands to the sensor's device.
 int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    int rc = 0;
+    if (engine_test::class_describe(code, arg, "CHAINZT681", &dev_zt681_driver, &rc)) return rc;
     switch (code) {
-    case VQXS_QUERY_MATCH:
-        return std::strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT681") == 0;
-    case VQXS_QUERY_DESCRIPTOR:
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt681_driver;
-        return 0;
     case VQXS_QUERY_CONFIG:
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:
@@ -59,7 +57,7 @@ int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
         request.code = ZT681_REQ_READING;
         request.param1 = &input;
         request.param2 = &reading;
-        const int rc = vqxs_device_call(device, &request);
+        rc = vqxs_device_call(device, &request);
         if (rc != 0) return vqxs_device_comm_error(device, rc);
         return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
     }
