@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 200000) return 0;
     const bool cargo = data[0] & 1;
     const int32_t version = (data[0] >> 1) & 3;
-    const fuzz::record_codec codec =
-        cargo ? vqxc_cargo_data_serialize : vqxc_depot_data_serialize;
+    const fuzz::record_codec codec = cargo ? vqxc_cargo_data_serialize : vqxc_depot_data_serialize;
     if (cargo) {
         fz_receiver a, b;
         if (fuzz::decode(codec, data + 1, size - 1, &a.d, version) != 0) return 0;

@@ -21,7 +21,9 @@
 
 namespace {
 
-int fuzz_depot_send(void *, const uint8_t *, uint32_t, uint32_t) { return 0; }
+int fuzz_depot_send(void *, const uint8_t *, uint32_t, uint32_t) {
+    return 0;
+}
 
 } // namespace
 

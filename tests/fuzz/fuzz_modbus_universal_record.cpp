@@ -38,8 +38,8 @@ struct mbufz_holder {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 8192) return 0;
     static const fuzz::record_codec codecs[3] = {vqxc_modbus_universal_data_serialize,
-                                          vqxc_modbus_universal_value_serialize,
-                                          vqxc_modbus_universal_logging_serialize};
+                                                 vqxc_modbus_universal_value_serialize,
+                                                 vqxc_modbus_universal_logging_serialize};
     unsigned which = (data[0] & 3u) % 3u;
     int32_t version = int32_t((data[0] >> 2) & 3u);
     fuzz::record_codec codec = codecs[which];

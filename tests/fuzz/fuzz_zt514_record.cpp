@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     const bool settings = (data[0] & 1) == 0;
-    fuzz::record_codec codec =
-        settings ? vqxc_zt514_settings_serialize : vqxc_zt514_ussd_serialize;
+    fuzz::record_codec codec = settings ? vqxc_zt514_settings_serialize : vqxc_zt514_ussd_serialize;
     zt514fz_holder first;
     void *record = settings ? static_cast<void *>(&first.settings) : &first.ussd;
     if (fuzz::decode(codec, data + 1, size - 1, record, 1) != 0) return 0;

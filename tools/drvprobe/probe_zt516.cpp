@@ -222,12 +222,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "simulator") {
         int16_t abc[3] = {};
         if (!probe_radio_simulator(count, words, abc, error)) return 87;
-        rec->simulator = {false,
-                          abc[0],
-                          0,
-                          abc[1],
-                          abc[2],
-                          rec->node};
+        rec->simulator = {false, abc[0], 0, abc[1], abc[2], rec->node};
         request->code = ZT516_SIMULATOR;
         request->param1 = &rec->simulator;
         args = 4;

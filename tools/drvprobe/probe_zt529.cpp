@@ -190,12 +190,7 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "simulator") {
         int16_t abc[3] = {};
         if (!probe_radio_simulator(count, words, abc, error)) return 87;
-        rec->simulator = {false,
-                          abc[0],
-                          abc[1],
-                          abc[2],
-                          0,
-                          rec->node};
+        rec->simulator = {false, abc[0], abc[1], abc[2], 0, rec->node};
         request->code = ZT529_SIMULATOR;
         request->param1 = &rec->simulator;
         args = 4;

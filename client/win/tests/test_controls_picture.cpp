@@ -81,7 +81,8 @@ TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
     ASSERT_TRUE(dock->Create(&frame, panel));
     frame.show();
 
-    ASSERT_TRUE(vqxc_test::picture_serve([&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(vqxc_test::picture_serve(
+        [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
     for (int i = 0; i < 5; ++i) {
         QGuiApplication::sync();
         QCoreApplication::processEvents();

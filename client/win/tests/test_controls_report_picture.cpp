@@ -44,7 +44,8 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     const int green = ctrl.InsertColor(0, qRgb(0, 200, 0));
     ctrl.SetItemColor(2, 2, -1, green);
     frame.show();
-    ASSERT_TRUE(vqxc_test::picture_serve([&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(vqxc_test::picture_serve(
+        [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
 
     // A header click sorts by "Nazwa" (natural order: A1, B9, B10); a click selects row 1.
     CFlatHeaderCtrl *header = ctrl.GetHeaderCtrl();
@@ -82,15 +83,18 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
 
     // The selected row in the selection colour, away from its text.
     EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(140, row1.center().y())),
-                            pal.color(QPalette::Active, QPalette::Highlight)));
+                                        pal.color(QPalette::Active, QPalette::Highlight)));
     // An unselected row is in the window colour; the coloured cell (row of "12:02") is green.
     const QRect row0 = ctrl.GetItemRect(0);
-    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(140, row0.center().y())), pal.color(QPalette::Base)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(140, row0.center().y())),
+                                        pal.color(QPalette::Base)));
     const int greenRow = ctrl.GetRowFromItem(2);
-    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(310, ctrl.GetItemRect(greenRow).center().y())),
-                            QColor(0, 200, 0)));
+    EXPECT_TRUE(vqxc_test::picture_near(
+        at(ctrl.viewport(), QPoint(310, ctrl.GetItemRect(greenRow).center().y())),
+        QColor(0, 200, 0)));
     // The vertical grid line at the right edge of column 0, in an unselected row.
-    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(149, row0.center().y())), pal.color(QPalette::Button)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(149, row0.center().y())),
+                                        pal.color(QPalette::Button)));
     // The sort arrow: dark strokes right of the sorted item's title, none after another title.
     auto strokes = [&](int logical, const QString &title) {
         int n = 0;
@@ -98,7 +102,9 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
         const int textRight = left + CFlatHeaderCtrl::kSpacing + header->fontMetrics().horizontalAdvance(title) + 2;
         for (int x = textRight; x < left + header->sectionSize(logical) - 3; ++x)
             for (int y = 3; y < header->height() - 3; ++y)
-                if (vqxc_test::picture_near(at(header->viewport(), QPoint(x, y)), pal.color(QPalette::Dark), 4)) ++n;
+                if (vqxc_test::picture_near(at(header->viewport(), QPoint(x, y)),
+                                            pal.color(QPalette::Dark), 4))
+                    ++n;
         return n;
     };
     EXPECT_GE(strokes(1, QStringLiteral("Nazwa")), 4);

@@ -174,7 +174,8 @@ TEST_F(ModbusUniversalEngine, InstrumentFromConfigurationAlone) {
 
     auto values = engine_test::series_values(home_, "Lab/Sterownik/T", false);
     ASSERT_FALSE(values.empty());
-    for (const std::string &v : values) EXPECT_DOUBLE_EQ(std::stod(v), 21.5);
+    for (const std::string &v : values)
+        EXPECT_DOUBLE_EQ(std::stod(v), 21.5);
     // Only the register with log_enable is a series.
     const std::string out = engine_test::isql_main(
         home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';");
