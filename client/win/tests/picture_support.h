@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -117,6 +120,23 @@ inline bool picture_serve(const std::function<bool()> &done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+// The screen once this program's windows finished painting, saved as `name` in the tests'
+// build folder for a person to look at; a null image when there is no screen to grab.
+inline QImage picture_grab_screen(const char *name) {
+    for (int i = 0; i < 5; ++i) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {};
+    const QImage shot = screen->grabWindow(0).toImage();
+    if (shot.isNull()) return shot;
+    const QString png =
+        QString::fromUtf8(VQX_TEST_BINARY_DIR) + QLatin1Char('/') + QString::fromUtf8(name);
+    EXPECT_TRUE(shot.save(png)) << png.toStdString();
+    return shot;
 }
 
 // Whether each channel of got is within tolerance of want's.

@@ -83,16 +83,8 @@ TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
 
     ASSERT_TRUE(vqxc_test::picture_serve(
         [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
-    for (int i = 0; i < 5; ++i) {
-        QGuiApplication::sync();
-        QCoreApplication::processEvents();
-    }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage();
+    const QImage shot = vqxc_test::picture_grab_screen("controls_picture.png");
     ASSERT_FALSE(shot.isNull());
-    const QString png = QString::fromUtf8(VQX_TEST_BINARY_DIR) + QStringLiteral("/controls_picture.png");
-    EXPECT_TRUE(shot.save(png)) << png.toStdString();
     auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapToGlobal(p)); };
 
     // The normal cell: black background, yellow text somewhere in its middle row band.

@@ -68,16 +68,8 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     frame.activateWindow();
     ctrl.setFocus();
     vqxc_test::picture_serve([&] { return ctrl.hasFocus(); });
-    for (int i = 0; i < 5; ++i) {
-        QGuiApplication::sync();
-        QCoreApplication::processEvents();
-    }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage();
+    const QImage shot = vqxc_test::picture_grab_screen("reportctrl_picture.png");
     ASSERT_FALSE(shot.isNull());
-    const QString png = QString::fromUtf8(VQX_TEST_BINARY_DIR) + QStringLiteral("/reportctrl_picture.png");
-    EXPECT_TRUE(shot.save(png)) << png.toStdString();
     auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapToGlobal(p)); };
     const QPalette pal = ctrl.palette();
 
