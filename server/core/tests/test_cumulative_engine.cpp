@@ -21,6 +21,7 @@
 #include "devices/device_manager.h"
 #include "db/fdb/fdb.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "isql.h"
 #include "modbus_slave.h"
@@ -84,18 +85,9 @@ class CumulativeEngine : public ::testing::Test {
         if (!closed_) srv_.close(nullptr);
         slave_.stop();
     }
-    vqxs::device *device(uint32_t id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     bool var_cell(const char *name, uint32_t *word) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *word = vqx::get_le32(v->value);
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_word(srv_, name, word);
     }
 
     vqx_test::modbus_slave slave_{3};

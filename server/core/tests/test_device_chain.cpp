@@ -19,6 +19,7 @@
 #include "devices/registry.h"
 #include "chain_class.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "k480/k480_frame.h"
 #include "vqx_test.h"
 #include "ztdm9_emu.h"
@@ -72,10 +73,7 @@ class DeviceChain : public ::testing::Test {
         udp_.reset();
         vqxs_device_class_unregister_test(&devchain_module_class);
     }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
 
     ztdm9_emu::module module_{"ZT-424"};
     std::unique_ptr<ztdm9_emu::udp_server> udp_;

@@ -21,6 +21,7 @@
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "heracell/hc240.h"
 #include "instruments/sr50a.h"
 #include "instruments/streams.h"
@@ -110,18 +111,9 @@ class InstrumentEngine : public ::testing::Test {
         client_.reset();
         if (!closed_) srv_.close(nullptr);
     }
-    vqxs::device *device(uint32_t id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     bool var_value(const char *name, uint32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool found = v != nullptr && v->valid;
-        if (found) *value = vqx::get_le32(v->value);
-        vqxs_var_unlock(vars);
-        return found;
+        return engine_test::var_word(srv_, name, value);
     }
     // The device's snapshot decoded with the model table's codec of its type.
     std::vector<uint8_t> decoded_record(uint32_t id, const char *type) {

@@ -27,6 +27,7 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "isql.h"
 #include "records/k480_record.h"
@@ -53,10 +54,7 @@ class K480Engine : public ::testing::Test {
         client_.reset();
         if (!closed_) srv_.close(nullptr);
     }
-    vqxs::device *device() {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(5) : nullptr;
-    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 5); }
     int call(uint32_t command, uint32_t parameter, const std::string &data, std::string *out) {
         vqx_test::packet rep;
         EXPECT_EQ(client_->request(command, parameter, data, &rep), 0);
@@ -65,13 +63,7 @@ class K480Engine : public ::testing::Test {
     }
     // A variable's validity and value (its cell read as a signed 32-bit number).
     bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_value(srv_, name, value);
     }
 
     engine_test::engine_home home_;
@@ -205,18 +197,9 @@ class K480EngineSensor : public ::testing::Test {
             if (sensor_->wait_exit(5000) < 0) sensor_->kill();
         }
     }
-    vqxs::device *device() {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(8) : nullptr;
-    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 8); }
     bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_value(srv_, name, value);
     }
 
     vqx_test::pty_pair pair_;

@@ -21,6 +21,7 @@
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "isql.h"
 #include "modbus_slave.h"
@@ -86,18 +87,9 @@ class ModbusUniversalEngine : public ::testing::Test {
         if (!closed_) srv_.close(nullptr);
         slave_.stop();
     }
-    vqxs::device *device() {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(6) : nullptr;
-    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 6); }
     bool var_cell(const char *name, uint32_t *word) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *word = vqx::get_le32(v->value);
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_word(srv_, name, word);
     }
     int var_write(const char *name, uint32_t word) {
         uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};

@@ -49,6 +49,7 @@
 #include "devices/registry.h"
 #include "chain_class.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "isql.h"
 #include "k480/k480_frame.h"
@@ -215,18 +216,9 @@ class Zt432ChainEngine : public ::testing::Test {
         if (opened_ && !closed_) srv_.close(nullptr);
         closed_ = true;
     }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
     bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_value(srv_, name, value);
     }
 
     engine_test::engine_home home_;

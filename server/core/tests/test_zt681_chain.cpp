@@ -24,6 +24,7 @@
 #include "devices/registry.h"
 #include "chain_class.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "engine_series.h"
 #include "esc/zt681.h"
 #include "isql.h"
@@ -86,10 +87,7 @@ class Zt681Chain : public ::testing::Test {
         if (emu_) emu_->stop();
         if (registered_) vqxs_device_class_unregister_test(&zt681chain_class);
     }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
     // The values of a series in the main database.
     std::vector<std::string> values_of(const std::string &series) {
         return engine_test::series_values(home_, series);
