@@ -6,6 +6,7 @@
 
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
+#include "records/record_fields.h"
 
 namespace {
 
@@ -20,28 +21,8 @@ int instrrec_raw(pbuf_t *pb, int mode, void *record, uint32_t n, uint32_t *size)
     return rc;
 }
 
-// The WXT520 fields in their wire order; the first failure stops the rest.
-struct instrrec_fields {
-    pbuf_t *pb;
-    int mode;
-    uint32_t *size;
-    int rc = 0;
-    void u16(uint16_t &v) {
-        if (rc == 0) rc = pbuf_field_u16(pb, mode, &v, size);
-    }
-    void i16(int16_t &v) {
-        if (rc == 0) rc = pbuf_field_i16(pb, mode, &v, size);
-    }
-    void u32(uint32_t &v) {
-        if (rc == 0) rc = pbuf_field_u32(pb, mode, &v, size);
-    }
-    void i32(int32_t &v) {
-        if (rc == 0) rc = pbuf_field_i32(pb, mode, &v, size);
-    }
-    void flag(uint8_t &v) {
-        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &v, size);
-    }
-};
+// The instruments' fields in their wire order; the first failure stops the rest.
+using instrrec_fields = record_fields;
 
 void wxt520_fields(instrrec_fields &io, wxt520_values_t &v) {
     io.u16(v.sm);

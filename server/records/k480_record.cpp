@@ -3,30 +3,12 @@
 
 #include <cstring>
 
+#include "records/record_fields.h"
+
 namespace {
 
 // Runs the field functions of one record in order; the first failure stops the rest.
-struct k480rec_io {
-    pbuf_t *pb;
-    int mode;
-    uint32_t *size;
-    int rc = 0;
-
-    void u8(uint8_t &v) {
-        if (rc == 0) rc = pbuf_field_u8b(pb, mode, &v, size);
-    }
-    void u16(uint16_t &v) {
-        if (rc == 0) rc = pbuf_field_u16(pb, mode, &v, size);
-    }
-    void i16(int16_t &v) {
-        if (rc == 0) rc = pbuf_field_i16(pb, mode, &v, size);
-    }
-    void u32(uint32_t &v) {
-        if (rc == 0) rc = pbuf_field_u32(pb, mode, &v, size);
-    }
-    void i32(int32_t &v) {
-        if (rc == 0) rc = pbuf_field_i32(pb, mode, &v, size);
-    }
+struct k480rec_io : record_fields {
     template <typename... B> void flags(B &...bytes) { (u8(bytes), ...); }
     void trailer(k480_trailer_t &t) {
         u8(t.state);
@@ -291,7 +273,7 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
     if (record == nullptr) return 87;
     if (version < 1 || version > VQXS_K480_RECORD_VERSION) return 87;
     auto *data = static_cast<k480_data_t *>(record);
-    k480rec_io io{pb, mode, size};
+    k480rec_io io{{pb, mode, size}};
     if (mode == PBUF_MODE_DECODE) {
         std::memset(data, 0, sizeof *data);
         io.u32(data->kind);

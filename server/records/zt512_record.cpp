@@ -5,36 +5,15 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "records/record_fields.h"
 #include "records/ztlog_data_list.h"
 
 namespace {
 
 // Runs the field functions of one record in order; the first failure stops the rest.
-struct zt512rec_io {
-    pbuf_t *pb;
-    int mode;
-    uint32_t *size;
-    int rc = 0;
-
-    void u8(uint8_t &v) {
-        if (rc == 0) rc = pbuf_field_u8b(pb, mode, &v, size);
-    }
-    void i8(int8_t &v) {
-        if (rc == 0) rc = pbuf_field_i8(pb, mode, &v, size);
-    }
-    void b(uint8_t &v) {
-        if (rc == 0) rc = pbuf_field_bool_byte(pb, mode, &v, size);
-    }
-    void u16(uint16_t &v) {
-        if (rc == 0) rc = pbuf_field_u16(pb, mode, &v, size);
-    }
-    void i16(int16_t &v) {
-        if (rc == 0) rc = pbuf_field_i16(pb, mode, &v, size);
-    }
-    void u32(uint32_t &v) {
-        if (rc == 0) rc = pbuf_field_u32(pb, mode, &v, size);
-    }
-    template <typename... B> void bools(B &...bytes) { (b(bytes), ...); }
+struct zt512rec_io : record_fields {
+    void b(uint8_t &v) { flag(v); }
+    template <typename... B> void bools(B &...bytes) { (flag(bytes), ...); }
     // A fixed block behind its u32 length; decoding takes exactly the block's size.
     void block(void *bytes, uint32_t n) {
         if (rc != 0) return;
@@ -56,7 +35,7 @@ void zt512rec_settings(zt512rec_io &io, vqxc_zt512_settings_t &s) {
     io.u16(s.interval);
     io.u16(s.server_timeout);
     io.u8(s.router_timeout);
-    io.b(s.back_off);
+    io.flag(s.back_off);
     io.u8(s.rec_period);
     io.u8(s.meas_period);
     io.bools(s.rec_on, s.rec_dew_point, s.rec_moisture, s.rec_enthalpy);
@@ -68,17 +47,17 @@ void zt512rec_settings(zt512rec_io &io, vqxc_zt512_settings_t &s) {
     io.u16(s.door_time);
     io.u8(s.alarm_delay);
     io.u8(s.power_alarm_delay);
-    io.b(s.rename);
+    io.flag(s.rename);
     io.block(s.name, sizeof s.name);
-    io.b(s.relay_on);
-    io.b(s.relay_present);
+    io.flag(s.relay_on);
+    io.flag(s.relay_present);
     io.block(s.relay_account, sizeof s.relay_account);
     io.block(s.relay_password, sizeof s.relay_password);
     io.bools(s.change_config, s.change_name, s.change_relay);
 }
 
 void zt512rec_logger(zt512rec_io &io, vqxc_zt512_logger_t &l) {
-    io.b(l.removed);
+    io.flag(l.removed);
     io.u32(l.last_contact);
     io.u32(l.spare1);
     io.u16(l.contact_correction);
@@ -92,7 +71,7 @@ void zt512rec_logger(zt512rec_io &io, vqxc_zt512_logger_t &l) {
     io.u8(l.fw_month);
     io.u8(l.fw_day);
     io.u16(l.spare3);
-    io.b(l.fw_valid);
+    io.flag(l.fw_valid);
     io.i16(l.rssi);
     io.u32(l.rssi_time);
     io.i16(l.temperature);
@@ -105,7 +84,7 @@ void zt512rec_logger(zt512rec_io &io, vqxc_zt512_logger_t &l) {
     io.u16(l.server_interval);
     io.u16(l.server_timeout);
     io.u8(l.router_timeout);
-    io.b(l.energy_saving);
+    io.flag(l.energy_saving);
     io.u32(l.time);
     io.u16(l.page_address);
     io.u16(l.page_record);
@@ -146,19 +125,19 @@ void zt512rec_logger(zt512rec_io &io, vqxc_zt512_logger_t &l) {
     io.u32(l.spare7);
     io.u16(l.spare8);
     io.u8(l.spare9);
-    io.b(l.spare10);
+    io.flag(l.spare10);
     io.u8(l.link_state);
-    io.b(l.mem_fill_unknown);
+    io.flag(l.mem_fill_unknown);
     io.u16(l.mem_fill);
     io.text(l.name, sizeof l.name);
     io.bools(l.has_humidity, l.has_door);
     io.u16(l.spare11);
     io.bools(l.spare12, l.spare13);
     zt512rec_settings(io, l.pending);
-    io.b(l.settings_pending);
+    io.flag(l.settings_pending);
     io.bools(l.pending_version, l.pending_clear_memory, l.pending_clear_alarms,
              l.pending_clear_errors, l.pending_clear_counters);
-    io.b(l.name_rename);
+    io.flag(l.name_rename);
     io.text(l.current_name, sizeof l.current_name);
     io.bools(l.relay_present, l.relay_on);
     io.block(l.relay_account, sizeof l.relay_account);
@@ -202,14 +181,14 @@ int vqxc_zt527_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 
 int vqxc_zt512_logger_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return 87;
-    zt512rec_io io{pb, mode, size};
+    zt512rec_io io{{pb, mode, size}};
     zt512rec_logger(io, *static_cast<vqxc_zt512_logger_t *>(record));
     return io.rc;
 }
 
 int vqxc_zt512_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return 87;
-    zt512rec_io io{pb, mode, size};
+    zt512rec_io io{{pb, mode, size}};
     zt512rec_settings(io, *static_cast<vqxc_zt512_settings_t *>(record));
     return io.rc;
 }
@@ -235,7 +214,7 @@ int vqxc_zt527_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return 87;
     auto *r = static_cast<vqxc_zt512_fw_reply_t *>(record);
-    zt512rec_io io{pb, mode, size};
+    zt512rec_io io{{pb, mode, size}};
     if (mode == PBUF_MODE_DECODE) {
         // Length 0 stands for no log.
         uint32_t len = 0;
@@ -252,7 +231,7 @@ int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
     } else {
         io.text(r->log, sizeof r->log);
     }
-    io.b(r->success);
+    io.flag(r->success);
     return io.rc;
 }
 
@@ -260,7 +239,7 @@ int vqxc_zt512_group_settings_serialize(pbuf_t *pb, int mode, void *record, int3
                                         uint32_t *size) {
     if (record == nullptr) return 87;
     auto *g = static_cast<vqxc_zt512_group_settings_t *>(record);
-    zt512rec_io io{pb, mode, size};
+    zt512rec_io io{{pb, mode, size}};
     zt512rec_settings(io, g->settings);
     zt512rec_group(io, g->apply_logging, g->apply_alarms, g->apply_connection, g->count,
                    g->serials);
@@ -271,7 +250,7 @@ int vqxc_zt527_group_settings_serialize(pbuf_t *pb, int mode, void *record, int3
                                         uint32_t *size) {
     if (record == nullptr) return 87;
     auto *g = static_cast<vqxc_zt527_group_settings_t *>(record);
-    zt512rec_io io{pb, mode, size};
+    zt512rec_io io{{pb, mode, size}};
     io.rc = pbuf_field_bytes(pb, mode, g->block, sizeof g->block, size);
     zt512rec_group(io, g->apply_logging, g->apply_alarms, g->apply_connection, g->count,
                    g->serials);
@@ -281,7 +260,7 @@ int vqxc_zt527_group_settings_serialize(pbuf_t *pb, int mode, void *record, int3
 int vqxc_zt512_wifi_diag_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     if (record == nullptr) return 87;
     auto *d = static_cast<vqxc_zt512_wifi_diag_t *>(record);
-    zt512rec_io io{pb, mode, size};
+    zt512rec_io io{{pb, mode, size}};
     for (char *text : {d->ping_gateway, d->ping_server, d->ip_data, d->conn_call, d->assoc,
                        d->wifi_settings, d->networks, d->ping_from_server})
         io.text(text, VQXC_ZT512_DIAG_TEXT);

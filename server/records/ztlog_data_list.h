@@ -17,7 +17,10 @@ namespace ztlog_record {
 // missing ones. 13 for a count past the rest of the buffer, 8 without memory.
 template <typename Io, typename Data, typename Item>
 int data_list(pbuf_t *pb, int mode, Data *d, uint32_t *size, void (*item)(Io &, Item &)) {
-    Io io{pb, mode, size};
+    Io io{};
+    io.pb = pb;
+    io.mode = mode;
+    io.size = size;
     const uint32_t held_revision = d->revision;
     io.u8(d->memory_blocked);
     io.u8(d->spare_byte);

@@ -1,5 +1,6 @@
-// Shared by the fuzz targets: a check that holds in every build (NDEBUG or not) and a reader
-// that takes fields off the front of an input.
+// Shared by the fuzz targets: a check that holds in every build (NDEBUG or not), a reader
+// that takes fields off the front of an input, and the encode/decode round trip of the
+// records' serializers.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "common/pbuf.h"
 
 // A property of the code under test that failed: reported and aborted, so libFuzzer keeps the
 // input as a crash and the replay driver fails.
@@ -75,5 +79,45 @@ class reader {
     const uint8_t *p_;
     size_t left_;
 };
+
+// A record's serializer: one function that sizes, encodes or decodes by mode.
+typedef int (*record_codec)(pbuf_t *, int, void *, int32_t, uint32_t *);
+
+// Decodes size bytes into record; the result code of the serializer. With used, the number of
+// bytes the decode read.
+inline int decode(record_codec codec, const uint8_t *data, size_t size, void *record,
+                  int32_t version, size_t *used = nullptr) {
+    pbuf_t in;
+    pbuf_init(&in);
+    FUZZ_CHECK(pbuf_assign(&in, data, uint32_t(size)) == 0);
+    int rc = codec(&in, PBUF_MODE_DECODE, record, version, nullptr);
+    if (used != nullptr) *used = in.cursor;
+    pbuf_free(&in);
+    return rc;
+}
+
+// The encoding of record; the size pass must succeed and agree with it.
+inline std::vector<uint8_t> encode(record_codec codec, void *record, int32_t version) {
+    uint32_t size = 0;
+    FUZZ_CHECK(codec(nullptr, PBUF_MODE_SIZE, record, version, &size) == 0);
+    pbuf_t out;
+    pbuf_init(&out);
+    FUZZ_CHECK(codec(&out, PBUF_MODE_ENCODE, record, version, nullptr) == 0);
+    FUZZ_CHECK(out.length == size);
+    std::vector<uint8_t> bytes(out.data, out.data + out.length);
+    pbuf_free(&out);
+    return bytes;
+}
+
+// A decoded record (first) is encoded, the encoding decoded into second and encoded again: the
+// two encodings must be equal. With whole_read, the second decode must read every byte.
+inline void check_round_trip(record_codec codec, void *first, void *second, int32_t version,
+                             bool whole_read = false) {
+    std::vector<uint8_t> once = encode(codec, first, version);
+    size_t used = 0;
+    FUZZ_CHECK(decode(codec, once.data(), once.size(), second, version, &used) == 0);
+    if (whole_read) FUZZ_CHECK(used == once.size());
+    FUZZ_CHECK(encode(codec, second, version) == once);
+}
 
 } // namespace fuzz

@@ -16,39 +16,22 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "ztlog_line.h"
 #include "common/driver_object.h"
 #include "ztdp/cargo_logger.h"
 
 namespace {
 
-struct fuzz_cargo_io {
-    std::deque<std::vector<uint8_t>> packets;
-};
-
-ztlog_io_t fuzz_cargo_io_of(fuzz_cargo_io *f) {
-    ztlog_io_t io;
-    io.send = [](void *, const uint8_t *p, uint32_t n, uint32_t) {
-        FUZZ_CHECK(n <= ZTDP_PACKET_MAX);
-        const uint8_t *payload = nullptr;
-        uint32_t pn = 0;
-        FUZZ_CHECK(ztdp_check_packet(p, n, &payload, &pn));
-        if (ztdp_packet_type(p) == CARGO_TYPE_COMMENT_REQUEST)
-            FUZZ_CHECK(pn <= CARGO_COMMENT_ANSWER_MAX);
-        return 0;
-    };
-    io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t) {
-        auto *self = static_cast<fuzz_cargo_io *>(u);
-        if (self->packets.empty()) return 1460;
-        const std::vector<uint8_t> &p = self->packets.front();
-        const uint32_t n = uint32_t(std::min<size_t>(p.size(), *length));
-        std::memcpy(buffer, p.data(), n);
-        *length = n;
-        self->packets.pop_front();
-        return 0;
-    };
-    io.flush = [](void *) {};
-    io.user = f;
-    return io;
+// What the service sends: whole packets within the size limit, comment requests within the
+// answer's.
+int fuzz_cargo_send(void *, const uint8_t *p, uint32_t n, uint32_t) {
+    FUZZ_CHECK(n <= ZTDP_PACKET_MAX);
+    const uint8_t *payload = nullptr;
+    uint32_t pn = 0;
+    FUZZ_CHECK(ztdp_check_packet(p, n, &payload, &pn));
+    if (ztdp_packet_type(p) == CARGO_TYPE_COMMENT_REQUEST)
+        FUZZ_CHECK(pn <= CARGO_COMMENT_ANSWER_MAX);
+    return 0;
 }
 
 void fuzz_cargo_comments(void *, uint32_t, uint32_t, uint32_t,
@@ -106,14 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ztlog_datagram_serial(&cargo_logger_member, body, n);
         break;
     default: {
-        fuzz_cargo_io f;
-        for (uint32_t at = 0; at + 2 <= n;) {
-            const uint32_t length = uint32_t(body[at] << 8 | body[at + 1]);
-            at += 2;
-            const uint32_t take = std::min(length, n - at);
-            f.packets.emplace_back(body + at, body + at + take);
-            at += take;
-        }
+        fuzz::ztlog_line f;
+        f.load(body, n);
         void *context = nullptr;
         if (driver_object_create(&context, &dev_cargo_logger_driver) != 0) {
             driver_object_destroy(&context, &dev_cargo_logger_driver);
@@ -124,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         dev_driver_request_t r{CARGO_REQ_CALLBACKS, &cb, nullptr, nullptr, nullptr, nullptr};
         dev_cargo_logger_driver.call(ctx, &r);
         cargo_logger_client_t *client = cargo_logger_test_client(ctx, 31);
-        ztlog_io_t io = fuzz_cargo_io_of(&f);
+        ztlog_io_t io = f.io(fuzz_cargo_send);
         for (int contact = 0; client && contact < 3; ++contact)
             cargo_logger_service(ctx, client, &io);
         std::vector<cargo_logger_taken_t> logs;

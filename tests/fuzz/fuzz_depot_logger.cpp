@@ -15,31 +15,14 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "ztlog_line.h"
 #include "common/driver_object.h"
 #include "ztdp/depot_logger.h"
 
 namespace {
 
-struct fuzz_depot_io {
-    std::deque<std::vector<uint8_t>> packets;
-};
-
-ztlog_io_t fuzz_depot_io_of(fuzz_depot_io *f) {
-    ztlog_io_t io;
-    io.send = [](void *, const uint8_t *, uint32_t, uint32_t) { return 0; };
-    io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t) {
-        auto *self = static_cast<fuzz_depot_io *>(u);
-        if (self->packets.empty()) return 1460;
-        const std::vector<uint8_t> &p = self->packets.front();
-        const uint32_t n = uint32_t(std::min<size_t>(p.size(), *length));
-        std::memcpy(buffer, p.data(), n);
-        *length = n;
-        self->packets.pop_front();
-        return 0;
-    };
-    io.flush = [](void *) {};
-    io.user = f;
-    return io;
+int fuzz_depot_send(void *, const uint8_t *, uint32_t, uint32_t) {
+    return 0;
 }
 
 } // namespace
@@ -84,21 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ztlog_datagram_serial(&depot_logger_member, body, n);
         break;
     default: {
-        fuzz_depot_io f;
-        for (uint32_t at = 0; at + 2 <= n;) {
-            const uint32_t length = uint32_t(body[at] << 8 | body[at + 1]);
-            at += 2;
-            const uint32_t take = std::min(length, n - at);
-            f.packets.emplace_back(body + at, body + at + take);
-            at += take;
-        }
+        fuzz::ztlog_line f;
+        f.load(body, n);
         void *context = nullptr;
         if (driver_object_create(&context, &dev_depot_logger_driver) != 0) {
             driver_object_destroy(&context, &dev_depot_logger_driver);
             return 0;
         }
         auto *ctx = static_cast<depot_logger_ctx_t *>(context);
-        ztlog_io_t io = fuzz_depot_io_of(&f);
+        ztlog_io_t io = f.io(fuzz_depot_send);
         // Two contacts: the second sees what the first left.
         for (int contact = 0; contact < 2; ++contact) {
             depot_logger_service(ctx, &io);

@@ -8,9 +8,7 @@
 // must agree with them.
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
-#include "common/pbuf.h"
 #include "fuzz.h"
 #include "records/modbus_universal_record.h"
 
@@ -35,50 +33,25 @@ struct mbufz_holder {
     }
 };
 
-typedef int (*mbufz_codec)(pbuf_t *, int, void *, int32_t, uint32_t *);
-
-std::vector<uint8_t> mbufz_encode(mbufz_codec codec, void *record, int32_t version) {
-    uint32_t size = 0;
-    FUZZ_CHECK(codec(nullptr, PBUF_MODE_SIZE, record, version, &size) == 0);
-    pbuf_t out;
-    pbuf_init(&out);
-    FUZZ_CHECK(codec(&out, PBUF_MODE_ENCODE, record, version, nullptr) == 0);
-    FUZZ_CHECK(out.length == size);
-    std::vector<uint8_t> bytes(out.data, out.data + out.length);
-    pbuf_free(&out);
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 8192) return 0;
-    static const mbufz_codec codecs[3] = {vqxc_modbus_universal_data_serialize,
-                                          vqxc_modbus_universal_value_serialize,
-                                          vqxc_modbus_universal_logging_serialize};
+    static const fuzz::record_codec codecs[3] = {vqxc_modbus_universal_data_serialize,
+                                                 vqxc_modbus_universal_value_serialize,
+                                                 vqxc_modbus_universal_logging_serialize};
     unsigned which = (data[0] & 3u) % 3u;
     int32_t version = int32_t((data[0] >> 2) & 3u);
-    mbufz_codec codec = codecs[which];
+    fuzz::record_codec codec = codecs[which];
     mbufz_holder first;
-    pbuf_t in;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, data + 1, uint32_t(size - 1)) == 0);
-    int rc = codec(&in, PBUF_MODE_DECODE, first.record(which), version, nullptr);
-    pbuf_free(&in);
-    if (rc != 0) return 0;
+    if (fuzz::decode(codec, data + 1, size - 1, first.record(which), version) != 0) return 0;
 
-    std::vector<uint8_t> once = mbufz_encode(codec, first.record(which), version);
     // The second decode reuses (and trims or extends) the items of a held list.
     mbufz_holder second;
     for (int i = 0; i < 3; ++i) {
         list_append(&second.data.values, std::calloc(1, sizeof(vqxc_mbu_value_t)));
         list_append(&second.logging.items, std::calloc(1, sizeof(vqxc_mbu_log_item_t)));
     }
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, once.data(), uint32_t(once.size())) == 0);
-    FUZZ_CHECK(codec(&in, PBUF_MODE_DECODE, second.record(which), version, nullptr) == 0);
-    FUZZ_CHECK(in.cursor == once.size());
-    pbuf_free(&in);
-    FUZZ_CHECK(mbufz_encode(codec, second.record(which), version) == once);
+    fuzz::check_round_trip(codec, first.record(which), second.record(which), version, true);
     return 0;
 }

@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
-#include "common/pbuf.h"
 #include "fuzz.h"
 #include "records/zt512_record.h"
 
@@ -33,8 +31,6 @@ struct zt512fz_holder {
     zt512fz_holder() { list_init(&data.loggers, true); }
     ~zt512fz_holder() { vqxc_zt512_data_free(&data); }
 };
-
-typedef int (*zt512fz_codec)(pbuf_t *, int, void *, int32_t, uint32_t *);
 
 void *zt512fz_record(zt512fz_holder &h, unsigned which) {
     switch (which) {
@@ -60,23 +56,11 @@ void *zt512fz_record(zt512fz_holder &h, unsigned which) {
     }
 }
 
-std::vector<uint8_t> zt512fz_encode(zt512fz_codec codec, void *record, int32_t version) {
-    uint32_t size = 0;
-    FUZZ_CHECK(codec(nullptr, PBUF_MODE_SIZE, record, version, &size) == 0);
-    pbuf_t out;
-    pbuf_init(&out);
-    FUZZ_CHECK(codec(&out, PBUF_MODE_ENCODE, record, version, nullptr) == 0);
-    FUZZ_CHECK(out.length == size);
-    std::vector<uint8_t> bytes(out.data, out.data + out.length);
-    pbuf_free(&out);
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 40000) return 0;
-    static const zt512fz_codec codecs[10] = {
+    static const fuzz::record_codec codecs[10] = {
         vqxc_zt512_data_serialize,           vqxc_zt527_data_serialize,
         vqxc_zt512_settings_serialize,       vqxc_zt512_logger_request_serialize,
         vqxc_zt512_fw_reply_serialize,       vqxc_zt512_wifi_serialize,
@@ -84,23 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         vqxc_zt527_group_settings_serialize, vqxc_zt512_wifi_diag_serialize};
     unsigned which = (data[0] & 0x80u) != 0 ? 7u + (data[0] & 7u) % 3u : (data[0] & 7u) % 7u;
     int32_t version = int32_t((data[0] >> 3) & 3u);
-    zt512fz_codec codec = codecs[which];
+    fuzz::record_codec codec = codecs[which];
     zt512fz_holder first;
-    pbuf_t in;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, data + 1, uint32_t(size - 1)) == 0);
-    int rc = codec(&in, PBUF_MODE_DECODE, zt512fz_record(first, which), version, nullptr);
-    pbuf_free(&in);
-    if (rc != 0) return 0;
+    if (fuzz::decode(codec, data + 1, size - 1, zt512fz_record(first, which), version) != 0)
+        return 0;
     if (which <= 1) FUZZ_CHECK(version == 1);
 
-    std::vector<uint8_t> once = zt512fz_encode(codec, zt512fz_record(first, which), version);
     zt512fz_holder second;
-    pbuf_init(&in);
-    FUZZ_CHECK(pbuf_assign(&in, once.data(), uint32_t(once.size())) == 0);
-    FUZZ_CHECK(codec(&in, PBUF_MODE_DECODE, zt512fz_record(second, which), version, nullptr) == 0);
-    FUZZ_CHECK(in.cursor == once.size());
-    pbuf_free(&in);
-    FUZZ_CHECK(zt512fz_encode(codec, zt512fz_record(second, which), version) == once);
+    fuzz::check_round_trip(codec, zt512fz_record(first, which), zt512fz_record(second, which),
+                           version, true);
     return 0;
 }

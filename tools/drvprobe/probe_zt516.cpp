@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "probe_radio.h"
 #include "radio/zt516.h"
 
 namespace {
@@ -197,21 +198,9 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
             *error = "\"" + verb + "\" needs CHANNEL in 0.." + std::to_string(RADIO_CHANNEL_MAX);
             return 87;
         }
-        zt516_channel_change_t &c = rec->channel_change;
-        c.base_itself = base;
-        c.node_moves = verb == "bringnode";
-        if (base) {
-            c.channel = static_cast<uint8_t>(channel);
-        } else {
-            c.node = rec->node;
-            if (c.node_moves)
-                c.node_channel = static_cast<uint8_t>(channel);
-            else
-                c.channel = static_cast<uint8_t>(channel);
-        }
+        args = probe_radio_channel(rec->channel_change, verb, rec->node, channel);
         request->code = ZT516_SET_CHANNEL;
-        request->param1 = &c;
-        args = base ? 1 : 2;
+        request->param1 = &rec->channel_change;
     } else if (verb == "setcfg") {
         if (count != 8) {
             *error = "\"setcfg\" takes NODE W0 W1 W2 W3 FLAG BYTE10";
@@ -231,33 +220,14 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->node_cfg;
         args = 7;
     } else if (verb == "simulator") {
-        if (count != 5) {
-            *error = "\"simulator\" takes NODE A B C";
-            return 87;
-        }
-        int64_t n[3] = {};
-        for (int i = 0; i < 3; ++i)
-            if (!drvprobe_number(words[i + 2], -32768, 32767, &n[i], error)) return 87;
-        rec->simulator = {false,
-                          static_cast<int16_t>(n[0]),
-                          0,
-                          static_cast<int16_t>(n[1]),
-                          static_cast<int16_t>(n[2]),
-                          rec->node};
+        int16_t abc[3] = {};
+        if (!probe_radio_simulator(count, words, abc, error)) return 87;
+        rec->simulator = {false, abc[0], 0, abc[1], abc[2], rec->node};
         request->code = ZT516_SIMULATOR;
         request->param1 = &rec->simulator;
         args = 4;
     } else if (verb == "sleepothers") {
-        rec->sleep.node = rec->node;
-        for (int i = 2; i < count; ++i) {
-            const std::string w = words[i];
-            bool &mark = w == "force" ? rec->sleep.force : rec->sleep.route_mode;
-            if ((w != "force" && w != "routes") || mark) {
-                *error = "\"sleepothers\" takes NODE [force] [routes], not \"" + w + "\"";
-                return 87;
-            }
-            mark = true;
-        }
+        if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error)) return 87;
         request->code = ZT516_SLEEP_OTHERS;
         request->param1 = &rec->sleep;
         args = count > 1 ? count - 1 : 1;

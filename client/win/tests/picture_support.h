@@ -1,18 +1,26 @@
 // What the picture tests share: the client's own folder, xdotool, the wait for the client
-// while it runs, and the counting of a grabbed screen's pixels.
+// while it runs, the counting of a grabbed screen's pixels, and for the tests that draw
+// controls in-process the fixed look, the wait for events and the colour comparison.
 #pragma once
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -88,6 +96,54 @@ inline bool picture_wait(QProcess &proc, const QElapsedTimer &t,
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// True when the in-process picture tests can run: under Xvfb as picture.sh starts them.
+inline bool picture_in_process() {
+    return std::getenv("VQX_PICTURE_TEST") != nullptr && QGuiApplication::platformName() == "xcb";
+}
+
+// The look those tests draw in, the same on every machine: the Fusion style with its own
+// palette and DejaVu Sans at 9 points.
+inline void picture_fixed_look() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+// Serves this program's events until done() holds: false when ten seconds went first.
+inline bool picture_serve(const std::function<bool()> &done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// The screen once this program's windows finished painting, saved as `name` in the tests'
+// build folder for a person to look at; a null image when there is no screen to grab.
+inline QImage picture_grab_screen(const char *name) {
+    for (int i = 0; i < 5; ++i) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {};
+    const QImage shot = screen->grabWindow(0).toImage();
+    if (shot.isNull()) return shot;
+    const QString png =
+        QString::fromUtf8(VQX_TEST_BINARY_DIR) + QLatin1Char('/') + QString::fromUtf8(name);
+    EXPECT_TRUE(shot.save(png)) << png.toStdString();
+    return shot;
+}
+
+// Whether each channel of got is within tolerance of want's.
+inline bool picture_near(QColor got, QColor want, int tolerance = 8) {
+    return std::abs(got.red() - want.red()) <= tolerance &&
+           std::abs(got.green() - want.green()) <= tolerance &&
+           std::abs(got.blue() - want.blue()) <= tolerance;
 }
 
 } // namespace vqxc_test

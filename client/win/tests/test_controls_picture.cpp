@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstdlib>
@@ -25,34 +24,12 @@
 #include "controls/status_bar.h"
 #include "controls/text_progress.h"
 #include "controls/value_cell.h"
-
-namespace {
-
-template <class F>
-bool ctlpic_wait(F done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-bool ctlpic_near(QColor got, QColor want, int tolerance = 8) {
-    return std::abs(got.red() - want.red()) <= tolerance &&
-           std::abs(got.green() - want.green()) <= tolerance &&
-           std::abs(got.blue() - want.blue()) <= tolerance;
-}
-
-} // namespace
+#include "picture_support.h"
 
 TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
-    if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
+    if (!vqxc_test::picture_in_process())
         GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    vqxc_test::picture_fixed_look();
 
     QMainWindow frame;
     frame.setGeometry(0, 0, 800, 500);
@@ -104,34 +81,27 @@ TEST(ControlsPicture, CellsStatusBarDockAndProgress) {
     ASSERT_TRUE(dock->Create(&frame, panel));
     frame.show();
 
-    ASSERT_TRUE(ctlpic_wait([&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
-    for (int i = 0; i < 5; ++i) {
-        QGuiApplication::sync();
-        QCoreApplication::processEvents();
-    }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage();
+    ASSERT_TRUE(vqxc_test::picture_serve(
+        [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
+    const QImage shot = vqxc_test::picture_grab_screen("controls_picture.png");
     ASSERT_FALSE(shot.isNull());
-    const QString png = QString::fromUtf8(VQX_TEST_BINARY_DIR) + QStringLiteral("/controls_picture.png");
-    EXPECT_TRUE(shot.save(png)) << png.toStdString();
     auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapToGlobal(p)); };
 
     // The normal cell: black background, yellow text somewhere in its middle row band.
-    EXPECT_TRUE(ctlpic_near(at(cells[0], QPoint(3, 3)), QColor(0, 0, 0)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(cells[0], QPoint(3, 3)), QColor(0, 0, 0)));
     bool yellow = false;
     for (int x = 40; x < 120 && !yellow; x++)
         for (int y = 6; y < 22 && !yellow; y++)
-            yellow = ctlpic_near(at(cells[0], QPoint(x, y)), QColor(255, 255, 0), 40);
+            yellow = vqxc_test::picture_near(at(cells[0], QPoint(x, y)), QColor(255, 255, 0), 40);
     EXPECT_TRUE(yellow);
     // The alarm cell's red background; the disabled cell is one colour (no text).
-    EXPECT_TRUE(ctlpic_near(at(cells[1], QPoint(3, 3)), QColor(255, 0, 0)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(cells[1], QPoint(3, 3)), QColor(255, 0, 0)));
     EXPECT_EQ(at(cells[3], QPoint(3, 3)), at(cells[3], QPoint(80, 14)));
     // The inactive cell is not black.
-    EXPECT_FALSE(ctlpic_near(at(cells[2], QPoint(3, 3)), QColor(0, 0, 0)));
+    EXPECT_FALSE(vqxc_test::picture_near(at(cells[2], QPoint(3, 3)), QColor(0, 0, 0)));
     // The progress bar split at a third: blue before, white after.
-    EXPECT_TRUE(ctlpic_near(at(bar, QPoint(10, 3)), QColor(0, 0, 255)));
-    EXPECT_TRUE(ctlpic_near(at(bar, QPoint(290, 3)), QColor(255, 255, 255)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(bar, QPoint(10, 3)), QColor(0, 0, 255)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(bar, QPoint(290, 3)), QColor(255, 255, 255)));
     // The dock stands at the left of the frame; the status bar animates its scrolling pane.
     EXPECT_EQ(frame.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
     EXPECT_LT(dock->mapTo(&frame, QPoint(0, 0)).x(), central->mapTo(&frame, QPoint(0, 0)).x());

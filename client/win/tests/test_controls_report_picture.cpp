@@ -15,39 +15,16 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QWindow>
 #include <cstdlib>
 
 #include "controls/table_view.h"
-
-namespace {
-
-template <class F>
-bool rptpic_wait(F done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-bool rptpic_near(QColor got, QColor want, int tolerance = 8) {
-    return std::abs(got.red() - want.red()) <= tolerance &&
-           std::abs(got.green() - want.green()) <= tolerance &&
-           std::abs(got.blue() - want.blue()) <= tolerance;
-}
-
-} // namespace
+#include "picture_support.h"
 
 TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
-    if (std::getenv("VQX_PICTURE_TEST") == nullptr || QGuiApplication::platformName() != "xcb")
+    if (!vqxc_test::picture_in_process())
         GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    vqxc_test::picture_fixed_look();
 
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Tabela"));
@@ -67,7 +44,8 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     const int green = ctrl.InsertColor(0, qRgb(0, 200, 0));
     ctrl.SetItemColor(2, 2, -1, green);
     frame.show();
-    ASSERT_TRUE(rptpic_wait([&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(vqxc_test::picture_serve(
+        [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
 
     // A header click sorts by "Nazwa" (natural order: A1, B9, B10); a click selects row 1.
     CFlatHeaderCtrl *header = ctrl.GetHeaderCtrl();
@@ -89,31 +67,26 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     ASSERT_EQ(ctrl.GetFirstSelectedItem(), ctrl.GetItemFromRow(1));
     frame.activateWindow();
     ctrl.setFocus();
-    rptpic_wait([&] { return ctrl.hasFocus(); });
-    for (int i = 0; i < 5; ++i) {
-        QGuiApplication::sync();
-        QCoreApplication::processEvents();
-    }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage();
+    vqxc_test::picture_serve([&] { return ctrl.hasFocus(); });
+    const QImage shot = vqxc_test::picture_grab_screen("reportctrl_picture.png");
     ASSERT_FALSE(shot.isNull());
-    const QString png = QString::fromUtf8(VQX_TEST_BINARY_DIR) + QStringLiteral("/reportctrl_picture.png");
-    EXPECT_TRUE(shot.save(png)) << png.toStdString();
     auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapToGlobal(p)); };
     const QPalette pal = ctrl.palette();
 
     // The selected row in the selection colour, away from its text.
-    EXPECT_TRUE(rptpic_near(at(ctrl.viewport(), QPoint(140, row1.center().y())),
-                            pal.color(QPalette::Active, QPalette::Highlight)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(140, row1.center().y())),
+                                        pal.color(QPalette::Active, QPalette::Highlight)));
     // An unselected row is in the window colour; the coloured cell (row of "12:02") is green.
     const QRect row0 = ctrl.GetItemRect(0);
-    EXPECT_TRUE(rptpic_near(at(ctrl.viewport(), QPoint(140, row0.center().y())), pal.color(QPalette::Base)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(140, row0.center().y())),
+                                        pal.color(QPalette::Base)));
     const int greenRow = ctrl.GetRowFromItem(2);
-    EXPECT_TRUE(rptpic_near(at(ctrl.viewport(), QPoint(310, ctrl.GetItemRect(greenRow).center().y())),
-                            QColor(0, 200, 0)));
+    EXPECT_TRUE(vqxc_test::picture_near(
+        at(ctrl.viewport(), QPoint(310, ctrl.GetItemRect(greenRow).center().y())),
+        QColor(0, 200, 0)));
     // The vertical grid line at the right edge of column 0, in an unselected row.
-    EXPECT_TRUE(rptpic_near(at(ctrl.viewport(), QPoint(149, row0.center().y())), pal.color(QPalette::Button)));
+    EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(149, row0.center().y())),
+                                        pal.color(QPalette::Button)));
     // The sort arrow: dark strokes right of the sorted item's title, none after another title.
     auto strokes = [&](int logical, const QString &title) {
         int n = 0;
@@ -121,7 +94,9 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
         const int textRight = left + CFlatHeaderCtrl::kSpacing + header->fontMetrics().horizontalAdvance(title) + 2;
         for (int x = textRight; x < left + header->sectionSize(logical) - 3; ++x)
             for (int y = 3; y < header->height() - 3; ++y)
-                if (rptpic_near(at(header->viewport(), QPoint(x, y)), pal.color(QPalette::Dark), 4)) ++n;
+                if (vqxc_test::picture_near(at(header->viewport(), QPoint(x, y)),
+                                            pal.color(QPalette::Dark), 4))
+                    ++n;
         return n;
     };
     EXPECT_GE(strokes(1, QStringLiteral("Nazwa")), 4);
@@ -137,7 +112,7 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
         QProcess read;
         read.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         // The clipboard's owner is this program: keep serving it while xclip reads.
-        ASSERT_TRUE(rptpic_wait([&] { return read.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(vqxc_test::picture_serve([&] { return read.state() == QProcess::NotRunning; }));
         EXPECT_EQ(QString::fromUtf8(read.readAllStandardOutput()),
                   QStringLiteral("12:00;B10;1.5\r\n12:01;B9;2.5\r\n12:02;A1;3.5\r\n"));
     }

@@ -21,6 +21,8 @@
 #include "devices/device_manager.h"
 #include "db/fdb/fdb.h"
 #include "engine_home.h"
+#include "engine_site.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "modbus_slave.h"
 #include "records/cumulative_record.h"
@@ -83,18 +85,9 @@ class CumulativeEngine : public ::testing::Test {
         if (!closed_) srv_.close(nullptr);
         slave_.stop();
     }
-    vqxs::device *device(uint32_t id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     bool var_cell(const char *name, uint32_t *word) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *word = vqx::get_le32(v->value);
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_word(srv_, name, word);
     }
 
     vqx_test::modbus_slave slave_{3};
@@ -104,15 +97,6 @@ class CumulativeEngine : public ::testing::Test {
     std::vector<uint16_t> ports_;
     bool closed_ = false;
 };
-
-std::vector<std::string> cumeng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     ASSERT_NE(device(8), nullptr);
@@ -158,21 +142,11 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(8)->poll_count >= polls + 3; }));
     srv_.close(nullptr);
     closed_ = true;
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
     for (const char *series : {"Lab/Kumulacja/P1", "Lab/Kumulacja/P3"}) {
         SCOPED_TRACE(series);
-        std::string out = vqx_test::isql(
-            file,
-            std::string("SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '") +
-                series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = cumeng_matches(out, "ID=([0-9]+)\\|");
-        ASSERT_EQ(ids.size(), 1u) << out;
-        out = vqx_test::isql(file, "SELECT 'V=' || v || '|' FROM table" + ids[0] + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        auto values = cumeng_matches(out, "V=(-?[0-9.]+)\\|");
-        ASSERT_FALSE(values.empty()) << out;
-        EXPECT_DOUBLE_EQ(std::stod(values.back()), 500.0) << out;
+        auto values = engine_test::series_values(home_, series, false);
+        ASSERT_FALSE(values.empty());
+        EXPECT_DOUBLE_EQ(std::stod(values.back()), 500.0);
     }
 }
 

@@ -17,7 +17,9 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
+#include "chain_class.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "k480/k480_frame.h"
 #include "vqx_test.h"
 #include "ztdm9_emu.h"
@@ -34,28 +36,16 @@ const std::vector<uint8_t> devchain_sensor = {2, 0x01, 0x12, 0x34, 0x05, 0x01, 0
 
 // The module as a device of the engine: the ZT424 driver, its status asked at every poll.
 int devchain_module_query(vqxs_device_t *device, int32_t code, void *arg) {
+    int rc = 0;
+    if (engine_test::class_describe(code, arg, "CHAINMODULE", &dev_zt424_driver, &rc)) return rc;
     switch (code) {
-    case VQXS_QUERY_MATCH:
-        return strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINMODULE") == 0;
-    case VQXS_QUERY_DESCRIPTOR:
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt424_driver;
-        return 0;
     case VQXS_QUERY_CONFIG:
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:
     case VQXS_QUERY_COMM_STOP:
         return 0;
-    case VQXS_QUERY_POLL: {
-        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
-        poll->interval_ms = 200;
-        auto status = std::make_unique<ztdm9_model_status_t>();
-        vqxs_device_request_t request = poll->request;
-        request.code = ZTDM9_REQ_STATUS;
-        request.param2 = status.get();
-        int rc = vqxs_device_call(device, &request);
-        if (rc != 0) return vqxs_device_comm_error(device, rc);
-        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
-    }
+    case VQXS_QUERY_POLL:
+        return engine_test::poll_status<ztdm9_model_status_t>(device, arg, ZTDM9_REQ_STATUS);
     default:
         return VQXS_E_NOT_SUPPORTED;
     }
@@ -83,10 +73,7 @@ class DeviceChain : public ::testing::Test {
         udp_.reset();
         vqxs_device_class_unregister_test(&devchain_module_class);
     }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
 
     ztdm9_emu::module module_{"ZT-424"};
     std::unique_ptr<ztdm9_emu::udp_server> udp_;

@@ -21,6 +21,7 @@
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"
+#include "engine_site.h"
 #include "heracell/hc240.h"
 #include "instruments/sr50a.h"
 #include "instruments/streams.h"
@@ -29,26 +30,11 @@
 #include "pty_pair.h"
 #include "records/device_records.h"
 #include "serial_emu.h"
+#include "wsh_sample.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
-
-// The WSH answer's payload as its driver's line test gives it: battery raw 201 (x 20 at
-// 48 V), the status bytes AA BB.
-std::string instreng_wsh_payload() {
-    uint8_t f[34] = {};
-    f[4] = 0x55, f[5] = 0x02;
-    f[6] = 100, f[7] = 0x80;
-    f[8] = 50, f[9] = 0x00;
-    f[10] = 1, f[11] = 0x80;
-    f[12] = 0x01, f[13] = 0x02, f[14] = 0xC0;
-    f[15] = 0x00, f[16] = 0x10, f[17] = 0x40;
-    f[18] = 10, f[19] = 0x80;
-    f[20] = 2, f[21] = 0x00;
-    f[22] = 0xAA, f[23] = 0xBB;
-    return std::string(reinterpret_cast<const char *>(f), sizeof f);
-}
 
 // One instrument on its line.
 struct instreng_line {
@@ -76,7 +62,7 @@ class InstrumentEngine : public ::testing::Test {
         ASSERT_TRUE(weather_.start(serial_emu::wxt520,
                                    "0R0,Dm=123D,Sm=2.5M,Ua=45.6P,Pa=1013.2H,Rc=1.23M,Rd=10s,"
                                    "Ri=0.4M,Hc=0.1M,Hd=7s,Hi=0.2M"));
-        ASSERT_TRUE(hybrid_.start(serial_emu::wsh, instreng_wsh_payload()));
+        ASSERT_TRUE(hybrid_.start(serial_emu::wsh, serial_emu::wsh_sample_payload()));
         ASSERT_TRUE(snow_.start(serial_emu::sr50a, "01;1500;180;21.50;01010;"));
         ASSERT_TRUE(well_.start(serial_emu::cs450, "2\r\n SerNum = 12345 \r\n Pressure=1.5 psi\r\n "
                                                    "Therm = -2.34 C\r\nSIG 1"));
@@ -125,18 +111,9 @@ class InstrumentEngine : public ::testing::Test {
         client_.reset();
         if (!closed_) srv_.close(nullptr);
     }
-    vqxs::device *device(uint32_t id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     bool var_value(const char *name, uint32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool found = v != nullptr && v->valid;
-        if (found) *value = vqx::get_le32(v->value);
-        vqxs_var_unlock(vars);
-        return found;
+        return engine_test::var_word(srv_, name, value);
     }
     // The device's snapshot decoded with the model table's codec of its type.
     std::vector<uint8_t> decoded_record(uint32_t id, const char *type) {

@@ -27,21 +27,14 @@
 #include "peers.h"
 #include "pty_pair.h"
 #include "engine_home.h"
+#include "engine_site.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "records/k480_record.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
 namespace {
-
-std::vector<std::string> k480eng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 class K480Engine : public ::testing::Test {
   protected:
@@ -61,10 +54,7 @@ class K480Engine : public ::testing::Test {
         client_.reset();
         if (!closed_) srv_.close(nullptr);
     }
-    vqxs::device *device() {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(5) : nullptr;
-    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 5); }
     int call(uint32_t command, uint32_t parameter, const std::string &data, std::string *out) {
         vqx_test::packet rep;
         EXPECT_EQ(client_->request(command, parameter, data, &rep), 0);
@@ -73,13 +63,7 @@ class K480Engine : public ::testing::Test {
     }
     // A variable's validity and value (its cell read as a signed 32-bit number).
     bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_value(srv_, name, value);
     }
 
     engine_test::engine_home home_;
@@ -177,19 +161,11 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
     srv_.close(nullptr);
     closed_ = true;
 
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-    std::string out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    auto ids = k480eng_matches(out, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
-                         home_.root().string(), vqxdb_fdb_default_password());
-    auto values = k480eng_matches(out, "V=(-?[0-9]+)\\|");
-    ASSERT_FALSE(values.empty()) << out;
+    auto values = engine_test::series_values(home_, "Lab/Czujnik/RH");
+    ASSERT_FALSE(values.empty());
     for (const std::string &v : values) {
-        EXPECT_GE(std::stoi(v), 300) << out;
-        EXPECT_LE(std::stoi(v), 700) << out;
+        EXPECT_GE(std::stoi(v), 300);
+        EXPECT_LE(std::stoi(v), 700);
     }
 }
 
@@ -221,18 +197,9 @@ class K480EngineSensor : public ::testing::Test {
             if (sensor_->wait_exit(5000) < 0) sensor_->kill();
         }
     }
-    vqxs::device *device() {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(8) : nullptr;
-    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 8); }
     bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_value(srv_, name, value);
     }
 
     vqx_test::pty_pair pair_;

@@ -21,6 +21,8 @@
 #include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"
+#include "engine_site.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "modbus_slave.h"
 #include "records/device_records.h"
@@ -29,15 +31,6 @@
 #include "vqx_test.h"
 
 namespace {
-
-std::vector<std::string> mbueng_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 class ModbusUniversalEngine : public ::testing::Test {
   protected:
@@ -94,18 +87,9 @@ class ModbusUniversalEngine : public ::testing::Test {
         if (!closed_) srv_.close(nullptr);
         slave_.stop();
     }
-    vqxs::device *device() {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(6) : nullptr;
-    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 6); }
     bool var_cell(const char *name, uint32_t *word) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *word = vqx::get_le32(v->value);
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_word(srv_, name, word);
     }
     int var_write(const char *name, uint32_t word) {
         uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
@@ -180,23 +164,14 @@ TEST_F(ModbusUniversalEngine, InstrumentFromConfigurationAlone) {
     srv_.close(nullptr);
     closed_ = true;
 
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-    std::string out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Sterownik/T';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    auto ids = mbueng_matches(out, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file,
-                         "SELECT 'V=' || v || '|' FROM table" + ids[0] + ";",
-                         home_.root().string(), vqxdb_fdb_default_password());
-    auto values = mbueng_matches(out, "V=(-?[0-9.]+)\\|");
-    ASSERT_FALSE(values.empty()) << out;
-    for (const std::string &v : values) EXPECT_DOUBLE_EQ(std::stod(v), 21.5) << out;
+    auto values = engine_test::series_values(home_, "Lab/Sterownik/T", false);
+    ASSERT_FALSE(values.empty());
+    for (const std::string &v : values)
+        EXPECT_DOUBLE_EQ(std::stod(v), 21.5);
     // Only the register with log_enable is a series.
-    out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    EXPECT_TRUE(mbueng_matches(out, "ID=([0-9]+)\\|").empty()) << out;
+    const std::string out = engine_test::isql_main(
+        home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';");
+    EXPECT_TRUE(engine_test::matches(out, "ID=([0-9]+)\\|").empty()) << out;
 }
 
 } // namespace

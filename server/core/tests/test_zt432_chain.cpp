@@ -47,7 +47,10 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
+#include "chain_class.h"
 #include "engine_home.h"
+#include "engine_site.h"
+#include "engine_series.h"
 #include "isql.h"
 #include "k480/k480_frame.h"
 #include "modbus/modbus.h"
@@ -114,36 +117,6 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 
 const vqxs_device_class_t zt432chain_class = {"CHAINZT432", zt432chain_query};
 
-// The answers to MATCH and DESCRIPTOR of one of this test's classes: true when `code` is one of
-// them, with *rc the answer.
-bool zt432chain_describe(int32_t code, void *arg, const char *type, const dev_driver_t *driver,
-                         int *rc) {
-    if (code == VQXS_QUERY_MATCH) {
-        *rc = strcmp(static_cast<vqxs_device_match_t *>(arg)->type, type) == 0;
-        return true;
-    }
-    if (code == VQXS_QUERY_DESCRIPTOR) {
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = driver;
-        *rc = 0;
-        return true;
-    }
-    return false;
-}
-
-// A poll of one status request (which identifies the module when it must).
-template <typename Status>
-int zt432chain_poll_status(vqxs_device_t *device, void *arg, uint32_t code) {
-    auto *poll = static_cast<vqxs_device_poll_t *>(arg);
-    poll->interval_ms = 200;
-    auto status = std::make_unique<Status>();
-    vqxs_device_request_t request = poll->request;
-    request.code = code;
-    request.param2 = status.get();
-    const int rc = vqxs_device_call(device, &request);
-    if (rc != 0) return vqxs_device_comm_error(device, rc);
-    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
-}
-
 // A poll that reads every input, one request each (the 0-based index in param1).
 template <typename Input>
 int zt432chain_poll_inputs(vqxs_device_t *device, void *arg, uint32_t code, uint8_t inputs) {
@@ -164,9 +137,9 @@ int zt432chain_poll_inputs(vqxs_device_t *device, void *arg, uint32_t code, uint
 // The ZT434 as a device: its current-data request identifies the module when it must.
 int zt434chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
-    if (zt432chain_describe(code, arg, "CHAINZT434", &dev_zt434_driver, &rc)) return rc;
+    if (engine_test::class_describe(code, arg, "CHAINZT434", &dev_zt434_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
-        return zt432chain_poll_status<zt434_status_t>(device, arg, ZT434_REQ_STATUS);
+        return engine_test::poll_status<zt434_status_t>(device, arg, ZT434_REQ_STATUS);
     return zt432chain_query(device, code, arg);
 }
 
@@ -175,9 +148,9 @@ const vqxs_device_class_t zt434chain_class = {"CHAINZT434", zt434chain_query};
 // The ZT436 as a device: its status request identifies the module when it must.
 int zt436chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
-    if (zt432chain_describe(code, arg, "CHAINZT436", &dev_zt436_driver, &rc)) return rc;
+    if (engine_test::class_describe(code, arg, "CHAINZT436", &dev_zt436_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
-        return zt432chain_poll_status<zt436_status_t>(device, arg, ZT436_REQ_STATUS);
+        return engine_test::poll_status<zt436_status_t>(device, arg, ZT436_REQ_STATUS);
     return zt432chain_query(device, code, arg);
 }
 
@@ -186,7 +159,7 @@ const vqxs_device_class_t zt436chain_class = {"CHAINZT436", zt436chain_query};
 // The ZT420 as a device: its eight inputs read at every poll.
 int zt420chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
-    if (zt432chain_describe(code, arg, "CHAINZT420", &dev_zt420_driver, &rc)) return rc;
+    if (engine_test::class_describe(code, arg, "CHAINZT420", &dev_zt420_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
         return zt432chain_poll_inputs<zt420_input_t>(device, arg, ZT420_REQ_INPUT, ZT420_INPUTS);
     return zt432chain_query(device, code, arg);
@@ -197,7 +170,7 @@ const vqxs_device_class_t zt420chain_class = {"CHAINZT420", zt420chain_query};
 // The ZT416 as a device: its eight inputs read at every poll.
 int zt416chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
-    if (zt432chain_describe(code, arg, "CHAINZT416", &dev_zt416_driver, &rc)) return rc;
+    if (engine_test::class_describe(code, arg, "CHAINZT416", &dev_zt416_driver, &rc)) return rc;
     if (code == VQXS_QUERY_POLL)
         return zt432chain_poll_inputs<zt416_input_t>(device, arg, ZT416_REQ_INPUT, ZT416_INPUTS);
     return zt432chain_query(device, code, arg);
@@ -208,7 +181,7 @@ const vqxs_device_class_t zt416chain_class = {"CHAINZT416", zt416chain_query};
 // The ZT310 converter as a device: nothing to ask, it lends its line.
 int zt310chain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
-    if (zt432chain_describe(code, arg, "CHAINZT310", &dev_zt310_driver, &rc)) return rc;
+    if (engine_test::class_describe(code, arg, "CHAINZT310", &dev_zt310_driver, &rc)) return rc;
     switch (code) {
     case VQXS_QUERY_CONFIG:
         return 0;
@@ -221,15 +194,6 @@ int zt310chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 }
 
 const vqxs_device_class_t zt310chain_class = {"CHAINZT310", zt310chain_query};
-
-std::vector<std::string> zt432chain_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 const vqxs_device_class_t *const g_zt432chain_classes[] = {&zt432chain_class, &zt434chain_class,
                                                            &zt436chain_class, &zt420chain_class,
@@ -252,18 +216,9 @@ class Zt432ChainEngine : public ::testing::Test {
         if (opened_ && !closed_) srv_.close(nullptr);
         closed_ = true;
     }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
     bool var_value(const char *name, int32_t *value) {
-        vqxs_vars_t *vars = srv_.site()->vars();
-        vqxs_var_lock(vars);
-        vqxs_var_t *v = vqxs_var_find(vars, name);
-        bool valid = v != nullptr && v->valid;
-        if (valid) *value = int32_t(vqx::get_le32(v->value));
-        vqxs_var_unlock(vars);
-        return valid;
+        return engine_test::var_value(srv_, name, value);
     }
 
     engine_test::engine_home home_;
@@ -458,17 +413,10 @@ TEST_F(Zt432Chain, SensorsOnModuleInputsArePublishedAndLogged) {
     const uint32_t polls = device(4)->poll_count;
     ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->poll_count >= polls + 2; }));
     stop();
-    const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-    std::string out = vqx_test::isql(
-        file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = 'Lab/Czujnik/RH';",
-        home_.root().string(), vqxdb_fdb_default_password());
-    auto ids = zt432chain_matches(out, "ID=([0-9]+)\\|");
-    ASSERT_EQ(ids.size(), 1u) << out;
-    out = vqx_test::isql(file, "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
-                         home_.root().string(), vqxdb_fdb_default_password());
-    auto values = zt432chain_matches(out, "V=(-?[0-9]+)\\|");
-    ASSERT_FALSE(values.empty()) << out;
-    for (const std::string &v : values) EXPECT_EQ("455", v) << out;
+    auto values = engine_test::series_values(home_, "Lab/Czujnik/RH");
+    ASSERT_FALSE(values.empty());
+    for (const std::string &v : values)
+        EXPECT_EQ("455", v);
 }
 
 // One ZT432 with a ZT-652 on input 3 and a ZT652 device reading it through "device:Modul/K480-3".

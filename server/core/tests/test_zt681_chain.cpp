@@ -22,7 +22,10 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
+#include "chain_class.h"
 #include "engine_home.h"
+#include "engine_site.h"
+#include "engine_series.h"
 #include "esc/zt681.h"
 #include "isql.h"
 #include "records/k480_record.h"
@@ -38,12 +41,9 @@ constexpr uint8_t zt681chain_input = 3;
 // The recorder as a device of the engine: the reading of the sensor's input at every poll,
 // which is what its sub-channel hands to the sensor's device.
 int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
+    int rc = 0;
+    if (engine_test::class_describe(code, arg, "CHAINZT681", &dev_zt681_driver, &rc)) return rc;
     switch (code) {
-    case VQXS_QUERY_MATCH:
-        return std::strcmp(static_cast<vqxs_device_match_t *>(arg)->type, "CHAINZT681") == 0;
-    case VQXS_QUERY_DESCRIPTOR:
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &dev_zt681_driver;
-        return 0;
     case VQXS_QUERY_CONFIG:
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:
@@ -58,7 +58,7 @@ int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
         request.code = ZT681_REQ_READING;
         request.param1 = &input;
         request.param2 = &reading;
-        const int rc = vqxs_device_call(device, &request);
+        rc = vqxs_device_call(device, &request);
         if (rc != 0) return vqxs_device_comm_error(device, rc);
         return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
     }
@@ -68,15 +68,6 @@ int zt681chain_query(vqxs_device_t *device, int32_t code, void *arg) {
 }
 
 const vqxs_device_class_t zt681chain_class = {"CHAINZT681", zt681chain_query};
-
-std::vector<std::string> zt681chain_matches(const std::string &text, const std::string &pattern) {
-    std::vector<std::string> found;
-    std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.push_back((*it)[1].str());
-    return found;
-}
 
 class Zt681Chain : public ::testing::Test {
   protected:
@@ -96,23 +87,10 @@ class Zt681Chain : public ::testing::Test {
         if (emu_) emu_->stop();
         if (registered_) vqxs_device_class_unregister_test(&zt681chain_class);
     }
-    vqxs::device *device(int id) {
-        vqxs::device_manager *m = srv_.site() != nullptr ? srv_.site()->device_manager() : nullptr;
-        return m != nullptr ? m->find_device(id) : nullptr;
-    }
+    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
     // The values of a series in the main database.
     std::vector<std::string> values_of(const std::string &series) {
-        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-        std::string out = vqx_test::isql(
-            file,
-            "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series + "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        auto ids = zt681chain_matches(out, "ID=([0-9]+)\\|");
-        if (ids.size() != 1) return {};
-        out = vqx_test::isql(file,
-                             "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + ids[0] + ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        return zt681chain_matches(out, "V=(-?[0-9]+)\\|");
+        return engine_test::series_values(home_, series);
     }
 
     std::unique_ptr<zt681_emu::emu_server> emu_;

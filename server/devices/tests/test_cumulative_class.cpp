@@ -21,6 +21,7 @@
 #include "modbus_slave.h"
 #include "records/cumulative_record.h"
 #include "records/device_records.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -99,20 +100,10 @@ class CumulativeClass : public ::testing::Test {
         comm_made_ = true;
         relays_ = std::make_unique<vqxs::device>(zt821_device_query, 4, nullptr, nullptr, nullptr,
                                                  "Przelacznik", "ZT821");
-        vqxs_device_attach_t attach{};
-        attach.comm = &dev_;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        relays_->attach(&attach);
-        vqxs_device_config_t config{"ZT821", &tree_, "device/1", &dev_, path.c_str()};
-        ASSERT_EQ(relays_->query(VQXS_QUERY_CONFIG, &config), 0);
+        const vqx_test::device_wiring wired{&dev_, &queue_, &node_};
+        ASSERT_EQ(vqx_test::device_wire(*relays_, wired, "ZT821", &tree_, path.c_str()), 0);
         ASSERT_EQ(0, comm_device_open(&dev_, path.c_str(), 0));
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &dev_;
-        vqxs_device_request_init(&p.request, relays_.get(), 0, nullptr, nullptr);
-        ASSERT_EQ(relays_->query(VQXS_QUERY_POLL, &p), 0);
+        ASSERT_EQ(vqx_test::device_poll(*relays_, wired), 0);
         g_cumt_switch = relays_.get();
     }
 

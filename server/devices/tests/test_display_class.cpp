@@ -23,6 +23,7 @@
 #include "devices/registry.h"
 #include "display/display.h"
 #include "fake_channel.h"
+#include "support_device_wiring.h"
 
 namespace display_class_test {
 
@@ -156,20 +157,9 @@ int board_call(void *, dev_driver_request_t *r) {
     }
     return 87;
 }
-const dev_driver_t board_driver = [] {
-    dev_driver_t d{};
-    d.open = board_open;
-    d.close = board_close;
-    d.call = board_call;
-    return d;
-}();
+const dev_driver_t board_driver = vqx_test::stand_in_driver(board_open, board_close, board_call);
 
-int dwk_on_board(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = dwk_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &board_driver;
-    return rc;
-}
+const vqxs_device_query_t dwk_on_board = vqx_test::class_on_driver<dwk_device_query, &board_driver>;
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;
@@ -229,23 +219,10 @@ class DisplayDevice : public ::testing::Test {
         ASSERT_NE(node, nullptr);
         device_ = std::make_unique<vqxs::device>(dwk_on_board, 7, home_.cfg(), tree, node,
                                                  "Tablica", "DWK");
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        attach.config = home_.cfg();
-        device_->attach(&attach);
-        vqxs_device_config_t config{"DWK", tree, "device/1", &line_->dev, "fake:board"};
-        ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "DWK", tree, "fake:board"), 0);
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
-    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_, home_.cfg()}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
     int message(uint32_t id, bool active, const char *text) {
         display_message_t m{};
         m.active = active ? 1 : 0;

@@ -29,6 +29,7 @@
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "records/device_records.h"
+#include "support_line_device.h"
 
 namespace {
 
@@ -289,73 +290,37 @@ std::vector<instr_case> instr_cases() {
     };
 }
 
-class InstrumentDevice : public ::testing::Test {
+class InstrumentDevice : public vqx_test::line_device_test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport}));
-        vqx_test::fake_channel_reset();
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        sys_fake_clock_install(1000000, 1700000000, 0);
+        line_device_test::SetUp();
+        if (HasFatalFailure()) return;
         g_instr_fake = instr_fake_t{};
         g_vars.clear();
         vqxs_device_set_var_ops(&instr_var_ops);
     }
     void TearDown() override {
         vqxs_device_set_var_ops(nullptr);
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
-        sys_fake_clock_remove();
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        line_.reset();
-        vqx_test::fake_channel_reset();
-        comm_device_library_cleanup();
+        line_device_test::TearDown();
     }
     // A device of the row (with the stand-in driver) configured as the manager does: the
     // class's configuration, then the framework's open when the class does not answer it.
     int make(const vqxs_instrument_class_t *row) {
         g_row = *row;
         g_row.driver = &instr_fake_driver;
-        line_ = std::make_unique<vqx_test::channel>();
-        if (int rc = line_->open("fake:instr"); rc != 0) return rc;
+        if (int rc = open_line("fake:instr"); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(instr_fake_query, 7, nullptr, nullptr, nullptr,
                                                  "Inkubator", row->keyword);
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
         // The classes with an interval of their own poll at it whatever the poll period says.
         device_->poll_period = 2000;
-        vqxs_device_config_t config{row->keyword, &tree_, "device/1", &line_->dev, "fake:instr"};
-        int rc = device_->query(VQXS_QUERY_CONFIG, &config);
+        int rc = vqx_test::device_wire(*device_, wiring(), row->keyword, &tree_, "fake:instr");
         if (rc == VQXS_E_NOT_SUPPORTED) rc = device_->open_driver(nullptr);
         return rc;
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        p.interval_ms = 1000;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        int rc = device_->query(VQXS_QUERY_POLL, &p);
-        interval_ms_ = p.interval_ms;
-        return rc;
-    }
+    int poll() { return line_device_test::poll(1000); }
     vqxs_instrument_state_t *state() {
         return static_cast<vqxs_instrument_state_t *>(device_->private_data);
     }
-
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    std::unique_ptr<vqx_test::channel> line_;
-    std::unique_ptr<vqxs::device> device_;
-    uint32_t interval_ms_ = 0;
 };
 
 class InstrumentClass : public InstrumentDevice, public ::testing::WithParamInterface<instr_case> {};

@@ -22,6 +22,7 @@
 #include "k480/k480_driver.h"
 #include "records/device_records.h"
 #include "records/k480_record.h"
+#include "support_line_device.h"
 
 namespace {
 
@@ -91,51 +92,16 @@ TEST(K480Class, ChannelsBecomeVariablesWithTheirUnits) {
 
 // A device of the class on the scripted line "fake:k480", attached to an access queue of its
 // own; the configuration section "device/1" holds its keys.
-class K480Device : public ::testing::Test {
+// Short time-outs: a silent line gives up at once on the fake clock.
+class K480Device : public vqx_test::line_device_test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport, &comm_transport_demo}));
-        vqx_test::fake_channel_reset();
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        // Short time-outs: a silent line gives up at once on the fake clock.
-        sys_fake_clock_install(1000000, 1700000000, 0);
-    }
-    void TearDown() override {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
-        sys_fake_clock_remove();
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        line_.reset();
-        vqx_test::fake_channel_reset();
-        comm_device_library_cleanup();
-    }
+    K480Device() { demo_transport_ = true; }
 
     int make(const char *type, const char *path) {
-        line_ = std::make_unique<vqx_test::channel>();
-        if (int rc = line_->open(path); rc != 0) return rc;
+        if (int rc = open_line(path); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(k480_device_query, 7, nullptr, nullptr, nullptr,
                                                  "Czujnik", type);
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{type, &tree_, "device/1", &line_->dev, path};
-        return device_->query(VQXS_QUERY_CONFIG, &config);
-    }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        int rc = device_->query(VQXS_QUERY_POLL, &p);
-        interval_ms_ = p.interval_ms;
-        return rc;
+        return vqx_test::device_wire(*device_, wiring(), type, &tree_, path);
     }
     k480_ctx_t *ctx() { return static_cast<k480_ctx_t *>(device_->driver_ctx); }
     // A device function: the code, the request record's bytes (total length added), the
@@ -172,13 +138,6 @@ class K480Device : public ::testing::Test {
         std::memcpy(s.data() + 4, &b, 4);
         return s;
     }
-
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    std::unique_ptr<vqx_test::channel> line_;
-    std::unique_ptr<vqxs::device> device_;
-    uint32_t interval_ms_ = 0; // what the last poll asked
 };
 
 TEST_F(K480Device, PollTurnsAnswersIntoRecordAndStatus) {

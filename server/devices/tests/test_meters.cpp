@@ -26,6 +26,7 @@
 #include "modbus_instruments/ode2.h"
 #include "camera/camera.h"
 #include "core/config.h"
+#include "support_line_device.h"
 
 namespace meters_test {
 
@@ -61,64 +62,28 @@ std::string le32(int32_t v) {
     return s;
 }
 
-class Meters : public ::testing::Test {
+class Meters : public vqx_test::line_device_test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport}));
-        vqx_test::fake_channel_reset();
-        ASSERT_EQ(access_queue_init(&queue_), 0);
-        ASSERT_EQ(access_request_init(&node_), 0);
-        cfg_init(&tree_);
-        sys_fake_clock_install(1000000, 1700000000, 0);
+        line_device_test::SetUp();
+        if (HasFatalFailure()) return;
         vqxs_device_set_var_ops(&g_ops);
         g_vars.clear();
     }
     void TearDown() override {
-        if (device_ != nullptr) device_->close_driver();
-        device_.reset();
+        line_device_test::TearDown();
         vqxs_device_set_var_ops(nullptr);
-        sys_fake_clock_remove();
-        cfg_destroy(&tree_);
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        line_.reset();
-        vqx_test::fake_channel_reset();
-        comm_device_library_cleanup();
     }
     int make(vqxs_device_query_t query, const char *type, const char *path) {
-        line_ = std::make_unique<vqx_test::channel>();
-        if (int rc = line_->open(path); rc != 0) return rc;
+        if (int rc = open_line(path); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(query, 7, nullptr, nullptr, nullptr, "Hala", type);
-        vqxs_device_attach_t attach{};
-        attach.comm = &line_->dev;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{type, &tree_, "device/1", &line_->dev, path};
-        return device_->query(VQXS_QUERY_CONFIG, &config);
-    }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &line_->dev;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        int rc = device_->query(VQXS_QUERY_POLL, &p);
-        interval_ms_ = p.interval_ms;
-        return rc;
+        return vqx_test::device_wire(*device_, wiring(), type, &tree_, path);
     }
     // The current-data record as clients receive it, without its total length.
     std::string snapshot() {
         pbuf_t *snap = device_->snapshot();
         return std::string(reinterpret_cast<const char *>(snap->data) + 4, snap->length - 4);
     }
-
-    access_queue_t queue_{};
-    access_request_t node_{};
-    cfg_node_t tree_;
-    std::unique_ptr<vqx_test::channel> line_;
-    std::unique_ptr<vqxs::device> device_;
-    uint32_t interval_ms_ = 0;
 };
 
 TEST_F(Meters, PollPublishesTheReadingAndLosesItWithTheInstrument) {
@@ -275,21 +240,10 @@ int fake_call(void *, dev_driver_request_t *r) {
     }
     return 87;
 }
-const dev_driver_t fake_driver = [] {
-    dev_driver_t d{};
-    d.open = fake_open;
-    d.close = fake_close;
-    d.call = fake_call;
-    return d;
-}();
+const dev_driver_t fake_driver = vqx_test::stand_in_driver(fake_open, fake_close, fake_call);
 
 // The class with the scripted inverter as its driver.
-int query(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = ode2_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &fake_driver;
-    return rc;
-}
+const vqxs_device_query_t query = vqx_test::class_on_driver<ode2_device_query, &fake_driver>;
 
 // The limit variable as the engine would show it.
 struct limit_var {
@@ -403,14 +357,9 @@ TEST_F(Inverter, PublishesZeroWhenStoppedAndKeepsAChangeMadeAtTheInverter) {
                                                  "Wentylator", "ODE2");
     }
     EXPECT_STREQ(device_->section, "device/1");
-    vqxs_device_attach_t attach{};
-    attach.comm = &line_->dev;
-    attach.queue = &queue_;
-    attach.node = &node_;
-    attach.config = home.cfg();
-    device_->attach(&attach);
-    vqxs_device_config_t config{"ODE2", &tree_, "device/1", &line_->dev, "fake:ode2"};
-    ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+    vqx_test::device_wiring wired = wiring();
+    wired.config = home.cfg();
+    ASSERT_EQ(vqx_test::device_wire(*device_, wired, "ODE2", &tree_, "fake:ode2"), 0);
 
     ode2_test::g_inverter.present = {0, 0};
     ASSERT_EQ(poll(), 0); // sends 300 in mode 2 (stopped)
@@ -489,20 +438,9 @@ int call(void *, dev_driver_request_t *r) {
     }
     return 87;
 }
-const dev_driver_t driver = [] {
-    dev_driver_t d{};
-    d.open = open;
-    d.close = close;
-    d.call = call;
-    return d;
-}();
+const dev_driver_t driver = vqx_test::stand_in_driver(open, close, call);
 
-int query(vqxs_device_t *device, int32_t code, void *arg) {
-    int rc = camera_device_query(device, code, arg);
-    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
-        static_cast<vqxs_device_class_info_t *>(arg)->driver = &driver;
-    return rc;
-}
+const vqxs_device_query_t query = vqx_test::class_on_driver<camera_device_query, &driver>;
 
 } // namespace camera_test
 
@@ -515,14 +453,9 @@ TEST_F(Meters, CameraTakesAnImagePerPeriodAndCatchesUpMissedOnes) {
     ASSERT_EQ(line_->open("fake:cam"), 0);
     device_ = std::make_unique<vqxs::device>(camera_test::query, 7, home.cfg(), nullptr, nullptr,
                                              "Brama", "CAMERA");
-    vqxs_device_attach_t attach{};
-    attach.comm = &line_->dev;
-    attach.queue = &queue_;
-    attach.node = &node_;
-    attach.config = home.cfg();
-    device_->attach(&attach);
-    vqxs_device_config_t config{"CAMERA", &tree_, "device/1", &line_->dev, "fake:cam"};
-    ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+    vqx_test::device_wiring wired = wiring();
+    wired.config = home.cfg();
+    ASSERT_EQ(vqx_test::device_wire(*device_, wired, "CAMERA", &tree_, "fake:cam"), 0);
     {
         const vqxs_config_settings_t *settings = vqxs_config_lock_paths(home.cfg());
         EXPECT_EQ(camera_test::g_camera.folder, settings->dir_camera);

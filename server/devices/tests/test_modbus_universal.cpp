@@ -26,6 +26,7 @@
 #include "modbus_slave.h"
 #include "records/device_records.h"
 #include "records/modbus_universal_record.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -169,13 +170,8 @@ class ModbusUniversalDevice : public ::testing::Test {
         device_ = std::make_unique<vqxs::device>(modbus_universal_device_query, 3, nullptr,
                                                  nullptr, nullptr, "Sterownik",
                                                  "MODBUS_UNIVERSAL");
-        vqxs_device_attach_t attach{};
-        attach.comm = &dev_;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{"MODBUS_UNIVERSAL", &tree_, "device/1", &dev_, path_.c_str()};
-        int rc = device_->query(VQXS_QUERY_CONFIG, &config);
+        int rc =
+            vqx_test::device_wire(*device_, wiring(), "MODBUS_UNIVERSAL", &tree_, path_.c_str());
         if (rc != 0) return rc;
         rc = comm_device_open(&dev_, path_.c_str(), 0);
         if (rc != 0) return rc;
@@ -184,14 +180,8 @@ class ModbusUniversalDevice : public ::testing::Test {
         vqxs_device_request_init(&request, device_.get(), MODBUS_SET_TIMEOUT, &timeout, nullptr);
         return vqxs_device_call(device_.get(), &request);
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &dev_;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
-    }
+    vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
     // The published record as a client decodes it from the snapshot.
     std::vector<vqxc_mbu_value_t> record(uint32_t *log_period = nullptr) {
         const vqxc_device_model_t *row = vqxc_device_model_find("MODBUS_UNIVERSAL");

@@ -17,6 +17,7 @@
 #include "modbus_slave.h"
 #include "records/device_records.h"
 #include "records/zt821_record.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ class ZT821Class : public ::testing::Test {
         ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
         device_ = std::make_unique<vqxs::device>(zt821_device_query, 4, nullptr, nullptr, nullptr,
                                                  "Przelacznik", "ZT821");
-        vqxs_device_attach_t attach{};
-        attach.comm = &dev_;
-        attach.queue = &queue_;
-        attach.node = &node_;
-        device_->attach(&attach);
-        vqxs_device_config_t config{"ZT821", &tree_, "device/1", &dev_, path_.c_str()};
-        ASSERT_EQ(device_->query(VQXS_QUERY_CONFIG, &config), 0);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "ZT821", &tree_, path_.c_str()), 0);
         ASSERT_EQ(0, comm_device_open(&dev_, path_.c_str(), 0));
     }
     void TearDown() override {
@@ -64,14 +59,8 @@ class ZT821Class : public ::testing::Test {
         access_queue_destroy(&queue_);
         sys_fake_clock_remove();
     }
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        p.comm = &dev_;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
-    }
+    vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
 
     vqx_test::modbus_slave slave_{3};
     std::string path_;

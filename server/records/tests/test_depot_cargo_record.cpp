@@ -10,30 +10,12 @@
 #include "records/depot_logger_record.h"
 #include "records/device_records.h"
 #include "records/receiver_record.h"
+#include "record_codec.h"
 
 namespace depot_cargo_record_tests {
 
-std::vector<uint8_t> encode(vqxc_record_codec_t codec, void *record, int32_t version = 1) {
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t size = 0;
-    EXPECT_EQ(0, codec(&pb, PBUF_MODE_SIZE, record, version, &size));
-    EXPECT_EQ(0, codec(&pb, PBUF_MODE_ENCODE, record, version, nullptr));
-    EXPECT_EQ(pb.length, size);
-    std::vector<uint8_t> out(pb.data, pb.data + pb.length);
-    pbuf_free(&pb);
-    return out;
-}
-
-int decode(vqxc_record_codec_t codec, const std::vector<uint8_t> &bytes, void *record,
-           int32_t version = 1) {
-    pbuf_t pb;
-    pbuf_init(&pb);
-    pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
-    int rc = codec(&pb, PBUF_MODE_DECODE, record, version, nullptr);
-    pbuf_free(&pb);
-    return rc;
-}
+using record_test::decode;
+using record_test::encode;
 
 TEST(depot_record, server_keeps_data_goes_first_then_the_block) {
     const vqxc_device_model_t *row = vqxc_device_model_find("DEPOT-LOGGER");

@@ -10,30 +10,9 @@
 #include <vector>
 
 #include "records/device_records.h"
+#include "record_codec.h"
 
 namespace {
-
-std::vector<uint8_t> zt512rec_encode(vqxc_record_codec_t codec, void *record, int32_t version = 1) {
-    pbuf_t pb;
-    pbuf_init(&pb);
-    uint32_t size = 0;
-    EXPECT_EQ(codec(&pb, PBUF_MODE_SIZE, record, version, &size), 0);
-    EXPECT_EQ(codec(&pb, PBUF_MODE_ENCODE, record, version, nullptr), 0);
-    EXPECT_EQ(pb.length, size);
-    std::vector<uint8_t> out(pb.data, pb.data + pb.length);
-    pbuf_free(&pb);
-    return out;
-}
-
-int zt512rec_decode(vqxc_record_codec_t codec, const std::vector<uint8_t> &bytes, void *record,
-                    int32_t version = 1) {
-    pbuf_t pb;
-    pbuf_init(&pb);
-    pbuf_assign(&pb, bytes.data(), uint32_t(bytes.size()));
-    int rc = codec(&pb, PBUF_MODE_DECODE, record, version, nullptr);
-    pbuf_free(&pb);
-    return rc;
-}
 
 vqxc_zt512_logger_t *zt512rec_add(vqxc_zt512_data_t *d, uint16_t serial) {
     auto *l = static_cast<vqxc_zt512_logger_t *>(std::calloc(1, sizeof(vqxc_zt512_logger_t)));
@@ -80,7 +59,7 @@ TEST(Zt512Record, LoggersTravelFieldByFieldAndBack) {
     b->removed = 1;
     b->link_state = 3;
 
-    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_data_serialize, &sent.data);
+    std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_data_serialize, &sent.data);
     // The header's wire order: blocked, spare, direct, spare u32, revision, changes, now, count.
     ASSERT_GE(bytes.size(), 21u);
     EXPECT_EQ(bytes[0], 1);
@@ -93,7 +72,7 @@ TEST(Zt512Record, LoggersTravelFieldByFieldAndBack) {
     EXPECT_EQ(bytes[21 + 15] | bytes[21 + 16] << 8, 101);
 
     zt512rec_holder got;
-    ASSERT_EQ(zt512rec_decode(vqxc_zt512_data_serialize, bytes, &got.data), 0);
+    ASSERT_EQ(record_test::decode(vqxc_zt512_data_serialize, bytes, &got.data), 0);
     ASSERT_EQ(list_count(&got.data.loggers), 2u);
     EXPECT_EQ(got.data.revision, 7u);
     EXPECT_EQ(got.data.now, 1797000000u);
@@ -123,8 +102,8 @@ TEST(Zt512Record, TheRevisionDecidesWhetherTheHeldListIsKept) {
         zt512rec_holder sent;
         sent.data.revision = c.sent_revision;
         zt512rec_add(&sent.data, 999)->temperature = 250;
-        std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_data_serialize, &sent.data);
-        ASSERT_EQ(zt512rec_decode(vqxc_zt512_data_serialize, bytes, &held.data), 0);
+        std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_data_serialize, &sent.data);
+        ASSERT_EQ(record_test::decode(vqxc_zt512_data_serialize, bytes, &held.data), 0);
         ASSERT_EQ(list_count(&held.data.loggers), c.held_after);
         EXPECT_EQ(held.at(0).serial, 999);
         EXPECT_EQ(held.at(0).temperature, 250);
@@ -138,7 +117,7 @@ TEST(Zt512Record, DamagedOrNewerRecordsAreRefused) {
     zt512rec_holder sent;
     sent.data.revision = 1;
     zt512rec_add(&sent.data, 1);
-    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_data_serialize, &sent.data);
+    std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_data_serialize, &sent.data);
     struct refusal_case {
         size_t keep;    // bytes kept of the record
         uint16_t count; // 0: as encoded
@@ -160,7 +139,7 @@ TEST(Zt512Record, DamagedOrNewerRecordsAreRefused) {
             part[20] = uint8_t(c.count >> 8);
         }
         zt512rec_holder got;
-        EXPECT_EQ(zt512rec_decode(vqxc_zt512_data_serialize, part, &got.data, c.version),
+        EXPECT_EQ(record_test::decode(vqxc_zt512_data_serialize, part, &got.data, c.version),
                   c.expected);
     }
 }
@@ -181,7 +160,7 @@ TEST(Zt512Record, SettingsGoInTheirWireOrder) {
     s.relay_on = 1;
     std::memcpy(s.relay_account, "12345", 5);
     s.change_relay = 1;
-    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_settings_serialize, &s);
+    std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_settings_serialize, &s);
     const std::vector<uint8_t> head = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 7, 1, 9,    10,
                                        0,    0,    0,    0,    1,    0,    0, 0, 0xFB, 0xFF};
     ASSERT_GE(bytes.size(), head.size());
@@ -190,7 +169,7 @@ TEST(Zt512Record, SettingsGoInTheirWireOrder) {
     EXPECT_EQ(bytes.size(), 110u);
     EXPECT_EQ(bytes[bytes.size() - 1], 1); // the relay's change flag last
     vqxc_zt512_settings_t back{};
-    ASSERT_EQ(zt512rec_decode(vqxc_zt512_settings_serialize, bytes, &back), 0);
+    ASSERT_EQ(record_test::decode(vqxc_zt512_settings_serialize, bytes, &back), 0);
     EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
 }
 
@@ -203,12 +182,12 @@ TEST(Zt512Record, GroupSettingsCarryTheChosenLoggersBehindTheSettings) {
     g->apply_alarms = 1;
     g->count = 3;
     g->serials[0] = 41, g->serials[1] = 0x0203, g->serials[2] = 7;
-    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_group_settings_serialize, g.get());
+    std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_group_settings_serialize, g.get());
     const std::vector<uint8_t> tail = {0, 1, 0, 3, 0, 41, 0, 0x03, 0x02, 7, 0};
     ASSERT_EQ(bytes.size(), 110u + tail.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 110, bytes.end()), tail);
     auto back = std::make_unique<vqxc_zt512_group_settings_t>();
-    ASSERT_EQ(zt512rec_decode(vqxc_zt512_group_settings_serialize, bytes, back.get()), 0);
+    ASSERT_EQ(record_test::decode(vqxc_zt512_group_settings_serialize, bytes, back.get()), 0);
     EXPECT_EQ(std::memcmp(back.get(), g.get(), sizeof *g), 0);
 
     auto g527 = std::make_unique<vqxc_zt527_group_settings_t>();
@@ -216,12 +195,12 @@ TEST(Zt512Record, GroupSettingsCarryTheChosenLoggersBehindTheSettings) {
     g527->apply_logging = 1;
     g527->count = 1;
     g527->serials[0] = 51;
-    bytes = zt512rec_encode(vqxc_zt527_group_settings_serialize, g527.get());
+    bytes = record_test::encode(vqxc_zt527_group_settings_serialize, g527.get());
     ASSERT_EQ(bytes.size(), 136u + 3u + 2u + 2u);
     EXPECT_EQ(bytes[134], 51);
     EXPECT_EQ(bytes[136], 1);
     auto back527 = std::make_unique<vqxc_zt527_group_settings_t>();
-    ASSERT_EQ(zt512rec_decode(vqxc_zt527_group_settings_serialize, bytes, back527.get()), 0);
+    ASSERT_EQ(record_test::decode(vqxc_zt527_group_settings_serialize, bytes, back527.get()), 0);
     EXPECT_EQ(std::memcmp(back527.get(), g527.get(), sizeof *g527), 0);
 
     // More chosen loggers than a record holds: refused before any is read.
@@ -229,7 +208,7 @@ TEST(Zt512Record, GroupSettingsCarryTheChosenLoggersBehindTheSettings) {
     many.push_back(uint8_t(VQXC_ZT512_GROUP_MAX + 1));
     many.push_back(uint8_t((VQXC_ZT512_GROUP_MAX + 1) >> 8));
     many.resize(many.size() + 2 * (VQXC_ZT512_GROUP_MAX + 1));
-    EXPECT_EQ(zt512rec_decode(vqxc_zt527_group_settings_serialize, many, back527.get()), 13);
+    EXPECT_EQ(record_test::decode(vqxc_zt527_group_settings_serialize, many, back527.get()), 13);
 }
 
 // The network test's reply: eight texts, each behind its length with the NUL, in this order.
@@ -238,7 +217,7 @@ TEST(Zt512Record, NetworkTestTextsTravelInTheirOrder) {
     std::strcpy(d->ping_gateway, "g");
     std::strcpy(d->ip_data, "IF=UP");
     std::strcpy(d->ping_from_server, "=32");
-    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_wifi_diag_serialize, d.get());
+    std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_wifi_diag_serialize, d.get());
     // g, "", IF=UP, "", "", "", "", =32: 8 lengths and 2 + 1 + 6 + 1 + 1 + 1 + 1 + 4 bytes.
     ASSERT_EQ(bytes.size(), 8u * 4u + 17u);
     EXPECT_EQ(bytes[0], 2);
@@ -247,7 +226,7 @@ TEST(Zt512Record, NetworkTestTextsTravelInTheirOrder) {
     EXPECT_EQ(bytes[11], 6);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()) + bytes.size() - 4), "=32");
     auto back = std::make_unique<vqxc_zt512_wifi_diag_t>();
-    ASSERT_EQ(zt512rec_decode(vqxc_zt512_wifi_diag_serialize, bytes, back.get()), 0);
+    ASSERT_EQ(record_test::decode(vqxc_zt512_wifi_diag_serialize, bytes, back.get()), 0);
     EXPECT_STREQ(back->ip_data, "IF=UP");
     EXPECT_STREQ(back->ping_from_server, "=32");
     EXPECT_STREQ(back->networks, "");
@@ -260,11 +239,11 @@ TEST(Zt512Record, Zt527LoggersTravelAsRawBlocks) {
     for (size_t i = 0; i < sizeof l->block; ++i)
         l->block[i] = uint8_t(i * 7);
     list_append(&sent.loggers, l);
-    std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt527_data_serialize, &sent);
+    std::vector<uint8_t> bytes = record_test::encode(vqxc_zt527_data_serialize, &sent);
     EXPECT_EQ(bytes.size(), 21u + VQXC_ZT527_LOGGER_SIZE);
     vqxc_zt512_data_t got{};
     list_init(&got.loggers, true);
-    ASSERT_EQ(zt512rec_decode(vqxc_zt527_data_serialize, bytes, &got), 0);
+    ASSERT_EQ(record_test::decode(vqxc_zt527_data_serialize, bytes, &got), 0);
     ASSERT_EQ(list_count(&got.loggers), 1u);
     EXPECT_EQ(std::memcmp(list_first_data(&got.loggers), l, sizeof *l), 0);
     vqxc_zt512_data_free(&sent);
@@ -284,11 +263,11 @@ TEST(Zt512Record, FirmwareReplyCarriesTheLogOrNone) {
         auto sent = std::make_unique<vqxc_zt512_fw_reply_t>();
         std::strcpy(sent->log, log);
         sent->success = 1;
-        std::vector<uint8_t> bytes = zt512rec_encode(vqxc_zt512_fw_reply_serialize, sent.get());
+        std::vector<uint8_t> bytes = record_test::encode(vqxc_zt512_fw_reply_serialize, sent.get());
         EXPECT_EQ(bytes.size(), 4u + (log[0] != '\0' ? std::strlen(log) + 1 : 0) + 1);
         auto got = std::make_unique<vqxc_zt512_fw_reply_t>();
         got->log[0] = 'x';
-        ASSERT_EQ(zt512rec_decode(vqxc_zt512_fw_reply_serialize, bytes, got.get()), 0);
+        ASSERT_EQ(record_test::decode(vqxc_zt512_fw_reply_serialize, bytes, got.get()), 0);
         EXPECT_STREQ(got->log, log);
         EXPECT_EQ(got->success, 1);
     }

@@ -21,6 +21,7 @@
 #include "instruments/wxt520.h"
 #include "pty_pair.h"
 #include "serial_emu.h"
+#include "wsh_sample.h"
 
 namespace {
 
@@ -39,22 +40,6 @@ struct line_case_t {
     std::string values;              // the values record expected (empty: none)
     std::vector<std::string> heard;  // what the instrument hears, in order
 };
-
-// The WSH answer's payload: flags 0, 2, 4, 6 and 8; battery raw 201, wind 100, PV 3; wind
-// power raw 1035, PV 65; wind current raw 21, PV 4; status bytes AA BB.
-std::string wsh_payload() {
-    uint8_t f[34] = {};
-    f[4] = 0x55, f[5] = 0x02;
-    f[6] = 100, f[7] = 0x80;
-    f[8] = 50, f[9] = 0x00;
-    f[10] = 1, f[11] = 0x80;
-    f[12] = 0x01, f[13] = 0x02, f[14] = 0xC0;
-    f[15] = 0x00, f[16] = 0x10, f[17] = 0x40;
-    f[18] = 10, f[19] = 0x80;
-    f[20] = 2, f[21] = 0x00;
-    f[22] = 0xAA, f[23] = 0xBB;
-    return std::string(reinterpret_cast<const char *>(f), sizeof f);
-}
 
 // P = 5000 and V = 48: voltages x 20, powers x 1 (x 48 / 24), currents x 4.
 wsh_values_t wsh_expected() {
@@ -206,8 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                     bytes_of(pcc50_values_t{10000}), {"\x23\x3F\x21"}},
         line_case_t{"pcc50 zero", &dev_pcc50_driver, &serial_emu::pcc50, nullptr, "00100", nullptr, 0,
                     bytes_of(pcc50_values_t{0}), {"\x23\x3F\x21"}},
-        line_case_t{"wsh", &dev_wsh_driver, &serial_emu::wsh, nullptr, wsh_payload(), &g_levels, 0,
-                    bytes_of(wsh_expected()), {wsh_query()}},
+        line_case_t{"wsh", &dev_wsh_driver, &serial_emu::wsh, nullptr,
+                    serial_emu::wsh_sample_payload(), &g_levels, 0, bytes_of(wsh_expected()),
+                    {wsh_query()}},
         line_case_t{"wxt520 values", &dev_wxt520_driver, &serial_emu::wxt520, g_wxt520_address,
                     "0R0,Dm=123D,Sm=2.5M,Ta=-3.5C,Ua=45.6P,Pa=1013.2H,Rc=1.23M,Rd=10s,Ri=0.4M,Hc=0.1M,Hd=7s,Hi=0.2M",
                     nullptr, 0, bytes_of(wxt520_all()), {"0rBVT\r\n"}},

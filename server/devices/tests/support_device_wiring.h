@@ -1,0 +1,70 @@
+// A device object wired as the device manager wires it, for the device class tests: its line,
+// the engine's request queue and the group's request node (and, when a test has one, the
+// engine's configuration); configured from a section of a test's tree and polled as a group
+// thread polls it. And a class of the system run on a test's stand-in driver.
+#pragma once
+
+#include <cstdint>
+
+#include "common/driver_object.h"
+#include "devices/device.h"
+
+namespace vqx_test {
+
+struct device_wiring {
+    comm_device_t *comm;
+    access_queue_t *queue;
+    access_request_t *node;
+    vqxs::config *config = nullptr;
+};
+
+// Attaches the device to the wiring, then answers its CONFIG query on `section` of tree for
+// the class keyword `type` and the line's path.
+inline int device_wire(vqxs::device &device, const device_wiring &w, const char *type,
+                       cfg_node_t *tree, const char *path, const char *section = "device/1") {
+    vqxs_device_attach_t attach{};
+    attach.comm = w.comm;
+    attach.queue = w.queue;
+    attach.node = w.node;
+    attach.config = w.config;
+    device.attach(&attach);
+    vqxs_device_config_t config{type, tree, section, w.comm, path};
+    return device.query(VQXS_QUERY_CONFIG, &config);
+}
+
+// One POLL query as a group thread asks it, with interval_ms as the asked interval; the
+// interval the class set for its next poll goes to *next_ms when given.
+inline int device_poll(vqxs::device &device, const device_wiring &w, uint32_t *next_ms = nullptr,
+                       uint32_t interval_ms = 0) {
+    vqxs_device_poll_t p{};
+    p.queue = w.queue;
+    p.node = w.node;
+    p.comm = w.comm;
+    p.interval_ms = interval_ms;
+    vqxs_device_request_init(&p.request, &device, 0, nullptr, nullptr);
+    int rc = device.query(VQXS_QUERY_POLL, &p);
+    if (next_ms != nullptr) *next_ms = p.interval_ms;
+    return rc;
+}
+
+// A stand-in driver of open, close and call only.
+inline dev_driver_t stand_in_driver(int (*open)(void *, const dev_driver_open_t *),
+                                    int (*close)(void *),
+                                    int (*call)(void *, dev_driver_request_t *)) {
+    dev_driver_t d{};
+    d.open = open;
+    d.close = close;
+    d.call = call;
+    return d;
+}
+
+// The class that Query answers for, with Driver as the driver its descriptor names.
+template <vqxs_device_query_t Query, const dev_driver_t *Driver>
+int class_on_driver(vqxs_device_t *device, int32_t code, void *arg) {
+    int rc = Query(device, code, arg);
+    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = Driver;
+    return rc;
+}
+
+} // namespace vqx_test
