@@ -178,6 +178,9 @@ TEST_F(zt514_udps, orders_are_carried_out_at_the_next_contact_in_their_order) {
         EXPECT_GT(found, at) << step << " out of order\n" << out;
         at = found;
     }
+    // The emulator may end before the driver's client thread has taken the closing echo.
+    EXPECT_TRUE(
+        vqx_test::wait_until([&] { return device_->update().loggers[0].clear_alarms == 0; }));
     const zt514_data_t d = device_->update().loggers[0];
     EXPECT_EQ(0, d.write_settings);
     EXPECT_EQ(0, d.clear_memory);
