@@ -31,14 +31,14 @@ TEST(ErrorBoxPicture, ConnectionErrorBoxesStayInsideTheScreen)
     clientwin_test::scripted_dialogs scripted; // the test answers the boxes itself
 
     const std::string unbroken = "inet:tcp/" + std::string(300, 'a') + ".example/9060";
-    const site_text_info_t site{QStringLiteral("Demo"), "inet:tcp/192.0.2.1/9060", false, false};
+    const site_text_info_t site{QStringLiteral("Demo"), "inet:tcp/demo.example", false, false};
     const struct {
         const char *label;
         std::function<void()> show;
     } cases[] = {
         {"refused connection",
          [&] {
-             vqxc_error(0x3000001b, 10061, "unable to connect to inet:tcp/192.0.2.1/9060");
+             vqxc_error(0x3000001b, 10061, "unable to connect to inet:tcp/demo.example");
              site_show_error(&site, nullptr);
          }},
         {"refused connection, a line without a break",

@@ -164,10 +164,10 @@ TEST(SiteTextsError, ConnectionFailuresGiveTheAdviceAndTheSystemError)
         {"broken", 0x3000000b, 10054,
          QString::fromUtf8(u8"Wystąpił błąd w czasie połączenia z serwerem")},
     };
-    site_text_info_t site{QStringLiteral("Demo"), "inet:tcp/192.0.2.1/9060", false, false};
+    site_text_info_t site{QStringLiteral("Demo"), "inet:tcp/demo.example", false, false};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        QString want = QStringLiteral("Serwer: Demo (inet:tcp/192.0.2.1/9060)\r\n\r\n") + c.table +
+        QString want = QStringLiteral("Serwer: Demo (inet:tcp/demo.example)\r\n\r\n") + c.table +
                        QStringLiteral("\r\n\r\nconnect 127.0.0.1:9060");
         if (c.system_code != 0) {
             char system_text[256];
