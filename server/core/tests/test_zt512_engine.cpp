@@ -131,8 +131,11 @@ TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(found[0].relay_password), 8), "********");
 
     // 21.5 °C above the 20.0 °C limit: alarm 3 of each logger, the logger number its parameter.
-    EXPECT_TRUE(logger_engine::event_seen(3, 41, 1));
-    EXPECT_TRUE(logger_engine::event_seen(3, 42, 1));
+    // The poll raises the alarms after it has published the record, so they may come a moment
+    // later.
+    EXPECT_TRUE(vqx_test::wait_until([] {
+        return logger_engine::event_seen(3, 41, 1) && logger_engine::event_seen(3, 42, 1);
+    }));
     EXPECT_FALSE(logger_engine::event_seen(2, 41, 1));
     // The alarm's text names the logger.
     char text[128] = {};
