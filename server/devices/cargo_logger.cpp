@@ -306,11 +306,22 @@ int cargodev_logs(vqxs_device_t *device, cargodev_state *st, const vqxs_device_r
             if (!taken_of.logs.empty())
                 st->alarms[taken_of.serial] = cargo_logger_device_alarms(taken_of.logs.back());
     }
-    // Where each download stood goes into its terminal's model block; a terminal still
-    // downloading keeps the old position (the driver offers the rest of its logs again).
+    // Where each download stood goes into its terminal's model block. The position came with
+    // the logs just stored (request 3) and covers exactly them, also while the terminal's
+    // download still runs; the terminal's state of request 1 is older than both and says
+    // nothing about them. A terminal request 1 did not list yet gets its entry now.
     for (const cargo_logger_taken_t &t : taken) {
         cargo_logger_data_t *d = cargodev_find(st, t.serial);
-        if (d == nullptr || d->downloading) continue;
+        if (d == nullptr && t.serial != 0) {
+            auto at = std::lower_bound(
+                st->list.loggers.begin(), st->list.loggers.end(), t.serial,
+                [](const cargo_logger_data_t &a, uint32_t s) { return a.serial < s; });
+            cargo_logger_data_t fresh{};
+            fresh.serial = t.serial;
+            d = &*st->list.loggers.insert(at, fresh);
+            st->list.visible_changes++;
+        }
+        if (d == nullptr) continue;
         cargo_logger_position_put(t.position, d->hidden, d->model_block);
         st->list.changes++;
     }

@@ -1,15 +1,33 @@
 // The shipment terminal class's pieces: the terminal's 248-byte unit filled field by field, the
-// shipment's info pack, the input series names and the registry row.
+// shipment's info pack, the input series names and the registry row; and the class on a
+// stand-in driver with a main database of its own: where a terminal's download stood is kept
+// with the logs stored, whatever request 1 said of the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "channels.h"
 #include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/sys/time.h"
+#include "config_home.h"
+#include "core/config.h"
+#include "db/buffered.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
 #include "devices/cargo_logger.h"
+#include "devices/db_cache.h"
+#include "devices/device_services.h"
 #include "devices/registry.h"
+#include "fake_channel.h"
 #include "records/receiver_record.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -139,6 +157,191 @@ TEST(CargoLoggerClass, TheKeywordResolvesToItsClass) {
     vqxs_device_query_t query = nullptr;
     EXPECT_EQ(vqxs_device_class_resolve("CARGO-LOGGER", &query), 0);
     EXPECT_EQ(query, &cargo_logger_device_query);
+}
+
+// ---- the class on a stand-in driver ----
+
+// The driver's side: the terminals request 1 lists, the logs request 3 gives, what request 4
+// and the restore at configuration got.
+struct cargo_stand_in {
+    std::vector<cargo_logger_data_t> listed;
+    std::vector<cargo_logger_taken_t> to_take;
+    int acknowledged = 0;
+    std::vector<cargo_logger_data_t> restored;
+} g_cargo;
+
+int cargo_stand_in_open(void *, const dev_driver_open_t *) {
+    return 0;
+}
+int cargo_stand_in_close(void *) {
+    return 0;
+}
+int cargo_stand_in_call(void *, dev_driver_request_t *r) {
+    switch (r->code) {
+    case CARGO_REQ_CALLBACKS: return 0;
+    case CARGO_REQ_RESTORE:
+        g_cargo.restored = *static_cast<const std::vector<cargo_logger_data_t> *>(r->param1);
+        return 0;
+    case CARGO_REQ_DATA: {
+        // As the driver: a listed terminal replaces the list's entry but keeps its model block.
+        auto *list = static_cast<cargo_logger_data_list_t *>(r->param1);
+        for (cargo_logger_data_t d : g_cargo.listed) {
+            auto it = std::find_if(list->loggers.begin(), list->loggers.end(),
+                                   [&](const cargo_logger_data_t &e) { return e.serial == d.serial; });
+            if (it == list->loggers.end()) {
+                list->loggers.push_back(d);
+            } else {
+                std::memcpy(d.model_block, it->model_block, CARGO_MODEL_BLOCK);
+                *it = d;
+            }
+            list->changes++;
+        }
+        return 0;
+    }
+    case CARGO_REQ_LOGS:
+        *static_cast<std::vector<cargo_logger_taken_t> *>(r->param1) = g_cargo.to_take;
+        return 0;
+    case CARGO_REQ_LOGS_TAKEN: g_cargo.acknowledged++; return 0;
+    default: return 87;
+    }
+}
+const dev_driver_t cargo_stand_in_driver =
+    vqx_test::stand_in_driver(cargo_stand_in_open, cargo_stand_in_close, cargo_stand_in_call);
+const vqxs_device_query_t cargo_on_stand_in =
+    vqx_test::class_on_driver<cargo_logger_device_query, &cargo_stand_in_driver>;
+
+class CargoLoggerDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport}));
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        sys_fake_clock_install(1000000, 1797588000, 0);
+        g_cargo = {};
+        ASSERT_EQ(vqxdb_global_init(), 0);
+        vqxs_db_reset(vqxs_db_main());
+        vqxs_db_cache_init(vqxs_db_cache_main());
+        std::string location = "fdb:" + home_.data("cache_fdb.dat").string();
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(), location.c_str(), 0, nullptr, 0), 0);
+        // The engine's measurement writer: a buffered append.
+        vqxs_device_set_data_writer(
+            [](vqxdb_t *db, const char *name, const char *info, const void *record) {
+                return vqxdb_data_append(db, name, info, record, true);
+            });
+        line_ = std::make_unique<vqx_test::channel>();
+        ASSERT_EQ(line_->open("fake:cargo"), 0);
+    }
+    void TearDown() override {
+        drop();
+        vqxs_device_set_data_writer(nullptr);
+        vqxs_db_reset(vqxs_db_main());
+        vqxdb_global_done();
+        sys_fake_clock_remove();
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        line_.reset();
+        vqx_test::fake_channel_reset();
+        comm_device_library_cleanup();
+    }
+    void make() {
+        vqxs::config_hold hold(home_.cfg());
+        cfg_node_t *tree = hold.tree();
+        ASSERT_EQ(cfg_set_string_at(tree, "site", "name", "Lab"), 0);
+        ASSERT_EQ(cfg_set_string_at(tree, "device/1", "name", "Cargo"), 0);
+        cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
+        ASSERT_NE(node, nullptr);
+        device_ = std::make_unique<vqxs::device>(cargo_on_stand_in, 7, home_.cfg(), tree, node,
+                                                 "Cargo", "CARGO-LOGGER");
+        vqx_test::device_wiring w{&line_->dev, &queue_, &node_, home_.cfg()};
+        ASSERT_EQ(vqx_test::device_wire(*device_, w, "CARGO-LOGGER", tree, "fake:cargo"), 0);
+    }
+    void drop() {
+        if (device_ == nullptr) return;
+        device_->query(VQXS_QUERY_STOP, nullptr);
+        device_->close_driver();
+        device_.reset();
+    }
+    int poll() {
+        return vqx_test::device_poll(*device_, {&line_->dev, &queue_, &node_, home_.cfg()});
+    }
+    static int rows(const char *table) {
+        vqxdb_table_t *t = vqxdb_table_find(vqxs_db_main(), VQXDB_TYPE_DATA, table);
+        if (t == nullptr) return -1;
+        uint32_t n = 0;
+        EXPECT_EQ(vqxdb_table_count_range(vqxs_db_main(), t, 0, 0x7FFFFFFF, &n), 0);
+        return int(n);
+    }
+
+    vqx_test::config_home home_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    std::unique_ptr<vqx_test::channel> line_;
+    std::unique_ptr<vqxs::device> device_;
+};
+
+// A download that ends between the poll's request 1 and request 3: request 1 still saw the
+// terminal downloading, or did not know it yet (its first contact). The logs request 3 gives
+// are stored and acknowledged, so the position given with them must be kept too: a restart
+// gives it back, and the next contact neither reads those logs again nor skips any.
+TEST_F(CargoLoggerDevice, ThePositionStoredWithTheLogsIsKeptWhateverRequestOneSaw) {
+    const int32_t start = 1797588000 - 3000;
+    cargo_logger_log_t log;
+    log.id = 1;
+    log.serial = 31;
+    log.kinds[0] = 1;
+    log.start = start;
+    log.last_change = start + 120;
+    log.entries.push_back({start + 60, 1, 0, 215, 0, ""});
+    log.entries.push_back({start + 120, 1, 0, 216, 0, ""});
+    cargo_logger_taken_t taken;
+    taken.serial = 31;
+    taken.logs = {log};
+    taken.counter = 4;
+    taken.position = cargo_logger_position_t{{start + 120, 0, 0, 0, 0}, start - 7200, 9};
+
+    cargo_logger_data_t downloading{};
+    downloading.serial = 31;
+    downloading.data_valid = 1;
+    downloading.downloading = 1;
+    const struct {
+        const char *what;
+        std::vector<cargo_logger_data_t> listed;
+    } cases[] = {
+        {"downloading at request 1", {downloading}},
+        {"not listed at request 1", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        drop();
+        vqxs_db_reset(vqxs_db_main());
+        std::filesystem::remove(home_.data("cache_fdb.dat"));
+        std::filesystem::remove(home_.data("cargo_logger_7.dat"));
+        ASSERT_EQ(vqxdb_open(vqxs_db_main(),
+                             ("fdb:" + home_.data("cache_fdb.dat").string()).c_str(), 0, nullptr,
+                             0),
+                  0);
+        g_cargo = {};
+        g_cargo.listed = c.listed;
+        g_cargo.to_take = {taken};
+        make();
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(rows("Lab/Cargo/31/T"), 2);
+        EXPECT_EQ(g_cargo.acknowledged, 1);
+
+        // The restart gives the terminal back with the position stored with its logs.
+        drop();
+        g_cargo = {};
+        make();
+        ASSERT_EQ(g_cargo.restored.size(), 1u);
+        EXPECT_EQ(g_cargo.restored[0].serial, 31u);
+        cargo_logger_position_t kept{};
+        uint8_t hidden = 1;
+        cargo_logger_position_get(g_cargo.restored[0].model_block, &kept, &hidden);
+        EXPECT_EQ(kept.start, taken.position.start);
+        EXPECT_EQ(kept.last_entry[0], taken.position.last_entry[0]);
+        EXPECT_EQ(kept.log_changes, taken.position.log_changes);
+        EXPECT_EQ(hidden, 0);
+    }
 }
 
 } // namespace

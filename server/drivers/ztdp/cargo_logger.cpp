@@ -19,7 +19,8 @@ struct cargo_logger_client_t {
     ztlog_session_t session;
     cargo_logger_data_t data{};
     std::vector<cargo_logger_log_t> logs;
-    uint16_t counter = 0; // counts the changes of the log list
+    uint16_t counter = 0; // counts the changes of the log list and of the position
+    uint16_t acknowledged = 0; // the counter the model last acknowledged whole
     cargo_logger_position_t position{};
     uint8_t last_request = 0; // type of the logger's request the last packet was, 0 none
     std::vector<uint8_t> answer;
@@ -375,6 +376,9 @@ int cargo_download(cargo_exchange *x) {
             CARGO_TRACE("sn: %u, get log metadata error", unsigned(serial));
             return rc;
         }
+        // The log and the position that covers it change together: the model may take them
+        // (request 3) while the rest of the logs is still being read.
+        from = int64_t(log.last_change) + 1;
         sys_mutex_lock(&c->lock);
         pos.start = start;
         std::memcpy(c->position.last_entry, pos.last_entry, sizeof(pos.last_entry));
@@ -382,7 +386,6 @@ int cargo_download(cargo_exchange *x) {
         c->logs.push_back(std::move(log));
         c->counter++;
         sys_mutex_unlock(&c->lock);
-        from = int64_t(c->logs.back().last_change) + 1;
     }
 }
 
@@ -508,12 +511,14 @@ int cargo_logs(cargo_logger_ctx_t *ctx, std::vector<cargo_logger_taken_t> *out) 
     try {
         for (cargo_logger_client_t *c : cargo_clients(ctx)) {
             sys_mutex_lock(&c->lock);
-            if (!c->logs.empty()) {
+            // Every log in the list was read whole, and the position is where the reading
+            // stands after the newest of them, also while a download runs: the model stores
+            // the logs and keeps the position together. A position that moved without a log
+            // (the end of a download) is given too, so that a restart does not read again.
+            if (!c->logs.empty() || c->counter != c->acknowledged) {
                 cargo_logger_taken_t t;
                 t.serial = c->data.serial;
-                for (const cargo_logger_log_t &l : c->logs)
-                    if (!c->data.downloading || l.last_change <= c->position.start)
-                        t.logs.push_back(l);
+                t.logs = c->logs;
                 t.counter = c->counter;
                 t.position = c->position;
                 out->push_back(std::move(t));
@@ -532,9 +537,14 @@ int cargo_logs_taken(cargo_logger_ctx_t *ctx, std::vector<cargo_logger_taken_t> 
         if (!link || !link->data) continue;
         cargo_logger_client_t *c = cargo_of(link);
         sys_mutex_lock(&c->lock);
-        if (!c->data.downloading && c->counter == t.counter) {
+        if (c->counter == t.counter) {
             c->logs.clear();
-            c->counter++;
+            c->acknowledged = c->counter;
+        } else {
+            // A running download appended logs after request 3: the ones taken are the first
+            // ones of the list.
+            const size_t taken_count = std::min(t.logs.size(), c->logs.size());
+            c->logs.erase(c->logs.begin(), c->logs.begin() + std::ptrdiff_t(taken_count));
         }
         sys_mutex_unlock(&c->lock);
         t.logs.clear();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,8 @@ class scripted_cargo : public ztlog_test::scripted_link {
     std::vector<scripted_cargo_log> logs;
     uint32_t carried_per_answer = 255;
     std::vector<uint32_t> modes;
+    // Runs before a metadata request is answered (the model's requests during a download).
+    std::function<void(uint32_t from)> on_metadata;
 
     bytes packet(uint32_t mode, uint8_t type, const bytes &payload, const uint8_t *seq) {
         const uint8_t own_seq[2] = {0x12, 0x34};
@@ -273,6 +276,7 @@ class scripted_cargo : public ztlog_test::scripted_link {
         bytes out;
         if (type == CARGO_TYPE_METADATA) {
             const uint32_t from = ztlog_be32(in.data());
+            if (on_metadata) on_metadata(from);
             out = {0};
             for (const auto &l : logs)
                 if (l.last_change >= from) {
@@ -397,7 +401,7 @@ TEST_F(cargo_service, a_data_contact_downloads_the_shipment_window_by_window) {
     EXPECT_EQ(0, list.loggers[0].error);
     EXPECT_EQ(1, list.loggers[0].data_valid);
 
-    // A new log appended after request 3: its acknowledgement frees nothing.
+    // A new log appended after request 3: its acknowledgement frees the log taken only.
     logger_.log_changes = 2;
     logger_.logs[0].last_change += 50;
     logger_.logs[0].reports[0].push_back({logger_.logs[0].last_change - 10, 220});
@@ -408,15 +412,65 @@ TEST_F(cargo_service, a_data_contact_downloads_the_shipment_window_by_window) {
     std::vector<cargo_logger_taken_t> again;
     ASSERT_EQ(0, call(CARGO_REQ_LOGS, &again));
     ASSERT_EQ(1u, again.size());
-    ASSERT_EQ(2u, again[0].logs.size());
+    ASSERT_EQ(1u, again[0].logs.size());
     // The same log again, only from after its newest entries.
     size_t second = 0;
-    for (const cargo_logger_entry_t &e : again[0].logs[1].entries) second += e.slot == 0;
+    for (const cargo_logger_entry_t &e : again[0].logs[0].entries) second += e.slot == 0;
     EXPECT_EQ(1u, second);
     ASSERT_EQ(0, call(CARGO_REQ_LOGS_TAKEN, &again));
     std::vector<cargo_logger_taken_t> none;
     ASSERT_EQ(0, call(CARGO_REQ_LOGS, &none));
     EXPECT_TRUE(none.empty());
+}
+
+// The model takes the logs (request 3) and acknowledges them (request 4) while the terminal's
+// download still runs: what it takes is the logs read whole with the position just after the
+// newest of them, so that the position it keeps never runs ahead of the logs it stored, and
+// every log reaches it once.
+TEST_F(cargo_service, logs_taken_while_a_download_runs_come_with_their_own_position) {
+    scripted_cargo_log second = logger_.logs[0];
+    second.id = 2;
+    second.start = logger_.logs[0].last_change + 10;
+    second.last_change = second.start + 50;
+    second.reports[0] = {{second.start + 20, 230}};
+    second.reports[1].clear();
+    second.fixes.clear();
+    second.comments.clear();
+    logger_.logs.push_back(second);
+    logger_.log_changes = 2;
+
+    std::vector<std::vector<cargo_logger_taken_t>> takes;
+    auto take_and_acknowledge = [&] {
+        std::vector<cargo_logger_taken_t> taken;
+        ASSERT_EQ(0, call(CARGO_REQ_LOGS, &taken));
+        takes.push_back(taken);
+        ASSERT_EQ(0, call(CARGO_REQ_LOGS_TAKEN, &taken));
+    };
+    // The model's poll comes when the first log has been read and the second is asked.
+    const uint32_t first_start = E + logger_.logs[0].start - 7200;
+    logger_.on_metadata = [&](uint32_t from) {
+        if (from == logger_.logs[0].last_change + 1) take_and_acknowledge();
+    };
+    logger_.send_data(k_now - E);
+    ASSERT_EQ(0, service());
+    logger_.on_metadata = nullptr;
+    take_and_acknowledge(); // after the download
+    take_and_acknowledge(); // nothing new
+
+    ASSERT_EQ(3u, takes.size());
+    ASSERT_EQ(1u, takes[0].size());
+    ASSERT_EQ(1u, takes[0][0].logs.size());
+    EXPECT_EQ(1u, takes[0][0].logs[0].id);
+    EXPECT_EQ(int32_t(first_start), takes[0][0].position.start);
+    EXPECT_EQ(int32_t(E + logger_.logs[0].reports[0].back().first),
+              takes[0][0].position.last_entry[0]);
+    EXPECT_NE(2u, takes[0][0].position.log_changes); // the download has not ended
+    ASSERT_EQ(1u, takes[1].size());
+    ASSERT_EQ(1u, takes[1][0].logs.size());
+    EXPECT_EQ(2u, takes[1][0].logs[0].id);
+    EXPECT_EQ(int32_t(E + second.start - 7200), takes[1][0].position.start);
+    EXPECT_EQ(2u, takes[1][0].position.log_changes);
+    EXPECT_TRUE(takes[2].empty());
 }
 
 TEST_F(cargo_service, a_log_that_ended_200_days_ago_is_skipped) {
