@@ -216,8 +216,8 @@ inline void logger_series(const logger_case &c) {
     printf("%s: %u kills, %zu stores acknowledged\n", plan.describe().c_str(), killed, acked);
 }
 
-// The newest record of logger 41 a ZT51x class's cache file names as taken (the first four
-// bytes of its model block), for the record type D of the class.
+// The newest record of logger 41 a logger class's cache file names as taken (the first four
+// bytes of its model block), for the record type D of the class (ZT51x, CARGO-LOGGER).
 template <class D> bool zt_logger_taken(const fs::path &file, uint32_t *taken) {
     *taken = 0;
     std::error_code ec;

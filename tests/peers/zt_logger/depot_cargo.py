@@ -128,11 +128,13 @@ class Depot:
 
 
 class Cargo:
-    def __init__(self, serial, reports, ask, ask_serial):
+    def __init__(self, serial, reports, ask, ask_serial, start=0):
         self.serial = serial
         self.session = struct.pack(">I", 0xC0000000 | serial)
-        now = int(time.time()) - CARGO_EPOCH
+        now = (start or int(time.time())) - CARGO_EPOCH
         self.clock = now
+        # A terminal on a chosen clock has changed its logs since any earlier clock.
+        self.changes = 1 + now // 60 if start else 1
         self.start = now - 3600
         self.last_change = now - 60
         self.reports = [[(self.start + 60 * (i + 1), 50 * k + i) for i in range(reports)]
@@ -158,7 +160,7 @@ class Cargo:
     def report(self):
         w = [0] * 44
         w[0], w[1] = self.clock & 0xFFFF, self.clock >> 16
-        w[2] = 1  # log change counter
+        w[2], w[3] = self.changes & 0xFFFF, self.changes >> 16  # log change counter
         w[4] = 1  # newest log id
         lat = struct.unpack("<I", struct.pack("<f", 52.25))[0]
         lon = struct.unpack("<I", struct.pack("<f", 21.0))[0]
@@ -246,7 +248,7 @@ def main():
     p.add_argument("--logs", default="0:3,5:2", help="DEPOT logs of input 0: ID:COUNT,...")
     p.add_argument("--samples", type=int, default=0, help="DEPOT recent samples in the report")
     p.add_argument("--config-version", type=int, default=7, help="DEPOT configuration version")
-    p.add_argument("--start", type=int, default=0, help="DEPOT clock, Unix seconds (0: now)")
+    p.add_argument("--start", type=int, default=0, help="clock, Unix seconds (0: now)")
     p.add_argument("--alarms", type=int, default=0, help="DEPOT report word 0 (alarm bits)")
     p.add_argument("--reports", type=int, default=5, help="CARGO records per input")
     p.add_argument("--ask", action="store_true", help="CARGO: ask for comments and settings")
@@ -259,7 +261,8 @@ def main():
         loggers = [Depot(s, logs, args.samples, args.config_version, args.start, args.alarms)
                    for s in args.logger]
     else:
-        loggers = [Cargo(s, args.reports, args.ask, args.ask_serial) for s in args.logger]
+        loggers = [Cargo(s, args.reports, args.ask, args.ask_serial, args.start)
+                   for s in args.logger]
     sockets = {}
     for lg in loggers:
         s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
