@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +11,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/byteorder.h"
 #include "common/cfg.h"
@@ -33,6 +28,7 @@
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/log_image.h"
 #include "records/depot_logger_record.h"
 
 namespace {
@@ -488,80 +484,27 @@ int depotdev_event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
 
 // ---- device functions ----
 
-// The logger's stored logs, series by series, copied from the data cache into a database file
-// (the writer of function 2's image).
-struct depotdev_image_job {
-    std::vector<std::string> names;
-    std::vector<const char *> infos;
-};
-
-int depotdev_image_writer(vqxs_device_t *, vqxdb_t *file, void *user, uint32_t *) {
-    auto *job = static_cast<depotdev_image_job *>(user);
-    vqxdb_t *cache = vqxs_db_main();
-    if (cache == nullptr || !cache->opened) return VQXS_E_DATA_FILE;
-    for (size_t n = 0; n < job->names.size(); ++n) {
-        list_t records;
-        list_init(&records, true);
-        int rc = 0;
-        {
-            vqxs::db_cache_hold hold(cache, VQXS_DB_LOCK_WAIT);
-            rc = hold.status();
-            if (rc == 0) rc = vqxdb_buffer_flush(cache, job->names[n].c_str());
-            vqxdb_table_t *table =
-                rc == 0 ? vqxdb_table_find(cache, VQXDB_TYPE_DATA, job->names[n].c_str())
-                        : nullptr;
-            if (table != nullptr) rc = vqxdb_table_read(cache, table, 0, 0, &records, nullptr);
-        }
-        if (rc == 0 && list_first(&records) != nullptr)
-            rc = vqxdb_append_list(file, VQXDB_TYPE_DATA, job->names[n].c_str(), job->infos[n],
-                                   &records, true);
-        list_destroy(&records);
-        if (rc != 0) return rc;
-    }
-    return 0;
-}
-
-// Function 2: the recorded data as the image of a database file. The file is made in a folder
-// of its own (mode 0700, a unique name in the data directory) and removed with the folder after
-// its bytes were taken.
+// Function 2: the recorded data as the image of a database file (log_image.h), the series of
+// the logger's enabled inputs.
 int depotdev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
     auto *out = static_cast<pbuf_t *>(request->param4);
     depotdev_state *st = depotdev_get(device);
     if (out == nullptr || st == nullptr || device->config == nullptr) return VQXS_E_INTERNAL;
-    depotdev_image_job job;
+    std::vector<log_image_series_t> series;
     {
         depotdev_lock lock(device);
         const uint8_t *r = st->published.data();
         for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
             if (!depot_logger_device_input_on(r, i)) continue;
-            job.names.push_back(
-                depot_logger_device_series_path(r, vqxs_device_db_name(device), i));
-            job.infos.push_back(depotdev_kind_of(r[DEPOT_D_KIND + i])->info);
+            series.push_back({depot_logger_device_series_path(r, vqxs_device_db_name(device), i),
+                              depotdev_kind_of(r[DEPOT_D_KIND + i])->info});
         }
     }
-    std::string folder = depotdev_data_path(device, "depot_image_XXXXXX");
-    if (::mkdtemp(folder.data()) == nullptr)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, errno,
-                                  "DEPOT-LOGGER (%s): cannot make a folder for the image",
-                                  device->name);
-    const std::string path = folder + "/image.fdb";
-    int rc =
-        vqxs_device_write_log_data(device, depotdev_image_writer, &job, nullptr, false,
-                                   path.c_str());
-    if (rc == 0) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
-            rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, EIO,
-                                    "DEPOT-LOGGER (%s): cannot read the image %s", device->name,
-                                    path.c_str());
-        else if (pbuf_reset(out, uint32_t(bytes.size())) != 0 ||
-                 pbuf_put_bytes(out, bytes.data(), uint32_t(bytes.size())) != 0)
-            rc = vqxs_error_no_memory();
-    }
-    ::unlink(path.c_str());
-    ::rmdir(folder.c_str());
+    std::vector<uint8_t> bytes;
+    int rc = log_image_make(device, "depot", series, &bytes, nullptr);
+    if (rc == 0 && (pbuf_reset(out, uint32_t(bytes.size())) != 0 ||
+                    pbuf_put_bytes(out, bytes.data(), uint32_t(bytes.size())) != 0))
+        rc = vqxs_error_no_memory();
     return rc;
 }
 

@@ -23,6 +23,7 @@
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/log_image.h"
 #include "records/device_records.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
@@ -583,6 +584,45 @@ int zt514dev_operator(vqxs_device_t *device, vqxs_device_request_t *request) {
     return vqxs_device_call(device, &call);
 }
 
+// Function 4: a logger's recorded samples as the image of a database file (log_image.h), its
+// series named as clients open them ("<site>/<device>/<logger>/T" ... "/DIR"); an empty answer
+// when nothing of the logger is stored. The logger is the one the device lists under the
+// number asked, else VQXS_E_DEVICE_DATA.
+int zt514dev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *serial = static_cast<const uint16_t *>(request->param1);
+    auto *out = static_cast<pbuf_t *>(request->param4);
+    zt514dev_state *st = zt514dev_get(device);
+    if (serial == nullptr || out == nullptr || st == nullptr) return VQXS_E_INTERNAL;
+    // Every series a logger's inputs may have had, with the kind its info text comes from.
+    static const struct {
+        const char *series;
+        uint8_t kind;
+    } k_series[] = {{"T", 1},  {"T1", 1}, {"T2", 1},   {"T3", 1},     {"T4", 1},  {"RH", 3},
+                    {"P", 4},  {"R", 6},  {"UV", 8},   {"RAIN", 9},   {"SPEED", 10}, {"DIR", 11}};
+    std::vector<log_image_series_t> series;
+    {
+        zt514dev_lock lock(device);
+        auto it = std::find_if(st->loggers.begin(), st->loggers.end(),
+                               [&](const zt514_data_t &d) { return d.serial == *serial; });
+        if (*serial == 0 || it == st->loggers.end())
+            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_DEVICE_DATA,
+                                  "ZT514 (%s): no logger %u", device->name, unsigned(*serial));
+        const std::string base =
+            std::string(vqxs_device_db_name(device)) + "/" + zt514dev_logger_name(*it) + "/";
+        for (const auto &s : k_series)
+            series.push_back({base + s.series, zt514dev_series_of(s.kind)->info});
+    }
+    std::vector<uint8_t> bytes;
+    uint32_t rows = 0;
+    int rc = log_image_make(device, "zt514", series, &bytes, &rows);
+    if (rc != 0) return rc;
+    if (rows == 0) bytes.clear(); // nothing stored: the client says the memory is empty
+    if (pbuf_reset(out, uint32_t(bytes.size())) != 0 ||
+        (!bytes.empty() && pbuf_put_bytes(out, bytes.data(), uint32_t(bytes.size())) != 0))
+        return vqxs_error_no_memory();
+    return 0;
+}
+
 #define ZT514DEV_LOGGER_CALL(code, rights, text)                                                   \
     { code, rights, vqxc_zt512_logger_request_serialize, nullptr, nullptr, text, 0 }
 
@@ -591,6 +631,9 @@ const vqxs_device_command_entry_t zt514dev_commands[] = {
      zt514dev_settings, "Zapis ustawień rejestratora", 0},
     ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_MEMORY, VQXS_RIGHT_CONFIGURE,
                          "Kasowanie pamięci rejestracji"),
+    {ZT514_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+     vqxc_zt512_logger_request_serialize, nullptr, zt514dev_memory, "Odczyt pamięci rejestracji",
+     0},
     ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ALARMS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
                          "Kasowanie alarmów"),
     ZT514DEV_LOGGER_CALL(ZT514_REQ_CLEAR_ERRORS, VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,

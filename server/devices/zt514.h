@@ -13,7 +13,8 @@
 // the clients until an operator clears it (function 16). The loggers are published in the
 // device's current-data record (records/zt514_record.h). At configuration the saved loggers
 // are handed back to the driver (request 7), so that a restart neither forgets the loggers nor
-// takes their samples again.
+// takes their samples again. Device function 4 answers a logger's stored series as the image
+// of a database file; the other functions go to the driver as its requests of the same code.
 //
 // Per logger: a variable per configured input, and the alarms 1 logger missing (no contact
 // for its wake-up interval times the device key "timeout_factor", default 3), i + 2 / i + 10
@@ -41,6 +42,10 @@
 #define ZT514_DEV_SMS_MAX 200
 
 int zt514_device_query(vqxs_device_t *device, int32_t code, void *arg);
+
+// Device function 4 (request: the logger number, u16): the logger's recorded samples as the
+// image of a database file, the rest of the answer; empty when nothing of the logger is stored.
+#define ZT514_DEV_READ_MEMORY 4
 
 // The series name of input `channel` (0..7) of a logger with these input kinds, or "" for an
 // input without a kind: the first temperature input is "T", further ones "T1".."T4".

@@ -2,7 +2,8 @@
 // reporting to it (tests/peers/zt_logger --model 514). "list" shows the device, a logger above
 // its threshold raises the per-input alarm with its number as parameter, the samples are in the
 // data cache under the inputs' series and the loggers in the class's cache file with where their
-// samples stood; after a restart the same memory reported again adds no record.
+// samples stood; after a restart the same memory reported again adds no record; function 4
+// answers a logger's stored samples as a database image.
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "db/vqxdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
+#include "devices/zt514.h"
 #include "engine_home.h"
 #include "logger_engine.h"
 #include "peers.h"
@@ -148,6 +150,52 @@ TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     stop();
     EXPECT_EQ(rows_of("Lab/Gsm/Logger 41/T"), 92);
     EXPECT_EQ(rows_of("Lab/Gsm/Logger 42/RH"), 92);
+}
+
+// Function 4: a logger's stored samples as the image of a database file, which the database
+// library opens with the logger's series and no other logger's; nothing of it stays in the
+// data directory. A number the device does not list is refused.
+TEST_F(Zt514Engine, MemoryReadAnswersTheLoggersSeriesAsADatabaseImage) {
+    ASSERT_NE(device(), nullptr);
+    std::string output = run_loggers();
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        auto saved = saved_loggers();
+        return saved.size() == 2 && saved[0].second != 0 && saved[1].second != 0;
+    })) << output;
+
+    uint16_t serial = 41;
+    std::string reply;
+    ASSERT_EQ(fixture::function(client_.get(), ZT514_DEV_READ_MEMORY,
+                                vqxc_zt512_logger_request_serialize, &serial, &reply),
+              0u);
+    ASSERT_FALSE(reply.empty());
+    const std::filesystem::path image = home_.root() / "image41.fdb";
+    {
+        std::ofstream file(image, std::ios::binary);
+        file.write(reply.data(), std::streamsize(reply.size()));
+    }
+    vqxdb_t db;
+    vqxdb_init(&db);
+    ASSERT_EQ(vqxdb_open(&db, ("fdb:" + image.string()).c_str(), 0, nullptr, 0), 0);
+    auto rows = [&](const char *name) {
+        vqxdb_table_t *t = vqxdb_table_find(&db, VQXDB_TYPE_DATA, name);
+        if (t == nullptr) return -1;
+        uint32_t n = 0;
+        EXPECT_EQ(vqxdb_table_count_range(&db, t, 0, 0x7FFFFFFF, &n), 0);
+        return int(n);
+    };
+    // 60 + 30 samples in the pages and the two of the partial page, per input.
+    EXPECT_EQ(rows("Lab/Gsm/Logger 41/T"), 92);
+    EXPECT_EQ(rows("Lab/Gsm/Logger 41/RH"), 92);
+    EXPECT_EQ(rows("Lab/Gsm/Logger 42/T"), -1);
+    vqxdb_close(&db);
+    for (const auto &entry : std::filesystem::directory_iterator(home_.path(VQXS_PATH_CACHE)))
+        EXPECT_EQ(entry.path().filename().string().rfind("zt514_image_", 0), std::string::npos)
+            << entry.path();
+
+    serial = 43;
+    EXPECT_EQ(function(ZT514_DEV_READ_MEMORY, vqxc_zt512_logger_request_serialize, &serial),
+              uint32_t(VQXS_E_DEVICE_DATA));
 }
 
 TEST_F(Zt514Engine, CurrentDataShowsTheLoggersWithoutTheirSecrets) {

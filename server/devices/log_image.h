@@ -1,0 +1,30 @@
+// A logger's stored series as the image of a database file, the answer of the logger models'
+// memory-read functions (DEPOT-LOGGER function 2, ZT514 function 4): each series is copied
+// from the data cache (its buffer flushed first) into a database file made in a folder of its
+// own (mode 0700, a unique name in the data directory), the file's bytes are read and the file
+// and its folder removed. The copy goes through the device's log-data writer to a path, so the
+// file is made as every other log file of the engine.
+//
+// Runs on the caller's thread (a device function); holds the data cache's lock only while it
+// reads one series.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/device.h"
+
+// One series to copy: its table name in the data cache and its info text (unit, decimals).
+struct log_image_series_t {
+    std::string name;
+    const char *info = nullptr;
+};
+
+// Makes the image; the folder's name starts with `prefix` ("depot" makes "depot_image_XXXXXX").
+// *rows: the records copied (0: nothing stored; the bytes are then those of the empty file,
+// or none when no file was made).
+// 0, or the data-file error (logged with the device's name).
+int log_image_make(vqxs_device_t *device, const char *prefix,
+                   const std::vector<log_image_series_t> &series, std::vector<uint8_t> *bytes,
+                   uint32_t *rows);
