@@ -253,37 +253,94 @@ def walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, buil
     expect_in(out, said, "vqxtc after the loggers reported")
 
 
-def walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build):
-    """The logger emulator's GSM logger reports to the demo's ZT514 device (at the port the run
-    command chose in place of the README's 19602); its input is then in the variables table."""
+def logger_block(blocks, step, device_type, said_port, source, cfg_path):
+    """The README block of a logger emulator step, reporting to the port the run command chose
+    for the demo's device of device_type in place of the README's said_port."""
     with open(cfg_path) as f:
-        # The configuration's sections begin with "/"; the ZT514 device's holds its path.
+        # The configuration's sections begin with "/"; the device's holds its path.
         sections = re.split(r"^/", f.read(), flags=re.M)
     m = None
     for section in sections:
-        if re.search(r"^type\s+\"?ZT514\"?\s*$", section, re.M):
+        if re.search(r"^type\s+\"?" + re.escape(device_type) + r"\"?\s*$", section, re.M):
             m = re.search(r"udps:127\.0\.0\.1/(\d+)", section)
     if not m:
-        fail("scripts/run --prepare-only wrote no udps: path of the ZT514 device")
-    script = blocks.get("gsm-logger")
+        fail(f"scripts/run --prepare-only wrote no udps: path of the {device_type} device")
+    script = blocks.get(step)
     if script is None:
-        fail("README: no code block is marked for the walk's step 'gsm-logger'")
-    if "127.0.0.1:19602 " not in script:
-        fail("README block 'gsm-logger' no longer reports to 127.0.0.1:19602")
-    script = script.replace("127.0.0.1:19602 ", f"127.0.0.1:{m.group(1)} ")
-    emulator = "tests/peers/zt_logger/zt_logger.py"
-    script = script.replace(emulator, os.path.join(source, emulator))
+        fail(f"README: no code block is marked for the walk's step '{step}'")
+    if f"127.0.0.1:{said_port} " not in script:
+        fail(f"README block '{step}' no longer reports to 127.0.0.1:{said_port}")
+    script = script.replace(f"127.0.0.1:{said_port} ", f"127.0.0.1:{m.group(1)} ")
+    for emulator in ("tests/peers/zt_logger/zt_logger.py", "tests/peers/zt_logger/depot_cargo.py"):
+        script = script.replace(emulator, os.path.join(source, emulator))
+    return script
+
+
+def wait_for_variable(blocks, scratch, env, port, build, pattern, what):
+    """Logs in (the login block) until a variables table line matches pattern, for a bounded
+    time; fails with what when none does."""
+    deadline = time.monotonic() + DEVICE_TIMEOUT
+    while True:
+        out = run_block("login", blocks["login"], scratch, env, port, build)
+        if re.search(pattern, out, re.M) or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    if not re.search(pattern, out, re.M):
+        fail(f"{what}: no variable line /{pattern}/:\n{out}")
+
+
+def walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build):
+    """The logger emulator's GSM logger reports to the demo's ZT514 device (at the port the run
+    command chose in place of the README's 19602); its input is then in the variables table."""
+    script = logger_block(blocks, "gsm-logger", "ZT514", "19602", source, cfg_path)
     out = run_block("gsm-logger", script, scratch, env, port, build)
     expect_in(out, "close 41", "the logger emulator")
     said = "Gsm/Logger 41/T = 21.5 °C"
     readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc after the GSM logger reported")
+
+
+def walk_depot_logger(readme, blocks, source, cfg_path, scratch, env, port, build):
+    """The emulator's storage logger reports to the demo's DEPOT-LOGGER device (at the port the
+    run command chose in place of the README's 19603) and its logs are read; its input is then
+    in the variables table."""
+    script = logger_block(blocks, "depot-logger", "DEPOT-LOGGER", "19603", source, cfg_path)
+    out = run_block("depot-logger", script, scratch, env, port, build)
+    expect_in(out, "close 77", "the storage logger emulator")
+    said = "Depot/Depot 77/Sensor 0/T1 = 20.2 °C"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc after the storage logger reported")
+
+
+def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, build):
+    """The emulator's two shipment terminals report to the demo's CARGO-LOGGER device (at the
+    port the run command chose in place of the README's 19604); then the first one asks for its
+    shipment's comments and settings and gets the comment it reported back. The block's two
+    commands run one at a time: the ask is repeated (for a bounded time) until the device has
+    stored the first contact's comment."""
+    script = logger_block(blocks, "cargo-logger", "CARGO-LOGGER", "19604", source, cfg_path)
+    commands = [c for c in script.replace("\\\n", " ").split("\n") if c.strip()]
+    if len(commands) != 2 or "--ask" in commands[0] or "--ask" not in commands[1]:
+        fail("README block 'cargo-logger' no longer reports, then asks")
+    out = run_block("cargo-logger", commands[0] + "\n", scratch, env, port, build)
+    expect_in(out, "close 31", "the shipment terminal emulator")
+    expect_in(out, "close 32", "the shipment terminal emulator")
+    readme_says(readme, "gets its comment \"Loaded\"")
+    comment = "answer 31 134 01"
+    loaded = b"Loaded".hex()
     deadline = time.monotonic() + DEVICE_TIMEOUT
     while True:
-        out = run_block("login", blocks["login"], scratch, env, port, build)
-        if said in out or time.monotonic() > deadline:
+        out = run_block("cargo-logger ask", commands[1] + "\n", scratch, env, port, build)
+        answered = [l for l in out.split("\n") if l.startswith(comment)]
+        if (answered and loaded in answered[0]) or time.monotonic() > deadline:
             break
         time.sleep(0.5)
-    expect_in(out, said, "vqxtc after the GSM logger reported")
+    if not answered or loaded not in answered[0]:
+        fail(f"the terminal's comment request got no comment \"Loaded\":\n{out}")
+    # The settings: input types 1 and 2, then the limits of the device's keys.
+    expect_in(out, "answer 31 135 0102", "the terminal's settings request")
 
 
 # ---- Modbus/TCP ----------------------------------------------------------------------------
@@ -486,6 +543,8 @@ def walk(source, build, scratch):
             expect_in(out, said, "the web server")
         walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
+        walk_depot_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
+        walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
     finally:
         code = server.stop()
     print(f"--- server\n{server.text()}", flush=True)

@@ -8,8 +8,8 @@ are those of the Wi-Fi logger emulator beside this file (zt_logger).
 
 A DEPOT-LOGGER (--model depot) has one sensor of two inputs (kinds 1 and 2), a configuration of
 493 bytes, a logger text and 15 sensor names, and logs of input 0 given by --logs "ID:COUNT,..."
-(records a minute apart); its report carries the newest --samples records of input 0 as recent
-samples. A CARGO-LOGGER (--model cargo) has one running shipment log with --reports records per
+(records a minute apart); its report carries the newest of them as input 0's current value and
+the newest --samples records of input 0 as recent samples. A CARGO-LOGGER (--model cargo) has one running shipment log with --reports records per
 input, GPS fixes and comments.
 
 Output, one line each, flushed: "report <serial>", "rx <serial> <type> <first payload number>",
@@ -68,6 +68,9 @@ class Depot:
     def report(self):
         words = [0] * 115
         words[0] = self.alarms  # inputs 0-7: bit 2k below, bit 2k+1 above the thresholds
+        newest = max((r for _, rs in self.logs.values() for r in rs), default=None)
+        if newest is not None:
+            words[18] = newest[1] & 0xFFFF  # input 0's current value: its newest record
         words[109], words[110] = self.clock & 0xFFFF, self.clock >> 16
         words[111], words[112], words[113] = self.config_version, 1, 1
         recent = []
