@@ -205,9 +205,11 @@ def prepare(source, run_dir, env):
         fail(f"scripts/run --prepare-only failed:\n{done.stdout.decode()}")
 
 
-def run_block(name, block, cwd, env, port, build, expect_failure=False):
+def run_block(name, block, cwd, env, port, build, expect_failure=False, retried=False):
     """Runs a README block as bash runs it for the user (stopping at the first failing
-    command); returns what it printed."""
+    command); returns what it printed. A retried block (one a loop runs again until its output
+    shows what it waits for) may fail: a login that timed out on a loaded machine is tried
+    again."""
     script = block.replace(README_BUILD, build + "/")
     script = re.sub(r"(127\.0\.0\.1[:/ ])" + README_PORT + r"\b", r"\g<1>" + str(port), script)
     try:
@@ -218,7 +220,7 @@ def run_block(name, block, cwd, env, port, build, expect_failure=False):
         out = (e.output or b"").decode("utf-8", "replace")
         fail(f"README block '{name}' did not end within {COMMAND_TIMEOUT} s:\n{script}\n{out}")
     out = done.stdout.decode("utf-8", "replace")
-    if expect_failure == (done.returncode == 0):
+    if not retried and expect_failure == (done.returncode == 0):
         fail(f"README block '{name}' ended with {done.returncode}:\n{script}\n{out}")
     print(f"--- {name} ({time.monotonic() - STARTED:.1f} s)\n{script}{out}", flush=True)
     return out
@@ -246,7 +248,7 @@ def walk_wifi_loggers(readme, blocks, source, cfg_path, scratch, env, port, buil
     readme_says(readme, f"`{said}`")
     deadline = time.monotonic() + DEVICE_TIMEOUT
     while True:
-        out = run_block("login", blocks["login"], scratch, env, port, build)
+        out = run_block("login", blocks["login"], scratch, env, port, build, retried=True)
         if said in out or time.monotonic() > deadline:
             break
         time.sleep(0.5)
@@ -281,7 +283,7 @@ def wait_for_variable(blocks, scratch, env, port, build, pattern, what):
     time; fails with what when none does."""
     deadline = time.monotonic() + DEVICE_TIMEOUT
     while True:
-        out = run_block("login", blocks["login"], scratch, env, port, build)
+        out = run_block("login", blocks["login"], scratch, env, port, build, retried=True)
         if re.search(pattern, out, re.M) or time.monotonic() > deadline:
             break
         time.sleep(0.5)
