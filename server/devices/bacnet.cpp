@@ -502,11 +502,9 @@ int bacdev_write(vqxs_device_t *device, const vqxc_bacnet_value_t &item, vqxdb_t
             }
     }
     if (!found) return bacdev_refuse(device, "not configured", item.instance, item.type);
-    if (!bacdev_writable_type(o.type))
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
-                              "BACNET (%s): object <%s> of type %u cannot be written",
-                              device->name, o.name, unsigned(o.type));
-    if (o.read_only)
+    // Objects of the other types are read-only whatever their setting says (the
+    // configuration makes them so): refused as read-only, never as an unknown command.
+    if (o.read_only || !bacdev_writable_type(o.type))
         return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED,
                               "BACNET (%s): object <%s> is read-only", device->name, o.name);
     const bool is_real = item.kind == VQXC_BACNET_KIND_DOUBLE || item.kind == VQXC_BACNET_KIND_REAL;

@@ -1,17 +1,34 @@
 // The BACnet device class's rules: batches of 12 texts and 21 present values, the units table,
 // names made fit for variables and series, the log-time rounding, the results applied to the
 // objects (kinds, scaling, smoothing, texts and the change counter, a result of an object that
-// is not configured), the interface check and the list lines of command 17.
+// is not configured), the interface check and the list lines of command 17. Then the class on
+// a scripted device on the fake clock: the batches of a poll and the hourly texts, writes
+// (scaled, and refused before they reach the device) and the logging settings.
 #include "devices/bacnet.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bacnet/bacnet_codec.h"
+#include "bacnet/bacnet_driver.h"
+#include "channels.h"
+#include "common/cfg.h"
+#include "common/sys/time.h"
+#include "config_home.h"
+#include "core/config.h"
+#include "core/status.h"
+#include "core/vqxs.h"
+#include "fake_channel.h"
+#include "records/device_records.h"
+#include "support_device_wiring.h"
 
 namespace {
 
@@ -273,6 +290,333 @@ TEST(BacnetRules, InterfaceCheckAndListLines) {
     ASSERT_EQ(bacdev_list_lines(&objects, &count, &text), 0);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(text, nullptr);
+}
+
+} // namespace
+
+// ---- the class on a scripted BACnet device, on the fake clock ----
+
+namespace {
+
+// The device the stand-in driver answers for: objects by (type, instance) with their texts,
+// units and present value; the sizes of the ReadPropertyMultiple batches asked and the writes.
+struct scripted_object {
+    std::string name, description;
+    uint32_t units;
+    uint8_t kind;
+    double value;
+};
+struct scripted_device {
+    std::map<std::pair<uint8_t, uint32_t>, scripted_object> objects;
+    std::vector<size_t> batches;
+    std::vector<bacnet_value_t> writes;
+    int fail = 0;
+} g_bacnet;
+
+int scripted_open(void *, const dev_driver_open_t *) {
+    return 0;
+}
+int scripted_close(void *) {
+    return 0;
+}
+int scripted_call(void *, dev_driver_request_t *r) {
+    if (r->code == BACNET_WRITE_VALUE) {
+        bacnet_value_t w = *static_cast<const bacnet_value_t *>(r->param1);
+        w.text = nullptr;
+        g_bacnet.writes.push_back(w);
+        return 0;
+    }
+    if (r->code != BACNET_READ_MULTIPLE) return 87;
+    auto *items = static_cast<list_t *>(r->param1);
+    auto *results = static_cast<list_t *>(r->param2);
+    g_bacnet.batches.push_back(list_count(items));
+    if (g_bacnet.fail != 0) return g_bacnet.fail;
+    for (list_node_t *n = list_first(items); n != nullptr; n = list_node_next(items, n)) {
+        const auto *item = static_cast<const bacnet_request_item_t *>(list_node_data(items, n));
+        auto *v = static_cast<bacnet_value_t *>(std::calloc(1, sizeof(bacnet_value_t)));
+        v->instance = item->instance;
+        v->type = item->type;
+        v->property = item->property;
+        auto it = g_bacnet.objects.find({item->type, item->instance});
+        if (it != g_bacnet.objects.end()) {
+            const scripted_object &o = it->second;
+            v->valid = 1;
+            switch (item->property) {
+            case BACNET_PROP_OBJECT_NAME:
+                v->kind = BACNET_KIND_TEXT;
+                v->text = strdup(o.name.c_str());
+                break;
+            case BACNET_PROP_DESCRIPTION:
+                v->kind = BACNET_KIND_TEXT;
+                v->text = strdup(o.description.c_str());
+                break;
+            case BACNET_PROP_UNITS:
+                v->kind = BACNET_KIND_UNSIGNED;
+                v->integer = o.units;
+                break;
+            default:
+                v->kind = o.kind;
+                v->real = o.value;
+                v->integer = uint32_t(int32_t(o.value));
+                break;
+            }
+        }
+        list_append(results, v);
+    }
+    return 0;
+}
+const dev_driver_t scripted_driver =
+    vqx_test::stand_in_driver(scripted_open, scripted_close, scripted_call);
+const vqxs_device_query_t bacnet_on_script =
+    vqx_test::class_on_driver<bacnet_device_query, &scripted_driver>;
+
+// One configured object: instance, type and the keys that differ from the defaults.
+struct object_cfg {
+    uint32_t instance;
+    uint8_t type;
+    int read_only = 1;
+    const char *scale_a = nullptr; // scale_enable with scale_a and scale_b
+    const char *scale_b = "0";
+};
+
+class BacnetDevice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(vqx_test::start_channels({&vqx_test::fake_transport}));
+        ASSERT_EQ(access_queue_init(&queue_), 0);
+        ASSERT_EQ(access_request_init(&node_), 0);
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        g_bacnet = {};
+        line_ = std::make_unique<vqx_test::channel>();
+        ASSERT_EQ(line_->open("fake:bacnet"), 0);
+    }
+    void TearDown() override {
+        if (device_ != nullptr) {
+            device_->query(VQXS_QUERY_STOP, nullptr);
+            device_->close_driver();
+        }
+        device_.reset();
+        sys_fake_clock_remove();
+        access_request_destroy(&node_);
+        access_queue_destroy(&queue_);
+        line_.reset();
+        vqx_test::fake_channel_reset();
+        comm_device_library_cleanup();
+    }
+    void make(const std::vector<object_cfg> &objects) {
+        vqxs::config_hold hold(home_.cfg());
+        cfg_node_t *tree = hold.tree();
+        auto set = [tree](const std::string &key, const std::string &value) {
+            ASSERT_EQ(cfg_set_string_at(tree, "device/1", key.c_str(), value.c_str()), 0);
+        };
+        set("bacnet_record_count", std::to_string(objects.size()));
+        for (size_t n = 0; n < objects.size(); ++n) {
+            const object_cfg &o = objects[n];
+            const std::string s = std::to_string(n);
+            set("id" + s, std::to_string(o.instance));
+            set("type" + s, std::to_string(o.type));
+            set("bacnet_read_only" + s, std::to_string(o.read_only));
+            if (o.scale_a != nullptr) {
+                set("scale_enable" + s, "1");
+                set("scale_a" + s, o.scale_a);
+                set("scale_b" + s, o.scale_b);
+            }
+        }
+        cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
+        ASSERT_NE(node, nullptr);
+        device_ = std::make_unique<vqxs::device>(bacnet_on_script, 7, home_.cfg(), tree, node,
+                                                 "Centrala", "BACNET");
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "BACNET", tree, "bacnet:2001"), 0);
+    }
+    vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_, home_.cfg()}; }
+    int poll() { return vqx_test::device_poll(*device_, wiring()); }
+    std::vector<size_t> batches() {
+        std::vector<size_t> out;
+        out.swap(g_bacnet.batches);
+        return out;
+    }
+    // The published record as a client decodes it from the snapshot.
+    vqxc_bacnet_data_t record() {
+        const vqxc_device_model_t *row = vqxc_device_model_find("BACNET");
+        pbuf_t pb;
+        pbuf_init(&pb);
+        vqxs_device_lock(device_.get());
+        pbuf_assign(&pb, device_->snapshot()->data, device_->snapshot()->length);
+        vqxs_device_unlock(device_.get());
+        uint32_t total = 0;
+        EXPECT_EQ(pbuf_get_u32(&pb, &total), 0);
+        vqxc_bacnet_data_t data{};
+        list_init(&data.values, true);
+        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &data, row->version, nullptr), 0);
+        pbuf_free(&pb);
+        return data;
+    }
+    // A device function with its record (total length added).
+    int function(int32_t code, vqxs_record_serializer_t codec, void *rec) {
+        pbuf_t body, in, answer;
+        pbuf_init(&body);
+        pbuf_init(&in);
+        pbuf_init(&answer);
+        codec(&body, PBUF_MODE_ENCODE, rec, VQXC_BACNET_RECORD_VERSION, nullptr);
+        pbuf_put_u32(&in, 4 + body.length);
+        pbuf_put_bytes(&in, body.data, body.length);
+        pbuf_rewind(&in);
+        vqxs_device_command_t cmd{};
+        cmd.code = code;
+        cmd.input = &in;
+        cmd.output = &answer;
+        cmd.rights = VQXS_RIGHT_OPERATE;
+        cmd.user_name = "anna";
+        int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        pbuf_free(&body);
+        pbuf_free(&in);
+        pbuf_free(&answer);
+        return rc;
+    }
+
+    vqx_test::config_home home_;
+    access_queue_t queue_{};
+    access_request_t node_{};
+    std::unique_ptr<vqx_test::channel> line_;
+    std::unique_ptr<vqxs::device> device_;
+};
+
+TEST_F(BacnetDevice, TextsHourlyInBatchesOfTwelveValuesInBatchesOfTwentyOne) {
+    std::vector<object_cfg> objects;
+    for (uint32_t i = 0; i < 25; ++i) {
+        objects.push_back({100 + i, 0});
+        g_bacnet.objects[{0, 100 + i}] = {"T" + std::to_string(i), "", 62, BACNET_KIND_REAL,
+                                          20.0 + i};
+    }
+    make(objects);
+    ASSERT_EQ(poll(), 0);
+    // 25 objects: 75 texts in batches of 12 (the last 3), then 25 values as 21 and 4.
+    EXPECT_EQ(batches(), (std::vector<size_t>{12, 12, 12, 12, 12, 12, 3, 21, 4}));
+    vqxc_bacnet_data_t data = record();
+    // 25 names, 25 units; the empty descriptions are no change.
+    EXPECT_EQ(data.change_counter, 50u);
+    ASSERT_EQ(list_count(&data.values), 25u);
+    auto *last = static_cast<vqxc_bacnet_value_t *>(list_last_data(&data.values));
+    EXPECT_DOUBLE_EQ(last->value, 44.0);
+    vqxc_bacnet_data_free(&data);
+
+    // Within the hour only the present values; after it the texts again, unchanged.
+    sys_fake_clock_advance(3600 * 1000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(batches(), (std::vector<size_t>{21, 4}));
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(batches(), (std::vector<size_t>{12, 12, 12, 12, 12, 12, 3, 21, 4}));
+    data = record();
+    EXPECT_EQ(data.change_counter, 50u);
+    vqxc_bacnet_data_free(&data);
+
+    // A failed text batch leaves the present values for the next poll.
+    sys_fake_clock_advance(3601 * 1000);
+    g_bacnet.fail = 1460;
+    EXPECT_NE(poll(), 0);
+    EXPECT_EQ(batches(), (std::vector<size_t>{12, 12, 12, 12, 12, 12, 3}));
+}
+
+TEST_F(BacnetDevice, WritesScaledAndRefusedBeforeTheDevice) {
+    make({
+        {1, 2, 0, "2", "1"}, // analog value, scaled
+        {2, 2},              // analog value, read-only
+        {3, 0, 0},           // analog input: read-only whatever the key says
+        {4, 5, 0, "0.5"},    // binary value, scaled
+        {5, 2, 0, "0", "3"}, // scale_a 0: nothing is written
+    });
+    struct write_case {
+        const char *what;
+        uint32_t instance;
+        uint8_t type, kind;
+        double value;
+        uint32_t raw;
+        int rc;
+        double sent; // NAN: nothing sent
+    };
+    const write_case cases[] = {
+        {"scaled real", 1, 2, 5, 21.5, 0, 0, 10.25},
+        {"read-only", 2, 2, 5, 1, 0, VQXS_E_ACCESS_DENIED, NAN},
+        {"analog input", 3, 0, 5, 1, 0, VQXS_E_ACCESS_DENIED, NAN},
+        {"not configured", 9, 2, 5, 1, 0, VQXS_E_VQXC_DATA, NAN},
+        {"real past a float", 1, 2, 5, 1e39, 0, VQXS_E_VQXC_DATA, NAN},
+        {"not a number", 1, 2, 5, NAN, 0, VQXS_E_VQXC_DATA, NAN},
+        {"unsigned past 32 bits once scaled", 4, 5, 2, 0, 4000000000u, VQXS_E_VQXC_DATA, NAN},
+        {"unsigned scaled", 4, 5, 2, 0, 3, 0, 6},
+        {"no inverse", 5, 2, 5, 7, 0, 0, NAN},
+    };
+    for (const write_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_bacnet.writes.clear();
+        vqxc_bacnet_value_t item{};
+        item.instance = c.instance;
+        item.type = c.type;
+        item.kind = c.kind;
+        item.value = c.value;
+        item.raw = c.raw;
+        item.valid = 1;
+        EXPECT_EQ(function(VQXC_BACNET_FUNC_WRITE, vqxc_bacnet_value_serialize, &item), c.rc);
+        if (std::isnan(c.sent)) {
+            EXPECT_TRUE(g_bacnet.writes.empty());
+            continue;
+        }
+        ASSERT_EQ(g_bacnet.writes.size(), 1u);
+        const bacnet_value_t &w = g_bacnet.writes[0];
+        EXPECT_EQ(w.property, BACNET_PROP_PRESENT_VALUE);
+        EXPECT_EQ(w.kind, c.kind);
+        if (c.kind == 5)
+            EXPECT_DOUBLE_EQ(w.real, c.sent);
+        else
+            EXPECT_EQ(w.integer, uint32_t(c.sent));
+    }
+
+    // A variable write takes the kind the object's value has; none before the first reading.
+    bacdev_object_t context{};
+    context.instance = 1;
+    context.type = 2;
+    float f = 41.0f;
+    uint8_t cell[5] = {};
+    std::memcpy(cell, &f, 4);
+    vqxs_device_write_value_t w{cell, &context};
+    g_bacnet.writes.clear();
+    EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), VQXS_E_INTERNAL);
+    g_bacnet.objects[{2, 1}] = {"SP", "", 62, BACNET_KIND_REAL, 41.0};
+    ASSERT_NE(poll(), VQXS_E_INTERNAL);
+    EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0);
+    ASSERT_EQ(g_bacnet.writes.size(), 1u);
+    EXPECT_DOUBLE_EQ(g_bacnet.writes[0].real, 20.0);
+}
+
+TEST_F(BacnetDevice, LoggingSettingsNameConfiguredObjectsOnly) {
+    make({{1, 0}, {2, 2}});
+    auto logging = [&](uint32_t period, std::vector<std::tuple<uint8_t, uint32_t, uint8_t>> items) {
+        vqxc_bacnet_logging_t rec{};
+        list_init(&rec.items, true);
+        rec.log_period = period;
+        for (auto [enable, instance, type] : items) {
+            auto *item = static_cast<vqxc_bacnet_log_item_t *>(
+                std::calloc(1, sizeof(vqxc_bacnet_log_item_t)));
+            *item = {enable, instance, type};
+            list_append(&rec.items, item);
+        }
+        int rc = function(VQXC_BACNET_FUNC_LOGGING, vqxc_bacnet_logging_serialize, &rec);
+        vqxc_bacnet_logging_free(&rec);
+        return rc;
+    };
+    auto key = [&](const char *name) {
+        vqxs::config_hold hold(home_.cfg());
+        return cfg_get_int_at(hold.tree(), "device/1", name, -1);
+    };
+    // Instance 1 is configured as an analog input, not as an analog value: refused whole.
+    EXPECT_EQ(logging(60, {{1, 2, 2}, {1, 1, 2}}), VQXS_E_VQXC_DATA);
+    EXPECT_EQ(device_->log_run, 0);
+    EXPECT_EQ(key("log_enable1"), -1);
+    EXPECT_EQ(logging(60, {{1, 2, 2}, {0, 1, 0}}), 0);
+    EXPECT_EQ(device_->log_run, 1);
+    EXPECT_EQ(device_->log_period, 60u);
+    EXPECT_EQ(key("log_enable1"), 1); // the second configured object
+    EXPECT_EQ(key("log_enable0"), 0);
 }
 
 } // namespace
