@@ -391,6 +391,7 @@ class BacnetDevice : public ::testing::Test {
         ASSERT_EQ(line_->open("fake:bacnet"), 0);
     }
     void TearDown() override {
+        vqxs_device_set_user_event_writer(nullptr);
         if (device_ != nullptr) {
             device_->query(VQXS_QUERY_STOP, nullptr);
             device_->close_driver();
@@ -518,7 +519,15 @@ TEST_F(BacnetDevice, TextsHourlyInBatchesOfTwelveValuesInBatchesOfTwentyOne) {
     EXPECT_EQ(batches(), (std::vector<size_t>{12, 12, 12, 12, 12, 12, 3}));
 }
 
+std::vector<std::string> g_bacnet_events;
+int bacnet_event_capture(vqxs_device_user_event_t *event) {
+    g_bacnet_events.push_back(event->text);
+    return 0;
+}
+
 TEST_F(BacnetDevice, WritesScaledAndRefusedBeforeTheDevice) {
+    g_bacnet_events.clear();
+    vqxs_device_set_user_event_writer(bacnet_event_capture);
     make({
         {1, 2, 0, "2", "1"}, // analog value, scaled
         {2, 2},              // analog value, read-only
@@ -570,6 +579,13 @@ TEST_F(BacnetDevice, WritesScaledAndRefusedBeforeTheDevice) {
         else
             EXPECT_EQ(w.integer, uint32_t(c.sent));
     }
+
+    // A written value is the user event's text (the value sent); a refused write is no event,
+    // and a write with nothing to send keeps the command's own text.
+    vqxs_device_set_user_event_writer(nullptr);
+    EXPECT_EQ(g_bacnet_events,
+              (std::vector<std::string>{"Zapis wartości '1:2': 10.25", "Zapis wartości '4:5': 6",
+                                        "Zapis rejestru"}));
 
     // A variable write takes the kind the object's value has; none before the first reading.
     bacdev_object_t context{};
