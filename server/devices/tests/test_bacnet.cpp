@@ -452,13 +452,14 @@ class BacnetDevice : public ::testing::Test {
         pbuf_free(&pb);
         return data;
     }
-    // A device function with its record (total length added).
-    int function(int32_t code, vqxs_record_serializer_t codec, void *rec) {
+    // A device function with its record (total length added); the answer's bytes to *out.
+    int function(int32_t code, vqxs_record_serializer_t codec, void *rec,
+                 std::string *out = nullptr) {
         pbuf_t body, in, answer;
         pbuf_init(&body);
         pbuf_init(&in);
         pbuf_init(&answer);
-        codec(&body, PBUF_MODE_ENCODE, rec, VQXC_BACNET_RECORD_VERSION, nullptr);
+        if (codec != nullptr) codec(&body, PBUF_MODE_ENCODE, rec, VQXC_BACNET_RECORD_VERSION, nullptr);
         pbuf_put_u32(&in, 4 + body.length);
         pbuf_put_bytes(&in, body.data, body.length);
         pbuf_rewind(&in);
@@ -466,9 +467,10 @@ class BacnetDevice : public ::testing::Test {
         cmd.code = code;
         cmd.input = &in;
         cmd.output = &answer;
-        cmd.rights = VQXS_RIGHT_OPERATE;
+        cmd.rights = VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE;
         cmd.user_name = "anna";
         int rc = device_->query(VQXS_QUERY_COMMAND, &cmd);
+        if (out != nullptr) out->assign(reinterpret_cast<char *>(answer.data), answer.length);
         pbuf_free(&body);
         pbuf_free(&in);
         pbuf_free(&answer);
@@ -633,6 +635,35 @@ TEST_F(BacnetDevice, LoggingSettingsNameConfiguredObjectsOnly) {
     EXPECT_EQ(device_->log_period, 60u);
     EXPECT_EQ(key("log_enable1"), 1); // the second configured object
     EXPECT_EQ(key("log_enable0"), 0);
+}
+
+TEST_F(BacnetDevice, ObjectListCarriesTheDevicesNamesAndUnits) {
+    make({{7, 2}, {1, 0}});
+    g_bacnet.objects[{0, 1}] = {"Hall/1", "Air", 62, BACNET_KIND_REAL, 21.5};
+    g_bacnet.objects[{2, 7}] = {"Set point", "", 95, BACNET_KIND_REAL, 20};
+    ASSERT_EQ(poll(), 0);
+    std::string answer;
+    ASSERT_EQ(function(VQXC_BACNET_FUNC_OBJECTS, nullptr, nullptr, &answer), 0);
+    ASSERT_GE(answer.size(), 4u);
+    pbuf_t pb;
+    pbuf_init(&pb);
+    pbuf_assign(&pb, answer.data() + 4, uint32_t(answer.size() - 4)); // after the total length
+    vqxc_bacnet_objects_t objects{};
+    list_init(&objects.objects, true);
+    ASSERT_EQ(vqxc_bacnet_objects_serialize(&pb, PBUF_MODE_DECODE, &objects,
+                                            VQXC_BACNET_RECORD_VERSION, nullptr),
+              0);
+    pbuf_free(&pb);
+    std::vector<std::string> lines;
+    for (list_node_t *n = list_first(&objects.objects); n != nullptr;) {
+        auto *o = static_cast<vqxc_bacnet_object_info_t *>(list_next(&objects.objects, &n));
+        lines.push_back(std::to_string(o->instance) + " " + std::to_string(o->type) + " " +
+                        o->name + " " + o->description + " " + o->unit + " " +
+                        std::to_string(o->unit_type));
+    }
+    vqxc_bacnet_objects_free(&objects);
+    // The configured order (by type, then instance); the unit type is not sent.
+    EXPECT_EQ(lines, (std::vector<std::string>{"1 0 Hall_1 Air °C 0", "7 2 Set point   0"}));
 }
 
 } // namespace
