@@ -21,7 +21,6 @@
 #include "common/cfg.h"
 #include "common/fifo.h"
 #include "common/log.h"
-#include "common/numtext.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -31,6 +30,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
+#include "devices/value_map.h"
 
 namespace {
 
@@ -68,28 +68,11 @@ bacdev_state *bacdev(vqxs_device_t *device) {
     return p != nullptr ? p->state : nullptr;
 }
 
-class bacdev_lock {
-  public:
-    explicit bacdev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
-    ~bacdev_lock() { vqxs_device_unlock(device_); }
-    bacdev_lock(const bacdev_lock &) = delete;
-    bacdev_lock &operator=(const bacdev_lock &) = delete;
-
-  private:
-    vqxs_device_t *device_;
-};
+using bacdev_lock = valmap_lock;
 
 uint32_t bacdev_now_s() {
     uint32_t now = uint32_t(sys_tick_sec());
     return now == 0 ? 1 : now; // 0 means "never"
-}
-
-// A double as a 32-bit integer that saturates instead of wrapping (NaN gives 0).
-int32_t bacdev_saturate_i32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return int32_t(v);
 }
 
 bool bacdev_writable_type(uint8_t type) {
@@ -114,13 +97,6 @@ void bacdev_default_name(const bacdev_object_t &o, char *out, size_t size) {
 
 // ---- configuration ----
 
-double bacdev_double(const cfg_node_t *tree, const char *section, const std::string &key,
-                     double def) {
-    // Stored in the C form ('.' separator): the thread's locale may write a decimal comma.
-    const char *v = cfg_get_value_at(tree, section, key.c_str());
-    return v != nullptr ? numtext_strtod(v, nullptr) : def;
-}
-
 int bacdev_int(const cfg_node_t *tree, const char *section, const std::string &key, int def) {
     return cfg_get_int_at(tree, section, key.c_str(), def);
 }
@@ -133,19 +109,12 @@ bacdev_object_t bacdev_read_object(const cfg_node_t *tree, const char *section, 
     o.type = uint8_t(bacdev_int(tree, section, k("type"), 0));
     bacdev_default_name(o, o.name, sizeof o.name);
     o.scale = bacdev_int(tree, section, k("scale_enable"), 0) != 0 ? 1 : 0;
-    o.scale_a = bacdev_double(tree, section, k("scale_a"), 0.0);
-    o.scale_b = bacdev_double(tree, section, k("scale_b"), 0.0);
-    o.filter = bacdev_int(tree, section, k("filter_enable"), 0) != 0 ? 1 : 0;
-    const char *weight = cfg_get_value_at(tree, section, k("filter_value").c_str());
-    if (weight == nullptr) {
-        o.filter = 0; // no weight: no smoothing
-        o.weight = 1.0;
-    } else {
-        o.weight = std::clamp(numtext_strtod(weight, nullptr), 0.001, 0.999);
-    }
+    o.scale_a = valmap_config_double(tree, section, k("scale_a"), 0.0);
+    o.scale_b = valmap_config_double(tree, section, k("scale_b"), 0.0);
+    valmap_config_filter(tree, section, n, &o.filter, &o.weight);
     o.range = bacdev_int(tree, section, k("range"), 0) != 0 ? 1 : 0;
-    o.range_from = float(bacdev_double(tree, section, k("range_from"), 0.0));
-    o.range_to = float(bacdev_double(tree, section, k("range_to"), 0.0));
+    o.range_from = float(valmap_config_double(tree, section, k("range_from"), 0.0));
+    o.range_to = float(valmap_config_double(tree, section, k("range_to"), 0.0));
     // Only analog-value and binary-value objects can be written at all.
     o.read_only = bacdev_int(tree, section, k("bacnet_read_only"), 1) != 0 ||
                           !bacdev_writable_type(o.type)
@@ -629,32 +598,25 @@ int bacdev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
                                  });
         if (!known) return bacdev_refuse(device, "not configured", item->instance, item->type);
     }
-    {
-        bacdev_lock lock(device);
-        device->log_run = in->log_period != 0 ? 1 : 0;
-        if (in->log_period != 0) device->log_period = in->log_period;
-    }
-    int rc = vqxs_device_write_log_config(device, request);
-    if (rc != 0) return rc;
-    cfg_node_t *tree = device->config != nullptr ? vqxs_config_lock(device->config) : nullptr;
-    node = list_first(&in->items);
-    while (node != nullptr) {
-        auto *item = static_cast<vqxc_bacnet_log_item_t *>(list_next(&in->items, &node));
-        uint32_t index = 0;
-        {
-            bacdev_lock lock(device);
-            for (bacdev_object_t &o : st->objects)
-                if (o.instance == item->instance && o.type == item->type) {
-                    o.log = item->enable ? 1 : 0;
-                    index = o.index;
-                }
+    std::vector<std::pair<uint32_t, uint8_t>> keys;
+    try {
+        node = list_first(&in->items);
+        while (node != nullptr) {
+            auto *item = static_cast<vqxc_bacnet_log_item_t *>(list_next(&in->items, &node));
+            for (const bacdev_object_t &o : st->objects)
+                if (o.instance == item->instance && o.type == item->type)
+                    keys.emplace_back(o.index, item->enable ? 1 : 0);
         }
-        if (tree != nullptr && rc == 0)
-            rc = cfg_set_int_at(tree, device->section, ("log_enable" + std::to_string(index)).c_str(),
-                                item->enable ? 1 : 0);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
     }
-    if (tree != nullptr) vqxs_config_unlock(device->config);
-    return rc;
+    int rc = valmap_store_logging(device, request, in->log_period, keys);
+    if (rc != 0) return rc;
+    bacdev_lock lock(device);
+    for (const auto &[index, enable] : keys)
+        for (bacdev_object_t &o : st->objects)
+            if (o.index == index) o.log = enable;
+    return 0;
 }
 
 int bacdev_cmd_objects(vqxs_device_t *device, vqxs_device_request_t *request) {
@@ -734,7 +696,7 @@ void bacdev_apply_present_value(const bacdev_object_t &o, vqxc_bacnet_value_t &v
     case VQXC_BACNET_KIND_REAL:
         // The integer form saturates; the value keeps its double.
         value = r.real;
-        raw = uint32_t(bacdev_saturate_i32(r.real));
+        raw = uint32_t(valmap_saturate_i32(r.real));
         break;
     default:
         value = r.real;
@@ -744,7 +706,7 @@ void bacdev_apply_present_value(const bacdev_object_t &o, vqxc_bacnet_value_t &v
     if (o.scale) value = o.scale_a * value + o.scale_b;
     if (o.filter && v.valid && v.read_time != 0 && now - v.read_time < BACDEV_FILTER_GAP_S) {
         value = (1.0 - o.weight) * v.filter + o.weight * value;
-        raw = uint32_t(bacdev_saturate_i32(std::round(value))); // half away from zero
+        raw = uint32_t(valmap_saturate_i32(std::round(value))); // half away from zero
     }
     v.valid = r.valid;
     v.value = value;
