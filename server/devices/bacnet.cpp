@@ -670,9 +670,12 @@ int bacdev_command(vqxs_device_t *device, vqxs_device_command_t *command) {
 }
 
 int bacdev_comm_stop(vqxs_device_t *device) {
-    vqxs_device_request_t request{};
-    vqxs_device_request_init(&request, device, BACNET_ABORT, nullptr, nullptr);
-    int rc = vqxs_device_call(device, &request);
+    // Straight to the driver, past the path's queue: the abort is to end an exchange that a
+    // poll is running now (the driver only marks its context; it takes none of its locks).
+    if (device->driver == nullptr || device->driver_ctx == nullptr || !device->driver_opened)
+        return 0;
+    dev_driver_request_t request{BACNET_ABORT, nullptr, nullptr, nullptr, nullptr, nullptr};
+    int rc = device->driver->call(device->driver_ctx, &request);
     return rc != 0 ? vqxs_device_comm_error(device, rc) : 0;
 }
 
