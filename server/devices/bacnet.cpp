@@ -346,7 +346,8 @@ int bacdev_send_batch(vqxs_device_t *device, vqxs_device_poll_t *poll, bacdev_st
     list_destroy(&results);
     list_destroy(&request);
     const uint32_t now = bacdev_now_s();
-    if (now - st->last_publication >= BACDEV_PUBLISH_GAP_S) {
+    // A closing group (VQXS_E_LOCKED) is no communication error.
+    if (rc != VQXS_E_LOCKED && now - st->last_publication >= BACDEV_PUBLISH_GAP_S) {
         st->last_publication = now;
         if (rc != 0)
             vqxs_device_comm_error(device, rc);
