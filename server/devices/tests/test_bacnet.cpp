@@ -637,8 +637,8 @@ TEST_F(BacnetDevice, LoggingSettingsNameConfiguredObjectsOnly) {
     EXPECT_EQ(key("log_enable0"), 0);
 }
 
-TEST_F(BacnetDevice, ObjectListCarriesTheDevicesNamesAndUnits) {
-    make({{7, 2}, {1, 0}});
+TEST_F(BacnetDevice, ObjectListCarriesTheDevicesNamesAndUnitsOfEachObjectOnce) {
+    make({{7, 2}, {1, 0}, {7, 2, 0}}); // the third repeats the first: ignored
     g_bacnet.objects[{0, 1}] = {"Hall/1", "Air", 62, BACNET_KIND_REAL, 21.5};
     g_bacnet.objects[{2, 7}] = {"Set point", "", 95, BACNET_KIND_REAL, 20};
     ASSERT_EQ(poll(), 0);
@@ -662,7 +662,8 @@ TEST_F(BacnetDevice, ObjectListCarriesTheDevicesNamesAndUnits) {
                         std::to_string(o->unit_type));
     }
     vqxc_bacnet_objects_free(&objects);
-    // The configured order (by type, then instance); the unit type is not sent.
+    // The configured order (by type, then instance), the repeated object left out; the unit
+    // type is not sent.
     EXPECT_EQ(lines, (std::vector<std::string>{"1 0 Hall_1 Air °C 0", "7 2 Set point   0"}));
 }
 
