@@ -16,7 +16,6 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
-#include "common/numtext.h"
 #include "common/sys/time.h"
 #include "core/config.h"
 #include "core/status.h"
@@ -25,6 +24,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
+#include "devices/value_map.h"
 #include "modbus/modbus.h"
 #include "records/modbus_universal_record.h"
 
@@ -67,16 +67,7 @@ mbudev_state *mbudev(vqxs_device_t *device) {
     return p != nullptr ? p->state : nullptr;
 }
 
-class mbudev_lock {
-  public:
-    explicit mbudev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
-    ~mbudev_lock() { vqxs_device_unlock(device_); }
-    mbudev_lock(const mbudev_lock &) = delete;
-    mbudev_lock &operator=(const mbudev_lock &) = delete;
-
-  private:
-    vqxs_device_t *device_;
-};
+using mbudev_lock = valmap_lock;
 
 std::string mbudev_error_text(int rc) {
     char text[128];
@@ -106,10 +97,7 @@ uint32_t mbudev_now_s() {
 
 // A double as a 32-bit integer that saturates instead of wrapping (NaN gives 0).
 int32_t mbudev_saturate_i32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return int32_t(v);
+    return valmap_saturate_i32(v);
 }
 
 uint32_t mbudev_saturate_u32(double v) {
@@ -178,9 +166,7 @@ void mbudev_text(const cfg_node_t *tree, const char *section, const std::string 
 
 double mbudev_double(const cfg_node_t *tree, const char *section, const std::string &key,
                      double def) {
-    // Stored in the C form ('.' separator): the thread's locale may write a decimal comma.
-    const char *v = cfg_get_value_at(tree, section, key.c_str());
-    return v != nullptr ? numtext_strtod(v, nullptr) : def;
+    return valmap_config_double(tree, section, key, def);
 }
 
 int mbudev_int(const cfg_node_t *tree, const char *section, const std::string &key, int def) {
@@ -212,14 +198,7 @@ mbu_register_t mbudev_read_register(const cfg_node_t *tree, const char *section,
     r.scale = mbudev_int(tree, section, k("scale_enable"), 0) != 0 ? 1 : 0;
     r.scale_a = mbudev_double(tree, section, k("scale_a"), 0.0);
     r.scale_b = mbudev_double(tree, section, k("scale_b"), 0.0);
-    r.filter = mbudev_int(tree, section, k("filter_enable"), 0) != 0 ? 1 : 0;
-    const char *weight = cfg_get_value_at(tree, section, k("filter_value").c_str());
-    if (weight == nullptr) {
-        r.filter = 0; // no weight: no smoothing
-        r.weight = 1.0;
-    } else {
-        r.weight = std::clamp(numtext_strtod(weight, nullptr), 0.001, 0.999);
-    }
+    valmap_config_filter(tree, section, n, &r.filter, &r.weight);
     r.range = mbudev_int(tree, section, k("range"), 0) != 0 ? 1 : 0;
     r.range_from = float(mbudev_double(tree, section, k("range_from"), 0.0));
     r.range_to = float(mbudev_double(tree, section, k("range_to"), 0.0));
@@ -837,29 +816,23 @@ int mbudev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
                                       "MODBUS UNIVERSAL (%s): no register of index %u",
                                       device->name, unsigned(item->index));
     }
-    {
-        mbudev_lock lock(device);
-        device->log_run = in->log_period != 0 ? 1 : 0;
-        if (in->log_period != 0) device->log_period = in->log_period;
-    }
-    int rc = vqxs_device_write_log_config(device, request);
-    if (rc != 0) return rc;
-    cfg_node_t *tree = device->config != nullptr ? vqxs_config_lock(device->config) : nullptr;
-    node = list_first(&in->items);
-    while (node != nullptr) {
-        auto *item = static_cast<vqxc_mbu_log_item_t *>(list_next(&in->items, &node));
-        {
-            mbudev_lock lock(device);
-            for (mbu_register_t &r : st->registers)
-                if (r.index == item->index) r.log = item->enable ? 1 : 0;
+    std::vector<std::pair<uint32_t, uint8_t>> keys;
+    try {
+        node = list_first(&in->items);
+        while (node != nullptr) {
+            auto *item = static_cast<vqxc_mbu_log_item_t *>(list_next(&in->items, &node));
+            keys.emplace_back(item->index, item->enable ? 1 : 0);
         }
-        if (tree != nullptr && rc == 0)
-            rc = cfg_set_int_at(tree, device->section,
-                                ("log_enable" + std::to_string(item->index)).c_str(),
-                                item->enable ? 1 : 0);
+    } catch (const std::bad_alloc &) {
+        return vqxs_error_no_memory();
     }
-    if (tree != nullptr) vqxs_config_unlock(device->config);
-    return rc;
+    int rc = valmap_store_logging(device, request, in->log_period, keys);
+    if (rc != 0) return rc;
+    mbudev_lock lock(device);
+    for (const auto &[index, enable] : keys)
+        for (mbu_register_t &r : st->registers)
+            if (r.index == index) r.log = enable;
+    return 0;
 }
 
 const vqxs_device_command_entry_t mbudev_commands[] = {

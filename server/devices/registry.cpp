@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/bacnet.h"
 #include "devices/cargo_logger.h"
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
@@ -106,7 +107,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"HERACELL240", heracell240_device_query},
     {"WSH", wsh_device_query},
     {"FLOW", nullptr},
-    {"BACNET", nullptr},
+    {"BACNET", bacnet_device_query},
     {"CPOWER50", nullptr},
     {nullptr, nullptr},
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "records/bacnet_record.h"
 #include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
 #include "records/instrument_records.h"
@@ -78,6 +79,10 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // Any Modbus instrument from a configured register map: its list of register values.
     {"MODBUS_UNIVERSAL", 60, sizeof(vqxc_mbu_data_t), vqxc_modbus_universal_data_serialize,
      VQXC_MBU_RECORD_VERSION},
+    // Any BACnet device's configured objects: their values, the log period and the counter of
+    // changed object texts.
+    {"BACNET", 120, sizeof(vqxc_bacnet_data_t), vqxc_bacnet_data_serialize,
+     VQXC_BACNET_RECORD_VERSION},
     // The relay module: identity words and the eight relay states.
     {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
     // Other makers' small instruments: the driver's answer record (a raw block but the

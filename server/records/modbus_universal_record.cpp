@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/record_list.h"
+
 namespace {
 
 // Bytes of one value on the wire at version 3 and before it: a count that the rest of the
@@ -27,25 +29,6 @@ int mburec_value(pbuf_t *pb, int mode, vqxc_mbu_value_t *v, int32_t version, uin
     return rc;
 }
 
-// Makes the list hold exactly `count` items of `item_size` bytes: the held ones kept, new ones
-// zeroed, the surplus freed. false when memory runs out.
-bool mburec_resize(list_t *list, uint32_t count, size_t item_size) {
-    if (!list->owns && list->count == 0) list_init(list, true);
-    while (list_count(list) > count) list_remove_last(list);
-    while (list_count(list) < count) {
-        void *item = std::calloc(1, item_size);
-        if (item == nullptr || list_append(list, item) == nullptr) {
-            std::free(item);
-            return false;
-        }
-    }
-    return true;
-}
-
-uint32_t mburec_left(const pbuf_t *pb) {
-    return pb->length > pb->cursor ? pb->length - pb->cursor : 0;
-}
-
 } // namespace
 
 int vqxc_modbus_universal_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
@@ -59,8 +42,8 @@ int vqxc_modbus_universal_data_serialize(pbuf_t *pb, int mode, void *record, int
     if (rc != 0) return rc;
     if (mode == PBUF_MODE_DECODE) {
         uint32_t each = version >= 3 ? mburec_value_bytes_v3 : mburec_value_bytes_v2;
-        if (uint64_t(count) * each > mburec_left(pb)) return mburec_e_data;
-        if (!mburec_resize(&r->values, count, sizeof(vqxc_mbu_value_t))) return 8;
+        if (uint64_t(count) * each > record_list_bytes_left(pb)) return mburec_e_data;
+        if (!record_list_resize(&r->values, count, sizeof(vqxc_mbu_value_t))) return 8;
     }
     list_node_t *node = list_first(&r->values);
     for (uint32_t i = 0; i < count && node != nullptr; ++i) {
@@ -92,8 +75,8 @@ int vqxc_modbus_universal_logging_serialize(pbuf_t *pb, int mode, void *record, 
     if (rc != 0) return rc;
     if (mode == PBUF_MODE_DECODE) {
         uint32_t each = version >= 3 ? mburec_log_item_bytes_v3 : mburec_log_item_bytes_v2;
-        if (uint64_t(count) * each > mburec_left(pb)) return mburec_e_data;
-        if (!mburec_resize(&r->items, count, sizeof(vqxc_mbu_log_item_t))) return 8;
+        if (uint64_t(count) * each > record_list_bytes_left(pb)) return mburec_e_data;
+        if (!record_list_resize(&r->items, count, sizeof(vqxc_mbu_log_item_t))) return 8;
     }
     list_node_t *node = list_first(&r->items);
     for (uint32_t i = 0; i < count && node != nullptr; ++i) {

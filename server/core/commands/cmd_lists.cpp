@@ -12,6 +12,9 @@
 #include "common/sys/phone.h"
 #include "common/sys/sound.h"
 #include "core/status.h"
+#include "core/server.h"
+#include "core/site.h"
+#include "devices/bacnet.h"
 #include "devices/device_manager.h"
 
 namespace {
@@ -35,6 +38,12 @@ int lists_serial_ports(lists_text *out) {
     rc = vqxs_lists_serial_paths(ports.get(), &paths);
     out->reset(paths);
     return rc;
+}
+
+// The running site's device manager, or NULL.
+vqxs::device_manager *lists_device_manager(const vqxs_dispatch_ctx_t *ctx) {
+    vqxs::site *site = ctx->server != nullptr ? ctx->server->site() : nullptr;
+    return site != nullptr && site->running() ? site->device_manager() : nullptr;
 }
 
 // The block as a text: up to its first zero, or all of it.
@@ -107,12 +116,15 @@ int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx) {
         failure = "cannot get device list";
         break;
     case VQXS_LIST_BACNET_ADDRESSES:
-        // No BACnet device class is part of this build.
-        rc = SYS_ERROR_NOT_SUPPORTED;
+        // The block names the interface; the devices that answer are listed by instance.
+        rc = vqxs_bacnet_parse_path(text_of_block.c_str(), &count, &raw);
         failure = "cannot get BACnet address list";
         break;
     case VQXS_LIST_BACNET_OBJECTS:
-        rc = SYS_ERROR_NOT_SUPPORTED;
+        // The block is the device's "bacnet:" path; a configured device of that path is asked
+        // in its turn.
+        rc = vqxs_bacnet_list_objects(lists_device_manager(ctx), nullptr, nullptr,
+                                      text_of_block.c_str(), &count, &raw);
         failure = "cannot get BACnet object list";
         break;
     default:

@@ -1,0 +1,244 @@
+// A BACnet device end to end: the engine polls a BACnet/IP device of ours on loopback UDP.
+// "list" shows the device communicating, its objects are variables under the names and units
+// the device gives them, command 9 carries its current-data record in the shared codec's form,
+// a variable write reaches the analog-value object scaled (the read-only object's is refused),
+// command 17 lists the device through the interface and its objects by its path, and after the
+// stop the logged object is a series of the main database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bacnet/bacnet_stack.h"
+#include "bacnet_peer.h"
+#include "common/byteorder.h"
+#include "common/pbuf.h"
+#include "common/vqxs_packet.h"
+#include "core/config.h"
+#include "core/server.h"
+#include "core/site.h"
+#include "core/vars.h"
+#include "devices/device_manager.h"
+#include "engine_home.h"
+#include "engine_series.h"
+#include "engine_site.h"
+#include "records/bacnet_record.h"
+#include "records/device_records.h"
+#include "vqx_client.h"
+#include "vqx_test.h"
+
+namespace {
+
+using bacnet_test::peer_object;
+
+class BacnetEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer_.ok());
+        // The layer's socket on a free port; Who-Is goes to the peer.
+        bacnet_stack_settings_t s;
+        s.port = 0;
+        snprintf(s.broadcast, sizeof s.broadcast, "127.0.0.1");
+        s.broadcast_port = peer_.port();
+        s.apdu_timeout_ms = 1000;
+        s.apdu_retries = 1;
+        bacnet_stack_configure(&s);
+        const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
+        const char *rows[][3] = {
+            {"version", "revision", revision.c_str()},
+            {"site", "name", "Lab"},
+            {"user/1", "login", "anna"},
+            {"user/1", "rights", "s"},
+            {"device/1", "type", "BACNET"},
+            {"device/1", "name", "Centrala"},
+            {"device/1", "id", "7"},
+            {"device/1", "path", "bacnet:2001"},
+            {"device/1", "log_run", "1"},
+            {"device/1", "log_period", "1"},
+            {"device/1", "bacnet_record_count", "3"},
+            {"device/1", "id0", "1"},
+            {"device/1", "type0", "0"},
+            {"device/1", "log_enable0", "1"},
+            {"device/1", "bacnet_read_only0", "0"}, // an analog input stays read-only
+            {"device/1", "id1", "3"},
+            {"device/1", "type1", "2"},
+            {"device/1", "bacnet_read_only1", "0"},
+            {"device/1", "scale_enable1", "1"},
+            {"device/1", "scale_a1", "2"},
+            {"device/1", "scale_b1", "1"},
+            {"device/1", "id2", "5"},
+            {"device/1", "type2", "3"},
+        };
+        engine_test::write_config(home_, rows, {"user/1"});
+        ports_ = engine_test::open_service(srv_, home_);
+        ASSERT_FALSE(ports_.empty());
+    }
+    void TearDown() override {
+        client_.reset();
+        if (!closed_) srv_.close(nullptr);
+        bacnet_stack_settings_t defaults;
+        bacnet_stack_configure(&defaults);
+    }
+    vqxs::device *device() { return engine_test::site_device(srv_, 7); }
+    int var_write(const char *name, float value) {
+        uint8_t cell[VQXS_VAR_VALUE_SIZE] = {};
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        vqx::put_le32(cell, word);
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        int rc = vqxs_var_write(vars, name, cell);
+        vqxs_var_unlock(vars);
+        return rc;
+    }
+    float var_float(const char *name) {
+        uint32_t word = 0;
+        float f = -1;
+        if (engine_test::var_word(srv_, name, &word)) std::memcpy(&f, &word, 4);
+        return f;
+    }
+    // Command 17 of a kind with a text: the reply's text (without its zero) and the code.
+    int list(uint8_t kind, const std::string &text, std::string *out) {
+        pbuf_t req;
+        pbuf_init(&req);
+        pbuf_put_u8(&req, kind);
+        pbuf_put_u32(&req, 0);
+        const std::string block = text + '\0';
+        pbuf_put_blob(&req, block.data(), uint32_t(block.size()));
+        std::string request(reinterpret_cast<char *>(req.data), req.length);
+        pbuf_free(&req);
+        vqx_test::packet rep;
+        EXPECT_EQ(client_->request(17, 0, request, &rep), 0);
+        *out = rep.data.empty() ? rep.data : rep.data.substr(0, rep.data.size() - 1);
+        return vqxs_packet_code(rep.header.parameter);
+    }
+    // The device's current-data record from the site data (command 9).
+    bool site_record(vqxc_bacnet_data_t *out) {
+        pbuf_t req;
+        pbuf_init(&req);
+        for (int i = 0; i < 4; ++i)
+            pbuf_put_u32(&req, 0);
+        pbuf_put_u16(&req, 7);
+        pbuf_put_u32(&req, 0);
+        std::string request(reinterpret_cast<char *>(req.data), req.length);
+        pbuf_free(&req);
+        vqx_test::packet rep;
+        if (client_->request(9, 0, request, &rep) != 0 ||
+            vqxs_packet_code(rep.header.parameter) != 0)
+            return false;
+        const vqxc_device_model_t *row = vqxc_device_model_find("BACNET");
+        const std::string &reply = rep.data;
+        // The device's entry closes the answer: number 7, version, status, flags, the total
+        // length, then the record of that length.
+        for (size_t at = 0; row != nullptr && at + 20 <= reply.size(); ++at) {
+            uint32_t head[5];
+            std::memcpy(head, reply.data() + at, sizeof head);
+            if (head[0] != 7 || head[1] != uint32_t(row->version) ||
+                at + 16 + head[4] != reply.size())
+                continue;
+            pbuf_t pb;
+            pbuf_init(&pb);
+            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
+            int rc = row->codec(&pb, PBUF_MODE_DECODE, out, row->version, nullptr);
+            pbuf_free(&pb);
+            return rc == 0;
+        }
+        return false;
+    }
+
+    bacnet_test::bacnet_peer peer_{2001,
+                                   {
+                                       {0, 1, "Hall temperature", "Air in the hall", 62, 21.5},
+                                       {2, 3, "Set point", "Heating set point", 62, 20.0},
+                                       {3, 5, "Door: main", "", 95, 1},
+                                   }};
+    engine_test::engine_home home_;
+    vqxs::main srv_;
+    std::vector<uint16_t> ports_;
+    std::unique_ptr<vqx_test::vqx_client> client_;
+    bool closed_ = false;
+};
+
+TEST_F(BacnetEngine, DeviceFromConfigurationAlone) {
+    ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
+    client_ = engine_test::logged_in(ports_[0], "anna");
+    vqx_test::text_reply listing;
+    ASSERT_EQ(client_->text("list", &listing), 0);
+    EXPECT_EQ(listing.data, "7;0;Centrala;BACNET;bacnet:2001\n");
+
+    // Variables under the device's names: the analog value scaled (2 x 20 + 1), the binary
+    // input's name made fit for a variable.
+    uint32_t door = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return var_float("Centrala/Hall temperature") == 21.5f &&
+               var_float("Centrala/Set point") == 41.0f &&
+               engine_test::var_word(srv_, "Centrala/Door_ main", &door);
+    }));
+    EXPECT_EQ(door & 0xFFu, 1u);
+    {
+        vqxs_vars_t *vars = srv_.site()->vars();
+        vqxs_var_lock(vars);
+        vqxs_var_t *v = vqxs_var_find(vars, "Centrala/Hall temperature");
+        ASSERT_NE(v, nullptr);
+        const std::string info = v->info;
+        vqxs_var_unlock(vars);
+        EXPECT_EQ(info, "f6.3|°C|888888.8|6|4|C9742400|49742400|49742410|49742410|7");
+    }
+
+    // Command 9: the values, the kinds and the change counter (three names, two units, two
+    // descriptions).
+    vqxc_bacnet_data_t data{};
+    list_init(&data.values, true);
+    ASSERT_TRUE(site_record(&data));
+    EXPECT_EQ(data.log_period, 1u);
+    EXPECT_EQ(data.change_counter, 7u);
+    std::vector<vqxc_bacnet_value_t> values;
+    for (list_node_t *n = list_first(&data.values); n != nullptr;)
+        values.push_back(*static_cast<vqxc_bacnet_value_t *>(list_next(&data.values, &n)));
+    vqxc_bacnet_data_free(&data);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].instance, 1u); // the configured order: by type, then instance
+    EXPECT_EQ(values[0].kind, VQXC_BACNET_KIND_REAL);
+    EXPECT_DOUBLE_EQ(values[0].value, 21.5);
+    EXPECT_EQ(values[1].instance, 3u);
+    EXPECT_DOUBLE_EQ(values[1].value, 41.0);
+    EXPECT_EQ(values[2].instance, 5u);
+    EXPECT_EQ(values[2].kind, VQXC_BACNET_KIND_UNSIGNED);
+    EXPECT_EQ(values[2].raw, 1u);
+
+    // Writes: the analog value takes (21.5 - 1) / 2; the analog input none.
+    EXPECT_EQ(var_write("Centrala/Set point", 21.5f), 0);
+    EXPECT_DOUBLE_EQ(peer_.value(2, 3), 10.25);
+    EXPECT_NE(var_write("Centrala/Hall temperature", 30.0f), 0);
+    EXPECT_DOUBLE_EQ(peer_.value(0, 1), 21.5);
+
+    // Command 17: the device through the loopback interface, and its objects by its path.
+    std::string text;
+    EXPECT_EQ(list(5, "127.0.0.1", &text), 0);
+    EXPECT_EQ(text, "2001\n");
+    EXPECT_EQ(list(6, "bacnet:2001", &text), 0);
+    EXPECT_NE(text.find("1\t0\tHall temperature\tAir in the hall\t°C\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("3\t2\tSet point\tHeating set point\t°C\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("5\t3\tDoor: main\t\t\n"), std::string::npos) << text;
+    EXPECT_NE(list(5, "127.0.0.1/x", &text), 0);
+
+    uint32_t polls = device()->poll_count;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->poll_count >= polls + 3; }));
+    client_.reset();
+    srv_.close(nullptr);
+    closed_ = true;
+
+    auto logged = engine_test::series_values(home_, "Lab/Centrala/Hall temperature", false);
+    ASSERT_FALSE(logged.empty());
+    for (const std::string &v : logged)
+        EXPECT_DOUBLE_EQ(std::stod(v), 21.5);
+    // Only the object with log_enable is a series.
+    const std::string out = engine_test::isql_main(
+        home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Centrala/Set point';");
+    EXPECT_TRUE(engine_test::matches(out, "ID=([0-9]+)\\|").empty()) << out;
+}
+
+} // namespace
