@@ -14,6 +14,7 @@
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
+#include "devices/flow_transmitter.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/meter_class.h"
@@ -51,7 +52,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT529", nullptr},
     {"ZT522", nullptr},
     {"ZT527", zt527_device_query},
-    {"ZT548SER", nullptr},
+    {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},
     {"ZT643v3", nullptr},
     {"ZT645", nullptr},
@@ -70,8 +71,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT620E", nullptr},
     {"ZT624", nullptr},
     {"ZT626", nullptr},
-    {"ZT702SER", nullptr},
-    {"ZT704SER", nullptr},
+    {"ZT702SER", zt702ser_device_query},
+    {"ZT704SER", zt704ser_device_query},
     {"ZT820", nullptr},
     {"ZT821", zt821_device_query},
     {"ZT824", nullptr},
