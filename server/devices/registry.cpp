@@ -10,6 +10,7 @@
 
 #include "common/log.h"
 #include "core/status.h"
+#include "devices/cal_aero.h"
 #include "devices/cargo_logger.h"
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
@@ -89,7 +90,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"PCC50", pcc50_device_query},
     {"GPS", gps_device_query},
     {"ASC105", asc105_device_query},
-    {"CAL_AERO", nullptr},
+    {"CAL_AERO", cal_aero_device_query},
     {"CUMULATIVE", cumulative_device_query},
     {"VIV2UDO", nullptr},
     {"SR50A", sr50a_device_query},
