@@ -35,6 +35,11 @@ struct scripted_tx {
     std::vector<flow_cal_factor_t> written;
     std::vector<flow_mode_t> modes;
     uint8_t stale = 0; // what the last poll allowed
+    std::vector<uint32_t> codes; // every request but the poll
+    flow_cal_table_t table{};
+    // The request codes of the type under test: mode, read factor, write factor, write table.
+    uint32_t mode = FLOW_TX_REQ_MODE, read = FLOW_TX_REQ_CAL_FACTOR,
+             write = FLOW_TX_REQ_WRITE_FACTOR, write_table = FLOW_TX_REQ_WRITE_TABLE;
 } g_tx;
 
 int tx_open(void *, const dev_driver_open_t *) {
@@ -44,24 +49,26 @@ int tx_close(void *) {
     return 0;
 }
 int tx_call(void *, dev_driver_request_t *r) {
-    switch (r->code) {
-    case FLOW_TX_REQ_POLL:
+    if (r->code == FLOW_TX_REQ_POLL) {
         g_tx.stale = r->param1 != nullptr ? *static_cast<const uint8_t *>(r->param1) : 0;
         *static_cast<flow_data_t *>(r->param2) = g_tx.data;
         return 0;
-    case FLOW_TX_REQ_MODE:
+    }
+    g_tx.codes.push_back(r->code);
+    if (r->code == g_tx.mode) {
         g_tx.modes.push_back(*static_cast<const flow_mode_t *>(r->param1));
-        return 0;
-    case FLOW_TX_REQ_CAL_FACTOR:
+    } else if (r->code == g_tx.read) {
         *static_cast<flow_cal_factor_t *>(r->param2) = g_tx.factor;
-        return 0;
-    case FLOW_TX_REQ_WRITE_FACTOR:
+    } else if (r->code == g_tx.write) {
         g_tx.written.push_back(*static_cast<const flow_cal_factor_t *>(r->param1));
         static_cast<flow_write_status_t *>(r->param2)->flag[1] = 1;
-        return 0;
-    default:
+    } else if (r->code == g_tx.write_table) {
+        g_tx.table = *static_cast<const flow_cal_table_t *>(r->param1);
+        static_cast<flow_write_status_t *>(r->param2)->flag[5] = 1;
+    } else {
         return 87;
     }
+    return 0;
 }
 const dev_driver_t tx_driver = vqx_test::stand_in_driver(tx_open, tx_close, tx_call);
 
@@ -69,6 +76,7 @@ ode2_speed_t g_fan{300, ODE2_MODE_RUN};
 int fan_call(void *, dev_driver_request_t *r) {
     if (r->code == ODE2_REPORT) *static_cast<ode2_speed_t *>(r->param2) = g_fan;
     if (r->code == ODE2_SET_SPEED) g_fan.speed = static_cast<const ode2_speed_t *>(r->param1)->speed;
+    if (r->code == ODE2_SET_MODE) g_fan.mode = *static_cast<const uint8_t *>(r->param1);
     return 0;
 }
 const dev_driver_t fan_driver = vqx_test::stand_in_driver(tx_open, tx_close, fan_call);
@@ -131,7 +139,10 @@ class CalAero : public vqx_test::line_device_test {
         line_device_test::TearDown();
     }
     // The stand with its transmitter (ZT702SER) and fan, both polled once so they communicate.
-    void make(std::initializer_list<std::pair<const char *, int>> keys = {}) {
+    void make(std::initializer_list<std::pair<const char *, int>> keys = {},
+              const char *tx_type = "ZT702SER",
+              vqxs_device_query_t tx_query =
+                  vqx_test::class_on_driver<zt702ser_device_query, &tx_driver>) {
         const char *s = "device/1";
         cfg_set_string_at(&tree_, s, "cal_aero_cal_dev", "Przetwornik");
         cfg_set_string_at(&tree_, s, "cal_aero_fan_dev", "Wentylator");
@@ -141,11 +152,9 @@ class CalAero : public vqx_test::line_device_test {
         cfg_set_string_at(&tree_, s, "cal_aero_p_static_nozzle", "Tunel/P4");
         for (const auto &k : keys) cfg_set_int_at(&tree_, s, k.first, k.second);
         cfg_set_int_at(&tree_, "device/3", "ode2_speed", 150);
-        tx_ = std::make_unique<vqxs::device>(
-            vqx_test::class_on_driver<zt702ser_device_query, &tx_driver>, 2, nullptr, nullptr,
-            nullptr, "Przetwornik", "ZT702SER");
-        ASSERT_EQ(vqx_test::device_wire(*tx_, wiring(), "ZT702SER", &tree_, "fake:aero",
-                                        "device/2"),
+        tx_ = std::make_unique<vqxs::device>(tx_query, 2, nullptr, nullptr, nullptr, "Przetwornik",
+                                             tx_type);
+        ASSERT_EQ(vqx_test::device_wire(*tx_, wiring(), tx_type, &tree_, "fake:aero", "device/2"),
                   0);
         ASSERT_EQ(vqx_test::device_poll(*tx_, wiring()), 0);
         fan_ = std::make_unique<vqxs::device>(
@@ -251,6 +260,77 @@ TEST_F(CalAero, ReferencesFromThePressureVariables) {
         EXPECT_EQ(d.reference[3], 321u);
         for (auto *dev : {&stand_, &tx_, &fan_}) (*dev)->close_driver();
     }
+}
+
+TEST_F(CalAero, EachTransmitterTypeGetsItsOwnRequests) {
+    struct type_case {
+        const char *type;
+        vqxs_device_query_t query;
+        int16_t kind;
+        uint32_t mode, read, write, write_table;
+    };
+    const type_case cases[] = {
+        {"ZT702SER", vqx_test::class_on_driver<zt702ser_device_query, &tx_driver>, 'F', 8, 9, 10,
+         11},
+        {"ZT704SER", vqx_test::class_on_driver<zt704ser_device_query, &tx_driver>, 'd', 8, 9, 10,
+         11},
+        {"ZT548SER", vqx_test::class_on_driver<zt548ser_device_query, &tx_driver>, 'W', 2, 3, 4,
+         5},
+    };
+    for (const type_case &c : cases) {
+        SCOPED_TRACE(c.type);
+        cfg_destroy(&tree_);
+        cfg_init(&tree_);
+        g_tx.codes.clear();
+        g_tx.written.clear();
+        g_tx.modes.clear();
+        g_tx.mode = c.mode;
+        g_tx.read = c.read;
+        g_tx.write = c.write;
+        g_tx.write_table = c.write_table;
+        make({}, c.type, c.query);
+        ASSERT_EQ(poll_stand(), 0);
+        EXPECT_EQ(record().kind, c.kind);
+        ASSERT_EQ(command(1009, u8(3) + u32(12)), 0);
+        ASSERT_EQ(g_tx.modes.size(), 1u);
+        EXPECT_EQ(g_tx.modes[0].mode, 3);
+        EXPECT_EQ(g_tx.modes[0].counter, 12u);
+        // The one-point calibration reads the factor and writes it back.
+        ASSERT_EQ(command(1002, u8(4) + u32(0)), 0);
+        ASSERT_EQ(command(1007, u8(1)), 0);
+        ASSERT_EQ(command(1020, u32(500)), 0);
+        ASSERT_EQ(poll_stand(), 0);
+        ASSERT_EQ(command(1007, u8(2)), 0);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(command(1010, "", &out), 0);
+        EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 0, 0, 0, 0}));
+        // The raw settings block: the table in its 104-byte layout.
+        std::string block = std::string("\x0B\x0A", 2) + "T" + std::string(1, '\0');
+        for (uint32_t i = 0; i < 24; ++i) block += u32(i + 1);
+        block += std::string("\x0C\x01\x00\x01", 4);
+        ASSERT_EQ(command(1021, block, &out), 0);
+        EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0, 0, 0, 1}));
+        EXPECT_EQ(g_tx.table.value_a, 0x0A0B);
+        EXPECT_EQ(g_tx.table.letter, 'T');
+        EXPECT_EQ(g_tx.table.y[0], 1u);
+        EXPECT_EQ(g_tx.table.x[11], 24u);
+        EXPECT_EQ(g_tx.table.count, 12);
+        EXPECT_EQ(g_tx.table.valid, 1);
+        EXPECT_EQ(g_tx.codes, (std::vector<uint32_t>{c.mode, c.read, c.write, c.write_table}));
+        for (auto *dev : {&stand_, &tx_, &fan_}) (*dev)->close_driver();
+    }
+}
+
+TEST_F(CalAero, FanCommandsGoThroughTheInverter) {
+    make();
+    ASSERT_EQ(poll_stand(), 0);
+    // The inverter's limit (200 by default) lowers the speed asked.
+    ASSERT_EQ(command(1013, std::string("\x2C\x01", 2)), 0); // 300
+    EXPECT_EQ(g_fan.speed, 200);
+    ASSERT_EQ(command(1013, std::string("\x78\x00", 2)), 0); // 120
+    EXPECT_EQ(g_fan.speed, 120);
+    ASSERT_EQ(command(1014, u8(ODE2_MODE_STOP)), 0);
+    EXPECT_EQ(g_fan.mode, ODE2_MODE_STOP);
 }
 
 TEST_F(CalAero, WithoutItsTransmitterTheStandReportsItMissing) {
