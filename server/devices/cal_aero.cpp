@@ -26,10 +26,12 @@ namespace {
 
 constexpr uint32_t aero_poll_ms = 1000;
 constexpr size_t aero_name_size = 256;
-// What the stand answers for a transmitter that is there but cannot take the command, for a
-// reading it cannot use, and for a request it refuses.
+// The library's invalid-data code: what the stand answers when the transmitter's reading or a
+// recorded reference a command needs is not there (the other refusals are 0x30000002).
 constexpr int aero_no_reading = 0x20000002;
+// Every command needs the operate right (rights mask 2), as the inverter's do.
 constexpr uint8_t aero_rights = 2;
+// The orifice formula's own value of pi.
 constexpr double aero_pi = 3.1415926;
 
 std::atomic<cal_aero_finder_t> g_aero_finder{nullptr};
