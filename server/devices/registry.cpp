@@ -11,10 +11,12 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/bacnet.h"
+#include "devices/cal_aero.h"
 #include "devices/cargo_logger.h"
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
+#include "devices/flow_transmitter.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/meter_class.h"
@@ -52,7 +54,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT529", nullptr},
     {"ZT522", nullptr},
     {"ZT527", zt527_device_query},
-    {"ZT548SER", nullptr},
+    {"ZT548SER", zt548ser_device_query},
     {"ZT643", nullptr},
     {"ZT643v3", nullptr},
     {"ZT645", nullptr},
@@ -71,8 +73,8 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT620E", nullptr},
     {"ZT624", nullptr},
     {"ZT626", nullptr},
-    {"ZT702SER", nullptr},
-    {"ZT704SER", nullptr},
+    {"ZT702SER", zt702ser_device_query},
+    {"ZT704SER", zt704ser_device_query},
     {"ZT820", nullptr},
     {"ZT821", zt821_device_query},
     {"ZT824", nullptr},
@@ -89,7 +91,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"PCC50", pcc50_device_query},
     {"GPS", gps_device_query},
     {"ASC105", asc105_device_query},
-    {"CAL_AERO", nullptr},
+    {"CAL_AERO", cal_aero_device_query},
     {"CUMULATIVE", cumulative_device_query},
     {"VIV2UDO", nullptr},
     {"SR50A", sr50a_device_query},

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "records/bacnet_record.h"
+#include "records/cal_aero_record.h"
 #include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
+#include "records/flow_records.h"
 #include "records/instrument_records.h"
 #include "records/k480_record.h"
 #include "records/meter_records.h"
@@ -110,6 +112,16 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"PCC50", 69, sizeof(pcc50_data_t), vqxs_pcc50_data_serialize, VQXS_METER_RECORD_VERSION},
     {"PLANET_ICA102", 61, sizeof(planet_ica102_status_t), vqxs_planet_ica102_data_serialize,
      VQXS_METER_RECORD_VERSION},
+    // The air-flow probe and transmitters (the ZT704SER travels as the ZT702SER), and the stand
+    // on which they are calibrated.
+    {"ZT548SER", 87, VQXS_ZT548SER_DATA_SIZE, vqxs_zt548ser_data_serialize,
+     VQXS_FLOW_RECORD_VERSION},
+    {"ZT702SER", 70, VQXS_ZT702SER_DATA_SIZE, vqxs_zt702ser_data_serialize,
+     VQXS_FLOW_RECORD_VERSION},
+    {"ZT704SER", 100, VQXS_ZT702SER_DATA_SIZE, vqxs_zt702ser_data_serialize,
+     VQXS_FLOW_RECORD_VERSION},
+    {"CAL_AERO", 86, sizeof(cal_aero_data_t), vqxs_cal_aero_data_serialize,
+     VQXS_CAL_AERO_RECORD_VERSION},
     // The switched measurement: the input cycle and one slot per input.
     {"CUMULATIVE", 77, sizeof(vqxc_cumulative_data_t), vqxc_cumulative_data_serialize,
      VQXC_CUMULATIVE_RECORD_VERSION},

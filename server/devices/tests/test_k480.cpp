@@ -35,7 +35,9 @@ TEST(K480Class, FamilyKeywordsResolveToTheClass) {
         EXPECT_EQ(query, &k480_device_query);
     }
     vqxs_device_query_t query = nullptr;
-    EXPECT_EQ(vqxs_device_class_resolve("ZT702SER", &query), VQXS_E_INVALID_DEVICE);
+    // The serial transmitter is a class of its own, not a family member.
+    EXPECT_EQ(vqxs_device_class_resolve("ZT702SER", &query), 0);
+    EXPECT_NE(query, &k480_device_query);
     EXPECT_EQ(vqxs_device_class_resolve("ZT652X", &query), VQXS_E_CONFIG_INVALID);
     EXPECT_FALSE(k480_device_is_family("zt652"));
 

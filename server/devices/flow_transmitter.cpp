@@ -1,0 +1,161 @@
+// The air-flow probe and transmitter classes.
+#include "devices/flow_transmitter.h"
+
+#include <cstring>
+
+#include "common/byteorder.h"
+#include "core/status.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "flow/transmitter.h"
+#include "flow/zt548ser.h"
+#include "records/flow_records.h"
+
+namespace {
+
+constexpr uint32_t flowdev_poll_ms = 1000;
+// The drivers' poll request (the same code on all three).
+constexpr uint32_t flowdev_read = 1;
+static_assert(FLOW_TX_REQ_POLL == flowdev_read && ZT548SER_REQ_POLL == flowdev_read);
+
+constexpr const char *flowdev_t_info = "s3.1|°C|888.8|6|4|fffff830|0000157c|7fffffff|7fffffff|7";
+constexpr const char *flowdev_v_info = "s3.2|m/s|888.88|8|4|00000000|0000ffff|7fffffff|7fffffff|7";
+
+struct flowdev_row {
+    const char *keyword;
+    const dev_driver_t *driver;
+    uint32_t data_size;
+    vqxs_record_serializer_t serializer;
+};
+
+const flowdev_row flowdev_zt548ser = {"ZT548SER", &dev_zt548ser_driver, VQXS_ZT548SER_DATA_SIZE,
+                                      vqxs_zt548ser_data_serialize};
+const flowdev_row flowdev_zt702ser = {"ZT702SER", &dev_zt702ser_driver, VQXS_ZT702SER_DATA_SIZE,
+                                      vqxs_zt702ser_data_serialize};
+const flowdev_row flowdev_zt704ser = {"ZT704SER", &dev_zt704ser_driver, VQXS_ZT702SER_DATA_SIZE,
+                                      vqxs_zt702ser_data_serialize};
+
+struct flowdev_private_t {
+    zt702ser_data_t transmitter; // the ZT702SER / ZT704SER record
+    zt548ser_data_t probe;       // the ZT548SER record
+};
+
+flowdev_private_t *flowdev(vqxs_device_t *device) {
+    return static_cast<flowdev_private_t *>(device->private_data);
+}
+
+class flowdev_lock {
+  public:
+    explicit flowdev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~flowdev_lock() { vqxs_device_unlock(device_); }
+    flowdev_lock(const flowdev_lock &) = delete;
+    flowdev_lock &operator=(const flowdev_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+int flowdev_poll(const flowdev_row &row, vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : flowdev_poll_ms;
+    flow_data_t data{};
+    vqxs_device_request_t request = poll->request;
+    request.code = flowdev_read;
+    request.param1 = nullptr; // fresh values
+    request.param2 = &data;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
+    flowdev_private_t *p = flowdev(device);
+    const void *record;
+    {
+        flowdev_lock lock(device);
+        if (&row == &flowdev_zt548ser) {
+            p->probe = zt548ser_data_t{};
+            flow_block_from_data(&data, &p->probe.block);
+            p->probe.protocol = data.protocol;
+            record = &p->probe;
+        } else {
+            p->transmitter = zt702ser_data_t{};
+            flow_block_from_data(&data, &p->transmitter.block);
+            p->transmitter.protocol = data.protocol;
+            std::memcpy(p->transmitter.dates, data.dates, sizeof data.dates);
+            p->transmitter.rr_value = data.rr_value;
+            record = &p->transmitter;
+        }
+    }
+    vqxs_device_set_comm_time(device, 0, false);
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, record);
+}
+
+void flowdev_cell(int32_t value, bool valid, uint8_t cell[5]) {
+    std::memset(cell, 0, 5);
+    vqx::put_le32(cell, valid ? uint32_t(value) : 0x80000000u);
+}
+
+int flowdev_vars(const flowdev_row &row, vqxs_device_t *device, vqxs_vars_t *vars) {
+    flow_block_t block;
+    bool ok;
+    {
+        flowdev_lock lock(device);
+        flowdev_private_t *p = flowdev(device);
+        block = &row == &flowdev_zt548ser ? p->probe.block : p->transmitter.block;
+        ok = device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    // A poll that stopped early (a protocol version the driver does not read) filled nothing.
+    const bool t_valid = ok && block.complete != 0;
+    const bool v_valid = t_valid && block.air_flow_valid != 0;
+    uint8_t cell[5];
+    flowdev_cell(block.temperature1, t_valid, cell);
+    int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, 0), t_valid, cell, "T", "T",
+                                 VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE, 0,
+                                 flowdev_t_info);
+    if (rc != 0) return rc;
+    flowdev_cell(block.air_flow, v_valid, cell);
+    return vqxs_device_add_var(device, vars, vqxs_device_var(device, 1), v_valid, cell, "V", "V",
+                               VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE, 0,
+                               flowdev_v_info);
+}
+
+int flowdev_query(const flowdev_row &row, vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr &&
+               std::strcmp(match->type, row.keyword) == 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        info->driver = row.driver;
+        info->private_size = sizeof(flowdev_private_t);
+        info->data_size = row.data_size;
+        info->data_serializer = row.serializer;
+        info->input_count = 1;
+        info->var_count = 2;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        device->data_version = VQXS_FLOW_RECORD_VERSION;
+        return vqxs_device_open(device, nullptr);
+    case VQXS_QUERY_STOP:
+        return 0;
+    case VQXS_QUERY_POLL:
+        return flowdev_poll(row, device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_VARS:
+        return flowdev_vars(row, device, static_cast<vqxs_vars_t *>(arg));
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+} // namespace
+
+int zt548ser_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return flowdev_query(flowdev_zt548ser, device, code, arg);
+}
+
+int zt702ser_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return flowdev_query(flowdev_zt702ser, device, code, arg);
+}
+
+int zt704ser_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return flowdev_query(flowdev_zt704ser, device, code, arg);
+}

@@ -1,0 +1,84 @@
+// The current-data records of the air-flow probe (ZT548SER) and transmitters (ZT702SER,
+// ZT704SER) as engine and desktop client exchange them, and their shared transmitter block: the
+// poll record of the two-letter drivers (flow_data_t) up to its `complete` flag. The air-flow
+// calibration stand carries the same block in its own record.
+//
+// Wire form of the block (packet-buffer fields, little-endian), in this order: id_number,
+// cal_year, cal_month, temperature2, temperature1, air_flow, air_flow_valid, voltage, the flags
+// voltage_valid, factor_valid, table_read, extended_form and table_supported, the mode's low
+// byte, counter, status flags 2, 4, 1, 0, 3 and (version 2) 5, the 4 version bytes, the
+// calibration factor (status_flag, value_a, letter, cal_year, cal_month, factor1, factor2,
+// factor3, probe_number, (version 2) value_b, extended, factor4, has_factor4; zeroed before it
+// is decoded), the calibration table as its 104-byte layout (value_a, letter, a spare byte,
+// y[12], x[12], count, twelve, status_flag, valid) and complete. The ZT548SER record adds the
+// protocol version; the ZT702SER one the protocol version, the two dates (u16 year, byte month)
+// and the RR value (float).
+//
+// Decoding is strict: a record cut short fails with the buffer's error and leaves the
+// destination as it was. Pure: no allocation, no locks.
+#pragma once
+
+#include <cstdint>
+
+#include "common/pbuf.h"
+#include "flow/flow.h"
+
+#define VQXS_FLOW_RECORD_VERSION 2
+#define VQXS_ZT548SER_DATA_SIZE 184
+#define VQXS_ZT702SER_DATA_SIZE 196
+#define VQXS_FLOW_BLOCK_SIZE 180
+#define VQXS_FLOW_TABLE_SIZE 104
+
+// The transmitter block: flow_data_t's fields up to `complete`.
+typedef struct flow_block_t {
+    uint16_t id_number;
+    uint8_t cal_year;
+    uint8_t cal_month;
+    int16_t temperature1; // 0.1 °C
+    int16_t temperature2;
+    uint16_t air_flow; // 0.01 m/s
+    uint8_t air_flow_valid;
+    uint16_t voltage; // the raw reading, 0.001 units
+    uint8_t voltage_valid;
+    uint8_t factor_valid;
+    uint8_t table_read;
+    uint8_t extended_form;
+    uint8_t table_supported;
+    uint32_t mode;
+    uint32_t counter;
+    uint8_t version[4];
+    flow_cal_factor_t cal_factor;
+    flow_cal_table_t cal_table;
+    uint8_t status[6];
+    uint8_t complete;
+} flow_block_t;
+static_assert(sizeof(flow_block_t) == VQXS_FLOW_BLOCK_SIZE, "the transmitter block keeps its size");
+
+typedef struct zt548ser_data_t {
+    flow_block_t block;
+    uint16_t protocol;
+} zt548ser_data_t;
+static_assert(sizeof(zt548ser_data_t) == VQXS_ZT548SER_DATA_SIZE, "the ZT548SER record keeps its size");
+
+// Also the ZT704SER's record.
+typedef struct zt702ser_data_t {
+    flow_block_t block;
+    uint16_t protocol;
+    flow_date_t dates[2];
+    float rr_value;
+} zt702ser_data_t;
+static_assert(sizeof(zt702ser_data_t) == VQXS_ZT702SER_DATA_SIZE, "the ZT702SER record keeps its size");
+
+// The block of a poll record.
+void flow_block_from_data(const flow_data_t *data, flow_block_t *block);
+
+// The block's fields in one of the buffer's modes (for the records that carry it).
+int flow_block_serialize(pbuf_t *pb, int mode, flow_block_t *block, int32_t version,
+                         uint32_t *size);
+// A calibration table (flow_cal_table_t) as its 104-byte layout; the raw settings block the
+// calibration stand writes into a transmitter.
+int flow_table_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
+int vqxs_zt548ser_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+int vqxs_zt702ser_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
