@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "controls/report_model.h"
+#include "ui/draw_surface.h"
 
 class CReportCtrl;
 
@@ -96,17 +97,30 @@ private:
     CReportCtrl *m_owner;
 };
 
+class QPushButton;
+
+// The in-place editor; with the button flag it has a square "..." button at its right, and
+// the button taking the focus asks the owner for a new text instead of ending the edit.
 class CReportEditCtrl : public QLineEdit {
     Q_OBJECT
 public:
-    CReportEditCtrl(QWidget *parent, int item, int definition);
+    CReportEditCtrl(QWidget *parent, int item, int definition, bool button = false);
+    ~CReportEditCtrl() override;
     int item() const { return m_item; }
     int definition() const { return m_definition; }
     int lastKey() const { return m_lastKey; }
+    bool HasButton() const { return m_hasButton; }
+    // The "..." button, null while it is not shown.
+    QPushButton *Button() const;
+    // Places the editor over the cell's text rectangle: with the button flag and a width of more
+    // than its height + 10 the editor gives up a square of its height to the button.
+    void Place(const QRect &rect);
 
 signals:
     // Once: the editor is done (Tab, Enter, Esc or the focus went elsewhere).
     void editEnded(CReportEditCtrl *editor);
+    // The "..." button took the focus.
+    void buttonFocused(CReportEditCtrl *editor);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -117,6 +131,8 @@ private:
     bool m_ended = false;
     int m_item;
     int m_definition;
+    bool m_hasButton;
+    QPointer<QPushButton> m_button;
     int m_lastKey = 13;
 };
 
@@ -181,6 +197,20 @@ public:
     virtual void GetSysColors();
     virtual int GetMouseScrollLines() const;
 
+    // Image lists (not owned; each may be null): item images, check images (index = check
+    // value) and the images of selected rows. Each list's size is taken and the row height grows
+    // to hold it; 0 when a list holds no image.
+    int SetImageList(const vqxw::image_list *items, const vqxw::image_list *checks,
+                     const vqxw::image_list *selected);
+    // Paints the list area onto a surface in viewport pixels, as a paint event does.
+    void Paint(vqxw::draw_surface &s, const QRect &clip);
+    // Height of the new-item row's band under the header (0 without RCS_EDITROW); the rows
+    // start below it.
+    int ListTop() const;
+    QRect EditRowRect() const;
+    // The frame of the new-item row's band: SM_CYDLGFRAME.
+    static constexpr int kDlgFrame = 3;
+
     int HitTest(hit_record &hit) const;
     QRect GetItemRect(int row) const;
     int EnsureVisible(int item, bool whole);
@@ -222,10 +252,31 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-    virtual void DrawCtrl(QPainter &p, const QRect &clip);
-    virtual void DrawItem(QPainter &p, int row, const QRect &rect, bool odd);
+    // What a cell is drawn with besides its values.
+    struct cell_paint {
+        uint32_t state = 0;
+        bool selected = false;   // selected and the selection shown
+        bool focusedRow = false;
+        QRgb background = 0;     // the colour the cell was filled with
+    };
+    virtual void DrawCtrl(vqxw::draw_surface &s, const QRect &clip);
+    virtual void DrawBackground(vqxw::draw_surface &s, const QRect &clip);
+    virtual void DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bool odd);
+    virtual void DrawSubItem(vqxw::draw_surface &s, QRect rect, structITEMINFO &info,
+                             const cell_paint &paint);
+    // Each returns the width it took (0 when nothing was drawn and no room is reserved).
+    virtual int DrawImage(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info,
+                          const cell_paint &paint);
+    virtual int DrawCheck(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info);
+    virtual int DrawText(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info);
+    virtual void DrawTreeButton(vqxw::draw_surface &s, const QRect &square, bool collapsed);
 
 private:
+    // The blend of a cell's image by the image draw mode: percent and colour.
+    int ImageBlend(const cell_paint &paint, QRgb *color) const;
+    vqxw::draw_font RowFont(bool bold) const;
+    uint32_t HitCellPart(int item, int definition, int rel, int width) const;
+    void FocusRect(vqxw::draw_surface &s, const QRect &r) const;
     void Layout();
     void SyncHeader();
     void UpdateScrollBars();
@@ -235,6 +286,9 @@ private:
     void OnHeaderOrder();
     void OnDividerDoubleClick(int item);
     void OnEditEnded(CReportEditCtrl *editor);
+    void OnEditButton(CReportEditCtrl *editor);
+    // The text part of a cell (after its image and check) in viewport pixels.
+    QRect CellTextRect(int row, int position) const;
     int NextShownRow(int row, int step) const;
     int LastWholeVisibleRow() const;
     void ScrollToRow(int first);
@@ -244,6 +298,10 @@ private:
     CReportTipCtrl *m_tip = nullptr;
     QPointer<CReportEditCtrl> m_editor;
     std::vector<QRgb> m_colorTable;
+    const vqxw::image_list *m_images = nullptr;
+    const vqxw::image_list *m_checkImages = nullptr;
+    const vqxw::image_list *m_selImages = nullptr;
+    int m_imageWidth = 0, m_imageHeight = 0;
     int m_rowHeight = 10;
     bool m_hasFocus = false;
     bool m_plainKey = false;

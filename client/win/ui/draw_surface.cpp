@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,16 @@ Qt::PenStyle draw_pen_style(int style) {
 }
 
 } // namespace
+
+// ---- image_list ----
+
+int image_list::add(const QImage &image) {
+    QImage stored = image.convertToFormat(QImage::Format_ARGB32);
+    if (stored.width() != width_ || stored.height() != height_)
+        stored = stored.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    images_.push_back(std::move(stored));
+    return count() - 1;
+}
 
 // ---- painter_surface ----
 
@@ -154,6 +165,27 @@ void painter_surface::set_clip(const draw_rect &rect) {
 
 void painter_surface::clear_clip() { painter_.setClipping(false); }
 
+void painter_surface::draw_image(const image_list &list, int index, int x, int y, int width,
+                                 int blendPercent, QRgb blend) {
+    if (!list.has(index) || width < 1) return;
+    QImage image = list.image(index).copy(0, 0, std::min(width, list.width()), list.height());
+    if (blendPercent > 0) {
+        // Each opaque pixel moves blendPercent of the way to the blend colour.
+        const int keep = 100 - blendPercent;
+        for (int row = 0; row < image.height(); ++row) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+            for (int col = 0; col < image.width(); ++col) {
+                const QRgb px = line[col];
+                if (qAlpha(px) == 0) continue;
+                line[col] = qRgba((qRed(px) * keep + qRed(blend) * blendPercent) / 100,
+                                  (qGreen(px) * keep + qGreen(blend) * blendPercent) / 100,
+                                  (qBlue(px) * keep + qBlue(blend) * blendPercent) / 100, qAlpha(px));
+            }
+        }
+    }
+    painter_.drawImage(to_device(x, y), image);
+}
+
 // ---- recording_surface ----
 
 int recording_surface::unit() const { return mode_ == MM_HIMETRIC ? 100 : 6; }
@@ -210,6 +242,14 @@ void recording_surface::set_clip(const draw_rect &r) {
 }
 
 void recording_surface::clear_clip() { calls_.push_back("noclip"); }
+
+void recording_surface::draw_image(const image_list &list, int index, int x, int y, int width,
+                                   int blendPercent, QRgb blend) {
+    calls_.push_back("image " + (list.tag().empty() ? std::string("-") : list.tag()) + " " +
+                     std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y) +
+                     " " + std::to_string(width) + " " + std::to_string(blendPercent) + " " +
+                     draw_hex(blend));
+}
 
 std::vector<std::string> recording_surface::texts() const {
     std::vector<std::string> out;

@@ -1,0 +1,194 @@
+// The report control's new-item row, images, custom drawing, the editor's "..." button and the
+// tip: painted onto the recording surface and driven by events on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+
+#include "controls/report_ctrl.h"
+
+namespace {
+
+void rpdt_key(QWidget *w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+void rpdt_mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void rpdt_click(QWidget *w, QPoint at) {
+    rpdt_mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    rpdt_mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+void rpdt_drain() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+std::string rpdt_hex(QRgb c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", qRed(c), qGreen(c), qBlue(c));
+    return buffer;
+}
+
+bool rpdt_has(const std::vector<std::string> &calls, const std::string &call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// The calls that start with prefix, in order.
+std::vector<std::string> rpdt_starting(const std::vector<std::string> &calls, const std::string &prefix) {
+    std::vector<std::string> out;
+    for (const std::string &c : calls)
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+}
+
+// A shown control of three columns of 100 pixels and rows "r0".. with "b0".. in column 1; the
+// parent's notifications are recorded and answered by `answer`.
+struct RpdtCtrl {
+    // Before the control: its destruction still notifies the parent.
+    std::vector<CReportModel::notification> seen;
+    std::function<intptr_t(CReportModel::notification &)> answer;
+    CReportCtrl ctrl;
+    explicit RpdtCtrl(uint32_t style = 0, int rows = 3) : ctrl(nullptr, style) {
+        ctrl.resize(320, 200);
+        for (int d = 0; d < 3; ++d) {
+            CReportModel::structSUBITEM c;
+            c.title = "C" + std::to_string(d);
+            c.width = 100;
+            ctrl.DefineColumn(d, c);
+            ctrl.ActivateColumn(d, d);
+        }
+        for (int i = 0; i < rows; ++i) {
+            const int item = ctrl.AddItem(("r" + std::to_string(i)).c_str());
+            ctrl.SetItemText(item, 1, "b" + std::to_string(i));
+        }
+        ctrl.SetParent([this](CReportModel::notification &n) -> intptr_t {
+            seen.push_back(n);
+            return answer ? answer(n) : 0;
+        });
+        ctrl.show();
+        rpdt_drain();
+    }
+    std::vector<std::string> Paint() {
+        vqxw::recording_surface rec;
+        ctrl.Paint(rec, ctrl.viewport()->rect());
+        return rec.calls();
+    }
+    int Count(int code) const {
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(),
+                                              [code](const CReportModel::notification &n) { return n.code == code; }));
+    }
+    QWidget *Viewport() { return ctrl.viewport(); }
+};
+
+} // namespace
+
+TEST(ReportNewItemRow, LaidOutDrawnAndHitUnderTheHeader) {
+    RpdtCtrl t(RCS_EDITROW | RCS_FOCUSSUBITEMS);
+    const int rowHeight = t.ctrl.GetRowHeight();
+    const int band = rowHeight + 2 * CReportCtrl::kDlgFrame;
+    EXPECT_EQ(t.ctrl.ListTop(), band);
+    // The list's rows start under the band.
+    EXPECT_EQ(t.ctrl.GetItemRect(0).top(), band);
+    EXPECT_EQ(t.ctrl.GetItemRect(-1), QRect(0, 0, 320 - (t.ctrl.width() - t.Viewport()->width()), rowHeight));
+
+    struct Case {
+        QPoint at;
+        int item, row, subItem;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {{150, rowHeight / 2}, -1, -1, 1, RCHT_ONEDITROW | RCHT_ONTEXT},
+        {{1, rowHeight / 2}, -1, -1, 0, RCHT_ONEDITROW | RCHT_NOWHERE},   // the leading margin
+        {{150, band - 2}, -2, -2, -1, RCHT_NOWHERE},                     // the band's bottom frame
+        {{150, band + 1}, 0, 0, 1, RCHT_ONTEXT},                         // the first list row
+        {{150, band + rowHeight + 1}, 1, 1, 1, RCHT_ONTEXT},
+    };
+    for (const Case &c : cases) {
+        CReportCtrl::hit_record hit;
+        hit.point = c.at;
+        EXPECT_EQ(t.ctrl.HitTest(hit), c.item) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(hit.row, c.row) << c.at.y();
+        EXPECT_EQ(hit.subItem, c.subItem) << c.at.y();
+        EXPECT_EQ(hit.flags, c.flags) << c.at.y();
+    }
+    // Without the style there is no band: the top pixels are the first row.
+    t.ctrl.ModifyStyle(RCS_EDITROW, 0);
+    CReportCtrl::hit_record hit;
+    hit.point = {150, 2};
+    EXPECT_EQ(t.ctrl.HitTest(hit), 0);
+    t.ctrl.ModifyStyle(0, RCS_EDITROW);
+
+    // Drawn: the band in the disabled colour with its raised frame, the new-item row's text in
+    // the band, the list's first row under it.
+    t.ctrl.SetItemText(-1, 1, "new");
+    const std::vector<std::string> calls = t.Paint();
+    const int width = std::max(t.ctrl.GetTotalWidth(), t.Viewport()->width());
+    EXPECT_TRUE(rpdt_has(calls, "fill 0 0 " + std::to_string(width) + " " + std::to_string(band) + " " +
+                                    rpdt_hex(t.ctrl.m_colors[CReportCtrl::CLR_DISABLED])));
+    EXPECT_TRUE(rpdt_has(calls, "line 0 0 " + std::to_string(width - 1) + " 0"));
+    const std::vector<std::string> texts = rpdt_starting(calls, "draw ");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "draw 103 0 197 " + std::to_string(rowHeight) + " 32804 new");
+    EXPECT_EQ(texts[1], "draw 3 " + std::to_string(band) + " 97 " + std::to_string(band + rowHeight) + " 32804 r0");
+}
+
+TEST(ReportNewItemRow, EditingItTellsTheParentWhichCreatesTheItem) {
+    RpdtCtrl t(RCS_EDITROW | RCS_FOCUSSUBITEMS);
+    // The parent makes the new-item row's cells editable (empty texts) and, when an edit of it
+    // ends, adds an item with the typed text and keeps the row empty.
+    for (int d = 1; d < 3; ++d) {
+        CReportModel::structITEMINFO info;
+        info.nMask = RCIF_TEXT;
+        info.iItem = -1;
+        info.iSubItem = d;
+        info.text = std::string();
+        ASSERT_EQ(t.ctrl.SetItem(info), 1);
+    }
+    t.answer = [&t](CReportModel::notification &n) -> intptr_t {
+        if (n.code != RCN_ENDEDIT || n.item != -1 || !n.text || n.keys == 27) return 0;
+        const int item = t.ctrl.AddItem("");
+        t.ctrl.SetItemText(item, n.subItem, *n.text);
+        return 1;
+    };
+    const QPoint cell(150, t.ctrl.GetRowHeight() / 2);
+    // The first click focuses the row and the cell, the second opens the editor.
+    rpdt_click(t.Viewport(), cell);
+    EXPECT_EQ(t.ctrl.GetFocusedRow(), -1);
+    EXPECT_EQ(t.ctrl.GetFocusedColumn(), 1);
+    EXPECT_EQ(t.ctrl.Editor(), nullptr);
+    rpdt_click(t.Viewport(), cell);
+    ASSERT_NE(t.ctrl.Editor(), nullptr);
+    EXPECT_EQ(t.ctrl.Editor()->geometry().top(), t.ctrl.GetItemRect(-1).top() + 2);
+    t.ctrl.Editor()->setText("nowy");
+    rpdt_key(t.ctrl.Editor(), Qt::Key_Return);
+    rpdt_drain();
+    EXPECT_EQ(t.ctrl.Editor(), nullptr);
+    ASSERT_EQ(t.ctrl.GetItemCount(), 4);
+    EXPECT_EQ(t.ctrl.GetItemText(3, 1), "nowy");
+    EXPECT_EQ(t.ctrl.GetItemText(-1, 1), "");
+    ASSERT_EQ(t.Count(RCN_ENDEDIT), 1);
+
+    // Esc: no item; a character typed on the focused cell starts an edit replacing the text.
+    rpdt_key(&t.ctrl, Qt::Key_X, Qt::NoModifier, "x");
+    ASSERT_NE(t.ctrl.Editor(), nullptr);
+    EXPECT_EQ(t.ctrl.Editor()->text(), QStringLiteral("x"));
+    rpdt_key(t.ctrl.Editor(), Qt::Key_Escape);
+    rpdt_drain();
+    EXPECT_EQ(t.ctrl.GetItemCount(), 4);
+    // Up from the first row reaches the new-item row, Down leaves it.
+    t.ctrl.SetFocusedColumn(-1);
+    t.ctrl.SelectItems(0, 0, true, false, false, false);
+    rpdt_key(&t.ctrl, Qt::Key_Up);
+    EXPECT_EQ(t.ctrl.GetFocusedRow(), -1);
+    rpdt_key(&t.ctrl, Qt::Key_Down);
+    EXPECT_EQ(t.ctrl.GetFocusedRow(), 0);
+}
