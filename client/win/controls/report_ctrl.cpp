@@ -475,7 +475,7 @@ CReportCtrl::CReportCtrl(QWidget *parent, uint32_t style) : QAbstractScrollArea(
     m_header->onEndDrag = [this](int) { return m_header->DropOrder() < 0 ? 1 : 0; };
     GetSysColors();
     CReportModel::SetStyle(style);
-    ApplyFont();
+    ApplyFont(true);
     Layout();
 }
 
@@ -488,7 +488,7 @@ CReportCtrl::~CReportCtrl() {
 void CReportCtrl::SetStyle(uint32_t style) {
     EndEdit(true);
     CReportModel::SetStyle(style);
-    ApplyFont();
+    ApplyFont(false);
     Layout();
 }
 
@@ -549,17 +549,18 @@ int CReportCtrl::SetImageList(const vqxw::image_list *items, const vqxw::image_l
 
 int CReportCtrl::GetMouseScrollLines() const { return QApplication::wheelScrollLines(); }
 
-void CReportCtrl::ApplyFont() {
+void CReportCtrl::ApplyFont(bool fontChanged) {
     const QFontMetrics fm(font());
     m_rowHeight = fm.height() + fm.leading() + 2 + ((GetStyle() & RCS_HGRID) != 0 ? 1 : 0);
     m_rowHeight = std::max(m_rowHeight, m_imageHeight + 1);
-    m_checkWidth = m_checkHeight = m_rowHeight - 2;
+    // A new font sets the check size; a style change only the row height.
+    if (fontChanged) m_checkWidth = m_checkHeight = m_rowHeight - 2;
     m_header->setFont(font());
 }
 
 void CReportCtrl::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) {
-        ApplyFont();
+        ApplyFont(true);
         Layout();
     } else if (event->type() == QEvent::PaletteChange) {
         GetSysColors();
@@ -1134,6 +1135,7 @@ int CReportCtrl::DrawImage(vqxw::draw_surface &s, const QRect &rect, const struc
     const int width = std::min(list->width(), rect.width());
     QRgb color = 0;
     const int percent = ImageBlend(paint, &color);
+    if (percent == 0) color = 0;
     s.draw_image(*list, info.iImage, x, y, width, percent, color);
     if ((info.nMask & RCIF_OVERLAY) != 0) s.draw_image(*list, info.iOverlay, x, y, width, percent, color);
     return list->width();

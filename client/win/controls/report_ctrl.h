@@ -280,7 +280,7 @@ private:
     void Layout();
     void SyncHeader();
     void UpdateScrollBars();
-    void ApplyFont();
+    void ApplyFont(bool fontChanged);
     void OnHeaderClicked(int logical);
     void OnHeaderWidth(int item, int width);
     void OnHeaderOrder();

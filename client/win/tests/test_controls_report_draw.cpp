@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -191,4 +192,153 @@ TEST(ReportNewItemRow, EditingItTellsTheParentWhichCreatesTheItem) {
     EXPECT_EQ(t.ctrl.GetFocusedRow(), -1);
     rpdt_key(&t.ctrl, Qt::Key_Down);
     EXPECT_EQ(t.ctrl.GetFocusedRow(), 0);
+}
+
+namespace {
+
+QImage rpdt_solid(QRgb color, int size = 16) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+// Image lists for the control: four item images, four images for selected rows, eight checks.
+struct RpdtImages {
+    vqxw::image_list items{16, 16, "items"};
+    vqxw::image_list selected{16, 16, "sel"};
+    vqxw::image_list checks{12, 12, "checks"};
+    RpdtImages() {
+        for (int i = 0; i < 4; ++i) {
+            items.add(rpdt_solid(qRgb(0, 0, 60 * i)));
+            selected.add(rpdt_solid(qRgb(60 * i, 0, 0)));
+        }
+        for (int i = 0; i < 8; ++i) checks.add(rpdt_solid(qRgb(0, 30 * i, 0), 12));
+    }
+};
+
+} // namespace
+
+TEST(ReportImages, ImagesOverlaysChecksAndBlendModesThroughTheSurface) {
+    RpdtImages lists;
+    RpdtCtrl t(0, 3);
+    EXPECT_EQ(t.ctrl.SetImageList(&lists.items, &lists.checks, &lists.selected), 1);
+    // The row height holds the images.
+    EXPECT_GE(t.ctrl.GetRowHeight(), 17);
+    const int rh = t.ctrl.GetRowHeight();
+    const int imageTop = (rh - 16) / 2 + 1;
+    t.ctrl.SetProperty(13, 0x102030);
+    t.ctrl.SetItemImage(0, 1, 2);
+    const std::string bk = rpdt_hex(t.ctrl.m_colors[CReportCtrl::CLR_BK]);
+    const std::string selNoFocusBk = rpdt_hex(t.ctrl.m_colors[CReportCtrl::CLR_SEL_BK_NOFOCUS]);
+    t.ctrl.clearFocus(); // the colours of a control without the focus
+
+    // Item 0's image in column 1 (with its text "b0") by the image draw mode, the row's state,
+    // selection and focus.
+    struct Case {
+        int mode;
+        uint32_t style;
+        uint32_t state;
+        bool select, focus;
+        std::string expected; // "list index percent colour"
+    };
+    const Case cases[] = {
+        {0, 0, 0, false, false, "items 2 0 #000000"},
+        {0, 0, RCIS_BLEND25, false, false, "items 2 25 #102030"},
+        {0, 0, RCIS_BLEND50, false, false, "items 2 50 #102030"},
+        // Selected rows take the selected-state image; mode 1 blends them half with the row's
+        // background (here the no-focus selection colour).
+        {0, RCS_SHOWSELALWAYS, RCIS_BLEND50, true, false, "sel 2 50 #102030"},
+        {1, RCS_SHOWSELALWAYS, 0, true, false, "sel 2 50 " + selNoFocusBk},
+        {1, 0, 0, false, true, "items 2 0 #000000"},
+        {1, RCS_NOSELDISPLAY, 0, true, false, "items 2 0 #000000"},
+        // Mode 2: the focused row a quarter towards the background; mode 3 adds selected rows.
+        {2, 0, 0, false, true, "items 2 25 " + bk},
+        {2, 0, 0, false, false, "items 2 0 #000000"},
+        {2, RCS_NOSELDISPLAY, 0, false, true, "items 2 0 #000000"},
+        {3, RCS_SHOWSELALWAYS, 0, true, true, "sel 2 50 " + selNoFocusBk},
+        {3, 0, 0, false, true, "items 2 25 " + bk},
+    };
+    for (const Case &c : cases) {
+        t.ctrl.SetStyle(c.style);
+        t.ctrl.SetProperty(12, c.mode);
+        t.ctrl.SetItemState(0, c.state, RCIS_BLEND25 | RCIS_BLEND50);
+        t.ctrl.ClearSelection();
+        if (c.select) t.ctrl.SelectItems(0, 0, true, false, false, false);
+        t.ctrl.SetFocusedRow(c.focus ? 0 : 1);
+        const std::vector<std::string> images = rpdt_starting(t.Paint(), "image ");
+        ASSERT_EQ(images.size(), 1u) << c.mode << " " << c.expected;
+        const std::string list = c.expected.substr(0, c.expected.find(' '));
+        EXPECT_EQ(images[0], "image " + list + c.expected.substr(list.size(), 2) + " 103 " + std::to_string(imageTop) +
+                                 " 16" + c.expected.substr(list.size() + 2))
+            << "mode " << c.mode << " style " << c.style << " state " << c.state;
+    }
+
+    // The overlay at the same place in the same style; an image alone in its cell is centred;
+    // the text follows the image; a check from the check list follows with its own index.
+    t.ctrl.SetStyle(0);
+    t.ctrl.SetProperty(12, 0);
+    t.ctrl.ClearSelection();
+    t.ctrl.SetItemState(0, 0, RCIS_BLEND25 | RCIS_BLEND50);
+    CReportModel::structITEMINFO overlay;
+    overlay.nMask = RCIF_OVERLAY | RCIF_CHECK;
+    overlay.iItem = 0;
+    overlay.iSubItem = 1;
+    overlay.iOverlay = 3;
+    overlay.iCheck = 5;
+    ASSERT_EQ(t.ctrl.SetItem(overlay), 1);
+    t.ctrl.SetItemImage(1, 2, 1);
+    const std::vector<std::string> calls = t.Paint();
+    const std::string top0 = std::to_string(imageTop);
+    const std::string top1 = std::to_string(rh + imageTop);
+    const std::vector<std::string> images = rpdt_starting(calls, "image ");
+    const std::vector<std::string> expected = {
+        "image items 2 103 " + top0 + " 16 0 #000000",
+        "image items 3 103 " + top0 + " 16 0 #000000",
+        "image checks 5 122 " + std::to_string((rh - 12) / 2 + 1) + " 12 0 #000000",
+        "image items 1 " + std::to_string(203 + (94 - 16) / 2) + " " + top1 + " 16 0 #000000",
+    };
+    EXPECT_EQ(images, expected);
+    EXPECT_TRUE(rpdt_has(calls, "draw 137 0 197 " + std::to_string(rh) + " 32804 b0"));
+
+    // Hit testing walks the same parts: margin, image, margin, check, text.
+    struct Hit {
+        int x;
+        uint32_t flags;
+    };
+    const Hit hits[] = {{101, RCHT_NOWHERE}, {105, RCHT_ONIMAGE}, {120, RCHT_NOWHERE},
+                        {125, RCHT_ONCHECK}, {140, RCHT_ONTEXT},  {198, RCHT_NOWHERE}};
+    for (const Hit &h : hits) {
+        CReportCtrl::hit_record hit;
+        hit.point = {h.x, rh / 2};
+        EXPECT_EQ(t.ctrl.HitTest(hit), 0) << h.x;
+        EXPECT_EQ(hit.flags, h.flags) << h.x;
+    }
+    // A list without images is refused.
+    vqxw::image_list empty(16, 16);
+    EXPECT_EQ(t.ctrl.SetImageList(&empty, nullptr, nullptr), 0);
+}
+
+TEST(ReportImages, BlendedImagePixels) {
+    // The painter surface mixes the image's opaque pixels with the blend colour and keeps the
+    // transparent ones.
+    vqxw::image_list list(4, 4);
+    QImage half(4, 4, QImage::Format_ARGB32);
+    half.fill(qRgb(0, 0, 200));
+    half.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    list.add(half);
+    QImage target(8, 8, QImage::Format_ARGB32);
+    struct Case {
+        int percent;
+        QRgb expected;
+    };
+    for (const Case &c : {Case{0, qRgb(0, 0, 200)}, Case{25, qRgb(63, 63, 213)}, Case{50, qRgb(127, 127, 227)}}) {
+        target.fill(qRgb(10, 20, 30));
+        {
+            QPainter p(&target);
+            vqxw::painter_surface s(p, target);
+            s.draw_image(list, 0, 2, 2, 4, c.percent, qRgb(255, 255, 255));
+        }
+        EXPECT_EQ(target.pixel(3, 3), c.expected | 0xFF000000u) << c.percent;
+        EXPECT_EQ(target.pixel(2, 2), qRgb(10, 20, 30)) << c.percent; // transparent pixel
+    }
 }
