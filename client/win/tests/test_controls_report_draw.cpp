@@ -342,3 +342,107 @@ TEST(ReportImages, BlendedImagePixels) {
         EXPECT_EQ(target.pixel(2, 2), qRgb(10, 20, 30)) << c.percent; // transparent pixel
     }
 }
+
+TEST(ReportCustomDraw, ParentDrawsOrRecoloursOwnerDrawnCells) {
+    RpdtCtrl t(0, 3);
+    t.ctrl.clearFocus();
+    const int red = t.ctrl.InsertColor(0, qRgb(255, 0, 0));
+    const int yellow = t.ctrl.InsertColor(1, qRgb(255, 255, 0));
+    t.ctrl.SetItemText(0, 2, "c0");
+    t.ctrl.SetItemState(0, RCIS_OWNERDRAW, RCIS_OWNERDRAW);
+    const int rh = t.ctrl.GetRowHeight();
+    // Cell 0: the parent draws it; cell 1: a bold font and the red text colour; cell 2: a yellow
+    // background; the control draws the last two.
+    t.answer = [&](CReportModel::notification &n) -> intptr_t {
+        if (n.code != RCN_CUSTOMDRAW) return 0;
+        EXPECT_NE(n.surface, nullptr);
+        EXPECT_NE(n.info, nullptr);
+        if (n.surface == nullptr || n.info == nullptr) return 0;
+        EXPECT_EQ(n.item, 0);
+        EXPECT_EQ(n.info->iItem, 0);
+        switch (n.info->iSubItem) {
+        case 0:
+            n.surface->text_out(n.rect.left, n.rect.top, "own", vqxw::DT_LEFT);
+            return 1;
+        case 1: {
+            vqxw::draw_font bold = n.surface->font();
+            bold.bold = true;
+            n.surface->set_font(bold);
+            n.info->nMask |= RCIF_TEXTCOLOR;
+            n.info->iTextColor = red;
+            return 0;
+        }
+        default:
+            n.info->nMask |= RCIF_BKCOLOR;
+            n.info->iBkColor = yellow;
+            return 0;
+        }
+    };
+    const std::vector<std::string> calls = t.Paint();
+    EXPECT_EQ(t.Count(RCN_CUSTOMDRAW), 3); // row 0's cells only
+    EXPECT_FALSE(rpdt_has(calls, "draw 3 0 97 " + std::to_string(rh) + " 32804 r0"));
+    EXPECT_TRUE(rpdt_has(calls, "text 3 0 0 own"));
+    const auto b0 = std::find(calls.begin(), calls.end(), "draw 103 0 197 " + std::to_string(rh) + " 32804 b0");
+    ASSERT_NE(b0, calls.end());
+    // Before the text: the bold font and the red colour; after it the row's font again.
+    ASSERT_GE(b0 - calls.begin(), 2);
+    EXPECT_EQ(*(b0 - 1), "color #ff0000");
+    EXPECT_NE((b0 - 2)->find(" bold"), std::string::npos) << *(b0 - 2);
+    ASSERT_NE(b0 + 1, calls.end());
+    EXPECT_NE((b0 + 1)->find(" normal"), std::string::npos) << *(b0 + 1);
+    // The yellow cell under "c0" (the cell rectangle, margins included).
+    const auto c0 = std::find(calls.begin(), calls.end(), "draw 203 0 297 " + std::to_string(rh) + " 32804 c0");
+    ASSERT_NE(c0, calls.end());
+    EXPECT_TRUE(std::find(calls.begin(), c0, "fill 200 0 300 " + std::to_string(rh) + " #ffff00") != c0);
+    // Other rows are drawn as usual.
+    EXPECT_TRUE(rpdt_has(calls, "draw 3 " + std::to_string(rh) + " 97 " + std::to_string(2 * rh) + " 32804 r1"));
+
+    // With the code's bit cleared in the notification mask the control draws every cell.
+    t.seen.clear();
+    t.ctrl.SetProperty(6, static_cast<intptr_t>(0xFFFFFFFFu & ~(1u << 15)));
+    const std::vector<std::string> plain = t.Paint();
+    EXPECT_EQ(t.Count(RCN_CUSTOMDRAW), 0);
+    EXPECT_TRUE(rpdt_has(plain, "draw 3 0 97 " + std::to_string(rh) + " 32804 r0"));
+}
+
+TEST(ReportCustomDraw, PreviewAreaUnderTheRowIsTheParents) {
+    RpdtCtrl t(0, 3);
+    const int rh = t.ctrl.GetRowHeight();
+    CReportModel::structITEMINFO preview;
+    preview.nMask = RCIF_PREVIEW | RCIF_PARAM;
+    preview.iItem = 1;
+    preview.iPreviewHeight = 10;
+    preview.lParam = 77;
+    ASSERT_EQ(t.ctrl.SetItem(preview), 1);
+    t.answer = [](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_DRAWPREVIEW && n.surface != nullptr) n.surface->fill_rect(n.rect, qRgb(1, 2, 3));
+        return 0;
+    };
+    struct Case {
+        int previews;      // property 9
+        int row2Top;       // where row 2 starts
+        int notifications; // RCN_DRAWPREVIEW sent
+    };
+    for (const Case &c : {Case{1, 2 * rh + 10, 1}, Case{0, 2 * rh, 0}}) {
+        t.seen.clear();
+        t.ctrl.SetProperty(9, c.previews);
+        const std::vector<std::string> calls = t.Paint();
+        ASSERT_EQ(t.Count(RCN_DRAWPREVIEW), c.notifications) << c.previews;
+        EXPECT_TRUE(rpdt_has(calls, "draw 3 " + std::to_string(c.row2Top) + " 97 " +
+                                        std::to_string(c.row2Top + rh) + " 32804 r2"))
+            << c.previews;
+        if (c.notifications == 0) continue;
+        const auto n = std::find_if(t.seen.begin(), t.seen.end(),
+                                    [](const CReportModel::notification &x) { return x.code == RCN_DRAWPREVIEW; });
+        EXPECT_EQ(n->item, 1);
+        EXPECT_EQ(n->data, 77);
+        // From the bottom of the row line to the bottom of the preview, across the row.
+        EXPECT_EQ(n->rect, (vqxw::draw_rect{0, 2 * rh, 300, 2 * rh + 10}));
+        EXPECT_TRUE(rpdt_has(calls, "fill 0 " + std::to_string(2 * rh) + " 300 " + std::to_string(2 * rh + 10) + " #010203"));
+        // A click in the preview hits it.
+        CReportCtrl::hit_record hit;
+        hit.point = {50, 2 * rh + 5};
+        EXPECT_EQ(t.ctrl.HitTest(hit), 1);
+        EXPECT_EQ(hit.flags, RCHT_ONPREVIEW);
+    }
+}
