@@ -446,3 +446,72 @@ TEST(ReportCustomDraw, PreviewAreaUnderTheRowIsTheParents) {
         EXPECT_EQ(hit.flags, RCHT_ONPREVIEW);
     }
 }
+
+TEST(ReportEditButton, ButtonAsksTheParentForTheText) {
+    RpdtCtrl t(RCS_FOCUSSUBITEMS);
+    t.ctrl.activateWindow();
+    rpdt_drain();
+    intptr_t buttonAnswer = 0;
+    t.answer = [&](CReportModel::notification &n) -> intptr_t {
+        if (n.code == RCN_BEGINEDIT) n.button = 1;
+        if (n.code == RCN_EDITBUTTON) {
+            EXPECT_EQ(n.text.value_or("-"), "b1");
+            n.text = "z przycisku";
+            return buttonAnswer;
+        }
+        return 0;
+    };
+    struct Case {
+        intptr_t answer;
+        const char *text; // in the editor after the click
+    };
+    for (const Case &c : {Case{1, "z przycisku"}, Case{0, "b1"}}) {
+        t.seen.clear();
+        buttonAnswer = c.answer;
+        t.ctrl.SetItemText(1, 1, "b1");
+        ASSERT_EQ(t.ctrl.EditSubItem(1, 1, 1), 1);
+        CReportEditCtrl *editor = t.ctrl.Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->hasFocus());
+        QPushButton *button = editor->Button();
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->text(), QStringLiteral("..."));
+        // A square of the editor's cell height right of the editor.
+        EXPECT_EQ(button->width(), button->height());
+        EXPECT_EQ(button->geometry().left(), editor->geometry().right() + 1);
+        EXPECT_EQ(button->geometry().right(), 197 - 1);
+        // A real click gives the button the focus (a sent event does not), then the click.
+        button->setFocus(Qt::MouseFocusReason);
+        rpdt_mouse(button, QEvent::MouseButtonPress, {2, 2}, Qt::LeftButton, Qt::LeftButton);
+        rpdt_mouse(button, QEvent::MouseButtonRelease, {2, 2}, Qt::LeftButton, Qt::NoButton);
+        rpdt_drain();
+        EXPECT_EQ(t.Count(RCN_EDITBUTTON), 1) << c.answer;
+        // The edit goes on, back in the editor.
+        ASSERT_EQ(t.ctrl.Editor(), editor);
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(t.Count(RCN_ENDEDIT), 0);
+        rpdt_key(editor, Qt::Key_Return);
+        rpdt_drain();
+        EXPECT_EQ(t.ctrl.Editor(), nullptr);
+        EXPECT_EQ(t.ctrl.GetItemText(1, 1), c.text);
+        ASSERT_EQ(t.Count(RCN_ENDEDIT), 1);
+        const auto end = std::find_if(t.seen.begin(), t.seen.end(),
+                                      [](const CReportModel::notification &n) { return n.code == RCN_ENDEDIT; });
+        EXPECT_EQ(end->button, 1);
+    }
+    // A cell too narrow for the button edits without it; without the flag there is none.
+    t.ctrl.SetColumnWidth(1, 30);
+    ASSERT_EQ(t.ctrl.EditSubItem(1, 1, 1), 1);
+    EXPECT_EQ(t.ctrl.Editor()->Button(), nullptr);
+    rpdt_key(t.ctrl.Editor(), Qt::Key_Escape);
+    rpdt_drain();
+    t.ctrl.SetColumnWidth(1, 100);
+    t.answer = nullptr;
+    ASSERT_EQ(t.ctrl.EditSubItem(1, 1, 1), 1);
+    EXPECT_EQ(t.ctrl.Editor()->Button(), nullptr);
+    EXPECT_EQ(t.ctrl.Editor()->geometry().right(), 197 - 1);
+    rpdt_key(t.ctrl.Editor(), Qt::Key_Escape);
+    rpdt_drain();
+}
