@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "common/sys/time.h"
 #include "ui/mem_dc.h"
 
 namespace {
@@ -403,15 +404,25 @@ void CReportEditCtrl::End() {
 
 // ---- CReportTipCtrl ----
 
-CReportTipCtrl::CReportTipCtrl(CReportCtrl *owner)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner) {
+CReportTipCtrl::CReportTipCtrl(CReportCtrl *owner) : m_owner(owner) {
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_fade.setInterval(20);
-    connect(&m_fade, &QTimer::timeout, this, [this] {
-        m_alpha = std::min(255, m_alpha + 10);
-        setWindowOpacity(m_alpha / 255.0);
-        if (m_alpha >= 255) m_fade.stop();
-    });
+    setMouseTracking(true);
+}
+
+void CReportTipCtrl::SetAlpha(int alpha) {
+    m_alpha = alpha;
+    setWindowOpacity(alpha / 255.0);
+}
+
+void CReportTipCtrl::on_timer(unsigned id) {
+    if (id == kFadeTimer) {
+        SetAlpha(std::min(255, m_alpha + 10));
+        if (m_alpha >= 255) kill_timer(kFadeTimer);
+    } else if (id == kResetTimer) {
+        kill_timer(kResetTimer);
+        SetAlpha(0);
+    }
 }
 
 void CReportTipCtrl::Show(const QRect &cell, const QString &text, const QFont &font) {
@@ -432,17 +443,22 @@ void CReportTipCtrl::Show(const QRect &cell, const QString &text, const QFont &f
     const QRect wrapped = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
     QRect tip(cell.topLeft(), QSize(width + 4, wrapped.height() + 4));
     if (tip.right() > 800 && tip.right() > cell.right()) tip.moveRight(cell.right());
+    // The cell's own area (one pixel more each way, widened by the cell margin) keeps the tip.
+    const int margin = static_cast<int>(m_owner->GetProperty(1));
+    m_textRect = QRect(cell.topLeft() - tip.topLeft(), cell.size() + QSize(1, 1)).adjusted(-margin, 0, margin, 0);
     setGeometry(tip);
-    m_alpha = 0;
-    setWindowOpacity(0.0);
+    kill_timer(kResetTimer);
+    SetAlpha(m_alpha);
     show();
-    m_fade.start();
+    if (m_alpha < 255) set_timer(kFadeTimer, 20);
 }
 
 void CReportTipCtrl::Hide() {
-    m_fade.stop();
-    m_alpha = 255;
+    kill_timer(kFadeTimer);
     m_last = QRect();
+    if (!isVisible()) return;
+    SetAlpha(255);
+    set_timer(kResetTimer, 100);
     hide();
 }
 
@@ -452,6 +468,50 @@ void CReportTipCtrl::paintEvent(QPaintEvent *) {
     p.setPen(palette().color(QPalette::ToolTipText));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.drawText(rect().adjusted(2, 2, -2, -2), Qt::TextWordWrap, m_text);
+}
+
+void CReportTipCtrl::Forward(QMouseEvent *event, QEvent::Type type) {
+    const QPointF global = event->globalPosition();
+    Hide();
+    QWidget *target = QApplication::widgetAt(global.toPoint());
+    if (target == nullptr || target == this) target = m_owner->viewport();
+    QMouseEvent forwarded(type, target->mapFromGlobal(global), global, event->button(), event->buttons(),
+                          event->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+}
+
+void CReportTipCtrl::mouseMoveEvent(QMouseEvent *event) {
+    if (m_textRect.contains(event->position().toPoint())) return;
+    Forward(event, QEvent::MouseMove);
+}
+
+void CReportTipCtrl::mousePressEvent(QMouseEvent *event) {
+    QEvent::Type type = QEvent::MouseButtonPress;
+    if (event->button() == Qt::LeftButton) {
+        // A second left press within the double-click time is a double click.
+        const auto now = static_cast<int64_t>(sys_tick_ms());
+        if (m_lastClick >= 0 && now - m_lastClick <= QApplication::doubleClickInterval()) {
+            type = QEvent::MouseButtonDblClick;
+            m_lastClick = -1;
+        } else {
+            m_lastClick = now;
+        }
+    }
+    Forward(event, type);
+}
+
+void CReportTipCtrl::mouseReleaseEvent(QMouseEvent *event) { Forward(event, QEvent::MouseButtonRelease); }
+
+void CReportTipCtrl::mouseDoubleClickEvent(QMouseEvent *event) { mousePressEvent(event); }
+
+void CReportTipCtrl::keyPressEvent(QKeyEvent *event) {
+    Hide();
+    QCoreApplication::sendEvent(m_owner, event);
+}
+
+void CReportTipCtrl::keyReleaseEvent(QKeyEvent *event) {
+    Hide();
+    QCoreApplication::sendEvent(m_owner, event);
 }
 
 // ---- CReportCtrl ----

@@ -21,6 +21,7 @@
 
 #include "controls/report_model.h"
 #include "ui/draw_surface.h"
+#include "ui/message.h"
 
 class CReportCtrl;
 
@@ -136,8 +137,12 @@ private:
     int m_lastKey = 13;
 };
 
-// The tip: a frameless top-level window whose opacity rises in 20 ms steps of 10/255.
-class CReportTipCtrl : public QWidget {
+// The tip: a frameless top-level window over a cell whose text is cut. Its opacity (alpha
+// 0-255) rises from the last value in 20 ms steps of 10 while it is not opaque; hiding makes it
+// opaque and 100 ms later transparent again, so a tip shown again at once does not fade in.
+// The mouse and keys it gets go on to the control (or the window under the cursor): a click on
+// the tip selects the row under it.
+class CReportTipCtrl : public vqxw::window<QWidget> {
     Q_OBJECT
 public:
     explicit CReportTipCtrl(CReportCtrl *owner);
@@ -145,16 +150,33 @@ public:
     void Show(const QRect &cell, const QString &text, const QFont &font);
     void Hide();
     int Alpha() const { return m_alpha; }
+    // The area (tip coordinates) in which the mouse leaves the tip shown.
+    QRect TextRect() const { return m_textRect; }
+    void on_timer(unsigned id) override;
+
+    static constexpr unsigned kFadeTimer = 1;  // 20 ms: alpha + 10
+    static constexpr unsigned kResetTimer = 2; // 100 ms after hiding: alpha 0
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    void SetAlpha(int alpha);
+    // Hides the tip and hands the mouse event to the window under the cursor (the control's
+    // list when that is the tip or nothing of this program).
+    void Forward(QMouseEvent *event, QEvent::Type type);
     CReportCtrl *m_owner;
     QRect m_last;
+    QRect m_textRect;
     QString m_text;
-    int m_alpha = 255;
-    QTimer m_fade;
+    int m_alpha = 0;
+    int64_t m_lastClick = -1; // ms of the last left press, -1 none
 };
 
 // Hit flags.

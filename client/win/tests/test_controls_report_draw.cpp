@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/sys/time.h"
 #include "controls/report_ctrl.h"
 
 namespace {
@@ -514,4 +515,109 @@ TEST(ReportEditButton, ButtonAsksTheParentForTheText) {
     EXPECT_EQ(t.ctrl.Editor()->geometry().right(), 197 - 1);
     rpdt_key(t.ctrl.Editor(), Qt::Key_Escape);
     rpdt_drain();
+}
+
+namespace {
+
+// A control with tips whose column 1 is too narrow for row 1's text, focused in an active
+// window; the fake clock times the tip's clicks.
+struct RpdtTip : RpdtCtrl {
+    RpdtTip() : RpdtCtrl(RCS_TOOLTIPS) {
+        sys_fake_clock_install(100000, 1800000000u, 0);
+        ctrl.SetColumnWidth(1, 40);
+        ctrl.SetItemText(1, 1, "a text much wider than its column");
+        ctrl.activateWindow();
+        ctrl.setFocus();
+        rpdt_drain();
+    }
+    ~RpdtTip() { sys_fake_clock_remove(); }
+    // Moves the mouse over row 1's cut cell: the tip shows.
+    CReportTipCtrl *ShowTip() {
+        const QRect r = ctrl.GetItemRect(1);
+        rpdt_mouse(ctrl.viewport(), QEvent::MouseMove, {120, r.top() + r.height() / 2}, Qt::NoButton, Qt::NoButton);
+        return ctrl.Tip();
+    }
+};
+
+} // namespace
+
+TEST(ReportTip, FadesInTwentyMillisecondStepsOfTen) {
+    RpdtTip t;
+    ASSERT_TRUE(t.ctrl.hasFocus());
+    CReportTipCtrl *tip = t.ShowTip();
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->Alpha(), 0);
+    EXPECT_EQ(tip->timer_period(CReportTipCtrl::kFadeTimer), 20u);
+    // Each tick of the 20 ms timer adds 10; the 26th reaches 255 and stops it.
+    for (int tick = 1; tick <= 25; ++tick) {
+        tip->on_timer(CReportTipCtrl::kFadeTimer);
+        ASSERT_EQ(tip->Alpha(), 10 * tick);
+        ASSERT_TRUE(tip->has_timer(CReportTipCtrl::kFadeTimer));
+    }
+    tip->on_timer(CReportTipCtrl::kFadeTimer);
+    EXPECT_EQ(tip->Alpha(), 255);
+    EXPECT_FALSE(tip->has_timer(CReportTipCtrl::kFadeTimer));
+    EXPECT_DOUBLE_EQ(tip->windowOpacity(), 1.0);
+
+    // Hidden: opaque, and transparent again after 100 ms. Shown again before that, it needs
+    // no fade; after it, it fades in from 0.
+    tip->Hide();
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(tip->Alpha(), 255);
+    EXPECT_EQ(tip->timer_period(CReportTipCtrl::kResetTimer), 100u);
+    t.ShowTip();
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_FALSE(tip->has_timer(CReportTipCtrl::kFadeTimer));
+    EXPECT_FALSE(tip->has_timer(CReportTipCtrl::kResetTimer));
+    tip->Hide();
+    tip->on_timer(CReportTipCtrl::kResetTimer);
+    EXPECT_EQ(tip->Alpha(), 0);
+    EXPECT_FALSE(tip->has_timer(CReportTipCtrl::kResetTimer));
+    t.ShowTip();
+    EXPECT_EQ(tip->Alpha(), 0);
+    EXPECT_TRUE(tip->has_timer(CReportTipCtrl::kFadeTimer));
+}
+
+TEST(ReportTip, MouseOnTheTipGoesToTheControl) {
+    RpdtTip t;
+    CReportTipCtrl *tip = t.ShowTip();
+    ASSERT_TRUE(tip->isVisible());
+    // A move inside the cell's area leaves the tip; one beyond it hides the tip and reaches
+    // the control.
+    const QPoint inside = tip->TextRect().center();
+    rpdt_mouse(tip, QEvent::MouseMove, inside, Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(tip->isVisible());
+    rpdt_mouse(tip, QEvent::MouseMove, {tip->width() - 2, 2}, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(tip->isVisible());
+
+    // A click on the tip selects the row under it.
+    t.ShowTip();
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_EQ(t.ctrl.GetFirstSelectedItem(), -2);
+    rpdt_click(tip, inside);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(t.ctrl.GetFirstSelectedItem(), 1);
+    EXPECT_EQ(t.ctrl.GetFocusedRow(), 1);
+    EXPECT_EQ(t.Count(RCN_CLICK), 1);
+
+    // A second click within the double-click time is a double click; a later one is not.
+    struct Case {
+        uint64_t after; // ms since the previous click
+        int clicks, doubleClicks;
+    };
+    const uint64_t interval = static_cast<uint64_t>(QApplication::doubleClickInterval());
+    for (const Case &c : {Case{interval / 2, 1, 1}, Case{interval + 1, 2, 1}}) {
+        sys_fake_clock_advance(c.after);
+        t.ShowTip();
+        ASSERT_TRUE(tip->isVisible());
+        rpdt_click(tip, inside);
+        EXPECT_EQ(t.Count(RCN_CLICK), c.clicks) << c.after;
+        EXPECT_EQ(t.Count(RCN_DBLCLICK), c.doubleClicks) << c.after;
+    }
+    // A key on the tip hides it and goes to the control.
+    t.ShowTip();
+    ASSERT_TRUE(tip->isVisible());
+    rpdt_key(tip, Qt::Key_Down);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(t.ctrl.GetFocusedRow(), 2);
 }
