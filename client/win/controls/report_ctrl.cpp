@@ -613,6 +613,12 @@ void CReportCtrl::ApplyFont(bool fontChanged) {
     const QFontMetrics fm(font());
     m_rowHeight = fm.height() + fm.leading() + 2 + ((GetStyle() & RCS_HGRID) != 0 ? 1 : 0);
     m_rowHeight = std::max(m_rowHeight, m_imageHeight + 1);
+    // The control font and its bold copy as the drawing surface takes them.
+    const QFontInfo info(font());
+    m_drawFont = vqxw::draw_font{font().family().toStdString(), info.pointSizeF() > 0 ? info.pointSizeF() : 8.0,
+                                 font().bold()};
+    m_drawBold = m_drawFont;
+    m_drawBold.bold = true;
     // A new font sets the check size; a style change only the row height.
     if (fontChanged) m_checkWidth = m_checkHeight = m_rowHeight - 2;
     m_header->setFont(font());
@@ -935,16 +941,15 @@ void CReportCtrl::paintEvent(QPaintEvent *event) {
     // The open editor keeps its area: the copy to the screen leaves it out.
     if (m_editor) dc.painter().setClipRegion(QRegion(event->rect()).subtracted(m_editor->geometry()));
     vqxw::painter_surface surface(dc.painter(), *dc.painter().device());
+    // The off-screen buffer starts in the background colour: the background is drawn.
+    m_backgroundDrawn = true;
     DrawCtrl(surface, event->rect());
+    m_backgroundDrawn = false;
 }
 
 void CReportCtrl::Paint(vqxw::draw_surface &s, const QRect &clip) { DrawCtrl(s, clip); }
 
-vqxw::draw_font CReportCtrl::RowFont(bool bold) const {
-    const QFontInfo info(font());
-    return vqxw::draw_font{font().family().toStdString(), info.pointSizeF() > 0 ? info.pointSizeF() : 8.0,
-                           bold || font().bold()};
-}
+const vqxw::draw_font &CReportCtrl::RowFont(bool bold) const { return bold ? m_drawBold : m_drawFont; }
 
 int CReportCtrl::ListTop() const {
     return (GetStyle() & RCS_EDITROW) != 0 ? m_rowHeight + 2 * kDlgFrame : 0;
@@ -972,7 +977,7 @@ void CReportCtrl::DrawBackground(vqxw::draw_surface &s, const QRect &clip) {
 
 void CReportCtrl::DrawCtrl(vqxw::draw_surface &s, const QRect &clip) {
     const uint32_t style = GetStyle();
-    DrawBackground(s, clip);
+    if (!m_backgroundDrawn) DrawBackground(s, clip);
     const int gridPen = m_gridStyle == 0 ? vqxw::PS_DOT : m_gridStyle == 1 ? vqxw::PS_DASH : vqxw::PS_SOLID;
     const bool grid = (style & (RCS_HGRID | RCS_VGRID)) != 0;
     s.set_font(RowFont(false));
@@ -1072,7 +1077,7 @@ void CReportCtrl::DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bo
         }
     }
     s.fill_rect(rpt_rect(rect), bk);
-    const vqxw::draw_font rowFont = RowFont((it->state & RCIS_BOLD) != 0);
+    const vqxw::draw_font &rowFont = RowFont((it->state & RCIS_BOLD) != 0);
     s.set_font(rowFont);
     cell_paint paint;
     paint.state = it->state;
@@ -1243,8 +1248,9 @@ int CReportCtrl::DrawText(vqxw::draw_surface &s, const QRect &rect, const struct
     const unsigned align = (format & HDF_JUSTIFYMASK) == HDF_RIGHT    ? vqxw::DT_RIGHT
                            : (format & HDF_JUSTIFYMASK) == HDF_CENTER ? vqxw::DT_CENTER
                                                                        : vqxw::DT_LEFT;
-    s.draw_text(rpt_rect(rect), *info.text, align | vqxw::DT_SINGLELINE | vqxw::DT_VCENTER | vqxw::DT_END_ELLIPSIS);
-    const int width = std::min(s.text_width(*info.text), rect.width());
+    const int width = std::min(rect.width(), s.draw_text(rpt_rect(rect), *info.text,
+                                                         align | vqxw::DT_SINGLELINE | vqxw::DT_VCENTER |
+                                                             vqxw::DT_END_ELLIPSIS));
     return width < 1 ? 0 : width;
 }
 
@@ -1601,7 +1607,7 @@ int CReportCtrl::EditSubItem(int row, int position, int key) {
     if ((info.nState & RCIS_BOLD) != 0) f.setBold(true);
     editor->setFont(f);
     editor->Place(textRect.adjusted(0, 2, 0, 0));
-    editor->setText(QString::fromStdString(*n.text));
+    editor->setText(QString::fromStdString(n.text.value_or(info.text.value_or(std::string()))));
     if (key == 1 || key == 13) {
         editor->setCursorPosition(static_cast<int>(editor->text().size()));
     } else if (key == 8) {
@@ -1656,7 +1662,8 @@ void CReportCtrl::EndEdit(bool store) {
     m_editor.clear();
     if (store && !IsVirtual())
         SetItemText(editor->item(), editor->definition(), editor->text().left(1023).toStdString());
-    const bool hadFocus = editor->hasFocus();
+    const bool hadFocus = editor->hasFocus() || (editor->Button() != nullptr && editor->Button()->hasFocus());
+    if (editor->Button() != nullptr) editor->Button()->hide();
     editor->hide();
     editor->deleteLater();
     if (hadFocus || QApplication::focusWidget() == nullptr) setFocus();

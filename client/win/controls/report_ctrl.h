@@ -296,7 +296,7 @@ protected:
 private:
     // The blend of a cell's image by the image draw mode: percent and colour.
     int ImageBlend(const cell_paint &paint, QRgb *color) const;
-    vqxw::draw_font RowFont(bool bold) const;
+    const vqxw::draw_font &RowFont(bool bold) const;
     uint32_t HitCellPart(int item, int definition, int rel, int width) const;
     void FocusRect(vqxw::draw_surface &s, const QRect &r) const;
     void Layout();
@@ -325,7 +325,9 @@ private:
     const vqxw::image_list *m_selImages = nullptr;
     int m_imageWidth = 0, m_imageHeight = 0;
     int m_rowHeight = 10;
+    vqxw::draw_font m_drawFont, m_drawBold;
     bool m_hasFocus = false;
+    bool m_backgroundDrawn = false; // while painting into a buffer filled with the background
     bool m_plainKey = false;
     bool m_syncing = false;
 };

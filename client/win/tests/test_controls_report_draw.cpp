@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -493,9 +494,11 @@ TEST(ReportEditButton, ButtonAsksTheParentForTheText) {
         EXPECT_TRUE(editor->hasFocus());
         EXPECT_EQ(editor->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(t.Count(RCN_ENDEDIT), 0);
+        const QPointer<QPushButton> watch(button);
         rpdt_key(editor, Qt::Key_Return);
         rpdt_drain();
         EXPECT_EQ(t.ctrl.Editor(), nullptr);
+        EXPECT_TRUE(watch.isNull()); // the button goes with its editor
         EXPECT_EQ(t.ctrl.GetItemText(1, 1), c.text);
         ASSERT_EQ(t.Count(RCN_ENDEDIT), 1);
         const auto end = std::find_if(t.seen.begin(), t.seen.end(),

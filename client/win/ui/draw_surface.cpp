@@ -91,6 +91,9 @@ QRectF painter_surface::to_device(const draw_rect &rect) const {
 }
 
 void painter_surface::set_font(const draw_font &font) {
+    // Selecting the same font again costs a font resolution per call: skipped.
+    if (font == font_ && fontSet_) return;
+    fontSet_ = true;
     font_ = font;
     painter_.setFont(draw_qfont(font));
 }
@@ -143,11 +146,14 @@ void painter_surface::text_out(int x, int y, const std::string &text, unsigned a
     painter_.setPen(old);
 }
 
-void painter_surface::draw_text(const draw_rect &rect, const std::string &text, unsigned flags) {
+int painter_surface::draw_text(const draw_rect &rect, const std::string &text, unsigned flags) {
     const QRectF area = to_device(rect);
     const QFontMetricsF metrics(painter_.font(), &device_);
     QString s = QString::fromStdString(text);
-    if ((flags & DT_END_ELLIPSIS) != 0) s = metrics.elidedText(s, Qt::ElideRight, area.width());
+    // One measure serves the result and the test for the ellipsis.
+    const double width = metrics.horizontalAdvance(s);
+    if ((flags & DT_END_ELLIPSIS) != 0 && width > area.width())
+        s = metrics.elidedText(s, Qt::ElideRight, area.width());
     int qtFlags = Qt::TextSingleLine;
     qtFlags |= (flags & DT_RIGHT) != 0    ? Qt::AlignRight
                : (flags & DT_CENTER) != 0 ? Qt::AlignHCenter
@@ -157,6 +163,7 @@ void painter_surface::draw_text(const draw_rect &rect, const std::string &text, 
     painter_.setPen(QColor::fromRgba(textColor_));
     painter_.drawText(area, qtFlags, s);
     painter_.setPen(old);
+    return to_logical(width, false);
 }
 
 void painter_surface::set_clip(const draw_rect &rect) {
@@ -230,10 +237,11 @@ void recording_surface::text_out(int x, int y, const std::string &text, unsigned
                      std::to_string(align) + " " + text);
 }
 
-void recording_surface::draw_text(const draw_rect &r, const std::string &text, unsigned flags) {
+int recording_surface::draw_text(const draw_rect &r, const std::string &text, unsigned flags) {
     calls_.push_back("draw " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
                      std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
                      std::to_string(flags) + " " + text);
+    return text_width(text);
 }
 
 void recording_surface::set_clip(const draw_rect &r) {

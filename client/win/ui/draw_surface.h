@@ -102,8 +102,9 @@ public:
     virtual void fill_rect(const draw_rect &rect, QRgb color) = 0;
     // A text with its top-left (DT_LEFT), top-right (DT_RIGHT) or top-centre at x, y.
     virtual void text_out(int x, int y, const std::string &text, unsigned align) = 0;
-    // A single-line text in a rectangle, aligned and cut with an ellipsis by flags.
-    virtual void draw_text(const draw_rect &rect, const std::string &text, unsigned flags) = 0;
+    // A single-line text in a rectangle, aligned and cut with an ellipsis by flags; the width of
+    // the whole text (as text_width measures it), so that callers need not measure it again.
+    virtual int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) = 0;
     virtual void set_clip(const draw_rect &rect) = 0;
     virtual void clear_clip() = 0;
     // Image index of list with its top-left at x, y, cut to width pixels; with blendPercent
@@ -135,7 +136,7 @@ public:
     void line(int x1, int y1, int x2, int y2) override;
     void fill_rect(const draw_rect &rect, QRgb color) override;
     void text_out(int x, int y, const std::string &text, unsigned align) override;
-    void draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
+    int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
     void set_clip(const draw_rect &rect) override;
     void clear_clip() override;
     void draw_image(const image_list &list, int index, int x, int y, int width,
@@ -154,6 +155,7 @@ private:
     QPaintDevice &device_;
     int mode_ = MM_TEXT;
     draw_font font_;
+    bool fontSet_ = false;
     QRgb textColor_ = 0xFF000000u;
 };
 
@@ -177,7 +179,7 @@ public:
     void line(int x1, int y1, int x2, int y2) override;
     void fill_rect(const draw_rect &rect, QRgb color) override;
     void text_out(int x, int y, const std::string &text, unsigned align) override;
-    void draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
+    int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
     void set_clip(const draw_rect &rect) override;
     void clear_clip() override;
     void draw_image(const image_list &list, int index, int x, int y, int width,
