@@ -96,20 +96,28 @@ void painter_surface::set_font(const draw_font &font) {
     fontSet_ = true;
     font_ = font;
     painter_.setFont(draw_qfont(font));
+    metrics_.reset();
+}
+
+// The metrics of the selected font on the device, made once per font: making them resolves
+// the font for the device's resolution, which costs more than measuring a cell's text.
+const QFontMetricsF &painter_surface::metrics() {
+    if (!metrics_) metrics_.emplace(painter_.font(), &device_);
+    return *metrics_;
 }
 
 int painter_surface::text_width(const std::string &text) {
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     return to_logical(metrics.horizontalAdvance(QString::fromStdString(text)), false);
 }
 
 int painter_surface::text_height() {
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     return to_logical(metrics.height(), true);
 }
 
 int painter_surface::external_leading() {
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     return to_logical(std::max(0.0, metrics.leading()), true);
 }
 
@@ -133,7 +141,7 @@ void painter_surface::fill_rect(const draw_rect &rect, QRgb color) {
 
 void painter_surface::text_out(int x, int y, const std::string &text, unsigned align) {
     const QString s = QString::fromStdString(text);
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     QPointF at = to_device(x, y);
     const double width = metrics.horizontalAdvance(s);
     if ((align & DT_RIGHT) != 0)
@@ -148,7 +156,7 @@ void painter_surface::text_out(int x, int y, const std::string &text, unsigned a
 
 int painter_surface::draw_text(const draw_rect &rect, const std::string &text, unsigned flags) {
     const QRectF area = to_device(rect);
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     QString s = QString::fromStdString(text);
     // One measure serves the result and the test for the ellipsis.
     const double width = metrics.horizontalAdvance(s);

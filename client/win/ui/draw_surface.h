@@ -12,10 +12,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,9 +155,12 @@ private:
 
     QPainter &painter_;
     QPaintDevice &device_;
+    const QFontMetricsF &metrics();
+
     int mode_ = MM_TEXT;
     draw_font font_;
     bool fontSet_ = false;
+    std::optional<QFontMetricsF> metrics_;
     QRgb textColor_ = 0xFF000000u;
 };
 
