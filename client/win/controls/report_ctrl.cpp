@@ -882,7 +882,7 @@ int CReportCtrl::HitTest(hit_record &hit) const {
         hit.position = pos;
         hit.subItem = GetColumnFromPosition(pos);
         hit.cell = QRect(left - hpos, 0, width, m_rowHeight);
-        hit.flags = RCHT_ONEDITROW | HitCellPart(-1, hit.subItem, x - left, width);
+        hit.flags = RCHT_ONEDITROW;
         return -1;
     }
     int y = listTop;

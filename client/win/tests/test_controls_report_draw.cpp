@@ -109,8 +109,9 @@ TEST(ReportNewItemRow, LaidOutDrawnAndHitUnderTheHeader) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {{150, rowHeight / 2}, -1, -1, 1, RCHT_ONEDITROW | RCHT_ONTEXT},
-        {{1, rowHeight / 2}, -1, -1, 0, RCHT_ONEDITROW | RCHT_NOWHERE},   // the leading margin
+        {{150, rowHeight / 2}, -1, -1, 1, RCHT_ONEDITROW},
+        {{1, rowHeight / 2}, -1, -1, 0, RCHT_ONEDITROW},
+        {{310, rowHeight / 2}, -2, -2, -1, RCHT_NOWHERE},                // right of the columns
         {{150, band - 2}, -2, -2, -1, RCHT_NOWHERE},                     // the band's bottom frame
         {{150, band + 1}, 0, 0, 1, RCHT_ONTEXT},                         // the first list row
         {{150, band + rowHeight + 1}, 1, 1, 1, RCHT_ONTEXT},
