@@ -6,15 +6,22 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 
+#include "common/sys/time.h"
 #include "ui/mem_dc.h"
 
 namespace {
 
 QColor rpt_qcolor(QRgb rgb) { return QColor::fromRgb(rgb | 0xFF000000u); }
+
+// A rectangle as the surface takes it (right and bottom exclusive).
+vqxw::draw_rect rpt_rect(const QRect &r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 Qt::Alignment rpt_alignment(uint32_t format) {
     switch (format & HDF_JUSTIFYMASK) {
@@ -346,9 +353,28 @@ void CReportHeaderCtrl::contextMenuEvent(QContextMenuEvent *event) {
 
 // ---- CReportEditCtrl ----
 
-CReportEditCtrl::CReportEditCtrl(QWidget *parent, int item, int definition)
-    : QLineEdit(parent), m_item(item), m_definition(definition) {
+CReportEditCtrl::CReportEditCtrl(QWidget *parent, int item, int definition, bool button)
+    : QLineEdit(parent), m_item(item), m_definition(definition), m_hasButton(button) {
     setFrame(true);
+}
+
+CReportEditCtrl::~CReportEditCtrl() { delete m_button.data(); }
+
+QPushButton *CReportEditCtrl::Button() const { return m_button.data(); }
+
+void CReportEditCtrl::Place(const QRect &rect) {
+    if (!m_hasButton || rect.width() <= rect.height() + 10) {
+        setGeometry(rect);
+        return;
+    }
+    setGeometry(rect.adjusted(0, 0, -rect.height(), 0));
+    if (!m_button) {
+        m_button = new QPushButton(QStringLiteral("..."), parentWidget());
+        m_button->setFont(font());
+        m_button->setFocusPolicy(Qt::StrongFocus);
+    }
+    m_button->setGeometry(rect.left() + rect.width() - rect.height(), rect.top(), rect.height(), rect.height());
+    m_button->show();
 }
 
 void CReportEditCtrl::keyPressEvent(QKeyEvent *event) {
@@ -363,6 +389,10 @@ void CReportEditCtrl::keyPressEvent(QKeyEvent *event) {
 
 void CReportEditCtrl::focusOutEvent(QFocusEvent *event) {
     QLineEdit::focusOutEvent(event);
+    if (m_button && !m_ended && QApplication::focusWidget() == m_button.data()) {
+        emit buttonFocused(this);
+        return;
+    }
     End();
 }
 
@@ -374,15 +404,25 @@ void CReportEditCtrl::End() {
 
 // ---- CReportTipCtrl ----
 
-CReportTipCtrl::CReportTipCtrl(CReportCtrl *owner)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_owner(owner) {
+CReportTipCtrl::CReportTipCtrl(CReportCtrl *owner) : m_owner(owner) {
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_fade.setInterval(20);
-    connect(&m_fade, &QTimer::timeout, this, [this] {
-        m_alpha = std::min(255, m_alpha + 10);
-        setWindowOpacity(m_alpha / 255.0);
-        if (m_alpha >= 255) m_fade.stop();
-    });
+    setMouseTracking(true);
+}
+
+void CReportTipCtrl::SetAlpha(int alpha) {
+    m_alpha = alpha;
+    setWindowOpacity(alpha / 255.0);
+}
+
+void CReportTipCtrl::on_timer(unsigned id) {
+    if (id == kFadeTimer) {
+        SetAlpha(std::min(255, m_alpha + 10));
+        if (m_alpha >= 255) kill_timer(kFadeTimer);
+    } else if (id == kResetTimer) {
+        kill_timer(kResetTimer);
+        SetAlpha(0);
+    }
 }
 
 void CReportTipCtrl::Show(const QRect &cell, const QString &text, const QFont &font) {
@@ -403,17 +443,22 @@ void CReportTipCtrl::Show(const QRect &cell, const QString &text, const QFont &f
     const QRect wrapped = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
     QRect tip(cell.topLeft(), QSize(width + 4, wrapped.height() + 4));
     if (tip.right() > 800 && tip.right() > cell.right()) tip.moveRight(cell.right());
+    // The cell's own area (one pixel more each way, widened by the cell margin) keeps the tip.
+    const int margin = static_cast<int>(m_owner->GetProperty(1));
+    m_textRect = QRect(cell.topLeft() - tip.topLeft(), cell.size() + QSize(1, 1)).adjusted(-margin, 0, margin, 0);
     setGeometry(tip);
-    m_alpha = 0;
-    setWindowOpacity(0.0);
+    kill_timer(kResetTimer);
+    SetAlpha(m_alpha);
     show();
-    m_fade.start();
+    if (m_alpha < 255) set_timer(kFadeTimer, 20);
 }
 
 void CReportTipCtrl::Hide() {
-    m_fade.stop();
-    m_alpha = 255;
+    kill_timer(kFadeTimer);
     m_last = QRect();
+    if (!isVisible()) return;
+    SetAlpha(255);
+    set_timer(kResetTimer, 100);
     hide();
 }
 
@@ -423,6 +468,50 @@ void CReportTipCtrl::paintEvent(QPaintEvent *) {
     p.setPen(palette().color(QPalette::ToolTipText));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.drawText(rect().adjusted(2, 2, -2, -2), Qt::TextWordWrap, m_text);
+}
+
+void CReportTipCtrl::Forward(QMouseEvent *event, QEvent::Type type) {
+    const QPointF global = event->globalPosition();
+    Hide();
+    QWidget *target = QApplication::widgetAt(global.toPoint());
+    if (target == nullptr || target == this) target = m_owner->viewport();
+    QMouseEvent forwarded(type, target->mapFromGlobal(global), global, event->button(), event->buttons(),
+                          event->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+}
+
+void CReportTipCtrl::mouseMoveEvent(QMouseEvent *event) {
+    if (m_textRect.contains(event->position().toPoint())) return;
+    Forward(event, QEvent::MouseMove);
+}
+
+void CReportTipCtrl::mousePressEvent(QMouseEvent *event) {
+    QEvent::Type type = QEvent::MouseButtonPress;
+    if (event->button() == Qt::LeftButton) {
+        // A second left press within the double-click time is a double click.
+        const auto now = static_cast<int64_t>(sys_tick_ms());
+        if (m_lastClick >= 0 && now - m_lastClick <= QApplication::doubleClickInterval()) {
+            type = QEvent::MouseButtonDblClick;
+            m_lastClick = -1;
+        } else {
+            m_lastClick = now;
+        }
+    }
+    Forward(event, type);
+}
+
+void CReportTipCtrl::mouseReleaseEvent(QMouseEvent *event) { Forward(event, QEvent::MouseButtonRelease); }
+
+void CReportTipCtrl::mouseDoubleClickEvent(QMouseEvent *event) { mousePressEvent(event); }
+
+void CReportTipCtrl::keyPressEvent(QKeyEvent *event) {
+    Hide();
+    QCoreApplication::sendEvent(m_owner, event);
+}
+
+void CReportTipCtrl::keyReleaseEvent(QKeyEvent *event) {
+    Hide();
+    QCoreApplication::sendEvent(m_owner, event);
 }
 
 // ---- CReportCtrl ----
@@ -446,7 +535,7 @@ CReportCtrl::CReportCtrl(QWidget *parent, uint32_t style) : QAbstractScrollArea(
     m_header->onEndDrag = [this](int) { return m_header->DropOrder() < 0 ? 1 : 0; };
     GetSysColors();
     CReportModel::SetStyle(style);
-    ApplyFont();
+    ApplyFont(true);
     Layout();
 }
 
@@ -459,7 +548,7 @@ CReportCtrl::~CReportCtrl() {
 void CReportCtrl::SetStyle(uint32_t style) {
     EndEdit(true);
     CReportModel::SetStyle(style);
-    ApplyFont();
+    ApplyFont(false);
     Layout();
 }
 
@@ -495,18 +584,49 @@ void CReportCtrl::GetSysColors() {
     m_colors[CLR_DARK] = pal.color(QPalette::Shadow).rgb();
 }
 
+int CReportCtrl::SetImageList(const vqxw::image_list *items, const vqxw::image_list *checks,
+                              const vqxw::image_list *selected) {
+    for (const vqxw::image_list *list : {items, checks, selected})
+        if (list != nullptr && list->count() == 0) return 0;
+    m_images = items;
+    m_checkImages = checks;
+    m_selImages = selected;
+    if (items != nullptr) {
+        m_imageWidth = items->width();
+        m_imageHeight = items->height();
+        m_rowHeight = std::max(m_rowHeight, items->height() + 1);
+    }
+    if (checks != nullptr) {
+        m_checkWidth = checks->width();
+        m_checkHeight = checks->height();
+        m_rowHeight = std::max(m_rowHeight, checks->height() + 1);
+    }
+    if (selected != nullptr) m_rowHeight = std::max(m_rowHeight, selected->height() + 1);
+    Layout();
+    viewport()->update();
+    return 1;
+}
+
 int CReportCtrl::GetMouseScrollLines() const { return QApplication::wheelScrollLines(); }
 
-void CReportCtrl::ApplyFont() {
+void CReportCtrl::ApplyFont(bool fontChanged) {
     const QFontMetrics fm(font());
     m_rowHeight = fm.height() + fm.leading() + 2 + ((GetStyle() & RCS_HGRID) != 0 ? 1 : 0);
-    m_checkWidth = m_checkHeight = m_rowHeight - 2;
+    m_rowHeight = std::max(m_rowHeight, m_imageHeight + 1);
+    // The control font and its bold copy as the drawing surface takes them.
+    const QFontInfo info(font());
+    m_drawFont = vqxw::draw_font{font().family().toStdString(), info.pointSizeF() > 0 ? info.pointSizeF() : 8.0,
+                                 font().bold()};
+    m_drawBold = m_drawFont;
+    m_drawBold.bold = true;
+    // A new font sets the check size; a style change only the row height.
+    if (fontChanged) m_checkWidth = m_checkHeight = m_rowHeight - 2;
     m_header->setFont(font());
 }
 
 void CReportCtrl::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) {
-        ApplyFont();
+        ApplyFont(true);
         Layout();
     } else if (event->type() == QEvent::PaletteChange) {
         GetSysColors();
@@ -546,7 +666,7 @@ int CReportCtrl::NextShownRow(int row, int step) const {
 }
 
 int CReportCtrl::PageRows() const {
-    const int height = viewport()->height();
+    const int height = viewport()->height() - ListTop();
     int used = 0;
     int rows = 0;
     for (int row = GetFirstVisibleRow(); row < GetRowCount(); ++row) {
@@ -561,7 +681,7 @@ int CReportCtrl::PageRows() const {
 }
 
 int CReportCtrl::LastWholeVisibleRow() const {
-    const int height = viewport()->height();
+    const int height = viewport()->height() - ListTop();
     int used = 0;
     int last = -2;
     for (int row = GetFirstVisibleRow(); row < GetRowCount(); ++row) {
@@ -577,7 +697,7 @@ int CReportCtrl::LastWholeVisibleRow() const {
 void CReportCtrl::UpdateScrollBars() {
     if (!GetRedraw()) return;
     const int count = GetRowCount();
-    const int fit = std::max(1, viewport()->height() / std::max(m_rowHeight, 1));
+    const int fit = std::max(1, (viewport()->height() - ListTop()) / std::max(m_rowHeight, 1));
     // Hidden rows count only when there are enough rows to matter.
     int shown = count;
     if (!IsVirtual() && count > fit) {
@@ -656,14 +776,15 @@ int CReportCtrl::EnsureVisible(int item, bool whole) {
         if ((GetItemState(r) & RCIS_FILTERED) != 0) continue;
         used += m_rowHeight;
     }
-    const int limit = viewport()->height() + (whole ? 0 : m_rowHeight - 1);
+    const int listHeight = viewport()->height() - ListTop();
+    const int limit = listHeight + (whole ? 0 : m_rowHeight - 1);
     if (used <= limit) return 1;
     // Below the page: the row becomes the last one.
     int top = row;
     int height = m_rowHeight;
     for (int r = row - 1; r >= 0; --r) {
         if ((GetItemState(r) & RCIS_FILTERED) != 0) continue;
-        if (height + m_rowHeight > viewport()->height()) break;
+        if (height + m_rowHeight > listHeight) break;
         height += m_rowHeight;
         top = r;
     }
@@ -672,7 +793,11 @@ int CReportCtrl::EnsureVisible(int item, bool whole) {
 }
 
 QRect CReportCtrl::GetItemRect(int row) const {
-    int y = 0;
+    if (row == -1) {
+        const QRect band = EditRowRect();
+        return band.isEmpty() ? QRect() : band.adjusted(0, 0, 0, -2 * kDlgFrame);
+    }
+    int y = ListTop();
     for (int r = GetFirstVisibleRow(); r < row && r < GetRowCount(); ++r) {
         const structITEM *it = GetItemStruct(GetItemFromRow(r));
         if ((it->state & RCIS_FILTERED) != 0) continue;
@@ -682,12 +807,42 @@ QRect CReportCtrl::GetItemRect(int row) const {
                  m_rowHeight);
 }
 
+// Within a cell from its left edge: margin, image, margin, check, then the text up to the right
+// margin; the margins themselves are nowhere.
+uint32_t CReportCtrl::HitCellPart(int item, int definition, int rel, int width) const {
+    structITEMINFO info;
+    info.iItem = item;
+    info.iSubItem = definition;
+    if (GetItem(info) == 0) return RCHT_NOWHERE;
+    const uint32_t flags = definition >= 0 ? GetColumn(definition).flags : 0;
+    int x = m_margin;
+    if (rel < x || rel >= width - m_margin) return RCHT_NOWHERE;
+    int image = 0;
+    if ((info.nMask & RCIF_IMAGE) != 0)
+        image = m_images != nullptr ? m_imageWidth : 0;
+    else if ((flags & RCCF_IMAGESPACE) != 0)
+        image = m_imageWidth;
+    if (image > 0) {
+        if (rel < x + image) return RCHT_ONIMAGE;
+        x += image + m_margin;
+        if (rel < x) return RCHT_NOWHERE;
+    }
+    const int check = (info.nMask & RCIF_CHECK) != 0 || (flags & RCCF_CHECKSPACE) != 0 ? m_checkWidth : 0;
+    if (check > 0) {
+        if (rel < x + check) return RCHT_ONCHECK;
+        x += check + m_margin;
+        if (rel < x) return RCHT_NOWHERE;
+    }
+    return RCHT_ONTEXT;
+}
+
 int CReportCtrl::HitTest(hit_record &hit) const {
     hit.flags = 0;
     hit.item = -2;
     hit.row = -2;
     hit.subItem = -1;
     hit.position = -1;
+    hit.tree = nullptr;
     const QRect area = viewport()->rect();
     const QPoint p = hit.point;
     if (!area.contains(p)) {
@@ -697,7 +852,40 @@ int CReportCtrl::HitTest(hit_record &hit) const {
         if (p.x() > area.right()) hit.flags |= RCHT_TORIGHT;
         return -2;
     }
-    int y = 0;
+    const int hpos = horizontalScrollBar()->value();
+    const int x = p.x() + hpos;
+    // The column position under x: its left edge and width, -1 when none.
+    auto columnAt = [this, x](int *left, int *width) {
+        int edge = 0;
+        for (int pos = 0; pos < GetActiveColumnCount(); ++pos) {
+            const int w = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
+            if (x >= edge && x < edge + w) {
+                *left = edge;
+                *width = w;
+                return pos;
+            }
+            edge += w;
+        }
+        return -1;
+    };
+    const int listTop = ListTop();
+    if (p.y() < listTop) {
+        // The new-item row less its bottom frame, within the columns.
+        int left = 0, width = 0;
+        const int pos = columnAt(&left, &width);
+        if (p.y() >= listTop - 2 * kDlgFrame || pos < 0) {
+            hit.flags = RCHT_NOWHERE;
+            return -2;
+        }
+        hit.item = -1;
+        hit.row = -1;
+        hit.position = pos;
+        hit.subItem = GetColumnFromPosition(pos);
+        hit.cell = QRect(left - hpos, 0, width, m_rowHeight);
+        hit.flags = RCHT_ONEDITROW;
+        return -1;
+    }
+    int y = listTop;
     for (int row = GetFirstVisibleRow(); row < GetRowCount() && y <= p.y(); ++row) {
         const structITEM *it = GetItemStruct(GetItemFromRow(row));
         if ((it->state & RCIS_FILTERED) != 0) continue;
@@ -709,36 +897,27 @@ int CReportCtrl::HitTest(hit_record &hit) const {
                 hit.item = GetItemFromRow(row);
                 return hit.item;
             }
-            const int x = p.x() + horizontalScrollBar()->value();
-            int left = 0;
-            for (int pos = 0; pos < GetActiveColumnCount(); ++pos) {
-                const int definition = GetColumnFromPosition(pos);
-                const int width = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
-                if (x >= left && x < left + width) {
-                    hit.row = row;
-                    hit.item = GetItemFromRow(row);
-                    hit.position = pos;
-                    hit.subItem = definition;
-                    hit.tree = it->tree;
-                    hit.cell = QRect(left - horizontalScrollBar()->value(), y, width, m_rowHeight);
-                    int cellLeft = left;
-                    if (pos == 0 && it->indent > 0) {
-                        const int indent = it->indent * m_rowHeight;
-                        if ((it->state & (RCIS_COLLAPSED | RCIS_EXPANDED)) != 0 && x >= indent - m_rowHeight &&
-                            x < indent) {
-                            hit.flags = RCHT_ONBUTTON;
-                            return hit.item;
-                        }
-                        cellLeft += indent;
-                    }
-                    const int rel = x - cellLeft;
-                    hit.flags = rel >= m_margin && rel < width - m_margin ? RCHT_ONTEXT : RCHT_NOWHERE;
+            int left = 0, width = 0;
+            const int pos = columnAt(&left, &width);
+            if (pos < 0) break;
+            hit.row = row;
+            hit.item = GetItemFromRow(row);
+            hit.position = pos;
+            hit.subItem = GetColumnFromPosition(pos);
+            hit.tree = it->tree;
+            hit.cell = QRect(left - hpos, y, width, m_rowHeight);
+            int cellLeft = left;
+            if (pos == 0 && it->indent > 0) {
+                const int indent = it->indent * m_rowHeight;
+                if ((it->state & (RCIS_COLLAPSED | RCIS_EXPANDED)) != 0 && x >= indent - m_rowHeight &&
+                    x < indent) {
+                    hit.flags = RCHT_ONBUTTON;
                     return hit.item;
                 }
-                left += width;
+                cellLeft += indent;
             }
-            hit.flags = RCHT_NOWHERE;
-            return -2;
+            hit.flags = HitCellPart(hit.item, hit.subItem, x - cellLeft, width - (cellLeft - left));
+            return hit.item;
         }
         y += h;
     }
@@ -759,19 +938,70 @@ void CReportCtrl::paintEvent(QPaintEvent *event) {
     QPainter target(viewport());
     const QRgb bk = isEnabled() ? m_colors[CLR_BK] : m_colors[CLR_DISABLED];
     vqxw::CMemDCLocal dc(target, event->rect(), rpt_qcolor(bk));
-    dc.painter().setFont(font());
+    // The open editor keeps its area: the copy to the screen leaves it out.
     if (m_editor) dc.painter().setClipRegion(QRegion(event->rect()).subtracted(m_editor->geometry()));
-    DrawCtrl(dc.painter(), event->rect());
+    vqxw::painter_surface surface(dc.painter(), *dc.painter().device());
+    // The off-screen buffer starts in the background colour: the background is drawn.
+    m_backgroundDrawn = true;
+    DrawCtrl(surface, event->rect());
+    m_backgroundDrawn = false;
 }
 
-void CReportCtrl::DrawCtrl(QPainter &p, const QRect &clip) {
+void CReportCtrl::Paint(vqxw::draw_surface &s, const QRect &clip) { DrawCtrl(s, clip); }
+
+const vqxw::draw_font &CReportCtrl::RowFont(bool bold) const { return bold ? m_drawBold : m_drawFont; }
+
+int CReportCtrl::ListTop() const {
+    return (GetStyle() & RCS_EDITROW) != 0 ? m_rowHeight + 2 * kDlgFrame : 0;
+}
+
+QRect CReportCtrl::EditRowRect() const {
+    if ((GetStyle() & RCS_EDITROW) == 0) return {};
+    return QRect(-horizontalScrollBar()->value(), 0, std::max(GetTotalWidth(), viewport()->width()),
+                 ListTop());
+}
+
+void CReportCtrl::FocusRect(vqxw::draw_surface &s, const QRect &r) const {
+    s.set_pen(m_colors[CLR_TEXT], 1, vqxw::PS_DOT);
+    const int right = r.left() + r.width() - 1;
+    const int bottom = r.top() + r.height() - 1;
+    s.line(r.left(), r.top(), right, r.top());
+    s.line(right, r.top(), right, bottom);
+    s.line(right, bottom, r.left(), bottom);
+    s.line(r.left(), bottom, r.left(), r.top());
+}
+
+void CReportCtrl::DrawBackground(vqxw::draw_surface &s, const QRect &clip) {
+    s.fill_rect(rpt_rect(clip), isEnabled() ? m_colors[CLR_BK] : m_colors[CLR_DISABLED]);
+}
+
+void CReportCtrl::DrawCtrl(vqxw::draw_surface &s, const QRect &clip) {
     const uint32_t style = GetStyle();
-    const QPen grid(rpt_qcolor(m_colors[CLR_GRID]), 1,
-                    m_gridStyle == 0 ? Qt::DotLine : m_gridStyle == 1 ? Qt::DashLine : Qt::SolidLine);
+    if (!m_backgroundDrawn) DrawBackground(s, clip);
+    const int gridPen = m_gridStyle == 0 ? vqxw::PS_DOT : m_gridStyle == 1 ? vqxw::PS_DASH : vqxw::PS_SOLID;
+    const bool grid = (style & (RCS_HGRID | RCS_VGRID)) != 0;
+    s.set_font(RowFont(false));
     const int hpos = horizontalScrollBar()->value();
     const int total = GetTotalWidth();
-    int y = 0;
-    int drawn = 0;
+    if ((style & RCS_EDITROW) != 0) {
+        // The new-item row: a raised band in the disabled colour holding item -1.
+        const QRect area = EditRowRect();
+        s.fill_rect(rpt_rect(area), m_colors[CLR_DISABLED]);
+        const int right = area.left() + area.width() - 1;
+        const int bottom = area.top() + area.height() - 1;
+        s.set_pen(m_colors[CLR_HIGHLIGHT], 1, vqxw::PS_SOLID);
+        s.line(area.left(), bottom, area.left(), area.top());
+        s.line(area.left(), area.top(), right, area.top());
+        s.set_pen(m_colors[CLR_DARK], 1, vqxw::PS_SOLID);
+        s.line(right, area.top(), right, bottom);
+        s.line(right, bottom, area.left(), bottom);
+        const QRect rowRect(area.left(), area.top(), area.width(), area.height() - 2 * kDlgFrame);
+        DrawItem(s, -1, rowRect, false);
+        if (m_hasFocus && !m_editor && GetFocusedRow() == -1 && GetFocusedColumn() < 0)
+            FocusRect(s, grid ? rowRect.adjusted(1, 0, -1, 0) : rowRect);
+    }
+    const int listTop = ListTop();
+    int y = listTop;
     bool all = true;
     for (int row = GetFirstVisibleRow(); row < GetRowCount(); ++row) {
         if (y > clip.bottom()) {
@@ -780,48 +1010,57 @@ void CReportCtrl::DrawCtrl(QPainter &p, const QRect &clip) {
         }
         const structITEM *it = GetItemStruct(GetItemFromRow(row));
         if (it == nullptr || (it->state & RCIS_FILTERED) != 0) continue;
-        const int bottom = y + m_rowHeight + (m_previews != 0 ? it->previewHeight : 0);
+        const int preview = m_previews != 0 ? it->previewHeight : 0;
+        const int bottom = y + m_rowHeight + preview;
         if (bottom >= clip.top()) {
             const QRect rect(-hpos, y, total, m_rowHeight);
-            DrawItem(p, row, rect, (row & 1) != 0);
+            DrawItem(s, row, rect, (row & 1) != 0);
+            if (preview > 0) {
+                // The parent draws the preview area under the row line.
+                notification n;
+                n.code = RCN_DRAWPREVIEW;
+                n.item = GetItemFromRow(row);
+                n.state = it->state;
+                n.data = it->data;
+                n.surface = &s;
+                n.rect = rpt_rect(QRect(rect.left(), y + m_rowHeight, rect.width(), preview));
+                Notify(n);
+            }
             if ((style & RCS_HGRID) != 0) {
-                p.setPen(grid);
-                p.drawLine(-hpos, bottom - 1, -hpos + total - 1, bottom - 1);
+                s.set_pen(m_colors[CLR_GRID], 1, gridPen);
+                s.line(-hpos, bottom - 1, -hpos + total - 1, bottom - 1);
             }
             if (m_hasFocus && !m_editor && row == GetFocusedRow() &&
-                ((style & RCS_FOCUSSUBITEMS) == 0 || GetFocusedColumn() < 0)) {
-                p.setPen(QPen(rpt_qcolor(m_colors[CLR_TEXT]), 1, Qt::DotLine));
-                p.drawRect(rect.adjusted(0, 0, -1, -1));
-            }
+                ((style & RCS_FOCUSSUBITEMS) == 0 || GetFocusedColumn() < 0))
+                FocusRect(s, QRect(-hpos, y, total, bottom - y));
         }
         y = bottom;
-        ++drawn;
     }
-    if ((style & (RCS_HGRID | RCS_VGRID)) != 0 && GetActiveColumnCount() > 0) {
+    if (grid && GetActiveColumnCount() > 0) {
         const int listBottom = (style & RCS_GRIDEXTEND) != 0 ? viewport()->height() : y;
-        p.setPen(grid);
+        s.set_pen(m_colors[CLR_GRID], 1, gridPen);
         if ((style & RCS_VGRID) != 0) {
             int x = -hpos;
             for (int pos = 0; pos < GetActiveColumnCount(); ++pos) {
                 x += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
-                p.drawLine(x - 1, 0, x - 1, listBottom);
+                s.line(x - 1, listTop, x - 1, listBottom);
             }
         }
         if ((style & RCS_HGRID) != 0 && (style & RCS_GRIDEXTEND) != 0 && all)
             for (int gy = y + m_rowHeight; gy <= viewport()->height(); gy += m_rowHeight)
-                p.drawLine(-hpos, gy - 1, -hpos + total - 1, gy - 1);
+                s.line(-hpos, gy - 1, -hpos + total - 1, gy - 1);
     }
-    (void)drawn;
 }
 
-void CReportCtrl::DrawItem(QPainter &p, int row, const QRect &rect, bool odd) {
+void CReportCtrl::DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bool odd) {
     const int item = GetItemFromRow(row);
     const structITEM *it = GetItemStruct(item);
     if (it == nullptr || (it->state & RCIS_FILTERED) != 0) return;
     const uint32_t style = GetStyle();
-    const bool selected = (it->state & RCIS_SELECTED) != 0 && (style & RCS_NOSELDISPLAY) == 0 &&
-                          (!IsVirtual() || std::find(SelectedList().begin(), SelectedList().end(), item) !=
-                                               SelectedList().end());
+    const bool rowSelected = item >= 0 && (it->state & RCIS_SELECTED) != 0 &&
+                             (!IsVirtual() || std::find(SelectedList().begin(), SelectedList().end(), item) !=
+                                                  SelectedList().end());
+    const bool selected = rowSelected && (style & RCS_NOSELDISPLAY) == 0;
     QRgb bk = isEnabled() ? m_colors[CLR_BK] : m_colors[CLR_DISABLED];
     if ((style & RCS_ALTERNATE) != 0 && odd && !m_colorTable.empty()) bk = m_colorTable[0];
     const cell *first = it->cells.empty() ? nullptr : &it->cells[0];
@@ -837,69 +1076,197 @@ void CReportCtrl::DrawItem(QPainter &p, int row, const QRect &rect, bool odd) {
             selShown = true;
         }
     }
-    p.fillRect(rect, rpt_qcolor(bk));
-    QFont f = font();
-    if ((it->state & RCIS_BOLD) != 0) f.setBold(true);
-    p.setFont(f);
-    const QFontMetrics fm(f);
+    s.fill_rect(rpt_rect(rect), bk);
+    const vqxw::draw_font &rowFont = RowFont((it->state & RCIS_BOLD) != 0);
+    s.set_font(rowFont);
+    cell_paint paint;
+    paint.state = it->state;
+    paint.selected = selected;
+    paint.focusedRow = row == GetFocusedRow();
     int x = rect.left();
     for (int pos = 0; pos < GetActiveColumnCount(); ++pos) {
         const report_header_item &h = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])];
-        QRect cellRect(x, rect.top(), h.width, m_rowHeight);
+        QRect cellRect(x, rect.top(), h.width, rect.height());
         x += h.width;
         if (pos == 0 && it->indent > 0) cellRect.setLeft(cellRect.left() + it->indent * m_rowHeight);
-        if (h.definition >= static_cast<int>(it->cells.size())) continue;
-        const cell &c = it->cells[static_cast<size_t>(h.definition)];
-        QRgb text = c.textColor >= 0 ? Color(c.textColor) : m_colors[CLR_TEXT];
+        structITEMINFO info;
+        info.iItem = item;
+        info.iSubItem = h.definition;
+        info.nMask = RCIF_TEXT;
+        if (GetItem(info) == 0) continue;
+        const bool hasColor = (info.nMask & RCIF_TEXTCOLOR) != 0;
+        QRgb text = hasColor ? Color(info.iTextColor) : m_colors[CLR_TEXT];
         if (selShown) {
             if (!m_hasFocus)
-                text = c.textColor < 0 ? m_colors[CLR_SEL_TEXT_NOFOCUS] : text;
+                text = hasColor ? text : m_colors[CLR_SEL_TEXT_NOFOCUS];
             else
-                text = SelectedTextColor(text, c.textColor >= 0, m_colors[CLR_SEL_BK],
-                                         m_colors[CLR_SEL_TEXT], (style & RCS_KEEPITEMCOLOR) != 0);
+                text = SelectedTextColor(text, hasColor, m_colors[CLR_SEL_BK], m_colors[CLR_SEL_TEXT],
+                                         (style & RCS_KEEPITEMCOLOR) != 0);
         }
+        paint.background = bk;
         const bool focusedCell = row == GetFocusedRow() && pos == GetFocusedColumn() &&
                                  (row == -1 || (style & RCS_FOCUSSUBITEMS) != 0);
         if (focusedCell && pos > 0) {
-            p.fillRect(cellRect, rpt_qcolor(plainBk));
-            text = c.textColor >= 0 ? Color(c.textColor) : m_colors[CLR_TEXT];
+            s.fill_rect(rpt_rect(cellRect), plainBk);
+            paint.background = plainBk;
+            text = hasColor ? Color(info.iTextColor) : m_colors[CLR_TEXT];
         }
-        if (c.bkColor >= 0 && !(pos == 0 && selShown)) p.fillRect(cellRect, rpt_qcolor(Color(c.bkColor)));
-        if (pos == 0 && (it->state & (RCIS_COLLAPSED | RCIS_EXPANDED)) != 0) {
-            // The tree button in the square left of the text.
-            const QRect square(cellRect.left() - m_rowHeight, cellRect.top(), m_rowHeight, m_rowHeight);
-            const QRect box(square.center().x() - 4, square.center().y() - 4, 8, 8);
-            p.fillRect(box, rpt_qcolor(m_colors[CLR_BK]));
-            p.setPen(rpt_qcolor(m_colors[CLR_TREE_FRAME]));
-            p.drawRect(box);
-            p.setPen(rpt_qcolor(m_colors[CLR_TEXT]));
-            p.drawLine(box.center().x() - 2, box.center().y(), box.center().x() + 2, box.center().y());
-            if ((it->state & RCIS_COLLAPSED) != 0)
-                p.drawLine(box.center().x(), box.center().y() - 2, box.center().x(), box.center().y() + 2);
+        if ((info.nMask & RCIF_BKCOLOR) != 0 && !(pos == 0 && selShown)) {
+            paint.background = Color(info.iBkColor);
+            s.fill_rect(rpt_rect(cellRect), paint.background);
         }
-        QRect inner = cellRect.adjusted(m_margin, 0, -m_margin, 0);
-        if (c.check >= 0 && inner.width() > m_checkWidth) {
-            const QRect box(inner.left(), inner.top() + (m_rowHeight - m_checkHeight) / 2, m_checkWidth,
-                            m_checkHeight);
-            p.setPen(rpt_qcolor(m_colors[CLR_TEXT]));
-            p.drawRect(box.adjusted(0, 0, -1, -1));
-            if (c.check == 1 || c.check == 3 || c.check == 5 || c.check == 7) {
-                p.drawLine(box.left() + 2, box.center().y(), box.center().x(), box.bottom() - 2);
-                p.drawLine(box.center().x(), box.bottom() - 2, box.right() - 2, box.top() + 2);
-            }
-            inner.setLeft(inner.left() + m_checkWidth + m_margin);
-        }
-        if (c.hasText && inner.width() >= 1 && (h.format & HDF_JUSTIFYMASK) != HDF_JUSTIFYMASK) {
-            p.setPen(rpt_qcolor(text));
-            const QString s = fm.elidedText(QString::fromStdString(c.text), Qt::ElideRight, inner.width());
-            p.drawText(inner, static_cast<int>(rpt_alignment(h.format) | Qt::AlignVCenter) | Qt::TextSingleLine, s);
-        }
-        if (focusedCell && m_hasFocus && !m_editor) {
-            p.setPen(QPen(rpt_qcolor(m_colors[CLR_TEXT]), 1, Qt::DotLine));
-            p.drawRect(cellRect.adjusted(0, 0, -1, -1));
-        }
+        if (pos == 0 && (it->state & (RCIS_COLLAPSED | RCIS_EXPANDED)) != 0)
+            DrawTreeButton(s, QRect(cellRect.left() - m_rowHeight, cellRect.top(), m_rowHeight, m_rowHeight),
+                           (it->state & RCIS_COLLAPSED) != 0);
+        s.set_text_color(text);
+        DrawSubItem(s, cellRect.adjusted(m_margin, 0, -m_margin, 0), info, paint);
+        // A font the parent chose for one cell stays with that cell.
+        if (!(s.font() == rowFont)) s.set_font(rowFont);
+        if (focusedCell && m_hasFocus && !m_editor)
+            FocusRect(s, (style & (RCS_HGRID | RCS_VGRID)) != 0 ? cellRect.adjusted(1, 1, -1, -1) : cellRect);
     }
-    p.setFont(font());
+    s.set_font(RowFont(false));
+}
+
+void CReportCtrl::DrawSubItem(vqxw::draw_surface &s, QRect rect, structITEMINFO &info,
+                              const cell_paint &paint) {
+    if ((paint.state & RCIS_OWNERDRAW) != 0) {
+        // The parent may draw the cell itself (non-zero answer), or change the cell's values,
+        // colours and the surface's font before the control draws it.
+        const structITEMINFO before = info;
+        notification n;
+        n.code = RCN_CUSTOMDRAW;
+        n.item = info.iItem;
+        n.subItem = info.iSubItem;
+        n.state = paint.state;
+        n.data = info.lParam;
+        n.info = &info;
+        n.surface = &s;
+        n.rect = rpt_rect(rect);
+        if (Notify(n) != 0) return;
+        if ((info.nMask & RCIF_BKCOLOR) != 0 && info.iBkColor != before.iBkColor)
+            s.fill_rect(rpt_rect(rect.adjusted(-m_margin, 0, m_margin, 0)), Color(info.iBkColor));
+        if (info.iTextColor != before.iTextColor || (info.nMask & RCIF_TEXTCOLOR) != (before.nMask & RCIF_TEXTCOLOR))
+            s.set_text_color((info.nMask & RCIF_TEXTCOLOR) != 0 ? Color(info.iTextColor) : m_colors[CLR_TEXT]);
+    }
+    int width = DrawImage(s, rect, info, paint);
+    if (width > 0)
+        rect.setLeft(rect.left() + width + m_margin);
+    else if ((info.nMask & RCIF_IMAGE) != 0)
+        return;
+    width = DrawCheck(s, rect, info);
+    if (width > 0)
+        rect.setLeft(rect.left() + width + m_margin);
+    else if ((info.nMask & RCIF_CHECK) != 0)
+        return;
+    DrawText(s, rect, info);
+}
+
+int CReportCtrl::ImageBlend(const cell_paint &paint, QRgb *color) const {
+    const bool noSel = (GetStyle() & RCS_NOSELDISPLAY) != 0;
+    switch (m_imageMode) {
+    case 0:
+        *color = m_blendColor;
+        if ((paint.state & RCIS_BLEND50) != 0) return 50;
+        if ((paint.state & RCIS_BLEND25) != 0) return 25;
+        return 0;
+    case 1:
+        *color = paint.background;
+        return !noSel && paint.selected ? 50 : 0;
+    case 2:
+    case 3:
+        if (noSel) return 0;
+        if (m_imageMode == 3 && paint.selected) {
+            *color = paint.background;
+            return 50;
+        }
+        *color = m_colors[CLR_BK];
+        return paint.focusedRow ? 25 : 0;
+    default: return 0;
+    }
+}
+
+int CReportCtrl::DrawImage(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info,
+                           const cell_paint &paint) {
+    const vqxw::image_list *list =
+        paint.selected && m_selImages != nullptr ? m_selImages : m_images;
+    if ((info.nMask & RCIF_IMAGE) == 0)
+        return info.iSubItem >= 0 && (GetColumn(info.iSubItem).flags & RCCF_IMAGESPACE) != 0 ? m_imageWidth : 0;
+    if (list == nullptr || rect.width() < 1) return 0;
+    // Alone in its cell the image is centred; with a text, a colour or a check it starts the cell.
+    const bool more = (info.nMask & (RCIF_TEXT | RCIF_TEXTCOLOR | RCIF_CHECK)) != 0;
+    const int x = more ? rect.left() : rect.left() + (rect.width() - list->width()) / 2;
+    const int y = rect.top() + (rect.height() - list->height()) / 2 + 1;
+    const int width = std::min(list->width(), rect.width());
+    QRgb color = 0;
+    const int percent = ImageBlend(paint, &color);
+    if (percent == 0) color = 0;
+    s.draw_image(*list, info.iImage, x, y, width, percent, color);
+    if ((info.nMask & RCIF_OVERLAY) != 0) s.draw_image(*list, info.iOverlay, x, y, width, percent, color);
+    return list->width();
+}
+
+int CReportCtrl::DrawCheck(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info) {
+    if ((info.nMask & RCIF_CHECK) == 0)
+        return info.iSubItem >= 0 && (GetColumn(info.iSubItem).flags & RCCF_CHECKSPACE) != 0 ? m_checkWidth : 0;
+    if (m_checkWidth >= rect.width()) return 0;
+    const int top = rect.top() + (rect.height() - m_checkHeight) / 2;
+    if (m_checkImages != nullptr) {
+        s.draw_image(*m_checkImages, info.iCheck, rect.left(), top + 1, m_checkWidth, 0, 0);
+        return m_checkWidth;
+    }
+    const int value = info.iCheck > 7 ? 0 : info.iCheck;
+    const int l = rect.left();
+    const int r = l + m_checkWidth - 1;
+    const int b = top + m_checkHeight - 1;
+    s.set_pen(m_colors[CLR_TEXT], 1, vqxw::PS_SOLID);
+    s.line(l, top, r, top);
+    s.line(r, top, r, b);
+    s.line(r, b, l, b);
+    s.line(l, b, l, top);
+    if ((value & 1) != 0) {
+        const int cx = l + m_checkWidth / 2;
+        s.line(l + 2, top + m_checkHeight / 2, cx, b - 2);
+        s.line(cx, b - 2, r - 2, top + 2);
+    }
+    if ((value & 2) != 0) {
+        // Crossed out: two red diagonals inside the box.
+        const int shift = value >= 4 ? 1 : 0;
+        s.set_pen(qRgb(255, 0, 0), 2, vqxw::PS_SOLID);
+        s.line(l + 1 + shift, top + 1, r - 1 + shift, b - 1);
+        s.line(l + 1 + shift, b - 1, r - 1 + shift, top + 1);
+    }
+    return m_checkWidth;
+}
+
+int CReportCtrl::DrawText(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info) {
+    if ((info.nMask & RCIF_TEXT) == 0 || rect.width() < 1 || !info.text) return 0;
+    const uint32_t format = info.iSubItem >= 0 && IsColumnActive(info.iSubItem)
+                                ? Header().items[static_cast<size_t>(HeaderIndexOf(info.iSubItem))].format
+                                : HDF_LEFT;
+    if ((format & HDF_JUSTIFYMASK) == HDF_JUSTIFYMASK) return 0;
+    const unsigned align = (format & HDF_JUSTIFYMASK) == HDF_RIGHT    ? vqxw::DT_RIGHT
+                           : (format & HDF_JUSTIFYMASK) == HDF_CENTER ? vqxw::DT_CENTER
+                                                                       : vqxw::DT_LEFT;
+    const int width = std::min(rect.width(), s.draw_text(rpt_rect(rect), *info.text,
+                                                         align | vqxw::DT_SINGLELINE | vqxw::DT_VCENTER |
+                                                             vqxw::DT_END_ELLIPSIS));
+    return width < 1 ? 0 : width;
+}
+
+void CReportCtrl::DrawTreeButton(vqxw::draw_surface &s, const QRect &square, bool collapsed) {
+    const int cx = square.left() + square.width() / 2;
+    const int cy = square.top() + square.height() / 2;
+    const QRect box(cx - 4, cy - 4, 9, 9);
+    s.fill_rect(rpt_rect(box), m_colors[CLR_BK]);
+    s.set_pen(m_colors[CLR_TREE_FRAME], 1, vqxw::PS_SOLID);
+    s.line(box.left(), box.top(), box.right(), box.top());
+    s.line(box.right(), box.top(), box.right(), box.bottom());
+    s.line(box.right(), box.bottom(), box.left(), box.bottom());
+    s.line(box.left(), box.bottom(), box.left(), box.top());
+    s.set_pen(m_colors[CLR_TEXT], 1, vqxw::PS_SOLID);
+    s.line(cx - 2, cy, cx + 3, cy);
+    if (collapsed) s.line(cx, cy - 2, cx, cy + 3);
 }
 
 // ---- Input ----
@@ -1191,36 +1558,56 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
 
 // ---- Editing ----
 
+QRect CReportCtrl::CellTextRect(int row, int position) const {
+    const QRect rowRect = GetItemRect(row);
+    int left = -horizontalScrollBar()->value();
+    for (int pos = 0; pos < position; ++pos)
+        left += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
+    const int width = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
+    const int right = left + width - m_margin;
+    const int item = GetItemFromRow(row);
+    structITEMINFO info;
+    info.iItem = item;
+    info.iSubItem = GetColumnFromPosition(position);
+    GetItem(info);
+    if (position == 0 && info.iIndent > 0) left += info.iIndent * m_rowHeight;
+    left += m_margin;
+    const uint32_t flags = GetColumn(info.iSubItem).flags;
+    if ((info.nMask & RCIF_IMAGE) != 0 ? m_images != nullptr : (flags & RCCF_IMAGESPACE) != 0)
+        left += m_imageWidth + m_margin;
+    if ((info.nMask & RCIF_CHECK) != 0 || (flags & RCCF_CHECKSPACE) != 0) left += m_checkWidth + m_margin;
+    return QRect(left, rowRect.top(), std::max(0, right - left), m_rowHeight);
+}
+
 int CReportCtrl::EditSubItem(int row, int position, int key) {
     if (!CanEditSubItem(row, position)) return 0;
     EndEdit(true);
     const int item = GetItemFromRow(row);
     const int definition = GetColumnFromPosition(position);
-    const std::string text = GetItemText(item, definition);
+    structITEMINFO info;
+    info.iItem = item;
+    info.iSubItem = definition;
+    info.nMask = RCIF_TEXT;
+    if (GetItem(info) == 0 || (info.nState & RCIS_READONLY) != 0) return 0;
+    const bool hasText = (info.nMask & RCIF_TEXT) != 0;
+    const QRect textRect = CellTextRect(row, position);
     notification n;
     n.code = RCN_BEGINEDIT;
     n.item = item;
     n.subItem = definition;
     n.keys = static_cast<uint32_t>(key);
+    n.rect = rpt_rect(textRect);
+    if (hasText) n.text = info.text->substr(0, kTextMax - 1);
+    n.data = info.lParam;
+    // A non-zero answer: the parent edits with its own window, or refuses.
     if (Notify(n) != 0) return 0;
-    structITEMINFO info;
-    info.iItem = item;
-    info.iSubItem = definition;
-    info.nMask = RCIF_TEXT;
-    GetItem(info);
-    if ((info.nMask & RCIF_TEXT) == 0) return 0;
-    // The cell's text rectangle.
-    int x = -horizontalScrollBar()->value();
-    for (int pos = 0; pos < position; ++pos)
-        x += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
-    const int width = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
-    const QRect rowRect = GetItemRect(row);
-    auto *editor = new CReportEditCtrl(viewport(), item, definition);
+    if (!hasText) return 0;
+    auto *editor = new CReportEditCtrl(viewport(), item, definition, n.button != 0);
     QFont f = font();
-    if ((GetItemState(row) & RCIS_BOLD) != 0) f.setBold(true);
+    if ((info.nState & RCIS_BOLD) != 0) f.setBold(true);
     editor->setFont(f);
-    editor->setGeometry(x + m_margin, rowRect.top(), width - 2 * m_margin, m_rowHeight);
-    editor->setText(QString::fromStdString(text));
+    editor->Place(textRect.adjusted(0, 2, 0, 0));
+    editor->setText(QString::fromStdString(n.text.value_or(info.text.value_or(std::string()))));
     if (key == 1 || key == 13) {
         editor->setCursorPosition(static_cast<int>(editor->text().size()));
     } else if (key == 8) {
@@ -1230,11 +1617,28 @@ int CReportCtrl::EditSubItem(int row, int position, int key) {
         editor->selectAll();
     }
     connect(editor, &CReportEditCtrl::editEnded, this, &CReportCtrl::OnEditEnded, Qt::QueuedConnection);
+    connect(editor, &CReportEditCtrl::buttonFocused, this, &CReportCtrl::OnEditButton);
     m_editor = editor;
     editor->show();
     editor->setFocus();
     viewport()->update();
     return 1;
+}
+
+void CReportCtrl::OnEditButton(CReportEditCtrl *editor) {
+    if (editor != m_editor) return;
+    notification n;
+    n.code = RCN_EDITBUTTON;
+    n.item = editor->item();
+    n.subItem = editor->definition();
+    n.button = 1;
+    n.keys = static_cast<uint32_t>(editor->lastKey());
+    n.text = editor->text().left(kTextMax - 1).toStdString();
+    n.data = editor->item() >= -1 ? GetItemData(editor->item()) : 0;
+    if (Notify(n) == 1 && n.text) editor->setText(QString::fromStdString(n.text->substr(0, kTextMax - 1)));
+    // The focus goes back to the editor once the button has taken it.
+    QPointer<CReportEditCtrl> guard(editor);
+    QMetaObject::invokeMethod(this, [guard] { if (guard) guard->setFocus(); }, Qt::QueuedConnection);
 }
 
 void CReportCtrl::OnEditEnded(CReportEditCtrl *editor) {
@@ -1243,7 +1647,11 @@ void CReportCtrl::OnEditEnded(CReportEditCtrl *editor) {
     n.code = RCN_ENDEDIT;
     n.item = editor->item();
     n.subItem = editor->definition();
+    n.button = editor->HasButton() ? 1 : 0;
     n.keys = static_cast<uint32_t>(editor->lastKey());
+    n.text = editor->text().left(kTextMax - 1).toStdString();
+    n.data = GetItemData(editor->item());
+    // A non-zero answer discards the text, as does Esc.
     const bool discard = Notify(n) != 0 || editor->lastKey() == 27;
     EndEdit(!discard);
 }
@@ -1254,7 +1662,8 @@ void CReportCtrl::EndEdit(bool store) {
     m_editor.clear();
     if (store && !IsVirtual())
         SetItemText(editor->item(), editor->definition(), editor->text().left(1023).toStdString());
-    const bool hadFocus = editor->hasFocus();
+    const bool hadFocus = editor->hasFocus() || (editor->Button() != nullptr && editor->Button()->hasFocus());
+    if (editor->Button() != nullptr) editor->Button()->hide();
     editor->hide();
     editor->deleteLater();
     if (hadFocus || QApplication::focusWidget() == nullptr) setFocus();

@@ -20,6 +20,8 @@
 #include <functional>
 
 #include "controls/report_model.h"
+#include "ui/draw_surface.h"
+#include "ui/message.h"
 
 class CReportCtrl;
 
@@ -96,17 +98,30 @@ private:
     CReportCtrl *m_owner;
 };
 
+class QPushButton;
+
+// The in-place editor; with the button flag it has a square "..." button at its right, and
+// the button taking the focus asks the owner for a new text instead of ending the edit.
 class CReportEditCtrl : public QLineEdit {
     Q_OBJECT
 public:
-    CReportEditCtrl(QWidget *parent, int item, int definition);
+    CReportEditCtrl(QWidget *parent, int item, int definition, bool button = false);
+    ~CReportEditCtrl() override;
     int item() const { return m_item; }
     int definition() const { return m_definition; }
     int lastKey() const { return m_lastKey; }
+    bool HasButton() const { return m_hasButton; }
+    // The "..." button, null while it is not shown.
+    QPushButton *Button() const;
+    // Places the editor over the cell's text rectangle: with the button flag and a width of more
+    // than its height + 10 the editor gives up a square of its height to the button.
+    void Place(const QRect &rect);
 
 signals:
     // Once: the editor is done (Tab, Enter, Esc or the focus went elsewhere).
     void editEnded(CReportEditCtrl *editor);
+    // The "..." button took the focus.
+    void buttonFocused(CReportEditCtrl *editor);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -117,11 +132,17 @@ private:
     bool m_ended = false;
     int m_item;
     int m_definition;
+    bool m_hasButton;
+    QPointer<QPushButton> m_button;
     int m_lastKey = 13;
 };
 
-// The tip: a frameless top-level window whose opacity rises in 20 ms steps of 10/255.
-class CReportTipCtrl : public QWidget {
+// The tip: a frameless top-level window over a cell whose text is cut. Its opacity (alpha
+// 0-255) rises from the last value in 20 ms steps of 10 while it is not opaque; hiding makes it
+// opaque and 100 ms later transparent again, so a tip shown again at once does not fade in.
+// The mouse and keys it gets go on to the control (or the window under the cursor): a click on
+// the tip selects the row under it.
+class CReportTipCtrl : public vqxw::window<QWidget> {
     Q_OBJECT
 public:
     explicit CReportTipCtrl(CReportCtrl *owner);
@@ -129,16 +150,33 @@ public:
     void Show(const QRect &cell, const QString &text, const QFont &font);
     void Hide();
     int Alpha() const { return m_alpha; }
+    // The area (tip coordinates) in which the mouse leaves the tip shown.
+    QRect TextRect() const { return m_textRect; }
+    void on_timer(unsigned id) override;
+
+    static constexpr unsigned kFadeTimer = 1;  // 20 ms: alpha + 10
+    static constexpr unsigned kResetTimer = 2; // 100 ms after hiding: alpha 0
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    void SetAlpha(int alpha);
+    // Hides the tip and hands the mouse event to the window under the cursor (the control's
+    // list when that is the tip or nothing of this program).
+    void Forward(QMouseEvent *event, QEvent::Type type);
     CReportCtrl *m_owner;
     QRect m_last;
+    QRect m_textRect;
     QString m_text;
-    int m_alpha = 255;
-    QTimer m_fade;
+    int m_alpha = 0;
+    int64_t m_lastClick = -1; // ms of the last left press, -1 none
 };
 
 // Hit flags.
@@ -181,6 +219,20 @@ public:
     virtual void GetSysColors();
     virtual int GetMouseScrollLines() const;
 
+    // Image lists (not owned; each may be null): item images, check images (index = check
+    // value) and the images of selected rows. Each list's size is taken and the row height grows
+    // to hold it; 0 when a list holds no image.
+    int SetImageList(const vqxw::image_list *items, const vqxw::image_list *checks,
+                     const vqxw::image_list *selected);
+    // Paints the list area onto a surface in viewport pixels, as a paint event does.
+    void Paint(vqxw::draw_surface &s, const QRect &clip);
+    // Height of the new-item row's band under the header (0 without RCS_EDITROW); the rows
+    // start below it.
+    int ListTop() const;
+    QRect EditRowRect() const;
+    // The frame of the new-item row's band: SM_CYDLGFRAME.
+    static constexpr int kDlgFrame = 3;
+
     int HitTest(hit_record &hit) const;
     QRect GetItemRect(int row) const;
     int EnsureVisible(int item, bool whole);
@@ -222,19 +274,43 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-    virtual void DrawCtrl(QPainter &p, const QRect &clip);
-    virtual void DrawItem(QPainter &p, int row, const QRect &rect, bool odd);
+    // What a cell is drawn with besides its values.
+    struct cell_paint {
+        uint32_t state = 0;
+        bool selected = false;   // selected and the selection shown
+        bool focusedRow = false;
+        QRgb background = 0;     // the colour the cell was filled with
+    };
+    virtual void DrawCtrl(vqxw::draw_surface &s, const QRect &clip);
+    virtual void DrawBackground(vqxw::draw_surface &s, const QRect &clip);
+    virtual void DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bool odd);
+    virtual void DrawSubItem(vqxw::draw_surface &s, QRect rect, structITEMINFO &info,
+                             const cell_paint &paint);
+    // Each returns the width it took (0 when nothing was drawn and no room is reserved).
+    virtual int DrawImage(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info,
+                          const cell_paint &paint);
+    virtual int DrawCheck(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info);
+    virtual int DrawText(vqxw::draw_surface &s, const QRect &rect, const structITEMINFO &info);
+    virtual void DrawTreeButton(vqxw::draw_surface &s, const QRect &square, bool collapsed);
 
 private:
+    // The blend of a cell's image by the image draw mode: percent and colour.
+    int ImageBlend(const cell_paint &paint, QRgb *color) const;
+    const vqxw::draw_font &RowFont(bool bold) const;
+    uint32_t HitCellPart(int item, int definition, int rel, int width) const;
+    void FocusRect(vqxw::draw_surface &s, const QRect &r) const;
     void Layout();
     void SyncHeader();
     void UpdateScrollBars();
-    void ApplyFont();
+    void ApplyFont(bool fontChanged);
     void OnHeaderClicked(int logical);
     void OnHeaderWidth(int item, int width);
     void OnHeaderOrder();
     void OnDividerDoubleClick(int item);
     void OnEditEnded(CReportEditCtrl *editor);
+    void OnEditButton(CReportEditCtrl *editor);
+    // The text part of a cell (after its image and check) in viewport pixels.
+    QRect CellTextRect(int row, int position) const;
     int NextShownRow(int row, int step) const;
     int LastWholeVisibleRow() const;
     void ScrollToRow(int first);
@@ -244,8 +320,14 @@ private:
     CReportTipCtrl *m_tip = nullptr;
     QPointer<CReportEditCtrl> m_editor;
     std::vector<QRgb> m_colorTable;
+    const vqxw::image_list *m_images = nullptr;
+    const vqxw::image_list *m_checkImages = nullptr;
+    const vqxw::image_list *m_selImages = nullptr;
+    int m_imageWidth = 0, m_imageHeight = 0;
     int m_rowHeight = 10;
+    vqxw::draw_font m_drawFont, m_drawBold;
     bool m_hasFocus = false;
+    bool m_backgroundDrawn = false; // while painting into a buffer filled with the background
     bool m_plainKey = false;
     bool m_syncing = false;
 };

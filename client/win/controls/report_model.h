@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/draw_surface.h"
+
 // Header item format bits (also the cell text alignment).
 constexpr uint32_t HDF_LEFT = 0x0000;
 constexpr uint32_t HDF_RIGHT = 0x0001;
@@ -225,7 +227,18 @@ public:
         int subItem = -1;
         uint32_t state = 0;
         intptr_t data = 0;
-        structITEMINFO *info = nullptr; // RCN_GETDISPINFO
+        // RCN_GETDISPINFO: the values to fill in; RCN_CUSTOMDRAW: the cell's values, which the
+        // parent may change before the control draws them.
+        structITEMINFO *info = nullptr;
+        // RCN_CUSTOMDRAW and RCN_DRAWPREVIEW: the surface to draw on and the cell or preview
+        // rectangle in its units.
+        vqxw::draw_surface *surface = nullptr;
+        vqxw::draw_rect rect;
+        // Edit records (RCN_BEGINEDIT, RCN_ENDEDIT, RCN_EDITBUTTON): the "..." button flag (the
+        // parent sets it in RCN_BEGINEDIT to get the button) and the text (none when the cell
+        // has none; RCN_EDITBUTTON: the parent's replacement when it answers 1).
+        int button = 0;
+        std::optional<std::string> text;
     };
     using parent_fn = std::function<intptr_t(notification &)>;
 

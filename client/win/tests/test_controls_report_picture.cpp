@@ -1,7 +1,8 @@
 // The report control's picture test: a table view with its tool bar and filter box, a column
 // sorted by a header click, a selected row and a coloured cell, on a real X display (Xvfb),
 // grabbed from the screen into "reportctrl_picture.png" beside the test program with chosen
-// pixels checked (selection colour, sort arrow, grid line, coloured cell); then the copy command
+// pixels checked (selection colour, sort arrow, grid line, coloured cell, item images with an
+// overlay, the selected-state image, a blended image); then the copy command
 // puts the rows on the clipboard, read back with xclip.
 //
 // It runs only when started by the picture script (picture.sh through ctest), which sets
@@ -26,6 +27,22 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
         GTEST_SKIP() << "the picture test runs under Xvfb (picture.sh)";
     vqxc_test::picture_fixed_look();
 
+    // Image lists outlive the window: a blue item image, a red overlay in a corner of an
+    // otherwise transparent image, a magenta image for selected rows.
+    vqxw::image_list items(16, 16);
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(qRgb(0, 0, 255));
+    items.add(blue);
+    QImage corner(16, 16, QImage::Format_ARGB32);
+    corner.fill(qRgba(0, 0, 0, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) corner.setPixel(x, y, qRgb(255, 0, 0));
+    items.add(corner);
+    vqxw::image_list selectedImages(16, 16);
+    QImage magenta(16, 16, QImage::Format_ARGB32);
+    magenta.fill(qRgb(255, 0, 255));
+    selectedImages.add(magenta);
+
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Tabela"));
     frame.setGeometry(0, 0, 700, 400);
@@ -43,6 +60,17 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     CReportCtrl &ctrl = view->GetReportCtrl();
     const int green = ctrl.InsertColor(0, qRgb(0, 200, 0));
     ctrl.SetItemColor(2, 2, -1, green);
+    // Every row's first cell shows image 0; "12:00" adds the overlay, "12:02" is blended half
+    // with white, "12:01" will be selected.
+    ASSERT_EQ(ctrl.SetImageList(&items, nullptr, &selectedImages), 1);
+    for (int item = 0; item < 3; ++item) ctrl.SetItemImage(item, 0, 0);
+    CReportModel::structITEMINFO overlay;
+    overlay.nMask = RCIF_OVERLAY;
+    overlay.iItem = 0;
+    overlay.iSubItem = 0;
+    overlay.iOverlay = 1;
+    ctrl.SetItem(overlay);
+    ctrl.SetItemState(2, RCIS_BLEND50, RCIS_BLEND50);
     frame.show();
     ASSERT_TRUE(vqxc_test::picture_serve(
         [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
@@ -87,6 +115,16 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     // The vertical grid line at the right edge of column 0, in an unselected row.
     EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), QPoint(149, row0.center().y())),
                                         pal.color(QPalette::Button)));
+    // The images of the first cells: margin 3, centred vertically one pixel low.
+    auto image = [&](int row, int x, int y) {
+        const QRect r = ctrl.GetItemRect(row);
+        return at(ctrl.viewport(), QPoint(3 + x, r.top() + (r.height() - 16) / 2 + 1 + y));
+    };
+    const int row12_00 = ctrl.GetRowFromItem(0);
+    EXPECT_TRUE(vqxc_test::picture_near(image(row12_00, 10, 10), QColor(0, 0, 255)));
+    EXPECT_TRUE(vqxc_test::picture_near(image(row12_00, 1, 1), QColor(255, 0, 0)));
+    EXPECT_TRUE(vqxc_test::picture_near(image(1, 10, 10), QColor(255, 0, 255)));
+    EXPECT_TRUE(vqxc_test::picture_near(image(ctrl.GetRowFromItem(2), 10, 10), QColor(127, 127, 255)));
     // The sort arrow: dark strokes right of the sorted item's title, none after another title.
     auto strokes = [&](int logical, const QString &title) {
         int n = 0;

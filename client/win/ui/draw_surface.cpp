@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,16 @@ Qt::PenStyle draw_pen_style(int style) {
 }
 
 } // namespace
+
+// ---- image_list ----
+
+int image_list::add(const QImage &image) {
+    QImage stored = image.convertToFormat(QImage::Format_ARGB32);
+    if (stored.width() != width_ || stored.height() != height_)
+        stored = stored.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    images_.push_back(std::move(stored));
+    return count() - 1;
+}
 
 // ---- painter_surface ----
 
@@ -80,22 +91,33 @@ QRectF painter_surface::to_device(const draw_rect &rect) const {
 }
 
 void painter_surface::set_font(const draw_font &font) {
+    // Selecting the same font again costs a font resolution per call: skipped.
+    if (font == font_ && fontSet_) return;
+    fontSet_ = true;
     font_ = font;
     painter_.setFont(draw_qfont(font));
+    metrics_.reset();
+}
+
+// The metrics of the selected font on the device, made once per font: making them resolves
+// the font for the device's resolution, which costs more than measuring a cell's text.
+const QFontMetricsF &painter_surface::metrics() {
+    if (!metrics_) metrics_.emplace(painter_.font(), &device_);
+    return *metrics_;
 }
 
 int painter_surface::text_width(const std::string &text) {
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     return to_logical(metrics.horizontalAdvance(QString::fromStdString(text)), false);
 }
 
 int painter_surface::text_height() {
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     return to_logical(metrics.height(), true);
 }
 
 int painter_surface::external_leading() {
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     return to_logical(std::max(0.0, metrics.leading()), true);
 }
 
@@ -119,7 +141,7 @@ void painter_surface::fill_rect(const draw_rect &rect, QRgb color) {
 
 void painter_surface::text_out(int x, int y, const std::string &text, unsigned align) {
     const QString s = QString::fromStdString(text);
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     QPointF at = to_device(x, y);
     const double width = metrics.horizontalAdvance(s);
     if ((align & DT_RIGHT) != 0)
@@ -132,11 +154,14 @@ void painter_surface::text_out(int x, int y, const std::string &text, unsigned a
     painter_.setPen(old);
 }
 
-void painter_surface::draw_text(const draw_rect &rect, const std::string &text, unsigned flags) {
+int painter_surface::draw_text(const draw_rect &rect, const std::string &text, unsigned flags) {
     const QRectF area = to_device(rect);
-    const QFontMetricsF metrics(painter_.font(), &device_);
+    const QFontMetricsF &metrics = this->metrics();
     QString s = QString::fromStdString(text);
-    if ((flags & DT_END_ELLIPSIS) != 0) s = metrics.elidedText(s, Qt::ElideRight, area.width());
+    // One measure serves the result and the test for the ellipsis.
+    const double width = metrics.horizontalAdvance(s);
+    if ((flags & DT_END_ELLIPSIS) != 0 && width > area.width())
+        s = metrics.elidedText(s, Qt::ElideRight, area.width());
     int qtFlags = Qt::TextSingleLine;
     qtFlags |= (flags & DT_RIGHT) != 0    ? Qt::AlignRight
                : (flags & DT_CENTER) != 0 ? Qt::AlignHCenter
@@ -146,6 +171,7 @@ void painter_surface::draw_text(const draw_rect &rect, const std::string &text, 
     painter_.setPen(QColor::fromRgba(textColor_));
     painter_.drawText(area, qtFlags, s);
     painter_.setPen(old);
+    return to_logical(width, false);
 }
 
 void painter_surface::set_clip(const draw_rect &rect) {
@@ -153,6 +179,27 @@ void painter_surface::set_clip(const draw_rect &rect) {
 }
 
 void painter_surface::clear_clip() { painter_.setClipping(false); }
+
+void painter_surface::draw_image(const image_list &list, int index, int x, int y, int width,
+                                 int blendPercent, QRgb blend) {
+    if (!list.has(index) || width < 1) return;
+    QImage image = list.image(index).copy(0, 0, std::min(width, list.width()), list.height());
+    if (blendPercent > 0) {
+        // Each opaque pixel moves blendPercent of the way to the blend colour.
+        const int keep = 100 - blendPercent;
+        for (int row = 0; row < image.height(); ++row) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+            for (int col = 0; col < image.width(); ++col) {
+                const QRgb px = line[col];
+                if (qAlpha(px) == 0) continue;
+                line[col] = qRgba((qRed(px) * keep + qRed(blend) * blendPercent) / 100,
+                                  (qGreen(px) * keep + qGreen(blend) * blendPercent) / 100,
+                                  (qBlue(px) * keep + qBlue(blend) * blendPercent) / 100, qAlpha(px));
+            }
+        }
+    }
+    painter_.drawImage(to_device(x, y), image);
+}
 
 // ---- recording_surface ----
 
@@ -198,10 +245,11 @@ void recording_surface::text_out(int x, int y, const std::string &text, unsigned
                      std::to_string(align) + " " + text);
 }
 
-void recording_surface::draw_text(const draw_rect &r, const std::string &text, unsigned flags) {
+int recording_surface::draw_text(const draw_rect &r, const std::string &text, unsigned flags) {
     calls_.push_back("draw " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
                      std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
                      std::to_string(flags) + " " + text);
+    return text_width(text);
 }
 
 void recording_surface::set_clip(const draw_rect &r) {
@@ -210,6 +258,14 @@ void recording_surface::set_clip(const draw_rect &r) {
 }
 
 void recording_surface::clear_clip() { calls_.push_back("noclip"); }
+
+void recording_surface::draw_image(const image_list &list, int index, int x, int y, int width,
+                                   int blendPercent, QRgb blend) {
+    calls_.push_back("image " + (list.tag().empty() ? std::string("-") : list.tag()) + " " +
+                     std::to_string(index) + " " + std::to_string(x) + " " + std::to_string(y) +
+                     " " + std::to_string(width) + " " + std::to_string(blendPercent) + " " +
+                     draw_hex(blend));
+}
 
 std::vector<std::string> recording_surface::texts() const {
     std::vector<std::string> out;

@@ -12,9 +12,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,27 @@ struct draw_rect {
     bool operator==(const draw_rect &) const = default;
 };
 
+// A list of images of one size, drawn by index (the controls' image lists). The tag names the
+// list in a recording.
+class image_list {
+public:
+    image_list(int width, int height, std::string tag = {})
+        : width_(width), height_(height), tag_(std::move(tag)) {}
+    // Adds an image (scaled to the list's size when it differs); its index.
+    int add(const QImage &image);
+    int count() const { return static_cast<int>(images_.size()); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool has(int index) const { return index >= 0 && index < count(); }
+    const QImage &image(int index) const { return images_[static_cast<size_t>(index)]; }
+    const std::string &tag() const { return tag_; }
+
+private:
+    int width_, height_;
+    std::string tag_;
+    std::vector<QImage> images_;
+};
+
 class draw_surface {
 public:
     virtual ~draw_surface();
@@ -80,10 +104,16 @@ public:
     virtual void fill_rect(const draw_rect &rect, QRgb color) = 0;
     // A text with its top-left (DT_LEFT), top-right (DT_RIGHT) or top-centre at x, y.
     virtual void text_out(int x, int y, const std::string &text, unsigned align) = 0;
-    // A single-line text in a rectangle, aligned and cut with an ellipsis by flags.
-    virtual void draw_text(const draw_rect &rect, const std::string &text, unsigned flags) = 0;
+    // A single-line text in a rectangle, aligned and cut with an ellipsis by flags; the width of
+    // the whole text (as text_width measures it), so that callers need not measure it again.
+    virtual int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) = 0;
     virtual void set_clip(const draw_rect &rect) = 0;
     virtual void clear_clip() = 0;
+    // Image index of list with its top-left at x, y, cut to width pixels; with blendPercent
+    // 25 or 50 the image's pixels are mixed with that share of the colour blend (its
+    // transparent pixels stay transparent). An index outside the list draws nothing.
+    virtual void draw_image(const image_list &list, int index, int x, int y, int width,
+                            int blendPercent, QRgb blend) = 0;
 };
 
 // A QPainter on a paint device. The page mapping follows the device's resolution; for a
@@ -108,9 +138,11 @@ public:
     void line(int x1, int y1, int x2, int y2) override;
     void fill_rect(const draw_rect &rect, QRgb color) override;
     void text_out(int x, int y, const std::string &text, unsigned align) override;
-    void draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
+    int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
     void set_clip(const draw_rect &rect) override;
     void clear_clip() override;
+    void draw_image(const image_list &list, int index, int x, int y, int width,
+                    int blendPercent, QRgb blend) override;
 
     // Logical to device coordinates in the current mapping.
     QPointF to_device(int x, int y) const;
@@ -123,8 +155,12 @@ private:
 
     QPainter &painter_;
     QPaintDevice &device_;
+    const QFontMetricsF &metrics();
+
     int mode_ = MM_TEXT;
     draw_font font_;
+    bool fontSet_ = false;
+    std::optional<QFontMetricsF> metrics_;
     QRgb textColor_ = 0xFF000000u;
 };
 
@@ -148,13 +184,15 @@ public:
     void line(int x1, int y1, int x2, int y2) override;
     void fill_rect(const draw_rect &rect, QRgb color) override;
     void text_out(int x, int y, const std::string &text, unsigned align) override;
-    void draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
+    int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
     void set_clip(const draw_rect &rect) override;
     void clear_clip() override;
+    void draw_image(const image_list &list, int index, int x, int y, int width,
+                    int blendPercent, QRgb blend) override;
 
     // Calls as lines: "text x y align <text>", "line x1 y1 x2 y2", "fill l t r b #rrggbb",
     // "pen #rrggbb width style", "font face points bold", "clip l t r b", "noclip",
-    // "color #rrggbb", "draw l t r b flags <text>".
+    // "color #rrggbb", "draw l t r b flags <text>", "image tag index x y width percent #rrggbb".
     const std::vector<std::string> &calls() const { return calls_; }
     void clear() { calls_.clear(); }
     // The texts of text_out calls in order.
