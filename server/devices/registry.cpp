@@ -14,6 +14,7 @@
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
+#include "devices/gsm.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/meter_class.h"
@@ -26,7 +27,7 @@
 // function; the others carry their keyword only and are refused when a device is created.
 const vqxs_device_class_t vqxs_device_classes[] = {
     {"DOV2IDI", nullptr},
-    {"GSM", nullptr},
+    {"GSM", gsm_device_query},
     {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
     {"VQA", nullptr},
     {"ZT140", nullptr},

@@ -5,6 +5,7 @@
 
 #include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
+#include "records/gsm_record.h"
 #include "records/instrument_records.h"
 #include "records/k480_record.h"
 #include "records/meter_records.h"
@@ -108,6 +109,8 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The switched measurement: the input cycle and one slot per input.
     {"CUMULATIVE", 77, sizeof(vqxc_cumulative_data_t), vqxc_cumulative_data_serialize,
      VQXC_CUMULATIVE_RECORD_VERSION},
+    // The GSM modem: the status word, the modem's answer texts, registration and SMS centre.
+    {"GSM", 2, VQXC_GSM_RECORD_SIZE, vqxc_gsm_data_serialize, VQXC_GSM_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
