@@ -19,6 +19,7 @@
 #include "devices/k480.h"
 #include "devices/meter_class.h"
 #include "devices/modbus_universal.h"
+#include "devices/viv2udo.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
 #include "devices/zt821.h"
@@ -91,7 +92,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ASC105", asc105_device_query},
     {"CAL_AERO", nullptr},
     {"CUMULATIVE", cumulative_device_query},
-    {"VIV2UDO", nullptr},
+    {"VIV2UDO", viv2udo_device_query},
     {"SR50A", sr50a_device_query},
     {"DWK", dwk_device_query},
     {"CS450", cs450_device_query},

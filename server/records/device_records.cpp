@@ -11,6 +11,7 @@
 #include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
 #include "records/receiver_record.h"
+#include "records/viv2udo_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -111,6 +112,9 @@ const vqxc_device_model_t vqxc_device_models[] = {
      VQXC_CUMULATIVE_RECORD_VERSION},
     // The GSM modem: the status word, the modem's answer texts, registration and SMS centre.
     {"GSM", 2, VQXC_GSM_RECORD_SIZE, vqxc_gsm_data_serialize, VQXC_GSM_RECORD_VERSION},
+    // The GPRS gateway: its driver's state record.
+    {"VIV2UDO", 78, VQXC_VIV2UDO_RECORD_SIZE, vqxc_viv2udo_data_serialize,
+     VQXC_VIV2UDO_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
