@@ -14,6 +14,7 @@
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
+#include "devices/dov2idi.h"
 #include "devices/gsm.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
@@ -27,7 +28,7 @@
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
 const vqxs_device_class_t vqxs_device_classes[] = {
-    {"DOV2IDI", nullptr},
+    {"DOV2IDI", dov2idi_device_query},
     {"GSM", gsm_device_query},
     {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
     {"VQA", nullptr},

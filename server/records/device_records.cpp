@@ -5,6 +5,7 @@
 
 #include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
+#include "records/dov2idi_record.h"
 #include "records/gsm_record.h"
 #include "records/instrument_records.h"
 #include "records/k480_record.h"
@@ -115,6 +116,9 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The GPRS gateway: its driver's state record.
     {"VIV2UDO", 78, VQXC_VIV2UDO_RECORD_SIZE, vqxc_viv2udo_data_serialize,
      VQXC_VIV2UDO_RECORD_VERSION},
+    // The serial-to-Ethernet converter: its identification.
+    {"DOV2IDI", 1, VQXC_DOV2IDI_RECORD_SIZE, vqxc_dov2idi_data_serialize,
+     VQXC_DOV2IDI_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
