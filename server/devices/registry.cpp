@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "core/status.h"
 #include "devices/cargo_logger.h"
+#include "devices/cpower50.h"
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
@@ -110,7 +111,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"WSH", wsh_device_query},
     {"FLOW", nullptr},
     {"BACNET", nullptr},
-    {"CPOWER50", nullptr},
+    {"CPOWER50", cpower50_device_query},
     {nullptr, nullptr},
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "records/cpower50_record.h"
 #include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
 #include "records/dov2idi_record.h"
@@ -119,6 +120,9 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The serial-to-Ethernet converter: its identification.
     {"DOV2IDI", 1, VQXC_DOV2IDI_RECORD_SIZE, vqxc_dov2idi_data_serialize,
      VQXC_DOV2IDI_RECORD_VERSION},
+    // The road-weather display: the display record as shown.
+    {"CPOWER50", 122, VQXC_CPOWER50_RECORD_SIZE, vqxc_cpower50_data_serialize,
+     VQXC_CPOWER50_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
