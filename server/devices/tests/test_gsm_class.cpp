@@ -101,6 +101,12 @@ const std::vector<step> k_init = {{GSM_REQ_SWITCH_ON, 0, 0},
                                   {GSM_REQ_SMSC, 0, 0}};
 const step k_status = {GSM_REQ_STATUS, 0, 0};
 
+std::string hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", unsigned(v));
+    return text;
+}
+
 std::vector<step> join(std::initializer_list<std::vector<step>> parts) {
     std::vector<step> out;
     for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -301,8 +307,23 @@ TEST_F(GsmClass, SmsRequestsAndTheirOutcome) {
         script({{GSM_REQ_SEND_SMS, 0, c.word}});
         g_modem.sms_count = 0;
         uint32_t word = 0xFFFFFFFF;
+        engine_test::log_capture log(SYS_LOG_NOTICE);
         EXPECT_EQ(send(sms, &word), c.rc);
+        const std::string said = log.text();
         EXPECT_EQ(g_modem.sms_count, c.reaches_modem ? 1 : 0);
+        // Every SMS is logged with its outcome; a modem's refusal is named by its class.
+        EXPECT_NE(said.find(std::string("sending SMS: status <") + (c.rc == 0 ? "OK" : "failed") +
+                            "> to <" + c.recipient + ">"),
+                  std::string::npos)
+            << said;
+        if (c.reaches_modem) {
+            EXPECT_NE(said.find(std::string("> via <") + c.via + ">"), std::string::npos) << said;
+        }
+        if (c.word != 0) {
+            EXPECT_NE(said.find("GSM status " + hex(c.word) + ": CMS error 304: "),
+                      std::string::npos)
+                << said;
+        }
         if (!c.reaches_modem) continue;
         EXPECT_EQ(word, c.word);
         EXPECT_STREQ(g_modem.sms.smsc, c.via);
