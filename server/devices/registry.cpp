@@ -13,14 +13,18 @@
 #include "devices/bacnet.h"
 #include "devices/cal_aero.h"
 #include "devices/cargo_logger.h"
+#include "devices/cpower50.h"
 #include "devices/cumulative.h"
 #include "devices/depot_logger.h"
 #include "devices/display_class.h"
+#include "devices/dov2idi.h"
 #include "devices/flow_transmitter.h"
+#include "devices/gsm.h"
 #include "devices/instrument_class.h"
 #include "devices/k480.h"
 #include "devices/meter_class.h"
 #include "devices/modbus_universal.h"
+#include "devices/viv2udo.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
 #include "devices/zt821.h"
@@ -28,8 +32,8 @@
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
 const vqxs_device_class_t vqxs_device_classes[] = {
-    {"DOV2IDI", nullptr},
-    {"GSM", nullptr},
+    {"DOV2IDI", dov2idi_device_query},
+    {"GSM", gsm_device_query},
     {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
     {"VQA", nullptr},
     {"ZT140", nullptr},
@@ -93,7 +97,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ASC105", asc105_device_query},
     {"CAL_AERO", cal_aero_device_query},
     {"CUMULATIVE", cumulative_device_query},
-    {"VIV2UDO", nullptr},
+    {"VIV2UDO", viv2udo_device_query},
     {"SR50A", sr50a_device_query},
     {"DWK", dwk_device_query},
     {"CS450", cs450_device_query},
@@ -110,7 +114,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"WSH", wsh_device_query},
     {"FLOW", nullptr},
     {"BACNET", bacnet_device_query},
-    {"CPOWER50", nullptr},
+    {"CPOWER50", cpower50_device_query},
     {nullptr, nullptr},
 };
 

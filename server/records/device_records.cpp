@@ -5,14 +5,18 @@
 
 #include "records/bacnet_record.h"
 #include "records/cal_aero_record.h"
+#include "records/cpower50_record.h"
 #include "records/cumulative_record.h"
 #include "records/depot_logger_record.h"
+#include "records/dov2idi_record.h"
 #include "records/flow_records.h"
+#include "records/gsm_record.h"
 #include "records/instrument_records.h"
 #include "records/k480_record.h"
 #include "records/meter_records.h"
 #include "records/modbus_universal_record.h"
 #include "records/receiver_record.h"
+#include "records/viv2udo_record.h"
 #include "records/zt512_record.h"
 #include "records/zt514_record.h"
 #include "records/zt620a_record.h"
@@ -125,6 +129,17 @@ const vqxc_device_model_t vqxc_device_models[] = {
     // The switched measurement: the input cycle and one slot per input.
     {"CUMULATIVE", 77, sizeof(vqxc_cumulative_data_t), vqxc_cumulative_data_serialize,
      VQXC_CUMULATIVE_RECORD_VERSION},
+    // The GSM modem: the status word, the modem's answer texts, registration and SMS centre.
+    {"GSM", 2, VQXC_GSM_RECORD_SIZE, vqxc_gsm_data_serialize, VQXC_GSM_RECORD_VERSION},
+    // The GPRS gateway: its driver's state record.
+    {"VIV2UDO", 78, VQXC_VIV2UDO_RECORD_SIZE, vqxc_viv2udo_data_serialize,
+     VQXC_VIV2UDO_RECORD_VERSION},
+    // The serial-to-Ethernet converter: its identification.
+    {"DOV2IDI", 1, VQXC_DOV2IDI_RECORD_SIZE, vqxc_dov2idi_data_serialize,
+     VQXC_DOV2IDI_RECORD_VERSION},
+    // The road-weather display: the display record as shown.
+    {"CPOWER50", 122, VQXC_CPOWER50_RECORD_SIZE, vqxc_cpower50_data_serialize,
+     VQXC_CPOWER50_RECORD_VERSION},
     {nullptr, 0, 0, nullptr, 0},
 };
 
