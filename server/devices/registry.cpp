@@ -78,7 +78,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT826", nullptr},
     {"ZT827", nullptr},
     {"ZT952", nullptr},
-    {"I7188E", nullptr},
+    {"I7188E", i7188e_device_query},
     {"MEMMERT", nullptr},
     {"MODBUS_UNIVERSAL", modbus_universal_device_query},
     {"PLANET_ICA102", planet_ica102_device_query},
