@@ -17,7 +17,10 @@
 #include "common/sys/time.h"
 #include "config_home.h"
 #include "core/config.h"
+#include "db/tablelist.h"
+#include "db/vqxdb.h"
 #include "devices/adam4017.h"
+#include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/instrument_class.h"
@@ -44,6 +47,11 @@ int mbinstr_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const ch
 }
 
 const vqxs_device_var_ops_t mbinstr_var_ops = {mbinstr_var_set, nullptr, nullptr, nullptr};
+
+// The engine's measurement write, as a plain append to the data cache.
+int mbinstr_data_write(vqxdb_t *db, const char *name, const char *info, const void *record) {
+    return vqxdb_data_append(db, name, info, record, true);
+}
 
 uint32_t float_bits(float f) {
     uint32_t v = 0;
@@ -181,6 +189,71 @@ TEST_F(ModbusInstrument, Adam4017ScalesItsRangesAndAppliesTheCalibrationLines) {
     ASSERT_EQ(g_mbinstr_vars.size(), 8u);
     for (const auto &[path, var] : g_mbinstr_vars)
         EXPECT_FALSE(var.valid) << path;
+}
+
+// The log on the fake clock: at every multiple of the log period a record per switched-on
+// input goes into the data cache, none between them and none for a switched-off input.
+TEST_F(ModbusInstrument, Adam4017LogsItsSwitchedOnInputsAtEveryLogPeriod) {
+    ASSERT_EQ(vqxdb_global_init(), 0);
+    vqxs_db_reset(vqxs_db_main());
+    vqxs_db_cache_init(vqxs_db_cache_main());
+    const std::string location = "fdb:" + home_.data("cache_fdb.dat").string();
+    ASSERT_EQ(vqxdb_open(vqxs_db_main(), location.c_str(), 0, nullptr, 0), 0);
+    auto count = [](const char *table) {
+        vqxdb_table_t *t = vqxdb_table_find(vqxs_db_main(), VQXDB_TYPE_DATA, table);
+        if (t == nullptr) return -1;
+        uint32_t n = 0;
+        EXPECT_EQ(vqxdb_table_count_range(vqxs_db_main(), t, 0, 0x7FFFFFFF, &n), 0);
+        return int(n);
+    };
+
+    slave_.set_holding(220, 0x05); // inputs 1 and 3
+    for (int i = 0; i < 8; ++i) {
+        slave_.set_holding(200 + i, 8);
+        slave_.set_input(i, 0xC000);
+    }
+    ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
+    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+    ASSERT_EQ(0, comm_device_create(&dev_, path.c_str()));
+    cfg_node_t *tree = vqxs_config_lock(home_.cfg());
+    cfg_set_string_at(tree, "site", "name", "SITE");
+    cfg_node_t *node = cfg_add_node(tree, nullptr, "device/d1");
+    cfg_set_string(tree, node, "name", "Analog");
+    cfg_set_string(tree, node, "type", "ADAM4017");
+    cfg_set_int(tree, node, "address", 5);
+    cfg_set_int(tree, node, "log_run", 1);
+    cfg_set_int(tree, node, "log_period", 60);
+    device_ = std::make_unique<vqxs::device>(adam4017_device_query, 4, home_.cfg(), tree, node,
+                                             "Analog", "ADAM4017");
+    vqxs_config_unlock(home_.cfg());
+    tree = vqxs_config_lock(home_.cfg());
+    const int wired =
+        vqx_test::device_wire(*device_, wiring(), "ADAM4017", tree, path.c_str(), "device/d1");
+    vqxs_config_unlock(home_.cfg());
+    ASSERT_EQ(wired, 0);
+    ASSERT_EQ(0, comm_device_open(&dev_, path.c_str(), 0));
+    ASSERT_EQ(vqxs_device_read_log_config(device_->view()), 0);
+    vqxs_device_set_data_writer(mbinstr_data_write);
+
+    // The clock starts 20 s past a multiple of 60 (1700000000 = 28333333 x 60 + 20).
+    struct step {
+        uint32_t advance_s;
+        int logged; // records of each switched-on input so far
+    };
+    const step steps[] = {{0, 0}, {30, 0}, {10, 1}, {59, 1}, {1, 2}, {125, 3}};
+    for (const step &st : steps) {
+        SCOPED_TRACE(st.advance_s);
+        sys_fake_clock_advance(st.advance_s * 1000);
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(count("SITE/Analog/V1"), st.logged == 0 ? -1 : st.logged);
+        EXPECT_EQ(count("SITE/Analog/V3"), st.logged == 0 ? -1 : st.logged);
+        EXPECT_EQ(count("SITE/Analog/V2"), -1);
+    }
+    vqxs_device_set_data_writer(nullptr);
+    device_->close_driver();
+    device_.reset();
+    vqxs_db_reset(vqxs_db_main());
+    vqxdb_global_done();
 }
 
 TEST_F(ModbusInstrument, Mpp04TakesItsFloatsWithTheSecondRegisterHigh) {
