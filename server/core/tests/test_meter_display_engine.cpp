@@ -1,6 +1,6 @@
 // Other makers' instruments and a text display end to end: an engine with an analog input
-// module and a flow meter on two libmodbus slaves, a pressure meter on a serial line driven by
-// its emulator and a text display showing the meter's pressure. "list" shows them running, the
+// module and a flow meter on two libmodbus slaves, a pressure meter and a differential-pressure
+// meter on serial lines driven by their emulators and a text display showing the pressure. "list" shows them running, the
 // site data (command 9) carries their records as the shared codecs decode them, the display
 // shows the variable and then an alarm message handed to it through the driver-call query, and
 // after the stop the main database holds the logged series (none for a switched-off input).
@@ -73,6 +73,7 @@ class MeterDisplayEngine : public ::testing::Test {
         flow_path_ = "inet:tcp/127.0.0.1/" + std::to_string(flow_.port());
         ASSERT_TRUE(meter_.start(serial_emu::pcc50, "03800"));
         ASSERT_TRUE(display_.start(serial_emu::asc105, ""));
+        ASSERT_TRUE(mano_.start(serial_emu::ma500, "p 12.34 Pa f 5.6 m/s b 1.013 bar"));
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -102,6 +103,10 @@ class MeterDisplayEngine : public ::testing::Test {
             {"device/4", "id", "24"},
             {"device/4", "path", display_.path.c_str()},
             {"device/4", "var1", "Cisnienie/P"},
+            {"device/5", "type", "MA500"},
+            {"device/5", "name", "Mano"},
+            {"device/5", "id", "25"},
+            {"device/5", "path", mano_.path.c_str()},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -123,7 +128,7 @@ class MeterDisplayEngine : public ::testing::Test {
 
     vqx_test::modbus_slave analog_{5}, flow_{6};
     std::string analog_path_, flow_path_;
-    mdeng_line meter_, display_;
+    mdeng_line meter_, display_, mano_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
@@ -139,7 +144,7 @@ struct mdeng_entry {
 };
 
 TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
-    const uint32_t ids[] = {21, 22, 23, 24};
+    const uint32_t ids[] = {21, 22, 23, 24, 25};
     for (uint32_t id : ids) {
         ASSERT_NE(device(id), nullptr) << id;
         ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; })) << id;
@@ -149,7 +154,8 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     ASSERT_EQ(client_->text("list", &list), 0);
     for (const std::string &line :
          {"21;0;Analog;ADAM4017;" + analog_path_, "22;0;Przeplyw;MPP04;" + flow_path_,
-          "23;0;Cisnienie;PCC50;" + meter_.path, "24;0;Tablica;ASC105;" + display_.path})
+          "23;0;Cisnienie;PCC50;" + meter_.path, "24;0;Tablica;ASC105;" + display_.path,
+          "25;0;Mano;MA500;" + mano_.path})
         EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
 
     // The site data: every device watched; the device entries close it, in the site's order,
@@ -166,8 +172,8 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     pbuf_free(&req);
     std::string reply;
     ASSERT_EQ(call(9, 0, request, &reply), 0);
-    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105"};
-    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2};
+    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105", "MA500"};
+    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12};
     size_t tail = 0;
     for (uint32_t w : wire)
         tail += 16 + 4 + w;
@@ -179,8 +185,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     vqxs_mpp04_data_t flow{};
     pcc50_data_t pressure{};
     int16_t shown = -1;
-    void *records[] = {&analog, &flow, &pressure, &shown};
-    for (size_t i = 0; i < 4; ++i) {
+    ma500_data_t mano{};
+    void *records[] = {&analog, &flow, &pressure, &shown, &mano};
+    for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(types[i]);
         uint32_t head[5];
         for (uint32_t &x : head)
@@ -201,6 +208,27 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     EXPECT_FLOAT_EQ(flow.values[0], 1.0f);
     EXPECT_EQ(flow.input_1000, 7);
     EXPECT_EQ(pressure.pressure, 10000); // 3800 counts are 100.00 kPa
+    EXPECT_EQ(mano.pressure, 1234);
+    EXPECT_EQ(mano.velocity, 56);
+    EXPECT_EQ(mano.barometer, 101);
+    struct var_case {
+        const char *name;
+        uint32_t word;
+    };
+    const var_case vars[] = {
+        {"Analog/V1", 0x40A00000u}, // 5.0f
+        {"Analog/V3", 0u},          // switched off: 0.0
+        {"Przeplyw/Q", 0x3F800000u},
+        {"Cisnienie/P", 10000},
+        {"Mano/P", 1234},
+        {"Mano/Flow", 56},
+    };
+    for (const var_case &v : vars) {
+        uint32_t word = 0;
+        ASSERT_TRUE(vqx_test::wait_until([&] { return engine_test::var_word(srv_, v.name, &word); }))
+            << v.name;
+        EXPECT_EQ(word, v.word) << v.name;
+    }
 
     // The display shows the meter's pressure, then the alarm message in its place.
     // Its first step may come before the meter's first reading ("-"); the next one, a display
