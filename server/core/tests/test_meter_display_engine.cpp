@@ -1,9 +1,11 @@
 // Other makers' instruments and a text display end to end: an engine with an analog input
 // module and a flow meter on two libmodbus slaves, a pressure meter and a differential-pressure
-// meter on serial lines driven by their emulators and a text display showing the pressure. "list" shows them running, the
+// meter on serial lines driven by their emulators, a text display showing the pressure and a
+// network camera served by lighttpd. "list" shows them running, the
 // site data (command 9) carries their records as the shared codecs decode them, the display
 // shows the variable and then an alarm message handed to it through the driver-call query, and
-// after the stop the main database holds the logged series (none for a switched-off input).
+// after the stop the main database holds the logged series (none for a switched-off input) and
+// the row of the camera's image, which lies in the camera directory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "camera_peers.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
@@ -74,6 +79,8 @@ class MeterDisplayEngine : public ::testing::Test {
         ASSERT_TRUE(meter_.start(serial_emu::pcc50, "03800"));
         ASSERT_TRUE(display_.start(serial_emu::asc105, ""));
         ASSERT_TRUE(mano_.start(serial_emu::ma500, "p 12.34 Pa f 5.6 m/s b 1.013 bar"));
+        ASSERT_TRUE(camera_.ok()) << camera_.error();
+        camera_path_ = "inet:127.0.0.1/" + std::to_string(camera_.port());
         const char *rows[][3] = {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
@@ -107,6 +114,14 @@ class MeterDisplayEngine : public ::testing::Test {
             {"device/5", "name", "Mano"},
             {"device/5", "id", "25"},
             {"device/5", "path", mano_.path.c_str()},
+            {"device/6", "type", "CAMERA"},
+            {"device/6", "name", "Kamera"},
+            {"device/6", "id", "26"},
+            {"device/6", "path", camera_path_.c_str()},
+            {"device/6", "model", "1"},
+            {"device/6", "ref", "Plac"},
+            {"device/6", "username", "u"},
+            {"device/6", "password", "tajne"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -129,6 +144,15 @@ class MeterDisplayEngine : public ::testing::Test {
     vqx_test::modbus_slave analog_{5}, flow_{6};
     std::string analog_path_, flow_path_;
     mdeng_line meter_, display_, mano_;
+    camera_test::lighttpd_peer camera_{"u", "tajne",
+                                       {{"/GetDeviceInfo", "<?xml version=\"1.0\"?>\n<DeviceInfo>\n"
+                                                           "<brand type=\"string\">Acme</brand>\n"
+                                                           "<model type=\"string\">PX</model>\n"
+                                                           "<hardwareVersion type=\"string\">1.2</hardwareVersion>\n"
+                                                           "<mac type=\"string\">00:1a:2b:3c:4d:5e</mac>\n"
+                                                           "</DeviceInfo>\n"},
+                                        {"/GetSnapshot/0", std::string("\xFF\xD8obraz\xFF\xD9")}}};
+    std::string camera_path_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
@@ -144,10 +168,11 @@ struct mdeng_entry {
 };
 
 TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
-    const uint32_t ids[] = {21, 22, 23, 24, 25};
+    const uint32_t ids[] = {21, 22, 23, 24, 25, 26};
     for (uint32_t id : ids) {
         ASSERT_NE(device(id), nullptr) << id;
-        ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; })) << id;
+        ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
+            << id << " status " << device(id)->status;
     }
     client_ = engine_test::logged_in(ports_[0], "anna");
     vqx_test::text_reply list;
@@ -155,7 +180,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     for (const std::string &line :
          {"21;0;Analog;ADAM4017;" + analog_path_, "22;0;Przeplyw;MPP04;" + flow_path_,
           "23;0;Cisnienie;PCC50;" + meter_.path, "24;0;Tablica;ASC105;" + display_.path,
-          "25;0;Mano;MA500;" + mano_.path})
+          "25;0;Mano;MA500;" + mano_.path, "26;0;Kamera;CAMERA;" + camera_path_})
         EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
 
     // The site data: every device watched; the device entries close it, in the site's order,
@@ -172,8 +197,8 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     pbuf_free(&req);
     std::string reply;
     ASSERT_EQ(call(9, 0, request, &reply), 0);
-    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105", "MA500"};
-    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12};
+    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105", "MA500", "CAMERA"};
+    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t)};
     size_t tail = 0;
     for (uint32_t w : wire)
         tail += 16 + 4 + w;
@@ -186,8 +211,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     pcc50_data_t pressure{};
     int16_t shown = -1;
     ma500_data_t mano{};
-    void *records[] = {&analog, &flow, &pressure, &shown, &mano};
-    for (size_t i = 0; i < 5; ++i) {
+    camera_info_t camera{};
+    void *records[] = {&analog, &flow, &pressure, &shown, &mano, &camera};
+    for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(types[i]);
         uint32_t head[5];
         for (uint32_t &x : head)
@@ -211,6 +237,8 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     EXPECT_EQ(mano.pressure, 1234);
     EXPECT_EQ(mano.velocity, 56);
     EXPECT_EQ(mano.barometer, 101);
+    EXPECT_STREQ(camera.maker, "Acme");
+    EXPECT_STREQ(camera.model, "PX");
     struct var_case {
         const char *name;
         uint32_t word;
@@ -283,6 +311,25 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
         for (const std::string &v : values)
             EXPECT_DOUBLE_EQ(std::stod(v), s.value) << s.name;
     }
+    // The camera's first poll took an image into the camera directory and recorded its row.
+    std::vector<std::filesystem::path> images;
+    for (const auto &e : std::filesystem::directory_iterator(home_.path(VQXS_PATH_CAMERA)))
+        images.push_back(e.path());
+    ASSERT_FALSE(images.empty());
+    for (const auto &image : images)
+        EXPECT_EQ(image.filename().string().substr(0, 16), "Plac - Kamera - ") << image;
+    const std::vector<std::string> image_tables = engine_test::matches(
+        engine_test::isql_main(home_,
+                               "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Kamera';"),
+        "ID=([0-9]+)\\|");
+    ASSERT_EQ(image_tables.size(), 1u);
+    const std::vector<std::string> rows = engine_test::matches(
+        engine_test::isql_main(home_, "SELECT 'N=' || COUNT(*) || '|' FROM table" +
+                                          image_tables[0] + ";"),
+        "N=([0-9]+)\\|");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], std::to_string(images.size()));
+
     // The switched-off input is no series.
     const std::string out = engine_test::isql_main(
         home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Analog/V3';");
