@@ -1,5 +1,5 @@
 // Other makers' instruments and a text display end to end: an engine with an analog input
-// module and a flow meter on two libmodbus slaves, a pressure meter and a differential-pressure
+// module, a flow meter and a frequency inverter on libmodbus slaves, a pressure meter and a differential-pressure
 // meter on serial lines driven by their emulators, a text display showing the pressure and a
 // network camera served by lighttpd. "list" shows them running, the
 // site data (command 9) carries their records as the shared codecs decode them, the display
@@ -74,6 +74,8 @@ class MeterDisplayEngine : public ::testing::Test {
         flow_.set_input(1, 0x3F80); // Q = 1.0 m3/h
         flow_.set_input(1000, 7);
         ASSERT_EQ(0, flow_.start_tcp()) << flow_.error();
+        ASSERT_EQ(0, inverter_.start_tcp()) << inverter_.error();
+        inverter_path_ = "inet:tcp/127.0.0.1/" + std::to_string(inverter_.port());
         analog_path_ = "inet:tcp/127.0.0.1/" + std::to_string(analog_.port());
         flow_path_ = "inet:tcp/127.0.0.1/" + std::to_string(flow_.port());
         ASSERT_TRUE(meter_.start(serial_emu::pcc50, "03800"));
@@ -122,6 +124,15 @@ class MeterDisplayEngine : public ::testing::Test {
             {"device/6", "ref", "Plac"},
             {"device/6", "username", "u"},
             {"device/6", "password", "tajne"},
+            {"device/7", "type", "ODE2"},
+            {"device/7", "name", "Wentylator"},
+            {"device/7", "id", "27"},
+            {"device/7", "path", inverter_path_.c_str()},
+            {"device/7", "ode2_speed", "120"},
+            {"device/7", "ode2_mode", "1"},
+            {"device/7", "ode2_speed_limit", "0"},
+            {"device/7", "log_run", "1"},
+            {"device/7", "log_period", "1"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -132,6 +143,7 @@ class MeterDisplayEngine : public ::testing::Test {
         if (!closed_) srv_.close(nullptr);
         analog_.stop();
         flow_.stop();
+        inverter_.stop();
     }
     vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     int call(uint32_t command, uint32_t parameter, const std::string &data, std::string *out) {
@@ -141,8 +153,8 @@ class MeterDisplayEngine : public ::testing::Test {
         return vqxs_packet_code(rep.header.parameter);
     }
 
-    vqx_test::modbus_slave analog_{5}, flow_{6};
-    std::string analog_path_, flow_path_;
+    vqx_test::modbus_slave analog_{5}, flow_{6}, inverter_{1};
+    std::string analog_path_, flow_path_, inverter_path_;
     mdeng_line meter_, display_, mano_;
     camera_test::lighttpd_peer camera_{"u", "tajne",
                                        {{"/GetDeviceInfo", "<?xml version=\"1.0\"?>\n<DeviceInfo>\n"
@@ -168,7 +180,7 @@ struct mdeng_entry {
 };
 
 TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
-    const uint32_t ids[] = {21, 22, 23, 24, 25, 26};
+    const uint32_t ids[] = {21, 22, 23, 24, 25, 26, 27};
     for (uint32_t id : ids) {
         ASSERT_NE(device(id), nullptr) << id;
         ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
@@ -180,7 +192,8 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     for (const std::string &line :
          {"21;0;Analog;ADAM4017;" + analog_path_, "22;0;Przeplyw;MPP04;" + flow_path_,
           "23;0;Cisnienie;PCC50;" + meter_.path, "24;0;Tablica;ASC105;" + display_.path,
-          "25;0;Mano;MA500;" + mano_.path, "26;0;Kamera;CAMERA;" + camera_path_})
+          "25;0;Mano;MA500;" + mano_.path, "26;0;Kamera;CAMERA;" + camera_path_,
+          "27;0;Wentylator;ODE2;" + inverter_path_})
         EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
 
     // The site data: every device watched; the device entries close it, in the site's order,
@@ -197,8 +210,8 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     pbuf_free(&req);
     std::string reply;
     ASSERT_EQ(call(9, 0, request, &reply), 0);
-    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105", "MA500", "CAMERA"};
-    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t)};
+    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105", "MA500", "CAMERA", "ODE2"};
+    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t), 3};
     size_t tail = 0;
     for (uint32_t w : wire)
         tail += 16 + 4 + w;
@@ -212,8 +225,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     int16_t shown = -1;
     ma500_data_t mano{};
     camera_info_t camera{};
-    void *records[] = {&analog, &flow, &pressure, &shown, &mano, &camera};
-    for (size_t i = 0; i < 6; ++i) {
+    ode2_data_t inverter{};
+    void *records[] = {&analog, &flow, &pressure, &shown, &mano, &camera, &inverter};
+    for (size_t i = 0; i < 7; ++i) {
         SCOPED_TRACE(types[i]);
         uint32_t head[5];
         for (uint32_t &x : head)
@@ -239,6 +253,11 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     EXPECT_EQ(mano.barometer, 101);
     EXPECT_STREQ(camera.maker, "Acme");
     EXPECT_STREQ(camera.model, "PX");
+    // The inverter runs at the configured 12.0 Hz: set point and run word written.
+    EXPECT_EQ(inverter.frequency, 120);
+    EXPECT_EQ(inverter.mode, 1);
+    EXPECT_EQ(inverter_.holding(1), 120);
+    EXPECT_EQ(inverter_.holding(0), 1);
     struct var_case {
         const char *name;
         uint32_t word;
@@ -250,6 +269,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
         {"Cisnienie/P", 10000},
         {"Mano/P", 1234},
         {"Mano/Flow", 56},
+        {"Wentylator/V", 120},
     };
     for (const var_case &v : vars) {
         uint32_t word = 0;
@@ -287,7 +307,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
            }();
 
     // A few logs, then the stop: the series are in the main database.
-    for (uint32_t id : {21u, 22u, 23u}) {
+    for (uint32_t id : {21u, 22u, 23u, 27u}) {
         const uint32_t polls = device(id)->poll_count;
         ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->poll_count >= polls + 2; }))
             << id;
@@ -304,6 +324,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
         {"Lab/Analog/V2", -5.0},
         {"Lab/Przeplyw/Q", 1.0},
         {"Lab/Cisnienie/P", 10000.0}, // stored in hundredths of kPa
+        {"Lab/Wentylator/V", 120.0},
     };
     for (const series_case &s : series) {
         const std::vector<std::string> values = engine_test::series_values(home_, s.name, false);
