@@ -1,7 +1,7 @@
 // Other makers' instruments and a text display end to end: an engine with an analog input
 // module, a flow meter and a frequency inverter on libmodbus slaves, a pressure meter and a differential-pressure
-// meter on serial lines driven by their emulators, a text display showing the pressure and a
-// network camera served by lighttpd. "list" shows them running, the
+// meter on serial lines driven by their emulators, two text displays showing the pressure and
+// the inverter's frequency, and a network camera served by lighttpd. "list" shows them running, the
 // site data (command 9) carries their records as the shared codecs decode them, the display
 // shows the variable and then an alarm message handed to it through the driver-call query, and
 // after the stop the main database holds the logged series (none for a switched-off input) and
@@ -80,6 +80,7 @@ class MeterDisplayEngine : public ::testing::Test {
         flow_path_ = "inet:tcp/127.0.0.1/" + std::to_string(flow_.port());
         ASSERT_TRUE(meter_.start(serial_emu::pcc50, "03800"));
         ASSERT_TRUE(display_.start(serial_emu::asc105, ""));
+        ASSERT_TRUE(letters_.start(serial_emu::mml16r, ""));
         ASSERT_TRUE(mano_.start(serial_emu::ma500, "p 12.34 Pa f 5.6 m/s b 1.013 bar"));
         ASSERT_TRUE(camera_.ok()) << camera_.error();
         camera_path_ = "inet:127.0.0.1/" + std::to_string(camera_.port());
@@ -133,6 +134,11 @@ class MeterDisplayEngine : public ::testing::Test {
             {"device/7", "ode2_speed_limit", "0"},
             {"device/7", "log_run", "1"},
             {"device/7", "log_period", "1"},
+            {"device/8", "type", "MML16R"},
+            {"device/8", "name", "Napis"},
+            {"device/8", "id", "28"},
+            {"device/8", "path", letters_.path.c_str()},
+            {"device/8", "var1", "Wentylator/V"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -155,7 +161,7 @@ class MeterDisplayEngine : public ::testing::Test {
 
     vqx_test::modbus_slave analog_{5}, flow_{6}, inverter_{1};
     std::string analog_path_, flow_path_, inverter_path_;
-    mdeng_line meter_, display_, mano_;
+    mdeng_line meter_, display_, mano_, letters_;
     camera_test::lighttpd_peer camera_{"u", "tajne",
                                        {{"/GetDeviceInfo", "<?xml version=\"1.0\"?>\n<DeviceInfo>\n"
                                                            "<brand type=\"string\">Acme</brand>\n"
@@ -180,7 +186,7 @@ struct mdeng_entry {
 };
 
 TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
-    const uint32_t ids[] = {21, 22, 23, 24, 25, 26, 27};
+    const uint32_t ids[] = {21, 22, 23, 24, 25, 26, 27, 28};
     for (uint32_t id : ids) {
         ASSERT_NE(device(id), nullptr) << id;
         ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
@@ -193,7 +199,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
          {"21;0;Analog;ADAM4017;" + analog_path_, "22;0;Przeplyw;MPP04;" + flow_path_,
           "23;0;Cisnienie;PCC50;" + meter_.path, "24;0;Tablica;ASC105;" + display_.path,
           "25;0;Mano;MA500;" + mano_.path, "26;0;Kamera;CAMERA;" + camera_path_,
-          "27;0;Wentylator;ODE2;" + inverter_path_})
+          "27;0;Wentylator;ODE2;" + inverter_path_, "28;0;Napis;MML16R;" + letters_.path})
         EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
 
     // The site data: every device watched; the device entries close it, in the site's order,
@@ -210,8 +216,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     pbuf_free(&req);
     std::string reply;
     ASSERT_EQ(call(9, 0, request, &reply), 0);
-    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105", "MA500", "CAMERA", "ODE2"};
-    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t), 3};
+    const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105",
+                           "MA500",    "CAMERA", "ODE2",  "MML16R"};
+    const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t), 3, 2};
     size_t tail = 0;
     for (uint32_t w : wire)
         tail += 16 + 4 + w;
@@ -226,8 +233,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     ma500_data_t mano{};
     camera_info_t camera{};
     ode2_data_t inverter{};
-    void *records[] = {&analog, &flow, &pressure, &shown, &mano, &camera, &inverter};
-    for (size_t i = 0; i < 7; ++i) {
+    int16_t lettered = -1;
+    void *records[] = {&analog, &flow, &pressure, &shown, &mano, &camera, &inverter, &lettered};
+    for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(types[i]);
         uint32_t head[5];
         for (uint32_t &x : head)
@@ -296,6 +304,15 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
     call_request.code = DISPLAY_CALL_MESSAGE;
     call_request.param1 = &message;
     ASSERT_EQ(device(24)->query(VQXS_QUERY_CALL, &call_request), 0);
+    // The letter board shows the inverter's frequency (0.1 Hz: "12.0").
+    auto letters_show = [&] { return letters_.heard_text("12.0"); };
+    ASSERT_TRUE(vqx_test::wait_until(letters_show) || vqx_test::wait_until(letters_show)) << [&] {
+        std::string all;
+        for (const serial_emu::heard_t &h : letters_.emu->heard())
+            all += (h.good ? "+ " : "- ") + h.bytes + "\n";
+        return all;
+    }();
+
     // The board gets the message as "ALARM" and its text, with its own marks between words.
     ASSERT_TRUE(vqx_test::wait_until([&] { return display_.heard_text("ALARM Za"); }))
         << [&] {
