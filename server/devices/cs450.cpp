@@ -69,6 +69,7 @@ const vqxs_instrument_class_t cs450_instrument_class = {
     1,
     0,
     cs450dev_serial,
+    nullptr,
 };
 
 int cs450_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -48,6 +48,7 @@ const vqxs_instrument_class_t gps_instrument_class = {
     1,
     0,
     nullptr,
+    nullptr,
 };
 
 int gps_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -58,6 +58,7 @@ const vqxs_instrument_class_t heracell240_instrument_class = {
     1,
     0,
     nullptr,
+    nullptr,
 };
 
 int heracell240_device_query(vqxs_device_t *device, int32_t code, void *arg) {

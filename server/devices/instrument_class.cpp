@@ -50,6 +50,7 @@ int instr_config(const vqxs_instrument_class_t *row, vqxs_device_t *device,
         s->interval_ms = fresh.interval_ms;
         s->param_size = fresh.param_size;
         std::memcpy(s->param, fresh.param, sizeof s->param);
+        std::memcpy(s->own, fresh.own, sizeof s->own);
     }
     return vqxs_device_open(device, open_param);
 }
@@ -73,6 +74,7 @@ int instr_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *t
     auto *job = static_cast<instr_log_job *>(user);
     for (uint32_t i = 0; i < job->row->var_count; ++i) {
         const vqxs_instrument_var_t &var = job->row->vars[i];
+        if (var.validity == VQXS_INSTRUMENT_LOGGED_IF_SET && job->data[var.flag] == 0) continue;
         uint8_t record[VQXDB_DATA_RECORD_SIZE] = {};
         vqx::put_le32(record, job->time);
         vqx::put_le32(record + 4, vqxs_instrument_value(&var, job->data));
@@ -88,22 +90,29 @@ int instr_poll(const vqxs_instrument_class_t *row, vqxs_device_t *device,
                vqxs_device_poll_t *poll) {
     vqxs_instrument_state_t *s = instr_state(device);
     device->data_version = row->data_version;
-    uint8_t param[VQXS_INSTRUMENT_PARAM_MAX] = {};
-    uint32_t param_size = 0;
+    // The configuration part of the record as this poll uses it.
+    vqxs_instrument_state_t config{};
     {
         instr_lock lock(device);
         poll->interval_ms = instr_interval(device, s);
-        param_size = s->param_size;
-        std::memcpy(param, s->param, sizeof param);
+        config.interval_ms = s->interval_ms;
+        config.param_size = s->param_size;
+        std::memcpy(config.param, s->param, sizeof config.param);
+        std::memcpy(config.own, s->own, sizeof config.own);
     }
     poll->poll_after_call = 0;
 
     alignas(8) uint8_t answer[VQXS_INSTRUMENT_DATA_MAX] = {};
-    vqxs_device_request_t request = poll->request;
-    request.code = row->request;
-    request.param1 = param_size != 0 ? param : nullptr;
-    request.param2 = row->answer_size != 0 ? answer : nullptr;
-    int rc = vqxs_device_call(device, &request);
+    int rc = 0;
+    if (row->read != nullptr) {
+        rc = row->read(device, &poll->request, &config, answer);
+    } else {
+        vqxs_device_request_t request = poll->request;
+        request.code = row->request;
+        request.param1 = config.param_size != 0 ? config.param : nullptr;
+        request.param2 = row->answer_size != 0 ? answer : nullptr;
+        rc = vqxs_device_call(device, &request);
+    }
     if (rc != 0) {
         if (poll->interval_ms == 0) poll->interval_ms = VQXS_INSTRUMENT_RETRY_MS;
         if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change

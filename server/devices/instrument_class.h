@@ -1,5 +1,6 @@
 // The shared skeleton of the small instrument classes (HERACELL240, WXT520, WSH, SR50A, GPS,
-// SEMLDA, I7188E): each reads one instrument through its driver with one request per poll,
+// SEMLDA, I7188E, ADAM4017, MPP04, CS450): each reads one instrument through its driver with one
+// request per poll (or the few requests of its read function),
 // keeps the answer as the device's current data and, for the measuring instruments, publishes
 // named values as server variables and logs them into the data cache when the device's log is
 // due. A class is one row (vqxs_instrument_class_t) and a query function that hands its row to
@@ -25,9 +26,11 @@
 #include "devices/device.h"
 #include "devices/time_source.h"
 
-// Largest request parameter (param1) and current-data record of the classes.
+// Largest request parameter (param1), current-data record and class-own configuration of the
+// classes.
 #define VQXS_INSTRUMENT_PARAM_MAX 16
 #define VQXS_INSTRUMENT_DATA_MAX 176
+#define VQXS_INSTRUMENT_OWN_MAX 144
 
 // A class's own interval meaning "the device's poll_period, or 1000 ms when that is 0".
 #define VQXS_INSTRUMENT_POLL_PERIOD 0xFFFFFFFFu
@@ -40,6 +43,9 @@ enum {
     VQXS_INSTRUMENT_ALWAYS = 0,       // no validity byte
     VQXS_INSTRUMENT_VALID_IF_SET = 1, // valid when the byte is not 0
     VQXS_INSTRUMENT_BAD_IF_SET = 2,   // invalid when the byte is not 0
+    // Always valid, but its data series is written only while the byte is not 0 (a channel the
+    // instrument has switched off).
+    VQXS_INSTRUMENT_LOGGED_IF_SET = 3,
 };
 
 // One published value: "<device>/<key>" as variable, "<table prefix>/<key>" as data series.
@@ -61,6 +67,7 @@ typedef struct vqxs_instrument_state_t {
     uint32_t interval_ms; // the class's own interval (VQXS_INSTRUMENT_POLL_PERIOD: none)
     uint32_t param_size;  // 0: the request has no param1
     alignas(8) uint8_t param[VQXS_INSTRUMENT_PARAM_MAX];
+    alignas(8) uint8_t own[VQXS_INSTRUMENT_OWN_MAX]; // the class's own configuration
     uint8_t answered; // the current data holds an answer
     alignas(8) uint8_t data[VQXS_INSTRUMENT_DATA_MAX];
 } vqxs_instrument_state_t;
@@ -93,6 +100,13 @@ struct vqxs_instrument_class_t {
     uint8_t vars_when_down;
     // The serial number of the calibration mark from the current data. NULL: the device id.
     uint32_t (*calibration_serial)(const vqxs_device_t *device, const uint8_t *data);
+    // The driver requests of one poll, for a class that needs more than the one request:
+    // each sent as `base` with its own code and parameters (vqxs_device_call), the answers
+    // turned into the current data in `answer` (data_size bytes). `state` is a copy of the
+    // private record taken under the device lock. 0 or the first failure. NULL: the row's
+    // request with its parameter, the answer being the current data.
+    int (*read)(vqxs_device_t *device, const vqxs_device_request_t *base,
+                const vqxs_instrument_state_t *state, uint8_t *answer);
 };
 
 #define VQXS_INSTRUMENT_Q(code) (1u << (code))
@@ -114,6 +128,9 @@ int gps_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int semlda_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int flow_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int cs450_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int i7188e_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int adam4017_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int mpp04_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // The rows, for tests.
 extern const vqxs_instrument_class_t heracell240_instrument_class;
@@ -124,3 +141,6 @@ extern const vqxs_instrument_class_t gps_instrument_class;
 extern const vqxs_instrument_class_t semlda_instrument_class;
 extern const vqxs_instrument_class_t flow_instrument_class;
 extern const vqxs_instrument_class_t cs450_instrument_class;
+extern const vqxs_instrument_class_t i7188e_instrument_class;
+extern const vqxs_instrument_class_t adam4017_instrument_class;
+extern const vqxs_instrument_class_t mpp04_instrument_class;

@@ -39,6 +39,7 @@ const vqxs_instrument_class_t semlda_instrument_class = {
     1,
     0,
     nullptr,
+    nullptr,
 };
 
 int semlda_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -66,6 +66,7 @@ const vqxs_instrument_class_t sr50a_instrument_class = {
     1,
     0,
     nullptr,
+    nullptr,
 };
 
 int sr50a_device_query(vqxs_device_t *device, int32_t code, void *arg) {

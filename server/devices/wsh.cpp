@@ -72,6 +72,7 @@ const vqxs_instrument_class_t wsh_instrument_class = {
     1,
     0,
     nullptr,
+    nullptr,
 };
 
 int wsh_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -84,6 +84,7 @@ const vqxs_instrument_class_t wxt520_instrument_class = {
     1,
     0,
     nullptr,
+    nullptr,
 };
 
 int wxt520_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -103,6 +103,11 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"SEMLDA", 68, VQXS_SEMLDA_DATA_SIZE, vqxs_semlda_data_serialize,
      VQXS_INSTRUMENT_RECORD_VERSION},
     {"CS450", 82, VQXS_CS450_DATA_SIZE, vqxs_cs450_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    {"I7188E", 59, VQXS_I7188E_DATA_SIZE, vqxs_i7188e_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
+    {"ADAM4017", 66, VQXS_ADAM4017_DATA_SIZE, vqxs_adam4017_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
+    {"MPP04", 67, VQXS_MPP04_DATA_SIZE, vqxs_mpp04_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
     // Other makers' instruments and cameras.
     {"CO2A", 89, sizeof(co2a_data_t), vqxs_co2a_data_serialize, VQXS_METER_RECORD_VERSION},
     {"MA500", 91, sizeof(ma500_data_t), vqxs_ma500_data_serialize, VQXS_METER_RECORD_VERSION},

@@ -1,6 +1,7 @@
 // The current-data records of the small instrument classes (HERACELL240, WXT520, WSH, SR50A,
-// GPS, SEMLDA, CS450) as engine and desktop client exchange them, version 1. Most are the driver's
-// answer record as one raw block of its size; the WXT520 record is sent field by field.
+// GPS, SEMLDA, CS450, I7188E, ADAM4017, MPP04) as engine and desktop client exchange them,
+// version 1, and the records of the I7188E's commands. Most are the driver's answer record as one
+// raw block of its size; the others are sent field by field.
 // A decode fills the record only when every field was there, so a cut record changes nothing.
 //
 // Pure: no allocation, no locks.
@@ -19,6 +20,63 @@
 #define VQXS_GPS_DATA_SIZE 24
 #define VQXS_SEMLDA_DATA_SIZE 1
 #define VQXS_CS450_DATA_SIZE 28
+#define VQXS_I7188E_DATA_SIZE 89
+#define VQXS_ADAM4017_DATA_SIZE 128
+#define VQXS_MPP04_DATA_SIZE 36
+#define VQXS_ADAM4017_CHANNELS 8
+#define VQXS_MPP04_FLOATS 7
+
+// The I7188E's identification, the driver's 89-byte answer: the module's version text (up to
+// ']'), its 6-byte name and its system version text (up to ')'), each NUL-terminated.
+typedef struct vqxs_i7188e_info_t {
+    char version[41];
+    char name[7];
+    char os_version[41];
+} vqxs_i7188e_info_t;
+
+// The I7188E's network settings (command 8): MAC address, then the IPv4 address, mask and
+// gateway, each in network byte order (all zero where the module does not tell them).
+typedef struct vqxs_i7188e_net_t {
+    uint8_t mac[6];
+    uint8_t pad[2];
+    uint8_t ip[4];
+    uint8_t netmask[4];
+    uint8_t gateway[4];
+} vqxs_i7188e_net_t;
+
+// One port's serial settings (commands 4, 5, 6): port 1 to 4, baud rate, data-bits code (5 to 8
+// bits as 0 to 3), parity code (none 0, even 1, odd 2), stop-bits code (1 bit 0, 2 bits 1). The
+// layout of the driver's i7188e_port_settings_t.
+typedef struct vqxs_i7188e_port_t {
+    uint32_t port;
+    uint32_t baud;
+    uint32_t data_bits;
+    uint32_t parity;
+    uint32_t stop_bits;
+    uint32_t flow; // not sent: 0
+} vqxs_i7188e_port_t;
+
+// One ADAM4017 input: enabled (bit of the enable register), range code (low byte of its range
+// register), the reading in the range's unit and the value after the channel's calibration line.
+typedef struct vqxs_adam4017_channel_t {
+    uint8_t enabled;
+    uint8_t range;
+    float raw;
+    float value;
+    uint8_t calibrated;
+} vqxs_adam4017_channel_t;
+
+typedef struct vqxs_adam4017_data_t {
+    vqxs_adam4017_channel_t channels[VQXS_ADAM4017_CHANNELS];
+} vqxs_adam4017_data_t;
+
+// The MPP04 reading: seven floats (input registers 0-13; the first is the flow Q in m3/h), input
+// register 1000 and holding registers 1001 and 1002.
+typedef struct vqxs_mpp04_data_t {
+    float values[VQXS_MPP04_FLOATS];
+    uint16_t input_1000;
+    uint16_t holding[2];
+} vqxs_mpp04_data_t;
 
 // Raw blocks of the record's size: the HERACELL240 reading (176 bytes), the WSH reading (40),
 // the SR50A measurement (24; the GPS fix, of the same size, goes through it too) and the SEMLDA
@@ -43,4 +101,28 @@ int vqxs_wxt520_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versi
 // temperature (32 bits each), pressure (16), then the temperature, depth-and-pressure and
 // serial valid bytes as booleans.
 int vqxs_cs450_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                              uint32_t *size);
+
+// The I7188E identification (vqxs_i7188e_info_t): the name, the version and the system version as
+// strings (u32 length with the NUL, then the bytes); a string longer than its field is refused.
+int vqxs_i7188e_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                               uint32_t *size);
+// The I7188E network settings (vqxs_i7188e_net_t), 18 raw bytes: MAC, IP, mask, gateway.
+int vqxs_i7188e_net_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                              uint32_t *size);
+// The port number alone (command 4's input, a uint32_t).
+int vqxs_i7188e_port_number_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size);
+// A port's settings (vqxs_i7188e_port_t), five 32-bit numbers: port, baud rate, data-bits,
+// parity and stop-bits codes.
+int vqxs_i7188e_port_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                               uint32_t *size);
+
+// The ADAM4017 reading (vqxs_adam4017_data_t), 8 channels of 11 bytes, no count: enabled (bool),
+// range code (byte), raw reading and value (floats), calibrated (bool).
+int vqxs_adam4017_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                 uint32_t *size);
+// The MPP04 reading (vqxs_mpp04_data_t), 34 bytes: the seven floats, then the three 16-bit
+// registers.
+int vqxs_mpp04_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);

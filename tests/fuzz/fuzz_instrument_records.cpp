@@ -1,7 +1,9 @@
 // The current-data records of the small instrument classes (HERACELL240, WXT520, WSH, SR50A
-// and GPS, SEMLDA, CS450) as a client receives them in the site data.
+// and GPS, SEMLDA, CS450, I7188E, ADAM4017, MPP04) as a client receives them in the site data,
+// and the I7188E's command records (network settings, port number, port settings) as the
+// engine receives or answers them.
 //
-// Input: byte 0 picks the record (modulo 6), the rest is the record. A refused record leaves
+// Input: byte 0 picks the record (modulo the table's size), the rest is the record. A refused record leaves
 // the client's buffer as it was; a record that decodes consumed what its size pass says, and
 // encoding it again and decoding that gives the same record.
 #include <cstdint>
@@ -26,13 +28,21 @@ const fuzz_instr_codec k_codecs[] = {
     {vqxs_sr50a_data_serialize, VQXS_SR50A_DATA_SIZE},
     {vqxs_semlda_data_serialize, VQXS_SEMLDA_DATA_SIZE},
     {vqxs_cs450_data_serialize, VQXS_CS450_DATA_SIZE},
+    {vqxs_i7188e_data_serialize, sizeof(vqxs_i7188e_info_t)},
+    {vqxs_i7188e_net_serialize, sizeof(vqxs_i7188e_net_t)},
+    {vqxs_i7188e_port_number_serialize, sizeof(uint32_t)},
+    {vqxs_i7188e_port_serialize, sizeof(vqxs_i7188e_port_t)},
+    {vqxs_adam4017_data_serialize, sizeof(vqxs_adam4017_data_t)},
+    {vqxs_mpp04_data_serialize, sizeof(vqxs_mpp04_data_t)},
 };
+
+constexpr size_t k_codec_count = sizeof k_codecs / sizeof k_codecs[0];
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 4096) return 0;
-    const fuzz_instr_codec &c = k_codecs[data[0] % 6];
+    const fuzz_instr_codec &c = k_codecs[data[0] % k_codec_count];
     pbuf_t in;
     pbuf_init(&in);
     FUZZ_CHECK(pbuf_assign(&in, data + 1, uint32_t(size - 1)) == 0);
