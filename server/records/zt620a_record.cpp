@@ -1,6 +1,8 @@
 // The ZT620A and ZT620B record codecs (see zt620a_record.h).
 #include "records/zt620a_record.h"
 
+#include <initializer_list>
+
 #include "common/sys/error.h"
 #include "records/zt62x_fields.h"
 

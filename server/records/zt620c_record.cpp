@@ -1,6 +1,8 @@
 // The ZT620C record codecs.
 #include "records/zt620c_record.h"
 
+#include <initializer_list>
+
 #include "records/k480_record.h"
 #include "records/zt62x_fields.h"
 

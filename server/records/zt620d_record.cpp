@@ -1,6 +1,8 @@
 // The ZT620D record codecs.
 #include "records/zt620d_record.h"
 
+#include <initializer_list>
+
 #include "records/zt62x_fields.h"
 
 namespace {

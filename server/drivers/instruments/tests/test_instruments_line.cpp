@@ -29,6 +29,16 @@ template <typename T> std::string bytes_of(const T &record) {
     return std::string(reinterpret_cast<const char *>(&record), sizeof record);
 }
 
+// The CO2A values record has padding after its value: built on zeroed bytes, as the driver's
+// output buffer is, so that the padding compares equal.
+std::string co2a_bytes(uint32_t type, uint16_t value) {
+    co2a_values_t v;
+    std::memset(&v, 0, sizeof v);
+    v.type = type;
+    v.value = value;
+    return bytes_of(v);
+}
+
 struct line_case_t {
     const char *what;
     const dev_driver_t *driver;
@@ -180,11 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
     Instruments, InstrumentLine,
     ::testing::Values(
         line_case_t{"co2a ee80", &dev_co2a_driver, &serial_emu::co2a, "EE80", "3", nullptr, 0,
-                    bytes_of(co2a_values_t{3, 625}), {}},
+                    co2a_bytes(3, 625), {}},
         line_case_t{"co2a fuji", &dev_co2a_driver, &serial_emu::co2a, "FUJI", "1500", nullptr, 0,
-                    bytes_of(co2a_values_t{1, 86}), {}},
+                    co2a_bytes(1, 86), {}},
         line_case_t{"co2a unknown type", &dev_co2a_driver, &serial_emu::co2a, "EE-80", "3", nullptr, 0,
-                    bytes_of(co2a_values_t{255, 0xFFFF}), {}},
+                    co2a_bytes(255, 0xFFFF), {}},
         line_case_t{"flow", &dev_flow_driver, &serial_emu::flow, nullptr, "10000 1000000", nullptr, 0,
                     bytes_of(flow_values_t{0, 10000, 1000000}), {}},
         line_case_t{"pcc50 full scale", &dev_pcc50_driver, &serial_emu::pcc50, nullptr, "03800", nullptr, 0,
