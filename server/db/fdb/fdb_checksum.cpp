@@ -222,8 +222,45 @@ bool vqxdb_fdb_checksum_applies(vqxdb_fdb_t *c, int type) {
     return c && c->db && c->db->checksums && c->version > 13 && !covered_fields(type).empty();
 }
 
+namespace {
+
+// A checksum table made before it had the index of a table's days gets it now. Without it
+// every append to a table whose day is not verified yet reads the rows of every table's day,
+// which at a site of thousands of tables makes a logging mark take minutes. A file that
+// refuses the index works on without it.
+int checksum_index_ensure(vqxdb_fdb_t *c, const vqxdb_fdb_table_entry_t *ck) {
+    uint32_t n = static_cast<uint32_t>(ck->id);
+    std::string name = vqxdb_fdb_checksum_index_name(n);
+    ISC_STATUS_ARRAY st;
+    txn t(c, nullptr);
+    int rc = t.start(st);
+    if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
+    int32_t found = 0;
+    rc = select_rows(c, t.tr,
+                     sqlf(VQXDB_FDB_SQL_MAX,
+                          "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='%s';",
+                          name.c_str()),
+                     {{VQXDB_FDB_LONG, 0}}, [&](vqxdb_fdb_sqlda_t &d) {
+                         vqxdb_fdb_sqlda_get(&d, 0, &found, 4);
+                         return 0;
+                     });
+    if (rc != 0) return rc;
+    if ((rc = t.commit(st)) != 0) return vqxdb_fdb_fail(c, st, rc);
+    if (found > 0) return 0;
+    if (exec_own(c, vqxdb_fdb_checksum_index_sql(n)) != 0) {
+        if (vqxdb_fdb_is_broken(c)) return VQXDB_FDB_E_BROKEN;
+        sys_log_print(NULL, SYS_LOG_NOTICE, kCkTag, "checksum table: index of the days not made");
+        return 0;
+    }
+    sys_log_print(NULL, SYS_LOG_NOTICE, kCkTag, "checksum table: index of the days made");
+    return 0;
+}
+
+} // namespace
+
 int vqxdb_fdb_checksum_table_ensure(vqxdb_fdb_t *c) {
-    if (entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM)) return 0;
+    if (const vqxdb_fdb_table_entry_t *ck = entry_find(c, kChecksumTable, VQXDB_TYPE_CHECKSUM))
+        return checksum_index_ensure(c, ck);
     vqxdb_table_t *t = nullptr;
     return table_create(c, &t, VQXDB_TYPE_CHECKSUM, kChecksumTable, nullptr);
 }

@@ -295,7 +295,17 @@ int vqxdb_fdb_type_create_sql(int type, uint32_t n, const char *name, const char
     for (const vqxdb_index_t &ix : row->indexes)
         out->push_back(
             fmt("CREATE INDEX ix_table_%s%u ON table%u (%s);", ix.name, n, n, ix.columns));
+    if (type == VQXDB_TYPE_CHECKSUM) out->push_back(vqxdb_fdb_checksum_index_sql(n));
     return 0;
+}
+
+std::string vqxdb_fdb_checksum_index_name(uint32_t n) {
+    return fmt("IX_TABLE_ID_DAY%u", n);
+}
+
+std::string vqxdb_fdb_checksum_index_sql(uint32_t n) {
+    return fmt("CREATE INDEX %s ON table%u (id, time_from);",
+               vqxdb_fdb_checksum_index_name(n).c_str(), n);
 }
 
 const char *vqxdb_fdb_matching(int type) {

@@ -23,6 +23,11 @@ int vqxdb_fdb_column_type(const vqxdb_field_t *field, const char *info);
 // without an SQL table; 0x20000002 for a type that carries an info string, without one.
 int vqxdb_fdb_type_create_sql(int type, uint32_t n, const char *name, const char *info,
                               std::vector<std::string> *out);
+// The checksum table's index of a table's days (its id, then the day), and that index's name:
+// the table holds a row per table and day, and the reads and writes of one table's days would
+// otherwise walk the rows of every table (the key leads with the day).
+std::string vqxdb_fdb_checksum_index_name(uint32_t n);
+std::string vqxdb_fdb_checksum_index_sql(uint32_t n);
 const char *vqxdb_fdb_value_sql_type_text(const char *info);
 // Whether the value cells of a table of this info string can be kept in its value column: not
 // for an unknown letter.

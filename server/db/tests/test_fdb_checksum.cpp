@@ -684,3 +684,34 @@ TEST_F(FdbChecksum, UpdateStoresTheDaysOfATableWithAnOpenPeriod) {
 }
 
 } // namespace
+
+// The checksum table holds a row per table and day under a key that leads with the day: the
+// reads and writes of one table's days go through an index of (id, day), which a new file has
+// and a file made without it gets at its next open.
+TEST_F(FdbChecksum, ChecksumTableHasTheIndexOfATablesDays) {
+    ASSERT_EQ(open(0, 1), 0);
+    vqxdb_table_t *ck = vqxdb_table_find(&db, 21, "checksum");
+    ASSERT_NE(ck, nullptr);
+    const std::string index = "IX_TABLE_ID_DAY" + std::to_string(ck->id);
+    const std::string count =
+        "SELECT 'indexes=' || COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME='" + index + "';";
+    struct step {
+        const char *name;
+        std::string outside; // run on the closed file before it is opened again
+    };
+    const step steps[] = {{"new file", ""}, {"index dropped", "DROP INDEX " + index + ";"}};
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (!s.outside.empty()) {
+            ASSERT_NE(changed_outside(s.outside, 21, "checksum"), nullptr);
+        }
+        vqxdb_close(&db);
+        std::string text = isql(count);
+        EXPECT_NE(text.find("indexes=1"), std::string::npos) << text;
+        ASSERT_EQ(open(), 0);
+    }
+    vqxdb_table_t *a = table(2, "a");
+    ASSERT_EQ(append(a, {measurement(D1 + 10, 1), measurement(D2 + 10, 2)}), 0);
+    EXPECT_EQ(rows(a).size(), 2u);
+    EXPECT_TRUE(verify(a).empty());
+}
