@@ -61,11 +61,13 @@ void CFlatHeaderCtrl::SetItems(const std::vector<report_header_item> &items,
         if (visualIndex(i) != i) moveSection(visualIndex(i), i);
     m_options.clear();
     m_formats.clear();
+    m_images.clear();
     m_titles = titles;
     for (int i = 0; i < count; ++i) {
         const report_header_item &h = items[static_cast<size_t>(i)];
         m_options.push_back(h.options);
         m_formats.push_back(h.format);
+        m_images.push_back(h.image);
         setSectionResizeMode(i, (h.options.nStyle & FH_FIXEDWIDTH) != 0 ? QHeaderView::Fixed
                                                                         : QHeaderView::Interactive);
         if (sectionSize(i) != h.width) resizeSection(i, h.width);
@@ -110,8 +112,16 @@ int CFlatHeaderCtrl::GetSortMarker(bool *ascending) const {
     return m_sortColumn;
 }
 
+void CFlatHeaderCtrl::SetImageList(const vqxw::image_list *images) {
+    m_imageList = images != nullptr && images->count() > 0 ? images : nullptr;
+    viewport()->update();
+}
+
 int CFlatHeaderCtrl::MeasureItemWidth(int item, bool withArrow) const {
     int width = kSpacing;
+    if (item >= 0 && item < static_cast<int>(m_formats.size()) &&
+        (m_formats[static_cast<size_t>(item)] & HDF_IMAGE) != 0 && m_imageList != nullptr)
+        width += m_imageList->width() + kSpacing;
     if (withArrow) width += kSpacing + kArrow;
     if (item >= 0 && item < static_cast<int>(m_titles.size()) &&
         (m_formats[static_cast<size_t>(item)] & HDF_STRING) != 0)
@@ -141,12 +151,30 @@ void CFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int log
     const QPalette &pal = palette();
     painter->fillRect(rect, pal.color(QPalette::Button));
     if (logicalIndex < 0 || logicalIndex >= ItemCount()) return;
+    const QColor light = pal.color(QPalette::Light);
+    const QColor shadow = pal.color(QPalette::Dark);
+    // The divider after every item but the last by display order.
+    if (visualIndex(logicalIndex) < count() - 1) {
+        painter->setPen(shadow);
+        painter->drawLine(rect.right() - 1, rect.top() + 2, rect.right() - 1, rect.bottom() - 2);
+        painter->setPen(light);
+        painter->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
+    }
     const uint32_t format = m_formats[static_cast<size_t>(logicalIndex)];
     if ((format & HDF_JUSTIFYMASK) == HDF_JUSTIFYMASK) return;
     const bool sorted = logicalIndex == m_sortColumn;
     QRect area = rect.adjusted(kSpacing, 0, -kSpacing, 0);
-    const QColor light = pal.color(QPalette::Light);
-    const QColor shadow = pal.color(QPalette::Dark);
+    if ((format & HDF_IMAGE) != 0) {
+        // The image at the left, vertically centred and cut to the room there, then the
+        // spacing; an item whose image cannot be drawn (no list, no such image, no room) shows
+        // nothing more.
+        const int image = m_images[static_cast<size_t>(logicalIndex)];
+        if (m_imageList == nullptr || !m_imageList->has(image) || area.width() < 1) return;
+        const int width = std::min(area.width(), m_imageList->width());
+        painter->drawImage(QPoint(area.left(), rect.top() + (rect.height() - m_imageList->height()) / 2),
+                           m_imageList->image(image).copy(0, 0, width, m_imageList->height()));
+        area.setLeft(area.left() + width + kSpacing);
+    }
     // Text, then the sort arrow after it (left), at the right end (right), or right of centre.
     QRect textArea = area;
     if (sorted && area.width() >= kArrow) textArea.setRight(area.right() - kArrow - kSpacing);
@@ -184,13 +212,6 @@ void CFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int log
             seg(shadow, x0 + 3, y0 + 7, x0, y0);
             seg(shadow, x0, y0, x0 + 8, y0);
         }
-    }
-    // The divider after every item but the last by display order.
-    if (visualIndex(logicalIndex) < count() - 1) {
-        painter->setPen(shadow);
-        painter->drawLine(rect.right() - 1, rect.top() + 2, rect.right() - 1, rect.bottom() - 2);
-        painter->setPen(light);
-        painter->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
     }
 }
 
@@ -408,6 +429,10 @@ CReportTipCtrl::CReportTipCtrl(CReportCtrl *owner) : m_owner(owner) {
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
+    // The tip stays only while this program has the focus.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) Hide();
+    });
 }
 
 void CReportTipCtrl::SetAlpha(int alpha) {
@@ -591,6 +616,7 @@ int CReportCtrl::SetImageList(const vqxw::image_list *items, const vqxw::image_l
     m_images = items;
     m_checkImages = checks;
     m_selImages = selected;
+    m_header->SetImageList(items);
     if (items != nullptr) {
         m_imageWidth = items->width();
         m_imageHeight = items->height();
@@ -731,6 +757,10 @@ void CReportCtrl::scrollContentsBy(int, int) {
     m_tip->Hide();
     m_header->setOffset(horizontalScrollBar()->value());
     viewport()->update();
+}
+
+void CReportCtrl::OnHideTip() {
+    if (m_tip != nullptr) m_tip->Hide();
 }
 
 void CReportCtrl::OnRowChanged(int) {
@@ -1219,19 +1249,27 @@ int CReportCtrl::DrawCheck(vqxw::draw_surface &s, const QRect &rect, const struc
     const int l = rect.left();
     const int r = l + m_checkWidth - 1;
     const int b = top + m_checkHeight - 1;
+    const bool radio = value >= 4;
     s.set_pen(m_colors[CLR_TEXT], 1, vqxw::PS_SOLID);
-    s.line(l, top, r, top);
-    s.line(r, top, r, b);
-    s.line(r, b, l, b);
-    s.line(l, b, l, top);
-    if ((value & 1) != 0) {
-        const int cx = l + m_checkWidth / 2;
-        s.line(l + 2, top + m_checkHeight / 2, cx, b - 2);
-        s.line(cx, b - 2, r - 2, top + 2);
+    if (radio) {
+        // Values 4-7: a radio button, with a dot when selected.
+        s.ellipse({l, top, r + 1, b + 1}, false);
+        if ((value & 1) != 0 && m_checkWidth > 6 && m_checkHeight > 6)
+            s.ellipse({l + 3, top + 3, r - 2, b - 2}, true);
+    } else {
+        s.line(l, top, r, top);
+        s.line(r, top, r, b);
+        s.line(r, b, l, b);
+        s.line(l, b, l, top);
+        if ((value & 1) != 0) {
+            const int cx = l + m_checkWidth / 2;
+            s.line(l + 2, top + m_checkHeight / 2, cx, b - 2);
+            s.line(cx, b - 2, r - 2, top + 2);
+        }
     }
     if ((value & 2) != 0) {
         // Crossed out: two red diagonals inside the box.
-        const int shift = value >= 4 ? 1 : 0;
+        const int shift = radio ? 1 : 0;
         s.set_pen(qRgb(255, 0, 0), 2, vqxw::PS_SOLID);
         s.line(l + 1 + shift, top + 1, r - 1 + shift, b - 1);
         s.line(l + 1 + shift, b - 1, r - 1 + shift, top + 1);
@@ -1599,8 +1637,14 @@ int CReportCtrl::EditSubItem(int row, int position, int key) {
     n.rect = rpt_rect(textRect);
     if (hasText) n.text = info.text->substr(0, kTextMax - 1);
     n.data = info.lParam;
-    // A non-zero answer: the parent edits with its own window, or refuses.
-    if (Notify(n) != 0) return 0;
+    m_editItem = item;
+    m_editDefinition = definition;
+    // A non-zero answer: the parent edits with its own editor, which it returns in the record
+    // already placed over the cell and filled; none refuses the edit.
+    if (Notify(n) != 0) {
+        if (n.editor == nullptr) return 0;
+        return StartEditor(n.editor);
+    }
     if (!hasText) return 0;
     auto *editor = new CReportEditCtrl(viewport(), item, definition, n.button != 0);
     QFont f = font();
@@ -1616,6 +1660,10 @@ int CReportCtrl::EditSubItem(int row, int position, int key) {
     } else {
         editor->selectAll();
     }
+    return StartEditor(editor);
+}
+
+int CReportCtrl::StartEditor(CReportEditCtrl *editor) {
     connect(editor, &CReportEditCtrl::editEnded, this, &CReportCtrl::OnEditEnded, Qt::QueuedConnection);
     connect(editor, &CReportEditCtrl::buttonFocused, this, &CReportCtrl::OnEditButton);
     m_editor = editor;
@@ -1629,12 +1677,12 @@ void CReportCtrl::OnEditButton(CReportEditCtrl *editor) {
     if (editor != m_editor) return;
     notification n;
     n.code = RCN_EDITBUTTON;
-    n.item = editor->item();
-    n.subItem = editor->definition();
+    n.item = m_editItem;
+    n.subItem = m_editDefinition;
     n.button = 1;
     n.keys = static_cast<uint32_t>(editor->lastKey());
     n.text = editor->text().left(kTextMax - 1).toStdString();
-    n.data = editor->item() >= -1 ? GetItemData(editor->item()) : 0;
+    n.data = m_editItem >= -1 ? GetItemData(m_editItem) : 0;
     if (Notify(n) == 1 && n.text) editor->setText(QString::fromStdString(n.text->substr(0, kTextMax - 1)));
     // The focus goes back to the editor once the button has taken it.
     QPointer<CReportEditCtrl> guard(editor);
@@ -1645,12 +1693,13 @@ void CReportCtrl::OnEditEnded(CReportEditCtrl *editor) {
     if (editor != m_editor) return;
     notification n;
     n.code = RCN_ENDEDIT;
-    n.item = editor->item();
-    n.subItem = editor->definition();
+    n.item = m_editItem;
+    n.subItem = m_editDefinition;
     n.button = editor->HasButton() ? 1 : 0;
     n.keys = static_cast<uint32_t>(editor->lastKey());
     n.text = editor->text().left(kTextMax - 1).toStdString();
-    n.data = GetItemData(editor->item());
+    n.data = GetItemData(m_editItem);
+    n.editor = editor;
     // A non-zero answer discards the text, as does Esc.
     const bool discard = Notify(n) != 0 || editor->lastKey() == 27;
     EndEdit(!discard);
@@ -1661,7 +1710,7 @@ void CReportCtrl::EndEdit(bool store) {
     CReportEditCtrl *editor = m_editor;
     m_editor.clear();
     if (store && !IsVirtual())
-        SetItemText(editor->item(), editor->definition(), editor->text().left(1023).toStdString());
+        SetItemText(m_editItem, m_editDefinition, editor->text().left(1023).toStdString());
     const bool hadFocus = editor->hasFocus() || (editor->Button() != nullptr && editor->Button()->hasFocus());
     if (editor->Button() != nullptr) editor->Button()->hide();
     editor->hide();
