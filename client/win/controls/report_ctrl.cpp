@@ -273,6 +273,7 @@ int CFlatHeaderCtrl::DropOrderAt(int x) const {
 void CFlatHeaderCtrl::mousePressEvent(QMouseEvent *event) {
     const int x = event->position().toPoint().x();
     m_pressed = -1;
+    m_cancelled = false;
     if (event->button() == Qt::LeftButton) {
         const int handle = HandleAt(x);
         if (handle >= 0) {
@@ -333,6 +334,14 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     m_pressed = -1;
+    if (m_cancelled) {
+        // The release of a cancelled drag is no click either.
+        m_cancelled = false;
+        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-10000, 0), event->globalPosition(),
+                         Qt::LeftButton, Qt::NoButton, event->modifiers());
+        QHeaderView::mouseReleaseEvent(&away);
+        return;
+    }
     QHeaderView::mouseReleaseEvent(event);
 }
 
@@ -343,6 +352,15 @@ void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 bool CFlatHeaderCtrl::event(QEvent *event) {
+    // The window losing activation or hiding cancels a drag: no reorder, no marker.
+    if ((event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) && m_dragging) {
+        m_dragging = false;
+        m_cancelled = true;
+        m_pressed = -1;
+        m_dropOrder = -1;
+        unsetCursor();
+        viewport()->update();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const int logical = logicalIndexAt(help->pos());
@@ -1423,7 +1441,8 @@ void CReportCtrl::mouseMoveEvent(QMouseEvent *event) {
         if (!text.empty()) {
             QFont f = font();
             if ((GetItemState(hit.row) & RCIS_BOLD) != 0) f.setBold(true);
-            const QRect cell = hit.cell.adjusted(m_margin, 0, -m_margin, 0);
+            // The text part of the cell, after its image and check.
+            const QRect cell = CellTextRect(hit.row, hit.position);
             m_tip->Show(QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size()), QString::fromStdString(text), f);
             return;
         }

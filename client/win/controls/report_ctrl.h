@@ -86,6 +86,7 @@ private:
     int m_pressed = -1;
     QPoint m_pressPos;
     bool m_dragging = false;
+    bool m_cancelled = false; // a drag was cancelled; its release is swallowed
     int m_dragX = 0;
     int m_dropOrder = -1;
     bool m_applying = false;

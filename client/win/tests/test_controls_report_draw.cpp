@@ -788,3 +788,24 @@ TEST(ReportHeader, ItemImagesFromTheControlsImageList) {
         t.ctrl.SetImageList(nullptr, nullptr, nullptr);
     }
 }
+
+TEST(ReportTip, MeasuredAgainstTheTextPartAfterTheImage) {
+    RpdtImages lists;
+    RpdtTip t;
+    ASSERT_EQ(t.ctrl.SetImageList(&lists.items, nullptr, nullptr), 1);
+    t.ctrl.SetColumnWidth(1, 100);
+    // A text narrower than the cell less its margins, wider than what the image leaves of it.
+    const QFontMetrics fm(t.ctrl.font());
+    std::string text = "x";
+    while (fm.horizontalAdvance(QString::fromStdString(text + "x")) <= 100 - 2 * 3) text += "x";
+    ASSERT_GT(fm.horizontalAdvance(QString::fromStdString(text)), 100 - 3 - (3 + 16 + 3));
+    t.ctrl.SetItemText(1, 1, text);
+    t.ctrl.SetItemImage(1, 1, 1);
+    rpdt_drain();
+    const QRect r = t.ctrl.GetItemRect(1);
+    rpdt_mouse(t.Viewport(), QEvent::MouseMove, {150, r.top() + r.height() / 2}, Qt::NoButton, Qt::NoButton);
+    CReportTipCtrl *tip = t.ctrl.Tip();
+    ASSERT_TRUE(tip->isVisible());
+    // It starts over the text, right of the image and its margins.
+    EXPECT_EQ(tip->geometry().left(), t.Viewport()->mapToGlobal(QPoint(100 + 3 + 16 + 3, 0)).x());
+}
