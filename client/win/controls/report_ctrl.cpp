@@ -946,12 +946,19 @@ int CReportCtrl::HitTest(hit_record &hit) const {
                 return hit.item;
             }
             int left = 0, width = 0;
-            const int pos = columnAt(&left, &width);
+            int pos = columnAt(&left, &width);
             if (pos < 0) break;
+            // A span row is its span column at position 0 over the whole row.
+            const int span = it->tree != nullptr ? it->tree->spanColumn : -1;
+            if (span >= 0) {
+                pos = 0;
+                left = 0;
+                width = GetTotalWidth();
+            }
             hit.row = row;
             hit.item = GetItemFromRow(row);
             hit.position = pos;
-            hit.subItem = GetColumnFromPosition(pos);
+            hit.subItem = span >= 0 ? span : GetColumnFromPosition(pos);
             hit.tree = it->tree;
             hit.cell = QRect(left - hpos, y, width, m_rowHeight);
             int cellLeft = left;
@@ -1131,15 +1138,17 @@ void CReportCtrl::DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bo
     paint.state = it->state;
     paint.selected = selected;
     paint.focusedRow = row == GetFocusedRow();
+    // A tree item with a span column is one cell over the whole row showing that column.
+    const int span = it->tree != nullptr ? it->tree->spanColumn : -1;
     int x = rect.left();
     for (int pos = 0; pos < GetActiveColumnCount(); ++pos) {
         const report_header_item &h = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])];
-        QRect cellRect(x, rect.top(), h.width, rect.height());
+        QRect cellRect(x, rect.top(), span >= 0 ? GetTotalWidth() : h.width, rect.height());
         x += h.width;
         if (pos == 0 && it->indent > 0) cellRect.setLeft(cellRect.left() + it->indent * m_rowHeight);
         structITEMINFO info;
         info.iItem = item;
-        info.iSubItem = h.definition;
+        info.iSubItem = span >= 0 ? span : h.definition;
         info.nMask = RCIF_TEXT;
         if (GetItem(info) == 0) continue;
         const bool hasColor = (info.nMask & RCIF_TEXTCOLOR) != 0;
@@ -1172,6 +1181,7 @@ void CReportCtrl::DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bo
         if (!(s.font() == rowFont)) s.set_font(rowFont);
         if (focusedCell && m_hasFocus && !m_editor)
             FocusRect(s, (style & (RCS_HGRID | RCS_VGRID)) != 0 ? cellRect.adjusted(1, 1, -1, -1) : cellRect);
+        if (span >= 0) break;
     }
     s.set_font(RowFont(false));
 }
@@ -1441,8 +1451,10 @@ void CReportCtrl::mouseMoveEvent(QMouseEvent *event) {
         if (!text.empty()) {
             QFont f = font();
             if ((GetItemState(hit.row) & RCIS_BOLD) != 0) f.setBold(true);
-            // The text part of the cell, after its image and check.
-            const QRect cell = CellTextRect(hit.row, hit.position);
+            // The text part of the cell, after its image and check; a span row's whole row.
+            const QRect cell = hit.tree != nullptr && hit.tree->spanColumn >= 0
+                                   ? hit.cell.adjusted(m_margin, 0, -m_margin, 0)
+                                   : CellTextRect(hit.row, hit.position);
             m_tip->Show(QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size()), QString::fromStdString(text), f);
             return;
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
@@ -808,4 +809,46 @@ TEST(ReportTip, MeasuredAgainstTheTextPartAfterTheImage) {
     ASSERT_TRUE(tip->isVisible());
     // It starts over the text, right of the image and its margins.
     EXPECT_EQ(tip->geometry().left(), t.Viewport()->mapToGlobal(QPoint(100 + 3 + 16 + 3, 0)).x());
+}
+
+TEST(ReportTreeSpan, SpanRowIsOneCellOverTheWholeRow) {
+    RpdtCtrl t(RCS_TREE, 0);
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_TEXT;
+    info.iSubItem = 0;
+    info.text = "plain";
+    report_tree_node *plain = t.ctrl.InsertTreeItem(info, RCTI_ROOT, RCTI_LAST);
+    info.text = "group";
+    report_tree_node *group = t.ctrl.InsertTreeItem(info, RCTI_ROOT, RCTI_LAST, 2);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(group, nullptr);
+    t.ctrl.SetItemText(plain->item, 2, "c2");
+    t.ctrl.SetItemText(group->item, 2, "span text");
+    const int rh = t.ctrl.GetRowHeight();
+    // The text rectangle (left and right) of each drawn text.
+    std::map<std::string, std::pair<int, int>> drawn;
+    for (const std::string &call : t.Paint()) {
+        if (call.rfind("draw ", 0) != 0) continue;
+        int l = 0, top = 0, r = 0, b = 0;
+        unsigned flags = 0;
+        int used = 0;
+        ASSERT_EQ(std::sscanf(call.c_str(), "draw %d %d %d %d %u %n", &l, &top, &r, &b, &flags, &used), 5);
+        drawn[call.substr(static_cast<size_t>(used))] = {l, r};
+    }
+    // Top-level items are indented one row height; margins of 3 at both sides.
+    EXPECT_EQ(drawn["plain"], std::make_pair(rh + 3, 100 - 3));
+    EXPECT_EQ(drawn["c2"], std::make_pair(200 + 3, 300 - 3));
+    EXPECT_EQ(drawn["span text"], std::make_pair(rh + 3, 300 - 3));
+    EXPECT_EQ(drawn.count("group"), 0u);
+    // Anywhere on the row the hit is the span column at position 0, the cell the whole row.
+    const int row = t.ctrl.GetRowFromItem(group->item);
+    for (int x : {rh + 10, 150, 280}) {
+        CReportCtrl::hit_record hit;
+        hit.point = QPoint(x, t.ctrl.GetItemRect(row).center().y());
+        EXPECT_EQ(t.ctrl.HitTest(hit), group->item) << x;
+        EXPECT_EQ(hit.subItem, 2) << x;
+        EXPECT_EQ(hit.position, 0) << x;
+        EXPECT_EQ(hit.cell.width(), 300) << x;
+        EXPECT_EQ(hit.flags, static_cast<uint32_t>(RCHT_ONTEXT)) << x;
+    }
 }
