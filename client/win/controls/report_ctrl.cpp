@@ -222,6 +222,12 @@ void CFlatHeaderCtrl::paintEvent(QPaintEvent *event) {
     }
     QHeaderView::paintEvent(event);
     QPainter p(viewport());
+    if (!m_dragging && m_pressed >= 0 && logicalIndexAt(m_mousePos.x()) == m_pressed) {
+        // The pressed look: the item under the held button inverted.
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(QRect(sectionViewportPosition(m_pressed), 0, sectionSize(m_pressed), height()), Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (m_dragging && m_pressed >= 0) {
         // The dragged item at the cursor.
         const int w = sectionSize(m_pressed);
@@ -282,6 +288,8 @@ void CFlatHeaderCtrl::mousePressEvent(QMouseEvent *event) {
         } else {
             m_pressed = logicalIndexAt(x);
             m_pressPos = event->position().toPoint();
+            m_mousePos = m_pressPos;
+            viewport()->update();
         }
     }
     QHeaderView::mousePressEvent(event);
@@ -289,6 +297,8 @@ void CFlatHeaderCtrl::mousePressEvent(QMouseEvent *event) {
 
 void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
+    if (m_pressed >= 0 && logicalIndexAt(pos.x()) != logicalIndexAt(m_mousePos.x())) viewport()->update();
+    m_mousePos = pos;
     if ((event->buttons() & Qt::LeftButton) == 0 || m_pressed < 0) {
         QHeaderView::mouseMoveEvent(event);
         return;
@@ -333,6 +343,7 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent *event) {
         viewport()->update();
         return;
     }
+    if (m_pressed >= 0) viewport()->update();
     m_pressed = -1;
     if (m_cancelled) {
         // The release of a cancelled drag is no click either.

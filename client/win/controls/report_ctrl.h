@@ -85,6 +85,7 @@ private:
     bool m_sortAscending = false;
     int m_pressed = -1;
     QPoint m_pressPos;
+    QPoint m_mousePos; // of the last press or move
     bool m_dragging = false;
     bool m_cancelled = false; // a drag was cancelled; its release is swallowed
     int m_dragX = 0;

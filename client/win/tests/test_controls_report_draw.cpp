@@ -852,3 +852,21 @@ TEST(ReportTreeSpan, SpanRowIsOneCellOverTheWholeRow) {
         EXPECT_EQ(hit.flags, static_cast<uint32_t>(RCHT_ONTEXT)) << x;
     }
 }
+
+TEST(ReportHeader, PressedItemIsInvertedWhileTheButtonIsHeld) {
+    RpdtCtrl t;
+    CFlatHeaderCtrl *header = t.ctrl.GetHeaderCtrl();
+    const QPoint press(150, header->height() / 2);
+    const QPoint blank(185, header->height() / 2); // right of "C1", left of the divider
+    const QRgb face = header->palette().color(QPalette::Button).rgb();
+    const QRgb inverted = qRgb(255 - qRed(face), 255 - qGreen(face), 255 - qBlue(face));
+    auto pixel = [&] {
+        rpdt_drain();
+        return header->grab().toImage().pixel(blank) & 0xFFFFFFu;
+    };
+    EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(face));
+    rpdt_mouse(header->viewport(), QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(inverted));
+    rpdt_mouse(header->viewport(), QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(face));
+}
