@@ -1813,6 +1813,7 @@ void CReportCtrl::OnDividerDoubleClick(int item) {
         const structITEM *it = GetItemStruct(i);
         const cell &c = it->cells[static_cast<size_t>(definition)];
         int w = m_margin;
+        if (c.image >= 0 && m_images != nullptr) w += m_imageWidth + m_margin;
         if (c.check >= 0) w += m_checkWidth + m_margin;
         const QFontMetrics fm((it->state & RCIS_BOLD) != 0 ? bold : font());
         w += m_margin + fm.horizontalAdvance(QString::fromStdString(c.text));

@@ -870,3 +870,46 @@ TEST(ReportHeader, PressedItemIsInvertedWhileTheButtonIsHeld) {
     rpdt_mouse(header->viewport(), QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(face));
 }
+
+TEST(ReportHeader, DividerDoubleClickFitsTheWidestCell) {
+    RpdtImages lists;
+    RpdtCtrl t;
+    ASSERT_EQ(t.ctrl.SetImageList(&lists.items, nullptr, nullptr), 1);
+    t.ctrl.SetItemText(1, 1, "a longer text");
+    const int text = QFontMetrics(t.ctrl.font()).horizontalAdvance(QStringLiteral("a longer text"));
+    CFlatHeaderCtrl *header = t.ctrl.GetHeaderCtrl();
+    struct Case {
+        const char *what;
+        int image;          // image of row 1's cell, -1 none
+        bool fixed;         // RCCF_FIXEDWIDTH
+        intptr_t answer;    // the parent's answer to RCN_DIVIDERDBLCLICK
+        int width;          // afterwards
+    };
+    const Case cases[] = {
+        {"text", -1, false, 0, 3 + 3 + text},
+        {"image and text", 2, false, 0, 3 + 16 + 3 + 3 + text},
+        {"fixed width", 2, true, 0, 100},
+        {"parent refuses", 2, false, 1, 100},
+    };
+    for (const Case &c : cases) {
+        t.ctrl.SetItemImage(1, 1, c.image);
+        t.ctrl.SetColumnWidth(1, 100);
+        t.answer = [&c](CReportModel::notification &n) -> intptr_t {
+            return n.code == RCN_DIVIDERDBLCLICK ? c.answer : 0;
+        };
+        _HDITEMEX options;
+        ASSERT_TRUE(header->GetItemOptions(1, options));
+        options.nStyle = c.fixed ? options.nStyle | FH_FIXEDWIDTH : options.nStyle & ~FH_FIXEDWIDTH;
+        options.iMinWidth = options.iMaxWidth = 0;
+        ASSERT_TRUE(header->SetItemOptions(1, options));
+        rpdt_drain();
+        // A double click on column 1's divider.
+        const QPoint divider(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+        rpdt_mouse(header->viewport(), QEvent::MouseButtonDblClick, divider, Qt::LeftButton, Qt::LeftButton);
+        rpdt_mouse(header->viewport(), QEvent::MouseButtonRelease, divider, Qt::LeftButton, Qt::NoButton);
+        rpdt_drain();
+        EXPECT_EQ(t.ctrl.GetColumnWidth(1), c.width) << c.what;
+        EXPECT_EQ(t.Count(RCN_DIVIDERDBLCLICK), c.fixed ? 0 : 1) << c.what;
+        t.seen.clear();
+    }
+}
