@@ -61,11 +61,13 @@ void CFlatHeaderCtrl::SetItems(const std::vector<report_header_item> &items,
         if (visualIndex(i) != i) moveSection(visualIndex(i), i);
     m_options.clear();
     m_formats.clear();
+    m_images.clear();
     m_titles = titles;
     for (int i = 0; i < count; ++i) {
         const report_header_item &h = items[static_cast<size_t>(i)];
         m_options.push_back(h.options);
         m_formats.push_back(h.format);
+        m_images.push_back(h.image);
         setSectionResizeMode(i, (h.options.nStyle & FH_FIXEDWIDTH) != 0 ? QHeaderView::Fixed
                                                                         : QHeaderView::Interactive);
         if (sectionSize(i) != h.width) resizeSection(i, h.width);
@@ -110,8 +112,16 @@ int CFlatHeaderCtrl::GetSortMarker(bool *ascending) const {
     return m_sortColumn;
 }
 
+void CFlatHeaderCtrl::SetImageList(const vqxw::image_list *images) {
+    m_imageList = images != nullptr && images->count() > 0 ? images : nullptr;
+    viewport()->update();
+}
+
 int CFlatHeaderCtrl::MeasureItemWidth(int item, bool withArrow) const {
     int width = kSpacing;
+    if (item >= 0 && item < static_cast<int>(m_formats.size()) &&
+        (m_formats[static_cast<size_t>(item)] & HDF_IMAGE) != 0 && m_imageList != nullptr)
+        width += m_imageList->width() + kSpacing;
     if (withArrow) width += kSpacing + kArrow;
     if (item >= 0 && item < static_cast<int>(m_titles.size()) &&
         (m_formats[static_cast<size_t>(item)] & HDF_STRING) != 0)
@@ -141,12 +151,30 @@ void CFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int log
     const QPalette &pal = palette();
     painter->fillRect(rect, pal.color(QPalette::Button));
     if (logicalIndex < 0 || logicalIndex >= ItemCount()) return;
+    const QColor light = pal.color(QPalette::Light);
+    const QColor shadow = pal.color(QPalette::Dark);
+    // The divider after every item but the last by display order.
+    if (visualIndex(logicalIndex) < count() - 1) {
+        painter->setPen(shadow);
+        painter->drawLine(rect.right() - 1, rect.top() + 2, rect.right() - 1, rect.bottom() - 2);
+        painter->setPen(light);
+        painter->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
+    }
     const uint32_t format = m_formats[static_cast<size_t>(logicalIndex)];
     if ((format & HDF_JUSTIFYMASK) == HDF_JUSTIFYMASK) return;
     const bool sorted = logicalIndex == m_sortColumn;
     QRect area = rect.adjusted(kSpacing, 0, -kSpacing, 0);
-    const QColor light = pal.color(QPalette::Light);
-    const QColor shadow = pal.color(QPalette::Dark);
+    if ((format & HDF_IMAGE) != 0) {
+        // The image at the left, vertically centred and cut to the room there, then the
+        // spacing; an item whose image cannot be drawn (no list, no such image, no room) shows
+        // nothing more.
+        const int image = m_images[static_cast<size_t>(logicalIndex)];
+        if (m_imageList == nullptr || !m_imageList->has(image) || area.width() < 1) return;
+        const int width = std::min(area.width(), m_imageList->width());
+        painter->drawImage(QPoint(area.left(), rect.top() + (rect.height() - m_imageList->height()) / 2),
+                           m_imageList->image(image).copy(0, 0, width, m_imageList->height()));
+        area.setLeft(area.left() + width + kSpacing);
+    }
     // Text, then the sort arrow after it (left), at the right end (right), or right of centre.
     QRect textArea = area;
     if (sorted && area.width() >= kArrow) textArea.setRight(area.right() - kArrow - kSpacing);
@@ -185,13 +213,6 @@ void CFlatHeaderCtrl::paintSection(QPainter *painter, const QRect &rect, int log
             seg(shadow, x0, y0, x0 + 8, y0);
         }
     }
-    // The divider after every item but the last by display order.
-    if (visualIndex(logicalIndex) < count() - 1) {
-        painter->setPen(shadow);
-        painter->drawLine(rect.right() - 1, rect.top() + 2, rect.right() - 1, rect.bottom() - 2);
-        painter->setPen(light);
-        painter->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
-    }
 }
 
 void CFlatHeaderCtrl::paintEvent(QPaintEvent *event) {
@@ -201,6 +222,12 @@ void CFlatHeaderCtrl::paintEvent(QPaintEvent *event) {
     }
     QHeaderView::paintEvent(event);
     QPainter p(viewport());
+    if (!m_dragging && m_pressed >= 0 && logicalIndexAt(m_mousePos.x()) == m_pressed) {
+        // The pressed look: the item under the held button inverted.
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.fillRect(QRect(sectionViewportPosition(m_pressed), 0, sectionSize(m_pressed), height()), Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     if (m_dragging && m_pressed >= 0) {
         // The dragged item at the cursor.
         const int w = sectionSize(m_pressed);
@@ -252,6 +279,7 @@ int CFlatHeaderCtrl::DropOrderAt(int x) const {
 void CFlatHeaderCtrl::mousePressEvent(QMouseEvent *event) {
     const int x = event->position().toPoint().x();
     m_pressed = -1;
+    m_cancelled = false;
     if (event->button() == Qt::LeftButton) {
         const int handle = HandleAt(x);
         if (handle >= 0) {
@@ -260,6 +288,8 @@ void CFlatHeaderCtrl::mousePressEvent(QMouseEvent *event) {
         } else {
             m_pressed = logicalIndexAt(x);
             m_pressPos = event->position().toPoint();
+            m_mousePos = m_pressPos;
+            viewport()->update();
         }
     }
     QHeaderView::mousePressEvent(event);
@@ -267,6 +297,8 @@ void CFlatHeaderCtrl::mousePressEvent(QMouseEvent *event) {
 
 void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
+    if (m_pressed >= 0 && logicalIndexAt(pos.x()) != logicalIndexAt(m_mousePos.x())) viewport()->update();
+    m_mousePos = pos;
     if ((event->buttons() & Qt::LeftButton) == 0 || m_pressed < 0) {
         QHeaderView::mouseMoveEvent(event);
         return;
@@ -311,7 +343,16 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent *event) {
         viewport()->update();
         return;
     }
+    if (m_pressed >= 0) viewport()->update();
     m_pressed = -1;
+    if (m_cancelled) {
+        // The release of a cancelled drag is no click either.
+        m_cancelled = false;
+        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-10000, 0), event->globalPosition(),
+                         Qt::LeftButton, Qt::NoButton, event->modifiers());
+        QHeaderView::mouseReleaseEvent(&away);
+        return;
+    }
     QHeaderView::mouseReleaseEvent(event);
 }
 
@@ -322,6 +363,15 @@ void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 bool CFlatHeaderCtrl::event(QEvent *event) {
+    // The window losing activation or hiding cancels a drag: no reorder, no marker.
+    if ((event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) && m_dragging) {
+        m_dragging = false;
+        m_cancelled = true;
+        m_pressed = -1;
+        m_dropOrder = -1;
+        unsetCursor();
+        viewport()->update();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const int logical = logicalIndexAt(help->pos());
@@ -408,6 +458,10 @@ CReportTipCtrl::CReportTipCtrl(CReportCtrl *owner) : m_owner(owner) {
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
+    // The tip stays only while this program has the focus.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) Hide();
+    });
 }
 
 void CReportTipCtrl::SetAlpha(int alpha) {
@@ -591,6 +645,7 @@ int CReportCtrl::SetImageList(const vqxw::image_list *items, const vqxw::image_l
     m_images = items;
     m_checkImages = checks;
     m_selImages = selected;
+    m_header->SetImageList(items);
     if (items != nullptr) {
         m_imageWidth = items->width();
         m_imageHeight = items->height();
@@ -731,6 +786,10 @@ void CReportCtrl::scrollContentsBy(int, int) {
     m_tip->Hide();
     m_header->setOffset(horizontalScrollBar()->value());
     viewport()->update();
+}
+
+void CReportCtrl::OnHideTip() {
+    if (m_tip != nullptr) m_tip->Hide();
 }
 
 void CReportCtrl::OnRowChanged(int) {
@@ -898,12 +957,19 @@ int CReportCtrl::HitTest(hit_record &hit) const {
                 return hit.item;
             }
             int left = 0, width = 0;
-            const int pos = columnAt(&left, &width);
+            int pos = columnAt(&left, &width);
             if (pos < 0) break;
+            // A span row is its span column at position 0 over the whole row.
+            const int span = it->tree != nullptr ? it->tree->spanColumn : -1;
+            if (span >= 0) {
+                pos = 0;
+                left = 0;
+                width = GetTotalWidth();
+            }
             hit.row = row;
             hit.item = GetItemFromRow(row);
             hit.position = pos;
-            hit.subItem = GetColumnFromPosition(pos);
+            hit.subItem = span >= 0 ? span : GetColumnFromPosition(pos);
             hit.tree = it->tree;
             hit.cell = QRect(left - hpos, y, width, m_rowHeight);
             int cellLeft = left;
@@ -1083,15 +1149,17 @@ void CReportCtrl::DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bo
     paint.state = it->state;
     paint.selected = selected;
     paint.focusedRow = row == GetFocusedRow();
+    // A tree item with a span column is one cell over the whole row showing that column.
+    const int span = it->tree != nullptr ? it->tree->spanColumn : -1;
     int x = rect.left();
     for (int pos = 0; pos < GetActiveColumnCount(); ++pos) {
         const report_header_item &h = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])];
-        QRect cellRect(x, rect.top(), h.width, rect.height());
+        QRect cellRect(x, rect.top(), span >= 0 ? GetTotalWidth() : h.width, rect.height());
         x += h.width;
         if (pos == 0 && it->indent > 0) cellRect.setLeft(cellRect.left() + it->indent * m_rowHeight);
         structITEMINFO info;
         info.iItem = item;
-        info.iSubItem = h.definition;
+        info.iSubItem = span >= 0 ? span : h.definition;
         info.nMask = RCIF_TEXT;
         if (GetItem(info) == 0) continue;
         const bool hasColor = (info.nMask & RCIF_TEXTCOLOR) != 0;
@@ -1124,6 +1192,7 @@ void CReportCtrl::DrawItem(vqxw::draw_surface &s, int row, const QRect &rect, bo
         if (!(s.font() == rowFont)) s.set_font(rowFont);
         if (focusedCell && m_hasFocus && !m_editor)
             FocusRect(s, (style & (RCS_HGRID | RCS_VGRID)) != 0 ? cellRect.adjusted(1, 1, -1, -1) : cellRect);
+        if (span >= 0) break;
     }
     s.set_font(RowFont(false));
 }
@@ -1219,19 +1288,27 @@ int CReportCtrl::DrawCheck(vqxw::draw_surface &s, const QRect &rect, const struc
     const int l = rect.left();
     const int r = l + m_checkWidth - 1;
     const int b = top + m_checkHeight - 1;
+    const bool radio = value >= 4;
     s.set_pen(m_colors[CLR_TEXT], 1, vqxw::PS_SOLID);
-    s.line(l, top, r, top);
-    s.line(r, top, r, b);
-    s.line(r, b, l, b);
-    s.line(l, b, l, top);
-    if ((value & 1) != 0) {
-        const int cx = l + m_checkWidth / 2;
-        s.line(l + 2, top + m_checkHeight / 2, cx, b - 2);
-        s.line(cx, b - 2, r - 2, top + 2);
+    if (radio) {
+        // Values 4-7: a radio button, with a dot when selected.
+        s.ellipse({l, top, r + 1, b + 1}, false);
+        if ((value & 1) != 0 && m_checkWidth > 6 && m_checkHeight > 6)
+            s.ellipse({l + 3, top + 3, r - 2, b - 2}, true);
+    } else {
+        s.line(l, top, r, top);
+        s.line(r, top, r, b);
+        s.line(r, b, l, b);
+        s.line(l, b, l, top);
+        if ((value & 1) != 0) {
+            const int cx = l + m_checkWidth / 2;
+            s.line(l + 2, top + m_checkHeight / 2, cx, b - 2);
+            s.line(cx, b - 2, r - 2, top + 2);
+        }
     }
     if ((value & 2) != 0) {
         // Crossed out: two red diagonals inside the box.
-        const int shift = value >= 4 ? 1 : 0;
+        const int shift = radio ? 1 : 0;
         s.set_pen(qRgb(255, 0, 0), 2, vqxw::PS_SOLID);
         s.line(l + 1 + shift, top + 1, r - 1 + shift, b - 1);
         s.line(l + 1 + shift, b - 1, r - 1 + shift, top + 1);
@@ -1385,7 +1462,10 @@ void CReportCtrl::mouseMoveEvent(QMouseEvent *event) {
         if (!text.empty()) {
             QFont f = font();
             if ((GetItemState(hit.row) & RCIS_BOLD) != 0) f.setBold(true);
-            const QRect cell = hit.cell.adjusted(m_margin, 0, -m_margin, 0);
+            // The text part of the cell, after its image and check; a span row's whole row.
+            const QRect cell = hit.tree != nullptr && hit.tree->spanColumn >= 0
+                                   ? hit.cell.adjusted(m_margin, 0, -m_margin, 0)
+                                   : CellTextRect(hit.row, hit.position);
             m_tip->Show(QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size()), QString::fromStdString(text), f);
             return;
         }
@@ -1599,8 +1679,14 @@ int CReportCtrl::EditSubItem(int row, int position, int key) {
     n.rect = rpt_rect(textRect);
     if (hasText) n.text = info.text->substr(0, kTextMax - 1);
     n.data = info.lParam;
-    // A non-zero answer: the parent edits with its own window, or refuses.
-    if (Notify(n) != 0) return 0;
+    m_editItem = item;
+    m_editDefinition = definition;
+    // A non-zero answer: the parent edits with its own editor, which it returns in the record
+    // already placed over the cell and filled; none refuses the edit.
+    if (Notify(n) != 0) {
+        if (n.editor == nullptr) return 0;
+        return StartEditor(n.editor);
+    }
     if (!hasText) return 0;
     auto *editor = new CReportEditCtrl(viewport(), item, definition, n.button != 0);
     QFont f = font();
@@ -1616,6 +1702,10 @@ int CReportCtrl::EditSubItem(int row, int position, int key) {
     } else {
         editor->selectAll();
     }
+    return StartEditor(editor);
+}
+
+int CReportCtrl::StartEditor(CReportEditCtrl *editor) {
     connect(editor, &CReportEditCtrl::editEnded, this, &CReportCtrl::OnEditEnded, Qt::QueuedConnection);
     connect(editor, &CReportEditCtrl::buttonFocused, this, &CReportCtrl::OnEditButton);
     m_editor = editor;
@@ -1629,12 +1719,12 @@ void CReportCtrl::OnEditButton(CReportEditCtrl *editor) {
     if (editor != m_editor) return;
     notification n;
     n.code = RCN_EDITBUTTON;
-    n.item = editor->item();
-    n.subItem = editor->definition();
+    n.item = m_editItem;
+    n.subItem = m_editDefinition;
     n.button = 1;
     n.keys = static_cast<uint32_t>(editor->lastKey());
     n.text = editor->text().left(kTextMax - 1).toStdString();
-    n.data = editor->item() >= -1 ? GetItemData(editor->item()) : 0;
+    n.data = m_editItem >= -1 ? GetItemData(m_editItem) : 0;
     if (Notify(n) == 1 && n.text) editor->setText(QString::fromStdString(n.text->substr(0, kTextMax - 1)));
     // The focus goes back to the editor once the button has taken it.
     QPointer<CReportEditCtrl> guard(editor);
@@ -1645,12 +1735,13 @@ void CReportCtrl::OnEditEnded(CReportEditCtrl *editor) {
     if (editor != m_editor) return;
     notification n;
     n.code = RCN_ENDEDIT;
-    n.item = editor->item();
-    n.subItem = editor->definition();
+    n.item = m_editItem;
+    n.subItem = m_editDefinition;
     n.button = editor->HasButton() ? 1 : 0;
     n.keys = static_cast<uint32_t>(editor->lastKey());
     n.text = editor->text().left(kTextMax - 1).toStdString();
-    n.data = GetItemData(editor->item());
+    n.data = GetItemData(m_editItem);
+    n.editor = editor;
     // A non-zero answer discards the text, as does Esc.
     const bool discard = Notify(n) != 0 || editor->lastKey() == 27;
     EndEdit(!discard);
@@ -1661,7 +1752,7 @@ void CReportCtrl::EndEdit(bool store) {
     CReportEditCtrl *editor = m_editor;
     m_editor.clear();
     if (store && !IsVirtual())
-        SetItemText(editor->item(), editor->definition(), editor->text().left(1023).toStdString());
+        SetItemText(m_editItem, m_editDefinition, editor->text().left(1023).toStdString());
     const bool hadFocus = editor->hasFocus() || (editor->Button() != nullptr && editor->Button()->hasFocus());
     if (editor->Button() != nullptr) editor->Button()->hide();
     editor->hide();
@@ -1722,6 +1813,7 @@ void CReportCtrl::OnDividerDoubleClick(int item) {
         const structITEM *it = GetItemStruct(i);
         const cell &c = it->cells[static_cast<size_t>(definition)];
         int w = m_margin;
+        if (c.image >= 0 && m_images != nullptr) w += m_imageWidth + m_margin;
         if (c.check >= 0) w += m_checkWidth + m_margin;
         const QFontMetrics fm((it->state & RCIS_BOLD) != 0 ? bold : font());
         w += m_margin + fm.horizontalAdvance(QString::fromStdString(c.text));

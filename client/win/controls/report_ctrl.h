@@ -41,6 +41,9 @@ public:
     int GetSortMarker(bool *ascending = nullptr) const;
     int GetHeight() const { return height(); }
     int MeasureItemWidth(int item, bool withArrow) const;
+    // The list of the items' images (not owned; may be null); its image size is the list's.
+    void SetImageList(const vqxw::image_list *images);
+    const vqxw::image_list *GetImageList() const { return m_imageList; }
     // The display order (position -> item).
     std::vector<int> Order() const;
     int DropOrder() const { return m_dropOrder; }
@@ -76,11 +79,15 @@ private:
     std::vector<_HDITEMEX> m_options;
     std::vector<std::string> m_titles;
     std::vector<uint32_t> m_formats;
+    std::vector<int> m_images;
+    const vqxw::image_list *m_imageList = nullptr;
     int m_sortColumn = -1;
     bool m_sortAscending = false;
     int m_pressed = -1;
     QPoint m_pressPos;
+    QPoint m_mousePos; // of the last press or move
     bool m_dragging = false;
+    bool m_cancelled = false; // a drag was cancelled; its release is swallowed
     int m_dragX = 0;
     int m_dropOrder = -1;
     bool m_applying = false;
@@ -249,6 +256,7 @@ public:
     void OnRowChanged(int row) override;
     void OnChanged() override;
     void OnEnsureVisible(int row) override;
+    void OnHideTip() override;
     int MeasureHeaderItem(int headerIndex, bool withArrow) const override;
 
     // The colours (indexes as the control keeps them).
@@ -309,6 +317,9 @@ private:
     void OnDividerDoubleClick(int item);
     void OnEditEnded(CReportEditCtrl *editor);
     void OnEditButton(CReportEditCtrl *editor);
+    // Opens the editor (the control's own or one the parent gave in RCN_BEGINEDIT) on the
+    // remembered item and definition.
+    int StartEditor(CReportEditCtrl *editor);
     // The text part of a cell (after its image and check) in viewport pixels.
     QRect CellTextRect(int row, int position) const;
     int NextShownRow(int row, int step) const;
@@ -319,6 +330,7 @@ private:
     CReportHeaderCtrl *m_header = nullptr;
     CReportTipCtrl *m_tip = nullptr;
     QPointer<CReportEditCtrl> m_editor;
+    int m_editItem = -2, m_editDefinition = -1; // the cell being edited
     std::vector<QRgb> m_colorTable;
     const vqxw::image_list *m_images = nullptr;
     const vqxw::image_list *m_checkImages = nullptr;

@@ -182,6 +182,7 @@ int CReportModel::ActivateColumn(int definition, int position) {
     item.definition = definition;
     item.width = def.width;
     item.format = def.flags & 0xFFFFu;
+    item.image = (def.flags & HDF_IMAGE) != 0 ? def.image : -1;
     const int index = position;
     m_header.items.insert(m_header.items.begin() + index, item);
     for (int &o : m_header.order)
@@ -486,6 +487,7 @@ int CReportModel::GetItem(structITEMINFO &info) const {
 
 int CReportModel::SetItem(const structITEMINFO &info) {
     if (IsVirtual()) return 0;
+    OnHideTip();
     if (info.iSubItem < -1 || info.iSubItem >= GetColumnCount()) return 0;
     structITEM *row = ItemPtr(info.iItem);
     if (row == nullptr) return 0;

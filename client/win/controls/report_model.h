@@ -106,6 +106,8 @@ constexpr int RCN_ITEMEXPANDING = -2064;
 constexpr int RCN_ITEMEXPANDED = -2065;
 constexpr int RCN_COLUMNRCLICK = -2066;
 
+class CReportEditCtrl;
+
 // Flat header item option style bits.
 constexpr uint32_t FH_AUTOWIDTH = 0x1;
 constexpr uint32_t FH_AUTOWIDTHSORT = 0x2;
@@ -125,6 +127,7 @@ struct report_header_item {
     int definition = -1;
     int width = 0;
     uint32_t format = 0;
+    int image = -1; // index in the header's image list, shown with HDF_IMAGE
     _HDITEMEX options;
 };
 
@@ -239,6 +242,9 @@ public:
         // has none; RCN_EDITBUTTON: the parent's replacement when it answers 1).
         int button = 0;
         std::optional<std::string> text;
+        // RCN_BEGINEDIT: the parent's own editor when it answers non-zero (the control opens
+        // it and owns it from then on; none refuses the edit); RCN_ENDEDIT: the editor.
+        CReportEditCtrl *editor = nullptr;
     };
     using parent_fn = std::function<intptr_t(notification &)>;
 
@@ -394,10 +400,12 @@ public:
     intptr_t Notify(notification &n) const;
 
     // Hooks for the widget: a row's look changed, the whole control changed, the focused row
-    // should be shown.
+    // should be shown, the tip should hide.
     virtual void OnRowChanged(int /*row*/) {}
     virtual void OnChanged() {}
     virtual void OnEnsureVisible(int /*row*/) {}
+    // An item is about to change through SetItem: a tip over its old text must go.
+    virtual void OnHideTip() {}
 
 protected:
     int HeaderIndexOf(int definition) const;

@@ -192,8 +192,11 @@ void CTableView::PrintTo(QPagedPaintDevice &device) {
     const report_print_layout layout = report_print_begin(*m_report, surface, extra);
     CClientConfig *config = GetClientConfig();
     const bool show = config == nullptr || config->m_showSignature != 0;
+    // The user named in the signature: the first one logged in over all sites.
+    CApp *app = GetApp();
+    const std::string user = app != nullptr ? app->GetFirstLoggedUser().toStdString() : std::string();
     const std::string signature =
-        report_signature_line(show, static_cast<uint32_t>(std::time(nullptr)), "");
+        report_signature_line(show, static_cast<uint32_t>(std::time(nullptr)), user);
     const std::string title = window()->windowTitle().toStdString();
     for (int page = 1; page <= layout.MaxPage(); ++page) {
         if (page > 1) device.newPage();

@@ -6,9 +6,13 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "controls/report_model.h"
@@ -595,6 +599,50 @@ TEST(ReportText, ExportFileIsWindows1250AndFailuresLeaveNoFile) {
     rmdir(dir.c_str());
 }
 
+// A full disk and a read-only folder for real: a child process in a mount namespace of its own
+// mounts a small tmpfs and a read-only one (nothing is seen outside the child). Where mounting
+// is not allowed the test is skipped; the file size limit of the table view's test stands in.
+TEST(ReportText, FullTmpfsAndReadOnlyFolder) {
+    const std::string base = std::string(getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp") +
+                             "/rptfs" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+    const std::string full = base + "/full", ro = base + "/ro";
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(ro.c_str(), 0700), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child's exit code: 77 when it may not mount, else one bit per failed check.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0 ||
+            mount("tmpfs", ro.c_str(), "tmpfs", MS_RDONLY, "size=16k") != 0)
+            _exit(77);
+        int bad = 0;
+        // 64 KB of lines do not fit 16 KB: 1191, and no file is left, not even a partial one.
+        const std::vector<std::string> lines(1024, std::string(62, 'x') + "\r\n");
+        if (report_export_file(full + "/big.csv", lines) != 1191) bad |= 1;
+        struct stat st = {};
+        if (stat((full + "/big.csv").c_str(), &st) == 0) bad |= 2;
+        // Nothing at all in the folder (the temporary file is gone too).
+        std::error_code ec;
+        if (!std::filesystem::is_empty(full, ec) || ec) bad |= 4;
+        // A small export still fits.
+        if (report_export_file(full + "/small.csv", {"\"a\"\r\n"}) != 0) bad |= 8;
+        // A read-only folder cannot take the file: 1190.
+        if (report_export_file(ro + "/x.txt", {"x\r\n"}) != 1190) bad |= 16;
+        _exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    rmdir(full.c_str());
+    rmdir(ro.c_str());
+    rmdir(base.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not 1191, 2: file left, 4: folder not empty, 8: small export, "
+                                         "16: read-only not 1190";
+}
+
 TEST(ReportPrint, TitleWrapping) {
     // One unit per byte.
     const report_measure_fn measure = [](const std::string &s) { return static_cast<int>(s.size()); };
@@ -707,48 +755,78 @@ TEST(ReportPrint, PagesThroughTheSurface) {
     EXPECT_TRUE(rpt_has(surface.texts(), "Wilgotność"));
 }
 
-TEST(ReportPrint, PdfShowsTitlesPagesAndSignature) {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
-    RptWideTable t;
+namespace {
+
+// Prints the model into a PDF of 210 x 60 mm pages and returns pdftotext's pages.
+QStringList rpt_pdf_pages(const QString &pdftotext, CReportModel &m, bool showSignature,
+                          report_print_layout *out) {
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("rptprint%1.pdf").arg(getpid()));
-    report_print_layout layout;
     {
         QPdfWriter writer(path);
         writer.setPageSize(QPageSize(QSizeF(210, 60), QPageSize::Millimeter));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         vqxw::painter_surface surface(painter, writer);
-        layout = report_print_begin(t.m, surface);
-        ASSERT_GE(layout.pagesAcross, 2);
-        ASSERT_NE(layout.columns[2].page, layout.columns[3].page);
-        for (int page = 1; page <= layout.MaxPage(); ++page) {
+        *out = report_print_begin(m, surface);
+        for (int page = 1; page <= out->MaxPage(); ++page) {
             if (page > 1) writer.newPage();
-            report_print_page(t.m, layout, surface, page, "Okno raportu",
-                              report_signature_line(true, 0, ""));
+            report_print_page(m, *out, surface, page, "Okno raportu",
+                              report_signature_line(showSignature, 0, ""));
         }
     }
     QProcess run;
     run.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_TRUE(run.waitForFinished(30000));
     const QString text = QString::fromUtf8(run.readAllStandardOutput());
     QFile::remove(path);
-    const QStringList pages = text.split(QChar('\f'), Qt::SkipEmptyParts);
-    const int last = layout.MaxPage();
-    ASSERT_EQ(pages.size(), last) << text.toStdString();
-    for (int p = 0; p < last; ++p) {
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("Okno raportu"))) << p;
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("%1/%2").arg(p + 1).arg(last))) << p;
-        EXPECT_TRUE(pages[p].contains(QStringLiteral("Czas"))) << p; // column 0 on every page
-        EXPECT_EQ(pages[p].contains(QStringLiteral("Data i czas wydruku:")), p == last - 1) << p;
+    return text.split(QChar('\f'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(ReportPrint, PdfShowsTitlesPagesAndSignature) {
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    for (const bool signature : {true, false}) {
+        RptWideTable t;
+        report_print_layout layout;
+        const QStringList pages = rpt_pdf_pages(pdftotext, t.m, signature, &layout);
+        ASSERT_GE(layout.pagesAcross, 2);
+        ASSERT_NE(layout.columns[2].page, layout.columns[3].page);
+        const int last = layout.MaxPage();
+        ASSERT_EQ(pages.size(), last) << pages.join('|').toStdString();
+        for (int p = 0; p < last; ++p) {
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Okno raportu"))) << p;
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("%1/%2").arg(p + 1).arg(last))) << p;
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Czas"))) << p; // column 0 on every page
+            // The print time only on the last page, and only with "show-signature".
+            EXPECT_EQ(pages[p].contains(QStringLiteral("Data i czas wydruku:")), signature && p == last - 1)
+                << p << " " << signature;
+        }
+        // Pages run down the first section before across: its last page down ends the rows, the
+        // first page of the section of the last column begins them again.
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("row0 ")));
+        EXPECT_TRUE(pages[layout.pagesDown - 1].contains(QStringLiteral("row29")));
+        const int section = layout.columns[3].page;
+        const QString first = pages[(section - 1) * layout.pagesDown];
+        EXPECT_TRUE(first.contains(QStringLiteral("Kolumna D")));
+        EXPECT_TRUE(first.contains(QStringLiteral("row0 ")));
+        EXPECT_FALSE(first.contains(QStringLiteral("Kolumna C")));
     }
-    // Pages run down the first section before across: its last page down ends the rows, the
-    // first page of the section of the last column begins them again.
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("row0 ")));
-    EXPECT_TRUE(pages[layout.pagesDown - 1].contains(QStringLiteral("row29")));
-    const int section = layout.columns[3].page;
-    const QString first = pages[(section - 1) * layout.pagesDown];
-    EXPECT_TRUE(first.contains(QStringLiteral("Kolumna D")));
-    EXPECT_TRUE(first.contains(QStringLiteral("row0 ")));
-    EXPECT_FALSE(first.contains(QStringLiteral("Kolumna C")));
+    // A title over narrow numbers is printed in two lines, broken after the slash.
+    RptFixture narrow({"Czas", "Temperatura/Wilgotność"});
+    narrow.Row({"10:00", "12.5"});
+    report_print_layout layout;
+    const QStringList pages = rpt_pdf_pages(pdftotext, narrow.m, false, &layout);
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList lines = pages[0].split(QChar('\n'));
+    const auto line_of = [&lines](const QString &piece) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(piece)) return i;
+        return -1;
+    };
+    const int top = line_of(QStringLiteral("Temperatura/"));
+    ASSERT_GE(top, 0) << pages[0].toStdString();
+    EXPECT_GT(line_of(QStringLiteral("Wilgotność")), top) << pages[0].toStdString();
+    EXPECT_EQ(line_of(QStringLiteral("Temperatura/Wilgotność")), -1);
 }

@@ -207,6 +207,26 @@ TEST(ReportCtrl, HeaderDragReordersUnlessRefused) {
     EXPECT_FALSE(h->IsDragging());
     EXPECT_EQ(t.ctrl.GetColumnFromPosition(2), 1);
     h->onBeginDrag = nullptr;
+    // A drag cancelled by the window losing activation removes the marker; its release neither
+    // reorders nor clicks.
+    {
+        const std::vector<int> before = h->Order();
+        int sorted = -1;
+        t.ctrl.GetSortSettings(&sorted, nullptr);
+        rptc_mouse(h->viewport(), QEvent::MouseButtonPress, {50, y}, Qt::LeftButton, Qt::LeftButton);
+        rptc_mouse(h->viewport(), QEvent::MouseMove, {70, y}, Qt::NoButton, Qt::LeftButton);
+        rptc_mouse(h->viewport(), QEvent::MouseMove, {270, y}, Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(h->IsDragging());
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(h, &deactivate);
+        EXPECT_FALSE(h->IsDragging());
+        EXPECT_EQ(h->DropOrder(), -1);
+        rptc_mouse(h->viewport(), QEvent::MouseButtonRelease, {270, y}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(h->Order(), before);
+        int after = -1;
+        t.ctrl.GetSortSettings(&after, nullptr);
+        EXPECT_EQ(after, sorted);
+    }
     // A click without a drag sorts by the column shown there (definition 0 at position 1).
     ASSERT_EQ(t.ctrl.GetColumnFromPosition(1), 0);
     rptc_mouse(h->viewport(), QEvent::MouseButtonPress, {150, y}, Qt::LeftButton, Qt::LeftButton);

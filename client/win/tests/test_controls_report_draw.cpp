@@ -8,8 +8,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
@@ -624,4 +627,289 @@ TEST(ReportTip, MouseOnTheTipGoesToTheControl) {
     rpdt_key(tip, Qt::Key_Down);
     EXPECT_FALSE(tip->isVisible());
     EXPECT_EQ(t.ctrl.GetFocusedRow(), 2);
+}
+
+TEST(ReportTip, HidesOnChangesScrollingLayoutAndLeavingTheProgram) {
+    RpdtTip t;
+    t.ctrl.SetColumnWidth(2, 400); // room to scroll sideways
+    rpdt_drain();
+    ASSERT_GT(t.ctrl.horizontalScrollBar()->maximum(), 0);
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"SetItem", [&] { t.ctrl.SetItemText(0, 0, "changed"); }},
+        {"scroll", [&] { t.ctrl.horizontalScrollBar()->setValue(t.ctrl.horizontalScrollBar()->value() + 1); }},
+        {"layout", [&] { t.ctrl.resize(t.ctrl.width() - 1, t.ctrl.height()); }},
+        {"program inactive",
+         [] { emit qApp->applicationStateChanged(Qt::ApplicationInactive); }},
+    };
+    for (const Case &c : cases) {
+        CReportTipCtrl *tip = t.ShowTip();
+        ASSERT_TRUE(tip->isVisible()) << c.what;
+        c.act();
+        EXPECT_FALSE(tip->isVisible()) << c.what;
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        t.ctrl.setFocus();
+        rpdt_drain();
+    }
+}
+
+TEST(ReportEdit, ParentsOwnEditorOrRefusal) {
+    RpdtCtrl t(RCS_FOCUSSUBITEMS);
+    t.ctrl.activateWindow();
+    rpdt_drain();
+    QPointer<CReportEditCtrl> own;
+    bool giveEditor = false;
+    t.answer = [&](CReportModel::notification &n) -> intptr_t {
+        if (n.code != RCN_BEGINEDIT) return 0;
+        if (giveEditor) {
+            own = new CReportEditCtrl(t.Viewport(), n.item, n.subItem);
+            own->setGeometry(n.rect.left, n.rect.top, n.rect.right - n.rect.left, n.rect.bottom - n.rect.top);
+            own->setText(QStringLiteral("własny"));
+            n.editor = own;
+        }
+        return 1;
+    };
+    // A non-zero answer without an editor refuses the edit.
+    EXPECT_EQ(t.ctrl.EditSubItem(1, 1, 1), 0);
+    EXPECT_EQ(t.ctrl.Editor(), nullptr);
+    // With its own editor the parent edits, even a cell that has no text (column 2).
+    giveEditor = true;
+    for (int position : {1, 2}) {
+        t.seen.clear();
+        ASSERT_EQ(t.ctrl.EditSubItem(1, position, 1), 1) << position;
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(t.ctrl.Editor(), own.data());
+        EXPECT_TRUE(own->isVisible());
+        EXPECT_TRUE(own->hasFocus());
+        rpdt_key(own, Qt::Key_Return);
+        rpdt_drain();
+        EXPECT_EQ(t.ctrl.Editor(), nullptr);
+        EXPECT_TRUE(own.isNull()); // closed by the control
+        EXPECT_EQ(t.ctrl.GetItemText(1, position), "własny");
+        const auto end = std::find_if(t.seen.begin(), t.seen.end(),
+                                      [](const CReportModel::notification &n) { return n.code == RCN_ENDEDIT; });
+        ASSERT_NE(end, t.seen.end());
+        EXPECT_EQ(end->item, 1);
+        EXPECT_EQ(end->subItem, position);
+    }
+}
+
+namespace {
+struct RpdtCheckCtrl : CReportCtrl {
+    using CReportCtrl::DrawCheck;
+};
+} // namespace
+
+TEST(ReportChecks, DrawnBoxesAndRadioButtons) {
+    RpdtCheckCtrl ctrl;
+    CReportModel::structSUBITEM c;
+    c.title = "C";
+    ctrl.DefineColumn(0, c);
+    ctrl.ActivateColumn(0, 0);
+    const QRect cell(10, 20, 100, ctrl.GetRowHeight());
+    struct Case {
+        int value;
+        int boxLines;   // frame and tick in the text colour
+        int ellipses;   // radio outline
+        int dots;       // filled radio centre
+        int crossShift; // -1: no cross; else the red cross's shift right
+    };
+    const Case cases[] = {
+        {0, 4, 0, 0, -1}, {1, 6, 0, 0, -1}, {2, 4, 0, 0, 0},  {3, 6, 0, 0, 0},  {4, 0, 1, 0, -1},
+        {5, 0, 1, 1, -1}, {6, 0, 1, 0, 1},  {7, 0, 1, 1, 1},  {8, 4, 0, 0, -1},
+    };
+    for (const Case &k : cases) {
+        CReportModel::structITEMINFO info;
+        info.nMask = RCIF_CHECK;
+        info.iSubItem = 0;
+        info.iCheck = k.value;
+        vqxw::recording_surface rec;
+        const int width = ctrl.DrawCheck(rec, cell, info);
+        EXPECT_GT(width, 0) << k.value;
+        int lines = 0, ellipses = 0, dots = 0;
+        bool red = false;
+        std::vector<std::string> cross;
+        for (const std::string &call : rec.calls()) {
+            if (call.rfind("pen ", 0) == 0) red = call.rfind("pen #ff0000 2", 0) == 0;
+            if (call.rfind("line ", 0) == 0) (red ? cross.push_back(call) : void(++lines));
+            if (call.rfind("ellipse ", 0) == 0) (call.ends_with(" fill") ? ++dots : ++ellipses);
+        }
+        EXPECT_EQ(lines, k.boxLines) << k.value;
+        EXPECT_EQ(ellipses, k.ellipses) << k.value;
+        EXPECT_EQ(dots, k.dots) << k.value;
+        ASSERT_EQ(cross.size(), k.crossShift < 0 ? 0u : 2u) << k.value;
+        if (k.crossShift >= 0) {
+            // Both diagonals start one pixel inside the box, a pixel further right for radios.
+            for (const std::string &line : cross)
+                EXPECT_EQ(line.rfind("line " + std::to_string(cell.left() + 1 + k.crossShift) + " ", 0), 0u)
+                    << k.value << ": " << line;
+        }
+    }
+}
+
+TEST(ReportHeader, ItemImagesFromTheControlsImageList) {
+    RpdtImages lists;
+    RpdtCtrl t(0, 1);
+    struct Case {
+        uint32_t flags;
+        int image;
+        bool shown; // the image's colour at its place
+        bool wider; // the automatic width holds the image
+    };
+    const Case cases[] = {
+        {HDF_LEFT | HDF_STRING | HDF_IMAGE, 2, true, true},
+        {HDF_CENTER | HDF_STRING | HDF_IMAGE, 3, true, true},
+        {HDF_LEFT | HDF_STRING, 2, false, false},             // the image needs HDF_IMAGE
+        {HDF_LEFT | HDF_STRING | HDF_IMAGE, 9, false, true},  // no such image: nothing shown
+    };
+    for (const Case &c : cases) {
+        CReportModel::structSUBITEM def;
+        def.title = "Img";
+        def.flags = c.flags;
+        def.image = c.image;
+        def.width = 100;
+        t.ctrl.DeactivateColumn(1);
+        t.ctrl.DeleteColumn(1);
+        ASSERT_EQ(t.ctrl.DefineColumn(1, def), 1);
+        ASSERT_EQ(t.ctrl.ActivateColumn(1, 1), 1);
+        CFlatHeaderCtrl *header = t.ctrl.GetHeaderCtrl();
+        const int plain = header->MeasureItemWidth(1, false);
+        ASSERT_EQ(t.ctrl.SetImageList(&lists.items, nullptr, nullptr), 1);
+        EXPECT_EQ(header->MeasureItemWidth(1, false) - plain,
+                  c.wider ? lists.items.width() + CFlatHeaderCtrl::kSpacing : 0)
+            << c.flags << " " << c.image;
+        rpdt_drain();
+        const QImage shot = header->grab().toImage();
+        const QPoint at(header->sectionViewportPosition(1) + CFlatHeaderCtrl::kSpacing + 8, header->height() / 2);
+        const QRgb want = lists.items.image(c.image % 4).pixel(0, 0);
+        EXPECT_EQ(shot.pixel(at) == want, c.shown) << c.flags << " " << c.image << ": " << rpdt_hex(shot.pixel(at));
+        t.ctrl.SetImageList(nullptr, nullptr, nullptr);
+    }
+}
+
+TEST(ReportTip, MeasuredAgainstTheTextPartAfterTheImage) {
+    RpdtImages lists;
+    RpdtTip t;
+    ASSERT_EQ(t.ctrl.SetImageList(&lists.items, nullptr, nullptr), 1);
+    t.ctrl.SetColumnWidth(1, 100);
+    // A text narrower than the cell less its margins, wider than what the image leaves of it.
+    const QFontMetrics fm(t.ctrl.font());
+    std::string text = "x";
+    while (fm.horizontalAdvance(QString::fromStdString(text + "x")) <= 100 - 2 * 3) text += "x";
+    ASSERT_GT(fm.horizontalAdvance(QString::fromStdString(text)), 100 - 3 - (3 + 16 + 3));
+    t.ctrl.SetItemText(1, 1, text);
+    t.ctrl.SetItemImage(1, 1, 1);
+    rpdt_drain();
+    const QRect r = t.ctrl.GetItemRect(1);
+    rpdt_mouse(t.Viewport(), QEvent::MouseMove, {150, r.top() + r.height() / 2}, Qt::NoButton, Qt::NoButton);
+    CReportTipCtrl *tip = t.ctrl.Tip();
+    ASSERT_TRUE(tip->isVisible());
+    // It starts over the text, right of the image and its margins.
+    EXPECT_EQ(tip->geometry().left(), t.Viewport()->mapToGlobal(QPoint(100 + 3 + 16 + 3, 0)).x());
+}
+
+TEST(ReportTreeSpan, SpanRowIsOneCellOverTheWholeRow) {
+    RpdtCtrl t(RCS_TREE, 0);
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_TEXT;
+    info.iSubItem = 0;
+    info.text = "plain";
+    report_tree_node *plain = t.ctrl.InsertTreeItem(info, RCTI_ROOT, RCTI_LAST);
+    info.text = "group";
+    report_tree_node *group = t.ctrl.InsertTreeItem(info, RCTI_ROOT, RCTI_LAST, 2);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(group, nullptr);
+    t.ctrl.SetItemText(plain->item, 2, "c2");
+    t.ctrl.SetItemText(group->item, 2, "span text");
+    const int rh = t.ctrl.GetRowHeight();
+    // The text rectangle (left and right) of each drawn text.
+    std::map<std::string, std::pair<int, int>> drawn;
+    for (const std::string &call : t.Paint()) {
+        if (call.rfind("draw ", 0) != 0) continue;
+        int l = 0, top = 0, r = 0, b = 0;
+        unsigned flags = 0;
+        int used = 0;
+        ASSERT_EQ(std::sscanf(call.c_str(), "draw %d %d %d %d %u %n", &l, &top, &r, &b, &flags, &used), 5);
+        drawn[call.substr(static_cast<size_t>(used))] = {l, r};
+    }
+    // Top-level items are indented one row height; margins of 3 at both sides.
+    EXPECT_EQ(drawn["plain"], std::make_pair(rh + 3, 100 - 3));
+    EXPECT_EQ(drawn["c2"], std::make_pair(200 + 3, 300 - 3));
+    EXPECT_EQ(drawn["span text"], std::make_pair(rh + 3, 300 - 3));
+    EXPECT_EQ(drawn.count("group"), 0u);
+    // Anywhere on the row the hit is the span column at position 0, the cell the whole row.
+    const int row = t.ctrl.GetRowFromItem(group->item);
+    for (int x : {rh + 10, 150, 280}) {
+        CReportCtrl::hit_record hit;
+        hit.point = QPoint(x, t.ctrl.GetItemRect(row).center().y());
+        EXPECT_EQ(t.ctrl.HitTest(hit), group->item) << x;
+        EXPECT_EQ(hit.subItem, 2) << x;
+        EXPECT_EQ(hit.position, 0) << x;
+        EXPECT_EQ(hit.cell.width(), 300) << x;
+        EXPECT_EQ(hit.flags, static_cast<uint32_t>(RCHT_ONTEXT)) << x;
+    }
+}
+
+TEST(ReportHeader, PressedItemIsInvertedWhileTheButtonIsHeld) {
+    RpdtCtrl t;
+    CFlatHeaderCtrl *header = t.ctrl.GetHeaderCtrl();
+    const QPoint press(150, header->height() / 2);
+    const QPoint blank(185, header->height() / 2); // right of "C1", left of the divider
+    const QRgb face = header->palette().color(QPalette::Button).rgb();
+    const QRgb inverted = qRgb(255 - qRed(face), 255 - qGreen(face), 255 - qBlue(face));
+    auto pixel = [&] {
+        rpdt_drain();
+        return header->grab().toImage().pixel(blank) & 0xFFFFFFu;
+    };
+    EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(face));
+    rpdt_mouse(header->viewport(), QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(inverted));
+    rpdt_mouse(header->viewport(), QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rpdt_hex(pixel()), rpdt_hex(face));
+}
+
+TEST(ReportHeader, DividerDoubleClickFitsTheWidestCell) {
+    RpdtImages lists;
+    RpdtCtrl t;
+    ASSERT_EQ(t.ctrl.SetImageList(&lists.items, nullptr, nullptr), 1);
+    t.ctrl.SetItemText(1, 1, "a longer text");
+    const int text = QFontMetrics(t.ctrl.font()).horizontalAdvance(QStringLiteral("a longer text"));
+    CFlatHeaderCtrl *header = t.ctrl.GetHeaderCtrl();
+    struct Case {
+        const char *what;
+        int image;          // image of row 1's cell, -1 none
+        bool fixed;         // RCCF_FIXEDWIDTH
+        intptr_t answer;    // the parent's answer to RCN_DIVIDERDBLCLICK
+        int width;          // afterwards
+    };
+    const Case cases[] = {
+        {"text", -1, false, 0, 3 + 3 + text},
+        {"image and text", 2, false, 0, 3 + 16 + 3 + 3 + text},
+        {"fixed width", 2, true, 0, 100},
+        {"parent refuses", 2, false, 1, 100},
+    };
+    for (const Case &c : cases) {
+        t.ctrl.SetItemImage(1, 1, c.image);
+        t.ctrl.SetColumnWidth(1, 100);
+        t.answer = [&c](CReportModel::notification &n) -> intptr_t {
+            return n.code == RCN_DIVIDERDBLCLICK ? c.answer : 0;
+        };
+        _HDITEMEX options;
+        ASSERT_TRUE(header->GetItemOptions(1, options));
+        options.nStyle = c.fixed ? options.nStyle | FH_FIXEDWIDTH : options.nStyle & ~FH_FIXEDWIDTH;
+        options.iMinWidth = options.iMaxWidth = 0;
+        ASSERT_TRUE(header->SetItemOptions(1, options));
+        rpdt_drain();
+        // A double click on column 1's divider.
+        const QPoint divider(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+        rpdt_mouse(header->viewport(), QEvent::MouseButtonDblClick, divider, Qt::LeftButton, Qt::LeftButton);
+        rpdt_mouse(header->viewport(), QEvent::MouseButtonRelease, divider, Qt::LeftButton, Qt::NoButton);
+        rpdt_drain();
+        EXPECT_EQ(t.ctrl.GetColumnWidth(1), c.width) << c.what;
+        EXPECT_EQ(t.Count(RCN_DIVIDERDBLCLICK), c.fixed ? 0 : 1) << c.what;
+        t.seen.clear();
+    }
 }

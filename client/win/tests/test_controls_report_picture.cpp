@@ -2,7 +2,8 @@
 // sorted by a header click, a selected row and a coloured cell, on a real X display (Xvfb),
 // grabbed from the screen into "reportctrl_picture.png" beside the test program with chosen
 // pixels checked (selection colour, sort arrow, grid line, coloured cell, item images with an
-// overlay, the selected-state image, a blended image); then the copy command
+// overlay, the selected-state image, a blended image, a header image, a radio button); then
+// the copy command
 // puts the rows on the clipboard, read back with xclip.
 //
 // It runs only when started by the picture script (picture.sh through ctest), which sets
@@ -53,7 +54,14 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     view->CreateFilterBox();
     view->AddColumn(0, "Czas", HDF_LEFT, 150);
     view->AddColumn(1, "Nazwa", HDF_LEFT, 150);
-    view->AddColumn(2, "Wartość", HDF_RIGHT, 150);
+    // "Wartość" shows item image 0 (blue) in its header item.
+    CReportModel::structSUBITEM valueColumn;
+    valueColumn.title = "Wartość";
+    valueColumn.flags = HDF_RIGHT | HDF_STRING | HDF_IMAGE;
+    valueColumn.image = 0;
+    valueColumn.width = 150;
+    ASSERT_EQ(view->GetReportCtrl().DefineColumn(2, valueColumn), 2);
+    ASSERT_EQ(view->GetReportCtrl().ActivateColumn(2, 2), 2);
     view->AddRow({"12:00", "B10", "1.5"});
     view->AddRow({"12:01", "B9", "2.5"});
     view->AddRow({"12:02", "A1", "3.5"});
@@ -71,6 +79,13 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     overlay.iOverlay = 1;
     ctrl.SetItem(overlay);
     ctrl.SetItemState(2, RCIS_BLEND50, RCIS_BLEND50);
+    // "B10" has a selected radio button (check value 5) before its text.
+    CReportModel::structITEMINFO radio;
+    radio.nMask = RCIF_CHECK;
+    radio.iItem = 0;
+    radio.iSubItem = 1;
+    radio.iCheck = 5;
+    ctrl.SetItem(radio);
     frame.show();
     ASSERT_TRUE(vqxc_test::picture_serve(
         [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
@@ -139,6 +154,24 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     };
     EXPECT_GE(strokes(1, QStringLiteral("Nazwa")), 4);
     EXPECT_EQ(strokes(0, QStringLiteral("Czas")), 0);
+    // The header image at the left of "Wartość", vertically centred.
+    EXPECT_TRUE(vqxc_test::picture_near(
+        at(header->viewport(), QPoint(header->sectionViewportPosition(2) + CFlatHeaderCtrl::kSpacing + 8,
+                                      header->height() / 2)),
+        QColor(0, 0, 255)));
+    // The radio button of "B10" (row 2 after the sort, unselected) in the text colour right of
+    // the cell's margin: the centre of its drawn pixels is the filled dot.
+    {
+        const QRect r = ctrl.GetItemRect(ctrl.GetRowFromItem(0));
+        QRect drawn;
+        for (int x = 150 + 2; x < 150 + 3 + r.height() - 4; ++x)
+            for (int y = r.top(); y < r.bottom(); ++y)
+                if (vqxc_test::picture_near(at(ctrl.viewport(), QPoint(x, y)), pal.color(QPalette::Text), 40))
+                    drawn |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), drawn.center()), pal.color(QPalette::Text), 40))
+            << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
+    }
     // The tool bar holds the filter box.
     ASSERT_NE(view->FilterEdit(), nullptr);
     EXPECT_TRUE(view->FilterEdit()->isVisible());

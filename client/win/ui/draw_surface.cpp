@@ -139,6 +139,17 @@ void painter_surface::fill_rect(const draw_rect &rect, QRgb color) {
     painter_.fillRect(to_device(rect), QColor::fromRgb(color | 0xFF000000u));
 }
 
+void painter_surface::ellipse(const draw_rect &rect, bool filled) {
+    const QBrush old = painter_.brush();
+    if (filled)
+        painter_.setBrush(painter_.pen().color());
+    else
+        painter_.setBrush(Qt::NoBrush);
+    const QRectF area = to_device(rect).normalized();
+    painter_.drawEllipse(area.adjusted(0, 0, -1, -1));
+    painter_.setBrush(old);
+}
+
 void painter_surface::text_out(int x, int y, const std::string &text, unsigned align) {
     const QString s = QString::fromStdString(text);
     const QFontMetricsF &metrics = this->metrics();
@@ -238,6 +249,12 @@ void recording_surface::fill_rect(const draw_rect &r, QRgb color) {
     calls_.push_back("fill " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
                      std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
                      draw_hex(color));
+}
+
+void recording_surface::ellipse(const draw_rect &r, bool filled) {
+    calls_.push_back("ellipse " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                     std::to_string(r.right) + " " + std::to_string(r.bottom) + " " +
+                     (filled ? "fill" : "outline"));
 }
 
 void recording_surface::text_out(int x, int y, const std::string &text, unsigned align) {

@@ -102,6 +102,9 @@ public:
     virtual void set_pen(QRgb color, int width, int style) = 0;
     virtual void line(int x1, int y1, int x2, int y2) = 0;
     virtual void fill_rect(const draw_rect &rect, QRgb color) = 0;
+    // An ellipse inside the rectangle (right and bottom outside it, as for fill_rect) in the
+    // current pen, filled with the pen's colour when filled is set.
+    virtual void ellipse(const draw_rect &rect, bool filled) = 0;
     // A text with its top-left (DT_LEFT), top-right (DT_RIGHT) or top-centre at x, y.
     virtual void text_out(int x, int y, const std::string &text, unsigned align) = 0;
     // A single-line text in a rectangle, aligned and cut with an ellipsis by flags; the width of
@@ -137,6 +140,7 @@ public:
     void set_pen(QRgb color, int width, int style) override;
     void line(int x1, int y1, int x2, int y2) override;
     void fill_rect(const draw_rect &rect, QRgb color) override;
+    void ellipse(const draw_rect &rect, bool filled) override;
     void text_out(int x, int y, const std::string &text, unsigned align) override;
     int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
     void set_clip(const draw_rect &rect) override;
@@ -183,6 +187,7 @@ public:
     void set_pen(QRgb color, int width, int style) override;
     void line(int x1, int y1, int x2, int y2) override;
     void fill_rect(const draw_rect &rect, QRgb color) override;
+    void ellipse(const draw_rect &rect, bool filled) override;
     void text_out(int x, int y, const std::string &text, unsigned align) override;
     int draw_text(const draw_rect &rect, const std::string &text, unsigned flags) override;
     void set_clip(const draw_rect &rect) override;
@@ -191,6 +196,7 @@ public:
                     int blendPercent, QRgb blend) override;
 
     // Calls as lines: "text x y align <text>", "line x1 y1 x2 y2", "fill l t r b #rrggbb",
+    // "ellipse l t r b fill|outline",
     // "pen #rrggbb width style", "font face points bold", "clip l t r b", "noclip",
     // "color #rrggbb", "draw l t r b flags <text>", "image tag index x y width percent #rrggbb".
     const std::vector<std::string> &calls() const { return calls_; }
