@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "devices/col_gas_measurement.h"
 #include "devices/device_path.h"
 #include "devices/registry.h"
 
@@ -150,7 +151,8 @@ device_manager::device_manager(vqxs::config *config, void *site) : config_(confi
     // The climate collectives, in this order; the address pool first (its index is
     // manager_collective_pool).
     collectives_.push_back(std::make_unique<vqxs::zt62x_address_pool>(config_, site_));
-    for (size_t i = 1; i < std::size(k_manager_collectives); ++i)
+    collectives_.push_back(std::make_unique<vqxs::col_gas_measurement>(config_, site_));
+    for (size_t i = 2; i < std::size(k_manager_collectives); ++i)
         collectives_.push_back(std::make_unique<vqxs::zt62x_group>(
             config_, site_, k_manager_collectives[i].name));
     vqxs_device_path_use_manager(this);
