@@ -18,7 +18,7 @@ const int g_gas_trace = sys_debug_trace_register(&g_gas_trace_category, k_gas_tr
 // Name of the loop's lines in the control log.
 const char k_gas_log_name[] = "col_gas";
 
-#define GAS_LOG(level, ...) \
+#define GAS_LOG(level, ...)                                                                        \
     sys_log_print(vqxs::zt62x_group::control_log(), level, k_gas_log_name, __VA_ARGS__)
 
 // A result for the trace: -1 stands for "none".
@@ -63,7 +63,8 @@ col_gas_measurement::col_gas_measurement(vqxs::config *config, void *site)
     : zt62x_group(config, site, "col_gas_measurement") {
     access_request_zero(&node_);
     int r = access_request_init(&node_);
-    if (r != 0) throw std::system_error(r, sys::error_category(), "cannot create the access request");
+    if (r != 0)
+        throw std::system_error(r, sys::error_category(), "cannot create the access request");
 }
 
 col_gas_measurement::~col_gas_measurement() {
@@ -134,8 +135,7 @@ void col_gas_measurement::get_data(vqxs::device *device, data *d) {
         d->last_update = static_cast<int32_t>(polls);
         uint8_t previous = d->gas.co2_source;
         (void)device->query(VQXS_QUERY_GAS_DATA, &d->gas); // the block stays as it was on failure
-        if (d->gas.co2_source != previous)
-            d->source = find_member(d->gas.co2_source);
+        if (d->gas.co2_source != previous) d->source = find_member(d->gas.co2_source);
         GAS_TRACE("vqxs_group_gas_get_data(%u): ok", address);
     } else {
         GAS_TRACE("vqxs_group_gas_get_data(%u): skip due to no update", address);
@@ -224,7 +224,8 @@ bool col_gas_measurement::process_device(data *d, uint32_t now) {
     if (d->gas.request == 0 && d->required != valve_external) d->phase_start = 0;
     if (d->phase_start != 0) {
         turn_off_other(d);
-        if (static_cast<int32_t>(now - d->phase_start) >= static_cast<int32_t>(d->gas.measure_time)) {
+        if (static_cast<int32_t>(now - d->phase_start) >=
+            static_cast<int32_t>(d->gas.measure_time)) {
             d->finished = d->required;
             d->required = valve_none;
             d->phase_start = 0;
@@ -324,9 +325,10 @@ int col_gas_measurement::transfer_result(vqxs::device *device, data *d) {
 }
 
 int col_gas_measurement::set(vqxs::device *device, data *d, const vqxs_zt62x_gas_set_t &record) {
-    GAS_TRACE("vqxs_group_gas_set(%u): int %d/%d/%d ext %d/%d/%d", static_cast<unsigned>(d->address),
-              static_cast<int>(record.internal), gas_shown(record.int_co2), gas_shown(record.int_o2),
-              static_cast<int>(record.external), gas_shown(record.ext_co2), gas_shown(record.ext_o2));
+    GAS_TRACE(
+        "vqxs_group_gas_set(%u): int %d/%d/%d ext %d/%d/%d", static_cast<unsigned>(d->address),
+        static_cast<int>(record.internal), gas_shown(record.int_co2), gas_shown(record.int_o2),
+        static_cast<int>(record.external), gas_shown(record.ext_co2), gas_shown(record.ext_o2));
     vqxs_zt62x_gas_set_t sent = record;
     vqxs_device_request_t request;
     vqxs_device_request_init(&request, device, request_gas_set, &sent, nullptr);

@@ -36,9 +36,9 @@ class col_gas_measurement : public zt62x_group {
     static constexpr int16_t no_value = -32768;
 
     struct device_gas_measurement_data : zt62x_device_data {
-        int32_t last_update = -1;       // the device's poll count when the block was read
-        vqxs_zt62x_gas_state_t gas{};   // the controller's gas block
-        int16_t saved_co2 = no_value;   // outside-air result of this member as a source
+        int32_t last_update = -1;     // the device's poll count when the block was read
+        vqxs_zt62x_gas_state_t gas{}; // the controller's gas block
+        int16_t saved_co2 = no_value; // outside-air result of this member as a source
         int16_t saved_o2 = no_value;
         uint32_t phase_start = 0;       // tick seconds the phase began; 0: none runs
         int32_t sent_time = -1;         // remaining seconds last sent

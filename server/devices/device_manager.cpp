@@ -153,8 +153,8 @@ device_manager::device_manager(vqxs::config *config, void *site) : config_(confi
     collectives_.push_back(std::make_unique<vqxs::zt62x_address_pool>(config_, site_));
     collectives_.push_back(std::make_unique<vqxs::col_gas_measurement>(config_, site_));
     for (size_t i = 2; i < std::size(k_manager_collectives); ++i)
-        collectives_.push_back(std::make_unique<vqxs::zt62x_group>(
-            config_, site_, k_manager_collectives[i].name));
+        collectives_.push_back(
+            std::make_unique<vqxs::zt62x_group>(config_, site_, k_manager_collectives[i].name));
     vqxs_device_path_use_manager(this);
 }
 

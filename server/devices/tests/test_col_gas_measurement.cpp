@@ -111,9 +111,9 @@ class GasLoop : public ::testing::Test {
         std::string section = "device/" + name;
         cfg_add_section(tree, section.c_str());
         cfg_node_t *node = cfg_find_node(tree, nullptr, section.c_str());
-        auto device = std::make_unique<vqxs::device>(gas_class_query,
-                                                     static_cast<uint32_t>(devices_.size() + 1),
-                                                     home_->cfg(), tree, node, name.c_str(), "ZT620A");
+        auto device = std::make_unique<vqxs::device>(
+            gas_class_query, static_cast<uint32_t>(devices_.size() + 1), home_->cfg(), tree, node,
+            name.c_str(), "ZT620A");
         vqxs_config_unlock(home_->cfg());
         device->status = 0;
         group_->add_device(device.get());
@@ -178,8 +178,10 @@ TEST_F(GasLoop, SourceWithTwoRequestersAndAnOutsideAirInlet) {
     vqxs::device *b = controller("b", 3, 1, 0, 1, 3);
     controller("s", 1, 0, 0, 0, 0);
     vqxs::device *y = controller("y", 4, 1, 1, 0, 2);
-    edit("s", [](gas_controller &c, int v) { c.gas.co2 = static_cast<int16_t>(v); }, 400);
-    edit("s", [](gas_controller &c, int v) { c.gas.o2 = static_cast<int16_t>(v); }, 209);
+    edit(
+        "s", [](gas_controller &c, int v) { c.gas.co2 = static_cast<int16_t>(v); }, 400);
+    edit(
+        "s", [](gas_controller &c, int v) { c.gas.o2 = static_cast<int16_t>(v); }, 209);
     begin();
     EXPECT_EQ((std::vector<std::string>{"gas: device a address 2", "gas: device b address 3",
                                         "gas: device s address 1", "gas: device y address 4",
@@ -196,7 +198,9 @@ TEST_F(GasLoop, SourceWithTwoRequestersAndAnOutsideAirInlet) {
         {0, 0, 2, {"set: y | int OFF | ext ON for 2 sec | OK"}},
         {0, 0, 2, {}},
         // The outside-air phase ends: y gets the outside-air result, the source saves it.
-        {0, 0, 0,
+        {0,
+         0,
+         0,
          {"src: y: src addr 1 co2 400 ppm, o2 20.9 %",
           "set: y | int OFF | ext OFF set 400 ppm set 20.9 % | OK"}},
         // One step without outside air: a, first in list order, takes the meter.
@@ -205,13 +209,17 @@ TEST_F(GasLoop, SourceWithTwoRequestersAndAnOutsideAirInlet) {
         {1, 0, 0, {}},
         // a's time is over: its room-air result with the saved outside-air one; b follows in
         // the same pass.
-        {0, 1, 0,
+        {0,
+         1,
+         0,
          {"src: a: src addr 1 co2 410 ppm, o2 20.8 %",
           "set: a | int OFF set 410 ppm set 20.8 % | ext OFF set 400 ppm set 20.9 % | OK",
           "set: b | int ON for 3 sec | ext OFF | OK"}},
         {0, 1, 0, {}},
         {0, 1, 0, {}},
-        {0, 0, 0,
+        {0,
+         0,
+         0,
          {"src: b: src addr 1 co2 410 ppm, o2 20.8 %",
           "set: b | int OFF set 410 ppm set 20.8 % | ext OFF set 400 ppm set 20.9 % | OK"}},
         // The source is free at the start of the step: outside air again.
@@ -221,8 +229,10 @@ TEST_F(GasLoop, SourceWithTwoRequestersAndAnOutsideAirInlet) {
     for (const row &r : rows) {
         SCOPED_TRACE(testing::Message() << "step " << ++n);
         if (n == 4) {
-            edit("s", [](gas_controller &c, int v) { c.gas.co2 = static_cast<int16_t>(v); }, 410);
-            edit("s", [](gas_controller &c, int v) { c.gas.o2 = static_cast<int16_t>(v); }, 208);
+            edit(
+                "s", [](gas_controller &c, int v) { c.gas.co2 = static_cast<int16_t>(v); }, 410);
+            edit(
+                "s", [](gas_controller &c, int v) { c.gas.o2 = static_cast<int16_t>(v); }, 208);
         }
         EXPECT_EQ(r.log, step());
         EXPECT_EQ(r.a, required(a));
@@ -241,8 +251,10 @@ TEST_F(GasLoop, WithdrawnRequestSilentMemberAndForeignSource) {
     vqxs::device *b = controller("b", 3, 1, 0, 1, 2);
     controller("s", 1, 0, 0, 0, 0);
     controller("f", 5, 9, 0, 1, 2); // its source 9 is no member
-    edit("s", [](gas_controller &c, int v) { c.gas.co2 = static_cast<int16_t>(v); }, 400);
-    edit("s", [](gas_controller &c, int v) { c.gas.o2 = static_cast<int16_t>(v); }, 209);
+    edit(
+        "s", [](gas_controller &c, int v) { c.gas.co2 = static_cast<int16_t>(v); }, 400);
+    edit(
+        "s", [](gas_controller &c, int v) { c.gas.o2 = static_cast<int16_t>(v); }, 209);
     begin();
     seen_ = lines().size();
 
@@ -254,7 +266,8 @@ TEST_F(GasLoop, WithdrawnRequestSilentMemberAndForeignSource) {
 
     // a withdraws its request: the phase is cancelled and the valve closed in the same step,
     // without a result; b takes the meter in the same pass.
-    edit("a", [](gas_controller &c, int v) { c.gas.request = static_cast<uint8_t>(v); }, 0);
+    edit(
+        "a", [](gas_controller &c, int v) { c.gas.request = static_cast<uint8_t>(v); }, 0);
     EXPECT_EQ((std::vector<std::string>{"set: a | int OFF | ext OFF | OK",
                                         "set: b | int ON for 2 sec | ext OFF | OK"}),
               step());
@@ -271,6 +284,17 @@ TEST_F(GasLoop, WithdrawnRequestSilentMemberAndForeignSource) {
     };
     EXPECT_TRUE(has(got, "set: f: src (addr 9) not available"));
     EXPECT_TRUE(has(got, "set: f | int OFF | ext OFF | OK"));
+    {
+        // The missing source is written as an error (level 3).
+        std::ifstream in(ctl_path_);
+        std::string line;
+        int errors = 0;
+        while (std::getline(in, line))
+            if (line.find("ERR ") != std::string::npos &&
+                line.find("not available") != std::string::npos)
+                ++errors;
+        EXPECT_EQ(1, errors);
+    }
     uint32_t b_start = group_->member_data(b)->phase_start;
     EXPECT_NE(0u, b_start);
     for (int i = 0; i < 4; ++i) {
@@ -290,7 +314,8 @@ TEST_F(GasLoop, WithdrawnRequestSilentMemberAndForeignSource) {
 TEST_F(GasLoop, FailedValveOrderGivesThePhaseUp) {
     vqxs::device *a = controller("a", 2, 1, 0, 1, 5);
     controller("s", 1, 0, 0, 0, 0);
-    edit("a", [](gas_controller &c, int v) { c.set_result = v; }, 13);
+    edit(
+        "a", [](gas_controller &c, int v) { c.set_result = v; }, 13);
     begin();
     seen_ = lines().size();
     EXPECT_EQ((std::vector<std::string>{"set: a | int ON for 5 sec | ext OFF | error 13"}), step());

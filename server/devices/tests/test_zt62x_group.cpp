@@ -191,8 +191,9 @@ TEST_F(Zt62xGroup, EachControllerTypeJoinsItsCollectives) {
         {"ZT624", pool_gas},
         {"ZT626", pool_gas},
         {"ZT622S", {"zt62x_address_pool", "col_gas_measurement", "col_floor_hum"}},
-        {"ZT622", {"zt62x_address_pool", "col_gas_measurement", "col_heat_pump", "col_floor_hum",
-                   "col_water"}},
+        {"ZT622",
+         {"zt62x_address_pool", "col_gas_measurement", "col_heat_pump", "col_floor_hum",
+          "col_water"}},
         {"K480", {}},
     };
     int address = 1;
@@ -294,12 +295,12 @@ TEST_F(Zt62xGroup, StartDelayEndsWhenAllMembersCommunicate) {
         bool over;
     };
     const row rows[] = {
-        {0, 0, 0, true},      // all communicate: no wait at all
-        {0, 7, 0, false},     // one still silent
-        {0, 7, 9999, false},  //
-        {0, 7, 10000, true},  // the delay is over all the same
-        {7, 0, 5000, false},  //
-        {0, 0, 5000, true},   // the last one came up during the wait
+        {0, 0, 0, true},     // all communicate: no wait at all
+        {0, 7, 0, false},    // one still silent
+        {0, 7, 9999, false}, //
+        {0, 7, 10000, true}, // the delay is over all the same
+        {7, 0, 5000, false}, //
+        {0, 0, 5000, true},  // the last one came up during the wait
     };
     for (const row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.status_a << "/" << r.status_b << " " << r.waited_ms);
