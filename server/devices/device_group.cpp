@@ -71,6 +71,10 @@ void device_group_set_host(const device_group_host_t *host) {
     g_group_host = host != nullptr ? *host : device_group_host_t{};
 }
 
+void device_group_notify_host(void *site, int event, uint32_t length, const void *data) {
+    if (g_group_host.notify_host != nullptr) g_group_host.notify_host(site, event, length, data);
+}
+
 // ---- device_group ---------------------------------------------------------------------------
 
 device_group::device_group(vqxs::config *config, const char *name)
@@ -169,24 +173,24 @@ int device_group::thread_function(void *arg) {
     return exit_status;
 }
 
+bool device_group::start_wait_over(uint64_t waited_ms) const {
+    if (waited_ms >= start_delay) return true;
+    for (const member &m : members_) {
+        vqxs_device_t *view = group_view(m.device);
+        vqxs_device_lock(view);
+        uint32_t status = view->status;
+        vqxs_device_unlock(view);
+        if (status != 0) return false;
+    }
+    return true; // every member communicates: no reason to wait longer
+}
+
 bool device_group::wait_start() {
     if (start_delay == 0) return true;
     uint64_t begin = sys_tick_ms();
     // Bounded: each round waits at most a second and start_delay ends the rounds.
     for (;;) {
-        if (sys_tick_ms() - begin >= start_delay) return true;
-        bool all_ready = true;
-        for (const member &m : members_) {
-            vqxs_device_t *view = group_view(m.device);
-            vqxs_device_lock(view);
-            uint32_t status = view->status;
-            vqxs_device_unlock(view);
-            if (status != 0) {
-                all_ready = false;
-                break;
-            }
-        }
-        if (all_ready) return true;
+        if (start_wait_over(sys_tick_ms() - begin)) return true;
         if (is_stopping()) return false;
         if (wait_stop(k_group_start_wait_ms)) return false;
     }

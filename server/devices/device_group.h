@@ -51,6 +51,8 @@ typedef struct device_group_host_t {
 
 // Installs the engine's entries (copied); NULL removes them.
 void device_group_set_host(const device_group_host_t *host);
+// Tells the host an event through the installed entry (nothing without one).
+void device_group_notify_host(void *site, int event, uint32_t length, const void *data);
 
 class device_group {
   public:
@@ -91,6 +93,10 @@ class device_group {
 
     // The thread entry (argument: the group).
     static int thread_function(void *group);
+
+    // Whether the thread's start delay is over after waited_ms: the delay has passed, or every
+    // member communicates (status 0). Checked once a second while the thread waits.
+    bool start_wait_over(uint64_t waited_ms) const;
 
     // One step as the thread runs it; public for the tests, which drive it on the fake clock.
     uint64_t step(uint64_t elapsed_ms) { return thread_step(elapsed_ms); }

@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "devices/col_gas_measurement.h"
 #include "devices/device_path.h"
 #include "devices/registry.h"
 
@@ -119,7 +120,41 @@ bool manager_own_comm(const char *type, const char *path) {
 
 namespace vqxs {
 
+namespace {
+
+// The climate collectives and the controller types each one takes as members.
+struct manager_collective_row {
+    const char *name;
+    const char *types[8]; // NULL-terminated
+};
+const manager_collective_row k_manager_collectives[] = {
+    {"zt62x_address_pool", {"ZT620A", "ZT620B", "ZT620C", "ZT622", "ZT622S", "ZT624", "ZT626"}},
+    {"col_gas_measurement", {"ZT620A", "ZT620B", "ZT620C", "ZT622", "ZT622S", "ZT624", "ZT626"}},
+    {"col_heat_pump", {"ZT622"}},
+    {"col_floor_hum", {"ZT622", "ZT622S"}},
+    {"col_water", {"ZT622"}},
+};
+constexpr size_t manager_collective_pool = 0;
+
+bool manager_collective_takes(const manager_collective_row &row, const char *type) {
+    if (type == nullptr) return false;
+    for (const char *t : row.types) {
+        if (t == nullptr) break;
+        if (strcmp(t, type) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 device_manager::device_manager(vqxs::config *config, void *site) : config_(config), site_(site) {
+    // The climate collectives, in this order; the address pool first (its index is
+    // manager_collective_pool).
+    collectives_.push_back(std::make_unique<vqxs::zt62x_address_pool>(config_, site_));
+    collectives_.push_back(std::make_unique<vqxs::col_gas_measurement>(config_, site_));
+    for (size_t i = 2; i < std::size(k_manager_collectives); ++i)
+        collectives_.push_back(
+            std::make_unique<vqxs::zt62x_group>(config_, site_, k_manager_collectives[i].name));
     vqxs_device_path_use_manager(this);
 }
 
@@ -153,6 +188,9 @@ void device_manager::load(vqxs::config *config, const vqxs_device_manager_attach
         device_views_.push_back(d.get());
     MANAGER_TRACE("OK");
     hold.release();
+    // Every collective refreshes its members' bus addresses; the first opens the control log.
+    for (const auto &c : collectives_)
+        c->open_control_log();
 }
 
 void device_manager::create_device(cfg_node_t *tree, cfg_node_t *node, int pass,
@@ -240,9 +278,16 @@ vqxs::device_comm_group *device_manager::get_group_for_path(vqxs::device *device
     return group;
 }
 
-void device_manager::add_to_collectives(vqxs::device *) {
-    // The climate collectives (address pool, gas measurement, heat pump, floor humidity,
-    // watering) are not part of this engine; no class of it belongs to them.
+void device_manager::add_to_collectives(vqxs::device *device) {
+    for (size_t i = 0; i < collectives_.size(); ++i) {
+        if (manager_collective_takes(k_manager_collectives[i], device->type))
+            collectives_[i]->add_device(device);
+    }
+}
+
+void device_manager::remove_from_collectives(vqxs::device *device) noexcept {
+    for (const auto &c : collectives_)
+        c->remove_device(device);
 }
 
 void device_manager::drop_group_if_empty(vqxs::device_comm_group *group) noexcept {
@@ -257,6 +302,7 @@ void device_manager::remove_device(vqxs::device *device) noexcept {
             break;
         }
     }
+    remove_from_collectives(device);
     devices_.remove_if([device](const auto &d) { return d.get() == device; });
 }
 
@@ -264,6 +310,9 @@ void device_manager::start() {
     if (groups_.size() >= manager_many_groups) (void)sys_thread_use_system_futex_table();
     for (const auto &g : groups_)
         g->start();
+    // The address pool has no loop: it is never started.
+    for (size_t i = 0; i < collectives_.size(); ++i)
+        if (i != manager_collective_pool) collectives_[i]->start();
     if (vqxs_warnings_t *w = warnings_) {
         if (!devices_.empty()) {
             vqxs_warnings_remove(w, VQXS_WARNING_CAT_DEVICES, manager_warning_no_device, 0, 0);
@@ -276,8 +325,18 @@ void device_manager::start() {
 }
 
 void device_manager::stop() noexcept {
+    bool was_running = running_;
     running_ = false;
     MANAGER_TRACE("enter");
+    // The collectives' loops end first: their orders go through the comm groups' queues.
+    for (size_t i = 0; i < collectives_.size(); ++i) {
+        if (i == manager_collective_pool || !was_running) continue;
+        try {
+            collectives_[i]->stop();
+        } catch (...) {
+            vqxs_exception_to_status();
+        }
+    }
     // Every thread is told first: the comm stops below then run while no thread starts
     // another poll, and the threads end side by side instead of one after another.
     for (const auto &g : groups_) {
@@ -316,6 +375,9 @@ void device_manager::stop() noexcept {
 
 void device_manager::clear() noexcept {
     MANAGER_TRACE("start");
+    vqxs::zt62x_group::close_control_log();
+    for (const auto &d : devices_)
+        remove_from_collectives(d.get());
     for (auto g = groups_.rbegin(); g != groups_.rend(); ++g) {
         MANAGER_TRACE("group %s", (*g)->path().c_str());
         std::vector<vqxs::device *> members;
@@ -596,6 +658,11 @@ int device_manager::check_clock_sync() {
 }
 
 } // namespace vqxs
+
+bool vqxs_device_manager_zt62x_address_used(vqxs::device_manager *manager, uint8_t address) {
+    if (manager == nullptr || manager->collectives().empty()) return false;
+    return manager->collectives().front()->address_used_twice(address);
+}
 
 vqxs_device_t *vqxs_device_find(vqxs::device_manager *manager, uint32_t id) {
     return manager != nullptr ? manager->find_device(id) : nullptr;

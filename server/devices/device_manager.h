@@ -27,6 +27,7 @@
 #include "common/pbuf.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
+#include "devices/zt62x_group.h"
 
 struct vqxs_warnings_t;
 
@@ -109,8 +110,14 @@ class device_manager {
                        const vqxs_device_manager_attach_t &attach);
     // The comm group of the path ("demo:", "usb:" and "inet:" paths get one each).
     vqxs::device_comm_group *get_group_for_path(vqxs::device *device, const char *path);
-    // The climate collectives are not part of this engine: nothing to add to.
+    // Adds the device to every climate collective its type belongs to (a failing bus address
+    // query is thrown).
     void add_to_collectives(vqxs::device *device);
+    // The climate collectives in creation order: the address pool, gas exchange, heat pump,
+    // floor pre-humidification, watering.
+    const std::vector<std::unique_ptr<vqxs::zt62x_group>> &collectives() const {
+        return collectives_;
+    }
 
     void start();
     // Device-side errors are dropped so that every device is released.
@@ -168,12 +175,14 @@ class device_manager {
   private:
     void remove_device(vqxs::device *device) noexcept;
     void drop_group_if_empty(vqxs::device_comm_group *group) noexcept;
+    void remove_from_collectives(vqxs::device *device) noexcept;
 
     bool running_ = false;
     vqxs::config *config_;
     std::vector<vqxs_device_t *> device_views_;
     std::list<std::unique_ptr<vqxs::device>> devices_;
     std::list<std::unique_ptr<vqxs::device_comm_group>> groups_;
+    std::vector<std::unique_ptr<vqxs::zt62x_group>> collectives_;
     std::vector<vqxs_device_poll_data_t> poll_data_;
     std::mutex poll_mutex_;
     void *site_;
@@ -194,6 +203,9 @@ vqxs_device_t *vqxs_device_find(vqxs::device_manager *manager, uint32_t id);
 vqxs_device_t *vqxs_device_find_by_name(vqxs::device_manager *manager, const char *name);
 vqxs_device_t *vqxs_device_find_by_type(vqxs::device_manager *manager, const char *type);
 const std::vector<vqxs_device_t *> *vqxs_device_manager_devices(vqxs::device_manager *manager);
+// True when the bus address occurs more than once among the controllers of the manager's
+// address pool; false for a NULL manager.
+bool vqxs_device_manager_zt62x_address_used(vqxs::device_manager *manager, uint8_t address);
 
 // The USB list of client command 17: the serial numbers (one per line, each ended with "\n") of
 // the USB devices present that a class of the registry serves (the first class, in registry
