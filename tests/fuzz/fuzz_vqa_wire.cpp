@@ -1,6 +1,6 @@
 // What the mobile-app loggers (VQA and VOYAGE-LOGGER-B) send their receivers: the datagrams
-// the verify checks, the data packet, the configuration, log metadata, sample and position
-// answers and the log names.
+// the verify checks and the identity of a service's first packet, the data packet, the
+// configuration, log metadata, sample and position answers and the log names.
 //
 // Input: byte 0 chooses the model (bit 0), the reader (bits 1-3) and the feature level
 // (bits 4-6); the rest is the payload.
@@ -14,6 +14,7 @@
 
 #include "fuzz.h"
 #include "ztdp/vqa_wire.h"
+#include "ztdp/ztdp_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 20000) return 0;
@@ -22,9 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t *body = data + 1;
     const uint32_t n = uint32_t(size - 1);
     switch ((data[0] >> 1) & 7) {
-    case 0:
+    case 0: {
         ztlog_datagram_serial(m->member, body, n);
+        const uint8_t *payload = nullptr;
+        uint32_t payload_length = 0;
+        vqa_identity_t id{};
+        if (ztdp_check_packet(body, n, &payload, &payload_length) &&
+            vqa_identity_decode(m, body, n, &id) == 0)
+            FUZZ_CHECK(id.served == (id.level >= m->level_min && id.level <= m->level_max));
         break;
+    }
     case 1: {
         auto *d = new vqa_current_t{};
         uint8_t off = 0;

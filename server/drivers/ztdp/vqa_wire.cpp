@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/log.h"
+#include "ztdp/ztdp_packet.h"
 
 namespace {
 
@@ -89,6 +90,25 @@ bool vqa_take_text(const uint8_t **p, const uint8_t *end, char out[VQA_TEXT_SIZE
 }
 
 } // namespace
+
+int vqa_identity_decode(const vqa_model_t *m, const uint8_t *packet, uint32_t length,
+                        vqa_identity_t *out) {
+    const uint8_t *v = nullptr;
+    uint32_t n = 0;
+    vqa_identity_t id{};
+    if (!ztdp_find_option(packet, length, ZTDP_OPT_SESSION, &v, &n) || n != 4) return 13;
+    std::memcpy(id.session, v, 4);
+    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FIRMWARE, &v, &n) || n != 8) return 13;
+    std::memcpy(id.version, v, 8);
+    ztdp_version_t version{};
+    if (ztdp_version_parse(&version, v))
+        id.firmware = version.major * 10000u + version.minor * 100u + version.patch;
+    if (!ztdp_find_id(packet, length, 0, ZTDP_ID_FEATURE_LEVEL, &v, &n) || n != 2) return 13;
+    id.level = vqa_be16(v);
+    id.served = id.level >= m->level_min && id.level <= m->level_max;
+    *out = id;
+    return 0;
+}
 
 int vqa_current_decode(const vqa_model_t *m, uint16_t level, const uint8_t *payload,
                        uint32_t length, vqa_current_t *out, uint8_t *clock_off, int64_t now) {

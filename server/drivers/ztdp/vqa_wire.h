@@ -155,6 +155,22 @@ typedef struct vqa_wire_sample_t {
     double longitude;
 } vqa_wire_sample_t;
 
+// What the first packet of a service tells about the logger.
+typedef struct vqa_identity_t {
+    uint8_t session[4];   // option 6: the session identifier answers must echo
+    uint8_t version[8];   // item 16, as it came
+    uint32_t firmware;    // major * 10000 + minor * 100 + patch
+    uint16_t level;       // item 20, big-endian
+    bool served;          // the level is one the model's service knows
+} vqa_identity_t;
+
+// The identity of a logger's first packet of a service (a packet that passed
+// ztdp_check_packet). 13 when option 6 is not 4 bytes, item 16 not 8 bytes or item 20 not 2
+// bytes. A logger of a level outside the model's range has its identity taken and is not
+// served (served false).
+int vqa_identity_decode(const vqa_model_t *model, const uint8_t *packet, uint32_t length,
+                        vqa_identity_t *out);
+
 // The data packet (type 128) of a logger of that feature level; now is the server's clock
 // (Unix seconds) for the clock-off flag. 13 for a packet shorter than its fixed words or its
 // events, more events than the model takes, or an event of an input the model does not have;

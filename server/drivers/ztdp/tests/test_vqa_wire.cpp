@@ -50,6 +50,56 @@ TEST(VqaWire, VerifyTakesOnlyItsOwnTypeWithASerial) {
     }
 }
 
+// A first packet with the identity items asked for (sizes 0: the item is left out).
+bytes identity_packet(uint32_t session_size, uint32_t firmware_size, uint32_t level_size,
+                      uint16_t level) {
+    uint8_t p[256];
+    ztdp_packet_init(p, sizeof p, 2, 128);
+    const uint8_t session[5] = {9, 8, 7, 6, 5};
+    if (session_size) ztdp_add_option(p, sizeof p, ZTDP_OPT_SESSION, session, session_size);
+    const uint8_t sn[4] = {0, 0, 0, 5};
+    const uint8_t firmware[9] = {1, 3, 10, 0, 0x07, 0xEA, 1, 1, 0};
+    const uint8_t lv[3] = {uint8_t(level >> 8), uint8_t(level), 0};
+    ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_TYPE, "VGB", 3);
+    ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_SERIAL, sn, 4);
+    if (firmware_size) ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_FIRMWARE, firmware, firmware_size);
+    if (level_size) ztdp_add_item(p, sizeof p, ZTDP_OPT_ITEMS, ZTDP_ID_FEATURE_LEVEL, lv, level_size);
+    ztdp_add_checksum(p, sizeof p);
+    return bytes(p, p + ztdp_packet_length(p));
+}
+
+TEST(VqaWire, FirstPacketIdentityAndServedLevels) {
+    struct {
+        const vqa_model_t *m;
+        uint32_t session, firmware, level_size;
+        uint16_t level;
+        int expect;
+        bool served;
+    } cases[] = {
+        {&vqa_model_vqa, 4, 8, 2, 2, 0, true},   {&vqa_model_vqa, 4, 8, 2, 5, 0, true},
+        {&vqa_model_vqa, 4, 8, 2, 1, 0, false},  {&vqa_model_vqa, 4, 8, 2, 6, 0, false},
+        {&vqa_model_vgb, 4, 8, 2, 1, 0, true},   {&vqa_model_vgb, 4, 8, 2, 3, 0, true},
+        {&vqa_model_vgb, 4, 8, 2, 4, 0, false},  {&vqa_model_vqa, 0, 8, 2, 4, 13, false},
+        {&vqa_model_vqa, 5, 8, 2, 4, 13, false}, {&vqa_model_vqa, 4, 0, 2, 4, 13, false},
+        {&vqa_model_vqa, 4, 9, 2, 4, 13, false}, {&vqa_model_vqa, 4, 8, 0, 4, 13, false},
+        {&vqa_model_vqa, 4, 8, 3, 4, 13, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.m->name) + " level " + std::to_string(c.level) + " sizes " +
+                     std::to_string(c.session) + "/" + std::to_string(c.firmware) + "/" +
+                     std::to_string(c.level_size));
+        const bytes p = identity_packet(c.session, c.firmware, c.level_size, c.level);
+        vqa_identity_t id{};
+        ASSERT_EQ(vqa_identity_decode(c.m, p.data(), uint32_t(p.size()), &id), c.expect);
+        if (c.expect) continue;
+        EXPECT_EQ(id.served, c.served);
+        EXPECT_EQ(id.level, c.level);
+        EXPECT_EQ(id.session[0], 9);
+        EXPECT_EQ(id.session[3], 6);
+        EXPECT_EQ(id.firmware, 10310u); // 1.3.10
+    }
+}
+
 // A data packet as the logger of that model and level sends it: word numbers as the model
 // row gives them, the optional pair left out below its level.
 struct packet_builder {
