@@ -278,6 +278,14 @@ int vqa_metadata_decode(const vqa_model_t *m, uint16_t level, uint32_t firmware,
     return 0;
 }
 
+bool vqa_log_dropped(const vqa_model_t *m, const vqa_log_meta_t *log, int64_t now) {
+    if (m->idle_log_age_s == 0 || log->end == 0 || now - int64_t(log->end) <= m->idle_log_age_s)
+        return false;
+    for (uint32_t i = 0; i < m->inputs; ++i)
+        if (log->config.kind[i] && log->config.enabled[i]) return false;
+    return true;
+}
+
 int vqa_samples_decode(bool positions, const uint8_t *payload, uint32_t length,
                        uint32_t *announced, std::vector<vqa_wire_sample_t> *out) {
     out->clear();
@@ -377,6 +385,7 @@ const vqa_model_t vqa_model_vqa = {
     .t_close = 132,
     .t_config = 138,
     .t_positions = 137,
+    .idle_log_age_s = 30 * 86400,
     .member = &vqa_member,
 };
 
@@ -417,5 +426,6 @@ const vqa_model_t vqa_model_vgb = {
     .t_close = 133,
     .t_config = 134,
     .t_positions = 139,
+    .idle_log_age_s = 0,
     .member = &vgb_member,
 };

@@ -84,6 +84,9 @@ typedef struct vqa_model_t {
     bool metadata_realign;      // old firmware's answers are read from their last 67 bytes
     // Packet types.
     uint8_t t_metadata, t_names, t_report, t_sensor_name, t_close, t_config, t_positions;
+    // Logs without any configured and enabled sensor pair that ended this long ago are not
+    // kept as reports, seconds (0: every log read is kept).
+    uint32_t idle_log_age_s;
     // The pattern's row: type item, serial width, sizes, thread.
     const ztlog_member_t *member;
 } vqa_model_t;
@@ -163,6 +166,11 @@ typedef struct vqa_identity_t {
     uint16_t level;       // item 20, big-endian
     bool served;          // the level is one the model's service knows
 } vqa_identity_t;
+
+// True when a log read is not kept as a report: none of its sensor pairs (inputs 1-2, 3-4, ...)
+// has an input with a kind and enabled, and it ended more than the model's idle-log age before
+// now (Unix seconds).
+bool vqa_log_dropped(const vqa_model_t *model, const vqa_log_meta_t *log, int64_t now);
 
 // The identity of a logger's first packet of a service (a packet that passed
 // ztdp_check_packet). 13 when option 6 is not 4 bytes, item 16 not 8 bytes or item 20 not 2

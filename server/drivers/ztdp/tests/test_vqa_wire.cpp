@@ -475,6 +475,32 @@ TEST(VqaWire, MetadataEndIdAndCutAnswers) {
     }
 }
 
+TEST(VqaWire, IdleLogsEndedLongAgoAreDropped) {
+    const int64_t now = 1800000000;
+    const uint32_t day = 86400;
+    struct {
+        const vqa_model_t *m;
+        uint8_t kind, enabled; // of input 8 (the last pair)
+        uint32_t ended_days_ago; // 0: the log is open
+        bool dropped;
+    } cases[] = {
+        {&vqa_model_vqa, 0, 0, 31, true},  {&vqa_model_vqa, 0, 0, 29, false},
+        {&vqa_model_vqa, 1, 0, 31, true},  // a kind but disabled
+        {&vqa_model_vqa, 0, 1, 31, true},  // enabled but no kind
+        {&vqa_model_vqa, 1, 1, 31, false}, {&vqa_model_vqa, 0, 0, 0, false},
+        {&vqa_model_vgb, 0, 0, 100, false}, // the VOYAGE-LOGGER-B keeps every log read
+    };
+    for (const auto &c : cases) {
+        vqa_log_meta_t log{};
+        log.config.kind[7] = c.kind;
+        log.config.enabled[7] = c.enabled;
+        log.end = c.ended_days_ago ? uint32_t(now - int64_t(c.ended_days_ago) * day) : 0;
+        EXPECT_EQ(vqa_log_dropped(c.m, &log, now), c.dropped)
+            << c.m->name << " kind " << int(c.kind) << " enabled " << int(c.enabled) << " "
+            << c.ended_days_ago;
+    }
+}
+
 TEST(VqaWire, SampleAndPositionAnswers) {
     // Two samples of 6 bytes and one byte more.
     bytes samples{3};
