@@ -290,6 +290,19 @@ int mbudev_publish(vqxs_device_t *device, mbudev_state *st, uint32_t status) {
     list_init(&record.values, true);
     {
         mbudev_lock lock(device);
+        if (status == VQXS_DEVICE_STATUS_OK && list_count(&st->published.values) == st->values.size()) {
+            // The published list's items take the new values in place (under the device lock,
+            // where the current-data record that points into them is read): no list per poll.
+            list_node_t *node = list_first(&st->published.values);
+            for (const vqxc_mbu_value_t &v : st->values)
+                *static_cast<vqxc_mbu_value_t *>(list_next(&st->published.values, &node)) = v;
+            st->published.log_period = device->log_run ? device->log_period : 0;
+            record = st->published;
+        }
+    }
+    if (record.values.count != 0) return vqxs_device_set_status(device, status, &record);
+    {
+        mbudev_lock lock(device);
         for (const vqxc_mbu_value_t &v : st->values) {
             auto *item = static_cast<vqxc_mbu_value_t *>(std::malloc(sizeof v));
             if (item == nullptr || list_append(&record.values, item) == nullptr) {
@@ -544,10 +557,12 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     int poll_error = st->last_error;
     bool any_success = false;
     std::vector<mbudev_block> blocks;
+    // The clock is read after each request only: a register inside a block was read when its
+    // block was (a thousand registers would otherwise ask the clock two thousand times).
+    uint32_t now = started;
     for (size_t i = 0; i < st->registers.size(); ++i) {
         const mbu_register_t &r = st->registers[i];
         mbudev_state::read_state &rs = st->reads[i];
-        uint32_t now = mbudev_now_s();
         SYS_LOG_TRACE(g_mbudev_debug.number, "mbu",
                       "modbus universal poll <%s>, reg <%s> time: %lu", device->name, r.name,
                       static_cast<unsigned long>(sys_tick_ms()));
@@ -557,7 +572,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         uint32_t raw = 0;
         uint8_t valid = 0;
         int rc = mbudev_read(device, poll, st, r, blocks, &value, &raw, &valid);
-        now = mbudev_now_s();
+        if (r.separate || r.count > 0) now = mbudev_now_s();
         rs.attempt = now == 0 ? 1 : now;
         if (rc != 0) {
             rs.ok = 0;
@@ -683,7 +698,10 @@ int mbudev_refuse(vqxs_device_t *device, const char *why, const mbu_register_t &
                               why);
 }
 
-int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
+// Writes a register. command: the request of a client's command (its queue and access
+// request), or NULL for a variable write from another thread.
+int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item,
+                 const vqxs_device_request_t *command) {
     mbudev_state *st = mbudev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     const mbu_register_t *found = nullptr;
@@ -707,13 +725,11 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
                           : mbudev_is_signed(r.type) ? double(int32_t(item.raw))
                                                      : double(item.raw);
     if (!std::isfinite(number)) return mbudev_refuse(device, "the value is not a number", r);
-    vqxs_device_request_t request{};
-    vqxs_device_request_init(&request, device, 0, nullptr, nullptr);
+    // Never the group's request: the writes come from a client's thread.
+    valmap_request request(device, command);
     if (r.read_code == 2) {
         modbus_coil_t coil{r.address, uint8_t(number != 0 ? 1 : 0)};
-        request.code = MODBUS_WRITE_COIL;
-        request.param1 = &coil;
-        return vqxs_device_call(device, &request);
+        return request.call(MODBUS_WRITE_COIL, &coil, nullptr);
     }
     modbus_value_t w{};
     w.reg = r.address;
@@ -727,10 +743,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
         in.reg = r.address;
         in.type = r.type;
         in.order = w.order;
-        request.code = MODBUS_READ_HOLDING_VALUE;
-        request.param1 = &in;
-        request.param2 = &now;
-        int rc = vqxs_device_call(device, &request);
+        int rc = request.call(MODBUS_READ_HOLDING_VALUE, &in, &now);
         if (rc != 0) return rc;
         uint32_t mask = 1u << (r.bit - 1);
         uint32_t bits = now.value.u32;
@@ -768,10 +781,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
         default: w.value.u16 = uint16_t(target); break;
         }
     }
-    request.code = MODBUS_WRITE_VALUE;
-    request.param1 = &w;
-    request.param2 = nullptr;
-    return vqxs_device_call(device, &request);
+    return request.call(MODBUS_WRITE_VALUE, &w, nullptr);
 }
 
 int mbudev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *arg) {
@@ -793,12 +803,12 @@ int mbudev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *a
     } else {
         item.raw = word;
     }
-    return mbudev_write(device, item);
+    return mbudev_write(device, item, nullptr);
 }
 
 int mbudev_cmd_write(vqxs_device_t *device, vqxs_device_request_t *request) {
     const auto *item = static_cast<const vqxc_mbu_value_t *>(request->param1);
-    return mbudev_write(device, *item);
+    return mbudev_write(device, *item, request);
 }
 
 int mbudev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
