@@ -8,11 +8,14 @@
 // opens an engine there.
 #pragma once
 
+#include <linux/close_range.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +142,19 @@ inline uint32_t stored_newest(const engine_dirs &home, const fs::path &root, con
     return uint32_t(std::stoul(m[1].str()));
 }
 
+// The files under dir a process has open, one a line.
+inline std::string inherited_files(pid_t pid, const fs::path &dir) {
+    std::string found;
+    std::error_code ec;
+    const std::string prefix = dir.string();
+    for (const auto &e :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const fs::path target = fs::read_symlink(e.path(), ec);
+        if (!ec && target.string().rfind(prefix, 0) == 0) found += target.string() + "\n";
+    }
+    return found;
+}
+
 // The polls of a device that ended so far.
 inline uint32_t polls_ended(vqxs_device_t *device) {
     vqxs_device_lock(device);
@@ -171,8 +187,15 @@ inline void logger_child(const logger_case &c) {
     crash::ready();
     std::vector<std::string> args = c.emulator(port, start);
     args[0] = vqx_test::peer_program(args[0].c_str());
+    // The emulator gets none of this process's descriptors: the database engine opens the data
+    // cache's file without close-on-exec and takes it for this process alone with a lock that
+    // every inherited copy holds too, so an emulator that outlived the kill kept the file
+    // locked and the parent's check was refused ("lock" operation); it also kept the report
+    // pipe open, holding the trial's end back until it gave up on its contact.
+    ASSERT_EQ(close_range(3, ~0U, CLOSE_RANGE_CLOEXEC), 0) << std::strerror(errno);
     vqx_test::child_process emulator(args, true);
     ASSERT_TRUE(emulator.ok());
+    ASSERT_EQ(inherited_files(emulator.pid(), home.data("")), "");
     uint32_t reported = 0;
     bool done = false;
     uint32_t polls_at_done = 0;
