@@ -8,11 +8,14 @@
 // opens an engine there.
 #pragma once
 
+#include <linux/close_range.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,8 @@
 #include "core/site.h"
 #include "crash.h"
 #include "db/fdb/fdb.h"
+#include "devices/device.h"
+#include "devices/device_manager.h"
 #include "engine_home.h"
 #include "isql.h"
 #include "peers.h"
@@ -84,6 +89,7 @@ struct logger_case {
 };
 
 constexpr int kLoggerChildTimeoutMs = 90000;
+constexpr int kLoggerPollMs = 100;
 constexpr uint32_t kLoggerFirstStart = 1790000000;
 
 // A configuration with the logger device on a "udps:" path to port, the local access point on
@@ -98,6 +104,9 @@ inline void write_logger_config(const engine_dirs &home, const logger_case &c, u
     EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "name", c.name), 0);
     EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "id", "5"), 0);
     EXPECT_EQ(cfg_set_string_at(&tree, "device/1", "path", path.c_str()), 0);
+    // Polled every 100 ms instead of every second: the class stores what a contact gave at its
+    // next poll, so a trial's store follows its contact closely and the trial ends soon after.
+    EXPECT_EQ(cfg_set_int_at(&tree, "device/1", "poll_period", kLoggerPollMs), 0);
     EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
     EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
     EXPECT_EQ(cfg_save(&tree, home.texts[VQXS_PATH_CONFIG].c_str()), 0);
@@ -133,9 +142,32 @@ inline uint32_t stored_newest(const engine_dirs &home, const fs::path &root, con
     return uint32_t(std::stoul(m[1].str()));
 }
 
+// The files under dir a process has open, one a line.
+inline std::string inherited_files(pid_t pid, const fs::path &dir) {
+    std::string found;
+    std::error_code ec;
+    const std::string prefix = dir.string();
+    for (const auto &e :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const fs::path target = fs::read_symlink(e.path(), ec);
+        if (!ec && target.string().rfind(prefix, 0) == 0) found += target.string() + "\n";
+    }
+    return found;
+}
+
+// The polls of a device that ended so far.
+inline uint32_t polls_ended(vqxs_device_t *device) {
+    vqxs_device_lock(device);
+    const uint32_t n = device->poll_count;
+    vqxs_device_unlock(device);
+    return n;
+}
+
 // The child: opens the engine under the root its argument names ("root|start"), starts the
 // emulator and acknowledges every newer record the class's cache file names as taken, until
-// the emulator is done and the class had a few seconds to take its last contact.
+// the emulator is done and a poll of the device that began after that has ended: the class
+// takes what a contact gave at its next poll (stored, saved in its cache file, then told to
+// the driver), so the trial's state is final then.
 inline void logger_child(const logger_case &c) {
     namespace crash = vqx_test::crash;
     const std::string arg = crash::child_arg();
@@ -149,32 +181,44 @@ inline void logger_child(const logger_case &c) {
     vqxs::main srv;
     ASSERT_EQ(engine_test::status_of_open(srv, nullptr, home.service_params(), nullptr), 0);
     ASSERT_NE(srv.site(), nullptr);
+    vqxs_device_t *device = vqxs_device_find(srv.site()->device_manager(), 5);
+    ASSERT_NE(device, nullptr);
 
     crash::ready();
     std::vector<std::string> args = c.emulator(port, start);
     args[0] = vqx_test::peer_program(args[0].c_str());
+    // The emulator gets none of this process's descriptors: the database engine opens the data
+    // cache's file without close-on-exec and takes it for this process alone with a lock that
+    // every inherited copy holds too, so an emulator that outlived the kill kept the file
+    // locked and the parent's check was refused ("lock" operation); it also kept the report
+    // pipe open, holding the trial's end back until it gave up on its contact.
+    ASSERT_EQ(close_range(3, ~0U, CLOSE_RANGE_CLOEXEC), 0) << std::strerror(errno);
     vqx_test::child_process emulator(args, true);
     ASSERT_TRUE(emulator.ok());
+    ASSERT_EQ(inherited_files(emulator.pid(), home.data("")), "");
     uint32_t reported = 0;
     bool done = false;
-    auto done_at = std::chrono::steady_clock::now();
+    uint32_t polls_at_done = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         // Paced by the emulator's output: at most 20 ms a turn.
         if (!done && emulator.wait_for_output("done\n", 20)) {
             done = true;
-            done_at = std::chrono::steady_clock::now();
+            polls_at_done = polls_ended(device);
         }
+        // Read before the cache file: once the second poll after "done" has ended, the file
+        // read next holds what the contact gave.
+        const bool settled = done && polls_ended(device) >= polls_at_done + 2;
         uint32_t taken = 0;
         ASSERT_TRUE(c.taken(home.data(c.cache_file), &taken));
         if (taken > reported) {
             reported = taken;
             crash::ack(taken);
         }
-        // The class takes what a contact gave at its next poll, within a second or two.
-        if (done && std::chrono::steady_clock::now() - done_at > std::chrono::seconds(3)) break;
+        if (settled) break;
         if (done) emulator.wait_exit(20);
     }
+    ASSERT_TRUE(done) << "the emulator did not finish";
     srv.close(nullptr);
     crash::done();
 }
@@ -189,16 +233,25 @@ inline void logger_series(const logger_case &c) {
     crash::plan plan = crash::make_plan(20);
     unsigned killed = 0;
     size_t acked = 0;
+    // The kills fall anywhere from the emulator's start to a quarter after the longest work of
+    // a trial that ended by itself so far (its download and store, on this machine's pace);
+    // within 3 s until one did.
+    uint64_t longest_work_us = 0;
+    uint64_t window_us = 3000000;
     const auto series_start = std::chrono::steady_clock::now();
     for (unsigned k = 0; k < plan.kills; ++k) {
         const std::string where = plan.describe() + ", kill " + std::to_string(k) + ": ";
         const uint32_t start = kLoggerFirstStart + k * c.shift;
         crash::trial t = crash::run(c.child_test, root.string() + "|" + std::to_string(start),
-                                    plan.delay_us(3000000), kLoggerChildTimeoutMs, log);
+                                    plan.delay_us(window_us), kLoggerChildTimeoutMs, log);
         // A child that started its engine had the data cache open.
         ASSERT_TRUE(t.started) << where << t.log;
         ASSERT_TRUE(t.killed || t.exit_code == 0) << where << t.log;
         killed += t.killed ? 1 : 0;
+        if (!t.killed && t.work_us > longest_work_us) {
+            longest_work_us = t.work_us;
+            window_us = longest_work_us + longest_work_us / 4;
+        }
         acked += t.acked.size();
         uint32_t taken = 0;
         ASSERT_TRUE(c.taken(home.data(c.cache_file), &taken)) << where << "cache file not whole";
@@ -213,7 +266,8 @@ inline void logger_series(const logger_case &c) {
         ASSERT_LT(std::chrono::steady_clock::now() - series_start, std::chrono::minutes(10));
     }
     EXPECT_GT(killed, 0u);
-    printf("%s: %u kills, %zu stores acknowledged\n", plan.describe().c_str(), killed, acked);
+    printf("%s: %u kills, %zu stores acknowledged, kill window %.2f s\n", plan.describe().c_str(),
+           killed, acked, double(window_us) / 1e6);
 }
 
 // The newest record of logger 41 a logger class's cache file names as taken (the first four
