@@ -46,9 +46,15 @@ int fuzz_frame7e_read_some(void *, uint32_t least, uint32_t *length, void *buf, 
     return 0;
 }
 
-int fuzz_frame7e_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-int fuzz_frame7e_flush(void *, comm_param *) { return 0; }
-int fuzz_frame7e_control(void *, uint32_t, uint32_t, void *) { return COMM_E_NOT_IMPLEMENTED; }
+int fuzz_frame7e_write(void *, uint32_t *, const void *, uint32_t, comm_param *) {
+    return 0;
+}
+int fuzz_frame7e_flush(void *, comm_param *) {
+    return 0;
+}
+int fuzz_frame7e_control(void *, uint32_t, uint32_t, void *) {
+    return COMM_E_NOT_IMPLEMENTED;
+}
 
 const comm_transport_t fuzz_frame7e_whole = {
     .prefix = "fuzz7e:",
@@ -75,8 +81,10 @@ comm_device_t *fuzz_frame7e_channel(bool ahead) {
         comm_device_register_transport(&fuzz_frame7e_bytes);
         comm_device_init(&whole);
         comm_device_init(&bytes);
-        FUZZ_CHECK(comm_device_create(&whole, "fuzz7e:x") == 0 && comm_device_open(&whole, "fuzz7e:x", 0) == 0);
-        FUZZ_CHECK(comm_device_create(&bytes, "fuzz7e1:x") == 0 && comm_device_open(&bytes, "fuzz7e1:x", 0) == 0);
+        FUZZ_CHECK(comm_device_create(&whole, "fuzz7e:x") == 0 &&
+                   comm_device_open(&whole, "fuzz7e:x", 0) == 0);
+        FUZZ_CHECK(comm_device_create(&bytes, "fuzz7e1:x") == 0 &&
+                   comm_device_open(&bytes, "fuzz7e1:x", 0) == 0);
         ready = true;
     }
     return ahead ? &whole : &bytes;
@@ -105,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (r != 0) continue;
         uint8_t sum = 0;
         const uint32_t total = FRAME7E_HEADER_SIZE + frame7e_length(&frame);
-        for (uint32_t i = 0; i < total; i++) sum = uint8_t(sum + frame.bytes[i]);
+        for (uint32_t i = 0; i < total; i++)
+            sum = uint8_t(sum + frame.bytes[i]);
         FUZZ_CHECK(sum == 0);
         // The image of the frame, fed back, is the same frame.
         frame7e_frame_t copy = frame;

@@ -48,21 +48,33 @@ typedef struct frame7e_frame_t {
     uint8_t bytes[FRAME7E_SIZE];
 } frame7e_frame_t;
 
-inline uint8_t frame7e_command(const frame7e_frame_t *f) { return f->bytes[FRAME7E_COMMAND]; }
-inline uint8_t frame7e_length(const frame7e_frame_t *f) { return f->bytes[FRAME7E_LENGTH]; }
-inline const uint8_t *frame7e_data(const frame7e_frame_t *f) { return f->bytes + FRAME7E_DATA; }
+inline uint8_t frame7e_command(const frame7e_frame_t *f) {
+    return f->bytes[FRAME7E_COMMAND];
+}
+inline uint8_t frame7e_length(const frame7e_frame_t *f) {
+    return f->bytes[FRAME7E_LENGTH];
+}
+inline const uint8_t *frame7e_data(const frame7e_frame_t *f) {
+    return f->bytes + FRAME7E_DATA;
+}
 
 // Read-ahead of a receive: what one channel read may bring beyond the byte asked for.
-constexpr uint32_t FRAME7E_READ_AHEAD = 1024;
+constexpr uint32_t FRAME7E_READ_AHEAD = 4096;
 
-typedef struct frame7e_t {
-    comm_device_t *channel;
+// Where the state machine stands. The receive works on a copy of it held in registers: its
+// byte fields, stored one by one and read back together, would stall on every byte.
+typedef struct frame7e_rx_t {
     uint8_t in_frame; // a start byte has been seen and the frame is being collected
     uint8_t escape;   // the previous byte was 0x7F
     uint8_t phase;    // 0 header, 1 data
     uint8_t index;    // bytes collected in the current phase
     uint8_t sum;      // sum of the unescaped bytes of the frame so far
     uint8_t header[FRAME7E_HEADER_SIZE];
+} frame7e_rx_t;
+
+typedef struct frame7e_t {
+    comm_device_t *channel;
+    frame7e_rx_t rx;
     // Bytes read from the channel and not yet fed to the state machine: [ahead_at, ahead_end).
     uint16_t ahead_at;
     uint16_t ahead_end;

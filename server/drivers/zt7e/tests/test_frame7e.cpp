@@ -22,11 +22,14 @@ using bytes = std::string;
 
 bytes hex(std::initializer_list<int> v) {
     bytes s;
-    for (int b : v) s += char(b);
+    for (int b : v)
+        s += char(b);
     return s;
 }
 
-const uint8_t *u8(const bytes &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
+const uint8_t *u8(const bytes &s) {
+    return reinterpret_cast<const uint8_t *>(s.data());
+}
 
 frame7e_frame_t make(uint8_t a0, uint8_t a1, uint8_t command, const bytes &data) {
     frame7e_frame_t f{};
@@ -49,7 +52,8 @@ TEST(Frame7e, WireImagesByteForByte) {
     } cases[] = {
         // Length 0: complete after the header; the checksum negates bytes 0..3.
         {"empty", 0x01, 0xFF, 0x05, "", hex({0x7E, 0x01, 0xFF, 0x05, 0x00, 0xFB})},
-        {"plain data", 0x00, 0x00, 0x10, hex({0x01, 0x02}), hex({0x7E, 0x00, 0x00, 0x10, 0x02, 0xEB, 0x01, 0x02})},
+        {"plain data", 0x00, 0x00, 0x10, hex({0x01, 0x02}),
+         hex({0x7E, 0x00, 0x00, 0x10, 0x02, 0xEB, 0x01, 0x02})},
         // 0x7E and 0x7F in the data go out as pairs.
         {"escaped data", 0x00, 0x00, 0x01, hex({0x7E, 0x7F, 0x80}),
          hex({0x7E, 0x00, 0x00, 0x01, 0x03, 0x7F, 0x7F, 0x7F, 0x81, 0x7F, 0x7F, 0x80})},
@@ -58,7 +62,8 @@ TEST(Frame7e, WireImagesByteForByte) {
          hex({0x7E, 0x7F, 0x7F, 0x7F, 0x81, 0x00, 0x02, 0x7F, 0x81, 0x80, 0x03})},
         {"checksum 0x7F", 0x00, 0x00, 0x81, "", hex({0x7E, 0x00, 0x00, 0x81, 0x00, 0x7F, 0x7F})},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.wire, image(make(c.a0, c.a1, c.command, c.data))) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(c.wire, image(make(c.a0, c.a1, c.command, c.data))) << c.what;
 }
 
 TEST(Frame7e, FullPayloadOfStartBytes) {
@@ -68,7 +73,8 @@ TEST(Frame7e, FullPayloadOfStartBytes) {
     const bytes data(255, char(0x7E));
     const bytes wire = image(make(0x7E, 0x7F, 0x7E, data));
     bytes expected = hex({0x7E, 0x7F, 0x81, 0x7F, 0x7F, 0x7F, 0x81, 0xFF, 0x04});
-    for (int i = 0; i < 255; i++) expected += hex({0x7F, 0x81});
+    for (int i = 0; i < 255; i++)
+        expected += hex({0x7F, 0x81});
     EXPECT_EQ(expected, wire);
     EXPECT_EQ(519u, wire.size());
     EXPECT_EQ(521u, FRAME7E_WIRE_MAX);
@@ -76,8 +82,8 @@ TEST(Frame7e, FullPayloadOfStartBytes) {
 
 // The receiver fed byte by byte, without a channel.
 struct fed {
-    int result;    // last result of the state machine
-    int complete;  // frames completed (good or bad)
+    int result;   // last result of the state machine
+    int complete; // frames completed (good or bad)
     frame7e_frame_t frame;
 };
 
@@ -106,14 +112,18 @@ TEST(Frame7e, StateMachine) {
         int complete;
     } cases[] = {
         {"good frame", good, FRAME7E_RX_DONE, 1},
-        {"garbage before the start byte is dropped", hex({0x00, 0x7F, 0x81, 0x55}) + good, FRAME7E_RX_DONE, 1},
+        {"garbage before the start byte is dropped", hex({0x00, 0x7F, 0x81, 0x55}) + good,
+         FRAME7E_RX_DONE, 1},
         {"bad checksum", bad_sum, FRAME7E_RX_BAD, 1},
         // A 0x7E in the middle restarts: the earlier bytes do not count in the sum.
-        {"restart in the middle", hex({0x7E, 0x01, 0xFF, 0x10, 0x09, 0x22}) + good, FRAME7E_RX_DONE, 1},
+        {"restart in the middle", hex({0x7E, 0x01, 0xFF, 0x10, 0x09, 0x22}) + good, FRAME7E_RX_DONE,
+         1},
         {"restart right after 0x7F", hex({0x7E, 0x01, 0x7F}) + good, FRAME7E_RX_DONE, 1},
         // 0x7F 0x41 is no escape pair: the frame is dropped silently, the next one is taken.
-        {"bad escape pair drops the frame", hex({0x7E, 0x01, 0xFF, 0x7F, 0x41, 0x00}) + good, FRAME7E_RX_DONE, 1},
-        {"bad escape pair alone", hex({0x7E, 0x01, 0xFF, 0x7F, 0x41, 0x00, 0x00, 0x00}), FRAME7E_RX_MORE, 0},
+        {"bad escape pair drops the frame", hex({0x7E, 0x01, 0xFF, 0x7F, 0x41, 0x00}) + good,
+         FRAME7E_RX_DONE, 1},
+        {"bad escape pair alone", hex({0x7E, 0x01, 0xFF, 0x7F, 0x41, 0x00, 0x00, 0x00}),
+         FRAME7E_RX_MORE, 0},
         {"header cut short", good.substr(0, 4), FRAME7E_RX_MORE, 0},
         {"data cut short", good.substr(0, good.size() - 1), FRAME7E_RX_MORE, 0},
     };
@@ -124,7 +134,8 @@ TEST(Frame7e, StateMachine) {
         if (c.result == FRAME7E_RX_DONE) {
             EXPECT_EQ(0x10, frame7e_command(&f.frame)) << c.what;
             ASSERT_EQ(3, frame7e_length(&f.frame)) << c.what;
-            EXPECT_EQ(hex({0x7E, 0x7F, 0x33}), bytes(reinterpret_cast<const char *>(frame7e_data(&f.frame)), 3))
+            EXPECT_EQ(hex({0x7E, 0x7F, 0x33}),
+                      bytes(reinterpret_cast<const char *>(frame7e_data(&f.frame)), 3))
                 << c.what;
         }
     }
@@ -221,9 +232,15 @@ int whole_read_some(void *, uint32_t least, uint32_t *length, void *buf, uint32_
     *length = n;
     return 0;
 }
-int whole_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-int whole_flush(void *, comm_param *) { return 0; }
-int whole_control(void *, uint32_t, uint32_t, void *) { return COMM_E_NOT_IMPLEMENTED; }
+int whole_write(void *, uint32_t *, const void *, uint32_t, comm_param *) {
+    return 0;
+}
+int whole_flush(void *, comm_param *) {
+    return 0;
+}
+int whole_control(void *, uint32_t, uint32_t, void *) {
+    return COMM_E_NOT_IMPLEMENTED;
+}
 const comm_transport_t whole_transport = {
     .prefix = "whole7e:",
     .read_ex = whole_read,
@@ -258,6 +275,53 @@ TEST(Frame7eReadAhead, FramesOfOneReadComeOneByOneAndAFlushDropsTheRest) {
     g_line = hex({0x7E, 0x00, 0x00, 0x07, 0x00, 0xF9});
     EXPECT_EQ(0, frame7e_receive(&s, &f, 100));
     EXPECT_EQ(7, frame7e_command(&f));
+    comm_device_close(&dev);
+    comm_device_destroy(&dev);
+    comm_device_library_cleanup();
+    sys_fake_clock_remove();
+}
+
+TEST(Frame7eReadAhead, DataRunsAroundEscapesAndBlockEdges) {
+    // The receiver copies unescaped data in blocks: a special byte at the edges of a block, at
+    // the start and the end of the data, and a bad checksum found only in a block's sum.
+    sys_fake_clock_install(1000000, 1700000000, 0);
+    ASSERT_EQ(0, comm_device_library_init());
+    ASSERT_EQ(0, comm_device_register_transport(&whole_transport));
+    comm_device_t dev;
+    comm_device_init(&dev);
+    ASSERT_EQ(0, comm_device_create(&dev, "whole7e:x"));
+    ASSERT_EQ(0, comm_device_open(&dev, nullptr, 0));
+    frame7e_t s;
+    frame7e_init(&s, &dev);
+    const size_t lengths[] = {15, 16, 17, 32, 100, 255};
+    const size_t positions[] = {0, 1, 7, 8, 14, 15, 16, 17, 31, 32, 99, 200, 254};
+    for (size_t length : lengths) {
+        for (size_t p : positions) {
+            if (p >= length) continue;
+            for (int special : {0x7E, 0x7F}) {
+                bytes data;
+                for (size_t i = 0; i < length; i++)
+                    data += char(uint8_t(i * 7 + 1) & 0x3F);
+                data[p] = char(special);
+                const bytes wire = image(make(0x02, 0x00, 0x30, data));
+                // The same frame with one bit changed: the last data byte, or the command when
+                // the last data byte is the escaped one.
+                bytes bad = wire;
+                const size_t at = p == length - 1 ? 3 : bad.size() - 1;
+                bad[at] = char(bad[at] ^ 0x01);
+                g_line = wire + bad;
+                frame7e_frame_t f{};
+                ASSERT_EQ(0, frame7e_receive(&s, &f, 100)) << length << " " << p;
+                EXPECT_EQ(0x30, frame7e_command(&f));
+                ASSERT_EQ(length, frame7e_length(&f));
+                EXPECT_EQ(data, bytes(reinterpret_cast<const char *>(frame7e_data(&f)), length))
+                    << length << " " << p;
+                EXPECT_EQ(SYS_ERROR_INVALID_DATA, frame7e_receive(&s, &f, 100))
+                    << length << " " << p;
+                EXPECT_TRUE(g_line.empty());
+            }
+        }
+    }
     comm_device_close(&dev);
     comm_device_destroy(&dev);
     comm_device_library_cleanup();
