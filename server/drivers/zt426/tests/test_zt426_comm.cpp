@@ -11,7 +11,7 @@
 #include "common/sys/time.h"
 #include "fake_channel.h"
 
-namespace {
+namespace zt426_rx_test {
 
 using bytes = std::string;
 
@@ -113,4 +113,4 @@ TEST_F(Zt426Rx, ABadHeaderIsReadToItsEndSoTheNextPacketStartsClean) {
     EXPECT_EQ(SYS_ERROR_INVALID_DATA, zt426_comm_rx(&c_, &p, 1000));
 }
 
-} // namespace
+} // namespace zt426_rx_test

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace {
+namespace zt426_reading_test {
 
 struct poll_step {
     uint64_t tick_ms;
@@ -111,4 +111,4 @@ TEST(Zt426Filter, StatusBitUnreadableFramesAndForgetting) {
     }
 }
 
-} // namespace
+} // namespace zt426_reading_test

@@ -1,0 +1,159 @@
+#include "zt426/zt426.h"
+
+#include <cstring>
+
+#include "common/comm/comm.h"
+#include "common/sys/error.h"
+#include "common/sys/sync.h"
+#include "common/sys/time.h"
+
+namespace {
+
+uint8_t bcd(uint8_t v) {
+    return uint8_t((v >> 4) * 10 + (v & 0x0F));
+}
+
+// The packet's header; after the module's acknowledge the footer (the packets of this driver
+// carry no data), else the complemented footer so that the module drops the half packet.
+int zt426_comm_tx(zt426_ctx_t *c, uint8_t command) {
+    zt620_packet_t p;
+    zt620_packet_clear(&p);
+    int r = zt620_packet_create(c, &p, c->address, command, 0, nullptr, 0);
+    if (r != 0) return r;
+    const uint8_t head[6] = {p.start, p.address, p.command, 0, 0, p.control};
+    r = zt620_comm_tx_bytes(c, head, sizeof head);
+    if (r != 0) return r;
+    zt620_packet_t ack;
+    r = zt426_comm_rx(c, &ack, ZT426_TIMEOUT_MS);
+    const bool positive = r == 0 && ack.command == ZT620_CMD_ACK && ack.size == 0;
+    if (r == 0) {
+        zt620_packet_free(&ack);
+        if (!positive) r = SYS_ERROR_INVALID_DATA;
+    }
+    if (positive) return zt620_comm_tx_byte(c, ZT620_FOOTER);
+    const int w = zt620_comm_tx_byte(c, ZT620_FOOTER_REFUSED);
+    return w != 0 ? w : r;
+}
+
+void forget_reading(zt426_ctx_t *c) {
+    sys_mutex_lock(&c->lock);
+    zt426_filter_forget(&c->filter);
+    c->data_valid = 0;
+    sys_mutex_unlock(&c->lock);
+}
+
+} // namespace
+
+int zt426_comm_query(zt426_ctx_t *c, uint8_t command, uint8_t answer_command, uint32_t length,
+                     uint8_t *out) {
+    int result = 0;
+    for (uint32_t attempt = 1; attempt <= c->attempts; attempt++) {
+        if (attempt > 1) {
+            if (result == SYS_ERROR_INVALID_DATA) {
+                sys_sleep(c->pause);
+            } else if (result != SYS_ERROR_TIMEOUT) {
+                break;
+            }
+            const int f = comm_device_flush(c->comm);
+            if (f != 0) {
+                result = f;
+                break;
+            }
+        }
+        result = zt426_comm_tx(c, command);
+        if (result != 0) continue;
+        zt620_packet_t answer;
+        result = zt426_comm_rx(c, &answer, c->timeout);
+        if (result != 0) continue;
+        // The last data byte makes the data's sum 0; the payload is the rest.
+        const bool sum_ok = answer.size > 0 && zt620_sum(answer.data, answer.size) == 0;
+        if (!sum_ok || answer.command != answer_command || answer.size - 1u != length) {
+            result = SYS_ERROR_INVALID_DATA;
+        } else if (length != 0) {
+            memcpy(out, answer.data, length);
+        }
+        zt620_packet_free(&answer);
+        if (result == 0) return 0;
+    }
+    forget_reading(c);
+    return result;
+}
+
+namespace {
+
+int zt426_open(void *context, const dev_driver_open_t *open) {
+    auto *c = static_cast<zt426_ctx_t *>(context);
+    // The bus defaults (9600 8N1 unless the path sets its own line), then the module's.
+    const int r = dev_zt620_open(context, open);
+    if (r != 0) return r;
+    c->address = ZT426_ADDRESS;
+    c->attempts = ZT426_ATTEMPTS;
+    c->timeout = ZT426_TIMEOUT_MS;
+    c->pause = ZT426_PAUSE_MS;
+    sys_mutex_lock(&c->lock);
+    zt426_filter_forget(&c->filter);
+    c->cache = zt426_reading_t{};
+    c->data_valid = 0;
+    sys_mutex_unlock(&c->lock);
+    return 0;
+}
+
+int zt426_request(zt426_ctx_t *c, const dev_driver_request_t *q) {
+    switch (q->code) {
+    case ZT426_REQ_TRANSMIT:
+        return zt426_comm_tx(c, 101);
+    case ZT426_REQ_VERSION: {
+        uint8_t b[6];
+        const int r = zt426_comm_query(c, 102, 103, sizeof b, b);
+        if (r != 0) return r;
+        auto *v = static_cast<zt426_version_t *>(q->param2);
+        v->major = b[0];
+        v->minor = b[1];
+        v->day = bcd(b[2]);
+        v->month = bcd(b[3]);
+        v->year = uint16_t(bcd(b[4]) * 100 + bcd(b[5]));
+        return 0;
+    }
+    case ZT426_REQ_READING: {
+        uint8_t b[ZT426_READING_SIZE];
+        const int r = zt426_comm_query(c, 104, 105, sizeof b, b);
+        if (r != 0) return r;
+        zt426_reading_t reading;
+        zt426_reading_decode(&c->filter, b, sys_tick_ms(), &reading);
+        sys_mutex_lock(&c->lock);
+        c->cache = reading;
+        c->data_valid = 1;
+        sys_mutex_unlock(&c->lock);
+        *static_cast<zt426_reading_t *>(q->param2) = reading;
+        return 0;
+    }
+    case ZT426_REQ_SERIAL: {
+        uint8_t b[4];
+        const int r = zt426_comm_query(c, 106, 107, sizeof b, b);
+        if (r != 0) return r;
+        *static_cast<uint16_t *>(q->param2) = uint16_t(b[2] << 8 | b[3]);
+        return 0;
+    }
+    default:
+        return SYS_ERROR_NOT_SUPPORTED;
+    }
+}
+
+int zt426_call(void *context, dev_driver_request_t *q) {
+    auto *c = static_cast<zt426_ctx_t *>(context);
+    if (c == nullptr || q == nullptr || c->comm == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    if (q->code != ZT426_REQ_TRANSMIT && q->code <= ZT426_REQ_SERIAL && q->param2 == nullptr)
+        return SYS_ERROR_INVALID_PARAMETER;
+    const int l = comm_device_lock(c->comm);
+    if (l != 0) return l;
+    const int r = zt426_request(c, q);
+    const int u = comm_device_unlock(c->comm);
+    return u != 0 ? u : r;
+}
+
+} // namespace
+
+const dev_driver_t dev_zt426_driver = {
+    VQX_CONTEXT(zt426_ctx_t), .init = dev_zt620_init,   .fini = dev_zt620_fini,
+    .open = zt426_open,       .close = dev_zt620_close, .call = zt426_call,
+};
