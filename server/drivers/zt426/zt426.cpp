@@ -153,7 +153,87 @@ int zt426_call(void *context, dev_driver_request_t *q) {
 
 } // namespace
 
+namespace {
+
+int zt426_zt652_open(void *, void *sub, const char *) {
+    auto *s = static_cast<zt426_zt652_sub_t *>(sub);
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    s->position = -1;
+    s->frame_valid = 0;
+    return 0;
+}
+
+int zt426_zt652_read(void *context, void *sub, uint32_t *count, void *buffer, int32_t) {
+    auto *c = static_cast<zt426_ctx_t *>(static_cast<zt620_comm_t *>(context));
+    auto *s = static_cast<zt426_zt652_sub_t *>(sub);
+    if (c == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
+        return SYS_ERROR_INVALID_PARAMETER;
+    // The sensor's answer delay before each frame.
+    const uint32_t pause_ms = 500;
+    if (s->position < 0) {
+        sys_mutex_lock(&c->lock);
+        s->frame_valid = c->data_valid && c->cache.valid;
+        if (s->frame_valid) {
+            k480_format_kind6(&c->cache.k, s->frame);
+            s->position = 0;
+        }
+        sys_mutex_unlock(&c->lock);
+    }
+    if (!s->frame_valid) {
+        s->position = -1;
+        sys_sleep(pause_ms);
+        *count = 0;
+        return SYS_ERROR_TIMEOUT;
+    }
+    if (s->position == 0) sys_sleep(pause_ms);
+    const uint8_t b = s->frame[s->position];
+    *static_cast<uint8_t *>(buffer) = b;
+    if (b == K480_CR || s->position + 1 >= int32_t(K480_FRAME_MAX))
+        s->position = -1;
+    else
+        ++s->position;
+    return 0;
+}
+
+// "ZT620": a controller behind the module uses the module's own line, under its lock.
+comm_device_t *line(void *context) {
+    return static_cast<zt620_comm_t *>(context)->comm;
+}
+int zt426_zt620_lock(void *context, void *) {
+    return comm_device_lock(line(context));
+}
+int zt426_zt620_unlock(void *context, void *) {
+    return comm_device_unlock(line(context));
+}
+int zt426_zt620_read(void *context, void *, uint32_t *count, void *buffer, int32_t timeout_ms) {
+    return comm_device_read(line(context), count, buffer, uint32_t(timeout_ms));
+}
+int zt426_zt620_write(void *context, void *, uint32_t *count, const void *buffer,
+                      int32_t timeout_ms) {
+    return comm_device_write(line(context), count, buffer, uint32_t(timeout_ms));
+}
+int zt426_zt620_flush(void *context, void *) {
+    return comm_device_flush(line(context));
+}
+
+const dev_subdriver_t zt426_channels[] = {
+    {.prefix = "ZT652",
+     VQX_CONTEXT(zt426_zt652_sub_t),
+     .attach = zt426_zt652_open,
+     .open = zt426_zt652_open,
+     .read = zt426_zt652_read},
+    {.prefix = "ZT620",
+     .lock = zt426_zt620_lock,
+     .unlock = zt426_zt620_unlock,
+     .read = zt426_zt620_read,
+     .write = zt426_zt620_write,
+     .flush = zt426_zt620_flush},
+};
+
+} // namespace
+
 const dev_driver_t dev_zt426_driver = {
-    VQX_CONTEXT(zt426_ctx_t), .init = dev_zt620_init,   .fini = dev_zt620_fini,
-    .open = zt426_open,       .close = dev_zt620_close, .call = zt426_call,
+    VQX_CONTEXT(zt426_ctx_t), .channel_count = 2,     .channels = zt426_channels,
+    .init = dev_zt620_init,   .fini = dev_zt620_fini, .open = zt426_open,
+    .close = dev_zt620_close, .call = zt426_call,
 };

@@ -39,6 +39,15 @@ struct zt426_ctx_t : zt620_comm_t {
 // `length` payload bytes and a good data sum copied to out. Attempts: after 13 the pause and an
 // input flush, after 1460 a flush, any other error ends the query. A failed query makes the
 // filter and the cache forget the last reading.
+// The "ZT652" sub-channel: the cached reading replayed as the sensor's kind-6 K480 answer, one
+// byte per read (count 1, else 87), 500 ms before each frame as the sensor takes; without a valid
+// reading 1460 after the 500 ms.
+struct zt426_zt652_sub_t {
+    int32_t position = -1; // next byte to hand out; -1: no frame in progress
+    uint8_t frame_valid = 0;
+    uint8_t frame[K480_FRAME_MAX] = {};
+};
+
 int zt426_comm_query(zt426_ctx_t *c, uint8_t command, uint8_t answer_command, uint32_t length,
                      uint8_t *out);
 

@@ -146,4 +146,58 @@ TEST_F(Zt426, RefusalsSumsAndRetries) {
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
 }
 
+TEST_F(Zt426, SubChannelsReplayTheReadingAndPassTheLineThrough) {
+    const dev_subdriver_t &zt652 = dev_zt426_driver.channels[0];
+    const dev_subdriver_t &zt620 = dev_zt426_driver.channels[1];
+    ASSERT_STREQ("ZT652", zt652.prefix);
+    ASSERT_STREQ("ZT620", zt620.prefix);
+    zt426_zt652_sub_t sub;
+    ASSERT_EQ(0, zt652.open(ctx_, &sub, ""));
+    uint8_t b = 0;
+    uint32_t n = 1;
+    // No reading yet: 1460 after the sensor's 500 ms.
+    uint64_t t = sys_tick_ms();
+    EXPECT_EQ(SYS_ERROR_TIMEOUT, zt652.read(ctx_, &sub, &n, &b, 1000));
+    EXPECT_EQ(500u, sys_tick_ms() - t);
+    n = 2;
+    EXPECT_EQ(SYS_ERROR_INVALID_PARAMETER, zt652.read(ctx_, &sub, &n, &b, 1000));
+
+    exchange(104, answer(105, reading_frame(456, -12)));
+    zt426_reading_t r{};
+    ASSERT_EQ(0, call(ZT426_REQ_READING, &r));
+    // The frame, byte by byte, with the pause before its first byte only; twice.
+    for (int round = 0; round < 2; round++) {
+        bytes frame;
+        t = sys_tick_ms();
+        for (int i = 0; i < 20 && (frame.empty() || frame.back() != '\r'); i++) {
+            n = 1;
+            ASSERT_EQ(0, zt652.read(ctx_, &sub, &n, &b, 1000));
+            frame += char(b);
+        }
+        EXPECT_EQ(reading_frame(456, -12), frame) << round;
+        EXPECT_EQ(500u, sys_tick_ms() - t) << round;
+    }
+    // A failed reading stops the replay.
+    for (int i = 0; i < ZT426_ATTEMPTS; i++)
+        script_->expect(request(104)).time_out().expect("\x9D");
+    EXPECT_EQ(SYS_ERROR_TIMEOUT, call(ZT426_REQ_READING, &r));
+    n = 1;
+    EXPECT_EQ(SYS_ERROR_TIMEOUT, zt652.read(ctx_, &sub, &n, &b, 1000));
+
+    // A controller behind the module writes and reads the module's line.
+    script_->expect("\x61\x12").answer(bytes("\x61\x00", 2));
+    ASSERT_EQ(0, zt620.lock(ctx_, nullptr));
+    n = 2;
+    EXPECT_EQ(0, zt620.write(ctx_, nullptr, &n, "\x61\x12", 1000));
+    uint8_t got[2] = {};
+    n = 2;
+    EXPECT_EQ(0, zt620.read(ctx_, nullptr, &n, got, 1000));
+    EXPECT_EQ(2u, n);
+    EXPECT_EQ(0x61, got[0]);
+    EXPECT_EQ(0, zt620.flush(ctx_, nullptr));
+    EXPECT_EQ(0, zt620.unlock(ctx_, nullptr));
+    EXPECT_TRUE(script_->done()) << script_->report();
+    EXPECT_TRUE(script_->failures().empty()) << script_->report();
+}
+
 } // namespace zt426_driver_test
