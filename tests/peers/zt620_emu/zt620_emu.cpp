@@ -35,6 +35,7 @@ std::string hex(const std::string &s) {
 
 // The decimal address of a BCD byte; -1 when a nibble is not a digit.
 int decimal(uint8_t b) {
+    if (b == 0xFF) return 255; // the ZT426 module on the same line (model Z)
     if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
     return (b >> 4) * 10 + (b & 0x0F);
 }
@@ -348,6 +349,26 @@ void emu_server::firmware(emu_controller &c) {
 void emu_server::handle(emu_controller &c, uint8_t command, const std::string &data, emu_fault fault) {
     c.received.push_back(std::to_string(command) + ":" + hex(data));
     c.count[command]++;
+    // A model's own command comes first: the ZT426 module (model Z) gives 104 and 106 meanings
+    // of its own; the controllers' models use none of the shared commands.
+    const emu_model *m = find_model(c.model);
+    for (size_t i = 0; m != nullptr && i < m->count; i++) {
+        const emu_command &e = m->commands[i];
+        if (e.command != command) continue;
+        if (e.announced && data.empty()) {
+            // The go-ahead; the data follows under the answer command (and is recorded then).
+            c.received.pop_back();
+            c.count[command]--;
+            for (auto &[address, ctl] : bus_) {
+                if (&ctl == &c) pending_[address] = command;
+            }
+            send(packet(e.answer, ""));
+            return;
+        }
+        const emu_reply r = e.handler(c, data);
+        if (!r.silent) answer(c, r.command != 0 ? r.command : e.answer, r.data, e.mode, fault);
+        return;
+    }
     switch (command) {
     case 229: return; // no answer awaited
     case 230: {
@@ -388,25 +409,6 @@ void emu_server::handle(emu_controller &c, uint8_t command, const std::string &d
     }
     case 108: firmware(c); return;
     default: break;
-    }
-    const emu_model *m = find_model(c.model);
-    if (m == nullptr) return;
-    for (size_t i = 0; i < m->count; i++) {
-        const emu_command &e = m->commands[i];
-        if (e.command != command) continue;
-        if (e.announced && data.empty()) {
-            // The go-ahead; the data follows under the answer command (and is recorded then).
-            c.received.pop_back();
-            c.count[command]--;
-            for (auto &[address, ctl] : bus_) {
-                if (&ctl == &c) pending_[address] = command;
-            }
-            send(packet(e.answer, ""));
-            return;
-        }
-        const emu_reply r = e.handler(c, data);
-        if (!r.silent) answer(c, r.command != 0 ? r.command : e.answer, r.data, e.mode, fault);
-        return;
     }
 }
 

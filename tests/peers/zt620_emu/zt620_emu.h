@@ -9,7 +9,9 @@
 // The core (zt620_emu.cpp) knows the protocol and the commands every model shares; each model
 // adds a table of its own commands in a file of its own (model_a.cpp, model_b.cpp, ...), which
 // CMake finds by name and registers (emu_model_<letter>), so adding a model edits no line of the
-// core. Handlers are pure: request data in, answer out, the controller's state changed.
+// core; a model's own commands are looked up before the shared ones. Handlers are pure: request
+// data in, answer out, the controller's state changed. The ZT426 module joins the line as model
+// Z at address 255 (its address byte 0xFF; model_z.cpp).
 //
 // On command it refuses to acknowledge, acknowledges negatively, spoils sum bytes, sends a chunk
 // beyond the announced total, or stays silent instead of answering (emu_fault, counted per
