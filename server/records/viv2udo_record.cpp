@@ -2,6 +2,7 @@
 #include "records/viv2udo_record.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/byteorder.h"
 
