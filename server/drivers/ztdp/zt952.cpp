@@ -285,7 +285,6 @@ int zt952_close(void *c) {
 int zt952_call(void *c, dev_driver_request_t *request) {
     auto *ctx = static_cast<zt952_ctx_t *>(c);
     if (request == nullptr) return ZTDP_E_BAD_ARGUMENT;
-    ctx->request = request;
     if (request->code == ZT952_GET_INFO)
         return zt952_get_info(ctx, static_cast<zt952_info_t *>(request->param2));
     if (request->code == ZT952_LOAD_FW) return zt952_load_fw(ctx, request);

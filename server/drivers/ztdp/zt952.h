@@ -112,7 +112,6 @@ typedef struct zt952_firmware_t {
 typedef struct zt952_ctx_t {
     ztdp_t *conn;
     comm_device_t *channel;
-    const dev_driver_request_t *request; // the request being served (progress)
     uint32_t level;
     zt952_info_t info;
     bool info_read;
