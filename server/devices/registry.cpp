@@ -159,8 +159,8 @@ const char *const g_device_types[VQXS_DEVICE_TYPE_MAX + 1] = {
     "ZT145",           "VQA",        "ZT527",           "DEPOT-LOGGER",  "ZT529",
     "ZT704SER",        "ZT704",      "VOYAGE-LOGGER-B", "MEMMERT",       "ZT643v3",
     "RX-K31",          "RX-K32",     "ZT640",           "ZT693",         "ZT665",
-    "ZT505",           "CARGO-LOGGER", nullptr,         "CAMERA",        "HERACELL240",
-    "WSH",             "ZT656",      nullptr,           "ZT318",         "ZT633",
+    "ZT505",           "CARGO-LOGGER", "ZT952",         "CAMERA",        "HERACELL240",
+    "WSH",             "ZT656",      "FLOW",            "ZT318",         "ZT633",
     "BACNET",          "ZT672",      "CPOWER50",
 };
 

@@ -24,6 +24,7 @@
 #include "records/zt620d_record.h"
 #include "records/zt620e_record.h"
 #include "records/zt821_record.h"
+#include "records/zt952_record.h"
 
 #define K480_ROW(name, type)                                                                       \
     { name, type, VQXS_K480_RECORD_SIZE, vqxs_k480_data_serialize, VQXS_K480_RECORD_VERSION }
@@ -91,6 +92,8 @@ const vqxc_device_model_t vqxc_device_models[] = {
      VQXC_BACNET_RECORD_VERSION},
     // The relay module: identity words and the eight relay states.
     {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
+    // The particulate-matter meter: its driver's information, status and configuration, raw.
+    {"ZT952", 112, VQXS_ZT952_RECORD_SIZE, vqxs_zt952_data_serialize, VQXS_ZT952_RECORD_VERSION},
     // Other makers' small instruments: the driver's answer record (a raw block but the
     // WXT520's); the GPS fix goes through the SR50A's block of the same size.
     {"HERACELL240", 114, VQXS_HERACELL240_DATA_SIZE, vqxs_heracell240_data_serialize,
