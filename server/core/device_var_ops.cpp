@@ -6,10 +6,6 @@
 #include "core/status.h"
 #include "core/vars.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstring>
-
 namespace {
 
 int device_var_ops_set(vqxs_vars_t *vars, void **slot, uint32_t owner, const char *path,
@@ -42,50 +38,18 @@ const vqxs_device_var_ops_t g_device_var_ops = {
     device_var_ops_modify,
 };
 
-std::atomic<vqxs_vars_t *> g_meter_vars{nullptr};
-
-bool meter_var_read(const char *name, bool locked, char *info, size_t info_size,
-                         uint8_t value[5], bool *valid) {
-    vqxs_vars_t *vars = g_meter_vars.load();
-    if (vars == nullptr || name == nullptr) return false;
-    if (!locked) vqxs_var_lock(vars);
-    vqxs_var_t *var = vqxs_var_find(vars, name);
-    if (var != nullptr) {
-        std::snprintf(info, info_size, "%s", var->info.c_str());
-        std::memcpy(value, var->value, VQXS_VAR_VALUE_SIZE);
-        *valid = var->valid;
-    }
-    if (!locked) vqxs_var_unlock(vars);
-    return var != nullptr;
-}
-
-int meter_var_modify(vqxs_vars_t *vars, const char *path, const char *device, const void *data,
-                          uint32_t size) {
-    if (vars == nullptr) return 0;
-    vqxs_var_t *var = vqxs_var_find(vars, path);
-    if (var == nullptr || var->writable) return 0; // registered once
-    return vqxs_var_modify(vars, var, device, data, size);
-}
-
-const meter_var_access_t g_meter_var_access = {meter_var_read,
-                                                         meter_var_modify};
-
 } // namespace
-
-const meter_var_access_t *vqxs_meter_var_access_engine(vqxs_vars_t *vars) {
-    g_meter_vars.store(vars);
-    return vars != nullptr ? &g_meter_var_access : nullptr;
-}
 
 const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void) {
     return &g_device_var_ops;
 }
 
-int vqxs_device_var_read_engine(void *ctx, const char *name, vqxs_device_var_reading_t *out) {
+int vqxs_device_var_read_engine(void *ctx, const char *name, bool locked,
+                                vqxs_device_var_reading_t *out) {
     auto *vars = static_cast<vqxs_vars_t *>(ctx);
     if (vars == nullptr || name == nullptr || out == nullptr) return VQXS_E_INTERNAL;
     *out = vqxs_device_var_reading_t{};
-    vqxs_var_lock(vars);
+    if (!locked) vqxs_var_lock(vars);
     const vqxs_var_t *var = vqxs_var_find(vars, name);
     if (var != nullptr) {
         out->valid = var->valid ? 1 : 0;
@@ -93,6 +57,6 @@ int vqxs_device_var_read_engine(void *ctx, const char *name, vqxs_device_var_rea
         out->value_size = var->value_size;
         std::snprintf(out->info, sizeof out->info, "%s", var->info.c_str());
     }
-    vqxs_var_unlock(vars);
+    if (!locked) vqxs_var_unlock(vars);
     return var != nullptr ? 0 : VQXS_E_UNKNOWN;
 }

@@ -5,15 +5,11 @@
 #pragma once
 
 #include "devices/device_services.h"
-#include "devices/meter_class.h"
 
 // The operations over vqxs_var_set, vqxs_var_set_value and vqxs_var_set_device_input.
 const vqxs_device_var_ops_t *vqxs_device_var_ops_engine(void);
 
-// The look-ups of other variables for the instrument and display classes over the table
-// (read takes the table lock itself; modify runs on the variables thread, which holds it). The
-// table is remembered until vqxs_meter_var_access_engine(NULL).
-const meter_var_access_t *vqxs_meter_var_access_engine(vqxs_vars_t *vars);
 // The reader of device classes (vqxs_device_set_var_reader): ctx is the variables table; the
-// table lock is taken here.
-int vqxs_device_var_read_engine(void *ctx, const char *name, vqxs_device_var_reading_t *out);
+// table lock is taken here unless the caller holds it (locked).
+int vqxs_device_var_read_engine(void *ctx, const char *name, bool locked,
+                                vqxs_device_var_reading_t *out);

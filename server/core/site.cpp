@@ -214,7 +214,6 @@ site::site(vqxs::config *cfg) : config_(cfg) {
         vqxs_device_set_data_writer(vqxs_data_write);
         vqxs_vars_set_device_ops(&vars_, &g_site_device_ops, devices_.get());
         vqxs_device_set_var_ops(vqxs_device_var_ops_engine());
-        meter_set_var_access(vqxs_meter_var_access_engine(&vars_));
         vqxs_device_set_var_reader(vqxs_device_var_read_engine, &vars_);
         // Host events of the groups and devices (205, 206, 210) go to the engine's host; the
         // groups' retry silence counts from the site's start.
@@ -257,7 +256,6 @@ site::~site() {
     vqxs_device_set_data_writer(nullptr);
     vqxs_device_set_site_alias(nullptr);
     vqxs_device_set_var_ops(nullptr);
-    meter_set_var_access(vqxs_meter_var_access_engine(nullptr));
     vqxs_device_set_var_reader(nullptr, nullptr);
     devices_.reset();
     vqxs_alarm_active_list_destroy(&active_);

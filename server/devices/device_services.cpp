@@ -376,11 +376,21 @@ void vqxs_device_set_var_reader(vqxs_device_var_reader_t reader, void *ctx) {
     g_devsvc_var_reader.store(reader);
 }
 
-int vqxs_device_read_var(const char *name, vqxs_device_var_reading_t *out) {
+namespace {
+int devsvc_read_var(const char *name, bool locked, vqxs_device_var_reading_t *out) {
     vqxs_device_var_reader_t reader = g_devsvc_var_reader.load();
     if (name == nullptr || out == nullptr) return VQXS_E_INTERNAL;
     if (reader == nullptr) return VQXS_E_NOT_SUPPORTED;
-    return reader(g_devsvc_var_reader_ctx.load(), name, out);
+    return reader(g_devsvc_var_reader_ctx.load(), name, locked, out);
+}
+} // namespace
+
+int vqxs_device_read_var(const char *name, vqxs_device_var_reading_t *out) {
+    return devsvc_read_var(name, false, out);
+}
+
+int vqxs_device_read_var_locked(const char *name, vqxs_device_var_reading_t *out) {
+    return devsvc_read_var(name, true, out);
 }
 
 int vqxs_device_add_var(vqxs_device_t *device, vqxs_vars_t *vars, void **slot, bool valid,

@@ -116,14 +116,17 @@ typedef struct vqxs_device_var_reading_t {
     uint32_t value_size;
     char info[VQXS_DEVICE_VAR_INFO];
 } vqxs_device_var_reading_t;
-// The engine's reader: takes the variables table lock itself; 0, or VQXS_E_UNKNOWN when the
-// table has no variable of that name.
-typedef int (*vqxs_device_var_reader_t)(void *ctx, const char *name,
+// The engine's reader: takes the variables table lock itself unless the caller holds it
+// (locked); 0, or VQXS_E_UNKNOWN when the table has no variable of that name.
+typedef int (*vqxs_device_var_reader_t)(void *ctx, const char *name, bool locked,
                                         vqxs_device_var_reading_t *out);
 // NULL removes it. Set while no device runs.
 void vqxs_device_set_var_reader(vqxs_device_var_reader_t reader, void *ctx);
 // Reads through the installed reader; VQXS_E_NOT_SUPPORTED without one.
 int vqxs_device_read_var(const char *name, vqxs_device_var_reading_t *out);
+// The same for a caller that already holds the variables table lock (the variables thread, a
+// variable write the table hands to its device).
+int vqxs_device_read_var_locked(const char *name, vqxs_device_var_reading_t *out);
 
 // Positions that attach a variable to no group.
 #define VQXS_DEVICE_VAR_POSITION_NONE 0xfffeu

@@ -175,20 +175,15 @@ void display_texts(const display_row_t &row, const display_item_t &item, std::st
                    std::string *value) {
     *unit = "";
     *value = "-";
-    const meter_var_access_t *access = meter_var_access();
-    if (access == nullptr || access->read == nullptr) return;
-    char info_text[256] = {};
-    uint8_t cell[5] = {};
-    bool valid = false;
-    if (!access->read(item.entry.name.c_str(), false, info_text, sizeof info_text, cell, &valid) ||
-        !valid)
-        return;
+    vqxs_device_var_reading_t reading;
+    if (vqxs_device_read_var(item.entry.name.c_str(), &reading) != 0 || reading.valid == 0) return;
     vqxdb_info_t info;
-    if (vqxdb_info_parse(&info, info_text) != 0) return;
+    if (vqxdb_info_parse(&info, reading.info) != 0) return;
     *unit = display_unit(row.model, info.unit);
-    if (!vqxdb_value_is_valid(cell, &info)) return;
+    if (!vqxdb_value_is_valid(reading.value, &info)) return;
     char text[31] = {};
-    if (vqxdb_value_format(cell, &info, text, sizeof text, '.', 0, 0) >= 0 && text[0] != '\0')
+    if (vqxdb_value_format(reading.value, &info, text, sizeof text, '.', 0, 0) >= 0 &&
+        text[0] != '\0')
         *value = text;
 }
 

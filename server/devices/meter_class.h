@@ -75,21 +75,9 @@ int planet_ica102_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // ---- the frequency inverter (ODE2) ----
 
-// The engine's access to other variables for the inverter class: the limit variable's value
-// and the write registration of its own "V". Installed by the engine while its variables table
-// exists (NULL removes it); without it the limit variable counts as unusable and "V" is not
-// registered for writing.
-typedef struct meter_var_access_t {
-    // Copies the info string and the 5-byte value of the variable of that name (taking the
-    // variables-table lock unless the caller holds it: locked); false when there is none.
-    bool (*read)(const char *name, bool locked, char *info, size_t info_size, uint8_t value[5],
-                 bool *valid);
-    // Registers the variable path for writing through the device named, with data (a second
-    // registration does nothing). Called from the variables thread, which holds the table lock.
-    int (*modify)(vqxs_vars_t *vars, const char *path, const char *device, const void *data,
-                  uint32_t size);
-} meter_var_access_t;
-void meter_set_var_access(const meter_var_access_t *access);
+// The limit variable is read, and "V" registered for writing, through the device services
+// (vqxs_device_read_var, vqxs_device_var_writable): without the engine's reader the limit
+// variable counts as unusable, without its modify operation "V" is not registered.
 
 // Sends the setpoint request->param1 (ode2_speed_t, frequency lowered to the device's limit when
 // the limit applies) to the inverter device with request 1 when the limit applied or when
@@ -107,7 +95,3 @@ int ode2_device_query(vqxs_device_t *device, int32_t code, void *arg);
 // into the site's camera directory and each is recorded in the data cache under the camera's
 // "name" with its "ref".
 int camera_device_query(vqxs_device_t *device, int32_t code, void *arg);
-
-// The access installed with meter_set_var_access (NULL when none); the display classes
-// read the variables they show through it.
-const meter_var_access_t *meter_var_access(void);

@@ -4,7 +4,6 @@
 // the variable named by "ode2_speed_limit_var" holds a value above 0) lowers them, reads the
 // inverter's present frequency and mode, publishes and logs "V" (0 while stopped), and keeps a
 // change made at the inverter itself as the new setpoint in the configuration.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -35,8 +34,6 @@ struct ode2dev_private_t {
     uint16_t limit; // 0: none
 };
 
-std::atomic<const meter_var_access_t *> g_access{nullptr};
-
 int ode2dev_send(vqxs_device_t *device, vqxs_device_request_t *request, bool unconditional,
                  bool table_locked);
 
@@ -57,18 +54,16 @@ class ode2dev_lock {
 
 // The limit variable lifts the limit while it is there, readable, valid and above 0.
 bool ode2dev_limit_lifted(const char *name, bool table_locked) {
-    const meter_var_access_t *access = g_access.load();
-    if (name[0] == '\0' || access == nullptr || access->read == nullptr) return false;
-    char info_text[256] = {};
-    uint8_t cell[5] = {};
-    bool valid = false;
-    if (!access->read(name, table_locked, info_text, sizeof info_text, cell, &valid) || !valid)
-        return false;
+    if (name[0] == '\0') return false;
+    vqxs_device_var_reading_t reading;
+    int rc = table_locked ? vqxs_device_read_var_locked(name, &reading)
+                          : vqxs_device_read_var(name, &reading);
+    if (rc != 0 || reading.valid == 0) return false;
     vqxdb_info_t info;
-    if (vqxdb_info_parse(&info, info_text) != 0) return false;
-    if (!vqxdb_value_is_valid(cell, &info)) return false;
+    if (vqxdb_info_parse(&info, reading.info) != 0) return false;
+    if (!vqxdb_value_is_valid(reading.value, &info)) return false;
     double value = 0;
-    return vqxdb_value_to_double(cell, &info, &value, false) && value > 0;
+    return vqxdb_value_to_double(reading.value, &info, &value, false) && value > 0;
 }
 
 int32_t ode2dev_shown(const ode2dev_private_t &p) {
@@ -174,13 +169,7 @@ int ode2dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
                                  VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE, 0,
                                  ode2_info);
     if (rc != 0) return rc;
-    const meter_var_access_t *access = g_access.load();
-    if (access != nullptr && access->modify != nullptr) {
-        char path[300];
-        std::snprintf(path, sizeof path, "%s/V", device->name);
-        return access->modify(vars, path, device->name, &ode2_write_datum, 1);
-    }
-    return 0;
+    return vqxs_device_var_writable(device, vars, "V", &ode2_write_datum, 1);
 }
 
 int ode2dev_write_value(vqxs_device_t *device, vqxs_device_write_value_t *write) {
@@ -239,14 +228,6 @@ const vqxs_device_command_entry_t ode2_commands[] = {
 };
 
 } // namespace
-
-void meter_set_var_access(const meter_var_access_t *access) {
-    g_access.store(access);
-}
-
-const meter_var_access_t *meter_var_access(void) {
-    return g_access.load();
-}
 
 int ode2_set_speed(vqxs_device_t *device, vqxs_device_request_t *request, bool unconditional) {
     return ode2dev_send(device, request, unconditional, false);

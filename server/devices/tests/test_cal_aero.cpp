@@ -92,7 +92,7 @@ std::map<std::string, pressure_var> g_pressures;
 constexpr const char *pa_info = "s5.1|Pa|88888.8|0|4|80000001|7fffffff|80000000|80000000|7";
 constexpr const char *hpa_info = "s5.1|hPa|88888.8|0|4|80000001|7fffffff|80000000|80000000|7";
 
-int read_pressure(void *, const char *name, vqxs_device_var_reading_t *out) {
+int read_pressure(void *, const char *name, bool, vqxs_device_var_reading_t *out) {
     auto it = g_pressures.find(name);
     if (it == g_pressures.end()) return VQXS_E_UNKNOWN;
     *out = vqxs_device_var_reading_t{};

@@ -39,7 +39,7 @@ struct var_state {
 };
 std::map<std::string, var_state> g_vars;
 
-int read_var(void *, const char *name, vqxs_device_var_reading_t *out) {
+int read_var(void *, const char *name, bool, vqxs_device_var_reading_t *out) {
     auto it = g_vars.find(name);
     if (it == g_vars.end()) return VQXS_E_UNKNOWN;
     *out = vqxs_device_var_reading_t{};

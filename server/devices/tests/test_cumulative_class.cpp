@@ -35,7 +35,7 @@ struct cumt_measured_t {
 cumt_measured_t g_cumt_measured;
 vqxs_device_t *g_cumt_switch = nullptr;
 
-int cumt_read_var(void *, const char *name, vqxs_device_var_reading_t *out) {
+int cumt_read_var(void *, const char *name, bool, vqxs_device_var_reading_t *out) {
     *out = vqxs_device_var_reading_t{};
     if (!g_cumt_measured.exists || std::string(name) != "Site/Miernik/T") return VQXS_E_UNKNOWN;
     out->valid = g_cumt_measured.valid ? 1 : 0;

@@ -163,16 +163,16 @@ const vqxs_device_query_t dwk_on_board = vqx_test::class_on_driver<dwk_device_qu
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;
-bool vars_read(const char *name, bool, char *info, size_t size, uint8_t value[5], bool *valid) {
+int vars_read(void *, const char *name, bool, vqxs_device_var_reading_t *out) {
     auto it = g_vars.find(name);
-    if (it == g_vars.end()) return false;
-    std::snprintf(info, size, "%s", it->second.first.c_str());
-    std::memset(value, 0, 5);
-    vqx::put_le32(value, uint32_t(it->second.second));
-    *valid = true;
-    return true;
+    if (it == g_vars.end()) return VQXS_E_UNKNOWN;
+    *out = vqxs_device_var_reading_t{};
+    std::snprintf(out->info, sizeof out->info, "%s", it->second.first.c_str());
+    vqx::put_le32(out->value, uint32_t(it->second.second));
+    out->value_size = 4;
+    out->valid = 1;
+    return 0;
 }
-const meter_var_access_t g_access = {vars_read, nullptr};
 
 class DisplayDevice : public ::testing::Test {
   protected:
@@ -184,7 +184,7 @@ class DisplayDevice : public ::testing::Test {
         g_board = {};
         g_vars = {{"Hala/T", {"s9.1|°C|88888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 215}},
                   {"Hala/RH", {"s9.0|%|88888888|5|4|80000001|7fffffff|80000000|80000000|7", 48}}};
-        meter_set_var_access(&g_access);
+        vqxs_device_set_var_reader(vars_read, nullptr);
         line_ = std::make_unique<vqx_test::channel>();
         ASSERT_EQ(line_->open("fake:board"), 0);
     }
@@ -194,7 +194,7 @@ class DisplayDevice : public ::testing::Test {
             device_->close_driver();
         }
         device_.reset();
-        meter_set_var_access(nullptr);
+        vqxs_device_set_var_reader(nullptr, nullptr);
         sys_fake_clock_remove();
         access_request_destroy(&node_);
         access_queue_destroy(&queue_);

@@ -251,15 +251,18 @@ struct limit_var {
     std::string info = "x3.1|Pa|888.8|0|4|||||0";
     int32_t value = 0;
     bool valid = true;
+    std::vector<bool> locked; // the lock flag of each read
 } g_limit;
 
-bool limit_read(const char *name, bool, char *info, size_t size, uint8_t value[5], bool *valid) {
-    if (!g_limit.present || std::strcmp(name, "Sala/dP") != 0) return false;
-    std::snprintf(info, size, "%s", g_limit.info.c_str());
-    std::memset(value, 0, 5);
-    vqx::put_le32(value, uint32_t(g_limit.value));
-    *valid = g_limit.valid;
-    return true;
+int limit_read(void *, const char *name, bool locked, vqxs_device_var_reading_t *out) {
+    g_limit.locked.push_back(locked);
+    if (!g_limit.present || std::strcmp(name, "Sala/dP") != 0) return VQXS_E_UNKNOWN;
+    *out = vqxs_device_var_reading_t{};
+    std::snprintf(out->info, sizeof out->info, "%s", g_limit.info.c_str());
+    vqx::put_le32(out->value, uint32_t(g_limit.value));
+    out->value_size = 4;
+    out->valid = g_limit.valid ? 1 : 0;
+    return 0;
 }
 std::vector<std::string> g_registered;
 int limit_modify(vqxs_vars_t *, const char *path, const char *device, const void *data,
@@ -268,7 +271,7 @@ int limit_modify(vqxs_vars_t *, const char *path, const char *device, const void
                            std::to_string(size == 1 ? *static_cast<const uint8_t *>(data) : -1));
     return 0;
 }
-const meter_var_access_t g_access = {limit_read, limit_modify};
+const vqxs_device_var_ops_t g_ops = {vars_set, nullptr, vars_group, limit_modify};
 
 } // namespace ode2_test
 
@@ -279,10 +282,11 @@ class Inverter : public Meters {
         ode2_test::g_inverter = {};
         ode2_test::g_limit = {};
         ode2_test::g_registered.clear();
-        meter_set_var_access(&ode2_test::g_access);
+        vqxs_device_set_var_ops(&ode2_test::g_ops);
+        vqxs_device_set_var_reader(ode2_test::limit_read, nullptr);
     }
     void TearDown() override {
-        meter_set_var_access(nullptr);
+        vqxs_device_set_var_reader(nullptr, nullptr);
         Meters::TearDown();
     }
     int make_inverter(std::initializer_list<std::pair<const char *, int>> keys,
@@ -398,6 +402,22 @@ TEST_F(Inverter, PublishesZeroWhenStoppedAndKeepsAChangeMadeAtTheInverter) {
         EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &bad), VQXS_E_VQXC_DATA);
     }
     EXPECT_TRUE(ode2_test::g_inverter.sent.empty());
+}
+
+// A write of "V" arrives from the variables table, which holds its lock: the limit variable is
+// then read without taking the lock again (a second take would deadlock), a poll's read takes it.
+TEST_F(Inverter, AWriteOfVReadsTheLimitVariableUnderTheTableLockItHolds) {
+    ode2_test::g_limit.present = true;
+    ode2_test::g_limit.value = 12;
+    ASSERT_EQ(make_inverter({{"ode2_speed", 300}, {"ode2_mode", 1}}, "Sala/dP"), 0);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(sent_speeds(), std::vector<uint16_t>{300}); // lifted
+    const uint16_t speed = 380;
+    const uint8_t datum = 1;
+    vqxs_device_write_value_t write{&speed, &datum};
+    ASSERT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &write), 0);
+    EXPECT_EQ(sent_speeds(), std::vector<uint16_t>{380});
+    EXPECT_EQ(ode2_test::g_limit.locked, (std::vector<bool>{false, true}));
 }
 
 // ---- the network camera ----
