@@ -21,14 +21,14 @@
 
 namespace {
 
-const uint8_t *g_in = nullptr;
-size_t g_left = 0;
+const uint8_t *g_panel_in = nullptr;
+size_t g_panel_left = 0;
 
 int fuzz_panel_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    uint32_t n = *length < g_left ? *length : uint32_t(g_left);
-    if (n != 0) memcpy(buf, g_in, n);
-    g_in += n;
-    g_left -= n;
+    uint32_t n = *length < g_panel_left ? *length : uint32_t(g_panel_left);
+    if (n != 0) memcpy(buf, g_panel_in, n);
+    g_panel_in += n;
+    g_panel_left -= n;
     const bool full = n == *length;
     *length = n;
     return full ? 0 : SYS_ERROR_TIMEOUT;
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     panel->link.identified = (data[0] & 2) != 0;
     panel->ident.firmware = 210; // every firmware gate open
     panel->page_count = data[2] % 5;
-    g_in = data + 3;
-    g_left = size - 3;
+    g_panel_in = data + 3;
+    g_panel_left = size - 3;
 
     const uint32_t code = data[1] % 40 + 1;
     fuzz_panel_records in{}, out{};
