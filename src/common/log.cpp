@@ -266,7 +266,7 @@ int write_stream(FILE *f, const char *text, size_t len) {
     return 0;
 }
 
-int write_all(int fd, const char *text, size_t len) {
+int log_write_all(int fd, const char *text, size_t len) {
     while (len > 0) {
         ssize_t n = write(fd, text, len);
         if (n < 0 && errno == EINTR) continue;
@@ -371,7 +371,7 @@ int write_file_line(sys_log_t *log, int level, char *line, size_t len) {
         __atomic_store_n(&log->error_seen, 1, __ATOMIC_RELAXED);
     put_stamp(line);
     errno = 0;
-    int r = write_all(fd, line, len);
+    int r = log_write_all(fd, line, len);
     if (r != 0) return r;
     const uint64_t size = counted_size(log).fetch_add(len, std::memory_order_relaxed) + len;
     const uint64_t limit = log->size_limit;

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int E_MEMORY = SYS_ERROR_NOT_ENOUGH_MEMORY;
-constexpr int E_DATA = SYS_ERROR_INVALID_DATA;
-constexpr int E_PARAM = SYS_ERROR_INVALID_PARAMETER;
+constexpr int E_PB_MEMORY = SYS_ERROR_NOT_ENOUGH_MEMORY;
+constexpr int E_PB_DATA = SYS_ERROR_INVALID_DATA;
+constexpr int E_PB_PARAM = SYS_ERROR_INVALID_PARAMETER;
 
 #define PBUF_TRY(expr)                                                                             \
     do {                                                                                           \
@@ -65,11 +65,11 @@ uint32_t remaining(const pbuf_t *pb) {
 // covers them. NULL (and *rc set) when the buffer cannot grow, with nothing changed.
 uint8_t *claim(pbuf_t *pb, uint64_t n, int *rc) {
     if (!pb) {
-        *rc = E_PARAM;
+        *rc = E_PB_PARAM;
         return nullptr;
     }
     if (pb->length + n > pb->capacity) {
-        *rc = n > UINT32_MAX ? E_MEMORY : pbuf_reserve(pb, static_cast<uint32_t>(n));
+        *rc = n > UINT32_MAX ? E_PB_MEMORY : pbuf_reserve(pb, static_cast<uint32_t>(n));
         if (*rc) return nullptr;
     }
     uint8_t *p = pb->data + pb->cursor;
@@ -94,8 +94,8 @@ int put_le(pbuf_t *pb, uint64_t v, unsigned n) {
 
 // The bytes of n bytes at the cursor, moving past them; 13 (cursor unmoved) when short.
 int take(pbuf_t *pb, uint32_t n, const uint8_t **p) {
-    if (!pb) return E_PARAM;
-    if (remaining(pb) < n) return E_DATA;
+    if (!pb) return E_PB_PARAM;
+    if (remaining(pb) < n) return E_PB_DATA;
     *p = pb->data + pb->cursor;
     pb->cursor += n;
     return 0;
@@ -120,7 +120,7 @@ int put_prefixed(pbuf_t *pb, uint32_t prefix, const void *bytes, uint32_t n, boo
 }
 
 int put_string_n(pbuf_t *pb, const char *s, size_t n) {
-    if (n >= UINT32_MAX - 5) return E_MEMORY;
+    if (n >= UINT32_MAX - 5) return E_PB_MEMORY;
     auto len = static_cast<uint32_t>(n);
     return put_prefixed(pb, len + 1, s, len, true);
 }
@@ -135,7 +135,7 @@ int get_prefix(pbuf_t *pb, uint32_t *len) {
 }
 
 // A string that may be missing (length 0, *s NULL); otherwise its bytes must end with the NUL.
-int get_string_or_none(pbuf_t *pb, const char **s, uint32_t *len) {
+int pb_get_string_or_none(pbuf_t *pb, const char **s, uint32_t *len) {
     uint32_t n;
     PBUF_TRY(get_prefix(pb, &n));
     if (n == 0) {
@@ -143,15 +143,15 @@ int get_string_or_none(pbuf_t *pb, const char **s, uint32_t *len) {
         *len = 0;
         return 0;
     }
-    if (n > remaining(pb) || pb->data[pb->cursor + n - 1] != 0) return E_DATA;
+    if (n > remaining(pb) || pb->data[pb->cursor + n - 1] != 0) return E_PB_DATA;
     *s = reinterpret_cast<const char *>(pb->data + pb->cursor);
     *len = n;
     pb->cursor += n;
     return 0;
 }
 
-int add_size(uint32_t *size, uint64_t n) {
-    if (!size) return E_PARAM;
+int pb_add_size(uint32_t *size, uint64_t n) {
+    if (!size) return E_PB_PARAM;
     *size = static_cast<uint32_t>(*size + n);
     return 0;
 }
@@ -161,15 +161,15 @@ template <class T, class Put, class Get>
 int field(pbuf_t *pb, int mode, T *v, uint32_t *size, uint32_t width, Put put, Get get) {
     switch (mode) {
     case PBUF_MODE_SIZE:
-        return add_size(size, width);
+        return pb_add_size(size, width);
     case PBUF_MODE_ENCODE:
-        if (!v) return E_PARAM;
+        if (!v) return E_PB_PARAM;
         return put(pb, *v);
     case PBUF_MODE_DECODE:
-        if (!v) return E_PARAM;
+        if (!v) return E_PB_PARAM;
         return get(pb, v);
     default:
-        return E_PARAM;
+        return E_PB_PARAM;
     }
 }
 
@@ -217,17 +217,17 @@ int pbuf_reset(pbuf_t *pb, uint32_t size) {
     free(pb->data);
     pb->data = static_cast<uint8_t *>(malloc(size));
     pb->capacity = pb->data ? size : 0;
-    return pb->data ? 0 : E_MEMORY;
+    return pb->data ? 0 : E_PB_MEMORY;
 }
 
 int pbuf_reserve(pbuf_t *pb, uint32_t n) {
-    if (!pb) return E_PARAM;
+    if (!pb) return E_PB_PARAM;
     uint64_t need = static_cast<uint64_t>(pb->length) + n;
     if (need <= pb->capacity) return 0;
-    if (need > UINT32_MAX) return E_MEMORY;
+    if (need > UINT32_MAX) return E_PB_MEMORY;
     uint64_t cap = std::min<uint64_t>(std::max<uint64_t>(2ull * pb->capacity, need), UINT32_MAX);
     auto *data = static_cast<uint8_t *>(malloc(cap));
-    if (!data) return E_MEMORY;
+    if (!data) return E_PB_MEMORY;
     if (pb->length) memcpy(data, pb->data, pb->length);
     free(pb->data);
     pb->data = data;
@@ -236,7 +236,7 @@ int pbuf_reserve(pbuf_t *pb, uint32_t n) {
 }
 
 int pbuf_assign(pbuf_t *pb, const void *bytes, uint32_t len) {
-    if (!pb || (len && !bytes)) return E_PARAM;
+    if (!pb || (len && !bytes)) return E_PB_PARAM;
     PBUF_TRY(pbuf_reset(pb, len));
     if (len) memcpy(pb->data, bytes, len);
     pb->length = len;
@@ -252,9 +252,9 @@ uint32_t pbuf_cursor(const pbuf_t *pb) {
 }
 
 int pbuf_unread(pbuf_t *pb, int32_t n) {
-    if (!pb) return E_PARAM;
+    if (!pb) return E_PB_PARAM;
     int64_t pos = static_cast<int64_t>(pb->cursor) - n;
-    if (pos < 0 || pos > pb->length) return E_PARAM;
+    if (pos < 0 || pos > pb->length) return E_PB_PARAM;
     pb->cursor = static_cast<uint32_t>(pos);
     return 0;
 }
@@ -295,7 +295,7 @@ int pbuf_put_double(pbuf_t *pb, double v) {
 }
 
 int pbuf_put_bytes(pbuf_t *pb, const void *bytes, uint32_t len) {
-    if (len && !bytes) return E_PARAM;
+    if (len && !bytes) return E_PB_PARAM;
     return put_raw(pb, bytes, len);
 }
 
@@ -304,7 +304,7 @@ int pbuf_put_data(pbuf_t *pb, pbuf_data_t block) {
 }
 
 int pbuf_put_blob(pbuf_t *pb, const void *bytes, uint32_t len) {
-    if (len && !bytes) return E_PARAM;
+    if (len && !bytes) return E_PB_PARAM;
     return put_prefixed(pb, len, bytes, len, false);
 }
 
@@ -435,12 +435,12 @@ int pbuf_get_bytes(pbuf_t *pb, void *block, uint32_t n) {
 }
 
 int pbuf_get_blob(pbuf_t *pb, void *block, uint32_t *size) {
-    if (!pb || !size || (!block && *size)) return E_PARAM;
+    if (!pb || !size || (!block && *size)) return E_PB_PARAM;
     uint32_t cap = *size;
     *size = 0;
     uint32_t len;
     PBUF_TRY(get_prefix(pb, &len));
-    if (len > cap || len > remaining(pb)) return E_DATA;
+    if (len > cap || len > remaining(pb)) return E_PB_DATA;
     if (len) memcpy(block, pb->data + pb->cursor, len);
     pb->cursor += len;
     *size = len;
@@ -448,7 +448,7 @@ int pbuf_get_blob(pbuf_t *pb, void *block, uint32_t *size) {
 }
 
 int pbuf_get_string_into(pbuf_t *pb, char *buf, uint32_t *size) {
-    if (!pb || !size || (!buf && *size)) return E_PARAM;
+    if (!pb || !size || (!buf && *size)) return E_PB_PARAM;
     uint32_t cap = *size;
     *size = 0;
     uint32_t len;
@@ -457,9 +457,9 @@ int pbuf_get_string_into(pbuf_t *pb, char *buf, uint32_t *size) {
         if (cap) buf[0] = 0;
         return 0;
     }
-    if (len > cap || len > remaining(pb)) return E_DATA;
+    if (len > cap || len > remaining(pb)) return E_PB_DATA;
     // Without its terminator the caller's buffer would hold an unterminated string.
-    if (pb->data[pb->cursor + len - 1] != 0) return E_DATA;
+    if (pb->data[pb->cursor + len - 1] != 0) return E_PB_DATA;
     memcpy(buf, pb->data + pb->cursor, len);
     pb->cursor += len;
     *size = len;
@@ -467,16 +467,16 @@ int pbuf_get_string_into(pbuf_t *pb, char *buf, uint32_t *size) {
 }
 
 int pbuf_get_blob_alloc(pbuf_t *pb, void **block, uint32_t *len) {
-    if (!pb || !block) return E_PARAM;
+    if (!pb || !block) return E_PB_PARAM;
     if (*block) return SYS_E_INTERNAL;
     if (len) *len = 0;
     uint32_t n;
     PBUF_TRY(get_prefix(pb, &n));
     if (n == 0) return 0;
     // Checked before allocating, so a hostile length cannot ask for gigabytes.
-    if (n > remaining(pb)) return E_DATA;
+    if (n > remaining(pb)) return E_PB_DATA;
     void *copy = malloc(n);
-    if (!copy) return E_MEMORY;
+    if (!copy) return E_PB_MEMORY;
     memcpy(copy, pb->data + pb->cursor, n);
     pb->cursor += n;
     *block = copy;
@@ -485,10 +485,10 @@ int pbuf_get_blob_alloc(pbuf_t *pb, void **block, uint32_t *len) {
 }
 
 int pbuf_get_blob_ref(pbuf_t *pb, const void **ptr, uint32_t *len) {
-    if (!pb || !ptr || !len) return E_PARAM;
+    if (!pb || !ptr || !len) return E_PB_PARAM;
     uint32_t n;
     PBUF_TRY(get_prefix(pb, &n));
-    if (n > remaining(pb)) return E_DATA;
+    if (n > remaining(pb)) return E_PB_DATA;
     *ptr = pb->data + pb->cursor;
     *len = n;
     pb->cursor += n;
@@ -496,11 +496,11 @@ int pbuf_get_blob_ref(pbuf_t *pb, const void **ptr, uint32_t *len) {
 }
 
 int pbuf_get_string_ref(pbuf_t *pb, const char **ptr, uint32_t *len) {
-    if (!pb || !ptr) return E_PARAM;
+    if (!pb || !ptr) return E_PB_PARAM;
     const char *s;
     uint32_t n;
-    PBUF_TRY(get_string_or_none(pb, &s, &n));
-    if (!s) return E_DATA;
+    PBUF_TRY(pb_get_string_or_none(pb, &s, &n));
+    if (!s) return E_PB_DATA;
     *ptr = s;
     if (len) *len = n - 1;
     return 0;
@@ -509,7 +509,7 @@ int pbuf_get_string_ref(pbuf_t *pb, const char **ptr, uint32_t *len) {
 // ---- files and text ----
 
 int pbuf_load_file(pbuf_t *pb, const char *path) {
-    if (!pb || !path) return E_PARAM;
+    if (!pb || !path) return E_PB_PARAM;
     fd_guard f{open(path, O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0) return sys_errno_to_code(errno);
     struct stat st;
@@ -524,7 +524,7 @@ int pbuf_load_file(pbuf_t *pb, const char *path) {
 }
 
 int pbuf_load_file_chunk(pbuf_t *pb, const char *path, uint32_t chunk) {
-    if (!pb || !path) return E_PARAM;
+    if (!pb || !path) return E_PB_PARAM;
     // A file that cannot be opened is an error, not an empty file.
     fd_guard f{open(path, O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0) return sys_errno_to_code(errno);
@@ -550,15 +550,15 @@ int pbuf_load_file_chunk(pbuf_t *pb, const char *path, uint32_t chunk) {
 }
 
 int pbuf_vprintf(pbuf_t *pb, const char *fmt, va_list ap) {
-    if (!pb || !fmt) return E_PARAM;
+    if (!pb || !fmt) return E_PB_PARAM;
     va_list ap2;
     va_copy(ap2, ap);
     int n = vsnprintf(nullptr, 0, fmt, ap2);
     va_end(ap2);
-    if (n < 0) return E_PARAM;
+    if (n < 0) return E_PB_PARAM;
     auto cap = static_cast<uint32_t>(n) + 1;
     auto *text = static_cast<uint8_t *>(malloc(cap));
-    if (!text) return E_MEMORY;
+    if (!text) return E_PB_MEMORY;
     vsnprintf(reinterpret_cast<char *>(text), cap, fmt, ap);
     free(pb->data);
     pb->data = text;
@@ -639,11 +639,11 @@ int pbuf_field_size(pbuf_t *pb, int mode, uint32_t *v, uint32_t *size) {
 }
 
 int pbuf_field_pair(pbuf_t *pb, int mode, uint32_t *first, uint32_t *second, uint32_t *size) {
-    if (mode == PBUF_MODE_SIZE) return add_size(size, 8);
-    if (!first || !second) return E_PARAM;
+    if (mode == PBUF_MODE_SIZE) return pb_add_size(size, 8);
+    if (!first || !second) return E_PB_PARAM;
     if (mode == PBUF_MODE_ENCODE) return pbuf_put_pair(pb, *first, *second);
     if (mode == PBUF_MODE_DECODE) return pbuf_get_pair(pb, first, second);
-    return E_PARAM;
+    return E_PB_PARAM;
 }
 
 int pbuf_field_float(pbuf_t *pb, int mode, float *v, uint32_t *size) {
@@ -657,27 +657,27 @@ int pbuf_field_double(pbuf_t *pb, int mode, double *v, uint32_t *size) {
 int pbuf_field_bytes(pbuf_t *pb, int mode, void *block, uint32_t count, uint32_t *size) {
     switch (mode) {
     case PBUF_MODE_SIZE:
-        return add_size(size, count);
+        return pb_add_size(size, count);
     case PBUF_MODE_ENCODE:
         return pbuf_put_bytes(pb, block, count);
     case PBUF_MODE_DECODE:
         return pbuf_get_bytes(pb, block, count);
     default:
-        return E_PARAM;
+        return E_PB_PARAM;
     }
 }
 
 int pbuf_field_blob(pbuf_t *pb, int mode, void *block, uint32_t *len, uint32_t *size) {
-    if (!len) return E_PARAM;
+    if (!len) return E_PB_PARAM;
     switch (mode) {
     case PBUF_MODE_SIZE:
-        return add_size(size, 4ull + *len);
+        return pb_add_size(size, 4ull + *len);
     case PBUF_MODE_ENCODE:
         return pbuf_put_blob(pb, block, *len);
     case PBUF_MODE_DECODE:
         return pbuf_get_blob(pb, block, len);
     default:
-        return E_PARAM;
+        return E_PB_PARAM;
     }
 }
 
@@ -691,14 +691,14 @@ int pbuf_field_string(pbuf_t *pb, int mode, char *buf, uint32_t *cap, uint32_t *
     };
     switch (mode) {
     case PBUF_MODE_SIZE:
-        return add_size(size, length() + 5);
+        return pb_add_size(size, length() + 5);
     case PBUF_MODE_ENCODE:
         return put_string_n(pb, buf, length());
     case PBUF_MODE_DECODE:
-        if (!cap) return E_PARAM;
+        if (!cap) return E_PB_PARAM;
         return pbuf_get_string_into(pb, buf, cap);
     default:
-        return E_PARAM;
+        return E_PB_PARAM;
     }
 }
 
@@ -707,25 +707,25 @@ int pbuf_field_string_alloc(pbuf_t *pb, int mode, char **s, uint32_t *size) {
 }
 
 int pbuf_field_string_alloc_cut(pbuf_t *pb, int mode, char **s, size_t max, uint32_t *size) {
-    if (!s) return E_PARAM;
+    if (!s) return E_PB_PARAM;
     switch (mode) {
     case PBUF_MODE_SIZE:
-        return add_size(size, *s ? strnlen(*s, max) + 5 : 4);
+        return pb_add_size(size, *s ? strnlen(*s, max) + 5 : 4);
     case PBUF_MODE_ENCODE:
         return *s ? put_string_n(pb, *s, strnlen(*s, max)) : pbuf_put_u32(pb, 0);
     case PBUF_MODE_DECODE: {
         if (*s) return SYS_E_INTERNAL;
         const char *ref;
         uint32_t len;
-        PBUF_TRY(get_string_or_none(pb, &ref, &len));
+        PBUF_TRY(pb_get_string_or_none(pb, &ref, &len));
         if (!ref) return 0;
         auto *copy = static_cast<char *>(malloc(len));
-        if (!copy) return E_MEMORY;
+        if (!copy) return E_PB_MEMORY;
         memcpy(copy, ref, len);
         *s = copy;
         return 0;
     }
     default:
-        return E_PARAM;
+        return E_PB_PARAM;
     }
 }

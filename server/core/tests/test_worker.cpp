@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint64_t SEC = 1000;
+constexpr uint64_t WORKER_SEC = 1000;
 
 // A server as far as the worker threads see it.
 class fake_server : public vqxs::worker_services {
@@ -127,18 +127,18 @@ class WorkerTest : public ::testing::Test {
 TEST_F(WorkerTest, MainStepFeedsKiller) {
     vqxs::main::main_thread thread(server_);
     for (int i = 0; i < 5; ++i) {
-        sys_fake_clock_advance(3000 * SEC);
+        sys_fake_clock_advance(3000 * WORKER_SEC);
         EXPECT_EQ(thread.run_step(), 1000u);
     }
     EXPECT_FALSE(wd_->kill_due());
-    sys_fake_clock_advance(3600 * SEC);
+    sys_fake_clock_advance(3600 * WORKER_SEC);
     EXPECT_TRUE(wd_->kill_due());
 }
 
 TEST_F(WorkerTest, HungThreadRestartsEngineButNotAtFirstStep) {
     vqxs::main::main_thread thread(server_);
     wd_->add_thread("comm group", false);
-    sys_fake_clock_advance(1800 * SEC);
+    sys_fake_clock_advance(1800 * WORKER_SEC);
     ASSERT_FALSE(wd_->check_threads());
 
     thread.run_step();
@@ -146,10 +146,10 @@ TEST_F(WorkerTest, HungThreadRestartsEngineButNotAtFirstStep) {
     EXPECT_TRUE(server_.restarts.empty());
 
     // Within the minute nothing is checked; after it the engine restarts in mode 1.
-    sys_fake_clock_advance(59 * SEC);
+    sys_fake_clock_advance(59 * WORKER_SEC);
     thread.run_step();
     EXPECT_TRUE(server_.restarts.empty());
-    sys_fake_clock_advance(1 * SEC);
+    sys_fake_clock_advance(1 * WORKER_SEC);
     thread.run_step();
     ASSERT_EQ(server_.restarts.size(), 1u);
     const vqxs_restart_t &req = server_.restarts[0];
@@ -164,14 +164,14 @@ TEST_F(WorkerTest, FailedRestartReleasesLockAndIsRetriedNextMinute) {
     vqxs::main::main_thread thread(server_);
     thread.run_step();
     wd_->add_thread("alarm manager", false);
-    sys_fake_clock_advance(1800 * SEC);
+    sys_fake_clock_advance(1800 * WORKER_SEC);
     server_.restart_fails = true;
     EXPECT_EQ(thread.run_step(), 1000u);
     EXPECT_EQ(server_.restarts.size(), 1u);
     EXPECT_EQ(server_.locks_held, 0);
 
     server_.restart_fails = false;
-    sys_fake_clock_advance(60 * SEC);
+    sys_fake_clock_advance(60 * WORKER_SEC);
     thread.run_step();
     EXPECT_EQ(server_.restarts.size(), 2u);
 }
@@ -180,7 +180,7 @@ TEST_F(WorkerTest, StoppingEngineEndsTheWaitForTheServerLock) {
     vqxs::main::main_thread thread(server_);
     thread.run_step();
     wd_->add_thread("web", false);
-    sys_fake_clock_advance(1800 * SEC);
+    sys_fake_clock_advance(1800 * WORKER_SEC);
     server_.lock_free = false;
     server_.stopping_flag = true;
     EXPECT_EQ(thread.run_step(), 1000u);
@@ -212,7 +212,7 @@ TEST_F(WorkerTest, UpdateStepMigratesUnderTheLongGuardThenAsksForAReopen) {
         EXPECT_EQ(wd_->kill_timeout_ms(), VQXS_KILL_TIMEOUT_DEFAULT);
         if (r.update_rc != 0) {
             EXPECT_TRUE(thread.update_failed());
-            sys_fake_clock_advance(3000 * SEC);
+            sys_fake_clock_advance(3000 * WORKER_SEC);
             EXPECT_EQ(thread.run_step(), 1000u);
             EXPECT_FALSE(wd_->kill_due());
         }
@@ -249,10 +249,10 @@ TEST_F(WorkerTest, AliveTimeIsRecordedOncePerMinute) {
     thread.run_step();
     ASSERT_EQ(server_.alive_times.size(), 1u);
     EXPECT_EQ(server_.alive_times[0], sys_time_now());
-    sys_fake_clock_advance(59 * SEC);
+    sys_fake_clock_advance(59 * WORKER_SEC);
     thread.run_step();
     EXPECT_EQ(server_.alive_times.size(), 1u);
-    sys_fake_clock_advance(1 * SEC);
+    sys_fake_clock_advance(1 * WORKER_SEC);
     thread.run_step();
     ASSERT_EQ(server_.alive_times.size(), 2u);
     EXPECT_EQ(server_.alive_times[1], sys_time_now());
@@ -263,12 +263,12 @@ TEST_F(WorkerTest, AliveTimeIsRecordedOncePerMinute) {
 TEST_F(WorkerTest, SiteStepWarnsOfOverdueActionsEveryTenSeconds) {
     vqxs::main::site_thread thread(server_);
     uint32_t e = wd_->add(VQXS_ACTION_DEVICE_QUERY, 1, 0, nullptr);
-    sys_fake_clock_advance(115 * SEC);
+    sys_fake_clock_advance(115 * WORKER_SEC);
     thread.run_step(); // checks: not overdue yet
-    sys_fake_clock_advance(6 * SEC);
+    sys_fake_clock_advance(6 * WORKER_SEC);
     thread.run_step(); // overdue, but the last check was only 6 s ago
     EXPECT_FALSE(overdue_warning(VQXS_ACTION_DEVICE_QUERY));
-    sys_fake_clock_advance(5 * SEC);
+    sys_fake_clock_advance(5 * WORKER_SEC);
     EXPECT_EQ(thread.run_step(), 1000u);
     EXPECT_TRUE(overdue_warning(VQXS_ACTION_DEVICE_QUERY));
     wd_->remove(e);
@@ -283,7 +283,7 @@ TEST_F(WorkerTest, SiteStepEndsExpiredLease) {
     vqxs_lease_take(&clients, nullptr, "local", VQXS_LEASE_SHORT_SEC);
     thread.run_step();
     EXPECT_EQ(vqxs_lease_get(&clients).state, static_cast<uint32_t>(VQXS_LEASE_RUNNING));
-    sys_fake_clock_advance((VQXS_LEASE_SHORT_SEC + 2) * SEC);
+    sys_fake_clock_advance((VQXS_LEASE_SHORT_SEC + 2) * WORKER_SEC);
     thread.run_step();
     EXPECT_NE(vqxs_lease_get(&clients).state, static_cast<uint32_t>(VQXS_LEASE_RUNNING));
     vqxs_clients_destroy(&clients);

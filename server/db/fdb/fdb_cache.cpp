@@ -31,7 +31,7 @@ namespace {
 constexpr uint32_t kServerTableMinBytes = 4 + 4 + 4 + 5 * 4;
 
 // A length-prefixed text of the packet, cut at its terminator and to 80 characters.
-int get_text(pbuf_t *pb, std::string *out) {
+int cache_get_text(pbuf_t *pb, std::string *out) {
     const void *p = nullptr;
     uint32_t len = 0;
     int rc = pbuf_get_blob_ref(pb, &p, &len);
@@ -56,8 +56,8 @@ int vqxdb_fdb_cache_parse_list(pbuf_t *pb, bool *checksums,
     out->resize(n);
     for (vqxdb_fdb_server_table_t &s : *out) {
         uint32_t type = 0, rec = 0, lo = 0, hi = 0, uid = 0;
-        if ((rc = pbuf_get_u32(pb, &type)) != 0 || (rc = get_text(pb, &s.name)) != 0 ||
-            (rc = get_text(pb, &s.info)) != 0 || (rc = pbuf_get_u32(pb, &rec)) != 0 ||
+        if ((rc = pbuf_get_u32(pb, &type)) != 0 || (rc = cache_get_text(pb, &s.name)) != 0 ||
+            (rc = cache_get_text(pb, &s.info)) != 0 || (rc = pbuf_get_u32(pb, &rec)) != 0 ||
             (rc = pbuf_get_u32(pb, &lo)) != 0 || (rc = pbuf_get_u32(pb, &hi)) != 0 ||
             (rc = pbuf_get_u32(pb, &s.id)) != 0 || (rc = pbuf_get_u32(pb, &uid)) != 0)
             return rc;
@@ -97,9 +97,9 @@ void descriptor_free(vqxdb_t *db, vqxdb_table_t *t) {
 }
 
 // The counters a descriptor carries from the server.
-struct counters {
+struct cache_counters {
     int32_t rec_count, t_min, t_max, update_id;
-    explicit counters(const vqxdb_table_t *t)
+    explicit cache_counters(const vqxdb_table_t *t)
         : rec_count(t->rec_count), t_min(t->t_min), t_max(t->t_max), update_id(t->update_id) {}
     void restore(vqxdb_table_t *t) const {
         t->rec_count = rec_count;
@@ -368,7 +368,7 @@ int vqxdb_fdb_reload(vqxdb_t *db, pbuf_t *packet) {
 int vqxdb_fdb_cache_refresh_table(vqxdb_fdb_t *c, vqxdb_table_t *t) {
     SYS_LOG_TRACE(0, kTag, "refresh table: %s", t->name);
     // The server's counters: the local steps below write the local ones into the descriptor.
-    const counters server(t);
+    const cache_counters server(t);
     vqxdb_fdb_table_entry_t *e = entry_find(c, t->name, t->type);
     int rc;
     if (e) {
@@ -472,7 +472,7 @@ int vqxdb_fdb_cache_check_ranges(vqxdb_fdb_t *c) {
         if (!vqxdb_fdb_cache_mode(c) || e->t_min <= 0 || e->t_min >= t->t_min) continue;
         sys_log_print(NULL, SYS_LOG_NOTICE, kTag, "cache check ranges - delete range from: %s",
                       t->name);
-        const counters server(t);
+        const cache_counters server(t);
         int rc = table_delete_records(c, e, 0, t->t_min - 1, false, nullptr);
         if (rc != 0) return rc;
         server.restore(t);
@@ -587,7 +587,7 @@ int vqxdb_fdb_cache_update_data(vqxdb_fdb_t *c, const vqxdb_cache_update_t *upda
     if (rc != 0) return vqxdb_fdb_fail(c, st, rc);
     // The in-memory state of every table touched (counters, and the last alarm period that a
     // later record would continue), restored when the call fails.
-    std::map<vqxdb_table_t *, std::pair<counters, vqxdb_fdb_table_entry_t>> before;
+    std::map<vqxdb_table_t *, std::pair<cache_counters, vqxdb_fdb_table_entry_t>> before;
     for (uint32_t i = 0; i < update->count && rc == 0; i++) {
         const vqxdb_cache_request_t &req = update->entries[i];
         uint32_t n = 0, m = 0;
@@ -606,7 +606,7 @@ int vqxdb_fdb_cache_update_data(vqxdb_fdb_t *c, const vqxdb_cache_update_t *upda
         rc = vqxdb_fdb_cache_request_read(pb, n, m, static_cast<size_t>(td->record_size), &records,
                                           &days);
         if (rc == 0) {
-            before.emplace(t, std::make_pair(counters(t), *e));
+            before.emplace(t, std::make_pair(cache_counters(t), *e));
             if (n > 0) rc = records_store(c, t, e, &records, &days, tx.tr);
         }
         if (rc == 0) rc = vqxdb_fdb_cache_range_append(c, t, req.from, req.to, tx.tr);

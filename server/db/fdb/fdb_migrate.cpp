@@ -22,17 +22,17 @@ using namespace vqx::fdb;
 
 namespace {
 
-using entry_key = std::pair<uint8_t, std::string>;
+using migrate_entry_key = std::pair<uint8_t, std::string>;
 
 // The entries in catalogue order (type, then name), taken before a walk that may reload them.
-std::vector<entry_key> walk_keys(vqxdb_fdb_t *c) {
-    std::vector<entry_key> keys;
+std::vector<migrate_entry_key> walk_keys(vqxdb_fdb_t *c) {
+    std::vector<migrate_entry_key> keys;
     for (auto &kv : c->entries->map)
         keys.push_back(kv.first);
     return keys;
 }
 
-vqxdb_fdb_table_entry_t *entry_at(vqxdb_fdb_t *c, const entry_key &k) {
+vqxdb_fdb_table_entry_t *entry_at(vqxdb_fdb_t *c, const migrate_entry_key &k) {
     auto it = c->entries->map.find(k);
     return it == c->entries->map.end() ? nullptr : &it->second;
 }
@@ -88,10 +88,10 @@ enum walk_flags : unsigned {
 // Runs body(e) on the entries of keys that are still in the catalogue, in order. body answers
 // 0, kPassOver or a failure, which ends the walk; so does a stop from the progress callback.
 template <typename Body>
-int walk_entries(vqxdb_fdb_t *c, const std::vector<entry_key> &keys, bool with_progress,
+int walk_entries(vqxdb_fdb_t *c, const std::vector<migrate_entry_key> &keys, bool with_progress,
                  Body &&body) {
     size_t k = 0;
-    for (const entry_key &key : keys) {
+    for (const migrate_entry_key &key : keys) {
         k++;
         vqxdb_fdb_table_entry_t *e = entry_at(c, key);
         if (!e) continue;
@@ -121,7 +121,7 @@ class step {
         int rc;
         if (!(flags & kNoReload) && (rc = reload_and_sync(c_, nullptr)) != 0) return rc;
         const bool outcome = (flags & kTraceOutcome) != 0;
-        std::vector<entry_key> keys = walk_keys(c_);
+        std::vector<migrate_entry_key> keys = walk_keys(c_);
         txn t(c_, nullptr);
         if ((rc = start(c_, t)) != 0) return rc;
         rc = walk_entries(c_, keys, (flags & kProgress) != 0, [&](vqxdb_fdb_table_entry_t *e) {

@@ -36,7 +36,7 @@ null_ctx *ctx(vqxdb_t *db) {
 
 // A text of the packet: a block holding the characters and, normally, their terminator. The
 // terminator is not trusted: the text ends at the first zero or at the end of the block.
-int get_text(pbuf_t *pb, std::string *out) {
+int null_get_text(pbuf_t *pb, std::string *out) {
     const void *p = nullptr;
     uint32_t len = 0;
     int rc = pbuf_get_blob_ref(pb, &p, &len);
@@ -66,7 +66,7 @@ struct packet_entry {
 };
 
 int read_entry_rest(pbuf_t *pb, packet_entry *e) {
-    int rc = get_text(pb, &e->info);
+    int rc = null_get_text(pb, &e->info);
     if (rc == 0) rc = pbuf_get_u32(pb, &e->rec_count);
     if (rc == 0) rc = pbuf_get_u32(pb, &e->t_min);
     if (rc == 0) rc = pbuf_get_u32(pb, &e->t_max);
@@ -103,7 +103,7 @@ int reload_packet(vqxdb_t *db, pbuf_t *pb) {
         packet_entry e;
         uint32_t type = 0;
         rc = pbuf_get_u32(pb, &type);
-        if (rc == 0) rc = get_text(pb, &e.name);
+        if (rc == 0) rc = null_get_text(pb, &e.name);
         if (rc == 0) rc = read_entry_rest(pb, &e);
         if (rc != 0) return rc;
         e.type = static_cast<int32_t>(type);

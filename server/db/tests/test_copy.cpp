@@ -218,7 +218,7 @@ class MemCopy : public ::testing::Test {
     }
 };
 
-const char *const kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+const char *const kCopyInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
 std::vector<record> measurements(int32_t first, int32_t last, int32_t step) {
     std::vector<record> out;
@@ -248,8 +248,8 @@ TEST_F(MemCopy, SerialNumberLockIsCutToTheCopiedRange) {
 }
 
 TEST_F(MemCopy, ExportGetsOnlyRecordsItDoesNotHaveYet) {
-    add(&src, 2, "temp", measurements(100, 1000, 100), kInfo);
-    add(&dst, 2, "temp", measurements(100, 500, 100), kInfo);
+    add(&src, 2, "temp", measurements(100, 1000, 100), kCopyInfo);
+    add(&dst, 2, "temp", measurements(100, 500, 100), kCopyInfo);
     ASSERT_EQ(vqxdb_copy(&dst, &src, nullptr, 0, 0, false, nullptr), 0);
     auto got = in_dst(2, "temp");
     ASSERT_EQ(got.size(), 10u);
@@ -310,7 +310,7 @@ struct progress_state {
     size_t cancel_at = 0; // answer the cancel code on this call (1-based), 0: never
 };
 
-int on_progress(void *user, int code, int a, int b, void *ptr) {
+int copy_progress(void *user, int code, int a, int b, void *ptr) {
     auto s = static_cast<progress_state *>(user);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(b, 0);
@@ -324,7 +324,7 @@ TEST_F(MemCopy, ProgressRunsOverTheTablesAndCancelStopsAtTheNextTable) {
         add(&src, 13, "ev" + std::to_string(i), {event_record(1000 + i, "login")});
     progress_state ps;
     ps.cancel_at = 4;
-    vqxdb_copy_progress_t p{on_progress, &ps, 10, 20};
+    vqxdb_copy_progress_t p{copy_progress, &ps, 10, 20};
     EXPECT_EQ(vqxdb_copy(&dst, &src, nullptr, 0, 0, false, &p), VQXDB_E_CANCELLED);
     EXPECT_EQ(ps.percents, (std::vector<int>{10, 11, 12, 13}));
     EXPECT_EQ(vqxdb_table_count(&dst), 3u);
@@ -332,10 +332,10 @@ TEST_F(MemCopy, ProgressRunsOverTheTablesAndCancelStopsAtTheNextTable) {
 
     // Without user data the callback is not called; with first >= last it reports first.
     ps = progress_state{};
-    vqxdb_copy_progress_t silent{on_progress, nullptr, 0, 100};
+    vqxdb_copy_progress_t silent{copy_progress, nullptr, 0, 100};
     EXPECT_EQ(vqxdb_copy(&dst, &src, nullptr, 0, 0, false, &silent), 0);
     EXPECT_TRUE(ps.percents.empty());
-    vqxdb_copy_progress_t flat{on_progress, &ps, 50, 50};
+    vqxdb_copy_progress_t flat{copy_progress, &ps, 50, 50};
     EXPECT_EQ(vqxdb_copy(&dst, &src, nullptr, 0, 0, false, &flat), 0);
     EXPECT_EQ(ps.percents, std::vector<int>(10, 50));
 
@@ -343,7 +343,7 @@ TEST_F(MemCopy, ProgressRunsOverTheTablesAndCancelStopsAtTheNextTable) {
     ps = progress_state{};
     ps.cancel_at = 2;
     uint8_t same = 1;
-    vqxdb_copy_progress_t cp{on_progress, &ps, 0, 100};
+    vqxdb_copy_progress_t cp{copy_progress, &ps, 0, 100};
     EXPECT_EQ(vqxdb_compare(&dst, &src, 0, 0, &same, &cp), VQXDB_E_CANCELLED);
     EXPECT_EQ(ps.percents, (std::vector<int>{0, 10}));
 }
@@ -372,7 +372,7 @@ TEST_F(MemCopy, FailureEndsTheCopyAndWrittenRecordsStay) {
 
 TEST_F(MemCopy, TablesOutsideTheRangeAreSkipped) {
     add(&src, 13, "events", {event_record(1000, "a"), event_record(2000, "b")});
-    vqxdb_table_t *open_period = add(&src, 15, "temp", {period_record(100, 150, 1)}, kInfo);
+    vqxdb_table_t *open_period = add(&src, 15, "temp", {period_record(100, 150, 1)}, kCopyInfo);
     open_period->t_max = 1; // an open period in a list taken over from a server
 
     struct {
@@ -441,8 +441,8 @@ TEST_F(MemCopy, CompareTellsWhetherAHoldsEveryRecordOfB) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         fresh();
-        add(&src, 2, "temp", c.b, kInfo);
-        if (c.a_has_table) add(&dst, 2, "temp", c.a, kInfo);
+        add(&src, 2, "temp", c.b, kCopyInfo);
+        if (c.a_has_table) add(&dst, 2, "temp", c.a, kCopyInfo);
         uint8_t same = 2;
         EXPECT_EQ(vqxdb_compare(&dst, &src, 100, c.to, &same, nullptr), 0);
         EXPECT_EQ(same, c.same ? 1 : 0);
@@ -450,8 +450,8 @@ TEST_F(MemCopy, CompareTellsWhetherAHoldsEveryRecordOfB) {
     fresh();
 
     // A database always holds itself; a closed period holds the same period still open.
-    add(&src, 15, "temp", {period_record(100, 700, 1)}, kInfo);
-    add(&dst, 15, "temp", {period_record(100, 800, 0)}, kInfo);
+    add(&src, 15, "temp", {period_record(100, 700, 1)}, kCopyInfo);
+    add(&dst, 15, "temp", {period_record(100, 800, 0)}, kCopyInfo);
     uint8_t same = 0;
     EXPECT_EQ(vqxdb_compare(&src, &src, 0, 0, &same, nullptr), 0);
     EXPECT_EQ(same, 1);
@@ -465,7 +465,7 @@ TEST_F(MemCopy, CompareTellsWhetherAHoldsEveryRecordOfB) {
 }
 
 TEST_F(MemCopy, CountOverAllTablesLeavesOutKeyTablesAndTheExcludedType) {
-    add(&src, 2, "temp", measurements(100, 1000, 100), kInfo);
+    add(&src, 2, "temp", measurements(100, 1000, 100), kCopyInfo);
     add(&src, 13, "events",
         {event_record(150, "a"), event_record(250, "b"), event_record(5000, "c")});
     add(&src, 18, "certs", {record(121, 0)});
@@ -519,7 +519,7 @@ class FdbCopy : public ::testing::Test {
 TEST_F(FdbCopy, RangeIsCopiedBetweenFilesAndCompared) {
     const int32_t base = 1700000000;
     vqxdb_table_t *temp = nullptr, *events = nullptr;
-    ASSERT_EQ(vqxdb_table_open(&src, &temp, 2, "temp", kInfo), 0);
+    ASSERT_EQ(vqxdb_table_open(&src, &temp, 2, "temp", kCopyInfo), 0);
     ASSERT_EQ(vqxdb_table_open(&src, &events, 13, "user's events", nullptr), 0);
     for (int i = 0; i < 10; i++) {
         ASSERT_EQ(vqxdb_table_append(&src, temp, memdb::data_record(base + 60 * i, 10 * i).data()),
@@ -530,14 +530,14 @@ TEST_F(FdbCopy, RangeIsCopiedBetweenFilesAndCompared) {
     const int32_t from = base + 120, to = base + 421; // records 2 to 7 of each table
 
     progress_state ps;
-    vqxdb_copy_progress_t p{on_progress, &ps, 0, 100};
+    vqxdb_copy_progress_t p{copy_progress, &ps, 0, 100};
     ASSERT_EQ(vqxdb_copy(&dst, &src, nullptr, from, to, true, &p), 0);
     EXPECT_EQ(ps.percents.size(), vqxdb_table_count(&src));
     vqxdb_table_t *dt = vqxdb_table_find(&dst, 2, "temp");
     vqxdb_table_t *de = vqxdb_table_find(&dst, 13, "user's events");
     ASSERT_NE(dt, nullptr);
     ASSERT_NE(de, nullptr);
-    EXPECT_STREQ(dt->info, kInfo);
+    EXPECT_STREQ(dt->info, kCopyInfo);
     EXPECT_EQ(dt->rec_count, 6);
     EXPECT_EQ(dt->t_min, from);
     EXPECT_EQ(dt->t_max, base + 420);

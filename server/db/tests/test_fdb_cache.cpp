@@ -28,8 +28,8 @@ using fdb_test::read_records;
 
 namespace {
 
-constexpr char kInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
-constexpr uint32_t kNow = 1700000000;
+constexpr char kCacheInfo[] = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr uint32_t kCacheNow = 1700000000;
 
 // One table as a server lists it.
 struct listed {
@@ -78,7 +78,7 @@ class FdbCache : public FdbFile {
 
     void SetUp() override {
         FdbFile::SetUp();
-        sys_fake_clock_install(1000000, kNow, 0);
+        sys_fake_clock_install(1000000, kCacheNow, 0);
         vqxdb_init(&server);
         server_file = (dir.path() / "server.fdb").string();
         ASSERT_EQ(open(VQXDB_OPEN_CACHE), 0);
@@ -183,7 +183,7 @@ TEST_F(FdbCache, ReloadMirrorsTheServerAndFetchedRangesMerge) {
     const char *names[] = {"between", "cover", "apart", "adjacent", "clamped"};
     for (const char *name : names) {
         vqxdb_table_t *t = nullptr;
-        ASSERT_EQ(vqxdb_table_open(&server, &t, 2, name, kInfo), 0);
+        ASSERT_EQ(vqxdb_table_open(&server, &t, 2, name, kCacheInfo), 0);
         for (int32_t s = 50; s <= 600; s += 50)
             ASSERT_EQ(
                 vqxdb_table_append(&server, t, measurement(s, static_cast<int16_t>(s)).data()), 0);
@@ -199,7 +199,7 @@ TEST_F(FdbCache, ReloadMirrorsTheServerAndFetchedRangesMerge) {
         EXPECT_EQ(t->t_min, 50);
         EXPECT_EQ(t->t_max, 600);
         EXPECT_EQ(t->update_id, s->update_id);
-        EXPECT_STREQ(t->info, kInfo);
+        EXPECT_STREQ(t->info, kCacheInfo);
         EXPECT_TRUE(ranges(2, name).empty());
     }
     EXPECT_NE(vqxdb_table_find(&db, 12, "info"), nullptr);
@@ -239,10 +239,10 @@ TEST_F(FdbCache, ReloadMirrorsTheServerAndFetchedRangesMerge) {
 }
 
 TEST_F(FdbCache, MissingRangesAreTheGapsUpToTheServersNewestTime) {
-    ASSERT_EQ(reload({{2, "m", kInfo, 10, 0, 800, 1, 5},
-                      {2, "late", kInfo, 10, 300, 800, 2, 5},
-                      {2, "full", kInfo, 10, 0, 800, 3, 5},
-                      {15, "p", kInfo, 2, 100, 1, 4, 5}}),
+    ASSERT_EQ(reload({{2, "m", kCacheInfo, 10, 0, 800, 1, 5},
+                      {2, "late", kCacheInfo, 10, 300, 800, 2, 5},
+                      {2, "full", kCacheInfo, 10, 0, 800, 3, 5},
+                      {15, "p", kCacheInfo, 2, 100, 1, 4, 5}}),
               0);
     ASSERT_EQ(fetch({{2, "m", 100, 200, {}, {}},
                      {2, "late", 400, 500, {}, {}},
@@ -264,7 +264,7 @@ TEST_F(FdbCache, MissingRangesAreTheGapsUpToTheServersNewestTime) {
         {2, "late", 0, 1000, {{300, 399}, {501, 800}}},
         {2, "full", 0, 1000, {}},
         // Bounded by now, and starting at the server's oldest record.
-        {15, "p", 0, 2000000000, {{100, static_cast<int32_t>(kNow)}}},
+        {15, "p", 0, 2000000000, {{100, static_cast<int32_t>(kCacheNow)}}},
         {2, "unknown", 0, 1000, {}},
     };
     for (auto &c : cases) {
@@ -293,7 +293,7 @@ TEST_F(FdbCache, MissingRangesAreTheGapsUpToTheServersNewestTime) {
 }
 
 TEST_F(FdbCache, DifferingServerUpdateIdEmptiesTheLocalTable) {
-    std::vector<listed> list = {{2, "u", kInfo, 3, 100, 300, 1, 7}};
+    std::vector<listed> list = {{2, "u", kCacheInfo, 3, 100, 300, 1, 7}};
     ASSERT_EQ(reload(list), 0);
     std::vector<std::vector<uint8_t>> recs = {measurement(100, 1), measurement(200, 2),
                                               measurement(300, 3)};
@@ -326,16 +326,17 @@ TEST_F(FdbCache, DifferingServerUpdateIdEmptiesTheLocalTable) {
 }
 
 TEST_F(FdbCache, ReloadCreatesListedTablesAndDropsTheOthers) {
-    ASSERT_EQ(
-        reload({{2, "alpha", kInfo, 1, 100, 100, 1, 1}, {2, "beta", kInfo, 1, 100, 100, 2, 1}}), 0);
+    ASSERT_EQ(reload({{2, "alpha", kCacheInfo, 1, 100, 100, 1, 1},
+                      {2, "beta", kCacheInfo, 1, 100, 100, 2, 1}}),
+              0);
     ASSERT_EQ(fetch({{2, "beta", 0, 100, {measurement(100, 5)}, {}}}), 0);
     vqxdb_table_t *beta = vqxdb_table_find(&db, 2, "beta");
     ASSERT_NE(beta, nullptr);
     uint32_t beta_id = beta->id;
 
-    ASSERT_EQ(
-        reload({{2, "alpha", kInfo, 1, 100, 100, 1, 1}, {2, "gamma", kInfo, 1, 100, 100, 3, 1}}),
-        0);
+    ASSERT_EQ(reload({{2, "alpha", kCacheInfo, 1, 100, 100, 1, 1},
+                      {2, "gamma", kCacheInfo, 1, 100, 100, 3, 1}}),
+              0);
     EXPECT_EQ(vqxdb_table_find(&db, 2, "beta"), nullptr);
     ASSERT_NE(vqxdb_table_find(&db, 2, "gamma"), nullptr);
     // The local key table stays listed although the server's list did not name it.
@@ -361,7 +362,7 @@ TEST_F(FdbCache, ReloadCreatesListedTablesAndDropsTheOthers) {
 }
 
 TEST_F(FdbCache, ShortOrUnsafePacketsChangeNothing) {
-    std::vector<listed> list = {{2, "a", kInfo, 2, 100, 200, 1, 1}};
+    std::vector<listed> list = {{2, "a", kCacheInfo, 2, 100, 200, 1, 1}};
     ASSERT_EQ(reload(list), 0);
     std::vector<std::vector<uint8_t>> recs = {measurement(100, 1), measurement(200, 2)};
     ASSERT_EQ(fetch({{2, "a", 100, 200, recs, {}}}), 0);
@@ -369,8 +370,8 @@ TEST_F(FdbCache, ShortOrUnsafePacketsChangeNothing) {
     const int calls = notified;
 
     // A changed list cut anywhere: refused before anything is touched.
-    std::vector<listed> changed = {{2, "a", kInfo, 5, 100, 500, 1, 2},
-                                   {2, "new", kInfo, 1, 100, 100, 2, 1}};
+    std::vector<listed> changed = {{2, "a", kCacheInfo, 5, 100, 500, 1, 2},
+                                   {2, "new", kCacheInfo, 1, 100, 100, 2, 1}};
     pbuf_t full{};
     put_list(&full, false, changed);
     for (uint32_t cut = 0; cut < full.length; cut++)
@@ -419,7 +420,7 @@ TEST_F(FdbCache, ShortOrUnsafePacketsChangeNothing) {
 }
 
 TEST_F(FdbCache, FailedUpdateLeavesNothingForTheRetryToTrip) {
-    ASSERT_EQ(reload({{15, "p", kInfo, 1, 100, 1000, 1, 1}}), 0);
+    ASSERT_EQ(reload({{15, "p", kCacheInfo, 1, 100, 1000, 1, 1}}), 0);
     std::vector<uint8_t> period(95, 0);
     int32_t start = 100, end = 200;
     memcpy(period.data(), &start, 4);
@@ -451,7 +452,7 @@ TEST_F(FdbCache, RangeDeleteCutsTheCachedRanges) {
     int k = 0;
     for (auto &c : cases) {
         std::string name = "r" + std::to_string(k++);
-        ASSERT_EQ(reload({{2, name, kInfo, 1, 1, 2000, 1, 1}}), 0);
+        ASSERT_EQ(reload({{2, name, kCacheInfo, 1, 1, 2000, 1, 1}}), 0);
         for (const range_t &r : c.held)
             ASSERT_EQ(fetch({{2, name, r[0], r[1], {}, {}}}), 0);
         ASSERT_EQ(ranges(2, name.c_str()), c.held);
@@ -463,7 +464,7 @@ TEST_F(FdbCache, RangeDeleteCutsTheCachedRanges) {
 }
 
 TEST_F(FdbCache, RangeCheckTrimsWhatTheServerNoLongerHolds) {
-    std::vector<listed> list = {{2, "t", kInfo, 3, 100, 300, 1, 1}};
+    std::vector<listed> list = {{2, "t", kCacheInfo, 3, 100, 300, 1, 1}};
     ASSERT_EQ(reload(list), 0);
     ASSERT_EQ(fetch({{2,
                       "t",
@@ -474,11 +475,11 @@ TEST_F(FdbCache, RangeCheckTrimsWhatTheServerNoLongerHolds) {
               0);
     // The server purged its oldest records; a second table makes the reload read the catalogue.
     list[0].t_min = 200;
-    list.push_back({2, "u", kInfo, 1, 100, 100, 2, 1});
+    list.push_back({2, "u", kCacheInfo, 1, 100, 100, 2, 1});
     ASSERT_EQ(reload(list), 0);
     EXPECT_EQ(local_records(2, "t"), 3u) << "checked at most every 600 s";
     sys_fake_clock_advance(601000);
-    list.push_back({2, "v", kInfo, 1, 100, 100, 3, 1});
+    list.push_back({2, "v", kCacheInfo, 1, 100, 100, 3, 1});
     ASSERT_EQ(reload(list), 0);
     EXPECT_EQ(local_records(2, "t"), 2u);
     EXPECT_EQ(ranges(2, "t"), std::vector<range_t>({{200, 300}}));
@@ -489,7 +490,7 @@ TEST_F(FdbCache, RangeCheckTrimsWhatTheServerNoLongerHolds) {
 }
 
 TEST_F(FdbCache, ReloadWithoutPacketFollowsTheEntries) {
-    ASSERT_EQ(reload({{2, "a", kInfo, 1, 100, 100, 1, 1}}), 0);
+    ASSERT_EQ(reload({{2, "a", kCacheInfo, 1, 100, 100, 1, 1}}), 0);
     ASSERT_EQ(vqxdb_reload(&db, nullptr), 0);
     EXPECT_NE(vqxdb_table_find(&db, 2, "a"), nullptr);
     EXPECT_EQ(notified, 2);
@@ -509,8 +510,8 @@ TEST_F(FdbCache, ReloadReportsProgressAndBreaksOnAChecksumMismatch) {
                   },
                   &seen),
               0);
-    std::vector<listed> list = {{2, "a", kInfo, 1, 100, 100, 1, 1},
-                                {2, "b", kInfo, 1, 100, 100, 2, 1}};
+    std::vector<listed> list = {{2, "a", kCacheInfo, 1, 100, 100, 1, 1},
+                                {2, "b", kCacheInfo, 1, 100, 100, 2, 1}};
     ASSERT_EQ(reload(list, false), 0);
     EXPECT_EQ(seen, (std::vector<std::array<int, 3>>{{2000, 4, 0}, {2000, 4, 50}, {2000, 4, 100}}));
     EXPECT_EQ(db.broken, 0);

@@ -31,7 +31,7 @@ constexpr int32_t D1 = 1599955200; // 2020-09-13 00:00:00 UTC
 constexpr int32_t D2 = D1 + 86400;
 constexpr int32_t D3 = D2 + 86400;
 constexpr uint64_t kInvalid = UINT64_MAX;
-constexpr const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+constexpr const char *kChecksumInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
 std::vector<int32_t> days_of(const list_t *l) {
     std::vector<int32_t> out;
@@ -58,7 +58,8 @@ class FdbChecksum : public FdbFile {
 
     vqxdb_table_t *table(int type, const char *name) {
         vqxdb_table_t *t = nullptr;
-        EXPECT_EQ(vqxdb_table_open(&db, &t, type, name, type == 2 || type == 15 ? kInfo : nullptr),
+        EXPECT_EQ(vqxdb_table_open(&db, &t, type, name,
+                                   type == 2 || type == 15 ? kChecksumInfo : nullptr),
                   0);
         return t;
     }
@@ -633,7 +634,8 @@ TEST_F(FdbChecksum, DaysAtBothEndsOfTheTimeRangeKeepTheirRows) {
 TEST_F(FdbChecksum, BufferedMeasurementAtTimeZeroIsWrittenWithItsNeighbours) {
     ASSERT_EQ(open(0, 1), 0);
     for (int32_t time : {D1, 0, D1 + 10, D2})
-        EXPECT_EQ(vqxdb_data_append(&db, "temp", kInfo, measurement(time, 1).data(), true), 0);
+        EXPECT_EQ(vqxdb_data_append(&db, "temp", kChecksumInfo, measurement(time, 1).data(), true),
+                  0);
     EXPECT_EQ(vqxdb_close(&db), 0);
     ASSERT_EQ(open(), 0);
     vqxdb_table_t *t = vqxdb_table_find(&db, 2, "temp");

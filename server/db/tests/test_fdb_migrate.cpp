@@ -27,7 +27,7 @@ using namespace fdb_test;
 namespace {
 
 // Catalogue ids of the fixture's tables.
-enum { kInfo = 0, kTemp = 1, kAlarm = 2, kSms = 3, kKeys = 4, kCalib = 5, kNote = 6 };
+enum { kInfoType = 0, kTempType = 1, kAlarm = 2, kSms = 3, kKeys = 4, kCalib = 5, kNote = 6 };
 
 // Unix times of 2021-03-27 12:00:00 and 2021-03-29 12:00:00 (UTC).
 constexpr int32_t kT1 = 1616846400;
@@ -105,8 +105,8 @@ std::string old_schema(int version, const std::string &file, bool key_index_made
         }
         s += "INSERT INTO tables (" + cols + ") VALUES (" + vals + ");\n";
     };
-    row(kInfo, "info", 12, nullptr, 0, -1, -1);
-    row(kTemp, "temp", 2, "x3|C", 3, kT1, kT2);
+    row(kInfoType, "info", 12, nullptr, 0, -1, -1);
+    row(kTempType, "temp", 2, "x3|C", 3, kT1, kT2);
     row(kAlarm, "Alarm globalny", 8, nullptr, 2, kT1, kT2);
     row(kSms, "sms", 9, nullptr, 1, kT1, kT1);
     row(kKeys, "keys", 16, nullptr, 0, -1, -1);
@@ -179,7 +179,7 @@ struct progress_probe {
     std::vector<int> states;
 };
 
-int on_progress(void *user, int code, int a, int b, void *ptr) {
+int migrate_progress(void *user, int code, int a, int b, void *ptr) {
     auto *p = static_cast<progress_probe *>(user);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(a, 2001);
@@ -541,7 +541,8 @@ TEST_F(FdbMigrate, StoppedByProgressTheStepRunsAgainAtTheNextOpen) {
     probe.answer = 0x20000006;
     vqxdb_open_options_t o;
     vqxdb_open_options_init(&o);
-    EXPECT_EQ(vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, 0, on_progress, &probe), 0x20000006);
+    EXPECT_EQ(vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, 0, migrate_progress, &probe),
+              0x20000006);
     EXPECT_EQ(probe.calls, 1);
     ASSERT_EQ(probe.states.size(), 1u);
     EXPECT_GT(probe.states[0], 0);
@@ -552,7 +553,7 @@ TEST_F(FdbMigrate, StoppedByProgressTheStepRunsAgainAtTheNextOpen) {
 
     // The next open starts again with step 12, reporting every table up to 100 %.
     probe = progress_probe{};
-    ASSERT_EQ(vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, 0, on_progress, &probe), 0);
+    ASSERT_EQ(vqxdb_open(&db, ("fdb:" + file).c_str(), 0, &o, 0, migrate_progress, &probe), 0);
     EXPECT_EQ(info("version"), "20");
     EXPECT_EQ(db.update_state, 255);
     // Step 12 reports every table of its walk, the last one at 100 %.

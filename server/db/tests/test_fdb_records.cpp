@@ -24,7 +24,7 @@ using namespace fdb_test;
 
 namespace {
 
-constexpr const char *kInfo = "s3|x||1|4||||0";
+constexpr const char *kRecordsInfo = "s3|x||1|4||||0";
 
 class Records : public FdbFile {
   protected:
@@ -75,7 +75,7 @@ class Records : public FdbFile {
     // handle's back.
     void two_written_one_behind(uint8_t checksums, vqxdb_table_t **t) {
         ASSERT_EQ(open(0, checksums), 0);
-        *t = table(2, "m", kInfo);
+        *t = table(2, "m", kRecordsInfo);
         ASSERT_EQ(append(*t, measurement(100, 1)), 0);
         ASSERT_EQ(append(*t, measurement(200, 2)), 0);
         measurement_behind(*t, "00:02:30");
@@ -174,7 +174,7 @@ TEST_F(Records, OpenAlarmPeriodMarksTheNewestTimeUntilTheNextRecount) {
 
 TEST_F(Records, MeasurementListSkipsDuplicatesAndRecountsOnlyForThePast) {
     ASSERT_EQ(open(), 0);
-    vqxdb_table_t *t = table(2, "m", kInfo);
+    vqxdb_table_t *t = table(2, "m", kRecordsInfo);
     ASSERT_EQ(append(t, measurement(1000, 1)), 0);
     int32_t update_id = t->update_id;
     std::vector<bytes> newer;
@@ -371,7 +371,7 @@ TEST_F(Records, RangeDeletesKeepLaterPeriodsAndTakeNoteEntities) {
     ASSERT_EQ(vqxdb_table_delete_range(&db, notes, 500, 1500), 0);
 
     // The whole range of a measurement table empties it.
-    vqxdb_table_t *m = table(2, "m", kInfo);
+    vqxdb_table_t *m = table(2, "m", kRecordsInfo);
     ASSERT_EQ(append_list(m, {measurement(10, 1), measurement(20, 2)}), 0);
     ASSERT_EQ(vqxdb_table_delete_range(&db, m, 0, 0), 0);
     EXPECT_EQ(m->rec_count, 0);
@@ -709,7 +709,7 @@ TEST_F(Records, NegativeTimesAreRefusedWithoutBreakingTheHandle) {
         ASSERT_NE(f, nullptr);
         std::string name = "neg" + std::to_string(n++);
         vqxdb_table_t *t =
-            table(c.type, name.c_str(), c.type == 2 || c.type == 15 ? kInfo : nullptr);
+            table(c.type, name.c_str(), c.type == 2 || c.type == 15 ? kRecordsInfo : nullptr);
         bytes bad = sample_record(*td, 2, base);
         put32(bad, f->offset, c.time);
         EXPECT_EQ(append(t, bad), 87);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+const char *const kNullInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
 struct entry {
     uint32_t type;
@@ -47,7 +47,7 @@ struct progress_log {
     int calls_with_other_codes = 0;
 };
 
-int on_progress(void *user, int code, int a, int b, void *ptr) {
+int null_progress(void *user, int code, int a, int b, void *ptr) {
     auto log = static_cast<progress_log *>(user);
     if (code == 1 && a == 2000 && b == 4 && ptr != nullptr)
         log->percents.push_back(*static_cast<int *>(ptr));
@@ -71,7 +71,7 @@ class NullDb : public ::testing::Test {
         vqxdb_init(&db);
         pbuf_init(&pb);
         ASSERT_EQ(vqxdb_open(&db, "fake:", 0, nullptr, 0), 0);
-        vqxdb_set_progress_callback(&db, on_progress, &progress);
+        vqxdb_set_progress_callback(&db, null_progress, &progress);
         ASSERT_EQ(vqxdb_pair_list_add(&db, on_change, &notified), 0);
     }
     void TearDown() override {
@@ -100,15 +100,15 @@ TEST_F(NullDb, OpenGivesAnEmptyListUnderThePathFake) {
 }
 
 TEST_F(NullDb, ReloadTakesOverTheServerList) {
-    ASSERT_EQ(reload(true, {{2, "temp", kInfo, 10, 1000, 2000, 7, 55},
+    ASSERT_EQ(reload(true, {{2, "temp", kNullInfo, 10, 1000, 2000, 7, 55},
                             {8, "alarms", "", 3, 500, 900, 8, 66},
-                            {15, "temp", kInfo, 2, 1100, 1, 9, 77}}),
+                            {15, "temp", kNullInfo, 2, 1100, 1, 9, 77}}),
               0);
     EXPECT_EQ(db.checksums, 1);
     EXPECT_EQ(names(), (std::vector<std::string>{"2:temp", "8:alarms", "15:temp"}));
     vqxdb_table_t *t = vqxdb_table_find(&db, 2, "temp");
     ASSERT_NE(t, nullptr);
-    EXPECT_STREQ(t->info, kInfo);
+    EXPECT_STREQ(t->info, kNullInfo);
     EXPECT_EQ(t->rec_count, 10);
     EXPECT_EQ(t->t_min, 1000);
     EXPECT_EQ(t->t_max, 2000);
@@ -137,8 +137,8 @@ TEST_F(NullDb, ReloadTakesOverTheServerList) {
 }
 
 TEST_F(NullDb, ReloadKeepsDescriptorObjectsOfTablesStillListed) {
-    ASSERT_EQ(reload(false, {{2, "a", kInfo, 1, 100, 200, 1, 1},
-                             {2, "c", kInfo, 1, 100, 200, 2, 1},
+    ASSERT_EQ(reload(false, {{2, "a", kNullInfo, 1, 100, 200, 1, 1},
+                             {2, "c", kNullInfo, 1, 100, 200, 2, 1},
                              {13, "events", "", 1, 100, 200, 3, 1}}),
               0);
     vqxdb_table_t *a = vqxdb_table_find(&db, 2, "a");
@@ -152,19 +152,19 @@ TEST_F(NullDb, ReloadKeepsDescriptorObjectsOfTablesStillListed) {
         std::vector<std::string> expect;
     } steps[] = {
         {"same list, new counts",
-         {{2, "a", kInfo, 5, 100, 300, 1, 2},
-          {2, "c", kInfo, 6, 100, 400, 2, 2},
+         {{2, "a", kNullInfo, 5, 100, 300, 1, 2},
+          {2, "c", kNullInfo, 6, 100, 400, 2, 2},
           {13, "events", "", 7, 100, 500, 3, 2}},
          {"2:a", "2:c", "13:events"}},
         {"a new table between two known ones",
-         {{2, "a", kInfo, 5, 100, 300, 1, 2},
-          {2, "b", kInfo, 1, 150, 160, 4, 2},
-          {2, "c", kInfo, 6, 100, 410, 2, 2},
+         {{2, "a", kNullInfo, 5, 100, 300, 1, 2},
+          {2, "b", kNullInfo, 1, 150, 160, 4, 2},
+          {2, "c", kNullInfo, 6, 100, 410, 2, 2},
           {13, "events", "", 7, 100, 510, 3, 2}},
          {"2:a", "2:b", "2:c", "13:events"}},
         {"a table removed",
-         {{2, "a", kInfo, 5, 100, 300, 1, 2},
-          {2, "c", kInfo, 6, 100, 420, 2, 2},
+         {{2, "a", kNullInfo, 5, 100, 300, 1, 2},
+          {2, "c", kNullInfo, 6, 100, 420, 2, 2},
           {13, "events", "", 7, 100, 520, 3, 2}},
          {"2:a", "2:c", "13:events"}},
     };
@@ -182,7 +182,7 @@ TEST_F(NullDb, ReloadKeepsDescriptorObjectsOfTablesStillListed) {
     }
 
     // The tail of the list disappears when the server no longer has it.
-    ASSERT_EQ(reload(false, {{2, "a", kInfo, 5, 100, 300, 1, 2}}), 0);
+    ASSERT_EQ(reload(false, {{2, "a", kNullInfo, 5, 100, 300, 1, 2}}), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"2:a"}));
     EXPECT_EQ(vqxdb_table_find(&db, 2, "a"), a);
 }
@@ -237,18 +237,18 @@ TEST_F(NullDb, DamagedPacketsAreRefusedWithoutHarm) {
 }
 
 TEST_F(NullDb, PacketEndingEarlyLeavesTheListAsItWas) {
-    ASSERT_EQ(reload(true, {{2, "a", kInfo, 1, 100, 200, 1, 1},
-                            {2, "b", kInfo, 1, 100, 200, 2, 1},
-                            {2, "c", kInfo, 1, 100, 200, 3, 1}}),
+    ASSERT_EQ(reload(true, {{2, "a", kNullInfo, 1, 100, 200, 1, 1},
+                            {2, "b", kNullInfo, 1, 100, 200, 2, 1},
+                            {2, "c", kNullInfo, 1, 100, 200, 3, 1}}),
               0);
     vqxdb_table_t *a = vqxdb_table_find(&db, 2, "a");
     ASSERT_NE(a, nullptr);
     // The server dropped "b", but its list breaks off inside the entry after "c": nothing of it
     // may be taken over, or "b" would be freed behind the back of listeners never told.
     make_packet(&pb, false,
-                {{2, "a", kInfo, 9, 100, 900, 1, 2},
-                 {2, "c", kInfo, 9, 100, 900, 3, 2},
-                 {2, "d", kInfo, 9, 100, 900, 4, 2}});
+                {{2, "a", kNullInfo, 9, 100, 900, 1, 2},
+                 {2, "c", kNullInfo, 9, 100, 900, 3, 2},
+                 {2, "d", kNullInfo, 9, 100, 900, 4, 2}});
     std::vector<uint8_t> cut(pb.data, pb.data + pb.length - 3);
     ASSERT_EQ(pbuf_assign(&pb, cut.data(), static_cast<uint32_t>(cut.size())), 0);
     EXPECT_EQ(vqxdb_reload(&db, &pb), 13);
@@ -261,7 +261,7 @@ TEST_F(NullDb, PacketEndingEarlyLeavesTheListAsItWas) {
 }
 
 TEST_F(NullDb, WritesAreDroppedAndReadsAreNotImplemented) {
-    ASSERT_EQ(reload(false, {{2, "temp", kInfo, 10, 1000, 2000, 7, 55},
+    ASSERT_EQ(reload(false, {{2, "temp", kNullInfo, 10, 1000, 2000, 7, 55},
                              {13, "events", "", 1, 100, 200, 3, 1}}),
               0);
     vqxdb_table_t *t = vqxdb_table_find(&db, 2, "temp");
@@ -277,8 +277,8 @@ TEST_F(NullDb, WritesAreDroppedAndReadsAreNotImplemented) {
     uint8_t rec[9] = {};
     int32_t when = 3000;
     memcpy(rec, &when, 4);
-    EXPECT_EQ(vqxdb_data_append(&db, "temp", kInfo, rec, false), 0);
-    EXPECT_EQ(vqxdb_data_append(&db, "temp", kInfo, rec, true), 0);
+    EXPECT_EQ(vqxdb_data_append(&db, "temp", kNullInfo, rec, false), 0);
+    EXPECT_EQ(vqxdb_data_append(&db, "temp", kNullInfo, rec, true), 0);
     EXPECT_EQ(vqxdb_buffer_flush(&db, nullptr), 0);
     list_t l;
     list_init(&l, true);

@@ -12,7 +12,7 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-void put32(bytes &r, size_t off, uint32_t v) {
+void put32_le(bytes &r, size_t off, uint32_t v) {
     for (int i = 0; i < 4; i++)
         r[off + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -28,7 +28,7 @@ TEST(RecordCodec, EncoderLaysOutFieldsByTheTypesRow) {
                                    {"from_str", "10.0.0.1"}}),
               0);
     bytes want(103, 0);
-    put32(want, 0, 0x01020304);
+    put32_le(want, 0, 0x01020304);
     want[4] = 7;
     memset(want.data() + 5, 'u', 32);
     memcpy(want.data() + 38, "10.0.0.1", 8);
@@ -71,7 +71,7 @@ TEST(RecordCodec, TimesARecordSpansFollowItsRow) {
     for (auto &c : cases) {
         bytes r(1024, 0);
         for (auto &f : c.fields)
-            put32(r, f.first, f.second);
+            put32_le(r, f.first, f.second);
         int32_t first = -1, last = -1;
         vqxdb_record_times(c.type, r.data(), &first, &last);
         EXPECT_EQ(first, c.first) << c.type;

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *kInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
+const char *kVqxdbInfo = "x3.1|°C|888.8|6|4|f830|157c|7fff|7fff|7";
 
 class VqxdbTest : public ::testing::Test {
   protected:
@@ -132,7 +132,7 @@ TEST_F(VqxdbTest, MissingOptionalOperations) {
 TEST_F(VqxdbTest, WriteCounterFollowsWriteOperations) {
     open();
     vqxdb_table_t *t = nullptr;
-    ASSERT_EQ(0, vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "t1", kInfo));
+    ASSERT_EQ(0, vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "t1", kVqxdbInfo));
     auto rec = memdb::data_record(100, 5);
 
     uint32_t w = db.writes;
@@ -295,7 +295,7 @@ TEST_F(VqxdbTest, NewestTimeStatistics) {
     open();
     db.statistics = 1;
     vqxdb_table_t *t = nullptr;
-    ASSERT_EQ(0, vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "t1", kInfo));
+    ASSERT_EQ(0, vqxdb_table_open(&db, &t, VQXDB_TYPE_DATA, "t1", kVqxdbInfo));
     auto now = [] { return static_cast<uint32_t>(sys_tick_sec()); };
     ASSERT_EQ(0, vqxdb_table_append(&db, t, memdb::data_record(500, 1).data()));
     EXPECT_EQ(500u, t->t_newest);
@@ -336,7 +336,7 @@ TEST_F(VqxdbTest, StopRequestClearedByReconnect) {
 TEST_F(VqxdbTest, CloseFlushesBufferedRecords) {
     open();
     auto rec = memdb::data_record(100, 7);
-    ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kInfo, rec.data(), true));
+    ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kVqxdbInfo, rec.data(), true));
     EXPECT_TRUE(memdb::records("", VQXDB_TYPE_DATA, "t1").empty());
     vqxdb_close(&db);
     EXPECT_EQ(1u, memdb::records("", VQXDB_TYPE_DATA, "t1").size());
@@ -350,7 +350,8 @@ TEST_F(VqxdbTest, CloseAnswersAndLogsRecordsItCouldNotWrite) {
     ASSERT_TRUE(log.ok());
     open();
     for (int32_t t : {100, 200})
-        ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kInfo, memdb::data_record(t, 7).data(), true));
+        ASSERT_EQ(0,
+                  vqxdb_data_append(&db, "t1", kVqxdbInfo, memdb::data_record(t, 7).data(), true));
     memdb::script().failures["table_append_list"] = VQXDB_E_BROKEN;
     EXPECT_EQ(VQXDB_E_BROKEN, vqxdb_close(&db));
     EXPECT_EQ(nullptr, db.ops);
@@ -359,7 +360,7 @@ TEST_F(VqxdbTest, CloseAnswersAndLogsRecordsItCouldNotWrite) {
     // Nothing left: the next close has nothing to report.
     memdb::script().failures.clear();
     open();
-    ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kInfo, memdb::data_record(300, 7).data(), true));
+    ASSERT_EQ(0, vqxdb_data_append(&db, "t1", kVqxdbInfo, memdb::data_record(300, 7).data(), true));
     EXPECT_EQ(0, vqxdb_close(&db));
     EXPECT_EQ(1u, memdb::records("", VQXDB_TYPE_DATA, "t1").size());
 }

@@ -17,7 +17,7 @@ const char *const zt826_default_names[ZT826_CHANNELS] = {"CO2", "O2", "TEMP", "U
 
 zt826_ctx_t *zt826_of(void *context) { return static_cast<zt826_ctx_t *>(context); }
 
-uint32_t be32(const uint8_t *p) {
+uint32_t zt826_be32(const uint8_t *p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -85,7 +85,7 @@ int zt826_identity(zt826_ctx_t *c, module_identity_t *out) {
         rc = module_identity_decode(value.value, value.length, true, &c->identity);
         if (rc != 0) return rc;
         zt826_identity_target(&c->identity);
-        c->firmware = be32(value.value + 30);
+        c->firmware = zt826_be32(value.value + 30);
         c->identity_valid = true;
         c->identified = true;
     }
@@ -106,7 +106,7 @@ int zt826_status(zt826_ctx_t *c, zt826_status_t *out) {
         if (rc != 0) return rc;
         if (n != ZT826_DESCRIPTION_BYTES) return 13;
         std::memcpy(c->description, c->answer, n);
-        c->description_version = be32(c->description + 2);
+        c->description_version = zt826_be32(c->description + 2);
         c->description_read = true;
     }
     zt826_describe(c->description, &s);
@@ -118,8 +118,8 @@ int zt826_status(zt826_ctx_t *c, zt826_status_t *out) {
     s.target = c->identity.target;
     if (c->identity.target != 0) {
         if (n < 11) return 13;
-        c->last_status[0] = be32(c->answer + 3);
-        c->last_status[1] = be32(c->answer + 7);
+        c->last_status[0] = zt826_be32(c->answer + 3);
+        c->last_status[1] = zt826_be32(c->answer + 7);
         c->status_read = true;
         rc = zt826_decode_status(c->answer, n, &s);
         if (rc != 0) return rc;
@@ -344,9 +344,9 @@ int zt826_decode_status(const uint8_t *a, size_t size, zt826_status_t *s) {
     for (int i = 0; i < 3; ++i) std::memcpy(s->raw[i], a + 12 + 4 * i, 4);
     std::memcpy(s->block48, a + 24, 48);
     s->byte72 = a[72];
-    for (int i = 0; i < 4; ++i) s->values4[i] = be32(a + 73 + 4 * i);
-    for (int i = 0; i < 2; ++i) s->values2[i] = s->values4[2] == 0 ? -1 : int32_t(be32(a + 89 + 4 * i));
-    for (int i = 0; i < 6; ++i) s->values6[i] = be32(a + 97 + 4 * i);
+    for (int i = 0; i < 4; ++i) s->values4[i] = zt826_be32(a + 73 + 4 * i);
+    for (int i = 0; i < 2; ++i) s->values2[i] = s->values4[2] == 0 ? -1 : int32_t(zt826_be32(a + 89 + 4 * i));
+    for (int i = 0; i < 6; ++i) s->values6[i] = zt826_be32(a + 97 + 4 * i);
     s->word = uint16_t(a[121] << 8 | a[122]);
     return 0;
 }
@@ -441,7 +441,7 @@ static void zt826_config_fields(uint8_t *b, zt826_config_t *c, bool to_block, ui
     if (to_block) {
         for (int i = 0; i < 4; ++i) b[2 + i] = uint8_t(c->u2 >> (24 - 8 * i));
     } else {
-        c->u2 = be32(b + 2);
+        c->u2 = zt826_be32(b + 2);
     }
     u16(6, &c->u6);
     raw(8, c->f8, 32);

@@ -15,7 +15,7 @@ namespace {
 // The text answered to the address controls 2 and 3: a serial line has no address.
 const char k_address_text[] = "serial";
 
-serial_context_t *ctx_of(void *ctx) { return static_cast<serial_context_t *>(ctx); }
+serial_context_t *serial_ctx_of(void *ctx) { return static_cast<serial_context_t *>(ctx); }
 
 bool all_digits(const std::string &s) {
     if (s.empty()) return false;
@@ -25,18 +25,18 @@ bool all_digits(const std::string &s) {
 }
 
 int serial_create(void *ctx, const char *) {
-    sys_com_init(&ctx_of(ctx)->port);
+    sys_com_init(&serial_ctx_of(ctx)->port);
     return 0;
 }
 
 int serial_destroy(void *ctx) {
-    serial_context_t *c = ctx_of(ctx);
+    serial_context_t *c = serial_ctx_of(ctx);
     sys_com_close(&c->port);
     return 0;
 }
 
 int serial_open(void *ctx, const char *remainder) {
-    serial_context_t *c = ctx_of(ctx);
+    serial_context_t *c = serial_ctx_of(ctx);
     const char *colon = strchr(remainder, ':');
     size_t name_len = colon ? size_t(colon - remainder) : strlen(remainder);
     if (name_len == 0 || name_len > SERIAL_PORT_NAME_MAX) return SYS_ERROR_FILE_NOT_FOUND;
@@ -66,7 +66,7 @@ int serial_open(void *ctx, const char *remainder) {
     return 0;
 }
 
-int serial_close(void *ctx) { return sys_com_close(&ctx_of(ctx)->port); }
+int serial_close(void *ctx) { return sys_com_close(&serial_ctx_of(ctx)->port); }
 
 // A server on a serial line talks to the one peer on the channel itself, which its owner has
 // opened already.
@@ -75,30 +75,30 @@ int serial_server_open(void *, const char *, int *accepted) {
     return 0;
 }
 
-int serial_server_close(void *ctx) { return sys_com_close(&ctx_of(ctx)->port); }
+int serial_server_close(void *ctx) { return sys_com_close(&serial_ctx_of(ctx)->port); }
 
 int serial_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_param *) {
-    int rc = sys_com_read(&ctx_of(ctx)->port, length, buf, timeout_ms);
+    int rc = sys_com_read(&serial_ctx_of(ctx)->port, length, buf, timeout_ms);
     if (rc != 0) *length = 0;
     return rc;
 }
 
 int serial_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms,
                  comm_param *) {
-    int rc = sys_com_write(&ctx_of(ctx)->port, *length, buf, timeout_ms);
+    int rc = sys_com_write(&serial_ctx_of(ctx)->port, *length, buf, timeout_ms);
     if (rc != 0) *length = 0;
     return rc;
 }
 
 int serial_flush(void *ctx, comm_param *) {
-    serial_context_t *c = ctx_of(ctx);
+    serial_context_t *c = serial_ctx_of(ctx);
     int rc = sys_com_purge_output(&c->port);
     int rc2 = sys_com_purge_input(&c->port);
     return rc != 0 ? rc : rc2;
 }
 
 int serial_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
-    serial_context_t *c = ctx_of(ctx);
+    serial_context_t *c = serial_ctx_of(ctx);
     switch (code) {
     case COMM_CTL_LOCAL_ADDRESS:
     case COMM_CTL_REMOTE_ADDRESS: {

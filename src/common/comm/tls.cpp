@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *k_name = "TLS";
+const char *k_tls_name = "TLS";
 
 // Logs OpenSSL's queued errors (library, reason, file names; never key contents) and empties
 // the queue. Returns the last error code.
@@ -27,10 +27,10 @@ unsigned long log_tls_errors(const char *what) {
         if (lines++ < 8) {
             char text[256];
             ERR_error_string_n(e, text, sizeof text);
-            sys_log_print(NULL, SYS_LOG_ERROR, k_name, "%s: %s", what, text);
+            sys_log_print(NULL, SYS_LOG_ERROR, k_tls_name, "%s: %s", what, text);
         }
     }
-    if (lines == 0) sys_log_print(NULL, SYS_LOG_ERROR, k_name, "%s", what);
+    if (lines == 0) sys_log_print(NULL, SYS_LOG_ERROR, k_tls_name, "%s", what);
     return last;
 }
 

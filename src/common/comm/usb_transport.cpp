@@ -13,7 +13,7 @@
 
 namespace {
 
-usb_context_t *ctx_of(void *ctx) { return static_cast<usb_context_t *>(ctx); }
+usb_context_t *usb_ctx_of(void *ctx) { return static_cast<usb_context_t *>(ctx); }
 
 bool is_hex4(const std::string &s) {
     if (s.size() != 4) return false;
@@ -41,11 +41,11 @@ void release_kind(usb_context_t *c) {
 }
 
 int usb_create(void *ctx, const char *) {
-    return ftd2xx_init(&ctx_of(ctx)->ftdi);
+    return ftd2xx_init(&usb_ctx_of(ctx)->ftdi);
 }
 
 int usb_destroy(void *ctx) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     release_kind(c);
     ftd2xx_destroy(&c->ftdi);
     return 0;
@@ -82,7 +82,7 @@ int open_libusb(usb_context_t *c, const char *text) {
 }
 
 int usb_open(void *ctx, const char *remainder) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     if (strncmp(remainder, "ftd2xx", 6) == 0) {
         if (c->kind != USB_KIND_FTDI) release_kind(c);
         return open_ftdi(c, remainder + 6);
@@ -95,14 +95,14 @@ int usb_open(void *ctx, const char *remainder) {
 }
 
 int usb_close(void *ctx) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     if (c->kind == USB_KIND_FTDI) return ftd2xx_close(&c->ftdi);
     if (c->kind == USB_KIND_LIBUSB && c->libusb_acquired) return sys_libusb_close(&c->libusb);
     return 0;
 }
 
 int usb_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_param *) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     int rc = SYS_E_CLOSING;
     if (c->kind == USB_KIND_FTDI) rc = ftd2xx_read(&c->ftdi, buf, length, timeout_ms);
     if (c->kind == USB_KIND_LIBUSB) rc = sys_libusb_read(&c->libusb, buf, length, timeout_ms);
@@ -111,7 +111,7 @@ int usb_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_p
 }
 
 int usb_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms, comm_param *) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     int rc = SYS_E_CLOSING;
     if (c->kind == USB_KIND_FTDI) rc = ftd2xx_write(&c->ftdi, buf, length, timeout_ms);
     if (c->kind == USB_KIND_LIBUSB) rc = sys_libusb_write(&c->libusb, buf, length, timeout_ms);
@@ -120,12 +120,12 @@ int usb_write(void *ctx, uint32_t *length, const void *buf, uint32_t timeout_ms,
 }
 
 int usb_flush(void *ctx, comm_param *) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     return c->kind == USB_KIND_FTDI ? ftd2xx_purge(&c->ftdi) : 0;
 }
 
 int usb_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
-    usb_context_t *c = ctx_of(ctx);
+    usb_context_t *c = usb_ctx_of(ctx);
     if (c->kind != USB_KIND_FTDI) return SYS_ERROR_INVALID_PARAMETER;
     switch (code) {
     case COMM_CTL_SERIAL_DEFAULTS:

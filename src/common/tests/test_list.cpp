@@ -8,7 +8,7 @@
 
 namespace {
 
-void *item(uintptr_t n) {
+void *list_item(uintptr_t n) {
     return reinterpret_cast<void *>(n);
 }
 
@@ -41,29 +41,29 @@ class ListTest : public ::testing::Test {
     void TearDown() override { list_destroy(&l); }
     void fill(std::initializer_list<uintptr_t> values) {
         for (uintptr_t v : values)
-            ASSERT_NE(list_append(&l, item(v)), nullptr);
+            ASSERT_NE(list_append(&l, list_item(v)), nullptr);
     }
     list_t l;
 };
 
 TEST_F(ListTest, InsertsAtHeadTailAndAroundNodes) {
-    list_node_t *two = list_append(&l, item(2));
-    list_prepend(&l, item(1));
-    list_append(&l, item(4));
-    list_insert_after(&l, two, item(3));
-    list_insert_before(&l, two, item(15));
+    list_node_t *two = list_append(&l, list_item(2));
+    list_prepend(&l, list_item(1));
+    list_append(&l, list_item(4));
+    list_insert_after(&l, two, list_item(3));
+    list_insert_before(&l, two, list_item(15));
     EXPECT_EQ(items_checked(l), (ids{1, 15, 2, 3, 4}));
 
     // Without a node the insertions fall back to append and prepend.
-    list_insert_after(&l, nullptr, item(9));
-    list_insert_before(&l, nullptr, item(0));
+    list_insert_after(&l, nullptr, list_item(9));
+    list_insert_before(&l, nullptr, list_item(0));
     EXPECT_EQ(items_checked(l), (ids{0, 1, 15, 2, 3, 4, 9}));
 
-    list_insert_after(&l, list_last(&l), item(10));
-    list_insert_before(&l, list_first(&l), item(99));
+    list_insert_after(&l, list_last(&l), list_item(10));
+    list_insert_before(&l, list_first(&l), list_item(99));
     EXPECT_EQ(items_checked(l), (ids{99, 0, 1, 15, 2, 3, 4, 9, 10}));
-    EXPECT_EQ(list_first_data(&l), item(99));
-    EXPECT_EQ(list_last_data(&l), item(10));
+    EXPECT_EQ(list_first_data(&l), list_item(99));
+    EXPECT_EQ(list_last_data(&l), list_item(10));
 }
 
 TEST_F(ListTest, RemovesAtHeadTailAndMiddle) {
@@ -111,26 +111,26 @@ TEST_F(ListTest, RemovingCurrentNodeDuringIterationContinuesWithNext) {
 
 TEST_F(ListTest, IndexAndSearch) {
     fill({10, 20, 10, 30});
-    EXPECT_EQ(list_get_at(&l, 0), item(10));
-    EXPECT_EQ(list_get_at(&l, 3), item(30));
+    EXPECT_EQ(list_get_at(&l, 0), list_item(10));
+    EXPECT_EQ(list_get_at(&l, 3), list_item(30));
     EXPECT_EQ(list_get_at(&l, 4), nullptr);
     EXPECT_EQ(list_get_at(&l, UINT32_MAX), nullptr);
 
-    list_node_t *first = list_find_node(&l, nullptr, item(10));
+    list_node_t *first = list_find_node(&l, nullptr, list_item(10));
     ASSERT_EQ(first, list_first(&l));
-    list_node_t *second = list_find_node(&l, first, item(10));
+    list_node_t *second = list_find_node(&l, first, list_item(10));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(list_node_prev(&l, second), list_node_next(&l, first));
-    EXPECT_EQ(list_find_node(&l, second, item(10)), nullptr);
-    EXPECT_EQ(list_find_node(&l, nullptr, item(40)), nullptr);
+    EXPECT_EQ(list_find_node(&l, second, list_item(10)), nullptr);
+    EXPECT_EQ(list_find_node(&l, nullptr, list_item(40)), nullptr);
 
     // A NULL item is never searched for, even when stored.
     list_append(&l, nullptr);
     EXPECT_EQ(list_find_node(&l, nullptr, nullptr), nullptr);
 
-    list_node_set_data(&l, second, item(11));
-    EXPECT_EQ(list_node_data(&l, second), item(11));
-    list_node_set_data(&l, nullptr, item(12));
+    list_node_set_data(&l, second, list_item(11));
+    EXPECT_EQ(list_node_data(&l, second), list_item(11));
+    list_node_set_data(&l, nullptr, list_item(12));
     EXPECT_EQ(list_node_data(&l, nullptr), nullptr);
     EXPECT_EQ(list_node_next(&l, nullptr), nullptr);
     EXPECT_EQ(list_node_prev(&l, nullptr), nullptr);
@@ -150,9 +150,9 @@ TEST_F(ListTest, AppendsAndPrependsOtherListsKeepingOrder) {
         list_init(&base, false);
         list_init(&other, false);
         for (uintptr_t v : c.base)
-            list_append(&base, item(v));
+            list_append(&base, list_item(v));
         for (uintptr_t v : c.other)
-            list_append(&other, item(v));
+            list_append(&other, list_item(v));
         EXPECT_TRUE(c.prepend ? list_prepend_list(&base, &other) : list_append_list(&base, &other));
         EXPECT_EQ(items_checked(base), c.expected);
         EXPECT_EQ(items_checked(other), c.other);

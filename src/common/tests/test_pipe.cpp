@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t k_wait_ms = 10000; // upper bound of every wait for the other side
+constexpr uint32_t k_pipe_wait_ms = 10000; // upper bound of every wait for the other side
 
 class Pipe : public ::testing::Test {
   protected:
@@ -47,7 +47,7 @@ class Pipe : public ::testing::Test {
                 break;
             }
             pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, int(k_wait_ms)) <= 0) break;
+            if (poll(&p, 1, int(k_pipe_wait_ms)) <= 0) break;
             char buf[4096];
             ssize_t n = read(fd, buf, sizeof buf);
             (void)n;
@@ -66,16 +66,16 @@ int echo_handler(comm_device_t *client, void *user) {
     auto *served = static_cast<std::atomic<int> *>(user);
     uint8_t buf[1004];
     uint32_t n = sizeof buf;
-    int r = comm_device_read(client, &n, buf, k_wait_ms);
+    int r = comm_device_read(client, &n, buf, k_pipe_wait_ms);
     if (r != 0) return r;
     buf[0] = uint8_t(buf[0] + 100);
     std::reverse(buf + 4, buf + sizeof buf);
     n = sizeof buf;
-    r = comm_device_write(client, &n, buf, k_wait_ms);
+    r = comm_device_write(client, &n, buf, k_pipe_wait_ms);
     if (r == 0) ++*served;
     // Waits for the client to hang up, so the answer is never cut off.
     n = 1;
-    comm_device_read(client, &n, buf, k_wait_ms);
+    comm_device_read(client, &n, buf, k_pipe_wait_ms);
     return r;
 }
 
@@ -147,7 +147,7 @@ TEST_F(Pipe, ServerAnswersSeveralClientProcesses) {
             {{"VQX_PEER_PIPE", "pipe:/" + name_}, {"VQX_PEER_ID", std::to_string(i + 1)}});
     for (pid_t p : peers) {
         ASSERT_GT(p, 0);
-        EXPECT_EQ(peer_process::wait(p, int(k_wait_ms)), 0);
+        EXPECT_EQ(peer_process::wait(p, int(k_pipe_wait_ms)), 0);
     }
     EXPECT_EQ(served.load(), 3);
 
@@ -183,10 +183,10 @@ TEST(PipePeer, DISABLED_Client) {
         for (int i = 4; i < 1004; i++)
             out[i] = uint8_t(i * 7 + out[0]);
         uint32_t n = sizeof out;
-        ASSERT_EQ(comm_device_write(&ch.dev, &n, out, k_wait_ms), 0);
+        ASSERT_EQ(comm_device_write(&ch.dev, &n, out, k_pipe_wait_ms), 0);
         EXPECT_EQ(n, sizeof out);
         n = sizeof in;
-        ASSERT_EQ(comm_device_read(&ch.dev, &n, in, k_wait_ms), 0);
+        ASSERT_EQ(comm_device_read(&ch.dev, &n, in, k_pipe_wait_ms), 0);
         ASSERT_EQ(n, sizeof in);
         EXPECT_EQ(in[0], out[0] + 100);
         std::reverse(out + 4, out + sizeof out);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t k_wait_ms = 10000; // upper bound of every wait for the other side
+constexpr uint32_t k_shm_wait_ms = 10000; // upper bound of every wait for the other side
 
 class Shm : public ::testing::Test {
   protected:
@@ -79,7 +79,8 @@ class Shm : public ::testing::Test {
             s->run_result = comm_device_server_run(&server_, nullptr, served_handler, s);
         });
         int signalled = 0;
-        if (sys_event_wait_with_timeout(&s->started, k_wait_ms, &signalled) != 0 || signalled != 1)
+        if (sys_event_wait_with_timeout(&s->started, k_shm_wait_ms, &signalled) != 0 ||
+            signalled != 1)
             return ::testing::AssertionFailure() << "the handler did not start";
         return ::testing::AssertionSuccess();
     }
@@ -209,18 +210,18 @@ TEST_F(Shm, ExchangeWithAClientProcessInTwoChunks) {
         // 6000 bytes do not fit the 4096-byte ring: they arrive in two chunks.
         std::vector<uint8_t> buf(6000);
         uint32_t n = 6000;
-        int r = comm_device_read(dev, &n, buf.data(), k_wait_ms);
+        int r = comm_device_read(dev, &n, buf.data(), k_shm_wait_ms);
         if (r == 0 && buf != pattern(6000, 5)) r = -2;
         if (r == 0) {
             std::reverse(buf.begin(), buf.end());
-            r = write_all(dev, buf, k_wait_ms);
+            r = write_all(dev, buf, k_shm_wait_ms);
         }
         return r;
     }));
 
     pid_t peer = peer_process::spawn("ShmPeer.DISABLED_Client", {{"VQX_PEER_SHM", path_}});
     ASSERT_GT(peer, 0);
-    EXPECT_EQ(peer_process::wait(peer, int(k_wait_ms)), 0);
+    EXPECT_EQ(peer_process::wait(peer, int(k_shm_wait_ms)), 0);
     served.thread.join();
     EXPECT_EQ(served.result.load(), 0);
     EXPECT_EQ(served.run_result, 0);
@@ -237,10 +238,10 @@ TEST(ShmPeer, DISABLED_Client) {
         vqx_test::channel ch;
         ASSERT_EQ(ch.open(path), 0);
         auto data = pattern(6000, 5);
-        ASSERT_EQ(write_all(&ch.dev, data, k_wait_ms), 0);
+        ASSERT_EQ(write_all(&ch.dev, data, k_shm_wait_ms), 0);
         std::vector<uint8_t> back(6000);
         uint32_t n = 6000;
-        ASSERT_EQ(comm_device_read(&ch.dev, &n, back.data(), k_wait_ms), 0);
+        ASSERT_EQ(comm_device_read(&ch.dev, &n, back.data(), k_shm_wait_ms), 0);
         std::reverse(data.begin(), data.end());
         EXPECT_EQ(back, data);
     }

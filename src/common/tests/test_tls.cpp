@@ -55,7 +55,7 @@ class TlsTest : public ::testing::Test {
     SSL_CTX *ctx_ = nullptr;
 };
 
-struct channel : vqx_test::channel {
+struct tls_channel : vqx_test::channel {
     int start_tls(SSL_CTX *ctx, bool client, tls_verify_cb_t verify = nullptr,
                   SSL **session = nullptr) {
         tls_start_record_t rec = {ctx, client ? 1u : 0u, 10000, verify, nullptr};
@@ -85,7 +85,7 @@ TEST_F(TlsTest, ClientTls13AgainstOpensslServerBothWays) {
     ASSERT_TRUE(server.ok()) << server.process().output();
     ASSERT_EQ(make_context(nullptr, nullptr, nullptr), 0);
 
-    channel ch;
+    tls_channel ch;
     ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(server.port())), 0);
     SSL *session = nullptr;
     // No verification callback: the self-signed certificate is accepted.
@@ -132,7 +132,7 @@ TEST_F(TlsTest, ClientVerificationCallbackDecides) {
     vqx_test::openssl_server server(*g_cert);
     ASSERT_TRUE(server.ok());
     ASSERT_EQ(make_context(nullptr, nullptr, nullptr), 0);
-    channel ch;
+    tls_channel ch;
     ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(server.port())), 0);
     EXPECT_EQ(ch.start_tls(ctx_, true, reject_all), TLS_E_FAILURE);
 }
@@ -141,7 +141,7 @@ TEST_F(TlsTest, ClientTrustingTheCertificateVerifiesIt) {
     vqx_test::openssl_server server(*g_cert);
     ASSERT_TRUE(server.ok());
     ASSERT_EQ(make_context(nullptr, nullptr, g_cert->cert().c_str()), 0);
-    channel ch;
+    tls_channel ch;
     ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(server.port())), 0);
     SSL *session = nullptr;
     ASSERT_EQ(ch.start_tls(
@@ -155,7 +155,7 @@ TEST_F(TlsTest, HandshakeWithAPlainPeerFails) {
     vqx_test::tcp_echo_server echo;
     ASSERT_TRUE(echo.ok());
     ASSERT_EQ(make_context(nullptr, nullptr, nullptr), 0);
-    channel ch;
+    tls_channel ch;
     ASSERT_EQ(ch.open("inet:tcp/127.0.0.1:" + std::to_string(echo.port())), 0);
     EXPECT_EQ(ch.start_tls(ctx_, true), TLS_E_FAILURE);
 }
