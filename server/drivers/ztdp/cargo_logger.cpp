@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/byteorder.h"
 #include "common/comm/comm.h"
 #include "common/convert.h"
 #include "common/log.h"
@@ -46,12 +47,11 @@ constexpr uint32_t k_cargo_ahead_s = 180;
 constexpr uint32_t k_cargo_clock_off_s = 120;
 constexpr uint32_t k_cargo_activity_age_s = 5;
 
+using vqx::put_le32;
+
 uint32_t le32(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
            (uint32_t(p[3]) << 24);
-}
-void put_le32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 // A logger time as Unix seconds.
 int32_t cargo_time(uint32_t t) {
