@@ -19,7 +19,6 @@
 #include "bacnet/bacnet_driver.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
-#include "common/fifo.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "core/config.h"
@@ -457,30 +456,6 @@ int bacdev_refuse(vqxs_device_t *device, const char *why, uint32_t instance, uin
                               unsigned(instance), unsigned(type), why);
 }
 
-// A driver request through the device's path from a thread other than the group's: with an
-// access request of its own (the queue's requests are never shared between threads).
-class bacdev_own_request {
-  public:
-    bacdev_own_request(vqxs_device_t *device, uint32_t code, void *p1, void *p2) {
-        vqxs_device_request_init(&request, device, code, p1, p2);
-        ok_ = access_request_init(&node_) == 0;
-        request.node = &node_;
-    }
-    ~bacdev_own_request() {
-        if (ok_) access_request_destroy(&node_);
-    }
-    bacdev_own_request(const bacdev_own_request &) = delete;
-    bacdev_own_request &operator=(const bacdev_own_request &) = delete;
-    int call(vqxs_device_t *device) {
-        return ok_ ? vqxs_device_call(device, &request) : vqxs_error_no_memory();
-    }
-    vqxs_device_request_t request{};
-
-  private:
-    access_request_t node_{};
-    bool ok_ = false;
-};
-
 // Writes an object's present value. command: the request of a client's command (its queue and
 // access request), or NULL; lines: the user-event record's text list, or NULL.
 int bacdev_write(vqxs_device_t *device, const vqxc_bacnet_value_t &item,
@@ -525,17 +500,8 @@ int bacdev_write(vqxs_device_t *device, const vqxc_bacnet_value_t &item,
     w.real = number;
     w.integer = item.kind == VQXC_BACNET_KIND_SIGNED ? uint32_t(int32_t(number)) : uint32_t(number);
     w.valid = 1;
-    int rc;
-    if (command != nullptr) {
-        vqxs_device_request_t request = *command;
-        request.code = BACNET_WRITE_VALUE;
-        request.param1 = &w;
-        request.param2 = nullptr;
-        rc = vqxs_device_call(device, &request);
-    } else {
-        bacdev_own_request request(device, BACNET_WRITE_VALUE, &w, nullptr);
-        rc = request.call(device);
-    }
+    valmap_request request(device, command);
+    int rc = request.call(BACNET_WRITE_VALUE, &w, nullptr);
     if (rc == 0 && lines != nullptr)
         vqxdb_text_list_printf(lines, "Zapis wartości '%s': %g", o.name,
                                is_real ? w.real
@@ -975,10 +941,10 @@ int vqxs_bacnet_list_objects(vqxs::device_manager *manager, dev_progress_callbac
             }
             if (!same) continue;
             // Through the device: the request waits its turn in the path's access queue.
-            bacdev_own_request request(d, BACNET_SCAN_OBJECTS, nullptr, &objects);
+            valmap_request request(d, nullptr);
             request.request.callback = progress;
             request.request.user = progress_user;
-            rc = request.call(d);
+            rc = request.call(BACNET_SCAN_OBJECTS, nullptr, &objects);
             break;
         }
     if (rc == -1) {

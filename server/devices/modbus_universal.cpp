@@ -683,7 +683,10 @@ int mbudev_refuse(vqxs_device_t *device, const char *why, const mbu_register_t &
                               why);
 }
 
-int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
+// Writes a register. command: the request of a client's command (its queue and access
+// request), or NULL for a variable write from another thread.
+int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item,
+                 const vqxs_device_request_t *command) {
     mbudev_state *st = mbudev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     const mbu_register_t *found = nullptr;
@@ -707,13 +710,11 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
                           : mbudev_is_signed(r.type) ? double(int32_t(item.raw))
                                                      : double(item.raw);
     if (!std::isfinite(number)) return mbudev_refuse(device, "the value is not a number", r);
-    vqxs_device_request_t request{};
-    vqxs_device_request_init(&request, device, 0, nullptr, nullptr);
+    // Never the group's request: the writes come from a client's thread.
+    valmap_request request(device, command);
     if (r.read_code == 2) {
         modbus_coil_t coil{r.address, uint8_t(number != 0 ? 1 : 0)};
-        request.code = MODBUS_WRITE_COIL;
-        request.param1 = &coil;
-        return vqxs_device_call(device, &request);
+        return request.call(MODBUS_WRITE_COIL, &coil, nullptr);
     }
     modbus_value_t w{};
     w.reg = r.address;
@@ -727,10 +728,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
         in.reg = r.address;
         in.type = r.type;
         in.order = w.order;
-        request.code = MODBUS_READ_HOLDING_VALUE;
-        request.param1 = &in;
-        request.param2 = &now;
-        int rc = vqxs_device_call(device, &request);
+        int rc = request.call(MODBUS_READ_HOLDING_VALUE, &in, &now);
         if (rc != 0) return rc;
         uint32_t mask = 1u << (r.bit - 1);
         uint32_t bits = now.value.u32;
@@ -768,10 +766,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item) {
         default: w.value.u16 = uint16_t(target); break;
         }
     }
-    request.code = MODBUS_WRITE_VALUE;
-    request.param1 = &w;
-    request.param2 = nullptr;
-    return vqxs_device_call(device, &request);
+    return request.call(MODBUS_WRITE_VALUE, &w, nullptr);
 }
 
 int mbudev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *arg) {
@@ -793,12 +788,12 @@ int mbudev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *a
     } else {
         item.raw = word;
     }
-    return mbudev_write(device, item);
+    return mbudev_write(device, item, nullptr);
 }
 
 int mbudev_cmd_write(vqxs_device_t *device, vqxs_device_request_t *request) {
     const auto *item = static_cast<const vqxc_mbu_value_t *>(request->param1);
-    return mbudev_write(device, *item);
+    return mbudev_write(device, *item, request);
 }
 
 int mbudev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {

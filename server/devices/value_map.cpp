@@ -4,9 +4,35 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/fifo.h"
 #include "common/numtext.h"
 #include "core/config.h"
+#include "core/status.h"
 #include "devices/device_services.h"
+
+valmap_request::valmap_request(vqxs_device_t *device, const vqxs_device_request_t *command)
+    : device_(device) {
+    if (command != nullptr) {
+        request = *command;
+        ok_ = true;
+        return;
+    }
+    vqxs_device_request_init(&request, device, 0, nullptr, nullptr);
+    own_ = ok_ = access_request_init(&node_) == 0;
+    request.node = &node_;
+}
+
+valmap_request::~valmap_request() {
+    if (own_) access_request_destroy(&node_);
+}
+
+int valmap_request::call(uint32_t code, void *param1, void *param2) {
+    if (!ok_) return vqxs_error_no_memory();
+    request.code = code;
+    request.param1 = param1;
+    request.param2 = param2;
+    return vqxs_device_call(device_, &request);
+}
 
 double valmap_config_double(const cfg_node_t *tree, const char *section, const std::string &key,
                             double def) {

@@ -1,7 +1,7 @@
 // What the classes that bring in a device's values from a configured map share (the
 // configurable Modbus device's registers and the BACnet device's objects): the device-lock
 // guard, the smoothing keys of an item, a double's saturating 32-bit form, and device function
-// 1002's storing of the logging settings.
+// 1002's storing of the logging settings, and the driver requests of a client's thread.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/cfg.h"
+#include "common/fifo.h"
 #include "devices/device.h"
 
 // Holds the device lock for its scope.
@@ -22,6 +23,31 @@ class valmap_lock {
 
   private:
     vqxs_device_t *device_;
+};
+
+// Driver requests through the device's path from a thread other than the group's (a client's
+// command or variable write, a client's listing). The group's access request belongs to its
+// poll thread: a request waits in the path's queue once at a time, so another thread sharing it
+// would link it into the queue twice and take the poll's turn. A command's requests use the
+// command's queue and access request; otherwise the requests carry an access request of their
+// own, made here and ended with the object.
+class valmap_request {
+  public:
+    // command: the request of the client's command being executed, or NULL.
+    valmap_request(vqxs_device_t *device, const vqxs_device_request_t *command);
+    ~valmap_request();
+    valmap_request(const valmap_request &) = delete;
+    valmap_request &operator=(const valmap_request &) = delete;
+    // The driver request code with its two records; 8 when no access request could be made.
+    int call(uint32_t code, void *param1, void *param2);
+
+    vqxs_device_request_t request{}; // callback and user may be set before a call
+
+  private:
+    vqxs_device_t *device_;
+    access_request_t node_{};
+    bool own_ = false; // node_ was made and is the request's
+    bool ok_ = false;
 };
 
 // A decimal key of the section (stored in the C form, '.' separator), or def when missing.

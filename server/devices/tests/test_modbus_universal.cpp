@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,9 +166,9 @@ class ModbusUniversalDevice : public ::testing::Test {
             }
         }
     }
-    int make() {
+    int make(vqxs_device_query_t query = modbus_universal_device_query) {
         EXPECT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-        device_ = std::make_unique<vqxs::device>(modbus_universal_device_query, 3, nullptr,
+        device_ = std::make_unique<vqxs::device>(query, 3, nullptr,
                                                  nullptr, nullptr, "Sterownik",
                                                  "MODBUS_UNIVERSAL");
         int rc =
@@ -459,6 +460,71 @@ TEST_F(ModbusUniversalDevice, WritesAndTheirRefusals) {
     context.type = 3;
     context.scale = 0;
     EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), VQXS_E_NOT_SUPPORTED);
+}
+
+// The Modbus driver with each call's current access request of the test's queue noted: the
+// request the call waits in the path's queue with.
+access_queue_t *g_watched_queue = nullptr;
+std::vector<const access_request_t *> g_call_nodes;
+int watched_call(void *context, dev_driver_request_t *request) {
+    g_call_nodes.push_back(g_watched_queue != nullptr ? g_watched_queue->current : nullptr);
+    return modbus_driver.call(context, request);
+}
+dev_driver_t g_watched_driver;
+
+TEST_F(ModbusUniversalDevice, ClientWritesNeverTakeThePollsAccessRequest) {
+    // The group's access request (node_) belongs to its poll thread; writes come from a
+    // client's thread, a command's with the command's request and a variable's with one of its
+    // own. Sharing the poll's would link it into the queue twice while the poll waits.
+    g_watched_driver = modbus_driver;
+    g_watched_driver.call = watched_call;
+    g_watched_queue = &queue_;
+    struct unwatch {
+        ~unwatch() {
+            g_watched_queue = nullptr;
+            g_call_nodes.clear();
+        }
+    } restore;
+    slave_.set_holding(3, 0x0004);
+    configure({{"Plain", 0, 1, 3, 0, 0}, {"Bit3", 3, 1, 3, 3, 0}, {"Coil", 7, 2, 1, 0, 0}});
+    ASSERT_EQ(make(vqx_test::class_on_driver<modbus_universal_device_query, &g_watched_driver>),
+              0);
+    g_call_nodes.clear();
+    ASSERT_EQ(poll(), 0);
+    ASSERT_FALSE(g_call_nodes.empty());
+    for (const access_request_t *n : g_call_nodes) EXPECT_EQ(n, &node_); // the poll's own
+
+    mbu_register_t plain{};
+    plain.index = 0;
+    plain.type = 3;
+    uint32_t one = 1;
+    uint8_t cell[5] = {};
+    std::memcpy(cell, &one, 4);
+    vqxs_device_write_value_t variable{cell, &plain};
+    struct write_case {
+        const char *what;
+        std::function<int()> write;
+        size_t calls; // a bit is read before it is written
+    };
+    const write_case cases[] = {
+        {"command, register", [&] { return write_item(0, 0, 5, false); }, 1},
+        {"command, bit", [&] { return write_item(1, 0, 0, false); }, 2},
+        {"command, coil", [&] { return write_item(2, 0, 1, false); }, 1},
+        {"variable", [&] { return device_->query(VQXS_QUERY_WRITE_VALUE, &variable); }, 1},
+    };
+    for (const write_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_call_nodes.clear();
+        ASSERT_EQ(c.write(), 0);
+        ASSERT_EQ(g_call_nodes.size(), c.calls);
+        for (const access_request_t *n : g_call_nodes) {
+            EXPECT_NE(n, nullptr);
+            EXPECT_NE(n, &node_);
+        }
+    }
+    EXPECT_EQ(slave_.holding(0), 1);
+    EXPECT_EQ(slave_.holding(3), 0x0000);
+    EXPECT_TRUE(slave_.coil(7));
 }
 
 TEST_F(ModbusUniversalDevice, LoggingSettingsNameConfiguredRegistersOnly) {
