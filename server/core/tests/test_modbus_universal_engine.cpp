@@ -2,7 +2,8 @@
 // on loopback, "list" shows the device communicating, its registers are variables, the site
 // data carries its current-data record in the shared codec's form, a variable write reaches
 // the slave's register (a read-only register's is refused), and after the stop the logged
-// register is a series of the main database.
+// register is a series of the main database. A ZT605 module's configuration of an older
+// revision is converted at the start and read by the class with the values the module gave.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -172,6 +173,77 @@ TEST_F(ModbusUniversalEngine, InstrumentFromConfigurationAlone) {
     const std::string out = engine_test::isql_main(
         home_, "SELECT 'ID=' || id || '|' FROM tables WHERE name = 'Lab/Sterownik/F';");
     EXPECT_TRUE(engine_test::matches(out, "ID=([0-9]+)\\|").empty()) << out;
+}
+
+// A configuration of revision 1 with a ZT605 module: the engine's revision steps make it a
+// MODBUS_UNIVERSAL device (the unit from "modbus_address0", the linear range a scaling) and
+// the class reads what the module read: input register 4 through the range 0..1000 to 0..100,
+// and the writable holding register 5 as it is.
+TEST(ModbusUniversalZt605, OlderConfigurationConvertedAndReadWithTheModulesValues) {
+    vqx_test::modbus_slave slave{3};
+    slave.set_input(4, 215);
+    slave.set_holding(5, 40);
+    ASSERT_EQ(0, slave.start_tcp()) << slave.error();
+    const std::string path = "inet:tcp/127.0.0.1/" + std::to_string(slave.port());
+    engine_test::engine_home home;
+    const char *rows[][3] = {
+        {"version", "revision", "1"},
+        {"site", "name", "Lab"},
+        {"user/1", "login", "anna"},
+        {"user/1", "rights", "s"},
+        {"device/1", "type", "ZT605"},
+        {"device/1", "name", "Modul"},
+        {"device/1", "id", "6"},
+        {"device/1", "path", path.c_str()},
+        {"device/1", "modbus_address0", "3"},
+        {"device/1", "modbus_record_count", "2"},
+        {"device/1", "modbus_name0", "T"},
+        {"device/1", "modbus_reg0", "4"},
+        {"device/1", "modbus_type0", "4"},
+        {"device/1", "modbus_in_from0", "0"},
+        {"device/1", "modbus_in_to0", "1000"},
+        {"device/1", "modbus_out_from0", "0"},
+        {"device/1", "modbus_out_to0", "100"},
+        {"device/1", "modbus_name1", "SP"},
+        {"device/1", "modbus_reg1", "5"},
+        {"device/1", "modbus_type1", "3"},
+        {"device/1", "modbus_read_only1", "0"},
+        {"device/1", "modbus_in_from1", "0"},
+        {"device/1", "modbus_in_to1", "10"},
+        {"device/1", "modbus_out_from1", "0"},
+        {"device/1", "modbus_out_to1", "10"},
+    };
+    engine_test::write_config(home, rows, {"user/1"});
+    vqxs::main srv;
+    std::vector<uint16_t> ports = engine_test::open_service(srv, home);
+    ASSERT_FALSE(ports.empty());
+    vqxs::device *d = engine_test::site_device(srv, 6);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->type, "MODBUS_UNIVERSAL");
+    ASSERT_TRUE(vqx_test::wait_until([&] { return d->status == 0; }));
+    uint32_t t = 0, sp = 0;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        return engine_test::var_word(srv, "Modul/T", &t) &&
+               engine_test::var_word(srv, "Modul/SP", &sp);
+    }));
+    float tf;
+    std::memcpy(&tf, &t, 4);
+    EXPECT_FLOAT_EQ(tf, 21.5f);
+    EXPECT_EQ(sp, 40u);
+    // Input register 4 was read with function 4, holding register 5 with function 3: the
+    // module's tables, not the neighbours the raised numbers would name.
+    bool input4 = false, holding5 = false;
+    for (const std::string &frame : slave.requests()) {
+        if (frame.size() < 12) continue;
+        const unsigned function = uint8_t(frame[7]);
+        const unsigned start = uint8_t(frame[8]) << 8 | uint8_t(frame[9]);
+        input4 |= function == 4 && start == 4;
+        holding5 |= function == 3 && start == 5;
+    }
+    EXPECT_TRUE(input4);
+    EXPECT_TRUE(holding5);
+    srv.close(nullptr);
+    slave.stop();
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "devices/registry.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
+#include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/modbus_universal_record.h"
 #include "support_device_wiring.h"
@@ -117,8 +120,8 @@ class ModbusUniversalDevice : public ::testing::Test {
 
     void SetUp() override {
         sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
-        path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+        start_slave();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(access_queue_init(&queue_), 0);
         ASSERT_EQ(access_request_init(&node_), 0);
         cfg_init(&tree_);
@@ -139,6 +142,11 @@ class ModbusUniversalDevice : public ::testing::Test {
         sys_fake_clock_remove();
     }
 
+    // The slave's line and the device's path: Modbus TCP on a free loopback port.
+    virtual void start_slave() {
+        ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
+        path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
+    }
     void set(const std::string &key, const std::string &value) {
         ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", key.c_str(), value.c_str()), 0);
     }
@@ -559,6 +567,159 @@ TEST_F(ModbusUniversalDevice, LoggingSettingsNameConfiguredRegistersOnly) {
     uint32_t period = 0;
     record(&period);
     EXPECT_EQ(period, 60u);
+}
+
+// The DA-605 module keeps its clock in input registers 14 down to 9 (year, month, day, hour,
+// minute, second) and takes a new time in the holding registers of the same numbers.
+class ModbusUniversalClock : public ModbusUniversalDevice {
+  protected:
+    void set_module_clock(time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        const int parts[6] = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                              tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+        for (int i = 0; i < 6; ++i) slave_.set_input(14 - i, uint16_t(parts[i]));
+    }
+    std::vector<int> written_clock() {
+        std::vector<int> parts;
+        for (int i = 0; i < 6; ++i) parts.push_back(slave_.holding(14 - i));
+        return parts;
+    }
+    static std::vector<int> local_parts(time_t t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    }
+    // Requests of the last poll that read the clock (function 4, one register of 9..14).
+    size_t clock_reads() {
+        size_t n = 0;
+        for (const std::string &frame : slave_.requests()) {
+            // MBAP header (7 bytes), function, start address, count.
+            if (frame.size() >= 12 && uint8_t(frame[7]) == 4) {
+                unsigned start = uint8_t(frame[8]) << 8 | uint8_t(frame[9]);
+                if (start >= 9 && start <= 14) ++n;
+            }
+        }
+        return n;
+    }
+};
+
+TEST_F(ModbusUniversalClock, ModuleClockKeptInStepOnceAMinute) {
+    const time_t now = time_t(sys_time_now());
+    struct clock_case {
+        const char *what;
+        const char *device_type, *source;
+        time_t module; // the module's clock
+        bool read, set;
+    };
+    const clock_case cases[] = {
+        {"two minutes behind: set to the system clock", "1", "1", now - 120, true, true},
+        {"within 30 s: left alone", "1", "1", now - 20, true, false},
+        {"synchronisation off", "1", "0", now - 120, false, false},
+        {"not a DA-605", "0", "1", now - 120, false, false},
+    };
+    for (const clock_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        set("modbus_device_type", c.device_type);
+        set("auto_sync_clock", c.source);
+        configure({{"A", 0, 1, 3}});
+        set_module_clock(c.module);
+        for (int a = 9; a <= 14; ++a) slave_.set_holding(a, 0); // the slave outlives a case
+        ASSERT_EQ(make(), 0);
+        slave_.clear_requests();
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(clock_reads(), c.read ? 6u : 0u);
+        const std::vector<int> expected = c.set ? local_parts(now) : std::vector<int>(6, 0);
+        EXPECT_EQ(written_clock(), expected);
+        if (c.read) {
+            // The module's reading is the device's communication time.
+            EXPECT_EQ(int64_t(device_->comm_time), int64_t(c.module));
+            // The next check waits a minute.
+            slave_.clear_requests();
+            sys_fake_clock_advance(59000);
+            ASSERT_EQ(poll(), 0);
+            EXPECT_EQ(clock_reads(), 0u);
+            sys_fake_clock_advance(1000);
+            ASSERT_EQ(poll(), 0);
+            EXPECT_EQ(clock_reads(), 6u);
+        }
+    }
+}
+
+// The device on the libmodbus slave in RTU mode over a socat pty pair (19200 8E1): reads, and a
+// variable write that mbpoll, a Modbus master of its own, reads back over the same line.
+class ModbusUniversalRtu : public ModbusUniversalDevice {
+  protected:
+    void start_slave() override {
+        if (std::system("command -v mbpoll >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
+        pair_ = std::make_unique<vqx_test::pty_pair>();
+        ASSERT_TRUE(pair_->ok()) << pair_->error();
+        ASSERT_EQ(0, slave_.start_rtu(pair_->first(), 19200, 'E')) << slave_.error();
+        path_ = "serial:" + pair_->second() + ":19200/8/E/1/N";
+    }
+    void TearDown() override {
+        ModbusUniversalDevice::TearDown();
+        pair_.reset();
+    }
+    // mbpoll's reading of one holding register (PDU address), or -1.
+    int mbpoll_holding(uint16_t address) {
+        std::string cmd = "mbpoll -m rtu -a 7 -b 19200 -d 8 -s 1 -P even -t 4 -0 -r " +
+                          std::to_string(address) + " -c 1 -1 -o 1 " + pair_->second() + " 2>&1";
+        FILE *p = ::popen(cmd.c_str(), "r");
+        if (p == nullptr) return -1;
+        int value = -1;
+        char line[256];
+        while (std::fgets(line, sizeof line, p) != nullptr) {
+            unsigned a = 0;
+            int v = 0;
+            if (std::sscanf(line, "[%u]: %d", &a, &v) == 2 && a == address) value = v;
+        }
+        ::pclose(p);
+        return value;
+    }
+    std::unique_ptr<vqx_test::pty_pair> pair_;
+};
+
+TEST_F(ModbusUniversalRtu, ReadsAndAVariableWriteMbpollReadsBack) {
+    slave_.set_holding(0, 0x4048); // 3.14f
+    slave_.set_holding(1, 0xF5C3);
+    slave_.set_holding(2, 0xFFFE); // -2
+    slave_.set_input(5, 215);      // 21.5 scaled
+    slave_.set_coil(3, true);
+    configure({
+        {"F", 0, 1, 7},
+        {"I16", 2, 1, 4},
+        {"SP", 3, 1, 3, 0, 0},
+        {"T", 5, 0, 4, 0, 1, "0.1"},
+        {"C", 3, 2, 1},
+    });
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(poll(), 0);
+    std::vector<vqxc_mbu_value_t> values = record();
+    EXPECT_DOUBLE_EQ(by_index(values, 0)->value, double(3.14f));
+    EXPECT_DOUBLE_EQ(by_index(values, 1)->value, -2);
+    EXPECT_DOUBLE_EQ(by_index(values, 3)->value, 21.5);
+    EXPECT_EQ(by_index(values, 4)->raw, 1u);
+
+    // The variable write: the register record as context, the integer as the variable holds it.
+    mbu_register_t context{};
+    context.index = 2;
+    context.type = 3;
+    uint8_t cell[5] = {};
+    const uint32_t word = 1234;
+    std::memcpy(cell, &word, 4);
+    vqxs_device_write_value_t w{cell, &context};
+    ASSERT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &w), 0);
+    // The device leaves the line; mbpoll asks the slave over it.
+    device_->query(VQXS_QUERY_STOP, nullptr);
+    device_->close_driver();
+    device_.reset();
+    comm_device_close(&dev_);
+    EXPECT_EQ(mbpoll_holding(3), 1234);
+    EXPECT_EQ(slave_.holding(3), 1234);
 }
 
 TEST(ModbusUniversalRecord, DecodeRefusesCountsTheBufferCannotHold) {
