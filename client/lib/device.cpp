@@ -56,6 +56,7 @@ device::device(void *site, vqxc_server_t *channel, const cfg_node_t *config, con
 }
 
 device::~device() {
+    vqxc_device_record_release(codec_, record_); // the lists a decoded record holds
     std::free(record_);
     if (channel_ != nullptr)
         vqxc_server_free_reply(channel_, &reply_buffer_);

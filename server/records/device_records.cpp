@@ -122,3 +122,17 @@ const vqxc_device_model_t *vqxc_device_model_find(const char *name) {
         if (std::strcmp(row->name, name) == 0) return row;
     return nullptr;
 }
+
+void vqxc_device_record_release(vqxc_record_codec_t codec, void *record) {
+    if (record == nullptr || codec == nullptr) return;
+    if (codec == vqxc_modbus_universal_data_serialize)
+        vqxc_modbus_universal_data_free(static_cast<vqxc_mbu_data_t *>(record));
+    else if (codec == vqxc_bacnet_data_serialize)
+        vqxc_bacnet_data_free(static_cast<vqxc_bacnet_data_t *>(record));
+    else if (codec == vqxc_zt512_data_serialize || codec == vqxc_zt527_data_serialize)
+        vqxc_zt512_data_free(static_cast<vqxc_zt512_data_t *>(record));
+    else if (codec == vqxc_zt514_data_serialize)
+        vqxc_zt514_data_free(static_cast<vqxc_zt514_data_t *>(record));
+    else if (codec == vqxc_cargo_data_serialize)
+        vqxc_receiver_data_free(static_cast<vqxc_receiver_data_t *>(record));
+}

@@ -30,3 +30,8 @@ extern const vqxc_device_model_t vqxc_device_models[];
 
 // The row of a model name (exact, case-sensitive comparison); NULL when none.
 const vqxc_device_model_t *vqxc_device_model_find(const char *name);
+
+// Frees what a current-data record that the codec decoded owns (the item lists of the
+// loggers', terminals', register and object records); the record's own block stays with its
+// owner. Records without lists own nothing.
+void vqxc_device_record_release(vqxc_record_codec_t codec, void *record);

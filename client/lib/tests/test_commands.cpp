@@ -16,6 +16,7 @@
 #include "client/last_error.h"
 #include "client/server_channel.h"
 #include "records/k480_record.h"
+#include "records/modbus_universal_record.h"
 #include "vqx_test.h"
 #include "vqxc_server_child.h"
 
@@ -279,6 +280,43 @@ TEST(ClientDevice, RecordUpdateVersionsAndSizes) {
         }
         vqxc_server_destroy(&ch, nullptr);
     }
+}
+
+// A record with a list (the register values of a MODBUS_UNIVERSAL device): the decoded items
+// go with the device (the sanitizers' leak check sees any that stay).
+TEST(ClientDevice, ListRecordReleasedWithTheDevice) {
+    vqxc_mbu_data_t sent{};
+    list_init(&sent.values, true);
+    for (uint32_t i = 0; i < 3; ++i) {
+        auto *v = static_cast<vqxc_mbu_value_t *>(std::calloc(1, sizeof(vqxc_mbu_value_t)));
+        ASSERT_NE(v, nullptr);
+        v->index = i;
+        v->valid = 1;
+        v->raw = 40 + i;
+        ASSERT_NE(list_append(&sent.values, v), nullptr);
+    }
+    clcmd_test_buffer b;
+    uint32_t size = 4;
+    ASSERT_EQ(vqxc_modbus_universal_data_serialize(nullptr, PBUF_MODE_SIZE, &sent,
+                                                   VQXC_MBU_RECORD_VERSION, &size),
+              0);
+    ASSERT_EQ(pbuf_put_u32(&b.pb, size), 0);
+    ASSERT_EQ(vqxc_modbus_universal_data_serialize(&b.pb, PBUF_MODE_ENCODE, &sent,
+                                                   VQXC_MBU_RECORD_VERSION, nullptr),
+              0);
+    vqxc_modbus_universal_data_free(&sent);
+    pbuf_rewind(&b.pb);
+    vqxc_server_t ch;
+    vqxc_server_init(&ch, nullptr);
+    {
+        vqxc::device dev(nullptr, &ch, nullptr, "1", 1, "d", "MODBUS_UNIVERSAL");
+        ASSERT_EQ(dev.update(VQXC_MBU_RECORD_VERSION, 0, 0, &b.pb), 0);
+        EXPECT_TRUE(dev.has_data());
+        auto *record = static_cast<vqxc_mbu_data_t *>(dev.record());
+        ASSERT_EQ(list_count(&record->values), 3u);
+        EXPECT_EQ(static_cast<vqxc_mbu_value_t *>(list_first_data(&record->values))->raw, 40u);
+    }
+    vqxc_server_destroy(&ch, nullptr);
 }
 
 TEST(ClientDevice, UnknownModelAndBadSizeField) {
