@@ -290,6 +290,19 @@ int mbudev_publish(vqxs_device_t *device, mbudev_state *st, uint32_t status) {
     list_init(&record.values, true);
     {
         mbudev_lock lock(device);
+        if (status == VQXS_DEVICE_STATUS_OK && list_count(&st->published.values) == st->values.size()) {
+            // The published list's items take the new values in place (under the device lock,
+            // where the current-data record that points into them is read): no list per poll.
+            list_node_t *node = list_first(&st->published.values);
+            for (const vqxc_mbu_value_t &v : st->values)
+                *static_cast<vqxc_mbu_value_t *>(list_next(&st->published.values, &node)) = v;
+            st->published.log_period = device->log_run ? device->log_period : 0;
+            record = st->published;
+        }
+    }
+    if (record.values.count != 0) return vqxs_device_set_status(device, status, &record);
+    {
+        mbudev_lock lock(device);
         for (const vqxc_mbu_value_t &v : st->values) {
             auto *item = static_cast<vqxc_mbu_value_t *>(std::malloc(sizeof v));
             if (item == nullptr || list_append(&record.values, item) == nullptr) {
@@ -544,10 +557,12 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     int poll_error = st->last_error;
     bool any_success = false;
     std::vector<mbudev_block> blocks;
+    // The clock is read after each request only: a register inside a block was read when its
+    // block was (a thousand registers would otherwise ask the clock two thousand times).
+    uint32_t now = started;
     for (size_t i = 0; i < st->registers.size(); ++i) {
         const mbu_register_t &r = st->registers[i];
         mbudev_state::read_state &rs = st->reads[i];
-        uint32_t now = mbudev_now_s();
         SYS_LOG_TRACE(g_mbudev_debug.number, "mbu",
                       "modbus universal poll <%s>, reg <%s> time: %lu", device->name, r.name,
                       static_cast<unsigned long>(sys_tick_ms()));
@@ -557,7 +572,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         uint32_t raw = 0;
         uint8_t valid = 0;
         int rc = mbudev_read(device, poll, st, r, blocks, &value, &raw, &valid);
-        now = mbudev_now_s();
+        if (r.separate || r.count > 0) now = mbudev_now_s();
         rs.attempt = now == 0 ? 1 : now;
         if (rc != 0) {
             rs.ok = 0;
