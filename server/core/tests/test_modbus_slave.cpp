@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <modbus.h>
 #include <netinet/in.h>
@@ -428,6 +429,39 @@ TEST_F(ModbusSlaveServer, LibmodbusMasterReadsInputRegisters) {
     modbus_free(a);
     modbus_close(b);
     modbus_free(b);
+}
+
+// The threads of this process (its tasks).
+size_t process_threads() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// The stop with masters still connected returns only when the listener's thread and every
+// master's connection thread have ended: nothing of the slave runs on while the engine that
+// stopped it ends the process.
+TEST_F(ModbusSlaveServer, StopWithMastersConnectedEndsEveryThread) {
+    size_t before = process_threads();
+    uint16_t port = start();
+    ASSERT_NE(port, 0);
+    std::vector<modbus_t *> masters;
+    for (int i = 0; i < 3; ++i) {
+        modbus_t *m = master(port);
+        ASSERT_NE(m, nullptr);
+        masters.push_back(m);
+        uint16_t reg = 0;
+        // Answered: the master's connection thread runs.
+        EXPECT_EQ(modbus_read_input_registers(m, 102, 1, &reg), 1) << modbus_strerror(errno);
+    }
+    EXPECT_GT(process_threads(), before + 3);
+    vqxs_mbs_stop();
+    EXPECT_EQ(process_threads(), before);
+    for (modbus_t *m : masters) {
+        modbus_close(m);
+        modbus_free(m);
+    }
 }
 
 TEST_F(ModbusSlaveServer, OversizedHeaderClosesWithoutAnswer) {

@@ -163,11 +163,14 @@ TEST_F(Zt514Engine, MemoryReadAnswersTheLoggersSeriesAsADatabaseImage) {
         return saved.size() == 2 && saved[0].second != 0 && saved[1].second != 0;
     })) << output;
 
+    // The poll that saved the loggers lists them for the functions a moment later.
     uint16_t serial = 41;
     std::string reply;
-    ASSERT_EQ(fixture::function(client_.get(), ZT514_DEV_READ_MEMORY,
-                                vqxc_zt512_logger_request_serialize, &serial, &reply),
-              0u);
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        reply.clear();
+        return fixture::function(client_.get(), ZT514_DEV_READ_MEMORY,
+                                 vqxc_zt512_logger_request_serialize, &serial, &reply) == 0u;
+    }));
     ASSERT_FALSE(reply.empty());
     const std::filesystem::path image = home_.root() / "image41.fdb";
     {

@@ -191,6 +191,7 @@ void comm_device_init(comm_device_t *dev) {
     dev->aborted = 0;
     dev->abort_held = 0;
     list_zero(&dev->clients);
+    list_zero(&dev->ended);
     dev->open_handler = nullptr;
     dev->open_handler_user = nullptr;
     dev->open_handler_busy = 0;
@@ -207,6 +208,7 @@ int comm_device_create(comm_device_t *dev, const char *path) {
     dev->path = strdup(path);
     if (dev->path == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     list_init(&dev->clients, false);
+    list_init(&dev->ended, false);
     list_init(&dev->open_callbacks, true);
     int r = sys_mutex_init(&dev->exchange_lock);
     if (r == 0) r = sys_mutex_init(&dev->state_lock);
@@ -241,7 +243,8 @@ int comm_device_destroy(comm_device_t *dev) {
     auto keep_first = [&result](int r) {
         if (result == 0) result = r;
     };
-    if (dev->server && (dev->open || list_count(&dev->clients) != 0))
+    if (dev->server &&
+        (dev->open || list_count(&dev->clients) != 0 || list_count(&dev->ended) != 0))
         keep_first(comm_device_server_close(dev));
     else if (dev->open)
         keep_first(comm_device_close(dev));
@@ -251,6 +254,7 @@ int comm_device_destroy(comm_device_t *dev) {
     sys_mutex_destroy(&dev->exchange_lock);
     sys_mutex_destroy(&dev->state_lock);
     list_destroy(&dev->clients);
+    list_destroy(&dev->ended);
     list_destroy(&dev->open_callbacks);
     free(dev->path);
     delete dev->waiter.exchange(nullptr);
@@ -552,6 +556,29 @@ void drop_client_channel(comm_client_t *rec) {
     comm_device_destroy(&rec->client);
 }
 
+// Joins the threads of the clients that have ended and frees their records. A client thread is
+// still running (its exit, its thread-local destructors) after it has left the clients list;
+// the process must not be left with it, so every one is joined here before the server's close
+// returns.
+void join_ended_clients(comm_device_t *dev) {
+    list_t ended;
+    list_init(&ended, false);
+    sys_mutex_lock(&dev->state_lock);
+    for (list_node_t *node = list_first(&dev->ended); node != nullptr;) {
+        void *rec = list_next(&dev->ended, &node);
+        if (list_append(&ended, rec) == nullptr) break; // the rest waits for the next round
+        list_remove_node(&dev->ended, list_find_node(&dev->ended, nullptr, rec));
+    }
+    sys_mutex_unlock(&dev->state_lock);
+    for (list_node_t *node = list_first(&ended); node != nullptr;) {
+        auto *rec = static_cast<comm_client_t *>(list_next(&ended, &node));
+        sys_thread_join(&rec->thread, nullptr);
+        sys_thread_close(&rec->thread);
+        delete rec;
+    }
+    list_destroy(&ended);
+}
+
 } // namespace
 
 int comm_device_server_run(comm_device_t *dev, const char *path, comm_client_handler_t handler,
@@ -569,6 +596,8 @@ int comm_device_server_run(comm_device_t *dev, const char *path, comm_client_han
                                             : COMM_E_NOT_IMPLEMENTED;
         r = closing_result(dev, r);
         if (r == COMM_E_BROKEN || r == COMM_E_PEER_CLOSED || r == SYS_E_CLOSING) return 0;
+        // The clients that have ended since the last accept are joined as the next one comes.
+        join_ended_clients(dev);
         if (r != 0) {
             if (row->server_close != nullptr) row->server_close(dev->context);
             dev->open = 0;
@@ -611,7 +640,7 @@ int comm_device_server_run(comm_device_t *dev, const char *path, comm_client_han
             if (node == nullptr) {
                 r = SYS_ERROR_NOT_ENOUGH_MEMORY;
             } else {
-                r = sys_thread_create(&rec->thread, comm_device_server_thread, rec, 0);
+                r = sys_thread_create(&rec->thread, comm_device_server_thread, rec, 1);
                 if (r != 0) list_remove_node(&dev->clients, node);
             }
             sys_mutex_unlock(&dev->state_lock);
@@ -641,9 +670,13 @@ int comm_device_server_thread(void *client_record) {
     sys_mutex_lock(&server->state_lock);
     drop_client_channel(rec);
     list_remove_node(&server->clients, list_find_node(&server->clients, nullptr, rec));
-    delete rec;
-    // Traced before the lock is released: once the list is empty the server's close returns
-    // and its owner may tear everything down, the log and trace table included.
+    // The accept loop or the server's close joins this thread and frees the record. Without
+    // room in the list the thread is left to end on its own (its record freed here).
+    bool listed = list_append(&server->ended, rec) != nullptr;
+    if (!listed) {
+        sys_thread_close(&rec->thread);
+        delete rec;
+    }
     COMM_TRACE("client %p ret", id);
     sys_mutex_unlock(&server->state_lock);
     return r;
@@ -690,7 +723,10 @@ int comm_device_server_close(comm_device_t *dev) {
     bool was_open = dev->open;
     uint32_t count = list_count(&dev->clients);
     sys_mutex_unlock(&dev->state_lock);
-    if (!was_open && count == 0) return 0;
+    if (!was_open && count == 0) {
+        join_ended_clients(dev);
+        return 0;
+    }
 
     int r = 0;
     if (was_open && dev->transport != nullptr && dev->transport->server_close != nullptr)
@@ -707,6 +743,8 @@ int comm_device_server_close(comm_device_t *dev) {
         if (count == 0) break;
         sys_yield();
     }
+    // Every client has left the list; its thread may still be exiting.
+    join_ended_clients(dev);
     dev->open = 0;
     return r;
 }

@@ -167,6 +167,10 @@ typedef struct comm_device_t {
     std::atomic<uint8_t> aborted;
     std::atomic<uint8_t> abort_held;
     list_t clients; // server: comm_client_t records (not list-owned)
+    // Server: comm_client_t records whose threads have ended their work and are exiting (not
+    // list-owned); the accept loop and the close join their threads and free them, so that no
+    // client thread outlives the server's close.
+    list_t ended;
     comm_handler_t open_handler;
     void *open_handler_user;
     std::atomic<uint8_t> open_handler_busy;
@@ -183,7 +187,8 @@ typedef struct comm_open_callback_record_t {
     void *user;
 } comm_open_callback_record_t;
 
-// One accepted client of a server channel; made by the accept loop, freed by its thread.
+// One accepted client of a server channel; made by the accept loop, moved to the server's ended
+// list by its thread, joined and freed by the accept loop or the server's close.
 typedef struct comm_client_t {
     comm_device_t *server;
     comm_device_t client;
@@ -243,7 +248,9 @@ int comm_device_abort(comm_device_t *dev);
 // clock other than the real one a limited wait lets its time pass through the clock at once.
 int comm_device_wait(comm_device_t *dev, uint32_t ms);
 
-// Server channels: run by one thread, shut down from another, then closed and destroyed.
+// Server channels: run by one thread, shut down from another, then closed and destroyed. Each
+// accepted client is served on a thread of its own; the close returns once every one of them has
+// ended (joined).
 int comm_device_server_run(comm_device_t *dev, const char *path, comm_client_handler_t handler,
                            void *user);
 int comm_device_server_thread(void *client_record);

@@ -552,6 +552,7 @@ struct srv_world {
     std::vector<int> client_closes; // ids; -1 for a close on the listener
     int server_closes = 0;
     std::vector<int> handler_results;
+    std::atomic<int> threads_exited{0}; // client threads past their thread-local destructors
 };
 srv_world *g_world;
 
@@ -618,6 +619,25 @@ int reading_client(comm_device_t *client, void *) {
     return r;
 }
 
+// Counts a client thread's exit: its destructor runs after the handler has returned and the
+// record has left the server's list, while the thread is on its way out. The yields make that
+// way out as long as a real one's (a thread's language, its logs, the sanitizers' teardown).
+struct exit_mark {
+    bool armed = false;
+    ~exit_mark() {
+        if (!armed) return;
+        for (int i = 0; i < 200; ++i)
+            sys_yield();
+        ++g_world->threads_exited;
+    }
+};
+thread_local exit_mark t_exit_mark;
+
+int marked_reading_client(comm_device_t *client, void *user) {
+    t_exit_mark.armed = true;
+    return reading_client(client, user);
+}
+
 struct server_args {
     comm_device_t *dev;
     int result = -1;
@@ -625,6 +645,11 @@ struct server_args {
 int run_server(void *arg) {
     auto *a = static_cast<server_args *>(arg);
     a->result = comm_device_server_run(a->dev, "srv:any", reading_client, nullptr);
+    return 0;
+}
+int run_marked_server(void *arg) {
+    auto *a = static_cast<server_args *>(arg);
+    a->result = comm_device_server_run(a->dev, "srv:any", marked_reading_client, nullptr);
     return 0;
 }
 
@@ -704,6 +729,34 @@ TEST_F(CommServerTest, ShutdownAbortsEveryClientAndCloseWaitsForThem) {
     EXPECT_NE(std::string::npos, log.find("shutting down client"));
     EXPECT_NE(std::string::npos, log.find("client count 0"));
     EXPECT_EQ(std::string::npos, log.find("dropping"));
+}
+
+// A client's thread still runs for a while after it has left the server's list; the close (and
+// the destroy that closes) returns only when every client thread has ended, so that the owner
+// can stop the process without a thread of the server still running.
+TEST_F(CommServerTest, CloseReturnsAfterEveryClientThreadHasEnded) {
+    for (bool by_destroy : {false, true}) {
+        SCOPED_TRACE(by_destroy ? "destroy" : "close");
+        world_.to_accept = 3;
+        world_.accepted = 0;
+        world_.threads_exited = 0;
+        sys_event_reset(&world_.listener_stop);
+        for (auto &e : world_.client_stop)
+            sys_event_reset(&e);
+        ASSERT_EQ(0, comm_device_create(&dev_, "srv:any"));
+        server_args args{&dev_};
+        sys::thread server;
+        server.start(run_marked_server, &args);
+        ASSERT_TRUE(wait_for_clients(3));
+        ASSERT_EQ(0, comm_device_server_shutdown(&dev_));
+        server.join();
+        if (by_destroy)
+            EXPECT_EQ(0, comm_device_destroy(&dev_));
+        else
+            EXPECT_EQ(0, comm_device_server_close(&dev_));
+        EXPECT_EQ(3, world_.threads_exited.load());
+        comm_device_destroy(&dev_);
+    }
 }
 
 TEST_F(CommServerTest, ClientThatCannotBeSetUpIsDroppedAndServerGoesOn) {
