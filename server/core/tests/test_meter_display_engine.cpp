@@ -28,6 +28,7 @@
 #include "engine_serial.h"
 #include "engine_series.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "modbus_slave.h"
 #include "records/device_records.h"
 #include "records/instrument_records.h"
@@ -182,18 +183,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
 
     // The site data: every device watched; the device entries close it, in the site's order,
     // each record of the fixed size its codec gives.
-    pbuf_t req;
-    pbuf_init(&req);
-    for (int i = 0; i < 4; ++i)
-        pbuf_put_u32(&req, 0);
-    for (uint32_t id : ids) {
-        pbuf_put_u16(&req, uint16_t(id));
-        pbuf_put_u32(&req, 0);
-    }
-    const std::string request(reinterpret_cast<char *>(req.data), req.length);
-    pbuf_free(&req);
     std::string reply;
-    ASSERT_EQ(call(9, 0, request, &reply), 0);
+    ASSERT_EQ(call(9, 0, engine_test::site_data_request({std::begin(ids), std::end(ids)}), &reply),
+              0);
     const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105",
                            "MA500",    "CAMERA", "ODE2",  "MML16R"};
     const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t), 3, 2};
