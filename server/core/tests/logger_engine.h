@@ -27,6 +27,7 @@
 #include "devices/device_manager.h"
 #include "devices/device_status.h"
 #include "engine_home.h"
+#include "engine_calls.h"
 #include "isql.h"
 #include "peers.h"
 #include "records/device_records.h"
@@ -142,35 +143,12 @@ class fixture : public ::testing::Test {
     // the record version given; the raw answer in *raw when asked.
     bool site_record(void *out, vqxc_record_codec_t codec, int version = 1,
                      std::string *raw = nullptr) {
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i)
-            pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 5);
-        pbuf_put_u32(&req, 0);
-        std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
         vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0 ||
+        if (client_->request(9, 0, engine_test::site_data_request({5}), &rep) != 0 ||
             vqxs_packet_code(rep.header.parameter) != 0)
             return false;
         if (raw != nullptr) *raw = rep.data;
-        const std::string &reply = rep.data;
-        // The device's entry closes the answer: number 5, version, status, flags, the total
-        // length, then the record of that length.
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != uint32_t(version) || at + 16 + head[4] != reply.size())
-                continue;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = codec(&pb, PBUF_MODE_DECODE, out, version, nullptr);
-            pbuf_free(&pb);
-            return rc == 0;
-        }
-        return false;
+        return engine_test::closing_record(rep.data, 5, version, codec, out);
     }
 
     // An SQL query on a database file (the main database unless another is named): its output.

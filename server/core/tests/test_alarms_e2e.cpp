@@ -22,6 +22,7 @@
 #include "core/vars.h"
 #include "core/warnings.h"
 #include "db/fdb/fdb.h"
+#include "engine_calls.h"
 #include "engine_home.h"
 #include "isql.h"
 #include "records/alarm_records.h"
@@ -30,26 +31,6 @@
 #include "vqx_test.h"
 
 namespace {
-
-std::string alarms_e2e_bytes(pbuf_t *pb) {
-    std::string out(reinterpret_cast<const char *>(pb->data), pb->length);
-    pbuf_free(pb);
-    return out;
-}
-
-// Command 21: a user variable's raw 16-bit value.
-std::string alarms_e2e_set(const char *name, uint16_t raw) {
-    uint8_t value[2] = {static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8)};
-    call_data_string_blob_bool_t rec{};
-    snprintf(rec.string, sizeof rec.string, "%s", name);
-    rec.blob = value;
-    rec.blob_size = sizeof value;
-    rec.flag = true;
-    pbuf_t pb;
-    pbuf_init(&pb);
-    EXPECT_EQ(call_data_encode(&pb, call_data_string_blob_bool, &rec), 0);
-    return alarms_e2e_bytes(&pb);
-}
 
 // Commands 30 and 34 (comment, count, numbers) and 31 (number, seconds, comment), each led by
 // its whole length.
@@ -61,7 +42,7 @@ std::string alarms_e2e_list(const char *comment, std::vector<uint32_t> numbers) 
     pbuf_put_u32(&pb, static_cast<uint32_t>(numbers.size()));
     for (uint32_t n : numbers)
         pbuf_put_u32(&pb, n);
-    std::string out = alarms_e2e_bytes(&pb);
+    std::string out = engine_test::taken_bytes(&pb);
     uint32_t len = static_cast<uint32_t>(out.size());
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<char>(len >> (8 * i));
@@ -75,7 +56,7 @@ std::string alarms_e2e_postpone(uint32_t number, uint32_t seconds, const char *c
     pbuf_put_u32(&pb, number);
     pbuf_put_u32(&pb, seconds);
     pbuf_put_string(&pb, comment);
-    std::string out = alarms_e2e_bytes(&pb);
+    std::string out = engine_test::taken_bytes(&pb);
     uint32_t len = static_cast<uint32_t>(out.size());
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<char>(len >> (8 * i));
@@ -150,7 +131,7 @@ class AlarmsEndToEnd : public ::testing::Test {
         for (int i = 0; i < 4; ++i)
             pbuf_put_u32(&req, 0);
         std::string out;
-        EXPECT_EQ(call(9, alarms_e2e_bytes(&req), &out), 0);
+        EXPECT_EQ(call(9, engine_test::taken_bytes(&req), &out), 0);
         alarms_e2e_site_data d{};
         pbuf_t pb;
         pbuf_init(&pb);
@@ -219,7 +200,7 @@ TEST_F(AlarmsEndToEnd, ThresholdMailSiteDataRestartAndOperatorCommands) {
     }
 
     // T = 30.0: the alarm comes on and the mail goes out.
-    ASSERT_EQ(call(21, alarms_e2e_set("T", 300)), 0);
+    ASSERT_EQ(call(21, engine_test::set_variable_request("T", 300)), 0);
     ASSERT_TRUE(wait_state(10, VQXS_ALARM_STATE_ACTIVE));
     ASSERT_TRUE(catcher_->wait_messages(1));
     std::string mail = catcher_->messages()[0];
@@ -238,17 +219,17 @@ TEST_F(AlarmsEndToEnd, ThresholdMailSiteDataRestartAndOperatorCommands) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return alarm_var() == 1; }));
 
     // T = 20.0: the "off" mail, state 2.
-    ASSERT_EQ(call(21, alarms_e2e_set("T", 200)), 0);
+    ASSERT_EQ(call(21, engine_test::set_variable_request("T", 200)), 0);
     ASSERT_TRUE(wait_state(10, VQXS_ALARM_STATE_FINISHED));
     ASSERT_TRUE(catcher_->wait_messages(2));
     ASSERT_TRUE(vqx_test::wait_until([&] { return alarm_var() == 0; }));
 
     // On again, then a restart: the same alarm, no further mail.
-    ASSERT_EQ(call(21, alarms_e2e_set("T", 310)), 0);
+    ASSERT_EQ(call(21, engine_test::set_variable_request("T", 310)), 0);
     ASSERT_TRUE(wait_state(11, VQXS_ALARM_STATE_ACTIVE));
     ASSERT_TRUE(catcher_->wait_messages(3));
     restart();
-    ASSERT_EQ(call(21, alarms_e2e_set("T", 310)), 0);
+    ASSERT_EQ(call(21, engine_test::set_variable_request("T", 310)), 0);
     EXPECT_EQ(state_of(11), VQXS_ALARM_STATE_ACTIVE);
     EXPECT_EQ(state_of(10), VQXS_ALARM_STATE_FINISHED);
     EXPECT_FALSE(catcher_->wait_messages(4, 3000));

@@ -23,6 +23,7 @@
 #include "engine_home.h"
 #include "engine_series.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "records/bacnet_record.h"
 #include "records/device_records.h"
 #include "vqx_client.h"
@@ -115,36 +116,13 @@ class BacnetEngine : public ::testing::Test {
     }
     // The device's current-data record from the site data (command 9).
     bool site_record(vqxc_bacnet_data_t *out) {
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i)
-            pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 7);
-        pbuf_put_u32(&req, 0);
-        std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
         vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0 ||
+        if (client_->request(9, 0, engine_test::site_data_request({7}), &rep) != 0 ||
             vqxs_packet_code(rep.header.parameter) != 0)
             return false;
         const vqxc_device_model_t *row = vqxc_device_model_find("BACNET");
-        const std::string &reply = rep.data;
-        // The device's entry closes the answer: number 7, version, status, flags, the total
-        // length, then the record of that length.
-        for (size_t at = 0; row != nullptr && at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 7 || head[1] != uint32_t(row->version) ||
-                at + 16 + head[4] != reply.size())
-                continue;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            int rc = row->codec(&pb, PBUF_MODE_DECODE, out, row->version, nullptr);
-            pbuf_free(&pb);
-            return rc == 0;
-        }
-        return false;
+        return row != nullptr &&
+               engine_test::closing_record(rep.data, 7, row->version, row->codec, out);
     }
 
     bacnet_test::bacnet_peer peer_{2001,

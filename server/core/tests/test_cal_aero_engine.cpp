@@ -24,6 +24,7 @@
 #include "devices/device_manager.h"
 #include "engine_home.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "flow_emu.h"
 #include "modbus_slave.h"
 #include "pty_pair.h"
@@ -34,33 +35,13 @@
 
 namespace {
 
-std::string caleng_bytes(pbuf_t *pb) {
-    std::string out(reinterpret_cast<const char *>(pb->data), pb->length);
-    pbuf_free(pb);
-    return out;
-}
-
-// Command 21: a user variable's raw 16-bit value.
-std::string caleng_set(const char *name, uint16_t raw) {
-    uint8_t value[2] = {static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8)};
-    call_data_string_blob_bool_t rec{};
-    std::snprintf(rec.string, sizeof rec.string, "%s", name);
-    rec.blob = value;
-    rec.blob_size = sizeof value;
-    rec.flag = true;
-    pbuf_t pb;
-    pbuf_init(&pb);
-    EXPECT_EQ(call_data_encode(&pb, call_data_string_blob_bool, &rec), 0);
-    return caleng_bytes(&pb);
-}
-
 // A command's parameters: the u32 total length, then the bytes.
 std::string caleng_params(const std::string &bytes) {
     pbuf_t pb;
     pbuf_init(&pb);
     pbuf_put_u32(&pb, uint32_t(4 + bytes.size()));
     pbuf_put_bytes(&pb, bytes.data(), uint32_t(bytes.size()));
-    return caleng_bytes(&pb);
+    return engine_test::taken_bytes(&pb);
 }
 
 std::string caleng_u8(uint8_t v) {
@@ -158,16 +139,8 @@ class CalAeroEngine : public ::testing::Test {
     bool record(cal_aero_data_t *out) {
         const vqxc_device_model_t *row = vqxc_device_model_find("CAL_AERO");
         if (row == nullptr) return false;
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i)
-            pbuf_put_u32(&req, 0);
-        for (uint16_t id : {5, 6, 7}) { // one entry per device
-            pbuf_put_u16(&req, id);
-            pbuf_put_u32(&req, 0);
-        }
-        std::string reply;
-        if (call(9, 0, caleng_bytes(&req), &reply) != 0) return false;
+        std::string reply; // one entry per device
+        if (call(9, 0, engine_test::site_data_request({5, 6, 7}), &reply) != 0) return false;
         // The device's entry: number 5, version, status 0, flags, the total length, then the
         // record of that length.
         for (size_t at = 0; at + 20 <= reply.size(); ++at) {
@@ -229,7 +202,7 @@ TEST_F(CalAeroEngine, PointsAndAMultiPointCalibrationReachTheTransmitter) {
         << list.data;
 
     // 100 Pa on the Pitot tube at the transmitter's 21.5 °C and the default 1013.25 hPa.
-    ASSERT_EQ(call(21, 0, caleng_set("P1", 1000)), 0u);
+    ASSERT_EQ(call(21, 0, engine_test::set_variable_request("P1", 1000)), 0u);
     ASSERT_TRUE(wait_record([](const cal_aero_data_t &d) {
         return d.kind == 'F' && d.tx_error == 0 && d.fan_error == 0 && d.error[0] == 0 &&
                d.pitot.valid == 1;
@@ -253,7 +226,7 @@ TEST_F(CalAeroEngine, PointsAndAMultiPointCalibrationReachTheTransmitter) {
     const step steps[] = {{1000, 0}, {1800, 250}, {2600, 1000}, {3900, 4000}};
     for (const step &s : steps) {
         emu_.with_device([&](flow_emu::emu_flow &d) { d.voltage = s.voltage; });
-        ASSERT_EQ(call(21, 0, caleng_set("P1", s.pitot)), 0u);
+        ASSERT_EQ(call(21, 0, engine_test::set_variable_request("P1", s.pitot)), 0u);
         ASSERT_TRUE(wait_record([&](const cal_aero_data_t &d) {
             return d.tx.voltage_valid == 1 && d.tx.voltage == s.voltage && d.pitot.valid == 1 &&
                    d.pitot.value[0] == uint8_t(s.pitot) && d.pitot.value[1] == s.pitot >> 8;

@@ -19,6 +19,7 @@
 #include "engine_home.h"
 #include "engine_series.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "isql.h"
 #include "peers.h"
 #include "pty_pair.h"
@@ -113,33 +114,15 @@ TEST_F(GsmEngine, ModemRegistersSendsSmsAndRecordsThem) {
     vqxc_gsm_data_t data{};
     ASSERT_TRUE(vqx_test::wait_until([&] {
         // Command 9: the site data of device 5, decoded with the shared codec.
-        pbuf_t req;
-        pbuf_init(&req);
-        for (int i = 0; i < 4; ++i) pbuf_put_u32(&req, 0);
-        pbuf_put_u16(&req, 5);
-        pbuf_put_u32(&req, 0);
-        const std::string request(reinterpret_cast<char *>(req.data), req.length);
-        pbuf_free(&req);
         vqx_test::packet rep;
-        if (client_->request(9, 0, request, &rep) != 0) return false;
+        if (client_->request(9, 0, engine_test::site_data_request({5}), &rep) != 0) return false;
         if (vqxs_packet_code(rep.header.parameter) != 0) return false;
-        const std::string &reply = rep.data;
-        for (size_t at = 0; at + 20 <= reply.size(); ++at) {
-            uint32_t head[5];
-            std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != VQXC_GSM_RECORD_VERSION || head[2] != 0 ||
-                at + 16 + head[4] != reply.size())
-                continue;
-            const vqxc_device_model_t *row = vqxc_device_model_find("GSM");
-            if (row == nullptr) return false;
-            pbuf_t pb;
-            pbuf_init(&pb);
-            pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
-            const int rc = row->codec(&pb, PBUF_MODE_DECODE, &data, int32_t(head[1]), nullptr);
-            pbuf_free(&pb);
-            return rc == 0 && data.registration.state == 1;
-        }
-        return false;
+        const vqxc_device_model_t *row = vqxc_device_model_find("GSM");
+        if (row == nullptr) return false;
+        uint32_t status = 1;
+        return engine_test::closing_record(rep.data, 5, VQXC_GSM_RECORD_VERSION, row->codec,
+                                           &data, &status) &&
+               status == 0 && data.registration.state == 1;
     })) << modem_->output();
     EXPECT_EQ(data.status, 0u);
     EXPECT_STREQ(data.texts[0], "READY");

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,16 +17,15 @@
 #include "core/site.h"
 #include "core/status.h"
 #include "core/vars.h"
-#include "db/fdb/fdb.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"
+#include "engine_serial.h"
+#include "engine_series.h"
 #include "engine_site.h"
 #include "heracell/hc240.h"
 #include "instruments/sr50a.h"
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
-#include "isql.h"
-#include "pty_pair.h"
 #include "records/device_records.h"
 #include "serial_emu.h"
 #include "wsh_sample.h"
@@ -35,22 +33,6 @@
 #include "vqx_test.h"
 
 namespace {
-
-// One instrument on its line.
-struct instreng_line {
-    vqx_test::pty_pair pty;
-    std::unique_ptr<serial_emu::emulator> emu;
-    std::string path;
-    bool start(const serial_emu::row_t &row, const std::string &reading) {
-        if (!pty.ok()) return false;
-        emu = std::make_unique<serial_emu::emulator>(vqx_test::pty_pair::target(pty.second()),
-                                                     row);
-        if (!emu->ok()) return false;
-        emu->set_reading(reading);
-        path = "serial:" + vqx_test::pty_pair::target(pty.first());
-        return true;
-    }
-};
 
 class InstrumentEngine : public ::testing::Test {
   protected:
@@ -134,27 +116,8 @@ class InstrumentEngine : public ::testing::Test {
         pbuf_free(&snap);
         return record;
     }
-    std::vector<std::string> logged(const std::string &series) {
-        const std::string file = (home_.path(VQXS_PATH_CACHE) / "cache_fdb.dat").string();
-        std::string out = vqx_test::isql(
-            file, "SELECT 'ID=' || id || '|' FROM tables WHERE type = 2 AND name = '" + series +
-                      "';",
-            home_.root().string(), vqxdb_fdb_default_password());
-        std::vector<std::string> found;
-        std::smatch m;
-        if (!std::regex_search(out, m, std::regex("ID=([0-9]+)\\|"))) return found;
-        out = vqx_test::isql(file,
-                             "SELECT 'V=' || CAST(v AS INTEGER) || '|' FROM table" + m[1].str() +
-                                 ";",
-                             home_.root().string(), vqxdb_fdb_default_password());
-        std::regex re("V=(-?[0-9]+)\\|");
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), re);
-             it != std::sregex_iterator(); ++it)
-            found.push_back((*it)[1].str());
-        return found;
-    }
 
-    instreng_line incubator_, weather_, hybrid_, snow_, well_;
+    engine_test::serial_line incubator_, weather_, hybrid_, snow_, well_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
@@ -244,7 +207,7 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
         {"Lab/Snieg/D", "500"},
     };
     for (const series_case &s : series) {
-        std::vector<std::string> values = logged(s.name);
+        std::vector<std::string> values = engine_test::series_values(home_, s.name);
         ASSERT_FALSE(values.empty()) << s.name;
         for (const std::string &v : values)
             EXPECT_EQ(v, s.value) << s.name;

@@ -28,6 +28,7 @@
 #include "pty_pair.h"
 #include "engine_home.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "engine_series.h"
 #include "isql.h"
 #include "records/k480_record.h"
@@ -86,16 +87,8 @@ TEST_F(K480Engine, DemoTransmitterIsPolledEndToEnd) {
 
     // The site data ends with the device's entry: number, record version, status, flags, then
     // the record with its total length first.
-    pbuf_t req;
-    pbuf_init(&req);
-    for (int i = 0; i < 4; ++i)
-        pbuf_put_u32(&req, 0);
-    pbuf_put_u16(&req, 5); // the device watched, no flags
-    pbuf_put_u32(&req, 0);
-    std::string request(reinterpret_cast<char *>(req.data), req.length);
-    pbuf_free(&req);
     std::string reply;
-    ASSERT_EQ(call(9, 0, request, &reply), 0);
+    ASSERT_EQ(call(9, 0, engine_test::site_data_request({5}), &reply), 0);
     const size_t record_bytes = 4 + 15; // total length, kind 6 reading
     ASSERT_GE(reply.size(), 16 + record_bytes);
     pbuf_t tail;

@@ -25,10 +25,11 @@
 #include "devices/device_manager.h"
 #include "devices/display_class.h"
 #include "engine_home.h"
+#include "engine_serial.h"
 #include "engine_series.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "modbus_slave.h"
-#include "pty_pair.h"
 #include "records/device_records.h"
 #include "records/instrument_records.h"
 #include "records/meter_records.h"
@@ -37,28 +38,6 @@
 #include "vqx_test.h"
 
 namespace {
-
-// One instrument on its serial line.
-struct mdeng_line {
-    vqx_test::pty_pair pty;
-    std::unique_ptr<serial_emu::emulator> emu;
-    std::string path;
-    bool start(const serial_emu::row_t &row, const std::string &reading) {
-        if (!pty.ok()) return false;
-        emu = std::make_unique<serial_emu::emulator>(vqx_test::pty_pair::target(pty.second()),
-                                                     row);
-        if (!emu->ok()) return false;
-        emu->set_reading(reading);
-        path = "serial:" + vqx_test::pty_pair::target(pty.first());
-        return true;
-    }
-    // Whether a request the emulator heard, passing its check, carries text.
-    bool heard_text(const std::string &text) {
-        for (const serial_emu::heard_t &h : emu->heard())
-            if (h.good && h.bytes.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
 
 class MeterDisplayEngine : public ::testing::Test {
   protected:
@@ -161,7 +140,7 @@ class MeterDisplayEngine : public ::testing::Test {
 
     vqx_test::modbus_slave analog_{5}, flow_{6}, inverter_{1};
     std::string analog_path_, flow_path_, inverter_path_;
-    mdeng_line meter_, display_, mano_, letters_;
+    engine_test::serial_line meter_, display_, mano_, letters_;
     camera_test::lighttpd_peer camera_{"u", "tajne",
                                        {{"/GetDeviceInfo", "<?xml version=\"1.0\"?>\n<DeviceInfo>\n"
                                                            "<brand type=\"string\">Acme</brand>\n"
@@ -204,18 +183,9 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
 
     // The site data: every device watched; the device entries close it, in the site's order,
     // each record of the fixed size its codec gives.
-    pbuf_t req;
-    pbuf_init(&req);
-    for (int i = 0; i < 4; ++i)
-        pbuf_put_u32(&req, 0);
-    for (uint32_t id : ids) {
-        pbuf_put_u16(&req, uint16_t(id));
-        pbuf_put_u32(&req, 0);
-    }
-    const std::string request(reinterpret_cast<char *>(req.data), req.length);
-    pbuf_free(&req);
     std::string reply;
-    ASSERT_EQ(call(9, 0, request, &reply), 0);
+    ASSERT_EQ(call(9, 0, engine_test::site_data_request({std::begin(ids), std::end(ids)}), &reply),
+              0);
     const char *types[] = {"ADAM4017", "MPP04", "PCC50", "ASC105",
                            "MA500",    "CAMERA", "ODE2",  "MML16R"};
     const uint32_t wire[] = {8 * 11, 7 * 4 + 3 * 2, 2, 2, 12, sizeof(camera_info_t), 3, 2};

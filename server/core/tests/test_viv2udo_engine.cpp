@@ -25,6 +25,7 @@
 #include "records/device_records.h"
 #include "records/viv2udo_record.h"
 #include "viv2udo/viv2udo_modem.h"
+#include "viv2udo_gateway.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -32,57 +33,6 @@ namespace {
 
 using v2bytes = std::vector<uint8_t>;
 
-// The gateway: one TCP connection to the engine's "gprs_viv2udo:" channel.
-struct v2eng_gateway {
-    int fd = -1;
-    explicit v2eng_gateway(uint16_t port) {
-        bool connected = false;
-        uint16_t local = 0;
-        fd = vqx_test::connect_loopback(SOCK_STREAM, port, &connected, &local);
-        if (!connected && fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (fd >= 0) {
-            timeval tv{10, 0};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        }
-    }
-    ~v2eng_gateway() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    bool send_frame(uint8_t function, const v2bytes &data) const {
-        v2bytes f = {0, 9, 0, 0, 0, 0, 1, function};
-        vqx::put_be16(f.data() + 4, uint16_t(data.size() + 2));
-        f.insert(f.end(), data.begin(), data.end());
-        return ::send(fd, f.data(), f.size(), MSG_NOSIGNAL) == ssize_t(f.size());
-    }
-    v2bytes answer() const {
-        v2bytes h = vqx_test::recv_exact(fd, 7);
-        if (h.empty()) return {};
-        const uint16_t length = vqx::get_be16(h.data() + 4);
-        if (length < 1) return {};
-        return vqx_test::recv_exact(fd, length - 1);
-    }
-    // The handshake: identity, challenge, proof with the password, start.
-    bool connect(const v2bytes &identity, const char *password) const {
-        v2bytes cn = {1, 1};
-        cn.insert(cn.end(), identity.begin(), identity.end());
-        if (!send_frame(100, cn)) return false;
-        const v2bytes a = answer();
-        if (a.size() != 35 || a[0] != 100 || a[1] != 1 || a[2] != 2) return false;
-        const std::string challenge(a.begin() + 3, a.end());
-        uint8_t digest[16];
-        viv2udo_auth_digest(identity.data(), password, challenge.c_str(), digest);
-        v2bytes ah = {1, 3};
-        ah.insert(ah.end(), digest, digest + 16);
-        if (!send_frame(100, ah) || answer() != v2bytes{100, 1, 4}) return false;
-        if (!send_frame(101, {2, 3, 0, 0x78})) return false;
-        return answer() == v2bytes{101, 1, 1, 0, 0x78};
-    }
-};
 
 class Viv2udoEngine : public ::testing::Test {
   protected:
@@ -133,7 +83,7 @@ TEST_F(Viv2udoEngine, GatewayIsReportedWhileConnected) {
     ASSERT_TRUE(vqx_test::wait_until([&] { return vqxs_device_path_status(device()) == 0; }))
         << "path " << vqxs_device_path_status(device());
     {
-        v2eng_gateway gateway(port_);
+        viv2udo_test::gateway gateway(port_);
         ASSERT_GE(gateway.fd, 0);
         ASSERT_TRUE(gateway.connect(identity, "pw"));
         ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }))

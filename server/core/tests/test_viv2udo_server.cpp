@@ -13,6 +13,7 @@
 #include "channels.h"
 #include "common/byteorder.h"
 #include "common/comm/inet.h"
+#include "viv2udo_gateway.h"
 #include "vqx_test.h"
 #include "viv2udo/viv2udo_driver.h"
 
@@ -20,45 +21,6 @@ namespace {
 
 using v2bytes = std::vector<uint8_t>;
 
-// A gateway: one TCP connection to the server.
-struct viv2udo_gateway_peer {
-    int fd = -1;
-    explicit viv2udo_gateway_peer(uint16_t port) {
-        bool connected = false;
-        uint16_t local = 0;
-        fd = vqx_test::connect_loopback(SOCK_STREAM, port, &connected, &local);
-        if (!connected && fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~viv2udo_gateway_peer() {
-        if (fd >= 0) ::close(fd);
-    }
-    bool send_bytes(const v2bytes &b) const {
-        return ::send(fd, b.data(), b.size(), MSG_NOSIGNAL) == ssize_t(b.size());
-    }
-    bool send_frame(uint8_t function, const v2bytes &data) const {
-        v2bytes f = {0, 9, 0, 0, 0, 0, 1, function};
-        vqx::put_be16(f.data() + 4, uint16_t(data.size() + 2));
-        f.insert(f.end(), data.begin(), data.end());
-        return send_bytes(f);
-    }
-    v2bytes recv_bytes(size_t n) const { return vqx_test::recv_exact(fd, n); }
-    // The function and data of one answer; empty when the connection ended.
-    v2bytes answer() const {
-        v2bytes h = recv_bytes(7);
-        if (h.empty()) return {};
-        uint16_t length = vqx::get_be16(h.data() + 4);
-        if (length < 1) return {};
-        return recv_bytes(length - 1);
-    }
-    // True when the server closed the connection.
-    bool closed() const {
-        uint8_t b;
-        return ::recv(fd, &b, 1, 0) <= 0;
-    }
-};
 
 v2bytes viv2udo_id(const char *name, uint16_t number) {
     v2bytes id(16, 0);
@@ -94,29 +56,12 @@ struct viv2udo_server_fixture : ::testing::Test {
     }
     viv2udo_driver_ctx_t *driver() { return static_cast<viv2udo_driver_ctx_t *>(ctx); }
 
-    // auth_cn: the 32-character challenge (empty when refused).
-    std::string challenge(const viv2udo_gateway_peer &g, const v2bytes &id) {
-        v2bytes cn = {1, 1};
-        cn.insert(cn.end(), id.begin(), id.end());
-        if (!g.send_frame(100, cn)) return {};
-        v2bytes a = g.answer();
-        if (a.size() != 35 || a[0] != 100 || a[1] != 1 || a[2] != 2) return {};
-        return std::string(a.begin() + 3, a.end());
-    }
-    v2bytes prove(const viv2udo_gateway_peer &g, const std::string &c, const char *password) {
-        uint8_t digest[16];
-        viv2udo_auth_digest(identity.data(), password, c.c_str(), digest);
-        v2bytes ah = {1, 3};
-        ah.insert(ah.end(), digest, digest + 16);
-        if (!g.send_frame(100, ah)) return {};
-        return g.answer();
-    }
     // The whole handshake up to the start; the data connection is handed over after it.
-    void connect(const viv2udo_gateway_peer &g) {
+    void connect(const viv2udo_test::gateway &g) {
         ASSERT_GE(g.fd, 0);
-        std::string c = challenge(g, identity);
+        std::string c = g.challenge(identity);
         ASSERT_EQ(32u, c.size());
-        ASSERT_EQ((v2bytes{100, 1, 4}), prove(g, c, "pw"));
+        ASSERT_EQ((v2bytes{100, 1, 4}), g.prove(identity, c, "pw"));
         ASSERT_TRUE(g.send_frame(101, {2, 3, 0, 0x78}));
         ASSERT_EQ((v2bytes{101, 1, 1, 0, 0x78}), g.answer());
         ASSERT_TRUE(vqx_test::wait_until([&] {
@@ -133,11 +78,11 @@ TEST_F(viv2udo_server_fixture, GatewayCarriesInstrumentBytes) {
         << "no gateway yet";
     ASSERT_EQ(0, sub.open(ctx, nullptr, "UART1:19200/8/e/1/rtscts"));
 
-    viv2udo_gateway_peer g(port);
+    viv2udo_test::gateway g(port);
     ASSERT_GE(g.fd, 0);
-    std::string c = challenge(g, identity);
+    std::string c = g.challenge(identity);
     ASSERT_EQ(32u, c.size());
-    ASSERT_EQ((v2bytes{100, 1, 4}), prove(g, c, "pw"));
+    ASSERT_EQ((v2bytes{100, 1, 4}), g.prove(identity, c, "pw"));
     ASSERT_TRUE(g.send_frame(102, {1}));
     EXPECT_EQ((v2bytes{102, 1, 1, 9, 8, 1, 1, 3}), g.answer());
     v2bytes intro = {1};
@@ -185,7 +130,7 @@ TEST_F(viv2udo_server_fixture, GatewayCarriesInstrumentBytes) {
     count = 1;
     EXPECT_EQ(VIV2UDO_E_NO_CONNECTION, sub.read(ctx, nullptr, &count, buf, 10));
 
-    viv2udo_gateway_peer again(port);
+    viv2udo_test::gateway again(port);
     connect(again);
     ASSERT_TRUE(again.send_frame(102, {1}));
     // Handed over: the frame is the instrument's now.
@@ -195,18 +140,18 @@ TEST_F(viv2udo_server_fixture, GatewayCarriesInstrumentBytes) {
 }
 
 TEST_F(viv2udo_server_fixture, WrongProofDisconnectsAndNextGetsNewChallenge) {
-    viv2udo_gateway_peer g(port);
+    viv2udo_test::gateway g(port);
     ASSERT_GE(g.fd, 0);
-    std::string first = challenge(g, identity);
+    std::string first = g.challenge(identity);
     ASSERT_EQ(32u, first.size());
-    EXPECT_TRUE(prove(g, first, "wrong").empty());
+    EXPECT_TRUE(g.prove(identity, first, "wrong").empty());
     EXPECT_TRUE(g.closed());
 
-    viv2udo_gateway_peer next(port);
-    std::string second = challenge(next, identity);
+    viv2udo_test::gateway next(port);
+    std::string second = next.challenge(identity);
     ASSERT_EQ(32u, second.size());
     EXPECT_NE(first, second);
-    EXPECT_EQ((v2bytes{100, 1, 4}), prove(next, second, "pw"));
+    EXPECT_EQ((v2bytes{100, 1, 4}), next.prove(identity, second, "pw"));
 }
 
 TEST_F(viv2udo_server_fixture, RefusedBeforeIdentity) {
@@ -228,26 +173,26 @@ TEST_F(viv2udo_server_fixture, RefusedBeforeIdentity) {
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.function == 100 && c.data.size() == 18) c.data[0] = 1;
-        viv2udo_gateway_peer g(port);
+        viv2udo_test::gateway g(port);
         ASSERT_GE(g.fd, 0);
         ASSERT_TRUE(g.send_frame(c.function, c.data));
         EXPECT_TRUE(g.closed());
     }
     // A zero length ends a connection too.
-    viv2udo_gateway_peer g(port);
+    viv2udo_test::gateway g(port);
     ASSERT_TRUE(g.send_bytes({0, 1, 0, 0, 0, 0, 1}));
     EXPECT_TRUE(g.closed());
 }
 
 TEST_F(viv2udo_server_fixture, RemovalWaitsForTheConnection) {
-    viv2udo_gateway_peer g(port);
+    viv2udo_test::gateway g(port);
     connect(g);
     // Removal (the driver's end) returns once the handler released the record.
     ASSERT_EQ(0, driver_object_destroy(&ctx, &viv2udo_driver));
     EXPECT_TRUE(g.closed());
     // The identity is unknown now.
-    viv2udo_gateway_peer later(port);
-    EXPECT_TRUE(challenge(later, identity).empty());
+    viv2udo_test::gateway later(port);
+    EXPECT_TRUE(later.challenge(identity).empty());
 }
 
 TEST_F(viv2udo_server_fixture, ChannelRefusesIo) {

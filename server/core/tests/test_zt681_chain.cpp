@@ -25,6 +25,7 @@
 #include "chain_class.h"
 #include "engine_home.h"
 #include "engine_site.h"
+#include "engine_calls.h"
 #include "engine_series.h"
 #include "esc/zt681.h"
 #include "isql.h"
@@ -130,38 +131,12 @@ TEST_F(Zt681Chain, SensorOnTheRecordersInputIsLoggedIntoTheDatabase) {
     // The site data names both devices, the recorder first; it ends with the sensor's entry:
     // number, record version, status, flags, the record's total length, then the record.
     client_ = engine_test::logged_in(ports[0], "anna");
-    pbuf_t req;
-    pbuf_init(&req);
-    for (int i = 0; i < 4; ++i)
-        pbuf_put_u32(&req, 0);
-    for (uint16_t id : {3, 4}) {
-        pbuf_put_u16(&req, id);
-        pbuf_put_u32(&req, 0);
-    }
-    const std::string request(reinterpret_cast<char *>(req.data), req.length);
-    pbuf_free(&req);
     vqx_test::packet rep;
-    ASSERT_EQ(client_->request(9, 0, request, &rep), 0);
+    ASSERT_EQ(client_->request(9, 0, engine_test::site_data_request({3, 4}), &rep), 0);
     ASSERT_EQ(vqxs_packet_code(rep.header.parameter), 0u);
-    const std::string &reply = rep.data;
-    bool decoded = false;
     k480_data_t reading{};
-    for (size_t at = 0; at + 20 <= reply.size() && !decoded; ++at) {
-        uint32_t head[5];
-        std::memcpy(head, reply.data() + at, sizeof head);
-        if (head[0] != 4 || head[1] != uint32_t(VQXS_K480_RECORD_VERSION) ||
-            at + 16 + head[4] != reply.size())
-            continue;
-        pbuf_t pb;
-        pbuf_init(&pb);
-        ASSERT_EQ(pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4)), 0);
-        ASSERT_EQ(
-            vqxs_k480_data_serialize(&pb, PBUF_MODE_DECODE, &reading, int32_t(head[1]), nullptr),
-            0);
-        pbuf_free(&pb);
-        decoded = true;
-    }
-    ASSERT_TRUE(decoded);
+    ASSERT_TRUE(engine_test::closing_record(rep.data, 4, VQXS_K480_RECORD_VERSION,
+                                            vqxs_k480_data_serialize, &reading));
     EXPECT_EQ(reading.kind, 6u);
     EXPECT_EQ(reading.serial, 4321u);
     EXPECT_EQ(reading.k6.value1, 455);

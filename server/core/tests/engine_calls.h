@@ -1,0 +1,76 @@
+// Commands as the engine tests call them: the bytes of requests, and a device's record read from
+// the site data (command 9).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/call_data.h"
+#include "common/pbuf.h"
+#include "records/device_records.h"
+
+namespace engine_test {
+
+// The bytes of a buffer, which is freed.
+inline std::string taken_bytes(pbuf_t *pb) {
+    std::string out(reinterpret_cast<const char *>(pb->data), pb->length);
+    pbuf_free(pb);
+    return out;
+}
+
+// Command 21: a user variable's raw 16-bit value, valid.
+inline std::string set_variable_request(const char *name, uint16_t raw) {
+    uint8_t value[2] = {static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8)};
+    call_data_string_blob_bool_t rec{};
+    std::snprintf(rec.string, sizeof rec.string, "%s", name);
+    rec.blob = value;
+    rec.blob_size = sizeof value;
+    rec.flag = true;
+    pbuf_t pb;
+    pbuf_init(&pb);
+    EXPECT_EQ(call_data_encode(&pb, call_data_string_blob_bool, &rec), 0);
+    return taken_bytes(&pb);
+}
+
+// A site-data request: the four zero words of the header, then each device watched by its
+// number, with no flags.
+inline std::string site_data_request(const std::vector<uint32_t> &ids) {
+    pbuf_t req;
+    pbuf_init(&req);
+    for (int i = 0; i < 4; ++i)
+        pbuf_put_u32(&req, 0);
+    for (uint32_t id : ids) {
+        pbuf_put_u16(&req, uint16_t(id));
+        pbuf_put_u32(&req, 0);
+    }
+    return taken_bytes(&req);
+}
+
+// Decodes with codec into *out the record of the entry closing a site-data answer when that
+// entry is device id's with record version `version`: number, version, status, flags, the
+// total length (itself included), then the record. The entry's status in *status when asked.
+// False when the answer does not close with such an entry or the record does not decode.
+inline bool closing_record(const std::string &reply, uint32_t id, int32_t version,
+                           vqxc_record_codec_t codec, void *out, uint32_t *status = nullptr) {
+    for (size_t at = 0; at + 20 <= reply.size(); ++at) {
+        uint32_t head[5];
+        std::memcpy(head, reply.data() + at, sizeof head);
+        if (head[0] != id || head[1] != uint32_t(version) || at + 16 + head[4] != reply.size())
+            continue;
+        if (status != nullptr) *status = head[2];
+        pbuf_t pb;
+        pbuf_init(&pb);
+        int rc = pbuf_assign(&pb, reply.data() + at + 20, uint32_t(head[4] - 4));
+        if (rc == 0) rc = codec(&pb, PBUF_MODE_DECODE, out, version, nullptr);
+        pbuf_free(&pb);
+        return rc == 0;
+    }
+    return false;
+}
+
+} // namespace engine_test
