@@ -22,6 +22,7 @@
 #include "core/status.h"
 #include "devices/db_cache.h"
 #include "devices/instrument_class.h"
+#include "devices/modbus_registers.h"
 #include "modbus/modbus.h"
 
 static_assert(sizeof(adam4017_calibration_t) <= VQXS_INSTRUMENT_OWN_MAX, "kept in the record");
@@ -80,32 +81,21 @@ int adamdev_config(vqxs_device_t *device, vqxs_device_config_t *config,
     return 0;
 }
 
-int adamdev_registers(vqxs_device_t *device, const vqxs_device_request_t *base, uint32_t code,
-                      uint16_t start, uint16_t count, modbus_block_t *block) {
-    modbus_range_t range{start, count};
-    *block = modbus_block_t{};
-    vqxs_device_request_t request = *base;
-    request.code = code;
-    request.param1 = &range;
-    request.param2 = block;
-    return vqxs_device_call(device, &request);
-}
-
 int adamdev_read(vqxs_device_t *device, const vqxs_device_request_t *base,
                  const vqxs_instrument_state_t *state, uint8_t *answer) {
     adam4017_calibration_t cal;
     std::memcpy(&cal, state->own, sizeof cal);
     modbus_block_t enable, ranges, readings;
-    int rc = adamdev_registers(device, base, MODBUS_READ_HOLDING_REGISTERS,
-                               adamdev_enable_register, 1, &enable);
+    int rc = vqxs_modbus_registers(device, base, MODBUS_READ_HOLDING_REGISTERS,
+                                   adamdev_enable_register, 1, &enable);
     if (rc != 0) return rc;
     sys_sleep(adamdev_pause_ms);
-    rc = adamdev_registers(device, base, MODBUS_READ_HOLDING_REGISTERS, adamdev_range_register,
-                           VQXS_ADAM4017_CHANNELS, &ranges);
+    rc = vqxs_modbus_registers(device, base, MODBUS_READ_HOLDING_REGISTERS, adamdev_range_register,
+                               VQXS_ADAM4017_CHANNELS, &ranges);
     if (rc != 0) return rc;
     sys_sleep(adamdev_pause_ms);
-    rc = adamdev_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 0, VQXS_ADAM4017_CHANNELS,
-                           &readings);
+    rc = vqxs_modbus_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 0, VQXS_ADAM4017_CHANNELS,
+                               &readings);
     if (rc != 0) return rc;
     vqxs_adam4017_data_t data{};
     for (unsigned i = 0; i < VQXS_ADAM4017_CHANNELS; ++i) {

@@ -10,6 +10,7 @@
 #include "common/sys/time.h"
 #include "core/status.h"
 #include "devices/instrument_class.h"
+#include "devices/modbus_registers.h"
 #include "modbus/modbus.h"
 #include "records/instrument_records.h"
 
@@ -29,28 +30,17 @@ int mpp04dev_config(vqxs_device_t *, vqxs_device_config_t *config, vqxs_instrume
     return 0;
 }
 
-int mpp04dev_registers(vqxs_device_t *device, const vqxs_device_request_t *base, uint32_t code,
-                       uint16_t start, uint16_t count, modbus_block_t *block) {
-    modbus_range_t range{start, count};
-    *block = modbus_block_t{};
-    vqxs_device_request_t request = *base;
-    request.code = code;
-    request.param1 = &range;
-    request.param2 = block;
-    return vqxs_device_call(device, &request);
-}
-
 int mpp04dev_read(vqxs_device_t *device, const vqxs_device_request_t *base,
                   const vqxs_instrument_state_t *, uint8_t *answer) {
     modbus_block_t floats, input, holding;
-    int rc = mpp04dev_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 0,
-                                2 * VQXS_MPP04_FLOATS, &floats);
+    int rc = vqxs_modbus_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 0,
+                                   2 * VQXS_MPP04_FLOATS, &floats);
     if (rc != 0) return rc;
     sys_sleep(mpp04dev_pause_ms);
-    rc = mpp04dev_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 1000, 1, &input);
+    rc = vqxs_modbus_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 1000, 1, &input);
     if (rc != 0) return rc;
     sys_sleep(mpp04dev_pause_ms);
-    rc = mpp04dev_registers(device, base, MODBUS_READ_HOLDING_REGISTERS, 1001, 2, &holding);
+    rc = vqxs_modbus_registers(device, base, MODBUS_READ_HOLDING_REGISTERS, 1001, 2, &holding);
     if (rc != 0) return rc;
     vqxs_mpp04_data_t data{};
     for (unsigned i = 0; i < VQXS_MPP04_FLOATS; ++i) {

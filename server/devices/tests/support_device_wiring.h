@@ -1,12 +1,14 @@
 // A device object wired as the device manager wires it, for the device class tests: its line,
 // the engine's request queue and the group's request node (and, when a test has one, the
 // engine's configuration); configured from a section of a test's tree and polled as a group
-// thread polls it. And a class of the system run on a test's stand-in driver.
+// thread polls it. And a class of the system run on a test's stand-in driver, and the
+// device's published record as a client decodes it.
 #pragma once
 
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/pbuf.h"
 #include "devices/device.h"
 
 namespace vqx_test {
@@ -64,6 +66,24 @@ int class_on_driver(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = Query(device, code, arg);
     if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
         static_cast<vqxs_device_class_info_t *>(arg)->driver = Driver;
+    return rc;
+}
+
+// The device's published record as a client decodes it from the snapshot, copied under the
+// device lock: the total-length word first (to *total when given), then the record by codec
+// at version. 0, or the code of the first step that failed.
+inline int device_snapshot_decode(vqxs::device &device, vqxs_record_serializer_t codec,
+                                  int32_t version, void *record, uint32_t *total = nullptr) {
+    pbuf_t pb;
+    pbuf_init(&pb);
+    vqxs_device_lock(&device);
+    int rc = pbuf_assign(&pb, device.snapshot()->data, device.snapshot()->length);
+    vqxs_device_unlock(&device);
+    uint32_t length = 0;
+    if (rc == 0) rc = pbuf_get_u32(&pb, &length);
+    if (rc == 0) rc = codec(&pb, PBUF_MODE_DECODE, record, version, nullptr);
+    pbuf_free(&pb);
+    if (total != nullptr) *total = length;
     return rc;
 }
 

@@ -29,6 +29,7 @@
 #include "records/device_records.h"
 #include "records/instrument_records.h"
 #include "support_device_wiring.h"
+#include "support_instrument_row.h"
 
 namespace {
 
@@ -326,16 +327,7 @@ TEST(Adam4017Calibration, FileNameIsTheSafeDeviceName) {
 TEST(Adam4017Calibration, EveryModbusInstrumentHasItsRegistryAndModelRow) {
     for (const vqxs_instrument_class_t *row :
          {&adam4017_instrument_class, &mpp04_instrument_class, &i7188e_instrument_class}) {
-        SCOPED_TRACE(row->keyword);
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve(row->keyword, &query), 0);
-        vqxs_device_match_t match{row->keyword};
-        EXPECT_EQ(query(nullptr, VQXS_QUERY_MATCH, &match), 1);
-        const vqxc_device_model_t *model = vqxc_device_model_find(row->keyword);
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->type, vqxs_device_type_by_keyword(row->keyword));
-        EXPECT_EQ(model->size, row->data_size);
-        EXPECT_EQ(model->codec, row->serializer);
+        ASSERT_NO_FATAL_FAILURE(vqx_test::expect_instrument_registered(row));
     }
 }
 

@@ -439,17 +439,9 @@ class BacnetDevice : public ::testing::Test {
     // The published record as a client decodes it from the snapshot.
     vqxc_bacnet_data_t record() {
         const vqxc_device_model_t *row = vqxc_device_model_find("BACNET");
-        pbuf_t pb;
-        pbuf_init(&pb);
-        vqxs_device_lock(device_.get());
-        pbuf_assign(&pb, device_->snapshot()->data, device_->snapshot()->length);
-        vqxs_device_unlock(device_.get());
-        uint32_t total = 0;
-        EXPECT_EQ(pbuf_get_u32(&pb, &total), 0);
         vqxc_bacnet_data_t data{};
         list_init(&data.values, true);
-        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &data, row->version, nullptr), 0);
-        pbuf_free(&pb);
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &data), 0);
         return data;
     }
     // A device function with its record (total length added); the answer's bytes to *out.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../core/tests/engine_log.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
@@ -73,11 +74,7 @@ class GasLoop : public ::testing::Test {
             g_gas_controllers.clear();
         }
         home_ = std::make_unique<vqx_test::config_home>("vqx_gas_");
-        log_path_ = (home_->root() / "main.log").string();
-        sys_log_init(&log_);
-        ASSERT_EQ(0, sys_log_open(&log_, log_path_.c_str(), nullptr));
-        sys_log_set_level(&log_, 6);
-        vqxs_status_set_logs(&log_, nullptr);
+        log_ = std::make_unique<engine_test::log_capture>(SYS_LOG_INFO);
         sys_fake_clock_install(5000000, 1700000000, 0);
         group_ = std::make_unique<vqxs::col_gas_measurement>(home_->cfg(), nullptr);
         ctl_path_ = (std::filesystem::path(home_->cfg()->settings.dir_log) / "ctl.log").string();
@@ -88,8 +85,7 @@ class GasLoop : public ::testing::Test {
         vqxs::zt62x_group::close_control_log();
         devices_.clear();
         sys_fake_clock_remove();
-        vqxs_status_set_logs(nullptr, nullptr);
-        sys_log_close(&log_);
+        log_.reset();
         home_.reset();
     }
 
@@ -165,8 +161,7 @@ class GasLoop : public ::testing::Test {
     uint32_t required(const vqxs::device *d) const { return group_->member_data(d)->required; }
 
     std::unique_ptr<vqx_test::config_home> home_;
-    sys_log_t log_;
-    std::string log_path_;
+    std::unique_ptr<engine_test::log_capture> log_;
     std::string ctl_path_;
     std::vector<std::unique_ptr<vqxs::device>> devices_;
     std::unique_ptr<vqxs::col_gas_measurement> group_;

@@ -24,6 +24,7 @@
 #include "devices/registry.h"
 #include "records/cpower50_record.h"
 #include "records/device_records.h"
+#include "support_device_wiring.h"
 #include "support_line_device.h"
 
 namespace cpower50_class_test {
@@ -115,14 +116,11 @@ class Cpower50Class : public vqx_test::line_device_test {
     }
     vqxc_cpower50_data_t published() {
         vqxc_cpower50_data_t r{};
-        pbuf_t snap;
-        pbuf_init(&snap);
-        pbuf_assign(&snap, device_->snapshot()->data, device_->snapshot()->length);
         uint32_t total = 0;
-        EXPECT_EQ(pbuf_get_u32(&snap, &total), 0);
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_cpower50_data_serialize, 1, &r,
+                                                   &total),
+                  0);
         EXPECT_EQ(total, 4u + 32u);
-        EXPECT_EQ(vqxc_cpower50_data_serialize(&snap, PBUF_MODE_DECODE, &r, 1, nullptr), 0);
-        pbuf_free(&snap);
         return r;
     }
 };

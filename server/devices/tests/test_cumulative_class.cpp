@@ -127,16 +127,8 @@ class CumulativeClass : public ::testing::Test {
         EXPECT_NE(row, nullptr);
         auto r = std::make_unique<vqxc_cumulative_data_t>();
         if (row == nullptr) return *r;
-        pbuf_t snap;
-        pbuf_init(&snap);
-        vqxs_device_lock(cumulative.get());
-        EXPECT_EQ(pbuf_assign(&snap, cumulative->snapshot()->data, cumulative->snapshot()->length),
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*cumulative, row->codec, row->version, r.get()),
                   0);
-        vqxs_device_unlock(cumulative.get());
-        uint32_t total = 0;
-        EXPECT_EQ(pbuf_get_u32(&snap, &total), 0);
-        EXPECT_EQ(row->codec(&snap, PBUF_MODE_DECODE, r.get(), row->version, nullptr), 0);
-        pbuf_free(&snap);
         return *r;
     }
 

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../core/tests/engine_log.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/log.h"
@@ -142,11 +142,7 @@ class DeviceGroup : public ::testing::Test {
 
         home_ = std::make_unique<vqx_test::config_home>("vqx_group_");
 
-        log_path_ = (home_->root() / "main.log").string();
-        sys_log_init(&log_);
-        ASSERT_EQ(0, sys_log_open(&log_, log_path_.c_str(), nullptr));
-        sys_log_set_level(&log_, 6);
-        vqxs_status_set_logs(&log_, nullptr);
+        log_ = std::make_unique<engine_test::log_capture>(SYS_LOG_INFO);
 
         sys_fake_clock_install(5000000, 1700000000, 0);
     }
@@ -155,8 +151,7 @@ class DeviceGroup : public ::testing::Test {
         groups_.clear();
         devices_.clear();
         sys_fake_clock_remove();
-        vqxs_status_set_logs(nullptr, nullptr);
-        sys_log_close(&log_);
+        log_.reset();
         home_.reset();
         vqxs::device_group_set_host(nullptr);
         vqxs_device_set_event_sink(nullptr);
@@ -198,7 +193,7 @@ class DeviceGroup : public ::testing::Test {
 
     // Lines of the captured log that contain the text.
     int log_count(const std::string &text) const {
-        std::ifstream in(log_path_);
+        std::istringstream in(log_->peek());
         std::string line;
         int n = 0;
         while (std::getline(in, line))
@@ -214,8 +209,7 @@ class DeviceGroup : public ::testing::Test {
     }
 
     std::unique_ptr<vqx_test::config_home> home_;
-    sys_log_t log_;
-    std::string log_path_;
+    std::unique_ptr<engine_test::log_capture> log_;
     // Groups go before the devices: a running thread polls its members.
     std::vector<std::unique_ptr<vqxs::device>> devices_;
     std::vector<std::unique_ptr<vqxs::device_comm_group>> groups_;

@@ -90,16 +90,8 @@ TEST_F(Dov2idiClass, ConnectedConverterIsIdentifiedByItsAddress) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->type, 1u);
     EXPECT_EQ(row->size, 144u);
-    pbuf_t snap;
-    pbuf_init(&snap);
-    vqxs_device_lock(device_.get());
-    ASSERT_EQ(pbuf_assign(&snap, device_->snapshot()->data, device_->snapshot()->length), 0);
-    vqxs_device_unlock(device_.get());
-    uint32_t total = 0;
-    ASSERT_EQ(pbuf_get_u32(&snap, &total), 0);
     dov2idi_info_t info{};
-    ASSERT_EQ(row->codec(&snap, PBUF_MODE_DECODE, &info, row->version, nullptr), 0);
-    pbuf_free(&snap);
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &info), 0);
     EXPECT_EQ(info.model, 0u);
     EXPECT_EQ(info.incoming, 1);
     EXPECT_EQ(std::string(info.identity), "127.0.0.1:" + std::to_string(local));

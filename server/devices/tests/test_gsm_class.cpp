@@ -20,6 +20,7 @@
 #include "records/device_records.h"
 #include "records/gsm_record.h"
 #include "../../core/tests/engine_log.h"
+#include "support_device_wiring.h"
 #include "support_line_device.h"
 #include "vqx_test.h"
 
@@ -135,13 +136,7 @@ class GsmClass : public vqx_test::line_device_test {
     }
     vqxc_gsm_data_t published() {
         vqxc_gsm_data_t data{};
-        pbuf_t snap;
-        pbuf_init(&snap);
-        pbuf_assign(&snap, device_->snapshot()->data, device_->snapshot()->length);
-        uint32_t total = 0;
-        EXPECT_EQ(pbuf_get_u32(&snap, &total), 0);
-        EXPECT_EQ(vqxc_gsm_data_serialize(&snap, PBUF_MODE_DECODE, &data, 1, nullptr), 0);
-        pbuf_free(&snap);
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, vqxc_gsm_data_serialize, 1, &data), 0);
         return data;
     }
     int send(vqxc_gsm_sms_t &sms, uint32_t *word) {

@@ -29,6 +29,7 @@
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "records/device_records.h"
+#include "support_instrument_row.h"
 #include "support_line_device.h"
 
 namespace {
@@ -395,17 +396,8 @@ TEST_F(InstrumentDevice, EveryClassHasItsRegistryAndModelRow) {
          {&heracell240_instrument_class, &wxt520_instrument_class, &wsh_instrument_class,
           &sr50a_instrument_class, &gps_instrument_class, &semlda_instrument_class,
           &cs450_instrument_class}) {
-        SCOPED_TRACE(row->keyword);
-        vqxs_device_query_t query = nullptr;
-        ASSERT_EQ(vqxs_device_class_resolve(row->keyword, &query), 0);
-        vqxs_device_match_t match{row->keyword};
-        EXPECT_EQ(query(nullptr, VQXS_QUERY_MATCH, &match), 1);
-        const vqxc_device_model_t *model = vqxc_device_model_find(row->keyword);
-        ASSERT_NE(model, nullptr);
-        EXPECT_EQ(model->type, vqxs_device_type_by_keyword(row->keyword));
-        EXPECT_EQ(model->size, row->data_size);
-        EXPECT_EQ(model->codec, row->serializer);
-        EXPECT_LE(row->data_size, uint32_t(VQXS_INSTRUMENT_DATA_MAX));
+        ASSERT_NO_FATAL_FAILURE(vqx_test::expect_instrument_registered(row));
+        EXPECT_LE(row->data_size, uint32_t(VQXS_INSTRUMENT_DATA_MAX)) << row->keyword;
     }
 }
 

@@ -195,22 +195,14 @@ class ModbusUniversalDevice : public ::testing::Test {
     std::vector<vqxc_mbu_value_t> record(uint32_t *log_period = nullptr) {
         const vqxc_device_model_t *row = vqxc_device_model_find("MODBUS_UNIVERSAL");
         EXPECT_NE(row, nullptr);
-        pbuf_t pb;
-        pbuf_init(&pb);
-        vqxs_device_lock(device_.get());
-        pbuf_assign(&pb, device_->snapshot()->data, device_->snapshot()->length);
-        vqxs_device_unlock(device_.get());
-        uint32_t total = 0;
-        EXPECT_EQ(pbuf_get_u32(&pb, &total), 0);
         vqxc_mbu_data_t data{};
-        EXPECT_EQ(row->codec(&pb, PBUF_MODE_DECODE, &data, row->version, nullptr), 0);
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &data), 0);
         std::vector<vqxc_mbu_value_t> out;
         list_node_t *node = list_first(&data.values);
         while (node != nullptr)
             out.push_back(*static_cast<vqxc_mbu_value_t *>(list_next(&data.values, &node)));
         if (log_period != nullptr) *log_period = data.log_period;
         vqxc_modbus_universal_data_free(&data);
-        pbuf_free(&pb);
         return out;
     }
     // A device function with its record's bytes (total length added).

@@ -16,6 +16,7 @@
 #include "devices/registry.h"
 #include "records/device_records.h"
 #include "records/viv2udo_record.h"
+#include "support_device_wiring.h"
 #include "support_line_device.h"
 #include "viv2udo/viv2udo_driver.h"
 
@@ -175,14 +176,8 @@ TEST_F(Viv2udoClass, SilentGatewayIsRestartedOnceIn200Seconds) {
     EXPECT_EQ(row->type, 78u);
     EXPECT_EQ(row->size, 236u);
     EXPECT_EQ(row->version, 4);
-    pbuf_t snap;
-    pbuf_init(&snap);
-    ASSERT_EQ(pbuf_assign(&snap, device_->snapshot()->data, device_->snapshot()->length), 0);
-    uint32_t total = 0;
-    ASSERT_EQ(pbuf_get_u32(&snap, &total), 0);
     vqxc_viv2udo_data_t data{};
-    ASSERT_EQ(row->codec(&snap, PBUF_MODE_DECODE, &data, row->version, nullptr), 0);
-    pbuf_free(&snap);
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &data), 0);
     EXPECT_EQ(vqx::get_le32(data.bytes + 56), 1000u);
     EXPECT_STREQ(reinterpret_cast<const char *>(data.bytes + 18), "VIV2UDO-GW");
     vqxs_device_query_t found = nullptr;

@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../core/tests/engine_log.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
@@ -97,11 +99,7 @@ class Zt62xGroup : public ::testing::Test {
         vqxs::device_group_host_t host{nullptr, zg_notify_host};
         vqxs::device_group_set_host(&host);
         home_ = std::make_unique<vqx_test::config_home>("vqx_zt62x_");
-        log_path_ = (home_->root() / "main.log").string();
-        sys_log_init(&log_);
-        ASSERT_EQ(0, sys_log_open(&log_, log_path_.c_str(), nullptr));
-        sys_log_set_level(&log_, 6);
-        vqxs_status_set_logs(&log_, nullptr);
+        log_ = std::make_unique<engine_test::log_capture>(SYS_LOG_INFO);
         sys_fake_clock_install(5000000, 1700000000, 0);
     }
 
@@ -110,8 +108,7 @@ class Zt62xGroup : public ::testing::Test {
         vqxs::zt62x_group::close_control_log();
         devices_.clear();
         sys_fake_clock_remove();
-        vqxs_status_set_logs(nullptr, nullptr);
-        sys_log_close(&log_);
+        log_.reset();
         home_.reset();
         vqxs::device_group_set_host(nullptr);
     }
@@ -153,18 +150,25 @@ class Zt62xGroup : public ::testing::Test {
         vqxs_device_unlock(d);
     }
 
-    int log_count(const std::string &path, const std::string &text) const {
-        std::ifstream in(path);
+    // Lines that contain the text: of a file, or of the captured engine log.
+    static int count_lines(std::istream &in, const std::string &text) {
         std::string line;
         int n = 0;
         while (std::getline(in, line))
             if (line.find(text) != std::string::npos) ++n;
         return n;
     }
+    int log_count(const std::string &path, const std::string &text) const {
+        std::ifstream in(path);
+        return count_lines(in, text);
+    }
+    int log_count(const std::string &text) const {
+        std::istringstream in(log_->peek());
+        return count_lines(in, text);
+    }
 
     std::unique_ptr<vqx_test::config_home> home_;
-    sys_log_t log_;
-    std::string log_path_;
+    std::unique_ptr<engine_test::log_capture> log_;
     std::vector<std::unique_ptr<vqxs::device>> devices_;
     std::unique_ptr<vqxs::device_manager> manager_;
 };
@@ -247,8 +251,8 @@ TEST_F(Zt62xGroup, AddressConflictIsLoggedOnceAndShownAsFlag4) {
         conflict.check(manager(), 7);
         alone.check(manager(), 8);
     }
-    EXPECT_EQ(1, log_count(log_path_, "  address 07 is already used"));
-    EXPECT_EQ(0, log_count(log_path_, "address 08"));
+    EXPECT_EQ(1, log_count("  address 07 is already used"));
+    EXPECT_EQ(0, log_count("address 08"));
     EXPECT_EQ(0x5u, conflict.apply(0x1));
     EXPECT_EQ(0x1u, alone.apply(0x5));
     // Checked once per device life: a later conflict is not noticed, an old one is kept.

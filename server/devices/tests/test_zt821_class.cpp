@@ -81,17 +81,11 @@ TEST_F(ZT821Class, PollPublishesTheRelayRecord) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->type, 72u);
     EXPECT_EQ(row->size, 14u);
-    pbuf_t snap;
-    pbuf_init(&snap);
-    vqxs_device_lock(device_.get());
-    ASSERT_EQ(pbuf_assign(&snap, device_->snapshot()->data, device_->snapshot()->length), 0);
-    vqxs_device_unlock(device_.get());
     uint32_t total = 0;
-    ASSERT_EQ(pbuf_get_u32(&snap, &total), 0);
-    EXPECT_EQ(total, 4u + 6u + 8u);
     zt821_status_t status{};
-    ASSERT_EQ(row->codec(&snap, PBUF_MODE_DECODE, &status, row->version, nullptr), 0);
-    pbuf_free(&snap);
+    ASSERT_EQ(vqx_test::device_snapshot_decode(*device_, row->codec, row->version, &status, &total),
+              0);
+    EXPECT_EQ(total, 4u + 6u + 8u);
     EXPECT_EQ(status.identity.protocol, 10000);
     EXPECT_EQ(status.identity.firmware, 10203);
     const uint8_t expected[8] = {1, 0, 1, 0, 0, 0, 0, 0};
