@@ -17,6 +17,7 @@
 #include "alarms/alarm_manager.h"
 #include "common/sys/time.h"
 #include "core/config.h"
+#include "bench_paths.h"
 #include "core/vars.h"
 
 namespace {
@@ -48,18 +49,10 @@ void BM_AlarmRound(benchmark::State &state) {
     sys_fake_clock_install(1000000, 1700000000, 0);
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("vqx_bench_alarm_" + std::to_string(getpid()));
-    std::string texts[VQXS_PATH_COUNT];
-    const char *paths[VQXS_PATH_COUNT];
-    for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-        texts[i] = (dir / ("d" + std::to_string(i))).string();
-        if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts[i]);
-        paths[i] = texts[i].c_str();
-    }
-    texts[VQXS_PATH_CONFIG] = (dir / "vqxs.cfg").string();
-    paths[VQXS_PATH_CONFIG] = texts[VQXS_PATH_CONFIG].c_str();
+    const vqx_bench::config_paths paths(dir);
     {
         vqxs_config_create_t args{};
-        args.paths = paths;
+        args.paths = paths.ptrs;
         vqxs::config cfg(args);
         std::filesystem::create_directories(cfg.settings.dir_data);
 

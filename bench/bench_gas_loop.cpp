@@ -19,6 +19,7 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "core/config.h"
+#include "bench_paths.h"
 #include "devices/col_gas_measurement.h"
 #include "devices/device.h"
 
@@ -61,17 +62,9 @@ void BM_GasLoopStep(benchmark::State &state) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("vqx_bench_gas_" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
-    std::string texts[VQXS_PATH_COUNT];
-    const char *ptrs[VQXS_PATH_COUNT];
-    for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-        texts[i] = (home / ("d" + std::to_string(i))).string();
-        if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts[i]);
-        ptrs[i] = texts[i].c_str();
-    }
-    texts[VQXS_PATH_CONFIG] = (home / "vqxs.cfg").string();
-    ptrs[VQXS_PATH_CONFIG] = texts[VQXS_PATH_CONFIG].c_str();
+    const vqx_bench::config_paths paths(home);
     vqxs_config_create_t args{};
-    args.paths = ptrs;
+    args.paths = paths.ptrs;
     auto config = std::make_unique<vqxs::config>(args);
 
     std::vector<std::unique_ptr<vqxs::device>> devices;

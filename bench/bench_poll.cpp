@@ -22,6 +22,7 @@
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "core/config.h"
+#include "bench_paths.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
 #include "devices/device_status.h"
@@ -126,17 +127,9 @@ void BM_PollLoop(benchmark::State &state) {
 
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / poll_name("vqx_bench_poll_", getpid());
-    std::string texts[VQXS_PATH_COUNT];
-    const char *ptrs[VQXS_PATH_COUNT];
-    for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-        texts[i] = (home / poll_name("d", i)).string();
-        if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts[i]);
-        ptrs[i] = texts[i].c_str();
-    }
-    texts[VQXS_PATH_CONFIG] = (home / "vqxs.cfg").string();
-    ptrs[VQXS_PATH_CONFIG] = texts[VQXS_PATH_CONFIG].c_str();
+    const vqx_bench::config_paths paths(home);
     vqxs_config_create_t args{};
-    args.paths = ptrs;
+    args.paths = paths.ptrs;
     auto config = std::make_unique<vqxs::config>(args);
     vqxs_device_query_t query = nullptr;
     vqxs_device_class_resolve("BENCH_POLL", &query);

@@ -11,6 +11,7 @@
 #include "common/cfg.h"
 #include "devices/cal_aero.h"
 #include "devices/device.h"
+#include "device_command.h"
 #include "fuzz.h"
 
 namespace {
@@ -38,22 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t rights = in.u8();
     std::string rest = in.rest();
 
-    pbuf_t input, output;
-    pbuf_init(&input);
-    pbuf_init(&output);
-    pbuf_assign(&input, rest.data(), uint32_t(rest.size()));
-    vqxs_device_command_t command{};
-    command.priority = VQXS_DEVICE_PRIORITY;
-    command.code = code;
-    command.input = &input;
-    command.output = &output;
-    command.rights = rights;
-    command.user_name = "fuzz";
+    fuzz::device_command c(code, rights, rest);
     vqxs::device &stand = fuzz_stand();
-    stand.query(VQXS_QUERY_COMMAND, &command);
+    stand.query(VQXS_QUERY_COMMAND, &c.command);
     vqxs_device_poll_t poll{};
     stand.query(VQXS_QUERY_POLL, &poll);
-    pbuf_free(&input);
-    pbuf_free(&output);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "devices/device.h"
+#include "device_command.h"
 #include "fuzz.h"
 
 namespace {
@@ -30,24 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint8_t rights = in.u8();
     std::string rest = in.rest();
 
-    pbuf_t input, output;
-    pbuf_init(&input);
-    pbuf_init(&output);
-    pbuf_assign(&input, rest.data(), uint32_t(rest.size()));
-    vqxs_device_command_t command{};
-    command.priority = VQXS_DEVICE_PRIORITY;
-    command.code = code;
-    command.input = &input;
-    command.output = &output;
-    command.rights = rights;
-    command.user_name = "fuzz";
+    fuzz::device_command c(code, rights, rest);
     vqxs::device &device = fuzz_device();
-    vqxs_device_command(device.view(), &command, nullptr, nullptr, nullptr);
+    vqxs_device_command(device.view(), &c.command, nullptr, nullptr, nullptr);
     // The settings stay within what the command accepts.
     if (device.view()->auto_log_read < -1 || device.view()->auto_log_read > 1 ||
         device.view()->log_period == 0)
         __builtin_trap();
-    pbuf_free(&input);
-    pbuf_free(&output);
     return 0;
 }

@@ -13,63 +13,42 @@
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "fuzz.h"
+#include "fuzz_channel.h"
 #include "zt7e/frame7e.h"
 
 namespace {
 
-const uint8_t *g_in = nullptr;
-size_t g_left = 0;
 uint32_t g_chunk = 1;
 
-int fuzz_frame7e_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    const uint32_t n = *length < g_left ? *length : uint32_t(g_left);
-    if (n != 0) memcpy(buf, g_in, n);
-    g_in += n;
-    g_left -= n;
-    const bool full = n == *length;
-    *length = n;
-    return full ? 0 : SYS_ERROR_TIMEOUT;
-}
-
 int fuzz_frame7e_read_some(void *, uint32_t least, uint32_t *length, void *buf, uint32_t) {
-    if (g_left < least) {
+    if (fuzz::channel_in.left < least) {
         *length = 0;
         return SYS_ERROR_TIMEOUT;
     }
     uint32_t n = *length < g_chunk ? *length : g_chunk;
     if (n < least) n = least;
-    if (n > g_left) n = uint32_t(g_left);
-    memcpy(buf, g_in, n);
-    g_in += n;
-    g_left -= n;
+    if (n > fuzz::channel_in.left) n = uint32_t(fuzz::channel_in.left);
+    memcpy(buf, fuzz::channel_in.at, n);
+    fuzz::channel_in.at += n;
+    fuzz::channel_in.left -= n;
     *length = n;
     return 0;
 }
 
-int fuzz_frame7e_write(void *, uint32_t *, const void *, uint32_t, comm_param *) {
-    return 0;
-}
-int fuzz_frame7e_flush(void *, comm_param *) {
-    return 0;
-}
-int fuzz_frame7e_control(void *, uint32_t, uint32_t, void *) {
-    return COMM_E_NOT_IMPLEMENTED;
-}
-
 const comm_transport_t fuzz_frame7e_whole = {
     .prefix = "fuzz7e:",
-    .read_ex = fuzz_frame7e_read,
-    .write_ex = fuzz_frame7e_write,
-    .flush = fuzz_frame7e_flush,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
+    .flush = fuzz::channel_flush,
     .read_some = fuzz_frame7e_read_some,
-    .control = fuzz_frame7e_control,
+    .control = fuzz::channel_control,
 };
 const comm_transport_t fuzz_frame7e_bytes = {
     .prefix = "fuzz7e1:",
-    .read_ex = fuzz_frame7e_read,
-    .write_ex = fuzz_frame7e_write,
-    .flush = fuzz_frame7e_flush,
-    .control = fuzz_frame7e_control,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
+    .flush = fuzz::channel_flush,
+    .control = fuzz::channel_control,
 };
 
 comm_device_t *fuzz_frame7e_channel(bool ahead) {
@@ -96,19 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::reader in(data, size);
     const uint8_t chunk = in.u8();
     g_chunk = chunk == 0 ? 1 : chunk;
-    g_in = in.data();
-    g_left = in.left();
+    fuzz::channel_in.at = in.data();
+    fuzz::channel_in.left = in.left();
 
     frame7e_t state;
     frame7e_init(&state, fuzz_frame7e_channel(chunk != 0));
     size_t receives = 0;
     for (;;) {
-        const size_t before = g_left + (state.ahead_end - state.ahead_at);
+        const size_t before = fuzz::channel_in.left + (state.ahead_end - state.ahead_at);
         frame7e_frame_t frame;
         const int r = frame7e_receive(&state, &frame, 100);
         FUZZ_CHECK(r == 0 || r == SYS_ERROR_INVALID_DATA || r == SYS_ERROR_TIMEOUT);
         if (r == SYS_ERROR_TIMEOUT) break;
-        FUZZ_CHECK(g_left + (state.ahead_end - state.ahead_at) < before);
+        FUZZ_CHECK(fuzz::channel_in.left + (state.ahead_end - state.ahead_at) < before);
         FUZZ_CHECK(++receives <= size);
         if (r != 0) continue;
         uint8_t sum = 0;

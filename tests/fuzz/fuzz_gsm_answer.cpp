@@ -12,49 +12,27 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fuzz.h"
+#include "fuzz_channel.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"
 
 namespace {
 
-const uint8_t *g_gsm_in = nullptr;
-size_t g_gsm_left = 0;
-
-int fuzz_gsm_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    uint32_t n = *length < g_gsm_left ? *length : uint32_t(g_gsm_left);
-    if (n != 0) memcpy(buf, g_gsm_in, n);
-    g_gsm_in += n;
-    g_gsm_left -= n;
-    const bool full = n == *length;
-    *length = n;
-    return full ? 0 : SYS_ERROR_TIMEOUT;
-}
-
-int fuzz_gsm_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-int fuzz_gsm_flush(void *, comm_param *) { return 0; }
 int fuzz_gsm_control(void *, uint32_t, uint32_t, void *) { return 0; }
 
 const comm_transport_t fuzz_gsm_transport = {
     .prefix = "fuzzgsm:",
-    .read_ex = fuzz_gsm_read,
-    .write_ex = fuzz_gsm_write,
-    .flush = fuzz_gsm_flush,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
+    .flush = fuzz::channel_flush,
     .control = fuzz_gsm_control,
 };
 
 comm_device_t *fuzz_gsm_channel() {
     static comm_device_t dev;
-    static bool ready = false;
-    if (!ready) {
-        comm_device_library_init();
-        comm_device_register_transport(&fuzz_gsm_transport);
-        comm_device_init(&dev);
-        FUZZ_CHECK(comm_device_create(&dev, "fuzzgsm:x") == 0);
-        FUZZ_CHECK(comm_device_open(&dev, "fuzzgsm:x", 0) == 0);
-        sys_fake_clock_install(1000, 1700000000, 0); // pauses pass at once
-        ready = true;
-    }
-    return &dev;
+    static comm_device_t *const open =
+        fuzz::open_channel(&dev, &fuzz_gsm_transport, "fuzzgsm:x", true);
+    return open;
 }
 
 bool fuzz_gsm_terminated(const char *text, size_t size) {
@@ -94,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(dev_gsm_modem_driver.open(ctx, &open) == 0);
     auto *c = static_cast<gsm_ctx_t *>(ctx);
     c->family = data[1] % 13;
-    g_gsm_in = data + 2;
-    g_gsm_left = size - 2;
+    fuzz::channel_in.at = data + 2;
+    fuzz::channel_in.left = size - 2;
 
     auto identity = std::make_unique<gsm_identity_t>();
     auto card = std::make_unique<char[]>(GSM_TEXT_SIZE);

@@ -11,48 +11,24 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fuzz.h"
+#include "fuzz_channel.h"
 #include "modbus/modbus.h"
 
 namespace {
 
-const uint8_t *g_in = nullptr;
-size_t g_left = 0;
-
-int fuzz_modbus_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    uint32_t n = *length < g_left ? *length : uint32_t(g_left);
-    if (n != 0) memcpy(buf, g_in, n);
-    g_in += n;
-    g_left -= n;
-    bool full = n == *length;
-    *length = n;
-    return full ? 0 : SYS_ERROR_TIMEOUT;
-}
-
-int fuzz_modbus_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-int fuzz_modbus_flush(void *, comm_param *) { return 0; }
-int fuzz_modbus_control(void *, uint32_t, uint32_t, void *) { return COMM_E_NOT_IMPLEMENTED; }
-
 const comm_transport_t fuzz_modbus_transport = {
     .prefix = "fuzzmb:",
-    .read_ex = fuzz_modbus_read,
-    .write_ex = fuzz_modbus_write,
-    .flush = fuzz_modbus_flush,
-    .control = fuzz_modbus_control,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
+    .flush = fuzz::channel_flush,
+    .control = fuzz::channel_control,
 };
 
 comm_device_t *fuzz_modbus_channel() {
     static comm_device_t dev;
-    static bool ready = false;
-    if (!ready) {
-        comm_device_library_init();
-        comm_device_register_transport(&fuzz_modbus_transport);
-        comm_device_init(&dev);
-        FUZZ_CHECK(comm_device_create(&dev, "fuzzmb:x") == 0);
-        FUZZ_CHECK(comm_device_open(&dev, "fuzzmb:x", 0) == 0);
-        sys_fake_clock_install(1000, 1700000000, 0); // pauses and gaps pass at once
-        ready = true;
-    }
-    return &dev;
+    static comm_device_t *const open =
+        fuzz::open_channel(&dev, &fuzz_modbus_transport, "fuzzmb:x", true);
+    return open;
 }
 
 int fuzz_modbus_call(void *ctx, uint32_t code, void *p1, void *p2) {
@@ -69,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t request = in.u8();
     const uint8_t param = in.u8();
     uint32_t attempts = in.u8() % 4 + 1;
-    g_in = in.data();
-    g_left = in.left();
+    fuzz::channel_in.at = in.data();
+    fuzz::channel_in.left = in.left();
 
     modbus_ctx_t ctx{};
     static const char *const paths[] = {"serial:x", "serial:x", "tcp:x", "udp:x", "serial:x"};

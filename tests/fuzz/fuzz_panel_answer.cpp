@@ -18,47 +18,23 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fuzz.h"
+#include "fuzz_channel.h"
 
 namespace {
 
-const uint8_t *g_panel_in = nullptr;
-size_t g_panel_left = 0;
-
-int fuzz_panel_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    uint32_t n = *length < g_panel_left ? *length : uint32_t(g_panel_left);
-    if (n != 0) memcpy(buf, g_panel_in, n);
-    g_panel_in += n;
-    g_panel_left -= n;
-    const bool full = n == *length;
-    *length = n;
-    return full ? 0 : SYS_ERROR_TIMEOUT;
-}
-
-int fuzz_panel_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-int fuzz_panel_flush(void *, comm_param *) { return 0; }
-int fuzz_panel_control(void *, uint32_t, uint32_t, void *) { return COMM_E_NOT_IMPLEMENTED; }
-
 const comm_transport_t fuzz_panel_transport = {
     .prefix = "fuzzpanel:",
-    .read_ex = fuzz_panel_read,
-    .write_ex = fuzz_panel_write,
-    .flush = fuzz_panel_flush,
-    .control = fuzz_panel_control,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
+    .flush = fuzz::channel_flush,
+    .control = fuzz::channel_control,
 };
 
 comm_device_t *fuzz_panel_channel() {
     static comm_device_t dev;
-    static bool ready = false;
-    if (!ready) {
-        comm_device_library_init();
-        comm_device_register_transport(&fuzz_panel_transport);
-        comm_device_init(&dev);
-        FUZZ_CHECK(comm_device_create(&dev, "fuzzpanel:x") == 0);
-        FUZZ_CHECK(comm_device_open(&dev, "fuzzpanel:x", 0) == 0);
-        sys_fake_clock_install(1000, 1700000000, 0); // pauses pass at once
-        ready = true;
-    }
-    return &dev;
+    static comm_device_t *const open =
+        fuzz::open_channel(&dev, &fuzz_panel_transport, "fuzzpanel:x", true);
+    return open;
 }
 
 // Records large enough for any request of the two panels.
@@ -96,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     panel->link.identified = (data[0] & 2) != 0;
     panel->ident.firmware = 210; // every firmware gate open
     panel->page_count = data[2] % 5;
-    g_panel_in = data + 3;
-    g_panel_left = size - 3;
+    fuzz::channel_in.at = data + 3;
+    fuzz::channel_in.left = size - 3;
 
     const uint32_t code = data[1] % 40 + 1;
     fuzz_panel_records in{}, out{};

@@ -11,30 +11,16 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fuzz.h"
+#include "fuzz_channel.h"
 #include "serial_gateway/dov2idi.h"
 #include "serial_gateway/i7188e.h"
 
 namespace {
 
-const uint8_t *g_sg_in = nullptr;
-size_t g_sg_left = 0;
-
-int fuzz_sg_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    uint32_t n = *length < g_sg_left ? *length : uint32_t(g_sg_left);
-    if (n != 0) memcpy(buf, g_sg_in, n);
-    g_sg_in += n;
-    g_sg_left -= n;
-    const bool full = n == *length;
-    *length = n;
-    return full ? 0 : SYS_ERROR_TIMEOUT;
-}
-
-int fuzz_sg_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-
 const comm_transport_t fuzz_sg_transport = {
     .prefix = "inet:",
-    .read_ex = fuzz_sg_read,
-    .write_ex = fuzz_sg_write,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
 };
 
 void fuzz_sg_start() {
@@ -123,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     comm_device_t dev;
     comm_device_init(&dev);
     FUZZ_CHECK(comm_device_create(&dev, "inet:fuzz") == 0);
-    g_sg_in = data + 1;
-    g_sg_left = size - 1;
+    fuzz::channel_in.at = data + 1;
+    fuzz::channel_in.left = size - 1;
     const uint8_t request = data[0] % 6;
     if (request == 5) {
         FUZZ_CHECK(comm_device_open(&dev, "inet:fuzz", 0) == 0);

@@ -16,48 +16,24 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "fuzz.h"
+#include "fuzz_channel.h"
 #include "zt620/zt620_comm.h"
 
 namespace {
 
-const uint8_t *g_in = nullptr;
-size_t g_left = 0;
-
-int fuzz_zt620_read(void *, uint32_t *length, void *buf, uint32_t, comm_param *) {
-    const uint32_t n = *length < g_left ? *length : uint32_t(g_left);
-    if (n != 0) memcpy(buf, g_in, n);
-    g_in += n;
-    g_left -= n;
-    const bool full = n == *length;
-    *length = n;
-    return full ? 0 : SYS_ERROR_TIMEOUT;
-}
-
-int fuzz_zt620_write(void *, uint32_t *, const void *, uint32_t, comm_param *) { return 0; }
-int fuzz_zt620_flush(void *, comm_param *) { return 0; }
-int fuzz_zt620_control(void *, uint32_t, uint32_t, void *) { return COMM_E_NOT_IMPLEMENTED; }
-
 const comm_transport_t fuzz_zt620_transport = {
     .prefix = "fuzzzt620:",
-    .read_ex = fuzz_zt620_read,
-    .write_ex = fuzz_zt620_write,
-    .flush = fuzz_zt620_flush,
-    .control = fuzz_zt620_control,
+    .read_ex = fuzz::channel_read,
+    .write_ex = fuzz::channel_write,
+    .flush = fuzz::channel_flush,
+    .control = fuzz::channel_control,
 };
 
 comm_device_t *fuzz_zt620_channel() {
     static comm_device_t dev;
-    static bool ready = false;
-    if (!ready) {
-        comm_device_library_init();
-        comm_device_register_transport(&fuzz_zt620_transport);
-        comm_device_init(&dev);
-        FUZZ_CHECK(comm_device_create(&dev, "fuzzzt620:x") == 0);
-        FUZZ_CHECK(comm_device_open(&dev, "fuzzzt620:x", 0) == 0);
-        sys_fake_clock_install(1000, 1700000000, 0); // pauses pass at once
-        ready = true;
-    }
-    return &dev;
+    static comm_device_t *const open =
+        fuzz::open_channel(&dev, &fuzz_zt620_transport, "fuzzzt620:x", true);
+    return open;
 }
 
 bool known_result(int r) {
@@ -73,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t reply_choice = in.u8();
     const uint8_t attempts = in.u8();
     const uint8_t request_size = in.u8();
-    g_in = in.data();
-    g_left = in.left();
+    fuzz::channel_in.at = in.data();
+    fuzz::channel_in.left = in.left();
 
     zt620_comm_t c;
     c.comm = fuzz_zt620_channel();

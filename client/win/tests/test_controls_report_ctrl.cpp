@@ -20,6 +20,7 @@
 #include "shell/app.h"
 #include "shell/client_config.h"
 #include "ui/message_box.h"
+#include "report_ctrl_rows.h"
 
 namespace {
 
@@ -42,18 +43,7 @@ void rptc_drain() {
 struct RptCtrl {
     CReportCtrl ctrl;
     explicit RptCtrl(uint32_t style = 0, int rows = 40) : ctrl(nullptr, style) {
-        ctrl.resize(320, 200);
-        for (int d = 0; d < 3; ++d) {
-            CReportModel::structSUBITEM c;
-            c.title = "C" + std::to_string(d);
-            c.width = 100;
-            ctrl.DefineColumn(d, c);
-            ctrl.ActivateColumn(d, d);
-        }
-        for (int i = 0; i < rows; ++i) {
-            const int item = ctrl.AddItem(("r" + std::to_string(i)).c_str());
-            ctrl.SetItemText(item, 1, "b" + std::to_string(i));
-        }
+        report_ctrl_rows(ctrl, rows);
         ctrl.show();
         rptc_drain();
     }

@@ -16,6 +16,7 @@
 
 #include "common/sys/time.h"
 #include "controls/report_ctrl.h"
+#include "report_ctrl_rows.h"
 
 namespace {
 
@@ -64,18 +65,7 @@ struct RpdtCtrl {
     std::function<intptr_t(CReportModel::notification &)> answer;
     CReportCtrl ctrl;
     explicit RpdtCtrl(uint32_t style = 0, int rows = 3) : ctrl(nullptr, style) {
-        ctrl.resize(320, 200);
-        for (int d = 0; d < 3; ++d) {
-            CReportModel::structSUBITEM c;
-            c.title = "C" + std::to_string(d);
-            c.width = 100;
-            ctrl.DefineColumn(d, c);
-            ctrl.ActivateColumn(d, d);
-        }
-        for (int i = 0; i < rows; ++i) {
-            const int item = ctrl.AddItem(("r" + std::to_string(i)).c_str());
-            ctrl.SetItemText(item, 1, "b" + std::to_string(i));
-        }
+        report_ctrl_rows(ctrl, rows);
         ctrl.SetParent([this](CReportModel::notification &n) -> intptr_t {
             seen.push_back(n);
             return answer ? answer(n) : 0;

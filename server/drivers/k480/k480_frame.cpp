@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -1071,4 +1072,20 @@ bool k480_frame_to_data(const uint8_t *frame, size_t size, k480_data_t *d) {
     }
     if (!ok) d->kind = K480_KIND_UNKNOWN;
     return true;
+}
+
+int k480_frame_feed_next(k480_frame_feed_t *feed, uint8_t *out) {
+    if (!feed->frame_valid) {
+        feed->position = -1;
+        sys_sleep(K480_ANSWER_DELAY_MS);
+        return SYS_ERROR_TIMEOUT;
+    }
+    if (feed->position == 0) sys_sleep(K480_ANSWER_DELAY_MS);
+    const uint8_t b = feed->frame[feed->position];
+    *out = b;
+    if (b == K480_CR || feed->position + 1 >= int32_t(K480_FRAME_MAX))
+        feed->position = -1;
+    else
+        ++feed->position;
+    return 0;
 }

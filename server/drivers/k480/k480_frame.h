@@ -365,3 +365,21 @@ int32_t k480_get_decimal(const uint8_t *field, size_t width);
 size_t k480_format_kind6(const k480_kind6_t *reading, uint8_t *frame);
 bool k480_parse_kind6(const uint8_t *frame, size_t length, k480_kind6_t *reading);
 size_t k480_format_kind20(const k480_kind20_t *reading, uint8_t *frame);
+
+// A sensor's answer frame handed out one byte a read, as the sensor sends it on its line: the
+// virtual serial channel of a sensor whose reading a driver already holds. Between frames
+// (position -1) the holder formats the next frame into `frame`, sets frame_valid and, with a
+// valid frame, position 0.
+struct k480_frame_feed_t {
+    int32_t position = -1; // next byte to hand out; -1: no frame in progress
+    uint8_t frame_valid = 0;
+    uint8_t frame[K480_FRAME_MAX] = {};
+};
+
+// The sensor's answer delay before each frame, ms.
+#define K480_ANSWER_DELAY_MS 500
+
+// The next byte of the feed's frame into *out, after the answer delay before the frame's first
+// byte; the CR (or the K480_FRAME_MAX-th byte) ends the frame. Without a valid frame: the
+// delay, then 1460 (time-out).
+int k480_frame_feed_next(k480_frame_feed_t *feed, uint8_t *out);

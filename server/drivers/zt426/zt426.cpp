@@ -168,8 +168,6 @@ int zt426_zt652_read(void *context, void *sub, uint32_t *count, void *buffer, in
     auto *s = static_cast<zt426_zt652_sub_t *>(sub);
     if (c == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
         return SYS_ERROR_INVALID_PARAMETER;
-    // The sensor's answer delay before each frame.
-    const uint32_t pause_ms = 500;
     if (s->position < 0) {
         sys_mutex_lock(&c->lock);
         s->frame_valid = c->data_valid && c->cache.valid;
@@ -179,20 +177,9 @@ int zt426_zt652_read(void *context, void *sub, uint32_t *count, void *buffer, in
         }
         sys_mutex_unlock(&c->lock);
     }
-    if (!s->frame_valid) {
-        s->position = -1;
-        sys_sleep(pause_ms);
-        *count = 0;
-        return SYS_ERROR_TIMEOUT;
-    }
-    if (s->position == 0) sys_sleep(pause_ms);
-    const uint8_t b = s->frame[s->position];
-    *static_cast<uint8_t *>(buffer) = b;
-    if (b == K480_CR || s->position + 1 >= int32_t(K480_FRAME_MAX))
-        s->position = -1;
-    else
-        ++s->position;
-    return 0;
+    const int r = k480_frame_feed_next(s, static_cast<uint8_t *>(buffer));
+    if (r != 0) *count = 0;
+    return r;
 }
 
 // "ZT620": a controller behind the module uses the module's own line, under its lock.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "k480/k480_frame.h"
 #include "zt426/zt426_comm.h"
 #include "zt426/zt426_reading.h"
 
@@ -42,11 +43,7 @@ struct zt426_ctx_t : zt620_comm_t {
 // The "ZT652" sub-channel: the cached reading replayed as the sensor's kind-6 K480 answer, one
 // byte per read (count 1, else 87), 500 ms before each frame as the sensor takes; without a valid
 // reading 1460 after the 500 ms.
-struct zt426_zt652_sub_t {
-    int32_t position = -1; // next byte to hand out; -1: no frame in progress
-    uint8_t frame_valid = 0;
-    uint8_t frame[K480_FRAME_MAX] = {};
-};
+using zt426_zt652_sub_t = k480_frame_feed_t;
 
 int zt426_comm_query(zt426_ctx_t *c, uint8_t command, uint8_t answer_command, uint32_t length,
                      uint8_t *out);

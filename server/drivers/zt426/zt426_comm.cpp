@@ -38,12 +38,7 @@ int zt426_comm_rx(zt620_comm_t *c, zt620_packet_t *p, uint32_t timeout_ms) {
             h[state++] = b;
         } else if (state == st_footer) {
             h[st_footer] = b;
-            p->start = h[0];
-            p->address = h[1];
-            p->command = h[2];
-            p->size = uint16_t(h[3] | h[4] << 8);
-            p->control = h[5];
-            p->footer = h[6];
+            zt620_packet_header(p, h);
             const bool good = p->start == ZT620_START && p->footer == ZT620_FOOTER &&
                               p->address == 0 &&
                               uint8_t(p->command + h[3] + h[4] + p->control) == 0;

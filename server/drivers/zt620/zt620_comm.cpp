@@ -103,6 +103,15 @@ void zt620_packet_clear(zt620_packet_t *p) {
     p->data = nullptr;
 }
 
+void zt620_packet_header(zt620_packet_t *p, const uint8_t *h) {
+    p->start = h[0];
+    p->address = h[1];
+    p->command = h[2];
+    p->size = uint16_t(h[3] | h[4] << 8);
+    p->control = h[5];
+    p->footer = h[6];
+}
+
 // ---- channel -------------------------------------------------------------------------------
 
 int zt620_comm_tx_byte(zt620_comm_t *c, uint8_t byte) {
@@ -133,12 +142,7 @@ int zt620_comm_rx(zt620_comm_t *c, zt620_packet_t *p, uint32_t timeout_ms) {
     uint8_t h[ZT620_HEADER_SIZE];
     int r = zt620_comm_rx_bytes(c, h, sizeof h, timeout_ms);
     if (r != 0) return r;
-    p->start = h[0];
-    p->address = h[1];
-    p->command = h[2];
-    p->size = uint16_t(h[3] | h[4] << 8);
-    p->control = h[5];
-    p->footer = h[6];
+    zt620_packet_header(p, h);
     ZT620_TRACE("zt620_comm_rx(): address %u command %u size %u", unsigned(p->address),
                 unsigned(p->command), unsigned(p->size));
     bool ok = true;

@@ -155,6 +155,9 @@ int zt620_packet_create(zt620_comm_t *c, zt620_packet_t *p, uint8_t address, uin
 void zt620_packet_free(zt620_packet_t *p);
 // Resets size, heap buffer and data pointer before reuse (does not free).
 void zt620_packet_clear(zt620_packet_t *p);
+// The header fields of a received packet from its ZT620_HEADER_SIZE bytes (size little-endian);
+// nothing is checked here.
+void zt620_packet_header(zt620_packet_t *p, const uint8_t *h);
 
 // ---- channel -------------------------------------------------------------------------------
 

@@ -369,8 +369,6 @@ int dev_zt620c_zt944_read(void *context, void *sub, uint32_t *count, void *buffe
     auto *s = static_cast<zt944_subchannel_t *>(sub);
     if (c == nullptr || s == nullptr || count == nullptr || buffer == nullptr || *count != 1)
         return SYS_ERROR_INVALID_PARAMETER;
-    // The sensor's answer delay before each frame.
-    const uint32_t pause_ms = 500;
     if (s->position < 0) {
         int rc = sys_mutex_lock(&c->lock);
         if (rc != 0) return rc;
@@ -382,19 +380,7 @@ int dev_zt620c_zt944_read(void *context, void *sub, uint32_t *count, void *buffe
         rc = sys_mutex_unlock(&c->lock);
         if (rc != 0) return rc;
     }
-    if (!s->frame_valid) {
-        s->position = -1;
-        sys_sleep(pause_ms);
-        return SYS_ERROR_TIMEOUT;
-    }
-    if (s->position == 0) sys_sleep(pause_ms);
-    const uint8_t b = s->frame[s->position];
-    *static_cast<uint8_t *>(buffer) = b;
-    if (b == K480_CR || s->position + 1 >= K480_FRAME_MAX)
-        s->position = -1;
-    else
-        ++s->position;
-    return 0;
+    return k480_frame_feed_next(s, static_cast<uint8_t *>(buffer));
 }
 
 namespace {

@@ -171,11 +171,7 @@ struct zt620c_ctx_t : zt620_comm_t {
 };
 
 // The "ZT944" sub-channel: one byte of the sensor's K480 answer frame per read.
-struct zt944_subchannel_t {
-    int32_t position = -1; // next byte to hand out; -1: no frame in progress
-    uint8_t frame_valid = 0;
-    uint8_t frame[K480_FRAME_MAX] = {};
-};
+using zt944_subchannel_t = k480_frame_feed_t;
 
 int dev_zt620c_call(void *context, dev_driver_request_t *request);
 int dev_zt620c_zt944_init(void *context, void *sub, const char *text);

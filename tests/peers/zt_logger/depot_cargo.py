@@ -4,7 +4,7 @@ report to a server over UDP and answer the server's requests until it closes the
 CARGO-LOGGER also asks the server for its shipment's comments and settings.
 
 Written from the loggers' protocol alone, with the standard library only; the packet helpers
-are those of the Wi-Fi logger emulator beside this file (zt_logger).
+and contact helpers are those of the Wi-Fi logger emulator beside this file (zt_logger).
 
 A DEPOT-LOGGER (--model depot) has one sensor of two inputs (kinds 1 and 2), a configuration of
 493 bytes, a logger text and 15 sensor names, and logs of input 0 given by --logs "ID:COUNT,..."
@@ -219,27 +219,6 @@ class Cargo:
                                                   (4, self.identity())], body)], False
 
 
-def contact(s, target, lg, first, awake, window):
-    """Sends the first packet and answers until "set close" or silence."""
-    s.sendto(first, target)
-    deadline = time.monotonic() + window
-    while time.monotonic() < deadline:
-        try:
-            data, _ = s.recvfrom(2048)
-        except socket.timeout:
-            return False
-        request = parse_packet(data)
-        if request is None:
-            out("rx %d bad-packet" % lg.serial)
-            continue
-        answers, closed = lg.handle(request)
-        for a in answers:
-            s.sendto(a, target)
-        if closed:
-            return True
-    return False
-
-
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--udp", required=True, help="server HOST:PORT to report to")
@@ -257,8 +236,7 @@ def main():
     p.add_argument("--ask", action="store_true", help="CARGO: ask for comments and settings")
     p.add_argument("--ask-serial", type=int, default=0, help="CARGO: serial named in the asks")
     args = p.parse_args()
-    host, port = args.udp.rsplit(":", 1)
-    target = (host, int(port))
+    target = zt.udp_target(args.udp)
     if args.model == "depot":
         logs = [tuple(int(x) for x in item.split(":")) for item in args.logs.split(",") if item]
         loggers = [Depot(s, logs, args.samples, args.config_version, args.start, args.alarms)
@@ -266,12 +244,7 @@ def main():
     else:
         loggers = [Cargo(s, args.reports, args.ask, args.ask_serial, args.start)
                    for s in args.logger]
-    sockets = {}
-    for lg in loggers:
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        s.bind(("127.0.0.1", 0))
-        s.settimeout(args.awake)
-        sockets[lg.serial] = s
+    sockets = zt.udp_sockets(loggers, args.awake)
     for _ in range(args.wakes):
         for lg in loggers:
             s = sockets[lg.serial]
@@ -286,7 +259,7 @@ def main():
                     except socket.timeout:
                         out("unanswered %d" % lg.serial)
             out("report %d" % lg.serial)
-            if not contact(s, target, lg, lg.report(), args.awake, args.window):
+            if not zt.contact(s, target, lg, lg.report(), args.window):
                 out("timeout %d" % lg.serial)
     out("done")
 

@@ -4,7 +4,7 @@ VOYAGE-LOGGER-B loggers (type "VGB", 60 wireless inputs and a position) that rep
 receiver over UDP and answer its requests until it sends "set close".
 
 Written from the loggers' protocol alone, with the standard library only; the packet helpers
-are those of the Wi-Fi logger emulator beside this file (zt_logger).
+and contact helpers are those of the Wi-Fi logger emulator beside this file (zt_logger).
 
 Each logger has inputs 1 (kind 1, temperature) and 2 (kind 3, humidity) configured, logs given
 by --logs "ID:COUNT,..." (records a minute apart, the last log open and current) with a
@@ -18,7 +18,6 @@ import argparse
 import importlib.machinery
 import importlib.util
 import os
-import socket
 import struct
 import time
 
@@ -202,27 +201,6 @@ class Voyage:
                                                   (4, self.identity())], body)], False
 
 
-def contact(s, target, lg, window):
-    """Sends the data packet and answers until "set close" or silence."""
-    s.sendto(lg.report(), target)
-    deadline = time.monotonic() + window
-    while time.monotonic() < deadline:
-        try:
-            data, _ = s.recvfrom(2048)
-        except socket.timeout:
-            return False
-        request = parse_packet(data)
-        if request is None:
-            out("rx %d bad-packet" % lg.serial)
-            continue
-        answers, closed = lg.handle(request)
-        for a in answers:
-            s.sendto(a, target)
-        if closed:
-            return True
-    return False
-
-
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--udp", required=True, help="receiver HOST:PORT to report to")
@@ -236,21 +214,15 @@ def main():
     p.add_argument("--window", type=float, default=30.0, help="longest contact, s")
     p.add_argument("--start", type=int, default=0, help="clock, Unix seconds (0: now)")
     args = p.parse_args()
-    host, port = args.udp.rsplit(":", 1)
-    target = (host, int(port))
+    target = zt.udp_target(args.udp)
     logs = dict(tuple(int(x) for x in item.split(":")) for item in args.logs.split(",") if item)
     loggers = [Voyage(args.model, s, logs, args.events, args.level, args.start)
                for s in args.logger]
-    sockets = {}
-    for lg in loggers:
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        s.bind(("127.0.0.1", 0))
-        s.settimeout(args.awake)
-        sockets[lg.serial] = s
+    sockets = zt.udp_sockets(loggers, args.awake)
     for _ in range(args.wakes):
         for lg in loggers:
             out("report %d" % lg.serial)
-            if not contact(sockets[lg.serial], target, lg, args.window):
+            if not zt.contact(sockets[lg.serial], target, lg, lg.report(), args.window):
                 out("timeout %d" % lg.serial)
     out("done")
 

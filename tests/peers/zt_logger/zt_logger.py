@@ -80,6 +80,46 @@ def items(pairs):
     return b"".join(bytes([k, len(v)]) + v for k, v in pairs)
 
 
+def udp_target(address):
+    """(host, port) of a "HOST:PORT" text."""
+    host, port = address.rsplit(":", 1)
+    return host, int(port)
+
+
+def udp_sockets(loggers, awake):
+    """A UDP socket for each logger (by serial) on a free loopback port; a receive waits awake
+    seconds at the most."""
+    sockets = {}
+    for lg in loggers:
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.0.0.1", 0))
+        s.settimeout(awake)
+        sockets[lg.serial] = s
+    return sockets
+
+
+def contact(s, target, lg, first, window):
+    """Sends the first packet and answers the requests with lg.handle until it closes the
+    contact ("set close": True) or the receiver goes silent or window seconds pass (False)."""
+    s.sendto(first, target)
+    deadline = time.monotonic() + window
+    while time.monotonic() < deadline:
+        try:
+            data, _ = s.recvfrom(2048)
+        except socket.timeout:
+            return False
+        request = parse_packet(data)
+        if request is None:
+            out("rx %d bad-packet" % lg.serial)
+            continue
+        answers, closed = lg.handle(request)
+        for a in answers:
+            s.sendto(a, target)
+        if closed:
+            return True
+    return False
+
+
 class Logger:
     def __init__(self, serial, pages, interval, name, address, t0):
         self.serial = serial
@@ -401,14 +441,8 @@ MODULE_ANSWERS = {
 
 
 def serve_udp(args, loggers):
-    host, port = args.udp.rsplit(":", 1)
-    target = (host, int(port))
-    sockets = {}
-    for lg in loggers:
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        s.bind(("127.0.0.1", 0))
-        s.settimeout(args.awake)
-        sockets[lg.serial] = s
+    target = udp_target(args.udp)
+    sockets = udp_sockets(loggers, args.awake)
     for _ in range(args.wakes):
         for lg in loggers:
             s = sockets[lg.serial]

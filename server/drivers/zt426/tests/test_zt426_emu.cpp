@@ -2,63 +2,27 @@
 // ZT620A controller: both answer on the same channel, each at its own address.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <string>
-
-#include "common/comm/comm.h"
 #include "common/sys/error.h"
-#include "common/sys/time.h"
-#include "pty_pair.h"
 #include "zt426/zt426.h"
 #include "zt620/zt620a.h"
-#include "zt620_emu.h"
+#include "zt620_emu_fixture.h"
 
 namespace zt426_emu_test {
 
-class Zt426Emu : public ::testing::Test {
+class Zt426Emu : public zt620_test::emu_fixture {
   protected:
-    void SetUp() override {
-        sys_fake_clock_install(1000000, 1700000000, 0);
-        ASSERT_EQ(0, comm_device_library_init());
-        ASSERT_EQ(0, comm_register_standard_transports());
-        pair_ = std::make_unique<vqx_test::pty_pair>();
-        ASSERT_TRUE(pair_->ok()) << pair_->error();
-        emu_ = std::make_unique<zt620_emu::emu_server>();
-        path_ = "serial:" + pair_->second();
-        comm_device_init(&dev_);
-        ASSERT_EQ(0, comm_device_create(&dev_, path_.c_str()));
-    }
-    void TearDown() override {
-        if (zt426_ != nullptr) driver_object_destroy(&zt426_, &dev_zt426_driver);
-        if (zt620a_ != nullptr) driver_object_destroy(&zt620a_, &dev_zt620a_driver);
-        comm_device_destroy(&dev_);
-        if (emu_) emu_->stop();
-        emu_.reset();
-        pair_.reset();
-        comm_device_library_cleanup();
-        sys_fake_clock_remove();
-    }
+    // The emulator, and the module (its own address) and the controller at 12 on its line.
     void start() {
-        ASSERT_TRUE(emu_->start_tty(pair_->first()));
-        ASSERT_EQ(0, comm_device_open(&dev_, nullptr, 0));
-        ASSERT_EQ(0, driver_object_create(&zt426_, &dev_zt426_driver));
-        const dev_driver_open_t o{&dev_, path_.c_str(), nullptr};
-        ASSERT_EQ(0, dev_zt426_driver.open(zt426_, &o));
-        ASSERT_EQ(0, driver_object_create(&zt620a_, &dev_zt620a_driver));
-        const uint32_t address = 12;
-        const dev_driver_open_t oa{&dev_, path_.c_str(), &address};
-        ASSERT_EQ(0, dev_zt620a_driver.open(zt620a_, &oa));
+        emu_fixture::start();
+        if (HasFatalFailure()) return;
+        zt426_ = open_driver(&dev_zt426_driver, 0);
+        zt620a_ = open_driver(&dev_zt620a_driver, 12);
     }
     int call(uint32_t code, void *out) {
         dev_driver_request_t q{code, nullptr, out, nullptr, nullptr, nullptr};
         return dev_zt426_driver.call(zt426_, &q);
     }
 
-    std::unique_ptr<vqx_test::pty_pair> pair_;
-    std::unique_ptr<zt620_emu::emu_server> emu_;
-    std::string path_;
-    comm_device_t dev_{};
     void *zt426_ = nullptr;
     void *zt620a_ = nullptr;
 };

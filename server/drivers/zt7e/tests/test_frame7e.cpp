@@ -250,16 +250,30 @@ const comm_transport_t whole_transport = {
     .control = whole_control,
 };
 
-TEST(Frame7eReadAhead, FramesOfOneReadComeOneByOneAndAFlushDropsTheRest) {
-    sys_fake_clock_install(1000000, 1700000000, 0);
-    ASSERT_EQ(0, comm_device_library_init());
-    ASSERT_EQ(0, comm_device_register_transport(&whole_transport));
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, "whole7e:x"));
-    ASSERT_EQ(0, comm_device_open(&dev, nullptr, 0));
-    frame7e_t s;
-    frame7e_init(&s, &dev);
+// A receiver on a channel of the whole-read transport: each read hands over all of g_line.
+class Frame7eReadAhead : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sys_fake_clock_install(1000000, 1700000000, 0);
+        ASSERT_EQ(0, comm_device_library_init());
+        ASSERT_EQ(0, comm_device_register_transport(&whole_transport));
+        comm_device_init(&dev);
+        ASSERT_EQ(0, comm_device_create(&dev, "whole7e:x"));
+        ASSERT_EQ(0, comm_device_open(&dev, nullptr, 0));
+        frame7e_init(&s, &dev);
+    }
+    void TearDown() override {
+        comm_device_close(&dev);
+        comm_device_destroy(&dev);
+        comm_device_library_cleanup();
+        sys_fake_clock_remove();
+    }
+
+    comm_device_t dev{};
+    frame7e_t s{};
+};
+
+TEST_F(Frame7eReadAhead, FramesOfOneReadComeOneByOneAndAFlushDropsTheRest) {
     // A text frame (command 12), the answer, and the start of a third frame, in one read.
     g_line = image(make(0, 0, 12, "hello")) + image(make(0, 0, 5, hex({1, 2}))) + hex({0x7E, 0x00});
     frame7e_frame_t f{};
@@ -275,24 +289,11 @@ TEST(Frame7eReadAhead, FramesOfOneReadComeOneByOneAndAFlushDropsTheRest) {
     g_line = hex({0x7E, 0x00, 0x00, 0x07, 0x00, 0xF9});
     EXPECT_EQ(0, frame7e_receive(&s, &f, 100));
     EXPECT_EQ(7, frame7e_command(&f));
-    comm_device_close(&dev);
-    comm_device_destroy(&dev);
-    comm_device_library_cleanup();
-    sys_fake_clock_remove();
 }
 
-TEST(Frame7eReadAhead, DataRunsAroundEscapesAndBlockEdges) {
+TEST_F(Frame7eReadAhead, DataRunsAroundEscapesAndBlockEdges) {
     // The receiver copies unescaped data in blocks: a special byte at the edges of a block, at
     // the start and the end of the data, and a bad checksum found only in a block's sum.
-    sys_fake_clock_install(1000000, 1700000000, 0);
-    ASSERT_EQ(0, comm_device_library_init());
-    ASSERT_EQ(0, comm_device_register_transport(&whole_transport));
-    comm_device_t dev;
-    comm_device_init(&dev);
-    ASSERT_EQ(0, comm_device_create(&dev, "whole7e:x"));
-    ASSERT_EQ(0, comm_device_open(&dev, nullptr, 0));
-    frame7e_t s;
-    frame7e_init(&s, &dev);
     const size_t lengths[] = {15, 16, 17, 32, 100, 255};
     const size_t positions[] = {0, 1, 7, 8, 14, 15, 16, 17, 31, 32, 99, 200, 254};
     for (size_t length : lengths) {
@@ -322,10 +323,6 @@ TEST(Frame7eReadAhead, DataRunsAroundEscapesAndBlockEdges) {
             }
         }
     }
-    comm_device_close(&dev);
-    comm_device_destroy(&dev);
-    comm_device_library_cleanup();
-    sys_fake_clock_remove();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// The bus emulator on a socat pty pair for the ZT620 drivers' tests: SetUp installs the fake
-// clock and creates the channel's device on the pty's second end, start() runs the emulator with
-// the controllers added so far and opens the channel, and every driver context made with
-// open_driver is destroyed at TearDown.
+// The bus emulator on a socat pty pair for the tests of the drivers on its bus (the ZT620
+// controllers', the ZT426 module's): SetUp installs the fake clock and creates the channel's
+// device on the pty's second end, start() runs the emulator with the controllers added so far
+// and opens the channel, and every driver context made with open_driver is destroyed at
+// TearDown.
 #pragma once
 
 #include <gtest/gtest.h>
