@@ -26,7 +26,7 @@ int p672_parse(std::vector<std::string> words, drvprobe_request_t *r, std::strin
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());
-    r->path = "inet:tcp/127.0.0.1/502";
+    r->path = "inet:tcp/instrument.example";  // parsed only, never connected
     return drvprobe_row_zt672.parse(static_cast<int>(argv.size()), argv.data(), r, error);
 }
 

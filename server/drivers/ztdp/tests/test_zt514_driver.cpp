@@ -294,7 +294,7 @@ TEST(zt514_paths, the_channel_opens_the_real_path) {
         {ZTLOG_MODE_DIRECT, "usb:7", "usb:ftd2xx/TOVRAN ZT-514/ZT-514-00007:115200/8/N/1/N"},
         {ZTLOG_MODE_DIRECT, "usb:ABC", "usb:ftd2xx/TOVRAN ZT-514/ABC:115200/8/N/1/N"},
         {ZTLOG_MODE_UDPS, "udps:4100", "udps:/4100"},
-        {ZTLOG_MODE_INCOMING, "incoming:127.0.0.1/4100", "incoming:127.0.0.1/4100"},
+        {ZTLOG_MODE_INCOMING, "incoming:logger.example/4100", "incoming:logger.example/4100"},
         {ZTLOG_MODE_PROXY, "proxy:relay/9", "proxy:relay/9/3/4/acc/pw"},
         {ZTLOG_MODE_DIRECT, "inet:10.0.0.2/4001", "inet:10.0.0.2/4001"},
     };
