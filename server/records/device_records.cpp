@@ -111,6 +111,10 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"ADAM4017", 66, VQXS_ADAM4017_DATA_SIZE, vqxs_adam4017_data_serialize,
      VQXS_INSTRUMENT_RECORD_VERSION},
     {"MPP04", 67, VQXS_MPP04_DATA_SIZE, vqxs_mpp04_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    {"FLOW", 117, VQXS_FLOW_DATA_SIZE, vqxs_flow_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    // The climate chamber's appliance record travels through the ZT952's raw codec.
+    {"MEMMERT", 103, VQXS_ZT952_RECORD_SIZE, vqxs_zt952_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
     // Other makers' instruments and cameras.
     {"CO2A", 89, sizeof(co2a_data_t), vqxs_co2a_data_serialize, VQXS_METER_RECORD_VERSION},
     {"MA500", 91, sizeof(ma500_data_t), vqxs_ma500_data_serialize, VQXS_METER_RECORD_VERSION},
