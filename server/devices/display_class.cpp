@@ -166,8 +166,21 @@ int display_config(const display_row_t &row, vqxs_device_t *device, vqxs_device_
 
 // ---- the shown item ----
 
+// The bytes of a UTF-8 sequence that starts with c (1 for a byte that starts none).
+size_t display_sequence(unsigned char c) {
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// The text into a field of size bytes, cut before a character that does not fit whole.
 void display_copy(char *out, size_t size, const std::string &text) {
-    std::snprintf(out, size, "%s", text.c_str());
+    size_t n = 0;
+    while (n < text.size()) {
+        const size_t len = display_sequence(static_cast<unsigned char>(text[n]));
+        if (n + len > text.size() || n + len + 1 > size) break;
+        n += len;
+    }
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 // Label, unit and value text of an item from the variable's present state.
@@ -290,8 +303,9 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
         if (rc != 0) return display_fail(device, rc);
         uint32_t step = item.entry.name.empty() && row.model == DISPLAY_DWK
                             ? display_first_step_s
-                            : display_step_seconds(row.model, item.entry.options, item.label.size(),
-                                                   unit.size(), value.size());
+                            : display_step_seconds(row.model, item.entry.options,
+                                                   display_chars(item.label), display_chars(unit),
+                                                   display_chars(value));
         display_lock lock(device);
         display_state_t &s = *p->state;
         s.next_item = s.items.empty() ? 0 : (index + 1) % s.items.size();
@@ -483,26 +497,27 @@ const display_row_t &display_row_of(vqxs_device_t *device) {
 
 } // namespace
 
+size_t display_chars(const std::string &text) {
+    size_t chars = 0;
+    for (size_t pos = 0; pos < text.size(); pos += display_sequence(static_cast<unsigned char>(text[pos])))
+        ++chars;
+    return chars;
+}
+
 std::string display_unit(display_model_t model, const char *unit) {
     std::string in = unit != nullptr ? unit : "";
     static const char degree[] = "\xC2\xB0"; // "°" in UTF-8
     std::string out;
     size_t pos = 0;
-    if (in.compare(0, 2, degree) == 0) {
-        out = model == DISPLAY_DWK ? "'" : model == DISPLAY_ASC105 ? "\xEE" : " ";
+    // The ASC105's own degree character is its driver's to write: the sign stays as it is.
+    if (in.compare(0, 2, degree) == 0 && model != DISPLAY_ASC105) {
+        out = model == DISPLAY_DWK ? "'" : " ";
         pos = 2;
     }
     // Characters, not bytes: a UTF-8 sequence counts once.
     size_t chars = out.empty() ? 0 : 1;
     while (pos < in.size() && chars < 7) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(in[pos]);
-        if (c >= 0xF0)
-            len = 4;
-        else if (c >= 0xE0)
-            len = 3;
-        else if (c >= 0xC0)
-            len = 2;
+        const size_t len = display_sequence(static_cast<unsigned char>(in[pos]));
         if (pos + len > in.size()) break;
         out.append(in, pos, len);
         pos += len;

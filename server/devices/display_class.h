@@ -54,8 +54,11 @@ struct display_message_t {
 uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], size_t label,
                               size_t unit, size_t value);
 // The unit as shown: at most 7 characters of the UTF-8 unit, a leading degree sign replaced by
-// the model's own mark (DWK "'", ASC105 the byte 0xEE, MML16R a space).
+// the model's own mark (DWK "'", MML16R a space; the ASC105's driver writes the sign as its
+// board's degree character 0xEE, so it stays).
 std::string display_unit(display_model_t model, const char *unit);
+// The characters of a UTF-8 text (what the step times count).
+size_t display_chars(const std::string &text);
 
 int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg);

@@ -62,9 +62,7 @@ TEST(DisplayClass, UnitsKeepSevenCharactersAndMarkTheDegree) {
     };
     const unit_case cases[] = {
         {DISPLAY_DWK, "°C", "'C"},
-        {DISPLAY_ASC105, "°C",
-         "\xEE"
-         "C"},
+        {DISPLAY_ASC105, "°C", "°C"}, // the driver writes it as the board's 0xEE
         {DISPLAY_MML16R, "°C", " C"},
         {DISPLAY_DWK, "m³/h", "m³/h"},         // a UTF-8 character counts once
         {DISPLAY_DWK, "µg/m³abcd", "µg/m³ab"}, // seven characters, nine bytes
@@ -75,6 +73,10 @@ TEST(DisplayClass, UnitsKeepSevenCharactersAndMarkTheDegree) {
         SCOPED_TRACE(c.unit);
         EXPECT_EQ(display_unit(c.model, c.unit), c.shown);
     }
+    // The step times count characters: a Polish label is as long as it reads.
+    EXPECT_EQ(display_chars("Ciśnienie"), 9u);
+    EXPECT_EQ(display_chars("°C"), 2u);
+    EXPECT_EQ(display_chars(""), 0u);
 }
 
 TEST(DisplayClass, ListRecordTravelsPerModel) {
