@@ -3,9 +3,11 @@
 // connection to the comm path). Keys "username" and "password" go to the driver only, never into
 // a log line. Each poll reads the appliance record (268 bytes, sent raw to the clients through
 // the ZT952's codec); the measured temperature "T" and the set temperature "TSet" (0.1 °C) are
-// published (kind 1, invalid while the device does not communicate or the appliance marks the
-// value unavailable) and logged. "TSet" is writable: a user's write reaches the appliance as
-// its new set point. No client commands of its own.
+// published (invalid while the device does not communicate or the appliance marks the value
+// unavailable) and logged. "TSet" is writable: a user's write reaches the appliance as its new
+// set point. Both are device variables (kind 0): the engine keeps a client's write of a kind-1
+// variable as the variable's value instead of handing it to the device, so the set point would
+// never reach the appliance. No client commands of its own.
 #include <cstdio>
 #include <cstring>
 
@@ -76,7 +78,7 @@ const vqxs_instrument_class_t memmert_instrument_class = {
     memmertdev_commands,
     nullptr,
     nullptr,
-    1,
+    0,
     1,
     nullptr,
     nullptr,

@@ -533,7 +533,7 @@ TEST_F(InstrumentDevice, MemmertSetPointWritesReachTheAppliance) {
     ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
     EXPECT_EQ(g_writable, std::vector<std::string>{"Inkubator/TSet@Inkubator:1"});
     ASSERT_EQ(g_vars.count("Inkubator/TSet"), 1u);
-    EXPECT_EQ(g_vars["Inkubator/TSet"].kind, 1);
+    EXPECT_EQ(g_vars["Inkubator/TSet"].kind, 0); // a device variable: its writes reach the device
 
     struct write_case {
         int16_t value;
