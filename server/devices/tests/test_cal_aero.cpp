@@ -483,6 +483,36 @@ TEST_F(CalAero, MultiPointCalibrationMatchesTheIndependentFit) {
     EXPECT_EQ(w.cal_month, 11);
 }
 
+// The fit itself against the independent computation: the fewest and the most entries taken,
+// scaled and not, temperatures and pressures differing from entry to entry.
+TEST(CalAeroFit, AgreesWithTheIndependentFit) {
+    auto entries = [](size_t count) {
+        std::vector<cal_aero_entry_t> e(count);
+        e[0] = {0, 800, 195, 99500, 1};
+        for (size_t i = 1; i < count; ++i)
+            e[i] = {uint32_t(60 * i + 7 * (i % 3)), uint32_t(900 + 97 * i + 13 * (i % 5)),
+                    int32_t(180 + 3 * i), int32_t(99000 + 25 * i), 1};
+        return e;
+    };
+    for (const auto &[count, scale] :
+         std::vector<std::pair<size_t, bool>>{{3, false}, {3, true}, {50, false}, {50, true}}) {
+        SCOPED_TRACE(testing::Message() << count << " entries, scaled " << scale);
+        const std::vector<cal_aero_entry_t> e = entries(count);
+        flow_cal_factor_t f{};
+        ASSERT_EQ(cal_aero_fit(e.data(), e.size(), scale, &f), 0);
+        float f1 = 0, f2 = 0, f4 = 0, f3 = 0;
+        int value_b = 0;
+        const std::string expected = python_fit(scale, e);
+        ASSERT_EQ(std::sscanf(expected.c_str(), "%f %f %f %f %d", &f1, &f2, &f4, &f3, &value_b), 5)
+            << expected;
+        EXPECT_FLOAT_EQ(f.factor1, f1);
+        EXPECT_NEAR(f.factor2, f2, 1e-5 * std::fabs(f2));
+        EXPECT_NEAR(f.factor4, f4, 1e-5 * std::fabs(f4));
+        EXPECT_FLOAT_EQ(f.factor3, f3);
+        EXPECT_EQ(f.value_b, value_b);
+    }
+}
+
 TEST(CalAeroFit, RefusesWhatGivesNoFiniteCoefficients) {
     auto entries = [](size_t count) {
         std::vector<cal_aero_entry_t> e(count);
