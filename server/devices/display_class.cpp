@@ -1,4 +1,4 @@
-// The text-display classes DWK, ASC105 and MML16R.
+// The text displays' shared skeleton.
 #include "devices/display_class.h"
 
 #include <climits>
@@ -22,34 +22,6 @@ namespace {
 constexpr uint32_t display_first_step_s = 12;
 constexpr uint32_t display_message_step_s = 30;
 constexpr uint32_t display_poll_ms = 1000;
-
-struct display_row_t {
-    display_model_t model;
-    const char *keyword;
-    const dev_driver_t *driver;
-    int option_count;
-    const char *option_keys[3];
-    uint32_t option_defaults[3];
-    bool messages;
-};
-
-const display_row_t display_rows[] = {
-    {DISPLAY_DWK, "DWK", &dev_dwk_driver, 2, {"font", "effect", nullptr}, {3, 1, 0}, true},
-    {DISPLAY_ASC105,
-     "ASC105",
-     &dev_asc105_driver,
-     3,
-     {"speed", "color", "font"},
-     {195, 178, 162},
-     true},
-    {DISPLAY_MML16R,
-     "MML16R",
-     &dev_mml16r_driver,
-     0,
-     {nullptr, nullptr, nullptr},
-     {0, 0, 0},
-     false},
-};
 
 struct display_item_t {
     display_entry_t entry;
@@ -352,11 +324,9 @@ int display_message(vqxs_device_t *device, const display_message_t *in) {
 
 // ---- commands ----
 
-const display_row_t &display_row_of(vqxs_device_t *device);
-
 int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const display_row_t &row = display_row_of(device);
     const auto *in = static_cast<const display_list_t *>(request->param1);
+    const display_row_t &row = *in->row;
     // Every name and option is checked before the first key is deleted, so a refused list
     // leaves the configuration as it was.
     for (const display_entry_t &e : in->entries) {
@@ -430,7 +400,9 @@ const vqxs_device_command_entry_t display_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code, void *arg) {
+} // namespace
+
+int display_class_query(const display_row_t &row, vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {
     case VQXS_QUERY_MATCH: {
         auto *match = static_cast<vqxs_device_match_t *>(arg);
@@ -472,6 +444,7 @@ int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code,
     case VQXS_QUERY_COMMAND: {
         display_list_t in, out;
         in.model = out.model = row.model;
+        in.row = out.row = &row;
         return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
                                    display_commands, &in, &out);
     }
@@ -485,17 +458,6 @@ int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code,
         return VQXS_E_NOT_SUPPORTED;
     }
 }
-
-const display_row_t &display_row_of(vqxs_device_t *device) {
-    for (const display_row_t &row : display_rows) {
-        vqxs_device_match_t match{row.keyword};
-        if (device->query != nullptr && device->query(nullptr, VQXS_QUERY_MATCH, &match) != 0)
-            return row;
-    }
-    return display_rows[0];
-}
-
-} // namespace
 
 size_t display_chars(const std::string &text) {
     size_t chars = 0;
@@ -642,14 +604,4 @@ int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
     }
     list->entries.swap(entries);
     return 0;
-}
-
-int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return display_query(display_rows[0], device, code, arg);
-}
-int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return display_query(display_rows[1], device, code, arg);
-}
-int mml16r_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return display_query(display_rows[2], device, code, arg);
 }
