@@ -18,6 +18,8 @@
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "core/status.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
@@ -573,6 +575,77 @@ TEST_F(InstrumentDevice, MemmertSetPointWritesReachTheAppliance) {
             EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
         }
     }
+}
+
+// What the classes log, through the engine's measurement write: the table and the record.
+struct instr_logged {
+    std::string table;
+    uint32_t time, value;
+};
+std::vector<instr_logged> g_logged;
+int instr_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    const auto *r = static_cast<const uint8_t *>(record);
+    uint32_t time = 0, value = 0;
+    std::memcpy(&time, r, 4);
+    std::memcpy(&value, r + 4, 4);
+    g_logged.push_back({name, time, value});
+    return 0;
+}
+
+// On the fake clock, every class with variables logs each of them once a log period (60 s from
+// a clock 20 s past a multiple of 60), all at the time the log fell due, with the value it
+// publishes.
+TEST_F(InstrumentDevice, EveryMeasuringClassLogsItsValuesAtTheLogPeriod) {
+    ASSERT_EQ(vqxdb_global_init(), 0);
+    vqxs_db_reset(vqxs_db_main());
+    ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+    vqxs_device_set_data_writer(instr_data_write);
+    for (const instr_case &t : instr_cases()) {
+        if (t.row->var_count == 0) continue;
+        SCOPED_TRACE(t.what);
+        cfg_destroy(&tree_);
+        cfg_init(&tree_);
+        for (const auto &[key, value] : t.keys)
+            ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", key, value), 0);
+        g_instr_fake = instr_fake_t{};
+        g_instr_fake.answer = t.answer;
+        g_logged.clear();
+        ASSERT_EQ(make(t.row), 0);
+        device_->log_run = 1;
+        device_->log_period = 60;
+        device_->log_boundary = sys_time_now() - sys_time_now() % 60;
+        // The polls' times and the log records of each variable by then.
+        const struct {
+            uint32_t advance_s;
+            size_t logged;
+        } steps[] = {{0, 0}, {30, 0}, {10, 1}, {59, 1}, {1, 2}, {125, 3}};
+        for (const auto &st : steps) {
+            sys_fake_clock_advance(st.advance_s * 1000);
+            ASSERT_EQ(poll(), 0);
+            EXPECT_EQ(g_logged.size(), st.logged * t.row->var_count) << st.advance_s;
+        }
+        for (size_t i = 0; i < g_logged.size(); ++i) {
+            const instr_logged &l = g_logged[i];
+            const std::string key = l.table.substr(l.table.rfind('/') + 1);
+            const auto v = t.vars.find("Inkubator/" + key);
+            ASSERT_NE(v, t.vars.end()) << l.table;
+            EXPECT_EQ(l.value, v->second) << l.table;
+            EXPECT_EQ(l.table, std::string(device_->db_name) + "/" + key);
+            // One time for the variables of one log, a period or more after the last log's.
+            const instr_logged &first = g_logged[i - i % t.row->var_count];
+            EXPECT_EQ(l.time, first.time) << l.table;
+            if (i >= t.row->var_count && i % t.row->var_count == 0) {
+                EXPECT_GE(l.time, g_logged[i - 1].time + 60) << l.table;
+            }
+        }
+        device_->close_driver();
+        device_.reset();
+        sys_fake_clock_remove();
+        sys_fake_clock_install(1000000, 1700000000, 0);
+    }
+    vqxs_device_set_data_writer(nullptr);
+    vqxs_db_reset(vqxs_db_main());
+    vqxdb_global_done();
 }
 
 } // namespace
