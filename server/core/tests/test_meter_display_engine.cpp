@@ -5,7 +5,8 @@
 // site data (command 9) carries their records as the shared codecs decode them, the display
 // shows the variable and then an alarm message handed to it through the driver-call query, and
 // after the stop the main database holds the logged series (none for a switched-off input) and
-// the row of the camera's image, which lies in the camera directory.
+// the row of the camera's image, which lies in the camera directory, and the camera's password
+// is in no log file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <fstream>
 
 #include "camera_peers.h"
 #include "common/pbuf.h"
@@ -337,6 +339,18 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
         "N=([0-9]+)\\|");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], std::to_string(images.size()));
+
+    // The camera's password went to the camera only, never into a log file.
+    size_t log_files = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home_.root())) {
+        if (!e.is_regular_file() || e.path().extension() != ".log") continue;
+        ++log_files;
+        std::ifstream log(e.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(log)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("tajne"), std::string::npos) << e.path();
+    }
+    EXPECT_GT(log_files, 0u);
 
     // The switched-off input is no series.
     const std::string out = engine_test::isql_main(
