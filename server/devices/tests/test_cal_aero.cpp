@@ -342,6 +342,28 @@ TEST_F(CalAero, WithoutItsTransmitterTheStandReportsItMissing) {
     EXPECT_EQ(command(1009, u8(2) + u32(1)), int(VQXS_E_INTERNAL));
 }
 
+// The ambient pressure, the K factor and the manual velocity set by the commands are the
+// record's from the next poll on (and the references follow them).
+TEST_F(CalAero, DefaultsSetByCommandsTakeEffectAtTheNextPoll) {
+    g_pressures = {{"Tunel/P1", {1000, pa_info, true}}, {"Tunel/P2", {1000, pa_info, true}}};
+    make();
+    ASSERT_EQ(poll_stand(), 0);
+    EXPECT_EQ(record().pressure, 101325u);
+    EXPECT_EQ(record().kfactor, 1400);
+    EXPECT_EQ(record().reference[1], 792u);
+    ASSERT_EQ(command(1011, u32(0)), 0);
+    ASSERT_EQ(command(1012, u32(2800)), 0);
+    ASSERT_EQ(command(1020, u32(777)), 0);
+    ASSERT_EQ(poll_stand(), 0);
+    const cal_aero_data_t d = record();
+    EXPECT_EQ(d.pressure, 0u);
+    EXPECT_EQ(d.kfactor, 2800);
+    EXPECT_EQ(d.reference[0], 0u); // no ambient pressure: Pitot 0, no error
+    EXPECT_EQ(d.error[0], 0);
+    EXPECT_EQ(d.reference[1], 1584u); // twice the K factor, twice the orifice's
+    EXPECT_EQ(d.reference[3], 777u);
+}
+
 TEST_F(CalAero, FlowModeCounterAndComparisonPoints) {
     g_pressures = {{"Tunel/P1", {1000, pa_info, true}}};
     make();

@@ -19,6 +19,7 @@
 #include "common/sys/time.h"
 #include "core/status.h"
 #include "db/vqxdb.h"
+#include "devices/calibration.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
@@ -646,6 +647,45 @@ TEST_F(InstrumentDevice, EveryMeasuringClassLogsItsValuesAtTheLogPeriod) {
     vqxs_device_set_data_writer(nullptr);
     vqxs_db_reset(vqxs_db_main());
     vqxdb_global_done();
+}
+
+// The classes that measure with calibration data mark it in use at every good poll: the
+// incubator and the weather transmitter by the device id, the pressure transducer by its
+// sensor's serial number (the device id when the answer carries none).
+TEST_F(InstrumentDevice, GoodPollsMarkTheirCalibrationDataInUse) {
+    cs450_values_t unnamed = cs450_reading(1);
+    unnamed.serial_valid = 0;
+    const struct {
+        const vqxs_instrument_class_t *row;
+        std::string answer;
+        uint32_t type, serial;
+    } cases[] = {
+        {&heracell240_instrument_class, bytes_of(hc240_reading()), 114, 7},
+        {&wxt520_instrument_class, bytes_of(wxt520_reading()), 84, 7},
+        {&cs450_instrument_class, bytes_of(cs450_reading(1)), 82, 12345},
+        {&cs450_instrument_class, bytes_of(unnamed), 82, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row->keyword << " " << c.serial);
+        vqxs::calibration_manager manager(nullptr);
+        g_instr_fake = instr_fake_t{};
+        g_instr_fake.answer = c.answer;
+        ASSERT_EQ(make(c.row), 0);
+        device_->calibration = &manager;
+        g_instr_fake.result = 1460; // a failed poll marks nothing
+        EXPECT_NE(poll(), 0);
+        EXPECT_TRUE(manager.lists().in_use.empty());
+        g_instr_fake.result = 0;
+        ASSERT_EQ(poll(), 0);
+        const vqxs_calibration_lists_t lists = manager.lists();
+        ASSERT_EQ(lists.in_use.size(), 1u);
+        EXPECT_EQ(lists.in_use[0].device_id, 7u);
+        EXPECT_EQ(lists.in_use[0].device_type, c.type);
+        EXPECT_EQ(lists.in_use[0].serial, c.serial);
+        device_->calibration = nullptr;
+        device_->close_driver();
+        device_.reset();
+    }
 }
 
 } // namespace
