@@ -12,6 +12,7 @@
 
 #include "common/call_data.h"
 #include "common/pbuf.h"
+#include "devices/display_class.h"
 #include "records/device_records.h"
 
 namespace engine_test {
@@ -71,6 +72,19 @@ inline bool closing_record(const std::string &reply, uint32_t id, int32_t versio
         return rc == 0;
     }
     return false;
+}
+
+// Hands a text display the message of an alarm output (the driver-call query, code 1003), as the
+// alarm outputs do: the query's result.
+inline int display_message(vqxs::device *display, uint32_t id, const char *text) {
+    display_message_t message{};
+    message.active = 1;
+    std::snprintf(message.text, sizeof message.text, "%s", text);
+    message.id = id;
+    vqxs_device_request_t request{};
+    request.code = DISPLAY_CALL_MESSAGE;
+    request.param1 = &message;
+    return display->query(VQXS_QUERY_CALL, &request);
 }
 
 } // namespace engine_test

@@ -12,9 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -153,13 +150,6 @@ TEST(I7188eEngineInside, TheModulesIdentificationReachesTheClient) {
     engine_test::write_config(home, rows, {"user/1"});
     vqxs::main srv;
     const std::vector<uint16_t> ports = engine_test::open_service(srv, home);
-    if (ports.empty()) {
-        for (const auto &e : std::filesystem::recursive_directory_iterator(home.root()))
-            if (e.is_regular_file() && e.path().extension() == ".log") {
-                std::ifstream in(e.path());
-                std::cerr << e.path() << "\n" << in.rdbuf() << "\n";
-            }
-    }
     ASSERT_FALSE(ports.empty());
     struct closer {
         vqxs::main &srv;

@@ -423,14 +423,7 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
     // apostrophe), then an alarm message handed to it through the driver-call query.
     ASSERT_TRUE(vqx_test::wait_until([&] { return board_.heard_text("36.95"); }));
     EXPECT_TRUE(board_.heard_text("'C"));
-    display_message_t message{};
-    message.active = 1;
-    std::snprintf(message.text, sizeof message.text, "%s", "Za wysoka temperatura");
-    message.id = 3;
-    vqxs_device_request_t call_request{};
-    call_request.code = DISPLAY_CALL_MESSAGE;
-    call_request.param1 = &message;
-    ASSERT_EQ(device(19)->query(VQXS_QUERY_CALL, &call_request), 0);
+    ASSERT_EQ(engine_test::display_message(device(19), 3, "Za wysoka temperatura"), 0);
     ASSERT_TRUE(vqx_test::wait_until([&] { return board_.heard_text("ALARM Za wysoka"); }));
 
     // A client's write of the set temperature reaches the appliance (0.1 °C: 40.0).
@@ -479,13 +472,7 @@ TEST_F(InstrumentEngine, EmulatedInstrumentsArePolledPublishedAndLogged) {
     EXPECT_NE(std::string(shim_.log()).find("CreateDevice(10.0.0.7,operator,Tajne-Haslo-7)"),
               std::string::npos);
     size_t log_files = 0;
-    for (const auto &e : std::filesystem::recursive_directory_iterator(home_.root())) {
-        if (!e.is_regular_file() || e.path().extension() != ".log") continue;
-        ++log_files;
-        std::ifstream in(e.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text.find("Tajne-Haslo-7"), std::string::npos) << e.path();
-    }
+    EXPECT_TRUE(engine_test::logs_holding(home_, "Tajne-Haslo-7", &log_files).empty());
     EXPECT_GT(log_files, 0u);
 }
 

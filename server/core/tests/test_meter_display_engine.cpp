@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <filesystem>
-#include <fstream>
 
 #include "camera_peers.h"
 #include "common/pbuf.h"
@@ -268,14 +267,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
             all += (h.good ? "+ " : "- ") + h.bytes.substr(h.bytes.size() > 150 ? 137 : 0) + "\n";
         return all;
     }();
-    display_message_t message{};
-    message.active = 1;
-    std::snprintf(message.text, sizeof message.text, "%s", "Za wysokie cisnienie");
-    message.id = 7;
-    vqxs_device_request_t call_request{};
-    call_request.code = DISPLAY_CALL_MESSAGE;
-    call_request.param1 = &message;
-    ASSERT_EQ(device(24)->query(VQXS_QUERY_CALL, &call_request), 0);
+    ASSERT_EQ(engine_test::display_message(device(24), 7, "Za wysokie cisnienie"), 0);
     // The letter board shows the inverter's frequency (0.1 Hz: "12.0").
     auto letters_show = [&] { return letters_.heard_text("12.0"); };
     ASSERT_TRUE(vqx_test::wait_until(letters_show) || vqx_test::wait_until(letters_show)) << [&] {
@@ -342,14 +334,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
 
     // The camera's password went to the camera only, never into a log file.
     size_t log_files = 0;
-    for (const auto &e : std::filesystem::recursive_directory_iterator(home_.root())) {
-        if (!e.is_regular_file() || e.path().extension() != ".log") continue;
-        ++log_files;
-        std::ifstream log(e.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(log)),
-                               std::istreambuf_iterator<char>());
-        EXPECT_EQ(text.find("tajne"), std::string::npos) << e.path();
-    }
+    EXPECT_TRUE(engine_test::logs_holding(home_, "tajne", &log_files).empty());
     EXPECT_GT(log_files, 0u);
 
     // The switched-off input is no series.
