@@ -457,6 +457,21 @@ std::string python_fit(bool scale, const std::vector<cal_aero_entry_t> &entries)
     return out;
 }
 
+// The written coefficients are those of the independent computation.
+void expect_python_fit(const flow_cal_factor_t &w, bool scale,
+                       const std::vector<cal_aero_entry_t> &entries) {
+    float f1 = 0, f2 = 0, f4 = 0, f3 = 0;
+    int value_b = 0;
+    const std::string expected = python_fit(scale, entries);
+    ASSERT_EQ(std::sscanf(expected.c_str(), "%f %f %f %f %d", &f1, &f2, &f4, &f3, &value_b), 5)
+        << expected;
+    EXPECT_FLOAT_EQ(w.factor1, f1);
+    EXPECT_NEAR(w.factor2, f2, 1e-5 * std::fabs(f2));
+    EXPECT_NEAR(w.factor4, f4, 1e-5 * std::fabs(f4));
+    EXPECT_FLOAT_EQ(w.factor3, f3);
+    EXPECT_EQ(w.value_b, value_b);
+}
+
 TEST_F(CalAero, MultiPointCalibrationMatchesTheIndependentFit) {
     g_pressures = {{"Tunel/P1", {1000, pa_info, true}}};
     make({{"cal_aero_p_default", 100000}});
@@ -487,16 +502,7 @@ TEST_F(CalAero, MultiPointCalibrationMatchesTheIndependentFit) {
     EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 0, 0, 0, 0}));
     ASSERT_EQ(g_tx.written.size(), 1u);
     const flow_cal_factor_t &w = g_tx.written[0];
-    float f1 = 0, f2 = 0, f4 = 0, f3 = 0;
-    int value_b = 0;
-    const std::string expected = python_fit(true, entries);
-    ASSERT_EQ(std::sscanf(expected.c_str(), "%f %f %f %f %d", &f1, &f2, &f4, &f3, &value_b), 5)
-        << expected;
-    EXPECT_FLOAT_EQ(w.factor1, f1);
-    EXPECT_NEAR(w.factor2, f2, 1e-5 * std::fabs(f2));
-    EXPECT_NEAR(w.factor4, f4, 1e-5 * std::fabs(f4));
-    EXPECT_FLOAT_EQ(w.factor3, f3);
-    EXPECT_EQ(w.value_b, value_b);
+    ASSERT_NO_FATAL_FAILURE(expect_python_fit(w, true, entries));
     EXPECT_EQ(w.has_factor4, 1);
     EXPECT_EQ(w.extended, 1);
     EXPECT_EQ(w.letter, 'K'); // the rest of the transmitter's record kept
@@ -522,16 +528,7 @@ TEST(CalAeroFit, AgreesWithTheIndependentFit) {
         const std::vector<cal_aero_entry_t> e = entries(count);
         flow_cal_factor_t f{};
         ASSERT_EQ(cal_aero_fit(e.data(), e.size(), scale, &f), 0);
-        float f1 = 0, f2 = 0, f4 = 0, f3 = 0;
-        int value_b = 0;
-        const std::string expected = python_fit(scale, e);
-        ASSERT_EQ(std::sscanf(expected.c_str(), "%f %f %f %f %d", &f1, &f2, &f4, &f3, &value_b), 5)
-            << expected;
-        EXPECT_FLOAT_EQ(f.factor1, f1);
-        EXPECT_NEAR(f.factor2, f2, 1e-5 * std::fabs(f2));
-        EXPECT_NEAR(f.factor4, f4, 1e-5 * std::fabs(f4));
-        EXPECT_FLOAT_EQ(f.factor3, f3);
-        EXPECT_EQ(f.value_b, value_b);
+        ASSERT_NO_FATAL_FAILURE(expect_python_fit(f, scale, e));
     }
 }
 
