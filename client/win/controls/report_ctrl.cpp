@@ -12,7 +12,12 @@
 #include <algorithm>
 
 #include "common/sys/time.h"
+#include "controls/report_print.h"
+#include "shell/app.h"
+#include "shell/client_config.h"
 #include "ui/mem_dc.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 
 namespace {
 
@@ -32,6 +37,16 @@ Qt::Alignment rpt_alignment(uint32_t format) {
 }
 
 } // namespace
+
+char report_list_separator() {
+    const CClientConfig *config = GetClientConfig();
+    return config != nullptr && config->GetListSeparator() != 0 ? config->GetListSeparator() : ';';
+}
+
+void report_show_error(QWidget *parent, unsigned id) {
+    vqxw::message_box(parent, vqxw::load_string(id), QApplication::applicationName(),
+                      vqxw::MB_OK | vqxw::MB_ICONERROR);
+}
 
 // ---- CFlatHeaderCtrl ----
 
@@ -576,7 +591,6 @@ CReportCtrl::CReportCtrl(QWidget *parent, uint32_t style) : QAbstractScrollArea(
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    horizontalScrollBar()->setSingleStep(8);
     connect(m_header, &QHeaderView::sectionClicked, this, &CReportCtrl::OnHeaderClicked);
     connect(m_header, &CFlatHeaderCtrl::itemWidthChanged, this, &CReportCtrl::OnHeaderWidth);
     connect(m_header, &CFlatHeaderCtrl::orderChanged, this, &CReportCtrl::OnHeaderOrder);
@@ -768,6 +782,7 @@ void CReportCtrl::UpdateScrollBars() {
     const int width = viewport()->width();
     horizontalScrollBar()->setRange(0, total > width ? total - width : 0);
     horizontalScrollBar()->setPageStep(width);
+    horizontalScrollBar()->setSingleStep(std::max(1, width / 8));
     m_header->setOffset(horizontalScrollBar()->value());
 }
 
@@ -1820,4 +1835,29 @@ void CReportCtrl::OnDividerDoubleClick(int item) {
         widest = std::max(widest, w);
     }
     SetColumnWidth(definition, widest);
+}
+
+// ---- Printing and export ----
+
+int CReportCtrl::OnBeginPrinting(vqxw::draw_surface &surface) {
+    m_print = report_print_begin(*this, surface);
+    return m_print->MaxPage();
+}
+
+void CReportCtrl::OnPrint(vqxw::draw_surface &surface, int page) {
+    if (!m_print) return;
+    const CClientConfig *config = GetClientConfig();
+    const bool show = config == nullptr || config->m_showSignature != 0;
+    const std::string signature =
+        report_signature_line(show, static_cast<uint32_t>(sys_time_now()), m_printUser);
+    const QWidget *titled = parentWidget() != nullptr ? parentWidget() : this;
+    report_print_page(*this, *m_print, surface, page, titled->windowTitle().toStdString(), signature);
+}
+
+void CReportCtrl::OnEndPrinting() { m_print.reset(); }
+
+int CReportCtrl::ExportSelected(const std::string &path, bool csv) {
+    const int message = report_export_file(path, ExportSelectedLines(csv, report_list_separator()));
+    if (message != 0) report_show_error(this, static_cast<unsigned>(message));
+    return message;
 }

@@ -18,12 +18,20 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "controls/report_model.h"
 #include "ui/draw_surface.h"
 #include "ui/message.h"
 
 class CReportCtrl;
+
+// The client's list separator for exports ("options/format" "list-separator", else the
+// locale's; ';' without a configuration).
+char report_list_separator();
+// Shows the message of a string id as an error box over the window.
+void report_show_error(QWidget *parent, unsigned id);
 
 class CFlatHeaderCtrl : public QHeaderView {
     Q_OBJECT
@@ -249,6 +257,20 @@ public:
 
     int EditSubItem(int row, int position, int key);
     void EndEdit(bool store);
+
+    // Printing the whole list (0.01 mm, y upwards, the print font): OnBeginPrinting measures
+    // the columns and pages and gives the last page number; OnPrint prints one page (1-based),
+    // headed by the parent window's text, the last page ending with the print time and the
+    // print user while the client option "show-signature" is on; OnEndPrinting drops the state.
+    void SetPrintUser(const std::string &name) { m_printUser = name; }
+    int OnBeginPrinting(vqxw::draw_surface &surface);
+    void OnPrint(vqxw::draw_surface &surface, int page);
+    void OnEndPrinting();
+    // The header line and the selected rows that are shown, joined by the client's list
+    // separator, written to path as CSV (every field quoted) or TXT through a temporary file that
+    // replaces path only once complete. 0, or the message shown: 1190 the file cannot be made,
+    // 1191 a write failed, 1192 closing it failed (no file is left behind).
+    int ExportSelected(const std::string &path, bool csv);
     CReportEditCtrl *Editor() const { return m_editor; }
     CReportTipCtrl *Tip() const { return m_tip; }
 
@@ -329,6 +351,8 @@ private:
 
     CReportHeaderCtrl *m_header = nullptr;
     CReportTipCtrl *m_tip = nullptr;
+    std::string m_printUser;
+    std::optional<report_print_layout> m_print;
     QPointer<CReportEditCtrl> m_editor;
     int m_editItem = -2, m_editDefinition = -1; // the cell being edited
     std::vector<QRgb> m_colorTable;
