@@ -133,15 +133,16 @@ void CFlatHeaderCtrl::SetImageList(const vqxw::image_list *images) {
 }
 
 int CFlatHeaderCtrl::MeasureItemWidth(int item, bool withArrow) const {
+    if (item < 0 || item >= static_cast<int>(m_formats.size())) return kSpacing + (withArrow ? kSpacing + kArrow : 0);
+    const size_t i = static_cast<size_t>(item);
+    return MeasureWidth(m_formats[i], i < m_titles.size() ? QString::fromStdString(m_titles[i]) : QString(), withArrow);
+}
+
+int CFlatHeaderCtrl::MeasureWidth(uint32_t format, const QString &title, bool withArrow) const {
     int width = kSpacing;
-    if (item >= 0 && item < static_cast<int>(m_formats.size()) &&
-        (m_formats[static_cast<size_t>(item)] & HDF_IMAGE) != 0 && m_imageList != nullptr)
-        width += m_imageList->width() + kSpacing;
+    if ((format & HDF_IMAGE) != 0 && m_imageList != nullptr) width += m_imageList->width() + kSpacing;
     if (withArrow) width += kSpacing + kArrow;
-    if (item >= 0 && item < static_cast<int>(m_titles.size()) &&
-        (m_formats[static_cast<size_t>(item)] & HDF_STRING) != 0)
-        width += kSpacing +
-                 fontMetrics().horizontalAdvance(QString::fromStdString(m_titles[static_cast<size_t>(item)]));
+    if ((format & HDF_STRING) != 0) width += kSpacing + fontMetrics().horizontalAdvance(title);
     return width;
 }
 
@@ -387,18 +388,23 @@ bool CFlatHeaderCtrl::event(QEvent *event) {
         unsetCursor();
         viewport()->update();
     }
+    return QHeaderView::event(event);
+}
+
+bool CFlatHeaderCtrl::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
+        // The item's tip text; an item without one shows no tip.
         auto *help = static_cast<QHelpEvent *>(event);
         const int logical = logicalIndexAt(help->pos());
         if (logical >= 0 && logical < ItemCount() &&
             !m_options[static_cast<size_t>(logical)].strTip.empty())
             QToolTip::showText(help->globalPos(),
-                               QString::fromStdString(m_options[static_cast<size_t>(logical)].strTip), this);
+                               QString::fromStdString(m_options[static_cast<size_t>(logical)].strTip), viewport());
         else
             QToolTip::hideText();
         return true;
     }
-    return QHeaderView::event(event);
+    return QHeaderView::viewportEvent(event);
 }
 
 // ---- CReportHeaderCtrl ----
@@ -652,6 +658,18 @@ void CReportCtrl::GetSysColors() {
     m_colors[CLR_DARK] = pal.color(QPalette::Shadow).rgb();
 }
 
+void CReportCtrl::SetItemHeight(int pixels) {
+    m_rowHeight = std::max(1, pixels);
+    Layout();
+    viewport()->update();
+}
+
+void CReportCtrl::SetFocusSelectionColors() {
+    m_colors[CLR_SEL_BK_NOFOCUS] = m_colors[CLR_SEL_BK];
+    m_colors[CLR_SEL_TEXT_NOFOCUS] = m_colors[CLR_SEL_TEXT];
+    viewport()->update();
+}
+
 int CReportCtrl::SetImageList(const vqxw::image_list *items, const vqxw::image_list *checks,
                               const vqxw::image_list *selected) {
     for (const vqxw::image_list *list : {items, checks, selected})
@@ -783,6 +801,9 @@ void CReportCtrl::UpdateScrollBars() {
     horizontalScrollBar()->setRange(0, total > width ? total - width : 0);
     horizontalScrollBar()->setPageStep(width);
     horizontalScrollBar()->setSingleStep(std::max(1, width / 8));
+    // Property 10 off: no horizontal scroll bar at all.
+    const Qt::ScrollBarPolicy policy = m_keepHScroll != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != policy) setHorizontalScrollBarPolicy(policy);
     m_header->setOffset(horizontalScrollBar()->value());
 }
 
@@ -832,9 +853,9 @@ void CReportCtrl::OnEnsureVisible(int row) {
 }
 
 int CReportCtrl::MeasureHeaderItem(int headerIndex, bool withArrow) const {
-    const std::string title = GetColumnTitle(Header().items[static_cast<size_t>(headerIndex)].definition);
-    return CFlatHeaderCtrl::kSpacing + (withArrow ? CFlatHeaderCtrl::kSpacing + CFlatHeaderCtrl::kArrow : 0) +
-           CFlatHeaderCtrl::kSpacing + QFontMetrics(font()).horizontalAdvance(QString::fromStdString(title));
+    // In the header's own font (the table views make it bold).
+    const report_header_item &h = Header().items[static_cast<size_t>(headerIndex)];
+    return m_header->MeasureWidth(h.format, QString::fromStdString(GetColumnTitle(h.definition)), withArrow);
 }
 
 int CReportCtrl::EnsureVisible(int item, bool whole) {
@@ -1608,6 +1629,8 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
                     Expand(node, 0);
                 else if (GetParentTreeItem(node) != RCTI_ROOT)
                     moveTo(GetRowFromItem(GetParentTreeItem(node)->item));
+                else if (editRow)
+                    moveTo(-1);
             } else {
                 if (node->firstChild != nullptr && node->expanded == 0)
                     Expand(node, 1);
@@ -1628,6 +1651,7 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
                 }
             }
             SetFocusedColumn(column);
+            ScrollColumnIntoView(column);
             viewport()->update();
             return;
         }
@@ -1653,25 +1677,51 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
 
 // ---- Editing ----
 
-QRect CReportCtrl::CellTextRect(int row, int position) const {
+QRect CReportCtrl::GetSubItemRect(int item, int definition, int part) const {
+    if (part < 0 || part > 4) return {};
+    const int row = GetRowFromItem(item);
+    const int position = definition >= 0 && definition < GetColumnCount() ? GetColumnPosition(definition) : -1;
+    if (row == -2 || position < 0) return {};
     const QRect rowRect = GetItemRect(row);
+    if (rowRect.isEmpty()) return {};
     int left = -horizontalScrollBar()->value();
     for (int pos = 0; pos < position; ++pos)
         left += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
-    const int width = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
-    const int right = left + width - m_margin;
-    const int item = GetItemFromRow(row);
+    const int right = left + Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
     structITEMINFO info;
     info.iItem = item;
-    info.iSubItem = GetColumnFromPosition(position);
-    GetItem(info);
+    info.iSubItem = definition;
+    if (GetItem(info) == 0) return {};
     if (position == 0 && info.iIndent > 0) left += info.iIndent * m_rowHeight;
-    left += m_margin;
-    const uint32_t flags = GetColumn(info.iSubItem).flags;
-    if ((info.nMask & RCIF_IMAGE) != 0 ? m_images != nullptr : (flags & RCCF_IMAGESPACE) != 0)
-        left += m_imageWidth + m_margin;
-    if ((info.nMask & RCIF_CHECK) != 0 || (flags & RCCF_CHECKSPACE) != 0) left += m_checkWidth + m_margin;
-    return QRect(left, rowRect.top(), std::max(0, right - left), m_rowHeight);
+    const auto span = [&rowRect](int l, int r) { return r > l ? QRect(l, rowRect.top(), r - l, rowRect.height()) : QRect(); };
+    if (part == 0) return span(left, right);
+    const uint32_t flags = GetColumn(definition).flags;
+    const int image = (info.nMask & RCIF_IMAGE) != 0 ? (m_images != nullptr ? m_imageWidth : 0)
+                      : (flags & RCCF_IMAGESPACE) != 0 ? m_imageWidth
+                                                       : 0;
+    const int check = (info.nMask & RCIF_CHECK) != 0 || (flags & RCCF_CHECKSPACE) != 0 ? m_checkWidth : 0;
+    int x = left;
+    if (part == 1) return image > 0 ? span(x, std::min(right, x + m_margin + image)) : QRect();
+    if (image > 0) x += m_margin + image;
+    if (part == 2) return check > 0 ? span(x, std::min(right, x + m_margin + check)) : QRect();
+    if (check > 0) x += m_margin + check;
+    x += m_margin;
+    const int end = part == 4 ? rowRect.left() + std::max(GetTotalWidth(), viewport()->width()) : right;
+    return span(x, end - m_margin);
+}
+
+QRect CReportCtrl::CellTextRect(int row, int position) const {
+    return GetSubItemRect(GetItemFromRow(row), GetColumnFromPosition(position), 3);
+}
+
+void CReportCtrl::ScrollColumnIntoView(int position) {
+    if (position < 0 || position >= GetActiveColumnCount()) return;
+    int left = 0;
+    for (int pos = 0; pos < position; ++pos)
+        left += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
+    const int right = left + Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
+    QScrollBar *bar = horizontalScrollBar();
+    if (right > bar->value() + viewport()->width() || left < bar->value()) bar->setValue(left);
 }
 
 int CReportCtrl::EditSubItem(int row, int position, int key) {

@@ -49,6 +49,8 @@ public:
     int GetSortMarker(bool *ascending = nullptr) const;
     int GetHeight() const { return height(); }
     int MeasureItemWidth(int item, bool withArrow) const;
+    // The width of an item of that format and title in this header's font and image list.
+    int MeasureWidth(uint32_t format, const QString &title, bool withArrow) const;
     // The list of the items' images (not owned; may be null); its image size is the list's.
     void SetImageList(const vqxw::image_list *images);
     const vqxw::image_list *GetImageList() const { return m_imageList; }
@@ -77,6 +79,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int HandleAt(int x) const;
@@ -228,6 +231,15 @@ public:
     int ModifyStyle(uint32_t remove, uint32_t add);
     CReportHeaderCtrl *GetHeaderCtrl() { return m_header; }
     int GetRowHeight() const { return m_rowHeight; }
+    // Sets the row height in pixels and lays the list out again.
+    void SetItemHeight(int pixels);
+    // The selection colours without the focus become those with the focus.
+    void SetFocusSelectionColors();
+    // Geometry of an item's cell in viewport pixels: part 0 the cell (the first column less
+    // the item's indent), 1 its image part (margin and image), 2 its check part (margin and
+    // check), 3 its text part (after image and check and their margins, up to the right margin),
+    // 4 the text part over the rest of the row; empty when the part is absent or empty.
+    QRect GetSubItemRect(int item, int definition, int part) const;
     int InsertColor(int index, QRgb color);
     QRgb Color(int index) const;
     // The twelve colours from the palette.
@@ -344,6 +356,8 @@ private:
     int StartEditor(CReportEditCtrl *editor);
     // The text part of a cell (after its image and check) in viewport pixels.
     QRect CellTextRect(int row, int position) const;
+    // Scrolls the list sideways so that the column at position is in view.
+    void ScrollColumnIntoView(int position);
     int NextShownRow(int row, int step) const;
     int LastWholeVisibleRow() const;
     void ScrollToRow(int first);

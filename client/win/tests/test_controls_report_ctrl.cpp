@@ -377,9 +377,18 @@ TEST(ReportTableView, FrameToolBarFilterBoxAndStatusLine) {
     // The copy button through the frame's commands.
     t.view->AddColumn(0, "A", HDF_LEFT, 100);
     t.view->AddRow({"x"});
+    // An automatic width fits the title in the header's bold font; the free width is the rest.
+    t.view->AddColumn(1, "Długi tytuł kolumny", HDF_LEFT, -1);
+    CFlatHeaderCtrl *header = t.view->GetReportCtrl().GetHeaderCtrl();
+    ASSERT_TRUE(header->font().bold());
+    const int automatic = t.view->GetReportCtrl().GetColumnWidth(1);
+    EXPECT_EQ(automatic, CFlatHeaderCtrl::kSpacing * 2 +
+                             header->fontMetrics().horizontalAdvance(QStringLiteral("Długi tytuł kolumny")));
+    EXPECT_EQ(header->sectionSize(1), automatic);
+    EXPECT_EQ(t.view->GetFreeWidth(), t.view->GetReportCtrl().viewport()->width() - 100 - automatic);
     QApplication::clipboard()->clear();
     EXPECT_TRUE(t.frame->Commands().run_command(CTableView::kCmdCopy));
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x\r\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x;\r\n"));
 
     // A bar without the filter's button: no box and no timer.
     RptcTable plain({CTableView::kCmdCopy});
