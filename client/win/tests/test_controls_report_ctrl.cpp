@@ -569,15 +569,8 @@ TEST(ReportCtrl, WheelScrollsLinesOrPages) {
 
 TEST(ReportCtrl, HorizontalLineIsAnEighthOfTheList) {
     CReportCtrl ctrl;
-    ctrl.resize(320, 200);
-    for (int d = 0; d < 3; ++d) {
-        CReportModel::structSUBITEM c;
-        c.title = "C" + std::to_string(d);
-        c.width = 300;
-        ctrl.DefineColumn(d, c);
-        ctrl.ActivateColumn(d, d);
-    }
-    ctrl.AddItem("r");
+    report_ctrl_rows(ctrl, 1);
+    for (int d = 0; d < 3; ++d) ctrl.SetColumnWidth(d, 300);
     ctrl.show();
     rptc_drain();
     QScrollBar *bar = ctrl.horizontalScrollBar();
