@@ -329,6 +329,10 @@ def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, buil
     out = run_block("cargo-logger", commands[0] + "\n", scratch, env, port, build)
     expect_in(out, "close 31", "the shipment terminal emulator")
     expect_in(out, "close 32", "the shipment terminal emulator")
+    said = "Cargo/31/RH = 5.4 %"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc after the shipment terminals reported")
     readme_says(readme, "gets its comment \"Loaded\"")
     comment = "answer 31 134 01"
     loaded = b"Loaded".hex()
