@@ -363,6 +363,13 @@ class cargo_service : public ::testing::Test {
         dev_driver_request_t r{code, p1, nullptr, nullptr, nullptr, nullptr};
         return dev_cargo_logger_driver.call(ctx_, &r);
     }
+    // The one terminal request 1 lists.
+    cargo_logger_data_t listed() {
+        cargo_logger_data_list_t list;
+        EXPECT_EQ(0, call(CARGO_REQ_DATA, &list));
+        EXPECT_EQ(1u, list.loggers.size());
+        return list.loggers.empty() ? cargo_logger_data_t{} : list.loggers[0];
+    }
 
     void *ctx_ = nullptr;
     scripted_cargo logger_;
@@ -506,11 +513,9 @@ TEST_F(cargo_service, answers_that_announce_entries_but_carry_none_end_the_downl
         EXPECT_EQ(13, service());
         EXPECT_EQ(1u, logger_.count(type));
         EXPECT_EQ(1u, logger_.count(CARGO_TYPE_CLOSE));
-        cargo_logger_data_list_t list;
-        ASSERT_EQ(0, call(CARGO_REQ_DATA, &list));
-        ASSERT_EQ(1u, list.loggers.size());
-        EXPECT_EQ(1, list.loggers[0].error);
-        EXPECT_EQ(0, list.loggers[0].downloading);
+        const cargo_logger_data_t d = listed();
+        EXPECT_EQ(1, d.error);
+        EXPECT_EQ(0, d.downloading);
     }
 }
 
@@ -520,10 +525,7 @@ TEST_F(cargo_service, a_logger_at_feature_level_2_is_not_decoded_but_closed) {
     ASSERT_EQ(0, service());
     EXPECT_EQ(0u, logger_.count(CARGO_TYPE_METADATA));
     EXPECT_EQ(1u, logger_.count(CARGO_TYPE_CLOSE));
-    cargo_logger_data_list_t list;
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &list));
-    ASSERT_EQ(1u, list.loggers.size());
-    EXPECT_EQ(0, list.loggers[0].data_valid);
+    EXPECT_EQ(0, listed().data_valid);
 }
 
 struct model_answers {
