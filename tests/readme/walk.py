@@ -329,6 +329,10 @@ def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, buil
     out = run_block("cargo-logger", commands[0] + "\n", scratch, env, port, build)
     expect_in(out, "close 31", "the shipment terminal emulator")
     expect_in(out, "close 32", "the shipment terminal emulator")
+    said = "Cargo/31/RH = 5.4 %"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc after the shipment terminals reported")
     readme_says(readme, "gets its comment \"Loaded\"")
     comment = "answer 31 134 01"
     loaded = b"Loaded".hex()
@@ -407,7 +411,7 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "modbus", "web"):
+                 "cargo-packs", "modbus", "web"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
@@ -562,6 +566,18 @@ def walk(source, build, scratch):
     readme_says(readme, "After a stop, the logged values of `Formula` are in the table")
     if not re.search(row + r"47\.0+ *$", out, re.M):
         fail(f"no logged value 47 of Formula after the stop:\n{out}")
+    # The loggers' series with the same query, and the shipments' keys.
+    for name in ("Demo/Gsm/Logger 41/T", "Demo/Depot/Sensor 0/T1"):
+        readme_says(readme, f"`{name}`")
+        out = run_block("formula-table " + name,
+                        blocks["formula-table"].replace("'Demo/Formula'", f"'{name}'"),
+                        scratch, env, port, build)
+        if not re.search(row + r"-?\d", out, re.M):
+            fail(f"no logged value of {name} after the stop:\n{out}")
+    out = run_block("cargo-packs", blocks["cargo-packs"], scratch, env, port, build)
+    for key in (r"device_id +31", r"device_id +32", r"cargo_name +\S"):
+        if not re.search(r"^" + key, out, re.M):
+            fail(f"the shipments' keys show no /{key}/ after the stop:\n{out}")
     out = run_block("site-events", blocks["site-events"], scratch, env, port, build)
     readme_says(readme, "the site events (start, stop,")
     if len(re.findall(row + r"\S", out, re.M)) < 2:
