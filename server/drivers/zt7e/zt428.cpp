@@ -31,7 +31,6 @@ void zt428_forget_info(zt7e_link_t *link) {
 const zt7e_link_row_t k_zt428_link = {
     .name = "zt428",
     .trace = &g_zt428_category,
-    .timeout_ms = ZT428_TIMEOUT_MS,
     .text_frames = 0,
     .attempt_failed = zt428_forget_info,
     .query_failed = nullptr,
@@ -94,7 +93,7 @@ int zt428_log_read(zt428_ctx_t *c, uint8_t command, zt428_log_t *log) {
     if ((r = zt7e_progress(&c->link, 0)) != 0) return r;
     size_t used = 0;
     for (uint32_t i = 0; i < n; i++) {
-        r = zt7e_receive(&c->link, &a, ZT428_TIMEOUT_MS);
+        r = zt7e_receive(&c->link, &a, 0);
         if (r != 0) return r;
         const uint8_t *d = frame7e_data(&a);
         const uint32_t len = frame7e_length(&a);

@@ -33,7 +33,6 @@ void zt684_forget_data(zt7e_link_t *link) {
 const zt7e_link_row_t k_zt684_link = {
     .name = "zt684",
     .trace = &g_zt684_category,
-    .timeout_ms = ZT684_TIMEOUT_MS,
     .text_frames = 1,
     .attempt_failed = zt684_forget_info,
     .query_failed = zt684_forget_data,
@@ -72,7 +71,7 @@ int zt684_current_data(zt684_ctx_t *c, zt684_data_t *out) {
         if (n > sizeof block - used) return SYS_ERROR_INVALID_DATA;
         memcpy(block + used, frame7e_data(&f), n);
         used += n;
-        if ((r = zt7e_receive(&c->link, &f, ZT684_TIMEOUT_MS)) != 0) return r;
+        if ((r = zt7e_receive(&c->link, &f, 0)) != 0) return r;
     }
     zt684_data_t d{};
     if (zt684_statistics_record(block, used, &d) != 0) return SYS_ERROR_INVALID_DATA;
@@ -184,7 +183,7 @@ int zt684_firmware_sequence(zt684_ctx_t *c, const uint8_t *image, uint32_t block
     if (r != 0) return r;
     sys_sleep(250);
     sys_sleep(250);
-    if ((r = zt7e_receive(l, &f, ZT684_TIMEOUT_MS)) != 0) return r;
+    if ((r = zt7e_receive(l, &f, 0)) != 0) return r;
     if ((r = zt7e_progress(l, ZT684_FW_CLEARING)) != 0) return r;
     if ((r = zt7e_receive(l, &f, ZT684_FLASH_MS)) != 0) return r;
     r = frame7e_length(&f) == 0 ? zt7e_progress(l, ZT684_FW_CLEARED)
@@ -214,7 +213,7 @@ int zt684_firmware_sequence(zt684_ctx_t *c, const uint8_t *image, uint32_t block
         d[2] = uint8_t(in_bank);
         memcpy(d + 3, b, ZT684_BLOCK);
         if ((r = zt7e_send_only(l, 10, d, sizeof d)) != 0) return r;
-        if ((r = zt7e_receive(l, &f, ZT684_TIMEOUT_MS)) != 0) return r;
+        if ((r = zt7e_receive(l, &f, 0)) != 0) return r;
         if (frame7e_length(&f) != 0) {
             const int e = zt7e_progress(l, ZT684_FW_PROGRAM_ERROR, 4, zt684_error_value(&f));
             return e != 0 ? e : SYS_ERROR_GEN_FAILURE;
@@ -227,7 +226,7 @@ int zt684_firmware_sequence(zt684_ctx_t *c, const uint8_t *image, uint32_t block
     if ((r = zt7e_progress(l, ZT684_FW_PERCENT, 4, 100)) != 0) return r;
     if ((r = zt7e_send_only(l, 10, nullptr, 0)) != 0) return r;
     if ((r = zt7e_progress(l, ZT684_FW_VERIFYING)) != 0) return r;
-    if ((r = zt7e_receive(l, &f, ZT684_TIMEOUT_MS)) != 0) return r;
+    if ((r = zt7e_receive(l, &f, 0)) != 0) return r;
     if (frame7e_length(&f) >= 1 && frame7e_data(&f)[0] != 0) {
         return zt7e_progress(l, ZT684_FW_VERIFIED);
     }

@@ -57,7 +57,7 @@ void log_text(const zt7e_link_t *link, const frame7e_frame_t *f) {
 } // namespace
 
 int zt7e_receive(zt7e_link_t *link, frame7e_frame_t *frame, uint32_t timeout_ms) {
-    if (timeout_ms == 0) timeout_ms = link->row->timeout_ms;
+    if (timeout_ms == 0) timeout_ms = link->timeout_ms;
     for (;;) {
         const int r = frame7e_receive(&link->framing, frame, timeout_ms);
         if (r != 0) return r;

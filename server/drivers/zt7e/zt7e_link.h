@@ -5,7 +5,7 @@
 //
 // A zt7e_link_t lives in the driver context (open to close) and is entered one request at a
 // time through the device's access queue; the row says what differs between the two drivers
-// (trace name, default answer timeout, text frames, what a failed attempt or query forgets).
+// (trace name, text frames, what a failed attempt or query forgets).
 // The row's hooks take the driver's own data lock where they touch cached state.
 #pragma once
 
@@ -20,7 +20,6 @@ struct zt7e_link_t;
 typedef struct zt7e_link_row_t {
     const char *name;       // debug trace and log name
     const int *trace;       // the debug trace category's number
-    uint32_t timeout_ms;    // the answer timeout when a query names none
     uint8_t text_frames;    // frames of commands 12 and 13 are station texts: logged, skipped
     // After a failed attempt (the info must be asked again) and after the last one failed.
     void (*attempt_failed)(zt7e_link_t *link);
@@ -34,7 +33,7 @@ struct zt7e_link_t {
     frame7e_t framing{};
     uint8_t address = 0;
     uint32_t attempts = 4;
-    uint32_t timeout_ms = 1000;
+    uint32_t timeout_ms = 1000; // the answer timeout when a receive names none
     uint32_t pause_ms = 2000;
     dev_progress_callback_t callback = nullptr; // copied from each request
     void *user = nullptr;
