@@ -71,6 +71,9 @@ int zt7e_query(zt7e_link_t *link, uint8_t command, const uint8_t *data, uint8_t 
     frame7e_frame_t request;
     zt7e_request_frame(link, &request, command, data, data_length);
     int result = SYS_ERROR_TIMEOUT;
+    // What an earlier exchange left on the line (the rest of a stream that was given up, a
+    // late answer) must not pass for this answer.
+    frame7e_flush(&link->framing);
     for (uint32_t i = 1; i <= link->attempts; i++) {
         SYS_LOG_TRACE(*link->row->trace, link->row->name, "query: attempt #%u/%u", i,
                       link->attempts);
@@ -99,6 +102,7 @@ int zt7e_query(zt7e_link_t *link, uint8_t command, const uint8_t *data, uint8_t 
 
 int zt7e_send_only(zt7e_link_t *link, uint8_t command, const uint8_t *data, uint8_t length) {
     frame7e_frame_t frame;
+    frame7e_flush(&link->framing);
     frame7e_build(&frame, 0x00, link->address, command, length, data);
     return frame7e_send(&link->framing, &frame);
 }

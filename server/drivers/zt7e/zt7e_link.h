@@ -60,7 +60,8 @@ int zt7e_progress(zt7e_link_t *link, int value, int length = 0, int detail = 0);
 void zt7e_request_frame(const zt7e_link_t *link, frame7e_frame_t *frame, uint8_t command,
                         const uint8_t *data, uint8_t length);
 
-// One query: the request sent, then frames received (text frames logged and skipped when the
+// One query: the input flushed (what an earlier exchange left must not pass for the answer),
+// the request sent, then frames received (text frames logged and skipped when the
 // row says so) until one comes; it is the answer when its command is `command` and its length
 // `length` (exact) or at least `min_length` (ZT7E_ANY_LENGTH: any), else 13. Attempts: from
 // the second on the negative share of attempts used goes to the progress callback (a non-zero
@@ -70,7 +71,8 @@ int zt7e_query(zt7e_link_t *link, uint8_t command, const uint8_t *data, uint8_t 
                frame7e_frame_t *answer, int length, int min_length, uint32_t timeout_ms);
 // The next frame within a multi-frame exchange (text frames skipped by the row), no attempts.
 int zt7e_receive(zt7e_link_t *link, frame7e_frame_t *frame, uint32_t timeout_ms);
-// A frame sent without waiting for an answer: header bytes 0x00 and the address.
+// A frame sent without waiting for an answer (header bytes 0x00 and the address), after an
+// input flush like a query's.
 int zt7e_send_only(zt7e_link_t *link, uint8_t command, const uint8_t *data, uint8_t length);
 
 // The six clock bytes (hundredths, seconds, minutes, hours, day, month; BCD, the hour and day

@@ -25,6 +25,12 @@ std::string zt684_block(unsigned type, bool instant, unsigned seed) {
     return b;
 }
 
+std::vector<std::string> zt684_nine(std::vector<std::string> blocks) {
+    while (blocks.size() < 9)
+        blocks.push_back(zt684_block(0, false, 0));
+    return blocks;
+}
+
 std::string zt684_statistics(uint32_t time, uint16_t period, const std::vector<std::string> &blocks) {
     std::string s = be32(time) + be16(period);
     for (const std::string &b : blocks)

@@ -93,6 +93,8 @@ struct zt428_module {
 // Channel blocks as the station sends them: one of each of the fourteen types, in either form,
 // with distinct bytes made from `seed`.
 std::string zt684_block(unsigned type, bool instant, unsigned seed);
+// The blocks padded with empty channels (type 0) to the nine a record holds.
+std::vector<std::string> zt684_nine(std::vector<std::string> blocks);
 // A statistics body (time, period, nine blocks) and an instant body (0x00, time, nine blocks).
 std::string zt684_statistics(uint32_t time, uint16_t period, const std::vector<std::string> &blocks);
 std::string zt684_instant(uint32_t time, const std::vector<std::string> &blocks);

@@ -26,11 +26,6 @@ uint16_t be16(const std::string &b, size_t i) {
     return uint16_t(uint8_t(b[i]) << 8 | uint8_t(b[i + 1]));
 }
 
-std::vector<std::string> nine(std::vector<std::string> blocks) {
-    while (blocks.size() < 9)
-        blocks.push_back(zt684_block(0, false, 0));
-    return blocks;
-}
 
 TEST(Zt684Records, FeatureLevels) {
     const struct {
@@ -134,8 +129,8 @@ TEST(Zt684Records, AllBlockTypesAndTheirReadings) {
         for (size_t first : {size_t(0), size_t(9)}) {
             std::vector<std::string> part(blocks.begin() + long(first),
                                           blocks.begin() + long(std::min(first + 9, blocks.size())));
-            const std::string body = instant ? zt7e_emu::zt684_instant(1000, nine(part))
-                                             : zt7e_emu::zt684_statistics(1000, 60, nine(part));
+            const std::string body = instant ? zt7e_emu::zt684_instant(1000, zt7e_emu::zt684_nine(part))
+                                             : zt7e_emu::zt684_statistics(1000, 60, zt7e_emu::zt684_nine(part));
             zt684_data_t d;
             ASSERT_EQ(0, instant ? zt684_instant_record(zt7e_test::u8(body), body.size(), &d)
                                  : zt684_statistics_record(zt7e_test::u8(body), body.size(), &d));
@@ -177,7 +172,7 @@ TEST(Zt684Records, DerivedFields) {
     b2.replace(16, 2, std::string("\xFF\xF4", 2));
     b2.replace(14, 2, std::string("\x00\x64", 2));
     const std::string body =
-        zt7e_emu::zt684_statistics(5000, 60, nine({b3, m7, none, p25, b2}));
+        zt7e_emu::zt684_statistics(5000, 60, zt7e_emu::zt684_nine({b3, m7, none, p25, b2}));
     zt684_data_t d;
     ASSERT_EQ(0, zt684_statistics_record(zt7e_test::u8(body), body.size(), &d));
     const zt684_slot_t &s3 = d.slots[0];
@@ -203,21 +198,21 @@ TEST(Zt684Records, DerivedFields) {
     std::string empty3 = zt684_block(3, false, 0);
     for (int i = 0; i < 8; i++)
         empty3[size_t(4 + i)] = 0;
-    const std::string body2 = zt7e_emu::zt684_statistics(0, 0, nine({empty3}));
+    const std::string body2 = zt7e_emu::zt684_statistics(0, 0, zt7e_emu::zt684_nine({empty3}));
     ASSERT_EQ(0, zt684_statistics_record(zt7e_test::u8(body2), body2.size(), &d));
     EXPECT_EQ(K480_CH_ABSENT, at<uint8_t>(d.slots[0], 32));
     EXPECT_EQ(0, at<int16_t>(d.slots[0], 34));
 }
 
 TEST(Zt684Records, RecordsThatCannotBeReadAndStaleSlots) {
-    const std::string good = zt7e_emu::zt684_instant(1, nine({zt684_block(2, true, 5)}));
+    const std::string good = zt7e_emu::zt684_instant(1, zt7e_emu::zt684_nine({zt684_block(2, true, 5)}));
     const struct {
         const char *what;
         std::string body;
     } bad[] = {
         {"eight blocks only", good.substr(0, good.size() - 1)},
         {"block past the end", zt7e_emu::zt684_instant(1, {zt684_block(2, true, 5).substr(0, 7)})},
-        {"type 14", zt7e_emu::zt684_instant(1, nine({std::string(1, '\x0E')}))},
+        {"type 14", zt7e_emu::zt684_instant(1, zt7e_emu::zt684_nine({std::string(1, '\x0E')}))},
         {"no time", std::string(3, '\0')},
     };
     for (const auto &b : bad) {
@@ -226,7 +221,7 @@ TEST(Zt684Records, RecordsThatCannotBeReadAndStaleSlots) {
     }
     // A slot filled by a long block, then by a short one: nothing of the first stays.
     zt684_data_t d;
-    const std::string stat = zt7e_emu::zt684_statistics(1700000000, 1, nine({zt684_block(2, false, 9)}));
+    const std::string stat = zt7e_emu::zt684_statistics(1700000000, 1, zt7e_emu::zt684_nine({zt684_block(2, false, 9)}));
     ASSERT_EQ(0, zt684_statistics_record(zt7e_test::u8(stat), stat.size(), &d));
     EXPECT_NE(0u, at<uint32_t>(d.slots[0], 44));
     ASSERT_EQ(0, zt684_instant_record(zt7e_test::u8(good), good.size(), &d));
