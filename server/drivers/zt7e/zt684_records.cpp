@@ -181,7 +181,7 @@ void settings_fields(uint8_t *d, zt684_settings_t *s, uint32_t level, bool decod
 } // namespace
 
 void zt684_settings_decode(const uint8_t *d, uint32_t level, zt684_settings_t *out) {
-    *out = zt684_settings_t{};
+    memset(out, 0, sizeof *out);
     // Decoding only reads the bytes.
     settings_fields(const_cast<uint8_t *>(d), out, level, true);
 }
