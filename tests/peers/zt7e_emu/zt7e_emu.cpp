@@ -1,10 +1,5 @@
 #include "zt7e_emu.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace zt7e_emu {
@@ -98,22 +93,11 @@ server::~server() {
 }
 
 bool server::start_tty(const std::string &path) {
-    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd_ < 0) return false;
-    termios t{};
-    if (tcgetattr(fd_, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(fd_, TCSANOW, &t);
-    }
-    thread_ = std::thread([this] { serve(); });
-    return true;
+    return serving_.start_tty(path, [this](int fd) { serve(fd); });
 }
 
 void server::stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    serving_.stop();
 }
 
 void server::with(const std::function<void()> &f) {
@@ -121,32 +105,20 @@ void server::with(const std::function<void()> &f) {
     f();
 }
 
-bool server::send(const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = write(fd_, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) return false;
-        done += size_t(w);
-    }
-    return true;
-}
-
-void server::serve() {
+void server::serve(int fd) {
     reader r;
-    while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buf[1024];
-        const ssize_t got = read(fd_, buf, sizeof buf);
-        if (got <= 0) continue;
+    char buf[1024];
+    for (;;) {
+        const ssize_t got = serving_.read_some(fd, buf, sizeof buf);
+        if (got < 0) return;
         for (ssize_t i = 0; i < got; i++) {
             frame f;
-            if (r.feed(uint8_t(buf[i]), &f)) answer(f);
+            if (r.feed(uint8_t(buf[i]), &f)) answer(fd, f);
         }
     }
 }
 
-void server::answer(const frame &request) {
+void server::answer(int fd, const frame &request) {
     std::string out;
     {
         std::lock_guard<std::mutex> g(m_);
@@ -201,7 +173,7 @@ void server::answer(const frame &request) {
             out += w;
         }
     }
-    send(out);
+    emu_serving::fd_server::send(fd, out);
 }
 
 } // namespace zt7e_emu

@@ -13,14 +13,14 @@
 // with().
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "emu_serving.h"
 
 namespace zt7e_emu {
 
@@ -150,18 +150,14 @@ class server {
     void with(const std::function<void()> &f);
 
   private:
-    void serve();
-    void answer(const frame &request);
+    void serve(int fd);
+    void answer(int fd, const frame &request);
     std::vector<frame> zt428_answer(const frame &request);
     std::vector<frame> zt684_answer(const frame &request);
-    bool send(const std::string &bytes);
-
     zt428_module *zt428_ = nullptr;
     zt684_station *zt684_ = nullptr;
     std::mutex m_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    int fd_ = -1;
+    emu_serving::fd_server serving_;
 };
 
 } // namespace zt7e_emu

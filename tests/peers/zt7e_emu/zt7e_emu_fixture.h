@@ -16,6 +16,7 @@
 #include "common/sys/time.h"
 #include "k480/k480_frame.h"
 #include "pty_pair.h"
+#include "zt7e/zt7e_link.h"
 #include "zt7e_emu.h"
 
 namespace zt7e_test {
@@ -37,6 +38,23 @@ inline std::string zt652_channel(uint16_t serial, uint16_t rh, int32_t t) {
     d.k6.value1 = rh;
     d.k6.value2 = t;
     return k480_channel(d);
+}
+
+// One whole frame from a module's sensor sub-channel, a byte a read, parsed as the sensor's
+// reading: 0, or the first failing read's result (1 for a frame that does not parse).
+inline int read_sensor(const dev_subdriver_t &sub, void *module, zt7e_sensor_sub_t *s,
+                       k480_data_t *out) {
+    uint8_t frame[K480_FRAME_MAX];
+    size_t n = 0;
+    do {
+        uint32_t one = 1;
+        const int r = sub.read(module, s, &one, &frame[n], 1000);
+        if (r != 0) return r;
+    } while (frame[n++] != K480_CR && n < sizeof frame);
+    for (size_t i = 1; i + 1 < n; i++)
+        frame[i] &= 0x3F;
+    *out = k480_data_t{};
+    return k480_frame_to_data(frame, n, out) ? 0 : 1;
 }
 
 template <typename Model> class emu_fixture : public ::testing::Test {

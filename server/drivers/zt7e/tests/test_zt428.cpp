@@ -172,16 +172,8 @@ TEST_F(Zt428, DataSetFeedsTheSensorChannels) {
     EXPECT_EQ(10000u, slots[0].rain.counter);
     ASSERT_EQ(uint32_t(ZT428_SLOT_READING), slots[1].state);
     // The channel's frame, byte by byte, parses as the sensor's reading.
-    uint8_t frame[K480_FRAME_MAX];
-    size_t n = 0;
-    do {
-        one = 1;
-        ASSERT_EQ(0, sub.read(c, &s1, &one, &frame[n], 1000));
-    } while (frame[n++] != K480_CR && n < sizeof frame);
-    for (size_t i = 1; i + 1 < n; i++)
-        frame[i] &= 0x3F;
     k480_data_t d{};
-    ASSERT_TRUE(k480_frame_to_data(frame, n, &d));
+    ASSERT_EQ(0, zt7e_test::read_sensor(sub, c, &s1, &d));
     EXPECT_EQ(6u, d.kind);
     EXPECT_EQ(611, d.k6.value1);
     EXPECT_EQ(-35, d.k6.value2);

@@ -185,16 +185,8 @@ TEST_F(Zt684, CurrentDataAndSensorChannels) {
     k480_data_t k{};
     ASSERT_EQ(0, call(c, ZT684_REQ_SLOT_READING, &d.slots[0], &k));
     EXPECT_EQ(6u, k.kind);
-    uint8_t frame[K480_FRAME_MAX];
-    size_t n = 0;
-    do {
-        one = 1;
-        ASSERT_EQ(0, sub.read(c, &s1, &one, &frame[n], 1000));
-    } while (frame[n++] != K480_CR && n < sizeof frame);
-    for (size_t i = 1; i + 1 < n; i++)
-        frame[i] &= 0x3F;
     k480_data_t parsed{};
-    ASSERT_TRUE(k480_frame_to_data(frame, n, &parsed));
+    ASSERT_EQ(0, zt7e_test::read_sensor(sub, c, &s1, &parsed));
     EXPECT_EQ(6u, parsed.kind);
     EXPECT_EQ(0x0652, parsed.k6.serial);
     EXPECT_EQ(611, parsed.k6.value1);
