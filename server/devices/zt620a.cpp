@@ -258,7 +258,8 @@ void zt620a_model::boil_close(priv_t *p) {
 }
 
 // The boil file's path: in the site's data folder, named after the device (made safe as a file
-// name) and the boil's start in local time.
+// name) and the boil's start in local time; empty when the device knows no data folder (the
+// file is then not made, rather than made in the process's working folder).
 std::string zt620a_boil_path(vqxs_device_t *device, uint32_t start) {
     std::string folder;
     if (device->config != nullptr) {
@@ -266,7 +267,8 @@ std::string zt620a_boil_path(vqxs_device_t *device, uint32_t start) {
         if (s != nullptr && s->dir_data != nullptr) folder = s->dir_data;
         vqxs_config_unlock_paths(device->config);
     }
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (folder.empty()) return folder;
+    if (folder.back() != '/') folder += '/';
     std::string name = device->name;
     vqxs_db_file_name_clean(name);
     struct tm local {};
@@ -296,6 +298,11 @@ void zt620a_model::log_record(vqxs_device_t *device, zt620a_boil_pass &pass, con
     }
     if (p->extra.boil == nullptr) {
         std::string path = zt620a_boil_path(device, pass.start);
+        if (path.empty()) {
+            vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE, "cannot open boil data file <%s>",
+                           "no data folder");
+            return;
+        }
         auto *db = new (std::nothrow) vqxdb_t;
         if (db == nullptr) {
             vqxs_error_no_memory();
