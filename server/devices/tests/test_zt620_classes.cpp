@@ -532,6 +532,35 @@ TEST_F(Zt620Class, SelfTuningEndsOnceByExpiryAndAgainByTheEndCommand) {
               int(VQXS_E_ACCESS_DENIED));
 }
 
+TEST_F(Zt620Class, CommandsRunWithTheRightsOfTheirRows) {
+    emu_->add(11, 'A');
+    start();
+    vqxs::device *d = make("ZT620A", "Klimat", 11);
+    ASSERT_EQ(poll(d), 0);
+    const uint8_t r = VQXS_RIGHT_READ, w = VQXS_RIGHT_OPERATE, s = VQXS_RIGHT_CONFIGURE;
+    struct {
+        int32_t code;
+        uint8_t rights;
+        int result;
+        int emulator_command; // what reached the controller (0: nothing counted)
+        int sent;
+    } rows[] = {
+        {14, uint8_t(r | w), VQXS_E_ACCESS_DENIED, 81, 0},
+        {14, s, 0, 81, 1}, // the initialisation, with its pause (the fake clock's)
+        {12, uint8_t(r | w), VQXS_E_ACCESS_DENIED, 75, 0},
+        {12, s, 0, 75, 1},
+        {7, r, 0, 65, 2}, // the poll's and the command's
+        {8, r, 0, 67, 1},
+        {13, s, int(VQXS_E_QUERY), 0, 0}, // outside air is no client command
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(command(d, row.code, row.rights, ""), row.result) << row.code;
+        if (row.emulator_command != 0) {
+            EXPECT_EQ(count(11, row.emulator_command), row.sent) << row.code;
+        }
+    }
+}
+
 // What the firmware command's progress saw of the device's record.
 struct zt620_firmware_watch {
     vqxs::device *device;
