@@ -151,6 +151,11 @@ struct zt620a_model : zt62x::model_defaults {
     static const vqxs_device_command_entry_t commands[];
 
     static void init_extra(extra_t &x) { x.tuning_state = zt620a_tuning_idle; }
+    // STOP closes the boil file.
+    static int stop(vqxs_device_t *device);
+    static int event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
+        return zt62x::event_text(text, device->name, alarms, alarm_count);
+    }
 
     // One sample per output channel; the oldest is dropped when the ring is full.
     static void after_state(vqxs_device_t *device, priv_t *p, const state_t &s) {
@@ -167,13 +172,7 @@ struct zt620a_model : zt62x::model_defaults {
     }
 
     static void gas_state(const state_t &s, vqxs_zt62x_gas_state_t *g) {
-        g->co2_source = s.co2_source;
-        g->ext_inlet_source = s.ext_inlet_source;
-        g->measure_time = uint32_t(int32_t(s.measure_time));
-        g->request = s.gas_request != 0 ? 1 : 0;
-        g->valve_state = s.valve_internal != 0 ? 1u : s.valve_external != 0 ? 2u : 0u;
-        g->co2 = int16_t(s.gas_co2);
-        g->o2 = zt62x::no_value;
+        zt62x::gas_block(s, int16_t(s.gas_co2), zt62x::no_value, g);
     }
 
     // A run whose time is over gets the saved settings back once; its state stays as it is
@@ -248,6 +247,11 @@ void zt620a_model::store_boil_time(vqxs_device_t *device, uint32_t time) {
     cfg_node_t *nvs = vqxs_config_lock_nvs(device->config);
     if (nvs != nullptr) cfg_set_int_at(nvs, section.c_str(), "boil-time", int(time));
     vqxs_config_unlock_nvs(device->config);
+}
+
+int zt620a_model::stop(vqxs_device_t *device) {
+    boil_close(zt620a_private(device));
+    return 0;
 }
 
 void zt620a_model::boil_close(priv_t *p) {
@@ -443,23 +447,5 @@ const vqxs_device_command_entry_t zt620a_model::commands[] = {
 };
 
 int zt620a_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT620A") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR:
-        return zt620a_class::descriptor(static_cast<vqxs_device_class_info_t *>(arg));
-    case VQXS_QUERY_STOP:
-        if (device != nullptr && device->private_data != nullptr)
-            zt620a_model::boil_close(zt620a_private(device));
-        return 0;
-    case VQXS_QUERY_EVENT_TEXT:
-        return zt62x::event_text(static_cast<vqxs_device_event_text_t *>(arg), device->name,
-                                 zt620a_model::alarms, zt620a_model::alarm_count);
-    default:
-        return zt620a_class::query(device, code, arg);
-    }
+    return zt620a_class::query(device, code, arg);
 }

@@ -109,13 +109,7 @@ struct zt620c_model : zt62x::model_defaults {
     }
 
     static void gas_state(const state_t &s, vqxs_zt62x_gas_state_t *g) {
-        g->co2_source = s.co2_source;
-        g->ext_inlet_source = s.ext_inlet_source;
-        g->measure_time = uint32_t(int32_t(s.measure_time));
-        g->request = s.gas_request != 0 ? 1 : 0;
-        g->valve_state = s.valve_internal != 0 ? 1u : s.valve_external != 0 ? 2u : 0u;
-        g->co2 = zt62x::no_value;
-        g->o2 = int16_t(s.gas_o2);
+        zt62x::gas_block(s, zt62x::no_value, int16_t(s.gas_o2), g);
     }
 
     static void log_intro(vqxs_device_t *, uint32_t, uint32_t, uint32_t count) {
@@ -147,20 +141,7 @@ const vqxs_device_command_entry_t zt620c_model::commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
+// EVENT_TEXT is not answered: the ZT620C's alarm events carry no texts of their own.
 int zt620c_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT620C") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR:
-        return zt620c_class::descriptor(static_cast<vqxs_device_class_info_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return 0;
-    default:
-        // EVENT_TEXT is not answered: the ZT620C's alarm events carry no texts of their own.
-        return zt620c_class::query(device, code, arg);
-    }
+    return zt620c_class::query(device, code, arg);
 }

@@ -79,6 +79,9 @@ struct zt620d_model : zt62x::model_defaults {
 
     static const vqxs_device_command_entry_t commands[];
 
+    static int event_text(vqxs_device_t *device, vqxs_device_event_text_t *text) {
+        return zt62x::event_text(text, device->name, alarms, alarm_count);
+    }
     static void log_intro(vqxs_device_t *, uint32_t first, uint32_t last, uint32_t) {
         zt62x::log_time_range(name, first, last);
     }
@@ -109,21 +112,5 @@ const vqxs_device_command_entry_t zt620d_model::commands[] = {
 };
 
 int zt620d_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT620D") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR:
-        return zt620d_class::descriptor(static_cast<vqxs_device_class_info_t *>(arg));
-    case VQXS_QUERY_STOP:
-        return 0;
-    case VQXS_QUERY_EVENT_TEXT:
-        return zt62x::event_text(static_cast<vqxs_device_event_text_t *>(arg), device->name,
-                                 zt620d_model::alarms, zt620d_model::alarm_count);
-    default:
-        return zt620d_class::query(device, code, arg);
-    }
+    return zt620d_class::query(device, code, arg);
 }

@@ -71,6 +71,8 @@ struct zt620e_model : zt62x::model_defaults {
     static void log_intro(vqxs_device_t *, uint32_t first, uint32_t last, uint32_t) {
         zt62x::log_time_range(name, first, last);
     }
+    // Its events have no texts of their own, and it raises none.
+    static int event_text(vqxs_device_t *, vqxs_device_event_text_t *) { return 0; }
     // Its log records carry no skip byte.
     static bool record_skipped(const record_t &) { return false; }
 };
@@ -98,19 +100,5 @@ const vqxs_device_command_entry_t zt620e_model::commands[] = {
 };
 
 int zt620e_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr && std::strcmp(match->type, "ZT620E") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR:
-        return zt620e_class::descriptor(static_cast<vqxs_device_class_info_t *>(arg));
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_EVENT_TEXT:
-        return 0;
-    default:
-        return zt620e_class::query(device, code, arg);
-    }
+    return zt620e_class::query(device, code, arg);
 }

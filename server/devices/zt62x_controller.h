@@ -197,6 +197,11 @@ struct model_defaults {
     static constexpr const char *manual_read_text = nullptr;
 
     template <typename Extra> static void init_extra(Extra &) {}
+    static int stop(vqxs_device_t *) { return 0; }
+    // EVENT_TEXT not answered: the framework's texts.
+    static int event_text(vqxs_device_t *, vqxs_device_event_text_t *) {
+        return VQXS_E_NOT_SUPPORTED;
+    }
     static void config_log(vqxs_device_t *, vqxs_device_config_t *, uint8_t address,
                            uint32_t tolerance) {
         vqxs_log(SYS_LOG_NOTICE, "  address %02u", unsigned(address));
@@ -214,6 +219,19 @@ struct model_defaults {
     template <typename Record> static void log_record(vqxs_device_t *, log_pass &, const Record &) {}
     static void log_end(vqxs_device_t *, log_pass &) {}
 };
+
+// The gas block of a controller state (the ZT620A and ZT620C name the fields alike); the
+// meter's result is the model's own (co2, o2; -32768 none).
+template <typename State>
+void gas_block(const State &s, int16_t co2, int16_t o2, vqxs_zt62x_gas_state_t *g) {
+    g->co2_source = s.co2_source;
+    g->ext_inlet_source = s.ext_inlet_source;
+    g->measure_time = uint32_t(int32_t(s.measure_time));
+    g->request = s.gas_request != 0 ? 1 : 0;
+    g->valve_state = s.valve_internal != 0 ? 1u : s.valve_external != 0 ? 2u : 0u;
+    g->co2 = co2;
+    g->o2 = o2;
+}
 
 // The log writer's first line of the models that show the time range read.
 void log_time_range(const char *model, uint32_t first, uint32_t last);
@@ -415,10 +433,22 @@ class controller {
         return firmware_command(device, request, Model::name, mark_firmware, firmware_done);
     }
 
-    // The queries every model answers alike; the model's own (MATCH, DESCRIPTOR, STOP,
-    // EVENT_TEXT) come first in its function.
+    // The class query function of the model (its registry row's).
     static int query(vqxs_device_t *device, int32_t code, void *arg) {
         switch (code) {
+        case VQXS_QUERY_MATCH: {
+            auto *match = static_cast<vqxs_device_match_t *>(arg);
+            return match != nullptr && match->type != nullptr &&
+                           std::strcmp(match->type, Model::name) == 0
+                       ? 1
+                       : 0;
+        }
+        case VQXS_QUERY_DESCRIPTOR:
+            return descriptor(static_cast<vqxs_device_class_info_t *>(arg));
+        case VQXS_QUERY_STOP:
+            return device != nullptr && device->private_data != nullptr ? Model::stop(device) : 0;
+        case VQXS_QUERY_EVENT_TEXT:
+            return Model::event_text(device, static_cast<vqxs_device_event_text_t *>(arg));
         case VQXS_QUERY_CONFIG:
             return config(device, static_cast<vqxs_device_config_t *>(arg));
         case VQXS_QUERY_POLL:

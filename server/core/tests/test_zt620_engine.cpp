@@ -143,13 +143,7 @@ class Zt620Engine : public ::testing::Test {
         put8(a, a8::co2_source, 2);                         // the ZT620C's meter
         put8(a, a8::measure, 12);                           // 120 s
         auto rec = [](uint32_t offset, uint8_t phase, uint16_t rh) {
-            a_record r;
-            r.offset = offset;
-            r.phase = phase;
-            r.rh = rh;
-            r.t_air = 215;
-            r.t_compost = 480;
-            return a_log_record(r);
+            return a_log_record({.offset = offset, .phase = phase, .rh = rh, .t_air = 215, .t_compost = 480});
         };
         emu_controller &ca = emu_.add(1, 'A');
         ca.blocks["state"] = a;

@@ -186,16 +186,8 @@ class Zt620Class : public zt620_test::emu_fixture {
     }
     // The record the device published, decoded with the shared codec.
     template <typename T> T published(vqxs::device *d, vqxs_record_serializer_t codec) {
-        pbuf_t snap;
-        pbuf_init(&snap);
-        vqxs_device_lock(d);
-        EXPECT_EQ(pbuf_assign(&snap, d->snapshot()->data, d->snapshot()->length), 0);
-        vqxs_device_unlock(d);
-        uint32_t total = 0;
-        EXPECT_EQ(pbuf_get_u32(&snap, &total), 0);
         T value{};
-        EXPECT_EQ(codec(&snap, PBUF_MODE_DECODE, &value, d->data_version, nullptr), 0);
-        pbuf_free(&snap);
+        EXPECT_EQ(vqx_test::device_snapshot_decode(*d, codec, d->data_version, &value), 0);
         return value;
     }
     static int rows(const std::string &table) {
@@ -275,18 +267,10 @@ TEST_F(Zt620Class, LogDownloadWritesTheSeriesAndOneBoilFile) {
     start();
     vqxs::device *d = make("ZT620A", "Klimat", 3, {{"auto_log_read", "1"}});
     const uint32_t base = k_now - 600;
-    using zt620_emu::a_record;
     auto rec = [](uint32_t offset, uint8_t phase, uint8_t skip = 0) {
-        a_record r;
-        r.offset = offset;
-        r.phase = phase;
-        r.skip = skip;
-        r.rh = 655;
-        r.t_air = 215;
-        r.t_compost = 480;
-        r.co2 = 1200;
-        r.humidifying = 40;
-        return zt620_emu::a_log_record(r);
+        return zt620_emu::a_log_record({.offset = offset, .skip = skip, .phase = phase, .rh = 655,
+                                        .t_air = 215, .t_compost = 480, .co2 = 1200,
+                                        .humidifying = 40});
     };
     // Phase 2, the boil phase twice (and a skipped record between), phase 2 again, and one
     // record dated after now + 1800 s.
