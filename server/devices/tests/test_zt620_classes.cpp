@@ -265,7 +265,8 @@ TEST_F(Zt620Class, ClockIsSetOnlyWhenItDiffersMoreThanTheTolerance) {
 TEST_F(Zt620Class, LogDownloadWritesTheSeriesAndOneBoilFile) {
     emu_->add(3, 'A');
     start();
-    vqxs::device *d = make("ZT620A", "Klimat", 3, {{"auto_log_read", "1"}});
+    // A device name that is no file name: the boil file still lies in the data folder.
+    vqxs::device *d = make("ZT620A", "../Hala:1", 3, {{"auto_log_read", "1"}});
     const uint32_t base = k_now - 600;
     auto rec = [](uint32_t offset, uint8_t phase, uint8_t skip = 0) {
         return zt620_emu::a_log_record({.offset = offset, .skip = skip, .phase = phase, .rh = 655,
@@ -299,7 +300,7 @@ TEST_F(Zt620Class, LogDownloadWritesTheSeriesAndOneBoilFile) {
     ASSERT_EQ(vqxdb_buffer_flush(vqxs_db_main(), ""), 0);
     for (const char *series : {"faza", "RH", "T powietrza", "T podłoża", "CO2", "nawilżanie",
                                "T podłoża zadana", "CO2 zadane"})
-        EXPECT_EQ(rows(std::string("Lab/Klimat/") + series), 4) << series;
+        EXPECT_EQ(rows(std::string("Lab/../Hala:1/") + series), 4) << series;
 
     // One boil file, named after the first boil record's local time, closed by the record of
     // phase 2: the nvs boil start is 0 again.
@@ -309,12 +310,12 @@ TEST_F(Zt620Class, LogDownloadWritesTheSeriesAndOneBoilFile) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    const auto boil = home_.data(std::string("gotowanie - Klimat - ") + stamp + ".fdb");
+    const auto boil = home_.data(std::string("gotowanie - _._Hala_1 - ") + stamp + ".fdb");
     ASSERT_TRUE(std::filesystem::exists(boil)) << boil;
     int files = 0;
-    for (const auto &e : std::filesystem::directory_iterator(home_.data_dir()))
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home_.root()))
         files += e.path().filename().string().rfind("gotowanie", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 1) << "one file, and none outside the data folder";
     {
         cfg_node_t *nvs = vqxs_config_lock_nvs(home_.cfg());
         EXPECT_EQ(cfg_get_int_at(nvs, "zt620/03", "boil-time", -1), 0);
@@ -324,7 +325,7 @@ TEST_F(Zt620Class, LogDownloadWritesTheSeriesAndOneBoilFile) {
     vqxdb_init(&file);
     ASSERT_EQ(vqxdb_open(&file, ("fdb:" + boil.string()).c_str(), 0, nullptr, 0), 0);
     for (const char *series : {"RH", "T powietrza", "T podłoża"}) {
-        vqxdb_table_t *t = vqxdb_table_find(&file, VQXDB_TYPE_DATA, (std::string("Lab/Klimat/") + series).c_str());
+        vqxdb_table_t *t = vqxdb_table_find(&file, VQXDB_TYPE_DATA, (std::string("Lab/../Hala:1/") + series).c_str());
         ASSERT_NE(t, nullptr) << series;
         uint32_t n = 0;
         EXPECT_EQ(vqxdb_table_count_range(&file, t, 0, 0x7FFFFFFF, &n), 0);
