@@ -146,6 +146,10 @@ class Server:
         with self.cond:
             return "\n".join(l for l in self.lines if l is not None)
 
+    def output_ended(self):
+        with self.cond:
+            return bool(self.lines) and self.lines[-1] is None
+
     def wait_line(self, needle, timeout):
         deadline = time.monotonic() + timeout
         with self.cond:
@@ -469,7 +473,8 @@ def walk(source, build, scratch):
         line = server.wait_line("running, listening on ", START_TIMEOUT)
         if line is not None:
             break
-        still_running = server.proc.poll() is None
+        # The output ends as the server ends, a moment before its exit status is there.
+        still_running = not server.output_ended()
         code = server.stop()
         if still_running or attempt == START_ATTEMPTS:
             fail(f"the server did not say it listens within {START_TIMEOUT} s:\n{server.text()}")
