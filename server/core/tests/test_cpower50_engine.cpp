@@ -84,13 +84,7 @@ class Cpower50Engine : public ::testing::Test {
                got.end();
     }
     bool site_record(vqxc_cpower50_data_t *out) {
-        vqx_test::packet rep;
-        if (client_->request(9, 0, engine_test::site_data_request({4}), &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return false;
-        const vqxc_device_model_t *row = vqxc_device_model_find("CPOWER50");
-        return row != nullptr &&
-               engine_test::closing_record(rep.data, 4, row->version, row->codec, out);
+        return engine_test::site_device_record(*client_, 4, "CPOWER50", out);
     }
 
     cpower50_test::cpower50_board board_;

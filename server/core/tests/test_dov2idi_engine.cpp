@@ -52,16 +52,6 @@ class Dov2idiEngine : public ::testing::Test {
         if (fd_ >= 0) ::close(fd_);
     }
     vqxs::device *device() { return engine_test::site_device(srv_, 2); }
-    bool site_record(dov2idi_info_t *out) {
-        vqx_test::packet rep;
-        if (client_->request(9, 0, engine_test::site_data_request({2}), &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return false;
-        const vqxc_device_model_t *row = vqxc_device_model_find("DOV2IDI");
-        return row != nullptr &&
-               engine_test::closing_record(rep.data, 2, row->version, row->codec, out);
-    }
-
     uint16_t port_ = 0;
     std::string path_;
     engine_test::engine_home home_;
@@ -91,7 +81,7 @@ TEST_F(Dov2idiEngine, ConnectedConverterIsListedAndIdentified) {
     EXPECT_EQ(listing.data, "2;0;Konwerter;DOV2IDI;" + path_ + "\n");
 
     dov2idi_info_t info{};
-    ASSERT_TRUE(site_record(&info));
+    ASSERT_TRUE(engine_test::site_device_record(*client_, 2, "DOV2IDI", &info));
     EXPECT_EQ(info.model, 0u);
     EXPECT_EQ(info.incoming, 1);
     EXPECT_EQ(std::string(info.identity), "127.0.0.1:" + std::to_string(local));
