@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -256,7 +257,8 @@ class ModbusUniversalDevice : public ::testing::Test {
 };
 
 TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
-    // Holding 0..1: 0x4048F5C3 (3.14f) high word first; 2..3 the same float read separately; 10: -2 as i16; 11..12: 0xFFFFFFFE as i32 and u32 (order 2 below);
+    // Holding 0..1: 0x4048F5C3 (3.14f) high word first; 2..3 the same float read separately;
+    // 4..5 1e12f read separately; 10: -2 as i16; 11..12: 0x00020001 as u32 (order 2 below);
     // input 20: 0x1234 (u8 takes 0x34, i8 of 0x80FF is -1); input 30..31 a quiet NaN.
     slave_.set_holding(0, 0x4048);
     slave_.set_holding(1, 0xF5C3);
@@ -283,14 +285,17 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
         {"C5", 5, 2, 1},
         {"C6", 6, 2, 1},
         {"Scaled", 40011, 1, 3, 0, 1, "0.5", "-1", 0, nullptr, 0}, // data number → address 10
+        {"Big", 4, 1, 7, 0, 1, nullptr, "0", 1}, // 1e12 read separately: its integer saturates
     });
     slave_.set_holding(2, 0x4048);
     slave_.set_holding(3, 0xF5C3);
+    slave_.set_holding(4, 0x5368);
+    slave_.set_holding(5, 0xD4A5);
     ASSERT_EQ(make(), 0);
     slave_.clear_requests();
     ASSERT_EQ(poll(), 0);
     std::vector<vqxc_mbu_value_t> values = record();
-    ASSERT_EQ(values.size(), 11u);
+    ASSERT_EQ(values.size(), 12u);
     struct expect {
         uint32_t index;
         uint8_t valid;
@@ -309,6 +314,7 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
         {8, 1, 1, 1},
         {9, 1, 0, 0},
         {10, 1, 0.5 * 0xFFFE - 1, 0xFFFE},
+        {11, 1, double(std::bit_cast<float>(0x5368D4A5u)), 0x7FFFFFFFu},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
@@ -321,8 +327,8 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
         EXPECT_EQ(v->raw, c.raw);
     }
     // Blocks: holding 0..1, holding 10..12, input 20..22, input 30..31, coils 5..6, and the
-    // separate float: six requests.
-    EXPECT_EQ(slave_.requests().size(), 6u);
+    // two separate floats: seven requests.
+    EXPECT_EQ(slave_.requests().size(), 7u);
 }
 
 TEST_F(ModbusUniversalDevice, InnerRegistersTakeTheirOwnTablesBlock) {
