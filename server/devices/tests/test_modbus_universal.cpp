@@ -331,6 +331,57 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
     EXPECT_EQ(slave_.requests().size(), 7u);
 }
 
+// Each word order against the slave, for 32-bit values read in a block (the class combines
+// the words) and read separately (the driver does): the two registers as an instrument of that
+// order holds 3.14f, 0x12345678 and -2.
+struct mbu_order_case {
+    uint32_t order;
+    uint16_t f[2], u[2], i[2];
+};
+class ModbusUniversalOrder : public ModbusUniversalDevice,
+                             public ::testing::WithParamInterface<mbu_order_case> {};
+
+TEST_P(ModbusUniversalOrder, ThirtyTwoBitValuesInEveryWordOrder) {
+    const mbu_order_case &c = GetParam();
+    for (uint16_t base : {0, 10}) {
+        slave_.set_holding(base, c.f[0]);
+        slave_.set_holding(base + 1, c.f[1]);
+        slave_.set_holding(base + 2, c.u[0]);
+        slave_.set_holding(base + 3, c.u[1]);
+        slave_.set_holding(base + 4, c.i[0]);
+        slave_.set_holding(base + 5, c.i[1]);
+    }
+    set("modbus_float_bytes_order", std::to_string(c.order));
+    set("modbus_int32_bytes_order", std::to_string(c.order));
+    configure({
+        {"F", 0, 1, 7},
+        {"U", 2, 1, 5},
+        {"I", 4, 1, 6},
+        {"Fs", 10, 1, 7, 0, 1, nullptr, "0", 1},
+        {"Us", 12, 1, 5, 0, 1, nullptr, "0", 1},
+        {"Is", 14, 1, 6, 0, 1, nullptr, "0", 1},
+    });
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(poll(), 0);
+    std::vector<vqxc_mbu_value_t> values = record();
+    for (uint32_t separate : {0u, 3u}) {
+        SCOPED_TRACE(separate != 0 ? "read separately" : "read in the block");
+        EXPECT_DOUBLE_EQ(by_index(values, separate)->value, double(3.14f));
+        EXPECT_EQ(by_index(values, separate + 1)->raw, 0x12345678u);
+        EXPECT_DOUBLE_EQ(by_index(values, separate + 2)->value, -2.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ModbusUniversalOrder,
+    ::testing::Values(mbu_order_case{0, {0x4048, 0xF5C3}, {0x1234, 0x5678}, {0xFFFF, 0xFFFE}},
+                      mbu_order_case{1, {0x4840, 0xC3F5}, {0x3412, 0x7856}, {0xFFFF, 0xFEFF}},
+                      mbu_order_case{2, {0xF5C3, 0x4048}, {0x5678, 0x1234}, {0xFFFE, 0xFFFF}},
+                      mbu_order_case{3, {0xC3F5, 0x4840}, {0x7856, 0x3412}, {0xFEFF, 0xFFFF}}),
+    [](const ::testing::TestParamInfo<mbu_order_case> &info) {
+        return "Order" + std::to_string(info.param.order);
+    });
+
 TEST_F(ModbusUniversalDevice, InnerRegistersTakeTheirOwnTablesBlock) {
     // Input 1 lies inside the input block at 0; holding 0..3 is read between the two in list
     // order (sorted by number: in0, h0, in1, ...). in1 must show the input word.
