@@ -51,7 +51,8 @@ constexpr crc8_tables_t make_crc8_slices() {
     crc8_tables_t t{};
     t[0] = make_crc8_table();
     for (size_t k = 1; k < crc8_slices; k++)
-        for (unsigned n = 0; n < 256; n++) t[k][n] = t[0][t[k - 1][n]];
+        for (unsigned n = 0; n < 256; n++)
+            t[k][n] = t[0][t[k - 1][n]];
     return t;
 }
 

@@ -158,8 +158,7 @@ bool child_process::wait_for_output(const std::string &needle, int timeout_ms) {
     }
 }
 
-bool child_process::wait_for_output_count(const std::string &needle, size_t times,
-                                          int timeout_ms) {
+bool child_process::wait_for_output_count(const std::string &needle, size_t times, int timeout_ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
     auto enough = [&] {
         size_t found = 0;

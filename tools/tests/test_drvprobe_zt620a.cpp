@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "drvprobe_words.h"
 #include "zt620/zt620a.h"
 #include "zt620_emu_fixture.h"
 
@@ -17,11 +18,7 @@ namespace {
 
 int dz620a_parse(const drvprobe_row_t &row, std::vector<std::string> words, drvprobe_request_t *r,
                  std::string *error) {
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    r->path = "serial:/dev/null";
-    return row.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+    return drvprobe_parse_words(row, std::move(words), r, error);
 }
 
 TEST(DrvprobeZt620a, WordsBecomeRequests) {
@@ -44,10 +41,18 @@ TEST(DrvprobeZt620a, WordsBecomeRequests) {
         {&drvprobe_row_zt620a, {"7", "log", "0"}, ZT620A_REQ_LOG_READ, true, true},
         {&drvprobe_row_zt620a, {"7", "log", "0", "99", "3"}, ZT620A_REQ_LOG_READ, true, true},
         {&drvprobe_row_zt620a, {"7", "erase-log"}, ZT620A_REQ_LOG_ERASE, false, false},
-        {&drvprobe_row_zt620a, {"7", "outside-air", "655", "-12"}, ZT620A_REQ_OUTSIDE_AIR, true, false},
+        {&drvprobe_row_zt620a,
+         {"7", "outside-air", "655", "-12"},
+         ZT620A_REQ_OUTSIDE_AIR,
+         true,
+         false},
         {&drvprobe_row_zt620a, {"7", "init"}, ZT620A_REQ_INIT, false, false},
         {&drvprobe_row_zt620a, {"7", "memory"}, ZT620A_REQ_MEMORY, false, true},
-        {&drvprobe_row_zt620a, {"7", "gas", "1", "1500", "0", "-32768"}, ZT620A_REQ_GAS_SET, true, false},
+        {&drvprobe_row_zt620a,
+         {"7", "gas", "1", "1500", "0", "-32768"},
+         ZT620A_REQ_GAS_SET,
+         true,
+         false},
         {&drvprobe_row_zt620b, {"99", "ident"}, ZT62X_REQ_IDENT, false, true},
         {&drvprobe_row_zt620b, {"99", "set-clock", "0"}, ZT62X_REQ_CLOCK_SET, true, false},
         {&drvprobe_row_zt620b, {"99", "firmware", "/dev/null"}, ZT62X_REQ_FIRMWARE, true, true},
@@ -122,7 +127,8 @@ TEST_F(DrvprobeZt620aEmu, BothClockOrdersReachTheController) {
         q.param2 = r.param2;
         ASSERT_EQ(0, dev_zt620a_driver.call(ctx, &q));
         std::vector<std::string> received;
-        emu_->with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &b) { received = b[12].received; });
+        emu_->with_bus(
+            [&](std::map<unsigned, zt620_emu::emu_controller> &b) { received = b[12].received; });
         ASSERT_FALSE(received.empty());
         EXPECT_EQ(received.back(), std::to_string(c.command) + ":" + c.data);
     }

@@ -11,23 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "common/pbuf.h"
-#include "common/vqxs_packet.h"
-#include "core/server.h"
-#include "core/site.h"
+#include "chain_class.h"
+#include "chain_engine.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
-#include "devices/registry.h"
-#include "chain_class.h"
-#include "engine_calls.h"
-#include "engine_home.h"
-#include "engine_series.h"
-#include "engine_site.h"
 #include "pty_pair.h"
-#include "records/k480_record.h"
-#include "vqx_client.h"
-#include "vqx_test.h"
 #include "zt620/zt620c.h"
 #include "zt620_emu.h"
 
@@ -39,41 +28,31 @@ namespace {
 int zt620cchain_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
     if (engine_test::class_describe(code, arg, "CHAINZT620C", &dev_zt620c_driver, &rc)) return rc;
-    switch (code) {
-    case VQXS_QUERY_CONFIG:
-    case VQXS_QUERY_VARS:
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    case VQXS_QUERY_POLL: {
-        auto *poll = static_cast<vqxs_device_poll_t *>(arg);
-        poll->interval_ms = 200;
-        vqxs_device_request_t request = poll->request;
-        zt62x_ident_t ident{};
-        zt620c_state_t state{};
-        request.code = ZT62X_REQ_IDENT;
-        request.param2 = &ident;
+    if (engine_test::class_idle(code)) return 0;
+    if (code != VQXS_QUERY_POLL) return VQXS_E_NOT_SUPPORTED;
+    auto *poll = static_cast<vqxs_device_poll_t *>(arg);
+    poll->interval_ms = 200;
+    vqxs_device_request_t request = poll->request;
+    zt62x_ident_t ident{};
+    zt620c_state_t state{};
+    request.code = ZT62X_REQ_IDENT;
+    request.param2 = &ident;
+    rc = vqxs_device_call(device, &request);
+    if (rc == 0) {
+        request.code = ZT620C_REQ_STATE;
+        request.param2 = &state;
         rc = vqxs_device_call(device, &request);
-        if (rc == 0) {
-            request.code = ZT620C_REQ_STATE;
-            request.param2 = &state;
-            rc = vqxs_device_call(device, &request);
-        }
-        if (rc != 0) return vqxs_device_comm_error(device, rc);
-        return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
     }
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    if (rc != 0) return vqxs_device_comm_error(device, rc);
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, nullptr);
 }
 
 const vqxs_device_class_t zt620cchain_class = {"CHAINZT620C", zt620cchain_query};
 
-class Zt620cChain : public ::testing::Test {
+class Zt620cChain : public engine_test::chain_engine {
   protected:
     void SetUp() override {
-        ASSERT_EQ(vqxs_device_class_register_test(&zt620cchain_class), 0);
-        registered_ = true;
+        register_class(&zt620cchain_class);
         ASSERT_TRUE(pair_.ok()) << pair_.error();
         // A ZT620C of data layout 2 at bus address 0: O2 20.9 %, its ZT944 (serial 0x0944)
         // reading 18.5 in range 0, the O2 concentration.
@@ -91,19 +70,13 @@ class Zt620cChain : public ::testing::Test {
         ASSERT_TRUE(emu_.start_tty(pair_.first()));
     }
     void TearDown() override {
-        client_.reset();
-        if (opened_) srv_.close(nullptr);
+        stop_engine();
         emu_.stop();
-        if (registered_) vqxs_device_class_unregister_test(&zt620cchain_class);
+        chain_engine::TearDown();
     }
-    vqxs::device *device(int id) { return engine_test::site_device(srv_, id); }
 
     vqx_test::pty_pair pair_;
     zt620_emu::emu_server emu_;
-    engine_test::engine_home home_;
-    vqxs::main srv_;
-    std::unique_ptr<vqx_test::vqx_client> client_;
-    bool opened_ = false, registered_ = false;
 };
 
 TEST_F(Zt620cChain, Zt944OnTheControllersSubChannelIsLoggedIntoTheDatabase) {
@@ -123,33 +96,16 @@ TEST_F(Zt620cChain, Zt944OnTheControllersSubChannelIsLoggedIntoTheDatabase) {
         {"device/2", "log_run", "1"},
         {"device/2", "log_period", "1"},
     };
-    engine_test::write_config(home_, rows, {"user/1"});
-    const std::vector<uint16_t> ports = engine_test::open_service(srv_, home_);
-    opened_ = !ports.empty();
-    ASSERT_TRUE(opened_);
-    ASSERT_NE(device(3), nullptr);
-    ASSERT_NE(device(4), nullptr);
-    ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->status == 0; }))
-        << "controller status " << device(3)->status << ", sensor status " << device(4)->status;
-
-    client_ = engine_test::logged_in(ports[0], "anna");
-    vqx_test::packet rep;
-    ASSERT_EQ(client_->request(9, 0, engine_test::site_data_request({3, 4}), &rep), 0);
-    ASSERT_EQ(vqxs_packet_code(rep.header.parameter), 0u);
+    ASSERT_TRUE(open(rows, 3, 4));
     k480_data_t reading{};
-    ASSERT_TRUE(engine_test::closing_record(rep.data, 4, VQXS_K480_RECORD_VERSION,
-                                            vqxs_k480_data_serialize, &reading));
+    ASSERT_TRUE(sensor_record(3, 4, "anna", &reading));
     EXPECT_EQ(reading.kind, 20u);
     EXPECT_EQ(reading.k20.serial, 0x0944);
     EXPECT_EQ(reading.k20.range, 0);
     EXPECT_EQ(reading.k20.value, 185);
 
-    const uint32_t polls = device(4)->poll_count;
-    ASSERT_TRUE(vqx_test::wait_until([&] { return device(4)->poll_count >= polls + 2; }));
-    client_.reset();
-    srv_.close(nullptr);
-    opened_ = false;
-    const std::vector<std::string> o2 = engine_test::series_values(home_, "Lab/Tlen/O2");
+    stop_after_polls(4);
+    const std::vector<std::string> o2 = values_of("Lab/Tlen/O2");
     ASSERT_FALSE(o2.empty());
     for (const std::string &v : o2)
         EXPECT_EQ(v, "185");

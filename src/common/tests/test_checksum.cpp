@@ -105,7 +105,8 @@ TEST(Checksum, AllAlgorithmsMatchBitwiseReferenceAtEveryLengthAndAlignment) {
             ASSERT_EQ(crc8_dallas_block(0, p, len), crc8_bitwise(p, len));
             uint8_t running;
             crc8_init(&running, 0xFF);
-            for (size_t i = 0; i < len; i++) crc8_dallas_update(&running, p[i]);
+            for (size_t i = 0; i < len; i++)
+                crc8_dallas_update(&running, p[i]);
             ASSERT_EQ(crc8_dallas_block(0xFF, p, len), running);
         }
     }

@@ -208,17 +208,17 @@ TEST_F(ZT820, FullLogReadThatNeverCatchesUpEndsAfterItsBound) {
         slave_.set_file_record(static_cast<uint16_t>(n), 0, regs);
     }
     std::atomic<int> looks{0};
-    slave_.set_function_handler([&](uint8_t function, const uint8_t *data, int length,
-                                    std::vector<uint8_t> *) {
-        if (function == 4 && length >= 2 && (data[0] << 8 | data[1]) == 8) {
-            // One and two files a look by turns: whenever the reader comes round to the file
-            // it saw last, the logger is elsewhere.
-            uint16_t &file = slave_.handler_input(8);
-            file = static_cast<uint16_t>((file + looks % 2) % CO2_FILES + 1);
-            ++looks;
-        }
-        return false; // answered from the register map
-    });
+    slave_.set_function_handler(
+        [&](uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *) {
+            if (function == 4 && length >= 2 && (data[0] << 8 | data[1]) == 8) {
+                // One and two files a look by turns: whenever the reader comes round to the file
+                // it saw last, the logger is elsewhere.
+                uint16_t &file = slave_.handler_input(8);
+                file = static_cast<uint16_t>((file + looks % 2) % CO2_FILES + 1);
+                ++looks;
+            }
+            return false; // answered from the register map
+        });
     zt820_log_t log{};
     EXPECT_EQ(call(ZT820_READ_LOG, nullptr, &log), 13);
     EXPECT_EQ(log.count, 0);

@@ -57,12 +57,83 @@ std::vector<uint16_t> mbpoll_read(const std::string &device, const instrument_em
     return values;
 }
 
-TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
-    if (!have_mbpoll())
-        GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
-    comm_device_library_init();
-    comm_register_standard_transports();
-    sys_fake_clock_install(10000, 1797589800u, 0);
+// An emulated instrument over RTU on a pty, opened by its driver.
+class EmuLine {
+  public:
+    EmuLine(const char *name, const dev_driver_t *driver, const void *param)
+        : inst_(instrument_emu::find(name)), driver_(driver), slave_(inst_->unit) {
+        inst_->load(slave_);
+        if (!pair_.ok() || slave_.start_rtu(pair_.first(), inst_->baud, inst_->parity) != 0)
+            return;
+        path_ = "serial:" + pair_.second() + ":" + std::to_string(inst_->baud) + "/8/" +
+                std::string(1, inst_->parity) + "/1/N";
+        comm_device_init(&dev_);
+        if (comm_device_create(&dev_, path_.c_str()) != 0) return;
+        created_ = true;
+        if (driver_object_create(&ctx_, driver) != 0) return;
+        const dev_driver_open_t o{&dev_, path_.c_str(), param};
+        ok_ = driver->open(ctx_, &o) == 0 && comm_device_open(&dev_, path_.c_str(), 0) == 0;
+    }
+    ~EmuLine() {
+        close_driver();
+        slave_.stop();
+    }
+    bool ok() const { return ok_; }
+    const instrument_emu::instrument &instrument() const { return *inst_; }
+    // The pty end the driver talks on; mbpoll takes it once the driver is closed.
+    const std::string &device() const { return pair_.second(); }
+    // Closes the driver and its channel; the emulator goes on answering.
+    void close_driver() {
+        if (ctx_ != nullptr) {
+            driver_->close(ctx_);
+            driver_object_destroy(&ctx_, driver_);
+        }
+        if (created_) comm_device_destroy(&dev_);
+        created_ = false;
+    }
+    int call(uint32_t code, void *p1, void *p2) {
+        dev_driver_request_t r{};
+        r.code = code;
+        r.param1 = p1;
+        r.param2 = p2;
+        return driver_->call(ctx_, &r);
+    }
+    vqx_test::modbus_slave &slave() { return slave_; }
+
+  private:
+    const instrument_emu::instrument *inst_;
+    const dev_driver_t *driver_;
+    vqx_test::pty_pair pair_;
+    vqx_test::modbus_slave slave_;
+    std::string path_;
+    comm_device_t dev_{};
+    bool created_ = false;
+    void *ctx_ = nullptr;
+    bool ok_ = false;
+};
+
+class InstrumentEmuLines : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        comm_device_library_init();
+        comm_register_standard_transports();
+    }
+    static void TearDownTestSuite() { comm_device_library_cleanup(); }
+    void SetUp() override { sys_fake_clock_install(10000, 1797589800u, 0); }
+    void TearDown() override { sys_fake_clock_remove(); }
+};
+
+// The mbpoll cross-checks, beside the lines' tests.
+class InstrumentEmu : public InstrumentEmuLines {
+  protected:
+    void SetUp() override {
+        InstrumentEmuLines::SetUp();
+        if (!have_mbpoll())
+            GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
+    }
+};
+
+TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
     const zt672_open_t zt672_param{8, "secret", "/nonexistent"};
     const struct {
         const char *name;
@@ -76,43 +147,23 @@ TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
         {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
         {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
-        {"ZT691", &dev_zt691_driver, reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
+        {"ZT691",
+         &dev_zt691_driver,
+         reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
          {ZT691_READ}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const instrument_emu::instrument *inst = instrument_emu::find(row.name);
-        ASSERT_NE(inst, nullptr);
-        vqx_test::pty_pair pair;
-        ASSERT_TRUE(pair.ok()) << pair.error();
-        vqx_test::modbus_slave slave(inst->unit);
-        inst->load(slave);
-        ASSERT_EQ(0, slave.start_rtu(pair.first(), inst->baud, inst->parity)) << slave.error();
-
-        const std::string path = "serial:" + pair.second() + ":" + std::to_string(inst->baud) +
-                                 "/8/" + std::string(1, inst->parity) + "/1/N";
-        comm_device_t dev{};
-        comm_device_init(&dev);
-        ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-        void *ctx = nullptr;
-        ASSERT_EQ(0, driver_object_create(&ctx, row.driver));
-        const dev_driver_open_t o{&dev, path.c_str(), row.param};
-        ASSERT_EQ(0, row.driver->open(ctx, &o));
-        ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
+        EmuLine line(row.name, row.driver, row.param);
+        ASSERT_TRUE(line.ok());
         std::vector<uint64_t> answer(8192); // room for the largest answer record
-        for (uint32_t code : row.codes) {
-            dev_driver_request_t r{};
-            r.code = code;
-            r.param2 = answer.data();
-            EXPECT_EQ(row.driver->call(ctx, &r), 0) << "request " << code;
-        }
-        row.driver->close(ctx);
-        driver_object_destroy(&ctx, row.driver);
-        comm_device_destroy(&dev);
+        for (uint32_t code : row.codes)
+            EXPECT_EQ(line.call(code, nullptr, answer.data()), 0) << "request " << code;
+        line.close_driver();
 
         // The register reads the driver sent: unit, function 3 or 4, start, count, CRC.
         std::set<std::tuple<uint8_t, uint16_t, uint16_t>> reads;
-        for (const std::string &f : slave.requests()) {
+        for (const std::string &f : line.slave().requests()) {
             const auto *b = reinterpret_cast<const uint8_t *>(f.data());
             if (f.size() == 8 && (b[1] == 3 || b[1] == 4))
                 reads.insert({b[1], static_cast<uint16_t>(b[2] << 8 | b[3]),
@@ -121,30 +172,22 @@ TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
         ASSERT_FALSE(reads.empty());
         for (const auto &[function, start, count] : reads) {
             const std::vector<uint16_t> got =
-                mbpoll_read(pair.second(), *inst, function, start, count);
+                mbpoll_read(line.device(), line.instrument(), function, start, count);
             ASSERT_EQ(got.size(), count) << "function " << int{function} << " from " << start;
             for (uint16_t k = 0; k < count; ++k) {
                 const int a = start + k;
-                EXPECT_EQ(got[k], function == 4 ? slave.input(a) : slave.holding(a))
+                EXPECT_EQ(got[k], function == 4 ? line.slave().input(a) : line.slave().holding(a))
                     << "function " << int{function} << " register " << a;
             }
         }
-        slave.stop();
     }
-    sys_fake_clock_remove();
-    comm_device_library_cleanup();
 }
 
 // The instruments' writes: each driver writes its settings (or relays) into its emulator, and
 // mbpoll then reads every holding register the driver wrote (functions 6 and 16, as the slave
 // recorded them) and finds the value the driver sent. The ZT672 authorises first, with the
 // vendor constant from a keys folder and the emulator's password.
-TEST(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
-    if (!have_mbpoll())
-        GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
-    comm_device_library_init();
-    comm_register_standard_transports();
-    sys_fake_clock_install(10000, 1797589800u, 0);
+TEST_F(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
     const char *tmp = std::getenv("TMPDIR");
     std::string keys = std::string(tmp != nullptr ? tmp : "/tmp") + "/zt672keysXXXXXX";
     ASSERT_NE(mkdtemp(keys.data()), nullptr);
@@ -197,39 +240,17 @@ TEST(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const instrument_emu::instrument *inst = instrument_emu::find(row.name);
-        ASSERT_NE(inst, nullptr);
-        vqx_test::pty_pair pair;
-        ASSERT_TRUE(pair.ok()) << pair.error();
-        vqx_test::modbus_slave slave(inst->unit);
-        inst->load(slave);
-        ASSERT_EQ(0, slave.start_rtu(pair.first(), inst->baud, inst->parity)) << slave.error();
-        const std::string path = "serial:" + pair.second() + ":" + std::to_string(inst->baud) +
-                                 "/8/" + std::string(1, inst->parity) + "/1/N";
-        comm_device_t dev{};
-        comm_device_init(&dev);
-        ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-        void *ctx = nullptr;
-        ASSERT_EQ(0, driver_object_create(&ctx, row.driver));
-        const dev_driver_open_t o{&dev, path.c_str(), row.param};
-        ASSERT_EQ(0, row.driver->open(ctx, &o));
-        ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
-        const call_t call = [&](uint32_t code, void *p1, void *p2) {
-            dev_driver_request_t r{};
-            r.code = code;
-            r.param1 = p1;
-            r.param2 = p2;
-            return row.driver->call(ctx, &r);
-        };
-        EXPECT_EQ(row.write(call), 0);
-        row.driver->close(ctx);
-        driver_object_destroy(&ctx, row.driver);
-        comm_device_destroy(&dev);
+        EmuLine line(row.name, row.driver, row.param);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(
+            row.write([&](uint32_t code, void *p1, void *p2) { return line.call(code, p1, p2); }),
+            0);
+        line.close_driver();
 
         // The holding registers written: function 6 (one) and 16 (a block), the last value of
         // each register.
         std::map<uint16_t, uint16_t> written;
-        for (const std::string &f : slave.requests()) {
+        for (const std::string &f : line.slave().requests()) {
             const auto *b = reinterpret_cast<const uint8_t *>(f.data());
             if (f.size() == 8 && b[1] == 6) {
                 written[static_cast<uint16_t>(b[2] << 8 | b[3])] =
@@ -245,75 +266,15 @@ TEST(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
         }
         ASSERT_FALSE(written.empty());
         for (const auto &[address, value] : written) {
-            const std::vector<uint16_t> got = mbpoll_read(pair.second(), *inst, 3, address, 1);
+            const std::vector<uint16_t> got =
+                mbpoll_read(line.device(), line.instrument(), 3, address, 1);
             ASSERT_EQ(got.size(), 1u) << "register " << address;
             EXPECT_EQ(got[0], value) << "register " << address;
         }
-        slave.stop();
     }
     unlink(key_file.c_str());
     rmdir(keys.c_str());
-    sys_fake_clock_remove();
-    comm_device_library_cleanup();
 }
-
-// An emulated instrument over RTU on a pty, opened by its driver.
-class EmuLine {
-  public:
-    EmuLine(const char *name, const dev_driver_t *driver, const void *param)
-        : inst_(instrument_emu::find(name)), driver_(driver), slave_(inst_->unit) {
-        inst_->load(slave_);
-        if (!pair_.ok() || slave_.start_rtu(pair_.first(), inst_->baud, inst_->parity) != 0)
-            return;
-        path_ = "serial:" + pair_.second() + ":" + std::to_string(inst_->baud) + "/8/" +
-                std::string(1, inst_->parity) + "/1/N";
-        comm_device_init(&dev_);
-        if (comm_device_create(&dev_, path_.c_str()) != 0) return;
-        created_ = true;
-        if (driver_object_create(&ctx_, driver) != 0) return;
-        const dev_driver_open_t o{&dev_, path_.c_str(), param};
-        ok_ = driver->open(ctx_, &o) == 0 && comm_device_open(&dev_, path_.c_str(), 0) == 0;
-    }
-    ~EmuLine() {
-        if (ctx_ != nullptr) {
-            driver_->close(ctx_);
-            driver_object_destroy(&ctx_, driver_);
-        }
-        if (created_) comm_device_destroy(&dev_);
-        slave_.stop();
-    }
-    bool ok() const { return ok_; }
-    int call(uint32_t code, void *p1, void *p2) {
-        dev_driver_request_t r{};
-        r.code = code;
-        r.param1 = p1;
-        r.param2 = p2;
-        return driver_->call(ctx_, &r);
-    }
-    vqx_test::modbus_slave &slave() { return slave_; }
-
-  private:
-    const instrument_emu::instrument *inst_;
-    const dev_driver_t *driver_;
-    vqx_test::pty_pair pair_;
-    vqx_test::modbus_slave slave_;
-    std::string path_;
-    comm_device_t dev_{};
-    bool created_ = false;
-    void *ctx_ = nullptr;
-    bool ok_ = false;
-};
-
-class InstrumentEmuLines : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        comm_device_library_init();
-        comm_register_standard_transports();
-    }
-    static void TearDownTestSuite() { comm_device_library_cleanup(); }
-    void SetUp() override { sys_fake_clock_install(10000, 1797589800u, 0); }
-    void TearDown() override { sys_fake_clock_remove(); }
-};
 
 // The CO2 loggers' whole log read from the emulator's file records; clearing it (logging stopped
 // around the clear and started again), and the settings write that stops logging, or starts it

@@ -393,7 +393,7 @@ std::vector<std::string> zt512_module_commands(const std::string &output, int se
 
 // Whether `expected` appears in `commands` in its order (other commands between them).
 ::testing::AssertionResult zt512_in_order(const std::vector<std::string> &commands,
-                                           const std::vector<std::string> &expected) {
+                                          const std::vector<std::string> &expected) {
     size_t i = 0;
     for (const std::string &c : commands)
         if (i < expected.size() && c == expected[i]) ++i;
