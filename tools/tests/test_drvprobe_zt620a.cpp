@@ -16,11 +16,6 @@ extern const drvprobe_row_t drvprobe_row_zt620b;
 
 namespace {
 
-int dz620a_parse(const drvprobe_row_t &row, std::vector<std::string> words, drvprobe_request_t *r,
-                 std::string *error) {
-    return drvprobe_parse_words(row, std::move(words), r, error);
-}
-
 TEST(DrvprobeZt620a, WordsBecomeRequests) {
     const struct {
         const drvprobe_row_t *row;
@@ -61,7 +56,7 @@ TEST(DrvprobeZt620a, WordsBecomeRequests) {
         drvprobe_request_t r;
         std::string error;
         SCOPED_TRACE(std::string(c.row->name) + " " + c.words[1]);
-        ASSERT_EQ(dz620a_parse(*c.row, c.words, &r, &error), 0) << error;
+        ASSERT_EQ(drvprobe_parse_words(*c.row, c.words, &r, &error), 0) << error;
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.param1 != nullptr, c.param1);
         EXPECT_EQ(r.param2 != nullptr, c.param2);
@@ -94,7 +89,7 @@ TEST(DrvprobeZt620a, MalformedWordsAreRefused) {
     for (const auto &c : cases) {
         drvprobe_request_t r;
         std::string error;
-        EXPECT_EQ(dz620a_parse(*c.row, c.words, &r, &error), 87)
+        EXPECT_EQ(drvprobe_parse_words(*c.row, c.words, &r, &error), 87)
             << c.row->name << " " << (c.words.size() > 1 ? c.words[1] : "");
         EXPECT_FALSE(error.empty());
     }
@@ -120,7 +115,7 @@ TEST_F(DrvprobeZt620aEmu, BothClockOrdersReachTheController) {
         SCOPED_TRACE(c.word);
         drvprobe_request_t r;
         std::string error;
-        ASSERT_EQ(dz620a_parse(drvprobe_row_zt620a, {"12", c.word, "1700000000"}, &r, &error), 0);
+        ASSERT_EQ(drvprobe_parse_words(drvprobe_row_zt620a, {"12", c.word, "1700000000"}, &r, &error), 0);
         dev_driver_request_t q{};
         q.code = r.code;
         q.param1 = r.param1;
