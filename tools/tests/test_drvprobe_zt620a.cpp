@@ -115,7 +115,8 @@ TEST_F(DrvprobeZt620aEmu, BothClockOrdersReachTheController) {
         SCOPED_TRACE(c.word);
         drvprobe_request_t r;
         std::string error;
-        ASSERT_EQ(drvprobe_parse_words(drvprobe_row_zt620a, {"12", c.word, "1700000000"}, &r, &error), 0);
+        ASSERT_EQ(
+            drvprobe_parse_words(drvprobe_row_zt620a, {"12", c.word, "1700000000"}, &r, &error), 0);
         dev_driver_request_t q{};
         q.code = r.code;
         q.param1 = r.param1;
