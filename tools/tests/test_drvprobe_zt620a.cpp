@@ -1,6 +1,7 @@
-// drvprobe's ZT620A and ZT620B rows: every request of the two drivers by its word after the bus
-// address, the ZT620B row refusing the ZT620A's own words, malformed words refused with a text,
-// and the two clock orders run as the tool runs them against a controller of the bus emulator.
+// drvprobe's ZT620A, ZT620B and ZT62x rows: every request of the drivers by its word after the
+// bus address, the ZT620B and common rows refusing the ZT620A's own words, malformed words
+// refused with a text, and the two clock orders run as the tool runs them against a controller
+// of the bus emulator.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 
 extern const drvprobe_row_t drvprobe_row_zt620a;
 extern const drvprobe_row_t drvprobe_row_zt620b;
+extern const drvprobe_row_t drvprobe_row_zt62x;
 
 namespace {
 
@@ -51,6 +53,8 @@ TEST(DrvprobeZt620a, WordsBecomeRequests) {
         {&drvprobe_row_zt620b, {"99", "ident"}, ZT62X_REQ_IDENT, false, true},
         {&drvprobe_row_zt620b, {"99", "set-clock", "0"}, ZT62X_REQ_CLOCK_SET, true, false},
         {&drvprobe_row_zt620b, {"99", "firmware", "/dev/null"}, ZT62X_REQ_FIRMWARE, true, true},
+        {&drvprobe_row_zt62x, {"0", "boot"}, ZT62X_REQ_BOOT_IDENT, false, true},
+        {&drvprobe_row_zt62x, {"0", "cmd229"}, ZT62X_REQ_CMD229, false, false},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
@@ -85,6 +89,7 @@ TEST(DrvprobeZt620a, MalformedWordsAreRefused) {
         {&drvprobe_row_zt620b, {"7", "state"}},
         {&drvprobe_row_zt620b, {"7", "clock-set", "now"}},
         {&drvprobe_row_zt620b, {"7", "gas", "1", "0", "0", "0"}},
+        {&drvprobe_row_zt62x, {"7", "settings"}},
     };
     for (const auto &c : cases) {
         drvprobe_request_t r;
