@@ -38,6 +38,7 @@ extern const drvprobe_row_t drvprobe_row_zt681;
 extern const drvprobe_row_t drvprobe_row_zt684;
 extern const drvprobe_row_t drvprobe_row_zt620a;
 extern const drvprobe_row_t drvprobe_row_zt620b;
+extern const drvprobe_row_t drvprobe_row_zt62x;
 extern const drvprobe_row_t drvprobe_row_zt426;
 extern const drvprobe_row_t drvprobe_row_zt428;
 extern const drvprobe_row_t drvprobe_row_zt643;
@@ -111,6 +112,7 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt684,
     &drvprobe_row_zt620a,
     &drvprobe_row_zt620b,
+    &drvprobe_row_zt62x,
     &drvprobe_row_zt426,
     &drvprobe_row_zt428,
     &drvprobe_row_zt643,
