@@ -297,15 +297,6 @@ int depotdev_logs(vqxs_device_t *device, depotdev_state *st, const vqxs_device_r
 
 // ---- the client's record, alarms ----
 
-int8_t depotdev_server_keeps_data(vqxs_device_t *device) {
-    if (device->auto_log_read != -1) return device->auto_log_read != 0 ? 1 : 0;
-    if (device->config == nullptr) return 0;
-    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
-    bool yes = s != nullptr && s->auto_log_read != 0;
-    vqxs_config_unlock_paths(device->config);
-    return yes ? 1 : 0;
-}
-
 void depotdev_alarm_changes(vqxs_device_t *device, uint32_t serial,
                             const std::bitset<DEPOT_DEV_ALARMS> &before,
                             const std::bitset<DEPOT_DEV_ALARMS> &now) {
@@ -400,7 +391,7 @@ int depotdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     vqx::put_le32(client->block + VQXC_DEPOT_CONFIG_REVISION, st->set.membership_changes);
     vqx::put_le32(client->block + VQXC_DEPOT_ALARM_REVISION, st->alarm_revision);
     vqx::put_le32(client->block + VQXC_DEPOT_NOW, now);
-    client->server_keeps_data = depotdev_server_keeps_data(device);
+    client->server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
 
     std::bitset<DEPOT_DEV_ALARMS> alarms;
     if (record[DEPOT_DEV_LINK_STATE] == DEPOT_DEV_LINK_COMMUNICATING)

@@ -27,6 +27,7 @@
 #include "devices/viv2udo.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
+#include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
@@ -70,11 +71,11 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT681", nullptr},
     {"ZT684", nullptr},
     {"ZT691", nullptr},
-    {"ZT620A", nullptr},
-    {"ZT620B", nullptr},
-    {"ZT620C", nullptr},
-    {"ZT620D", nullptr},
-    {"ZT620E", nullptr},
+    {"ZT620A", zt620a_device_query},
+    {"ZT620B", zt620b_device_query},
+    {"ZT620C", zt620c_device_query},
+    {"ZT620D", zt620d_device_query},
+    {"ZT620E", zt620e_device_query},
     {"ZT624", nullptr},
     {"ZT626", nullptr},
     {"ZT702SER", zt702ser_device_query},

@@ -11,7 +11,7 @@ The only differences from what a user types:
   - "./build-run/" (the run command's build) is the build folder given with --build (the test
     command's build-test/, which has the same layout), README_BUILD below;
   - the port 9060 of the examples is the port the run command's preparation chose, and the
-    Modbus paragraph's port a free one;
+    Modbus paragraphs' 1502 the slave port the preparation chose;
   - the run command itself is "scripts/run --prepare-only run" plus copying the two programs
     it copies (it would otherwise build again), and the server starts as it starts it;
   - a wrong password is tried with the login block's first command;
@@ -146,6 +146,10 @@ class Server:
         with self.cond:
             return "\n".join(l for l in self.lines if l is not None)
 
+    def output_ended(self):
+        with self.cond:
+            return bool(self.lines) and self.lines[-1] is None
+
     def wait_line(self, needle, timeout):
         deadline = time.monotonic() + timeout
         with self.cond:
@@ -194,6 +198,17 @@ def listens_on_every_address(port):
         except OSError:
             pass
     return False
+
+
+def config_section(cfg_path, name):
+    """The lines of the section /NAME of the configuration file (empty when there is none)."""
+    with open(cfg_path) as f:
+        sections = re.split(r"^/", f.read(), flags=re.M)
+    for section in sections:
+        head, _, body = section.partition("\n")
+        if head.strip() == name:
+            return body
+    return ""
 
 
 def prepare(source, run_dir, env):
@@ -329,6 +344,10 @@ def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, buil
     out = run_block("cargo-logger", commands[0] + "\n", scratch, env, port, build)
     expect_in(out, "close 31", "the shipment terminal emulator")
     expect_in(out, "close 32", "the shipment terminal emulator")
+    said = "Cargo/31/RH = 5.4 %"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc after the shipment terminals reported")
     readme_says(readme, "gets its comment \"Loaded\"")
     comment = "answer 31 134 01"
     loaded = b"Loaded".hex()
@@ -400,6 +419,24 @@ def walk_modbus(readme, block, port):
           flush=True)
 
 
+def walk_modbus_device(readme, blocks, vqxcl_out, mbs_port, scratch, env, port, build):
+    """The demo's MODBUS_UNIVERSAL device reads the engine's own slave on loopback: vqxcl lists
+    it with the slave's port in its path, and its register is a variable with Formula's value
+    (a reading is there only while the device's state is 0)."""
+    said = "device 7: Modbus MODBUS_UNIVERSAL inet:tcp/127.0.0.1/1502"
+    readme_says(readme, f"`{said}`")
+    expect_in(vqxcl_out, said.replace("/1502", f"/{mbs_port}"), "vqxcl")
+    # vqxcl prints a device's state when it is not 0 or changes: the last it printed is 0.
+    states = re.findall(r"^device 7 Modbus: state (\d+)$", vqxcl_out, re.M)
+    if states and states[-1] != "0":
+        fail(f"vqxcl: the demo's Modbus device ends in state {states[-1]}, not 0:\n{vqxcl_out}")
+    said = "Modbus/Formula = 47.000"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc with the demo's Modbus device running")
+    print("--- modbus-device: listed, its register a variable of value 47", flush=True)
+
+
 # ---- The walk ------------------------------------------------------------------------------
 
 def walk(source, build, scratch):
@@ -407,7 +444,7 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "modbus", "web"):
+                 "cargo-packs", "modbus", "modbus-device", "web"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
@@ -429,20 +466,10 @@ def walk(source, build, scratch):
     shutil.copy2(os.path.join(build, "service/vqxdnt"), run_dir)
     shutil.copy2(os.path.join(build, "server/core/libvqxs.so"), run_dir)
 
-    # The Modbus paragraph's lines go into run/vqxs.cfg while the server is stopped, with a
-    # free port in place of the README's.
-    mbs_port = free_tcp_port()
-    readme_port = re.search(r"^port (\d+)$", blocks["modbus"], re.M)
-    if not readme_port:
-        fail("README block 'modbus' gives no port")
-    with open(cfg_path, "a") as f:
-        f.write(blocks["modbus"].replace(readme_port.group(0), f"port {mbs_port}"))
-
     # A port found free may be taken by another program before the server listens on it: the
     # server then does not start, and the run command, run again, moves it to a free one.
     for attempt in range(1, START_ATTEMPTS + 1):
-        with open(cfg_path) as f:
-            m = re.search(r"inet:tcp/127\.0\.0\.1/(\d+)", f.read())
+        m = re.search(r"inet:tcp/127\.0\.0\.1/(\d+)", config_section(cfg_path, "server"))
         if not m:
             fail("scripts/run --prepare-only wrote no access point")
         port = int(m.group(1))
@@ -450,7 +477,8 @@ def walk(source, build, scratch):
         line = server.wait_line("running, listening on ", START_TIMEOUT)
         if line is not None:
             break
-        still_running = server.proc.poll() is None
+        # The output ends as the server ends, a moment before its exit status is there.
+        still_running = not server.output_ended()
         code = server.stop()
         if still_running or attempt == START_ATTEMPTS:
             fail(f"the server did not say it listens within {START_TIMEOUT} s:\n{server.text()}")
@@ -459,6 +487,22 @@ def walk(source, build, scratch):
         prepare(source, run_dir, env)
 
     try:
+        # The Modbus paragraph's lines are the demo site's section /mbs, with the port the run
+        # command chose in place of the README's (read after the start: the run command, run
+        # again for a taken port, moves the slave's port too).
+        readme_port = re.search(r"^port (\d+)$", blocks["modbus"], re.M)
+        if not readme_port:
+            fail("README block 'modbus' gives no port")
+        mbs = config_section(cfg_path, "mbs")
+        m = re.search(r"^port (\d+)$", mbs, re.M)
+        if not m:
+            fail("scripts/run --prepare-only wrote no Modbus/TCP slave port")
+        mbs_port = int(m.group(1))
+        said_lines = blocks["modbus"].replace(readme_port.group(0), f"port {mbs_port}")
+        for said in said_lines.split("\n")[1:]:
+            if said and not re.search("^" + re.escape(said) + "$", mbs, re.M):
+                fail(f"README block 'modbus': the demo's section /mbs has no line {said!r}:\n{mbs}")
+
         if f"127.0.0.1:{port}" not in line:
             fail(f"the server does not name its access point 127.0.0.1:{port}: {line}")
 
@@ -528,6 +572,7 @@ def walk(source, build, scratch):
             fail(f"drvprobe: no reading with its unit (`57.5 %`):\n{tools['drvprobe']}")
 
         walk_modbus(readme, blocks["modbus"], mbs_port)
+        walk_modbus_device(readme, blocks, tools["vqxcl"], mbs_port, scratch, env, port, build)
 
         # The web server: the form login as a browser does it, then the data interface, on the
         # port the run command's preparation chose.
@@ -562,6 +607,22 @@ def walk(source, build, scratch):
     readme_says(readme, "After a stop, the logged values of `Formula` are in the table")
     if not re.search(row + r"47\.0+ *$", out, re.M):
         fail(f"no logged value 47 of Formula after the stop:\n{out}")
+    # The loggers' series with the same query, and the shipments' keys.
+    for name in ("Demo/Gsm/Logger 41/T", "Demo/Depot/Sensor 0/T1"):
+        readme_says(readme, f"`{name}`")
+        out = run_block("formula-table " + name,
+                        blocks["formula-table"].replace("'Demo/Formula'", f"'{name}'"),
+                        scratch, env, port, build)
+        if not re.search(row + r"-?\d", out, re.M):
+            fail(f"no logged value of {name} after the stop:\n{out}")
+    out = run_block("cargo-packs", blocks["cargo-packs"], scratch, env, port, build)
+    for key in (r"device_id +31", r"device_id +32", r"cargo_name +\S"):
+        if not re.search(r"^" + key, out, re.M):
+            fail(f"the shipments' keys show no /{key}/ after the stop:\n{out}")
+    out = run_block("modbus-device", blocks["modbus-device"], scratch, env, port, build)
+    readme_says(readme, "shows the series `Demo/Modbus/Formula` with the value 47 read over Modbus")
+    if not re.search(row + r"47\.0+ *$", out, re.M):
+        fail(f"no logged value 47 of Modbus/Formula after the stop:\n{out}")
     out = run_block("site-events", blocks["site-events"], scratch, env, port, build)
     readme_says(readme, "the site events (start, stop,")
     if len(re.findall(row + r"\S", out, re.M)) < 2:
