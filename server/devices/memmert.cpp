@@ -8,6 +8,7 @@
 // set point. Both are device variables (kind 0): the engine keeps a client's write of a kind-1
 // variable as the variable's value instead of handing it to the device, so the set point would
 // never reach the appliance. No client commands of its own.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
