@@ -31,16 +31,8 @@ namespace {
 
 volatile sig_atomic_t g_interrupted = 0;
 
-void on_signal(int) { g_interrupted = 1; }
-
-std::string hex(const std::string &s) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : s) {
-        snprintf(b, sizeof b, "%02x", unsigned(c));
-        out += b;
-    }
-    return out;
+void on_signal(int) {
+    g_interrupted = 1;
 }
 
 // One line of standard input; its answer.
@@ -77,7 +69,8 @@ void look(zt620_emu::emu_server &server, std::map<std::string, std::string> &see
     server.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &bus) {
         for (auto &[address, c] : bus) {
             auto state = c.blocks.find("state");
-            if (state != c.blocks.end() && state->second.size() >= 4) zt620_emu::put32(state->second, 0, now);
+            if (state != c.blocks.end() && state->second.size() >= 4)
+                zt620_emu::put32(state->second, 0, now);
             for (const char *name : {"outside_air", "gas"}) {
                 auto b = c.blocks.find(name);
                 const std::string key = std::to_string(address) + name;
@@ -89,7 +82,7 @@ void look(zt620_emu::emu_server &server, std::map<std::string, std::string> &see
                     const int t = int16_t(uint8_t(d[2]) << 8 | uint8_t(d[3]));
                     printf("%u outside air: RH %.1f %%, T %.1f °C\n", address, rh / 10.0, t / 10.0);
                 } else {
-                    printf("%u %s order: %s\n", address, name, hex(d).c_str());
+                    printf("%u %s order: %s\n", address, name, zt620_emu::hex(d).c_str());
                 }
             }
         }

@@ -26,6 +26,15 @@ constexpr int k_byte_timeout_ms = 2000;
 constexpr int k_flash_timeout_ms = 5000;
 constexpr size_t k_half = 32768;
 
+// The decimal address of a BCD byte; -1 when a nibble is not a digit.
+int decimal(uint8_t b) {
+    if (b == 0xFF) return 255; // the ZT426 module on the same line (model Z)
+    if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
+    return (b >> 4) * 10 + (b & 0x0F);
+}
+
+} // namespace
+
 std::string hex(const std::string &s) {
     std::string out;
     char b[4];
@@ -35,15 +44,6 @@ std::string hex(const std::string &s) {
     }
     return out;
 }
-
-// The decimal address of a BCD byte; -1 when a nibble is not a digit.
-int decimal(uint8_t b) {
-    if (b == 0xFF) return 255; // the ZT426 module on the same line (model Z)
-    if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
-    return (b >> 4) * 10 + (b & 0x0F);
-}
-
-} // namespace
 
 std::string header(uint8_t address, uint8_t command, uint16_t size) {
     const unsigned s = unsigned(address) + command + (size & 0xFF) + (size >> 8);

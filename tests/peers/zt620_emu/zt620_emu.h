@@ -41,6 +41,8 @@ std::string header(uint8_t address, uint8_t command, uint16_t size);
 std::string packet(uint8_t command, const std::string &data);
 uint8_t sum8(const std::string &data);
 uint8_t bcd(unsigned value); // 0-99
+// The bytes in hexadecimal, two lowercase digits each.
+std::string hex(const std::string &s);
 
 enum class emu_fault {
     none,

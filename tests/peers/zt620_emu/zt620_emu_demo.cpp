@@ -18,11 +18,13 @@ void add_demo_bus(emu_server &server, uint32_t now, uint32_t base) {
     put8(a, a8::co2_source, 2);       // the ZT620C's meter
     put8(a, a8::measure, 12);         // 120 s
     auto rec = [](uint32_t offset, uint8_t phase, uint16_t rh) {
-        return a_log_record({.offset = offset, .phase = phase, .rh = rh, .t_air = 215, .t_compost = 480});
+        return a_log_record(
+            {.offset = offset, .phase = phase, .rh = rh, .t_air = 215, .t_compost = 480});
     };
     emu_controller &ca = server.add(1, 'A');
     ca.blocks["state"] = a;
-    ca.blocks["log"] = log_block(14, base, 17, {rec(0, 2, 600), rec(60, 4, 610), rec(120, 4, 620), rec(180, 2, 630)});
+    ca.blocks["log"] = log_block(
+        14, base, 17, {rec(0, 2, 600), rec(60, 4, 610), rec(120, 4, 620), rec(180, 2, 630)});
 
     std::string c = zt620_emu::c::state(h);
     put16(c, c::values + 2 * 11, 187); // O2
@@ -46,10 +48,17 @@ void add_demo_bus(emu_server &server, uint32_t now, uint32_t base) {
 
 bool state_alarm_offset(const emu_controller &c, size_t *offset) {
     switch (c.model) {
-    case 'A': *offset = a8::alarms; return c.layout == 8;
-    case 'C': *offset = c::alarms; return true;
-    case 'D': *offset = d::alarms; return true;
-    default: return false;
+    case 'A':
+        *offset = a8::alarms;
+        return c.layout == 8;
+    case 'C':
+        *offset = c::alarms;
+        return true;
+    case 'D':
+        *offset = d::alarms;
+        return true;
+    default:
+        return false;
     }
 }
 
