@@ -51,6 +51,8 @@ START_TIMEOUT = 120   # the server under the sanitizers opens its database and a
 COMMAND_TIMEOUT = 60  # one block of the README
 STOP_TIMEOUT = 60
 DEVICE_TIMEOUT = 20   # the demo device's first reading
+BUS_TIMEOUT = 90      # a ZT620 controller whose poll failed (an answer late on a loaded
+                      # machine) is polled again 60 s later
 START_ATTEMPTS = 3    # starts of the server when a port was taken meanwhile
 
 STARTED = time.monotonic()
@@ -302,10 +304,10 @@ def logger_block(blocks, step, device_type, said_port, source, cfg_path):
     return script
 
 
-def wait_for_variable(blocks, scratch, env, port, build, pattern, what):
+def wait_for_variable(blocks, scratch, env, port, build, pattern, what, timeout=DEVICE_TIMEOUT):
     """Logs in (the login block) until a variables table line matches pattern, for a bounded
     time; fails with what when none does."""
-    deadline = time.monotonic() + DEVICE_TIMEOUT
+    deadline = time.monotonic() + timeout
     while True:
         out = run_block("login", blocks["login"], scratch, env, port, build, retried=True)
         if re.search(pattern, out, re.M) or time.monotonic() > deadline:
@@ -403,7 +405,7 @@ def type_into(emulator, line):
 
 def wait_file_line(path, pattern, what):
     """Waits (for a bounded time) until a line of the file matches pattern."""
-    deadline = time.monotonic() + DEVICE_TIMEOUT
+    deadline = time.monotonic() + BUS_TIMEOUT
     while True:
         try:
             with open(path, encoding="utf-8", errors="replace") as f:
@@ -423,7 +425,7 @@ def walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build):
     the alarm bits typed into it raise and clear the demo's alarm action."""
     readme_says(readme, "`8;0;KlimatA;ZT620A;serial:/.../run/zt620-bus`")
     wanted = [f"{i};0;{name};{kind};serial:{run_dir}/zt620-bus" for i, name, kind in ZT620_DEVICES]
-    deadline = time.monotonic() + DEVICE_TIMEOUT
+    deadline = time.monotonic() + BUS_TIMEOUT
     while True:
         out = run_block("zt620-list", blocks["zt620-list"], scratch, env, port, build,
                         retried=True)
@@ -437,15 +439,16 @@ def walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build):
     for said in ("KlimatA/RH = 65.5 %", "KlimatC/O2 = 18.7 %", "KlimatD/RH = 51.2 %"):
         readme_says(readme, f"`{said}`")
         wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
-                          "vqxtc with the bus emulator serving")
+                          "vqxtc with the bus emulator serving", BUS_TIMEOUT)
 
     readme_says(readme, "`1 outside air: RH 57.5 %, T 21.3 °C`")
     for address in (1, 2):
-        line = emulator.wait_line(f"{address} outside air: ", DEVICE_TIMEOUT)
-        if line is None or not re.fullmatch(rf"{address} outside air: RH \d+\.\d %, T -?\d+\.\d °C", line):
+        line = emulator.wait_line(f"{address} outside air: ", BUS_TIMEOUT)
+        shown = rf"{address} outside air: RH \d+\.\d %, T -?\d+\.\d °C"
+        if line is None or not re.fullmatch(shown, line):
             fail(f"no outside air reached the controller at {address}:\n{emulator.text()}")
     readme_says(readme, "`1 gas order: 01...`")
-    if emulator.wait_line("1 gas order: 01", DEVICE_TIMEOUT) is None:
+    if emulator.wait_line("1 gas order: 01", BUS_TIMEOUT) is None:
         fail(f"the ZT620A got no gas order opening its internal valve:\n{emulator.text()}")
     said = "set: KlimatA | int ON for 120 sec | ext OFF | OK"
     readme_says(readme, f"`{said}`")
@@ -457,7 +460,7 @@ def walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build):
         type_into(emulator, typed)
         wait_file_line(log, rf"alarm \d+ <KlimatA alarm 1> {state}$", f"the emulator's {typed}")
     out = run_block("zt620-alarms", blocks["zt620-alarms"], scratch, env, port, build)
-    readme_says(readme, "`alarm <number> <KlimatA alarm 1> on` and `... off`, and none of the action")
+    readme_says(readme, "`alarm <number> <KlimatA alarm 1> on` and `... off`, and none of")
     for state in ("on", "off"):
         if not re.search(rf"^\S+ \S+ \w+ alarm \d+ <KlimatA alarm 1> {state}$", out, re.M):
             fail(f"the alarm action KlimatA alarm 1 did not go {state}:\n{out}")
@@ -475,7 +478,8 @@ def walk_zt620_stored(readme, blocks, scratch, env, port, build, row):
                                      ("Demo/KlimatC/O2", 1, None), ("Demo/KlimatD/RH", 1, info),
                                      ("Demo/KlimatE/T ZT652", 1, None)):
         readme_says(readme, f"`{series}`")
-        pattern = rf"^{re.escape(series)} +{count} " + (re.escape(with_info) if with_info else r"\S")
+        pattern = (rf"^{re.escape(series)} +{count} " +
+                   (re.escape(with_info) if with_info else r"\S"))
         if not re.search(pattern, out, re.M):
             fail(f"the ZT620 series show no /{pattern}/ after the stop:\n{out}")
     out = run_block("formula-table Demo/KlimatA/RH",

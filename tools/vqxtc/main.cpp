@@ -152,7 +152,8 @@ int main(int argc, char **argv) {
         vqx_test::text_reply answer;
         rc = client.text(text_command, &answer);
         if (rc != 0) {
-            fprintf(stderr, "vqxtc: %s failed: %s\n", text_command.c_str(), tool_code_text(rc).c_str());
+            fprintf(stderr, "vqxtc: %s failed: %s\n", text_command.c_str(),
+                    tool_code_text(rc).c_str());
             return 1;
         }
         printf("%s: %u %zu %s\n", text_command.c_str(), answer.status, answer.data.size(),
