@@ -15,7 +15,9 @@ The only differences from what a user types:
   - the run command itself is "scripts/run --prepare-only run" plus copying the two programs
     it copies (it would otherwise build again), and the server starts as it starts it;
   - a wrong password is tried with the login block's first command;
-  - the web server's port 8080 of the examples is the port the preparation chose.
+  - the web server's port 8080 of the examples is the port the preparation chose;
+  - the ZT620 bus emulator, which a user starts in a second terminal, runs in the background,
+    and the alarm lines the README has the user type into it are written to its input.
 Everything lives in the scratch folder: the server's folder run/, its runtime folder
 (XDG_RUNTIME_DIR), the embedded database engine's lock files, and HOME.
 
@@ -26,6 +28,7 @@ import argparse
 import ctypes
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -48,6 +51,8 @@ START_TIMEOUT = 120   # the server under the sanitizers opens its database and a
 COMMAND_TIMEOUT = 60  # one block of the README
 STOP_TIMEOUT = 60
 DEVICE_TIMEOUT = 20   # the demo device's first reading
+BUS_TIMEOUT = 90      # a ZT620 controller whose poll failed (an answer late on a loaded
+                      # machine) is polled again 60 s later
 START_ATTEMPTS = 3    # starts of the server when a port was taken meanwhile
 
 STARTED = time.monotonic()
@@ -114,22 +119,21 @@ def expect_in(output, text, what):
 # ---- The scratch folder and the server -----------------------------------------------------
 
 def kill_with_parent():
-    # The server ends with the walk even when the walk is killed (a ctest time-out).
+    # A program ends with the walk even when the walk is killed (a ctest time-out).
     libc = ctypes.CDLL(None, use_errno=True)
     PR_SET_PDEATHSIG = 1
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
-class Server:
-    """vqxdnt console in the scratch run/ folder, its lines collected as they come."""
+class Program:
+    """A program running beside the walk, its lines collected as they come."""
 
-    def __init__(self, run_dir, env):
+    def __init__(self, args, cwd, env, stdin=subprocess.DEVNULL):
         self.lines = []
         self.cond = threading.Condition()
         self.proc = subprocess.Popen(
-            [os.path.join(run_dir, "vqxdnt"), "console"], cwd=run_dir, env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            preexec_fn=kill_with_parent)
+            args, cwd=cwd, env=env, stdin=stdin, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, preexec_fn=kill_with_parent)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -176,6 +180,13 @@ class Server:
             code = None
         self.reader.join(10)
         return code
+
+
+class Server(Program):
+    """vqxdnt console in the scratch run/ folder."""
+
+    def __init__(self, run_dir, env):
+        super().__init__([os.path.join(run_dir, "vqxdnt"), "console"], run_dir, env)
 
 
 def free_tcp_port():
@@ -293,10 +304,10 @@ def logger_block(blocks, step, device_type, said_port, source, cfg_path):
     return script
 
 
-def wait_for_variable(blocks, scratch, env, port, build, pattern, what):
+def wait_for_variable(blocks, scratch, env, port, build, pattern, what, timeout=DEVICE_TIMEOUT):
     """Logs in (the login block) until a variables table line matches pattern, for a bounded
     time; fails with what when none does."""
-    deadline = time.monotonic() + DEVICE_TIMEOUT
+    deadline = time.monotonic() + timeout
     while True:
         out = run_block("login", blocks["login"], scratch, env, port, build, retried=True)
         if re.search(pattern, out, re.M) or time.monotonic() > deadline:
@@ -362,6 +373,129 @@ def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, buil
         fail(f"the terminal's comment request got no comment \"Loaded\":\n{out}")
     # The settings: input types 1 and 2, then the limits of the device's keys.
     expect_in(out, "answer 31 135 0102", "the terminal's settings request")
+
+
+# ---- ZT620 controllers ---------------------------------------------------------------------
+
+# The demo's controllers on the bus emulator's terminal: device, name, type.
+ZT620_DEVICES = ((8, "KlimatA", "ZT620A"), (9, "KlimatC", "ZT620C"), (10, "KlimatD", "ZT620D"),
+                 (11, "KlimatE", "ZT620E"))
+
+
+def start_zt620_bus(readme, blocks, scratch, env, build):
+    """The README's bus emulator command, in the background as in a second terminal, once it
+    serves."""
+    script = blocks["zt620-bus"].replace(README_BUILD, build + "/").strip()
+    if "\n" in script:
+        fail("README block 'zt620-bus' is no longer one command")
+    emulator = Program(shlex.split(script), scratch, env, stdin=subprocess.PIPE)
+    said = "zt620_emu: ZT620A at 1, ZT620C at 2, ZT620D at 3, ZT620E at 4 on run/zt620-bus"
+    readme_says(readme, f"`{said}`")
+    if emulator.wait_line(said, COMMAND_TIMEOUT) is None:
+        emulator.stop()
+        fail(f"the bus emulator did not say it serves:\n{emulator.text()}")
+    print(f"--- zt620-bus ({time.monotonic() - STARTED:.1f} s)\n{script}\n{said}", flush=True)
+    return emulator
+
+
+def type_into(emulator, line):
+    emulator.proc.stdin.write((line + "\n").encode())
+    emulator.proc.stdin.flush()
+
+
+def wait_file_line(path, pattern, what):
+    """Waits (for a bounded time) until a line of the file matches pattern."""
+    deadline = time.monotonic() + BUS_TIMEOUT
+    while True:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            text = ""
+        if re.search(pattern, text, re.M):
+            return
+        if time.monotonic() > deadline:
+            fail(f"{what}: no line /{pattern}/ in {path}")
+        time.sleep(0.5)
+
+
+def walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build):
+    """With the bus emulator serving: "list" after the login shows the four controllers
+    running, their values are variables, outside air and the gas order reach the emulator, and
+    the alarm bits typed into it raise and clear the demo's alarm action."""
+    readme_says(readme, "`8;0;KlimatA;ZT620A;serial:/.../run/zt620-bus`")
+    wanted = [f"{i};0;{name};{kind};serial:{run_dir}/zt620-bus" for i, name, kind in ZT620_DEVICES]
+    deadline = time.monotonic() + BUS_TIMEOUT
+    while True:
+        out = run_block("zt620-list", blocks["zt620-list"], scratch, env, port, build,
+                        retried=True)
+        lines = out.split("\n")
+        if all(w in lines for w in wanted) or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    for w in wanted:
+        if w not in lines:
+            fail(f"vqxtc list with the bus emulator serving: no line {w!r}:\n{out}")
+    for said in ("KlimatA/RH = 65.5 %", "KlimatC/O2 = 18.7 %", "KlimatD/RH = 51.2 %"):
+        readme_says(readme, f"`{said}`")
+        wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                          "vqxtc with the bus emulator serving", BUS_TIMEOUT)
+
+    readme_says(readme, "`1 outside air: RH 57.5 %, T 21.3 °C`")
+    for address in (1, 2):
+        line = emulator.wait_line(f"{address} outside air: ", BUS_TIMEOUT)
+        shown = rf"{address} outside air: RH \d+\.\d %, T -?\d+\.\d °C"
+        if line is None or not re.fullmatch(shown, line):
+            fail(f"no outside air reached the controller at {address}:\n{emulator.text()}")
+    readme_says(readme, "`1 gas order: 01...`")
+    if emulator.wait_line("1 gas order: 01", BUS_TIMEOUT) is None:
+        fail(f"the ZT620A got no gas order opening its internal valve:\n{emulator.text()}")
+    said = "set: KlimatA | int ON for 120 sec | ext OFF | OK"
+    readme_says(readme, f"`{said}`")
+    wait_file_line(os.path.join(run_dir, "ctl.log"), re.escape(said), "the gas exchange")
+
+    log = os.path.join(run_dir, "vqxs.log")
+    for typed, state in (("alarm 1 0401", "on"), ("alarm 1 0400", "off")):
+        readme_says(readme, f"`{typed}`")
+        type_into(emulator, typed)
+        wait_file_line(log, rf"alarm \d+ <KlimatA alarm 1> {state}$", f"the emulator's {typed}")
+    out = run_block("zt620-alarms", blocks["zt620-alarms"], scratch, env, port, build)
+    readme_says(readme, "`alarm <number> <KlimatA alarm 1> on` and `... off`, and none of")
+    for state in ("on", "off"):
+        if not re.search(rf"^\S+ \S+ \w+ alarm \d+ <KlimatA alarm 1> {state}$", out, re.M):
+            fail(f"the alarm action KlimatA alarm 1 did not go {state}:\n{out}")
+    if "KlimatA alarm 1024" in out:
+        fail(f"the bit on before the first poll raised its alarm:\n{out}")
+
+
+def walk_zt620_stored(readme, blocks, scratch, env, port, build, row):
+    """After the stop: the downloaded logs' series with their counts and info strings, the
+    ZT620A's values, and its boil file."""
+    out = run_block("zt620-series", blocks["zt620-series"], scratch, env, port, build)
+    info = "w3.1|%|888.8|5|4|0000|03e8|8000|8000|7"
+    readme_says(readme, f"`{info}`")
+    for series, count, with_info in (("Demo/KlimatA/RH", 4, info), ("Demo/KlimatA/faza", 4, None),
+                                     ("Demo/KlimatC/O2", 1, None), ("Demo/KlimatD/RH", 1, info),
+                                     ("Demo/KlimatE/T ZT652", 1, None)):
+        readme_says(readme, f"`{series}`")
+        pattern = (rf"^{re.escape(series)} +{count} " +
+                   (re.escape(with_info) if with_info else r"\S"))
+        if not re.search(pattern, out, re.M):
+            fail(f"the ZT620 series show no /{pattern}/ after the stop:\n{out}")
+    out = run_block("formula-table Demo/KlimatA/RH",
+                    blocks["formula-table"].replace("'Demo/Formula'", "'Demo/KlimatA/RH'"),
+                    scratch, env, port, build)
+    readme_says(readme, "shows the values 600, 610, 620 and 630")
+    values = re.findall(row + r"(\d+)\.0+ *$", out, re.M)
+    if values != ["600", "610", "620", "630"]:
+        fail(f"Demo/KlimatA/RH holds {values} after the stop, the README says 600 to 630:\n{out}")
+    out = run_block("zt620-boil", blocks["zt620-boil"], scratch, env, port, build)
+    if not re.search(r"^run/gotowanie - KlimatA - \d{14}\.fdb$", out, re.M):
+        fail(f"no boil file of KlimatA after the stop:\n{out}")
+    for series in ("Demo/KlimatA/RH", "Demo/KlimatA/T podłoża", "Demo/KlimatA/T powietrza"):
+        readme_says(readme, f"`{series}`")
+        if not re.search(rf"^{re.escape(series)} +2 *$", out, re.M):
+            fail(f"the boil file has no table {series}:\n{out}")
 
 
 # ---- Modbus/TCP ----------------------------------------------------------------------------
@@ -444,7 +578,8 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "cargo-packs", "modbus", "modbus-device", "web"):
+                 "cargo-packs", "modbus", "modbus-device", "web", "zt620-bus", "zt620-list",
+                 "zt620-alarms", "zt620-series", "zt620-boil"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
@@ -486,6 +621,8 @@ def walk(source, build, scratch):
               flush=True)
         prepare(source, run_dir, env)
 
+    emulator = None
+    emulator_code = 0
     try:
         # The Modbus paragraph's lines are the demo site's section /mbs, with the port the run
         # command chose in place of the README's (read after the start: the run command, run
@@ -592,13 +729,22 @@ def walk(source, build, scratch):
         walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_depot_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
+        emulator = start_zt620_bus(readme, blocks, scratch, env, build)
+        walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build)
     finally:
         code = server.stop()
+        if emulator is not None:
+            # The end of its input, as Ctrl+D in its terminal.
+            emulator.proc.stdin.close()
+            emulator_code = emulator.stop()
     print(f"--- server\n{server.text()}", flush=True)
     if code is None:
         fail(f"the server did not stop within {STOP_TIMEOUT} s of Ctrl+C")
     if code != 0:
         fail(f"the server ended with {code} after Ctrl+C")
+    if emulator_code != 0 or os.path.lexists(os.path.join(run_dir, "zt620-bus")):
+        fail(f"the bus emulator did not end cleanly ({emulator_code}, its link removed):\n"
+             f"{emulator.text()}")
 
     # After the stop: the main database through isql-fb.
     # isql-fb may end with 0 after a failed statement: the rows are what counts.
@@ -623,6 +769,7 @@ def walk(source, build, scratch):
     readme_says(readme, "shows the series `Demo/Modbus/Formula` with the value 47 read over Modbus")
     if not re.search(row + r"47\.0+ *$", out, re.M):
         fail(f"no logged value 47 of Modbus/Formula after the stop:\n{out}")
+    walk_zt620_stored(readme, blocks, scratch, env, port, build, row)
     out = run_block("site-events", blocks["site-events"], scratch, env, port, build)
     readme_says(readme, "the site events (start, stop,")
     if len(re.findall(row + r"\S", out, re.M)) < 2:

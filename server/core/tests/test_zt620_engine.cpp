@@ -36,6 +36,7 @@
 #include "vqx_test.h"
 #include "zt620_emu.h"
 #include "zt620_emu_blocks.h"
+#include "zt620_emu_demo.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ class Zt620Engine : public ::testing::Test {
         ASSERT_TRUE(air_.ok()) << air_.error();
         now_ = uint32_t(std::time(nullptr));
         base_ = now_ - 900;
-        fill_bus();
+        // The demo bus: zt620_emu_demo.h says what its controllers hold and log.
+        zt620_emu::add_demo_bus(emu_, now_, base_);
         ASSERT_TRUE(emu_.start_tty(line_.first()));
         sensor_ = std::make_unique<vqx_test::child_process>(
             std::vector<std::string>{vqx_test::peer_program("k480_sensor"), air_.first()});
@@ -128,47 +130,6 @@ class Zt620Engine : public ::testing::Test {
         srv_.reset();
     }
 
-    // The controllers: states with the clock of now and values, logs of a few records.
-    void fill_bus() {
-        using namespace zt620_emu;
-        state_head h;
-        h.clock = now_;
-        h.log_last = 3;
-        h.log_newest = base_ + 180;
-        std::string a = state_block(a8::size, h);
-        put16(a, a8::values, 655);                          // RH
-        put16(a, a8::values + 2, 215);                      // T powietrza
-        put8(a, a8::humidifying + 4, 80);                   // powietrze
-        put8(a, a8::gas_status, 0x01);                      // asks for a measurement
-        put8(a, a8::co2_source, 2);                         // the ZT620C's meter
-        put8(a, a8::measure, 12);                           // 120 s
-        auto rec = [](uint32_t offset, uint8_t phase, uint16_t rh) {
-            return a_log_record({.offset = offset, .phase = phase, .rh = rh, .t_air = 215, .t_compost = 480});
-        };
-        emu_controller &ca = emu_.add(1, 'A');
-        ca.blocks["state"] = a;
-        ca.blocks["log"] = log_block(14, base_, 17,
-                                     {rec(0, 2, 600), rec(60, 4, 610), rec(120, 4, 620), rec(180, 2, 630)});
-
-        std::string c = zt620_emu::c::state(h);
-        put16(c, c::values + 2 * 11, 187); // O2
-        emu_controller &cc = emu_.add(2, 'C');
-        cc.layout = 1;
-        cc.blocks["state"] = c;
-        cc.blocks["log"] = log_block(10, 0, 0, {c_log_record(base_ + 180, 190, 30)});
-
-        std::string d = state_block(d::size, h);
-        put16(d, d::values, 512);
-        emu_controller &cd = emu_.add(3, 'D');
-        cd.layout = 1;
-        cd.blocks["state"] = d;
-        cd.blocks["log"] = log_block(14, base_, 0, {d_log_record(180, 512, 203)});
-
-        emu_controller &ce = emu_.add(4, 'E');
-        ce.layout = 6;
-        ce.blocks["state"] = state_block(e::size, h);
-        ce.blocks["log"] = log_block(14, base_, 0, {e_log_record(180, 87, 612)});
-    }
     void set_alarms(uint16_t bits) {
         emu_.with_bus([&](std::map<unsigned, zt620_emu::emu_controller> &bus) {
             zt620_emu::put16(bus[1].blocks["state"], zt620_emu::a8::alarms, bits);
