@@ -11,7 +11,7 @@ namespace {
 
 // Runs the packet-buffer field of each field a kind lists (k480_kinds.h), in the listing's
 // order (that of k480_data_t); the first failure stops the rest.
-struct k480rec_walker : k480_walker {
+struct k480rec_walker : k480_every_field<k480rec_walker> {
     record_fields io;
 
     void field(uint8_t &v) { io.u8(v); }
@@ -19,21 +19,6 @@ struct k480rec_walker : k480_walker {
     void field(int16_t &v) { io.i16(v); }
     void field(uint32_t &v) { io.u32(v); }
     void field(int32_t &v) { io.i32(v); }
-
-    template <class T> void serial(T &v, uint8_t) { field(v); }
-    template <class T> void flag(T &v, k480_bit_t) { field(v); }
-    template <class T> void bits(T &v, k480_bits_t) { field(v); }
-    template <class T> void status_char(T &v, uint8_t) { field(v); }
-    template <class T> void byte(T &v, uint8_t) { field(v); }
-    template <class T> void kept(T &v) { field(v); }
-    template <class T> void trailer(T &t) {
-        field(t.state);
-        field(t.byte1);
-        field(t.word1);
-        field(t.word2);
-        field(t.byte2);
-    }
-    template <class T> void value(T &v, const k480_field_t &) { field(v); }
 };
 
 } // namespace

@@ -237,6 +237,28 @@ struct k480_walker {
     template <class R, class T> void rule(R, T &) {}
 };
 
+// A walker that does one thing with every field the record carries, whatever the frame says of
+// it: D::field(v) for each, in the listing's order (the trailer's five fields one by one).
+template <class D> struct k480_every_field : k480_walker {
+    template <class T> void serial(T &v, uint8_t) { self().field(v); }
+    template <class T> void flag(T &v, k480_bit_t) { self().field(v); }
+    template <class T> void bits(T &v, k480_bits_t) { self().field(v); }
+    template <class T> void status_char(T &v, uint8_t) { self().field(v); }
+    template <class T> void byte(T &v, uint8_t) { self().field(v); }
+    template <class T> void kept(T &v) { self().field(v); }
+    template <class T> void value(T &v, const k480_field_t &) { self().field(v); }
+    template <class T> void trailer(T &t) {
+        self().field(t.state);
+        self().field(t.byte1);
+        self().field(t.word1);
+        self().field(t.word2);
+        self().field(t.byte2);
+    }
+
+  private:
+    D &self() { return static_cast<D &>(*this); }
+};
+
 // ---- rules ----
 
 // Kind 8 (ZT-652E): its flags hold their bits' values 4, 2 and 1, not 0 or 1.

@@ -4,7 +4,7 @@
 // listing names the fields of its struct in their order, which is the record's wire order.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "k480/k480_describe.h"
 #include "k480/k480_frame.h"
 #include "k480/k480_kinds.h"
+#include "fake_channel.h"
 #include "records/k480_record.h"
 
 namespace {
@@ -21,8 +22,19 @@ struct k480kinds_case {
     uint32_t kind;
     std::function<void(k480_data_t &)> fill; // the values, in the form the parser gives back
     std::vector<int32_t> shown;              // the values of the description's channels
-    const char *frame;                       // the frame after parity removal, in hexadecimal
+    const char *frame;                       // the frame after parity removal (fake_hex)
 };
+
+// A kind-9 reading of eight valid channels.
+void k480kinds_kind9(k480_kind9_t &r, uint16_t serial, uint8_t six_char,
+                     const std::array<int16_t, 8> &values, uint8_t avg_state, int16_t avg_value) {
+    r.serial = serial;
+    r.six_char = six_char;
+    std::memset(r.state, K480_CH_VALID, sizeof r.state);
+    std::memcpy(r.value, values.data(), sizeof r.value);
+    r.avg_state = avg_state;
+    r.avg_value = avg_value;
+}
 
 // One reading per kind (two for kinds 9 and 27) with the fields its frame carries set to
 // values other than 0 where the field allows, negative where it is signed, and at the ends of
@@ -30,96 +42,95 @@ struct k480kinds_case {
 const std::vector<k480kinds_case> &k480kinds_cases() {
     static const std::vector<k480kinds_case> cases = {
         {2, [](k480_data_t &d) { d.k2 = {0xBEEF, 1, 1, 1, 1, -1234}; }, {-1234},
-         "0001000C373E3F3B3E2D3132333437310D"},
+         "00 01 00 0c 37 3e 3f 3b 3e 2d 31 32 33 34 37 31 0d"},
         {3, [](k480_data_t &d) { d.k3 = {0x0102, 1, 1, -12345}; }, {-12345},
-         "0001000635303230312D3132333435323B0D"},
+         "00 01 00 06 35 30 32 30 31 2d 31 32 33 34 35 32 3b 0d"},
         {4, [](k480_data_t &d) { d.k4 = {0xFFFF, 1, 0, 1, 99999, -99999}; }, {99999, -99999},
-         "00010007353F3F3F3F2039393939392D393939393930300D"},
+         "00 01 00 07 35 3f 3f 3f 3f 20 39 39 39 39 39 2d 39 39 39 39 39 30 30 0d"},
         {5, [](k480_data_t &d) { d.k5 = {0x8001, 1, 1, 1, 999, -99999}; }, {999, -99999},
-         "0001000237303138303939392D39393939393F380D"},
+         "00 01 00 02 37 30 31 38 30 39 39 39 2d 39 39 39 39 39 3f 38 0d"},
         {6, [](k480_data_t &d) { d.k6 = {0x4321, 0, 1, 1, 123, -999}; }, {123, -999},
-         "0033323134333132332D3939390D"},
+         "00 33 32 31 34 33 31 32 33 2d 39 39 39 0d"},
         {7, [](k480_data_t &d) { d.k7 = {0x0007, 1, 1, -999}; }, {-999},
-         "0036303730303030302D3939390D"},
+         "00 36 30 37 30 30 30 30 30 2d 39 39 39 0d"},
         {8, [](k480_data_t &d) { d.k8 = {0x0808, -99999, 4, 0, 1}; }, {-99999},
-         "0001000935303830382D393939393931390D"},
+         "00 01 00 09 35 30 38 30 38 2d 39 39 39 39 39 31 39 0d"},
+        // The second channel in error, the third absent: both show 0.
         {9,
          [](k480_data_t &d) {
-             k480_kind9_t &r = d.k9;
-             r.serial = 0x0909;
-             r.a = 1;
-             const uint8_t states[8] = {K480_CH_VALID, K480_CH_ERROR, K480_CH_ABSENT};
-             const int16_t values[8] = {-9999, 0, 0, 12345, 1, 2, 3, 4};
-             std::memcpy(r.state, states, sizeof states);
-             std::memcpy(r.value, values, sizeof values);
-             r.avg_state = K480_CH_ERROR;
+             k480kinds_kind9(d.k9, 0x0909, 0, {-9999, 0, 0, 12345, 1, 2, 3, 4}, K480_CH_ERROR, 0);
+             d.k9.a = 1;
+             d.k9.state[1] = K480_CH_ERROR;
+             d.k9.state[2] = K480_CH_ABSENT;
          },
          {-9999, 0, 0, 12345, 1, 2, 3, 4},
-         "00363039303921202120212D3939393921202120212D2D2D2D2D3132333435303030303130303030"
-         "32303030303330303030340D"},
+         "00 36 30 39 30 39 21 20 21 20 21 2d 39 39 39 39 21 20 21 20 21 2d 2d 2d "
+         "2d 2d 31 32 33 34 35 30 30 30 30 31 30 30 30 30 32 30 30 30 30 33 30 30 "
+         "30 30 34 0d"},
         {9,
          [](k480_data_t &d) {
-             k480_kind9_t &r = d.k9;
-             r.serial = 0x0990;
-             r.six_char = 1;
-             const int16_t values[8] = {-32000, 32000, 0, 1, -1, 2500, 100, 7};
-             std::memcpy(r.value, values, sizeof values);
-             r.avg_value = -12;
+             k480kinds_kind9(d.k9, 0x0990, 1, {-32000, 32000, 0, 1, -1, 2500, 100, 7},
+                             K480_CH_VALID, -12);
          },
          {-32000, 32000, 0, 1, -1, 2500, 100, 7},
-         "0030393030392D30303031322D33323030303033323030303030303030303030303030312D303030"
-         "30313030323530303030303130303030303030370D"},
+         "00 30 39 30 30 39 2d 30 30 30 31 32 2d 33 32 30 30 30 30 33 32 30 30 30 "
+         "30 30 30 30 30 30 30 30 30 30 30 31 2d 30 30 30 30 31 30 30 32 35 30 30 "
+         "30 30 30 31 30 30 30 30 30 30 30 37 0d"},
         {10, [](k480_data_t &d) { d.k10 = {0x1010, 1, 1, 0, 1, 65535, 999, -999}; },
          {999, -999, 65535},
-         "003D313031303939392D39393936353533350D"},
+         "00 3d 31 30 31 30 39 39 39 2d 39 39 39 36 35 35 33 35 0d"},
         {11, [](k480_data_t &d) { d.k11 = {0x1111, 1, 0, 1, 1, -9999}; }, {-9999},
-         "0031313131312D393939390D"},
+         "00 31 31 31 31 31 2d 39 39 39 39 0d"},
         {12, [](k480_data_t &d) { d.k12 = {0x1212, 1, 0, 1, 359, 9999}; }, {359, 9999},
-         "003D31323132333539393939390D"},
+         "00 3d 31 32 31 32 33 35 39 39 39 39 39 0d"},
         {13,
          [](k480_data_t &d) {
              d.k13 = {0x1313, 1, 0, 1, 1, 0, 1, 1, 999, -9999, 9999, -999, 999, 5};
          },
          {999, -9999, 9999, -999, 999, 5},
-         "000100143D36313331333939392D39393939393939392D39393930393939303030353A380D"},
+         "00 01 00 14 3d 36 31 33 31 33 39 39 39 2d 39 39 39 39 39 39 39 39 2d 39 "
+         "39 39 30 39 39 39 30 30 30 35 3a 38 0d"},
         {14, [](k480_data_t &d) { d.k14 = {0x1414, 1, 0, 1, 0, 1, 0, 1, 999, 9999, -9999, 9999}; },
          {999, 9999, -9999, 9999},
-         "0001000E353531343134393939393939392D3939393930393939393F370D"},
+         "00 01 00 0e 35 35 31 34 31 34 39 39 39 39 39 39 39 2d 39 39 39 39 30 39 "
+         "39 39 39 3f 37 0d"},
         {15, [](k480_data_t &d) { d.k15 = {0x1515, 1, 0, 1, 1, 1, -999, 9999, {}}; }, {9999, -999},
-         "0001001B313E31353135393939392D39393931330D"},
+         "00 01 00 1b 31 3e 31 35 31 35 39 39 39 39 2d 39 39 39 31 33 0d"},
         {16, [](k480_data_t &d) { d.k16 = {0x1616, 0x1F, 32767, -9999}; }, {32767, -9999},
-         "000100103F3136313633323736372D393939393F380D"},
+         "00 01 00 10 3f 31 36 31 36 33 32 37 36 37 2d 39 39 39 39 3f 38 0d"},
         {17, [](k480_data_t &d) { d.k17 = {0x1717, 0x0A, 450, 235}; }, {450, 235},
-         "000100162A313731373030343530303032333534340D"},
+         "00 01 00 16 2a 31 37 31 37 30 30 34 35 30 30 30 32 33 35 34 34 0d"},
         {18, [](k480_data_t &d) { d.k18 = {0x1818, 1, 0, 1, 1, 65535}; }, {65535},
-         "000100033331383138363535333531310D"},
+         "00 01 00 03 33 31 38 31 38 36 35 35 33 35 31 31 0d"},
         {19, [](k480_data_t &d) { d.k19 = {0x1919, 1, 1, 0, 1, 1, 0, 7, 3, -9999, 32767}; },
          {-9999, 32767},
-         "000100083D373B313931392D39393939333237363732360D"},
+         "00 01 00 08 3d 37 3b 31 39 31 39 2d 39 39 39 39 33 32 37 36 37 32 36 0d"},
         {20, [](k480_data_t &d) { d.k20 = {0x2020, 1, 0, 1, 1, 9, -9999}; }, {-9999},
-         "0001000A3339323032302D39393939303C0D"},
+         "00 01 00 0a 33 39 32 30 32 30 2d 39 39 39 39 30 3c 0d"},
         {21, [](k480_data_t &d) { d.k21 = {0x2121, 1, 0, 1, 65535}; }, {65535},
-         "0001000B353231323136353533353C3F0D"},
+         "00 01 00 0b 35 32 31 32 31 36 35 35 33 35 3c 3f 0d"},
         {22, [](k480_data_t &d) { d.k22 = {0x2222, 1, 1, -9999}; }, {-9999},
-         "0001000435323232322D393939393D330D"},
+         "00 01 00 04 35 32 32 32 32 2d 39 39 39 39 3d 33 0d"},
         {23, [](k480_data_t &d) { d.k23 = {0x2323, 9, 1, 0, 1, 32767}; }, {32767},
-         "0001000F3339323332333332373637343F0D"},
+         "00 01 00 0f 33 39 32 33 32 33 33 32 37 36 37 34 3f 0d"},
         {24, [](k480_data_t &d) { d.k24 = {0x2424, 1, 0, 1, 9999, -99999}; }, {9999, -99999},
-         "000100173532343234393939392D393939393938370D"},
+         "00 01 00 17 35 32 34 32 34 39 39 39 39 2d 39 39 39 39 39 38 37 0d"},
         {25, [](k480_data_t &d) { d.k25 = {0x2525, 1, 0, 1, 0, 1, -99999}; }, {-99999},
-         "0001001835323532352D393939393932360D"},
+         "00 01 00 18 35 32 35 32 35 2d 39 39 39 39 39 32 36 0d"},
         {26, [](k480_data_t &d) { d.k26 = {0x2626, 1, 0, 1, -99999, 99999, 9999}; },
          {-99999, 99999, 9999},
-         "0001001925323632362D393939393930393939393939393939343A0D"},
+         "00 01 00 19 25 32 36 32 36 2d 39 39 39 39 39 30 39 39 39 39 39 39 39 39 "
+         "39 34 3a 0d"},
         {27, [](k480_data_t &d) { d.k27 = {0x2727, 1, 0, 1, 0, 1, 12345, -2345}; }, {12345, -2345},
-         "0001001A2B323732373031323334352D30323334353B320D"},
+         "00 01 00 1a 2b 32 37 32 37 30 31 32 33 34 35 2d 30 32 33 34 35 3b 32 0d"},
         {27, [](k480_data_t &d) { d.k27 = {0x2728, 0, 1, 0, 1, 0, 1, 2}; }, {1, 2},
-         "0001001A243238323730303030303130303030303235350D"},
+         "00 01 00 1a 24 32 38 32 37 30 30 30 30 30 31 30 30 30 30 30 32 35 35 0d"},
         {28, [](k480_data_t &d) { d.k28 = {0x2828, 1, 1, 0, 1, 1, -999, 9999, 99999, {}}; },
          {9999, -999, 99999},
-         "0001001C313732383238393939392D39393939393939393B320D"},
+         "00 01 00 1c 31 37 32 38 32 38 39 39 39 39 2d 39 39 39 39 39 39 39 39 3b "
+         "32 0d"},
         {29, [](k480_data_t &d) { d.k29 = {0x2929, 0x21, 9999, 1234, 9999}; }, {1234, 9999},
-         "0001001D213239323939393939313233343939393932370D"},
+         "00 01 00 1d 21 32 39 32 39 39 39 39 39 31 32 33 34 39 39 39 39 32 37 0d"},
         // Value 1 is a signed temperature in 16 bits; flag l puts the motion at "1 min" (2).
         {30,
          [](k480_data_t &d) {
@@ -127,31 +138,22 @@ const std::vector<k480kinds_case> &k480kinds_cases() {
                       36000};
          },
          {0x1234, -1, 0x8000, 36000, 2},
-         "000100133F353A333033303F3F3F3F33343132303038303C383032363C0D"},
+         "00 01 00 13 3f 35 3a 33 30 33 30 3f 3f 3f 3f 33 34 31 32 30 30 38 30 3c "
+         "38 30 32 36 3c 0d"},
         {31, [](k480_data_t &d) { d.k31 = {0x3131, 1, 0, 1, 1, 0, 1, 0xABCD, 0xFF9C}; },
          {0xABCD, -100},
-         "0001001E2D21333133313C3D3A3B393C3F3F31360D"},
+         "00 01 00 1e 2d 21 33 31 33 31 3c 3d 3a 3b 39 3c 3f 3f 31 36 0d"},
         {32, [](k480_data_t &d) { d.k32 = {0x3232, 0x28, 99999, -999}; }, {99999, -999},
-         "0001001F28003332333239393939392D39393938370D"},
+         "00 01 00 1f 28 00 33 32 33 32 39 39 39 39 39 2d 39 39 39 38 37 0d"},
         // Flag a clear: no latch, so nothing depends on the clock.
         {33,
          [](k480_data_t &d) {
              d.k33 = {0x3333, 0, 1, 0, 1, 1, 0, 1, 1, 372, 370, 385, 0, 0, 0, 0};
          },
          {372},
-         "00010020252B3333333337343031202F31380D"},
+         "00 01 00 20 25 2b 33 33 33 33 37 34 30 31 20 2f 31 38 0d"},
     };
     return cases;
-}
-
-std::string k480kinds_hex(const uint8_t *bytes, size_t size) {
-    std::string hex;
-    char digits[3];
-    for (size_t i = 0; i < size; ++i) {
-        std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
-        hex += digits;
-    }
-    return hex;
 }
 
 std::vector<uint8_t> k480kinds_encode(k480_data_t reading) {
@@ -187,7 +189,7 @@ TEST(K480Kinds, EveryKindRoundTripsThroughEveryWalker) {
 
         // Parse the frame as the driver hands it over: the same reading, byte for byte.
         for (size_t i = 1; i < length; ++i) frame[i] &= 0x3F;
-        EXPECT_EQ(k480kinds_hex(frame, length), c.frame);
+        EXPECT_EQ(vqx_test::fake_hex(std::string(frame, frame + length)), c.frame);
         k480_data_t parsed;
         std::memset(&parsed, 0, sizeof parsed);
         ASSERT_TRUE(k480_frame_to_data(frame, length, &parsed));
@@ -228,21 +230,13 @@ TEST(K480Kinds, EveryKindRoundTripsThroughEveryWalker) {
 }
 
 // Records where each field a listing names lies in the reading's struct.
-struct k480kinds_layout : k480_walker {
+struct k480kinds_layout : k480_every_field<k480kinds_layout> {
     const uint8_t *base;
     std::vector<std::pair<size_t, size_t>> fields; // offset, size
 
-    template <class T> void at(T &v) {
+    template <class T> void field(T &v) {
         fields.emplace_back(reinterpret_cast<const uint8_t *>(&v) - base, sizeof v);
     }
-    template <class T> void serial(T &v, uint8_t) { at(v); }
-    template <class T> void flag(T &v, k480_bit_t) { at(v); }
-    template <class T> void bits(T &v, k480_bits_t) { at(v); }
-    template <class T> void status_char(T &v, uint8_t) { at(v); }
-    template <class T> void byte(T &v, uint8_t) { at(v); }
-    template <class T> void kept(T &v) { at(v); }
-    template <class T> void trailer(T &t) { at(t); }
-    template <class T> void value(T &v, const k480_field_t &) { at(v); }
 };
 
 // The record carries a kind's fields in the order its listing names them: that order must be
