@@ -103,9 +103,14 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
                var_cell("Kumulacja/P3", &p[2]) && p[0] == reading && p[1] == reading &&
                p[2] == reading && states.size() >= 5;
     }));
+    // The device may have switched once before the first look: the cycle is checked from the
+    // input the first state shows on.
+    const uint32_t first = states[0] & 0x07u;
+    ASSERT_TRUE(first == 1u || first == 2u || first == 4u) << states[0];
+    const size_t phase = first == 1u ? 0 : first == 2u ? 1 : 2;
     for (size_t i = 0; i < states.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(states[i] & 0x07u, 1u << (i % 3));
+        EXPECT_EQ(states[i] & 0x07u, 1u << ((phase + i) % 3));
         EXPECT_EQ(states[i] & 0xF8u, 0x80u);
     }
 
