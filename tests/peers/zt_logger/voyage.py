@@ -69,7 +69,7 @@ def f32_words(x):
 
 class Voyage:
     def __init__(self, model, serial, logs, events, level, start=0, config_counter=3,
-                 report_counter=1, fresh=0):
+                 report_counter=1, fresh=0, low_alarm=False):
         self.m = MODELS[model]
         self.serial = serial
         self.level = level or self.m["level"]
@@ -77,6 +77,7 @@ class Voyage:
         self.clock = (start or int(time.time())) - EPOCH
         self.events = events
         self.fresh = fresh
+        self.low_alarm = low_alarm
         self.config_counter = config_counter
         self.report_counter = report_counter
         # log id -> {start, end, records: {input: [(time, value)]}, positions: [(t, lat, lon)]}
@@ -104,6 +105,8 @@ class Voyage:
     def words(self):
         m = self.m
         w = [0] * m["w_events"]
+        if self.low_alarm:
+            w[0] = 1  # flag A of input 1: below its lower alarm limit
         log = self.logs.get(self.current)
         if log:
             w[m["w_values"]] = log["records"][0][-1][1]
@@ -228,13 +231,14 @@ def main():
     p.add_argument("--start", type=int, default=0, help="clock, Unix seconds (0: now)")
     p.add_argument("--config-counter", type=int, default=3, help="configuration counter")
     p.add_argument("--report-counter", type=int, default=1, help="report counter")
+    p.add_argument("--low-alarm", action="store_true", help="input 1 below its lower limit")
     p.add_argument("--fresh", type=int, default=0,
                    help="readings of input 1 after the log's last record, as events")
     args = p.parse_args()
     target = zt.udp_target(args.udp)
     logs = dict(tuple(int(x) for x in item.split(":")) for item in args.logs.split(",") if item)
     loggers = [Voyage(args.model, s, logs, args.events, args.level, args.start,
-                      args.config_counter, args.report_counter, args.fresh)
+                      args.config_counter, args.report_counter, args.fresh, args.low_alarm)
                for s in args.logger]
     sockets = zt.udp_sockets(loggers, args.awake)
     for _ in range(args.wakes):
