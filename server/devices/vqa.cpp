@@ -30,6 +30,7 @@ constexpr uint16_t vqadev_cache_version = 1;
 constexpr uint32_t vqadev_interval_factor = 3;
 constexpr uint32_t vqadev_default_interval_s = 600;
 constexpr size_t vqadev_name_size = 64;
+constexpr uint64_t vqadev_save_period_s = 60;
 const char vqadev_position_info[] =
     "f3.5|°|888.88888|0|4|c3340000|43340000|7fc00000|7fc00000|7";
 
@@ -61,6 +62,8 @@ struct vqadev_state {
     std::vector<vqadev_made> made;               // per published unit
     uint32_t pack_revision = 0;
     uint32_t saved_changes = 0xFFFFFFFFu;
+    uint32_t saved_visible = 0xFFFFFFFFu;
+    uint64_t dirty_since = 0; // monotonic seconds of the first change not saved, 0 none
     std::string networks;
     ztlog_open_param_t param{};
 };
@@ -116,7 +119,11 @@ int vqadev_cache_save(vqxs_device_t *device, vqadev_state *st) {
             blocks.emplace_back(l.record.data(), l.record.size());
     int rc = receiver_cache_save(device, st->row->keyword, vqadev_cache_name(st, device),
                                  vqadev_cache_version, blocks);
-    if (rc == 0) st->saved_changes = st->list.changes;
+    if (rc == 0) {
+        st->saved_changes = st->list.changes;
+        st->saved_visible = st->list.visible_changes;
+        st->dirty_since = 0;
+    }
     return rc;
 }
 
@@ -207,9 +214,16 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
         st->edits[s.serial]++;
         st->list.changes++;
     }
+    // Saved before reports are acknowledged (their positions must be on disk first) and when
+    // units came or went; other changes of the units' current data at most once a minute.
     if (st->list.changes != st->saved_changes) {
-        rc = vqadev_cache_save(device, st);
-        if (rc != 0) return rc;
+        const uint64_t now = sys_tick_sec();
+        if (st->dirty_since == 0) st->dirty_since = now;
+        if (!sets.empty() || st->list.visible_changes != st->saved_visible ||
+            now - st->dirty_since >= vqadev_save_period_s) {
+            rc = vqadev_cache_save(device, st);
+            if (rc != 0) return rc;
+        }
     }
     if (sets.empty()) return 0;
     request = base;
@@ -286,6 +300,7 @@ int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_co
     }
     st->list.loggers = std::move(saved);
     st->saved_changes = st->list.changes;
+    st->saved_visible = st->list.visible_changes;
     return 0;
 }
 
@@ -400,6 +415,9 @@ int vqadev_event_text(const vqadev_row_t *row, vqxs_device_event_text_t *text) {
 void vqadev_stop(vqxs_device_t *device) {
     auto *p = static_cast<vqadev_private_t *>(device->private_data);
     if (p == nullptr || p->state == nullptr) return;
+    // What changed since the last save (contacts, link states) is kept for the next start.
+    if (p->state->row != nullptr && p->state->list.changes != p->state->saved_changes)
+        vqadev_cache_save(device, p->state);
     vqadev_state *st = nullptr;
     {
         vqadev_lock lock(device);
