@@ -120,14 +120,18 @@ TEST_P(VqaEngine, UnitsReportsAndPositionsAreStoredAndComeBackAfterARestart) {
     std::string output = run_loggers({"--logger", "31", "--logger", "32", "--low-alarm"});
     EXPECT_NE(output.find("close 31"), std::string::npos) << output;
     EXPECT_NE(output.find("close 32"), std::string::npos) << output;
-    // Both units saved with the positions of their stored reports (logs 1 and 2).
+    // Both units saved with the positions of their stored reports (logs 1 and 2), then
+    // published (the same poll saves first).
     ASSERT_TRUE(vqx_test::wait_until([&] {
         auto saved = saved_units();
         return saved.size() == 2 && saved[0].second == 2 && saved[1].second == 2;
     })) << output;
     uint32_t packs = 0;
-    auto units = site_units(&packs);
-    ASSERT_EQ(units.size(), 2u);
+    std::vector<std::vector<uint8_t>> units;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        units = site_units(&packs);
+        return units.size() == 2 && packs != 0;
+    }));
     EXPECT_EQ(vqx::get_le32(units[0].data()), 31u);
     EXPECT_EQ(vqx::get_le32(units[1].data()), 32u);
     EXPECT_EQ(units[0][L().class_block + vqa_positions_end(m)], 2); // communicating
