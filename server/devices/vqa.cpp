@@ -56,10 +56,10 @@ struct vqadev_state {
     const vqadev_row_t *row = nullptr;
     vqa_logger_list_t list;                      // the driver's units, kept across polls
     std::map<uint32_t, uint32_t> activity;       // serial -> the driver's last activity seen
-    std::map<uint32_t, uint32_t> edits;          // serial -> the class's edits of its block
     std::map<uint32_t, std::vector<uint8_t>> raised; // serial -> events raised
     vqxc_receiver_data_t published{};            // the list the current-data record points to
     std::vector<vqadev_made> made;               // per published unit
+    std::vector<uint8_t> remade;                 // per published unit: made again this poll
     uint32_t pack_revision = 0;
     uint32_t saved_changes = 0xFFFFFFFFu;
     uint32_t saved_visible = 0xFFFFFFFFu;
@@ -211,7 +211,7 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
         uint8_t *block = vqadev_block(st, l->record);
         vqa_positions_put(m, &s.positions, l->record[m->unit->hidden], block);
         for (const vqa_report_t &r : s.reports) vqa_device_note_report(m, block, r);
-        st->edits[s.serial]++;
+        l->class_edits++;
         st->list.changes++;
     }
     // Saved before reports are acknowledged (their positions must be on disk first) and when
@@ -317,6 +317,7 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
         list_remove_node(&units, list_last(&units));
         st->made.pop_back();
     }
+    st->remade.assign(st->list.loggers.size(), 0);
     list_node_t *node = list_first(&units);
     size_t i = 0;
     for (vqa_logger_t &l : st->list.loggers) {
@@ -336,16 +337,19 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
             vqa_device_link_state(m, l.record.data(), contact != 0, contact ? now - contact : 0);
         if (l.record[link_at] != link) {
             l.record[link_at] = link;
-            st->edits[l.serial]++;
+            l.class_edits++;
         }
-        vqadev_made made{l.serial, l.revision, st->edits[l.serial]};
-        vqadev_made &was = st->made[i++];
-        if (was.serial != made.serial || was.revision != made.revision || was.edits != made.edits) {
+        vqadev_made made{l.serial, l.revision, l.class_edits};
+        vqadev_made &was = st->made[i];
+        st->remade[i] = was.serial != made.serial || was.revision != made.revision ||
+                        was.edits != made.edits;
+        if (st->remade[i]) {
             std::memcpy(unit, l.record.data(), L.size);
             // Clients age the last contact by the record's time: Unix seconds.
             vqx::put_le32(unit + L.last_activity, contact);
             was = made;
         }
+        i++;
     }
     st->published.list_revision = st->list.visible_changes;
     st->published.revision2 = st->list.changes;
@@ -378,15 +382,17 @@ int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         if (activity != 0 && (seen == st->activity.end() || seen->second != activity)) {
             st->activity[l.serial] = activity;
             vqx::put_le32(l.record.data() + contact_at, now);
-            st->edits[l.serial]++;
+            l.class_edits++;
             st->list.changes++;
         }
     }
     const int result = vqadev_reports(device, st, poll->request);
     vqxs_device_set_comm_time(device, 0, false);
     const int status_rc = vqadev_publish(device, st, now);
-    // Events change only as the units' states do; a hidden unit's go off.
-    for (const vqa_logger_t &l : st->list.loggers) {
+    // Events change only as the units' states do (a unit made again); a hidden unit's go off.
+    for (size_t i = 0; i < st->list.loggers.size() && i < st->remade.size(); ++i) {
+        if (!st->remade[i]) continue;
+        const vqa_logger_t &l = st->list.loggers[i];
         const uint8_t link = l.record[m->unit->class_block + vqa_positions_end(m)];
         std::vector<uint8_t> on;
         if (!l.record[m->unit->hidden]) on = vqa_device_alarms(st->row->keyword, m, l.record.data(), link);

@@ -19,7 +19,10 @@ struct vqa_client_t {
     ztlog_session_t session;
     vqa_state_t s{};
     uint32_t firmware = 0;              // major * 10000 + minor * 100 + patch
-    uint32_t revision = 1;              // counts the changes of s
+    // Counts the changes of s (written under the lock; request 1 reads it without to pass
+    // over the clients that did not change).
+    std::atomic<uint32_t> revision{1};
+    uint32_t class_edits_seen = 0;      // the class's edits of the class block taken
     std::vector<uint8_t> unit;          // s encoded (the model's layout)
     vqa_positions_t pos{};
     std::vector<vqa_report_t> reports;  // whole reports, oldest first
@@ -190,9 +193,10 @@ void vqa_unit_code(const vqa_model_t *m, vqa_state_t *s, uint8_t *unit, bool enc
 
 // Under the client's lock: the record changed.
 void vqa_touch(vqa_ctx_t *ctx, vqa_client_t *c) {
-    c->revision++;
-    if (c->revision == 0) c->revision = 1; // 0 is the class's "never copied"
+    uint32_t next = c->revision.load(std::memory_order_relaxed) + 1;
+    if (next == 0) next = 1; // 0 is the class's "never copied"
     vqa_unit_encode(ctx->model, &c->s, c->unit.data());
+    c->revision.store(next, std::memory_order_release);
 }
 
 bool vqa_config_equal(const vqa_model_t *m, const vqa_config_t &a, const vqa_config_t &b) {
@@ -557,6 +561,7 @@ void vqa_commit(vqa_reading *rd, vqa_report_t *rep, bool keep) {
     sys::mutex_guard guard(&c->lock);
     if (keep && !vqa_log_dropped(m, &rep->meta, vqa_now_unix())) c->reports.push_back(std::move(*rep));
     c->counter++;
+    rd->x->ctx->reports_revision++;
     c->pos = rd->pos;
     c->log_part = rd->log_part;
 }
@@ -795,6 +800,7 @@ int vqa_read_logs(vqa_exchange *x) {
         sys::mutex_guard guard(&c->lock);
         c->pos.reports_handled = d.report_counter;
         c->counter++;
+        x->ctx->reports_revision++;
     }
     return 0;
 }
@@ -882,9 +888,19 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
     const vqa_model_t *m = ctx->model;
     const vqa_unit_layout_t &L = *m->unit;
     try {
+        auto hint = list->loggers.begin();
         for (vqa_client_t *c : vqa_clients_of(ctx)) {
+            // A client whose record did not change since the copy, and whose class block the
+            // class did not change either, is passed over without its lock. The clients come
+            // in the order they were made: the copy of the last one found is the hint.
+            const uint32_t serial = c->link->serial;
+            if (hint != list->loggers.end() && hint->serial == serial &&
+                hint->revision == c->revision.load(std::memory_order_acquire) &&
+                hint->class_edits == c->class_edits_seen && hint->record.size() == L.size) {
+                ++hint;
+                continue;
+            }
             sys::mutex_guard guard(&c->lock);
-            const uint32_t serial = c->s.serial;
             if (serial == 0 || c->s.busy) continue;
             auto it = std::lower_bound(
                 list->loggers.begin(), list->loggers.end(), serial,
@@ -901,16 +917,18 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 put_le32(fresh.record.data(), serial);
                 it = list->loggers.insert(it, std::move(fresh));
                 list->changes++, list->visible_changes++;
-            } else if (it->record.size() == L.size &&
-                       std::memcmp(it->record.data() + L.class_block, c->s.class_block,
-                                   L.class_block_size) != 0) {
+            } else if (it->record.size() == L.size && it->class_edits != c->class_edits_seen) {
                 // The class's block comes back with its copy.
+                c->class_edits_seen = it->class_edits;
                 std::memcpy(c->s.class_block, it->record.data() + L.class_block,
                             L.class_block_size);
                 std::memcpy(c->unit.data() + L.class_block, c->s.class_block,
                             L.class_block_size);
             }
-            if (it->revision == c->revision && it->record.size() == L.size) continue;
+            hint = it + 1;
+            if (it->revision == c->revision.load(std::memory_order_relaxed) &&
+                it->record.size() == L.size)
+                continue;
             if (it->record.size() != L.size) it->record.assign(L.size, 0);
             if (vqa_range_differs(it->record, c->unit, L.kind, L.valid + 1)) {
                 VQA_TRACE(m, "hardware config changed %u", unsigned(serial));
@@ -925,7 +943,7 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
                 list->visible_changes++;
             }
             std::memcpy(it->record.data(), c->unit.data(), L.size);
-            it->revision = c->revision;
+            it->revision = c->revision.load(std::memory_order_relaxed);
             list->changes++;
         }
     } catch (const std::bad_alloc &) {
@@ -935,6 +953,8 @@ int vqa_call_data(vqa_ctx_t *ctx, vqa_logger_list_t *list) {
 }
 
 int vqa_call_reports(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *out) {
+    const uint32_t revision = ctx->reports_revision.load();
+    if (revision == ctx->reports_quiet_at) return 0;
     try {
         for (vqa_client_t *c : vqa_clients_of(ctx)) {
             sys::mutex_guard guard(&c->lock);
@@ -952,6 +972,7 @@ int vqa_call_reports(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *out) {
     } catch (const std::bad_alloc &) {
         return 8;
     }
+    if (out->empty()) ctx->reports_quiet_at = revision;
     return 0;
 }
 
@@ -968,6 +989,7 @@ int vqa_call_reports_taken(vqa_ctx_t *ctx, std::vector<vqa_report_set_t> *taken)
             // Reports read after request 3 follow the ones taken.
             const size_t n = std::min(t.reports.size(), c->reports.size());
             c->reports.erase(c->reports.begin(), c->reports.begin() + std::ptrdiff_t(n));
+            ctx->reports_revision++;
         }
         t.reports.clear();
     }

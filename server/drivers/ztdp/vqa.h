@@ -24,6 +24,7 @@
 // steps, never while it waits for the logger.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -112,6 +113,7 @@ typedef struct vqa_report_set_t {
 typedef struct vqa_logger_t {
     uint32_t serial = 0;
     uint32_t revision = 0;
+    uint32_t class_edits = 0;    // the class counts its edits of the record's class block
     std::vector<uint8_t> record; // the model's unit size
 } vqa_logger_t;
 
@@ -139,6 +141,10 @@ struct vqa_ctx_t {
     uint32_t attempts = 2;
     const dev_driver_request_t *request = nullptr; // the request being served (progress)
     uint8_t reading_enabled = 1;                    // request 7
+    // Counts the changes of any client's reports or positions; request 3 scans the clients
+    // only when it moved since a scan that found nothing.
+    std::atomic<uint32_t> reports_revision{0};
+    uint32_t reports_quiet_at = 0xFFFFFFFFu;
     ztlog_open_param_t proxy{};
 };
 
