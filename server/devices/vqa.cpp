@@ -233,14 +233,6 @@ int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_re
     return vqxs_device_call(device, &request);
 }
 
-int8_t vqadev_server_keeps_data(vqxs_device_t *device) {
-    if (device->auto_log_read != -1) return device->auto_log_read != 0 ? 1 : 0;
-    if (device->config == nullptr) return 1;
-    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
-    const bool yes = s == nullptr || s->auto_log_read != 0;
-    vqxs_config_unlock_paths(device->config);
-    return yes ? 1 : 0;
-}
 
 // ---- configuration and poll ----
 
@@ -355,7 +347,7 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
     st->published.revision2 = st->list.changes;
     st->published.pack_revision = st->pack_revision;
     st->published.now = now;
-    st->published.server_keeps_data = vqadev_server_keeps_data(device);
+    st->published.server_keeps_data = receiver_server_keeps_data(device);
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &st->published);
 }
 

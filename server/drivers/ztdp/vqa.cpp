@@ -837,25 +837,10 @@ void vqa_hook_destroy(void *, ztlog_client_t *link) {
     link->data = nullptr;
 }
 
-ztlog_io_t vqa_client_io(vqa_client_t *c) {
-    ztlog_io_t io;
-    io.send = [](void *u, const uint8_t *packet, uint32_t length, uint32_t timeout_ms) {
-        auto *c = static_cast<vqa_client_t *>(u);
-        return ztlog_client_write(c->link->owner, c->link, packet, length, timeout_ms);
-    };
-    io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t timeout_ms) {
-        return ztlog_client_receive(static_cast<vqa_client_t *>(u)->link, buffer, length,
-                                    timeout_ms);
-    };
-    io.flush = [](void *u) { object_fifo_flush(&static_cast<vqa_client_t *>(u)->link->queue); };
-    io.user = c;
-    return io;
-}
 
 void vqa_hook_serve(void *driver, ztlog_client_t *link) {
-    vqa_client_t *c = vqa_of(link);
-    ztlog_io_t io = vqa_client_io(c);
-    vqa_service(static_cast<vqa_ctx_t *>(driver), c, &io);
+    ztlog_io_t io = ztlog_client_io(link);
+    vqa_service(static_cast<vqa_ctx_t *>(driver), vqa_of(link), &io);
 }
 
 const ztlog_hooks_t vqa_hooks = {

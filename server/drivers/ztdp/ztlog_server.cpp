@@ -465,6 +465,20 @@ int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const voi
     return comm_device_write(comm, &count, data, timeout_ms);
 }
 
+ztlog_io_t ztlog_client_io(ztlog_client_t *client) {
+    ztlog_io_t io;
+    io.send = [](void *u, const uint8_t *packet, uint32_t length, uint32_t timeout_ms) {
+        auto *c = static_cast<ztlog_client_t *>(u);
+        return ztlog_client_write(c->owner, c, packet, length, timeout_ms);
+    };
+    io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t timeout_ms) {
+        return ztlog_client_receive(static_cast<ztlog_client_t *>(u), buffer, length, timeout_ms);
+    };
+    io.flush = [](void *u) { object_fifo_flush(&static_cast<ztlog_client_t *>(u)->queue); };
+    io.user = client;
+    return io;
+}
+
 int ztlog_client_receive(ztlog_client_t *client, void *buffer, uint32_t *length,
                          uint32_t timeout_ms) {
     return object_fifo_get(&client->queue, buffer, length, timeout_ms);

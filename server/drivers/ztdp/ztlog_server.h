@@ -40,6 +40,7 @@
 #include "common/driver_object.h"
 #include "common/fifo.h"
 #include "common/sys/sync.h"
+#include "ztdp/ztlog_reading.h"
 
 // Modes of a logger driver's context.
 #define ZTLOG_MODE_DIRECT 1   // the path reaches one logger ("usb:", "inet:", serial line)
@@ -210,6 +211,9 @@ int ztlog_server_open(ztlog_server_t *server, const dev_driver_open_t *open);
 // client's channel.
 int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const void *data,
                        uint32_t length, uint32_t timeout_ms);
+// The I/O of a client's service ("udps:", "proxy:"): sends with ztlog_client_write, receives
+// from its queue, flushes the queue.
+ztlog_io_t ztlog_client_io(ztlog_client_t *client);
 // The next datagram of a client's queue ("udps:", "proxy:"): 0, or 1460 when none came in time.
 int ztlog_client_receive(ztlog_client_t *client, void *buffer, uint32_t *length,
                          uint32_t timeout_ms);
