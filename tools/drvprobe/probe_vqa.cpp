@@ -26,23 +26,9 @@ const char k_probe_vqa_usage[] =
 
 int probe_vqa_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_vqa_records>();
-    const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
-    if (i + 1 != count) {
-        *error = "one request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i];
-    if (verb == "data") {
-        request->code = VQA_REQ_DATA;
-        request->param2 = &rec->list;
-    } else if (verb == "reports") {
-        request->code = VQA_REQ_REPORTS;
-        request->param2 = &rec->reports;
-    } else {
-        *error = "unknown request: \"" + verb + "\"";
-        return 87;
-    }
+    const int rc = probe_ztlog_parse(count, words, &rec->wait_s, {{"data", VQA_REQ_DATA, nullptr, &rec->list},
+                                       {"reports", VQA_REQ_REPORTS, nullptr, &rec->reports}}, request, error);
+    if (rc != 0) return rc;
     request->records = rec;
     return 0;
 }
