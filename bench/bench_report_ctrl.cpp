@@ -1,10 +1,15 @@
 // The report list control with 100,000 rows of four columns: filling it, a natural-order sort by
 // a text column, the text filter and the first paint, each beside the same step of a QTableView
-// over a QStandardItemModel behind a QSortFilterProxyModel (Qt's own sort order of texts and its
-// case-insensitive substring filter). The widgets paint offscreen into an image.
+// over a QStandardItemModel behind a QSortFilterProxyModel: its sort in natural order (a
+// QCollator in numeric mode, as the control's order puts "device9" before "device10") and, for
+// reference, in Qt's plain text order; its case-insensitive substring filter over all columns.
+// Each sort iteration orders the rows by the other of two text columns than the iteration
+// before, so every sort starts from rows in another order. The widgets paint offscreen into an
+// image, checked once not to be blank.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCollator>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -93,29 +98,53 @@ void BM_report_sort(benchmark::State &state) {
     report_bench_app();
     CReportCtrl ctrl;
     report_bench_fill(ctrl);
-    bool ascending = true;
+    int column = 1;
     for (auto _ : state) {
-        ctrl.SortItems(1, ascending);
-        ascending = !ascending;
+        ctrl.SortItems(column, true);
+        column = column == 1 ? 0 : 1;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kReportBenchRows);
 }
 BENCHMARK(BM_report_sort)->Unit(benchmark::kMillisecond);
 
-void BM_report_sort_qt(benchmark::State &state) {
+// The proxy's order in natural order: digit runs compare as numbers.
+class ReportBenchNaturalProxy : public QSortFilterProxyModel {
+public:
+    ReportBenchNaturalProxy() { collator_.setNumericMode(true); }
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override {
+        return collator_.compare(left.data().toString(), right.data().toString()) < 0;
+    }
+
+private:
+    QCollator collator_;
+};
+
+void report_bench_sort_qt(benchmark::State &state, QSortFilterProxyModel &proxy) {
     report_bench_app();
     QStandardItemModel model;
     report_bench_fill(model);
-    QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
-    bool ascending = true;
+    int column = 1;
     for (auto _ : state) {
-        proxy.sort(1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        ascending = !ascending;
+        proxy.sort(column, Qt::AscendingOrder);
+        column = column == 1 ? 0 : 1;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kReportBenchRows);
 }
-BENCHMARK(BM_report_sort_qt)->Unit(benchmark::kMillisecond);
+
+void BM_report_sort_qt_natural(benchmark::State &state) {
+    ReportBenchNaturalProxy proxy;
+    report_bench_sort_qt(state, proxy);
+}
+BENCHMARK(BM_report_sort_qt_natural)->Unit(benchmark::kMillisecond);
+
+void BM_report_sort_qt_plain(benchmark::State &state) {
+    QSortFilterProxyModel proxy;
+    report_bench_sort_qt(state, proxy);
+}
+BENCHMARK(BM_report_sort_qt_plain)->Unit(benchmark::kMillisecond);
 
 void BM_report_filter(benchmark::State &state) {
     report_bench_app();
@@ -146,12 +175,27 @@ void BM_report_filter_qt(benchmark::State &state) {
 }
 BENCHMARK(BM_report_filter_qt)->Unit(benchmark::kMillisecond);
 
+// Whether a render of the widget into the image draws texts: pixels darker than the background.
+bool report_bench_painted(QWidget *widget, QImage &image) {
+    image.fill(Qt::white);
+    widget->render(&image);
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return dark > 100;
+}
+
 void BM_report_first_paint(benchmark::State &state) {
     report_bench_app();
     CReportCtrl ctrl;
     ctrl.resize(800, 600);
     report_bench_fill(ctrl);
     QImage image(800, 600, QImage::Format_RGB32);
+    if (!report_bench_painted(ctrl.viewport(), image)) {
+        state.SkipWithError("the control painted nothing");
+        return;
+    }
     for (auto _ : state) {
         ctrl.viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());
@@ -169,6 +213,10 @@ void BM_report_first_paint_qt(benchmark::State &state) {
     view.setModel(&proxy);
     view.resize(800, 600);
     QImage image(800, 600, QImage::Format_RGB32);
+    if (!report_bench_painted(view.viewport(), image)) {
+        state.SkipWithError("the table view painted nothing");
+        return;
+    }
     for (auto _ : state) {
         view.viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());

@@ -196,6 +196,8 @@ const vqxs_instrument_class_t adam4017_instrument_class = {
     1,
     nullptr,
     adamdev_read,
+    8,
+    8,
 };
 
 int adam4017_device_query(vqxs_device_t *device, int32_t code, void *arg) {

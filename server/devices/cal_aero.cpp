@@ -512,7 +512,7 @@ int aero_record_reference(vqxs_device_t *device, vqxs_device_request_t *request)
     aero_private_t *p = aero(device);
     const uint8_t step = aero_in(request)->byte;
     aero_lock lock(device);
-    uint32_t reference;
+    uint32_t reference = 0;
     if (int rc = aero_current_reference(device, *p, &reference); rc != 0) return rc;
     const cal_aero_data_t &d = p->data;
     if (step == 1)
@@ -616,7 +616,7 @@ int aero_add_entry(vqxs_device_t *device, vqxs_device_request_t *request) {
     aero_private_t *p = aero(device);
     const uint8_t which = aero_in(request)->byte;
     aero_lock lock(device);
-    uint32_t reference;
+    uint32_t reference = 0;
     if (int rc = aero_current_reference(device, *p, &reference); rc != 0) return rc;
     const cal_aero_data_t &d = p->data;
     cal_aero_entries_t &list = p->entries;

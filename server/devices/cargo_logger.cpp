@@ -2,6 +2,7 @@
 #include "devices/cargo_logger.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,16 +66,36 @@ const char *cargodev_series_info(uint8_t kind) {
     }
 }
 
+// The quantity of an input kind's variable (temperature 6, relative humidity 5).
+uint16_t cargodev_quantity(uint8_t kind) {
+    return kind == 1 ? 6 : 5;
+}
+
+// A terminal's inputs as its newest stored reports give them, with its newest log's limits.
+struct cargodev_inputs {
+    uint32_t log_id = 0;
+    std::array<cargo_logger_reading_t, 2> readings;
+    uint32_t alarms = 0;
+};
+
+// A terminal's variables as the last poll left them (device lock).
+struct cargodev_var_terminal {
+    uint32_t serial;
+    bool hidden;
+    std::array<cargo_logger_reading_t, 2> readings;
+};
+
 struct cargodev_state {
     cargo_logger_data_list_t list;          // the driver's terminals, kept across polls
     std::map<uint32_t, int32_t> seen;       // serial -> last service (driver's monotonic s)
     std::map<uint32_t, uint32_t> contact;   // serial -> Unix time of the last contact
-    std::map<uint32_t, uint32_t> alarms;    // serial -> alarm bits of its newest reports
+    std::map<uint32_t, cargodev_inputs> inputs; // serial -> its newest reports and alarm bits
     std::map<uint32_t, uint32_t> raised;    // serial -> alarm bits raised as events
     vqxc_receiver_data_t published{};       // the list the current-data record points to
     uint32_t pack_revision = 0;
     uint32_t saved_changes = 0xFFFFFFFFu;
     cargo_logger_settings_t settings{};     // the answer to a settings request (device lock)
+    std::vector<cargodev_var_terminal> vars; // the terminals' variables (device lock)
     std::string db_name;                    // "<site>/<device>" (device lock)
     std::string networks;
     cargo_logger_open_param_t param{};
@@ -261,10 +282,22 @@ int cargodev_logs(vqxs_device_t *device, cargodev_state *st, const vqxs_device_r
         rc = vqxs_device_write_log_data(device, cargodev_writer, &job, &t, true, nullptr);
         if (rc != 0) return rc;
         st->pack_revision++;
-        // The newest reports of a terminal's newest log set its input alarms.
-        for (const cargo_logger_taken_t &taken_of : taken)
-            if (!taken_of.logs.empty())
-                st->alarms[taken_of.serial] = cargo_logger_device_alarms(taken_of.logs.back());
+        // The newest reports of a terminal's newest log set its inputs and their alarms; an
+        // input that a further download of the same log brought nothing new for keeps its
+        // newest report.
+        for (const cargo_logger_taken_t &taken_of : taken) {
+            if (taken_of.logs.empty()) continue;
+            const cargo_logger_log_t &log = taken_of.logs.back();
+            cargodev_inputs &kept = st->inputs[taken_of.serial];
+            std::array<cargo_logger_reading_t, 2> now = cargo_logger_device_readings(log);
+            for (unsigned i = 0; i < now.size(); ++i)
+                if (!now[i].valid && log.kinds[i] != 0 && kept.log_id == log.id &&
+                    kept.readings[i].kind == log.kinds[i])
+                    now[i] = kept.readings[i];
+            kept.log_id = log.id;
+            kept.readings = now;
+            kept.alarms = cargo_logger_device_alarms(now, log);
+        }
     }
     // Where each download stood goes into its terminal's model block. The position came with
     // the logs just stored (request 3) and covers exactly them, also while the terminal's
@@ -384,8 +417,9 @@ int cargodev_publish(vqxs_device_t *device, cargodev_state *st, uint32_t now) {
     record.revision2 = st->list.changes;
     record.pack_revision = st->pack_revision;
     record.now = now;
-    // The client reads a terminal's data from the server's database, never from the terminal.
-    record.server_keeps_data = 1;
+    // The downloaded logs are stored: with the automatic memory reading the client shows a
+    // terminal's data from the site's database.
+    record.server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
     int rc = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
     {
         // The record's list now is the one the device's current data points to.
@@ -422,9 +456,19 @@ int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     int result = cargodev_logs(device, st, poll->request);
     vqxs_device_set_comm_time(device, 0, false);
     int status_rc = cargodev_publish(device, st, now);
+    {
+        cargodev_lock lock(device);
+        st->vars.clear();
+        for (const cargo_logger_data_t &d : st->list.loggers) {
+            auto in = st->inputs.find(d.serial);
+            if (d.serial != 0 && in != st->inputs.end())
+                st->vars.push_back({d.serial, d.hidden != 0, in->second.readings});
+        }
+    }
     // Alarms change only as events: a hidden terminal's go off.
     for (const cargo_logger_data_t &d : st->list.loggers) {
-        const uint32_t bits = d.hidden ? 0u : st->alarms[d.serial];
+        auto in = st->inputs.find(d.serial);
+        const uint32_t bits = d.hidden || in == st->inputs.end() ? 0u : in->second.alarms;
         const uint32_t before = st->raised[d.serial];
         for (int id = 1; id <= 32 && before != bits; ++id) {
             const uint32_t bit = 1u << (id - 1);
@@ -434,6 +478,37 @@ int cargodev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         st->raised[d.serial] = bits;
     }
     return result != 0 ? result : status_rc;
+}
+
+int cargodev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
+    cargodev_state *st = cargodev_get(device);
+    if (st == nullptr) return 0;
+    std::vector<cargodev_var_terminal> terminals;
+    bool communicating;
+    {
+        cargodev_lock lock(device);
+        terminals = st->vars;
+        communicating = device->status == VQXS_DEVICE_STATUS_OK;
+    }
+    int slot = 0;
+    for (const cargodev_var_terminal &t : terminals) {
+        for (const cargo_logger_reading_t &r : t.readings) {
+            const char *info = cargodev_series_info(r.kind);
+            if (info == nullptr || r.series.empty()) continue;
+            if (slot >= CARGO_DEV_VARS) return 0;
+            const bool valid = communicating && !t.hidden && r.valid;
+            uint8_t cell[5] = {};
+            vqx::put_le32(cell, valid ? uint32_t(int32_t(r.value)) : 0x80000000u);
+            const std::string var = std::to_string(t.serial) + "/" + r.series;
+            int rc = vqxs_device_add_var(device, vars, vqxs_device_var(device, slot++), valid,
+                                         cell, var.c_str(), var.c_str(),
+                                         VQXS_DEVICE_VAR_GROUP_DEFAULT,
+                                         VQXS_DEVICE_VAR_POSITION_NONE, cargodev_quantity(r.kind),
+                                         info);
+            if (rc != 0) return rc;
+        }
+    }
+    return 0;
 }
 
 int cargodev_event_text(vqxs_device_t *, vqxs_device_event_text_t *text) {
@@ -534,18 +609,36 @@ void cargo_logger_device_unit(const cargo_logger_data_t &d, uint32_t last_contac
     vqx::put_le32(unit + VQXC_CARGO_U_LAST_CONTACT, last_contact);
 }
 
-uint32_t cargo_logger_device_alarms(const cargo_logger_log_t &log) {
-    uint32_t bits = 0;
-    for (unsigned input = 0; input < 2; ++input) {
+std::array<cargo_logger_reading_t, 2> cargo_logger_device_readings(const cargo_logger_log_t &log) {
+    std::array<cargo_logger_reading_t, 2> out;
+    for (unsigned input = 0; input < out.size(); ++input) {
         if (log.kinds[input] == 0) continue;
         const cargo_logger_entry_t *newest = nullptr;
         for (const cargo_logger_entry_t &e : log.entries)
             if (e.slot == input && (newest == nullptr || e.time >= newest->time)) newest = &e;
         if (newest == nullptr) continue;
-        if (newest->value < log.alarm_lo[input]) bits |= 1u << (CARGO_DEV_ALARM_LOW + input - 1);
-        if (newest->value > log.alarm_hi[input]) bits |= 1u << (CARGO_DEV_ALARM_HIGH + input - 1);
+        out[input].valid = true;
+        out[input].kind = log.kinds[input];
+        out[input].value = newest->value;
+        out[input].series = cargo_logger_device_series(log, input);
+    }
+    return out;
+}
+
+uint32_t cargo_logger_device_alarms(const std::array<cargo_logger_reading_t, 2> &readings,
+                                    const cargo_logger_log_t &log) {
+    uint32_t bits = 0;
+    for (unsigned input = 0; input < readings.size(); ++input) {
+        const cargo_logger_reading_t &r = readings[input];
+        if (!r.valid) continue;
+        if (r.value < log.alarm_lo[input]) bits |= 1u << (CARGO_DEV_ALARM_LOW + input - 1);
+        if (r.value > log.alarm_hi[input]) bits |= 1u << (CARGO_DEV_ALARM_HIGH + input - 1);
     }
     return bits;
+}
+
+uint32_t cargo_logger_device_alarms(const cargo_logger_log_t &log) {
+    return cargo_logger_device_alarms(cargo_logger_device_readings(log), log);
 }
 
 int32_t cargo_logger_device_pack_id(uint32_t serial, uint32_t log_id, int32_t start) {
@@ -596,11 +689,13 @@ int cargo_logger_device_query(vqxs_device_t *device, int32_t code, void *arg) {
         info->private_size = sizeof(cargodev_private_t);
         info->data_size = row != nullptr ? row->size : 0;
         info->data_serializer = row != nullptr ? row->codec : nullptr;
-        info->var_count = 0;
+        info->var_count = CARGO_DEV_VARS;
         return 0;
     }
     case VQXS_QUERY_CONFIG:
         return cargodev_config(device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_VARS:
+        return cargodev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
     case VQXS_QUERY_POLL:
         return cargodev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
     case VQXS_QUERY_COMMAND: {

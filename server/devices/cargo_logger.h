@@ -19,13 +19,17 @@
 // input's unit).
 //
 // The current-data record is the receiver record (records/receiver_record.h) with one 248-byte
-// unit per terminal, filled field by field.
+// unit per terminal, filled field by field; its server_keeps_data follows the device's
+// automatic memory reading. Each terminal's inputs are variables "<serial>/<T|RH>" with the
+// newest report of its newest log stored (invalid while the device does not communicate or
+// the terminal is hidden).
 //
 // Locks: the device lock guards the published record and the settings the callbacks read;
 // driver requests run on the poll thread without it; the callbacks run on the driver's client
 // threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +68,21 @@ void cargo_logger_device_unit(const cargo_logger_data_t &d, uint32_t last_contac
 #define CARGO_DEV_ALARM_HIGH 10
 // The alarm bits (bit id - 1) of a log's newest reports.
 uint32_t cargo_logger_device_alarms(const cargo_logger_log_t &log);
+
+// The newest report of each input (0, 1) of a log: its kind, value (tenths) and series name;
+// valid false for an input without a kind or without reports.
+struct cargo_logger_reading_t {
+    bool valid = false;
+    uint8_t kind = 0;
+    int16_t value = 0;
+    std::string series;
+};
+std::array<cargo_logger_reading_t, 2> cargo_logger_device_readings(const cargo_logger_log_t &log);
+// The alarm bits of the given newest reports against a log's limits.
+uint32_t cargo_logger_device_alarms(const std::array<cargo_logger_reading_t, 2> &readings,
+                                    const cargo_logger_log_t &log);
+// Variable slots of the device: two inputs of up to 512 terminals.
+#define CARGO_DEV_VARS 1024
 
 // One entry of a shipment's info pack: key and value text.
 typedef receiver_pack_entry_t cargo_logger_pack_entry_t;

@@ -70,6 +70,8 @@ const vqxs_instrument_class_t cs450_instrument_class = {
     0,
     cs450dev_serial,
     nullptr,
+    0,
+    0,
 };
 
 int cs450_device_query(vqxs_device_t *device, int32_t code, void *arg) {

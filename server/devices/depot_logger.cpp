@@ -266,7 +266,6 @@ int depotdev_logs(vqxs_device_t *device, depotdev_state *st, const vqxs_device_r
 
 // ---- the client's record, alarms ----
 
-
 void depotdev_alarm_changes(vqxs_device_t *device, uint32_t serial,
                             const std::bitset<DEPOT_DEV_ALARMS> &before,
                             const std::bitset<DEPOT_DEV_ALARMS> &now) {
@@ -361,7 +360,7 @@ int depotdev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     vqx::put_le32(client->block + VQXC_DEPOT_CONFIG_REVISION, st->set.membership_changes);
     vqx::put_le32(client->block + VQXC_DEPOT_ALARM_REVISION, st->alarm_revision);
     vqx::put_le32(client->block + VQXC_DEPOT_NOW, now);
-    client->server_keeps_data = receiver_server_keeps_data(device);
+    client->server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
 
     std::bitset<DEPOT_DEV_ALARMS> alarms;
     if (record[DEPOT_DEV_LINK_STATE] == DEPOT_DEV_LINK_COMMUNICATING)

@@ -473,6 +473,16 @@ int vqxs_device_read_auto_config(vqxs_device_t *device) {
     return 0;
 }
 
+bool vqxs_device_get_auto_log_read(vqxs_device_t *device) {
+    if (device == nullptr) return false;
+    if (device->auto_log_read != -1) return device->auto_log_read != 0;
+    if (device->config == nullptr) return false;
+    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
+    const bool on = s != nullptr && s->auto_log_read != 0;
+    vqxs_config_unlock_paths(device->config);
+    return on;
+}
+
 bool vqxs_device_get_auto_log_archive(vqxs_device_t *device) {
     if (device == nullptr) return false;
     if (device->auto_log_archive != -1) return device->auto_log_archive != 0;

@@ -149,6 +149,8 @@ int vqxs_device_publish_time_var(vqxs_device_t *device, vqxs_vars_t *vars);
 
 // Reads the four automatic-operation keys of the device's section (configuration lock).
 int vqxs_device_read_auto_config(vqxs_device_t *device);
+// auto_log_read when not -1, else the site default.
+bool vqxs_device_get_auto_log_read(vqxs_device_t *device);
 // auto_log_archive when not -1, else the site default.
 bool vqxs_device_get_auto_log_archive(vqxs_device_t *device);
 // Reads "log_run" and "log_period" and sets log_boundary.

@@ -1,4 +1,4 @@
-// The text-display classes DWK, ASC105 and MML16R.
+// The text displays' shared skeleton.
 #include "devices/display_class.h"
 
 #include <climits>
@@ -22,34 +22,6 @@ namespace {
 constexpr uint32_t display_first_step_s = 12;
 constexpr uint32_t display_message_step_s = 30;
 constexpr uint32_t display_poll_ms = 1000;
-
-struct display_row_t {
-    display_model_t model;
-    const char *keyword;
-    const dev_driver_t *driver;
-    int option_count;
-    const char *option_keys[3];
-    uint32_t option_defaults[3];
-    bool messages;
-};
-
-const display_row_t display_rows[] = {
-    {DISPLAY_DWK, "DWK", &dev_dwk_driver, 2, {"font", "effect", nullptr}, {3, 1, 0}, true},
-    {DISPLAY_ASC105,
-     "ASC105",
-     &dev_asc105_driver,
-     3,
-     {"speed", "color", "font"},
-     {195, 178, 162},
-     true},
-    {DISPLAY_MML16R,
-     "MML16R",
-     &dev_mml16r_driver,
-     0,
-     {nullptr, nullptr, nullptr},
-     {0, 0, 0},
-     false},
-};
 
 struct display_item_t {
     display_entry_t entry;
@@ -166,8 +138,21 @@ int display_config(const display_row_t &row, vqxs_device_t *device, vqxs_device_
 
 // ---- the shown item ----
 
+// The bytes of a UTF-8 sequence that starts with c (1 for a byte that starts none).
+size_t display_sequence(unsigned char c) {
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// The text into a field of size bytes, cut before a character that does not fit whole.
 void display_copy(char *out, size_t size, const std::string &text) {
-    std::snprintf(out, size, "%s", text.c_str());
+    size_t n = 0;
+    while (n < text.size()) {
+        const size_t len = display_sequence(static_cast<unsigned char>(text[n]));
+        if (n + len > text.size() || n + len + 1 > size) break;
+        n += len;
+    }
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
 }
 
 // Label, unit and value text of an item from the variable's present state.
@@ -290,8 +275,9 @@ int display_poll(const display_row_t &row, vqxs_device_t *device, vqxs_device_po
         if (rc != 0) return display_fail(device, rc);
         uint32_t step = item.entry.name.empty() && row.model == DISPLAY_DWK
                             ? display_first_step_s
-                            : display_step_seconds(row.model, item.entry.options, item.label.size(),
-                                                   unit.size(), value.size());
+                            : display_step_seconds(row.model, item.entry.options,
+                                                   display_chars(item.label), display_chars(unit),
+                                                   display_chars(value));
         display_lock lock(device);
         display_state_t &s = *p->state;
         s.next_item = s.items.empty() ? 0 : (index + 1) % s.items.size();
@@ -338,11 +324,9 @@ int display_message(vqxs_device_t *device, const display_message_t *in) {
 
 // ---- commands ----
 
-const display_row_t &display_row_of(vqxs_device_t *device);
-
 int display_write_list(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const display_row_t &row = display_row_of(device);
     const auto *in = static_cast<const display_list_t *>(request->param1);
+    const display_row_t &row = *in->row;
     // Every name and option is checked before the first key is deleted, so a refused list
     // leaves the configuration as it was.
     for (const display_entry_t &e : in->entries) {
@@ -416,7 +400,9 @@ const vqxs_device_command_entry_t display_commands[] = {
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code, void *arg) {
+} // namespace
+
+int display_class_query(const display_row_t &row, vqxs_device_t *device, int32_t code, void *arg) {
     switch (code) {
     case VQXS_QUERY_MATCH: {
         auto *match = static_cast<vqxs_device_match_t *>(arg);
@@ -458,6 +444,7 @@ int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code,
     case VQXS_QUERY_COMMAND: {
         display_list_t in, out;
         in.model = out.model = row.model;
+        in.row = out.row = &row;
         return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
                                    display_commands, &in, &out);
     }
@@ -472,37 +459,27 @@ int display_query(const display_row_t &row, vqxs_device_t *device, int32_t code,
     }
 }
 
-const display_row_t &display_row_of(vqxs_device_t *device) {
-    for (const display_row_t &row : display_rows) {
-        vqxs_device_match_t match{row.keyword};
-        if (device->query != nullptr && device->query(nullptr, VQXS_QUERY_MATCH, &match) != 0)
-            return row;
-    }
-    return display_rows[0];
+size_t display_chars(const std::string &text) {
+    size_t chars = 0;
+    for (size_t pos = 0; pos < text.size(); pos += display_sequence(static_cast<unsigned char>(text[pos])))
+        ++chars;
+    return chars;
 }
-
-} // namespace
 
 std::string display_unit(display_model_t model, const char *unit) {
     std::string in = unit != nullptr ? unit : "";
     static const char degree[] = "\xC2\xB0"; // "°" in UTF-8
     std::string out;
     size_t pos = 0;
-    if (in.compare(0, 2, degree) == 0) {
-        out = model == DISPLAY_DWK ? "'" : model == DISPLAY_ASC105 ? "\xEE" : " ";
+    // The ASC105's own degree character is its driver's to write: the sign stays as it is.
+    if (in.compare(0, 2, degree) == 0 && model != DISPLAY_ASC105) {
+        out = model == DISPLAY_DWK ? "'" : " ";
         pos = 2;
     }
     // Characters, not bytes: a UTF-8 sequence counts once.
     size_t chars = out.empty() ? 0 : 1;
     while (pos < in.size() && chars < 7) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(in[pos]);
-        if (c >= 0xF0)
-            len = 4;
-        else if (c >= 0xE0)
-            len = 3;
-        else if (c >= 0xC0)
-            len = 2;
+        const size_t len = display_sequence(static_cast<unsigned char>(in[pos]));
         if (pos + len > in.size()) break;
         out.append(in, pos, len);
         pos += len;
@@ -627,14 +604,4 @@ int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t
     }
     list->entries.swap(entries);
     return 0;
-}
-
-int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return display_query(display_rows[0], device, code, arg);
-}
-int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return display_query(display_rows[1], device, code, arg);
-}
-int mml16r_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return display_query(display_rows[2], device, code, arg);
 }

@@ -1,4 +1,5 @@
-// The text-display classes DWK, ASC105 and MML16R: each shows the variables of its list one
+// The skeleton of the text-display classes DWK, ASC105 and MML16R (dwk.cpp, asc105.cpp,
+// mml16r.cpp, a row each): each shows the variables of its list one
 // after the other (label, unit and value text handed to its driver as one item per step) and,
 // DWK and ASC105, the messages the alarm outputs send it (query 5, code 1003), which take the
 // place of the variables while any is active.
@@ -27,6 +28,21 @@
 
 enum display_model_t { DISPLAY_DWK = 0, DISPLAY_ASC105 = 1, DISPLAY_MML16R = 2 };
 
+// A class's row: its driver, its per-variable option keys with their defaults, and whether it
+// shows the alarm outputs' messages.
+struct display_row_t {
+    display_model_t model;
+    const char *keyword;
+    const dev_driver_t *driver;
+    int option_count;
+    const char *option_keys[3];
+    uint32_t option_defaults[3];
+    bool messages;
+};
+
+// The skeleton's answer to one query of the class's row.
+int display_class_query(const display_row_t &row, vqxs_device_t *device, int32_t code, void *arg);
+
 // One configured variable with its options (DWK: font, effect; ASC105: speed, color, font;
 // MML16R: none).
 struct display_entry_t {
@@ -38,6 +54,7 @@ struct display_entry_t {
 // (string) and its options (DWK two bytes; ASC105 three 32-bit values).
 struct display_list_t {
     display_model_t model = DISPLAY_DWK;
+    const display_row_t *row = nullptr; // the class the command is for (not on the wire)
     std::vector<display_entry_t> entries;
 };
 int display_list_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);
@@ -54,8 +71,11 @@ struct display_message_t {
 uint32_t display_step_seconds(display_model_t model, const uint32_t options[3], size_t label,
                               size_t unit, size_t value);
 // The unit as shown: at most 7 characters of the UTF-8 unit, a leading degree sign replaced by
-// the model's own mark (DWK "'", ASC105 the byte 0xEE, MML16R a space).
+// the model's own mark (DWK "'", MML16R a space; the ASC105's driver writes the sign as its
+// board's degree character 0xEE, so it stays).
 std::string display_unit(display_model_t model, const char *unit);
+// The characters of a UTF-8 text (what the step times count).
+size_t display_chars(const std::string &text);
 
 int dwk_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int asc105_device_query(vqxs_device_t *device, int32_t code, void *arg);

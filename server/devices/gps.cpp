@@ -49,6 +49,8 @@ const vqxs_instrument_class_t gps_instrument_class = {
     0,
     nullptr,
     nullptr,
+    0,
+    0,
 };
 
 int gps_device_query(vqxs_device_t *device, int32_t code, void *arg) {

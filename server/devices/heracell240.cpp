@@ -59,6 +59,8 @@ const vqxs_instrument_class_t heracell240_instrument_class = {
     0,
     nullptr,
     nullptr,
+    0,
+    0,
 };
 
 int heracell240_device_query(vqxs_device_t *device, int32_t code, void *arg) {

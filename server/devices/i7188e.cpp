@@ -86,6 +86,8 @@ const vqxs_instrument_class_t i7188e_instrument_class = {
     0,
     nullptr,
     i7188edev_read,
+    0,
+    0,
 };
 
 int i7188e_device_query(vqxs_device_t *device, int32_t code, void *arg) {

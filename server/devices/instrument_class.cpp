@@ -35,12 +35,11 @@ bool instr_answers(const vqxs_instrument_class_t *row, int32_t code) {
 }
 
 int instr_config(const vqxs_instrument_class_t *row, vqxs_device_t *device,
-                 vqxs_device_config_t *config) {
+                 vqxs_device_config_t *config, const void *open_param) {
     vqxs_instrument_state_t *s = instr_state(device);
     device->data_version = row->data_version;
     vqxs_instrument_state_t fresh{};
     fresh.interval_ms = VQXS_INSTRUMENT_POLL_PERIOD;
-    const void *open_param = nullptr;
     if (row->config != nullptr) {
         int rc = row->config(device, config, &fresh, &open_param);
         if (rc != 0) return rc;
@@ -159,7 +158,8 @@ int instr_vars(const vqxs_instrument_class_t *row, vqxs_device_t *device, vqxs_v
         const vqxs_instrument_var_t &var = row->vars[i];
         uint8_t cell[5] = {};
         vqx::put_le32(cell, up ? vqxs_instrument_value(&var, data) : var.invalid);
-        int rc = vqxs_device_add_var(device, vars, nullptr, up, cell, var.key, var.description,
+        void **slot = i < row->var_slots ? vqxs_device_var(device, int(i)) : nullptr;
+        int rc = vqxs_device_add_var(device, vars, slot, up, cell, var.key, var.description,
                                      VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
                                      row->var_kind, var.info);
         if (rc != 0) return rc;
@@ -168,6 +168,11 @@ int instr_vars(const vqxs_instrument_class_t *row, vqxs_device_t *device, vqxs_v
 }
 
 } // namespace
+
+int vqxs_instrument_config(const vqxs_instrument_class_t *row, vqxs_device_t *device,
+                           vqxs_device_config_t *config, const void *open_param) {
+    return instr_config(row, device, config, open_param);
+}
 
 uint32_t vqxs_instrument_value(const vqxs_instrument_var_t *var, const uint8_t *data) {
     bool valid = true;
@@ -195,10 +200,12 @@ int vqxs_instrument_query(const vqxs_instrument_class_t *row, vqxs_device_t *dev
         info->private_size = sizeof(vqxs_instrument_state_t);
         info->data_size = row->data_size;
         info->data_serializer = row->serializer;
+        info->input_count = row->input_count;
+        info->var_count = row->var_slots;
         return 0;
     }
     case VQXS_QUERY_CONFIG:
-        return instr_config(row, device, static_cast<vqxs_device_config_t *>(arg));
+        return instr_config(row, device, static_cast<vqxs_device_config_t *>(arg), nullptr);
     case VQXS_QUERY_STOP:
         return 0;
     case VQXS_QUERY_COMMAND: {

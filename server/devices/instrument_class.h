@@ -1,5 +1,5 @@
 // The shared skeleton of the small instrument classes (HERACELL240, WXT520, WSH, SR50A, GPS,
-// SEMLDA, I7188E, ADAM4017, MPP04, CS450): each reads one instrument through its driver with one
+// SEMLDA, I7188E, ADAM4017, MPP04, FLOW, CS450, MEMMERT): each reads one instrument through its driver with one
 // request per poll (or the few requests of its read function),
 // keeps the answer as the device's current data and, for the measuring instruments, publishes
 // named values as server variables and logs them into the data cache when the device's log is
@@ -29,7 +29,7 @@
 // Largest request parameter (param1), current-data record and class-own configuration of the
 // classes.
 #define VQXS_INSTRUMENT_PARAM_MAX 16
-#define VQXS_INSTRUMENT_DATA_MAX 176
+#define VQXS_INSTRUMENT_DATA_MAX 268
 #define VQXS_INSTRUMENT_OWN_MAX 144
 
 // A class's own interval meaning "the device's poll_period, or 1000 ms when that is 0".
@@ -107,6 +107,9 @@ struct vqxs_instrument_class_t {
     // request with its parameter, the answer being the current data.
     int (*read)(vqxs_device_t *device, const vqxs_device_request_t *base,
                 const vqxs_instrument_state_t *state, uint8_t *answer);
+    // The device's inputs and variable slots; the first var_slots variables take slots 0, 1, ...
+    uint32_t input_count;
+    uint32_t var_slots;
 };
 
 #define VQXS_INSTRUMENT_Q(code) (1u << (code))
@@ -114,6 +117,12 @@ struct vqxs_instrument_class_t {
 // The skeleton's answer to one query of the class's row.
 int vqxs_instrument_query(const vqxs_instrument_class_t *row, vqxs_device_t *device, int32_t code,
                           void *arg);
+
+// The configuration query for a class whose driver's open parameter lives on the caller's
+// stack (texts of the device's keys): the row's keys as the skeleton reads them, then the driver
+// opened with open_param unless the row's config hook gave one.
+int vqxs_instrument_config(const vqxs_instrument_class_t *row, vqxs_device_t *device,
+                           vqxs_device_config_t *config, const void *open_param);
 
 // A variable's value word and validity from a current-data record: the value (16-bit values in
 // the low half), or the variable's invalid marker when the record marks it invalid.
@@ -131,6 +140,7 @@ int cs450_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int i7188e_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int adam4017_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int mpp04_device_query(vqxs_device_t *device, int32_t code, void *arg);
+int memmert_device_query(vqxs_device_t *device, int32_t code, void *arg);
 
 // The rows, for tests.
 extern const vqxs_instrument_class_t heracell240_instrument_class;
@@ -144,3 +154,4 @@ extern const vqxs_instrument_class_t cs450_instrument_class;
 extern const vqxs_instrument_class_t i7188e_instrument_class;
 extern const vqxs_instrument_class_t adam4017_instrument_class;
 extern const vqxs_instrument_class_t mpp04_instrument_class;
+extern const vqxs_instrument_class_t memmert_instrument_class;

@@ -46,8 +46,10 @@ struct mbudev_state {
         uint8_t ok;
     };
     std::vector<read_state> reads;
-    std::vector<vqxc_mbu_value_t> values;
-    vqxc_mbu_data_t published{}; // the list the device's current-data record points into
+    // The current values: the items of the published list, which the device's current-data
+    // record points into (changed under the device lock).
+    std::vector<vqxc_mbu_value_t *> values;
+    vqxc_mbu_data_t published{};
     int32_t auto_sync_clock = -1;
     uint32_t device_type = 0;
     uint32_t last_clock_check = 0;
@@ -68,6 +70,27 @@ mbudev_state *mbudev(vqxs_device_t *device) {
 }
 
 using mbudev_lock = valmap_lock;
+
+// The device lock taken and released as the poll goes (released at the end of its scope).
+class mbudev_held {
+  public:
+    explicit mbudev_held(vqxs_device_t *device) : device_(device) {}
+    ~mbudev_held() { unlock(); }
+    mbudev_held(const mbudev_held &) = delete;
+    mbudev_held &operator=(const mbudev_held &) = delete;
+    void lock() {
+        if (!on_) vqxs_device_lock(device_);
+        on_ = true;
+    }
+    void unlock() {
+        if (on_) vqxs_device_unlock(device_);
+        on_ = false;
+    }
+
+  private:
+    vqxs_device_t *device_;
+    bool on_ = false;
+};
 
 std::string mbudev_error_text(int rc) {
     char text[128];
@@ -246,18 +269,25 @@ int mbudev_config(vqxs_device_t *device, vqxs_device_config_t *config) {
         }
         mbu_plan_blocks(st->registers.data(), st->registers.size());
         st->reads.assign(st->registers.size(), {});
-        st->values.assign(st->registers.size(), {});
-        for (size_t i = 0; i < st->registers.size(); ++i) {
-            const mbu_register_t &r = st->registers[i];
-            vqxc_mbu_value_t &v = st->values[i];
-            v.reg = r.reg;
-            v.bit = r.bit;
-            v.is_float = mbudev_is_float(r) ? 1 : 0;
-            v.index = r.index;
-        }
+        st->values.reserve(st->registers.size());
     } catch (const std::bad_alloc &) {
         delete st;
         return vqxs_error_no_memory();
+    }
+    list_init(&st->published.values, true);
+    for (const mbu_register_t &r : st->registers) {
+        auto *v = static_cast<vqxc_mbu_value_t *>(std::calloc(1, sizeof(vqxc_mbu_value_t)));
+        if (v == nullptr || list_append(&st->published.values, v) == nullptr) {
+            std::free(v);
+            vqxc_modbus_universal_data_free(&st->published);
+            delete st;
+            return vqxs_error_no_memory();
+        }
+        v->reg = r.reg;
+        v->bit = r.bit;
+        v->is_float = mbudev_is_float(r) ? 1 : 0;
+        v->index = r.index;
+        st->values.push_back(v);
     }
     {
         mbudev_lock lock(device);
@@ -284,47 +314,16 @@ void mbudev_stop(vqxs_device_t *device) {
 
 // ---- publication ----
 
-// Publishes the status and, with status 0, a current-data record of the present values.
-int mbudev_publish(vqxs_device_t *device, mbudev_state *st, uint32_t status) {
+// Publishes status 0 with the current-data record: the published list, which holds the
+// present values.
+int mbudev_publish(vqxs_device_t *device, mbudev_state *st) {
     vqxc_mbu_data_t record{};
-    list_init(&record.values, true);
     {
         mbudev_lock lock(device);
-        if (status == VQXS_DEVICE_STATUS_OK && list_count(&st->published.values) == st->values.size()) {
-            // The published list's items take the new values in place (under the device lock,
-            // where the current-data record that points into them is read): no list per poll.
-            list_node_t *node = list_first(&st->published.values);
-            for (const vqxc_mbu_value_t &v : st->values)
-                *static_cast<vqxc_mbu_value_t *>(list_next(&st->published.values, &node)) = v;
-            st->published.log_period = device->log_run ? device->log_period : 0;
-            record = st->published;
-        }
+        st->published.log_period = device->log_run ? device->log_period : 0;
+        record = st->published;
     }
-    if (record.values.count != 0) return vqxs_device_set_status(device, status, &record);
-    {
-        mbudev_lock lock(device);
-        for (const vqxc_mbu_value_t &v : st->values) {
-            auto *item = static_cast<vqxc_mbu_value_t *>(std::malloc(sizeof v));
-            if (item == nullptr || list_append(&record.values, item) == nullptr) {
-                std::free(item);
-                vqxc_modbus_universal_data_free(&record);
-                return vqxs_error_no_memory();
-            }
-            *item = v;
-        }
-        record.log_period = device->log_run ? device->log_period : 0;
-    }
-    int rc = vqxs_device_set_status(device, status, &record);
-    {
-        mbudev_lock lock(device);
-        if (status == VQXS_DEVICE_STATUS_OK) {
-            vqxc_modbus_universal_data_free(&st->published);
-            st->published = record;
-        } else {
-            vqxc_modbus_universal_data_free(&record);
-        }
-    }
-    return rc;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &record);
 }
 
 // ---- poll ----
@@ -557,6 +556,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     int poll_error = st->last_error;
     bool any_success = false;
     std::vector<mbudev_block> blocks;
+    mbudev_held held(device);
     // The clock is read after each request only: a register inside a block was read when its
     // block was (a thousand registers would otherwise ask the clock two thousand times).
     uint32_t now = started;
@@ -571,14 +571,18 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         double value = 0;
         uint32_t raw = 0;
         uint8_t valid = 0;
+        // The device lock is held from one request to the next: the registers inside a block
+        // are stored under one lock, not one each.
+        const bool request = r.separate || r.count > 0;
+        if (request) held.unlock();
         int rc = mbudev_read(device, poll, st, r, blocks, &value, &raw, &valid);
-        if (r.separate || r.count > 0) now = mbudev_now_s();
+        if (request) now = mbudev_now_s();
         rs.attempt = now == 0 ? 1 : now;
+        held.lock();
         if (rc != 0) {
             rs.ok = 0;
             if (!any_success) poll_error = rc;
-            mbudev_lock lock(device);
-            st->values[i].valid = 0;
+            st->values[i]->valid = 0;
             continue;
         }
         rs.ok = 1;
@@ -591,8 +595,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         }
         bool changed;
         {
-            mbudev_lock lock(device);
-            vqxc_mbu_value_t &v = st->values[i];
+            vqxc_mbu_value_t &v = *st->values[i];
             if (v.index != r.index) return VQXS_E_INTERNAL;
             if (r.filter && r.bit == 0 && v.valid && valid && now - v.read_time < MBU_FILTER_GAP_S) {
                 value = (1.0 - r.weight) * v.filter + r.weight * value;
@@ -608,9 +611,11 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         }
         if (changed && poll_error == 0 && now - last_publication >= MBU_PUBLISH_GAP_S) {
             last_publication = now;
-            mbudev_publish(device, st, VQXS_DEVICE_STATUS_OK);
+            held.unlock();
+            mbudev_publish(device, st);
         }
     }
+    held.unlock();
 
     int64_t due = vqxs_device_log_due(device);
     if (due >= 0) {
@@ -625,7 +630,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         {
             mbudev_lock lock(device);
             for (size_t i = 0; i < st->registers.size(); ++i)
-                if (st->registers[i].log) job.rows.emplace_back(st->registers[i], st->values[i]);
+                if (st->registers[i].log) job.rows.emplace_back(st->registers[i], *st->values[i]);
         }
         if (!job.rows.empty()) {
             uint32_t t32 = job.time;
@@ -640,7 +645,7 @@ int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     }
     vqxs_device_set_comm_time(device, int32_t(module_time), false);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : 1000;
-    return mbudev_publish(device, st, VQXS_DEVICE_STATUS_OK);
+    return mbudev_publish(device, st);
 }
 
 // ---- variables ----
@@ -653,7 +658,9 @@ int mbudev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     bool ok;
     {
         mbudev_lock lock(device);
-        values = st->values;
+        values.reserve(st->values.size());
+        for (const vqxc_mbu_value_t *v : st->values)
+            values.push_back(*v);
         registers = st->registers;
         ok = device->status == VQXS_DEVICE_STATUS_OK;
     }

@@ -78,6 +78,8 @@ const vqxs_instrument_class_t mpp04_instrument_class = {
     1,
     nullptr,
     mpp04dev_read,
+    0,
+    1,
 };
 
 int mpp04_device_query(vqxs_device_t *device, int32_t code, void *arg) {

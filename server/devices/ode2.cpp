@@ -175,7 +175,7 @@ int ode2dev_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
 int ode2dev_write_value(vqxs_device_t *device, vqxs_device_write_value_t *write) {
     if (write == nullptr || write->value == nullptr || write->context == nullptr ||
         *static_cast<const uint8_t *>(write->context) != ode2_write_datum)
-        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
+        return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_INTERNAL, 87,
                                   "ODE2 (%s): write without its variable", device->name);
     uint16_t speed;
     std::memcpy(&speed, write->value, sizeof speed);

@@ -51,15 +51,6 @@ std::string logger_kind_series(const uint8_t *kinds, unsigned first, unsigned co
     return same > 1 ? k->name + std::to_string(ordinal) : std::string(k->name);
 }
 
-int8_t receiver_server_keeps_data(vqxs_device_t *device) {
-    if (device->auto_log_read != -1) return device->auto_log_read != 0 ? 1 : 0;
-    if (device->config == nullptr) return 0;
-    const vqxs_config_settings_t *s = vqxs_config_lock_paths(device->config);
-    const bool yes = s != nullptr && s->auto_log_read != 0;
-    vqxs_config_unlock_paths(device->config);
-    return yes ? 1 : 0;
-}
-
 std::string receiver_data_path(vqxs_device_t *device, const std::string &name) {
     const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
     std::string dir = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";

@@ -40,12 +40,6 @@ uint32_t logger_kind_value(const logger_kind_t *kind, uint16_t raw);
 std::string logger_kind_series(const uint8_t *kinds, unsigned first, unsigned count,
                                unsigned input);
 
-// ---- the device ----
-
-// server_keeps_data of a logger class's record: the device's automatic memory reading, else
-// the site's.
-int8_t receiver_server_keeps_data(vqxs_device_t *device);
-
 // ---- the cache file of unit records ----
 
 // Writes version and the blocks one after the other (through a temporary file: the file on

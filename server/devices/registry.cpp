@@ -29,6 +29,7 @@
 #include "devices/zt512.h"
 #include "devices/zt514.h"
 #include "devices/zt505.h"
+#include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
 #include "devices/zt952.h"
 
@@ -73,11 +74,11 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT681", nullptr},
     {"ZT684", nullptr},
     {"ZT691", nullptr},
-    {"ZT620A", nullptr},
-    {"ZT620B", nullptr},
-    {"ZT620C", nullptr},
-    {"ZT620D", nullptr},
-    {"ZT620E", nullptr},
+    {"ZT620A", zt620a_device_query},
+    {"ZT620B", zt620b_device_query},
+    {"ZT620C", zt620c_device_query},
+    {"ZT620D", zt620d_device_query},
+    {"ZT620E", zt620e_device_query},
     {"ZT624", nullptr},
     {"ZT626", nullptr},
     {"ZT702SER", zt702ser_device_query},
@@ -89,7 +90,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT827", nullptr},
     {"ZT952", zt952_device_query},
     {"I7188E", i7188e_device_query},
-    {"MEMMERT", nullptr},
+    {"MEMMERT", memmert_device_query},
     {"MODBUS_UNIVERSAL", modbus_universal_device_query},
     {"PLANET_ICA102", planet_ica102_device_query},
     {"ADAM4017", adam4017_device_query},
@@ -115,7 +116,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"CAMERA", camera_device_query},
     {"HERACELL240", heracell240_device_query},
     {"WSH", wsh_device_query},
-    {"FLOW", nullptr},
+    {"FLOW", flow_device_query},
     {"BACNET", bacnet_device_query},
     {"CPOWER50", cpower50_device_query},
     {nullptr, nullptr},

@@ -40,6 +40,8 @@ const vqxs_instrument_class_t semlda_instrument_class = {
     0,
     nullptr,
     nullptr,
+    0,
+    0,
 };
 
 int semlda_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -67,6 +67,8 @@ const vqxs_instrument_class_t sr50a_instrument_class = {
     0,
     nullptr,
     nullptr,
+    0,
+    0,
 };
 
 int sr50a_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -347,7 +347,7 @@ int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
     st->published.revision2 = st->list.changes;
     st->published.pack_revision = st->pack_revision;
     st->published.now = now;
-    st->published.server_keeps_data = receiver_server_keeps_data(device);
+    st->published.server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &st->published);
 }
 

@@ -73,6 +73,8 @@ const vqxs_instrument_class_t wsh_instrument_class = {
     0,
     nullptr,
     nullptr,
+    0,
+    0,
 };
 
 int wsh_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -85,6 +85,8 @@ const vqxs_instrument_class_t wxt520_instrument_class = {
     0,
     nullptr,
     nullptr,
+    0,
+    0,
 };
 
 int wxt520_device_query(vqxs_device_t *device, int32_t code, void *arg) {

@@ -95,7 +95,6 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"ZT821", 72, VQXC_ZT821_RECORD_SIZE, vqxc_zt821_data_serialize, VQXC_ZT821_RECORD_VERSION},
     // The particulate-matter meter: its driver's information, status and configuration, raw.
     {"ZT952", 112, VQXS_ZT952_RECORD_SIZE, vqxs_zt952_data_serialize, VQXS_ZT952_RECORD_VERSION},
-    {"MEMMERT", 103, VQXS_ZT952_RECORD_SIZE, vqxs_zt952_data_serialize, 1},
     {"ZT505", 110, VQXS_ZT505_RECORD_SIZE, vqxs_zt505_data_serialize, VQXS_ZT505_RECORD_VERSION},
     {"VQA", 96, sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize, VQXC_VQA_RECORD_VERSION},
     {"VOYAGE-LOGGER-B", 102, sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
@@ -117,6 +116,10 @@ const vqxc_device_model_t vqxc_device_models[] = {
     {"ADAM4017", 66, VQXS_ADAM4017_DATA_SIZE, vqxs_adam4017_data_serialize,
      VQXS_INSTRUMENT_RECORD_VERSION},
     {"MPP04", 67, VQXS_MPP04_DATA_SIZE, vqxs_mpp04_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    {"FLOW", 117, VQXS_FLOW_DATA_SIZE, vqxs_flow_data_serialize, VQXS_INSTRUMENT_RECORD_VERSION},
+    // The climate chamber's appliance record travels through the ZT952's raw codec.
+    {"MEMMERT", 103, VQXS_ZT952_RECORD_SIZE, vqxs_zt952_data_serialize,
+     VQXS_INSTRUMENT_RECORD_VERSION},
     // Other makers' instruments and cameras.
     {"CO2A", 89, sizeof(co2a_data_t), vqxs_co2a_data_serialize, VQXS_METER_RECORD_VERSION},
     {"MA500", 91, sizeof(ma500_data_t), vqxs_ma500_data_serialize, VQXS_METER_RECORD_VERSION},

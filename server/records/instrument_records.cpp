@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "instruments/simple.h"
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
 #include "records/record_fields.h"
@@ -24,6 +25,7 @@ static_assert(offsetof(vqxs_i7188e_port_t, stop_bits) ==
               "the driver's record");
 static_assert(sizeof(vqxs_adam4017_data_t) == VQXS_ADAM4017_DATA_SIZE, "16 bytes a channel");
 static_assert(sizeof(vqxs_mpp04_data_t) == VQXS_MPP04_DATA_SIZE, "the model table's size");
+static_assert(sizeof(flow_values_t) == VQXS_FLOW_DATA_SIZE, "the model table's size");
 
 namespace {
 
@@ -145,6 +147,12 @@ void mpp04_fields(instrrec_fields &io, vqxs_mpp04_data_t &v) {
     io.u16(v.holding[1]);
 }
 
+void flow_fields(instrrec_fields &io, flow_values_t &v) {
+    if (io.rc == 0) io.rc = pbuf_field_u8(io.pb, io.mode, &v.zero, io.size);
+    io.u32(v.flow);
+    io.u32(v.total);
+}
+
 // Encodes or sizes the record, or decodes it into a zeroed copy that replaces it only when
 // every field was there.
 template <typename T, typename F>
@@ -212,4 +220,8 @@ int vqxs_adam4017_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, ui
 
 int vqxs_mpp04_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     return instrrec_fields_codec<vqxs_mpp04_data_t>(pb, mode, record, size, mpp04_fields);
+}
+
+int vqxs_flow_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
+    return instrrec_fields_codec<flow_values_t>(pb, mode, record, size, flow_fields);
 }

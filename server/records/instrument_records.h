@@ -1,5 +1,5 @@
 // The current-data records of the small instrument classes (HERACELL240, WXT520, WSH, SR50A,
-// GPS, SEMLDA, CS450, I7188E, ADAM4017, MPP04) as engine and desktop client exchange them,
+// GPS, SEMLDA, CS450, I7188E, ADAM4017, MPP04, FLOW) as engine and desktop client exchange them,
 // version 1, and the records of the I7188E's commands. Most are the driver's answer record as one
 // raw block of its size; the others are sent field by field.
 // A decode fills the record only when every field was there, so a cut record changes nothing.
@@ -23,6 +23,7 @@
 #define VQXS_I7188E_DATA_SIZE 89
 #define VQXS_ADAM4017_DATA_SIZE 128
 #define VQXS_MPP04_DATA_SIZE 36
+#define VQXS_FLOW_DATA_SIZE 12
 #define VQXS_ADAM4017_CHANNELS 8
 #define VQXS_MPP04_FLOATS 7
 
@@ -126,3 +127,6 @@ int vqxs_adam4017_data_serialize(pbuf_t *pb, int mode, void *record, int32_t ver
 // registers.
 int vqxs_mpp04_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);
+// The FLOW reading (the driver's flow_values_t), 9 bytes: the driver's zero word as one byte,
+// the flow (0.001 l/min) and the total (0.001 l) as 32-bit numbers.
+int vqxs_flow_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size);

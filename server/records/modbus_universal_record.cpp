@@ -40,8 +40,13 @@ int vqxc_modbus_universal_data_serialize(pbuf_t *pb, int mode, void *record, int
     uint16_t count = uint16_t(list_count(&r->values) > 0xFFFFu ? 0xFFFFu : list_count(&r->values));
     rc = pbuf_field_u16(pb, mode, &count, size);
     if (rc != 0) return rc;
+    const uint32_t each = version >= 3 ? mburec_value_bytes_v3 : mburec_value_bytes_v2;
+    if (mode == PBUF_MODE_SIZE) {
+        // Every value has the same size: the list need not be walked.
+        if (size != nullptr) *size += uint32_t(count) * each;
+        return 0;
+    }
     if (mode == PBUF_MODE_DECODE) {
-        uint32_t each = version >= 3 ? mburec_value_bytes_v3 : mburec_value_bytes_v2;
         if (uint64_t(count) * each > record_list_bytes_left(pb)) return mburec_e_data;
         if (!record_list_resize(&r->values, count, sizeof(vqxc_mbu_value_t))) return 8;
     }

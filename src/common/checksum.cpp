@@ -41,6 +41,23 @@ constexpr std::array<uint8_t, 256> make_crc8_table() {
 
 constexpr std::array<uint8_t, 256> crc8_table = make_crc8_table();
 
+// CRC-8 tables for slicing by 8: crc8_slices_table[k][n] is the CRC of byte n followed by k zero
+// bytes (a zero byte takes the CRC through the byte table once more), so eight look-ups advance
+// the CRC by eight bytes.
+constexpr size_t crc8_slices = 8;
+using crc8_tables_t = std::array<std::array<uint8_t, 256>, crc8_slices>;
+
+constexpr crc8_tables_t make_crc8_slices() {
+    crc8_tables_t t{};
+    t[0] = make_crc8_table();
+    for (size_t k = 1; k < crc8_slices; k++)
+        for (unsigned n = 0; n < 256; n++)
+            t[k][n] = t[0][t[k - 1][n]];
+    return t;
+}
+
+constexpr crc8_tables_t crc8_slices_table = make_crc8_slices();
+
 // The reflected 0xA001 table of the sixteen nibble values.
 constexpr uint16_t crc16_nibble_table[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
                                              0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
@@ -119,6 +136,12 @@ void crc8_dallas_update(uint8_t *crc, uint8_t byte) {
 
 uint8_t crc8_dallas_block(uint8_t crc, const void *bytes, size_t length) {
     const uint8_t *p = static_cast<const uint8_t *>(bytes);
+    const auto &t = crc8_slices_table;
+    // Eight bytes at a time: the CRC enters the first byte, and each byte's table is the one of
+    // the bytes that follow it in the group.
+    for (; length >= crc8_slices; length -= crc8_slices, p += crc8_slices)
+        crc = t[7][crc ^ p[0]] ^ t[6][p[1]] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+              t[1][p[6]] ^ t[0][p[7]];
     for (size_t i = 0; i < length; i++) crc = crc8_table[crc ^ p[i]];
     return crc;
 }

@@ -1,5 +1,5 @@
 // The current-data records of the small instrument classes (HERACELL240, WXT520, WSH, SR50A
-// and GPS, SEMLDA, CS450, I7188E, ADAM4017, MPP04) as a client receives them in the site data,
+// and GPS, SEMLDA, CS450, I7188E, ADAM4017, MPP04, FLOW) as a client receives them in the site data,
 // and the I7188E's command records (network settings, port number, port settings) as the
 // engine receives or answers them.
 //
@@ -34,6 +34,7 @@ const fuzz_instr_codec k_codecs[] = {
     {vqxs_i7188e_port_serialize, sizeof(vqxs_i7188e_port_t)},
     {vqxs_adam4017_data_serialize, sizeof(vqxs_adam4017_data_t)},
     {vqxs_mpp04_data_serialize, sizeof(vqxs_mpp04_data_t)},
+    {vqxs_flow_data_serialize, VQXS_FLOW_DATA_SIZE},
 };
 
 constexpr size_t k_codec_count = sizeof k_codecs / sizeof k_codecs[0];

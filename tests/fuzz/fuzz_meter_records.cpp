@@ -1,7 +1,7 @@
 // The small instruments' current-data records (CO2A, MA500, ODE2, PCC50, PLANET_ICA102,
-// CAMERA) as a client receives them in the site data.
+// CAMERA) and the text displays' 16-bit value as a client receives them in the site data.
 //
-// Input: byte 0 picks the record (modulo 6), the rest is the record. A refused record leaves
+// Input: byte 0 picks the record (modulo 7), the rest is the record. A refused record leaves
 // the destination as it was; a record that decodes is encoded again: the encoding must be the
 // bytes the decoder consumed, and its size pass must agree.
 #include <cstdint>
@@ -27,6 +27,7 @@ const row rows[] = {
     {vqxs_pcc50_data_serialize, sizeof(pcc50_data_t)},
     {vqxs_planet_ica102_data_serialize, sizeof(planet_ica102_status_t)},
     {vqxs_camera_data_serialize, sizeof(camera_info_t)},
+    {vqxs_display_data_serialize, sizeof(int16_t)},
 };
 
 } // namespace

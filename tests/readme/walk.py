@@ -11,11 +11,13 @@ The only differences from what a user types:
   - "./build-run/" (the run command's build) is the build folder given with --build (the test
     command's build-test/, which has the same layout), README_BUILD below;
   - the port 9060 of the examples is the port the run command's preparation chose, and the
-    Modbus paragraph's port a free one;
+    Modbus paragraphs' 1502 the slave port the preparation chose;
   - the run command itself is "scripts/run --prepare-only run" plus copying the two programs
     it copies (it would otherwise build again), and the server starts as it starts it;
   - a wrong password is tried with the login block's first command;
-  - the web server's port 8080 of the examples is the port the preparation chose.
+  - the web server's port 8080 of the examples is the port the preparation chose;
+  - the ZT620 bus emulator, which a user starts in a second terminal, runs in the background,
+    and the alarm lines the README has the user type into it are written to its input.
 Everything lives in the scratch folder: the server's folder run/, its runtime folder
 (XDG_RUNTIME_DIR), the embedded database engine's lock files, and HOME.
 
@@ -26,6 +28,7 @@ import argparse
 import ctypes
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -48,6 +51,8 @@ START_TIMEOUT = 120   # the server under the sanitizers opens its database and a
 COMMAND_TIMEOUT = 60  # one block of the README
 STOP_TIMEOUT = 60
 DEVICE_TIMEOUT = 20   # the demo device's first reading
+BUS_TIMEOUT = 90      # a ZT620 controller whose poll failed (an answer late on a loaded
+                      # machine) is polled again 60 s later
 START_ATTEMPTS = 3    # starts of the server when a port was taken meanwhile
 
 STARTED = time.monotonic()
@@ -114,22 +119,21 @@ def expect_in(output, text, what):
 # ---- The scratch folder and the server -----------------------------------------------------
 
 def kill_with_parent():
-    # The server ends with the walk even when the walk is killed (a ctest time-out).
+    # A program ends with the walk even when the walk is killed (a ctest time-out).
     libc = ctypes.CDLL(None, use_errno=True)
     PR_SET_PDEATHSIG = 1
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
-class Server:
-    """vqxdnt console in the scratch run/ folder, its lines collected as they come."""
+class Program:
+    """A program running beside the walk, its lines collected as they come."""
 
-    def __init__(self, run_dir, env):
+    def __init__(self, args, cwd, env, stdin=subprocess.DEVNULL):
         self.lines = []
         self.cond = threading.Condition()
         self.proc = subprocess.Popen(
-            [os.path.join(run_dir, "vqxdnt"), "console"], cwd=run_dir, env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            preexec_fn=kill_with_parent)
+            args, cwd=cwd, env=env, stdin=stdin, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, preexec_fn=kill_with_parent)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -145,6 +149,10 @@ class Server:
     def text(self):
         with self.cond:
             return "\n".join(l for l in self.lines if l is not None)
+
+    def output_ended(self):
+        with self.cond:
+            return bool(self.lines) and self.lines[-1] is None
 
     def wait_line(self, needle, timeout):
         deadline = time.monotonic() + timeout
@@ -174,6 +182,13 @@ class Server:
         return code
 
 
+class Server(Program):
+    """vqxdnt console in the scratch run/ folder."""
+
+    def __init__(self, run_dir, env):
+        super().__init__([os.path.join(run_dir, "vqxdnt"), "console"], run_dir, env)
+
+
 def free_tcp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("0.0.0.0", 0))
@@ -194,6 +209,17 @@ def listens_on_every_address(port):
         except OSError:
             pass
     return False
+
+
+def config_section(cfg_path, name):
+    """The lines of the section /NAME of the configuration file (empty when there is none)."""
+    with open(cfg_path) as f:
+        sections = re.split(r"^/", f.read(), flags=re.M)
+    for section in sections:
+        head, _, body = section.partition("\n")
+        if head.strip() == name:
+            return body
+    return ""
 
 
 def prepare(source, run_dir, env):
@@ -279,10 +305,10 @@ def logger_block(blocks, step, device_type, said_port, source, cfg_path):
     return script
 
 
-def wait_for_variable(blocks, scratch, env, port, build, pattern, what):
+def wait_for_variable(blocks, scratch, env, port, build, pattern, what, timeout=DEVICE_TIMEOUT):
     """Logs in (the login block) until a variables table line matches pattern, for a bounded
     time; fails with what when none does."""
-    deadline = time.monotonic() + DEVICE_TIMEOUT
+    deadline = time.monotonic() + timeout
     while True:
         out = run_block("login", blocks["login"], scratch, env, port, build, retried=True)
         if re.search(pattern, out, re.M) or time.monotonic() > deadline:
@@ -330,6 +356,10 @@ def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, buil
     out = run_block("cargo-logger", commands[0] + "\n", scratch, env, port, build)
     expect_in(out, "close 31", "the shipment terminal emulator")
     expect_in(out, "close 32", "the shipment terminal emulator")
+    said = "Cargo/31/RH = 5.4 %"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc after the shipment terminals reported")
     readme_says(readme, "gets its comment \"Loaded\"")
     comment = "answer 31 134 01"
     loaded = b"Loaded".hex()
@@ -344,6 +374,129 @@ def walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, buil
         fail(f"the terminal's comment request got no comment \"Loaded\":\n{out}")
     # The settings: input types 1 and 2, then the limits of the device's keys.
     expect_in(out, "answer 31 135 0102", "the terminal's settings request")
+
+
+# ---- ZT620 controllers ---------------------------------------------------------------------
+
+# The demo's controllers on the bus emulator's terminal: device, name, type.
+ZT620_DEVICES = ((8, "KlimatA", "ZT620A"), (9, "KlimatC", "ZT620C"), (10, "KlimatD", "ZT620D"),
+                 (11, "KlimatE", "ZT620E"))
+
+
+def start_zt620_bus(readme, blocks, scratch, env, build):
+    """The README's bus emulator command, in the background as in a second terminal, once it
+    serves."""
+    script = blocks["zt620-bus"].replace(README_BUILD, build + "/").strip()
+    if "\n" in script:
+        fail("README block 'zt620-bus' is no longer one command")
+    emulator = Program(shlex.split(script), scratch, env, stdin=subprocess.PIPE)
+    said = "zt620_emu: ZT620A at 1, ZT620C at 2, ZT620D at 3, ZT620E at 4 on run/zt620-bus"
+    readme_says(readme, f"`{said}`")
+    if emulator.wait_line(said, COMMAND_TIMEOUT) is None:
+        emulator.stop()
+        fail(f"the bus emulator did not say it serves:\n{emulator.text()}")
+    print(f"--- zt620-bus ({time.monotonic() - STARTED:.1f} s)\n{script}\n{said}", flush=True)
+    return emulator
+
+
+def type_into(emulator, line):
+    emulator.proc.stdin.write((line + "\n").encode())
+    emulator.proc.stdin.flush()
+
+
+def wait_file_line(path, pattern, what):
+    """Waits (for a bounded time) until a line of the file matches pattern."""
+    deadline = time.monotonic() + BUS_TIMEOUT
+    while True:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            text = ""
+        if re.search(pattern, text, re.M):
+            return
+        if time.monotonic() > deadline:
+            fail(f"{what}: no line /{pattern}/ in {path}")
+        time.sleep(0.5)
+
+
+def walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build):
+    """With the bus emulator serving: "list" after the login shows the four controllers
+    running, their values are variables, outside air and the gas order reach the emulator, and
+    the alarm bits typed into it raise and clear the demo's alarm action."""
+    readme_says(readme, "`8;0;KlimatA;ZT620A;serial:/.../run/zt620-bus`")
+    wanted = [f"{i};0;{name};{kind};serial:{run_dir}/zt620-bus" for i, name, kind in ZT620_DEVICES]
+    deadline = time.monotonic() + BUS_TIMEOUT
+    while True:
+        out = run_block("zt620-list", blocks["zt620-list"], scratch, env, port, build,
+                        retried=True)
+        lines = out.split("\n")
+        if all(w in lines for w in wanted) or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    for w in wanted:
+        if w not in lines:
+            fail(f"vqxtc list with the bus emulator serving: no line {w!r}:\n{out}")
+    for said in ("KlimatA/RH = 65.5 %", "KlimatC/O2 = 18.7 %", "KlimatD/RH = 51.2 %"):
+        readme_says(readme, f"`{said}`")
+        wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                          "vqxtc with the bus emulator serving", BUS_TIMEOUT)
+
+    readme_says(readme, "`1 outside air: RH 57.5 %, T 21.3 °C`")
+    for address in (1, 2):
+        line = emulator.wait_line(f"{address} outside air: ", BUS_TIMEOUT)
+        shown = rf"{address} outside air: RH \d+\.\d %, T -?\d+\.\d °C"
+        if line is None or not re.fullmatch(shown, line):
+            fail(f"no outside air reached the controller at {address}:\n{emulator.text()}")
+    readme_says(readme, "`1 gas order: 01...`")
+    if emulator.wait_line("1 gas order: 01", BUS_TIMEOUT) is None:
+        fail(f"the ZT620A got no gas order opening its internal valve:\n{emulator.text()}")
+    said = "set: KlimatA | int ON for 120 sec | ext OFF | OK"
+    readme_says(readme, f"`{said}`")
+    wait_file_line(os.path.join(run_dir, "ctl.log"), re.escape(said), "the gas exchange")
+
+    log = os.path.join(run_dir, "vqxs.log")
+    for typed, state in (("alarm 1 0401", "on"), ("alarm 1 0400", "off")):
+        readme_says(readme, f"`{typed}`")
+        type_into(emulator, typed)
+        wait_file_line(log, rf"alarm \d+ <KlimatA alarm 1> {state}$", f"the emulator's {typed}")
+    out = run_block("zt620-alarms", blocks["zt620-alarms"], scratch, env, port, build)
+    readme_says(readme, "`alarm <number> <KlimatA alarm 1> on` and `... off`, and none of")
+    for state in ("on", "off"):
+        if not re.search(rf"^\S+ \S+ \w+ alarm \d+ <KlimatA alarm 1> {state}$", out, re.M):
+            fail(f"the alarm action KlimatA alarm 1 did not go {state}:\n{out}")
+    if "KlimatA alarm 1024" in out:
+        fail(f"the bit on before the first poll raised its alarm:\n{out}")
+
+
+def walk_zt620_stored(readme, blocks, scratch, env, port, build, row):
+    """After the stop: the downloaded logs' series with their counts and info strings, the
+    ZT620A's values, and its boil file."""
+    out = run_block("zt620-series", blocks["zt620-series"], scratch, env, port, build)
+    info = "w3.1|%|888.8|5|4|0000|03e8|8000|8000|7"
+    readme_says(readme, f"`{info}`")
+    for series, count, with_info in (("Demo/KlimatA/RH", 4, info), ("Demo/KlimatA/faza", 4, None),
+                                     ("Demo/KlimatC/O2", 1, None), ("Demo/KlimatD/RH", 1, info),
+                                     ("Demo/KlimatE/T ZT652", 1, None)):
+        readme_says(readme, f"`{series}`")
+        pattern = (rf"^{re.escape(series)} +{count} " +
+                   (re.escape(with_info) if with_info else r"\S"))
+        if not re.search(pattern, out, re.M):
+            fail(f"the ZT620 series show no /{pattern}/ after the stop:\n{out}")
+    out = run_block("formula-table Demo/KlimatA/RH",
+                    blocks["formula-table"].replace("'Demo/Formula'", "'Demo/KlimatA/RH'"),
+                    scratch, env, port, build)
+    readme_says(readme, "shows the values 600, 610, 620 and 630")
+    values = re.findall(row + r"(\d+)\.0+ *$", out, re.M)
+    if values != ["600", "610", "620", "630"]:
+        fail(f"Demo/KlimatA/RH holds {values} after the stop, the README says 600 to 630:\n{out}")
+    out = run_block("zt620-boil", blocks["zt620-boil"], scratch, env, port, build)
+    if not re.search(r"^run/gotowanie - KlimatA - \d{14}\.fdb$", out, re.M):
+        fail(f"no boil file of KlimatA after the stop:\n{out}")
+    for series in ("Demo/KlimatA/RH", "Demo/KlimatA/T podłoża", "Demo/KlimatA/T powietrza"):
+        readme_says(readme, f"`{series}`")
+        if not re.search(rf"^{re.escape(series)} +2 *$", out, re.M):
+            fail(f"the boil file has no table {series}:\n{out}")
 
 
 def walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, build):
@@ -361,7 +514,7 @@ def walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, bu
     out = run_block("mobile-loggers", script, scratch, env, port, build)
     for serial in ("31", "32", "41", "42"):
         expect_in(out, "close " + serial, "the mobile-app logger emulator")
-    readme_says(readme, "kept in `run/vqa_7.dat` and `run/vgb_8.dat`")
+    readme_says(readme, "kept in `run/vqa_12.dat` and `run/vgb_13.dat`")
 
 
 def walk_ble_sensor(readme, blocks, scratch, env, port, build):
@@ -427,6 +580,24 @@ def walk_modbus(readme, block, port):
           flush=True)
 
 
+def walk_modbus_device(readme, blocks, vqxcl_out, mbs_port, scratch, env, port, build):
+    """The demo's MODBUS_UNIVERSAL device reads the engine's own slave on loopback: vqxcl lists
+    it with the slave's port in its path, and its register is a variable with Formula's value
+    (a reading is there only while the device's state is 0)."""
+    said = "device 7: Modbus MODBUS_UNIVERSAL inet:tcp/127.0.0.1/1502"
+    readme_says(readme, f"`{said}`")
+    expect_in(vqxcl_out, said.replace("/1502", f"/{mbs_port}"), "vqxcl")
+    # vqxcl prints a device's state when it is not 0 or changes: the last it printed is 0.
+    states = re.findall(r"^device 7 Modbus: state (\d+)$", vqxcl_out, re.M)
+    if states and states[-1] != "0":
+        fail(f"vqxcl: the demo's Modbus device ends in state {states[-1]}, not 0:\n{vqxcl_out}")
+    said = "Modbus/Formula = 47.000"
+    readme_says(readme, f"`{said}`")
+    wait_for_variable(blocks, scratch, env, port, build, "^" + re.escape(said) + "$",
+                      "vqxtc with the demo's Modbus device running")
+    print("--- modbus-device: listed, its register a variable of value 47", flush=True)
+
+
 # ---- The walk ------------------------------------------------------------------------------
 
 def walk(source, build, scratch):
@@ -434,7 +605,8 @@ def walk(source, build, scratch):
         readme = f.read()
     blocks = marked_blocks(readme)
     for name in ("run", "text-commands", "login", "tools", "formula-table", "site-events",
-                 "modbus", "web"):
+                 "cargo-packs", "modbus", "modbus-device", "web", "zt620-bus", "zt620-list",
+                 "zt620-alarms", "zt620-series", "zt620-boil"):
         if name not in blocks:
             fail(f"README: no code block is marked for the walk's step '{name}'")
     if not re.search(r"^\./scripts/run\b", blocks["run"], re.M):
@@ -458,20 +630,10 @@ def walk(source, build, scratch):
     shutil.copy2(os.path.join(build, "service/vqxdnt"), run_dir)
     shutil.copy2(os.path.join(build, "server/core/libvqxs.so"), run_dir)
 
-    # The Modbus paragraph's lines go into run/vqxs.cfg while the server is stopped, with a
-    # free port in place of the README's.
-    mbs_port = free_tcp_port()
-    readme_port = re.search(r"^port (\d+)$", blocks["modbus"], re.M)
-    if not readme_port:
-        fail("README block 'modbus' gives no port")
-    with open(cfg_path, "a") as f:
-        f.write(blocks["modbus"].replace(readme_port.group(0), f"port {mbs_port}"))
-
     # A port found free may be taken by another program before the server listens on it: the
     # server then does not start, and the run command, run again, moves it to a free one.
     for attempt in range(1, START_ATTEMPTS + 1):
-        with open(cfg_path) as f:
-            m = re.search(r"inet:tcp/127\.0\.0\.1/(\d+)", f.read())
+        m = re.search(r"inet:tcp/127\.0\.0\.1/(\d+)", config_section(cfg_path, "server"))
         if not m:
             fail("scripts/run --prepare-only wrote no access point")
         port = int(m.group(1))
@@ -479,7 +641,8 @@ def walk(source, build, scratch):
         line = server.wait_line("running, listening on ", START_TIMEOUT)
         if line is not None:
             break
-        still_running = server.proc.poll() is None
+        # The output ends as the server ends, a moment before its exit status is there.
+        still_running = not server.output_ended()
         code = server.stop()
         if still_running or attempt == START_ATTEMPTS:
             fail(f"the server did not say it listens within {START_TIMEOUT} s:\n{server.text()}")
@@ -487,7 +650,25 @@ def walk(source, build, scratch):
               flush=True)
         prepare(source, run_dir, env)
 
+    emulator = None
+    emulator_code = 0
     try:
+        # The Modbus paragraph's lines are the demo site's section /mbs, with the port the run
+        # command chose in place of the README's (read after the start: the run command, run
+        # again for a taken port, moves the slave's port too).
+        readme_port = re.search(r"^port (\d+)$", blocks["modbus"], re.M)
+        if not readme_port:
+            fail("README block 'modbus' gives no port")
+        mbs = config_section(cfg_path, "mbs")
+        m = re.search(r"^port (\d+)$", mbs, re.M)
+        if not m:
+            fail("scripts/run --prepare-only wrote no Modbus/TCP slave port")
+        mbs_port = int(m.group(1))
+        said_lines = blocks["modbus"].replace(readme_port.group(0), f"port {mbs_port}")
+        for said in said_lines.split("\n")[1:]:
+            if said and not re.search("^" + re.escape(said) + "$", mbs, re.M):
+                fail(f"README block 'modbus': the demo's section /mbs has no line {said!r}:\n{mbs}")
+
         if f"127.0.0.1:{port}" not in line:
             fail(f"the server does not name its access point 127.0.0.1:{port}: {line}")
 
@@ -557,6 +738,7 @@ def walk(source, build, scratch):
             fail(f"drvprobe: no reading with its unit (`57.5 %`):\n{tools['drvprobe']}")
 
         walk_modbus(readme, blocks["modbus"], mbs_port)
+        walk_modbus_device(readme, blocks, tools["vqxcl"], mbs_port, scratch, env, port, build)
 
         # The web server: the form login as a browser does it, then the data interface, on the
         # port the run command's preparation chose.
@@ -576,15 +758,24 @@ def walk(source, build, scratch):
         walk_gsm_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_depot_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
+        emulator = start_zt620_bus(readme, blocks, scratch, env, build)
+        walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build)
         walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_ble_sensor(readme, blocks, scratch, env, port, build)
     finally:
         code = server.stop()
+        if emulator is not None:
+            # The end of its input, as Ctrl+D in its terminal.
+            emulator.proc.stdin.close()
+            emulator_code = emulator.stop()
     print(f"--- server\n{server.text()}", flush=True)
     if code is None:
         fail(f"the server did not stop within {STOP_TIMEOUT} s of Ctrl+C")
     if code != 0:
         fail(f"the server ended with {code} after Ctrl+C")
+    if emulator_code != 0 or os.path.lexists(os.path.join(run_dir, "zt620-bus")):
+        fail(f"the bus emulator did not end cleanly ({emulator_code}, its link removed):\n"
+             f"{emulator.text()}")
 
     # After the stop: the main database through isql-fb.
     # isql-fb may end with 0 after a failed statement: the rows are what counts.
@@ -593,6 +784,23 @@ def walk(source, build, scratch):
     readme_says(readme, "After a stop, the logged values of `Formula` are in the table")
     if not re.search(row + r"47\.0+ *$", out, re.M):
         fail(f"no logged value 47 of Formula after the stop:\n{out}")
+    # The loggers' series with the same query, and the shipments' keys.
+    for name in ("Demo/Gsm/Logger 41/T", "Demo/Depot/Sensor 0/T1"):
+        readme_says(readme, f"`{name}`")
+        out = run_block("formula-table " + name,
+                        blocks["formula-table"].replace("'Demo/Formula'", f"'{name}'"),
+                        scratch, env, port, build)
+        if not re.search(row + r"-?\d", out, re.M):
+            fail(f"no logged value of {name} after the stop:\n{out}")
+    out = run_block("cargo-packs", blocks["cargo-packs"], scratch, env, port, build)
+    for key in (r"device_id +31", r"device_id +32", r"cargo_name +\S"):
+        if not re.search(r"^" + key, out, re.M):
+            fail(f"the shipments' keys show no /{key}/ after the stop:\n{out}")
+    out = run_block("modbus-device", blocks["modbus-device"], scratch, env, port, build)
+    readme_says(readme, "shows the series `Demo/Modbus/Formula` with the value 47 read over Modbus")
+    if not re.search(row + r"47\.0+ *$", out, re.M):
+        fail(f"no logged value 47 of Modbus/Formula after the stop:\n{out}")
+    walk_zt620_stored(readme, blocks, scratch, env, port, build, row)
     out = run_block("site-events", blocks["site-events"], scratch, env, port, build)
     readme_says(readme, "the site events (start, stop,")
     if len(re.findall(row + r"\S", out, re.M)) < 2:

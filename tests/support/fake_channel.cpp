@@ -106,6 +106,12 @@ fake_script &fake_script::answer(std::string bytes, std::vector<size_t> split) {
     return *this;
 }
 
+fake_script &fake_script::pause(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(m_);
+    steps_.push_back({kind::pause, {}, {}, 0, int(ms)});
+    return *this;
+}
+
 fake_script &fake_script::time_out() {
     std::lock_guard<std::mutex> lock(m_);
     steps_.push_back({kind::time_out, {}, {}, 0, SYS_ERROR_TIMEOUT});
@@ -212,6 +218,8 @@ int fake_script::on_flush() {
 
 int fake_script::take_error(uint32_t timeout_ms) {
     if (aborted_) return SYS_ERROR_IO_DEVICE;
+    for (; next_ < steps_.size() && steps_[next_].k == kind::pause; ++next_)
+        sys_sleep(uint32_t(steps_[next_].code));
     if (next_ == steps_.size()) return 0;
     step &s = steps_[next_];
     switch (s.k) {

@@ -14,6 +14,8 @@
 //                        and 1460, as a serial port does); a read asking less leaves the rest
 //   time_out()           the next read or write waits its time-out (sys_sleep, so the fake clock
 //                        moves) and gives 1460 with length 0
+//   pause(ms)            the next read or write first waits ms (sys_sleep), then goes on with
+//                        the step after: a peer that answers late, yet within the time-out
 //   peer_closed()        the next read or write gives 1226 with length 0
 //   fail(code)           the next read or write gives code with length 0
 //   abort()              the next read or write, and every one after it until the channel is
@@ -57,6 +59,7 @@ class fake_script {
     fake_script &expect(std::string bytes);
     fake_script &answer(std::string bytes, std::vector<size_t> split = {});
     fake_script &time_out();
+    fake_script &pause(uint32_t ms);
     fake_script &peer_closed();
     fake_script &fail(int code);
     fake_script &abort();
@@ -83,7 +86,7 @@ class fake_script {
     int on_control(uint32_t code, uint32_t length, void *buf);
 
   private:
-    enum class kind { expect, answer, time_out, peer_closed, fail, abort };
+    enum class kind { expect, answer, time_out, pause, peer_closed, fail, abort };
     struct step {
         kind k;
         std::string bytes;

@@ -158,6 +158,22 @@ bool child_process::wait_for_output(const std::string &needle, int timeout_ms) {
     }
 }
 
+bool child_process::wait_for_output_count(const std::string &needle, size_t times, int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    auto enough = [&] {
+        size_t found = 0;
+        for (size_t at = output_.find(needle); at != std::string::npos && found < times;
+             at = output_.find(needle, at + needle.size()))
+            ++found;
+        return found >= times;
+    };
+    for (;;) {
+        if (enough()) return true;
+        int left = ms_left(deadline);
+        if (left == 0 || !read_some(left)) return enough();
+    }
+}
+
 int child_process::wait_exit(int timeout_ms) {
     if (pid_ <= 0) return -1;
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);

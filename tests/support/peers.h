@@ -44,6 +44,8 @@ class child_process {
     void close_stdin();
     // Reads output until it contains needle (true) or timeout_ms passes or the output ends.
     bool wait_for_output(const std::string &needle, int timeout_ms);
+    // Reads output until needle has appeared `times` times (true) or as wait_for_output gives up.
+    bool wait_for_output_count(const std::string &needle, size_t times, int timeout_ms);
     // Everything read from the child's output so far.
     const std::string &output() const { return output_; }
     // Waits up to timeout_ms for the child to end; its exit status, or -1.

@@ -39,9 +39,12 @@ extern const drvprobe_row_t drvprobe_row_zt548ser;
 extern const drvprobe_row_t drvprobe_row_zt702ser;
 extern const drvprobe_row_t drvprobe_row_zt704ser;
 extern const drvprobe_row_t drvprobe_row_zt681;
+extern const drvprobe_row_t drvprobe_row_zt684;
 extern const drvprobe_row_t drvprobe_row_zt620a;
 extern const drvprobe_row_t drvprobe_row_zt620b;
+extern const drvprobe_row_t drvprobe_row_zt62x;
 extern const drvprobe_row_t drvprobe_row_zt426;
+extern const drvprobe_row_t drvprobe_row_zt428;
 extern const drvprobe_row_t drvprobe_row_zt643;
 extern const drvprobe_row_t drvprobe_row_zt674;
 extern const drvprobe_row_t drvprobe_row_zt432;
@@ -114,9 +117,12 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt702ser,
     &drvprobe_row_zt704ser,
     &drvprobe_row_zt681,
+    &drvprobe_row_zt684,
     &drvprobe_row_zt620a,
     &drvprobe_row_zt620b,
+    &drvprobe_row_zt62x,
     &drvprobe_row_zt426,
+    &drvprobe_row_zt428,
     &drvprobe_row_zt643,
     &drvprobe_row_zt674,
     &drvprobe_row_zt432,

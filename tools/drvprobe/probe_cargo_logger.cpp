@@ -65,7 +65,7 @@ void probe_cargo_print(const drvprobe_request_t *request, FILE *out) {
 } // namespace
 
 extern const drvprobe_row_t drvprobe_row_cargo_logger = {
-    .name = "cargo_logger",
+    .name = "cargo-logger",
     .driver = &dev_cargo_logger_driver,
     .usage = k_probe_cargo_usage,
     .parse = probe_cargo_parse,

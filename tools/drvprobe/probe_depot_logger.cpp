@@ -72,7 +72,7 @@ void probe_depot_print(const drvprobe_request_t *request, FILE *out) {
 } // namespace
 
 extern const drvprobe_row_t drvprobe_row_depot_logger = {
-    .name = "depot_logger",
+    .name = "depot-logger",
     .driver = &dev_depot_logger_driver,
     .usage = k_probe_depot_usage,
     .parse = probe_depot_parse,

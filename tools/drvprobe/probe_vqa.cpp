@@ -81,7 +81,7 @@ extern const drvprobe_row_t drvprobe_row_vqa = {
 };
 
 extern const drvprobe_row_t drvprobe_row_voyage_logger_b = {
-    .name = "voyage_logger_b",
+    .name = "voyage-logger-b",
     .driver = &dev_vgb_driver,
     .usage = k_probe_vqa_usage,
     .parse = probe_vqa_parse,

@@ -34,6 +34,7 @@ const char k_probe_zt620a_usage[] =
     "  ADDRESS (0-99), then one of:\n"
     "  cmd229 | boot | ident | clock | set-clock SECONDS|now | firmware FILE (65536 bytes)\n"
     "  (zt620a only:) state | settings | rewrite-settings (reads, then writes the same)\n"
+    "  (zt620a only:) clock-set SECONDS|now (its own clock order, with the year)\n"
     "  log FROM [TO [SELECTOR]] | erase-log | outside-air RH T (tenths) | init | memory\n"
     "  gas INTERNAL INT_CO2 EXTERNAL EXT_CO2\n";
 
@@ -75,7 +76,7 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         request->param2 = s.out;
         return 0;
     }
-    if (verb == "set-clock" && n == 1) {
+    if ((verb == "set-clock" || verb == "clock-set") && n == 1) {
         if (strcmp(words[2], "now") == 0) {
             rec->time = uint32_t(time(nullptr));
         } else if (number(2, 0, 0xFFFFFFFELL, &b)) {
@@ -83,7 +84,8 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         } else {
             return 87;
         }
-        request->code = ZT62X_REQ_CLOCK_SET;
+        // set-clock is the common order (month to second), clock-set the ZT620A's with the year.
+        request->code = verb == "set-clock" ? ZT62X_REQ_CLOCK_SET : ZT620A_REQ_CLOCK_SET;
         request->param1 = &rec->time;
     } else if (verb == "rewrite-settings" && n == 0) {
         request->code = ZT620A_REQ_SETTINGS_WRITE;
@@ -134,6 +136,15 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         return 87;
     }
     return 0;
+}
+
+// The ZT620B, and the family's common descriptor, have only the common requests: their rows
+// refuse the ZT620A's own words.
+int probe_zt620b_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
+    const int r = probe_zt620a_parse(count, words, request, error);
+    if (r != 0 || request->code <= ZT62X_REQ_IDENT) return r;
+    *error = std::string("the ZT620B has no request ") + words[1];
+    return 87;
 }
 
 // The blocks' layout comes from the identification; rewrite-settings reads the record first.
@@ -208,7 +219,10 @@ void probe_zt620a_print(const drvprobe_request_t *request, FILE *out) {
 
 extern const drvprobe_row_t drvprobe_row_zt620a;
 extern const drvprobe_row_t drvprobe_row_zt620b;
+extern const drvprobe_row_t drvprobe_row_zt62x;
 const drvprobe_row_t drvprobe_row_zt620a = {"zt620a", &dev_zt620a_driver, k_probe_zt620a_usage, probe_zt620a_parse,
                                             probe_zt620a_prepare, probe_zt620a_print};
-const drvprobe_row_t drvprobe_row_zt620b = {"zt620b", &dev_zt620b_driver, k_probe_zt620a_usage, probe_zt620a_parse,
+const drvprobe_row_t drvprobe_row_zt620b = {"zt620b", &dev_zt620b_driver, k_probe_zt620a_usage, probe_zt620b_parse,
                                             nullptr, probe_zt620a_print};
+const drvprobe_row_t drvprobe_row_zt62x = {"zt62x", &dev_zt62x_driver, k_probe_zt620a_usage, probe_zt620b_parse,
+                                           nullptr, probe_zt620a_print};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "drvprobe_words.h"
 #include "radio/zt516.h"
 #include "radio/zt529.h"
 #include "modbus_instruments/zt821.h"
@@ -18,11 +19,7 @@ namespace {
 
 int dz_parse_row(const drvprobe_row_t &row, std::vector<std::string> words, drvprobe_request_t *r,
                  std::string *error) {
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    r->path = "serial:/dev/null";
-    return row.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+    return drvprobe_parse_words(row, std::move(words), r, error);
 }
 
 int dz_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "drvprobe_words.h"
 #include "zt620/zt620c.h"
 #include "zt620/zt620d.h"
 #include "zt620/zt620e.h"
@@ -19,11 +20,7 @@ namespace {
 
 int dz620_parse(const drvprobe_row_t &row, std::vector<std::string> words, drvprobe_request_t *r,
                 std::string *error) {
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    r->path = "serial:/dev/null";
-    return row.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+    return drvprobe_parse_words(row, std::move(words), r, error);
 }
 
 TEST(DrvprobeZt620cde, WordsBecomeRequests) {

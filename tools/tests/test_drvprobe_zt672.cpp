@@ -13,6 +13,7 @@
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
+#include "drvprobe_words.h"
 #include "instrument_emu.h"
 #include "modbus_instruments/zt672.h"
 #include "modbus_slave.h"
@@ -23,11 +24,8 @@ extern const drvprobe_row_t drvprobe_row_zt672;
 namespace {
 
 int p672_parse(std::vector<std::string> words, drvprobe_request_t *r, std::string *error) {
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(w.data());
-    r->path = "inet:tcp/instrument.example";  // parsed only, never connected
-    return drvprobe_row_zt672.parse(static_cast<int>(argv.size()), argv.data(), r, error);
+    return drvprobe_parse_words(drvprobe_row_zt672, std::move(words), r, error,
+                                "inet:tcp/instrument.example");
 }
 
 TEST(DrvprobeZt672, SetWordsAreCheckedAgainstTheSettings) {

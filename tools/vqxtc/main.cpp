@@ -9,7 +9,8 @@
 // sends it. COMMAND is a request number, sent after the login with the bytes of HEX as its
 // data; the reply's status and size are printed, then its data: the variables table (command
 // 10 of revision 0) as one line per variable with its reading, any other answer (and every
-// answer with --raw) as hex.
+// answer with --raw) as hex. A COMMAND of letters is a text command ("list") sent on the
+// logged-in connection; its status line and its text are printed.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +30,10 @@ constexpr long k_vqxtc_variables = 10;
 void vqxtc_usage() {
     fprintf(stderr,
             "usage: vqxtc [-t ms] [--raw] ADDRESS USER PASSWORD [COMMAND [HEX]]\n" TOOL_ADDRESS_HELP
+            "  COMMAND  a request number, or a text command of letters (list)\n"
             "  --raw  the answer's bytes in hexadecimal, also for the variables (command 10)\n"
             "  examples: vqxtc 127.0.0.1:9060 demo \"$(cat run/demo-password)\" 10 00000000\n"
+            "            vqxtc 127.0.0.1:9060 demo \"$(cat run/demo-password)\" list\n"
             "            vqxtc inet:tcp/127.0.0.1/9060 demo \"$(cat run/demo-password)\"\n");
 }
 
@@ -98,9 +101,16 @@ int main(int argc, char **argv) {
         vqxtc_usage();
         return 2;
     }
-    std::string data;
+    std::string data, text_command;
     long command = 0;
-    if (argc - i >= 4) {
+    auto letters = [](const char *word) {
+        for (const char *c = word; *c != '\0'; ++c)
+            if (!isalpha(static_cast<unsigned char>(*c))) return false;
+        return *word != '\0';
+    };
+    if (argc - i == 4 && letters(argv[i + 3])) {
+        text_command = argv[i + 3];
+    } else if (argc - i >= 4) {
         char *end = nullptr;
         command = strtol(argv[i + 3], &end, 10);
         if (*end != '\0' || command <= 0) {
@@ -138,6 +148,19 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    if (!text_command.empty()) {
+        vqx_test::text_reply answer;
+        rc = client.text(text_command, &answer);
+        if (rc != 0) {
+            fprintf(stderr, "vqxtc: %s failed: %s\n", text_command.c_str(),
+                    tool_code_text(rc).c_str());
+            return 1;
+        }
+        printf("%s: %u %zu %s\n", text_command.c_str(), answer.status, answer.data.size(),
+               answer.word.c_str());
+        fwrite(answer.data.data(), 1, answer.data.size(), stdout);
+        if (answer.status != 0) return 1;
+    }
     if (command > 0) {
         rc = client.request(static_cast<uint32_t>(command), 0, data, &reply);
         if (rc != 0) {

@@ -62,11 +62,12 @@ std::string print_header_encode(const std::vector<print_header_cell> &cells) {
             out += kPrintLine;
             continue;
         }
-        std::string b = cp1250_from_utf8(c.ch);
-        if (b.size() != 1 || b[0] == kPrintWide || b[0] == kPrintNarrow || b[0] == kPrintNormal ||
-            b[0] == kPrintLine || b[0] == '\0')
-            b = "?";
-        out += b;
+        const std::string b = cp1250_from_utf8(c.ch);
+        char ch = b.size() == 1 ? b[0] : '?';
+        if (ch == kPrintWide || ch == kPrintNarrow || ch == kPrintNormal || ch == kPrintLine ||
+            ch == '\0')
+            ch = '?';
+        out += ch;
     }
     return out;
 }

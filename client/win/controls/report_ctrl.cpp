@@ -12,7 +12,12 @@
 #include <algorithm>
 
 #include "common/sys/time.h"
+#include "controls/report_print.h"
+#include "shell/app.h"
+#include "shell/client_config.h"
 #include "ui/mem_dc.h"
+#include "ui/message_box.h"
+#include "ui/strings.h"
 
 namespace {
 
@@ -32,6 +37,16 @@ Qt::Alignment rpt_alignment(uint32_t format) {
 }
 
 } // namespace
+
+char report_list_separator() {
+    const CClientConfig *config = GetClientConfig();
+    return config != nullptr && config->GetListSeparator() != 0 ? config->GetListSeparator() : ';';
+}
+
+void report_show_error(QWidget *parent, unsigned id) {
+    vqxw::message_box(parent, vqxw::load_string(id), QApplication::applicationName(),
+                      vqxw::MB_OK | vqxw::MB_ICONERROR);
+}
 
 // ---- CFlatHeaderCtrl ----
 
@@ -118,15 +133,16 @@ void CFlatHeaderCtrl::SetImageList(const vqxw::image_list *images) {
 }
 
 int CFlatHeaderCtrl::MeasureItemWidth(int item, bool withArrow) const {
+    if (item < 0 || item >= static_cast<int>(m_formats.size())) return kSpacing + (withArrow ? kSpacing + kArrow : 0);
+    const size_t i = static_cast<size_t>(item);
+    return MeasureWidth(m_formats[i], i < m_titles.size() ? QString::fromStdString(m_titles[i]) : QString(), withArrow);
+}
+
+int CFlatHeaderCtrl::MeasureWidth(uint32_t format, const QString &title, bool withArrow) const {
     int width = kSpacing;
-    if (item >= 0 && item < static_cast<int>(m_formats.size()) &&
-        (m_formats[static_cast<size_t>(item)] & HDF_IMAGE) != 0 && m_imageList != nullptr)
-        width += m_imageList->width() + kSpacing;
+    if ((format & HDF_IMAGE) != 0 && m_imageList != nullptr) width += m_imageList->width() + kSpacing;
     if (withArrow) width += kSpacing + kArrow;
-    if (item >= 0 && item < static_cast<int>(m_titles.size()) &&
-        (m_formats[static_cast<size_t>(item)] & HDF_STRING) != 0)
-        width += kSpacing +
-                 fontMetrics().horizontalAdvance(QString::fromStdString(m_titles[static_cast<size_t>(item)]));
+    if ((format & HDF_STRING) != 0) width += kSpacing + fontMetrics().horizontalAdvance(title);
     return width;
 }
 
@@ -372,18 +388,23 @@ bool CFlatHeaderCtrl::event(QEvent *event) {
         unsetCursor();
         viewport()->update();
     }
+    return QHeaderView::event(event);
+}
+
+bool CFlatHeaderCtrl::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
+        // The item's tip text; an item without one shows no tip.
         auto *help = static_cast<QHelpEvent *>(event);
         const int logical = logicalIndexAt(help->pos());
         if (logical >= 0 && logical < ItemCount() &&
             !m_options[static_cast<size_t>(logical)].strTip.empty())
             QToolTip::showText(help->globalPos(),
-                               QString::fromStdString(m_options[static_cast<size_t>(logical)].strTip), this);
+                               QString::fromStdString(m_options[static_cast<size_t>(logical)].strTip), viewport());
         else
             QToolTip::hideText();
         return true;
     }
-    return QHeaderView::event(event);
+    return QHeaderView::viewportEvent(event);
 }
 
 // ---- CReportHeaderCtrl ----
@@ -576,7 +597,6 @@ CReportCtrl::CReportCtrl(QWidget *parent, uint32_t style) : QAbstractScrollArea(
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    horizontalScrollBar()->setSingleStep(8);
     connect(m_header, &QHeaderView::sectionClicked, this, &CReportCtrl::OnHeaderClicked);
     connect(m_header, &CFlatHeaderCtrl::itemWidthChanged, this, &CReportCtrl::OnHeaderWidth);
     connect(m_header, &CFlatHeaderCtrl::orderChanged, this, &CReportCtrl::OnHeaderOrder);
@@ -636,6 +656,18 @@ void CReportCtrl::GetSysColors() {
     m_colors[CLR_TREE_FRAME] = pal.color(QPalette::Dark).rgb();
     m_colors[CLR_HIGHLIGHT] = pal.color(QPalette::Light).rgb();
     m_colors[CLR_DARK] = pal.color(QPalette::Shadow).rgb();
+}
+
+void CReportCtrl::SetItemHeight(int pixels) {
+    m_rowHeight = std::max(1, pixels);
+    Layout();
+    viewport()->update();
+}
+
+void CReportCtrl::SetFocusSelectionColors() {
+    m_colors[CLR_SEL_BK_NOFOCUS] = m_colors[CLR_SEL_BK];
+    m_colors[CLR_SEL_TEXT_NOFOCUS] = m_colors[CLR_SEL_TEXT];
+    viewport()->update();
 }
 
 int CReportCtrl::SetImageList(const vqxw::image_list *items, const vqxw::image_list *checks,
@@ -768,6 +800,10 @@ void CReportCtrl::UpdateScrollBars() {
     const int width = viewport()->width();
     horizontalScrollBar()->setRange(0, total > width ? total - width : 0);
     horizontalScrollBar()->setPageStep(width);
+    horizontalScrollBar()->setSingleStep(std::max(1, width / 8));
+    // Property 10 off: no horizontal scroll bar at all.
+    const Qt::ScrollBarPolicy policy = m_keepHScroll != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (horizontalScrollBarPolicy() != policy) setHorizontalScrollBarPolicy(policy);
     m_header->setOffset(horizontalScrollBar()->value());
 }
 
@@ -817,9 +853,9 @@ void CReportCtrl::OnEnsureVisible(int row) {
 }
 
 int CReportCtrl::MeasureHeaderItem(int headerIndex, bool withArrow) const {
-    const std::string title = GetColumnTitle(Header().items[static_cast<size_t>(headerIndex)].definition);
-    return CFlatHeaderCtrl::kSpacing + (withArrow ? CFlatHeaderCtrl::kSpacing + CFlatHeaderCtrl::kArrow : 0) +
-           CFlatHeaderCtrl::kSpacing + QFontMetrics(font()).horizontalAdvance(QString::fromStdString(title));
+    // In the header's own font (the table views make it bold).
+    const report_header_item &h = Header().items[static_cast<size_t>(headerIndex)];
+    return m_header->MeasureWidth(h.format, QString::fromStdString(GetColumnTitle(h.definition)), withArrow);
 }
 
 int CReportCtrl::EnsureVisible(int item, bool whole) {
@@ -1593,6 +1629,8 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
                     Expand(node, 0);
                 else if (GetParentTreeItem(node) != RCTI_ROOT)
                     moveTo(GetRowFromItem(GetParentTreeItem(node)->item));
+                else if (editRow)
+                    moveTo(-1);
             } else {
                 if (node->firstChild != nullptr && node->expanded == 0)
                     Expand(node, 1);
@@ -1613,6 +1651,7 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
                 }
             }
             SetFocusedColumn(column);
+            ScrollColumnIntoView(column);
             viewport()->update();
             return;
         }
@@ -1638,25 +1677,51 @@ void CReportCtrl::keyPressEvent(QKeyEvent *event) {
 
 // ---- Editing ----
 
-QRect CReportCtrl::CellTextRect(int row, int position) const {
+QRect CReportCtrl::GetSubItemRect(int item, int definition, int part) const {
+    if (part < 0 || part > 4) return {};
+    const int row = GetRowFromItem(item);
+    const int position = definition >= 0 && definition < GetColumnCount() ? GetColumnPosition(definition) : -1;
+    if (row == -2 || position < 0) return {};
     const QRect rowRect = GetItemRect(row);
+    if (rowRect.isEmpty()) return {};
     int left = -horizontalScrollBar()->value();
     for (int pos = 0; pos < position; ++pos)
         left += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
-    const int width = Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
-    const int right = left + width - m_margin;
-    const int item = GetItemFromRow(row);
+    const int right = left + Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
     structITEMINFO info;
     info.iItem = item;
-    info.iSubItem = GetColumnFromPosition(position);
-    GetItem(info);
+    info.iSubItem = definition;
+    if (GetItem(info) == 0) return {};
     if (position == 0 && info.iIndent > 0) left += info.iIndent * m_rowHeight;
-    left += m_margin;
-    const uint32_t flags = GetColumn(info.iSubItem).flags;
-    if ((info.nMask & RCIF_IMAGE) != 0 ? m_images != nullptr : (flags & RCCF_IMAGESPACE) != 0)
-        left += m_imageWidth + m_margin;
-    if ((info.nMask & RCIF_CHECK) != 0 || (flags & RCCF_CHECKSPACE) != 0) left += m_checkWidth + m_margin;
-    return QRect(left, rowRect.top(), std::max(0, right - left), m_rowHeight);
+    const auto span = [&rowRect](int l, int r) { return r > l ? QRect(l, rowRect.top(), r - l, rowRect.height()) : QRect(); };
+    if (part == 0) return span(left, right);
+    const uint32_t flags = GetColumn(definition).flags;
+    const int image = (info.nMask & RCIF_IMAGE) != 0 ? (m_images != nullptr ? m_imageWidth : 0)
+                      : (flags & RCCF_IMAGESPACE) != 0 ? m_imageWidth
+                                                       : 0;
+    const int check = (info.nMask & RCIF_CHECK) != 0 || (flags & RCCF_CHECKSPACE) != 0 ? m_checkWidth : 0;
+    int x = left;
+    if (part == 1) return image > 0 ? span(x, std::min(right, x + m_margin + image)) : QRect();
+    if (image > 0) x += m_margin + image;
+    if (part == 2) return check > 0 ? span(x, std::min(right, x + m_margin + check)) : QRect();
+    if (check > 0) x += m_margin + check;
+    x += m_margin;
+    const int end = part == 4 ? rowRect.left() + std::max(GetTotalWidth(), viewport()->width()) : right;
+    return span(x, end - m_margin);
+}
+
+QRect CReportCtrl::CellTextRect(int row, int position) const {
+    return GetSubItemRect(GetItemFromRow(row), GetColumnFromPosition(position), 3);
+}
+
+void CReportCtrl::ScrollColumnIntoView(int position) {
+    if (position < 0 || position >= GetActiveColumnCount()) return;
+    int left = 0;
+    for (int pos = 0; pos < position; ++pos)
+        left += Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(pos)])].width;
+    const int right = left + Header().items[static_cast<size_t>(Header().order[static_cast<size_t>(position)])].width;
+    QScrollBar *bar = horizontalScrollBar();
+    if (right > bar->value() + viewport()->width() || left < bar->value()) bar->setValue(left);
 }
 
 int CReportCtrl::EditSubItem(int row, int position, int key) {
@@ -1820,4 +1885,29 @@ void CReportCtrl::OnDividerDoubleClick(int item) {
         widest = std::max(widest, w);
     }
     SetColumnWidth(definition, widest);
+}
+
+// ---- Printing and export ----
+
+int CReportCtrl::OnBeginPrinting(vqxw::draw_surface &surface) {
+    m_print = report_print_begin(*this, surface);
+    return m_print->MaxPage();
+}
+
+void CReportCtrl::OnPrint(vqxw::draw_surface &surface, int page) {
+    if (!m_print) return;
+    const CClientConfig *config = GetClientConfig();
+    const bool show = config == nullptr || config->m_showSignature != 0;
+    const std::string signature =
+        report_signature_line(show, static_cast<uint32_t>(sys_time_now()), m_printUser);
+    const QWidget *titled = parentWidget() != nullptr ? parentWidget() : this;
+    report_print_page(*this, *m_print, surface, page, titled->windowTitle().toStdString(), signature);
+}
+
+void CReportCtrl::OnEndPrinting() { m_print.reset(); }
+
+int CReportCtrl::ExportSelected(const std::string &path, bool csv) {
+    const int message = report_export_file(path, ExportSelectedLines(csv, report_list_separator()));
+    if (message != 0) report_show_error(this, static_cast<unsigned>(message));
+    return message;
 }

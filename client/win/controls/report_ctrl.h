@@ -18,12 +18,20 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "controls/report_model.h"
 #include "ui/draw_surface.h"
 #include "ui/message.h"
 
 class CReportCtrl;
+
+// The client's list separator for exports ("options/format" "list-separator", else the
+// locale's; ';' without a configuration).
+char report_list_separator();
+// Shows the message of a string id as an error box over the window.
+void report_show_error(QWidget *parent, unsigned id);
 
 class CFlatHeaderCtrl : public QHeaderView {
     Q_OBJECT
@@ -41,6 +49,8 @@ public:
     int GetSortMarker(bool *ascending = nullptr) const;
     int GetHeight() const { return height(); }
     int MeasureItemWidth(int item, bool withArrow) const;
+    // The width of an item of that format and title in this header's font and image list.
+    int MeasureWidth(uint32_t format, const QString &title, bool withArrow) const;
     // The list of the items' images (not owned; may be null); its image size is the list's.
     void SetImageList(const vqxw::image_list *images);
     const vqxw::image_list *GetImageList() const { return m_imageList; }
@@ -69,6 +79,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int HandleAt(int x) const;
@@ -220,6 +231,15 @@ public:
     int ModifyStyle(uint32_t remove, uint32_t add);
     CReportHeaderCtrl *GetHeaderCtrl() { return m_header; }
     int GetRowHeight() const { return m_rowHeight; }
+    // Sets the row height in pixels and lays the list out again.
+    void SetItemHeight(int pixels);
+    // The selection colours without the focus become those with the focus.
+    void SetFocusSelectionColors();
+    // Geometry of an item's cell in viewport pixels: part 0 the cell (the first column less
+    // the item's indent), 1 its image part (margin and image), 2 its check part (margin and
+    // check), 3 its text part (after image and check and their margins, up to the right margin),
+    // 4 the text part over the rest of the row; empty when the part is absent or empty.
+    QRect GetSubItemRect(int item, int definition, int part) const;
     int InsertColor(int index, QRgb color);
     QRgb Color(int index) const;
     // The twelve colours from the palette.
@@ -249,6 +269,20 @@ public:
 
     int EditSubItem(int row, int position, int key);
     void EndEdit(bool store);
+
+    // Printing the whole list (0.01 mm, y upwards, the print font): OnBeginPrinting measures
+    // the columns and pages and gives the last page number; OnPrint prints one page (1-based),
+    // headed by the parent window's text, the last page ending with the print time and the
+    // print user while the client option "show-signature" is on; OnEndPrinting drops the state.
+    void SetPrintUser(const std::string &name) { m_printUser = name; }
+    int OnBeginPrinting(vqxw::draw_surface &surface);
+    void OnPrint(vqxw::draw_surface &surface, int page);
+    void OnEndPrinting();
+    // The header line and the selected rows that are shown, joined by the client's list
+    // separator, written to path as CSV (every field quoted) or TXT through a temporary file that
+    // replaces path only once complete. 0, or the message shown: 1190 the file cannot be made,
+    // 1191 a write failed, 1192 closing it failed (no file is left behind).
+    int ExportSelected(const std::string &path, bool csv);
     CReportEditCtrl *Editor() const { return m_editor; }
     CReportTipCtrl *Tip() const { return m_tip; }
 
@@ -322,6 +356,8 @@ private:
     int StartEditor(CReportEditCtrl *editor);
     // The text part of a cell (after its image and check) in viewport pixels.
     QRect CellTextRect(int row, int position) const;
+    // Scrolls the list sideways so that the column at position is in view.
+    void ScrollColumnIntoView(int position);
     int NextShownRow(int row, int step) const;
     int LastWholeVisibleRow() const;
     void ScrollToRow(int first);
@@ -329,6 +365,8 @@ private:
 
     CReportHeaderCtrl *m_header = nullptr;
     CReportTipCtrl *m_tip = nullptr;
+    std::string m_printUser;
+    std::optional<report_print_layout> m_print;
     QPointer<CReportEditCtrl> m_editor;
     int m_editItem = -2, m_editDefinition = -1; // the cell being edited
     std::vector<QRgb> m_colorTable;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMimeData>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -11,46 +12,47 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimerEvent>
-#include <QVBoxLayout>
-#include <ctime>
 
+#include "common/sys/time.h"
 #include "controls/report_print.h"
 #include "shell/app.h"
+#include "shell/child_frame.h"
 #include "shell/client_config.h"
+#include "ui/command.h"
 #include "ui/draw_surface.h"
-#include "ui/message_box.h"
 #include "ui/strings.h"
 
-CTableView::CTableView(QWidget *parent) : QWidget(parent) {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_report = new CReportCtrl(this);
-    m_info = new QLabel(this);
-    m_info->setFixedHeight(20);
-    m_info->setContentsMargins(10, 0, 0, 0);
-    m_info->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
-    m_info->hide();
-    m_status = new QLabel(this);
-    layout->addWidget(m_report, 1);
-    layout->addWidget(m_info);
-    layout->addWidget(m_status);
-    setFocusProxy(m_report);
-}
+CTableView::CTableView(QWidget *parent) : CReportView(parent) {}
 
 CTableView::~CTableView() {
     if (m_timer != 0) killTimer(m_timer);
 }
 
 void CTableView::OnInitialUpdate() {
-    m_report->SetProperty(3, reinterpret_cast<intptr_t>(""));
-    m_report->ModifyStyle(RCS_SINGLESELECT, RCS_HGRID | RCS_VGRID);
-    QFont bold = m_report->GetHeaderCtrl()->font();
+    CReportCtrl &report = GetReportCtrl();
+    report.SetProperty(3, reinterpret_cast<intptr_t>(""));
+    report.ModifyStyle(RCS_SINGLESELECT, RCS_HGRID | RCS_VGRID);
+    QFont bold = report.GetHeaderCtrl()->font();
     bold.setBold(true);
-    m_report->GetHeaderCtrl()->setFont(bold);
+    report.GetHeaderCtrl()->setFont(bold);
+    // The child frame holding the view: its status line, and the view's commands in its map
+    // so that its tool bar's buttons run them.
+    for (QWidget *w = parentWidget(); w != nullptr && m_frame == nullptr; w = w->parentWidget())
+        m_frame = qobject_cast<CChildFrame *>(w);
+    if (m_frame == nullptr) return;
+    m_frame->CreateStatusBar();
+    vqxw::command_map &commands = m_frame->Commands().commands();
+    const QPointer<CTableView> self(this);
+    commands.on(kCmdCopy, [self](unsigned) { if (self) self->OnEditCopy(); });
+    commands.on(kCmdExport, [self](unsigned) { if (self) self->OnFileExport(); });
+    for (unsigned id : {kCmdPrint, kCmdPrintDirect})
+        commands.on(id, [self](unsigned) { if (self) self->OnFilePrint(); });
+    commands.on(kCmdPreview, [self](unsigned) { if (self) self->OnFilePrintPreview(); });
+    m_frame->Commands().update_tool_bars();
 }
 
 void CTableView::AddColumn(int column, const char *title, uint32_t format, int width) {
+    CReportCtrl &report = GetReportCtrl();
     CReportModel::structSUBITEM def;
     def.title = title != nullptr ? title : "";
     def.flags = (format & HDF_JUSTIFYMASK) | HDF_STRING;
@@ -59,72 +61,66 @@ void CTableView::AddColumn(int column, const char *title, uint32_t format, int w
         def.width = 0;
         def.flags |= RCCF_AUTOWIDTH;
     }
-    const int definition = m_report->DefineColumn(column, def);
-    m_report->ActivateColumn(definition, column);
-    m_totalWidth += m_report->GetColumnWidth(definition);
+    const int definition = report.DefineColumn(column, def);
+    report.ActivateColumn(definition, column);
+    m_totalWidth += report.GetColumnWidth(definition);
 }
 
-int CTableView::GetFreeWidth() const { return m_report->viewport()->width() - m_totalWidth; }
+int CTableView::GetFreeWidth() const { return GetReportCtrl().viewport()->width() - m_totalWidth; }
 
 int CTableView::AddRow(std::initializer_list<const char *> texts) {
+    CReportCtrl &report = GetReportCtrl();
     auto it = texts.begin();
     if (it == texts.end()) return -1;
-    const int row = m_report->AddItem(*it);
+    const int row = report.AddItem(*it);
     int column = 1;
-    for (++it; it != texts.end() && *it != nullptr; ++it, ++column) m_report->SetItemText(row, column, *it);
+    for (++it; it != texts.end() && *it != nullptr; ++it, ++column) report.SetItemText(row, column, *it);
     return row;
 }
 
-void CTableView::CreateFrameToolBar() {
-    if (m_toolBar != nullptr) return;
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_toolBar);
-    struct Button {
-        unsigned id;
-        void (CTableView::*run)();
-    };
-    const Button buttons[] = {
-        {kCmdCopy, nullptr}, {kCmdExport, nullptr}, {kCmdPrint, &CTableView::OnFilePrint},
-        {kCmdPreview, &CTableView::OnFilePrintPreview}};
-    for (const Button &b : buttons) {
-        // The label is the first line of the command's text.
-        const QString label = vqxw::load_string(b.id).section(QLatin1Char('\n'), 0, 0);
-        QAction *action = m_toolBar->addAction(label);
-        action->setData(b.id);
-        if (b.id == kCmdCopy)
-            connect(action, &QAction::triggered, this, [this] { OnEditCopy(); });
-        else if (b.id == kCmdExport)
-            connect(action, &QAction::triggered, this, [this] { OnFileExport(); });
-        else
-            connect(action, &QAction::triggered, this, b.run);
+void CTableView::CreateFrameToolBar(unsigned resource) {
+    if (m_frame == nullptr || m_toolBar != nullptr) return;
+    m_toolBar = m_frame->CreateToolBar(resource, kToolBarStyle, kBarStyle, 0, 0);
+    if (m_toolBar == nullptr) return;
+    // Every button's label is the first line of its command's text.
+    for (QAction *action : m_toolBar->actions()) {
+        const unsigned id = vqxw::action_command(action);
+        if (action->isSeparator() || id == 0) continue;
+        action->setText(vqxw::load_string(id).section(QLatin1Char('\n'), 0, 0));
     }
-    m_toolBar->addSeparator();
+    m_frame->Commands().update_tool_bars();
 }
 
 void CTableView::CreateFilterBox() {
-    if (m_toolBar == nullptr) return;
+    if (m_toolBar == nullptr || m_filterEdit != nullptr) return;
+    QAction *place = nullptr;
+    for (QAction *action : m_toolBar->actions())
+        if (!action->isSeparator() && vqxw::action_command(action) == kCmdFilter) place = action;
+    if (place == nullptr) return;
+    // The button gives its place to a 200-pixel box: the label, then a 159-pixel edit.
     auto *box = new QWidget(m_toolBar);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
     m_filterLabel = new QLabel(vqxw::load_string(439), box);
+    m_filterLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_filterEdit = new QLineEdit(box);
     m_filterEdit->setFixedWidth(159);
-    row->addWidget(m_filterLabel);
+    m_filterLabel->setFont(m_toolBar->font());
+    m_filterEdit->setFont(m_toolBar->font());
+    row->addWidget(m_filterLabel, 1);
     row->addWidget(m_filterEdit);
     box->setFixedWidth(200);
-    m_toolBar->addWidget(box);
+    m_toolBar->insertWidget(place, box);
+    place->setVisible(false);
     if (m_timer == 0) m_timer = startTimer(1000);
 }
 
-void CTableView::SetStatusText(const QString &text) { m_status->setText(text); }
-
-void CTableView::SetInfoText(const QString &text) {
-    m_info->setText(text);
-    m_info->setVisible(!text.isEmpty());
+void CTableView::SetStatusText(const QString &text) {
+    if (m_frame != nullptr) m_frame->SetStatusText(text);
 }
 
-int CTableView::GetRowLineCount(int row) const { return m_report->GetItemLineCount(row); }
+int CTableView::GetRowLineCount(int row) const { return GetReportCtrl().GetItemLineCount(row); }
 
 void CTableView::timerEvent(QTimerEvent *event) {
     if (event->timerId() == m_timer) OnFilterTimer();
@@ -135,25 +131,21 @@ void CTableView::OnFilterTimer() {
     const QString text = m_filterEdit->text().toUpper().trimmed();
     if (text == m_filter) return;
     m_filter = text;
-    m_report->FilterItems(text.toStdString());
-}
-
-void CTableView::ShowError(unsigned id) {
-    vqxw::message_box(this, vqxw::load_string(id), QApplication::applicationName(),
-                      vqxw::MB_OK | vqxw::MB_ICONERROR);
+    GetReportCtrl().FilterItems(text.toStdString());
 }
 
 int CTableView::OnEditCopy() {
     // Every row in index order, the hidden ones too; no header line.
+    CReportCtrl &report = GetReportCtrl();
     std::string text;
     std::string line;
-    for (int item = 0; item < m_report->GetItemCount(); ++item) {
-        m_report->FormatItemLine(line, item, ';');
+    for (int item = 0; item < report.GetItemCount(); ++item) {
+        report.FormatItemLine(line, item, ';');
         text += line;
     }
     QClipboard *clipboard = QApplication::clipboard();
     if (clipboard == nullptr) {
-        ShowError(1599);
+        report_show_error(this, 1599);
         return 1599;
     }
     auto *data = new QMimeData;
@@ -163,12 +155,9 @@ int CTableView::OnEditCopy() {
 }
 
 int CTableView::ExportTo(const std::string &path) {
-    char separator = ';';
-    if (CClientConfig *config = GetClientConfig(); config != nullptr && config->GetListSeparator() != 0)
-        separator = config->GetListSeparator();
     const int message = report_export_file(
-        path, m_report->ExportAllLines(report_export_is_csv(path), separator));
-    if (message != 0) ShowError(static_cast<unsigned>(message));
+        path, GetReportCtrl().ExportAllLines(report_export_is_csv(path), report_list_separator()));
+    if (message != 0) report_show_error(this, static_cast<unsigned>(message));
     return message;
 }
 
@@ -186,22 +175,23 @@ int CTableView::OnFileExport() {
 }
 
 void CTableView::PrintTo(QPagedPaintDevice &device) {
+    const CReportCtrl &report = GetReportCtrl();
     QPainter painter(&device);
     vqxw::painter_surface surface(painter, device);
-    const int extra = m_info->text().isEmpty() ? 0 : 1;
-    const report_print_layout layout = report_print_begin(*m_report, surface, extra);
+    const int extra = InfoText().isEmpty() ? 0 : 1;
+    const report_print_layout layout = report_print_begin(report, surface, extra);
     CClientConfig *config = GetClientConfig();
     const bool show = config == nullptr || config->m_showSignature != 0;
     // The user named in the signature: the first one logged in over all sites.
     CApp *app = GetApp();
     const std::string user = app != nullptr ? app->GetFirstLoggedUser().toStdString() : std::string();
     const std::string signature =
-        report_signature_line(show, static_cast<uint32_t>(std::time(nullptr)), user);
-    const std::string title = window()->windowTitle().toStdString();
+        report_signature_line(show, sys_time_now(), user);
+    const QWidget *titled = m_frame != nullptr ? static_cast<QWidget *>(m_frame.data()) : window();
+    const std::string title = titled->windowTitle().toStdString();
     for (int page = 1; page <= layout.MaxPage(); ++page) {
         if (page > 1) device.newPage();
-        report_print_page(*m_report, layout, surface, page, title, signature,
-                          m_info->text().toStdString());
+        report_print_page(report, layout, surface, page, title, signature, InfoText().toStdString());
     }
 }
 

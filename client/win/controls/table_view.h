@@ -1,55 +1,63 @@
-// The read-only table view: a report control filled row by row from texts, with a tool bar of
-// text buttons (copy, export, print, preview), an optional filter box in the tool bar that is
-// read again every second, a status line, copying every row to the clipboard (cells joined by
+// The read-only table view: a report view (report_view.h) whose control is filled row by row
+// from texts, in a child frame (shell/child_frame.h) whose tool bar 0 it makes from a tool-bar
+// resource with text buttons, with an optional filter box on the bar's button 33001 (read again
+// every second), the frame's status line, copying every row to the clipboard (cells joined by
 // ';', a ';' in a text replaced by a blank, CR LF after each row), export of every row to a CSV
-// or TXT file, and printing over as many pages as it needs.
+// or TXT file, and printing over as many pages as it needs. The commands (copy, export, print,
+// preview) are the frame's, so its bar's buttons run them.
 //
 // Threads: the user-interface thread.
 #pragma once
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolBar>
-#include <QWidget>
 #include <functional>
 #include <initializer_list>
 
 #include "controls/report_ctrl.h"
+#include "controls/report_view.h"
 
+class CChildFrame;
 class QPagedPaintDevice;
 
-class CTableView : public QWidget {
+class CTableView : public CReportView {
     Q_OBJECT
 public:
     static constexpr unsigned kCmdCopy = 32862;
     static constexpr unsigned kCmdExport = 32885;
     static constexpr unsigned kCmdPrint = 57607;
+    static constexpr unsigned kCmdPrintDirect = 57608;
     static constexpr unsigned kCmdPreview = 57609;
     static constexpr unsigned kCmdFilter = 33001;
     static constexpr int kFilterTimer = 1025;
+    // Tool-bar control styles (tips, flat, list) and bar styles of the frame's bar.
+    static constexpr unsigned kToolBarStyle = 0x1900;
+    static constexpr unsigned kBarStyle = 0x8234;
 
     explicit CTableView(QWidget *parent = nullptr);
     ~CTableView() override;
 
-    CReportCtrl &GetReportCtrl() { return *m_report; }
-    // The view's set-up: no empty-view text, multiple selection, both grids.
+    // The view's set-up once it is in its frame: no empty-view text, multiple selection, both
+    // grids, a bold header font; the frame gets its status line and the view's commands.
     void OnInitialUpdate();
     void AddColumn(int column, const char *title, uint32_t format, int width);
     int GetFreeWidth() const;
     int AddRow(std::initializer_list<const char *> texts);
-    // A tool bar with the copy, export, print and preview buttons and the filter place.
-    void CreateFrameToolBar();
+    // The frame's tool bar 0 from a tool-bar resource; each button labelled with the first line
+    // of its command's text. Nothing without a frame or when the bar cannot be made.
+    void CreateFrameToolBar(unsigned resource);
+    // The filter box on the tool bar's button 33001; without that button, no box and no timer.
     void CreateFilterBox();
     void SetStatusText(const QString &text);
-    // The view's message line (printed under the header block); empty hides it.
-    void SetInfoText(const QString &text);
     int GetRowLineCount(int row) const;
 
     // The commands. Each returns 0 or the message id it showed.
     int OnEditCopy();
     int ExportTo(const std::string &path);
     int OnFileExport();
-    // Prints every page on a paged device (a printer or a PDF writer); the window title heads
+    // Prints every page on a paged device (a printer or a PDF writer); the frame's title heads
     // each page.
     void PrintTo(QPagedPaintDevice &device);
     void OnFilePrint();
@@ -57,9 +65,10 @@ public:
     // The filter timer's step: the box's text, upper case and trimmed, filters the rows.
     void OnFilterTimer();
 
+    CChildFrame *Frame() const { return m_frame; }
     QToolBar *ToolBar() const { return m_toolBar; }
     QLineEdit *FilterEdit() const { return m_filterEdit; }
-    QLabel *StatusLabel() const { return m_status; }
+    bool FilterTimerRunning() const { return m_timer != 0; }
     const QString &FilterText() const { return m_filter; }
 
     // The path the export asks for (tests give their own instead of the save dialog).
@@ -69,14 +78,10 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void ShowError(unsigned id);
-
-    CReportCtrl *m_report;
-    QToolBar *m_toolBar = nullptr;
+    QPointer<CChildFrame> m_frame;
+    QPointer<QToolBar> m_toolBar;
     QLabel *m_filterLabel = nullptr;
     QLineEdit *m_filterEdit = nullptr;
-    QLabel *m_status;
-    QLabel *m_info;
     int m_timer = 0;
     QString m_filter;
     int m_totalWidth = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -68,6 +69,12 @@ struct RptFixture {
 } // namespace
 
 TEST(ReportModel, NewControlAndColumnDefinitions) {
+    // Every caller builds its item descriptor from these defaults.
+    const Info fresh;
+    EXPECT_EQ(std::make_tuple(fresh.nMask, fresh.iItem, fresh.iSubItem, fresh.text.has_value(), fresh.iTextColor,
+                              fresh.iImage, fresh.iCheck, fresh.iBkColor, fresh.iPreviewHeight, fresh.iIndent,
+                              fresh.nState, fresh.lParam, fresh.iOverlay, fresh.iSortKey),
+              std::make_tuple(0u, -2, -1, false, -1, -1, -1, -1, 0, -1, 0u, intptr_t{0}, 0, -1));
     CReportModel m;
     EXPECT_EQ(m.GetItemCount(), 0);
     EXPECT_EQ(m.GetColumnCount(), 0);

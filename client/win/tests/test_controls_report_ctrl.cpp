@@ -2,24 +2,36 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QToolBar>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "controls/report_ctrl.h"
+#include "controls/report_view.h"
 #include "controls/table_view.h"
 #include "shell/app.h"
+#include "shell/child_frame.h"
 #include "shell/client_config.h"
+#include "ui/command.h"
+#include "ui/draw_surface.h"
 #include "ui/message_box.h"
+#include "ui/resources.h"
 #include "report_ctrl_rows.h"
 
 namespace {
@@ -144,7 +156,13 @@ TEST(ReportCtrl, InPlaceEditing) {
         EXPECT_EQ(t.ctrl.Editor(), nullptr);
         EXPECT_EQ(t.ctrl.GetItemText(1, 1), c.stored) << c.key;
     }
-    // The first shown column never edits, nor does a read-only row.
+    // The first shown column never edits, not even on a second click of its focused cell, nor
+    // does a read-only row.
+    for (int click = 0; click < 2; ++click)
+        rptc_mouse(t.Viewport(), QEvent::MouseButtonPress, t.Cell(1, 0), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(t.ctrl.GetFocusedRow(), 1);
+    EXPECT_EQ(t.ctrl.GetFocusedColumn(), 0);
+    EXPECT_EQ(t.ctrl.Editor(), nullptr);
     EXPECT_EQ(t.ctrl.EditSubItem(1, 0, 1), 0);
     t.ctrl.SetItemState(2, RCIS_READONLY, RCIS_READONLY);
     EXPECT_EQ(t.ctrl.EditSubItem(2, 1, 1), 0);
@@ -283,26 +301,117 @@ TEST(ReportCtrl, SelectedTextColour) {
     EXPECT_EQ(CReportCtrl::SelectedTextColor(qRgb(1, 2, 3), false, qRgb(0, 0, 128), selText, false), selText);
 }
 
+namespace {
+
+// The tool bar of the table views in these tests: copy and export, print and preview, then the
+// filter box's place.
+constexpr unsigned kRptcToolBar = 990431;
+
+// The client's list separator set to ';' for one test.
+struct RptcSemicolon {
+    CClientConfig *config = GetClientConfig();
+    char saved = config->m_listSeparatorOption;
+    RptcSemicolon() { config->SetListSeparator(';'); }
+    ~RptcSemicolon() { config->SetListSeparator(saved); }
+};
+
+// The client option "show-signature", restored after the test.
+struct RptcSignature {
+    int32_t saved = GetClientConfig()->m_showSignature;
+    ~RptcSignature() { GetClientConfig()->m_showSignature = saved; }
+};
+
+// A table view in a child frame of an MDI area, set up as a derived view does it.
+struct RptcTable {
+    QMdiArea area;
+    CChildFrame *frame = new CChildFrame;
+    CTableView *view = new CTableView;
+    explicit RptcTable(std::initializer_list<unsigned> buttons = {CTableView::kCmdCopy, CTableView::kCmdExport, 0,
+                                                                  CTableView::kCmdPrint, CTableView::kCmdPreview, 0,
+                                                                  CTableView::kCmdFilter}) {
+        vqxw::register_tool_bar(kRptcToolBar, buttons);
+        area.resize(700, 400);
+        view->setWindowTitle(QStringLiteral("Raport zdarzeń"));
+        EXPECT_TRUE(frame->Create(view, &area, QRect(0, 0, 650, 350)));
+        view->OnInitialUpdate();
+        view->CreateFrameToolBar(kRptcToolBar);
+        view->CreateFilterBox();
+        area.show();
+        rptc_drain();
+    }
+    // The text of each action of the bar that shows, by command id.
+    std::map<unsigned, QString> Labels() const {
+        std::map<unsigned, QString> out;
+        for (QAction *a : view->ToolBar()->actions())
+            if (!a->isSeparator() && a->isVisible() && vqxw::action_command(a) != 0) out[vqxw::action_command(a)] = a->text();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(ReportTableView, FrameToolBarFilterBoxAndStatusLine) {
+    RptcTable t;
+    ASSERT_NE(t.view->Frame(), nullptr);
+    ASSERT_EQ(t.view->ToolBar(), t.frame->ToolBar(0));
+    // Each button shows the first line of its command's text; the filter's button gave its place
+    // to the box, and the buttons run the view's commands.
+    const std::map<unsigned, QString> labels = {{CTableView::kCmdCopy, QStringLiteral("Kopiuj")},
+                                                {CTableView::kCmdExport, QStringLiteral("Eksport")},
+                                                {CTableView::kCmdPrint, QStringLiteral("Drukuj")},
+                                                {CTableView::kCmdPreview, QStringLiteral("Pokaż podgląd wydruku")}};
+    EXPECT_EQ(t.Labels(), labels);
+    for (QAction *a : t.view->ToolBar()->actions()) {
+        if (labels.count(vqxw::action_command(a)) != 0) {
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
+    }
+    ASSERT_NE(t.view->FilterEdit(), nullptr);
+    EXPECT_EQ(t.view->FilterEdit()->parentWidget()->parentWidget(), t.view->ToolBar());
+    EXPECT_TRUE(t.view->FilterTimerRunning());
+    // The bar lies under the view (bottom-aligned bar style), the status line under the bar.
+    EXPECT_GT(t.view->ToolBar()->mapTo(t.frame, QPoint()).y(), t.view->mapTo(t.frame, QPoint()).y());
+    t.view->SetStatusText(QStringLiteral("3 wiersze"));
+    EXPECT_EQ(t.frame->StatusText(), QStringLiteral("3 wiersze"));
+    ASSERT_NE(t.frame->StatusBar(), nullptr);
+    // The copy button through the frame's commands.
+    t.view->AddColumn(0, "A", HDF_LEFT, 100);
+    t.view->AddRow({"x"});
+    // An automatic width fits the title in the header's bold font; the free width is the rest.
+    t.view->AddColumn(1, "Długi tytuł kolumny", HDF_LEFT, -1);
+    CFlatHeaderCtrl *header = t.view->GetReportCtrl().GetHeaderCtrl();
+    ASSERT_TRUE(header->font().bold());
+    const int automatic = t.view->GetReportCtrl().GetColumnWidth(1);
+    EXPECT_EQ(automatic, CFlatHeaderCtrl::kSpacing * 2 +
+                             header->fontMetrics().horizontalAdvance(QStringLiteral("Długi tytuł kolumny")));
+    EXPECT_EQ(header->sectionSize(1), automatic);
+    EXPECT_EQ(t.view->GetFreeWidth(), t.view->GetReportCtrl().viewport()->width() - 100 - automatic);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(t.frame->Commands().run_command(CTableView::kCmdCopy));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x;\r\n"));
+
+    // A bar without the filter's button: no box and no timer.
+    RptcTable plain({CTableView::kCmdCopy});
+    EXPECT_EQ(plain.view->FilterEdit(), nullptr);
+    EXPECT_FALSE(plain.view->FilterTimerRunning());
+    // A view outside a frame makes no bar.
+    CTableView alone;
+    alone.OnInitialUpdate();
+    alone.CreateFrameToolBar(kRptcToolBar);
+    alone.CreateFilterBox();
+    EXPECT_EQ(alone.ToolBar(), nullptr);
+    EXPECT_EQ(alone.FilterEdit(), nullptr);
+}
+
 TEST(ReportTableView, FilterCopyAndExport) {
     // Fields are joined by the client's list separator: ';' here, whatever the locale says.
-    CClientConfig *config = GetClientConfig();
-    const char savedSeparator = config->m_listSeparatorOption;
-    config->SetListSeparator(';');
-    struct Restore {
-        CClientConfig *config;
-        char separator;
-        ~Restore() { config->SetListSeparator(separator); }
-    } restore{config, savedSeparator};
-    CTableView view;
-    view.resize(600, 300);
-    view.OnInitialUpdate();
-    view.CreateFrameToolBar();
-    view.CreateFilterBox();
+    RptcSemicolon semicolon;
+    RptcTable t;
+    CTableView &view = *t.view;
     view.AddColumn(0, "Nazwa", HDF_LEFT, 120);
     view.AddColumn(1, "Opis", HDF_LEFT, 200);
     view.AddRow({"Łódź", "tekst; z \"cudzysłowem\""});
     view.AddRow({"Kraków", "50%"});
-    view.show();
     rptc_drain();
     ASSERT_NE(view.FilterEdit(), nullptr);
     // A filter typed in lower case matches in upper case; clearing it shows every row.
@@ -385,6 +494,41 @@ TEST(ReportTableView, FilterCopyAndExport) {
     rmdir(dir.c_str());
 }
 
+TEST(ReportTableView, PrintShowsTheFrameTitleInfoLineAndSignature) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    RptcSignature restoreSignature;
+    CClientConfig *config = GetClientConfig();
+    RptcTable t;
+    t.view->AddColumn(0, "Czas", HDF_LEFT, 100);
+    t.view->AddColumn(1, "Zdarzenie", HDF_LEFT, 200);
+    for (int i = 0; i < 40; ++i) t.view->AddRow({("12:" + std::to_string(10 + i)).c_str(), "alarm"});
+    t.view->SetInfoText(QStringLiteral("Dane niepełne"));
+    for (const int32_t signature : {1, 0}) {
+        config->m_showSignature = signature;
+        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("rpttvprint%1.pdf").arg(getpid()));
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QSizeF(210, 60), QPageSize::Millimeter));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            t.view->PrintTo(writer);
+        }
+        QProcess run;
+        run.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        const QStringList pages = QString::fromUtf8(run.readAllStandardOutput()).split(QChar('\f'), Qt::SkipEmptyParts);
+        QFile::remove(path);
+        ASSERT_GE(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p) {
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Raport zdarzeń"))) << p;
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Dane niepełne"))) << p;
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("%1/%2").arg(p + 1).arg(pages.size()))) << p;
+            EXPECT_EQ(pages[p].contains(QStringLiteral("Data i czas wydruku:")), signature != 0 && p == pages.size() - 1)
+                << p << " " << signature;
+        }
+    }
+}
+
 namespace {
 
 // A control whose wheel setting is given by the test.
@@ -421,4 +565,134 @@ TEST(ReportCtrl, WheelScrollsLinesOrPages) {
         QCoreApplication::sendEvent(ctrl.viewport(), &wheel);
         EXPECT_EQ(ctrl.GetFirstVisibleRow(), k.first) << k.lines << " " << k.notches;
     }
+}
+
+TEST(ReportCtrl, HorizontalLineIsAnEighthOfTheList) {
+    CReportCtrl ctrl;
+    report_ctrl_rows(ctrl, 1);
+    for (int d = 0; d < 3; ++d) ctrl.SetColumnWidth(d, 300);
+    ctrl.show();
+    rptc_drain();
+    QScrollBar *bar = ctrl.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(bar->value(), ctrl.viewport()->width() / 8);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(bar->value(), ctrl.viewport()->width() / 8 + ctrl.viewport()->width());
+    // The header follows the list.
+    EXPECT_EQ(ctrl.GetHeaderCtrl()->offset(), bar->value());
+}
+
+namespace {
+
+std::string rptc_read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    return got.str();
+}
+
+std::string rptc_temp_dir(const char *name) {
+    const std::string dir = std::string(getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp") + "/" + name +
+                            std::to_string(getpid());
+    EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+    return dir;
+}
+
+} // namespace
+
+TEST(ReportCtrl, ExportSelectedWritesTheSelectedShownRows) {
+    RptcSemicolon semicolon;
+    RptCtrl t(0, 5);
+    t.ctrl.SetItemText(3, 1, "ż \"q\"");
+    for (int row : {1, 3, 4}) t.ctrl.SelectItems(row, row, true, true, false, false);
+    // Row 4 is hidden by the filter, which also drops its selection.
+    t.ctrl.SetItemText(4, 0, "x");
+    t.ctrl.FilterItems("R", RCTI_ROOT, false, 0, 0);
+    const std::string dir = rptc_temp_dir("rptsel");
+    struct Case {
+        const char *name;
+        bool csv;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"sel.csv", true, "\"C0\";\"C1\";\"C2\"\r\n\"r1\";\"b1\";\"\"\r\n\"r3\";\"\xBF \"\"q\"\"\";\"\"\r\n"},
+        {"sel.txt", false, "C0;C1;C2\r\nr1;b1;\r\nr3;\xBF \"q\";\r\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string path = dir + "/" + c.name;
+        ASSERT_EQ(t.ctrl.ExportSelected(path, c.csv), 0);
+        EXPECT_EQ(rptc_read(path), c.bytes) << c.name;
+        unlink(path.c_str());
+    }
+    // A folder that is not there: message 1190, no file.
+    vqxw::message_box_script script;
+    EXPECT_EQ(t.ctrl.ExportSelected(dir + "/none/x.csv", true), 1190);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].text, QStringLiteral("Błąd otwarcia pliku do zapisu"));
+    rmdir(dir.c_str());
+}
+
+TEST(ReportCtrl, PrintsItsPagesUnderTheParentsTitleWithThePrintUser) {
+    RptcSignature restoreSignature;
+    CClientConfig *config = GetClientConfig();
+    QWidget parent;
+    parent.setWindowTitle(QStringLiteral("Zdarzenia alarmowe"));
+    auto *ctrl = new CReportCtrl(&parent);
+    report_ctrl_rows(*ctrl, 60);
+    ctrl->SetPrintUser("jan");
+    const std::string user = ", użytkownik: jan";
+    for (const int32_t signature : {1, 0}) {
+        config->m_showSignature = signature;
+        vqxw::recording_surface surface(210, 60);
+        const int last = ctrl->OnBeginPrinting(surface);
+        ASSERT_GE(last, 2);
+        for (int page = 1; page <= last; ++page) {
+            surface.clear();
+            ctrl->OnPrint(surface, page);
+            const std::vector<std::string> texts = surface.texts();
+            ASSERT_FALSE(texts.empty());
+            EXPECT_EQ(texts[0], "Zdarzenia alarmowe") << page;
+            EXPECT_EQ(texts[1], std::to_string(page) + "/" + std::to_string(last));
+            const bool signed_ = std::any_of(texts.begin(), texts.end(), [&](const std::string &s) {
+                return s.rfind("Data i czas wydruku: ", 0) == 0 && s.size() > user.size() &&
+                       s.compare(s.size() - user.size(), user.size(), user) == 0;
+            });
+            EXPECT_EQ(signed_, signature != 0 && page == last) << page << " " << signature;
+        }
+        ctrl->OnEndPrinting();
+        // Between prints nothing is printed.
+        surface.clear();
+        ctrl->OnPrint(surface, 1);
+        EXPECT_TRUE(surface.texts().empty());
+    }
+}
+
+TEST(ReportView, InformationLineUnderTheControl) {
+    CReportView view(nullptr, RCS_HGRID | RCS_NOSORT | 0x10000);
+    view.resize(300, 200);
+    view.show();
+    rptc_drain();
+    CReportCtrl &ctrl = view.GetReportCtrl();
+    EXPECT_EQ(ctrl.GetStyle(), RCS_HGRID | RCS_NOSORT);
+    EXPECT_EQ(ctrl.geometry(), QRect(0, 0, 300, 200));
+    view.SetInfoText(QStringLiteral("Brak połączenia z serwerem"));
+    EXPECT_EQ(ctrl.geometry(), QRect(0, 0, 300, 180));
+    const QImage shot = view.grab().toImage();
+    // The strip in the button colour with red text from 10 pixels on.
+    EXPECT_EQ(QColor(shot.pixel(3, 190)), view.palette().color(QPalette::Button));
+    int red = 0, redLeftOf10 = 0;
+    for (int y = 180; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const QColor c(shot.pixel(x, y));
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                ++red;
+                if (x < 10) ++redLeftOf10;
+            }
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(redLeftOf10, 0);
+    view.SetInfoText(QString());
+    EXPECT_EQ(ctrl.geometry(), QRect(0, 0, 300, 200));
+    EXPECT_EQ(view.focusProxy(), &ctrl);
 }

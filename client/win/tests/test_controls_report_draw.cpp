@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -902,4 +904,149 @@ TEST(ReportHeader, DividerDoubleClickFitsTheWidestCell) {
         EXPECT_EQ(t.Count(RCN_DIVIDERDBLCLICK), c.fixed ? 0 : 1) << c.what;
         t.seen.clear();
     }
+}
+
+TEST(ReportCellParts, ImageCheckAndTextPartsOfACell) {
+    RpdtImages lists;
+    RpdtCtrl t(0, 3);
+    ASSERT_EQ(t.ctrl.SetImageList(&lists.items, nullptr, nullptr), 1);
+    t.ctrl.SetItemImage(1, 1, 1);
+    t.ctrl.SetItemCheck(1, 1, 1);
+    const int check = static_cast<int>(t.ctrl.GetProperty(2) & 0xFFFF);
+    const int right = std::max(t.ctrl.GetTotalWidth(), t.ctrl.viewport()->width());
+    auto span = [&t](int item, int left, int r) {
+        const QRect row = t.ctrl.GetItemRect(t.ctrl.GetRowFromItem(item));
+        return QRect(left, row.top(), r - left, row.height());
+    };
+    struct Case {
+        int item, definition, part;
+        QRect expected;
+    };
+    // Column 1 starts at 100: margin 3, image 16, margin 3, the check, margin 3, then the text.
+    const Case cases[] = {
+        {1, 1, 0, span(1, 100, 200)},
+        {1, 1, 1, span(1, 100, 119)},
+        {1, 1, 2, span(1, 119, 122 + check)},
+        {1, 1, 3, span(1, 125 + check, 197)},
+        {1, 1, 4, span(1, 125 + check, right - 3)},
+        {0, 1, 1, QRect()},      // no image
+        {0, 1, 2, QRect()},      // no check
+        {0, 1, 3, span(0, 103, 197)},
+        {1, 1, 5, QRect()},      // no such part
+        {7, 1, 0, QRect()},      // no such item
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(t.ctrl.GetSubItemRect(c.item, c.definition, c.part), c.expected)
+            << c.item << " " << c.definition << " " << c.part;
+    // The row height set by the caller stacks the rows.
+    t.ctrl.SetItemHeight(30);
+    EXPECT_EQ(t.ctrl.GetItemRect(1).top(), t.ctrl.ListTop() + 30);
+    // The selection keeps its focus colours without the focus.
+    t.ctrl.SetFocusSelectionColors();
+    EXPECT_EQ(t.ctrl.m_colors[CReportCtrl::CLR_SEL_BK_NOFOCUS], t.ctrl.m_colors[CReportCtrl::CLR_SEL_BK]);
+    EXPECT_EQ(t.ctrl.m_colors[CReportCtrl::CLR_SEL_TEXT_NOFOCUS], t.ctrl.m_colors[CReportCtrl::CLR_SEL_TEXT]);
+    // Property 10 off takes the horizontal scroll bar away.
+    EXPECT_EQ(t.ctrl.SetProperty(10, 0), 1);
+    EXPECT_EQ(t.ctrl.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    t.ctrl.SetProperty(10, 1);
+    EXPECT_EQ(t.ctrl.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+TEST(ReportKeys, FocusedColumnScrolledIntoViewAndTreeLeftToTheNewItemRow) {
+    RpdtCtrl t(RCS_FOCUSSUBITEMS, 3);
+    for (int d = 0; d < 3; ++d) t.ctrl.SetColumnWidth(d, 250);
+    rpdt_drain();
+    rpdt_key(&t.ctrl, Qt::Key_Down);
+    for (int k = 0; k < 3; ++k) rpdt_key(&t.ctrl, Qt::Key_Right);
+    EXPECT_EQ(t.ctrl.GetFocusedColumn(), 2);
+    EXPECT_EQ(t.ctrl.horizontalScrollBar()->value(), std::min(500, t.ctrl.horizontalScrollBar()->maximum()));
+    for (int k = 0; k < 3; ++k) rpdt_key(&t.ctrl, Qt::Key_Left);
+    EXPECT_EQ(t.ctrl.GetFocusedColumn(), -1);
+    EXPECT_EQ(t.ctrl.horizontalScrollBar()->value(), 0);
+
+    // A tree with the new-item row: Left on a top-level item goes to that row.
+    CReportCtrl tree(nullptr, RCS_TREE | RCS_EDITROW);
+    tree.resize(320, 200);
+    CReportModel::structSUBITEM c;
+    c.title = "Name";
+    tree.DefineColumn(0, c);
+    tree.ActivateColumn(0, 0);
+    CReportModel::structITEMINFO info;
+    info.nMask = RCIF_TEXT;
+    info.iSubItem = 0;
+    info.text = "top";
+    HTREEITEM top = tree.InsertTreeItem(info, RCTI_ROOT, RCTI_LAST);
+    info.text = "child";
+    tree.InsertTreeItem(info, top, RCTI_LAST);
+    tree.show();
+    rpdt_drain();
+    tree.SelectItems(0, 0, true, false, false, false);
+    rpdt_key(&tree, Qt::Key_Right); // expands
+    EXPECT_EQ(tree.GetRowCount(), 2);
+    rpdt_key(&tree, Qt::Key_Right); // to the first child
+    EXPECT_EQ(tree.GetFocusedRow(), 1);
+    rpdt_key(&tree, Qt::Key_Left);  // to the parent
+    EXPECT_EQ(tree.GetFocusedRow(), 0);
+    rpdt_key(&tree, Qt::Key_Left);  // collapses
+    EXPECT_EQ(tree.GetRowCount(), 1);
+    rpdt_key(&tree, Qt::Key_Left);  // the parent is the root: the new-item row
+    EXPECT_EQ(tree.GetFocusedRow(), -1);
+}
+
+TEST(ReportHeader, ItemOptionsAutomaticWidthLimitsAndSortTip) {
+    RpdtCtrl t(0, 1);
+    CFlatHeaderCtrl *header = t.ctrl.GetHeaderCtrl();
+    const int measured = header->MeasureItemWidth(1, false);
+    EXPECT_EQ(header->MeasureItemWidth(1, true), measured + CFlatHeaderCtrl::kSpacing + CFlatHeaderCtrl::kArrow);
+    struct Case {
+        const char *what;
+        uint32_t style;
+        int minWidth, maxWidth;
+        int width; // afterwards, from 100
+    };
+    const Case cases[] = {
+        {"automatic", FH_AUTOWIDTH, 0, 0, measured},
+        {"automatic with the arrow", FH_AUTOWIDTH | FH_AUTOWIDTHSORT, 0, 0,
+         measured + CFlatHeaderCtrl::kSpacing + CFlatHeaderCtrl::kArrow},
+        {"automatic raised to the minimum", FH_AUTOWIDTH, 300, 0, 300},
+        {"fixed width ignores the limits", FH_AUTOWIDTH | FH_FIXEDWIDTH, 300, 10, measured},
+        {"lowered to the maximum", 0, 0, 40, 40},
+        {"no maximum", 0, 0, -1, 100},
+    };
+    for (const Case &c : cases) {
+        header->SetItemOptions(1, _HDITEMEX());
+        header->resizeSection(1, 100);
+        _HDITEMEX options;
+        options.nStyle = c.style;
+        options.iMinWidth = c.minWidth;
+        options.iMaxWidth = c.maxWidth;
+        ASSERT_TRUE(header->SetItemOptions(1, options)) << c.what;
+        EXPECT_EQ(header->sectionSize(1), c.width) << c.what;
+    }
+    _HDITEMEX options;
+    EXPECT_FALSE(header->SetItemOptions(3, options));
+    EXPECT_FALSE(header->GetItemOptions(3, options));
+
+    // A column with RCCF_SORTTIP has the tip "Sort by: <title>" over its header item; others none.
+    CReportModel::structSUBITEM def;
+    def.title = "Nazwa";
+    def.width = 100;
+    def.flags |= RCCF_SORTTIP;
+    t.ctrl.DeactivateColumn(2);
+    t.ctrl.DeleteColumn(2);
+    ASSERT_EQ(t.ctrl.DefineColumn(2, def), 2);
+    ASSERT_EQ(t.ctrl.ActivateColumn(2, 2), 2);
+    ASSERT_TRUE(header->GetItemOptions(2, options));
+    EXPECT_EQ(options.strTip, "Sort by: Nazwa");
+    t.ctrl.window()->activateWindow();
+    rpdt_drain();
+    auto tipAt = [header](int logical) {
+        const QPoint at(header->sectionViewportPosition(logical) + 10, header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(header->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString());
+    EXPECT_EQ(tipAt(2), QStringLiteral("Sort by: Nazwa"));
+    QToolTip::hideText();
 }

@@ -1,10 +1,10 @@
-// The report control's picture test: a table view with its tool bar and filter box, a column
-// sorted by a header click, a selected row and a coloured cell, on a real X display (Xvfb),
-// grabbed from the screen into "reportctrl_picture.png" beside the test program with chosen
-// pixels checked (selection colour, sort arrow, grid line, coloured cell, item images with an
-// overlay, the selected-state image, a blended image, a header image, a radio button); then
-// the copy command
-// puts the rows on the clipboard, read back with xclip.
+// The report control's picture test: a table view in a child frame with the frame's tool bar,
+// filter box and status line, a column sorted by a header click, a selected row and a coloured
+// cell, on a real X display (Xvfb), grabbed from the screen into "reportctrl_picture.png" beside
+// the test program with chosen pixels checked (selection colour, sort arrow, grid line, coloured
+// cell, item images with an overlay, the selected-state image, a blended image, a header image,
+// a radio button); then the tool bar's copy button puts the rows on the clipboard, read back
+// with xclip.
 //
 // It runs only when started by the picture script (picture.sh through ctest), which sets
 // VQX_PICTURE_TEST; in the ordinary offscreen run it is skipped.
@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QAction>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QToolBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -22,6 +25,9 @@
 
 #include "controls/table_view.h"
 #include "picture_support.h"
+#include "shell/child_frame.h"
+#include "ui/command.h"
+#include "ui/resources.h"
 
 TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     if (!vqxc_test::picture_in_process())
@@ -44,13 +50,22 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     magenta.fill(qRgb(255, 0, 255));
     selectedImages.add(magenta);
 
+    // The view in a child frame of the main window's MDI area, with the frame's tool bar (the
+    // view's commands and the filter box's place) and status line.
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Tabela"));
-    frame.setGeometry(0, 0, 700, 400);
+    frame.setGeometry(0, 0, 760, 460);
+    auto *area = new QMdiArea;
+    frame.setCentralWidget(area);
+    constexpr unsigned toolBar = 990432;
+    vqxw::register_tool_bar(toolBar, {CTableView::kCmdCopy, CTableView::kCmdExport, 0, CTableView::kCmdPrint,
+                                      CTableView::kCmdPreview, 0, CTableView::kCmdFilter});
     auto *view = new CTableView;
-    frame.setCentralWidget(view);
+    view->setWindowTitle(QStringLiteral("Raport"));
+    auto *child = new CChildFrame;
+    ASSERT_TRUE(child->Create(view, area, QRect(0, 0, 700, 400)));
     view->OnInitialUpdate();
-    view->CreateFrameToolBar();
+    view->CreateFrameToolBar(toolBar);
     view->CreateFilterBox();
     view->AddColumn(0, "Czas", HDF_LEFT, 150);
     view->AddColumn(1, "Nazwa", HDF_LEFT, 150);
@@ -86,6 +101,7 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
     radio.iSubItem = 1;
     radio.iCheck = 5;
     ctrl.SetItem(radio);
+    view->SetStatusText(QStringLiteral("3 wiersze"));
     frame.show();
     ASSERT_TRUE(vqxc_test::picture_serve(
         [&] { return frame.windowHandle() != nullptr && frame.windowHandle()->isExposed(); }));
@@ -172,14 +188,23 @@ TEST(ReportCtrlPicture, TableViewSortedSelectedAndCopied) {
         EXPECT_TRUE(vqxc_test::picture_near(at(ctrl.viewport(), drawn.center()), pal.color(QPalette::Text), 40))
             << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
     }
-    // The tool bar holds the filter box.
+    // The frame's tool bar holds the text buttons and the filter box.
     ASSERT_NE(view->FilterEdit(), nullptr);
     EXPECT_TRUE(view->FilterEdit()->isVisible());
+    ASSERT_NE(child->ToolBar(0), nullptr);
+    EXPECT_TRUE(child->ToolBar(0)->isAncestorOf(view->FilterEdit()));
+    EXPECT_EQ(child->StatusText(), QStringLiteral("3 wiersze"));
 
     // The copy command: every row, cells joined by ';', CR LF after each, read by xclip.
     const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
     if (!xclip.isEmpty()) {
-        ASSERT_EQ(view->OnEditCopy(), 0);
+        // The tool bar's copy button runs the view's command.
+        QAction *copy = nullptr;
+        for (QAction *a : child->ToolBar(0)->actions())
+            if (vqxw::action_command(a) == CTableView::kCmdCopy) copy = a;
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->text(), QStringLiteral("Kopiuj"));
+        copy->trigger();
         QProcess read;
         read.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         // The clipboard's owner is this program: keep serving it while xclip reads.

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <unistd.h>
 
 #include "ui/draw_surface.h"
+#include "ui/mem_dc.h"
 
 using namespace vqxw;
 
@@ -58,4 +63,41 @@ TEST(UiDrawSurface, RecordingKeepsEveryCall) {
         "clip 1 2 3 4",             "noclip"};
     EXPECT_EQ(surface.calls(), expected);
     EXPECT_EQ(surface.texts(), (std::vector<std::string>{"Okno", "1/4"}));
+}
+
+TEST(UiMemDc, DrawsOffScreenAndCopiesItsRectangleBack) {
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter target(&image);
+    {
+        CMemDCLocal dc(target, QRect(10, 10, 50, 50), QColor(0, 0, 255));
+        ASSERT_NE(&dc.painter(), &target);
+        // Everything goes to the buffer: the target is untouched until the helper ends, and
+        // only the rectangle comes back.
+        dc.painter().fillRect(QRect(0, 0, 30, 30), QColor(255, 0, 0));
+        EXPECT_EQ(image.pixel(20, 20), qRgb(255, 255, 255));
+    }
+    EXPECT_EQ(image.pixel(20, 20), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(40, 40), qRgb(0, 0, 255)); // the background colour
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(70, 70), qRgb(255, 255, 255));
+    // No rectangle: the target's clip.
+    target.setClipRect(QRect(80, 80, 10, 10));
+    {
+        CMemDCLocal dc(target, QRect(), QColor(0, 255, 0));
+        EXPECT_EQ(dc.rect(), QRect(80, 80, 10, 10));
+    }
+    target.end();
+    EXPECT_EQ(image.pixel(85, 85), qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(79, 85), qRgb(255, 255, 255));
+    // A printing target is drawn on directly.
+    const QString pdfPath = QDir(QDir::tempPath()).filePath(QStringLiteral("memdc%1.pdf").arg(getpid()));
+    QPdfWriter pdf(pdfPath);
+    QPainter page(&pdf);
+    {
+        CMemDCLocal dc(page, QRect(0, 0, 100, 100), Qt::white);
+        EXPECT_EQ(&dc.painter(), &page);
+    }
+    page.end();
+    QFile::remove(pdfPath);
 }

@@ -28,6 +28,12 @@ inline bool class_describe(int32_t code, void *arg, const char *type, const dev_
     return false;
 }
 
+// The queries a chain test's class has nothing to do for: configuration, variables, stops.
+inline bool class_idle(int32_t code) {
+    return code == VQXS_QUERY_CONFIG || code == VQXS_QUERY_VARS || code == VQXS_QUERY_STOP ||
+           code == VQXS_QUERY_COMM_STOP;
+}
+
 // A poll of one status request every 200 ms: the device's status follows the call.
 template <typename Status> int poll_status(vqxs_device_t *device, void *arg, uint32_t code) {
     auto *poll = static_cast<vqxs_device_poll_t *>(arg);

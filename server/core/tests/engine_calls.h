@@ -12,7 +12,10 @@
 
 #include "common/call_data.h"
 #include "common/pbuf.h"
+#include "common/vqxs_packet.h"
+#include "devices/display_class.h"
 #include "records/device_records.h"
+#include "vqx_client.h"
 
 namespace engine_test {
 
@@ -71,6 +74,32 @@ inline bool closing_record(const std::string &reply, uint32_t id, int32_t versio
         return rc == 0;
     }
     return false;
+}
+
+// The current-data record of device id as a client reads it: the site data (command 9) of that
+// device, its closing entry decoded with the codec of the model's row at the row's version.
+// The entry's status in *status when asked. False when the request fails or nothing decodes.
+inline bool site_device_record(vqx_test::vqx_client &client, uint32_t id, const char *model,
+                               void *out, uint32_t *status = nullptr) {
+    const vqxc_device_model_t *row = vqxc_device_model_find(model);
+    vqx_test::packet rep;
+    if (row == nullptr || client.request(9, 0, site_data_request({id}), &rep) != 0 ||
+        vqxs_packet_code(rep.header.parameter) != 0)
+        return false;
+    return closing_record(rep.data, id, row->version, row->codec, out, status);
+}
+
+// Hands a text display the message of an alarm output (the driver-call query, code 1003), as the
+// alarm outputs do: the query's result.
+inline int display_message(vqxs::device *display, uint32_t id, const char *text) {
+    display_message_t message{};
+    message.active = 1;
+    std::snprintf(message.text, sizeof message.text, "%s", text);
+    message.id = id;
+    vqxs_device_request_t request{};
+    request.code = DISPLAY_CALL_MESSAGE;
+    request.param1 = &message;
+    return display->query(VQXS_QUERY_CALL, &request);
 }
 
 } // namespace engine_test

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +211,21 @@ inline std::unique_ptr<vqx_test::vqx_client> logged_in(uint16_t port, const std:
     EXPECT_EQ(reply.header.parameter, 0u) << user;
     client->timeout_ms = timeout;
     return client;
+}
+
+// The engine's log files under home (every "*.log") holding text; their count in *files.
+inline std::vector<std::string> logs_holding(const engine_home &home, const std::string &text,
+                                             size_t *files) {
+    std::vector<std::string> holding;
+    *files = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(home.root())) {
+        if (!e.is_regular_file() || e.path().extension() != ".log") continue;
+        ++*files;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (all.find(text) != std::string::npos) holding.push_back(e.path().string());
+    }
+    return holding;
 }
 
 } // namespace engine_test

@@ -116,13 +116,7 @@ class BacnetEngine : public ::testing::Test {
     }
     // The device's current-data record from the site data (command 9).
     bool site_record(vqxc_bacnet_data_t *out) {
-        vqx_test::packet rep;
-        if (client_->request(9, 0, engine_test::site_data_request({7}), &rep) != 0 ||
-            vqxs_packet_code(rep.header.parameter) != 0)
-            return false;
-        const vqxc_device_model_t *row = vqxc_device_model_find("BACNET");
-        return row != nullptr &&
-               engine_test::closing_record(rep.data, 7, row->version, row->codec, out);
+        return engine_test::site_device_record(*client_, 7, "BACNET", out);
     }
 
     bacnet_test::bacnet_peer peer_{2001,

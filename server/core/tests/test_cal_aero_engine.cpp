@@ -4,7 +4,9 @@
 // set with command 21. The stand's record (command 9, shared codec) carries the transmitter,
 // the fan and the references; command 8 adds a comparison point, switches the transmitter to its
 // raw reading, collects calibration entries and writes a multi-point calibration, which the
-// emulator receives byte for byte as the fit of those entries.
+// emulator receives byte for byte as the fit of those entries. An air-flow probe (ZT548SER) and
+// a ZT704SER on emulated lines of their own run beside them: listed, and their records decode
+// from the site data to what their emulators measure.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "pty_pair.h"
 #include "records/cal_aero_record.h"
 #include "records/device_records.h"
+#include "records/flow_records.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -70,6 +73,22 @@ class CalAeroEngine : public ::testing::Test {
         ASSERT_TRUE(pty_.ok()) << pty_.error();
         ASSERT_TRUE(emu_.start_tty(pty_.first()));
         tx_path_ = "serial:" + pty_.second();
+        // The probe and the second transmitter, each on an emulated line of its own.
+        probe_emu_.with_device([](flow_emu::emu_flow &d) {
+            d.kind = flow_emu::model::zt548;
+            d.air_flow = 456;
+        });
+        ASSERT_TRUE(probe_pty_.ok()) << probe_pty_.error();
+        ASSERT_TRUE(probe_emu_.start_tty(probe_pty_.first()));
+        probe_path_ = "serial:" + probe_pty_.second();
+        tx704_emu_.with_device([](flow_emu::emu_flow &d) {
+            d.kind = flow_emu::model::zt704;
+            d.protocol = 21;
+            d.air_flow = 789;
+        });
+        ASSERT_TRUE(tx704_pty_.ok()) << tx704_pty_.error();
+        ASSERT_TRUE(tx704_emu_.start_tty(tx704_pty_.first()));
+        tx704_path_ = "serial:" + tx704_pty_.second();
         ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
         fan_path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
         const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
@@ -111,6 +130,14 @@ class CalAeroEngine : public ::testing::Test {
             {"device/3", "path", fan_path_.c_str()},
             {"device/3", "ode2_speed", "150"},
             {"device/3", "ode2_mode", "1"},
+            {"device/4", "type", "ZT548SER"},
+            {"device/4", "name", "Sonda"},
+            {"device/4", "id", "8"},
+            {"device/4", "path", probe_path_.c_str()},
+            {"device/5", "type", "ZT704SER"},
+            {"device/5", "name", "Przetwornik2"},
+            {"device/5", "id", "9"},
+            {"device/5", "path", tx704_path_.c_str()},
         };
         engine_test::write_config(home_, rows, {"user/1"});
         ports_ = engine_test::open_service(srv_, home_);
@@ -122,6 +149,8 @@ class CalAeroEngine : public ::testing::Test {
         srv_.close(nullptr);
         slave_.stop();
         emu_.stop();
+        probe_emu_.stop();
+        tx704_emu_.stop();
     }
     vqxs::device *device(uint32_t id) { return engine_test::site_device(srv_, id); }
     uint32_t call(uint32_t command, uint32_t parameter, const std::string &data,
@@ -135,18 +164,19 @@ class CalAeroEngine : public ::testing::Test {
     uint32_t stand(uint32_t code, const std::string &params = "", std::string *out = nullptr) {
         return call(8, (code << 16) | 5u, params.empty() ? "" : caleng_params(params), out);
     }
-    // The stand's record from the site data (command 9), decoded with the model table's codec.
-    bool record(cal_aero_data_t *out) {
-        const vqxc_device_model_t *row = vqxc_device_model_find("CAL_AERO");
+    // A device's record from the site data (command 9), decoded with the model table's codec
+    // of its type.
+    bool site_record(uint32_t id, const char *type, void *out) {
+        const vqxc_device_model_t *row = vqxc_device_model_find(type);
         if (row == nullptr) return false;
         std::string reply; // one entry per device
-        if (call(9, 0, engine_test::site_data_request({5, 6, 7}), &reply) != 0) return false;
-        // The device's entry: number 5, version, status 0, flags, the total length, then the
+        if (call(9, 0, engine_test::site_data_request({5, 6, 7, 8, 9}), &reply) != 0) return false;
+        // The device's entry: its number, version, status 0, flags, the total length, then the
         // record of that length.
         for (size_t at = 0; at + 20 <= reply.size(); ++at) {
             uint32_t head[5];
             std::memcpy(head, reply.data() + at, sizeof head);
-            if (head[0] != 5 || head[1] != uint32_t(row->version) || head[2] != 0 ||
+            if (head[0] != id || head[1] != uint32_t(row->version) || head[2] != 0 ||
                 head[4] < 4 || at + 16 + head[4] > reply.size())
                 continue;
             pbuf_t pb;
@@ -158,6 +188,8 @@ class CalAeroEngine : public ::testing::Test {
         }
         return false;
     }
+    // The stand's record.
+    bool record(cal_aero_data_t *out) { return site_record(5, "CAL_AERO", out); }
     // Waits until the stand's record satisfies cond.
     template <typename Cond> bool wait_record(Cond cond) {
         return vqx_test::wait_until([&] { return record(rec_.get()) && cond(*rec_); });
@@ -185,8 +217,10 @@ class CalAeroEngine : public ::testing::Test {
 
     vqx_test::pty_pair pty_;
     flow_emu::emu_server emu_;
+    vqx_test::pty_pair probe_pty_, tx704_pty_;
+    flow_emu::emu_server probe_emu_, tx704_emu_;
     vqx_test::modbus_slave slave_{1};
-    std::string tx_path_, fan_path_;
+    std::string tx_path_, fan_path_, probe_path_, tx704_path_;
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
@@ -195,11 +229,26 @@ class CalAeroEngine : public ::testing::Test {
 };
 
 TEST_F(CalAeroEngine, PointsAndAMultiPointCalibrationReachTheTransmitter) {
-    for (uint32_t id : {5u, 6u, 7u}) ASSERT_NE(device(id), nullptr) << id;
+    for (uint32_t id : {5u, 6u, 7u, 8u, 9u}) ASSERT_NE(device(id), nullptr) << id;
+    for (uint32_t id : {6u, 8u, 9u})
+        ASSERT_TRUE(vqx_test::wait_until([&] { return device(id)->status == 0; }))
+            << id << " status " << device(id)->status;
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_NE(list.data.find("6;0;Przetwornik;ZT702SER;" + tx_path_ + "\n"), std::string::npos)
-        << list.data;
+    for (const std::string &line :
+         {std::string("5;0;Stanowisko;CAL_AERO;demo:cal_aero"), "6;0;Przetwornik;ZT702SER;" + tx_path_,
+          "7;0;Wentylator;ODE2;" + fan_path_, "8;0;Sonda;ZT548SER;" + probe_path_,
+          "9;0;Przetwornik2;ZT704SER;" + tx704_path_})
+        EXPECT_NE(list.data.find(line + "\n"), std::string::npos) << list.data;
+    // The probe's and the second transmitter's records (184 and 196 bytes, version 2).
+    zt548ser_data_t probe{};
+    ASSERT_TRUE(site_record(8, "ZT548SER", &probe));
+    EXPECT_EQ(probe.block.air_flow, 456);
+    EXPECT_EQ(probe.block.temperature1, 215);
+    zt702ser_data_t tx704{};
+    ASSERT_TRUE(site_record(9, "ZT704SER", &tx704));
+    EXPECT_EQ(tx704.block.air_flow, 789);
+    EXPECT_EQ(tx704.protocol, 21);
 
     // 100 Pa on the Pitot tube at the transmitter's 21.5 °C and the default 1013.25 hPa.
     ASSERT_EQ(call(21, 0, engine_test::set_variable_request("P1", 1000)), 0u);

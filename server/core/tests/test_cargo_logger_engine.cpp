@@ -126,9 +126,13 @@ TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsA
         auto saved = saved_terminals();
         return saved.size() == 2 && saved[0].second != 0 && saved[1].second != 0;
     })) << output;
+    // The record of the poll that saved them may still be on its way.
     uint32_t packs = 0;
-    auto units = site_units(&packs);
-    ASSERT_EQ(units.size(), 2u);
+    std::vector<std::vector<uint8_t>> units;
+    ASSERT_TRUE(vqx_test::wait_until([&] {
+        units = site_units(&packs);
+        return units.size() == 2;
+    }));
     EXPECT_EQ(vqx::get_le32(units[0].data() + VQXC_CARGO_U_SERIAL), 31u);
     EXPECT_EQ(vqx::get_le32(units[1].data() + VQXC_CARGO_U_SERIAL), 32u);
     EXPECT_EQ(units[0][VQXC_CARGO_U_FIRMWARE], 1);

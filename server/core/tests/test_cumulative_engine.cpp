@@ -1,13 +1,12 @@
-// A switched measurement end to end: the engine polls a ZT821 relay module and a configurable
-// Modbus instrument on the libmodbus slave (Modbus TCP on loopback); the CUMULATIVE device
-// takes the instrument's register variable as its measuring variable, switches the relays in
-// order and fills one slot per input, each a variable of its own, and its current-data record
-// decodes with the shared codec.
+// A switched measurement end to end: the engine polls the ZT821 relay module's emulator (the
+// libmodbus slave, Modbus TCP on loopback; it starts with relays 1 and 8 on); the CUMULATIVE
+// device takes a computed user variable as its measuring variable, switches the relays in order
+// (one on at a time) and fills one slot per input, each a variable and a logged series of its
+// own, and its current-data record decodes with the shared codec.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "engine_site.h"
 #include "engine_series.h"
 #include "isql.h"
+#include "instrument_emu.h"
 #include "modbus_slave.h"
 #include "records/cumulative_record.h"
 #include "records/device_records.h"
@@ -34,12 +34,9 @@ namespace {
 class CumulativeEngine : public ::testing::Test {
   protected:
     void SetUp() override {
-        slave_.set_device_id("TOVRAN", "ZT-821", "1.2.3");
-        slave_.set_input(0, 0x0821);
-        slave_.set_input(1, 10000);
-        slave_.set_input(2, 77);
-        slave_.set_input(3, 10203);
-        slave_.set_holding(10, 500);
+        const instrument_emu::instrument *zt821 = instrument_emu::find("ZT821");
+        ASSERT_NE(zt821, nullptr);
+        zt821->load(slave_);
         ASSERT_EQ(0, slave_.start_tcp()) << slave_.error();
         path_ = "inet:tcp/127.0.0.1/" + std::to_string(slave_.port());
         const std::string revision = std::to_string(VQXS_CONFIG_REVISION);
@@ -48,16 +45,10 @@ class CumulativeEngine : public ::testing::Test {
             {"site", "name", "Lab"},
             {"user/1", "login", "anna"},
             {"user/1", "rights", "s"},
-            {"device/1", "type", "MODBUS_UNIVERSAL"},
-            {"device/1", "name", "Miernik"},
-            {"device/1", "id", "6"},
-            {"device/1", "path", path_.c_str()},
-            {"device/1", "modbus_address", "3"},
-            {"device/1", "modbus_record_count", "1"},
-            {"device/1", "modbus_name0", "T"},
-            {"device/1", "modbus_reg0", "10"},
-            {"device/1", "modbus_read_code0", "1"},
-            {"device/1", "modbus_type0", "3"},
+            {"user_var/1", "name", "Pomiar"},
+            {"user_var/1", "info", "f6.1|C|888888.8|6|4|C9742400|49742400|49742410|49742410|7"},
+            {"user_var/1", "type", "2"},
+            {"user_var/1", "function", "(21.5)*2"},
             {"device/2", "type", "ZT821"},
             {"device/2", "name", "Przelacznik"},
             {"device/2", "id", "7"},
@@ -68,7 +59,7 @@ class CumulativeEngine : public ::testing::Test {
             {"device/3", "id", "8"},
             {"device/3", "path", "demo:cumulative"},
             {"device/3", "cumulative_switch_name", "Przelacznik"},
-            {"device/3", "cumulative_var_name", "Miernik/T"},
+            {"device/3", "cumulative_var_name", "Pomiar"},
             {"device/3", "cumulative_input_count", "3"},
             {"device/3", "cumulative_switch_time", "0"},
             {"device/3", "log_run", "1"},
@@ -100,20 +91,23 @@ class CumulativeEngine : public ::testing::Test {
 
 TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     ASSERT_NE(device(8), nullptr);
-    // Each relay seen on in turn, and a slot variable for every input.
-    std::set<uint16_t> seen;
-    uint32_t p1 = 0, p2 = 0, p3 = 0;
+    // The relay states as they change, from the emulator's own (relays 1 and 8 on): one of the
+    // three input relays on at a time, in input order, and relay 8, no input of this device,
+    // left as it was. Every slot takes the variable's value (43.0).
+    const uint32_t reading = 0x422C0000u; // 43.0f
+    std::vector<uint16_t> states{slave_.holding(0)};
+    uint32_t p[3] = {0, 0, 0};
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        seen.insert(slave_.holding(0));
-        return var_cell("Kumulacja/P1", &p1) && var_cell("Kumulacja/P2", &p2) &&
-               var_cell("Kumulacja/P3", &p3) && seen.count(1) && seen.count(2) && seen.count(4);
+        if (slave_.holding(0) != states.back()) states.push_back(slave_.holding(0));
+        return var_cell("Kumulacja/P1", &p[0]) && var_cell("Kumulacja/P2", &p[1]) &&
+               var_cell("Kumulacja/P3", &p[2]) && p[0] == reading && p[1] == reading &&
+               p[2] == reading && states.size() >= 5;
     }));
-    EXPECT_EQ(p1 & 0xFFFFu, 500u);
-    EXPECT_EQ(p2 & 0xFFFFu, 500u);
-    EXPECT_EQ(p3 & 0xFFFFu, 500u);
-    for (uint16_t relays : seen)
-        EXPECT_TRUE(relays == 0 || relays == 1 || relays == 2 || relays == 4)
-            << "never two relays on at once: " << relays;
+    for (size_t i = 0; i < states.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(states[i] & 0x07u, 1u << (i % 3));
+        EXPECT_EQ(states[i] & 0xF8u, 0x80u);
+    }
 
     vqxs::device *d = device(8);
     EXPECT_EQ(d->status, 0u);
@@ -134,7 +128,7 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     EXPECT_EQ(data->unavailable, 0);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(data->slots[i].valid, 1) << i;
-        EXPECT_EQ(data->slots[i].value & 0xFFFFu, 500u) << i;
+        EXPECT_EQ(data->slots[i].value, reading) << i;
     }
 
     // Each slot is a logged series of its input's name.
@@ -146,7 +140,7 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
         SCOPED_TRACE(series);
         auto values = engine_test::series_values(home_, series, false);
         ASSERT_FALSE(values.empty());
-        EXPECT_DOUBLE_EQ(std::stod(values.back()), 500.0);
+        EXPECT_DOUBLE_EQ(std::stod(values.back()), 43.0);
     }
 }
 

@@ -38,17 +38,9 @@ const std::vector<uint8_t> devchain_sensor = {2, 0x01, 0x12, 0x34, 0x05, 0x01, 0
 int devchain_module_query(vqxs_device_t *device, int32_t code, void *arg) {
     int rc = 0;
     if (engine_test::class_describe(code, arg, "CHAINMODULE", &dev_zt424_driver, &rc)) return rc;
-    switch (code) {
-    case VQXS_QUERY_CONFIG:
-    case VQXS_QUERY_VARS:
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    case VQXS_QUERY_POLL:
-        return engine_test::poll_status<ztdm9_model_status_t>(device, arg, ZTDM9_REQ_STATUS);
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    if (engine_test::class_idle(code)) return 0;
+    if (code != VQXS_QUERY_POLL) return VQXS_E_NOT_SUPPORTED;
+    return engine_test::poll_status<ztdm9_model_status_t>(device, arg, ZTDM9_REQ_STATUS);
 }
 
 const vqxs_device_class_t devchain_module_class = {"CHAINMODULE", devchain_module_query};

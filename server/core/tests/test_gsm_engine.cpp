@@ -114,14 +114,8 @@ TEST_F(GsmEngine, ModemRegistersSendsSmsAndRecordsThem) {
     vqxc_gsm_data_t data{};
     ASSERT_TRUE(vqx_test::wait_until([&] {
         // Command 9: the site data of device 5, decoded with the shared codec.
-        vqx_test::packet rep;
-        if (client_->request(9, 0, engine_test::site_data_request({5}), &rep) != 0) return false;
-        if (vqxs_packet_code(rep.header.parameter) != 0) return false;
-        const vqxc_device_model_t *row = vqxc_device_model_find("GSM");
-        if (row == nullptr) return false;
         uint32_t status = 1;
-        return engine_test::closing_record(rep.data, 5, VQXC_GSM_RECORD_VERSION, row->codec,
-                                           &data, &status) &&
+        return engine_test::site_device_record(*client_, 5, "GSM", &data, &status) &&
                status == 0 && data.registration.state == 1;
     })) << modem_->output();
     EXPECT_EQ(data.status, 0u);

@@ -5,7 +5,8 @@
 // site data (command 9) carries their records as the shared codecs decode them, the display
 // shows the variable and then an alarm message handed to it through the driver-call query, and
 // after the stop the main database holds the logged series (none for a switched-off input) and
-// the row of the camera's image, which lies in the camera directory.
+// the row of the camera's image, which lies in the camera directory, and the camera's password
+// is in no log file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -266,14 +267,7 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
             all += (h.good ? "+ " : "- ") + h.bytes.substr(h.bytes.size() > 150 ? 137 : 0) + "\n";
         return all;
     }();
-    display_message_t message{};
-    message.active = 1;
-    std::snprintf(message.text, sizeof message.text, "%s", "Za wysokie cisnienie");
-    message.id = 7;
-    vqxs_device_request_t call_request{};
-    call_request.code = DISPLAY_CALL_MESSAGE;
-    call_request.param1 = &message;
-    ASSERT_EQ(device(24)->query(VQXS_QUERY_CALL, &call_request), 0);
+    ASSERT_EQ(engine_test::display_message(device(24), 7, "Za wysokie cisnienie"), 0);
     // The letter board shows the inverter's frequency (0.1 Hz: "12.0").
     auto letters_show = [&] { return letters_.heard_text("12.0"); };
     ASSERT_TRUE(vqx_test::wait_until(letters_show) || vqx_test::wait_until(letters_show)) << [&] {
@@ -337,6 +331,11 @@ TEST_F(MeterDisplayEngine, InstrumentsAndDisplayArePolledShownAndLogged) {
         "N=([0-9]+)\\|");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], std::to_string(images.size()));
+
+    // The camera's password went to the camera only, never into a log file.
+    size_t log_files = 0;
+    EXPECT_TRUE(engine_test::logs_holding(home_, "tajne", &log_files).empty());
+    EXPECT_GT(log_files, 0u);
 
     // The switched-off input is no series.
     const std::string out = engine_test::isql_main(

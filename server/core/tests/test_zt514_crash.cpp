@@ -3,7 +3,8 @@
 // files. Every time the data cache opens again (the next engine starts on it), the class's cache
 // file is whole (the old or the new one, never a mix), and every sample the class had taken as
 // stored (the newest one named in its cache file, saved just before the driver is told with
-// request 6) is in the database.
+// request 6) is in the database, and no sample is there twice (the next contact after a
+// restart goes on where the stored samples end).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +32,7 @@ const crash_test::logger_case kZ514crash = {
     "vqxs_zt514_crash_",
     "sample",
     3 * 24 * 3600,
-    false,
+    true,
     crash_test::zt_logger_taken<zt514_data_t>,
     z514crash_emulator,
 };

@@ -342,6 +342,28 @@ TEST_F(CalAero, WithoutItsTransmitterTheStandReportsItMissing) {
     EXPECT_EQ(command(1009, u8(2) + u32(1)), int(VQXS_E_INTERNAL));
 }
 
+// The ambient pressure, the K factor and the manual velocity set by the commands are the
+// record's from the next poll on (and the references follow them).
+TEST_F(CalAero, DefaultsSetByCommandsTakeEffectAtTheNextPoll) {
+    g_pressures = {{"Tunel/P1", {1000, pa_info, true}}, {"Tunel/P2", {1000, pa_info, true}}};
+    make();
+    ASSERT_EQ(poll_stand(), 0);
+    EXPECT_EQ(record().pressure, 101325u);
+    EXPECT_EQ(record().kfactor, 1400);
+    EXPECT_EQ(record().reference[1], 792u);
+    ASSERT_EQ(command(1011, u32(0)), 0);
+    ASSERT_EQ(command(1012, u32(2800)), 0);
+    ASSERT_EQ(command(1020, u32(777)), 0);
+    ASSERT_EQ(poll_stand(), 0);
+    const cal_aero_data_t d = record();
+    EXPECT_EQ(d.pressure, 0u);
+    EXPECT_EQ(d.kfactor, 2800);
+    EXPECT_EQ(d.reference[0], 0u); // no ambient pressure: Pitot 0, no error
+    EXPECT_EQ(d.error[0], 0);
+    EXPECT_EQ(d.reference[1], 1584u); // twice the K factor, twice the orifice's
+    EXPECT_EQ(d.reference[3], 777u);
+}
+
 TEST_F(CalAero, FlowModeCounterAndComparisonPoints) {
     g_pressures = {{"Tunel/P1", {1000, pa_info, true}}};
     make();
@@ -435,6 +457,21 @@ std::string python_fit(bool scale, const std::vector<cal_aero_entry_t> &entries)
     return out;
 }
 
+// The written coefficients are those of the independent computation.
+void expect_python_fit(const flow_cal_factor_t &w, bool scale,
+                       const std::vector<cal_aero_entry_t> &entries) {
+    float f1 = 0, f2 = 0, f4 = 0, f3 = 0;
+    int value_b = 0;
+    const std::string expected = python_fit(scale, entries);
+    ASSERT_EQ(std::sscanf(expected.c_str(), "%f %f %f %f %d", &f1, &f2, &f4, &f3, &value_b), 5)
+        << expected;
+    EXPECT_FLOAT_EQ(w.factor1, f1);
+    EXPECT_NEAR(w.factor2, f2, 1e-5 * std::fabs(f2));
+    EXPECT_NEAR(w.factor4, f4, 1e-5 * std::fabs(f4));
+    EXPECT_FLOAT_EQ(w.factor3, f3);
+    EXPECT_EQ(w.value_b, value_b);
+}
+
 TEST_F(CalAero, MultiPointCalibrationMatchesTheIndependentFit) {
     g_pressures = {{"Tunel/P1", {1000, pa_info, true}}};
     make({{"cal_aero_p_default", 100000}});
@@ -465,22 +502,34 @@ TEST_F(CalAero, MultiPointCalibrationMatchesTheIndependentFit) {
     EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 0, 0, 0, 0}));
     ASSERT_EQ(g_tx.written.size(), 1u);
     const flow_cal_factor_t &w = g_tx.written[0];
-    float f1 = 0, f2 = 0, f4 = 0, f3 = 0;
-    int value_b = 0;
-    const std::string expected = python_fit(true, entries);
-    ASSERT_EQ(std::sscanf(expected.c_str(), "%f %f %f %f %d", &f1, &f2, &f4, &f3, &value_b), 5)
-        << expected;
-    EXPECT_FLOAT_EQ(w.factor1, f1);
-    EXPECT_NEAR(w.factor2, f2, 1e-5 * std::fabs(f2));
-    EXPECT_NEAR(w.factor4, f4, 1e-5 * std::fabs(f4));
-    EXPECT_FLOAT_EQ(w.factor3, f3);
-    EXPECT_EQ(w.value_b, value_b);
+    ASSERT_NO_FATAL_FAILURE(expect_python_fit(w, true, entries));
     EXPECT_EQ(w.has_factor4, 1);
     EXPECT_EQ(w.extended, 1);
     EXPECT_EQ(w.letter, 'K'); // the rest of the transmitter's record kept
     EXPECT_EQ(w.probe_number, 77);
     EXPECT_EQ(w.cal_year, 23); // the fake clock's 2023-11
     EXPECT_EQ(w.cal_month, 11);
+}
+
+// The fit itself against the independent computation: the fewest and the most entries taken,
+// scaled and not, temperatures and pressures differing from entry to entry.
+TEST(CalAeroFit, AgreesWithTheIndependentFit) {
+    auto entries = [](size_t count) {
+        std::vector<cal_aero_entry_t> e(count);
+        e[0] = {0, 800, 195, 99500, 1};
+        for (size_t i = 1; i < count; ++i)
+            e[i] = {uint32_t(60 * i + 7 * (i % 3)), uint32_t(900 + 97 * i + 13 * (i % 5)),
+                    int32_t(180 + 3 * i), int32_t(99000 + 25 * i), 1};
+        return e;
+    };
+    for (const auto &[count, scale] :
+         std::vector<std::pair<size_t, bool>>{{3, false}, {3, true}, {50, false}, {50, true}}) {
+        SCOPED_TRACE(testing::Message() << count << " entries, scaled " << scale);
+        const std::vector<cal_aero_entry_t> e = entries(count);
+        flow_cal_factor_t f{};
+        ASSERT_EQ(cal_aero_fit(e.data(), e.size(), scale, &f), 0);
+        ASSERT_NO_FATAL_FAILURE(expect_python_fit(f, scale, e));
+    }
 }
 
 TEST(CalAeroFit, RefusesWhatGivesNoFiniteCoefficients) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +26,7 @@
 #include "devices/cargo_logger.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
+#include "devices/device_status.h"
 #include "devices/registry.h"
 #include "fake_channel.h"
 #include "records/receiver_record.h"
@@ -170,6 +173,23 @@ struct cargo_stand_in {
     std::vector<cargo_logger_data_t> restored;
 } g_cargo;
 
+// The variables and events the class gives the engine.
+struct cargo_var {
+    int32_t value;
+    bool valid;
+};
+std::map<std::string, cargo_var> g_cargo_vars;
+std::vector<std::array<int32_t, 3>> g_cargo_events; // alarm, parameter, state
+
+int cargo_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
+                  const char *, const void *value, bool valid) {
+    int32_t v = 0;
+    std::memcpy(&v, value, 4);
+    g_cargo_vars[path] = {v, valid};
+    return 0;
+}
+const vqxs_device_var_ops_t cargo_var_ops = {cargo_var_set, nullptr, nullptr, nullptr};
+
 int cargo_stand_in_open(void *, const dev_driver_open_t *) {
     return 0;
 }
@@ -218,6 +238,13 @@ class CargoLoggerDevice : public ::testing::Test {
         ASSERT_EQ(access_request_init(&node_), 0);
         sys_fake_clock_install(1000000, 1797588000, 0);
         g_cargo = {};
+        g_cargo_vars.clear();
+        g_cargo_events.clear();
+        vqxs_device_set_var_ops(&cargo_var_ops);
+        vqxs_device_set_event_sink([](vqxs_device_t *, int32_t event, int32_t param, int32_t state) {
+            if (event > 0) g_cargo_events.push_back({event, param, state}); // not the link's
+            return 0;
+        });
         ASSERT_EQ(vqxdb_global_init(), 0);
         vqxs_db_reset(vqxs_db_main());
         vqxs_db_cache_init(vqxs_db_cache_main());
@@ -233,6 +260,8 @@ class CargoLoggerDevice : public ::testing::Test {
     }
     void TearDown() override {
         drop();
+        vqxs_device_set_event_sink(nullptr);
+        vqxs_device_set_var_ops(nullptr);
         vqxs_device_set_data_writer(nullptr);
         vqxs_db_reset(vqxs_db_main());
         vqxdb_global_done();
@@ -342,6 +371,72 @@ TEST_F(CargoLoggerDevice, ThePositionStoredWithTheLogsIsKeptWhateverRequestOneSa
         EXPECT_EQ(kept.log_changes, taken.position.log_changes);
         EXPECT_EQ(hidden, 0);
     }
+}
+
+// A terminal's inputs are variables with the newest report stored: a further download of the
+// same log that brings only input 1's reports keeps input 2's newest report and its alarm; a
+// hidden terminal's variables are invalid and its alarms end. The record's server_keeps_data
+// follows the device's automatic memory reading.
+TEST_F(CargoLoggerDevice, InputsAreVariablesWithTheNewestStoredReports) {
+    const int32_t start = 1797588000 - 3000;
+    cargo_logger_log_t log;
+    log.id = 1;
+    log.serial = 31;
+    log.kinds[0] = 1, log.kinds[1] = 2;
+    log.alarm_lo[0] = -100, log.alarm_hi[0] = 300;
+    log.alarm_lo[1] = 700, log.alarm_hi[1] = 900;
+    log.start = start;
+    log.last_change = start + 120;
+    log.entries.push_back({start + 60, 1, 0, 215, 0, ""});
+    log.entries.push_back({start + 120, 1, 0, 216, 0, ""});
+    log.entries.push_back({start + 60, 2, 1, 650, 0, ""});
+    cargo_logger_taken_t taken;
+    taken.serial = 31;
+    taken.logs = {log};
+    cargo_logger_data_t terminal{};
+    terminal.serial = 31;
+    terminal.data_valid = 1;
+    terminal.last_service = 5;
+    g_cargo.listed = {terminal};
+    g_cargo.to_take = {taken};
+    make();
+    ASSERT_EQ(poll(), 0);
+    auto *record = static_cast<vqxc_receiver_data_t *>(device_->data_record());
+    EXPECT_EQ(record->server_keeps_data, 1); // the site's default
+    ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
+    ASSERT_EQ(g_cargo_vars.size(), 2u);
+    EXPECT_EQ(g_cargo_vars["Cargo/31/T"].value, 216);
+    EXPECT_TRUE(g_cargo_vars["Cargo/31/T"].valid);
+    EXPECT_EQ(g_cargo_vars["Cargo/31/RH"].value, 650);
+    EXPECT_TRUE(g_cargo_vars["Cargo/31/RH"].valid);
+    const std::vector<std::array<int32_t, 3>> raised = {{3, 31, 1}};
+    EXPECT_EQ(g_cargo_events, raised); // humidity below its low limit
+
+    // The same log again with a newer temperature only.
+    log.entries = {{start + 180, 1, 0, 230, 0, ""}};
+    log.last_change = start + 180;
+    g_cargo.to_take[0].logs = {log};
+    terminal.last_service = 6;
+    g_cargo.listed = {terminal};
+    device_->auto_log_read = 0;
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(record->server_keeps_data, 0);
+    ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
+    EXPECT_EQ(g_cargo_vars["Cargo/31/T"].value, 230);
+    EXPECT_EQ(g_cargo_vars["Cargo/31/RH"].value, 650);
+    EXPECT_TRUE(g_cargo_vars["Cargo/31/RH"].valid);
+    EXPECT_EQ(g_cargo_events, raised); // the humidity alarm stays
+
+    // Hidden: invalid variables, the alarm ends.
+    terminal.hidden = 1;
+    g_cargo.listed = {terminal};
+    g_cargo.to_take.clear();
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
+    EXPECT_FALSE(g_cargo_vars["Cargo/31/T"].valid);
+    EXPECT_FALSE(g_cargo_vars["Cargo/31/RH"].valid);
+    const std::vector<std::array<int32_t, 3>> ended = {{3, 31, 1}, {3, 31, 0}};
+    EXPECT_EQ(g_cargo_events, ended);
 }
 
 } // namespace

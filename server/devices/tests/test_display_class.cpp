@@ -62,9 +62,7 @@ TEST(DisplayClass, UnitsKeepSevenCharactersAndMarkTheDegree) {
     };
     const unit_case cases[] = {
         {DISPLAY_DWK, "°C", "'C"},
-        {DISPLAY_ASC105, "°C",
-         "\xEE"
-         "C"},
+        {DISPLAY_ASC105, "°C", "°C"}, // the driver writes it as the board's 0xEE
         {DISPLAY_MML16R, "°C", " C"},
         {DISPLAY_DWK, "m³/h", "m³/h"},         // a UTF-8 character counts once
         {DISPLAY_DWK, "µg/m³abcd", "µg/m³ab"}, // seven characters, nine bytes
@@ -75,6 +73,10 @@ TEST(DisplayClass, UnitsKeepSevenCharactersAndMarkTheDegree) {
         SCOPED_TRACE(c.unit);
         EXPECT_EQ(display_unit(c.model, c.unit), c.shown);
     }
+    // The step times count characters: a Polish label is as long as it reads.
+    EXPECT_EQ(display_chars("Ciśnienie"), 9u);
+    EXPECT_EQ(display_chars("°C"), 2u);
+    EXPECT_EQ(display_chars(""), 0u);
 }
 
 TEST(DisplayClass, ListRecordTravelsPerModel) {
@@ -132,8 +134,9 @@ TEST(DisplayClass, ListRecordTravelsPerModel) {
 // ---- polls on a scripted board ----
 
 struct board {
-    std::vector<std::string> shown; // "V:label|unit|value" or "A:text"
+    std::vector<std::string> shown; // "V:label|unit|value", "A:text", "C" (cleared), "N" (notice)
     int fail = 0;
+    bool plain = false; // the MML16R's records (no options, request 2 clears the board)
 } g_board;
 
 int board_open(void *, const dev_driver_open_t *) {
@@ -144,6 +147,19 @@ int board_close(void *) {
 }
 int board_call(void *, dev_driver_request_t *r) {
     if (g_board.fail != 0) return g_board.fail;
+    if (r->code == DISPLAY_NOTICE) {
+        g_board.shown.push_back("N");
+        return 0;
+    }
+    if (g_board.plain && r->code == DISPLAY_CLEAR) {
+        g_board.shown.push_back(r->param1 == nullptr ? "C" : "C with a record");
+        return 0;
+    }
+    if (g_board.plain && r->code == DISPLAY_SHOW_VALUE) {
+        auto *v = static_cast<const display_value_t *>(r->param1);
+        g_board.shown.push_back(std::string("V:") + v->label + "|" + v->unit + "|" + v->value);
+        return 0;
+    }
     if (r->code == DISPLAY_SHOW_VALUE) {
         auto *v = static_cast<const dwk_value_t *>(r->param1);
         g_board.shown.push_back(std::string("V:") + v->label + "|" + v->unit + "|" + v->value +
@@ -160,6 +176,8 @@ int board_call(void *, dev_driver_request_t *r) {
 const dev_driver_t board_driver = vqx_test::stand_in_driver(board_open, board_close, board_call);
 
 const vqxs_device_query_t dwk_on_board = vqx_test::class_on_driver<dwk_device_query, &board_driver>;
+const vqxs_device_query_t mml16r_on_board =
+    vqx_test::class_on_driver<mml16r_device_query, &board_driver>;
 
 // The server's variables as the displays read them.
 std::map<std::string, std::pair<std::string, int32_t>> g_vars;
@@ -202,7 +220,7 @@ class DisplayDevice : public ::testing::Test {
         vqx_test::fake_channel_reset();
         comm_device_library_cleanup();
     }
-    void make() {
+    void make(vqxs_device_query_t query = dwk_on_board, const char *type = "DWK") {
         vqxs::config_hold hold(home_.cfg());
         cfg_node_t *tree = hold.tree();
         ASSERT_EQ(cfg_set_string_at(tree, "var/1", "name", "Hala/T"), 0);
@@ -217,9 +235,9 @@ class DisplayDevice : public ::testing::Test {
         ASSERT_EQ(cfg_set_string_at(tree, "device/1", "var2", "Hala/RH"), 0);
         cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
         ASSERT_NE(node, nullptr);
-        device_ = std::make_unique<vqxs::device>(dwk_on_board, 7, home_.cfg(), tree, node,
-                                                 "Tablica", "DWK");
-        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), "DWK", tree, "fake:board"), 0);
+        device_ = std::make_unique<vqxs::device>(query, 7, home_.cfg(), tree, node, "Tablica",
+                                                 type);
+        ASSERT_EQ(vqx_test::device_wire(*device_, wiring(), type, tree, "fake:board"), 0);
     }
     vqx_test::device_wiring wiring() { return {&line_->dev, &queue_, &node_, home_.cfg()}; }
     int poll() { return vqx_test::device_poll(*device_, wiring()); }
@@ -293,6 +311,31 @@ TEST_F(DisplayDevice, ShowsVariablesInTurnThenMessagesInTheirPlace) {
     g_board.fail = 0;
     ASSERT_EQ(poll(), 0);
     EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura||-|2"});
+}
+
+// MML16R: the first poll after a configuration identifies and clears the board before the
+// first variable; a step every 12 s; no messages; the communication stop shows the notice, and
+// a board that cannot show it is a communication error.
+TEST_F(DisplayDevice, LetterBoardClearsFirstStepsEveryTwelveSecondsAndTakesNoMessages) {
+    g_board.plain = true;
+    make(mml16r_on_board, "MML16R");
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), (std::vector<std::string>{"C", "V:Hala/RH|%|48"}));
+    sys_fake_clock_advance(11000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_TRUE(take().empty());
+    sys_fake_clock_advance(1000);
+    ASSERT_EQ(poll(), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"V:Temperatura| C|21.5"}); // the degree a space
+    // The class leaves the message call to the device's plain driver request, which the board
+    // refuses.
+    EXPECT_NE(message(5, true, "Alarm"), 0);
+    EXPECT_TRUE(take().empty());
+    ASSERT_EQ(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
+    EXPECT_EQ(take(), std::vector<std::string>{"N"});
+    g_board.fail = 1460;
+    EXPECT_NE(device_->query(VQXS_QUERY_COMM_STOP, nullptr), 0);
+    EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
 }
 
 TEST_F(DisplayDevice, ListCommandChecksEverythingBeforeTouchingTheConfiguration) {

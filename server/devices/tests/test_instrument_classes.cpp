@@ -18,6 +18,9 @@
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "core/status.h"
+#include "db/vqxdb.h"
+#include "devices/calibration.h"
+#include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
@@ -28,6 +31,7 @@
 #include "instruments/sr50a.h"
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
+#include "memmert/memmert.h"
 #include "records/device_records.h"
 #include "support_instrument_row.h"
 #include "support_line_device.h"
@@ -40,16 +44,22 @@ struct instr_fake_t {
     std::string answer; // copied into param2 when the request has one
     int result = 0;
     std::vector<uint32_t> codes;
-    std::string param1; // the last request's first VQXS_INSTRUMENT_PARAM_MAX bytes
+    std::string param1; // the last request's first param1_size bytes
+    size_t param1_size = VQXS_INSTRUMENT_PARAM_MAX;
     bool param1_given = false;
     bool param2_given = false;
     const void *open_param = reinterpret_cast<const void *>(uintptr_t(0xDEAD));
+    // How the case reads a parameter that points to a record (NULL: compared as a number).
+    std::string (*describe_open)(const void *param) = nullptr;
+    std::string open_described;
 };
 
 instr_fake_t g_instr_fake;
 
 int instr_fake_open(void *, const dev_driver_open_t *open) {
     g_instr_fake.open_param = open->param;
+    if (g_instr_fake.describe_open != nullptr)
+        g_instr_fake.open_described = g_instr_fake.describe_open(open->param);
     return 0;
 }
 
@@ -59,7 +69,7 @@ int instr_fake_call(void *, dev_driver_request_t *request) {
     g_instr_fake.param1.assign(request->param1 != nullptr
                              ? static_cast<const char *>(request->param1)
                              : "",
-                         request->param1 != nullptr ? VQXS_INSTRUMENT_PARAM_MAX : 0);
+                         request->param1 != nullptr ? g_instr_fake.param1_size : 0);
     g_instr_fake.param2_given = request->param2 != nullptr;
     if (g_instr_fake.result != 0) return g_instr_fake.result;
     if (request->param2 != nullptr)
@@ -70,11 +80,14 @@ int instr_fake_call(void *, dev_driver_request_t *request) {
 const dev_driver_t instr_fake_driver = {
     .context_size = 8, .open = instr_fake_open, .call = instr_fake_call};
 
-// The row under test with the stand-in driver.
-vqxs_instrument_class_t g_row;
+// The class under test as the registry knows it, with the stand-in driver.
+vqxs_device_query_t g_class_query = nullptr;
 
 int instr_fake_query(vqxs_device_t *device, int32_t code, void *arg) {
-    return vqxs_instrument_query(&g_row, device, code, arg);
+    int rc = g_class_query(device, code, arg);
+    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &instr_fake_driver;
+    return rc;
 }
 
 // ---- the variables table stand-in ----
@@ -82,18 +95,28 @@ int instr_fake_query(vqxs_device_t *device, int32_t code, void *arg) {
 struct instr_var_seen {
     uint32_t value;
     std::string info;
+    uint16_t kind;
 };
 std::map<std::string, instr_var_seen> g_vars;
 
-int instr_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t,
+int instr_var_set(vqxs_vars_t *, void **, uint32_t, const char *path, const char *, uint16_t kind,
                   const char *info, const void *value, bool) {
     uint32_t v = 0;
     std::memcpy(&v, value, 4);
-    g_vars[path] = {v, info};
+    g_vars[path] = {v, info, kind};
     return 0;
 }
 
-const vqxs_device_var_ops_t instr_var_ops = {instr_var_set, nullptr, nullptr, nullptr};
+// "<path>@<device>:<first byte of the write context>" for every variable made writable.
+std::vector<std::string> g_writable;
+int instr_var_modify(vqxs_vars_t *, const char *path, const char *device, const void *data,
+                     uint32_t size) {
+    g_writable.push_back(std::string(path) + "@" + device + ":" +
+                         std::to_string(size >= 1 ? *static_cast<const uint8_t *>(data) : -1));
+    return 0;
+}
+
+const vqxs_device_var_ops_t instr_var_ops = {instr_var_set, nullptr, nullptr, instr_var_modify};
 
 template <typename T> std::string bytes_of(const T &record) {
     return std::string(reinterpret_cast<const char *>(&record), sizeof record);
@@ -110,6 +133,9 @@ struct instr_case {
     uint32_t interval_ms; // with a poll period of 2000 ms
     uintptr_t open_param;
     std::map<std::string, uint32_t> vars; // "<device>/<key>" -> value word
+    // A parameter pointing to a record: how to read it and what it must say.
+    std::string (*describe_open)(const void *param) = nullptr;
+    const char *open_described = nullptr;
 };
 
 void PrintTo(const instr_case &c, std::ostream *os) { *os << c.what; }
@@ -188,6 +214,33 @@ std::string padded(const char *text) {
 }
 
 const uint32_t k_bad32 = 0x7FFFFFFFu;
+
+std::string open_text(const void *param) {
+    return param != nullptr ? static_cast<const char *>(param) : "(none)";
+}
+
+// The appliance's comm path, user name and password as the driver is opened with them.
+std::string open_memmert(const void *param) {
+    if (param == nullptr) return "(none)";
+    const auto *p = static_cast<const memmert_param_t *>(param);
+    return std::string(p->path) + "|" + p->user + "|" + p->password;
+}
+
+flow_values_t flow_reading() {
+    flow_values_t v{};
+    v.flow = 12345;
+    v.total = 678901;
+    return v;
+}
+
+memmert_values_t memmert_reading() {
+    memmert_values_t v{};
+    v.measured = -52;
+    v.set_point = 370;
+    v.set_point_invalid = 1;
+    std::snprintf(v.status, sizeof v.status, "%s", "Access denied");
+    return v;
+}
 
 std::vector<instr_case> instr_cases() {
     return {
@@ -288,6 +341,27 @@ std::vector<instr_case> instr_cases() {
          0,
          {{"Inkubator/D2", k_bad32}, {"Inkubator/D", k_bad32}, {"Inkubator/T", uint32_t(-23)},
           {"Inkubator/P", 0x7FFF}}},
+        {"flow",
+         &flow_instrument_class,
+         {{"meter_type", "MPW-1"}},
+         bytes_of(flow_reading()),
+         "",
+         2000,
+         0,
+         {{"Inkubator/FLOW", 12345}, {"Inkubator/TOTAL", 678901}},
+         open_text,
+         "MPW-1"},
+        // A set point the appliance does not give is invalid while the temperature stays valid.
+        {"memmert without its set point",
+         &memmert_instrument_class,
+         {{"username", "operator"}, {"password", "s3cret"}},
+         bytes_of(memmert_reading()),
+         "",
+         2000,
+         0,
+         {{"Inkubator/T", uint16_t(-52)}, {"Inkubator/TSet", 0x7FFF}},
+         open_memmert,
+         "fake:instr|operator|s3cret"},
     };
 }
 
@@ -298,6 +372,7 @@ class InstrumentDevice : public vqx_test::line_device_test {
         if (HasFatalFailure()) return;
         g_instr_fake = instr_fake_t{};
         g_vars.clear();
+        g_writable.clear();
         vqxs_device_set_var_ops(&instr_var_ops);
     }
     void TearDown() override {
@@ -307,8 +382,7 @@ class InstrumentDevice : public vqx_test::line_device_test {
     // A device of the row (with the stand-in driver) configured as the manager does: the
     // class's configuration, then the framework's open when the class does not answer it.
     int make(const vqxs_instrument_class_t *row) {
-        g_row = *row;
-        g_row.driver = &instr_fake_driver;
+        if (int rc = vqxs_device_class_resolve(row->keyword, &g_class_query); rc != 0) return rc;
         if (int rc = open_line("fake:instr"); rc != 0) return rc;
         device_ = std::make_unique<vqxs::device>(instr_fake_query, 7, nullptr, nullptr, nullptr,
                                                  "Inkubator", row->keyword);
@@ -331,8 +405,12 @@ TEST_P(InstrumentClass, PollPublishesTheAnswer) {
     for (const auto &[key, value] : t.keys)
         ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", key, value), 0);
     g_instr_fake.answer = t.answer;
+    g_instr_fake.describe_open = t.describe_open;
     ASSERT_EQ(make(t.row), 0);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_instr_fake.open_param), t.open_param);
+    if (t.describe_open != nullptr)
+        EXPECT_EQ(g_instr_fake.open_described, t.open_described);
+    else
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(g_instr_fake.open_param), t.open_param);
 
     ASSERT_EQ(poll(), 0);
     ASSERT_EQ(g_instr_fake.codes.size(), 1u);
@@ -372,7 +450,8 @@ TEST_P(InstrumentClass, PollPublishesTheAnswer) {
         seen[path] = var.value;
     EXPECT_EQ(seen, t.vars);
 
-    // A failed poll keeps the record, sets the status of the failure and publishes nothing.
+    // A failed poll keeps the record and sets the status of the failure; the variables are
+    // gone, or (the classes that keep them) shown with their invalid markers.
     g_instr_fake.result = 1460;
     g_vars.clear();
     EXPECT_NE(poll(), 0);
@@ -380,7 +459,14 @@ TEST_P(InstrumentClass, PollPublishesTheAnswer) {
     EXPECT_EQ(std::string(static_cast<const char *>(device_->data_record()), t.row->data_size),
               expected);
     ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), vars_rc);
-    EXPECT_TRUE(g_vars.empty());
+    std::map<std::string, uint32_t> down;
+    if (t.row->vars_when_down)
+        for (uint32_t i = 0; i < t.row->var_count; ++i)
+            down[std::string("Inkubator/") + t.row->vars[i].key] = t.row->vars[i].invalid;
+    seen.clear();
+    for (const auto &[path, var] : g_vars)
+        seen[path] = var.value;
+    EXPECT_EQ(seen, down);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InstrumentClass, ::testing::ValuesIn(instr_cases()),
@@ -395,7 +481,7 @@ TEST_F(InstrumentDevice, EveryClassHasItsRegistryAndModelRow) {
     for (const vqxs_instrument_class_t *row :
          {&heracell240_instrument_class, &wxt520_instrument_class, &wsh_instrument_class,
           &sr50a_instrument_class, &gps_instrument_class, &semlda_instrument_class,
-          &cs450_instrument_class}) {
+          &cs450_instrument_class, &flow_instrument_class, &memmert_instrument_class}) {
         ASSERT_NO_FATAL_FAILURE(vqx_test::expect_instrument_registered(row));
         EXPECT_LE(row->data_size, uint32_t(VQXS_INSTRUMENT_DATA_MAX)) << row->keyword;
     }
@@ -438,6 +524,168 @@ TEST_F(InstrumentDevice, GpsFixReachesTheTimeSourceRecord) {
     EXPECT_NE(poll(), 0);
     EXPECT_EQ(interval_ms_, uint32_t(VQXS_INSTRUMENT_RETRY_MS));
     EXPECT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), VQXS_E_NOT_SUPPORTED);
+}
+
+// The set temperature is made writable through the device; a write reaches the appliance as its
+// set point with the variable's context as the selector, a context other than 0 or 1 is refused
+// before the driver is asked, and a failed write is the device's communication error.
+TEST_F(InstrumentDevice, MemmertSetPointWritesReachTheAppliance) {
+    g_instr_fake.answer = bytes_of(memmert_values_t{});
+    ASSERT_EQ(make(&memmert_instrument_class), 0);
+    ASSERT_EQ(poll(), 0);
+    ASSERT_EQ(device_->query(VQXS_QUERY_VARS, nullptr), 0);
+    EXPECT_EQ(g_writable, std::vector<std::string>{"Inkubator/TSet@Inkubator:1"});
+    ASSERT_EQ(g_vars.count("Inkubator/TSet"), 1u);
+    EXPECT_EQ(g_vars["Inkubator/TSet"].kind, 0); // a device variable: its writes reach the device
+
+    struct write_case {
+        int16_t value;
+        uint8_t context;
+        int driver_result;
+        int expect;
+        bool asked;
+    };
+    const write_case cases[] = {
+        {375, 1, 0, 0, true},
+        {-125, 1, 0, 0, true},
+        {375, 2, 0, int(VQXS_E_INTERNAL), false},
+        {375, 1, 1460, -1, true}, // the communication error of the failure
+    };
+    g_instr_fake.param1_size = sizeof(memmert_set_t);
+    for (const write_case &c : cases) {
+        SCOPED_TRACE(c.value);
+        g_instr_fake.codes.clear();
+        g_instr_fake.result = c.driver_result;
+        vqxs_device_write_value_t write{&c.value, &c.context};
+        const int rc = device_->query(VQXS_QUERY_WRITE_VALUE, &write);
+        if (c.expect >= 0) {
+            EXPECT_EQ(rc, c.expect);
+        } else {
+            EXPECT_NE(rc, 0);
+        }
+        if (!c.asked) {
+            EXPECT_TRUE(g_instr_fake.codes.empty());
+            continue;
+        }
+        ASSERT_EQ(g_instr_fake.codes, std::vector<uint32_t>{MEMMERT_SET});
+        memmert_set_t sent{};
+        std::memcpy(&sent, g_instr_fake.param1.data(), sizeof sent);
+        EXPECT_EQ(sent.value, c.value);
+        EXPECT_EQ(sent.selector, c.context);
+        if (c.driver_result != 0) {
+            EXPECT_EQ(device_->status, uint32_t(VQXS_DEVICE_STATUS_TIMEOUT));
+        }
+    }
+}
+
+// What the classes log, through the engine's measurement write: the table and the record.
+struct instr_logged {
+    std::string table;
+    uint32_t time, value;
+};
+std::vector<instr_logged> g_logged;
+int instr_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    const auto *r = static_cast<const uint8_t *>(record);
+    uint32_t time = 0, value = 0;
+    std::memcpy(&time, r, 4);
+    std::memcpy(&value, r + 4, 4);
+    g_logged.push_back({name, time, value});
+    return 0;
+}
+
+// On the fake clock, every class with variables logs each of them once a log period (60 s from
+// a clock 20 s past a multiple of 60), all at the time the log fell due, with the value it
+// publishes.
+TEST_F(InstrumentDevice, EveryMeasuringClassLogsItsValuesAtTheLogPeriod) {
+    ASSERT_EQ(vqxdb_global_init(), 0);
+    vqxs_db_reset(vqxs_db_main());
+    ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+    vqxs_device_set_data_writer(instr_data_write);
+    for (const instr_case &t : instr_cases()) {
+        if (t.row->var_count == 0) continue;
+        SCOPED_TRACE(t.what);
+        cfg_destroy(&tree_);
+        cfg_init(&tree_);
+        for (const auto &[key, value] : t.keys)
+            ASSERT_EQ(cfg_set_string_at(&tree_, "device/1", key, value), 0);
+        g_instr_fake = instr_fake_t{};
+        g_instr_fake.answer = t.answer;
+        g_logged.clear();
+        ASSERT_EQ(make(t.row), 0);
+        device_->log_run = 1;
+        device_->log_period = 60;
+        device_->log_boundary = sys_time_now() - sys_time_now() % 60;
+        // The polls' times and the log records of each variable by then.
+        const struct {
+            uint32_t advance_s;
+            size_t logged;
+        } steps[] = {{0, 0}, {30, 0}, {10, 1}, {59, 1}, {1, 2}, {125, 3}};
+        for (const auto &st : steps) {
+            sys_fake_clock_advance(st.advance_s * 1000);
+            ASSERT_EQ(poll(), 0);
+            EXPECT_EQ(g_logged.size(), st.logged * t.row->var_count) << st.advance_s;
+        }
+        for (size_t i = 0; i < g_logged.size(); ++i) {
+            const instr_logged &l = g_logged[i];
+            const std::string key = l.table.substr(l.table.rfind('/') + 1);
+            const auto v = t.vars.find("Inkubator/" + key);
+            ASSERT_NE(v, t.vars.end()) << l.table;
+            EXPECT_EQ(l.value, v->second) << l.table;
+            EXPECT_EQ(l.table, std::string(device_->db_name) + "/" + key);
+            // One time for the variables of one log, a period or more after the last log's.
+            const instr_logged &first = g_logged[i - i % t.row->var_count];
+            EXPECT_EQ(l.time, first.time) << l.table;
+            if (i >= t.row->var_count && i % t.row->var_count == 0) {
+                EXPECT_GE(l.time, g_logged[i - 1].time + 60) << l.table;
+            }
+        }
+        device_->close_driver();
+        device_.reset();
+        sys_fake_clock_remove();
+        sys_fake_clock_install(1000000, 1700000000, 0);
+    }
+    vqxs_device_set_data_writer(nullptr);
+    vqxs_db_reset(vqxs_db_main());
+    vqxdb_global_done();
+}
+
+// The classes that measure with calibration data mark it in use at every good poll: the
+// incubator and the weather transmitter by the device id, the pressure transducer by its
+// sensor's serial number (the device id when the answer carries none).
+TEST_F(InstrumentDevice, GoodPollsMarkTheirCalibrationDataInUse) {
+    cs450_values_t unnamed = cs450_reading(1);
+    unnamed.serial_valid = 0;
+    const struct {
+        const vqxs_instrument_class_t *row;
+        std::string answer;
+        uint32_t type, serial;
+    } cases[] = {
+        {&heracell240_instrument_class, bytes_of(hc240_reading()), 114, 7},
+        {&wxt520_instrument_class, bytes_of(wxt520_reading()), 84, 7},
+        {&cs450_instrument_class, bytes_of(cs450_reading(1)), 82, 12345},
+        {&cs450_instrument_class, bytes_of(unnamed), 82, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row->keyword << " " << c.serial);
+        vqxs::calibration_manager manager(nullptr);
+        g_instr_fake = instr_fake_t{};
+        g_instr_fake.answer = c.answer;
+        ASSERT_EQ(make(c.row), 0);
+        device_->calibration = &manager;
+        g_instr_fake.result = 1460; // a failed poll marks nothing
+        EXPECT_NE(poll(), 0);
+        EXPECT_TRUE(manager.lists().in_use.empty());
+        g_instr_fake.result = 0;
+        ASSERT_EQ(poll(), 0);
+        const vqxs_calibration_lists_t lists = manager.lists();
+        ASSERT_EQ(lists.in_use.size(), 1u);
+        EXPECT_EQ(lists.in_use[0].device_id, 7u);
+        EXPECT_EQ(lists.in_use[0].device_type, c.type);
+        EXPECT_EQ(lists.in_use[0].serial, c.serial);
+        device_->calibration = nullptr;
+        device_->close_driver();
+        device_.reset();
+    }
 }
 
 } // namespace

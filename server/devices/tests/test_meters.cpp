@@ -18,6 +18,8 @@
 #include "common/byteorder.h"
 #include "common/sys/time.h"
 #include "core/status.h"
+#include "db/vqxdb.h"
+#include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"
@@ -399,9 +401,54 @@ TEST_F(Inverter, PublishesZeroWhenStoppedAndKeepsAChangeMadeAtTheInverter) {
     for (const void *context :
          {static_cast<const void *>(nullptr), static_cast<const void *>(&other)}) {
         vqxs_device_write_value_t bad{&speed, context};
-        EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &bad), VQXS_E_VQXC_DATA);
+        EXPECT_EQ(device_->query(VQXS_QUERY_WRITE_VALUE, &bad), int(VQXS_E_INTERNAL));
     }
     EXPECT_TRUE(ode2_test::g_inverter.sent.empty());
+}
+
+// What the inverter logs through the engine's measurement write: the table and the value.
+std::vector<std::pair<std::string, int32_t>> g_ode2_logged;
+int ode2_data_write(vqxdb_t *, const char *name, const char *, const void *record) {
+    int32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t *>(record) + 4, 4);
+    g_ode2_logged.push_back({name, value});
+    return 0;
+}
+
+// On the fake clock the inverter logs "V" once a log period: the frequency it reads, 0 while
+// it reports the stop mode.
+TEST_F(Inverter, LogsItsFrequencyOnceALogPeriodAndZeroWhileStopped) {
+    ASSERT_EQ(vqxdb_global_init(), 0);
+    vqxs_db_reset(vqxs_db_main());
+    ASSERT_EQ(vqxdb_open(vqxs_db_main(), "fake:", 0, nullptr, 0), 0);
+    vqxs_device_set_data_writer(ode2_data_write);
+    g_ode2_logged.clear();
+    ASSERT_EQ(make_inverter({{"ode2_speed", 150}, {"ode2_mode", 1}}), 0);
+    device_->log_run = 1;
+    device_->log_period = 60;
+    device_->log_boundary = sys_time_now() - sys_time_now() % 60;
+    const std::string table = std::string(device_->db_name) + "/V";
+    const struct {
+        uint32_t advance_s;
+        uint8_t mode;
+        std::vector<std::pair<std::string, int32_t>> logged;
+    } steps[] = {
+        {0, 1, {}},
+        {30, 1, {}},
+        {10, 1, {{table, 150}}},
+        {59, 1, {{table, 150}}},
+        {1, ODE2_MODE_STOP, {{table, 150}, {table, 0}}},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.advance_s);
+        sys_fake_clock_advance(st.advance_s * 1000);
+        ode2_test::g_inverter.present.mode = st.mode;
+        ASSERT_EQ(poll(), 0);
+        EXPECT_EQ(g_ode2_logged, st.logged);
+    }
+    vqxs_device_set_data_writer(nullptr);
+    vqxs_db_reset(vqxs_db_main());
+    vqxdb_global_done();
 }
 
 // A write of "V" arrives from the variables table, which holds its lock: the limit variable is

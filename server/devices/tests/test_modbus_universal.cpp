@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -256,7 +257,8 @@ class ModbusUniversalDevice : public ::testing::Test {
 };
 
 TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
-    // Holding 0..1: 0x4048F5C3 (3.14f) high word first; 2..3 the same float read separately; 10: -2 as i16; 11..12: 0xFFFFFFFE as i32 and u32 (order 2 below);
+    // Holding 0..1: 0x4048F5C3 (3.14f) high word first; 2..3 the same float read separately;
+    // 4..5 1e12f read separately; 10: -2 as i16; 11..12: 0x00020001 as u32 (order 2 below);
     // input 20: 0x1234 (u8 takes 0x34, i8 of 0x80FF is -1); input 30..31 a quiet NaN.
     slave_.set_holding(0, 0x4048);
     slave_.set_holding(1, 0xF5C3);
@@ -283,14 +285,17 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
         {"C5", 5, 2, 1},
         {"C6", 6, 2, 1},
         {"Scaled", 40011, 1, 3, 0, 1, "0.5", "-1", 0, nullptr, 0}, // data number → address 10
+        {"Big", 4, 1, 7, 0, 1, nullptr, "0", 1}, // 1e12 read separately: its integer saturates
     });
     slave_.set_holding(2, 0x4048);
     slave_.set_holding(3, 0xF5C3);
+    slave_.set_holding(4, 0x5368);
+    slave_.set_holding(5, 0xD4A5);
     ASSERT_EQ(make(), 0);
     slave_.clear_requests();
     ASSERT_EQ(poll(), 0);
     std::vector<vqxc_mbu_value_t> values = record();
-    ASSERT_EQ(values.size(), 11u);
+    ASSERT_EQ(values.size(), 12u);
     struct expect {
         uint32_t index;
         uint8_t valid;
@@ -309,6 +314,7 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
         {8, 1, 1, 1},
         {9, 1, 0, 0},
         {10, 1, 0.5 * 0xFFFE - 1, 0xFFFE},
+        {11, 1, double(std::bit_cast<float>(0x5368D4A5u)), 0x7FFFFFFFu},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
@@ -321,9 +327,60 @@ TEST_F(ModbusUniversalDevice, ReadsEveryTypeOrderCoilAndBit) {
         EXPECT_EQ(v->raw, c.raw);
     }
     // Blocks: holding 0..1, holding 10..12, input 20..22, input 30..31, coils 5..6, and the
-    // separate float: six requests.
-    EXPECT_EQ(slave_.requests().size(), 6u);
+    // two separate floats: seven requests.
+    EXPECT_EQ(slave_.requests().size(), 7u);
 }
+
+// Each word order against the slave, for 32-bit values read in a block (the class combines
+// the words) and read separately (the driver does): the two registers as an instrument of that
+// order holds 3.14f, 0x12345678 and -2.
+struct mbu_order_case {
+    uint32_t order;
+    uint16_t f[2], u[2], i[2];
+};
+class ModbusUniversalOrder : public ModbusUniversalDevice,
+                             public ::testing::WithParamInterface<mbu_order_case> {};
+
+TEST_P(ModbusUniversalOrder, ThirtyTwoBitValuesInEveryWordOrder) {
+    const mbu_order_case &c = GetParam();
+    for (uint16_t base : {0, 10}) {
+        slave_.set_holding(base, c.f[0]);
+        slave_.set_holding(base + 1, c.f[1]);
+        slave_.set_holding(base + 2, c.u[0]);
+        slave_.set_holding(base + 3, c.u[1]);
+        slave_.set_holding(base + 4, c.i[0]);
+        slave_.set_holding(base + 5, c.i[1]);
+    }
+    set("modbus_float_bytes_order", std::to_string(c.order));
+    set("modbus_int32_bytes_order", std::to_string(c.order));
+    configure({
+        {"F", 0, 1, 7},
+        {"U", 2, 1, 5},
+        {"I", 4, 1, 6},
+        {"Fs", 10, 1, 7, 0, 1, nullptr, "0", 1},
+        {"Us", 12, 1, 5, 0, 1, nullptr, "0", 1},
+        {"Is", 14, 1, 6, 0, 1, nullptr, "0", 1},
+    });
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(poll(), 0);
+    std::vector<vqxc_mbu_value_t> values = record();
+    for (uint32_t separate : {0u, 3u}) {
+        SCOPED_TRACE(separate != 0 ? "read separately" : "read in the block");
+        EXPECT_DOUBLE_EQ(by_index(values, separate)->value, double(3.14f));
+        EXPECT_EQ(by_index(values, separate + 1)->raw, 0x12345678u);
+        EXPECT_DOUBLE_EQ(by_index(values, separate + 2)->value, -2.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ModbusUniversalOrder,
+    ::testing::Values(mbu_order_case{0, {0x4048, 0xF5C3}, {0x1234, 0x5678}, {0xFFFF, 0xFFFE}},
+                      mbu_order_case{1, {0x4840, 0xC3F5}, {0x3412, 0x7856}, {0xFFFF, 0xFEFF}},
+                      mbu_order_case{2, {0xF5C3, 0x4048}, {0x5678, 0x1234}, {0xFFFE, 0xFFFF}},
+                      mbu_order_case{3, {0xC3F5, 0x4840}, {0x7856, 0x3412}, {0xFEFF, 0xFFFF}}),
+    [](const ::testing::TestParamInfo<mbu_order_case> &info) {
+        return "Order" + std::to_string(info.param.order);
+    });
 
 TEST_F(ModbusUniversalDevice, InnerRegistersTakeTheirOwnTablesBlock) {
     // Input 1 lies inside the input block at 0; holding 0..3 is read between the two in list

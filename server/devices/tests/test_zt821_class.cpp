@@ -1,6 +1,7 @@
 // The ZT821 relay module's class on the libmodbus slave over Modbus TCP: the current-data
 // record through the shared codec, the relay variables' source, and the two switching queries
-// the cumulative device uses (which relay is on; one relay on, the others of the first n off).
+// the cumulative device uses (which relay is on; one relay on, the others of the first n off),
+// and device function 2, which sets the relays a client selects.
 #include "devices/zt821.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,35 @@ TEST_F(ZT821Class, SwitchingQueries) {
         EXPECT_EQ(set.switched, c.switched);
         EXPECT_EQ(slave_.holding(0), c.after);
     }
+}
+
+// Function 2: the selected relays take their states, the others keep theirs.
+TEST_F(ZT821Class, RelayFunctionSetsTheSelectedRelays) {
+    slave_.set_holding(0, 0x81); // relays 1 and 8
+    zt821_relay_request_t relays{};
+    relays.change[0] = 1; // relay 1 off
+    relays.change[1] = 1; // relay 2 on
+    relays.state[1] = 1;
+    relays.state[7] = 0; // not selected: relay 8 stays on
+    pbuf_t in, out;
+    pbuf_init(&in);
+    pbuf_init(&out);
+    uint32_t size = 4;
+    ASSERT_EQ(vqxc_zt821_relays_serialize(nullptr, PBUF_MODE_SIZE, &relays, 1, &size), 0);
+    ASSERT_EQ(size, 4u + 16u);
+    pbuf_put_u32(&in, size);
+    ASSERT_EQ(vqxc_zt821_relays_serialize(&in, PBUF_MODE_ENCODE, &relays, 1, nullptr), 0);
+    pbuf_rewind(&in);
+    vqxs_device_command_t cmd{};
+    cmd.code = VQXC_ZT821_FUNC_RELAYS;
+    cmd.input = &in;
+    cmd.output = &out;
+    cmd.rights = VQXS_RIGHT_OPERATE;
+    cmd.user_name = "anna";
+    EXPECT_EQ(device_->query(VQXS_QUERY_COMMAND, &cmd), 0);
+    pbuf_free(&in);
+    pbuf_free(&out);
+    EXPECT_EQ(slave_.holding(0), 0x82);
 }
 
 } // namespace

@@ -50,6 +50,14 @@ std::string asc105_fallback() {
            asc105_interleave("Dane nieaktualne - brak komunikacji z programem VQX", 4);
 }
 
+// The unit in the board's characters: a leading degree sign (UTF-8) is the board's own degree
+// character 0xEE, the rest as for every text.
+std::string asc105_unit(const std::string &unit) {
+    static const char degree[] = "\xC2\xB0";
+    if (unit.compare(0, 2, degree) == 0) return "\xEE" + display_ascii(unit.substr(2));
+    return display_ascii(unit);
+}
+
 std::string asc105_frame(const std::string &page) {
     return asc105_preamble() + "01" + page + std::string{char(0xFF), char(0xFF), 0x00};
 }
@@ -87,7 +95,8 @@ int asc105_value(display_ctx_t *c, const asc105_value_t *v) {
         page = std::string{0x02, E, char(v->attributes[0]), E, char(v->attributes[1]), E,
                            char(v->attributes[2])} +
                display_ascii(display_field(v->label, sizeof v->label) + "=" +
-                             display_field(v->value, sizeof v->value) + display_field(v->unit, sizeof v->unit));
+                             display_field(v->value, sizeof v->value)) +
+               asc105_unit(display_field(v->unit, sizeof v->unit));
     } else {
         page = std::string{0x02, E, char(0xC3), E, char(0xB0), E, char(0xA4)} + "***" + std::string(19, ' ');
     }

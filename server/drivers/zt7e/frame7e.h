@@ -58,8 +58,10 @@ inline const uint8_t *frame7e_data(const frame7e_frame_t *f) {
     return f->bytes + FRAME7E_DATA;
 }
 
-// Read-ahead of a receive: what one channel read may bring beyond the byte asked for.
-constexpr uint32_t FRAME7E_READ_AHEAD = 4096;
+// Read-ahead of a receive: what one channel read may bring beyond the byte asked for (a burst
+// of log frames is taken in one or two reads).
+constexpr uint32_t FRAME7E_READ_AHEAD = 16384;
+static_assert(FRAME7E_READ_AHEAD <= 0xFFFF, "the read-ahead's positions are 16-bit");
 
 // Where the state machine stands. The receive works on a copy of it held in registers: its
 // byte fields, stored one by one and read back together, would stall on every byte.

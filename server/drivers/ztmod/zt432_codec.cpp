@@ -425,13 +425,13 @@ size_t zt432_encode_settings(const zt432_settings_t *s, uint8_t format, uint8_t 
     if (format == 0 || format > ZT432_FORMAT_LAST) return 0;
     std::memset(out, 0, 204);
     zt43x_encode_settings_head(s, out);
-    strncpy(reinterpret_cast<char *>(out + 25), s->text1, 8);
-    strncpy(reinterpret_cast<char *>(out + 33), s->text2, 8);
+    zt43x_put_text(out + 25, s->text1, 8);
+    zt43x_put_text(out + 33, s->text2, 8);
     std::memcpy(out + 41, s->block13, 13);
     out[54] = uint8_t(s->word1 >> 8);
     out[55] = uint8_t(s->word1);
     if (format == 1) return 56;
-    strncpy(reinterpret_cast<char *>(out + 56), s->text16, 16);
+    zt43x_put_text(out + 56, s->text16, 16);
     if (format >= 3) {
         out[72] = uint8_t(s->word2 >> 8);
         out[73] = uint8_t(s->word2);
@@ -441,8 +441,8 @@ size_t zt432_encode_settings(const zt432_settings_t *s, uint8_t format, uint8_t 
     if (format == 5) return 139;
     out[139] = s->byte4;
     for (int i = 0; i < ZT432_INPUTS; ++i) {
-        strncpy(reinterpret_cast<char *>(out + 74 + 8 * i), s->names1[i], 8);
-        strncpy(reinterpret_cast<char *>(out + 140 + 8 * i), s->names2[i], 8);
+        zt43x_put_text(out + 74 + 8 * i, s->names1[i], 8);
+        zt43x_put_text(out + 140 + 8 * i, s->names2[i], 8);
     }
     return 204;
 }

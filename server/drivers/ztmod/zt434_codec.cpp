@@ -80,11 +80,11 @@ size_t zt434_encode_settings(const zt434_settings_t *s, uint8_t format, uint8_t 
     zt43x_encode_settings_head(s, out);
     size_t at = 25;
     if (format == 2) {
-        strncpy(reinterpret_cast<char *>(out + at), s->text16, 16);
+        zt43x_put_text(out + at, s->text16, 16);
         at += 16;
     }
-    strncpy(reinterpret_cast<char *>(out + at), s->text1, 8);
-    strncpy(reinterpret_cast<char *>(out + at + 8), s->text2, 8);
+    zt43x_put_text(out + at, s->text1, 8);
+    zt43x_put_text(out + at + 8, s->text2, 8);
     std::memcpy(out + at + 16, s->bytes, 5);
     return at + 21;
 }

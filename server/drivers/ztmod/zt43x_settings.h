@@ -15,3 +15,9 @@ template <typename Settings> void zt43x_encode_settings_head(const Settings *s, 
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) out[9 + 4 * i + j] = uint8_t(s->words[i] >> (8 * j));
 }
+
+// A text into its fixed field of `width` bytes of a block cleared before: its characters up to
+// the field's width, no terminator when it fills the field.
+inline void zt43x_put_text(uint8_t *field, const char *text, size_t width) {
+    std::memcpy(field, text, strnlen(text, width));
+}

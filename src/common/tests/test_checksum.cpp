@@ -100,6 +100,14 @@ TEST(Checksum, AllAlgorithmsMatchBitwiseReferenceAtEveryLengthAndAlignment) {
             ASSERT_EQ(crc16_arc(len, p), crc16_bitwise(0, p, len));
             ASSERT_EQ(modbus_bytewise(0xFFFF, p, len), crc16_bitwise(0xFFFF, p, len));
             ASSERT_EQ(crc8_bytewise(p, len), crc8_bitwise(p, len));
+            // The block form takes eight bytes a step; a running value enters it as in the
+            // byte steps.
+            ASSERT_EQ(crc8_dallas_block(0, p, len), crc8_bitwise(p, len));
+            uint8_t running;
+            crc8_init(&running, 0xFF);
+            for (size_t i = 0; i < len; i++)
+                crc8_dallas_update(&running, p[i]);
+            ASSERT_EQ(crc8_dallas_block(0xFF, p, len), running);
         }
     }
     EXPECT_EQ(vqx::crc32(data.size(), data.data()), crc32_bitwise(data.data(), data.size()));

@@ -244,6 +244,7 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
     // one slower than the wait is given up on.
     bool heard = it != b_.nodes.end();
     if (heard) heard = relayed ? routed(frame, to) : it->second.parent == 0;
+    if (heard && it->second.channel >= 0 && it->second.channel != b_.channel) heard = false;
     if (heard && it->second.drop > 0) {
         --it->second.drop;
         heard = false;
@@ -305,8 +306,14 @@ bool server::exchange(const uint8_t *data, int length, std::vector<uint8_t> *ans
         for (int i = 0; i < payload[2]; ++i)
             f.push_back(payload[1] + i < 256 ? n.block[payload[1] + i] : 0);
         total = 16 + payload[2];
+    } else if (kind == 4 && sub == 0 && payload_length >= 2) {
+        // GET_NOISE: the channel asked for, the node's noise there and a second byte.
+        f.insert(f.end(), {0, payload[1], n.noise[payload[1] & 15], 0});
     } else {
         if (kind == 2 && sub == 3 && payload_length >= 2) n.silent = payload[1] != 0;
+        if (kind == 2 && sub == 2 && payload_length >= 2 && payload[1] <= 15)
+            n.channel = payload[1]; // SET_CANAL
+        if (kind == 2 && sub == 7 && payload_length >= 2) n.power = payload[1];
         if (kind == 2 && sub == 5 && payload_length >= 2 && payload[1] <= 1)
             n.logging = payload[1] == 0; // START_LOGGER 0, STOP_LOGGER 1
         if (kind == 2 && sub == 6 && payload_length >= 3 && payload_length >= 3 + payload[2]) {

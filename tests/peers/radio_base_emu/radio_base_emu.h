@@ -71,6 +71,11 @@ struct node {
     uint8_t wake_mode = 0;
     uint64_t mode_time_ms = 0;
     uint8_t signal = 0x40;   // the node's raw signal byte of the base station's frame
+    // The radio channel the node listens on (-1: every channel); SET_CANAL moves it after its
+    // answer. Its raw noise byte per channel answers GET_NOISE; SET_POWER_SETTINGS sets power.
+    int channel = -1;
+    std::array<uint8_t, 16> noise{};
+    uint8_t power = 0;
     bool silent = false;     // silenced for broadcasts (listening mode)
     // Routes: a node with a parent is reached through it (long-form frames whose first relay
     // is its topmost ancestor); a relay passes frames on only to the node its SET_NEXT named.

@@ -1,4 +1,4 @@
-// Display board rows: the boards check each frame's form and, for MML16R, its XOR check.
+// Display board rows: the boards check each frame's form and, for MML16R and DWK, its XOR check.
 #include <cstdio>
 #include <cstring>
 
@@ -76,10 +76,36 @@ std::string zt140_answer(const std::string &request, const std::string &, bool *
     return "";
 }
 
+// DWK: a line of text and CR. One board acknowledges "\OK" CR; the two-board form addresses
+// each line ("\A01", "\A02"), ends it with the XOR of its characters as two upper-case
+// hexadecimal digits and is acknowledged "\A00\OK" CR, or "\A00\ER" CR for a wrong check.
+size_t dwk_end(const std::string &buf) {
+    const size_t at = buf.find('\r');
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+std::string dwk_answer(const std::string &request, const std::string &, bool *good) {
+    const std::string line = request.substr(0, request.size() - 1);
+    if (line.compare(0, 2, "\\A") != 0) {
+        *good = !line.empty();
+        return "\\OK\r";
+    }
+    *good = line.size() > 2;
+    if (*good) {
+        unsigned char x = 0;
+        for (size_t i = 0; i + 2 < line.size(); ++i) x ^= static_cast<unsigned char>(line[i]);
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", x);
+        *good = line.compare(line.size() - 2, 2, hex) == 0;
+    }
+    return *good ? "\\A00\\OK\r" : "\\A00\\ER\r";
+}
+
 } // namespace
 
 const row_t asc105 = {"asc105", asc105_end, asc105_answer};
 const row_t mml16r = {"mml16r", mml16r_end, mml16r_answer};
 const row_t zt140 = {"zt140", zt140_end, zt140_answer};
+const row_t dwk = {"dwk", dwk_end, dwk_answer};
 
 } // namespace serial_emu

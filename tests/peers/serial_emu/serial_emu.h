@@ -36,6 +36,7 @@ struct row_t {
 extern const row_t asc105; // nothing answered
 extern const row_t mml16r; // "ACK", or "01" to the identify frame; "NAK" to a bad check
 extern const row_t zt140;  // nothing answered
+extern const row_t dwk;    // "\OK" CR (one board); two boards "\A00\OK" CR, "\A00\ER" to a bad check
 
 // Instruments. The reading each row takes:
 extern const row_t co2a;   // talks unasked: the signal as decimal text, sent as 16 bits LE

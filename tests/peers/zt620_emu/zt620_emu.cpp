@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace zt620_emu {
@@ -23,6 +26,15 @@ constexpr int k_byte_timeout_ms = 2000;
 constexpr int k_flash_timeout_ms = 5000;
 constexpr size_t k_half = 32768;
 
+// The decimal address of a BCD byte; -1 when a nibble is not a digit.
+int decimal(uint8_t b) {
+    if (b == 0xFF) return 255; // the ZT426 module on the same line (model Z)
+    if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
+    return (b >> 4) * 10 + (b & 0x0F);
+}
+
+} // namespace
+
 std::string hex(const std::string &s) {
     std::string out;
     char b[4];
@@ -32,15 +44,6 @@ std::string hex(const std::string &s) {
     }
     return out;
 }
-
-// The decimal address of a BCD byte; -1 when a nibble is not a digit.
-int decimal(uint8_t b) {
-    if (b == 0xFF) return 255; // the ZT426 module on the same line (model Z)
-    if ((b >> 4) > 9 || (b & 0x0F) > 9) return -1;
-    return (b >> 4) * 10 + (b & 0x0F);
-}
-
-} // namespace
 
 std::string header(uint8_t address, uint8_t command, uint16_t size) {
     const unsigned s = unsigned(address) + command + (size & 0xFF) + (size >> 8);
@@ -131,11 +134,70 @@ bool emu_server::start_tty(const std::string &path) {
     return true;
 }
 
+namespace {
+
+void make_raw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+}
+
+} // namespace
+
+bool emu_server::start_pty(const std::string &link) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    char name[128];
+    int terminal = -1;
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 &&
+        ptsname_r(master, name, sizeof name) == 0)
+        terminal = open(name, O_RDWR | O_NOCTTY);
+    struct stat st;
+    // Only a link is replaced: a file at that path is not the emulator's.
+    const bool place_free = lstat(link.c_str(), &st) != 0 ? errno == ENOENT
+                            : S_ISLNK(st.st_mode)        ? unlink(link.c_str()) == 0
+                                                         : (errno = EEXIST, false);
+    if (terminal < 0 || !place_free || symlink(name, link.c_str()) != 0) {
+        const int saved = errno;
+        if (terminal >= 0) close(terminal);
+        if (master >= 0) close(master);
+        errno = saved;
+        return false;
+    }
+    make_raw(terminal);
+    make_raw(master);
+    fd_ = master;
+    terminal_fd_ = terminal;
+    link_ = link;
+    terminal_ = name;
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
 void emu_server::stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    if (terminal_fd_ >= 0) close(terminal_fd_);
+    terminal_fd_ = -1;
+    if (!link_.empty()) {
+        // The link goes only while it still names this terminal.
+        char target[128];
+        const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == terminal_) unlink(link_.c_str());
+        link_.clear();
+    }
+}
+
+void emu_server::forget_history() {
+    std::lock_guard<std::mutex> g(m_);
+    headers_.clear();
+    for (auto &[address, c] : bus_) {
+        c.received.clear();
+        c.count.clear();
+    }
 }
 
 void emu_server::with_bus(const std::function<void(std::map<unsigned, emu_controller> &)> &f) {

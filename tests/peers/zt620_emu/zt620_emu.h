@@ -41,6 +41,8 @@ std::string header(uint8_t address, uint8_t command, uint16_t size);
 std::string packet(uint8_t command, const std::string &data);
 uint8_t sum8(const std::string &data);
 uint8_t bcd(unsigned value); // 0-99
+// The bytes in hexadecimal, two lowercase digits each.
+std::string hex(const std::string &s);
 
 enum class emu_fault {
     none,
@@ -163,7 +165,13 @@ class emu_server {
     // Adds a controller at a decimal bus address (before or after start).
     emu_controller &add(unsigned address, char model);
     bool start_tty(const std::string &path);
+    // Serves a pseudo terminal of its own, which `link` then names (a symbolic link, put in the
+    // place of a link left there): the terminal a serial channel opens. The emulator holds the
+    // terminal open itself, so the client may close and open it again. stop() removes the link.
+    bool start_pty(const std::string &link);
     void stop();
+    // Forgets the headers and requests seen so far (a long-running program's bound).
+    void forget_history();
 
     void with_bus(const std::function<void(std::map<unsigned, emu_controller> &)> &f);
     void set_fault(unsigned address, emu_fault fault, int count = 1);
@@ -191,6 +199,8 @@ class emu_server {
     std::thread thread_;
     std::atomic<bool> stop_{false};
     int fd_ = -1;
+    int terminal_fd_ = -1; // start_pty: the terminal side, held open
+    std::string link_, terminal_;
 };
 
 } // namespace zt620_emu

@@ -11,7 +11,9 @@ at bytes 64-95, page 1 the name, pages 4-511 a ring of measurement pages) and a 
 identifier it sends in its report and expects back; a ZT527 (--model 527) has 73 registers,
 channels of their own kinds and 256 pages of 256 bytes. On a serial line (direct mode) a
 logger also passes the Wi-Fi module's text commands on once '9' mode 2 opened the way, and the
-module (firmware 4.81) answers them.
+module (firmware 4.81, or --module-version) answers them: its dumps and tests, the settings
+("AOK"), save, reboot, factory reset, the update server's look-up and FTP updates that bring
+their firmware.
 
 Output, one line each, flushed: "report <serial>", "rx <serial> <type> <details>",
 "close <serial> <clear flags>", "rx <serial> module <command>", "done" when every wake-up is
@@ -440,6 +442,48 @@ MODULE_ANSWERS = {
 }
 
 
+class Module:
+    """The logger's Wi-Fi module in its text mode: its firmware version (the prompt shows it),
+    the answers to the commands of its configuration, and the firmware an FTP update brings.
+    "ftp update" loads an image that the next reboot starts; "ftp cupdate" loads and reboots."""
+
+    IMAGES = {"wifly3-400.img": 400, "wifly3-475-r1955i.img": 475}
+
+    def __init__(self, version):
+        self.version = version
+        self.loaded = None
+
+    def prompt(self):
+        return "<%d.%02d> " % (self.version // 100, self.version % 100)
+
+    def answer(self, command):
+        p = self.prompt()
+        if command in MODULE_ANSWERS:
+            return MODULE_ANSWERS[command].replace(MODULE_PROMPT, p)
+        if command.startswith("set "):
+            return "AOK\r\n" + p
+        if command == "save":
+            return "Storing in config\r\n" + p
+        if command == "reboot":
+            if self.loaded:
+                self.version, self.loaded = self.loaded, None
+            return "*Reboot*"
+        if command.startswith("factory RESET"):
+            return "Set Factory Defaults"
+        if command.startswith("lookup "):
+            return "%s=127.0.0.1\r\n%s" % (command[len("lookup "):], p)
+        if command.startswith("ftp update "):
+            image = self.IMAGES.get(command[len("ftp update "):])
+            if image is None:
+                return "FTP failed\r\n" + p
+            self.loaded = image
+            return "downloading...\r\nFTP OK"
+        if command.startswith("ftp cupdate "):
+            self.version = 481
+            return "UPDATE OK\r\n*Reboot*"
+        return "ERR: ?\r\n" + p
+
+
 def serve_udp(args, loggers):
     target = udp_target(args.udp)
     sockets = udp_sockets(loggers, args.awake)
@@ -533,6 +577,7 @@ def serve_serial(args, loggers):
     attrs[4] = attrs[5] = termios.B115200
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
     lg = loggers[0]
+    module = Module(args.module_version)
 
     class Line:
         def recv(self, n):
@@ -575,7 +620,7 @@ def serve_serial(args, loggers):
             out("rx %d text-dropped" % lg.serial)
             continue
         out("rx %d module %s" % (lg.serial, command))
-        os.write(fd, MODULE_ANSWERS.get(command, "ERR: ?\r\n" + MODULE_PROMPT).encode())
+        os.write(fd, module.answer(command).encode())
 
 
 class PrefixedLine:
@@ -613,6 +658,8 @@ def main():
                    help="LOW,HIGH temperature alarm limits (0.1 degC) with the alarm switched on")
     p.add_argument("--report-every", type=int, default=0,
                    help="server contact interval, s (register 6 of a ZT512)")
+    p.add_argument("--module-version", type=int, default=481,
+                   help="Wi-Fi module firmware on a serial line: 232, 400, 441, 475, 481 or 482")
     p.add_argument("--door", action="store_true",
                    help="ZT512 loggers with a door input instead of humidity")
     p.add_argument("--door-closed", action="store_true",

@@ -222,7 +222,7 @@ TEST_F(DisplayTest, Asc105ClockValueWindowAndNotice) {
     v.attributes[2] = 0xA3;
     strcpy(v.label, "T");
     strcpy(v.value, "5");
-    strcpy(v.unit, "C");
+    strcpy(v.unit, "°C"); // the degree sign as the board's own character
     std::string preamble = {0x00, char(0xFF), char(0xFF), 0x00, 0x0B, 0x00};
     for (int b = 1; b <= 0x7F; ++b) preamble += char(b);
     preamble += std::string{char(0xFF), 0x01};
@@ -236,7 +236,7 @@ TEST_F(DisplayTest, Asc105ClockValueWindowAndNotice) {
                                  "VQX" + E + char(0xE0);
     const std::string trailer = {char(0xFF), char(0xFF), 0x00};
     const std::string value_frame = preamble + "01" +
-                                    std::string{0x02, E, char(0xC1), E, char(0xB2), E, char(0xA3)} + "T=5C" +
+                                    std::string{0x02, E, char(0xC1), E, char(0xB2), E, char(0xA3)} + "T=5\xEE" "C" +
                                     E + char(0xCF) + fallback + trailer;
     // The local time of the fake clock, as the board's clock frame carries it.
     const uint32_t now = sys_time_now();

@@ -12,28 +12,11 @@
 
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
+#include "memmert_shim_client.h"
 
 namespace {
 
-struct memmert_shim {
-    void *handle = nullptr;
-    const char *(*log)(void) = nullptr;
-    void (*reset)(void) = nullptr;
-    void (*value)(const char *, const char *) = nullptr;
-    void (*create)(const char *) = nullptr;
-    explicit memmert_shim(const char *path) {
-        handle = dlopen(path, RTLD_NOW);
-        if (handle == nullptr) return;
-        log = reinterpret_cast<const char *(*)(void)>(dlsym(handle, "memmert_shim_log"));
-        reset = reinterpret_cast<void (*)(void)>(dlsym(handle, "memmert_shim_reset"));
-        value = reinterpret_cast<void (*)(const char *, const char *)>(dlsym(handle, "memmert_shim_value"));
-        create = reinterpret_cast<void (*)(const char *)>(dlsym(handle, "memmert_shim_create"));
-    }
-    ~memmert_shim() {
-        if (handle != nullptr) dlclose(handle);
-    }
-    bool ok() const { return log && reset && value && create; }
-};
+using vqx_test::memmert_shim;
 
 class MemmertTest : public ::testing::Test {
   protected:

@@ -1,10 +1,11 @@
 // ZT820 CO2 logger against the libmodbus slave on a loopback TCP port: status values, the clock
 // set by a poll when 6 s off, logging start, stop and clear through the coils, and the full log
-// read of a wrapped ring with its summary.
+// read of a wrapped ring with its summary, and the bound of a read that never catches up.
 #include "modbus_instruments/co2_logger.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,39 @@ TEST_F(ZT820, FullLogReadOfAWrappedRing) {
     ASSERT_EQ(call(ZT820_FREE_LOG, &free_it, &log), 0);
     EXPECT_EQ(log.samples, nullptr);
     EXPECT_EQ(log.count, 0);
+}
+
+// A logger whose current file moves on at every look, faster than the reader follows it: the
+// whole-log read never catches up with it, and gives up with 13 after 3 x 508 steps instead of
+// reading for ever.
+TEST_F(ZT820, FullLogReadThatNeverCatchesUpEndsAfterItsBound) {
+    for (int n = 1; n <= CO2_FILES; ++n) {
+        std::vector<uint16_t> regs(64, 0);
+        regs[0] = static_cast<uint16_t>((10 << 8) | 0x81);
+        regs[1] = static_cast<uint16_t>(500000 + 60 * n);
+        regs[3] = static_cast<uint16_t>((2 << 8) | 2);
+        regs[2] = static_cast<uint16_t>(2 << 8);
+        slave_.set_file_record(static_cast<uint16_t>(n), 0, regs);
+    }
+    std::atomic<int> looks{0};
+    slave_.set_function_handler(
+        [&](uint8_t function, const uint8_t *data, int length, std::vector<uint8_t> *) {
+            if (function == 4 && length >= 2 && (data[0] << 8 | data[1]) == 8) {
+                // One and two files a look by turns: whenever the reader comes round to the file
+                // it saw last, the logger is elsewhere.
+                uint16_t &file = slave_.handler_input(8);
+                file = static_cast<uint16_t>((file + looks % 2) % CO2_FILES + 1);
+                ++looks;
+            }
+            return false; // answered from the register map
+        });
+    zt820_log_t log{};
+    EXPECT_EQ(call(ZT820_READ_LOG, nullptr, &log), 13);
+    EXPECT_EQ(log.count, 0);
+    EXPECT_EQ(log.samples, nullptr);
+    // The status look of the identification, then one look per step.
+    EXPECT_LE(looks, 3 * CO2_FILES + 2);
+    EXPECT_GE(looks, 3 * CO2_FILES);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The small Modbus instruments' emulators over RTU on a pty pair: each instrument's driver
 // reads its emulator, then mbpoll, a Modbus master of its own, reads the same registers (those
 // the driver's requests asked for, as the slave recorded them) and finds what the emulator
-// holds.
+// holds; after the drivers' writes mbpoll finds what they wrote.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,84 +57,6 @@ std::vector<uint16_t> mbpoll_read(const std::string &device, const instrument_em
     return values;
 }
 
-TEST(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
-    if (!have_mbpoll())
-        GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
-    comm_device_library_init();
-    comm_register_standard_transports();
-    sys_fake_clock_install(10000, 1797589800u, 0);
-    const zt672_open_t zt672_param{8, "secret", "/nonexistent"};
-    const struct {
-        const char *name;
-        const dev_driver_t *driver;
-        const void *param;
-        std::vector<uint32_t> codes; // the requests the driver reads with
-    } rows[] = {
-        {"ZT820", &dev_zt820_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
-        {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
-        {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
-        {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
-        {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
-        {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
-        {"ZT691", &dev_zt691_driver, reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
-         {ZT691_READ}},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        const instrument_emu::instrument *inst = instrument_emu::find(row.name);
-        ASSERT_NE(inst, nullptr);
-        vqx_test::pty_pair pair;
-        ASSERT_TRUE(pair.ok()) << pair.error();
-        vqx_test::modbus_slave slave(inst->unit);
-        inst->load(slave);
-        ASSERT_EQ(0, slave.start_rtu(pair.first(), inst->baud, inst->parity)) << slave.error();
-
-        const std::string path = "serial:" + pair.second() + ":" + std::to_string(inst->baud) +
-                                 "/8/" + std::string(1, inst->parity) + "/1/N";
-        comm_device_t dev{};
-        comm_device_init(&dev);
-        ASSERT_EQ(0, comm_device_create(&dev, path.c_str()));
-        void *ctx = nullptr;
-        ASSERT_EQ(0, driver_object_create(&ctx, row.driver));
-        const dev_driver_open_t o{&dev, path.c_str(), row.param};
-        ASSERT_EQ(0, row.driver->open(ctx, &o));
-        ASSERT_EQ(0, comm_device_open(&dev, path.c_str(), 0));
-        std::vector<uint64_t> answer(8192); // room for the largest answer record
-        for (uint32_t code : row.codes) {
-            dev_driver_request_t r{};
-            r.code = code;
-            r.param2 = answer.data();
-            EXPECT_EQ(row.driver->call(ctx, &r), 0) << "request " << code;
-        }
-        row.driver->close(ctx);
-        driver_object_destroy(&ctx, row.driver);
-        comm_device_destroy(&dev);
-
-        // The register reads the driver sent: unit, function 3 or 4, start, count, CRC.
-        std::set<std::tuple<uint8_t, uint16_t, uint16_t>> reads;
-        for (const std::string &f : slave.requests()) {
-            const auto *b = reinterpret_cast<const uint8_t *>(f.data());
-            if (f.size() == 8 && (b[1] == 3 || b[1] == 4))
-                reads.insert({b[1], static_cast<uint16_t>(b[2] << 8 | b[3]),
-                              static_cast<uint16_t>(b[4] << 8 | b[5])});
-        }
-        ASSERT_FALSE(reads.empty());
-        for (const auto &[function, start, count] : reads) {
-            const std::vector<uint16_t> got =
-                mbpoll_read(pair.second(), *inst, function, start, count);
-            ASSERT_EQ(got.size(), count) << "function " << int{function} << " from " << start;
-            for (uint16_t k = 0; k < count; ++k) {
-                const int a = start + k;
-                EXPECT_EQ(got[k], function == 4 ? slave.input(a) : slave.holding(a))
-                    << "function " << int{function} << " register " << a;
-            }
-        }
-        slave.stop();
-    }
-    sys_fake_clock_remove();
-    comm_device_library_cleanup();
-}
-
 // An emulated instrument over RTU on a pty, opened by its driver.
 class EmuLine {
   public:
@@ -149,14 +75,22 @@ class EmuLine {
         ok_ = driver->open(ctx_, &o) == 0 && comm_device_open(&dev_, path_.c_str(), 0) == 0;
     }
     ~EmuLine() {
+        close_driver();
+        slave_.stop();
+    }
+    bool ok() const { return ok_; }
+    const instrument_emu::instrument &instrument() const { return *inst_; }
+    // The pty end the driver talks on; mbpoll takes it once the driver is closed.
+    const std::string &device() const { return pair_.second(); }
+    // Closes the driver and its channel; the emulator goes on answering.
+    void close_driver() {
         if (ctx_ != nullptr) {
             driver_->close(ctx_);
             driver_object_destroy(&ctx_, driver_);
         }
         if (created_) comm_device_destroy(&dev_);
-        slave_.stop();
+        created_ = false;
     }
-    bool ok() const { return ok_; }
     int call(uint32_t code, void *p1, void *p2) {
         dev_driver_request_t r{};
         r.code = code;
@@ -188,6 +122,159 @@ class InstrumentEmuLines : public ::testing::Test {
     void SetUp() override { sys_fake_clock_install(10000, 1797589800u, 0); }
     void TearDown() override { sys_fake_clock_remove(); }
 };
+
+// The mbpoll cross-checks, beside the lines' tests.
+class InstrumentEmu : public InstrumentEmuLines {
+  protected:
+    void SetUp() override {
+        InstrumentEmuLines::SetUp();
+        if (!have_mbpoll())
+            GTEST_SKIP() << "mbpoll is not installed (scripts/install-deps adds it)";
+    }
+};
+
+TEST_F(InstrumentEmu, DriversAndMbpollReadTheSameRegistersOverAPty) {
+    const zt672_open_t zt672_param{8, "secret", "/nonexistent"};
+    const struct {
+        const char *name;
+        const dev_driver_t *driver;
+        const void *param;
+        std::vector<uint32_t> codes; // the requests the driver reads with
+    } rows[] = {
+        {"ZT820", &dev_zt820_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
+        {"ZT824", &dev_zt824_driver, modbus_open_param(9), {ZT820_GET_STATUS, ZT820_GET_CONFIG}},
+        {"ZT672", &dev_zt672_driver, &zt672_param, {ZT672_GET_ID, ZT672_GET_CONFIG}},
+        {"ZT667", &dev_zt667_driver, modbus_open_param(6), {REGBLOCK_GET_STATUS}},
+        {"ZT827", &dev_zt827_driver, modbus_open_param(7), {REGBLOCK_GET_STATUS, ZT827_GET_FLASH1}},
+        {"ZT821", &dev_zt821_driver, modbus_open_param(3), {ZT821_GET_STATUS}},
+        {"ZT691",
+         &dev_zt691_driver,
+         reinterpret_cast<const void *>(uintptr_t{(1u << 8) | 4}),
+         {ZT691_READ}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EmuLine line(row.name, row.driver, row.param);
+        ASSERT_TRUE(line.ok());
+        std::vector<uint64_t> answer(8192); // room for the largest answer record
+        for (uint32_t code : row.codes)
+            EXPECT_EQ(line.call(code, nullptr, answer.data()), 0) << "request " << code;
+        line.close_driver();
+
+        // The register reads the driver sent: unit, function 3 or 4, start, count, CRC.
+        std::set<std::tuple<uint8_t, uint16_t, uint16_t>> reads;
+        for (const std::string &f : line.slave().requests()) {
+            const auto *b = reinterpret_cast<const uint8_t *>(f.data());
+            if (f.size() == 8 && (b[1] == 3 || b[1] == 4))
+                reads.insert({b[1], static_cast<uint16_t>(b[2] << 8 | b[3]),
+                              static_cast<uint16_t>(b[4] << 8 | b[5])});
+        }
+        ASSERT_FALSE(reads.empty());
+        for (const auto &[function, start, count] : reads) {
+            const std::vector<uint16_t> got =
+                mbpoll_read(line.device(), line.instrument(), function, start, count);
+            ASSERT_EQ(got.size(), count) << "function " << int{function} << " from " << start;
+            for (uint16_t k = 0; k < count; ++k) {
+                const int a = start + k;
+                EXPECT_EQ(got[k], function == 4 ? line.slave().input(a) : line.slave().holding(a))
+                    << "function " << int{function} << " register " << a;
+            }
+        }
+    }
+}
+
+// The instruments' writes: each driver writes its settings (or relays) into its emulator, and
+// mbpoll then reads every holding register the driver wrote (functions 6 and 16, as the slave
+// recorded them) and finds the value the driver sent. The ZT672 authorises first, with the
+// vendor constant from a keys folder and the emulator's password.
+TEST_F(InstrumentEmu, MbpollReadsBackWhatTheDriversWrote) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string keys = std::string(tmp != nullptr ? tmp : "/tmp") + "/zt672keysXXXXXX";
+    ASSERT_NE(mkdtemp(keys.data()), nullptr);
+    const std::string key_file = keys + "/" ZT672_KEY_FILE;
+    {
+        FILE *f = std::fopen(key_file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(instrument_emu::k_zt672_constant, 1, ZT672_KEY_SIZE, f),
+                  size_t{ZT672_KEY_SIZE});
+        std::fclose(f);
+        chmod(key_file.c_str(), 0600);
+    }
+    const zt672_open_t zt672_param{8, instrument_emu::k_zt672_password, keys.c_str()};
+    using call_t = std::function<int(uint32_t, void *, void *)>;
+    const struct {
+        const char *name;
+        const dev_driver_t *driver;
+        const void *param;
+        std::function<int(const call_t &)> write;
+    } rows[] = {
+        {"ZT820", &dev_zt820_driver, modbus_open_param(9),
+         [](const call_t &call) {
+             zt820_config_t cfg{};
+             int rc = call(ZT820_GET_CONFIG, nullptr, &cfg);
+             cfg.words[0] = static_cast<uint16_t>(cfg.words[0] ^ 0x0100); // the logging flag
+             return rc != 0 ? rc : call(ZT820_SET_CONFIG, &cfg, nullptr);
+         }},
+        {"ZT824", &dev_zt824_driver, modbus_open_param(9),
+         [](const call_t &call) {
+             zt820_config_t cfg{};
+             int rc = call(ZT820_GET_CONFIG, nullptr, &cfg);
+             return rc != 0 ? rc : call(ZT820_SET_CONFIG, &cfg, nullptr);
+         }},
+        {"ZT672", &dev_zt672_driver, &zt672_param,
+         [](const call_t &call) {
+             zt672_config_t cfg{};
+             int rc = call(ZT672_GET_CONFIG, nullptr, &cfg);
+             cfg.value1 = (cfg.value1 + 1) & 0xFF;
+             std::snprintf(cfg.text1, sizeof cfg.text1, "Chlodnia 2");
+             return rc != 0 ? rc : call(ZT672_SET_CONFIG, &cfg, nullptr);
+         }},
+        {"ZT821", &dev_zt821_driver, modbus_open_param(3),
+         [](const call_t &call) {
+             zt821_relay_request_t relays{};
+             relays.change[0] = relays.state[0] = 1;
+             relays.change[2] = relays.state[2] = 1;
+             relays.change[5] = 1; // off
+             return call(ZT821_SET_RELAY, &relays, nullptr);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EmuLine line(row.name, row.driver, row.param);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(
+            row.write([&](uint32_t code, void *p1, void *p2) { return line.call(code, p1, p2); }),
+            0);
+        line.close_driver();
+
+        // The holding registers written: function 6 (one) and 16 (a block), the last value of
+        // each register.
+        std::map<uint16_t, uint16_t> written;
+        for (const std::string &f : line.slave().requests()) {
+            const auto *b = reinterpret_cast<const uint8_t *>(f.data());
+            if (f.size() == 8 && b[1] == 6) {
+                written[static_cast<uint16_t>(b[2] << 8 | b[3])] =
+                    static_cast<uint16_t>(b[4] << 8 | b[5]);
+            } else if (f.size() >= 9 && b[1] == 16) {
+                const uint16_t start = static_cast<uint16_t>(b[2] << 8 | b[3]);
+                const uint16_t count = static_cast<uint16_t>(b[4] << 8 | b[5]);
+                ASSERT_EQ(f.size(), 9u + 2u * count);
+                for (uint16_t k = 0; k < count; ++k)
+                    written[static_cast<uint16_t>(start + k)] =
+                        static_cast<uint16_t>(b[7 + 2 * k] << 8 | b[8 + 2 * k]);
+            }
+        }
+        ASSERT_FALSE(written.empty());
+        for (const auto &[address, value] : written) {
+            const std::vector<uint16_t> got =
+                mbpoll_read(line.device(), line.instrument(), 3, address, 1);
+            ASSERT_EQ(got.size(), 1u) << "register " << address;
+            EXPECT_EQ(got[0], value) << "register " << address;
+        }
+    }
+    unlink(key_file.c_str());
+    rmdir(keys.c_str());
+}
 
 // The CO2 loggers' whole log read from the emulator's file records; clearing it (logging stopped
 // around the clear and started again), and the settings write that stops logging, or starts it

@@ -1,12 +1,14 @@
 // ZT672 against the libmodbus slave on a loopback TCP port: the identity checks, the settings
 // write refused without the vendor constant, and the authorisation by challenge and digest
-// before the settings are written; the log ring's order as a table.
+// before the settings are written, the password in no log line; the log ring's order as a table.
 #include "modbus_instruments/zt672.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include "common/comm/comm.h"
+#include "common/log.h"
 #include "common/sys/time.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"
+#include "vqx_test.h"
 
 namespace {
 
@@ -156,6 +160,34 @@ TEST_F(ZT672, AuthorisationByChallengeThenTheSettings) {
     EXPECT_EQ(back.value1, 7u);
     EXPECT_EQ(std::string(back.text1, 7), "ROOM 12");
     EXPECT_EQ(back.flags[0], 1);
+}
+
+// Every debug category on, into a log file of the test: the identification, the authorisation
+// and the settings write leave their lines there, and the password none.
+TEST_F(ZT672, ThePasswordIsInNoLogLine) {
+    write_key(0600);
+    vqx_test::temp_dir dir("zt672-log");
+    const std::string log_path = (dir.path() / "zt672.log").string();
+    sys_log_t log;
+    sys_log_init(&log);
+    ASSERT_EQ(0, sys_log_open(&log, log_path.c_str(), nullptr));
+    sys_log_set_level(&log, SYS_LOG_DEBUG);
+    sys_log_set_default_first(&log);
+    ASSERT_TRUE(sys_debug_trace_alloc());
+    sys_debug_trace_set_all(1);
+    zt672_identity_t id{};
+    EXPECT_EQ(call(ZT672_GET_ID, nullptr, &id), 0);
+    slave_.script_exception(4, 1); // closed: the first write of register 5 is refused
+    zt672_set_config_t cfg{};
+    cfg.value1 = 3;
+    EXPECT_EQ(call(ZT672_SET_CONFIG, &cfg, nullptr), 0);
+    sys_debug_trace_free();
+    sys_log_set_default_first(nullptr);
+    sys_log_close(&log);
+    std::ifstream in(log_path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("zt672"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
 }
 
 } // namespace

@@ -116,6 +116,201 @@ TEST_F(RadioEmu, ZT516DiscoversEachNodeOnceThenNoneAndReadsALogPage) {
     EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
 }
 
+// GET_STATUS keeps the node's online state (online after an answer, offline once a silent node
+// has run its counter down, and the link quality follows: 1000 -> 900 -> 910); READ_ALL reads a
+// second time only when the limiter objects to a reading; the logger status is answered from
+// the driver's cache for 30 s; log pages 507, 0 and 1 go across the ring's end after one
+// wake-up, with their progress.
+TEST_F(RadioEmu, ZT516StatusReadAllLoggerStatusAndPagesAcrossTheRingEnd) {
+    constexpr uint16_t node = 0x0200;
+    base_.nodes[node].firmware = 3; // 0.03: pages of the old format, without a checksum
+    base_.nodes[node].flags = 0x20; // a humidity sensor
+    base_.nodes[node].read_all.assign(36, 0);
+    base_.nodes[node].read_all[0] = 1; // a temperature node
+    base_.nodes[node].read_all[1] = 3;
+    auto &pg = base_.nodes[node].pages[507];
+    pg[0] = 0x80;
+    pg[1] = 5;
+    pg[2] = 100; // minute 100 after 2000
+    pg[5] = pg[6] = pg[7] = 3;
+    pg[8] = 200;
+    pg[10] = 0x18;
+    pg[11] = 0xFC; // -1000
+    pg[12] = 0x70;
+    pg[13] = 0x17; // 6000: outside the range
+    start(&zt516_driver, false);
+    uint16_t in = node;
+    auto kinds = [&](uint8_t kind) { return base_.count(kind); };
+    auto quality = [&] {
+        uint16_t q = 0;
+        EXPECT_EQ(call(ZT516_LINK_QUALITY, &in, &q), 0);
+        return q;
+    };
+
+    zt516_status_t s{};
+    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    EXPECT_EQ(s.minor, 3);
+    EXPECT_EQ(s.identifier, node);
+    EXPECT_TRUE(s.temperature_node);
+    EXPECT_TRUE(s.humidity_sensor);
+    EXPECT_EQ(quality(), 1000);
+    // One lost answer, asked again at once: 900, then the answer: 910.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[node].drop = 2;
+    }
+    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    EXPECT_EQ(quality(), 910);
+    // A node that stays silent runs its counter down and is offline.
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[node].drop = 1000;
+    }
+    EXPECT_EQ(call(ZT516_GET_STATUS, &in, &s), 1460);
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[node].drop = 0;
+    }
+    uint8_t mode = 0;
+    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+    ASSERT_EQ(call(ZT516_GET_WAKE_MODE, &in, &mode), 0);
+
+    // READ_ALL: a steady reading is read once; a jump beyond the limiter's margin twice.
+    auto read_all = [&](int16_t t) {
+        {
+            std::lock_guard<std::mutex> g(base_.m);
+            auto &p = base_.nodes[node].read_all;
+            p[4] = static_cast<uint8_t>(t);
+            p[5] = static_cast<uint8_t>(t >> 8);
+        }
+        const int before = kinds(5);
+        radio_read_all_t r{};
+        EXPECT_EQ(call(ZT516_READ_ALL, &in, &r), 0) << t;
+        EXPECT_EQ(r.temperature, t);
+        EXPECT_FALSE(r.temperature_invalid) << t;
+        return kinds(5) - before;
+    };
+    EXPECT_EQ(read_all(200), 1);
+    EXPECT_EQ(read_all(210), 1);
+    EXPECT_EQ(read_all(1000), 2);
+
+    // The logger status: asked once, then from the cache until its 30 s have passed.
+    radio_logger_status_t ls{};
+    const int asked = kinds(4);
+    ASSERT_EQ(call(ZT516_LOGGER_STATUS, &in, &ls), 0);
+    EXPECT_EQ(kinds(4), asked + 1);
+    sys_fake_clock_advance(20000);
+    ASSERT_EQ(call(ZT516_LOGGER_STATUS, &in, &ls), 0);
+    EXPECT_EQ(kinds(4), asked + 1);
+    sys_fake_clock_advance(11000);
+    ASSERT_EQ(call(ZT516_LOGGER_STATUS, &in, &ls), 0);
+    EXPECT_EQ(kinds(4), asked + 2);
+
+    // Pages 507, 0, 1 of a node gone back to sleep (its wake mode's hold over on both clocks):
+    // one wake-up, four quarter pages of 507 read, the unused pages 0 and 1 stop at their
+    // first quarter; progress 33, 67, 100 (508 of 508).
+    sys_fake_clock_advance(200000);
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        base_.nodes[node].wake_mode = 0;
+    }
+    std::vector<int> progress;
+    auto cb = [](void *user, int, int value, int, int) {
+        static_cast<std::vector<int> *>(user)->push_back(value);
+        return 0;
+    };
+    zt516_pages_t pages{node, 507, 3, -1};
+    radio_log_t log{};
+    const int reads = kinds(4);
+    dev_driver_request_t r{};
+    r.code = ZT516_LOG_PAGES;
+    r.param1 = &pages;
+    r.param2 = &log;
+    r.callback = cb;
+    r.user = &progress;
+    const int wakes = kinds(2);
+    ASSERT_EQ(zt516_driver.call(ctx_, &r), 0);
+    EXPECT_EQ(kinds(2) - wakes, 1);
+    EXPECT_EQ(kinds(4) - reads, 6);
+    EXPECT_EQ(progress, (std::vector<int>{33, 67, 100}));
+    {
+        std::lock_guard<std::mutex> g(base_.m);
+        EXPECT_EQ(base_.nodes[node].wake_mode, 3); // woken for the read
+    }
+    ASSERT_EQ(log.count, 3u);
+    const uint32_t first = 946684800u + 100u * 60u;
+    EXPECT_EQ(log.items[0].time, first);
+    EXPECT_EQ(log.items[2].time, first + 2 * 5 * 60);
+    EXPECT_EQ(log.items[0].temperature, 200);
+    EXPECT_EQ(log.items[1].temperature, -1000);
+    EXPECT_EQ(log.items[2].temperature, RADIO_INVALID16);
+    EXPECT_EQ(call(ZT516_FREE_LOG, nullptr, &log), 0);
+}
+
+// The base station's own requests against the emulator: a node found on another channel by the
+// channel search, moved to the base station's channel, the noise at the node and at the base
+// station on every channel, the node's and the base station's power, a channel change of the
+// base station itself, its configuration and its reset; the base station is back on its
+// channel after each search.
+TEST_F(RadioEmu, ZT516ChannelSearchAndChangeNoisePowerAndReset) {
+    constexpr uint16_t node = 0x0044;
+    base_.nodes[node].channel = 9;
+    for (uint8_t c = 0; c < 16; ++c) {
+        base_.nodes[node].noise[c] = static_cast<uint8_t>(200 + c);
+        base_.noise[c] = static_cast<uint8_t>(100 + c);
+    }
+    start(&zt516_driver, false);
+    auto on = [&](auto f) {
+        std::lock_guard<std::mutex> g(base_.m);
+        return f();
+    };
+    uint16_t in = node;
+    zt516_status_t s{};
+    EXPECT_EQ(call(ZT516_GET_STATUS, &in, &s), 1460); // not on the base station's channel 3
+
+    zt516_channel_found_t found{};
+    ASSERT_EQ(call(ZT516_FIND_CHANNEL, &in, &found), 0);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.channel, 9);
+    EXPECT_EQ(on([&] { return base_.channel; }), 3);
+
+    // The node moves: the base station goes to the node's channel, tells it channel 3, returns.
+    zt516_channel_change_t move{3, node, false, true, 9};
+    ASSERT_EQ(call(ZT516_SET_CHANNEL, &move, nullptr), 0);
+    EXPECT_EQ(on([&] { return base_.nodes[node].channel; }), 3);
+    EXPECT_EQ(on([&] { return base_.channel; }), 3);
+    ASSERT_EQ(call(ZT516_GET_STATUS, &in, &s), 0);
+
+    zt516_noise_request_t noise_in{node, false};
+    radio_noise_scan_t scan{};
+    ASSERT_EQ(call(ZT516_NOISE_SCAN, &noise_in, &scan), 0);
+    EXPECT_EQ(scan.channel, 3);
+    for (uint8_t c = 0; c < 16; ++c) {
+        EXPECT_EQ(scan.node[c], radio_signal_dbm(static_cast<uint8_t>(200 + c))) << int{c};
+        EXPECT_EQ(scan.base[c], radio_signal_dbm(static_cast<uint8_t>(100 + c))) << int{c};
+    }
+    EXPECT_EQ(on([&] { return base_.channel; }), 3);
+
+    zt516_node_power_t node_power{node, 5};
+    ASSERT_EQ(call(ZT516_SET_NODE_POWER, &node_power, nullptr), 0);
+    EXPECT_EQ(on([&] { return base_.nodes[node].power; }), 5);
+    uint8_t power = 1;
+    ASSERT_EQ(call(ZT516_SET_IFACE_POWER, &power, nullptr), 0);
+    EXPECT_EQ(on([&] { return base_.power; }), 1);
+
+    zt516_channel_change_t base_moves{12, 0, true, false, 0};
+    ASSERT_EQ(call(ZT516_SET_CHANNEL, &base_moves, nullptr), 0);
+    EXPECT_EQ(on([&] { return base_.channel; }), 12);
+    radio_iface_cfg_t cfg{};
+    ASSERT_EQ(call(ZT516_IFACE_CONFIG, nullptr, &cfg), 0);
+    EXPECT_EQ(cfg.channel, 12);
+    EXPECT_EQ(cfg.own, 0x0519);
+    EXPECT_EQ(cfg.power, 1);
+
+    ASSERT_EQ(call(ZT516_RESET, nullptr, nullptr), 0);
+    EXPECT_EQ(on([&] { return base_.resets; }), 1);
+}
+
 // A long-range READ_ALL payload (after the kind byte) of `length` bytes with the kind byte
 // counted: temperature 25.0, humidity 50.0, the newest RAM values 10, 20, ... from byte 27.
 std::vector<uint8_t> lr_read_all(size_t length, bool humidity) {

@@ -232,6 +232,7 @@ class scripted_cargo : public ztlog_test::scripted_link {
     uint32_t log_changes = 1;
     std::vector<scripted_cargo_log> logs;
     uint32_t carried_per_answer = 255;
+    uint8_t announces_but_carries_none = 0; // answers of this type count entries, carry none
     std::vector<uint32_t> modes;
     // Runs before a metadata request is answered (the model's requests during a download).
     std::function<void(uint32_t from)> on_metadata;
@@ -320,7 +321,8 @@ class scripted_cargo : public ztlog_test::scripted_link {
                 out = {count};
             }
             out[0] = count;
-            out.insert(out.end(), entries.begin(), entries.end());
+            if (type != announces_but_carries_none)
+                out.insert(out.end(), entries.begin(), entries.end());
         }
         queue.push_back(packet(ZTDP_MODE_ANSWER, type, out, seq));
     }
@@ -360,6 +362,13 @@ class cargo_service : public ::testing::Test {
     int call(uint32_t code, void *p1) {
         dev_driver_request_t r{code, p1, nullptr, nullptr, nullptr, nullptr};
         return dev_cargo_logger_driver.call(ctx_, &r);
+    }
+    // The one terminal request 1 lists.
+    cargo_logger_data_t listed() {
+        cargo_logger_data_list_t list;
+        EXPECT_EQ(0, call(CARGO_REQ_DATA, &list));
+        EXPECT_EQ(1u, list.loggers.size());
+        return list.loggers.empty() ? cargo_logger_data_t{} : list.loggers[0];
     }
 
     void *ctx_ = nullptr;
@@ -491,16 +500,32 @@ TEST_F(cargo_service, a_log_that_ended_200_days_ago_is_skipped) {
     EXPECT_EQ(2u, taken[0].logs[0].id);
 }
 
+// An answer that announces entries but carries none would be asked again for ever: it ends
+// the download with 13 after one request, the terminal's error flag set, and the contact is
+// still closed.
+TEST_F(cargo_service, answers_that_announce_entries_but_carry_none_end_the_download) {
+    for (uint8_t type : {CARGO_TYPE_REPORTS, CARGO_TYPE_GPS, CARGO_TYPE_COMMENTS}) {
+        SCOPED_TRACE(int(type));
+        logger_.sent.clear();
+        logger_.announces_but_carries_none = type;
+        logger_.log_changes++;
+        logger_.send_data(k_now - E);
+        EXPECT_EQ(13, service());
+        EXPECT_EQ(1u, logger_.count(type));
+        EXPECT_EQ(1u, logger_.count(CARGO_TYPE_CLOSE));
+        const cargo_logger_data_t d = listed();
+        EXPECT_EQ(1, d.error);
+        EXPECT_EQ(0, d.downloading);
+    }
+}
+
 TEST_F(cargo_service, a_logger_at_feature_level_2_is_not_decoded_but_closed) {
     logger_.level = 2;
     logger_.send_data(k_now - E);
     ASSERT_EQ(0, service());
     EXPECT_EQ(0u, logger_.count(CARGO_TYPE_METADATA));
     EXPECT_EQ(1u, logger_.count(CARGO_TYPE_CLOSE));
-    cargo_logger_data_list_t list;
-    ASSERT_EQ(0, call(CARGO_REQ_DATA, &list));
-    ASSERT_EQ(1u, list.loggers.size());
-    EXPECT_EQ(0, list.loggers[0].data_valid);
+    EXPECT_EQ(0, listed().data_valid);
 }
 
 struct model_answers {

@@ -377,6 +377,102 @@ TEST(zt512_direct, one_logger_on_a_serial_line_is_read_at_each_poll) {
 
 namespace {
 
+// The module commands the emulator received, in their order ("rx <serial> module <command>").
+std::vector<std::string> zt512_module_commands(const std::string &output, int serial) {
+    const std::string mark = "rx " + std::to_string(serial) + " module ";
+    std::vector<std::string> commands;
+    size_t at = 0;
+    while ((at = output.find(mark, at)) != std::string::npos) {
+        at += mark.size();
+        const size_t end = output.find('\n', at);
+        commands.push_back(output.substr(at, end - at));
+        at = end;
+    }
+    return commands;
+}
+
+// Whether `expected` appears in `commands` in its order (other commands between them).
+::testing::AssertionResult zt512_in_order(const std::vector<std::string> &commands,
+                                          const std::vector<std::string> &expected) {
+    size_t i = 0;
+    for (const std::string &c : commands)
+        if (i < expected.size() && c == expected[i]) ++i;
+    if (i == expected.size()) return ::testing::AssertionSuccess();
+    std::string all;
+    for (const std::string &c : commands)
+        all += c + "\n";
+    return ::testing::AssertionFailure() << "missing from \"" << expected[i] << "\" on in:\n"
+                                         << all;
+}
+
+// The Wi-Fi module's configuration write and its firmware update from 4.41 over the serial line
+// of a logger in direct mode, as the emulated module records them: the settings in their order
+// with the replace character in the texts, saved, rebooted and joined; then the update server
+// looked up, the FTP account of the device's settings, the image to 4.75i, a reboot that starts
+// it and the update to 4.81. The pauses between the steps pass at once on the fake clock.
+TEST(zt512_direct, module_configuration_and_firmware_update_reach_the_emulated_module) {
+    vqx_test::pty_pair pty;
+    ASSERT_TRUE(pty.ok()) << pty.error();
+    ASSERT_TRUE(vqx_test::start_channels({&comm_transport_serial}));
+    vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--serial",
+                                      vqx_test::pty_pair::target(pty.first()), "--logger", "52",
+                                      "--pages", "1", "--module-version", "441"},
+                                     true);
+    ASSERT_TRUE(emulator.ok());
+    ASSERT_TRUE(emulator.wait_for_output("ready 52\n", 20000)) << emulator.output();
+    sys_fake_clock_install(1000000, 1800000000, 0);
+    std::unique_ptr<void, void (*)(void *)> clock(reinterpret_cast<void *>(1),
+                                                  [](void *) { sys_fake_clock_remove(); });
+    zt512_open_param_t param{};
+    param.update_server = "upd.example.net";
+    param.ftp_user = "me";
+    param.ftp_password = "pw-secret";
+    const std::string path = "serial:" + vqx_test::pty_pair::target(pty.second());
+    ztlog_test::driver_on_path device(&dev_zt512_driver, path, false, &param);
+    ASSERT_TRUE(device.ok());
+    zt512_data_set_t set;
+    ASSERT_EQ(0, device.call(ZT512_REQ_POLL, nullptr, &set)) << emulator.output();
+    ASSERT_EQ(1u, set.loggers.size());
+
+    wifly_config_t cfg{};
+    cfg.dhcp = 1;
+    cfg.host_address = (10u << 24) | 5; // 10.0.0.5
+    cfg.host_port = 19522;
+    std::snprintf(cfg.ssid, sizeof cfg.ssid, "Store room");
+    std::snprintf(cfg.key, sizeof cfg.key, "phrase one");
+    cfg.channel = 6;
+    ASSERT_EQ(0, device.call(ZT512_REQ_WIFI_WRITE, &cfg, nullptr)) << emulator.output();
+    ASSERT_TRUE(emulator.wait_for_output("rx 52 module exit\n", 5000)) << emulator.output();
+    EXPECT_TRUE(zt512_in_order(zt512_module_commands(emulator.output(), 52),
+                               {"$$$", "set ip dhcp 3", "set ip host 10.0.0.5",
+                                "set ip remote 19522", "set opt replace 0x24",
+                                "set wlan ssid Store$room", "set wlan phrase phrase$one", "save",
+                                "set wlan channel 6", "set uart baud 115200", "set wlan join 1",
+                                "save", "reboot", "join", "exit"}));
+
+    const size_t before = zt512_module_commands(emulator.output(), 52).size();
+    zt512_fw_update_t update;
+    ASSERT_EQ(0, device.call(ZT512_REQ_FIRMWARE, nullptr, &update)) << emulator.output();
+    EXPECT_EQ(1, update.success) << update.log;
+    // Four configuration writes ended with "exit": the one above, and the update's after the
+    // factory reset, after 4.75i and after 4.81.
+    ASSERT_TRUE(emulator.wait_for_output_count("rx 52 module exit\n", 4, 10000)) << update.log;
+    std::vector<std::string> commands = zt512_module_commands(emulator.output(), 52);
+    commands.erase(commands.begin(), commands.begin() + long(before));
+    EXPECT_TRUE(zt512_in_order(
+        commands, {"get everything", "lookup upd.example.net", "factory RESET ", "save",
+                   "set ftp address 127.0.0.1", "set ftp user me", "set ftp pass pw-secret",
+                   "ftp update wifly3-475-r1955i.img", "reboot", "set wlan ssid Store", "save",
+                   "ftp cupdate wifly3-481.mif", "ver", "set wlan ssid Store", "exit"}));
+    // The update log handed to the client shows the password masked.
+    EXPECT_EQ(std::string::npos, update.log.find("pw-secret")) << update.log;
+    EXPECT_NE(std::string::npos, update.log.find("Aktualizacja zakonczona")) << update.log;
+    // The module runs the new firmware: its prompt says so.
+    wifly_config_t now{};
+    ASSERT_EQ(0, device.call(ZT512_REQ_WIFI_READ, nullptr, &now)) << emulator.output();
+    EXPECT_EQ(481, now.version);
+}
+
 TEST(zt512_group, settings_go_to_every_listed_logger_whose_status_is_known) {
     void *ctx = nullptr;
     ASSERT_EQ(0, driver_object_create(&ctx, &dev_zt512_driver));

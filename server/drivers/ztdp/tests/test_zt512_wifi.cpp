@@ -51,13 +51,17 @@ class zt512_wifi : public vqx_test::fake_channel_test {
     void module(const std::string &text, const std::string &answer = "AOK\r\n<4.41> ") {
         script_->expect(text).answer(answer);
     }
-    // The logger command '9' and the logger's echo.
-    void mode(uint8_t m, uint8_t clear = 0) {
+    // The logger command '9' and, when answered, the logger's echo.
+    void mode(uint8_t m, uint8_t clear = 0, bool answered = true) {
         uint8_t packet[256];
         const uint8_t payload[2] = {m, clear};
         uint32_t n = zt512_build_command(packet, sizeof packet, ZT512_TYPE_MODE, zt512_w_session,
                                          sequence_, payload, 2);
         script_->expect(std::string(reinterpret_cast<char *>(packet), n));
+        if (!answered) {
+            sequence_++;
+            return;
+        }
         uint8_t a[256];
         ztdp_packet_init(a, sizeof a, ZTDP_MODE_ANSWER, ZT512_TYPE_MODE);
         const uint8_t seq[2] = {uint8_t(sequence_ >> 8), uint8_t(sequence_)};
@@ -300,6 +304,28 @@ TEST_F(zt512_wifi, firmware_update_from_441_goes_through_475i_to_481_with_the_se
     // The log handed to the client never shows the FTP password.
     EXPECT_EQ(std::string::npos, u.log.find("pw-secret")) << u.log;
     EXPECT_NE(std::string::npos, u.log.find("ftp update wifly3-475-r1955i.img")) << u.log;
+}
+
+// A logger that keeps sending what is never the answer (requests of its own, one every 5 s):
+// the driver gives the attempt up once 40 s have passed, never taking the command as done, and
+// asks again; the second attempt is answered. A receive without that bound would read on and
+// find the script waiting for the second attempt's command.
+TEST_F(zt512_wifi, a_logger_that_never_answers_is_given_up_after_40_s_of_other_packets) {
+    uint8_t junk[64];
+    ztdp_packet_init(junk, sizeof junk, ZTDP_MODE_REQUEST, ZT512_TYPE_MODE);
+    ztdp_add_option(junk, sizeof junk, ZTDP_OPT_SESSION, zt512_w_session, 4);
+    ztdp_add_checksum(junk, sizeof junk);
+    const std::string other(reinterpret_cast<char *>(junk), ztdp_packet_length(junk));
+    mode(2, 0, false);
+    for (int i = 0; i < 9; ++i) // 45 s of packets that are no answer
+        script_->pause(5000).answer(other);
+    mode(2);
+    mode(1);
+    const uint64_t t0 = sys_tick_ms();
+    ASSERT_EQ(0, call(ZT512_REQ_MODULE_RESTART, nullptr, nullptr)) << script_->report();
+    EXPECT_TRUE(script_->failures().empty()) << script_->report();
+    EXPECT_TRUE(script_->done()) << script_->report();
+    EXPECT_GE(sys_tick_ms() - t0, 45000u);
 }
 
 } // namespace

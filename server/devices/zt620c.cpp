@@ -1,0 +1,147 @@
+// The ZT620C composting controller: the shared controller class (zt62x_controller.h) with its
+// own records (compost, inlet and outlet temperatures, O2, ventilation and fresh air), the O2
+// result in the gas block, outside air from the site's ZT652, twelve alarm bits (raised without
+// texts of their own) and its logged series.
+#include <iterator>
+
+#include "devices/zt62x_controller.h"
+#include "records/zt620a_record.h"
+#include "records/zt620c_record.h"
+#include "zt620/zt620c.h"
+
+namespace {
+
+using zt62x::alarm_row;
+using zt62x::value_row;
+
+union zt620c_command_records {
+    zt62x_ident_t ident;
+    zt620c_state_t state;
+    zt620c_settings_t settings;
+    uint32_t time;
+    zt620a_log_request_t range;
+};
+
+struct zt620c_model : zt62x::model_defaults {
+    using data_t = zt620c_data_t;
+    using state_t = zt620c_state_t;
+    using answer_t = zt620c_log_answer_t;
+    using record_t = zt620c_log_record_t;
+    using extra_t = zt62x::no_extra;
+    using command_records = zt620c_command_records;
+
+    static constexpr const char *name = "ZT620C";
+    static constexpr const dev_driver_t *driver = &dev_zt620c_driver;
+    static constexpr vqxs_record_serializer_t data_serializer = vqxs_zt620c_data_serialize;
+    static constexpr uint32_t var_slots = 17;
+    static constexpr bool group_member = true;
+    static constexpr bool gas = true;
+    static constexpr bool outside_air = true;
+    static constexpr bool log_skips_shown = false;
+    static constexpr uint32_t req_state = ZT620C_REQ_STATE;
+    static constexpr uint32_t req_clock_set = ZT620C_REQ_CLOCK_SET;
+    static constexpr uint32_t req_log_read = ZT620C_REQ_LOG_READ;
+    static constexpr uint32_t req_log_free = ZT620C_REQ_LOG_FREE;
+    static constexpr uint32_t req_outside_air = ZT620C_REQ_OUTSIDE_AIR;
+    static constexpr int air_level = SYS_LOG_NOTICE;
+    static constexpr const char *air_send_text = "ZT620C (%s): sending ext air data (rh %d, t %d)";
+    static constexpr const char *air_deferred_text =
+        "ZT620C (%s): sending ext air data deferred, no valid data";
+
+    static constexpr alarm_row alarms[] = {
+        {1, nullptr, nullptr},   {2, nullptr, nullptr},   {4, nullptr, nullptr},
+        {8, nullptr, nullptr},   {16, nullptr, nullptr},  {32, nullptr, nullptr},
+        {64, nullptr, nullptr},  {128, nullptr, nullptr}, {256, nullptr, nullptr},
+        {512, nullptr, nullptr}, {1024, nullptr, nullptr}, {2048, nullptr, nullptr},
+    };
+    static constexpr size_t alarm_count = std::size(alarms);
+
+    static constexpr value_row<state_t> vars[] = {
+        {"wentylacja", ZT62X_INFO_OUTPUT, [](const state_t &s) { return int32_t(s.ventilation); }},
+        {"powietrze", ZT62X_INFO_OUTPUT, [](const state_t &s) { return int32_t(s.air); }},
+        {"T kompostu 1", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_compost1); }},
+        {"T kompostu 2", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_compost2); }},
+        {"T kompostu 3", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_compost3); }},
+        {"T kompostu 4", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_compost4); }},
+        {"T kompostu", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_compost); }},
+        {"T na wylocie 1", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_outlet1); }},
+        {"T na wylocie 2", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_outlet2); }},
+        {"T na wylocie", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_outlet); }},
+        {"T na wlocie 1", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_inlet1); }},
+        {"T na wlocie 2", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_inlet2); }},
+        {"T na wlocie", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_inlet); }},
+        {"O2", ZT62X_INFO_O2, [](const state_t &s) { return int32_t(uint16_t(s.o2)); }},
+        {"T zadana", ZT62X_INFO_T, [](const state_t &s) { return int32_t(s.t_set); }},
+        {"O2 zadane", ZT62X_INFO_O2, [](const state_t &s) { return int32_t(uint16_t(s.o2_set)); }},
+    };
+    static constexpr size_t var_count = std::size(vars);
+
+    static constexpr value_row<record_t> series[] = {
+        {"faza", "b1||8|2|2|00|04|00|00|3", [](const record_t &r) { return int32_t(r.phase); }},
+        {"wentylacja", ZT62X_INFO_OUTPUT, [](const record_t &r) { return int32_t(r.ventilation); }},
+        {"powietrze", ZT62X_INFO_OUTPUT, [](const record_t &r) { return int32_t(r.air); }},
+        {"T na wlocie 1", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_inlet1); }},
+        {"T na wlocie 2", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_inlet2); }},
+        {"T na wlocie", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_inlet); }},
+        {"T na wylocie 1", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_outlet1); }},
+        {"T na wylocie 2", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_outlet2); }},
+        {"T na wylocie", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_outlet); }},
+        {"T kompostu 1", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_compost1); }},
+        {"T kompostu 2", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_compost2); }},
+        {"T kompostu 3", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_compost3); }},
+        {"T kompostu 4", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_compost4); }},
+        {"T kompostu", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_compost); }},
+        {"O2", ZT62X_INFO_O2, [](const record_t &r) { return int32_t(uint16_t(r.o2)); }},
+        {"T zadana", ZT62X_INFO_T, [](const record_t &r) { return int32_t(r.t_set); }},
+        {"O2 zadane", ZT62X_INFO_O2, [](const record_t &r) { return int32_t(uint16_t(r.o2_set)); }},
+    };
+
+    static const vqxs_device_command_entry_t commands[];
+
+    static void config_log(vqxs_device_t *device, vqxs_device_config_t *config, uint8_t address,
+                           uint32_t tolerance) {
+        vqxs_log(SYS_LOG_NOTICE, "  type: ZT620C");
+        vqxs_log(SYS_LOG_NOTICE, "  port: %s", config->path != nullptr ? config->path : "");
+        vqxs_log(SYS_LOG_NOTICE, "device #%u: address: %02u", unsigned(device->id),
+                 unsigned(address));
+        vqxs_log(SYS_LOG_NOTICE, "device #%u: clock sync diff: %lu s", unsigned(device->id),
+                 static_cast<unsigned long>(tolerance));
+    }
+
+    static void gas_state(const state_t &s, vqxs_zt62x_gas_state_t *g) {
+        zt62x::gas_block(s, zt62x::no_value, int16_t(s.gas_o2), g);
+    }
+
+    static void log_intro(vqxs_device_t *, uint32_t, uint32_t, uint32_t count) {
+        vqxs_log(SYS_LOG_NOTICE, "  log read: %u records", unsigned(count));
+    }
+};
+
+using zt620c_class = zt62x::controller<zt620c_model>;
+
+} // namespace
+
+const vqxs_device_command_entry_t zt620c_model::commands[] = {
+    {ZT62X_REQ_IDENT, VQXS_RIGHT_READ, nullptr, vqxs_zt62x_ident_serialize, nullptr,
+     "Odczyt danych", 1},
+    {ZT62X_REQ_FIRMWARE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, zt620c_class::firmware,
+     "Aktualizacja firmware", 0},
+    {ZT620C_REQ_CLOCK_SET, VQXS_RIGHT_CONFIGURE, vqxs_zt620a_clock_serialize, nullptr, nullptr,
+     "Ustawianie czasu", 0},
+    {ZT620C_REQ_STATE, VQXS_RIGHT_READ, nullptr, vqxs_zt620c_state_serialize, nullptr,
+     "Odczyt ustawień", 1},
+    {ZT620C_REQ_SETTINGS_READ, VQXS_RIGHT_READ, nullptr, vqxs_zt620c_settings_serialize, nullptr,
+     "Odczyt ustawień", 1},
+    {ZT620C_REQ_SETTINGS_WRITE, VQXS_RIGHT_OPERATE, vqxs_zt620c_settings_serialize, nullptr,
+     nullptr, "Zapis ustawień", 0},
+    {ZT620C_REQ_LOG_READ, VQXS_RIGHT_READ, vqxs_zt620a_log_request_serialize, nullptr,
+     zt620c_class::manual_log_read, "Odczyt pamięci rejestracji", 1},
+    {ZT620C_REQ_LOG_ERASE, VQXS_RIGHT_CONFIGURE, nullptr, nullptr, nullptr,
+     "Kasowanie pamięci rejestracji", 0},
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+// EVENT_TEXT is not answered: the ZT620C's alarm events carry no texts of their own.
+int zt620c_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return zt620c_class::query(device, code, arg);
+}
