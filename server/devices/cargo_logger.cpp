@@ -531,9 +531,7 @@ void cargodev_stop(vqxs_device_t *device) {
     cargodev_state *st = nullptr;
     {
         cargodev_lock lock(device);
-        void *record = vqxs::device::from_view(device)->data_record();
-        if (record != nullptr) std::memset(record, 0, vqxs::device::from_view(device)->data_size());
-        vqxc_receiver_data_free(&p->state->published);
+        receiver_release_published(device, &p->state->published);
         st = p->state;
         p->state = nullptr;
     }
@@ -570,13 +568,7 @@ int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) 
 
 // Function 6: the terminal leaves the device's list (hidden until it reports again).
 int cargodev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_cargo_terminal_t *>(request->param1);
-    uint32_t serial = in->serial;
-    vqxs_device_request_t call = *request;
-    call.code = CARGO_REQ_HIDE;
-    call.param1 = &serial;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return receiver_hide_unit(device, request, CARGO_REQ_HIDE);
 }
 
 const vqxs_device_command_entry_t cargodev_commands[] = {

@@ -15,6 +15,7 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_status.h"
+#include "records/receiver_record.h"
 
 const logger_kind_t *logger_kind_of(uint8_t kind) {
     static const logger_kind_t kinds[] = {
@@ -157,6 +158,22 @@ int vqxc_receiver_image_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
     }
     if (r->bytes.empty()) return 0;
     return pbuf_field_bytes(pb, mode, r->bytes.data(), uint32_t(r->bytes.size()), size);
+}
+
+int receiver_hide_unit(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t hide_code) {
+    uint32_t serial = static_cast<const receiver_unit_request_t *>(request->param1)->serial;
+    vqxs_device_request_t call = *request;
+    call.code = hide_code;
+    call.param1 = &serial;
+    call.param2 = nullptr;
+    return vqxs_device_call(device, &call);
+}
+
+void receiver_release_published(vqxs_device_t *device, vqxc_receiver_data_t *published) {
+    vqxs::device *object = vqxs::device::from_view(device);
+    void *record = object->data_record();
+    if (record != nullptr) std::memset(record, 0, object->data_size());
+    vqxc_receiver_data_free(published);
 }
 
 void receiver_raise_changes(vqxs_device_t *device, uint32_t serial, std::vector<uint8_t> *before,

@@ -81,6 +81,15 @@ int vqxc_receiver_unit_serialize(pbuf_t *pb, int mode, void *record, int32_t ver
 int vqxc_receiver_image_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                   uint32_t *size);
 
+// Function 6 of the receivers: the unit of the request's serial hidden by the driver's request
+// `hide_code` (its serial the first parameter).
+int receiver_hide_unit(vqxs_device_t *device, vqxs_device_request_t *request, uint32_t hide_code);
+
+// At the device's stop, under the device lock (the caller's, held): the current-data record,
+// whose unit list is the published one, cleared, and the published list freed.
+struct vqxc_receiver_data_t;
+void receiver_release_published(vqxs_device_t *device, vqxc_receiver_data_t *published);
+
 // ---- events ----
 
 // Raises the events (ids the indexes) whose state differs between before and now, the unit's

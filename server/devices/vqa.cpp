@@ -419,9 +419,7 @@ void vqadev_stop(vqxs_device_t *device) {
     vqadev_state *st = nullptr;
     {
         vqadev_lock lock(device);
-        void *record = vqxs::device::from_view(device)->data_record();
-        if (record != nullptr) std::memset(record, 0, vqxs::device::from_view(device)->data_size());
-        vqxc_receiver_data_free(&p->state->published);
+        receiver_release_published(device, &p->state->published);
         st = p->state;
         p->state = nullptr;
     }
@@ -460,12 +458,7 @@ int vqadev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
 
 // Function 6: the unit leaves the device's list (hidden until it reports again).
 int vqadev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
-    uint32_t serial = static_cast<const receiver_unit_request_t *>(request->param1)->serial;
-    vqxs_device_request_t call = *request;
-    call.code = VQA_REQ_HIDE;
-    call.param1 = &serial;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return receiver_hide_unit(device, request, VQA_REQ_HIDE);
 }
 
 const vqxs_device_command_entry_t vqadev_commands[] = {
