@@ -35,7 +35,8 @@
 #include <cstdint>
 
 #define VQXS_GPRS_PATH_SIZE 260
-// The only device type frames are matched against.
+// The only device type frames are matched against: the ZT647GPRS logger's number in the
+// device-type table (records/device_types.h, checked against it by the tests).
 #define VQXS_GPRS_DEVICE_TYPE 64
 #define VQXS_GPRS_FRAME_MIN 54
 #define VQXS_GPRS_FRAME_MAX 511

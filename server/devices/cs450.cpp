@@ -8,6 +8,7 @@
 #include "common/cfg.h"
 #include "devices/instrument_class.h"
 #include "instruments/streams.h"
+#include "records/device_types.h"
 #include "records/instrument_records.h"
 
 static_assert(sizeof(cs450_values_t) == VQXS_CS450_DATA_SIZE, "the reading is the record");
@@ -60,7 +61,7 @@ const vqxs_instrument_class_t cs450_instrument_class = {
     VQXS_INSTRUMENT_Q(VQXS_QUERY_DESCRIPTOR) | VQXS_INSTRUMENT_Q(VQXS_QUERY_CONFIG) |
         VQXS_INSTRUMENT_Q(VQXS_QUERY_STOP) | VQXS_INSTRUMENT_Q(VQXS_QUERY_POLL) |
         VQXS_INSTRUMENT_Q(VQXS_QUERY_VARS),
-    82,
+    vqx_device_type_of("CS450"), // its calibration mark
     cs450dev_vars,
     sizeof cs450dev_vars / sizeof cs450dev_vars[0],
     nullptr,

@@ -2,6 +2,7 @@
 #include "devices/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -139,34 +140,14 @@ bool registry_row_serves(const vqxs_device_class_t *row, const char *keyword) {
     return row->keyword != nullptr && std::strcmp(row->keyword, keyword) == 0;
 }
 
-// Type number → keyword; NULL for the unassigned numbers.
-const char *const g_device_types[VQXS_DEVICE_TYPE_MAX + 1] = {
-    nullptr,           "DOV2IDI",    "GSM",             "K480",          "ZT230",
-    "ZT236",           "ZT310",      "ZT412D",          "ZT414_K480",    "ZT418_K480",
-    "ZT516",           "ZT522",      "ZT643_K480",      "ZT643",         "ZT652",
-    "ZT652A",          "ZT652AT",    "ZT652T",          "ZT652E",        "ZT654",
-    "ZT658",           "ZT658T",     "ZT661",           "ZT663",         "ZT686",
-    "ZT691-K480",      "ZT695",      "ZT698",           "ZT820-K480",    "ZT824-K480",
-    "ZT940",           "ZT941",      "ZT944",           "ZT946",         "ZT948",
-    "ZT949",           "ZT952-K480", "ZT416",           "ZT418",         "ZT420",
-    "ZT424",           "ZT426",      "ZT428",           "ZT432",         "ZT434",
-    "ZT436",           "ZT438",      "ZT681",           "ZT684",         "ZT691",
-    "ZT620A",          "ZT620B",     "ZT620C",          "ZT620D",        "ZT620E",
-    "ZT622",           nullptr,      "ZT624",           "ZT626",         "I7188E",
-    "MODBUS_UNIVERSAL", "PLANET_ICA102", "ZT645",       "ZT647",         "ZT647GPRS",
-    "ZT674",           "ADAM4017",   "MPP04",           "SEMLDA",        "PCC50",
-    "ZT702SER",        "ZT820",      "ZT821",           "ZT824",         "ZT826",
-    "GPS",             "ASC105",     "CUMULATIVE",      "VIV2UDO",       "SR50A",
-    "ZT667",           "DWK",        "CS450",           "ZT702",         "WXT520",
-    "ODE2",            "CAL_AERO",   "ZT548SER",        "ZT827",         "CO2A",
-    "ZT512",           "MA500",      "MML16R",          "ZT514",         "ZT140",
-    "ZT145",           "VQA",        "ZT527",           "DEPOT-LOGGER",  "ZT529",
-    "ZT704SER",        "ZT704",      "VOYAGE-LOGGER-B", "MEMMERT",       "ZT643v3",
-    "RX-K31",          "RX-K32",     "ZT640",           "ZT693",         "ZT665",
-    "ZT505",           "CARGO-LOGGER", "ZT952",         "CAMERA",        "HERACELL240",
-    "WSH",             "ZT656",      "FLOW",            "ZT318",         "ZT633",
-    "BACNET",          "ZT672",      "CPOWER50",
-};
+// Type number → keyword, made by the compiler from the rows of the type table; NULL for the
+// numbers without a row.
+constexpr auto g_device_types = [] {
+    std::array<const char *, VQXS_DEVICE_TYPE_MAX + 1> keywords{};
+    for (const vqx_device_type_row_t &row : vqx_device_types)
+        keywords[row.number] = row.keyword;
+    return keywords;
+}();
 
 } // namespace
 
@@ -240,11 +221,7 @@ const char *vqxs_device_type_keyword(uint32_t type) {
 }
 
 uint32_t vqxs_device_type_by_keyword(const char *keyword) {
-    if (keyword == nullptr) return 0;
-    for (uint32_t type = 1; type <= VQXS_DEVICE_TYPE_MAX; ++type)
-        if (g_device_types[type] != nullptr && std::strcmp(g_device_types[type], keyword) == 0)
-            return type;
-    return 0;
+    return vqx_device_type_find(keyword);
 }
 
 int vqxs_device_type_name(uint32_t type, char *buffer, size_t size) {

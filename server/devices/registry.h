@@ -1,6 +1,7 @@
 // The kinds of device the server knows: the class registry that turns a configured type keyword
-// into a device class, and the device-type table (numbers 1..122 with printable names) by which
-// alarm configurations and client records refer to a kind of device.
+// into a device class, and the lookups over the device-type table (records/device_types.h) by
+// which alarm configurations and client records refer to a kind of device: a type number's
+// keyword and printable name, a keyword's number.
 //
 // The registry is a constant table of rows {keyword, class query function}. A class is added
 // with one new file (its query function) and one row. Rows whose class is not in this build
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 #include "devices/device.h"
+#include "records/device_types.h"
 
 // One registry row.
 typedef struct vqxs_device_class_t {
@@ -60,15 +62,16 @@ void vqxs_device_class_each(bool (*visit)(const vqxs_device_class_t *row, void *
 
 // ---- device types ---------------------------------------------------------------------------
 
-#define VQXS_DEVICE_TYPE_MAX 122
+// The highest type number of the table (122).
+#define VQXS_DEVICE_TYPE_MAX vqx_device_type_max
 
-// The keyword of a type number; NULL outside 1..122 and for the unassigned numbers
-// (56, 112, 113, 117).
+// The keyword of a type number; NULL outside 1..VQXS_DEVICE_TYPE_MAX and for the numbers
+// without a row (56).
 const char *vqxs_device_type_keyword(uint32_t type);
 // The type number of a keyword (exact), 0 when the table has none.
 uint32_t vqxs_device_type_by_keyword(const char *keyword);
 // The printable name of a type number into buffer (zero-filled first, cut to the size):
 // "ZT-" and the rest of keywords that begin with "ZT" and a digit, other keywords unchanged,
-// "???" for numbers outside 1..122 or unassigned. 0, or 0x30000002 for a size below 3 (or a
-// NULL buffer).
+// "???" for numbers outside 1..VQXS_DEVICE_TYPE_MAX or unassigned. 0, or 0x30000002 for a size
+// below 3 (or a NULL buffer).
 int vqxs_device_type_name(uint32_t type, char *buffer, size_t size);

@@ -10,6 +10,7 @@
 #include "core/vqxs.h"
 #include "devices/instrument_class.h"
 #include "instruments/wxt520.h"
+#include "records/device_types.h"
 #include "records/instrument_records.h"
 
 static_assert(sizeof(wxt520_values_t) == VQXS_WXT520_DATA_SIZE, "the reading is the record");
@@ -75,7 +76,7 @@ const vqxs_instrument_class_t wxt520_instrument_class = {
     VQXS_INSTRUMENT_Q(VQXS_QUERY_DESCRIPTOR) | VQXS_INSTRUMENT_Q(VQXS_QUERY_CONFIG) |
         VQXS_INSTRUMENT_Q(VQXS_QUERY_STOP) | VQXS_INSTRUMENT_Q(VQXS_QUERY_COMMAND) |
         VQXS_INSTRUMENT_Q(VQXS_QUERY_POLL) | VQXS_INSTRUMENT_Q(VQXS_QUERY_VARS),
-    84,
+    vqx_device_type_of("WXT520"), // its calibration mark
     wxt520dev_vars,
     sizeof wxt520dev_vars / sizeof wxt520dev_vars[0],
     wxt520dev_commands,

@@ -1,271 +1,25 @@
-// The K480 current-data record codec: the kind, then the reading's fields one by one.
+// The K480 current-data record codec: the kind, then the reading's fields one by one as the kind
+// lists them (k480_kinds.h).
 #include "records/k480_record.h"
 
 #include <cstring>
 
+#include "k480/k480_kinds.h"
 #include "records/record_fields.h"
 
 namespace {
 
-// Runs the field functions of one record in order; the first failure stops the rest.
-struct k480rec_io : record_fields {
-    template <typename... B> void flags(B &...bytes) { (u8(bytes), ...); }
-    void trailer(k480_trailer_t &t) {
-        u8(t.state);
-        u8(t.byte1);
-        u32(t.word1);
-        u32(t.word2);
-        u8(t.byte2);
-    }
-};
+// Runs the packet-buffer field of each field a kind lists (k480_kinds.h), in the listing's
+// order (that of k480_data_t); the first failure stops the rest.
+struct k480rec_walker : k480_every_field<k480rec_walker> {
+    record_fields io;
 
-// The reading of one kind, in the field order of k480_data_t.
-void k480rec_reading(k480rec_io &io, k480_data_t &d) {
-    switch (d.kind) {
-    case 2:
-    case 18: {
-        k480_kind2_t &r = d.k2;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d);
-        io.i16(r.value);
-        break;
-    }
-    case 3: {
-        k480_kind3_t &r = d.k3;
-        io.u16(r.serial);
-        io.flags(r.a, r.b);
-        io.i32(r.temperature);
-        break;
-    }
-    case 4: {
-        k480_kind4_t &r = d.k4;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c);
-        io.i32(r.temperature1);
-        io.i32(r.temperature2);
-        break;
-    }
-    case 5:
-    case 6:
-    case 24: {
-        k480_kind5_t &r = d.k5;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c);
-        io.u16(r.value1);
-        io.i32(r.value2);
-        break;
-    }
-    case 7: {
-        k480_kind7_t &r = d.k7;
-        io.u16(r.serial);
-        io.flags(r.a, r.b);
-        io.i16(r.temperature);
-        break;
-    }
-    case 8: {
-        k480_kind8_t &r = d.k8;
-        io.u16(r.serial);
-        io.i32(r.temperature);
-        io.flags(r.a, r.b, r.c);
-        break;
-    }
-    case 9: {
-        k480_kind9_t &r = d.k9;
-        io.u16(r.serial);
-        io.flags(r.a, r.six_char);
-        for (uint8_t &s : r.state)
-            io.u8(s);
-        for (int16_t &v : r.value)
-            io.i16(v);
-        io.u8(r.avg_state);
-        io.i16(r.avg_value);
-        break;
-    }
-    case 10: {
-        k480_kind10_t &r = d.k10;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d);
-        io.u16(r.pressure);
-        io.u16(r.humidity);
-        io.i16(r.temperature);
-        break;
-    }
-    case 11: {
-        k480_kind11_t &r = d.k11;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d);
-        io.i16(r.value);
-        break;
-    }
-    case 12: {
-        k480_kind12_t &r = d.k12;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c);
-        io.u16(r.direction);
-        io.u16(r.speed);
-        break;
-    }
-    case 13: {
-        k480_kind13_t &r = d.k13;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e, r.f, r.g);
-        io.u16(r.value1);
-        io.i16(r.value2);
-        io.i16(r.value3);
-        io.i16(r.value4);
-        io.i16(r.value5);
-        io.i16(r.value6);
-        break;
-    }
-    case 14: {
-        k480_kind14_t &r = d.k14;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e, r.f, r.g);
-        io.u16(r.value1);
-        io.u16(r.value2);
-        io.i16(r.value3);
-        io.i16(r.value4);
-        break;
-    }
-    case 15: {
-        k480_kind15_t &r = d.k15;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e);
-        io.i16(r.value1);
-        io.u16(r.value2);
-        io.trailer(r.trailer);
-        break;
-    }
-    case 16:
-    case 17: {
-        k480_kind16_t &r = d.k16;
-        io.u16(r.serial);
-        io.u8(r.flags);
-        io.i16(r.value1);
-        io.i16(r.value2);
-        break;
-    }
-    case 19: {
-        k480_kind19_t &r = d.k19;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.present1, r.present2, r.range1, r.range2);
-        io.i16(r.value1);
-        io.i16(r.value2);
-        break;
-    }
-    case 20: {
-        k480_kind20_t &r = d.k20;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.range);
-        io.i16(r.value);
-        break;
-    }
-    case 21: {
-        k480_kind21_t &r = d.k21;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c);
-        io.u16(r.value);
-        break;
-    }
-    case 22: {
-        k480_kind22_t &r = d.k22;
-        io.u16(r.serial);
-        io.flags(r.a, r.b);
-        io.i16(r.value);
-        break;
-    }
-    case 23: {
-        k480_kind23_t &r = d.k23;
-        io.u16(r.serial);
-        io.flags(r.range, r.a, r.b, r.c);
-        io.i16(r.value);
-        break;
-    }
-    case 25: {
-        k480_kind25_t &r = d.k25;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e);
-        io.i32(r.temperature);
-        break;
-    }
-    case 26: {
-        k480_kind26_t &r = d.k26;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c);
-        io.i32(r.value1);
-        io.i32(r.value2);
-        io.u16(r.value3);
-        break;
-    }
-    case 27: {
-        k480_kind27_t &r = d.k27;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e);
-        io.i32(r.value1);
-        io.i32(r.value2);
-        break;
-    }
-    case 28: {
-        k480_kind28_t &r = d.k28;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e);
-        io.i16(r.value1);
-        io.u16(r.value2);
-        io.u32(r.value3);
-        io.trailer(r.trailer);
-        break;
-    }
-    case 29: {
-        k480_kind29_t &r = d.k29;
-        io.u16(r.serial);
-        io.u8(r.status);
-        io.u16(r.value1);
-        io.u16(r.value2);
-        io.u16(r.value3);
-        break;
-    }
-    case 30: {
-        k480_kind30_t &r = d.k30;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e, r.f, r.g, r.h, r.i, r.j, r.k, r.l, r.m, r.n, r.o);
-        io.u16(r.value1);
-        io.u16(r.value2);
-        io.u16(r.value3);
-        io.u32(r.value4);
-        break;
-    }
-    case 31: {
-        k480_kind31_t &r = d.k31;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e, r.f);
-        io.u16(r.value1);
-        io.u16(r.value2);
-        break;
-    }
-    case 32: {
-        k480_kind32_t &r = d.k32;
-        io.u16(r.serial);
-        io.u8(r.status);
-        io.i32(r.value1);
-        io.i16(r.value2);
-        break;
-    }
-    case 33: {
-        k480_kind33_t &r = d.k33;
-        io.u16(r.serial);
-        io.flags(r.a, r.b, r.c, r.d, r.e, r.f, r.g, r.h);
-        io.u16(r.value);
-        io.u16(r.threshold1);
-        io.u16(r.threshold2);
-        io.u32(r.latch_time);
-        io.flags(r.latched_g, r.latched_h);
-        io.u16(r.latched_value);
-        break;
-    }
-    default: // 0 no reading, 1 not recognised: the kind alone
-        break;
-    }
-}
+    void field(uint8_t &v) { io.u8(v); }
+    void field(uint16_t &v) { io.u16(v); }
+    void field(int16_t &v) { io.i16(v); }
+    void field(uint32_t &v) { io.u32(v); }
+    void field(int32_t &v) { io.i32(v); }
+};
 
 } // namespace
 
@@ -273,7 +27,8 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
     if (record == nullptr) return 87;
     if (version < 1 || version > VQXS_K480_RECORD_VERSION) return 87;
     auto *data = static_cast<k480_data_t *>(record);
-    k480rec_io io{{pb, mode, size}};
+    k480rec_walker walker{{}, {pb, mode, size}};
+    record_fields &io = walker.io;
     if (mode == PBUF_MODE_DECODE) {
         std::memset(data, 0, sizeof *data);
         io.u32(data->kind);
@@ -286,7 +41,8 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
         if (data->kind > K480_KIND_LAST) return 13;
         io.u32(data->kind);
     }
-    k480rec_reading(io, *data);
+    // Kinds 0 (no reading) and 1 (not recognised) are the kind alone.
+    k480_kind_walk(walker, data->kind, *data);
     // A record cut short is not half a reading.
     if (io.rc != 0 && mode == PBUF_MODE_DECODE) std::memset(data, 0, sizeof *data);
     return io.rc;

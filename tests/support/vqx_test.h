@@ -81,9 +81,12 @@ class temp_dir {
     std::filesystem::path path_;
 };
 
-// Spins (yielding) until cond holds; bounded in count and in time (20 s). True when it held.
-template <typename Cond> bool wait_until(Cond cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// Spins (yielding) until cond holds; bounded in count and in time (20 s unless the caller
+// gives a limit: a peer whose failed first exchange is retried only after a period of its own
+// needs that period more). True when it held.
+template <typename Cond>
+bool wait_until(Cond cond, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     for (long i = 0; i < 100000000L; i++) {
         if (cond()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;

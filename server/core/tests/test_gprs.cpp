@@ -21,9 +21,14 @@
 #include "engine_home.h"
 #include "engine_log.h"
 #include "peers.h"
+#include "records/device_types.h"
 #include "vqx_test.h"
 
 using vqx_test::count_of;
+
+// The one type the server matches frames against is the GPRS logger's in the device-type table
+// (the GPRS server's library sits below that table, so the check is made here).
+static_assert(VQXS_GPRS_DEVICE_TYPE == vqx_device_type_of("ZT647GPRS"));
 
 namespace {
 

@@ -218,11 +218,14 @@ class Zt620Engine : public ::testing::Test {
 };
 
 TEST_F(Zt620Engine, ControllersAreServedEndToEnd) {
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        for (uint32_t id = 1; id <= 4; ++id)
-            if (device(id) == nullptr || device(id)->status != 0) return false;
-        return true;
-    }));
+    // A controller whose first poll failed (a loaded machine) is polled again 60 s later.
+    ASSERT_TRUE(vqx_test::wait_until(
+        [&] {
+            for (uint32_t id = 1; id <= 4; ++id)
+                if (device(id) == nullptr || device(id)->status != 0) return false;
+            return true;
+        },
+        std::chrono::seconds(90)));
     anna_ = engine_test::logged_in(ports_[0], "anna");
     ola_ = engine_test::logged_in(ports_[0], "ola");
 

@@ -146,4 +146,20 @@ TEST(DeviceRegistry, TypeKeywordsBothWays) {
     EXPECT_EQ(vqxs_device_type_by_keyword("nope"), 0u);
 }
 
+TEST(DeviceRegistry, TypeLookupsReadTheTypeTable) {
+    size_t rows = 0;
+    for (uint32_t type = 0; type <= VQXS_DEVICE_TYPE_MAX + 1; ++type) {
+        const vqx_device_type_row_t *row = nullptr;
+        for (const vqx_device_type_row_t &r : vqx_device_types)
+            if (r.number == type) row = &r;
+        EXPECT_STREQ(vqxs_device_type_keyword(type), row != nullptr ? row->keyword : nullptr)
+            << type;
+        if (row == nullptr) continue;
+        ++rows;
+        EXPECT_EQ(vqxs_device_type_by_keyword(row->keyword), type) << row->keyword;
+    }
+    EXPECT_EQ(rows, vqx_device_type_count);
+    EXPECT_EQ(VQXS_DEVICE_TYPE_MAX, vqx_device_types[vqx_device_type_count - 1].number);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "k480/k480_kinds.h"
 
 namespace {
 
@@ -478,193 +479,62 @@ float k480_sim_step(k480_sim_channel_t *ch, uint32_t now_sec) {
     return ch->value;
 }
 
+namespace {
+
+// Sets the fields of one reading from the simulator's channels.
+struct k480_sim_walker : k480_walker {
+    std::vector<k480_sim_channel_t> &channels;
+    uint32_t now;
+    bool fed = false; // a value came from a channel or was set
+
+    k480_sim_walker(std::vector<k480_sim_channel_t> &c, uint32_t at) : channels(c), now(at) {}
+
+    float step(int8_t n) {
+        const size_t i = static_cast<size_t>(n);
+        return i < channels.size() ? k480_sim_step(&channels[i], now) : 0.0f;
+    }
+    template <class T> void flag(T &v, k480_bit_t b) {
+        if (b.sim >= 0) v = static_cast<uint8_t>(b.sim);
+    }
+    template <class T> void bits(T &v, k480_bits_t b) { v = b.sim; }
+    template <class T> void byte(T &v, uint8_t sim) { v = sim; }
+    template <class T> void trailer(T &t) { t.state = 0; }
+    template <class T> void value(T &v, const k480_field_t &x) {
+        if (x.sim_fixed) {
+            v = static_cast<T>(x.sim_value);
+        } else if (x.sim_channel >= 0) {
+            v = static_cast<T>(static_cast<int32_t>(step(x.sim_channel) * x.sim_scale + 0.5f) *
+                               x.sim_factor);
+        } else {
+            return;
+        }
+        fed = true;
+    }
+    template <class R, class T> void rule(R, T &r) {
+        if constexpr (requires { R::simulate(r, now); }) R::simulate(r, now);
+    }
+};
+
+} // namespace
+
+void k480_kind9_channels::simulate(k480_kind9_t &r, uint32_t) {
+    int32_t sum = 0;
+    for (int16_t v : r.value) sum += v;
+    r.avg_state = K480_CH_VALID;
+    r.avg_value = static_cast<int16_t>((sum + 4) / 8);
+}
+
+void k480_kind33_latch::simulate(k480_kind33_t &r, uint32_t now) {
+    if (r.value >= 370) r.g = r.h = 1;
+    if (r.value > 360 && r.value < 410) {
+        r.a = 1;
+        latch(r, now);
+    }
+}
+
 void k480_simulate(k480_data_t *d, std::vector<k480_sim_channel_t> &channels, uint16_t serial,
                    uint32_t now) {
-    auto step = [&](size_t n) -> float {
-        return n < channels.size() ? k480_sim_step(&channels[n], now) : 0.0f;
-    };
-    auto g = [&](size_t n) { return static_cast<int32_t>(step(n) * 10.0f + 0.5f); };
-    auto h = [&](size_t n) { return static_cast<int32_t>(step(n) * 100.0f + 0.5f); };
     d->serial = serial;
-    switch (d->kind) {
-    case 2:
-        d->k2.a = 1, d->k2.b = d->k2.c = d->k2.d = 0;
-        d->k2.value = static_cast<int16_t>(g(0));
-        break;
-    case 18:
-        d->k18.a = 1, d->k18.b = d->k18.c = d->k18.d = 0;
-        d->k18.value = static_cast<uint16_t>(g(0));
-        break;
-    case 23:
-        d->k23.range = 1, d->k23.a = d->k23.b = d->k23.c = 0;
-        d->k23.value = static_cast<int16_t>(g(0));
-        break;
-    case 3:
-        d->k3.a = d->k3.b = 0;
-        d->k3.temperature = g(0);
-        break;
-    case 4:
-        d->k4.a = d->k4.b = d->k4.c = 0;
-        d->k4.temperature1 = g(0);
-        d->k4.temperature2 = g(0);
-        break;
-    case 5:
-    case 6:
-        d->k5.a = d->k5.b = d->k5.c = 0;
-        d->k5.value1 = static_cast<uint16_t>(g(0));
-        d->k5.value2 = g(1);
-        break;
-    case 7:
-        d->k7.a = d->k7.b = 0;
-        d->k7.temperature = static_cast<int16_t>(g(0));
-        break;
-    case 8:
-        d->k8.a = d->k8.b = d->k8.c = 0;
-        d->k8.temperature = g(0) * 10;
-        break;
-    case 9: {
-        k480_kind9_t &r = d->k9;
-        r.a = 0;
-        r.six_char = 0;
-        int32_t sum = 0;
-        for (size_t i = 0; i < 8; ++i) {
-            r.state[i] = K480_CH_VALID;
-            r.value[i] = static_cast<int16_t>(g(i));
-            sum += r.value[i];
-        }
-        r.avg_state = K480_CH_VALID;
-        r.avg_value = static_cast<int16_t>((sum + 4) / 8);
-        break;
-    }
-    case 10:
-        d->k10.a = d->k10.b = d->k10.c = d->k10.d = 0;
-        d->k10.humidity = static_cast<uint16_t>(g(0));
-        d->k10.temperature = static_cast<int16_t>(g(1));
-        d->k10.pressure = static_cast<uint16_t>(g(2));
-        break;
-    case 11:
-        d->k11.a = 1, d->k11.b = 0, d->k11.c = 1, d->k11.d = 0;
-        d->k11.value = static_cast<int16_t>(g(0));
-        break;
-    case 12:
-        d->k12.a = d->k12.b = d->k12.c = 0;
-        d->k12.direction = static_cast<uint16_t>(g(0));
-        d->k12.speed = static_cast<uint16_t>(g(1));
-        break;
-    case 13: {
-        k480_kind13_t &r = d->k13;
-        r.a = r.b = r.c = r.d = r.e = r.f = r.g = 0;
-        r.value1 = static_cast<uint16_t>(g(0));
-        r.value2 = static_cast<int16_t>(g(1));
-        r.value3 = static_cast<int16_t>(g(2));
-        r.value4 = static_cast<int16_t>(g(3));
-        r.value5 = static_cast<int16_t>(g(4));
-        r.value6 = static_cast<int16_t>(g(5));
-        break;
-    }
-    case 14: {
-        k480_kind14_t &r = d->k14;
-        r.a = r.b = r.c = r.d = r.e = r.f = r.g = 0;
-        r.value1 = static_cast<uint16_t>(g(0));
-        r.value2 = static_cast<uint16_t>(g(1));
-        r.value3 = static_cast<int16_t>(g(2));
-        r.value4 = static_cast<int16_t>(g(3));
-        break;
-    }
-    case 15:
-    case 28: {
-        k480_kind15_t &r = d->k15;
-        r.a = r.b = r.c = r.d = r.e = 0;
-        r.value1 = static_cast<int16_t>(g(0));
-        r.value2 = static_cast<uint16_t>(g(1));
-        if (d->kind == 28) {
-            d->k28.value3 = 10131;
-            d->k28.trailer.state = 0;
-        } else {
-            r.trailer.state = 0;
-        }
-        break;
-    }
-    case 16:
-    case 17:
-        d->k16.flags = 0x38;
-        d->k16.value2 = static_cast<int16_t>(g(0));
-        d->k16.value1 = static_cast<int16_t>(g(1));
-        break;
-    case 19: {
-        k480_kind19_t &r = d->k19;
-        r.a = 1, r.b = r.c = r.d = 0;
-        r.present1 = r.present2 = 1;
-        r.range1 = r.range2 = 0;
-        r.value1 = static_cast<int16_t>(g(0));
-        r.value2 = static_cast<int16_t>(g(1));
-        break;
-    }
-    case 20:
-        d->k20.a = 1, d->k20.b = d->k20.c = 0, d->k20.d = 1, d->k20.range = 0;
-        d->k20.value = static_cast<int16_t>(g(0));
-        break;
-    case 21:
-        d->k21.a = d->k21.b = d->k21.c = 0;
-        d->k21.value = static_cast<uint16_t>(g(0));
-        break;
-    case 22:
-        d->k22.a = d->k22.b = 0;
-        d->k22.value = static_cast<int16_t>(g(0));
-        break;
-    case 24:
-        d->k24.a = d->k24.b = d->k24.c = 0;
-        d->k24.value1 = static_cast<uint16_t>(g(0));
-        d->k24.value2 = h(1);
-        break;
-    case 25:
-        d->k25.a = 1, d->k25.b = d->k25.c = d->k25.d = d->k25.e = 0;
-        d->k25.temperature = h(0);
-        break;
-    case 26:
-        d->k26.a = d->k26.b = d->k26.c = 0;
-        d->k26.value1 = h(0);
-        d->k26.value2 = h(1);
-        d->k26.value3 = static_cast<uint16_t>(g(2));
-        break;
-    case 27:
-        d->k27.a = d->k27.b = d->k27.c = 0, d->k27.d = 1, d->k27.e = 0;
-        d->k27.value1 = h(0);
-        d->k27.value2 = h(1);
-        break;
-    case 30: {
-        k480_kind30_t &r = d->k30;
-        r.a = r.b = r.c = r.d = r.e = 1;
-        r.f = r.g = r.h = r.i = r.j = r.k = r.l = 0;
-        r.o = 0;
-        r.value1 = static_cast<uint16_t>(h(1));
-        r.value2 = static_cast<uint16_t>(g(0));
-        r.value3 = static_cast<uint16_t>(g(2));
-        r.value4 = static_cast<uint32_t>(g(3));
-        break;
-    }
-    case 31:
-        d->k31.a = d->k31.b = d->k31.c = d->k31.d = d->k31.e = d->k31.f = 0;
-        d->k31.value1 = static_cast<uint16_t>(g(0));
-        d->k31.value2 = static_cast<uint16_t>(g(1));
-        break;
-    case 33: {
-        k480_kind33_t &r = d->k33;
-        r.threshold1 = r.threshold2 = 370;
-        r.a = r.b = r.c = r.d = r.e = r.f = r.g = r.h = 0;
-        r.value = static_cast<uint16_t>(g(0));
-        if (r.value >= 370) r.g = r.h = 1;
-        if (r.value > 360 && r.value < 410) {
-            r.a = 1;
-            r.latch_time = now;
-            r.latched_g = r.g;
-            r.latched_h = r.h;
-            r.latched_value = r.value;
-        }
-        break;
-    }
-    default:
-        d->kind = K480_KIND_NONE;
-        break;
-    }
+    k480_sim_walker walker(channels, now);
+    if (!k480_kind_walk(walker, d->kind, *d) || !walker.fed) d->kind = K480_KIND_NONE;
 }

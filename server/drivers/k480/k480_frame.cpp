@@ -1,10 +1,14 @@
-// K480 frame codec: formatting and parsing of the sensors' answer frames (see k480_frame.h).
+// K480 frame codec: formatting and parsing of the sensors' answer frames (see k480_frame.h), by
+// the fields each kind lists in k480_kinds.h.
 #include "k480/k480_frame.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "k480/k480_kinds.h"
 
 namespace {
 
@@ -144,32 +148,251 @@ size_t k480_finish_legacy(uint8_t *f, size_t length) {
     return length;
 }
 
-uint8_t k480_status_kind2(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-    return static_cast<uint8_t>(0x30 + (a == 0 ? 8 : 0) + k480_flag(b, 4) + (d == 1 ? 2 : 0) +
-                                k480_flag(c, 1));
+// ---- the walkers of the kinds' fields (k480_kinds.h) ----
+
+// 1 when the flag's bit is to be set.
+uint8_t k480_flag_bit(uint8_t v, k480_bit_how how) {
+    switch (how) {
+    case k480_bit_how::inverted:
+        return v == 0 ? 1 : 0;
+    case k480_bit_how::when_one:
+        return v == 1 ? 1 : 0;
+    case k480_bit_how::set:
+        break;
+    }
+    return v != 0 ? 1 : 0;
 }
 
-// ---- formatters per kind (f holds K480_FRAME_MAX bytes) ----
+// Formats a reading into f (K480_FRAME_MAX bytes).
+struct k480_format_walker : k480_walker {
+    uint8_t *f;
+    size_t length = 0;
+    bool checksummed_form = false;
 
-size_t k480_fmt_kind2(const k480_data_t *d, uint8_t *f, uint8_t type) {
-    const k480_kind2_t &r = d->k2;
-    k480_begin_cs(f, 17, type);
-    f[4] = k480_status_kind2(r.a, r.b, r.c, r.d);
-    k480_put_nibbles(f, 5, r.serial);
-    if (d->kind == 18)
-        k480_put_digits(f, 9, 5, d->k18.value);
-    else
-        k480_put_signed(f, 9, 5, r.value);
-    return k480_finish_cs(f, 17);
+    explicit k480_format_walker(uint8_t *frame) : f(frame) {}
+
+    void checksummed(uint8_t len, uint8_t type) {
+        length = len;
+        checksummed_form = true;
+        k480_begin_cs(f, len, type);
+    }
+    void legacy(uint8_t len) {
+        length = len;
+        k480_begin_legacy(f, len, 0);
+    }
+    void status(uint8_t pos, uint8_t base) { f[pos] = base; }
+    void fixed(uint8_t pos, const char *text) { std::memcpy(f + pos, text, std::strlen(text)); }
+    template <class T> void serial(const T &v, uint8_t pos) { k480_put_nibbles(f, pos, v); }
+    template <class T> void flag(const T &v, k480_bit_t b) {
+        f[b.pos] = static_cast<uint8_t>(f[b.pos] + (k480_flag_bit(v, b.how) << b.bit));
+    }
+    template <class T> void bits(const T &v, k480_bits_t b) {
+        f[b.pos] = static_cast<uint8_t>(f[b.pos] + (v & b.mask));
+    }
+    template <class T> void status_char(const T &v, uint8_t pos) {
+        f[pos] = static_cast<uint8_t>(v & 0x3F);
+    }
+    template <class T> void value(const T &v, const k480_field_t &x) {
+        const uint32_t digits = static_cast<std::make_unsigned_t<T>>(v);
+        switch (x.code) {
+        case k480_code::none:
+            break;
+        case k480_code::digits:
+        case k480_code::number:
+            k480_put_digits(f, x.pos, x.width, digits);
+            break;
+        case k480_code::sign:
+            k480_put_signed(f, x.pos, x.width, static_cast<int32_t>(v));
+            break;
+        case k480_code::sign0:
+            k480_put_sign0(f, x.pos, x.width, static_cast<int32_t>(v));
+            break;
+        case k480_code::blank_pad:
+        case k480_code::zero_pad:
+            k480_put_printf(f, x.pos, x.width, static_cast<int32_t>(v),
+                            x.code == k480_code::zero_pad);
+            break;
+        case k480_code::nibbles:
+            k480_put_nibbles(f, x.pos, static_cast<uint16_t>(v));
+            break;
+        case k480_code::scaled:
+            k480_put_nibbles(f, x.pos, k480_scaled_encode(digits));
+            break;
+        case k480_code::threshold:
+            f[x.pos] = static_cast<uint8_t>((static_cast<int32_t>(v) - 82) & 0x3F);
+            break;
+        }
+    }
+    template <class R, class T> void rule(R, const T &r) {
+        if constexpr (requires { R::format(r, f); }) R::format(r, f);
+    }
+
+    size_t finish() const {
+        return checksummed_form ? k480_finish_cs(f, length) : k480_finish_legacy(f, length);
+    }
+};
+
+// Reads a reading's fields from a frame; the fields the frame does not carry keep their
+// contents.
+struct k480_parse_walker : k480_walker {
+    k480_frame_view_t frame;
+    const uint8_t *f = frame.bytes;
+    bool ok = true;
+
+    explicit k480_parse_walker(const k480_frame_view_t &view) : frame(view) {}
+
+    template <class T> void serial(T &v, uint8_t pos) { v = k480_get_nibbles(f, pos); }
+    template <class T> void flag(T &v, k480_bit_t b) {
+        const uint8_t bit = k480_bit(f[b.pos], b.bit);
+        v = b.how == k480_bit_how::inverted ? static_cast<uint8_t>(!bit) : bit;
+    }
+    template <class T> void bits(T &v, k480_bits_t b) {
+        v = static_cast<uint8_t>(f[b.pos] & b.mask);
+    }
+    template <class T> void status_char(T &v, uint8_t pos) { v = f[pos]; }
+    template <class T> void trailer(T &t) { t.state = 0; }
+    template <class T> void value(T &v, const k480_field_t &x) {
+        switch (x.code) {
+        case k480_code::none:
+            break;
+        case k480_code::digits:
+            v = static_cast<T>(k480_get_digits(f, x.pos, x.width));
+            break;
+        case k480_code::number:
+        case k480_code::sign:
+        case k480_code::sign0:
+        case k480_code::blank_pad:
+        case k480_code::zero_pad:
+            v = static_cast<T>(k480_dec(f, x.pos, x.width));
+            break;
+        case k480_code::nibbles:
+            v = static_cast<T>(k480_get_nibbles(f, x.pos));
+            break;
+        case k480_code::scaled: {
+            // Codes above the sensor's range may exceed the 32-bit field: they saturate at its
+            // largest value, which the description marks as an error.
+            const uint64_t light = k480_scaled_decode(k480_get_nibbles(f, x.pos));
+            v = static_cast<T>(light > UINT32_MAX ? UINT32_MAX : light);
+            break;
+        }
+        case k480_code::threshold:
+            v = static_cast<T>(370 + (f[x.pos] & 0x0F));
+            break;
+        }
+    }
+    template <class R, class T> void rule(R, T &r) {
+        if constexpr (requires { R::parse(frame, r); }) ok = R::parse(frame, r) && ok;
+    }
+};
+
+// The checksummed form of one kind: its length and type code, and the length of a long form.
+struct k480_form_walker : k480_walker {
+    bool checksummed_form = false;
+    uint8_t length = 0;
+    uint8_t type = 0;
+    uint8_t long_length = 0;
+
+    void checksummed(uint8_t len, uint8_t code) {
+        checksummed_form = true;
+        length = len;
+        type = code;
+    }
+    template <class R, class T> void rule(R, T &) {
+        if constexpr (requires { R::length; }) long_length = R::length;
+    }
+};
+
+// The kind whose checksummed form has this length and type code, else 1.
+uint32_t k480_cs_kind(size_t length, uint8_t type) {
+    static const k480_data_t blank{};
+    for (uint32_t kind = K480_KIND_FIRST; kind <= K480_KIND_LAST; ++kind) {
+        k480_form_walker form;
+        k480_kind_walk(form, kind, blank);
+        if (form.checksummed_form && form.type == type &&
+            (form.length == length || form.long_length == length))
+            return kind;
+    }
+    return K480_KIND_UNKNOWN;
 }
 
-size_t k480_fmt_kind9(const k480_kind9_t &r, uint8_t *f) {
+// The legacy form has no type code: its length, and for 14 and 15 bytes its status and the
+// "000" that kinds 7 and 25 have in place of a humidity, choose the kind (1: none).
+uint32_t k480_legacy_kind(const uint8_t *f, size_t length) {
+    const uint8_t s = f[1];
+    const bool zeros = length >= 9 && f[6] == '0' && f[7] == '0' && f[8] == '0';
+    switch (length) {
+    case 12:
+        return 11;
+    case 13:
+    case 16:
+    case 52:
+    case 61:
+        return 9;
+    case 14:
+        return k480_bit(s, 3) ? 12 : !k480_bit(s, 0) && zeros ? 7 : 6;
+    case 15:
+        return k480_bit(s, 3) ? K480_KIND_UNKNOWN : !k480_bit(s, 0) && zeros ? 25 : 24;
+    case 19:
+        return 10;
+    default:
+        return K480_KIND_UNKNOWN;
+    }
+}
+
+// The 15-byte legacy forms of kinds 24 and 25 (their listings are of the checksummed forms):
+// the serial in bytes 2-5, the status flags in byte 1; kind 24 with its humidity in 6-8, kind 25
+// always in hundredths (flag a).
+void k480_kind24_legacy15(const uint8_t *f, k480_kind24_t &r) {
+    const uint8_t s = f[1];
+    r.serial = k480_get_nibbles(f, 2);
+    r.a = k480_bit(s, 2);
+    r.b = k480_bit(s, 1);
+    r.c = k480_bit(s, 0);
+    r.value1 = k480_get_digits(f, 6, 3);
+    r.value2 = k480_dec(f, 9, 5);
+}
+
+void k480_kind25_legacy15(const uint8_t *f, k480_kind25_t &r) {
+    const uint8_t s = f[1];
+    r.serial = k480_get_nibbles(f, 2);
+    r.a = 1;
+    r.b = k480_bit(s, 2);
+    r.c = k480_bit(s, 1);
+    r.d = 0;
+    r.e = 0;
+    r.temperature = k480_dec(f, 9, 5);
+}
+
+// Parses the frame as `kind`; false (the caller sets kind 1) when the kind's rules refuse it.
+bool k480_parse_kind(uint32_t kind, const uint8_t *f, size_t length, k480_data_t *d) {
+    if (length == 15 && (kind == 24 || kind == 25)) {
+        if (kind == 24)
+            k480_kind24_legacy15(f, d->k24);
+        else
+            k480_kind25_legacy15(f, d->k25);
+    } else {
+        k480_parse_walker walker({f, length, d->kind});
+        if (!k480_kind_walk(walker, kind, *d) || !walker.ok) return false;
+    }
+    d->kind = kind;
+    return true;
+}
+
+} // namespace
+
+// ---- the rules of the kinds ----
+
+bool k480_kind8_flag_values::parse(const k480_frame_view_t &, k480_kind8_t &r) {
+    r.a = k480_flag(r.a, 4);
+    r.b = k480_flag(r.b, 2);
+    r.c = k480_flag(r.c, 1);
+    return true;
+}
+
+void k480_kind9_channels::format(const k480_kind9_t &r, uint8_t *f) {
     const bool six = r.six_char != 0;
     const size_t w = six ? 6 : 5;
-    const size_t length = six ? 61 : 52;
-    k480_begin_legacy(f, length,
-                      static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + (r.avg_state != 0 ? 2 : 0)));
-    k480_put_nibbles(f, 2, r.serial);
+    if (r.avg_state != 0) f[1] = static_cast<uint8_t>(f[1] + 2);
     auto put_field = [&](size_t pos, uint8_t state, int16_t value) {
         if (state == K480_CH_ERROR) {
             std::memcpy(f + pos, "! ! ! ", w);
@@ -184,10 +407,102 @@ size_t k480_fmt_kind9(const k480_kind9_t &r, uint8_t *f) {
     };
     put_field(6, r.avg_state, r.avg_value);
     for (size_t i = 0; i < 8; ++i) put_field(6 + w * (i + 1), r.state[i], r.value[i]);
-    return k480_finish_legacy(f, length);
 }
 
-} // namespace
+bool k480_kind9_channels::parse(const k480_frame_view_t &frame, k480_kind9_t &r) {
+    const uint8_t *f = frame.bytes;
+    const size_t length = frame.length;
+    if (frame.previous_kind != 9) {
+        std::memset(r.state, K480_CH_ABSENT, sizeof r.state);
+        r.avg_state = K480_CH_ABSENT;
+    }
+    if (length == 52 || length == 61) {
+        const size_t w = length == 61 ? 6 : 5;
+        r.six_char = length == 61 ? 1 : 0;
+        auto field = [&](size_t pos, uint8_t *state, int16_t *value) {
+            const uint8_t fifth = f[pos + 4];
+            if (fifth == '!') {
+                *state = K480_CH_ERROR;
+                *value = 0;
+            } else if (fifth == '-') {
+                *state = K480_CH_ABSENT;
+                *value = 0;
+            } else {
+                *state = K480_CH_VALID;
+                *value = static_cast<int16_t>(k480_dec(f, pos, w));
+            }
+        };
+        field(6, &r.avg_state, &r.avg_value);
+        for (size_t i = 0; i < 8; ++i) field(6 + w * (i + 1), &r.state[i], &r.value[i]);
+        return true;
+    }
+    const uint8_t channel = f[6];
+    if (channel < '0' || channel > '8') return false;
+    const uint8_t state = k480_bit(f[1], 1);
+    if (length == 13) {
+        r.six_char = 0;
+        const int16_t value = static_cast<int16_t>(k480_dec(f, 7, 5));
+        if (channel == '0') {
+            r.avg_state = state;
+            r.avg_value = value;
+        } else {
+            r.state[channel - '1'] = state;
+            r.value[channel - '1'] = value;
+        }
+        return true;
+    }
+    // 16 bytes
+    r.six_char = 1;
+    if (channel == '0') return true;
+    r.state[channel - '1'] = state;
+    r.value[channel - '1'] = static_cast<int16_t>(k480_dec(f, 7, 6));
+    int32_t sum = 0;
+    bool any_absent = false;
+    bool any_error = false;
+    for (size_t i = 0; i < 8; ++i) {
+        if (r.state[i] == K480_CH_ABSENT) any_absent = true;
+        if (r.state[i] == K480_CH_ERROR) any_error = true;
+        sum += r.value[i];
+    }
+    if (!any_absent) {
+        r.avg_value = static_cast<int16_t>(sum / 8);
+        r.avg_state = any_error ? K480_CH_ERROR : K480_CH_VALID;
+    }
+    return true;
+}
+
+bool k480_kind16_long_form::parse(const k480_frame_view_t &frame, k480_kind16_t &r) {
+    if (frame.length != length) return true;
+    const uint8_t *f = frame.bytes;
+    r.flags = static_cast<uint8_t>(f[4] & 0x0F);
+    const int32_t v = k480_dec(f, 9, 6);
+    if (v > 9999) {
+        r.value1 = static_cast<int16_t>(v / 100);
+    } else {
+        r.value1 = static_cast<int16_t>(v);
+        r.flags = static_cast<uint8_t>(r.flags | 0x10);
+    }
+    r.value2 = static_cast<int16_t>(k480_dec(f, 15, 5));
+    return true;
+}
+
+bool k480_kind21_b_with_bit3::parse(const k480_frame_view_t &frame, k480_kind21_t &r) {
+    r.b = static_cast<uint8_t>(r.b && k480_bit(frame.bytes[4], 3));
+    return true;
+}
+
+bool k480_kind27_d_opposite_e::parse(const k480_frame_view_t &, k480_kind27_t &r) {
+    r.d = static_cast<uint8_t>(!r.e);
+    return true;
+}
+
+bool k480_kind33_latch::parse(const k480_frame_view_t &, k480_kind33_t &r) {
+    if (r.a) {
+        const uint32_t now = static_cast<uint32_t>(sys_tick_sec());
+        if (now - r.latch_time > 12 || r.value != r.latched_value) latch(r, now);
+    }
+    return true;
+}
 
 uint8_t k480_parity_byte(uint8_t value) {
     value &= 0x3F;
@@ -263,790 +578,31 @@ int32_t k480_get_decimal(const uint8_t *field, size_t width) {
 }
 
 size_t k480_format_kind6(const k480_kind6_t *r, uint8_t *f) {
-    k480_begin_legacy(
-        f, 14,
-        static_cast<uint8_t>(0x30 + k480_flag(r->a, 4) + k480_flag(r->b, 2) + k480_flag(r->c, 1)));
-    k480_put_nibbles(f, 2, r->serial);
-    k480_put_digits(f, 6, 3, r->value1);
-    k480_put_signed(f, 9, 4, r->value2);
-    return k480_finish_legacy(f, 14);
+    k480_format_walker walker(f);
+    k480_kind6(walker, *r);
+    return walker.finish();
 }
 
 size_t k480_format_kind20(const k480_kind20_t *r, uint8_t *f) {
-    k480_begin_cs(f, 18, 10);
-    f[4] = k480_status_kind2(r->a, r->b, r->c, r->d);
-    f[5] = static_cast<uint8_t>(0x30 + (r->range & 0x0F));
-    k480_put_nibbles(f, 6, r->serial);
-    k480_put_signed(f, 10, 5, r->value);
-    return k480_finish_cs(f, 18);
+    k480_format_walker walker(f);
+    k480_kind20(walker, *r);
+    return walker.finish();
 }
 
 size_t k480_data_to_frame(const k480_data_t *d, uint8_t *f) {
-    switch (d->kind) {
-    case 2:
-        return k480_fmt_kind2(d, f, 12);
-    case 18:
-        return k480_fmt_kind2(d, f, 3);
-    case 3: {
-        const k480_kind3_t &r = d->k3;
-        k480_begin_cs(f, 18, 6);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.b, 4) + k480_flag(r.a, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_printf(f, 9, 6, r.temperature, false);
-        return k480_finish_cs(f, 18);
-    }
-    case 4: {
-        const k480_kind4_t &r = d->k4;
-        k480_begin_cs(f, 24, 7);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.c, 4) + k480_flag(r.b, 2) + k480_flag(r.a, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_printf(f, 9, 6, r.temperature1, false);
-        k480_put_printf(f, 15, 6, r.temperature2, false);
-        return k480_finish_cs(f, 24);
-    }
-    case 5: {
-        const k480_kind5_t &r = d->k5;
-        k480_begin_cs(f, 21, 2);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + k480_flag(r.b, 2) + k480_flag(r.c, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_digits(f, 9, 3, r.value1);
-        k480_put_sign0(f, 12, 6, r.value2);
-        return k480_finish_cs(f, 21);
-    }
-    case 6:
-        return k480_format_kind6(&d->k6, f);
-    case 7: {
-        const k480_kind7_t &r = d->k7;
-        k480_begin_legacy(f, 14, static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + k480_flag(r.b, 2)));
-        k480_put_nibbles(f, 2, r.serial);
-        std::memcpy(f + 6, "000", 3);
-        k480_put_signed(f, 9, 4, r.temperature);
-        return k480_finish_legacy(f, 14);
-    }
-    case 8: {
-        const k480_kind8_t &r = d->k8;
-        k480_begin_cs(f, 18, 9);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + k480_flag(r.b, 2) + k480_flag(r.c, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_printf(f, 9, 6, r.temperature, true);
-        return k480_finish_cs(f, 18);
-    }
-    case 9:
-        return k480_fmt_kind9(d->k9, f);
-    case 10: {
-        const k480_kind10_t &r = d->k10;
-        k480_begin_legacy(f, 19,
-                          static_cast<uint8_t>(0x30 + k480_flag(r.b, 8) + k480_flag(r.a, 4) +
-                                               k480_flag(r.c, 2) + k480_flag(r.d, 1)));
-        k480_put_nibbles(f, 2, r.serial);
-        k480_put_digits(f, 6, 3, r.humidity);
-        k480_put_signed(f, 9, 4, r.temperature);
-        k480_put_digits(f, 13, 5, r.pressure);
-        return k480_finish_legacy(f, 19);
-    }
-    case 11: {
-        const k480_kind11_t &r = d->k11;
-        k480_begin_legacy(f, 12,
-                          static_cast<uint8_t>(0x30 + (r.a == 0 ? 8 : 0) + k480_flag(r.b, 4) +
-                                               (r.c == 0 ? 2 : 0) + k480_flag(r.d, 1)));
-        k480_put_nibbles(f, 2, r.serial);
-        k480_put_signed(f, 6, 5, r.value);
-        return k480_finish_legacy(f, 12);
-    }
-    case 12: {
-        const k480_kind12_t &r = d->k12;
-        k480_begin_legacy(
-            f, 14,
-            static_cast<uint8_t>(0x38 + k480_flag(r.a, 4) + k480_flag(r.b, 2) + k480_flag(r.c, 1)));
-        k480_put_nibbles(f, 2, r.serial);
-        k480_put_digits(f, 6, 3, r.direction);
-        k480_put_digits(f, 9, 4, r.speed);
-        return k480_finish_legacy(f, 14);
-    }
-    case 13: {
-        const k480_kind13_t &r = d->k13;
-        k480_begin_cs(f, 37, 20);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 1) + k480_flag(r.b, 2) + k480_flag(r.c, 4) +
-                                    k480_flag(r.d, 8));
-        f[5] = static_cast<uint8_t>(0x30 + k480_flag(r.e, 1) + k480_flag(r.f, 2) + k480_flag(r.g, 4));
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_digits(f, 10, 3, r.value1);
-        k480_put_signed(f, 13, 5, r.value2);
-        k480_put_digits(f, 18, 4, static_cast<uint16_t>(r.value3));
-        k480_put_sign0(f, 22, 4, r.value4);
-        k480_put_sign0(f, 26, 4, r.value5);
-        k480_put_sign0(f, 30, 4, r.value6);
-        return k480_finish_cs(f, 37);
-    }
-    case 14: {
-        const k480_kind14_t &r = d->k14;
-        k480_begin_cs(f, 30, 14);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 1) + k480_flag(r.b, 2) + k480_flag(r.c, 4) +
-                                    k480_flag(r.d, 8));
-        f[5] = static_cast<uint8_t>(0x30 + k480_flag(r.e, 1) + k480_flag(r.f, 2) + k480_flag(r.g, 4));
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_digits(f, 10, 3, r.value1);
-        k480_put_digits(f, 13, 4, r.value2);
-        k480_put_sign0(f, 17, 5, r.value3);
-        k480_put_sign0(f, 22, 5, r.value4);
-        return k480_finish_cs(f, 30);
-    }
-    case 15:
-    case 28: {
-        // Kinds 15 and 28 share their first fields.
-        const bool k28 = d->kind == 28;
-        const k480_kind15_t &r = d->k15;
-        const size_t length = k28 ? 26 : 21;
-        k480_begin_cs(f, length, k28 ? 28 : 27);
-        f[4] = r.e != 0 ? '1' : '0';
-        f[5] = static_cast<uint8_t>(0x30 + k480_flag(r.c, 8) + k480_flag(r.d, 4) + k480_flag(r.a, 2) +
-                                    k480_flag(r.b, 1));
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_digits(f, 10, 4, r.value2);
-        k480_put_printf(f, 14, 4, r.value1, true);
-        if (k28) k480_put_digits(f, 18, 5, d->k28.value3);
-        return k480_finish_cs(f, length);
-    }
-    case 16:
-    case 17: {
-        const k480_kind16_t &r = d->k16;
-        k480_begin_cs(f, 22, d->kind == 16 ? 16 : 22);
-        f[4] = static_cast<uint8_t>(0x20 + (r.flags & 0x1F));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_signed(f, 9, 5, r.value1);
-        k480_put_signed(f, 14, 5, r.value2);
-        return k480_finish_cs(f, 22);
-    }
-    case 19: {
-        const k480_kind19_t &r = d->k19;
-        k480_begin_cs(f, 24, 8);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 8) + k480_flag(r.b, 4) + k480_flag(r.c, 2) +
-                                    k480_flag(r.d, 1));
-        f[5] = static_cast<uint8_t>((r.present1 != 0 ? 0x30 : 0x38) + (r.range1 & 7));
-        f[6] = static_cast<uint8_t>((r.present2 != 0 ? 0x30 : 0x38) + (r.range2 & 7));
-        k480_put_nibbles(f, 7, r.serial);
-        k480_put_signed(f, 11, 5, r.value1);
-        k480_put_signed(f, 16, 5, r.value2);
-        return k480_finish_cs(f, 24);
-    }
-    case 20:
-        return k480_format_kind20(&d->k20, f);
-    case 21: {
-        const k480_kind21_t &r = d->k21;
-        k480_begin_cs(f, 17, 11);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + k480_flag(r.b, 2) + k480_flag(r.c, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_digits(f, 9, 5, r.value);
-        return k480_finish_cs(f, 17);
-    }
-    case 22: {
-        const k480_kind22_t &r = d->k22;
-        k480_begin_cs(f, 17, 4);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + k480_flag(r.b, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_signed(f, 9, 5, r.value);
-        return k480_finish_cs(f, 17);
-    }
-    case 23: {
-        const k480_kind23_t &r = d->k23;
-        k480_begin_cs(f, 18, 15);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.b, 4) + (r.a == 1 ? 2 : 0) + k480_flag(r.c, 1));
-        f[5] = static_cast<uint8_t>(0x30 + (r.range & 0x0F));
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_signed(f, 10, 5, r.value);
-        return k480_finish_cs(f, 18);
-    }
-    case 24: {
-        const k480_kind24_t &r = d->k24;
-        k480_begin_cs(f, 22, 23);
-        f[4] = static_cast<uint8_t>(0x30 + k480_flag(r.a, 4) + k480_flag(r.b, 2) + k480_flag(r.c, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_digits(f, 9, 4, r.value1);
-        k480_put_sign0(f, 13, 6, r.value2);
-        return k480_finish_cs(f, 22);
-    }
-    case 25: {
-        const k480_kind25_t &r = d->k25;
-        k480_begin_cs(f, 18, 24);
-        f[4] = static_cast<uint8_t>(0x20 + k480_flag(r.a, 16) + k480_flag(r.b, 8) + k480_flag(r.c, 4) +
-                                    k480_flag(r.d, 2) + k480_flag(r.e, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_sign0(f, 9, 6, r.temperature);
-        return k480_finish_cs(f, 18);
-    }
-    case 26: {
-        const k480_kind26_t &r = d->k26;
-        k480_begin_cs(f, 28, 25);
-        f[4] = static_cast<uint8_t>(0x20 + k480_flag(r.a, 1) + k480_flag(r.b, 2) + k480_flag(r.c, 4));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_sign0(f, 9, 6, r.value1);
-        k480_put_sign0(f, 15, 6, r.value2);
-        k480_put_digits(f, 21, 4, r.value3);
-        return k480_finish_cs(f, 28);
-    }
-    case 27: {
-        const k480_kind27_t &r = d->k27;
-        k480_begin_cs(f, 24, 26);
-        f[4] = static_cast<uint8_t>(0x20 + k480_flag(r.a, 2) + k480_flag(r.b, 4) + k480_flag(r.c, 8) +
-                                    k480_flag(r.e, 1));
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_sign0(f, 9, 6, r.value1);
-        k480_put_sign0(f, 15, 6, r.value2);
-        return k480_finish_cs(f, 24);
-    }
-    case 29: {
-        const k480_kind29_t &r = d->k29;
-        k480_begin_cs(f, 24, 29);
-        f[4] = static_cast<uint8_t>(r.status & 0x3F);
-        k480_put_nibbles(f, 5, r.serial);
-        k480_put_digits(f, 9, 4, r.value1);
-        k480_put_digits(f, 13, 4, r.value2);
-        k480_put_digits(f, 17, 4, r.value3);
-        return k480_finish_cs(f, 24);
-    }
-    case 30: {
-        const k480_kind30_t &r = d->k30;
-        k480_begin_cs(f, 30, 19);
-        f[4] = static_cast<uint8_t>(0x20 + k480_flag(r.a, 16) + k480_flag(r.b, 8) + k480_flag(r.c, 4) +
-                                    k480_flag(r.d, 2) + k480_flag(r.e, 1));
-        f[5] = static_cast<uint8_t>(0x20 + k480_flag(r.f, 16) + k480_flag(r.g, 8) + k480_flag(r.h, 4) +
-                                    k480_flag(r.i, 2) + k480_flag(r.j, 1));
-        f[6] = static_cast<uint8_t>(0x20 + k480_flag(r.k, 1) + k480_flag(r.l, 2) + k480_flag(r.m, 4) +
-                                    k480_flag(r.n, 8) + k480_flag(r.o, 16));
-        k480_put_nibbles(f, 7, r.serial);
-        k480_put_nibbles(f, 11, r.value1);
-        k480_put_nibbles(f, 15, r.value2);
-        k480_put_nibbles(f, 19, r.value3);
-        k480_put_nibbles(f, 23, k480_scaled_encode(r.value4));
-        return k480_finish_cs(f, 30);
-    }
-    case 31: {
-        const k480_kind31_t &r = d->k31;
-        k480_begin_cs(f, 21, 30);
-        f[4] = static_cast<uint8_t>(0x20 + k480_flag(r.a, 1) + k480_flag(r.b, 2) + k480_flag(r.c, 4) +
-                                    k480_flag(r.d, 8) + k480_flag(r.e, 16));
-        f[5] = static_cast<uint8_t>(0x20 + k480_flag(r.f, 1));
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_nibbles(f, 10, r.value1);
-        k480_put_nibbles(f, 14, r.value2);
-        return k480_finish_cs(f, 21);
-    }
-    case 32: {
-        const k480_kind32_t &r = d->k32;
-        k480_begin_cs(f, 22, 31);
-        f[4] = static_cast<uint8_t>(r.status & 0x3F);
-        f[5] = 0x00;
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_signed(f, 10, 5, r.value1);
-        k480_put_signed(f, 15, 4, r.value2);
-        return k480_finish_cs(f, 22);
-    }
-    case 33: {
-        const k480_kind33_t &r = d->k33;
-        k480_begin_cs(f, 19, 32);
-        f[4] = static_cast<uint8_t>(0x20 + k480_flag(r.a, 8) + k480_flag(r.b, 4) + k480_flag(r.c, 2) +
-                                    k480_flag(r.d, 1));
-        f[5] = static_cast<uint8_t>(0x20 + k480_flag(r.e, 8) + k480_flag(r.f, 4) + k480_flag(r.g, 2) +
-                                    k480_flag(r.h, 1));
-        k480_put_nibbles(f, 6, r.serial);
-        k480_put_nibbles(f, 10, r.value);
-        // The low 8 bits of (threshold - 82), kept to the 6-bit character range.
-        f[14] = static_cast<uint8_t>((r.threshold1 - 82) & 0x3F);
-        f[15] = static_cast<uint8_t>((r.threshold2 - 82) & 0x3F);
-        return k480_finish_cs(f, 19);
-    }
-    default:
+    k480_format_walker walker(f);
+    if (!k480_kind_walk(walker, d->kind, *d)) {
         f[0] = 0x00;
         f[1] = K480_CR;
         return 2;
     }
+    return walker.finish();
 }
-
-// ---- parsing ----
-
-namespace {
-
-void k480_kind9_reset(k480_data_t *d) {
-    if (d->kind != 9) {
-        std::memset(d->k9.state, K480_CH_ABSENT, sizeof d->k9.state);
-        d->k9.avg_state = K480_CH_ABSENT;
-    }
-    d->kind = 9;
-}
-
-// Kind 9 parsers; false when the frame is not one of them (the caller sets kind 1).
-bool k480_parse_kind9(const uint8_t *f, size_t length, k480_data_t *d) {
-    const uint8_t s = f[1];
-    k480_kind9_reset(d);
-    k480_kind9_t &r = d->k9;
-    r.serial = k480_get_nibbles(f, 2);
-    r.a = k480_bit(s, 2);
-    if (length == 52 || length == 61) {
-        const size_t w = length == 61 ? 6 : 5;
-        r.six_char = length == 61 ? 1 : 0;
-        auto field = [&](size_t pos, uint8_t *state, int16_t *value) {
-            const uint8_t fifth = f[pos + 4];
-            if (fifth == '!') {
-                *state = K480_CH_ERROR;
-                *value = 0;
-            } else if (fifth == '-') {
-                *state = K480_CH_ABSENT;
-                *value = 0;
-            } else {
-                *state = K480_CH_VALID;
-                *value = static_cast<int16_t>(k480_dec(f, pos, w));
-            }
-        };
-        field(6, &r.avg_state, &r.avg_value);
-        for (size_t i = 0; i < 8; ++i) field(6 + w * (i + 1), &r.state[i], &r.value[i]);
-        return true;
-    }
-    const uint8_t channel = f[6];
-    if (channel < '0' || channel > '8') return false;
-    const uint8_t state = k480_bit(s, 1);
-    if (length == 13) {
-        r.six_char = 0;
-        const int16_t value = static_cast<int16_t>(k480_dec(f, 7, 5));
-        if (channel == '0') {
-            r.avg_state = state;
-            r.avg_value = value;
-        } else {
-            r.state[channel - '1'] = state;
-            r.value[channel - '1'] = value;
-        }
-        return true;
-    }
-    // 16 bytes
-    r.six_char = 1;
-    if (channel == '0') return true;
-    r.state[channel - '1'] = state;
-    r.value[channel - '1'] = static_cast<int16_t>(k480_dec(f, 7, 6));
-    int32_t sum = 0;
-    bool any_absent = false;
-    bool any_error = false;
-    for (size_t i = 0; i < 8; ++i) {
-        if (r.state[i] == K480_CH_ABSENT) any_absent = true;
-        if (r.state[i] == K480_CH_ERROR) any_error = true;
-        sum += r.value[i];
-    }
-    if (!any_absent) {
-        r.avg_value = static_cast<int16_t>(sum / 8);
-        r.avg_state = any_error ? K480_CH_ERROR : K480_CH_VALID;
-    }
-    return true;
-}
-
-bool k480_parse_legacy(const uint8_t *f, size_t length, k480_data_t *d) {
-    const uint8_t s = f[1];
-    const bool zeros = length >= 9 && f[6] == '0' && f[7] == '0' && f[8] == '0';
-    switch (length) {
-    case 12: {
-        d->kind = 11;
-        k480_kind11_t &r = d->k11;
-        r.serial = k480_get_nibbles(f, 2);
-        r.a = static_cast<uint8_t>(!k480_bit(s, 3));
-        r.b = k480_bit(s, 2);
-        r.c = static_cast<uint8_t>(!k480_bit(s, 1));
-        r.d = k480_bit(s, 0);
-        r.value = static_cast<int16_t>(k480_dec(f, 6, 5));
-        return true;
-    }
-    case 13:
-    case 16:
-    case 52:
-    case 61:
-        return k480_parse_kind9(f, length, d);
-    case 14:
-        if (k480_bit(s, 3)) {
-            d->kind = 12;
-            k480_kind12_t &r = d->k12;
-            r.serial = k480_get_nibbles(f, 2);
-            r.a = k480_bit(s, 2);
-            r.b = k480_bit(s, 1);
-            r.c = k480_bit(s, 0);
-            r.direction = k480_get_digits(f, 6, 3);
-            r.speed = k480_get_digits(f, 9, 4);
-            return true;
-        }
-        if (!k480_bit(s, 0) && zeros) {
-            d->kind = 7;
-            k480_kind7_t &r = d->k7;
-            r.serial = k480_get_nibbles(f, 2);
-            r.a = k480_bit(s, 2);
-            r.b = k480_bit(s, 1);
-            r.temperature = static_cast<int16_t>(k480_dec(f, 9, 4));
-            return true;
-        }
-        d->kind = 6;
-        return k480_parse_kind6(f, length, &d->k6);
-    case 15:
-        if (k480_bit(s, 3)) return false;
-        if (!k480_bit(s, 0) && zeros) {
-            d->kind = 25;
-            k480_kind25_t &r = d->k25;
-            r.serial = k480_get_nibbles(f, 2);
-            r.a = 1;
-            r.b = k480_bit(s, 2);
-            r.c = k480_bit(s, 1);
-            r.d = 0;
-            r.e = 0;
-            r.temperature = k480_dec(f, 9, 5);
-            return true;
-        } else {
-            d->kind = 24;
-            k480_kind24_t &r = d->k24;
-            r.serial = k480_get_nibbles(f, 2);
-            r.a = k480_bit(s, 2);
-            r.b = k480_bit(s, 1);
-            r.c = k480_bit(s, 0);
-            r.value1 = k480_get_digits(f, 6, 3);
-            r.value2 = k480_dec(f, 9, 5);
-            return true;
-        }
-    case 19: {
-        d->kind = 10;
-        k480_kind10_t &r = d->k10;
-        r.serial = k480_get_nibbles(f, 2);
-        r.b = k480_bit(s, 3);
-        r.a = k480_bit(s, 2);
-        r.c = k480_bit(s, 1);
-        r.d = k480_bit(s, 0);
-        r.humidity = k480_get_digits(f, 6, 3);
-        r.temperature = static_cast<int16_t>(k480_dec(f, 9, 4));
-        r.pressure = static_cast<uint16_t>(k480_dec(f, 13, 5));
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-uint32_t k480_cs_kind(size_t length, uint8_t type) {
-    struct row {
-        uint8_t length, type, kind;
-    };
-    static const row table[] = {
-        {17, 3, 18},  {17, 4, 22},  {17, 11, 21}, {17, 12, 2},  {18, 6, 3},   {18, 9, 8},
-        {18, 10, 20}, {18, 15, 23}, {18, 24, 25}, {19, 32, 33}, {21, 2, 5},   {21, 27, 15},
-        {21, 30, 31}, {22, 16, 16}, {22, 22, 17}, {22, 23, 24}, {22, 31, 32}, {23, 16, 16},
-        {24, 7, 4},   {24, 8, 19},  {24, 26, 27}, {24, 29, 29}, {26, 28, 28}, {28, 25, 26},
-        {30, 14, 14}, {30, 19, 30}, {37, 20, 13},
-    };
-    for (const row &r : table)
-        if (r.length == length && r.type == type) return r.kind;
-    return K480_KIND_UNKNOWN;
-}
-
-void k480_parse_status_kind2(uint8_t s, uint8_t *a, uint8_t *b, uint8_t *c, uint8_t *d) {
-    *a = static_cast<uint8_t>(!k480_bit(s, 3));
-    *b = k480_bit(s, 2);
-    *d = k480_bit(s, 1);
-    *c = k480_bit(s, 0);
-}
-
-void k480_parse_status7(uint8_t s1, uint8_t s2, uint8_t *flags) {
-    for (int i = 0; i < 4; ++i) flags[i] = k480_bit(s1, i);
-    for (int i = 0; i < 3; ++i) flags[4 + i] = k480_bit(s2, i);
-}
-
-bool k480_parse_cs(const uint8_t *f, size_t length, uint32_t kind, k480_data_t *d) {
-    const uint8_t s = f[4];
-    switch (kind) {
-    case 2:
-    case 18: {
-        d->kind = kind;
-        k480_kind2_t &r = d->k2;
-        k480_parse_status_kind2(s, &r.a, &r.b, &r.c, &r.d);
-        r.serial = k480_get_nibbles(f, 5);
-        if (kind == 18)
-            d->k18.value = static_cast<uint16_t>(k480_dec(f, 9, 5));
-        else
-            r.value = static_cast<int16_t>(k480_dec(f, 9, 5));
-        return true;
-    }
-    case 3: {
-        k480_kind3_t &r = d->k3;
-        r.b = k480_bit(s, 2);
-        r.a = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.temperature = k480_dec(f, 9, 6);
-        break;
-    }
-    case 4: {
-        k480_kind4_t &r = d->k4;
-        r.c = k480_bit(s, 2);
-        r.b = k480_bit(s, 1);
-        r.a = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.temperature1 = k480_dec(f, 9, 6);
-        r.temperature2 = k480_dec(f, 15, 6);
-        break;
-    }
-    case 5: {
-        k480_kind5_t &r = d->k5;
-        r.a = k480_bit(s, 2);
-        r.b = k480_bit(s, 1);
-        r.c = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.value1 = k480_get_digits(f, 9, 3);
-        r.value2 = k480_dec(f, 12, 6);
-        break;
-    }
-    case 8: {
-        k480_kind8_t &r = d->k8;
-        r.a = static_cast<uint8_t>(s & 4);
-        r.b = static_cast<uint8_t>(s & 2);
-        r.c = static_cast<uint8_t>(s & 1);
-        r.serial = k480_get_nibbles(f, 5);
-        r.temperature = k480_dec(f, 9, 6);
-        break;
-    }
-    case 13: {
-        k480_kind13_t &r = d->k13;
-        uint8_t fl[7];
-        k480_parse_status7(s, f[5], fl);
-        r.a = fl[0], r.b = fl[1], r.c = fl[2], r.d = fl[3], r.e = fl[4], r.f = fl[5], r.g = fl[6];
-        r.serial = k480_get_nibbles(f, 6);
-        r.value1 = k480_get_digits(f, 10, 3);
-        r.value2 = static_cast<int16_t>(k480_dec(f, 13, 5));
-        r.value3 = static_cast<int16_t>(k480_get_digits(f, 18, 4));
-        r.value4 = static_cast<int16_t>(k480_dec(f, 22, 4));
-        r.value5 = static_cast<int16_t>(k480_dec(f, 26, 4));
-        r.value6 = static_cast<int16_t>(k480_dec(f, 30, 4));
-        break;
-    }
-    case 14: {
-        k480_kind14_t &r = d->k14;
-        uint8_t fl[7];
-        k480_parse_status7(s, f[5], fl);
-        r.a = fl[0], r.b = fl[1], r.c = fl[2], r.d = fl[3], r.e = fl[4], r.f = fl[5], r.g = fl[6];
-        r.serial = k480_get_nibbles(f, 6);
-        r.value1 = k480_get_digits(f, 10, 3);
-        r.value2 = k480_get_digits(f, 13, 4);
-        r.value3 = static_cast<int16_t>(k480_dec(f, 17, 5));
-        r.value4 = static_cast<int16_t>(k480_dec(f, 22, 5));
-        break;
-    }
-    case 15:
-    case 28: {
-        k480_kind15_t &r = d->k15;
-        const uint8_t s2 = f[5];
-        r.e = k480_bit(s, 0);
-        r.c = k480_bit(s2, 3);
-        r.d = k480_bit(s2, 2);
-        r.a = k480_bit(s2, 1);
-        r.b = k480_bit(s2, 0);
-        r.serial = k480_get_nibbles(f, 6);
-        r.value2 = k480_get_digits(f, 10, 4);
-        r.value1 = static_cast<int16_t>(k480_dec(f, 14, 4));
-        if (kind == 28) {
-            d->k28.value3 = static_cast<uint32_t>(k480_dec(f, 18, 5));
-            d->k28.trailer.state = 0;
-        } else {
-            r.trailer.state = 0;
-        }
-        break;
-    }
-    case 16:
-    case 17: {
-        k480_kind16_t &r = d->k16;
-        r.serial = k480_get_nibbles(f, 5);
-        if (length == 23) {
-            r.flags = static_cast<uint8_t>(s & 0x0F);
-            const int32_t v = k480_dec(f, 9, 6);
-            if (v > 9999) {
-                r.value1 = static_cast<int16_t>(v / 100);
-            } else {
-                r.value1 = static_cast<int16_t>(v);
-                r.flags = static_cast<uint8_t>(r.flags | 0x10);
-            }
-            r.value2 = static_cast<int16_t>(k480_dec(f, 15, 5));
-        } else {
-            r.flags = static_cast<uint8_t>(s & 0x1F);
-            r.value1 = static_cast<int16_t>(k480_dec(f, 9, 5));
-            r.value2 = static_cast<int16_t>(k480_dec(f, 14, 5));
-        }
-        break;
-    }
-    case 19: {
-        k480_kind19_t &r = d->k19;
-        r.a = k480_bit(s, 3);
-        r.b = k480_bit(s, 2);
-        r.c = k480_bit(s, 1);
-        r.d = k480_bit(s, 0);
-        r.present1 = static_cast<uint8_t>(!k480_bit(f[5], 3));
-        r.range1 = static_cast<uint8_t>(f[5] & 7);
-        r.present2 = static_cast<uint8_t>(!k480_bit(f[6], 3));
-        r.range2 = static_cast<uint8_t>(f[6] & 7);
-        r.serial = k480_get_nibbles(f, 7);
-        r.value1 = static_cast<int16_t>(k480_dec(f, 11, 5));
-        r.value2 = static_cast<int16_t>(k480_dec(f, 16, 5));
-        break;
-    }
-    case 20: {
-        k480_kind20_t &r = d->k20;
-        k480_parse_status_kind2(s, &r.a, &r.b, &r.c, &r.d);
-        r.range = static_cast<uint8_t>(f[5] & 0x0F);
-        r.serial = k480_get_nibbles(f, 6);
-        r.value = static_cast<int16_t>(k480_dec(f, 10, 5));
-        break;
-    }
-    case 21: {
-        k480_kind21_t &r = d->k21;
-        r.a = k480_bit(s, 2);
-        r.b = static_cast<uint8_t>(k480_bit(s, 3) && k480_bit(s, 1));
-        r.c = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.value = static_cast<uint16_t>(k480_dec(f, 9, 5));
-        break;
-    }
-    case 22: {
-        k480_kind22_t &r = d->k22;
-        r.a = k480_bit(s, 2);
-        r.b = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.value = static_cast<int16_t>(k480_dec(f, 9, 5));
-        break;
-    }
-    case 23: {
-        k480_kind23_t &r = d->k23;
-        r.b = k480_bit(s, 2);
-        r.a = k480_bit(s, 1);
-        r.c = k480_bit(s, 0);
-        r.range = static_cast<uint8_t>(f[5] & 0x0F);
-        r.serial = k480_get_nibbles(f, 6);
-        r.value = static_cast<int16_t>(k480_dec(f, 10, 5));
-        break;
-    }
-    case 24: {
-        k480_kind24_t &r = d->k24;
-        r.a = k480_bit(s, 2);
-        r.b = k480_bit(s, 1);
-        r.c = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.value1 = k480_get_digits(f, 9, 4);
-        r.value2 = k480_dec(f, 13, 6);
-        break;
-    }
-    case 25: {
-        k480_kind25_t &r = d->k25;
-        r.a = k480_bit(s, 4);
-        r.b = k480_bit(s, 3);
-        r.c = k480_bit(s, 2);
-        r.d = k480_bit(s, 1);
-        r.e = k480_bit(s, 0);
-        r.serial = k480_get_nibbles(f, 5);
-        r.temperature = k480_dec(f, 9, 6);
-        break;
-    }
-    case 26: {
-        k480_kind26_t &r = d->k26;
-        r.a = k480_bit(s, 0);
-        r.b = k480_bit(s, 1);
-        r.c = k480_bit(s, 2);
-        r.serial = k480_get_nibbles(f, 5);
-        r.value1 = k480_dec(f, 9, 6);
-        r.value2 = k480_dec(f, 15, 6);
-        r.value3 = k480_get_digits(f, 21, 4);
-        break;
-    }
-    case 27: {
-        k480_kind27_t &r = d->k27;
-        r.a = k480_bit(s, 1);
-        r.b = k480_bit(s, 2);
-        r.c = k480_bit(s, 3);
-        r.e = k480_bit(s, 0);
-        r.d = static_cast<uint8_t>(!r.e);
-        r.serial = k480_get_nibbles(f, 5);
-        r.value1 = k480_dec(f, 9, 6);
-        r.value2 = k480_dec(f, 15, 6);
-        break;
-    }
-    case 29: {
-        k480_kind29_t &r = d->k29;
-        r.status = s;
-        r.serial = k480_get_nibbles(f, 5);
-        r.value1 = k480_get_digits(f, 9, 4);
-        r.value2 = k480_get_digits(f, 13, 4);
-        r.value3 = k480_get_digits(f, 17, 4);
-        break;
-    }
-    case 30: {
-        k480_kind30_t &r = d->k30;
-        const uint8_t s2 = f[5];
-        const uint8_t s3 = f[6];
-        r.a = k480_bit(s, 4), r.b = k480_bit(s, 3), r.c = k480_bit(s, 2), r.d = k480_bit(s, 1);
-        r.e = k480_bit(s, 0);
-        r.f = k480_bit(s2, 4), r.g = k480_bit(s2, 3), r.h = k480_bit(s2, 2), r.i = k480_bit(s2, 1);
-        r.j = k480_bit(s2, 0);
-        r.k = k480_bit(s3, 0), r.l = k480_bit(s3, 1), r.m = k480_bit(s3, 2), r.n = k480_bit(s3, 3);
-        r.o = k480_bit(s3, 4);
-        r.serial = k480_get_nibbles(f, 7);
-        r.value1 = k480_get_nibbles(f, 11);
-        r.value2 = k480_get_nibbles(f, 15);
-        r.value3 = k480_get_nibbles(f, 19);
-        // Codes above the sensor's range may exceed the 32-bit field: they saturate at its
-        // largest value, which the description marks as an error.
-        const uint64_t light = k480_scaled_decode(k480_get_nibbles(f, 23));
-        r.value4 = light > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(light);
-        break;
-    }
-    case 31: {
-        k480_kind31_t &r = d->k31;
-        r.a = k480_bit(s, 0), r.b = k480_bit(s, 1), r.c = k480_bit(s, 2), r.d = k480_bit(s, 3);
-        r.e = k480_bit(s, 4);
-        r.f = k480_bit(f[5], 0);
-        r.serial = k480_get_nibbles(f, 6);
-        r.value1 = k480_get_nibbles(f, 10);
-        r.value2 = k480_get_nibbles(f, 14);
-        break;
-    }
-    case 32: {
-        k480_kind32_t &r = d->k32;
-        r.status = s;
-        r.serial = k480_get_nibbles(f, 6);
-        r.value1 = k480_dec(f, 10, 5);
-        r.value2 = static_cast<int16_t>(k480_dec(f, 15, 4));
-        break;
-    }
-    case 33: {
-        k480_kind33_t &r = d->k33;
-        const uint8_t s2 = f[5];
-        r.a = k480_bit(s, 3), r.b = k480_bit(s, 2), r.c = k480_bit(s, 1), r.d = k480_bit(s, 0);
-        r.e = k480_bit(s2, 3), r.f = k480_bit(s2, 2), r.g = k480_bit(s2, 1), r.h = k480_bit(s2, 0);
-        r.serial = k480_get_nibbles(f, 6);
-        r.value = k480_get_nibbles(f, 10);
-        r.threshold1 = static_cast<uint16_t>(370 + (f[14] & 0x0F));
-        r.threshold2 = static_cast<uint16_t>(370 + (f[15] & 0x0F));
-        if (r.a) {
-            const uint32_t now = static_cast<uint32_t>(sys_tick_sec());
-            if (now - r.latch_time > 12 || r.value != r.latched_value) {
-                r.latch_time = now;
-                r.latched_g = r.g;
-                r.latched_h = r.h;
-                r.latched_value = r.value;
-            }
-        }
-        break;
-    }
-    default:
-        return false;
-    }
-    d->kind = kind;
-    return true;
-}
-
-} // namespace
 
 bool k480_parse_kind6(const uint8_t *f, size_t length, k480_kind6_t *r) {
     if (length != 14 || f[0] != 0x00 || f[1] == k480_frame_cs_flag || f[13] != K480_CR) return false;
-    const uint8_t s = f[1];
-    r->a = k480_bit(s, 2);
-    r->b = k480_bit(s, 1);
-    r->c = k480_bit(s, 0);
-    r->serial = k480_get_nibbles(f, 2);
-    r->value1 = k480_get_digits(f, 6, 3);
-    r->value2 = k480_dec(f, 9, 4);
+    k480_parse_walker walker({f, length, 6});
+    k480_kind6(walker, *r);
     return true;
 }
 
@@ -1066,9 +622,11 @@ bool k480_frame_to_data(const uint8_t *frame, size_t size, k480_data_t *d) {
     bool ok;
     if (length >= 2 && frame[1] == k480_frame_cs_flag) {
         const uint32_t kind = length >= 4 ? k480_cs_kind(length, frame[3]) : K480_KIND_UNKNOWN;
-        ok = kind != K480_KIND_UNKNOWN && frame[2] == 0x00 && k480_parse_cs(frame, length, kind, d);
+        ok = kind != K480_KIND_UNKNOWN && frame[2] == 0x00 &&
+             k480_parse_kind(kind, frame, length, d);
     } else {
-        ok = length >= 3 && k480_parse_legacy(frame, length, d);
+        const uint32_t kind = length >= 3 ? k480_legacy_kind(frame, length) : K480_KIND_UNKNOWN;
+        ok = kind != K480_KIND_UNKNOWN && k480_parse_kind(kind, frame, length, d);
     }
     if (!ok) d->kind = K480_KIND_UNKNOWN;
     return true;

@@ -14,7 +14,9 @@
 // below) followed by the reading of that kind. Every reading starts with the serial number.
 // Flags are bytes holding 0 or 1 unless said otherwise; values are integers in the sensor's
 // fixed-point unit. The layouts use natural alignment; their byte images are what
-// k480_describe compares, so the field order and types are part of the interface.
+// k480_describe compares, so the field order and types are part of the interface. Where a frame
+// carries each field, how the record and the description show it and what the simulator feeds
+// it is listed once per kind in k480_kinds.h.
 #pragma once
 
 #include <cstddef>
