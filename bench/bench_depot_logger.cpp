@@ -37,6 +37,7 @@
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "ztdp/depot_logger.h"
+#include "bench_device_site.h"
 
 namespace {
 
@@ -100,93 +101,8 @@ int depot_bench_query(vqxs_device_t *device, int32_t code, void *arg) {
     return rc;
 }
 
-// The engine's parts the class writes through: a configuration store in a scratch folder, the
-// main database there, the engine's measurement write path, and the DEPOT-LOGGER device.
-class depot_bench_site {
-  public:
-    depot_bench_site() {
-        // In the caller's TMPDIR (a memory file system measures the path, not the disk).
-        const char *tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
-                              "/vqx_bench_depot_XXXXXX";
-        dir_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-        for (int i = 0; i < VQXS_PATH_COUNT; ++i) {
-            texts_[i] = dir_ + "/d" + std::to_string(i);
-            if (i != VQXS_PATH_CONFIG) std::filesystem::create_directories(texts_[i]);
-            ptrs_[i] = texts_[i].c_str();
-        }
-        texts_[VQXS_PATH_CONFIG] = dir_ + "/vqxs.cfg";
-        ptrs_[VQXS_PATH_CONFIG] = texts_[VQXS_PATH_CONFIG].c_str();
-        vqxs_config_create_t args{};
-        args.paths = ptrs_;
-        cfg_ = std::make_unique<vqxs::config>(args);
-        std::filesystem::create_directories(cfg_->settings.dir_data);
-        ok_ = vqxdb_global_init() == 0;
-        vqxs_db_reset(vqxs_db_main());
-        vqxs_db_cache_init(vqxs_db_cache_main());
-        const std::string location =
-            std::string("fdb:") + cfg_->settings.dir_data + "/cache_fdb.dat";
-        ok_ = ok_ && vqxdb_open(vqxs_db_main(), location.c_str(), 0, nullptr, 0) == 0;
-        vqxs_device_set_data_writer(vqxs_data_write);
-        access_queue_init(&queue_);
-        access_request_init(&node_);
-        {
-            vqxs::config_hold hold(cfg_.get());
-            cfg_node_t *tree = hold.tree();
-            cfg_set_string_at(tree, "site", "name", "Bench");
-            cfg_set_string_at(tree, "device/1", "name", "Depot");
-            cfg_node_t *node = cfg_find_node(tree, nullptr, "device/1");
-            device_ = std::make_unique<vqxs::device>(depot_bench_query, 5, cfg_.get(), tree, node,
-                                                     "Depot", "DEPOT-LOGGER");
-            vqxs_device_attach_t attach{};
-            attach.queue = &queue_;
-            attach.node = &node_;
-            attach.config = cfg_.get();
-            device_->attach(&attach);
-            vqxs_device_config_t config{"DEPOT-LOGGER", tree, "device/1", nullptr, ""};
-            ok_ = ok_ && device_->query(VQXS_QUERY_CONFIG, &config) == 0;
-        }
-    }
-    ~depot_bench_site() {
-        if (device_ != nullptr) {
-            device_->query(VQXS_QUERY_STOP, nullptr);
-            device_->close_driver();
-        }
-        device_.reset();
-        vqxs_device_set_data_writer(nullptr);
-        vqxs_db_reset(vqxs_db_main());
-        access_request_destroy(&node_);
-        access_queue_destroy(&queue_);
-        cfg_.reset();
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-    depot_bench_site(const depot_bench_site &) = delete;
-    depot_bench_site &operator=(const depot_bench_site &) = delete;
-
-    bool ok() const { return ok_; }
-    // One poll of the class as a group thread asks it.
-    int poll() {
-        vqxs_device_poll_t p{};
-        p.queue = &queue_;
-        p.node = &node_;
-        vqxs_device_request_init(&p.request, device_.get(), 0, nullptr, nullptr);
-        return device_->query(VQXS_QUERY_POLL, &p);
-    }
-
-  private:
-    std::string dir_;
-    std::string texts_[VQXS_PATH_COUNT];
-    const char *ptrs_[VQXS_PATH_COUNT];
-    std::unique_ptr<vqxs::config> cfg_;
-    access_queue_t queue_{};
-    access_request_t node_{};
-    std::unique_ptr<vqxs::device> device_;
-    bool ok_ = false;
-};
-
-depot_bench_site &depot_bench() {
-    static depot_bench_site site;
+vqx_bench::device_bench_site &depot_bench() {
+    static vqx_bench::device_bench_site site(depot_bench_query, 5, "DEPOT-LOGGER", "Depot");
     return site;
 }
 
@@ -200,7 +116,7 @@ uint32_t depot_bench_take_times() {
 }
 
 void BM_DepotLoggerClassPath(benchmark::State &state) {
-    depot_bench_site &site = depot_bench();
+    vqx_bench::device_bench_site &site = depot_bench();
     if (!site.ok()) {
         state.SkipWithError("the scratch site did not open");
         return;

@@ -566,7 +566,7 @@ int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order) {
 
 void vqxs_site_device_counts(vqxs::site *site, vqxs_site_device_counts_t *out) {
     static const char *const types[VQXS_SITE_DEVICE_TYPES] = {
-        "K480",         "ZT620A",  "ZT622",  "VOYAGE-LOGGER", "VOYAGE-LOGGER-B",
+        "K480",         "ZT620A",  "ZT622",  "VQA",           "VOYAGE-LOGGER-B",
         "CARGO-LOGGER", "MEMMERT", "MODBUS", "HERACELL240"};
     memset(out, 0, sizeof *out);
     vqxs::device_manager *devices = site != nullptr ? site->device_manager() : nullptr;

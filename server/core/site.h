@@ -132,7 +132,7 @@ struct vqxs_site_order_t {
 // alarm state files are rewritten. Status.
 int vqxs_site_external_order(vqxs::site *site, const vqxs_site_order_t *order);
 
-// Device-type counts of command 57: "K480", "ZT620A", "ZT622", "VOYAGE-LOGGER",
+// Device-type counts of command 57: "K480", "ZT620A", "ZT622", "VQA",
 // "VOYAGE-LOGGER-B", "CARGO-LOGGER", "MEMMERT", "MODBUS", "HERACELL240".
 #define VQXS_SITE_DEVICE_TYPES 9
 struct vqxs_site_device_counts_t {

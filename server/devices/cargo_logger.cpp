@@ -32,6 +32,7 @@
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
+#include "devices/log_image.h"
 #include "records/device_records.h"
 #include "records/receiver_record.h"
 
@@ -115,12 +116,6 @@ cargodev_state *cargodev_get(vqxs_device_t *device) {
     return p != nullptr ? p->state : nullptr;
 }
 
-std::string cargodev_data_path(vqxs_device_t *device, const std::string &name) {
-    const vqxs_config_settings_t *st = vqxs_config_lock_paths(device->config);
-    std::string dir = st != nullptr && st->dir_data != nullptr ? st->dir_data : "";
-    vqxs_config_unlock_paths(device->config);
-    return dir + "/" + name;
-}
 
 std::string cargodev_cache_name(const vqxs_device_t *device) {
     return "cargo_logger_" + std::to_string(device->id) + ".dat";
@@ -130,46 +125,28 @@ std::string cargodev_cache_name(const vqxs_device_t *device) {
 // contact) behind the file's version; written through a temporary file, so the file on disk is
 // always the old or the new one.
 int cargodev_cache_save(vqxs_device_t *device, cargodev_state *st) {
-    if (device->config == nullptr) return 0;
-    char *bytes = nullptr;
-    size_t size = 0;
-    FILE *memory = open_memstream(&bytes, &size);
-    if (memory == nullptr) return vqxs_error_no_memory();
-    bool ok = vqxs_cache_file_write_version(memory, cargodev_cache_version);
-    for (const cargo_logger_data_t &d : st->list.loggers) {
-        if (!ok) break;
-        cargo_logger_data_t saved = d;
+    std::vector<cargo_logger_data_t> saved = st->list.loggers;
+    std::vector<std::pair<const void *, size_t>> blocks;
+    for (cargo_logger_data_t &d : saved) {
         uint32_t contact = st->contact[d.serial];
-        std::memcpy(saved.model_block + cargodev_mb_contact, &contact, 4);
-        ok = std::fwrite(&saved, sizeof saved, 1, memory) == 1;
+        std::memcpy(d.model_block + cargodev_mb_contact, &contact, 4);
+        blocks.emplace_back(&d, sizeof d);
     }
-    ok = std::fclose(memory) == 0 && ok;
-    int rc = 0;
-    std::string path = cargodev_data_path(device, cargodev_cache_name(device));
-    if (!ok)
-        rc = vqxs_error_no_memory();
-    else if (int w = sys_file_write_atomic(path.c_str(), bytes, size, 0600); w != 0)
-        rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, w,
-                                "CARGO-LOGGER (%s): cannot write cache file %s", device->name,
-                                path.c_str());
-    std::free(bytes);
+    int rc = receiver_cache_save(device, "CARGO-LOGGER", cargodev_cache_name(device),
+                                 cargodev_cache_version, blocks);
     if (rc == 0) st->saved_changes = st->list.changes;
     return rc;
 }
 
 int cargodev_cache_load(vqxs_device_t *device, std::vector<cargo_logger_data_t> *out) {
-    if (device->config == nullptr) return 0;
-    void *buffer = nullptr;
-    uint32_t size = sizeof(cargo_logger_data_t);
-    std::string name = cargodev_cache_name(device);
-    int rc = vqxs_cache_file_read(device->config, name.c_str(), &buffer, &size,
-                                  cargodev_cache_version);
-    if (rc == 0 && buffer != nullptr) {
-        size_t n = size / sizeof(cargo_logger_data_t);
-        out->resize(n);
-        std::memcpy(static_cast<void *>(out->data()), buffer, n * sizeof(cargo_logger_data_t));
+    std::vector<std::vector<uint8_t>> blocks;
+    int rc = receiver_cache_load(device, cargodev_cache_name(device), cargodev_cache_version,
+                                 sizeof(cargo_logger_data_t), &blocks);
+    for (const std::vector<uint8_t> &b : blocks) {
+        cargo_logger_data_t d;
+        std::memcpy(static_cast<void *>(&d), b.data(), sizeof d);
+        out->push_back(d);
     }
-    std::free(buffer);
     return rc;
 }
 
@@ -241,24 +218,7 @@ int cargodev_write_log(vqxdb_t *db, const std::string &db_name, uint32_t serial,
     const int32_t id = cargo_logger_device_pack_id(serial, log.id, log.start);
     const int32_t from = std::max<int32_t>(0, log.start);
     const int32_t to = std::max({from, log.last_change, log.end});
-    uint8_t pack[14] = {};
-    int rc = vqxdb_record_encode(VQXDB_TYPE_INFO_PACK, pack, sizeof pack,
-                                 {{"id", id}, {"type", int64_t{0}}, {"time_from", from}, {"time_to", to}});
-    if (rc == 0)
-        rc = vqxs_db_write(db, VQXDB_TYPE_INFO_PACK, db_name.c_str(), int(sizeof pack), pack,
-                           true, false);
-    for (const cargo_logger_pack_entry_t &e : cargo_logger_device_pack(serial, log)) {
-        if (rc != 0) return rc;
-        uint8_t entry[328] = {};
-        rc = vqxdb_record_encode(VQXDB_TYPE_PACK, entry, sizeof entry,
-                                 {{"t", from},
-                                  {"pack_id", id},
-                                  {"key_col", e.key.c_str()},
-                                  {"data_col", e.value.c_str()}});
-        if (rc == 0)
-            rc = vqxs_db_write(db, VQXDB_TYPE_PACK, db_name.c_str(), int(sizeof entry), entry,
-                               true, false);
-    }
+    int rc = receiver_write_pack(db, db_name, id, from, to, cargo_logger_device_pack(serial, log));
     if (rc != 0) return rc;
     const std::string terminal = db_name + "/" + std::to_string(serial) + "/";
     for (const cargo_logger_entry_t &e : log.entries) {
@@ -571,9 +531,7 @@ void cargodev_stop(vqxs_device_t *device) {
     cargodev_state *st = nullptr;
     {
         cargodev_lock lock(device);
-        void *record = vqxs::device::from_view(device)->data_record();
-        if (record != nullptr) std::memset(record, 0, vqxs::device::from_view(device)->data_size());
-        vqxc_receiver_data_free(&p->state->published);
+        receiver_release_published(device, &p->state->published);
         st = p->state;
         p->state = nullptr;
     }
@@ -582,9 +540,8 @@ void cargodev_stop(vqxs_device_t *device) {
 
 // ---- device functions ----
 
-// Function 2: the terminal's recorded data as the image of a database file. The file is made in
-// a folder of its own (private, uniquely named) from what the data cache holds for the terminal
-// (its series and comments, and the device's shipment tables), read back and removed.
+// Function 2: the terminal's recorded data as the image of a database file: its series and
+// comments and the device's shipment tables (log_image.h).
 int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
     const auto *in = static_cast<const vqxc_cargo_terminal_t *>(request->param1);
     auto *out = static_cast<vqxc_cargo_image_t *>(request->param2);
@@ -596,55 +553,22 @@ int cargodev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) 
         if (st != nullptr) db_name = st->db_name;
     }
     if (st == nullptr || in == nullptr || out == nullptr) return VQXS_E_INTERNAL;
-    std::string folder = cargodev_data_path(device, "cargo_image_XXXXXX");
-    std::vector<char> pattern(folder.begin(), folder.end());
-    pattern.push_back('\0');
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, errno,
-                                  "CARGO-LOGGER (%s): cannot make a folder for the image",
-                                  device->name);
-    folder = pattern.data();
-    const std::string path = folder + "/image.fdb";
     const std::string terminal = db_name + "/" + std::to_string(in->serial) + "/";
-    struct table {
-        std::string name;
-        int type;
+    const std::vector<log_image_series_t> series = {
+        {terminal + "T", cargodev_series_info(1), VQXDB_TYPE_DATA},
+        {terminal + "T1", cargodev_series_info(1), VQXDB_TYPE_DATA},
+        {terminal + "RH", cargodev_series_info(2), VQXDB_TYPE_DATA},
+        {terminal + "RH1", cargodev_series_info(2), VQXDB_TYPE_DATA},
+        {terminal + "komentarz", nullptr, VQXDB_TYPE_TEXT},
+        {db_name, nullptr, VQXDB_TYPE_INFO_PACK},
+        {db_name, nullptr, VQXDB_TYPE_PACK},
     };
-    const table tables[] = {
-        {terminal + "T", VQXDB_TYPE_DATA},       {terminal + "T1", VQXDB_TYPE_DATA},
-        {terminal + "RH", VQXDB_TYPE_DATA},      {terminal + "RH1", VQXDB_TYPE_DATA},
-        {terminal + "komentarz", VQXDB_TYPE_TEXT}, {db_name, VQXDB_TYPE_INFO_PACK},
-        {db_name, VQXDB_TYPE_PACK},
-    };
-    int rc = 0;
-    for (const table &t : tables) {
-        rc = vqxs_db_save_range(nullptr, path.c_str(), t.name.c_str(), t.type, 0, 0x7FFFFFFF);
-        if (rc != 0) break;
-    }
-    if (rc == 0) {
-        std::ifstream file(path, std::ios::binary);
-        if (file) {
-            out->bytes.assign(std::istreambuf_iterator<char>(file),
-                              std::istreambuf_iterator<char>());
-        } else {
-            rc = vqxs_error_set(SYS_LOG_ERROR, VQXS_E_DATA_FILE,
-                                "CARGO-LOGGER (%s): image not made", device->name);
-        }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return rc;
+    return log_image_make(device, "cargo", series, &out->bytes, nullptr);
 }
 
 // Function 6: the terminal leaves the device's list (hidden until it reports again).
 int cargodev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const vqxc_cargo_terminal_t *>(request->param1);
-    uint32_t serial = in->serial;
-    vqxs_device_request_t call = *request;
-    call.code = CARGO_REQ_HIDE;
-    call.param1 = &serial;
-    call.param2 = nullptr;
-    return vqxs_device_call(device, &call);
+    return receiver_hide_unit(device, request, CARGO_REQ_HIDE);
 }
 
 const vqxs_device_command_entry_t cargodev_commands[] = {
@@ -657,26 +581,6 @@ const vqxs_device_command_entry_t cargodev_commands[] = {
 };
 
 } // namespace
-
-int vqxc_cargo_terminal_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    auto *r = static_cast<vqxc_cargo_terminal_t *>(record);
-    return pbuf_field_u32(pb, mode, &r->serial, size);
-}
-
-int vqxc_cargo_image_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
-    auto *r = static_cast<vqxc_cargo_image_t *>(record);
-    if (mode == PBUF_MODE_DECODE) {
-        if (pb == nullptr || pb->cursor > pb->length) return 13;
-        r->bytes.resize(pb->length - pb->cursor);
-        return r->bytes.empty() ? 0
-                                : pbuf_field_bytes(pb, mode, r->bytes.data(),
-                                                   uint32_t(r->bytes.size()), size);
-    }
-    if (r->bytes.empty()) return 0;
-    return pbuf_field_bytes(pb, mode, r->bytes.data(), uint32_t(r->bytes.size()), size);
-}
 
 void cargo_logger_device_unit(const cargo_logger_data_t &d, uint32_t last_contact,
                               uint8_t unit[248]) {
@@ -730,20 +634,7 @@ uint32_t cargo_logger_device_alarms(const cargo_logger_log_t &log) {
 }
 
 int32_t cargo_logger_device_pack_id(uint32_t serial, uint32_t log_id, int32_t start) {
-    // FNV-1a over the terminal, the log and its start: the same log gets the same id at every
-    // download (its pack is replaced), logs of other terminals of the device differ.
-    uint32_t h = 2166136261u;
-    auto mix = [&h](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (v >> (8 * i)) & 0xFFu;
-            h *= 16777619u;
-        }
-    };
-    mix(serial);
-    mix(log_id);
-    mix(uint32_t(start));
-    h &= 0x7FFFFFFFu;
-    return h == 0 ? 1 : int32_t(h);
+    return receiver_pack_id(serial, log_id, start);
 }
 
 std::vector<cargo_logger_pack_entry_t> cargo_logger_device_pack(uint32_t serial,

@@ -36,6 +36,7 @@
 
 #include "common/pbuf.h"
 #include "devices/device.h"
+#include "devices/receiver_class.h"
 #include "ztdp/cargo_logger.h"
 
 int cargo_logger_device_query(vqxs_device_t *device, int32_t code, void *arg);
@@ -44,17 +45,16 @@ int cargo_logger_device_query(vqxs_device_t *device, int32_t code, void *arg);
 // the device's list. Both take the terminal's serial (u32).
 #define CARGO_DEV_READ_MEMORY 2
 #define CARGO_DEV_REMOVE 6
-typedef struct vqxc_cargo_terminal_t {
-    uint32_t serial;
-} vqxc_cargo_terminal_t;
-// The image of function 2: the bytes of the database file, the rest of the answer.
-typedef struct vqxc_cargo_image_t {
-    std::vector<uint8_t> bytes;
-} vqxc_cargo_image_t;
-int vqxc_cargo_terminal_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                                  uint32_t *size);
-int vqxc_cargo_image_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
-                               uint32_t *size);
+typedef receiver_unit_request_t vqxc_cargo_terminal_t;
+typedef receiver_image_t vqxc_cargo_image_t;
+inline int vqxc_cargo_terminal_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                         uint32_t *size) {
+    return vqxc_receiver_unit_serialize(pb, mode, record, version, size);
+}
+inline int vqxc_cargo_image_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                                      uint32_t *size) {
+    return vqxc_receiver_image_serialize(pb, mode, record, version, size);
+}
 
 // One terminal as the record's 248-byte unit (times as Unix seconds): last_contact is the Unix
 // time of the last contact, 0 never.
@@ -85,10 +85,7 @@ uint32_t cargo_logger_device_alarms(const std::array<cargo_logger_reading_t, 2> 
 #define CARGO_DEV_VARS 1024
 
 // One entry of a shipment's info pack: key and value text.
-struct cargo_logger_pack_entry_t {
-    std::string key;
-    std::string value;
-};
+typedef receiver_pack_entry_t cargo_logger_pack_entry_t;
 // The info pack id of a terminal's log: stable across downloads of the same log, positive.
 int32_t cargo_logger_device_pack_id(uint32_t serial, uint32_t log_id, int32_t start);
 // The entries of a log's info pack, in the order written.

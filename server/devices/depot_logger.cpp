@@ -29,6 +29,7 @@
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/log_image.h"
+#include "devices/receiver_class.h"
 #include "records/depot_logger_record.h"
 
 namespace {
@@ -49,34 +50,6 @@ class depotdev_lock {
     vqxs_device_t *device_;
 };
 
-// A series of the data cache by input kind: its short name, kind group (inputs of one group are
-// counted together), info text (unit, decimals), quantity code, and whether the raw 16-bit
-// value is signed.
-struct depotdev_kind {
-    const char *name;
-    uint8_t group;
-    const char *info;
-    uint16_t quantity;
-    bool is_signed;
-};
-
-const depotdev_kind *depotdev_kind_of(uint8_t kind) {
-    static const depotdev_kind kinds[] = {
-        {"T", 1, "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6, true},
-        {"T", 1, "s9.1|°C|8888888.8|6|4|80000001|7fffffff|80000000|80000000|7", 6, true},
-        {"RH", 3, "s9.1|%|8888888.8|5|4|80000001|7fffffff|80000000|80000000|7", 5, false},
-        {"P", 4, "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7", 7, true},
-        {"P", 4, "s9.1|hPa|8888888.8|7|4|80000001|7fffffff|80000000|80000000|7", 7, true},
-        {"R", 6, "s9.0|lx|88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0, false},
-        {"S", 7, "s9.1|W/m2|8888888.8|10|4|80000001|7fffffff|80000000|80000000|7", 10, false},
-        {"SPEED", 8, "s9.1|m/s|8888888.8|8|4|80000001|7fffffff|80000000|80000000|7", 8, false},
-        {"DIR", 9, "s9.0|°|88888888|9|4|80000001|7fffffff|80000000|80000000|7", 9, false},
-        {"D", 10, "s9.0||88888888|0|4|80000001|7fffffff|80000000|80000000|7", 0, false},
-    };
-    if (kind < 1 || kind > 10) return nullptr;
-    return &kinds[kind - 1];
-}
-
 uint32_t depotdev_get32(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
            (uint32_t(p[3]) << 24);
@@ -85,10 +58,6 @@ uint16_t depotdev_get16(const uint8_t *p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-// A raw value as the data cache stores it.
-uint32_t depotdev_value(const depotdev_kind *k, uint16_t raw) {
-    return k->is_signed ? uint32_t(int32_t(int16_t(raw))) : uint32_t(raw);
-}
 
 std::string depotdev_text(const uint8_t *field, size_t size) {
     return std::string(reinterpret_cast<const char *>(field),
@@ -232,7 +201,7 @@ int depotdev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
     for (size_t n = 0; n < job->logs->size(); ++n) {
         const int input = (*job->inputs)[n];
         if (input < 0) continue;
-        const depotdev_kind *k = depotdev_kind_of(job->record[DEPOT_D_KIND + input]);
+        const logger_kind_t *k = logger_kind_of(job->record[DEPOT_D_KIND + input]);
         if (k == nullptr) continue;
         const std::string name = depot_logger_device_series_path(
             job->record, vqxs_device_db_name(device), unsigned(input));
@@ -241,7 +210,7 @@ int depotdev_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *ti
             if (r.time <= newest) continue; // stored before
             uint8_t cell[VQXDB_DATA_RECORD_SIZE] = {};
             vqx::put_le32(cell, r.time);
-            vqx::put_le32(cell + 4, depotdev_value(k, uint16_t(r.value)));
+            vqx::put_le32(cell + 4, logger_kind_value(k, uint16_t(r.value)));
             int rc = vqxs_device_data_write(db, name.c_str(), k->info, cell);
             if (rc != 0) return rc;
             newest = r.time;
@@ -432,11 +401,11 @@ int depotdev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
     int slot = 0;
     for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
         if (!depot_logger_device_input_on(r, i)) continue;
-        const depotdev_kind *k = depotdev_kind_of(r[DEPOT_D_KIND + i]);
+        const logger_kind_t *k = logger_kind_of(r[DEPOT_D_KIND + i]);
         const bool valid = communicating && !r[DEPOT_D_REPORT + DEPOT_R_FLAG_C + i];
         const uint16_t raw = depotdev_get16(r + DEPOT_D_REPORT + DEPOT_R_VALUE + 2 * i);
         uint8_t cell[5] = {};
-        vqx::put_le32(cell, valid ? depotdev_value(k, raw) : 0x80000000u);
+        vqx::put_le32(cell, valid ? logger_kind_value(k, raw) : 0x80000000u);
         std::string sensor = depotdev_sensor_name(r, i / 6);
         if (sensor.empty()) sensor = "Rejestrator " + std::to_string(i / 6);
         const std::string var = logger + "/" + sensor + "/" + depot_logger_device_series(r, i);
@@ -488,7 +457,7 @@ int depotdev_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
         for (unsigned i = 0; i < DEPOT_LOGGER_INPUTS; ++i) {
             if (!depot_logger_device_input_on(r, i)) continue;
             series.push_back({depot_logger_device_series_path(r, vqxs_device_db_name(device), i),
-                              depotdev_kind_of(r[DEPOT_D_KIND + i])->info});
+                              logger_kind_of(r[DEPOT_D_KIND + i])->info});
         }
     }
     std::vector<uint8_t> bytes;
@@ -515,24 +484,14 @@ void depotdev_stop(vqxs_device_t *device) {
 } // namespace
 
 bool depot_logger_device_input_on(const uint8_t *record, unsigned input) {
-    return input < DEPOT_LOGGER_INPUTS && depotdev_kind_of(record[DEPOT_D_KIND + input]) &&
+    return input < DEPOT_LOGGER_INPUTS && logger_kind_of(record[DEPOT_D_KIND + input]) &&
            record[DEPOT_D_ENABLED + input] != 0;
 }
 
 std::string depot_logger_device_series(const uint8_t *record, unsigned input) {
     if (input >= DEPOT_LOGGER_INPUTS) return "";
-    const depotdev_kind *k = depotdev_kind_of(record[DEPOT_D_KIND + input]);
-    if (k == nullptr) return "";
     // The inputs of the sensor counted per kind group.
-    const unsigned first = input / 6 * 6;
-    unsigned ordinal = 0, count = 0;
-    for (unsigned j = first; j < first + 6; ++j) {
-        const depotdev_kind *o = depotdev_kind_of(record[DEPOT_D_KIND + j]);
-        if (o == nullptr || o->group != k->group) continue;
-        count++;
-        if (j <= input) ordinal++;
-    }
-    return count > 1 ? k->name + std::to_string(ordinal) : std::string(k->name);
+    return logger_kind_series(record + DEPOT_D_KIND, input / 6 * 6, 6, input);
 }
 
 std::string depot_logger_device_series_path(const uint8_t *record, const char *db_name,

@@ -69,10 +69,10 @@ const devsvc_comm_row g_devsvc_comm_rows[] = {
 
 // Types where one configured device stands for many loggers.
 const char *const g_devsvc_multi_logger_types[] = {"ZT512", "ZT514", "ZT516",
-                                                   "ZT529", "ZT527", "VOYAGE-LOGGER"};
+                                                   "ZT529", "ZT527", "VQA"};
 const char *const g_devsvc_event_types[] = {
     "ZT416", "ZT420", "ZT424", "ZT426", "ZT428", "ZT432", "ZT434", "ZT436", "ZT438",
-    "ZT512", "ZT514", "ZT516", "ZT529", "ZT527", "ZT681", "ZT684", "ZT826", "VOYAGE-LOGGER"};
+    "ZT512", "ZT514", "ZT516", "ZT529", "ZT527", "ZT681", "ZT684", "ZT826", "VQA"};
 
 template <size_t N> bool devsvc_type_in(const char *type, const char *const (&list)[N]) {
     if (type == nullptr) return false;

@@ -38,12 +38,12 @@ int log_image_writer(vqxs_device_t *, vqxdb_t *file, void *user, uint32_t *) {
             rc = hold.status();
             if (rc == 0) rc = vqxdb_buffer_flush(cache, s.name.c_str());
             vqxdb_table_t *table =
-                rc == 0 ? vqxdb_table_find(cache, VQXDB_TYPE_DATA, s.name.c_str()) : nullptr;
+                rc == 0 ? vqxdb_table_find(cache, s.type, s.name.c_str()) : nullptr;
             if (table != nullptr) rc = vqxdb_table_read(cache, table, 0, 0, &records, nullptr);
         }
         const uint32_t n = list_count(&records);
         if (rc == 0 && n != 0) {
-            rc = vqxdb_append_list(file, VQXDB_TYPE_DATA, s.name.c_str(), s.info, &records, true);
+            rc = vqxdb_append_list(file, s.type, s.name.c_str(), s.info, &records, true);
             if (rc == 0) job->rows += n;
         }
         list_destroy(&records);

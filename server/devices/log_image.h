@@ -15,10 +15,12 @@
 
 #include "devices/device.h"
 
-// One series to copy: its table name in the data cache and its info text (unit, decimals).
+// One series to copy: its table name in the data cache and its info text (unit, decimals);
+// other tables than measurements (a report's info packs) name their table type.
 struct log_image_series_t {
     std::string name;
     const char *info = nullptr;
+    int type = 2; // VQXDB_TYPE_DATA
 };
 
 // Makes the image; the folder's name starts with `prefix` ("depot" makes "depot_image_XXXXXX").

@@ -82,19 +82,24 @@ int meter_vars(const meter_class_t *cls, vqxs_device_t *device, vqxs_vars_t *var
     }
     for (size_t i = 0; i < cls->var_count; ++i) {
         const meter_var_t &var = cls->vars[i];
-        uint8_t cell[5];
-        meter_cell(var.value(record.data()), valid, cell);
-        void **slot = var.slot >= 0 ? vqxs_device_var(device, var.slot) : nullptr;
-        int rc = vqxs_device_add_var(device, vars, slot, valid, cell, var.name,
-                                     var.description != nullptr ? var.description : var.name,
-                                     VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
-                                     var.kind, var.info);
+        int rc = meter_class_publish(device, vars, &var, var.value(record.data()), valid);
         if (rc != 0) return rc;
     }
     return 0;
 }
 
 } // namespace
+
+int meter_class_publish(vqxs_device_t *device, vqxs_vars_t *vars, const meter_var_t *var,
+                        int32_t value, bool valid) {
+    uint8_t cell[5];
+    meter_cell(value, valid, cell);
+    void **slot = var->slot >= 0 ? vqxs_device_var(device, var->slot) : nullptr;
+    return vqxs_device_add_var(device, vars, slot, valid, cell, var->name,
+                               var->description != nullptr ? var->description : var->name,
+                               VQXS_DEVICE_VAR_GROUP_DEFAULT, VQXS_DEVICE_VAR_POSITION_NONE,
+                               var->kind, var->info);
+}
 
 int meter_class_read(const meter_class_t *cls, vqxs_device_t *device,
                           vqxs_device_poll_t *poll, void *result) {

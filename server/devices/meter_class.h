@@ -68,6 +68,10 @@ int meter_class_read(const meter_class_t *cls, vqxs_device_t *device,
 int meter_class_log(vqxs_device_t *device, const meter_var_t *var, int32_t value,
                          int64_t due);
 
+// Publishes var with the value (a signed 32-bit number in the cell), valid or not.
+int meter_class_publish(vqxs_device_t *device, vqxs_vars_t *vars, const meter_var_t *var,
+                        int32_t value, bool valid);
+
 int co2a_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int ma500_device_query(vqxs_device_t *device, int32_t code, void *arg);
 int pcc50_device_query(vqxs_device_t *device, int32_t code, void *arg);

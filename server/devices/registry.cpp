@@ -26,10 +26,13 @@
 #include "devices/meter_class.h"
 #include "devices/modbus_universal.h"
 #include "devices/viv2udo.h"
+#include "devices/vqa.h"
 #include "devices/zt512.h"
 #include "devices/zt514.h"
+#include "devices/zt505.h"
 #include "devices/zt62x_controller.h"
 #include "devices/zt821.h"
+#include "devices/zt952.h"
 
 // Rows in the order the device manager searches them. A class in this build names its query
 // function; the others carry their keyword only and are refused when a device is created.
@@ -37,7 +40,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"DOV2IDI", dov2idi_device_query},
     {"GSM", gsm_device_query},
     {"K480", k480_device_query}, // the sensor family: matches every keyword of its family
-    {"VQA", nullptr},
+    {"VQA", vqa_device_query},
     {"ZT140", nullptr},
     {"ZT145", nullptr},
     {"ZT230", nullptr},
@@ -53,7 +56,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT434", nullptr},
     {"ZT436", nullptr},
     {"ZT438", nullptr},
-    {"ZT505", nullptr},
+    {"ZT505", zt505_device_query},
     {"ZT512", zt512_device_query},
     {"ZT514", zt514_device_query},
     {"ZT516", nullptr},
@@ -86,7 +89,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"ZT824", nullptr},
     {"ZT826", nullptr},
     {"ZT827", nullptr},
-    {"ZT952", nullptr},
+    {"ZT952", zt952_device_query},
     {"I7188E", i7188e_device_query},
     {"MEMMERT", memmert_device_query},
     {"MODBUS_UNIVERSAL", modbus_universal_device_query},
@@ -109,7 +112,7 @@ const vqxs_device_class_t vqxs_device_classes[] = {
     {"MA500", ma500_device_query},
     {"MML16R", mml16r_device_query},
     {"DEPOT-LOGGER", depot_logger_device_query},
-    {"VOYAGE-LOGGER-B", nullptr},
+    {"VOYAGE-LOGGER-B", vgb_device_query},
     {"CARGO-LOGGER", cargo_logger_device_query},
     {"CAMERA", camera_device_query},
     {"HERACELL240", heracell240_device_query},

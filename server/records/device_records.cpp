@@ -24,6 +24,7 @@
 #include "records/zt620c_record.h"
 #include "records/zt620d_record.h"
 #include "records/zt620e_record.h"
+#include "records/zt505_record.h"
 #include "records/zt821_record.h"
 #include "records/zt952_record.h"
 
@@ -109,6 +110,12 @@ constexpr vqxc_device_model_t vqxc_device_models[] = {
     // The particulate-matter meter: its driver's information, status and configuration, raw.
     MODEL_ROW("ZT952", VQXS_ZT952_RECORD_SIZE, vqxs_zt952_data_serialize,
               VQXS_ZT952_RECORD_VERSION),
+    MODEL_ROW("ZT505", VQXS_ZT505_RECORD_SIZE, vqxs_zt505_data_serialize,
+              VQXS_ZT505_RECORD_VERSION),
+    MODEL_ROW("VQA", sizeof(vqxc_receiver_data_t), vqxc_vqa_data_serialize,
+              VQXC_VQA_RECORD_VERSION),
+    MODEL_ROW("VOYAGE-LOGGER-B", sizeof(vqxc_receiver_data_t), vqxc_vgb_data_serialize,
+              VQXC_VQA_RECORD_VERSION),
     // Other makers' small instruments: the driver's answer record (a raw block but the
     // WXT520's); the GPS fix goes through the SR50A's block of the same size.
     MODEL_ROW("HERACELL240", VQXS_HERACELL240_DATA_SIZE, vqxs_heracell240_data_serialize,
@@ -208,6 +215,7 @@ void vqxc_device_record_release(vqxc_record_codec_t codec, void *record) {
         vqxc_zt512_data_free(static_cast<vqxc_zt512_data_t *>(record));
     else if (codec == vqxc_zt514_data_serialize)
         vqxc_zt514_data_free(static_cast<vqxc_zt514_data_t *>(record));
-    else if (codec == vqxc_cargo_data_serialize)
+    else if (codec == vqxc_cargo_data_serialize || codec == vqxc_vqa_data_serialize ||
+             codec == vqxc_vgb_data_serialize)
         vqxc_receiver_data_free(static_cast<vqxc_receiver_data_t *>(record));
 }

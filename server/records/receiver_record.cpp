@@ -2,6 +2,7 @@
 #include "records/receiver_record.h"
 
 #include <cstdlib>
+#include <cstring>
 
 int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint32_t unit_size,
                             uint32_t *size) {
@@ -49,8 +50,65 @@ int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
                                    VQXC_CARGO_UNIT_SIZE, size);
 }
 
+int vqxc_vqa_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    if (record == nullptr || version > VQXC_VQA_RECORD_VERSION) return 87;
+    return vqxc_receiver_data_code(pb, mode, static_cast<vqxc_receiver_data_t *>(record),
+                                   VQXC_VQA_UNIT_SIZE, size);
+}
+
+int vqxc_vgb_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
+    if (record == nullptr || version > VQXC_VQA_RECORD_VERSION) return 87;
+    return vqxc_receiver_data_code(pb, mode, static_cast<vqxc_receiver_data_t *>(record),
+                                   VQXC_VGB_UNIT_SIZE, size);
+}
+
 void vqxc_receiver_data_free(vqxc_receiver_data_t *data) {
     if (data == nullptr) return;
     data->units.owns = 1;
     list_clear(&data->units);
+}
+
+namespace {
+
+const vqxc_receiver_alarms_t k_receiver_alarms[] = {
+    {"VQA", 8, 1, 2, 10},
+    {"VOYAGE-LOGGER-B", 60, 1, 2, 62},
+    {"CARGO-LOGGER", 2, -1, 2, 10},
+};
+
+} // namespace
+
+const vqxc_receiver_alarms_t *vqxc_receiver_alarms(const char *model) {
+    if (model == nullptr) return nullptr;
+    for (const vqxc_receiver_alarms_t &row : k_receiver_alarms)
+        if (std::strcmp(row.model, model) == 0) return &row;
+    return nullptr;
+}
+
+int32_t vqxc_receiver_alarm_id(const vqxc_receiver_alarms_t *row, int kind, uint32_t channel) {
+    if (row == nullptr) return -1;
+    if (kind == VQXC_RECEIVER_ALARM_MISSING) return row->missing;
+    if (channel >= row->channels) return -1;
+    if (kind == VQXC_RECEIVER_ALARM_LOW) return row->low + int32_t(channel);
+    if (kind == VQXC_RECEIVER_ALARM_HIGH) return row->high + int32_t(channel);
+    return -1;
+}
+
+bool vqxc_receiver_alarm_of(const vqxc_receiver_alarms_t *row, int32_t id, int *kind,
+                            uint32_t *channel) {
+    if (row == nullptr) return false;
+    if (row->missing >= 0 && id == row->missing) {
+        *kind = VQXC_RECEIVER_ALARM_MISSING;
+        *channel = 0;
+        return true;
+    }
+    for (int k : {VQXC_RECEIVER_ALARM_LOW, VQXC_RECEIVER_ALARM_HIGH}) {
+        const int32_t base = k == VQXC_RECEIVER_ALARM_LOW ? row->low : row->high;
+        if (id >= base && id < base + int32_t(row->channels)) {
+            *kind = k;
+            *channel = uint32_t(id - base);
+            return true;
+        }
+    }
+    return false;
 }

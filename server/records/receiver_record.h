@@ -1,7 +1,7 @@
 // The current-data record of the receiver devices, whose units report to one configured
-// device (the CARGO-LOGGER shipment terminals; the same record serves the other receiver
-// models with units of their own size), as the engine hands it to clients and the desktop
-// client decodes it.
+// device (the CARGO-LOGGER shipment terminals, the VQA and VOYAGE-LOGGER-B mobile-app loggers),
+// as the engine hands it to clients and the desktop client decodes it; and the device events
+// of their units, numbered alike by server and clients.
 //
 // Wire form (packet-buffer fields, little-endian): the signed byte server_keeps_data, the pack
 // revision, the list revision, the second revision, the server time (u32 each), the u16 unit
@@ -15,6 +15,9 @@
 // not set at 229, hidden at 230, reading reports at 231, reports remaining (u32) at 232, reports
 // total at 236, last contact (Unix seconds, 0 never) at 240.
 //
+// A VQA unit is 2712 bytes, a VOYAGE-LOGGER-B unit 8968: the receiver driver's logger record
+// byte for byte (its layout: vqa_unit_layout_t of ztdp/vqa_wire.h).
+//
 // Ownership: the record's list owns its units (malloc'ed); vqxc_receiver_data_free empties it.
 #pragma once
 
@@ -24,6 +27,9 @@
 #include "common/pbuf.h"
 
 #define VQXC_CARGO_RECORD_VERSION 1
+#define VQXC_VQA_RECORD_VERSION 1
+#define VQXC_VQA_UNIT_SIZE 2712
+#define VQXC_VGB_UNIT_SIZE 8968
 #define VQXC_CARGO_UNIT_SIZE 248
 // Offsets of a CARGO-LOGGER unit.
 #define VQXC_CARGO_U_SERIAL 0
@@ -56,5 +62,34 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
 // The CARGO-LOGGER's codec (vqxc_receiver_data_t*, 248-byte units).
 int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size);
+// The VQA's (2712-byte units) and the VOYAGE-LOGGER-B's (8968-byte units) codecs.
+int vqxc_vqa_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                            uint32_t *size);
+int vqxc_vgb_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
+                            uint32_t *size);
 // Empties the record's list (the record itself stays).
 void vqxc_receiver_data_free(vqxc_receiver_data_t *data);
+
+// ---- device events of the units ----
+
+// The events of a receiver model's unit, the unit's serial the event's parameter: the unit
+// missing, and per channel below its low and above its high alarm limit. The VOYAGE-LOGGER-B's
+// high alarms start at 62, after its 60 low ones, so that no two events share an id.
+#define VQXC_RECEIVER_ALARM_MISSING 0
+#define VQXC_RECEIVER_ALARM_LOW 1
+#define VQXC_RECEIVER_ALARM_HIGH 2
+typedef struct vqxc_receiver_alarms_t {
+    const char *model; // the type keyword
+    uint32_t channels;
+    int32_t missing; // -1: the model has no such event
+    int32_t low;     // the event of channel 0; channel c is low + c
+    int32_t high;
+} vqxc_receiver_alarms_t;
+
+// The row of a model (NULL: none).
+const vqxc_receiver_alarms_t *vqxc_receiver_alarms(const char *model);
+// The event of a kind and channel, or -1.
+int32_t vqxc_receiver_alarm_id(const vqxc_receiver_alarms_t *row, int kind, uint32_t channel);
+// The kind and channel of an event; false when the model has no such event.
+bool vqxc_receiver_alarm_of(const vqxc_receiver_alarms_t *row, int32_t id, int *kind,
+                            uint32_t *channel);

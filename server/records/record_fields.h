@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "common/pbuf.h"
 
@@ -36,3 +38,13 @@ struct record_fields {
         if (rc == 0) rc = pbuf_field_i32(pb, mode, &v, size);
     }
 };
+
+// A record that is one raw block of `bytes` bytes: encoded as it is, decoded into a copy first,
+// so that a record shorter than the block leaves the caller's as it was.
+inline int record_raw_block(pbuf_t *pb, int mode, void *record, uint32_t bytes, uint32_t *size) {
+    if (mode != PBUF_MODE_DECODE) return pbuf_field_bytes(pb, mode, record, bytes, size);
+    std::vector<uint8_t> copy(bytes);
+    int rc = pbuf_field_bytes(pb, mode, copy.data(), bytes, size);
+    if (rc == 0) std::memcpy(record, copy.data(), bytes);
+    return rc;
+}

@@ -37,7 +37,7 @@ const char *const kCloudTag = "cloud";
 // The device types that are hubs of other devices.
 const char *const kCloudHubTypes[] = {"ZT416", "ZT420", "ZT424", "ZT426", "ZT428", "ZT432",
                                       "ZT434", "ZT436", "ZT438", "ZT512", "ZT514", "ZT516",
-                                      "ZT527", "ZT529", "ZT681", "ZT684", "ZT826", "VOYAGE-LOGGER"};
+                                      "ZT527", "ZT529", "ZT681", "ZT684", "ZT826", "VQA"};
 
 bool cloud_is_hub(const char *type) {
     for (const char *hub : kCloudHubTypes)

@@ -299,7 +299,8 @@ def logger_block(blocks, step, device_type, said_port, source, cfg_path):
     if f"127.0.0.1:{said_port} " not in script:
         fail(f"README block '{step}' no longer reports to 127.0.0.1:{said_port}")
     script = script.replace(f"127.0.0.1:{said_port} ", f"127.0.0.1:{m.group(1)} ")
-    for emulator in ("tests/peers/zt_logger/zt_logger.py", "tests/peers/zt_logger/depot_cargo.py"):
+    for emulator in ("tests/peers/zt_logger/zt_logger.py", "tests/peers/zt_logger/depot_cargo.py",
+                     "tests/peers/zt_logger/voyage.py"):
         script = script.replace(emulator, os.path.join(source, emulator))
     return script
 
@@ -498,6 +499,32 @@ def walk_zt620_stored(readme, blocks, scratch, env, port, build, row):
             fail(f"the boil file has no table {series}:\n{out}")
 
 
+def walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, build):
+    """The emulator's mobile-app loggers report to the demo's VQA and VOYAGE-LOGGER-B devices
+    (at the ports the run command chose in place of the README's 19605 and 19606)."""
+    # The VOYAGE-LOGGER-B's port first, in the block as the README has it; then the VQA's with
+    # the emulator's path.
+    vgb = logger_block(blocks, "mobile-loggers", "VOYAGE-LOGGER-B", "19606", source, cfg_path)
+    chosen = re.search(r"--udp 127\.0\.0\.1:(\d+) --model vgb", vgb)
+    if not chosen:
+        fail("README block 'mobile-loggers' no longer reports a vgb logger")
+    block = blocks["mobile-loggers"].replace("127.0.0.1:19606 ", f"127.0.0.1:{chosen.group(1)} ")
+    script = logger_block(dict(blocks, **{"mobile-loggers": block}), "mobile-loggers", "VQA",
+                          "19605", source, cfg_path)
+    out = run_block("mobile-loggers", script, scratch, env, port, build)
+    for serial in ("31", "32", "41", "42"):
+        expect_in(out, "close " + serial, "the mobile-app logger emulator")
+    readme_says(readme, "kept in `run/vqa_12.dat` and `run/vgb_13.dat`")
+
+
+def walk_ble_sensor(readme, blocks, scratch, env, port, build):
+    """The demo's ZT505 device reads its sensor from the shipped recording: its temperature is
+    then in the variables table."""
+    readme_says(readme, "`Chlodnia/T = 4.2 °C` at first")
+    wait_for_variable(blocks, scratch, env, port, build, r"^Chlodnia/T = -?\d+\.\d °C$",
+                      "vqxtc with the ZT505 device reading the recording")
+
+
 # ---- Modbus/TCP ----------------------------------------------------------------------------
 
 def modbus_request(sock, transaction, function, data):
@@ -593,6 +620,8 @@ def walk(source, build, scratch):
     env["FIREBIRD_LOCK"] = os.path.join(scratch, "firebird/lock")
     env["FIREBIRD_TMP"] = os.path.join(scratch, "firebird/tmp")
     env["TMPDIR"] = scratch
+    # As the run command gives the server: Bluetooth LE from the shipped recording.
+    env["VQX_BLE_BACKEND"] = "replay:" + os.path.join(source, "tests/peers/zt505/demo.txt")
 
     # The run command: its configuration part, then the two programs it copies.
     run_dir = os.path.join(scratch, "run")
@@ -731,6 +760,8 @@ def walk(source, build, scratch):
         walk_cargo_logger(readme, blocks, source, cfg_path, scratch, env, port, build)
         emulator = start_zt620_bus(readme, blocks, scratch, env, build)
         walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build)
+        walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
+        walk_ble_sensor(readme, blocks, scratch, env, port, build)
     finally:
         code = server.stop()
         if emulator is not None:

@@ -11,6 +11,10 @@ extern const drvprobe_row_t drvprobe_row_zt512;
 extern const drvprobe_row_t drvprobe_row_zt527;
 extern const drvprobe_row_t drvprobe_row_depot_logger;
 extern const drvprobe_row_t drvprobe_row_cargo_logger;
+extern const drvprobe_row_t drvprobe_row_vqa;
+extern const drvprobe_row_t drvprobe_row_voyage_logger_b;
+extern const drvprobe_row_t drvprobe_row_zt952;
+extern const drvprobe_row_t drvprobe_row_zt505;
 extern const drvprobe_row_t drvprobe_row_zt514;
 extern const drvprobe_row_t drvprobe_row_zt424;
 extern const drvprobe_row_t drvprobe_row_zt438;
@@ -85,6 +89,10 @@ const drvprobe_row_t *const drvprobe_rows[] = {
     &drvprobe_row_zt527,
     &drvprobe_row_depot_logger,
     &drvprobe_row_cargo_logger,
+    &drvprobe_row_vqa,
+    &drvprobe_row_voyage_logger_b,
+    &drvprobe_row_zt952,
+    &drvprobe_row_zt505,
     &drvprobe_row_zt514,
     &drvprobe_row_zt424,
     &drvprobe_row_zt438,

@@ -25,23 +25,9 @@ const char k_probe_cargo_usage[] =
 
 int probe_cargo_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_cargo_records>();
-    const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
-    if (i + 1 != count) {
-        *error = "one request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i];
-    if (verb == "data") {
-        request->code = CARGO_REQ_DATA;
-        request->param1 = &rec->list;
-    } else if (verb == "logs") {
-        request->code = CARGO_REQ_LOGS;
-        request->param1 = &rec->taken;
-    } else {
-        *error = "unknown request: \"" + verb + "\"";
-        return 87;
-    }
+    const int rc = probe_ztlog_parse(count, words, &rec->wait_s, {{"data", CARGO_REQ_DATA, &rec->list, nullptr},
+                                       {"logs", CARGO_REQ_LOGS, &rec->taken, nullptr}}, request, error);
+    if (rc != 0) return rc;
     request->records = rec;
     return 0;
 }

@@ -24,23 +24,9 @@ const char k_probe_depot_usage[] =
 
 int probe_depot_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_depot_records>();
-    const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
-    if (i + 1 != count) {
-        *error = "one request expected after the open words";
-        return 87;
-    }
-    const std::string verb = words[i];
-    if (verb == "data") {
-        request->code = DEPOT_REQ_DATA;
-        request->param2 = &rec->set;
-    } else if (verb == "logs") {
-        request->code = DEPOT_REQ_LOGS;
-        request->param2 = &rec->logs;
-    } else {
-        *error = "unknown request: \"" + verb + "\"";
-        return 87;
-    }
+    const int rc = probe_ztlog_parse(count, words, &rec->wait_s, {{"data", DEPOT_REQ_DATA, nullptr, &rec->set},
+                                       {"logs", DEPOT_REQ_LOGS, nullptr, &rec->logs}}, request, error);
+    if (rc != 0) return rc;
     request->records = rec;
     return 0;
 }

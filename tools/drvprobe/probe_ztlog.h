@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/sys/time.h"
 #include "drvprobe.h"
@@ -17,6 +18,36 @@ inline int probe_ztlog_open_words(int count, char **words, int64_t *wait_s, std:
     for (; i < count && std::strncmp(words[i], "wait=", 5) == 0; i++)
         if (!drvprobe_number(words[i] + 5, 0, 3600, wait_s, error)) return -1;
     return i;
+}
+
+// One request of a row: its word, its request code and its records (either may be NULL).
+struct probe_ztlog_verb_t {
+    const char *word;
+    uint32_t code;
+    void *param1;
+    void *param2;
+};
+
+// The open words, then exactly one of the verbs: 0 with the request's code and records set, or
+// 87 with *error set.
+inline int probe_ztlog_parse(int count, char **words, int64_t *wait_s,
+                             const std::vector<probe_ztlog_verb_t> &verbs,
+                             drvprobe_request_t *request, std::string *error) {
+    const int i = probe_ztlog_open_words(count, words, wait_s, error);
+    if (i < 0) return 87;
+    if (i + 1 != count) {
+        *error = "one request expected after the open words";
+        return 87;
+    }
+    for (const probe_ztlog_verb_t &v : verbs)
+        if (std::strcmp(words[i], v.word) == 0) {
+            request->code = v.code;
+            request->param1 = v.param1;
+            request->param2 = v.param2;
+            return 0;
+        }
+    *error = std::string("unknown request: \"") + words[i] + "\"";
+    return 87;
 }
 
 // The rows' prepare: the wait before the request.

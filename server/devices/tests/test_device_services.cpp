@@ -316,7 +316,8 @@ TEST_F(DeviceServices, SerialsAndTypesWithEvents) {
     };
     const type_case cases[] = {{"ZT416", true},
                                {"ZT826", true},
-                               {"VOYAGE-LOGGER", true},
+                               {"VQA", true},
+                               {"VOYAGE-LOGGER", false},
                                {"ZT605", false},
                                {"MODBUS_UNIVERSAL", false},
                                {nullptr, false}};

@@ -412,29 +412,11 @@ void cargo_hook_destroy(void *, ztlog_client_t *link) {
     delete c;
 }
 
-ztlog_io_t cargo_client_io(cargo_logger_client_t *c) {
-    ztlog_io_t io;
-    io.send = [](void *u, const uint8_t *packet, uint32_t length, uint32_t timeout_ms) {
-        auto *c = static_cast<cargo_logger_client_t *>(u);
-        auto *ctx = static_cast<cargo_logger_ctx_t *>(c->link->owner->driver);
-        return ztlog_client_write(&ctx->server, c->link, packet, length, timeout_ms);
-    };
-    io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t timeout_ms) {
-        auto *c = static_cast<cargo_logger_client_t *>(u);
-        return ztlog_client_receive(c->link, buffer, length, timeout_ms);
-    };
-    io.flush = [](void *u) {
-        object_fifo_flush(&static_cast<cargo_logger_client_t *>(u)->link->queue);
-    };
-    io.user = c;
-    return io;
-}
 
 void cargo_hook_serve(void *driver, ztlog_client_t *link) {
     auto *ctx = static_cast<cargo_logger_ctx_t *>(driver);
-    cargo_logger_client_t *c = cargo_of(link);
-    ztlog_io_t io = cargo_client_io(c);
-    cargo_logger_service(ctx, c, &io);
+    ztlog_io_t io = ztlog_client_io(link);
+    cargo_logger_service(ctx, cargo_of(link), &io);
 }
 
 const ztlog_hooks_t cargo_hooks = {
@@ -598,35 +580,13 @@ int cargo_fini(void *context) {
     return 0;
 }
 
-int cargo_channel_open(comm_device_t *comm, const char *path, void *user) {
-    auto *ctx = static_cast<cargo_logger_ctx_t *>(user);
-    char real[ZTLOG_PATH_MAX + 1];
-    int rc = ztlog_real_path(ctx->mode, path, nullptr, nullptr, ctx->proxy.proxy_numbers,
-                             ctx->proxy.proxy_texts, real, sizeof real);
-    return rc != 0 ? rc : comm_device_open(comm, real, 0);
-}
-
 int cargo_open(void *context, const dev_driver_open_t *open) {
     auto *ctx = static_cast<cargo_logger_ctx_t *>(context);
-    const uint32_t mode = ztlog_mode_of_path(open->path);
-    if (mode != ZTLOG_MODE_UDPS && mode != ZTLOG_MODE_PROXY) return 50;
+    int rc = ztlog_server_open(&ctx->server, open);
+    if (rc != 0) return rc;
     ctx->comm = open->comm;
-    ctx->mode = mode;
-    ctx->server.comm = open->comm;
-    ctx->server.mode = mode;
-    ctx->server.channel_status = 0;
+    ctx->mode = ctx->server.mode;
     ctx->attempts = 2;
-    if (open->param) {
-        ctx->proxy = *static_cast<const cargo_logger_open_param_t *>(open->param);
-        int rc = ztlog_server_set_limits(&ctx->server, ctx->proxy.max_clients,
-                                         ctx->proxy.networks);
-        ctx->proxy.networks = nullptr;
-        if (rc != 0) return rc;
-    }
-    if (open->comm) {
-        comm_device_set_open_handler(open->comm, cargo_channel_open, ctx);
-        ztlog_server_attach(&ctx->server, open->comm, open->path);
-    }
     return 0;
 }
 

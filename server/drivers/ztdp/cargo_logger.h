@@ -168,13 +168,8 @@ typedef struct cargo_logger_taken_t {
     cargo_logger_position_t position{};
 } cargo_logger_taken_t;
 
-// The open parameter (dev_driver_open_t.param), optional.
-typedef struct cargo_logger_open_param_t {
-    uint32_t proxy_numbers[2];
-    char proxy_texts[2][32];
-    uint32_t max_clients; // 0: the default
-    const char *networks; // accepted sender networks, NULL: any
-} cargo_logger_open_param_t;
+// The open parameter (dev_driver_open_t.param), optional: the logger server's.
+typedef ztlog_open_param_t cargo_logger_open_param_t;
 
 // ---- decoders and builders (no locks) ----
 
@@ -228,7 +223,6 @@ struct cargo_logger_ctx_t {
     uint8_t download_enabled = 1;
     sys_mutex_t callbacks_lock{};
     cargo_logger_callbacks_t callbacks{};
-    cargo_logger_open_param_t proxy{};
 };
 
 extern const dev_driver_t dev_cargo_logger_driver;

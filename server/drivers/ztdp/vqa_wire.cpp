@@ -348,6 +348,43 @@ const ztlog_member_t vgb_member = {
     .trace_number = &g_vgb_debug.number,
 };
 
+// The record layouts as the clients read them (a unit of a receiver's current data).
+const vqa_unit_layout_t vqa_unit_vqa = {
+    .size = 2712, .kind = 4, .enabled = 14, .cfg_bytes = 24, .cfg_number = 28,
+    .cfg_values = 32, .low = 52, .high = 72, .present = 0, .valid = 92,
+    .firmware = 96, .level = 104, .version_valid = 106,
+    .flag_a = 112, .flag_b = 122, .flag_c = 132, .below = 142, .above = 152,
+    .extra_flags = 162, .values = 166, .stored = 186,
+    .log_id = 192, .records = 196, .report_counter = 198, .events = 200,
+    .event_time = 204, .event_input = 444, .event_value = 504, .event_longitude = 624,
+    .event_latitude = 1104, .latitude = 1584, .longitude = 1592, .extra = 1600,
+    .position_valid = 1604, .time = 1608, .config_counter = 1612, .data_valid = 1614,
+    .queries = 1616, .repeats = 1620, .config_read = 1624,
+    .class_block = 1626, .class_block_size = 530,
+    .dev_name = 2156, .texts = 2172, .names = 2364, .names_slots = 5, .texts_valid = 2684,
+    .service_start = 2688, .state = 2692, .clock_off = 2693, .hidden = 2694, .busy = 2695,
+    .reading = 2696, .progress = 2700, .progress_total = 2704, .last_activity = 2708,
+    .number = 7,
+};
+
+const vqa_unit_layout_t vqa_unit_vgb = {
+    .size = 8968, .kind = 4, .enabled = 0, .cfg_bytes = 66, .cfg_number = 96,
+    .cfg_values = 100, .low = 224, .high = 348, .present = 472, .valid = 473,
+    .firmware = 476, .level = 484, .version_valid = 486,
+    .flag_a = 488, .flag_b = 550, .flag_c = 612, .below = 674, .above = 736,
+    .extra_flags = 0, .values = 798, .stored = 922,
+    .log_id = 928, .records = 932, .report_counter = 934, .events = 936,
+    .event_time = 940, .event_input = 1440, .event_value = 1566, .event_longitude = 1816,
+    .event_latitude = 2816, .latitude = 3816, .longitude = 3824, .extra = 3832,
+    .position_valid = 3836, .time = 3840, .config_counter = 3844, .data_valid = 3846,
+    .queries = 3848, .repeats = 3852, .config_read = 3856,
+    .class_block = 3858, .class_block_size = 2886,
+    .dev_name = 6744, .texts = 6760, .names = 6952, .names_slots = 31, .texts_valid = 8936,
+    .service_start = 8940, .state = 8944, .clock_off = 8945, .hidden = 8946, .busy = 8947,
+    .reading = 8948, .progress = 8952, .progress_total = 8956, .last_activity = 8960,
+    .number = 6,
+};
+
 const vqa_model_t vqa_model_vqa = {
     .name = "VQA",
     .inputs = 8,
@@ -385,8 +422,13 @@ const vqa_model_t vqa_model_vqa = {
     .t_close = 132,
     .t_config = 138,
     .t_positions = 137,
+    .t_last = 138,
+    .t_texts = {135, 134, 133},
+    .t_text16 = 136,
+    .sensor_names = 4,
     .idle_log_age_s = 30 * 86400,
     .member = &vqa_member,
+    .unit = &vqa_unit_vqa,
 };
 
 const vqa_model_t vqa_model_vgb = {
@@ -426,6 +468,11 @@ const vqa_model_t vqa_model_vgb = {
     .t_close = 133,
     .t_config = 134,
     .t_positions = 139,
+    .t_last = 139,
+    .t_texts = {138, 137, 136},
+    .t_text16 = 135,
+    .sensor_names = 30,
     .idle_log_age_s = 0,
     .member = &vgb_member,
+    .unit = &vqa_unit_vgb,
 };

@@ -44,6 +44,27 @@
 #define VQA_METADATA_FIXED_OLD 67
 #define VQA_METADATA_REALIGN_BELOW 10317u
 
+// Where a logger's record (the receivers' request code 1, and byte for byte the unit record
+// clients read) holds each field, little-endian. Offsets 0 mark a field the model has not.
+typedef struct vqa_unit_layout_t {
+    uint32_t size; // 2712, 8968
+    uint32_t kind, enabled, cfg_bytes, cfg_number, cfg_values, low, high, present, valid;
+    uint32_t firmware, level, version_valid;
+    uint32_t flag_a, flag_b, flag_c, below, above, extra_flags, values, stored;
+    uint32_t log_id, records, report_counter, events;
+    uint32_t event_time, event_input, event_value, event_longitude, event_latitude;
+    uint32_t latitude, longitude, extra, position_valid, time, config_counter, data_valid;
+    uint32_t queries, repeats, config_read;
+    uint32_t class_block, class_block_size; // the block the device class owns
+    uint32_t dev_name, texts, names, names_slots, texts_valid;
+    uint32_t service_start, state, clock_off, hidden, busy, reading, progress, progress_total;
+    uint32_t last_activity;
+    uint8_t number; // the byte after the configuration bytes: 7, 6
+} vqa_unit_layout_t;
+
+extern const vqa_unit_layout_t vqa_unit_vqa;
+extern const vqa_unit_layout_t vqa_unit_vgb;
+
 // Where one model keeps what. Word numbers are those of a data packet that carries the
 // optional u32 (words extra and extra + 1); below level_extra that pair is absent and every
 // later word stands two places earlier.
@@ -82,13 +103,18 @@ typedef struct vqa_model_t {
     uint32_t metadata_texts;    // texts after texts A and B: 4, 0
     bool metadata_low_halves;   // the values keep only their low 16 bits
     bool metadata_realign;      // old firmware's answers are read from their last 67 bytes
-    // Packet types.
+    // Packet types; answers are taken of the types t_metadata to t_last except t_close.
     uint8_t t_metadata, t_names, t_report, t_sensor_name, t_close, t_config, t_positions;
+    uint8_t t_last;
+    uint8_t t_texts[3]; // the three 64-byte texts, in the order read
+    uint8_t t_text16;   // the 16-byte text (the logger's name), read after them
+    uint32_t sensor_names; // sensor names read (packet t_sensor_name with index 0..n-1)
     // Logs without any configured and enabled sensor pair that ended this long ago are not
     // kept as reports, seconds (0: every log read is kept).
     uint32_t idle_log_age_s;
     // The pattern's row: type item, serial width, sizes, thread.
     const ztlog_member_t *member;
+    const vqa_unit_layout_t *unit;
 } vqa_model_t;
 
 extern const vqa_model_t vqa_model_vqa;

@@ -475,3 +475,103 @@ const dev_driver_t dev_zt952_driver = {
     .call = zt952_call,
     .usb_match = zt952_usb_match,
 };
+
+namespace {
+
+// One field of a raw block: offset, width of one element (1, 2, 4), elements.
+struct zt952_field {
+    uint32_t at;
+    uint8_t width;
+    uint8_t count;
+};
+
+#define ZT952_F(T, m, w, n) {uint32_t(offsetof(T, m)), w, n}
+const zt952_field k_zt952_info[] = {
+    ZT952_F(zt952_info_t, item35, 4, 1),       ZT952_F(zt952_info_t, serial, 4, 1),
+    ZT952_F(zt952_info_t, item1, 1, 16),       ZT952_F(zt952_info_t, item18, 4, 1),
+    ZT952_F(zt952_info_t, item6, 4, 1),        ZT952_F(zt952_info_t, version, 1, 4),
+    {36, 2, 1},                                {38, 1, 2},
+    ZT952_F(zt952_info_t, firmware, 1, 4),     {44, 2, 1},
+    {46, 1, 2},                                ZT952_F(zt952_info_t, device_level, 4, 1),
+    ZT952_F(zt952_info_t, lowest_level, 4, 1), ZT952_F(zt952_info_t, level, 4, 1),
+    ZT952_F(zt952_info_t, highest, 4, 1),      ZT952_F(zt952_info_t, compatibility, 4, 1),
+};
+const zt952_field k_zt952_status[] = {
+    ZT952_F(zt952_status_t, d0, 4, 6),     ZT952_F(zt952_status_t, d24, 2, 2),
+    ZT952_F(zt952_status_t, cfg_revision, 4, 1), ZT952_F(zt952_status_t, d32, 1, 1),
+    ZT952_F(zt952_status_t, marker, 1, 1), ZT952_F(zt952_status_t, pm1, 2, 1),
+    ZT952_F(zt952_status_t, pm25, 2, 1),   ZT952_F(zt952_status_t, pm10, 2, 1),
+    ZT952_F(zt952_status_t, text, 1, 32),  ZT952_F(zt952_status_t, d72, 4, 1),
+    ZT952_F(zt952_status_t, d76, 2, 7),    ZT952_F(zt952_status_t, d90, 4, 1),
+    ZT952_F(zt952_status_t, d94, 4, 1),    ZT952_F(zt952_status_t, d98, 2, 8),
+    ZT952_F(zt952_status_t, d114, 4, 1),
+};
+const zt952_field k_zt952_cfg[] = {
+    ZT952_F(zt952_cfg_t, c0, 4, 6),   ZT952_F(zt952_cfg_t, text, 1, 16),
+    ZT952_F(zt952_cfg_t, c40, 2, 1),  ZT952_F(zt952_cfg_t, c42, 2, 1),
+    ZT952_F(zt952_cfg_t, c44, 4, 1),  ZT952_F(zt952_cfg_t, c48, 4, 1),
+    ZT952_F(zt952_cfg_t, mode, 4, 1), ZT952_F(zt952_cfg_t, c53, 1, 1),
+    ZT952_F(zt952_cfg_t, c54, 2, 10), ZT952_F(zt952_cfg_t, c74, 1, 1),
+    ZT952_F(zt952_cfg_t, c75, 1, 1),
+};
+const zt952_field k_zt952_test[] = {ZT952_F(zt952_test_t, outputs, 4, 6)};
+#undef ZT952_F
+
+// The fields between a record in memory (rec) and its raw block, either way.
+template <size_t N>
+void zt952_code(const zt952_field (&fields)[N], uint8_t *rec, uint8_t *raw, size_t size, bool put) {
+    if (put) std::memset(raw, 0, size);
+    for (const zt952_field &f : fields)
+        for (uint32_t i = 0; i < f.count; ++i) {
+            const uint32_t at = f.at + f.width * i;
+            uint8_t *m = rec + at;
+            uint8_t *r = raw + at;
+            switch (f.width) {
+            case 1: put ? void(*r = *m) : void(*m = *r); break;
+            case 2: {
+                uint16_t v;
+                if (put) std::memcpy(&v, m, 2), vqx::put_le16(r, v);
+                else v = vqx::get_le16(r), std::memcpy(m, &v, 2);
+                break;
+            }
+            default: {
+                uint32_t v;
+                if (put) std::memcpy(&v, m, 4), vqx::put_le32(r, v);
+                else v = vqx::get_le32(r), std::memcpy(m, &v, 4);
+                break;
+            }
+            }
+        }
+}
+
+} // namespace
+
+void zt952_info_put(const zt952_info_t *info, uint8_t out[ZT952_INFO_SIZE]) {
+    zt952_info_t copy = *info;
+    zt952_code(k_zt952_info, reinterpret_cast<uint8_t *>(&copy), out, ZT952_INFO_SIZE, true);
+}
+void zt952_status_put(const zt952_status_t *status, uint8_t out[ZT952_STATUS_SIZE]) {
+    zt952_status_t copy = *status;
+    zt952_code(k_zt952_status, reinterpret_cast<uint8_t *>(&copy), out, ZT952_STATUS_SIZE, true);
+}
+void zt952_cfg_put(const zt952_cfg_t *cfg, uint8_t out[ZT952_CFG_SIZE]) {
+    zt952_cfg_t copy = *cfg;
+    zt952_code(k_zt952_cfg, reinterpret_cast<uint8_t *>(&copy), out, ZT952_CFG_SIZE, true);
+}
+void zt952_cfg_get(const uint8_t in[ZT952_CFG_SIZE], zt952_cfg_t *cfg) {
+    *cfg = zt952_cfg_t{};
+    uint8_t raw[ZT952_CFG_SIZE];
+    std::memcpy(raw, in, sizeof raw);
+    zt952_code(k_zt952_cfg, reinterpret_cast<uint8_t *>(cfg), raw, ZT952_CFG_SIZE, false);
+    cfg->text[sizeof cfg->text - 1] = 0;
+}
+void zt952_test_put(const zt952_test_t *test, uint8_t out[ZT952_TEST_SIZE]) {
+    zt952_test_t copy = *test;
+    zt952_code(k_zt952_test, reinterpret_cast<uint8_t *>(&copy), out, ZT952_TEST_SIZE, true);
+}
+void zt952_test_get(const uint8_t in[ZT952_TEST_SIZE], zt952_test_t *test) {
+    *test = zt952_test_t{};
+    uint8_t raw[ZT952_TEST_SIZE];
+    std::memcpy(raw, in, sizeof raw);
+    zt952_code(k_zt952_test, reinterpret_cast<uint8_t *>(test), raw, ZT952_TEST_SIZE, false);
+}

@@ -123,6 +123,19 @@ typedef struct zt952_ctx_t {
 
 extern const dev_driver_t dev_zt952_driver;
 
+// The records as the device class's raw blocks and the answers of its functions: every field
+// little-endian at its offset above (put), and back (get).
+#define ZT952_INFO_SIZE 68
+#define ZT952_STATUS_SIZE 120
+#define ZT952_CFG_SIZE 80
+#define ZT952_TEST_SIZE 24
+void zt952_info_put(const zt952_info_t *info, uint8_t out[ZT952_INFO_SIZE]);
+void zt952_status_put(const zt952_status_t *status, uint8_t out[ZT952_STATUS_SIZE]);
+void zt952_cfg_put(const zt952_cfg_t *cfg, uint8_t out[ZT952_CFG_SIZE]);
+void zt952_cfg_get(const uint8_t in[ZT952_CFG_SIZE], zt952_cfg_t *cfg);
+void zt952_test_put(const zt952_test_t *test, uint8_t out[ZT952_TEST_SIZE]);
+void zt952_test_get(const uint8_t in[ZT952_TEST_SIZE], zt952_test_t *test);
+
 // Decoders of the meter's answers (outside input; also the fuzz targets' entries). 0, 13 for
 // a malformed answer, 0x20000007 for a device of another kind.
 int zt952_decode_info(const uint8_t *items, uint32_t length, zt952_info_t *out);

@@ -410,6 +410,36 @@ void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char
     if (comm->open) ztlog_channel_opened(comm, path, server);
 }
 
+int ztlog_server_open(ztlog_server_t *server, const dev_driver_open_t *open) {
+    const uint32_t mode = ztlog_mode_of_path(open->path);
+    if (mode != ZTLOG_MODE_UDPS && mode != ZTLOG_MODE_PROXY) return 50;
+    server->comm = open->comm;
+    server->mode = mode;
+    server->channel_status = 0;
+    server->param = ztlog_open_param_t{};
+    if (open->param) {
+        server->param = *static_cast<const ztlog_open_param_t *>(open->param);
+        int rc = ztlog_server_set_limits(server, server->param.max_clients,
+                                         server->param.networks);
+        server->param.networks = nullptr;
+        if (rc != 0) return rc;
+    }
+    if (open->comm) {
+        comm_device_set_open_handler(
+            open->comm,
+            [](comm_device_t *comm, const char *path, void *user) {
+                auto *s = static_cast<ztlog_server_t *>(user);
+                char real[ZTLOG_PATH_MAX + 1];
+                int rc = ztlog_real_path(s->mode, path, nullptr, nullptr, s->param.proxy_numbers,
+                                         s->param.proxy_texts, real, sizeof real);
+                return rc != 0 ? rc : comm_device_open(comm, real, 0);
+            },
+            server);
+        ztlog_server_attach(server, open->comm, open->path);
+    }
+    return 0;
+}
+
 int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const void *data,
                        uint32_t length, uint32_t timeout_ms) {
     uint32_t count = length;
@@ -433,6 +463,20 @@ int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const voi
         return comm_device_write_ex(comm, &count, data, timeout_ms, &p);
     }
     return comm_device_write(comm, &count, data, timeout_ms);
+}
+
+ztlog_io_t ztlog_client_io(ztlog_client_t *client) {
+    ztlog_io_t io;
+    io.send = [](void *u, const uint8_t *packet, uint32_t length, uint32_t timeout_ms) {
+        auto *c = static_cast<ztlog_client_t *>(u);
+        return ztlog_client_write(c->owner, c, packet, length, timeout_ms);
+    };
+    io.receive = [](void *u, uint8_t *buffer, uint32_t *length, uint32_t timeout_ms) {
+        return ztlog_client_receive(static_cast<ztlog_client_t *>(u), buffer, length, timeout_ms);
+    };
+    io.flush = [](void *u) { object_fifo_flush(&static_cast<ztlog_client_t *>(u)->queue); };
+    io.user = client;
+    return io;
 }
 
 int ztlog_client_receive(ztlog_client_t *client, void *buffer, uint32_t *length,

@@ -37,8 +37,10 @@
 #include "common/comm/comm.h"
 #include "common/comm/incoming.h"
 #include "common/comm/socket.h"
+#include "common/driver_object.h"
 #include "common/fifo.h"
 #include "common/sys/sync.h"
+#include "ztdp/ztlog_reading.h"
 
 // Modes of a logger driver's context.
 #define ZTLOG_MODE_DIRECT 1   // the path reaches one logger ("usb:", "inet:", serial line)
@@ -115,6 +117,16 @@ typedef struct ztlog_network_t {
     uint32_t prefix;
 } ztlog_network_t;
 
+// The open parameter of a server-pattern driver (dev_driver_open_t.param), optional: the relay
+// parameters of a "proxy:" path, the client cap (0: the default) and the accepted sender
+// networks (NULL: any sender).
+typedef struct ztlog_open_param_t {
+    uint32_t proxy_numbers[2];
+    char proxy_texts[2][32];
+    uint32_t max_clients;
+    const char *networks;
+} ztlog_open_param_t;
+
 typedef struct ztlog_server_t {
     const ztlog_member_t *member = nullptr;
     const ztlog_hooks_t *hooks = nullptr;
@@ -129,6 +141,7 @@ typedef struct ztlog_server_t {
     std::atomic<int> channel_status{0};    // the "proxy:" tunnel's status, 0 when fine
     uint64_t cap_warned_ms = 0;            // last client-cap warning (monotonic), 0 none
     uint32_t cap_refused = 0;              // datagrams refused by the cap since that warning
+    ztlog_open_param_t param{};            // ztlog_server_open's (networks not kept)
 } ztlog_server_t;
 
 // Makes the empty server of a driver (the clients lock); 0 or a code.
@@ -187,11 +200,20 @@ void ztlog_channel_opened(comm_device_t *comm, const char *path, void *user);
 // once when its owner opened it before the driver.
 void ztlog_server_attach(ztlog_server_t *server, comm_device_t *comm, const char *path);
 
+// The open of a driver whose one device serves its loggers on a "udps:" or "proxy:" path (50
+// for any other path, nothing installed): the server takes the channel, the mode and the
+// parameter (its cap and networks applied: 87 for networks that do not read), the channel gets
+// the open handler that opens the real path (ztlog_real_path) and the server is attached.
+int ztlog_server_open(ztlog_server_t *server, const dev_driver_open_t *open);
+
 // Sends a packet or text to the logger at its own address: "udps:" to the sender's address,
 // "proxy:" to the relay target {model, serial as decimal text, ""}, else a plain write on the
 // client's channel.
 int ztlog_client_write(ztlog_server_t *server, ztlog_client_t *client, const void *data,
                        uint32_t length, uint32_t timeout_ms);
+// The I/O of a client's service ("udps:", "proxy:"): sends with ztlog_client_write, receives
+// from its queue, flushes the queue.
+ztlog_io_t ztlog_client_io(ztlog_client_t *client);
 // The next datagram of a client's queue ("udps:", "proxy:"): 0, or 1460 when none came in time.
 int ztlog_client_receive(ztlog_client_t *client, void *buffer, uint32_t *length,
                          uint32_t timeout_ms);

@@ -395,13 +395,11 @@ int sys_ble_unsubscribe(sys_ble_t *ble, const uint8_t *address, sys_ble_callback
     return 0;
 }
 
-bool sys_ble_find_ad(const sys_ble_device_t *device, uint32_t kind, uint8_t ad_type,
-                     const uint8_t **data, uint32_t *length) {
-    if (!device || kind > SYS_BLE_KIND_SCAN_RESPONSE) return false;
-    const sys_ble_report_t *r =
-        kind == SYS_BLE_KIND_SCAN_RESPONSE ? &device->scan_response : &device->advertising;
+bool ble_report_find_ad(const sys_ble_report_t *report, uint32_t kind, uint8_t ad_type,
+                        const uint8_t **data, uint32_t *length) {
+    if (!report || kind > SYS_BLE_KIND_SCAN_RESPONSE) return false;
     uint32_t n = 0;
-    const uint8_t *p = sys_ble_report_data(r, &n);
+    const uint8_t *p = sys_ble_report_data(report, &n);
     uint32_t i = 0;
     while (i < n) {
         uint32_t len = p[i];
@@ -414,4 +412,12 @@ bool sys_ble_find_ad(const sys_ble_device_t *device, uint32_t kind, uint8_t ad_t
         i += 1 + len;
     }
     return false;
+}
+
+bool sys_ble_find_ad(const sys_ble_device_t *device, uint32_t kind, uint8_t ad_type,
+                     const uint8_t **data, uint32_t *length) {
+    if (!device || kind > SYS_BLE_KIND_SCAN_RESPONSE) return false;
+    return ble_report_find_ad(kind == SYS_BLE_KIND_SCAN_RESPONSE ? &device->scan_response
+                                                                 : &device->advertising,
+                              kind, ad_type, data, length);
 }

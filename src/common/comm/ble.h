@@ -172,6 +172,13 @@ int sys_ble_subscribe(sys_ble_t *ble, const uint8_t *address, sys_ble_callback_t
 int sys_ble_unsubscribe(sys_ble_t *ble, const uint8_t *address, sys_ble_callback_t callback,
                         void *user);
 
+// Finds the first AD structure of the given type in the advertising data of a report: of an
+// advertising report for kinds 0-3, of a scan response for kind 4 (kinds above 4 find
+// nothing). *data points after the type byte and *length is the structure's length less one;
+// a structure that would run past the report's usable data ends the search.
+bool ble_report_find_ad(const sys_ble_report_t *report, uint32_t kind, uint8_t ad_type,
+                        const uint8_t **data, uint32_t *length);
+
 // Finds the first AD structure of the given type in the scan response (kind 4) or the
 // advertising report (kinds 0-3) of the record. *data points after the type byte and
 // *length is the structure's length less one.

@@ -9,7 +9,9 @@ and contact helpers are those of the Wi-Fi logger emulator beside this file (zt_
 Each logger has inputs 1 (kind 1, temperature) and 2 (kind 3, humidity) configured, logs given
 by --logs "ID:COUNT,..." (records a minute apart, the last log open and current) with a
 position every two minutes, and in its data packet the newest --events records of input 1 and
-its newest position as events.
+its newest position as events. With --fresh N the data packet also carries N readings of input
+1 taken after the current log's last record (30 s apart) and a position after them, the
+logger's clock two minutes past that record: readings the log does not hold yet.
 
 Output, one line each, flushed: "report <serial>", "rx <serial> <type> <first payload number>",
 "close <serial>", "timeout <serial>", "done" when every wake-up is over.
@@ -66,14 +68,18 @@ def f32_words(x):
 
 
 class Voyage:
-    def __init__(self, model, serial, logs, events, level, start=0):
+    def __init__(self, model, serial, logs, events, level, start=0, config_counter=3,
+                 report_counter=1, fresh=0, low_alarm=False):
         self.m = MODELS[model]
         self.serial = serial
         self.level = level or self.m["level"]
         self.session = struct.pack(">I", 0x7A000000 | serial)
         self.clock = (start or int(time.time())) - EPOCH
         self.events = events
-        self.config_counter = 3
+        self.fresh = fresh
+        self.low_alarm = low_alarm
+        self.config_counter = config_counter
+        self.report_counter = report_counter
         # log id -> {start, end, records: {input: [(time, value)]}, positions: [(t, lat, lon)]}
         self.logs = {}
         ids = sorted(logs)
@@ -87,6 +93,9 @@ class Voyage:
             self.logs[log_id] = dict(start=first, records=records, positions=positions,
                                      end=0 if n == len(ids) - 1 else last)
         self.current = ids[-1] if ids else 0
+        self.last_record = self.clock
+        if fresh:
+            self.clock += 120
 
     def identity(self):
         return items([(5, self.m["type"]), (8, struct.pack(">I", self.serial)),
@@ -96,6 +105,8 @@ class Voyage:
     def words(self):
         m = self.m
         w = [0] * m["w_events"]
+        if self.low_alarm:
+            w[0] = 1  # flag A of input 1: below its lower alarm limit
         log = self.logs.get(self.current)
         if log:
             w[m["w_values"]] = log["records"][0][-1][1]
@@ -104,7 +115,7 @@ class Voyage:
         w[m["w_log"]], w[m["w_log"] + 1] = self.current & 0xFFFF, self.current >> 16
         w[m["w_records"]] = len(log["records"][0]) if log else 0
         w[m["w_config"]] = self.config_counter
-        w[m["w_reports"]] = 1
+        w[m["w_reports"]] = self.report_counter
         lat, lon = (log["positions"][-1][1:] if log and log["positions"] else (0.0, 0.0))
         w[m["w_lat"]:m["w_lat"] + 4] = f32_words(lat) + f32_words(lon)
         if self.level < m["level_extra"]:
@@ -116,6 +127,11 @@ class Voyage:
             if log["positions"]:
                 t, la, lo = log["positions"][-1]
                 events.append([self.clock - t, POSITION] + f32_words(la) + f32_words(lo))
+        if log and self.fresh:
+            for k in range(1, self.fresh + 1):
+                events.append([self.clock - (self.last_record + 30 * k), 0, 300 + k])
+            t = self.last_record + 30 * self.fresh
+            events.append([self.clock - t, POSITION] + f32_words(52.5) + f32_words(21.5))
         return w + [len(events)] + [x for e in events for x in e]
 
     def report(self):
@@ -213,10 +229,16 @@ def main():
     p.add_argument("--awake", type=float, default=3.0, help="wait for the next request, s")
     p.add_argument("--window", type=float, default=30.0, help="longest contact, s")
     p.add_argument("--start", type=int, default=0, help="clock, Unix seconds (0: now)")
+    p.add_argument("--config-counter", type=int, default=3, help="configuration counter")
+    p.add_argument("--report-counter", type=int, default=1, help="report counter")
+    p.add_argument("--low-alarm", action="store_true", help="input 1 below its lower limit")
+    p.add_argument("--fresh", type=int, default=0,
+                   help="readings of input 1 after the log's last record, as events")
     args = p.parse_args()
     target = zt.udp_target(args.udp)
     logs = dict(tuple(int(x) for x in item.split(":")) for item in args.logs.split(",") if item)
-    loggers = [Voyage(args.model, s, logs, args.events, args.level, args.start)
+    loggers = [Voyage(args.model, s, logs, args.events, args.level, args.start,
+                      args.config_counter, args.report_counter, args.fresh, args.low_alarm)
                for s in args.logger]
     sockets = zt.udp_sockets(loggers, args.awake)
     for _ in range(args.wakes):

@@ -44,6 +44,7 @@ struct meter {
     bytes image;                       // the image as written
     bytes last_set_cfg;                // payload of the last packet 131
     uint8_t firmware_after[2] = {1, 4}; // what a load installs (seen at the next information)
+    int drop = 0;                       // requests left unanswered (a meter restarting)
 
     void reset_status() {
         status.assign(115, 0);
@@ -105,6 +106,10 @@ struct meter {
         bytes in(payload, payload + n);
         bytes out;
         std::lock_guard<std::mutex> lock(m);
+        if (drop > 0) {
+            drop--;
+            return;
+        }
         types.push_back(t);
         const uint32_t l = use_level() == 0 ? 0 : use_level() < 3 ? 52 : 76;
         switch (t) {

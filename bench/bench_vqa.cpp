@@ -1,0 +1,125 @@
+// A VQA device with 1,000 units (2.7 MB of unit records): one poll of the class, that is the
+// driver's request 1 merging its loggers' records into the class's list, the class's published
+// record and the serialization of the current data (the snapshot clients get), beside a plain
+// compare-and-copy of the same 2.7 MB of unit records, in the same run. Both when no unit
+// changed since the last poll and when every one did (each logger's record changed, as when all
+// of them reported).
+//
+// The class runs with the real VQA driver on its loggers' records (made without a channel: the
+// driver's open is left out), in a scratch site under TMPDIR (else /tmp). Run with
+//   vqx_bench --benchmark_filter='BM_Vqa' --benchmark_repetitions=5
+//             --benchmark_enable_random_interleaving=true
+// and compare the medians' bytes_per_second of the pairs (goal: the poll at least 0.5x the
+// compare-and-copy); a poll's time per iteration as a share of the class's one-second period is
+// its load on one core (goal: under 2 %).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "bench_device_site.h"
+#include "devices/vqa.h"
+#include "records/receiver_record.h"
+#include "ztdp/vqa.h"
+
+namespace {
+
+constexpr uint32_t kVqaBenchUnits = 1000;
+
+int vqa_bench_open(void *, const dev_driver_open_t *) { return 0; }
+int vqa_bench_close(void *) { return 0; }
+const dev_driver_t vqa_bench_driver = [] {
+    dev_driver_t d = dev_vqa_driver;
+    d.open = vqa_bench_open;
+    d.close = vqa_bench_close;
+    return d;
+}();
+
+int vqa_bench_query(vqxs_device_t *device, int32_t code, void *arg) {
+    int rc = vqa_device_query(device, code, arg);
+    if (code == VQXS_QUERY_DESCRIPTOR && rc == 0)
+        static_cast<vqxs_device_class_info_t *>(arg)->driver = &vqa_bench_driver;
+    return rc;
+}
+
+struct vqa_bench_rig {
+    vqx_bench::device_bench_site site{vqa_bench_query, 7, "VQA", "Vqa"};
+    vqa_ctx_t *ctx = nullptr;
+    bool ok = false;
+
+    vqa_bench_rig() {
+        if (!site.ok()) return;
+        ctx = static_cast<vqa_ctx_t *>(site.device()->driver_ctx);
+        for (uint32_t serial = 1; serial <= kVqaBenchUnits; ++serial)
+            if (vqa_test_client(ctx, serial) == nullptr) return;
+        // The first poll lists every unit and saves them.
+        ok = site.poll() == 0;
+    }
+    // Every logger's record changes (the driver counts a new revision of each).
+    void change_all() {
+        for (uint32_t serial = 1; serial <= kVqaBenchUnits; ++serial) {
+            dev_driver_request_t r{VQA_REQ_HIDE, &serial, nullptr, nullptr, nullptr, nullptr};
+            dev_vqa_driver.call(ctx, &r);
+        }
+    }
+};
+
+vqa_bench_rig &vqa_bench() {
+    static vqa_bench_rig rig;
+    return rig;
+}
+
+void vqa_bench_poll(benchmark::State &state, bool all_changed) {
+    vqa_bench_rig &rig = vqa_bench();
+    if (!rig.ok) {
+        state.SkipWithError("the scratch site did not open");
+        return;
+    }
+    for (auto _ : state) {
+        if (all_changed) {
+            state.PauseTiming();
+            rig.change_all();
+            state.ResumeTiming();
+        }
+        if (rig.site.poll() != 0) {
+            state.SkipWithError("the poll failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kVqaBenchUnits * VQXC_VQA_UNIT_SIZE);
+}
+
+void vqa_bench_copy(benchmark::State &state, bool all_changed) {
+    const size_t size = size_t(kVqaBenchUnits) * VQXC_VQA_UNIT_SIZE;
+    std::vector<uint8_t> from(size, 0), to(size, 0);
+    uint8_t mark = 0;
+    for (auto _ : state) {
+        if (all_changed) {
+            state.PauseTiming();
+            mark++;
+            for (size_t u = 0; u < kVqaBenchUnits; ++u) from[u * VQXC_VQA_UNIT_SIZE + 2708] = mark;
+            state.ResumeTiming();
+        }
+        for (size_t u = 0; u < kVqaBenchUnits; ++u) {
+            const size_t at = u * VQXC_VQA_UNIT_SIZE;
+            if (std::memcmp(to.data() + at, from.data() + at, VQXC_VQA_UNIT_SIZE) != 0)
+                std::memcpy(to.data() + at, from.data() + at, VQXC_VQA_UNIT_SIZE);
+        }
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+
+void BM_VqaPollUnchanged(benchmark::State &state) { vqa_bench_poll(state, false); }
+void BM_VqaCompareCopyUnchanged(benchmark::State &state) { vqa_bench_copy(state, false); }
+void BM_VqaPollAllChanged(benchmark::State &state) { vqa_bench_poll(state, true); }
+void BM_VqaCompareCopyAllChanged(benchmark::State &state) { vqa_bench_copy(state, true); }
+
+BENCHMARK(BM_VqaPollUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VqaCompareCopyUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VqaPollAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VqaCompareCopyAllChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+} // namespace

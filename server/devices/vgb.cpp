@@ -1,0 +1,9 @@
+// The VOYAGE-LOGGER-B receiver device class: the receiver class of vqa.cpp with the
+// VOYAGE-LOGGER-B's row (60 inputs, its driver, its cache file "vgb_<device id>.dat").
+#include "devices/vqa.h"
+
+const vqadev_row_t vqadev_vgb = {"VOYAGE-LOGGER-B", &vqa_model_vgb, &dev_vgb_driver, "vgb"};
+
+int vgb_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqadev_query(&vqadev_vgb, device, code, arg);
+}

@@ -1,0 +1,617 @@
+// The receiver device classes of the mobile-app loggers (the VQA row; vgb.cpp has the other).
+#include "devices/vqa.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+
+#include "common/byteorder.h"
+#include "common/cfg.h"
+#include "common/list.h"
+#include "common/log.h"
+#include "common/sys/time.h"
+#include "core/config.h"
+#include "core/vqxs.h"
+#include "db/vqxdb.h"
+#include "devices/device_services.h"
+#include "devices/device_status.h"
+#include "devices/log_image.h"
+#include "records/device_records.h"
+#include "records/receiver_record.h"
+
+namespace {
+
+constexpr uint32_t vqadev_poll_ms = 1000;
+constexpr uint16_t vqadev_cache_version = 1;
+// A unit that has not reported within this many of its intervals is missing.
+constexpr uint32_t vqadev_interval_factor = 3;
+constexpr uint32_t vqadev_default_interval_s = 600;
+constexpr size_t vqadev_name_size = 64;
+constexpr uint64_t vqadev_save_period_s = 60;
+const char vqadev_position_info[] =
+    "f3.5|°|888.88888|0|4|c3340000|43340000|7fc00000|7fc00000|7";
+
+class vqadev_lock {
+  public:
+    explicit vqadev_lock(vqxs_device_t *device) : device_(device) { vqxs_device_lock(device_); }
+    ~vqadev_lock() { vqxs_device_unlock(device_); }
+    vqadev_lock(const vqadev_lock &) = delete;
+    vqadev_lock &operator=(const vqadev_lock &) = delete;
+
+  private:
+    vqxs_device_t *device_;
+};
+
+// What a published unit was made of: its serial, the driver's revision and the class's edits.
+struct vqadev_made {
+    uint32_t serial = 0;
+    uint32_t revision = 0;
+    uint32_t edits = 0;
+};
+
+struct vqadev_state {
+    const vqadev_row_t *row = nullptr;
+    vqa_logger_list_t list;                      // the driver's units, kept across polls
+    std::map<uint32_t, uint32_t> activity;       // serial -> the driver's last activity seen
+    std::map<uint32_t, std::vector<uint8_t>> raised; // serial -> events raised
+    vqxc_receiver_data_t published{};            // the list the current-data record points to
+    std::vector<vqadev_made> made;               // per published unit
+    std::vector<uint8_t> remade;                 // per published unit: made again this poll
+    uint32_t pack_revision = 0;
+    uint32_t saved_changes = 0xFFFFFFFFu;
+    uint32_t saved_visible = 0xFFFFFFFFu;
+    uint64_t dirty_since = 0; // monotonic seconds of the first change not saved, 0 none
+    std::string networks;
+    ztlog_open_param_t param{};
+};
+
+struct vqadev_private_t {
+    vqadev_state *state;
+};
+
+struct vqadev_records {
+    receiver_unit_request_t unit{};
+    receiver_image_t image;
+};
+
+vqadev_state *vqadev_get(vqxs_device_t *device) {
+    auto *p = static_cast<vqadev_private_t *>(device->private_data);
+    return p != nullptr ? p->state : nullptr;
+}
+
+const vqa_unit_layout_t &vqadev_layout(const vqadev_state *st) { return *st->row->model->unit; }
+
+uint8_t *vqadev_block(const vqadev_state *st, std::vector<uint8_t> &record) {
+    return record.data() + vqadev_layout(st).class_block;
+}
+
+std::string vqadev_cache_name(const vqadev_state *st, const vqxs_device_t *device) {
+    return std::string(st->row->cache_prefix) + "_" + std::to_string(device->id) + ".dat";
+}
+
+vqa_logger_t *vqadev_find(vqadev_state *st, uint32_t serial) {
+    auto it = std::lower_bound(st->list.loggers.begin(), st->list.loggers.end(), serial,
+                               [](const vqa_logger_t &l, uint32_t s) { return l.serial < s; });
+    if (it != st->list.loggers.end() && it->serial == serial) return &*it;
+    return nullptr;
+}
+
+// The unit of a serial, made (a zeroed record) when request 1 did not list it yet.
+vqa_logger_t *vqadev_unit(vqadev_state *st, uint32_t serial) {
+    if (vqa_logger_t *l = vqadev_find(st, serial)) return l;
+    auto at = std::lower_bound(st->list.loggers.begin(), st->list.loggers.end(), serial,
+                               [](const vqa_logger_t &l, uint32_t s) { return l.serial < s; });
+    vqa_logger_t fresh;
+    fresh.serial = serial;
+    fresh.record.assign(vqadev_layout(st).size, 0);
+    vqx::put_le32(fresh.record.data(), serial);
+    st->list.visible_changes++;
+    return &*st->list.loggers.insert(at, std::move(fresh));
+}
+
+int vqadev_cache_save(vqxs_device_t *device, vqadev_state *st) {
+    std::vector<std::pair<const void *, size_t>> blocks;
+    for (const vqa_logger_t &l : st->list.loggers)
+        if (l.serial != 0 && l.record.size() == vqadev_layout(st).size)
+            blocks.emplace_back(l.record.data(), l.record.size());
+    int rc = receiver_cache_save(device, st->row->keyword, vqadev_cache_name(st, device),
+                                 vqadev_cache_version, blocks);
+    if (rc == 0) {
+        st->saved_changes = st->list.changes;
+        st->saved_visible = st->list.visible_changes;
+        st->dirty_since = 0;
+    }
+    return rc;
+}
+
+// ---- reports into the data cache ----
+
+struct vqadev_write_job {
+    const vqadev_state *st;
+    const std::vector<vqa_report_set_t> *sets;
+    std::string db_name;
+};
+
+int vqadev_write_report(vqxdb_t *db, const vqadev_write_job &job, uint32_t serial,
+                        const vqa_report_t &r, uint32_t *newest) {
+    const vqa_model_t *m = job.st->row->model;
+    const std::string unit = job.db_name + "/" + std::to_string(serial);
+    int32_t to = std::max<int32_t>(int32_t(r.meta.start), int32_t(r.meta.end));
+    for (const vqa_sample_t &s : r.samples) to = std::max(to, s.time);
+    const int32_t from = std::max<int32_t>(0, int32_t(r.meta.start ? r.meta.start : uint32_t(to)));
+    char name[VQA_TEXT_SIZE] = {};
+    if (const vqa_logger_t *l = vqadev_find(const_cast<vqadev_state *>(job.st), serial))
+        std::memcpy(name, l->record.data() + m->unit->dev_name, 16);
+    int rc = receiver_write_pack(db, unit, receiver_pack_id(serial, r.meta.id, int32_t(r.meta.start)),
+                                 from, to, vqa_device_pack(serial, r, name));
+    for (const vqa_sample_t &s : r.samples) {
+        if (rc != 0) return rc;
+        if (s.time < 0) continue;
+        const std::string series = vqa_device_series(m, r.meta.config, s.input);
+        if (series.empty()) continue;
+        uint8_t record[9] = {};
+        vqx::put_le32(record, uint32_t(s.time));
+        const char *info = vqadev_position_info;
+        if (s.input < m->inputs) {
+            const logger_kind_t *k = logger_kind_of(s.kind);
+            if (k == nullptr) continue;
+            info = k->info;
+            vqx::put_le32(record + 4, logger_kind_value(k, uint16_t(s.value)));
+        } else {
+            const float f = float(s.coordinate);
+            uint32_t bits = 0;
+            std::memcpy(&bits, &f, 4);
+            vqx::put_le32(record + 4, bits);
+        }
+        rc = vqxs_device_data_write(db, (unit + "/" + series).c_str(), info, record);
+        if (uint32_t(s.time) > *newest) *newest = uint32_t(s.time);
+    }
+    return rc;
+}
+
+int vqadev_writer(vqxs_device_t *, vqxdb_t *db, void *user, uint32_t *time) {
+    const auto *job = static_cast<const vqadev_write_job *>(user);
+    uint32_t newest = *time;
+    for (const vqa_report_set_t &set : *job->sets)
+        for (const vqa_report_t &r : set.reports) {
+            int rc = vqadev_write_report(db, *job, set.serial, r, &newest);
+            if (rc != 0) return rc;
+        }
+    *time = newest;
+    return 0;
+}
+
+// The reports into the data cache (flushed), the units with the positions of the stored
+// reports saved, then acknowledged: 0 or the first error (reports not acknowledged are offered
+// again, and the packs and samples they rewrite replace what is there).
+int vqadev_reports(vqxs_device_t *device, vqadev_state *st, const vqxs_device_request_t &base) {
+    const vqa_model_t *m = st->row->model;
+    std::vector<vqa_report_set_t> sets;
+    vqxs_device_request_t request = base;
+    request.code = VQA_REQ_REPORTS;
+    request.param1 = nullptr;
+    request.param2 = &sets;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) return rc;
+    bool any = false;
+    for (const vqa_report_set_t &s : sets) any = any || !s.reports.empty();
+    if (any) {
+        vqadev_write_job job{st, &sets, device->db_name};
+        uint32_t t = 0;
+        rc = vqxs_device_write_log_data(device, vqadev_writer, &job, &t, true, nullptr);
+        if (rc != 0) return rc;
+        st->pack_revision++;
+    }
+    for (const vqa_report_set_t &s : sets) {
+        if (s.serial == 0) continue;
+        vqa_logger_t *l = vqadev_unit(st, s.serial);
+        uint8_t *block = vqadev_block(st, l->record);
+        vqa_positions_put(m, &s.positions, l->record[m->unit->hidden], block);
+        for (const vqa_report_t &r : s.reports) vqa_device_note_report(m, block, r);
+        l->class_edits++;
+        st->list.changes++;
+    }
+    // Saved before reports are acknowledged (their positions must be on disk first) and when
+    // units came or went; other changes of the units' current data at most once a minute.
+    if (st->list.changes != st->saved_changes) {
+        const uint64_t now = sys_tick_sec();
+        if (st->dirty_since == 0) st->dirty_since = now;
+        if (!sets.empty() || st->list.visible_changes != st->saved_visible ||
+            now - st->dirty_since >= vqadev_save_period_s) {
+            rc = vqadev_cache_save(device, st);
+            if (rc != 0) return rc;
+        }
+    }
+    if (sets.empty()) return 0;
+    request = base;
+    request.code = VQA_REQ_REPORTS_TAKEN;
+    request.param1 = &sets;
+    request.param2 = nullptr;
+    return vqxs_device_call(device, &request);
+}
+
+
+// ---- configuration and poll ----
+
+int vqadev_config(const vqadev_row_t *row, vqxs_device_t *device, vqxs_device_config_t *config) {
+    auto *p = static_cast<vqadev_private_t *>(device->private_data);
+    device->data_version = VQXC_VQA_RECORD_VERSION;
+    if (p->state == nullptr) {
+        p->state = new (std::nothrow) vqadev_state();
+        if (p->state == nullptr) return vqxs_error_no_memory();
+        list_init(&p->state->published.units, true);
+    }
+    vqadev_state *st = p->state;
+    st->row = row;
+    const int max_clients = cfg_get_int_at(config->tree, config->section, "max_clients", 0);
+    const char *networks = cfg_get_value_at(config->tree, config->section, "networks");
+    st->networks = networks != nullptr ? networks : "";
+    st->param = ztlog_open_param_t{};
+    st->param.max_clients = max_clients > 0 ? uint32_t(max_clients) : 0;
+    st->param.networks = st->networks.empty() ? nullptr : st->networks.c_str();
+    int rc = vqxs_device_open(device, &st->param);
+    if (rc != 0) return rc;
+
+    // The units of the last run go back to the driver with where their readings stood, and
+    // the logs known incomplete with them.
+    std::vector<std::vector<uint8_t>> blocks;
+    rc = receiver_cache_load(device, vqadev_cache_name(st, device), vqadev_cache_version,
+                             row->model->unit->size, &blocks);
+    if (rc != 0)
+        vqxs_log(SYS_LOG_WARNING, "%s (%s): cache file not read (%08x), units start afresh",
+                 row->keyword, device->name, unsigned(rc));
+    std::vector<vqa_logger_t> saved;
+    for (std::vector<uint8_t> &b : blocks) {
+        vqa_logger_t l;
+        l.serial = vqx::get_le32(b.data());
+        l.record = std::move(b);
+        if (l.serial != 0 && !vqadev_find(st, l.serial) &&
+            std::none_of(saved.begin(), saved.end(),
+                         [&](const vqa_logger_t &o) { return o.serial == l.serial; }))
+            saved.push_back(std::move(l));
+    }
+    if (saved.empty()) return 0;
+    rc = vqxs_device_call_direct(device, VQA_REQ_RESTORE, &saved, nullptr);
+    if (rc != 0) {
+        vqxs_log(SYS_LOG_WARNING, "%s (%s): units not restored (%08x)", row->keyword,
+                 device->name, unsigned(rc));
+        return 0;
+    }
+    std::sort(saved.begin(), saved.end(),
+              [](const vqa_logger_t &a, const vqa_logger_t &b) { return a.serial < b.serial; });
+    for (vqa_logger_t &l : saved) {
+        st->activity[l.serial] = vqx::get_le32(l.record.data() + row->model->unit->last_activity);
+        vqa_pending_set_t pending;
+        pending.serial = l.serial;
+        pending.logs = vqa_device_pending(row->model, vqadev_block(st, l.record));
+        if (!pending.logs.empty())
+            vqxs_device_call_direct(device, VQA_REQ_PENDING, &pending, nullptr);
+    }
+    st->list.loggers = std::move(saved);
+    st->saved_changes = st->list.changes;
+    st->saved_visible = st->list.visible_changes;
+    return 0;
+}
+
+// The published list: one unit per logger, in the list's order; a unit is copied again only
+// when the driver's record or the class's block changed since it was made.
+int vqadev_publish(vqxs_device_t *device, vqadev_state *st, uint32_t now) {
+    const vqa_model_t *m = st->row->model;
+    const vqa_unit_layout_t &L = *m->unit;
+    const uint32_t link_at = L.class_block + vqa_positions_end(m);
+    const uint32_t contact_at = L.class_block + vqa_device_block_contact(m);
+    vqadev_lock lock(device);
+    list_t &units = st->published.units;
+    while (list_count(&units) > st->list.loggers.size()) {
+        list_remove_node(&units, list_last(&units));
+        st->made.pop_back();
+    }
+    st->remade.assign(st->list.loggers.size(), 0);
+    list_node_t *node = list_first(&units);
+    size_t i = 0;
+    for (vqa_logger_t &l : st->list.loggers) {
+        uint8_t *unit = nullptr;
+        if (node != nullptr) {
+            unit = static_cast<uint8_t *>(list_next(&units, &node));
+        } else {
+            unit = static_cast<uint8_t *>(std::calloc(1, L.size));
+            if (unit == nullptr || list_append(&units, unit) == nullptr) {
+                std::free(unit);
+                return vqxs_error_no_memory();
+            }
+            st->made.emplace_back();
+        }
+        const uint32_t contact = vqx::get_le32(l.record.data() + contact_at);
+        const uint8_t link =
+            vqa_device_link_state(m, l.record.data(), contact != 0, contact ? now - contact : 0);
+        if (l.record[link_at] != link) {
+            l.record[link_at] = link;
+            l.class_edits++;
+        }
+        vqadev_made made{l.serial, l.revision, l.class_edits};
+        vqadev_made &was = st->made[i];
+        st->remade[i] = was.serial != made.serial || was.revision != made.revision ||
+                        was.edits != made.edits;
+        if (st->remade[i]) {
+            std::memcpy(unit, l.record.data(), L.size);
+            // Clients age the last contact by the record's time: Unix seconds.
+            vqx::put_le32(unit + L.last_activity, contact);
+            was = made;
+        }
+        i++;
+    }
+    st->published.list_revision = st->list.visible_changes;
+    st->published.revision2 = st->list.changes;
+    st->published.pack_revision = st->pack_revision;
+    st->published.now = now;
+    st->published.server_keeps_data = vqxs_device_get_auto_log_read(device) ? 1 : 0;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &st->published);
+}
+
+int vqadev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+    vqadev_state *st = vqadev_get(device);
+    poll->interval_ms = device->poll_period != 0 ? device->poll_period : vqadev_poll_ms;
+    if (st == nullptr) return VQXS_E_INTERNAL;
+    const vqa_model_t *m = st->row->model;
+    const uint32_t now = sys_time_now();
+    vqxs_device_request_t request = poll->request;
+    request.code = VQA_REQ_DATA;
+    request.param1 = nullptr;
+    request.param2 = &st->list;
+    int rc = vqxs_device_call(device, &request);
+    if (rc != 0) {
+        if (rc == VQXS_E_LOCKED) return rc;
+        return vqxs_device_comm_error(device, rc);
+    }
+    // A unit whose driver record shows a newer activity made contact now.
+    const uint32_t contact_at = m->unit->class_block + vqa_device_block_contact(m);
+    for (vqa_logger_t &l : st->list.loggers) {
+        const uint32_t activity = vqx::get_le32(l.record.data() + m->unit->last_activity);
+        auto seen = st->activity.find(l.serial);
+        if (activity != 0 && (seen == st->activity.end() || seen->second != activity)) {
+            st->activity[l.serial] = activity;
+            vqx::put_le32(l.record.data() + contact_at, now);
+            l.class_edits++;
+            st->list.changes++;
+        }
+    }
+    const int result = vqadev_reports(device, st, poll->request);
+    vqxs_device_set_comm_time(device, 0, false);
+    const int status_rc = vqadev_publish(device, st, now);
+    // Events change only as the units' states do (a unit made again); a hidden unit's go off.
+    for (size_t i = 0; i < st->list.loggers.size() && i < st->remade.size(); ++i) {
+        if (!st->remade[i]) continue;
+        const vqa_logger_t &l = st->list.loggers[i];
+        const uint8_t link = l.record[m->unit->class_block + vqa_positions_end(m)];
+        std::vector<uint8_t> on;
+        if (!l.record[m->unit->hidden]) on = vqa_device_alarms(st->row->keyword, m, l.record.data(), link);
+        receiver_raise_changes(device, l.serial, &st->raised[l.serial], on);
+    }
+    return result != 0 ? result : status_rc;
+}
+
+int vqadev_event_text(const vqadev_row_t *row, vqxs_device_event_text_t *text) {
+    if (text->buffer == nullptr || text->size <= 0) return VQXS_E_NOT_SUPPORTED;
+    int kind = 0;
+    uint32_t channel = 0;
+    if (!vqxc_receiver_alarm_of(vqxc_receiver_alarms(row->keyword), text->event, &kind, &channel))
+        return VQXS_E_NOT_SUPPORTED;
+    const unsigned serial = unsigned(uint32_t(text->param));
+    if (kind == VQXC_RECEIVER_ALARM_MISSING)
+        std::snprintf(text->buffer, size_t(text->size), "%s nr %u: brak komunikacji", row->keyword,
+                      serial);
+    else
+        std::snprintf(text->buffer, size_t(text->size), "%s nr %u: kanał %u - %s", row->keyword,
+                      serial, unsigned(channel + 1),
+                      kind == VQXC_RECEIVER_ALARM_HIGH ? "próg górny" : "próg dolny");
+    return 0;
+}
+
+void vqadev_stop(vqxs_device_t *device) {
+    auto *p = static_cast<vqadev_private_t *>(device->private_data);
+    if (p == nullptr || p->state == nullptr) return;
+    // What changed since the last save (contacts, link states) is kept for the next start.
+    if (p->state->row != nullptr && p->state->list.changes != p->state->saved_changes)
+        vqadev_cache_save(device, p->state);
+    vqadev_state *st = nullptr;
+    {
+        vqadev_lock lock(device);
+        receiver_release_published(device, &p->state->published);
+        st = p->state;
+        p->state = nullptr;
+    }
+    delete st;
+}
+
+// ---- device functions ----
+
+// Function 2: the unit's stored data (its series and report packs) as a database image.
+int vqadev_read_memory(vqxs_device_t *device, vqxs_device_request_t *request) {
+    const auto *in = static_cast<const receiver_unit_request_t *>(request->param1);
+    auto *out = static_cast<receiver_image_t *>(request->param2);
+    vqadev_state *st = vqadev_get(device);
+    if (st == nullptr || in == nullptr || out == nullptr) return VQXS_E_INTERNAL;
+    const vqa_model_t *m = st->row->model;
+    const std::string unit = std::string(device->db_name) + "/" + std::to_string(in->serial);
+    std::vector<log_image_series_t> series;
+    std::vector<std::string> seen;
+    auto add = [&](const std::string &name, const char *info) {
+        if (name.empty() || std::find(seen.begin(), seen.end(), name) != seen.end()) return;
+        seen.push_back(name);
+        series.push_back({unit + "/" + name, info, VQXDB_TYPE_DATA});
+    };
+    if (const vqa_logger_t *l = vqadev_find(st, in->serial)) {
+        vqa_config_t c{};
+        std::memcpy(c.kind, l->record.data() + m->unit->kind, m->inputs);
+        for (uint8_t i = 0; i < m->inputs; ++i)
+            if (const logger_kind_t *k = logger_kind_of(c.kind[i])) add(vqa_device_series(m, c, i), k->info);
+    }
+    add("LAT", vqadev_position_info);
+    add("LON", vqadev_position_info);
+    series.push_back({unit, nullptr, VQXDB_TYPE_INFO_PACK});
+    series.push_back({unit, nullptr, VQXDB_TYPE_PACK});
+    return log_image_make(device, st->row->cache_prefix, series, &out->bytes, nullptr);
+}
+
+// Function 6: the unit leaves the device's list (hidden until it reports again).
+int vqadev_remove(vqxs_device_t *device, vqxs_device_request_t *request) {
+    return receiver_hide_unit(device, request, VQA_REQ_HIDE);
+}
+
+const vqxs_device_command_entry_t vqadev_commands[] = {
+    {VQA_DEV_READ_MEMORY, VQXS_RIGHT_READ | VQXS_RIGHT_OPERATE | VQXS_RIGHT_CONFIGURE,
+     vqxc_receiver_unit_serialize, vqxc_receiver_image_serialize, vqadev_read_memory,
+     "Odczyt pamięci rejestracji", 0},
+    {VQA_DEV_REMOVE, VQXS_RIGHT_CONFIGURE, vqxc_receiver_unit_serialize, nullptr, vqadev_remove,
+     "Usuwanie urządzenia z listy", 0},
+    {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+uint32_t vqadev_block_extra(const vqa_model_t *m) {
+    // After the link state and the name, on a 4-byte boundary.
+    return (vqa_positions_end(m) + 1 + uint32_t(vqadev_name_size) + 3) & ~3u;
+}
+
+} // namespace
+
+uint32_t vqa_device_block_contact(const vqa_model_t *m) { return vqadev_block_extra(m); }
+uint32_t vqa_device_block_pending(const vqa_model_t *m) { return vqadev_block_extra(m) + 4; }
+
+uint8_t vqa_device_link_state(const vqa_model_t *m, const uint8_t *unit, bool contact,
+                              uint32_t age) {
+    const vqa_unit_layout_t &L = *m->unit;
+    const uint16_t level = vqx::get_le16(unit + L.level);
+    if (unit[L.version_valid] && (level < m->level_min || level > m->level_max)) return 3;
+    if (!contact) return 0;
+    uint32_t interval = vqx::get_le16(unit + L.stored);
+    if (interval == 0) interval = vqadev_default_interval_s;
+    return age <= interval * vqadev_interval_factor ? 2 : 0;
+}
+
+std::vector<uint8_t> vqa_device_alarms(const char *keyword, const vqa_model_t *m,
+                                       const uint8_t *unit, uint8_t link) {
+    const vqa_unit_layout_t &L = *m->unit;
+    const vqxc_receiver_alarms_t *row = vqxc_receiver_alarms(keyword);
+    std::vector<uint8_t> on;
+    if (row == nullptr) return on;
+    auto set = [&on](int32_t id) {
+        if (id < 0) return;
+        if (on.size() <= size_t(id)) on.resize(size_t(id) + 1, 0);
+        on[size_t(id)] = 1;
+    };
+    // Missing: a unit that reported once and not within its intervals since.
+    if (link == 0 && vqx::get_le32(unit + L.class_block + vqa_device_block_contact(m)) != 0)
+        set(vqxc_receiver_alarm_id(row, VQXC_RECEIVER_ALARM_MISSING, 0));
+    if (!unit[L.data_valid] || !unit[L.valid]) return on;
+    for (uint32_t c = 0; c < m->inputs && c < row->channels; ++c) {
+        const bool present = unit[L.kind + c] != 0 && (L.enabled == 0 || unit[L.enabled + c] != 0);
+        if (!present) continue;
+        if (unit[L.flag_a + c]) set(vqxc_receiver_alarm_id(row, VQXC_RECEIVER_ALARM_LOW, c));
+        if (unit[L.flag_b + c]) set(vqxc_receiver_alarm_id(row, VQXC_RECEIVER_ALARM_HIGH, c));
+    }
+    return on;
+}
+
+std::string vqa_device_series(const vqa_model_t *m, const vqa_config_t &c, uint8_t input) {
+    if (input == m->inputs) return "LAT";
+    if (input == m->inputs + 1) return "LON";
+    if (input > m->inputs) return "";
+    return logger_kind_series(c.kind, 0, m->inputs, input);
+}
+
+std::vector<receiver_pack_entry_t> vqa_device_pack(uint32_t serial, const vqa_report_t &r,
+                                                   const char *device_name) {
+    int32_t to = std::max<int32_t>(int32_t(r.meta.start), int32_t(r.meta.end));
+    for (const vqa_sample_t &s : r.samples) to = std::max(to, s.time);
+    return {
+        {"device_id", std::to_string(serial)},
+        {"report_id", std::to_string(r.meta.id)},
+        {"config_id", std::to_string(r.meta.config.values[0])},
+        {"car", r.meta.text_a},
+        {"route", r.meta.text_b},
+        {"device_name", std::string(device_name, strnlen(device_name, 16))},
+        {"time_from", std::to_string(r.meta.start)},
+        {"time_to", std::to_string(to)},
+    };
+}
+
+std::vector<vqa_pending_t> vqa_device_pending(const vqa_model_t *m, const uint8_t *block) {
+    const uint8_t *p = block + vqa_device_block_pending(m);
+    std::vector<vqa_pending_t> out;
+    const uint8_t n = std::min<uint8_t>(p[0], VQA_DEV_PENDING_MAX);
+    for (uint8_t i = 0; i < n; ++i)
+        out.push_back({vqx::get_le32(p + 1 + 6 * i), vqx::get_le16(p + 5 + 6 * i)});
+    return out;
+}
+
+void vqa_device_note_report(const vqa_model_t *m, uint8_t *block, const vqa_report_t &r) {
+    if (r.meta.end == 0 || r.meta.records == 0 || r.meta.records == 0xFFFF) return;
+    std::vector<uint32_t> per(m->inputs, 0);
+    for (const vqa_sample_t &s : r.samples)
+        if (s.input < m->inputs) per[s.input]++;
+    const uint32_t most = per.empty() ? 0 : *std::max_element(per.begin(), per.end());
+    std::vector<vqa_pending_t> list = vqa_device_pending(m, block);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const vqa_pending_t &p) { return p.log_id == r.meta.id; }),
+               list.end());
+    if (most < r.meta.records) {
+        if (list.size() >= VQA_DEV_PENDING_MAX) list.erase(list.begin());
+        list.push_back({r.meta.id, uint16_t(most)});
+    }
+    uint8_t *p = block + vqa_device_block_pending(m);
+    p[0] = uint8_t(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        vqx::put_le32(p + 1 + 6 * i, list[i].log_id);
+        vqx::put_le16(p + 5 + 6 * i, list[i].records);
+    }
+}
+
+int vqadev_query(const vqadev_row_t *row, vqxs_device_t *device, int32_t code, void *arg) {
+    switch (code) {
+    case VQXS_QUERY_MATCH: {
+        auto *match = static_cast<vqxs_device_match_t *>(arg);
+        return match != nullptr && match->type != nullptr &&
+                       std::strcmp(match->type, row->keyword) == 0
+                   ? 1
+                   : 0;
+    }
+    case VQXS_QUERY_DESCRIPTOR: {
+        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
+        const vqxc_device_model_t *model = vqxc_device_model_find(row->keyword);
+        info->driver = row->driver;
+        info->private_size = sizeof(vqadev_private_t);
+        info->data_size = model != nullptr ? model->size : 0;
+        info->data_serializer = model != nullptr ? model->codec : nullptr;
+        info->var_count = 0;
+        return 0;
+    }
+    case VQXS_QUERY_CONFIG:
+        return vqadev_config(row, device, static_cast<vqxs_device_config_t *>(arg));
+    case VQXS_QUERY_POLL:
+        return vqadev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
+    case VQXS_QUERY_COMMAND: {
+        auto in = std::make_unique<vqadev_records>();
+        auto out = std::make_unique<vqadev_records>();
+        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
+                                   vqadev_commands, &in->unit, &out->image);
+    }
+    case VQXS_QUERY_EVENT_TEXT:
+        return vqadev_event_text(row, static_cast<vqxs_device_event_text_t *>(arg));
+    case VQXS_QUERY_STOP:
+        vqadev_stop(device);
+        return 0;
+    case VQXS_QUERY_COMM_STOP:
+        return 0;
+    default:
+        return VQXS_E_NOT_SUPPORTED;
+    }
+}
+
+const vqadev_row_t vqadev_vqa = {"VQA", &vqa_model_vqa, &dev_vqa_driver, "vqa"};
+
+int vqa_device_query(vqxs_device_t *device, int32_t code, void *arg) {
+    return vqadev_query(&vqadev_vqa, device, code, arg);
+}

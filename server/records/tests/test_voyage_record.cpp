@@ -1,0 +1,101 @@
+// The receiver records of the VQA and VOYAGE-LOGGER-B devices (units of their model's size), the
+// ZT505's record, and the unit events' ids both sides read from one table (the VOYAGE-LOGGER-B's
+// high alarms after its 60 low ones).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "record_codec.h"
+#include "records/receiver_record.h"
+#include "records/zt505_record.h"
+
+namespace {
+
+struct voyrec_units {
+    vqxc_receiver_data_t d{};
+    voyrec_units() { list_init(&d.units, true); }
+    ~voyrec_units() { vqxc_receiver_data_free(&d); }
+};
+
+TEST(VoyageRecord, UnitsOfTheModelsSizeAndCountsPastTheEndRefused) {
+    struct row {
+        vqxc_record_codec_t codec;
+        uint32_t unit;
+    } rows[] = {{vqxc_vqa_data_serialize, VQXC_VQA_UNIT_SIZE},
+                {vqxc_vgb_data_serialize, VQXC_VGB_UNIT_SIZE}};
+    for (const row &r : rows) {
+        voyrec_units a;
+        for (uint32_t serial : {31u, 32u}) {
+            auto *u = static_cast<uint8_t *>(std::calloc(1, r.unit));
+            std::memcpy(u, &serial, 4);
+            u[r.unit - 1] = 0x5A;
+            list_append(&a.d.units, u);
+        }
+        a.d.list_revision = 4;
+        a.d.server_keeps_data = 1;
+        std::vector<uint8_t> wire = record_test::encode(r.codec, &a.d, 1);
+        ASSERT_EQ(1u + 16u + 2u + 2u * r.unit, wire.size());
+        voyrec_units b;
+        ASSERT_EQ(0, record_test::decode(r.codec, wire, &b.d, 1));
+        ASSERT_EQ(2u, list_count(&b.d.units));
+        const auto *last = static_cast<const uint8_t *>(list_last_data(&b.d.units));
+        EXPECT_EQ(32u, last[0]);
+        EXPECT_EQ(0x5A, last[r.unit - 1]);
+        wire.resize(wire.size() - 1);
+        voyrec_units c;
+        EXPECT_EQ(13, record_test::decode(r.codec, wire, &c.d, 1));
+        EXPECT_EQ(87, record_test::decode(r.codec, wire, &c.d, VQXC_VQA_RECORD_VERSION + 1));
+    }
+}
+
+TEST(VoyageRecord, Zt505RecordIsTakenWholeOrNotAtAll) {
+    vqxs_zt505_data_t a{};
+    a.bytes[36] = 7;
+    std::vector<uint8_t> wire = record_test::encode(vqxs_zt505_data_serialize, &a, 1);
+    ASSERT_EQ(size_t(VQXS_ZT505_RECORD_SIZE), wire.size());
+    vqxs_zt505_data_t b{};
+    b.bytes[0] = 9;
+    wire.resize(40);
+    EXPECT_NE(0, record_test::decode(vqxs_zt505_data_serialize, wire, &b, 1));
+    EXPECT_EQ(9, b.bytes[0]);
+}
+
+TEST(ReceiverAlarms, OneTableOfIdsForServerAndClients) {
+    struct row {
+        const char *model;
+        int kind;
+        uint32_t channel;
+        int32_t id;
+    } rows[] = {
+        {"VQA", VQXC_RECEIVER_ALARM_MISSING, 0, 1},
+        {"VQA", VQXC_RECEIVER_ALARM_LOW, 7, 9},
+        {"VQA", VQXC_RECEIVER_ALARM_HIGH, 0, 10},
+        {"VQA", VQXC_RECEIVER_ALARM_HIGH, 8, -1},
+        {"VOYAGE-LOGGER-B", VQXC_RECEIVER_ALARM_LOW, 59, 61},
+        {"VOYAGE-LOGGER-B", VQXC_RECEIVER_ALARM_HIGH, 0, 62},
+        {"VOYAGE-LOGGER-B", VQXC_RECEIVER_ALARM_HIGH, 59, 121},
+        {"CARGO-LOGGER", VQXC_RECEIVER_ALARM_MISSING, 0, -1},
+        {"CARGO-LOGGER", VQXC_RECEIVER_ALARM_HIGH, 1, 11},
+    };
+    for (const row &r : rows) {
+        const vqxc_receiver_alarms_t *t = vqxc_receiver_alarms(r.model);
+        ASSERT_NE(nullptr, t) << r.model;
+        EXPECT_EQ(r.id, vqxc_receiver_alarm_id(t, r.kind, r.channel)) << r.model << " " << r.id;
+        if (r.id < 0) continue;
+        int kind = -1;
+        uint32_t channel = 99;
+        ASSERT_TRUE(vqxc_receiver_alarm_of(t, r.id, &kind, &channel)) << r.model << " " << r.id;
+        EXPECT_EQ(r.kind, kind);
+        EXPECT_EQ(r.channel, channel);
+    }
+    // No VOYAGE-LOGGER-B id means two events.
+    const vqxc_receiver_alarms_t *vgb = vqxc_receiver_alarms("VOYAGE-LOGGER-B");
+    std::vector<int> seen(200, 0);
+    for (int kind : {VQXC_RECEIVER_ALARM_LOW, VQXC_RECEIVER_ALARM_HIGH})
+        for (uint32_t c = 0; c < 60; ++c) seen.at(size_t(vqxc_receiver_alarm_id(vgb, kind, c)))++;
+    for (int n : seen) EXPECT_LE(n, 1);
+    EXPECT_EQ(nullptr, vqxc_receiver_alarms("VOYAGE-LOGGER"));
+}
+
+} // namespace
