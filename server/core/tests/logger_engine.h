@@ -108,6 +108,18 @@ class fixture : public ::testing::Test {
         return m != nullptr ? m->find_device(5) : nullptr;
     }
 
+    // The text command "list" once the device has communicated: until its first poll has
+    // ended it shows "establishing communication".
+    std::string listed() {
+        EXPECT_TRUE(vqx_test::wait_until([&] {
+            vqxs::device *d = device();
+            return d != nullptr && d->status == VQXS_DEVICE_STATUS_OK;
+        }));
+        vqx_test::text_reply list;
+        EXPECT_EQ(client_->text("list", &list), 0);
+        return list.data;
+    }
+
     // Runs an emulator once (args: the peer program's name, then its arguments) until it is
     // done: its output.
     std::string run_peer(std::vector<std::string> args) {

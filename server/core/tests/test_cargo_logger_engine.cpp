@@ -114,9 +114,7 @@ class CargoLoggerEngine : public logger_engine::fixture {
 };
 
 TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsAndSettings) {
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_EQ(list.data, "5;0;Cargo;CARGO-LOGGER;" + path_ + "\n");
+    EXPECT_EQ(listed(), "5;0;Cargo;CARGO-LOGGER;" + path_ + "\n");
 
     std::string output = run_terminals({"--logger", "31", "--logger", "32"});
     EXPECT_NE(output.find("close 31"), std::string::npos) << output;

@@ -84,9 +84,7 @@ class DepotLoggerEngine : public logger_engine::fixture {
 
 TEST_F(DepotLoggerEngine, LoggerReportsStoresItsLogsAndComesBackAfterARestart) {
     ASSERT_NE(device(), nullptr);
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_EQ(list.data, "5;0;Depot;DEPOT-LOGGER;" + path_ + "\n");
+    EXPECT_EQ(listed(), "5;0;Depot;DEPOT-LOGGER;" + path_ + "\n");
 
     std::string output = run_logger();
     EXPECT_NE(output.find("close 77"), std::string::npos) << output;

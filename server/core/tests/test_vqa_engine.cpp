@@ -113,9 +113,7 @@ class VqaEngine : public logger_engine::fixture,
 
 TEST_P(VqaEngine, UnitsReportsAndPositionsAreStoredAndComeBackAfterARestart) {
     const vqa_model_t *m = GetParam().model;
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_EQ(list.data, "5;0;Rx;" + std::string(GetParam().type) + ";" + path_ + "\n");
+    EXPECT_EQ(listed(), "5;0;Rx;" + std::string(GetParam().type) + ";" + path_ + "\n");
 
     std::string output = run_loggers({"--logger", "31", "--logger", "32", "--low-alarm"});
     EXPECT_NE(output.find("close 31"), std::string::npos) << output;

@@ -105,9 +105,7 @@ class Zt512Engine : public logger_engine::fixture {
 
 TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     ASSERT_NE(device(), nullptr);
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_EQ(list.data, "5;0;Wifi;ZT512;" + path_ + "\n");
+    EXPECT_EQ(listed(), "5;0;Wifi;ZT512;" + path_ + "\n");
 
     std::string output = run_loggers();
     EXPECT_NE(output.find("close 41"), std::string::npos) << output;
@@ -445,9 +443,7 @@ class Zt527Engine : public Zt512Engine {
 
 TEST_F(Zt527Engine, LoggersAreListedAndStoredByTheirInputs) {
     ASSERT_NE(device(), nullptr);
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_EQ(list.data, "5;0;Wifi;ZT527;" + path_ + "\n");
+    EXPECT_EQ(listed(), "5;0;Wifi;ZT527;" + path_ + "\n");
     vqx_test::child_process emulator({vqx_test::peer_program("zt_logger"), "--udp",
                                       "127.0.0.1:" + std::to_string(port_), "--model", "527",
                                       "--logger", "51", "--start", "1790000000"},

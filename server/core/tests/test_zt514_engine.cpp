@@ -103,9 +103,7 @@ class Zt514Engine : public logger_engine::fixture {
 
 TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     ASSERT_NE(device(), nullptr);
-    vqx_test::text_reply list;
-    ASSERT_EQ(client_->text("list", &list), 0);
-    EXPECT_EQ(list.data, "5;0;Gsm;ZT514;" + path_ + "\n");
+    EXPECT_EQ(listed(), "5;0;Gsm;ZT514;" + path_ + "\n");
 
     std::string output = run_loggers();
     EXPECT_NE(output.find("close 41"), std::string::npos) << output;
