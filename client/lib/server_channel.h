@@ -24,11 +24,11 @@
 #include <mutex>
 #include <string>
 
+#include "base/vqxs.h"
 #include "client/client_log.h"
 #include "common/comm/comm.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
-#include "core/vqxs.h"
 
 struct ssl_ctx_st;
 struct ssl_st;
