@@ -16,7 +16,7 @@
 #include "alarms/alarm_config.h"
 #include "alarms/alarm_manager.h"
 #include "common/sys/time.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "bench_paths.h"
 #include "core/vars.h"
 

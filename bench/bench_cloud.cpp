@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "alarms/active.h"
+#include "base/config.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
-#include "core/config.h"
 #include "core/vars.h"
 #include "db/infostr.h"
 #include "devices/device.h"

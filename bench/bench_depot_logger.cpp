@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/fifo.h"
-#include "core/config.h"
 #include "core/services.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"

@@ -18,7 +18,7 @@
 
 #include "common/cfg.h"
 #include "common/log.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "bench_paths.h"
 #include "devices/col_gas_measurement.h"
 #include "devices/device.h"

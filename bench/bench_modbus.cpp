@@ -10,9 +10,9 @@
 // - RTU master at 115200 baud on a socat pseudo-terminal pair: reads of 10 holding registers
 //   from the libmodbus slave on the other end, through the driver (with its 3.5-character gap
 //   after each answer) and through libmodbus's RTU client.
+#include "base/config.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
-#include "core/config.h"
 #include "core/modbus_slave.h"
 #include "core/vars.h"
 #include "modbus/modbus.h"

@@ -21,7 +21,7 @@
 
 #include "common/cfg.h"
 #include "common/comm/comm.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "bench_paths.h"
 #include "devices/device.h"
 #include "devices/device_group.h"

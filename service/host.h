@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vqxs.h"
+#include "base/vqxs.h"
 #include "manager.h"
 
 // The engine's functions the host calls.

@@ -1,6 +1,6 @@
 // vqxdnt: runs the engine as the service "vqxd" or in a console, and installs, removes,
 // starts and stops that service.
-#include "core/vqxs.h"
+#include "base/vqxs.h"
 #include "host.h"
 
 // For builds with the leak checker: the engine's main database runs on the embedded Firebird

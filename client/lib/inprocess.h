@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/vqxs.h"
 #include "client/server_channel.h"
-#include "core/vqxs.h"
 
 #define VQXC_LOCAL_INTERNAL "local_internal:"
 #define VQXC_ENGINE_LIBRARY "libvqxs.so"

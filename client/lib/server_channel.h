@@ -12,7 +12,7 @@
 //
 // Ownership: the site embeds the channel; the channel owns its device, packet buffers, copies
 // of the identity texts and credentials, and its TLS context. The host callback record
-// (vqxs_host_sink_t of core/vqxs.h) is owned by the caller of each function; NULL records and
+// (vqxs_host_sink_t of base/vqxs.h) is owned by the caller of each function; NULL records and
 // NULL callbacks mean no reports.
 //
 // Locks: channel mutex (recursive; a repeat runs re-open, end of session and login under it),
@@ -24,11 +24,11 @@
 #include <mutex>
 #include <string>
 
+#include "base/vqxs.h"
 #include "client/client_log.h"
 #include "common/comm/comm.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
-#include "core/vqxs.h"
 
 struct ssl_ctx_st;
 struct ssl_st;
@@ -67,7 +67,7 @@ struct ssl_st;
 #define VQXC_CMD_DEVICE 8
 
 // The engine's five entry points when it runs in this process (filled by the in-process
-// opening; all NULL otherwise). Same signatures as core/vqxs.h.
+// opening; all NULL otherwise). Same signatures as base/vqxs.h.
 typedef struct vqxc_engine_api_t {
     int (*open)(vqxs_handle_t *out, const vqxs_host_sink_t *sink, const vqxs_open_params_t *params,
                 uint8_t *rights) = nullptr;

@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/vqxs.h"
 #include "client/client_log.h"
 #include "client/server_channel.h"
 #include "common/cfg.h"
-#include "core/vqxs.h"
 
 #define VQXC_SITE_IN_PROCESS 0
 #define VQXC_SITE_LOCAL_SERVICE 1

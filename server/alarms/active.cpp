@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/cache_file.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/log.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/cache_file.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "records/alarm_records.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <strings.h>
 
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/checksum.h"
-#include "core/status.h"
-#include "core/warnings.h"
 #include "records/alarm_records.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "alarms/alarm_manager.h"
+#include "base/status.h"
 #include "common/byteorder.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

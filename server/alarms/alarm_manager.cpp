@@ -15,12 +15,12 @@
 #include "alarms/alarm_config.h"
 #include "alarms/alarm_db.h"
 #include "alarms/alarm_out.h"
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/log.h"
 #include "common/sync_thread.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "alarms/email_smtp.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/email_message.h"
 #include "common/fifo.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
 

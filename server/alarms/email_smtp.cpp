@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 
 namespace {
 

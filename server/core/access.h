@@ -74,6 +74,8 @@
 
 #include <openssl/ssl.h>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/comm/comm.h"
 #include "common/comm/server_common.h"
 #include "common/log.h"
@@ -81,8 +83,6 @@
 #include "common/peer_log.h"
 #include "common/sys/sync.h"
 #include "core/clients.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 
 struct cfg_node_t;
 

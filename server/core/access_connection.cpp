@@ -10,13 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/status.h"
 #include "common/comm/tls.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "common/vqxs_packet.h"
 #include "core/access_internal.h"
 #include "core/dispatch.h"
-#include "core/status.h"
 
 namespace vqxs {
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/comm/inet.h"
 #include "common/comm/tls.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/access_internal.h"
-#include "core/status.h"
 
 sys_debug_category_t vqxs_debug_client;
 

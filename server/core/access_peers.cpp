@@ -3,9 +3,9 @@
 // about its connections is common/peer_log.h's.
 #include <algorithm>
 
+#include "base/status.h"
 #include "common/sys/time.h"
 #include "core/access.h"
-#include "core/status.h"
 
 namespace vqxs {
 

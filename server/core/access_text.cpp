@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/status.h"
 #include "common/sys/time.h"
 #include "core/access_internal.h"
-#include "core/status.h"
 
 namespace vqxs {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/status.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 
 namespace {
 

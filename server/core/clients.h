@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/vqxs.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
-#include "core/vqxs.h"
 
 #define VQXS_PEER_SIZE 260
 

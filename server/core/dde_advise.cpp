@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/sys/sync.h"
 #include "core/dde_server.h"
-#include "core/status.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <string>
 
+#include "base/status.h"
 #include "common/sys/dde.h"
 #include "common/sys/error.h"
 #include "core/dde_advise.h"
-#include "core/status.h"
 #include "db/infostr.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/status.h"
+#include "base/status.h"
 #include "core/vars.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/status.h"
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
@@ -17,7 +18,6 @@
 #include "core/commands/cmd_sheets.h"
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
-#include "core/status.h"
 
 namespace {
 

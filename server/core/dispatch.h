@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "core/vqxs.h"
+#include "base/vqxs.h"
 
 namespace vqxs {
 class main;

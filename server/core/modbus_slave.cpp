@@ -15,10 +15,10 @@
 #include "common/comm/server_common.h"
 #include "common/convert.h"
 #include "common/sys/sync.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/side_server.h"
 #include "core/services.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "core/vars.h"
 #include "db/infostr.h"
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
@@ -16,7 +17,6 @@
 #include "common/sys/time.h"
 #include "core/access.h"
 #include "core/access_internal.h"
-#include "core/status.h"
 
 // ---- the codec -----------------------------------------------------------------------------
 

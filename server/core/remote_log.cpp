@@ -14,15 +14,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
 #include "common/convert.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/side_server.h"
-#include "core/status.h"
 
 namespace {
 

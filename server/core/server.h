@@ -29,10 +29,10 @@
 #include <span>
 #include <string>
 
+#include "base/vqxs.h"
 #include "common/log.h"
 #include "common/translate.h"
 #include "core/clients.h"
-#include "core/vqxs.h"
 
 // Debug trace category "main" of the server object, the dispatcher and the worker threads.
 extern sys_debug_category_t vqxs_debug_main;

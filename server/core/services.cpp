@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "alarms/alarm_manager.h"
+#include "base/config.h"
+#include "base/gprs.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/gprs.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/pgsql/pgsql.h"

@@ -28,12 +28,12 @@
 
 #include "alarms/active.h"
 #include "alarms/alarm_manager.h"
+#include "base/warnings.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "core/users.h"
 #include "core/var_manager.h"
 #include "core/vars.h"
-#include "core/warnings.h"
 #include "devices/device_manager.h"
 
 namespace vqxs {

@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/convert.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

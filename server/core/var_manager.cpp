@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/byteorder.h"
 #include "common/formula.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "core/services.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/tablelist.h"

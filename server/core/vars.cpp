@@ -9,12 +9,12 @@
 #include <limits>
 #include <new>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/convert.h"
 #include "common/log.h"
-#include "core/config.h"
 #include "core/services.h"
-#include "core/status.h"
 #include "db/infostr.h"
 #include "records/var_value.h"
 

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "base/status.h"
 #include "common/comm/server_common.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "viv2udo/viv2udo_modem.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <memory>
 #include <mutex>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/services.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "modbus/modbus.h"
 #include "viv2udo/viv2udo_modem.h"
 

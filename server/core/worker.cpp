@@ -7,11 +7,11 @@
 #include <string>
 #include <strings.h>
 
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/sys/time.h"
 #include "core/clients.h"
 #include "core/site.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "devices/calibration.h"
 #include "web/www2.h"
 

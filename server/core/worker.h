@@ -27,11 +27,11 @@
 #include <functional>
 #include <memory>
 
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sync_thread.h"
 #include "core/server.h"
-#include "core/vqxs.h"
 
 // Debug trace category "main" of the server object's own lines.
 extern sys_debug_category_t vqxs_debug_main;

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/numtext.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "devices/db_cache.h"
 #include "devices/instrument_class.h"
 #include "devices/modbus_registers.h"

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "bacnet/bacnet_driver.h"
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "db/vqxdb.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"

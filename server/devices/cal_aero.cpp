@@ -9,10 +9,10 @@
 #include <memory>
 #include <new>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "db/infostr.h"
 #include "devices/device_manager.h"
 #include "devices/device_services.h"

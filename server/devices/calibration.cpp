@@ -10,14 +10,14 @@
 #include <new>
 #include <tuple>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "base/warnings.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
-#include "core/warnings.h"
 #include "records/calibration_lists.h"
 
 struct vqxs_device_t;

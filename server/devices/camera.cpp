@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "camera/camera.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"

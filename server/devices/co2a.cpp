@@ -2,9 +2,9 @@
 // ("meter_type": the type's name, handed to the driver). Publishes and logs "CO2" in ppm.
 #include <string>
 
+#include "base/config.h"
 #include "common/cfg.h"
 #include "common/log.h"
-#include "core/config.h"
 #include "devices/device_services.h"
 #include "devices/meter_class.h"
 #include "instruments/simple.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/status.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "cpower/cpower50.h"
 #include "db/infostr.h"
 #include "devices/device_services.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "devices/device_manager.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/convert.h"
 #include "common/list.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "db/buffered.h"
 #include "db/copy.h"
 #include "db/record.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 
 namespace fs = std::filesystem;
 

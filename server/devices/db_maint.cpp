@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "db/buffered.h"
 #include "db/copy.h"
 #include "db/tablelist.h"

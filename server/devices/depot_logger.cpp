@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cache_file.h"
+#include "base/config.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/list.h"
@@ -19,9 +22,6 @@
 #include "common/pbuf.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/cache_file.h"
-#include "core/config.h"
-#include "core/vqxs.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"

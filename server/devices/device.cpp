@@ -14,15 +14,15 @@
 
 #include <unistd.h>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "base/watchdog.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
-#include "core/watchdog.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/driver_object.h"
 #include "common/fifo.h"
 #include "common/list.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
-#include "core/status.h"
 #include "db/buffered.h"
 
 struct cfg_node_t;

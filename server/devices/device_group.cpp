@@ -3,13 +3,13 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/peer_log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "devices/device_status.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/comm/comm.h"
 #include "common/comm/usb.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/warnings.h"
 #include "devices/col_gas_measurement.h"
 #include "devices/device_path.h"
 #include "devices/registry.h"

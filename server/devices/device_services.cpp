@@ -13,15 +13,15 @@
 
 #include <unistd.h>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "base/watchdog.h"
 #include "common/cfg.h"
 #include "common/formula.h"
 #include "common/log.h"
 #include "common/numtext.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
-#include "core/watchdog.h"
 #include "db/buffered.h"
 #include "db/copy.h"
 #include "db/tablelist.h"

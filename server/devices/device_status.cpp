@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/status.h"
 #include "common/log.h"
-#include "core/status.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "db/infostr.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"

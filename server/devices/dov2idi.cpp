@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/dov2idi_record.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "base/status.h"
 #include "common/byteorder.h"
-#include "core/status.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "flow/transmitter.h"

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <new>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/record.h"

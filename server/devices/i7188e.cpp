@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "core/vqxs.h"
+#include "base/vqxs.h"
 #include "records/instrument_records.h"
 #include "serial_gateway/i7188e.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/log.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/calibration.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
 #include "devices/device_services.h"

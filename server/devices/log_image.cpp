@@ -8,10 +8,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "base/config.h"
+#include "base/vqxs.h"
 #include "common/list.h"
 #include "common/log.h"
-#include "core/config.h"
-#include "core/vqxs.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/status.h"
 #include "common/cfg.h"
-#include "core/status.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/instrument_class.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/byteorder.h"
-#include "core/status.h"
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"

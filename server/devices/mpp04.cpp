@@ -5,10 +5,10 @@
 // series "Q"; the rest of the record only goes to the clients.
 #include <cstring>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "devices/instrument_class.h"
 #include "devices/modbus_registers.h"
 #include "modbus/modbus.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "db/infostr.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "base/status.h"
 #include "common/log.h"
-#include "core/status.h"
 #include "devices/bacnet.h"
 #include "devices/cal_aero.h"
 #include "devices/cargo_logger.h"

@@ -4,9 +4,9 @@
 // compensation temperature and the millimetre unit. One variable, the depth.
 #include <cstring>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/log.h"
-#include "core/status.h"
 #include "devices/instrument_class.h"
 #include "instruments/sr50a.h"
 #include "records/instrument_records.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/fifo.h"
 #include "common/numtext.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "devices/device_services.h"
 
 valmap_request::valmap_request(vqxs_device_t *device, const vqxs_device_request_t *command)

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/viv2udo_record.h"

@@ -4,10 +4,10 @@
 // The device's calibration data is marked in use with the device id as serial number.
 #include <cstdint>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/log.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/instrument_class.h"
 #include "instruments/wxt520.h"
 #include "records/device_types.h"

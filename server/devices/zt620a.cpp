@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "base/config.h"
 #include "common/byteorder.h"
-#include "core/config.h"
 #include "db/buffered.h"
 #include "devices/db_cache.h"
 #include "devices/zt62x_controller.h"

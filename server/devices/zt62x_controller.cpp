@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/config.h"
 #include "common/byteorder.h"
-#include "core/config.h"
 #include "db/infostr.h"
 #include "devices/device_manager.h"
 #include "devices/k480.h"

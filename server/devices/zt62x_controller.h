@@ -32,12 +32,12 @@
 #include <new>
 #include <type_traits>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "db/infostr.h"
 #include "db/vqxdb.h"
 #include "devices/device.h"

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/sys/sync.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/device_manager.h"
 
 namespace {

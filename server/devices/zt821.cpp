@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "modbus/modbus.h"

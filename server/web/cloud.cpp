@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/services.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "db/odbc/odbc.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"

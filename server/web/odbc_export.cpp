@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/services.h"
-#include "core/status.h"
 #include "core/var_manager.h"
-#include "core/watchdog.h"
 #include "db/buffered.h"
 #include "db/copy.h"
 #include "db/odbc/odbc.h"

@@ -11,8 +11,8 @@
 #include <iconv.h>
 #include <vector>
 
+#include "base/status.h"
 #include "common/convert.h"
-#include "core/status.h"
 
 namespace {
 

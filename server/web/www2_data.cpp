@@ -11,12 +11,12 @@
 #include <mutex>
 #include <strings.h>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/list.h"
 #include "common/sys/time.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "core/vars.h"
 #include "db/infostr.h"

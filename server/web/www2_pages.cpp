@@ -8,14 +8,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/convert.h"
 #include "common/sys/time.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "core/vars.h"
-#include "core/warnings.h"
 #include "devices/device.h"
 #include "devices/device_manager.h"
 #include "web/www2.h"

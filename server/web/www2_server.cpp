@@ -16,18 +16,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
+#include "base/warnings.h"
+#include "base/watchdog.h"
 #include "common/cfg.h"
 #include "common/convert.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
-#include "core/vqxs.h"
-#include "core/warnings.h"
-#include "core/watchdog.h"
 #include "web/www2.h"
 #include "web/www2_check.h"
 #include "web/www2_internal.h"

@@ -13,14 +13,14 @@
 #include <openssl/rand.h>
 #include <string>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/convert.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
-#include "core/vqxs.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

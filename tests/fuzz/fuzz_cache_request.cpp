@@ -14,12 +14,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/list.h"
 #include "common/pbuf.h"
 #include "common/sys/error.h"
 #include "core/commands/cmd_cache.h"
-#include "core/status.h"
 #include "db/table_types.h"
 #include "db/vqxdb.h"
 #include "fuzz.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/config_secrets.h"
 #include "common/cfg.h"
-#include "core/config_secrets.h"
 #include "fuzz.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/pbuf.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "devices/device_manager.h"
 #include "devices/registry.h"
 #include "fuzz.h"

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
 #include "core/commands/cmd_session.h"
 #include "core/dispatch.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "fuzz.h"
 
 namespace {

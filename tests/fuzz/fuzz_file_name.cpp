@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/status.h"
 #include "core/commands/cmd_files.h"
-#include "core/status.h"
 #include "fuzz.h"
 
 namespace {

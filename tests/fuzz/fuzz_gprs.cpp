@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "core/gprs.h"
-#include "core/status.h"
+#include "base/gprs.h"
+#include "base/status.h"
 #include "fuzz.h"
 
 namespace {

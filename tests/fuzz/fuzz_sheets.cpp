@@ -11,10 +11,10 @@
 #include <string>
 
 #include "alarms/alarm_manager.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "core/commands/cmd_sheets.h"
-#include "core/status.h"
 #include "fuzz.h"
 
 namespace {

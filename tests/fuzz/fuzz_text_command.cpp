@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/pbuf.h"
 #include "common/sys/error.h"
 #include "core/access.h"
 #include "core/access_internal.h"
 #include "core/clients.h"
-#include "core/status.h"
 #include "fuzz.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "vqx_test.h"
 
 namespace vqx_test {

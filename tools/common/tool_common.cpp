@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/status.h"
 #include "client/site_tables.h"
 #include "common/pbuf.h"
 #include "common/sys/error.h"
-#include "core/status.h"
 #include "db/infostr.h"
 
 namespace {

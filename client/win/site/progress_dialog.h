@@ -40,11 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "base/vqxs.h"
 #include "client/commands.h"
 #include "client/site.h"
 #include "common/log_reader.h"
 #include "common/sys/sync.h"
-#include "core/vqxs.h"
 #include "site/progress_record.h"
 #include "ui/message.h"
 

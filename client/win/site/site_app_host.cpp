@@ -1,7 +1,7 @@
 #include "site/site_app_host.h"
 
+#include "base/vqxs.h"
 #include "common/log.h"
-#include "core/vqxs.h"
 #include "shell/app.h"
 #include "shell/client_config.h"
 #include "shell/main_frame.h"

@@ -10,12 +10,12 @@
 #include <tuple>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "records/alarm_records.h"
 #include "vqx_test.h"
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
-#include "core/status.h"
-#include "core/warnings.h"
 #include "records/alarm_records.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "alarms/alarm_manager.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/list.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"

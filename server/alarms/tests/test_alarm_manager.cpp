@@ -14,10 +14,10 @@
 #include "alarms/active.h"
 #include "alarms/alarm_config.h"
 #include "alarms/alarm_db.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "vqx_test.h"
 
 namespace {

@@ -10,16 +10,16 @@
 
 #include <strings.h>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/convert.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/services.h"
-#include "core/status.h"
 #include "db/table_types.h"
 #include "db/tablelist.h"
 #include "devices/db_cache.h"

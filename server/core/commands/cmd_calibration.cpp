@@ -1,7 +1,7 @@
 #include "core/commands/cmd_calibration.h"
 
+#include "base/status.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "devices/calibration.h"
 
 int vqxs_cmd_calibration_lists(const vqxs_dispatch_ctx_t *ctx) {

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "base/config.h"
+#include "base/config_secrets.h"
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/log.h"
@@ -12,11 +15,8 @@
 #include "common/sys/error.h"
 #include "core/clients.h"
 #include "core/commands/cmd_files.h"
-#include "core/config.h"
-#include "core/config_secrets.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "core/vars.h"
 

@@ -1,9 +1,9 @@
 #include "core/commands/cmd_devices.h"
 
+#include "base/status.h"
 #include "common/log.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "devices/device_manager.h"
 
 namespace {

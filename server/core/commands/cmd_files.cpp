@@ -15,6 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/config.h"
+#include "base/config_secrets.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/log.h"
@@ -23,11 +27,7 @@
 #include "common/sys/file.h"
 #include "common/sys/time.h"
 #include "common/zip.h"
-#include "core/config.h"
-#include "core/config_secrets.h"
 #include "core/server.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "devices/db_cache.h"
 #include "devices/db_files.h"
 #include "devices/db_recovery.h"

@@ -11,7 +11,7 @@
 #include "common/pbuf.h"
 #include "common/sys/phone.h"
 #include "common/sys/sound.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "core/server.h"
 #include "core/site.h"
 #include "devices/bacnet.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/log.h"
 #include "common/pbuf.h"
-#include "core/status.h"
 #include "db/odbc/odbc.h"
 #include "db/vqxdb.h"
 

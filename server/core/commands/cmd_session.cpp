@@ -1,10 +1,10 @@
 #include "core/commands/cmd_session.h"
 
+#include "base/status.h"
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
 #include "core/server.h"
-#include "core/status.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "alarms/alarm_manager.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/commands/cmd_files.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/services.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_manager.h"

@@ -4,10 +4,10 @@
 #include <new>
 #include <string>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/sys/error.h"
 #include "core/server.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 
 namespace {
 

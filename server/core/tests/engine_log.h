@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "common/log.h"
-#include "core/status.h"
 #include "vqx_test.h"
 
 namespace engine_test {

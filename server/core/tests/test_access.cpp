@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/comm/inet.h"
@@ -22,7 +23,6 @@
 #include "common/vqxs_packet.h"
 #include "core/access_internal.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "engine_home.h"
 #include "engine_log.h"
 #include "peers.h"

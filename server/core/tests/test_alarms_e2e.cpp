@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "alarms/active.h"
+#include "base/config.h"
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/call_data.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/vars.h"
-#include "core/warnings.h"
 #include "db/fdb/fdb.h"
 #include "engine_calls.h"
 #include "engine_home.h"

@@ -1,5 +1,5 @@
 // The engine as a host sees it: libvqxs.so loaded by name, used only through its exports.
-#include "core/vqxs.h"
+#include "base/vqxs.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/status.h"
+#include "base/status.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include "common/byteorder.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/server.h"
 #include "core/site.h"
 #include "core/vars.h"

@@ -19,7 +19,7 @@
 #include "common/call_data.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/server.h"
 #include "core/site.h"
 #include "devices/cal_aero.h"

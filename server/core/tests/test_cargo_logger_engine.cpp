@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/byteorder.h"
 #include "common/pbuf.h"
@@ -23,7 +24,6 @@
 #include "core/server.h"
 #include "core/services.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "devices/cargo_logger.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/services.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "db/fdb/fdb.h"
 #include "db/record.h"

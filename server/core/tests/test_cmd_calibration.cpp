@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
@@ -19,9 +21,7 @@
 #include "core/access.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
-#include "core/warnings.h"
 #include "core/worker.h"
 #include "db/vqxdb.h"
 #include "devices/calibration.h"

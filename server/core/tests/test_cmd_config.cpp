@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/config_secrets.h"
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/log_reader.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
-#include "core/config_secrets.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "core/vars.h"
 #include "engine_home.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "devices/device_manager.h"
 #include "devices/registry.h"

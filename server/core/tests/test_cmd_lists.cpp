@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/comm/serial_port.h"
 #include "common/pbuf.h"
@@ -16,7 +17,6 @@
 #include "common/vqxs_packet.h"
 #include "core/access.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "devices/device_manager.h"
 #include "engine_home.h"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/access.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "engine_home.h"
 #include "peers.h"

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "alarms/alarm_manager.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
@@ -20,10 +22,8 @@
 #include "common/vqxs_packet.h"
 #include "config_home.h"
 #include "core/access.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "engine_home.h"
 #include "vqx_client.h"

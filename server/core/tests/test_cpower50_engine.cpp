@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../../drivers/cpower/tests/cpower50_board.h"
+#include "base/config.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
 #include "core/server.h"
 #include "cpower/cpower50.h"
 #include "engine_calls.h"

@@ -12,10 +12,10 @@
 
 #include "common/byteorder.h"
 #include "common/pbuf.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "core/vars.h"
 #include "devices/device_manager.h"
 #include "db/fdb/fdb.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/services.h"
 #include "core/site.h"
-#include "core/status.h"
 #include "devices/depot_logger.h"
 #include "devices/device_manager.h"
 #include "devices/device_status.h"

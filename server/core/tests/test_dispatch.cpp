@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/clients.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "engine_log.h"
 
 namespace {

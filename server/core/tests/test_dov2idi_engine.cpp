@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/vqxs_packet.h"
-#include "core/config.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "engine_calls.h"
 #include "engine_home.h"
 #include "engine_site.h"

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/config.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/fdb/fdb.h"
 #include "db/tablelist.h"

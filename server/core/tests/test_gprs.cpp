@@ -1,6 +1,6 @@
 // The GPRS server: frame checks and matching on their own, then servers on loopback with
 // frames sent by socat over UDP and TCP, answers, unknown senders, failed opens and the stop.
-#include "core/gprs.h"
+#include "base/gprs.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/comm/inet.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "engine_home.h"
 #include "engine_log.h"
 #include "peers.h"

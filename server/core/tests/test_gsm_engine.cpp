@@ -14,7 +14,7 @@
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "devices/device.h"
 #include "engine_home.h"
 #include "engine_series.h"

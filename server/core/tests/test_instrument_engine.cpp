@@ -31,7 +31,7 @@
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "core/vars.h"
 #include "channels.h"
 #include "devices/device_manager.h"

@@ -17,7 +17,7 @@
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "core/vars.h"
 #include "db/fdb/fdb.h"
 #include "db/vqxdb.h"

@@ -22,7 +22,7 @@
 #include "common/vqxs_packet.h"
 #include "core/server.h"
 #include "core/site.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "devices/device_manager.h"
 #include "devices/display_class.h"
 #include "engine_home.h"

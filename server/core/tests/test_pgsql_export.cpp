@@ -15,7 +15,7 @@
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/error.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/server.h"
 #include "core/services.h"
 #include "db/record.h"

@@ -16,12 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/comm/inet.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "engine_log.h"
 #include "vqx_test.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/cfg.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "devices/registry.h"
 #include "engine_home.h"
 #include "vqx_test.h"

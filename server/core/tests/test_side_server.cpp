@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/gprs.h"
+#include "base/status.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/comm/inet.h"
@@ -26,10 +29,7 @@
 #include "common/sys/time.h"
 #include "config_home.h"
 #include "core/access.h"
-#include "core/config.h"
-#include "core/gprs.h"
 #include "core/modbus_slave.h"
-#include "core/status.h"
 #include "core/viv2udo.h"
 #include "engine_log.h"
 #include "vqx_client.h"

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cache_file.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
@@ -18,11 +21,8 @@
 #include "common/vqxs_packet.h"
 #include "config_home.h"
 #include "core/access.h"
-#include "core/cache_file.h"
 #include "core/commands/cmd_site.h"
-#include "core/config.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "core/users.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "core/access.h"
-#include "core/config.h"
 #include "core/server.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "engine_home.h"
 #include "vqx_client.h"
 #include "vqx_test.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/tablelist.h"

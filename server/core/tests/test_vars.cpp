@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "vqx_test.h"
 
 namespace {

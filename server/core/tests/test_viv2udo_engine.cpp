@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/byteorder.h"
 #include "common/pbuf.h"
 #include "common/vqxs_packet.h"
 #include "core/server.h"
-#include "core/status.h"
 #include "devices/device.h"
 #include "devices/device_services.h"
 #include "engine_home.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+#include "base/warnings.h"
+#include "base/watchdog.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "core/clients.h"
-#include "core/status.h"
-#include "core/warnings.h"
-#include "core/watchdog.h"
 #include "vqx_test.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "base/config.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/adam4017.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
-#include "core/status.h"
 #include "devices/device_services.h"
 #include "devices/flow_transmitter.h"
 #include "devices/meter_class.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/warnings.h"
 #include "common/call_data.h"
 #include "common/cfg.h"
 #include "common/pbuf.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/warnings.h"
 #include "devices/device.h"
 #include "devices/registry.h"
 #include "vqx_test.h"

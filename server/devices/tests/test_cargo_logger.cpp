@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "channels.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "../../core/tests/engine_log.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "devices/col_gas_measurement.h"
 #include "devices/device.h"
 #include "vqx_test.h"

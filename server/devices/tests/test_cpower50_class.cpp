@@ -13,12 +13,12 @@
 #include <string>
 
 #include "../../drivers/cpower/tests/cpower50_board.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "cpower/cpower50.h"
 #include "devices/device_services.h"
 #include "devices/registry.h"

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "devices/device_services.h"
 #include "devices/registry.h"
 #include "devices/zt821.h"

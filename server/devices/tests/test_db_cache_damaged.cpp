@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/log.h"
-#include "core/status.h"
 #include "db/fdb/fdb.h"
 #include "db/vqxdb.h"
 #include "peers.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/sys/error.h"
-#include "core/status.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/cfg.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "devices/db_cache.h"
 #include "config_home.h"
 #include "vqx_test.h"

@@ -19,8 +19,8 @@
 
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/vqxs.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "db/buffered.h"
 #include "db/fdb/fdb.h"
 #include "db/tablelist.h"

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/fifo.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "vqx_test.h"
 
 namespace {

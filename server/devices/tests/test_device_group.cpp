@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "../../core/tests/engine_log.h"
+#include "base/config.h"
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "devices/device.h"
 #include "devices/device_group.h"
 #include "devices/device_status.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "channels.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"
 #include "devices/registry.h"

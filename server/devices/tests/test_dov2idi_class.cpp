@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/comm/incoming.h"
 #include "common/comm/inet.h"
-#include "core/status.h"
 #include "devices/registry.h"
 #include "records/device_records.h"
 #include "records/dov2idi_record.h"

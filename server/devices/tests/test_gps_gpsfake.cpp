@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/comm/comm.h"
-#include "core/status.h"
 #include "devices/device_status.h"
 #include "devices/instrument_class.h"
 #include "devices/time_source.h"

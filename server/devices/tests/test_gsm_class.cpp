@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/log.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "devices/registry.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"

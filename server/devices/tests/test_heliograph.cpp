@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
 #include "db/buffered.h"
 #include "db/infostr.h"
 #include "db/record.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/status.h"
-#include "core/vqxs.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "devices/device_status.h"
 #include "devices/instrument_class.h"
 #include "devices/registry.h"

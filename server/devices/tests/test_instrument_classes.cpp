@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "db/vqxdb.h"
 #include "devices/calibration.h"
 #include "devices/db_cache.h"

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "channels.h"
 #include "common/cfg.h"
 #include "common/fifo.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "db/infostr.h"
 #include "devices/device_status.h"
 #include "devices/registry.h"

@@ -17,7 +17,7 @@
 #include "common/cfg.h"
 #include "common/byteorder.h"
 #include "common/sys/time.h"
-#include "core/status.h"
+#include "base/status.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_services.h"
@@ -27,7 +27,7 @@
 #include "instruments/simple.h"
 #include "modbus_instruments/ode2.h"
 #include "camera/camera.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "support_line_device.h"
 
 namespace meters_test {

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/fifo.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/registry.h"
 #include "modbus/modbus.h"
 #include "modbus_slave.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/status.h"
 #include "common/sys/error.h"
-#include "core/status.h"
 
 namespace {
 

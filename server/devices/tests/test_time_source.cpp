@@ -8,11 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "base/config.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
 #include "devices/device.h"
 #include "devices/device_manager.h"
 

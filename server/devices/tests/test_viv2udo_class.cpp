@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "common/byteorder.h"
-#include "core/status.h"
 #include "devices/registry.h"
 #include "records/device_records.h"
 #include "records/viv2udo_record.h"

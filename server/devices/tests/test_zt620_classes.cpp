@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/pbuf.h"
 #include "common/sys/error.h"
 #include "config_home.h"
-#include "core/config.h"
 #include "db/buffered.h"
 #include "db/tablelist.h"
 #include "db/vqxdb.h"

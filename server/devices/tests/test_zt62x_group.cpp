@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "../../core/tests/engine_log.h"
+#include "base/config.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "config_home.h"
-#include "core/config.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "devices/device.h"
 #include "devices/device_manager.h"
 #include "devices/zt62x_group.h"

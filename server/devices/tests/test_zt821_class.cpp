@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "common/cfg.h"
 #include "common/comm/comm.h"
 #include "common/fifo.h"
 #include "common/sys/time.h"
-#include "core/status.h"
 #include "devices/registry.h"
 #include "modbus_slave.h"
 #include "records/device_records.h"

@@ -19,11 +19,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/sys/fault.h"
 #include "common/sys/time.h"
 #include "core/server.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 #include "web/www2.h"
 #include "web/www2_internal.h"
 

@@ -10,8 +10,8 @@
 
 #include "../../core/tests/engine_home.h"
 #include "alarms/active.h"
+#include "base/warnings.h"
 #include "core/site.h"
-#include "core/warnings.h"
 #include "support_web_engine.h"
 #include "web/www2.h"
 

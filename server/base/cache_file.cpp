@@ -1,4 +1,4 @@
-#include "core/cache_file.h"
+#include "base/cache_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/log.h"
 #include "common/sys/error.h"
 #include "common/sys/file.h"
-#include "core/config.h"
-#include "core/status.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/gprs.h"
+#include "base/gprs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.h"
 #include "common/byteorder.h"
 #include "common/comm/comm.h"
 #include "common/comm/inet.h"
@@ -21,7 +22,6 @@
 #include "common/comm/socket.h"
 #include "common/sys/error.h"
 #include "common/sys/sync.h"
-#include "core/status.h"
 
 // One server: a listening channel and the descriptors registered on its path.
 struct gprs_server_t {

@@ -1,4 +1,4 @@
-#include "core/config.h"
+#include "base/config.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/log.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 #include "vqx_test.h"
 
 namespace fs = std::filesystem;

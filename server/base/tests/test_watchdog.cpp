@@ -1,4 +1,4 @@
-#include "core/watchdog.h"
+#include "base/watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/warnings.h"
 #include "vqx_test.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Secret values of configuration trees and texts: what is hidden, what is left alone, and what
 // a configuration written back with placeholders keeps.
-#include "core/config_secrets.h"
+#include "base/config_secrets.h"
 
 #include <gtest/gtest.h>
 

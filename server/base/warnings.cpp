@@ -1,4 +1,4 @@
-#include "core/warnings.h"
+#include "base/warnings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
+#include "base/config.h"
+#include "base/status.h"
 #include "common/cfg.h"
-#include "core/config.h"
-#include "core/status.h"
 
 namespace {
 

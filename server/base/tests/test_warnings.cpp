@@ -1,4 +1,4 @@
-#include "core/warnings.h"
+#include "base/warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/config.h"
-#include "core/status.h"
+#include "base/config.h"
+#include "base/status.h"
 #include "vqx_test.h"
 
 // Detail providers of the device manager and the calibration manager as the text builder sees

@@ -1,4 +1,4 @@
-#include "core/status.h"
+#include "base/status.h"
 
 #include <gtest/gtest.h>
 
@@ -105,11 +105,11 @@ TEST(StatusText, TableAndUnknownCodes) {
 // a module keeps to itself) has a text: a log line never says "unknown status code" for a
 // status the engine produced.
 TEST(StatusText, EveryCodeTheEngineProducesHasAText) {
-    // The data folder is a link beside the program to <source>/server/core/tests/data.
+    // The data folder is a link beside the program to <source>/server/base/tests/data.
     fs::path data(VQX_TEST_DATA_DIR);
     if (fs::is_symlink(data)) data = fs::read_symlink(data);
     const fs::path server = data.parent_path().parent_path().parent_path();
-    ASSERT_TRUE(fs::exists(server / "core" / "status.h")) << server;
+    ASSERT_TRUE(fs::exists(server / "base" / "status.h")) << server;
     const std::regex literal("0x3000[0-9a-fA-F]{4}");
     std::set<long> codes;
     for (const auto &entry : fs::recursive_directory_iterator(server)) {

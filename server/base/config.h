@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "common/cfg.h"
 #include "common/sys/sync.h"
-#include "core/status.h"
-#include "core/vqxs.h"
 
 // The revision the store converts every configuration to.
 #define VQXS_CONFIG_REVISION 8

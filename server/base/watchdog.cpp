@@ -1,12 +1,12 @@
-#include "core/watchdog.h"
+#include "base/watchdog.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/status.h"
+#include "base/warnings.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/warnings.h"
 
 namespace vqxs {
 

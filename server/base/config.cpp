@@ -1,4 +1,4 @@
-#include "core/config.h"
+#include "base/config.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/status.h"
+#include "base/watchdog.h"
 #include "common/comm/comm.h"
 #include "common/sys/file.h"
 #include "common/sys/time.h"
-#include "core/status.h"
-#include "core/watchdog.h"
 
 namespace {
 

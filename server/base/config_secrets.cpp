@@ -1,4 +1,4 @@
-#include "core/config_secrets.h"
+#include "base/config_secrets.h"
 
 #include <strings.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/status.h"
 #include "common/log.h"
 #include "common/sys/error.h"
-#include "core/status.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // process, tests/support/crash.h) and under injected write and sync failures (the fault
 // simulation of the system layer): "vqxs.cfg" is always the previous or the new configuration,
 // whole, and a save the store acknowledged is never lost.
-#include "core/config.h"
+#include "base/config.h"
 
 #include <gtest/gtest.h>
 
