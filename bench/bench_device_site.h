@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "base/config.h"
 #include "common/cfg.h"
 #include "common/fifo.h"
-#include "core/config.h"
 #include "core/services.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/cache_file.h"
+#include "base/config.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/log.h"
 #include "common/sys/file.h"
-#include "core/cache_file.h"
-#include "core/config.h"
-#include "core/vqxs.h"
 #include "db/record.h"
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"

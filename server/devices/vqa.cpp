@@ -8,13 +8,13 @@
 #include <memory>
 #include <new>
 
+#include "base/config.h"
+#include "base/vqxs.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/list.h"
 #include "common/log.h"
 #include "common/sys/time.h"
-#include "core/config.h"
-#include "core/vqxs.h"
 #include "db/vqxdb.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"

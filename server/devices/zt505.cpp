@@ -5,10 +5,10 @@
 // and logged at the device's log period into "<site>/<device>/T" and ".../RH".
 #include <cstring>
 
+#include "base/config.h"
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/log.h"
-#include "core/config.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"

@@ -15,8 +15,8 @@
 #include <new>
 #include <vector>
 
+#include "base/vqxs.h"
 #include "common/cfg.h"
-#include "core/vqxs.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/meter_class.h"
