@@ -14,6 +14,8 @@ The only differences from what a user types:
     Modbus paragraphs' 1502 the slave port the preparation chose;
   - the run command itself is "scripts/run --prepare-only run" plus copying the two programs
     it copies (it would otherwise build again), and the server starts as it starts it;
+  - vqxtc waits up to VQXTC_WAIT_MS for each answer ("-t") instead of its 5 s: a login hashes
+    the password, which takes seconds for a server under the sanitizers on a loaded machine;
   - a wrong password is tried with the login block's first command;
   - the web server's port 8080 of the examples is the port the preparation chose;
   - the ZT620 bus emulator, which a user starts in a second terminal, runs in the background,
@@ -54,6 +56,8 @@ DEVICE_TIMEOUT = 20   # the demo device's first reading
 BUS_TIMEOUT = 90      # a ZT620 controller whose poll failed (an answer late on a loaded
                       # machine) is polled again 60 s later
 START_ATTEMPTS = 3    # starts of the server when a port was taken meanwhile
+VQXTC_WAIT_MS = 25000  # vqxtc's wait for each answer (two calls fit in COMMAND_TIMEOUT)
+LOG_TAIL_LINES = 80   # of the server's log, shown when the walk fails while it runs
 
 STARTED = time.monotonic()
 
@@ -236,7 +240,9 @@ def run_block(name, block, cwd, env, port, build, expect_failure=False, retried=
     command); returns what it printed. A retried block (one a loop runs again until its output
     shows what it waits for) may fail: a login that timed out on a loaded machine is tried
     again."""
-    script = block.replace(README_BUILD, build + "/")
+    script = block.replace(README_BUILD + "tools/vqxtc ",
+                           f"{build}/tools/vqxtc -t {VQXTC_WAIT_MS} ")
+    script = script.replace(README_BUILD, build + "/")
     script = re.sub(r"(127\.0\.0\.1[:/ ])" + README_PORT + r"\b", r"\g<1>" + str(port), script)
     try:
         done = subprocess.run(["bash", "-e", "-o", "pipefail", "-c", script], cwd=cwd, env=env,
@@ -762,6 +768,16 @@ def walk(source, build, scratch):
         walk_zt620(readme, blocks, emulator, run_dir, scratch, env, port, build)
         walk_mobile_loggers(readme, blocks, source, cfg_path, scratch, env, port, build)
         walk_ble_sensor(readme, blocks, scratch, env, port, build)
+    except WalkFailure as e:
+        # The server's side of a failure (a slow answer, a device's errors) is in its log.
+        try:
+            with open(os.path.join(run_dir, "vqxs.log"), encoding="utf-8",
+                      errors="replace") as f:
+                tail = f.read().split("\n")[-LOG_TAIL_LINES:]
+        except OSError:
+            tail = ["(no log)"]
+        raise WalkFailure(f"{e}\n--- the server's log, its last lines\n" +
+                          "\n".join(tail)) from None
     finally:
         code = server.stop()
         if emulator is not None:

@@ -69,6 +69,7 @@ class CumulativeEngine : public ::testing::Test {
             {"device/3", "input3", "P3"},
         };
         engine_test::write_config(home_, rows, {"user/1"});
+        first_relays_ = slave_.holding(0);
         ports_ = engine_test::open_service(srv_, home_);
         ASSERT_FALSE(ports_.empty());
     }
@@ -80,9 +81,24 @@ class CumulativeEngine : public ::testing::Test {
     bool var_cell(const char *name, uint32_t *word) {
         return engine_test::var_word(srv_, name, word);
     }
+    // The relay states as they changed: the emulator's own, then each write of holding register
+    // 0 (function 6, as the ZT821 driver switches) that the slave received, in order. Taken
+    // from the slave's requests rather than sampled, so that no switch is missed, also one the
+    // engine made before the test looked.
+    std::vector<uint16_t> relay_states() {
+        std::vector<uint16_t> states{first_relays_};
+        for (const std::string &f : slave_.requests()) {
+            // MBAP header (7 bytes), function, register, value.
+            if (f.size() < 12 || uint8_t(f[7]) != 0x06 || f[8] != 0 || f[9] != 0) continue;
+            const uint16_t value = uint16_t(uint8_t(f[10]) << 8 | uint8_t(f[11]));
+            if (value != states.back()) states.push_back(value);
+        }
+        return states;
+    }
 
     vqx_test::modbus_slave slave_{3};
     std::string path_;
+    uint16_t first_relays_ = 0;
     engine_test::engine_home home_;
     vqxs::main srv_;
     std::vector<uint16_t> ports_;
@@ -95,10 +111,10 @@ TEST_F(CumulativeEngine, RelaysSwitchInOrderAndEverySlotFills) {
     // three input relays on at a time, in input order, and relay 8, no input of this device,
     // left as it was. Every slot takes the variable's value (43.0).
     const uint32_t reading = 0x422C0000u; // 43.0f
-    std::vector<uint16_t> states{slave_.holding(0)};
+    std::vector<uint16_t> states;
     uint32_t p[3] = {0, 0, 0};
     ASSERT_TRUE(vqx_test::wait_until([&] {
-        if (slave_.holding(0) != states.back()) states.push_back(slave_.holding(0));
+        states = relay_states();
         return var_cell("Kumulacja/P1", &p[0]) && var_cell("Kumulacja/P2", &p[1]) &&
                var_cell("Kumulacja/P3", &p[2]) && p[0] == reading && p[1] == reading &&
                p[2] == reading && states.size() >= 5;
