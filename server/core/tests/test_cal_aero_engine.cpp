@@ -196,6 +196,7 @@ class CalAeroEngine : public ::testing::Test {
 
 TEST_F(CalAeroEngine, PointsAndAMultiPointCalibrationReachTheTransmitter) {
     for (uint32_t id : {5u, 6u, 7u}) ASSERT_NE(device(id), nullptr) << id;
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device(6)->status == 0; }));
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
     EXPECT_NE(list.data.find("6;0;Przetwornik;ZT702SER;" + tx_path_ + "\n"), std::string::npos)

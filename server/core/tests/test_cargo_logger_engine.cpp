@@ -114,6 +114,7 @@ class CargoLoggerEngine : public logger_engine::fixture {
 };
 
 TEST_F(CargoLoggerEngine, ShipmentsAreStoredAsPacksAndTerminalsGetTheirCommentsAndSettings) {
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
     EXPECT_EQ(list.data, "5;0;Cargo;CARGO-LOGGER;" + path_ + "\n");

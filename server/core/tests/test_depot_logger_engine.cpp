@@ -84,6 +84,7 @@ class DepotLoggerEngine : public logger_engine::fixture {
 
 TEST_F(DepotLoggerEngine, LoggerReportsStoresItsLogsAndComesBackAfterARestart) {
     ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
     EXPECT_EQ(list.data, "5;0;Depot;DEPOT-LOGGER;" + path_ + "\n");

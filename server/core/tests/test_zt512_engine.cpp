@@ -105,6 +105,7 @@ class Zt512Engine : public logger_engine::fixture {
 
 TEST_F(Zt512Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
     EXPECT_EQ(list.data, "5;0;Wifi;ZT512;" + path_ + "\n");
@@ -445,6 +446,7 @@ class Zt527Engine : public Zt512Engine {
 
 TEST_F(Zt527Engine, LoggersAreListedAndStoredByTheirInputs) {
     ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
     EXPECT_EQ(list.data, "5;0;Wifi;ZT527;" + path_ + "\n");

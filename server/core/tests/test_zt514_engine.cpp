@@ -103,6 +103,7 @@ class Zt514Engine : public logger_engine::fixture {
 
 TEST_F(Zt514Engine, LoggersReportStoreAlarmAndComeBackAfterARestart) {
     ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(vqx_test::wait_until([&] { return device()->status == 0; }));
     vqx_test::text_reply list;
     ASSERT_EQ(client_->text("list", &list), 0);
     EXPECT_EQ(list.data, "5;0;Gsm;ZT514;" + path_ + "\n");
