@@ -2,6 +2,7 @@
 // zone, a scratch directory that is removed afterwards, and a bounded wait for another thread.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -81,16 +82,30 @@ class temp_dir {
     std::filesystem::path path_;
 };
 
-// Spins (yielding) until cond holds; bounded in count and in time (20 s unless the caller
-// gives a limit: a peer whose failed first exchange is retried only after a period of its own
-// needs that period more). True when it held.
+// The pause after the round-th check of a bounded wait. The first checks only yield the
+// processor, so that what is nearly there is seen at once; then each pause is a little longer,
+// up to a millisecond. A long wait so leaves the processor to the threads and programs it waits
+// for instead of spinning on it, and an answer is seen at most a millisecond late.
+inline void wait_pause(long round) {
+    constexpr long kYields = 64;
+    if (round < kYields) {
+        std::this_thread::yield();
+        return;
+    }
+    const long step = std::min<long>((round - kYields) / 8, 7);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(10L << step, 1000L)));
+}
+
+// Checks cond until it holds, with a short pause between checks (wait_pause); bounded in count
+// and in time (20 s unless the caller gives a limit: a peer whose failed first exchange is
+// retried only after a period of its own needs that period more). True when it held.
 template <typename Cond>
 bool wait_until(Cond cond, std::chrono::seconds limit = std::chrono::seconds(20)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (long i = 0; i < 100000000L; i++) {
         if (cond()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
+        wait_pause(i);
     }
     return false;
 }

@@ -17,7 +17,9 @@
 
 #include "common/cfg.h"
 #include "peers.h"
+#include "stored_password.h"
 #include "test_paths.h"
+#include "vqx_test.h"
 
 extern char **environ;
 
@@ -35,7 +37,7 @@ bool server_child_reap(pid_t pid, int timeout_ms) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || r < 0) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
+        vqx_test::wait_pause(i);
     }
     return false;
 }
@@ -86,7 +88,7 @@ server_child::server_child(const server_options &options) {
         cfg_set_string_at(&tree, "server", e.c_str(), "");
     if (options.tls) cfg_set_int_at(&tree, "ssl", "enable", 1);
     const char *users[][3] = {{"user/1", "ola", "r"}, {"user/2", "adm", "a"}};
-    std::string digest = password_digest("haslo");
+    std::string digest = vqx_test::stored_password(password_digest("haslo"));
     for (const auto &u : users) {
         cfg_set_string_at(&tree, u[0], "login", u[1]);
         cfg_set_string_at(&tree, u[0], "rights", u[2]);

@@ -22,6 +22,7 @@
 #include "base/status.h"
 #include "core/users.h"
 #include "base/vqxs.h"
+#include "stored_password.h"
 #include "vqx_client.h"
 #include "vqx_test.h"
 
@@ -166,9 +167,10 @@ inline std::string client_digest(const char *password) {
     return d;
 }
 
-// Writes the configuration file of home: the rows (section path, key, value), the digest of
-// password as the "password" of every section in users, the local access point on a port the
-// system chooses, and the remote-log receiver switched off unless the rows name its section.
+// Writes the configuration file of home: the rows (section path, key, value), password in its
+// stored salted form (vqx_test::stored_password) as the "password" of every section in users,
+// the local access point on a port the system chooses, and the remote-log receiver switched off
+// unless the rows name its section.
 template <size_t N>
 void write_config(const engine_home &home, const char *const (&rows)[N][3],
                   std::initializer_list<const char *> users = {}, const char *password = "haslo") {
@@ -177,7 +179,9 @@ void write_config(const engine_home &home, const char *const (&rows)[N][3],
     for (const auto &r : rows)
         EXPECT_EQ(cfg_set_string_at(&tree, r[0], r[1], r[2]), 0) << r[0] << "/" << r[1];
     for (const char *u : users)
-        EXPECT_EQ(cfg_set_string_at(&tree, u, "password", client_digest(password).c_str()), 0);
+        EXPECT_EQ(cfg_set_string_at(&tree, u, "password",
+                                    vqx_test::stored_password(client_digest(password)).c_str()),
+                  0);
     EXPECT_EQ(cfg_set_int_at(&tree, "access", "local_port", 0), 0);
     if (cfg_find_node(&tree, nullptr, "rlog") == nullptr) {
         EXPECT_EQ(cfg_set_int_at(&tree, "rlog", "enable", 0), 0);
@@ -202,8 +206,8 @@ inline std::unique_ptr<vqx_test::vqx_client> logged_in(uint16_t port, const std:
                                                        const char *password = "haslo") {
     auto client = std::make_unique<vqx_test::vqx_client>();
     EXPECT_EQ(client->connect("inet:tcp/127.0.0.1/" + std::to_string(port)), 0);
-    // The first login stores the password in its salted form, which takes a while on a busy
-    // machine.
+    // The first login of an account stored as a bare digest stores the password in its salted
+    // form, which takes a while on a busy machine.
     uint32_t timeout = client->timeout_ms;
     client->timeout_ms = 60000;
     vqx_test::packet reply;

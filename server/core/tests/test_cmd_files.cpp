@@ -463,7 +463,8 @@ TEST_F(FilesCommands, DiagnosticArchiveHidesSecretsFromNonAdministrators) {
         ASSERT_EQ(files_run({"unzip", "-p", zip.string(), "vqxs.cfg"}, &cfg_text), 0);
         EXPECT_NE(cfg_text.find("email"), std::string::npos);
         EXPECT_EQ(cfg_text.find(files_secret) != std::string::npos, r.secret_shown) << cfg_text;
-        EXPECT_EQ(cfg_text.find(engine_test::client_digest("haslo")) != std::string::npos,
+        EXPECT_EQ(cfg_text.find(vqx_test::stored_password(engine_test::client_digest("haslo"))) !=
+                      std::string::npos,
                   r.secret_shown);
     }
     // The scratch folders are gone.

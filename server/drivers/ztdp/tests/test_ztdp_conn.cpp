@@ -1004,8 +1004,10 @@ TEST_F(ZtdpConnTest, ServerModePathOpensNothing) {
         // Refused while nobody listens yet: sent again on the next round.
         (void)send(fd, hello.data(), hello.size(), 0);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        while (!(present = conn_->present.load() != 0) && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        for (long r = 0; !(present = conn_->present.load() != 0) &&
+                         std::chrono::steady_clock::now() < until;
+             ++r)
+            vqx_test::wait_pause(r);
     }
     ASSERT_TRUE(present);
     std::thread device([&] {
