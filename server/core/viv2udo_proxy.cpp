@@ -108,7 +108,7 @@ int proxy_request(proxy_ctx_t *c, uint8_t function, const uint8_t *data, uint32_
     raw.expected = expected;
     raw.attempts = 1;
     raw.timeout = proxy_request_timeout_ms;
-    dev_driver_request_t request{MODBUS_TRANSACT, &raw, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t request = dev_request_make<modbus_transact_request>(&raw);
     comm_device_lock(&c->tcp);
     int rc = modbus_call(c->modbus, &request);
     comm_device_unlock(&c->tcp);

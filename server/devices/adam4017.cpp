@@ -86,16 +86,16 @@ int adamdev_read(vqxs_device_t *device, const vqxs_device_request_t *base,
     adam4017_calibration_t cal;
     std::memcpy(&cal, state->own, sizeof cal);
     modbus_block_t enable, ranges, readings;
-    int rc = vqxs_modbus_registers(device, base, MODBUS_READ_HOLDING_REGISTERS,
-                                   adamdev_enable_register, 1, &enable);
+    int rc = vqxs_modbus_registers<modbus_read_holding_registers_request>(
+        device, base, adamdev_enable_register, 1, &enable);
     if (rc != 0) return rc;
     sys_sleep(adamdev_pause_ms);
-    rc = vqxs_modbus_registers(device, base, MODBUS_READ_HOLDING_REGISTERS, adamdev_range_register,
-                               VQXS_ADAM4017_CHANNELS, &ranges);
+    rc = vqxs_modbus_registers<modbus_read_holding_registers_request>(
+        device, base, adamdev_range_register, VQXS_ADAM4017_CHANNELS, &ranges);
     if (rc != 0) return rc;
     sys_sleep(adamdev_pause_ms);
-    rc = vqxs_modbus_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 0, VQXS_ADAM4017_CHANNELS,
-                               &readings);
+    rc = vqxs_modbus_registers<modbus_read_input_registers_request>(
+        device, base, 0, VQXS_ADAM4017_CHANNELS, &readings);
     if (rc != 0) return rc;
     vqxs_adam4017_data_t data{};
     for (unsigned i = 0; i < VQXS_ADAM4017_CHANNELS; ++i) {

@@ -654,6 +654,8 @@ int device::call(vqxs_device_request_t *request) {
     record.callback = request->callback;
     record.user = request->user;
     record.extra = request->param5;
+    record.size1 = request->size1;
+    record.size2 = request->size2;
     int rc = access_queue_execute(queue, node, driver, &driver_ctx, &record);
     if (rc == 0) return 0;
     int mapped = vqxs_device_map_driver_result(rc);
@@ -713,6 +715,17 @@ int device::execute_command(vqxs_device_command_t *command,
                               command->code, command->user_name != nullptr ? command->user_name
                                                                            : "");
 
+    // A typed row makes its own records and comes back through run_command.
+    if (entry->records != nullptr) return entry->records(this, command, entry);
+    return run_command(command, entry, version, input_record, output_record);
+}
+
+int device::run_command(vqxs_device_command_t *command, const vqxs_device_command_entry_t *entry,
+                        int32_t version, void *input_record, void *output_record) {
+    // The sizes of the records a plain driver call hands on: a typed row's, or the length of
+    // the client's bytes handed on as they came.
+    uint32_t input_size = entry->records != nullptr ? entry->input_size : 0;
+    uint32_t output_size = entry->records != nullptr ? entry->output_size : 0;
     if (entry->input_serializer != nullptr) {
         if (command->input == nullptr || input_record == nullptr)
             return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, 0x20000002,
@@ -732,9 +745,13 @@ int device::execute_command(vqxs_device_command_t *command,
         if (size != total)
             return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, 0x20000002,
                                       "invalid buffer size");
-    } else if (input_record == nullptr && command->input != nullptr &&
+    } else if (entry->records == nullptr && input_record == nullptr && command->input != nullptr &&
                command->input->data != nullptr) {
+        // A row of an untyped table without a codec hands the client's bytes on as they came.
         input_record = command->input->data + command->input->cursor;
+        input_size = command->input->length > command->input->cursor
+                         ? command->input->length - command->input->cursor
+                         : 0;
     }
 
     vqxs_device_user_event_t event{};
@@ -758,6 +775,8 @@ int device::execute_command(vqxs_device_command_t *command,
     request.param3 = command->input;
     request.param4 = command->output;
     request.param5 = &event;
+    request.size1 = input_record != nullptr ? input_size : 0;
+    request.size2 = output_record != nullptr ? output_size : 0;
 
     int result = entry->execute != nullptr ? entry->execute(this, &request)
                                            : vqxs_device_call(this, &request);

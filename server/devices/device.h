@@ -160,7 +160,7 @@ typedef struct vqxs_device_config_t {
     const char *path;    // the group's channel path
 } vqxs_device_config_t;
 
-// A driver request (twelve words).
+// A driver request (twelve words, then the sizes of the two records).
 typedef struct vqxs_device_request_t {
     access_queue_t *queue;            // NULL: the device's access_queue
     access_request_t *node;           // the caller's access request in that queue
@@ -174,6 +174,11 @@ typedef struct vqxs_device_request_t {
     void *param3;
     void *param4;
     void *param5; // handed to the driver as `extra` (the user-event record of a command)
+    // Bytes at param1 and param2, handed to the driver as size1 and size2: set with
+    // vqxs_device_request_set from a request made for the driver's kind (a driver with a table
+    // of typed requests refuses records of other sizes).
+    uint32_t size1;
+    uint32_t size2;
 } vqxs_device_request_t;
 
 // Argument of VQXS_QUERY_POLL: one per comm group, reused for every member.
@@ -274,8 +279,12 @@ void vqxs_device_set_user_event_writer(vqxs_device_user_event_writer_t writer);
 // buffers, param5 the user-event record.
 typedef int (*vqxs_device_execute_t)(vqxs_device_t *device, vqxs_device_request_t *request);
 
-// One row of a class's command table; a table ends with code -1.
-typedef struct vqxs_device_command_entry_t {
+// One row of a class's command table; a table ends with code -1. The rows of a class's own
+// functions are made typed (devices/device_class.h: vqxs_device_function and
+// vqxs_device_driver_function): those make their own records, of the sizes below, and need
+// none from the class.
+typedef struct vqxs_device_command_entry_t vqxs_device_command_entry_t;
+struct vqxs_device_command_entry_t {
     int32_t code;
     uint8_t rights; // rights bits that allow the command
     vqxs_record_serializer_t input_serializer;
@@ -283,7 +292,14 @@ typedef struct vqxs_device_command_entry_t {
     vqxs_device_execute_t execute; // NULL: a plain driver call
     const char *event_text;        // NULL: "Wywołanie komendy: %d"
     uint8_t no_event;              // 1: write no user event
-} vqxs_device_command_entry_t;
+    // Typed rows: bytes of the request and answer records (the driver's sizes of a plain call),
+    // and the function that makes the two records and runs the row with them
+    // (vqxs_device_function_run). NULL: the records the class hands to vqxs_device_command.
+    uint32_t input_size = 0;
+    uint32_t output_size = 0;
+    int (*records)(vqxs_device_t *device, vqxs_device_command_t *command,
+                   const vqxs_device_command_entry_t *entry) = nullptr;
+};
 
 // Records of the built-in commands 100/101 and 102/103.
 typedef struct vqxs_device_comm_settings_t {
@@ -430,6 +446,10 @@ class device : public vqxs_device_t {
     // The default command execution with a class's own table (NULL: the built-in one only).
     int execute_command(vqxs_device_command_t *command, const vqxs_device_command_entry_t *table,
                         void *input_record, void *output_record);
+    // One command of a row found and allowed: the records read from the client, the execute
+    // function (or the plain driver call, with the record sizes), the user events, the answer.
+    int run_command(vqxs_device_command_t *command, const vqxs_device_command_entry_t *entry,
+                    int32_t version, void *input_record, void *output_record);
     void attach(const vqxs_device_attach_t *record);
     const vqxs_device_attach_t &attached() const { return attach_; }
     // path_status: the group's path status (0 when the path is open).
@@ -504,6 +524,17 @@ int vqxs_device_command(vqxs_device_t *device, vqxs_device_command_t *command,
 // the two parameters, every other word 0.
 void vqxs_device_request_init(vqxs_device_request_t *request, vqxs_device_t *device,
                               uint32_t code, void *param1, void *param2);
+// Sets the request's code, records and their sizes from a request made for the driver's kind
+// (dev_request_make, common/driver_request.h); queue, access request, callback and priority
+// stay as they were.
+inline void vqxs_device_request_set(vqxs_device_request_t *request,
+                                    const dev_driver_request_t &made) {
+    request->code = made.code;
+    request->param1 = made.param1;
+    request->param2 = made.param2;
+    request->size1 = made.size1;
+    request->size2 = made.size2;
+}
 // Enter and leave the device lock (when enabled); 0.
 int vqxs_device_lock(vqxs_device_t *device);
 int vqxs_device_unlock(vqxs_device_t *device);

@@ -13,6 +13,7 @@
 #include "common/log.h"
 #include "db/buffered.h"
 #include "db/vqxdb.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "k480/k480_driver.h"
@@ -223,7 +224,7 @@ int k480dev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t 
     return 0;
 }
 
-int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *read) {
     k480dev_private_t *p = k480dev_private(device);
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : k480dev_retry_ms;
 
@@ -240,8 +241,7 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
 
     k480_data_t reading{};
     vqxs_device_request_t request = poll->request;
-    request.code = K480_REQ_READ;
-    request.param2 = &reading;
+    vqxs_device_request_set(&request, dev_request_make<k480_read_request>(&reading));
     int rc = vqxs_device_call(device, &request);
     if (rc == 0 && reading.kind <= K480_KIND_UNKNOWN)
         rc = vqxs_error_set(SYS_LOG_NOTICE, VQXS_E_DEVICE_DATA, "K480 (%s): answer not recognised",
@@ -271,19 +271,24 @@ int k480dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     }
     if (device->poll_period == 0) poll->interval_ms = 0;
     vqxs_device_set_comm_time(device, 0, false);
-    int result = vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &reading);
+    // The reading is the one a due server-side log writes (k480dev_log).
+    *read = true;
+    return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &reading);
+}
 
-    int64_t due = vqxs_device_log_due(device);
-    if (due >= 0 && description.count > 0) {
-        k480dev_vars vars{};
-        k480dev_name_channels(description, &vars);
-        k480dev_log_job job{&description, &vars, uint32_t(due)};
-        uint32_t t = job.time;
-        int rc_log =
-            vqxs_device_write_log_data(device, k480dev_log_writer, &job, &t, true, nullptr);
-        if (rc_log != 0 && result == 0) result = rc_log;
+// One due log: the channels of the last reading's description at the log's time.
+int k480dev_log(vqxs_device_t *device, uint32_t time) {
+    k480_description_t description;
+    {
+        k480dev_lock lock(device);
+        description = k480dev_private(device)->description;
     }
-    return result;
+    if (description.count == 0) return 0;
+    k480dev_vars vars{};
+    k480dev_name_channels(description, &vars);
+    k480dev_log_job job{&description, &vars, time};
+    uint32_t t = job.time;
+    return vqxs_device_write_log_data(device, k480dev_log_writer, &job, &t, true, nullptr);
 }
 
 int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
@@ -314,29 +319,28 @@ int k480dev_publish_vars(vqxs_device_t *device, vqxs_vars_t *vars) {
 
 // ---- device functions ----
 
-int k480_read_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *out = static_cast<k480_setup_t *>(request->param2);
+int k480_read_settings(vqxs_device_t *device, k480_setup_t &out) {
     k480dev_private_t *p = k480dev_private(device);
     k480dev_lock lock(device);
-    out->char_timeout = p->char_timeout;
-    out->packet_timeout = p->packet_timeout;
+    out.char_timeout = p->char_timeout;
+    out.packet_timeout = p->packet_timeout;
     return 0;
 }
 
-int k480_write_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *in = static_cast<const k480_setup_t *>(request->param1);
+int k480_write_settings(vqxs_device_t *device, const k480_setup_t &in,
+                        vqxs_device_request_t *request) {
     auto *event = static_cast<vqxs_device_user_event_t *>(request->param5);
     k480dev_private_t *p = k480dev_private(device);
-    if (in->char_timeout < K480_SETUP_TIMEOUT_MIN || in->char_timeout > K480_SETUP_TIMEOUT_MAX ||
-        in->packet_timeout < K480_SETUP_TIMEOUT_MIN || in->packet_timeout > K480_SETUP_TIMEOUT_MAX)
+    if (in.char_timeout < K480_SETUP_TIMEOUT_MIN || in.char_timeout > K480_SETUP_TIMEOUT_MAX ||
+        in.packet_timeout < K480_SETUP_TIMEOUT_MIN || in.packet_timeout > K480_SETUP_TIMEOUT_MAX)
         return vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 87,
                                   "K480 (%s): invalid set-up %u ms / %u ms", device->name,
-                                  in->char_timeout, in->packet_timeout);
+                                  in.char_timeout, in.packet_timeout);
     if (device->config != nullptr) {
         cfg_node_t *tree = vqxs_config_lock(device->config);
-        int rc = cfg_set_int_at(tree, device->section, "char_timeout", int(in->char_timeout));
+        int rc = cfg_set_int_at(tree, device->section, "char_timeout", int(in.char_timeout));
         if (rc == 0)
-            rc = cfg_set_int_at(tree, device->section, "packet_timeout", int(in->packet_timeout));
+            rc = cfg_set_int_at(tree, device->section, "packet_timeout", int(in.packet_timeout));
         vqxs_config_unlock(device->config);
         if (rc != 0)
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_CONFIG_INVALID, rc,
@@ -344,21 +348,23 @@ int k480_write_settings(vqxs_device_t *device, vqxs_device_request_t *request) {
     }
     {
         k480dev_lock lock(device);
-        p->char_timeout = in->char_timeout;
-        p->packet_timeout = in->packet_timeout;
+        p->char_timeout = in.char_timeout;
+        p->packet_timeout = in.packet_timeout;
         p->timeouts_changed = 1;
     }
     if (event != nullptr)
         vqxdb_text_list_printf(&event->list, "Timeout znaku: %u ms, timeout pakietu: %u ms",
-                               in->char_timeout, in->packet_timeout);
+                               in.char_timeout, in.packet_timeout);
     return 0;
 }
 
-const vqxs_device_command_entry_t k480dev_commands[] = {
-    {K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, nullptr, k480_setup_serialize, k480_read_settings,
-     "Odczyt ustawień", 1},
-    {K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, k480_setup_serialize, nullptr,
-     k480_write_settings, "Zapis ustawień", 0},
+using k480dev_setup = vqxs_record<k480_setup_t, k480_setup_serialize>;
+
+const vqxs_device_command_entry_t k480dev_functions[] = {
+    vqxs_device_function<vqxs_no_record, k480dev_setup, k480_read_settings>(
+        K480_FUNC_READ_SETUP, VQXS_RIGHT_CONFIGURE, "Odczyt ustawień", 1),
+    vqxs_device_function<k480dev_setup, vqxs_no_record, k480_write_settings>(
+        K480_FUNC_WRITE_SETUP, VQXS_RIGHT_CONFIGURE, "Zapis ustawień"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -403,36 +409,25 @@ void k480_device_channel_var(const k480_channel_t *channel, char *name, size_t n
     *quantity = row.db_quantity;
 }
 
+namespace {
+
+const vqxs_device_class_ops_t k480_device_class = {
+    .keyword = "K480",
+    .match = k480_device_is_family,
+    .driver = &dev_k480_driver,
+    .private_size = sizeof(k480dev_private_t),
+    .data_size = VQXS_K480_RECORD_SIZE,
+    .data_serializer = vqxs_k480_data_serialize,
+    .var_count = k480dev_channels,
+    .configure = k480dev_config,
+    .poll = k480dev_poll,
+    .log = k480dev_log,
+    .publish = k480dev_publish_vars,
+    .functions = k480dev_functions,
+};
+
+} // namespace
+
 int k480_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && k480_device_is_family(match->type) ? 1 : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &dev_k480_driver;
-        info->private_size = sizeof(k480dev_private_t);
-        info->data_size = VQXS_K480_RECORD_SIZE;
-        info->data_serializer = vqxs_k480_data_serialize;
-        info->var_count = k480dev_channels;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return k480dev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return k480dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return k480dev_publish_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        k480_setup_t in{}, out{};
-        return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   k480dev_commands, &in, &out);
-    }
-    case VQXS_QUERY_STOP:
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&k480_device_class, device, code, arg);
 }

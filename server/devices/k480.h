@@ -2,18 +2,20 @@
 // K480 sensor bus (type keywords K480, ZT412D, ZT414_K480, ... ZT633: every model whose row in
 // the device-model table, records/device_records.h, names the K480 record codec).
 //
-// The class sits on dev_k480_driver (k480/k480_driver.h). Each poll reads one reading
-// (request 1; on a "demo:" path the driver simulates the model named by the type keyword),
-// makes it the device's current-data record (the K480 record, records/k480_record.h, version
-// 3), describes it with k480_describe and publishes one variable per described channel
-// ("<device>/T", "<device>/RH", ... with the channel's unit and decimals). With server-side
-// logging on ("log_run", "log_period") every due log writes the valid channels as
-// measurements into "<site>/<device>/<variable>" of the main database.
+// The class is one row of named functions (vqxs_device_class_ops_t, devices/device_class.h),
+// its device functions typed rows: the model a new class follows. It sits on dev_k480_driver
+// (k480/k480_driver.h). Each poll reads one reading (k480_read_request; on a "demo:" path the
+// driver simulates the model named by the type keyword), makes it the device's current-data
+// record (the K480 record, records/k480_record.h, version 3), describes it with k480_describe
+// and publishes one variable per described channel ("<device>/T", "<device>/RH", ... with the
+// channel's unit and decimals). With server-side logging on ("log_run", "log_period") every due
+// log (the row's log, after a good reading) writes the valid channels as measurements into
+// "<site>/<device>/<variable>" of the main database.
 //
 // Device functions: 1000 reads the set-up record {char_timeout, packet_timeout} (ms; the
 // reply is 12 bytes: the total 12, then the two values), 1001 writes it (both within
 // 1..600000 ms; stored under the keys "char_timeout" and "packet_timeout" and handed to the
-// driver before its next read).
+// driver before its next read); both need the configure right.
 //
 // Locks: the device lock guards the private record (last reading, its description, the
 // timeouts); the configuration lock is taken before it, never inside it. The driver's context

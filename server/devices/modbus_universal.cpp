@@ -21,6 +21,7 @@
 #include "common/log.h"
 #include "common/sys/time.h"
 #include "db/vqxdb.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "devices/time_source.h"
@@ -338,12 +339,11 @@ struct mbudev_block {
     std::vector<uint8_t> coils;
 };
 
-int mbudev_request(vqxs_device_t *device, vqxs_device_poll_t *poll, uint32_t code, void *p1,
-                   void *p2) {
+// A driver request made for its kind, through the poll's queue and access request.
+int mbudev_request(vqxs_device_t *device, vqxs_device_poll_t *poll,
+                   const dev_driver_request_t &made) {
     vqxs_device_request_t request = poll->request;
-    request.code = code;
-    request.param1 = p1;
-    request.param2 = p2;
+    vqxs_device_request_set(&request, made);
     return vqxs_device_call(device, &request);
 }
 
@@ -359,10 +359,10 @@ int mbudev_read(vqxs_device_t *device, vqxs_device_poll_t *poll, mbudev_state *s
         in.reg = r.address;
         in.type = r.type;
         in.order = mbudev_order(*st, r);
-        int rc = mbudev_request(device, poll,
-                                r.read_code == 0 ? MODBUS_READ_INPUT_VALUE
-                                                 : MODBUS_READ_HOLDING_VALUE,
-                                &in, &out);
+        int rc = mbudev_request(
+            device, poll,
+            r.read_code == 0 ? dev_request_make<modbus_read_input_value_request>(&in, &out)
+                             : dev_request_make<modbus_read_holding_value_request>(&in, &out));
         if (rc != 0) return rc;
         if (r.type == MODBUS_TYPE_FLOAT) {
             *valid = std::isfinite(out.value.d) ? 1 : 0;
@@ -390,17 +390,19 @@ int mbudev_read(vqxs_device_t *device, vqxs_device_poll_t *poll, mbudev_state *s
         modbus_range_t range{r.address, r.count};
         if (r.read_code == 2) {
             auto coils = std::make_unique<modbus_coils_t>();
-            b.rc = mbudev_request(device, poll, MODBUS_READ_COILS, &range, coils.get());
+            b.rc = mbudev_request(device, poll,
+                                  dev_request_make<modbus_read_coils_request>(&range, coils.get()));
             if (b.rc == 0) {
                 uint16_t n = std::min<uint16_t>(coils->count, r.count);
                 b.coils.assign(coils->states, coils->states + n);
             }
         } else {
             auto regs = std::make_unique<modbus_block_t>();
-            b.rc = mbudev_request(device, poll,
-                                  r.read_code == 0 ? MODBUS_READ_INPUT_REGISTERS
-                                                   : MODBUS_READ_HOLDING_REGISTERS,
-                                  &range, regs.get());
+            b.rc = mbudev_request(
+                device, poll,
+                r.read_code == 0
+                    ? dev_request_make<modbus_read_input_registers_request>(&range, regs.get())
+                    : dev_request_make<modbus_read_holding_registers_request>(&range, regs.get()));
             if (b.rc == 0) {
                 uint16_t n = std::min<uint16_t>(regs->count, r.count);
                 b.words.assign(regs->values, regs->values + n);
@@ -454,7 +456,8 @@ uint32_t mbudev_clock_check(vqxs_device_t *device, vqxs_device_poll_t *poll, mbu
         modbus_value_t in{}, out{};
         in.reg = uint16_t(14 - i);
         in.type = MODBUS_TYPE_U16;
-        int rc = mbudev_request(device, poll, MODBUS_READ_INPUT_VALUE, &in, &out);
+        int rc = mbudev_request(device, poll,
+                                dev_request_make<modbus_read_input_value_request>(&in, &out));
         if (rc != 0) {
             vqxs_log(4, "modbus universal: DA-605 read time error <%s>", mbudev_error_text(rc).c_str());
             return 0;
@@ -484,7 +487,7 @@ uint32_t mbudev_clock_check(vqxs_device_t *device, vqxs_device_poll_t *poll, mbu
             w.reg = uint16_t(14 - i);
             w.type = MODBUS_TYPE_U16;
             w.value.u16 = uint16_t(values[i]);
-            int rc = mbudev_request(device, poll, MODBUS_WRITE_VALUE, &w, nullptr);
+            int rc = mbudev_request(device, poll, dev_request_make<modbus_write_value_request>(&w));
             if (rc != 0) {
                 vqxs_log(3, "modbus universal: DA-605 write time error <%s>", mbudev_error_text(rc).c_str());
                 break;
@@ -545,7 +548,8 @@ int mbudev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *
     return 0;
 }
 
-int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
+// The poll logs itself (after every poll, with the values as they stand): its row has no log.
+int mbudev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll, bool *) {
     mbudev_state *st = mbudev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     uint32_t module_time = 0;
@@ -736,7 +740,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item,
     valmap_request request(device, command);
     if (r.read_code == 2) {
         modbus_coil_t coil{r.address, uint8_t(number != 0 ? 1 : 0)};
-        return request.call(MODBUS_WRITE_COIL, &coil, nullptr);
+        return request.call(dev_request_make<modbus_write_coil_request>(&coil));
     }
     modbus_value_t w{};
     w.reg = r.address;
@@ -750,7 +754,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item,
         in.reg = r.address;
         in.type = r.type;
         in.order = w.order;
-        int rc = request.call(MODBUS_READ_HOLDING_VALUE, &in, &now);
+        int rc = request.call(dev_request_make<modbus_read_holding_value_request>(&in, &now));
         if (rc != 0) return rc;
         uint32_t mask = 1u << (r.bit - 1);
         uint32_t bits = now.value.u32;
@@ -788,7 +792,7 @@ int mbudev_write(vqxs_device_t *device, const vqxc_mbu_value_t &item,
         default: w.value.u16 = uint16_t(target); break;
         }
     }
-    return request.call(MODBUS_WRITE_VALUE, &w, nullptr);
+    return request.call(dev_request_make<modbus_write_value_request>(&w));
 }
 
 int mbudev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *arg) {
@@ -813,19 +817,27 @@ int mbudev_write_value(vqxs_device_t *device, const vqxs_device_write_value_t *a
     return mbudev_write(device, item, nullptr);
 }
 
-int mbudev_cmd_write(vqxs_device_t *device, vqxs_device_request_t *request) {
-    const auto *item = static_cast<const vqxc_mbu_value_t *>(request->param1);
-    return mbudev_write(device, *item, request);
+int mbudev_cmd_write(vqxs_device_t *device, const vqxc_mbu_value_t &item,
+                     vqxs_device_request_t *request) {
+    return mbudev_write(device, item, request);
 }
 
-int mbudev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
-    auto *in = static_cast<vqxc_mbu_logging_t *>(request->param1);
+// Device function 1002's record: its item list made empty and freed with the record.
+struct mbudev_logging_record : vqxc_mbu_logging_t {
+    mbudev_logging_record() : vqxc_mbu_logging_t{} { list_init(&items, true); }
+    ~mbudev_logging_record() { vqxc_modbus_universal_logging_free(this); }
+    mbudev_logging_record(const mbudev_logging_record &) = delete;
+    mbudev_logging_record &operator=(const mbudev_logging_record &) = delete;
+};
+
+int mbudev_cmd_logging(vqxs_device_t *device, const mbudev_logging_record &in,
+                       vqxs_device_request_t *request) {
     mbudev_state *st = mbudev(device);
     if (st == nullptr) return VQXS_E_INTERNAL;
     // Every item names a configured register, or nothing is stored.
-    list_node_t *node = list_first(&in->items);
+    list_node_t *node = list_first(&in.items);
     while (node != nullptr) {
-        auto *item = static_cast<vqxc_mbu_log_item_t *>(list_next(&in->items, &node));
+        auto *item = static_cast<vqxc_mbu_log_item_t *>(list_next(&in.items, &node));
         bool known = std::any_of(st->registers.begin(), st->registers.end(),
                                  [item](const mbu_register_t &r) { return r.index == item->index; });
         if (!known)
@@ -835,15 +847,15 @@ int mbudev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
     }
     std::vector<std::pair<uint32_t, uint8_t>> keys;
     try {
-        node = list_first(&in->items);
+        node = list_first(&in.items);
         while (node != nullptr) {
-            auto *item = static_cast<vqxc_mbu_log_item_t *>(list_next(&in->items, &node));
+            auto *item = static_cast<vqxc_mbu_log_item_t *>(list_next(&in.items, &node));
             keys.emplace_back(item->index, item->enable ? 1 : 0);
         }
     } catch (const std::bad_alloc &) {
         return vqxs_error_no_memory();
     }
-    int rc = valmap_store_logging(device, request, in->log_period, keys);
+    int rc = valmap_store_logging(device, request, in.log_period, keys);
     if (rc != 0) return rc;
     mbudev_lock lock(device);
     for (const auto &[index, enable] : keys)
@@ -852,26 +864,40 @@ int mbudev_cmd_logging(vqxs_device_t *device, vqxs_device_request_t *request) {
     return 0;
 }
 
-const vqxs_device_command_entry_t mbudev_commands[] = {
-    {VQXC_MBU_FUNC_WRITE, VQXS_RIGHT_OPERATE, vqxc_modbus_universal_value_serialize, nullptr,
-     mbudev_cmd_write, "Zapis rejestru", 0},
-    {VQXC_MBU_FUNC_LOGGING, VQXS_RIGHT_OPERATE, vqxc_modbus_universal_logging_serialize, nullptr,
-     mbudev_cmd_logging, "Zapis ustawień rejestracji", 0},
+const vqxs_device_command_entry_t mbudev_functions[] = {
+    vqxs_device_function<vqxs_record<vqxc_mbu_value_t, vqxc_modbus_universal_value_serialize>,
+                         vqxs_no_record, mbudev_cmd_write>(VQXC_MBU_FUNC_WRITE, VQXS_RIGHT_OPERATE,
+                                                           "Zapis rejestru"),
+    vqxs_device_function<
+        vqxs_record<mbudev_logging_record, vqxc_modbus_universal_logging_serialize>, vqxs_no_record,
+        mbudev_cmd_logging>(VQXC_MBU_FUNC_LOGGING, VQXS_RIGHT_OPERATE,
+                            "Zapis ustawień rejestracji"),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-int mbudev_command(vqxs_device_t *device, vqxs_device_command_t *command) {
-    if (command == nullptr) return VQXS_E_INTERNAL;
-    if (command->code == VQXC_MBU_FUNC_LOGGING) {
-        vqxc_mbu_logging_t in{};
-        list_init(&in.items, true);
-        int rc = vqxs_device_command(device, command, mbudev_commands, &in, nullptr);
-        vqxc_modbus_universal_logging_free(&in);
-        return rc;
-    }
-    vqxc_mbu_value_t item{};
-    return vqxs_device_command(device, command, mbudev_commands, &item, nullptr);
+bool mbudev_match(const char *type) {
+    return std::strcmp(type, "MODBUS_UNIVERSAL") == 0;
 }
+
+int mbudev_stop_query(vqxs_device_t *device) {
+    mbudev_stop(device);
+    return 0;
+}
+
+const vqxs_device_class_ops_t mbudev_class = {
+    .keyword = "MODBUS_UNIVERSAL",
+    .match = mbudev_match,
+    .driver = &modbus_driver,
+    .private_size = sizeof(mbudev_private_t),
+    .data_size = sizeof(vqxc_mbu_data_t),
+    .data_serializer = vqxc_modbus_universal_data_serialize,
+    .configure = mbudev_config,
+    .poll = mbudev_poll,
+    .publish = mbudev_vars,
+    .write_value = mbudev_write_value,
+    .stop = mbudev_stop_query,
+    .functions = mbudev_functions,
+};
 
 } // namespace
 
@@ -916,38 +942,5 @@ void mbu_plan_blocks(mbu_register_t *registers, size_t n) {
 }
 
 int modbus_universal_device_query(vqxs_device_t *device, int32_t code, void *arg) {
-    switch (code) {
-    case VQXS_QUERY_MATCH: {
-        auto *match = static_cast<vqxs_device_match_t *>(arg);
-        return match != nullptr && match->type != nullptr &&
-                       std::strcmp(match->type, "MODBUS_UNIVERSAL") == 0
-                   ? 1
-                   : 0;
-    }
-    case VQXS_QUERY_DESCRIPTOR: {
-        auto *info = static_cast<vqxs_device_class_info_t *>(arg);
-        info->driver = &modbus_driver;
-        info->private_size = sizeof(mbudev_private_t);
-        info->data_size = sizeof(vqxc_mbu_data_t);
-        info->data_serializer = vqxc_modbus_universal_data_serialize;
-        return 0;
-    }
-    case VQXS_QUERY_CONFIG:
-        return mbudev_config(device, static_cast<vqxs_device_config_t *>(arg));
-    case VQXS_QUERY_STOP:
-        mbudev_stop(device);
-        return 0;
-    case VQXS_QUERY_COMMAND:
-        return mbudev_command(device, static_cast<vqxs_device_command_t *>(arg));
-    case VQXS_QUERY_POLL:
-        return mbudev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_VARS:
-        return mbudev_vars(device, static_cast<vqxs_vars_t *>(arg));
-    case VQXS_QUERY_WRITE_VALUE:
-        return mbudev_write_value(device, static_cast<const vqxs_device_write_value_t *>(arg));
-    case VQXS_QUERY_COMM_STOP:
-        return 0;
-    default:
-        return VQXS_E_NOT_SUPPORTED;
-    }
+    return vqxs_device_class_query(&mbudev_class, device, code, arg);
 }

@@ -33,14 +33,15 @@ int mpp04dev_config(vqxs_device_t *, vqxs_device_config_t *config, vqxs_instrume
 int mpp04dev_read(vqxs_device_t *device, const vqxs_device_request_t *base,
                   const vqxs_instrument_state_t *, uint8_t *answer) {
     modbus_block_t floats, input, holding;
-    int rc = vqxs_modbus_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 0,
-                                   2 * VQXS_MPP04_FLOATS, &floats);
+    int rc = vqxs_modbus_registers<modbus_read_input_registers_request>(
+        device, base, 0, 2 * VQXS_MPP04_FLOATS, &floats);
     if (rc != 0) return rc;
     sys_sleep(mpp04dev_pause_ms);
-    rc = vqxs_modbus_registers(device, base, MODBUS_READ_INPUT_REGISTERS, 1000, 1, &input);
+    rc = vqxs_modbus_registers<modbus_read_input_registers_request>(device, base, 1000, 1, &input);
     if (rc != 0) return rc;
     sys_sleep(mpp04dev_pause_ms);
-    rc = vqxs_modbus_registers(device, base, MODBUS_READ_HOLDING_REGISTERS, 1001, 2, &holding);
+    rc = vqxs_modbus_registers<modbus_read_holding_registers_request>(device, base, 1001, 2,
+                                                                      &holding);
     if (rc != 0) return rc;
     vqxs_mpp04_data_t data{};
     for (unsigned i = 0; i < VQXS_MPP04_FLOATS; ++i) {

@@ -34,6 +34,12 @@ int valmap_request::call(uint32_t code, void *param1, void *param2) {
     return vqxs_device_call(device_, &request);
 }
 
+int valmap_request::call(const dev_driver_request_t &made) {
+    if (!ok_) return vqxs_error_no_memory();
+    vqxs_device_request_set(&request, made);
+    return vqxs_device_call(device_, &request);
+}
+
 double valmap_config_double(const cfg_node_t *tree, const char *section, const std::string &key,
                             double def) {
     // The thread's locale may write a decimal comma: read the C form.

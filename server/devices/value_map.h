@@ -40,6 +40,8 @@ class valmap_request {
     valmap_request &operator=(const valmap_request &) = delete;
     // The driver request code with its two records; 8 when no access request could be made.
     int call(uint32_t code, void *param1, void *param2);
+    // The same for a request made for the driver's kind (dev_request_make), with its sizes.
+    int call(const dev_driver_request_t &made);
 
     vqxs_device_request_t request{}; // callback and user may be set before a call
 

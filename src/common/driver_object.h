@@ -38,6 +38,11 @@ typedef int (*dev_progress_callback_t)(void *user, int kind, int value, int rese
 
 // The record handed to a driver's call. The meaning of code, param1 and param2 is the driver's
 // own (its request codes); a code the driver does not know answers 87.
+//
+// size1 and size2 are the bytes of the records param1 and param2 point to (0: no record). A
+// driver whose requests are a table of typed rows (common/driver_request.h) refuses with 87,
+// before anything reaches its device, a request whose sizes are not those of its row; callers
+// make the record with dev_request_make, which takes the sizes from the records' types.
 typedef struct dev_driver_request_t {
     uint32_t code;
     void *param1;                     // the request's input record
@@ -45,6 +50,8 @@ typedef struct dev_driver_request_t {
     dev_progress_callback_t callback; // NULL: nobody follows the progress
     void *user;                       // the callback's first argument
     void *extra; // the change record whose text list the driver describes its changes in, or NULL
+    uint32_t size1 = 0; // bytes at param1
+    uint32_t size2 = 0; // bytes at param2
 } dev_driver_request_t;
 
 // Reports progress to the request's callback: its result, or 0 without a callback.

@@ -31,9 +31,8 @@ comm_device_t *fuzz_modbus_channel() {
     return open;
 }
 
-int fuzz_modbus_call(void *ctx, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    return modbus_call(ctx, &r);
+template <class K, class... A> int fuzz_modbus_call(void *ctx, A... records) {
+    return dev_request_run<K>(modbus_driver, ctx, records...);
 }
 
 } // namespace
@@ -53,34 +52,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     dev_driver_open_t o{dev, paths[mode], modbus_open_param(1)};
     FUZZ_CHECK(modbus_open(&ctx, &o) == 0);
     uint8_t on = 1;
-    if (mode == 1) fuzz_modbus_call(&ctx, MODBUS_SET_LARGE_FRAMES, &on, nullptr);
-    if (mode == 4) fuzz_modbus_call(&ctx, MODBUS_SET_RTU_OVER_NETWORK, nullptr, nullptr);
-    fuzz_modbus_call(&ctx, MODBUS_SET_ATTEMPTS, &attempts, nullptr);
+    if (mode == 1) fuzz_modbus_call<modbus_set_large_frames_request>(&ctx, &on);
+    if (mode == 4) fuzz_modbus_call<modbus_set_rtu_over_network_request>(&ctx);
+    fuzz_modbus_call<modbus_set_attempts_request>(&ctx, &attempts);
 
     int r = 0;
     switch (request % 8) {
     case 0: {
         modbus_range_t range{0, uint16_t(param % MODBUS_READ_REGISTERS_MAX + 1)};
         modbus_block_t block{};
-        r = fuzz_modbus_call(&ctx, MODBUS_READ_HOLDING_REGISTERS, &range, &block);
+        r = fuzz_modbus_call<modbus_read_holding_registers_request>(&ctx, &range, &block);
         if (r == 0) FUZZ_CHECK(block.count == range.count);
         break;
     }
     case 1: {
         modbus_value_t v{0, uint32_t(param % 5), uint32_t(param % 7 + 1), {}}, out{};
-        r = fuzz_modbus_call(&ctx, MODBUS_READ_INPUT_VALUE, &v, &out);
+        r = fuzz_modbus_call<modbus_read_input_value_request>(&ctx, &v, &out);
         break;
     }
     case 2: {
         modbus_range_t range{0, uint16_t(param * 4 + 1)};
         modbus_coils_t coils{};
-        r = fuzz_modbus_call(&ctx, MODBUS_READ_COILS, &range, &coils);
+        r = fuzz_modbus_call<modbus_read_coils_request>(&ctx, &range, &coils);
         if (r == 0) FUZZ_CHECK(coils.count <= MODBUS_READ_COILS_MAX);
         break;
     }
     case 3: {
         modbus_device_id_t id{};
-        r = fuzz_modbus_call(&ctx, MODBUS_READ_DEVICE_ID, nullptr, &id);
+        r = fuzz_modbus_call<modbus_read_device_id_request>(&ctx, &id);
         if (r == 0)
             FUZZ_CHECK(strlen(id.vendor) < sizeof id.vendor && strlen(id.product) < sizeof id.product &&
                        strlen(id.revision) < sizeof id.revision);
@@ -88,18 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     case 4: {
         modbus_device_id_object_t obj{};
-        r = fuzz_modbus_call(&ctx, MODBUS_READ_DEVICE_ID_OBJECT, const_cast<uint8_t *>(&param), &obj);
+        r = fuzz_modbus_call<modbus_read_device_id_object_request>(&ctx, &param, &obj);
         break;
     }
     case 5: {
         modbus_file_record_t file{1, 2, uint16_t(param % MODBUS_FILE_RECORD_MAX + 1), {}};
-        r = fuzz_modbus_call(&ctx, MODBUS_READ_FILE_RECORD, &file, &file);
+        r = fuzz_modbus_call<modbus_read_file_record_request>(&ctx, &file, &file);
         break;
     }
     case 6: {
         modbus_value_t v{0, 0, MODBUS_TYPE_U32, {}};
         v.value.u32 = 0x12345678;
-        r = fuzz_modbus_call(&ctx, MODBUS_WRITE_VALUE, &v, nullptr);
+        r = fuzz_modbus_call<modbus_write_value_request>(&ctx, &v);
         break;
     }
     default: {
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         uint32_t length = shapes[param % 6];
         const uint8_t req[2] = {1, 2};
         modbus_raw_t raw{0x41, req, sizeof req, answer, &length, MODBUS_EXPECT_ANY, 0, 0};
-        r = fuzz_modbus_call(&ctx, MODBUS_TRANSACT, &raw, nullptr);
+        r = fuzz_modbus_call<modbus_transact_request>(&ctx, &raw);
         if (r == 0) FUZZ_CHECK(length <= MODBUS_DATA_MAX);
         break;
     }

@@ -31,7 +31,31 @@ struct drvprobe_request_t {
     uint32_t code = 0;                // the request code
     void *param1 = nullptr;
     void *param2 = nullptr;
+    // Bytes at param1 and param2: a row of a driver with a table of typed requests sets the
+    // request with drvprobe_request_set, which takes them from the kind's records.
+    uint32_t size1 = 0;
+    uint32_t size2 = 0;
 };
+
+// Sets the request from one made with dev_request_make (code, records and their sizes).
+inline void drvprobe_request_set(drvprobe_request_t *request, const dev_driver_request_t &made) {
+    request->code = made.code;
+    request->param1 = made.param1;
+    request->param2 = made.param2;
+    request->size1 = made.size1;
+    request->size2 = made.size2;
+}
+
+// The record the tool hands to the driver's call.
+inline dev_driver_request_t drvprobe_call_record(const drvprobe_request_t &request) {
+    dev_driver_request_t call{};
+    call.code = request.code;
+    call.param1 = request.param1;
+    call.param2 = request.param2;
+    call.size1 = request.size1;
+    call.size2 = request.size2;
+    return call;
+}
 
 struct drvprobe_row_t {
     const char *name;           // the <driver> word ("modbus")

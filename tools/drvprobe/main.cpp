@@ -81,8 +81,7 @@ int main(int argc, char **argv) {
         } else {
             rc = row->prepare != nullptr ? row->prepare(context, &request) : 0;
             if (rc == 0) {
-                dev_driver_request_t call{request.code, request.param1, request.param2,
-                                          nullptr, nullptr, nullptr};
+                dev_driver_request_t call = drvprobe_call_record(request);
                 rc = row->driver->call != nullptr ? row->driver->call(context, &call)
                                                   : SYS_ERROR_INVALID_PARAMETER;
             }

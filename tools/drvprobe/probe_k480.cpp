@@ -50,12 +50,11 @@ int probe_k480_parse(int count, char **words, drvprobe_request_t *request, std::
     }
     const std::string verb = words[i];
     if (verb == "read") {
-        request->code = K480_REQ_READ;
-        request->param2 = &rec->reading;
+        drvprobe_request_set(request, dev_request_make<k480_read_request>(&rec->reading));
     } else if (verb == "command0") {
-        request->code = K480_REQ_CMD0;
+        drvprobe_request_set(request, dev_request_make<k480_cmd0_request>());
     } else if (verb == "command1") {
-        request->code = K480_REQ_CMD1;
+        drvprobe_request_set(request, dev_request_make<k480_cmd1_request>());
     } else {
         *error = "unknown request \"" + verb + "\"";
         return 87;

@@ -83,10 +83,11 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
     if (verb == "read-holding" || verb == "read-input") {
         if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b)) return 87;
         rec->range = {uint16_t(a), uint16_t(b)};
-        request->code = verb == "read-holding" ? MODBUS_READ_HOLDING_REGISTERS
-                                               : MODBUS_READ_INPUT_REGISTERS;
-        request->param1 = &rec->range;
-        request->param2 = &rec->block;
+        drvprobe_request_set(
+            request,
+            verb == "read-holding"
+                ? dev_request_make<modbus_read_holding_registers_request>(&rec->range, &rec->block)
+                : dev_request_make<modbus_read_input_registers_request>(&rec->range, &rec->block));
         rec->kind = probe_modbus_kind::registers;
     } else if (verb == "read-value") {
         if (left < 3 || (strcmp(arg[0], "holding") != 0 && strcmp(arg[0], "input") != 0))
@@ -95,10 +96,11 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
         if (left > 3 && !num(3, 0, 3, &b)) return 87;
         rec->value.reg = uint16_t(a);
         rec->value.order = uint32_t(b);
-        request->code = strcmp(arg[0], "holding") == 0 ? MODBUS_READ_HOLDING_VALUE
-                                                       : MODBUS_READ_INPUT_VALUE;
-        request->param1 = &rec->value;
-        request->param2 = &rec->out;
+        drvprobe_request_set(
+            request,
+            strcmp(arg[0], "holding") == 0
+                ? dev_request_make<modbus_read_holding_value_request>(&rec->value, &rec->out)
+                : dev_request_make<modbus_read_input_value_request>(&rec->value, &rec->out));
         rec->kind = probe_modbus_kind::value;
     } else if (verb == "write-value") {
         if (!num(0, 0, 65535, &a) || left < 3) return *error = "write-value REG TYPE VALUE [ORDER]", 87;
@@ -121,8 +123,7 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
             default: rec->value.value.u32 = uint32_t(c); break;
             }
         }
-        request->code = MODBUS_WRITE_VALUE;
-        request->param1 = &rec->value;
+        drvprobe_request_set(request, dev_request_make<modbus_write_value_request>(&rec->value));
     } else if (verb == "write-registers") {
         if (!num(0, 0, 65535, &a) || left < 2) return *error = "write-registers START VALUE...", 87;
         if (left - 1 > MODBUS_WRITE_REGISTERS_MAX) return *error = "too many registers", 87;
@@ -132,41 +133,36 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
             if (!num(k, 0, 65535, &b)) return 87;
             rec->block.values[k - 1] = uint16_t(b);
         }
-        request->code = MODBUS_WRITE_REGISTERS;
-        request->param1 = &rec->block;
+        drvprobe_request_set(request,
+                             dev_request_make<modbus_write_registers_request>(&rec->block));
     } else if (verb == "write-coil") {
         if (!num(0, 0, 65535, &a) || left < 2 ||
             (strcmp(arg[1], "on") != 0 && strcmp(arg[1], "off") != 0))
             return *error = "write-coil ADDRESS on|off", 87;
         rec->coil = {uint16_t(a), uint8_t(strcmp(arg[1], "on") == 0)};
-        request->code = MODBUS_WRITE_COIL;
-        request->param1 = &rec->coil;
+        drvprobe_request_set(request, dev_request_make<modbus_write_coil_request>(&rec->coil));
     } else if (verb == "read-coils") {
         if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b)) return 87;
         rec->range = {uint16_t(a), uint16_t(b)};
-        request->code = MODBUS_READ_COILS;
-        request->param1 = &rec->range;
-        request->param2 = &rec->coils;
+        drvprobe_request_set(request,
+                             dev_request_make<modbus_read_coils_request>(&rec->range, &rec->coils));
         rec->kind = probe_modbus_kind::coils;
     } else if (verb == "device-id") {
-        request->code = MODBUS_READ_DEVICE_ID;
-        request->param2 = &rec->id;
+        drvprobe_request_set(request, dev_request_make<modbus_read_device_id_request>(&rec->id));
         rec->kind = probe_modbus_kind::device_id;
     } else if (verb == "device-id-object") {
         if (!num(0, 0, 255, &a)) return 87;
         rec->object = uint8_t(a);
-        request->code = MODBUS_READ_DEVICE_ID_OBJECT;
-        request->param1 = &rec->object;
-        request->param2 = &rec->id_object;
+        drvprobe_request_set(request, dev_request_make<modbus_read_device_id_object_request>(
+                                          &rec->object, &rec->id_object));
         rec->kind = probe_modbus_kind::id_object;
     } else if (verb == "file-record") {
         if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b) || !num(2, 0, 65535, &c)) return 87;
         rec->file.file = uint16_t(a);
         rec->file.record = uint16_t(b);
         rec->file.length = uint16_t(c);
-        request->code = MODBUS_READ_FILE_RECORD;
-        request->param1 = &rec->file;
-        request->param2 = &rec->file;
+        drvprobe_request_set(
+            request, dev_request_make<modbus_read_file_record_request>(&rec->file, &rec->file));
         rec->kind = probe_modbus_kind::file;
     } else if (verb == "raw") {
         if (!num(0, 0, 255, &a)) return 87;
@@ -177,8 +173,7 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
         rec->answer_length = MODBUS_ANS_UNTIL_SILENCE;
         rec->raw = {uint8_t(a), rec->data.data(), uint32_t(rec->data.size()), rec->answer,
                     &rec->answer_length, MODBUS_EXPECT_ANY, 0, 0};
-        request->code = MODBUS_TRANSACT;
-        request->param1 = &rec->raw;
+        drvprobe_request_set(request, dev_request_make<modbus_transact_request>(&rec->raw));
         rec->kind = probe_modbus_kind::raw;
     } else {
         return *error = "unknown Modbus request \"" + verb + "\"", 87;
@@ -190,14 +185,14 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
 
 int probe_modbus_prepare(void *context, drvprobe_request_t *request) {
     auto *rec = static_cast<probe_modbus_records *>(request->records.get());
-    dev_driver_request_t r{};
     if (rec->timeout != 0) {
-        r = {MODBUS_SET_TIMEOUT, &rec->timeout, nullptr, nullptr, nullptr, nullptr};
-        if (int rc = modbus_call(context, &r); rc != 0) return rc;
+        int rc = dev_request_run<modbus_set_timeout_request>(modbus_driver, context, &rec->timeout);
+        if (rc != 0) return rc;
     }
     if (rec->attempts != 0) {
-        r = {MODBUS_SET_ATTEMPTS, &rec->attempts, nullptr, nullptr, nullptr, nullptr};
-        if (int rc = modbus_call(context, &r); rc != 0) return rc;
+        int rc =
+            dev_request_run<modbus_set_attempts_request>(modbus_driver, context, &rec->attempts);
+        if (rc != 0) return rc;
     }
     return 0;
 }

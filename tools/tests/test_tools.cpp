@@ -192,8 +192,7 @@ demo_run run_demo(std::vector<std::string> words, uint32_t calendar) {
         dev_driver_open_t open{nullptr, request.path, request.open_param};
         run.open = dev_k480_driver.open(context, &open);
         if (run.open == 0 && drvprobe_row_k480.prepare(context, &request) == 0) {
-            dev_driver_request_t call{request.code, request.param1, request.param2,
-                                      nullptr, nullptr, nullptr};
+            dev_driver_request_t call = drvprobe_call_record(request);
             run.request = dev_k480_driver.call(context, &call);
             if (run.request == 0) run.reading = *static_cast<k480_data_t *>(request.param2);
         }

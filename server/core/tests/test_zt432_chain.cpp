@@ -88,9 +88,8 @@ int zt432chain_query(vqxs_device_t *device, int32_t code, void *arg) {
         // A silent module times out within 100 + 200 + 400 + 800 ms (four UDP attempts, each
         // waiting twice the one before).
         uint32_t timeout_ms = 100;
-        dev_driver_request_t set{
-            MODBUS_SET_TIMEOUT, &timeout_ms, nullptr, nullptr, nullptr, nullptr};
-        return modbus_call(static_cast<zt432_ctx_t *>(device->driver_ctx)->modbus, &set);
+        return dev_request_run<modbus_set_timeout_request>(
+            modbus_driver, static_cast<zt432_ctx_t *>(device->driver_ctx)->modbus, &timeout_ms);
     }
     case VQXS_QUERY_VARS:
     case VQXS_QUERY_STOP:

@@ -187,7 +187,8 @@ class ModbusUniversalDevice : public ::testing::Test {
         if (rc != 0) return rc;
         uint32_t timeout = 2000;
         vqxs_device_request_t request{};
-        vqxs_device_request_init(&request, device_.get(), MODBUS_SET_TIMEOUT, &timeout, nullptr);
+        vqxs_device_request_init(&request, device_.get(), 0, nullptr, nullptr);
+        vqxs_device_request_set(&request, dev_request_make<modbus_set_timeout_request>(&timeout));
         return vqxs_device_call(device_.get(), &request);
     }
     vqx_test::device_wiring wiring() { return {&dev_, &queue_, &node_}; }

@@ -59,8 +59,7 @@ class Zt944DevicePath : public ::testing::Test {
         ASSERT_EQ(dev_k480_driver.open(k480_, &o), 0);
     }
     int read(k480_data_t *out) {
-        dev_driver_request_t q{K480_REQ_READ, nullptr, out, nullptr, nullptr, nullptr};
-        return dev_k480_driver.call(k480_, &q);
+        return dev_request_run<k480_read_request>(dev_k480_driver, k480_, out);
     }
 
     zt944path_world world_;

@@ -403,26 +403,34 @@ int dev_k480_close(void *ctx) {
     return 0;
 }
 
+namespace {
+
+int k480_request_read(k480_ctx_t *c, k480_data_t &out) {
+    return c->sim_kind != 0 ? k480_read_simulated(c, &out) : k480_read(c, &out);
+}
+
+int k480_request_cmd0(k480_ctx_t *c) {
+    static const uint8_t command[] = {0x01, '0', K480_CR};
+    return k480_send(c, command, sizeof command);
+}
+
+int k480_request_cmd1(k480_ctx_t *c) {
+    static const uint8_t command[] = {0x01, '1', K480_CR};
+    return k480_send(c, command, sizeof command);
+}
+
+using k480_rows = dev_requests<k480_ctx_t>;
+constexpr dev_request_row_t k480_request_rows[] = {
+    k480_rows::row<k480_read_request, k480_request_read>(),
+    k480_rows::row<k480_cmd0_request, k480_request_cmd0>(),
+    k480_rows::row<k480_cmd1_request, k480_request_cmd1>(),
+};
+constexpr dev_request_table_t k480_requests = dev_request_table("k480", k480_request_rows);
+
+} // namespace
+
 int dev_k480_call(void *ctx, dev_driver_request_t *request) {
-    k480_ctx_t *c = k480_context(ctx);
-    if (request == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (request->code) {
-    case K480_REQ_READ: {
-        auto *out = static_cast<k480_data_t *>(request->param2);
-        if (out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        return c->sim_kind != 0 ? k480_read_simulated(c, out) : k480_read(c, out);
-    }
-    case K480_REQ_CMD0: {
-        static const uint8_t command[] = {0x01, '0', K480_CR};
-        return k480_send(c, command, sizeof command);
-    }
-    case K480_REQ_CMD1: {
-        static const uint8_t command[] = {0x01, '1', K480_CR};
-        return k480_send(c, command, sizeof command);
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&k480_requests, ctx, request);
 }
 
 bool k480_last_reading(k480_ctx_t *ctx, k480_data_t *out) {

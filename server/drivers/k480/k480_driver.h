@@ -8,11 +8,12 @@
 // simulates a sensor of the model named by the open's class parameter (the device's type
 // keyword, a text) with slowly drifting values.
 //
-// Requests (dev_driver_request_t.code):
-//   K480_REQ_READ (1)   param2 = k480_data_t* out: read (or simulate) one reading; 0 or the error
-//   K480_REQ_CMD0 (2)   send the command 0x01 '0' CR (on the wire 0x01 0x70 0x0D)
-//   K480_REQ_CMD1 (3)   send the command 0x01 '1' CR (on the wire 0x01 0x31 0x0D)
-//   other codes         87
+// Requests, each a kind below (common/driver_request.h: callers make them with
+// dev_request_make, the driver's table checks their records before anything is sent):
+//   k480_read_request (1)   answer k480_data_t: read (or simulate) one reading; 0 or the error
+//   k480_cmd0_request (2)   no records: send the command 0x01 '0' CR (on the wire 0x01 0x70 0x0D)
+//   k480_cmd1_request (3)   no records: send the command 0x01 '1' CR (on the wire 0x01 0x31 0x0D)
+//   other codes, and records of other sizes: 87
 // Results: 1460 no complete frame in time, 13 bad checksum/parity/overlong frame, channel errors
 // as they come. Open: 2 for a "demo:" type keyword without a simulated model.
 //
@@ -26,12 +27,17 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 #include "k480/k480_frame.h"
 
 #define K480_REQ_READ 1
 #define K480_REQ_CMD0 2
 #define K480_REQ_CMD1 3
+
+using k480_read_request = dev_request<K480_REQ_READ, dev_none, k480_data_t>;
+using k480_cmd0_request = dev_request<K480_REQ_CMD0>;
+using k480_cmd1_request = dev_request<K480_REQ_CMD1>;
 
 #define K480_PACKET_TIMEOUT_MS 6000
 #define K480_CHAR_TIMEOUT_MS 500

@@ -749,92 +749,154 @@ int modbus_transact(modbus_ctx_t *ctx, uint8_t unit, uint8_t function, const uin
                                 answer_length, expected, attempts, timeout);
 }
 
+namespace {
+
+// ---- the requests ----
+
+int modbus_request_get_exception(modbus_ctx_t *ctx, uint32_t &out) {
+    out = ctx->last_exception;
+    return 0;
+}
+
+int modbus_request_set_frame_gap(modbus_ctx_t *ctx, const int32_t &gap) {
+    ctx->gap_setting = gap;
+    ctx->gap = 0;
+    ctx->gap_us = 0;
+    ctx->gap_computed = false;
+    return 0;
+}
+
+int modbus_request_set_timeout(modbus_ctx_t *ctx, const uint32_t &timeout) {
+    ctx->timeout_override = timeout;
+    return 0;
+}
+
+int modbus_request_set_rtu_over_network(modbus_ctx_t *ctx) {
+    ctx->mode = MODBUS_MODE_RTU;
+    ctx->attempts = 1;
+    ctx->timeout = 10000;
+    ctx->error_pause = 0;
+    ctx->network_rtu = true;
+    return 0;
+}
+
+int modbus_request_transact(modbus_ctx_t *ctx, const modbus_raw_t &raw) {
+    return modbus_raw(ctx, &raw, false);
+}
+
+int modbus_request_broadcast(modbus_ctx_t *ctx, const modbus_raw_t &raw) {
+    return modbus_raw(ctx, &raw, true);
+}
+
+int modbus_request_device_id(modbus_ctx_t *ctx, modbus_device_id_t &out) {
+    return modbus_read_device_id(ctx, &out);
+}
+
+int modbus_request_device_id_object(modbus_ctx_t *ctx, const uint8_t &id,
+                                    modbus_device_id_object_t &out) {
+    return modbus_read_device_id_object(ctx, &id, &out);
+}
+
+int modbus_request_holding_value(modbus_ctx_t *ctx, const modbus_value_t &in, modbus_value_t &out) {
+    return modbus_read_value(ctx, 3, &in, &out);
+}
+
+int modbus_request_input_value(modbus_ctx_t *ctx, const modbus_value_t &in, modbus_value_t &out) {
+    return modbus_read_value(ctx, 4, &in, &out);
+}
+
+int modbus_request_registers(modbus_ctx_t *ctx, uint8_t function, const modbus_range_t &in,
+                             modbus_block_t &out) {
+    const modbus_range_t range = in; // the answer may be written over the request's record
+    int r = modbus_read_registers(ctx, function, range.start, range.count, out.values);
+    if (r != 0) return r;
+    out.start = range.start;
+    out.count = range.count;
+    return 0;
+}
+
+int modbus_request_holding_registers(modbus_ctx_t *ctx, const modbus_range_t &in,
+                                     modbus_block_t &out) {
+    return modbus_request_registers(ctx, 3, in, out);
+}
+
+int modbus_request_input_registers(modbus_ctx_t *ctx, const modbus_range_t &in,
+                                   modbus_block_t &out) {
+    return modbus_request_registers(ctx, 4, in, out);
+}
+
+int modbus_request_write_value(modbus_ctx_t *ctx, const modbus_value_t &in) {
+    return modbus_write_value(ctx, &in);
+}
+
+int modbus_request_write_registers(modbus_ctx_t *ctx, const modbus_block_t &in) {
+    return modbus_write_registers(ctx, in.start, in.count, in.values);
+}
+
+int modbus_request_write_coil(modbus_ctx_t *ctx, const modbus_coil_t &in) {
+    return modbus_write_coil(ctx, &in);
+}
+
+int modbus_request_file_record(modbus_ctx_t *ctx, const modbus_file_record_t &in,
+                               modbus_file_record_t &out) {
+    return modbus_read_file_record(ctx, &in, &out);
+}
+
+int modbus_request_retry_on_exception(modbus_ctx_t *ctx, const uint8_t &on) {
+    ctx->retry_on_exception = on != 0;
+    return 0;
+}
+
+int modbus_request_coils(modbus_ctx_t *ctx, const modbus_range_t &in, modbus_coils_t &out) {
+    return modbus_read_coils(ctx, &in, &out);
+}
+
+int modbus_request_large_frames(modbus_ctx_t *ctx, const uint8_t &on) {
+    ctx->large_frames = on != 0;
+    return 0;
+}
+
+int modbus_request_attempts(modbus_ctx_t *ctx, const uint32_t &attempts) {
+    ctx->attempts = attempts;
+    return 0;
+}
+
+int modbus_request_error_pause(modbus_ctx_t *ctx, const uint32_t &pause) {
+    ctx->error_pause = pause;
+    return 0;
+}
+
+using modbus_rows = dev_requests<modbus_ctx_t>;
+constexpr dev_request_row_t modbus_request_rows[] = {
+    modbus_rows::row<modbus_get_exception_request, modbus_request_get_exception>(),
+    modbus_rows::row<modbus_set_frame_gap_request, modbus_request_set_frame_gap>(),
+    modbus_rows::row<modbus_set_timeout_request, modbus_request_set_timeout>(),
+    modbus_rows::row<modbus_set_rtu_over_network_request, modbus_request_set_rtu_over_network>(),
+    modbus_rows::row<modbus_transact_request, modbus_request_transact>(),
+    modbus_rows::row<modbus_broadcast_request, modbus_request_broadcast>(),
+    modbus_rows::row<modbus_read_device_id_request, modbus_request_device_id>(),
+    modbus_rows::row<modbus_read_device_id_object_request, modbus_request_device_id_object>(),
+    modbus_rows::row<modbus_read_holding_value_request, modbus_request_holding_value>(),
+    modbus_rows::row<modbus_read_input_value_request, modbus_request_input_value>(),
+    modbus_rows::row<modbus_read_holding_registers_request, modbus_request_holding_registers>(),
+    modbus_rows::row<modbus_read_input_registers_request, modbus_request_input_registers>(),
+    modbus_rows::row<modbus_write_value_request, modbus_request_write_value>(),
+    modbus_rows::row<modbus_write_registers_request, modbus_request_write_registers>(),
+    modbus_rows::row<modbus_write_coil_request, modbus_request_write_coil>(),
+    modbus_rows::row<modbus_read_file_record_request, modbus_request_file_record>(),
+    modbus_rows::row<modbus_set_retry_on_exception_request, modbus_request_retry_on_exception>(),
+    modbus_rows::row<modbus_read_coils_request, modbus_request_coils>(),
+    modbus_rows::row<modbus_set_large_frames_request, modbus_request_large_frames>(),
+    modbus_rows::row<modbus_set_attempts_request, modbus_request_attempts>(),
+    modbus_rows::row<modbus_set_error_pause_request, modbus_request_error_pause>(),
+};
+constexpr dev_request_table_t modbus_requests = dev_request_table("modbus", modbus_request_rows);
+
+} // namespace
+
 int modbus_call(void *context, dev_driver_request_t *request) {
-    modbus_ctx_t *ctx = modbus_ctx_of(context);
-    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    void *p1 = request->param1;
-    void *p2 = request->param2;
-    // The setters read their one value; a missing record is a bad request.
-    auto need = [](const void *p) { return p != nullptr; };
-    switch (request->code) {
-    case MODBUS_GET_EXCEPTION:
-        if (!need(p2)) return k_bad_request;
-        *static_cast<uint32_t *>(p2) = ctx->last_exception;
-        return 0;
-    case MODBUS_SET_FRAME_GAP:
-        if (!need(p1)) return k_bad_request;
-        ctx->gap_setting = *static_cast<const int32_t *>(p1);
-        ctx->gap = 0;
-        ctx->gap_us = 0;
-        ctx->gap_computed = false;
-        return 0;
-    case MODBUS_SET_TIMEOUT:
-        if (!need(p1)) return k_bad_request;
-        ctx->timeout_override = *static_cast<const uint32_t *>(p1);
-        return 0;
-    case MODBUS_SET_RTU_OVER_NETWORK:
-        ctx->mode = MODBUS_MODE_RTU;
-        ctx->attempts = 1;
-        ctx->timeout = 10000;
-        ctx->error_pause = 0;
-        ctx->network_rtu = true;
-        return 0;
-    case MODBUS_TRANSACT: return modbus_raw(ctx, static_cast<const modbus_raw_t *>(p1), false);
-    case MODBUS_BROADCAST: return modbus_raw(ctx, static_cast<const modbus_raw_t *>(p1), true);
-    case MODBUS_READ_DEVICE_ID:
-        return modbus_read_device_id(ctx, static_cast<modbus_device_id_t *>(p2));
-    case MODBUS_READ_DEVICE_ID_OBJECT:
-        return modbus_read_device_id_object(ctx, static_cast<const uint8_t *>(p1),
-                                            static_cast<modbus_device_id_object_t *>(p2));
-    case MODBUS_READ_HOLDING_VALUE:
-    case MODBUS_READ_INPUT_VALUE:
-        return modbus_read_value(ctx, request->code == MODBUS_READ_HOLDING_VALUE ? 3 : 4,
-                                 static_cast<const modbus_value_t *>(p1),
-                                 static_cast<modbus_value_t *>(p2));
-    case MODBUS_READ_HOLDING_REGISTERS:
-    case MODBUS_READ_INPUT_REGISTERS: {
-        auto *in = static_cast<const modbus_range_t *>(p1);
-        auto *out = static_cast<modbus_block_t *>(p2);
-        if (in == nullptr || out == nullptr) return k_bad_request;
-        const modbus_range_t range = *in; // param1 may be the block itself
-        int r = modbus_read_registers(ctx, request->code == MODBUS_READ_HOLDING_REGISTERS ? 3 : 4,
-                                      range.start, range.count, out->values);
-        if (r != 0) return r;
-        out->start = range.start;
-        out->count = range.count;
-        return 0;
-    }
-    case MODBUS_WRITE_VALUE: return modbus_write_value(ctx, static_cast<const modbus_value_t *>(p1));
-    case MODBUS_WRITE_REGISTERS: {
-        auto *in = static_cast<const modbus_block_t *>(p1);
-        if (in == nullptr) return k_bad_request;
-        return modbus_write_registers(ctx, in->start, in->count, in->values);
-    }
-    case MODBUS_WRITE_COIL: return modbus_write_coil(ctx, static_cast<const modbus_coil_t *>(p1));
-    case MODBUS_READ_FILE_RECORD:
-        return modbus_read_file_record(ctx, static_cast<const modbus_file_record_t *>(p1),
-                                       static_cast<modbus_file_record_t *>(p2));
-    case MODBUS_SET_RETRY_ON_EXCEPTION:
-        if (!need(p1)) return k_bad_request;
-        ctx->retry_on_exception = *static_cast<const uint8_t *>(p1) != 0;
-        return 0;
-    case MODBUS_READ_COILS:
-        return modbus_read_coils(ctx, static_cast<const modbus_range_t *>(p1),
-                                 static_cast<modbus_coils_t *>(p2));
-    case MODBUS_SET_LARGE_FRAMES:
-        if (!need(p1)) return k_bad_request;
-        ctx->large_frames = *static_cast<const uint8_t *>(p1) != 0;
-        return 0;
-    case MODBUS_SET_ATTEMPTS:
-        if (!need(p1)) return k_bad_request;
-        ctx->attempts = *static_cast<const uint32_t *>(p1);
-        return 0;
-    case MODBUS_SET_ERROR_PAUSE:
-        if (!need(p1)) return k_bad_request;
-        ctx->error_pause = *static_cast<const uint32_t *>(p1);
-        return 0;
-    default: return k_bad_request;
-    }
+    if (context == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&modbus_requests, context, request);
 }
 
 const dev_driver_t modbus_driver = {

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 struct comm_device_t;
 
@@ -48,28 +49,30 @@ struct comm_device_t;
 #define MODBUS_ANS_LEN_AT_2 0x8006      // shape: data byte 2 gives the bytes that follow it
 // A shape below 0x8000 is an exact number of answer data bytes.
 
-// Request codes of modbus_call (param1 / param2).
-#define MODBUS_GET_EXCEPTION 1            // - / uint32_t*: last exception code
-#define MODBUS_SET_FRAME_GAP 2            // int32_t*: >= 0 ms, < 0 minus tenths of a character
-#define MODBUS_SET_TIMEOUT 3              // uint32_t*: answer time-out override (0 = none)
+// Request codes of modbus_call; each is a kind below (common/driver_request.h) that names its
+// records, and callers make the request with dev_request_make (or run it at once with
+// dev_request_run<kind>(modbus_driver, context, records...)).
+#define MODBUS_GET_EXCEPTION 1            // answer: the last exception code
+#define MODBUS_SET_FRAME_GAP 2            // >= 0 ms, < 0 minus tenths of a character
+#define MODBUS_SET_TIMEOUT 3              // answer time-out override in ms (0 = none)
 #define MODBUS_SET_RTU_OVER_NETWORK 4     // RTU on a channel that is no serial line
-#define MODBUS_TRANSACT 5                 // modbus_raw_t*
-#define MODBUS_BROADCAST 6                // modbus_raw_t*: to unit 0, no answer
-#define MODBUS_READ_DEVICE_ID 7           // - / modbus_device_id_t*
-#define MODBUS_READ_DEVICE_ID_OBJECT 8    // uint8_t* object id / modbus_device_id_object_t*
-#define MODBUS_READ_HOLDING_VALUE 9       // modbus_value_t* / modbus_value_t*
-#define MODBUS_READ_INPUT_VALUE 10        // modbus_value_t* / modbus_value_t*
-#define MODBUS_READ_HOLDING_REGISTERS 11  // modbus_range_t* / modbus_block_t*
-#define MODBUS_READ_INPUT_REGISTERS 12    // modbus_range_t* / modbus_block_t*
-#define MODBUS_WRITE_VALUE 13             // modbus_value_t*
-#define MODBUS_WRITE_REGISTERS 14         // modbus_block_t*
-#define MODBUS_WRITE_COIL 15              // modbus_coil_t*
-#define MODBUS_READ_FILE_RECORD 16        // modbus_file_record_t* / modbus_file_record_t*
-#define MODBUS_SET_RETRY_ON_EXCEPTION 17  // uint8_t*
-#define MODBUS_READ_COILS 18              // modbus_range_t* / modbus_coils_t*
-#define MODBUS_SET_LARGE_FRAMES 19        // uint8_t*
-#define MODBUS_SET_ATTEMPTS 20            // uint32_t*
-#define MODBUS_SET_ERROR_PAUSE 21         // uint32_t*
+#define MODBUS_TRANSACT 5
+#define MODBUS_BROADCAST 6 // to unit 0, no answer
+#define MODBUS_READ_DEVICE_ID 7
+#define MODBUS_READ_DEVICE_ID_OBJECT 8 // the object id in, the object out
+#define MODBUS_READ_HOLDING_VALUE 9
+#define MODBUS_READ_INPUT_VALUE 10
+#define MODBUS_READ_HOLDING_REGISTERS 11
+#define MODBUS_READ_INPUT_REGISTERS 12
+#define MODBUS_WRITE_VALUE 13
+#define MODBUS_WRITE_REGISTERS 14
+#define MODBUS_WRITE_COIL 15
+#define MODBUS_READ_FILE_RECORD 16 // the first three fields in, the whole record out
+#define MODBUS_SET_RETRY_ON_EXCEPTION 17
+#define MODBUS_READ_COILS 18
+#define MODBUS_SET_LARGE_FRAMES 19
+#define MODBUS_SET_ATTEMPTS 20
+#define MODBUS_SET_ERROR_PAUSE 21
 
 // Value types of modbus_value_t.
 #define MODBUS_TYPE_U8 1  // low byte of the register
@@ -187,6 +190,36 @@ typedef struct modbus_device_id_object_t {
     uint8_t value[255]; // length bytes, no NUL
 } modbus_device_id_object_t;
 
+// The request kinds: code, request record, answer record.
+using modbus_get_exception_request = dev_request<MODBUS_GET_EXCEPTION, dev_none, uint32_t>;
+using modbus_set_frame_gap_request = dev_request<MODBUS_SET_FRAME_GAP, int32_t>;
+using modbus_set_timeout_request = dev_request<MODBUS_SET_TIMEOUT, uint32_t>;
+using modbus_set_rtu_over_network_request = dev_request<MODBUS_SET_RTU_OVER_NETWORK>;
+using modbus_transact_request = dev_request<MODBUS_TRANSACT, modbus_raw_t>;
+using modbus_broadcast_request = dev_request<MODBUS_BROADCAST, modbus_raw_t>;
+using modbus_read_device_id_request =
+    dev_request<MODBUS_READ_DEVICE_ID, dev_none, modbus_device_id_t>;
+using modbus_read_device_id_object_request =
+    dev_request<MODBUS_READ_DEVICE_ID_OBJECT, uint8_t, modbus_device_id_object_t>;
+using modbus_read_holding_value_request =
+    dev_request<MODBUS_READ_HOLDING_VALUE, modbus_value_t, modbus_value_t>;
+using modbus_read_input_value_request =
+    dev_request<MODBUS_READ_INPUT_VALUE, modbus_value_t, modbus_value_t>;
+using modbus_read_holding_registers_request =
+    dev_request<MODBUS_READ_HOLDING_REGISTERS, modbus_range_t, modbus_block_t>;
+using modbus_read_input_registers_request =
+    dev_request<MODBUS_READ_INPUT_REGISTERS, modbus_range_t, modbus_block_t>;
+using modbus_write_value_request = dev_request<MODBUS_WRITE_VALUE, modbus_value_t>;
+using modbus_write_registers_request = dev_request<MODBUS_WRITE_REGISTERS, modbus_block_t>;
+using modbus_write_coil_request = dev_request<MODBUS_WRITE_COIL, modbus_coil_t>;
+using modbus_read_file_record_request =
+    dev_request<MODBUS_READ_FILE_RECORD, modbus_file_record_t, modbus_file_record_t>;
+using modbus_set_retry_on_exception_request = dev_request<MODBUS_SET_RETRY_ON_EXCEPTION, uint8_t>;
+using modbus_read_coils_request = dev_request<MODBUS_READ_COILS, modbus_range_t, modbus_coils_t>;
+using modbus_set_large_frames_request = dev_request<MODBUS_SET_LARGE_FRAMES, uint8_t>;
+using modbus_set_attempts_request = dev_request<MODBUS_SET_ATTEMPTS, uint32_t>;
+using modbus_set_error_pause_request = dev_request<MODBUS_SET_ERROR_PAUSE, uint32_t>;
+
 // The descriptor: no init or fini (the zeroed context is ready), open, close, call.
 extern const dev_driver_t modbus_driver;
 
@@ -201,7 +234,8 @@ inline const void *modbus_open_param(uint8_t unit) {
 int modbus_open(void *context, const dev_driver_open_t *open);
 // Does nothing: 0.
 int modbus_close(void *context);
-// Runs one request (codes above). 0 or an error; 87 for a code outside 1..21.
+// Runs one request (the kinds above). 0 or an error; 87 for a code outside 1..21 and for
+// records that are not the kind's (nothing sent).
 int modbus_call(void *context, dev_driver_request_t *request);
 
 // One transaction to `unit` (what requests 5 and 6 expose). answer_length: in the shape, out

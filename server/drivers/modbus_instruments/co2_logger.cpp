@@ -45,12 +45,8 @@ co2_ctx_t *co2_of(void *context) {
     return static_cast<co2_ctx_t *>(context);
 }
 
-int co2_modbus(co2_ctx_t *ctx, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{};
-    r.code = code;
-    r.param1 = p1;
-    r.param2 = p2;
-    const int rc = modbus_call(ctx->modbus, &r);
+template <class K, class... A> int co2_modbus(co2_ctx_t *ctx, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, ctx->modbus, records...);
     if (rc != 0) {
         ctx->identity_valid = false;
         ctx->reader.state = 0;
@@ -79,12 +75,12 @@ int co2_identity(co2_ctx_t *ctx, const co2_model_t &m, bool fresh) {
 
 int co2_input_block(co2_ctx_t *ctx, uint16_t start, uint16_t count, modbus_block_t *b) {
     modbus_range_t range{start, count};
-    return co2_modbus(ctx, MODBUS_READ_INPUT_REGISTERS, &range, b);
+    return co2_modbus<modbus_read_input_registers_request>(ctx, &range, b);
 }
 
 int co2_holding_block(co2_ctx_t *ctx, uint16_t start, uint16_t count, modbus_block_t *b) {
     modbus_range_t range{start, count};
-    return co2_modbus(ctx, MODBUS_READ_HOLDING_REGISTERS, &range, b);
+    return co2_modbus<modbus_read_holding_registers_request>(ctx, &range, b);
 }
 
 // Register blocks: function 16, or one register at a time on old ZT820 firmware.
@@ -95,14 +91,14 @@ int co2_write_block(co2_ctx_t *ctx, const co2_model_t &m, uint16_t start, const 
         b.start = start;
         b.count = count;
         std::memcpy(b.values, values, count * sizeof(uint16_t));
-        return co2_modbus(ctx, MODBUS_WRITE_REGISTERS, &b, nullptr);
+        return co2_modbus<modbus_write_registers_request>(ctx, &b);
     }
     for (uint16_t i = 0; i < count; ++i) {
         modbus_value_t v{};
         v.reg = static_cast<uint16_t>(start + i);
         v.type = MODBUS_TYPE_U16;
         v.value.u16 = values[i];
-        const int rc = co2_modbus(ctx, MODBUS_WRITE_VALUE, &v, nullptr);
+        const int rc = co2_modbus<modbus_write_value_request>(ctx, &v);
         if (rc != 0) return rc;
     }
     return 0;
@@ -188,25 +184,22 @@ int co2_logging(co2_ctx_t *ctx, bool *running) {
     in.reg = 9;
     in.type = MODBUS_TYPE_U16;
     modbus_value_t out{};
-    const int rc = co2_modbus(ctx, MODBUS_READ_INPUT_VALUE, &in, &out);
+    const int rc = co2_modbus<modbus_read_input_value_request>(ctx, &in, &out);
     if (rc == 0) *running = (out.value.u16 & 2) != 0;
     return rc;
 }
 
 int co2_coil(co2_ctx_t *ctx, uint16_t coil) {
     modbus_coil_t c{coil, 1};
-    return co2_modbus(ctx, MODBUS_WRITE_COIL, &c, nullptr);
+    return co2_modbus<modbus_write_coil_request>(ctx, &c);
 }
 
 int co2_clear_memory(co2_ctx_t *ctx) {
     uint32_t timeout = k_co2_clear_timeout;
-    dev_driver_request_t r{};
-    r.code = MODBUS_SET_TIMEOUT;
-    r.param1 = &timeout;
-    modbus_call(ctx->modbus, &r);
+    dev_request_run<modbus_set_timeout_request>(modbus_driver, ctx->modbus, &timeout);
     const int rc = co2_coil(ctx, 12);
     timeout = 0;
-    modbus_call(ctx->modbus, &r);
+    dev_request_run<modbus_set_timeout_request>(modbus_driver, ctx->modbus, &timeout);
     return rc;
 }
 
@@ -263,7 +256,7 @@ int co2_read_file(void *user, uint16_t n, log_file_slot_t *slot) {
     rec.file = n;
     rec.record = 0;
     rec.length = CO2_FILE_SIZE / 2;
-    const int rc = co2_modbus(fr->ctx, MODBUS_READ_FILE_RECORD, &rec, &rec);
+    const int rc = co2_modbus<modbus_read_file_record_request>(fr->ctx, &rec, &rec);
     if (rc != 0) return rc;
     const co2_file_state_t st = co2_file_decode(rec.bytes, CO2_FILE_SIZE, !fr->model->zt824, slot);
     if (st == CO2_FILE_CLEAR)

@@ -33,10 +33,7 @@ bool instr_revision_number(const char *text, uint32_t *number) {
 int instr_identify(void *modbus, const char *vendor, const char *product, uint16_t model,
                    instr_identity_t *out, instr_id_fault_t *fault) {
     modbus_device_id_t id{};
-    dev_driver_request_t r{};
-    r.code = MODBUS_READ_DEVICE_ID;
-    r.param2 = &id;
-    int rc = modbus_call(modbus, &r);
+    int rc = dev_request_run<modbus_read_device_id_request>(modbus_driver, modbus, &id);
     if (rc != 0) {
         *fault = INSTR_ID_READ_ID;
         return rc;
@@ -52,11 +49,8 @@ int instr_identify(void *modbus, const char *vendor, const char *product, uint16
     }
     modbus_range_t range{0, 4};
     modbus_block_t block{};
-    r = dev_driver_request_t{};
-    r.code = MODBUS_READ_INPUT_REGISTERS;
-    r.param1 = &range;
-    r.param2 = &block;
-    rc = modbus_call(modbus, &r);
+    rc =
+        dev_request_run<modbus_read_input_registers_request>(modbus_driver, modbus, &range, &block);
     if (rc != 0) {
         *fault = INSTR_ID_READ_BLOCK;
         return rc;

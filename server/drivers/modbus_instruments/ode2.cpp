@@ -27,10 +27,7 @@ int ode2_write(ode2_ctx_t *ctx, uint16_t reg, uint16_t value) {
     v.reg = reg;
     v.type = MODBUS_TYPE_U16;
     v.value.u16 = value;
-    dev_driver_request_t r{};
-    r.code = MODBUS_WRITE_VALUE;
-    r.param1 = &v;
-    return modbus_call(ctx->modbus, &r);
+    return dev_request_run<modbus_write_value_request>(modbus_driver, ctx->modbus, &v);
 }
 
 // The reset written after a failed attempt; its result only changes the stored mode.

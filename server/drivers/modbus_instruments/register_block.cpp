@@ -41,12 +41,8 @@ regblock_ctx_t *rb_of(void *context) {
     return static_cast<regblock_ctx_t *>(context);
 }
 
-int rb_modbus(regblock_ctx_t *ctx, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{};
-    r.code = code;
-    r.param1 = p1;
-    r.param2 = p2;
-    const int rc = modbus_call(ctx->modbus, &r);
+template <class K, class... A> int rb_modbus(regblock_ctx_t *ctx, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, ctx->modbus, records...);
     if (rc != 0) ctx->identity_valid = false;
     return rc;
 }
@@ -82,7 +78,7 @@ int rb_identity(regblock_ctx_t *ctx, const regblock_model_t &m) {
 
 int rb_block(regblock_ctx_t *ctx, uint16_t start, uint16_t count, modbus_block_t *b) {
     modbus_range_t range{start, count};
-    return rb_modbus(ctx, MODBUS_READ_INPUT_REGISTERS, &range, b);
+    return rb_modbus<modbus_read_input_registers_request>(ctx, &range, b);
 }
 
 int zt667_get_status(regblock_ctx_t *ctx, zt667_status_t *out) {
@@ -119,7 +115,7 @@ int zt827_command(regblock_ctx_t *ctx, uint16_t sub, const uint8_t *bytes, size_
     uint8_t answer[MODBUS_DATA_MAX];
     uint32_t answer_length = 2;
     modbus_raw_t raw{67, data, sizeof data, answer, &answer_length, 2, 2, 2000};
-    return rb_modbus(ctx, MODBUS_TRANSACT, &raw, nullptr);
+    return rb_modbus<modbus_transact_request>(ctx, &raw);
 }
 
 int rb_init(void *context) {

@@ -25,20 +25,16 @@ zt672_ctx_t *zt672_of(void *context) {
     return static_cast<zt672_ctx_t *>(context);
 }
 
-int zt672_modbus(zt672_ctx_t *ctx, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{};
-    r.code = code;
-    r.param1 = p1;
-    r.param2 = p2;
-    const int rc = modbus_call(ctx->modbus, &r);
+template <class K, class... A> int zt672_modbus(zt672_ctx_t *ctx, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, ctx->modbus, records...);
     if (rc != 0) ctx->identity_valid = false;
     return rc;
 }
 
 int zt672_block(zt672_ctx_t *ctx, bool input, uint16_t start, uint16_t count, modbus_block_t *b) {
     modbus_range_t range{start, count};
-    return zt672_modbus(ctx, input ? MODBUS_READ_INPUT_REGISTERS : MODBUS_READ_HOLDING_REGISTERS,
-                        &range, b);
+    return input ? zt672_modbus<modbus_read_input_registers_request>(ctx, &range, b)
+                 : zt672_modbus<modbus_read_holding_registers_request>(ctx, &range, b);
 }
 
 int zt672_write(zt672_ctx_t *ctx, uint16_t start, const uint16_t *values, uint16_t count) {
@@ -46,7 +42,7 @@ int zt672_write(zt672_ctx_t *ctx, uint16_t start, const uint16_t *values, uint16
     b.start = start;
     b.count = count;
     std::memcpy(b.values, values, count * sizeof(uint16_t));
-    return zt672_modbus(ctx, MODBUS_WRITE_REGISTERS, &b, nullptr);
+    return zt672_modbus<modbus_write_registers_request>(ctx, &b);
 }
 
 int zt672_write_one(zt672_ctx_t *ctx, uint16_t reg, uint16_t value) {
@@ -54,7 +50,7 @@ int zt672_write_one(zt672_ctx_t *ctx, uint16_t reg, uint16_t value) {
     v.reg = reg;
     v.type = MODBUS_TYPE_U16;
     v.value.u16 = value;
-    return zt672_modbus(ctx, MODBUS_WRITE_VALUE, &v, nullptr);
+    return zt672_modbus<modbus_write_value_request>(ctx, &v);
 }
 
 void zt672_text_out(const uint16_t *regs, size_t count, char *out) {
@@ -73,7 +69,7 @@ void zt672_text_in(const char *text, size_t count, uint16_t *regs) {
 int zt672_get_id(zt672_ctx_t *ctx, zt672_identity_t *out) {
     ZT672_TRACE("get_id");
     modbus_device_id_t id{};
-    int rc = zt672_modbus(ctx, MODBUS_READ_DEVICE_ID, nullptr, &id);
+    int rc = zt672_modbus<modbus_read_device_id_request>(ctx, &id);
     if (rc != 0) return rc;
     if (std::strcmp(id.vendor, "TOVRAN") != 0 || std::strcmp(id.product, "ZT-672A") != 0) {
         ZT672_TRACE("get_id error dev_id");

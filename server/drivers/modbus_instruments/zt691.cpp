@@ -16,11 +16,8 @@ zt691_ctx_t *zt691_of(void *context) {
 
 int zt691_block(zt691_ctx_t *ctx, uint16_t start, uint16_t count, modbus_block_t *block) {
     modbus_range_t range{start, count};
-    dev_driver_request_t r{};
-    r.code = MODBUS_READ_INPUT_REGISTERS;
-    r.param1 = &range;
-    r.param2 = block;
-    return modbus_call(ctx->modbus, &r);
+    return dev_request_run<modbus_read_input_registers_request>(modbus_driver, ctx->modbus, &range,
+                                                                block);
 }
 
 int zt691_read(zt691_ctx_t *ctx, zt691_values_t *out) {

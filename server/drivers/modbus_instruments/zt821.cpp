@@ -19,12 +19,8 @@ zt821_ctx_t *zt821_of(void *context) {
     return static_cast<zt821_ctx_t *>(context);
 }
 
-int zt821_modbus(zt821_ctx_t *ctx, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{};
-    r.code = code;
-    r.param1 = p1;
-    r.param2 = p2;
-    const int rc = modbus_call(ctx->modbus, &r);
+template <class K, class... A> int zt821_modbus(zt821_ctx_t *ctx, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, ctx->modbus, records...);
     // Any Modbus error drops the identity: the module may have been exchanged.
     if (rc != 0) ctx->identity_valid = false;
     return rc;
@@ -64,7 +60,7 @@ int zt821_get_status(zt821_ctx_t *ctx, uint8_t *state) {
     in.reg = 0;
     in.type = MODBUS_TYPE_U16;
     modbus_value_t out{};
-    const int rc = zt821_modbus(ctx, MODBUS_READ_HOLDING_VALUE, &in, &out);
+    const int rc = zt821_modbus<modbus_read_holding_value_request>(ctx, &in, &out);
     if (rc != 0) {
         ZT821_TRACE("get_status error read holding register");
         return rc;
@@ -89,7 +85,7 @@ int zt821_set_relay(zt821_ctx_t *ctx, const zt821_relay_request_t *in) {
     v.reg = 0;
     v.type = MODBUS_TYPE_U16;
     v.value.u16 = bits;
-    rc = zt821_modbus(ctx, MODBUS_WRITE_VALUE, &v, nullptr);
+    rc = zt821_modbus<modbus_write_value_request>(ctx, &v);
     if (rc != 0) return rc;
     ZT821_TRACE("set_relay ok");
     return 0;

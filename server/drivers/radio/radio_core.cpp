@@ -428,7 +428,7 @@ void radio_route_capability(radio_ctx_t *ctx, uint16_t address, uint8_t firmware
 
 // ---- transactions ----------------------------------------------------------------------------
 
-int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, uint16_t address,
+int radio_transact(radio_ctx_t *ctx, dev_driver_request_t request, uint16_t address,
                    const char *text, bool route_check) {
     radio_node_t *node = nullptr;
     if (address != 0) {
@@ -472,8 +472,9 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
             return rc;
         }
     }
-    const modbus_raw_t *raw =
-        code == MODBUS_TRANSACT ? static_cast<const modbus_raw_t *>(param1) : nullptr;
+    const modbus_raw_t *raw = request.code == MODBUS_TRANSACT
+                                  ? static_cast<const modbus_raw_t *>(request.param1)
+                                  : nullptr;
     if (text != nullptr) {
         if (node != nullptr)
             sys_log_print(nullptr, SYS_LOG_INFO, ctx->log_name, "addr: %d, wor: %d, %s", address,
@@ -483,16 +484,12 @@ int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, 
         if (ctx->debug && raw != nullptr && raw->data != nullptr)
             radio_debug_bytes(ctx, "", raw->data, raw->length);
     }
-    dev_driver_request_t req{};
-    req.code = code;
-    req.param1 = param1;
-    req.param2 = param2;
     // Base stations on one radio channel take turns: the lock's index is the channel.
     const bool locked = ctx->cfg_valid && ctx->channel != nullptr;
     const int bus = ctx->cfg.channel;
     int rc = locked ? comm_device_bus_lock(ctx->channel, bus) : 0;
     if (rc == 0) {
-        rc = modbus_call(ctx->modbus, &req);
+        rc = modbus_call(ctx->modbus, &request);
         if (locked) comm_device_bus_unlock(ctx->channel, bus);
     }
     if (rc == 0) {
@@ -573,7 +570,8 @@ int radio_node_command_ex(radio_ctx_t *ctx, uint16_t address, int id, const uint
         uint32_t got = 0;
         int rc = radio_request_build(&req, &raw, data, sizeof data, buf, &got);
         if (rc != 0) return rc;
-        rc = radio_transact(ctx, MODBUS_TRANSACT, &raw, nullptr, address, c->name, true);
+        rc = radio_transact(ctx, dev_request_make<modbus_transact_request>(&raw), address, c->name,
+                            true);
         if (rc != 0) {
             if (radio_channel_open(ctx) && node->attempts >= keep_going) continue;
             return rc;
@@ -616,7 +614,8 @@ int radio_iface_config(radio_ctx_t *ctx, radio_iface_cfg_t *out) {
                          RADIO_CONFIG_SIZE,
                          0,
                          0};
-        int rc = radio_transact(ctx, MODBUS_TRANSACT, &raw, nullptr, 0, nullptr, false);
+        int rc =
+            radio_transact(ctx, dev_request_make<modbus_transact_request>(&raw), 0, nullptr, false);
         if (rc != 0) return rc;
         radio_iface_cfg_t cfg{};
         rc = radio_config_decode(answer, length, &cfg);
@@ -638,7 +637,8 @@ int radio_iface_write_config(radio_ctx_t *ctx, const radio_iface_cfg_t *cfg) {
     uint8_t answer[MODBUS_DATA_MAX];
     uint32_t length = 2;
     modbus_raw_t raw{RADIO_FN_WRITE_CONFIG, request, sizeof request, answer, &length, 2, 0, 0};
-    const int rc = radio_transact(ctx, MODBUS_TRANSACT, &raw, nullptr, 0, nullptr, false);
+    const int rc =
+        radio_transact(ctx, dev_request_make<modbus_transact_request>(&raw), 0, nullptr, false);
     ctx->cfg_valid = false;
     return rc;
 }
@@ -648,7 +648,7 @@ int radio_iface_set_channel(radio_ctx_t *ctx, uint8_t channel) {
     v.reg = 0;
     v.type = MODBUS_TYPE_U16;
     v.value.u16 = channel;
-    return radio_transact(ctx, MODBUS_WRITE_VALUE, &v, nullptr, 0, nullptr, false);
+    return radio_transact(ctx, dev_request_make<modbus_write_value_request>(&v), 0, nullptr, false);
 }
 
 int radio_iface_change_channel(radio_ctx_t *ctx, uint8_t channel) {
@@ -668,7 +668,8 @@ int radio_iface_set_power(radio_ctx_t *ctx, uint8_t power) {
     v.reg = 1;
     v.type = MODBUS_TYPE_U16;
     v.value.u16 = power;
-    int rc = radio_transact(ctx, MODBUS_WRITE_VALUE, &v, nullptr, 0, nullptr, false);
+    int rc =
+        radio_transact(ctx, dev_request_make<modbus_write_value_request>(&v), 0, nullptr, false);
     if (rc != 0) return rc;
     ctx->cfg_valid = false;
     radio_iface_cfg_t cfg{};
@@ -680,7 +681,8 @@ int radio_iface_set_power(radio_ctx_t *ctx, uint8_t power) {
 
 int radio_iface_identity(radio_ctx_t *ctx, uint16_t regs[3], radio_iface_cfg_t *cfg) {
     modbus_device_id_t id{};
-    int rc = radio_transact(ctx, MODBUS_READ_DEVICE_ID, nullptr, &id, 0, nullptr, false);
+    int rc = radio_transact(ctx, dev_request_make<modbus_read_device_id_request>(&id), 0, nullptr,
+                            false);
     if (rc != 0) return rc;
     const bool zt529 = ctx->family == RADIO_FAMILY_ZT529;
     uint32_t version = 0;
@@ -690,7 +692,8 @@ int radio_iface_identity(radio_ctx_t *ctx, uint16_t regs[3], radio_iface_cfg_t *
         return RADIO_E_IDENTITY;
     modbus_range_t range{0, 4};
     modbus_block_t block{};
-    rc = radio_transact(ctx, MODBUS_READ_INPUT_REGISTERS, &range, &block, 0, nullptr, false);
+    rc = radio_transact(ctx, dev_request_make<modbus_read_input_registers_request>(&range, &block),
+                        0, nullptr, false);
     if (rc != 0) return rc;
     if (block.values[0] != (zt529 ? 0x0531 : 0x0519) || block.values[3] < block.values[1] ||
         block.values[3] != version)
@@ -707,7 +710,7 @@ void radio_iface_reset(radio_ctx_t *ctx) {
     uint8_t answer[MODBUS_DATA_MAX];
     uint32_t length = 1;
     modbus_raw_t raw{RADIO_FN_RESET, request, sizeof request, answer, &length, 1, 0, 0};
-    (void)radio_transact(ctx, MODBUS_TRANSACT, &raw, nullptr, 0, nullptr, false);
+    (void)radio_transact(ctx, dev_request_make<modbus_transact_request>(&raw), 0, nullptr, false);
 }
 
 int32_t radio_iface_noise(radio_ctx_t *ctx, uint8_t channel) {
@@ -716,7 +719,8 @@ int32_t radio_iface_noise(radio_ctx_t *ctx, uint8_t channel) {
     in.reg = RADIO_NOISE_REGISTER;
     in.type = MODBUS_TYPE_U8;
     modbus_value_t out{};
-    if (radio_transact(ctx, MODBUS_READ_INPUT_VALUE, &in, &out, 0, nullptr, false) != 0)
+    if (radio_transact(ctx, dev_request_make<modbus_read_input_value_request>(&in, &out), 0,
+                       nullptr, false) != 0)
         return RADIO_SIGNAL_NONE;
     return radio_signal_dbm(out.value.u8);
 }
@@ -821,7 +825,7 @@ int radio_broadcast(radio_ctx_t *ctx, uint16_t to, int id, const uint8_t *payloa
     uint32_t got = 0;
     int rc = radio_request_build(&req, &raw, data, sizeof data, ctx->answer, &got);
     if (rc != 0) return rc;
-    rc = radio_transact(ctx, MODBUS_TRANSACT, &raw, nullptr, 0, c->name, false);
+    rc = radio_transact(ctx, dev_request_make<modbus_transact_request>(&raw), 0, c->name, false);
     if (rc != 0) return rc;
     ctx->answer_length = got;
     return radio_answer_check(&addr, id, ctx->family, ctx->answer, got, answer) != 0 ? -1 : 0;

@@ -105,9 +105,9 @@ radio_node_t *radio_node_get(radio_ctx_t *ctx, uint16_t address);
 // The record when it exists, else NULL (never creates).
 radio_node_t *radio_node_find(radio_ctx_t *ctx, uint16_t address);
 
-// One exchange with the base station (address 0) or through it with a node. `code`/`param1`/
-// `param2` are the Modbus driver's request and records.
-int radio_transact(radio_ctx_t *ctx, uint32_t code, void *param1, void *param2, uint16_t address,
+// One exchange with the base station (address 0) or through it with a node: the Modbus
+// driver's request, made for its kind (dev_request_make).
+int radio_transact(radio_ctx_t *ctx, dev_driver_request_t request, uint16_t address,
                    const char *text, bool route_check);
 
 // The wake mode a node is still in (its stored mode until its hold, less 8 s, has passed).

@@ -151,18 +151,14 @@ int radio_base_open(radio_ctx_t *ctx, const dev_driver_open_t *open, const radio
     }
     const int rc = radio_core_open(ctx, open);
     if (rc != 0) return rc;
-    dev_driver_request_t r{};
     if (std::strncmp(path, "serial:", 7) != 0) {
         // Behind a converter the base station's frames come without the line's gaps.
         int32_t gap = 0;
-        r.code = MODBUS_SET_FRAME_GAP;
-        r.param1 = &gap;
-        (void)modbus_call(ctx->modbus, &r);
+        (void)dev_request_run<modbus_set_frame_gap_request>(modbus_driver, ctx->modbus, &gap);
     }
     uint8_t retry = 1;
-    r.code = MODBUS_SET_RETRY_ON_EXCEPTION;
-    r.param1 = &retry;
-    return modbus_call(ctx->modbus, &r);
+    return dev_request_run<modbus_set_retry_on_exception_request>(modbus_driver, ctx->modbus,
+                                                                  &retry);
 }
 
 int radio_shared_request(radio_ctx_t *rc, uint32_t zt516_code, dev_driver_request_t *r) {

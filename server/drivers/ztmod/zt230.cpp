@@ -40,9 +40,8 @@ void version(const uint8_t *p, module_version_t *v) {
     v->month = p[6], v->day = p[7];
 }
 
-int zt230_exchange(zt230_ctx_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    const int rc = modbus_call(c->modbus, &r);
+template <class K, class... A> int zt230_exchange(zt230_ctx_t *c, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) c->identity_valid = c->status_valid = false;
     return rc;
 }
@@ -52,7 +51,7 @@ int zt230_exchange(zt230_ctx_t *c, uint32_t code, void *p1, void *p2) {
 int zt230_vendor(zt230_ctx_t *c, uint8_t function, uint32_t length, uint32_t *got) {
     uint32_t n = c->zt230 ? MODBUS_ANS_COUNT8 : MODBUS_ANS_COUNT16;
     modbus_raw_t raw{function, c->request, length, c->answer, &n, MODBUS_EXPECT_ANY, 0, 0};
-    const int rc = zt230_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+    const int rc = zt230_exchange<modbus_transact_request>(c, &raw);
     if (rc != 0) return rc;
     if (c->zt230 ? (n < 2 || c->answer[1] != c->identity.target || c->answer[0] + 1u != n) : n < 2)
         return ZT230_E_INVALID;
@@ -88,13 +87,13 @@ int zt230_close(void *context) { return modbus_close(zt230_of(context)->modbus);
 int zt230_identity(zt230_ctx_t *c, module_identity_t *out) {
     if (!c->identity_valid) {
         modbus_device_id_t id{};
-        int rc = zt230_exchange(c, MODBUS_READ_DEVICE_ID, nullptr, &id);
+        int rc = zt230_exchange<modbus_read_device_id_request>(c, &id);
         if (rc != 0) return rc;
         if (strcmp(id.vendor, "TOVRAN") != 0 || strcmp(id.product, c->zt230 ? "ZT-230" : "ZT-236") != 0)
             return ZT230_E_OTHER_MODEL;
         uint8_t object = 128;
         modbus_device_id_object_t value{};
-        rc = zt230_exchange(c, MODBUS_READ_DEVICE_ID_OBJECT, &object, &value);
+        rc = zt230_exchange<modbus_read_device_id_object_request>(c, &object, &value);
         if (rc != 0) return rc;
         rc = module_identity_decode(value.value, value.length, c->zt230, &c->identity);
         if (rc != 0) return rc;

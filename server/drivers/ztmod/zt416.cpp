@@ -22,9 +22,8 @@ void zt416_forget(zt416_ctx_t *c) {
     if (rc == 0) sys_mutex_unlock(&c->mutex);
 }
 
-int zt416_exchange(zt416_ctx_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    const int rc = modbus_call(c->modbus, &r);
+template <class K, class... A> int zt416_exchange(zt416_ctx_t *c, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) zt416_forget(c);
     return rc;
 }
@@ -32,22 +31,22 @@ int zt416_exchange(zt416_ctx_t *c, uint32_t code, void *p1, void *p2) {
 int zt416_read(zt416_ctx_t *c, uint16_t start, uint16_t count, uint16_t *values) {
     modbus_range_t range{start, count};
     modbus_block_t block{};
-    const int rc = zt416_exchange(c, MODBUS_READ_INPUT_REGISTERS, &range, &block);
+    const int rc = zt416_exchange<modbus_read_input_registers_request>(c, &range, &block);
     if (rc == 0) std::memcpy(values, block.values, count * sizeof(uint16_t));
     return rc;
 }
 
-int zt416_value(zt416_ctx_t *c, uint32_t code, uint16_t reg, uint32_t type, uint32_t *out) {
+// K: the input or holding value read.
+template <class K> int zt416_value(zt416_ctx_t *c, uint16_t reg, uint32_t type, uint32_t *out) {
     modbus_value_t in{};
     in.reg = reg;
     in.order = MODBUS_ORDER_HIGH_LOW;
     in.type = type;
     modbus_value_t v{};
-    const int rc = zt416_exchange(c, code, &in, &v);
+    const int rc = zt416_exchange<K>(c, &in, &v);
     if (rc == 0) *out = type == MODBUS_TYPE_U32 ? v.value.u32 : v.value.u16;
     return rc;
 }
-
 
 int zt416_init(void *context) {
     zt416_ctx_t *c = zt416_of(context);
@@ -76,13 +75,13 @@ int zt416_identify(zt416_ctx_t *c, zt416_identity_t *out) {
     if (out == nullptr) return zt416_e_bad_request;
     std::memset(out, 0, sizeof *out);
     uint32_t model = 0, word = 0, id = 0, r1 = 0;
-    int rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 0, MODBUS_TYPE_U16, &model);
+    int rc = zt416_value<modbus_read_input_value_request>(c, 0, MODBUS_TYPE_U16, &model);
     if (rc != 0) return rc;
     out->model = uint16_t(model);
     if (model != ZT416_MODEL) return 0;
-    rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 2, MODBUS_TYPE_U16, &word);
-    if (rc == 0) rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 42, MODBUS_TYPE_U32, &id);
-    if (rc == 0) rc = zt416_value(c, MODBUS_READ_INPUT_VALUE, 1, MODBUS_TYPE_U16, &r1);
+    rc = zt416_value<modbus_read_input_value_request>(c, 2, MODBUS_TYPE_U16, &word);
+    if (rc == 0) rc = zt416_value<modbus_read_input_value_request>(c, 42, MODBUS_TYPE_U32, &id);
+    if (rc == 0) rc = zt416_value<modbus_read_input_value_request>(c, 1, MODBUS_TYPE_U16, &r1);
     if (rc != 0) return rc;
     // Registers 42 (high word of the value) and 43 (low word).
     out->bytes[0] = uint8_t(id);
@@ -136,7 +135,8 @@ int zt416_get_modes(zt416_ctx_t *c, zt416_modes_t *out) {
     if (out == nullptr) return zt416_e_bad_request;
     for (int i = 0; i < 2; ++i) {
         uint32_t v = 0;
-        const int rc = zt416_value(c, MODBUS_READ_HOLDING_VALUE, uint16_t(6 + i), MODBUS_TYPE_U16, &v);
+        const int rc =
+            zt416_value<modbus_read_holding_value_request>(c, uint16_t(6 + i), MODBUS_TYPE_U16, &v);
         if (rc != 0) return rc;
         out->mode[i] = uint8_t(v > 2 ? 2 : v);
     }
@@ -151,7 +151,7 @@ int zt416_set_modes(zt416_ctx_t *c, const zt416_modes_t *in) {
         v.reg = uint16_t(6 + i);
         v.type = MODBUS_TYPE_U16;
         v.value.u16 = in->mode[i];
-        const int rc = zt416_exchange(c, MODBUS_WRITE_VALUE, &v, nullptr);
+        const int rc = zt416_exchange<modbus_write_value_request>(c, &v);
         if (rc != 0) return rc;
     }
     return 0;

@@ -27,9 +27,8 @@ void zt420_forget(zt420_ctx_t *c) {
     if (rc == 0) sys_mutex_unlock(&c->mutex);
 }
 
-int zt420_exchange(zt420_ctx_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    const int rc = modbus_call(c->modbus, &r);
+template <class K, class... A> int zt420_exchange(zt420_ctx_t *c, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) zt420_forget(c);
     return rc;
 }
@@ -41,8 +40,9 @@ int zt420_read_registers(zt420_ctx_t *c, bool input, uint16_t start, uint16_t co
         const uint16_t n = count < MODBUS_READ_REGISTERS_MAX ? count : MODBUS_READ_REGISTERS_MAX;
         modbus_range_t range{start, n};
         modbus_block_t block{};
-        const int rc = zt420_exchange(
-            c, input ? MODBUS_READ_INPUT_REGISTERS : MODBUS_READ_HOLDING_REGISTERS, &range, &block);
+        const int rc =
+            input ? zt420_exchange<modbus_read_input_registers_request>(c, &range, &block)
+                  : zt420_exchange<modbus_read_holding_registers_request>(c, &range, &block);
         if (rc != 0) return rc;
         std::memcpy(values, block.values, n * sizeof(uint16_t));
         values += n;
@@ -57,7 +57,7 @@ int zt420_write_registers(zt420_ctx_t *c, uint16_t start, uint16_t count, const 
     block.start = start;
     block.count = count;
     std::memcpy(block.values, values, count * sizeof(uint16_t));
-    return zt420_exchange(c, MODBUS_WRITE_REGISTERS, &block, nullptr);
+    return zt420_exchange<modbus_write_registers_request>(c, &block);
 }
 
 int zt420_write_word(zt420_ctx_t *c, uint16_t reg, uint32_t type, uint32_t value) {
@@ -68,16 +68,17 @@ int zt420_write_word(zt420_ctx_t *c, uint16_t reg, uint32_t type, uint32_t value
     if (type == MODBUS_TYPE_U32) v.value.u32 = value;
     else if (type == MODBUS_TYPE_U8) v.value.u8 = uint8_t(value);
     else v.value.u16 = uint16_t(value);
-    return zt420_exchange(c, MODBUS_WRITE_VALUE, &v, nullptr);
+    return zt420_exchange<modbus_write_value_request>(c, &v);
 }
 
-int zt420_read_u32(zt420_ctx_t *c, uint32_t code, uint16_t reg, uint32_t *out) {
+// K: the input or holding value read.
+template <class K> int zt420_read_u32(zt420_ctx_t *c, uint16_t reg, uint32_t *out) {
     modbus_value_t in{};
     in.reg = reg;
     in.order = MODBUS_ORDER_HIGH_LOW;
     in.type = MODBUS_TYPE_U32;
     modbus_value_t v{};
-    const int rc = zt420_exchange(c, code, &in, &v);
+    const int rc = zt420_exchange<K>(c, &in, &v);
     if (rc == 0) *out = v.value.u32;
     return rc;
 }
@@ -114,12 +115,11 @@ int zt420_open(void *context, const dev_driver_open_t *open) {
         // RTU frames in a TCP stream to port 51: the module's own open of the channel.
         if (c->channel != nullptr) comm_device_set_open_handler(c->channel, zt420_open_hook, nullptr);
         uint32_t attempts = 3, pause = 5000;
-        dev_driver_request_t r{MODBUS_SET_RTU_OVER_NETWORK, nullptr, nullptr, nullptr, nullptr, nullptr};
-        rc = modbus_call(c->modbus, &r);
-        r = {MODBUS_SET_ATTEMPTS, &attempts, nullptr, nullptr, nullptr, nullptr};
-        if (rc == 0) rc = modbus_call(c->modbus, &r);
-        r = {MODBUS_SET_ERROR_PAUSE, &pause, nullptr, nullptr, nullptr, nullptr};
-        if (rc == 0) rc = modbus_call(c->modbus, &r);
+        rc = dev_request_run<modbus_set_rtu_over_network_request>(modbus_driver, c->modbus);
+        if (rc == 0)
+            rc = dev_request_run<modbus_set_attempts_request>(modbus_driver, c->modbus, &attempts);
+        if (rc == 0)
+            rc = dev_request_run<modbus_set_error_pause_request>(modbus_driver, c->modbus, &pause);
     }
     zt420_forget(c);
     return rc;
@@ -136,7 +136,7 @@ int zt420_identify(zt420_ctx_t *c, zt420_ident_t *out) {
     out->model = r[0];
     if (r[0] != ZT420_MODEL) return 0;
     uint32_t id = 0;
-    rc = zt420_read_u32(c, MODBUS_READ_INPUT_VALUE, 42, &id);
+    rc = zt420_read_u32<modbus_read_input_value_request>(c, 42, &id);
     if (rc != 0) return rc;
     out->id[0] = uint8_t(id);
     out->id[1] = uint8_t(id >> 24);
@@ -321,7 +321,7 @@ int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe, uint8_t *page) {
         if (probe) {
             modbus_file_record_t in{}, out{};
             in.file = p, in.record = 0, in.length = 1;
-            rc = zt420_exchange(c, MODBUS_READ_FILE_RECORD, &in, &out);
+            rc = zt420_exchange<modbus_read_file_record_request>(c, &in, &out);
             if (rc != 0) continue;
             if (out.bytes[0] != 1 && out.bytes[0] != 2) {
                 page[0] = out.bytes[0];
@@ -334,7 +334,7 @@ int zt420_read_page(zt420_ctx_t *c, uint16_t p, bool probe, uint8_t *page) {
             in.record = reg;
             in.length = uint16_t(ZT420_LOG_PAGE / 2 - reg < MODBUS_FILE_RECORD_MAX ? ZT420_LOG_PAGE / 2 - reg
                                                                                    : MODBUS_FILE_RECORD_MAX);
-            rc = zt420_exchange(c, MODBUS_READ_FILE_RECORD, &in, &out);
+            rc = zt420_exchange<modbus_read_file_record_request>(c, &in, &out);
             if (rc == 0) std::memcpy(page + 2 * reg, out.bytes, 2u * in.length);
         }
         if (rc == 0) return 0;
@@ -515,7 +515,7 @@ int zt420_call(void *context, dev_driver_request_t *request) {
     case ZT420_REQ_GET_CLOCK: {
         if (p2 == nullptr) return zt420_e_bad_request;
         uint32_t v = 0;
-        const int rc = zt420_read_u32(c, MODBUS_READ_HOLDING_VALUE, 50, &v);
+        const int rc = zt420_read_u32<modbus_read_holding_value_request>(c, 50, &v);
         if (rc == 0) *static_cast<uint32_t *>(p2) = v + ZT420_CLOCK_EPOCH;
         return rc;
     }

@@ -40,11 +40,10 @@ void zt432_forget(zt432_ctx_t *c) {
 }
 
 // One Modbus request under the channel's lock.
-int zt432_exchange(zt432_ctx_t *c, uint32_t code, void *p1, void *p2) {
+template <class K, class... A> int zt432_exchange(zt432_ctx_t *c, A... records) {
     int rc = comm_device_lock(c->channel);
     if (rc != 0) return rc;
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    rc = modbus_call(c->modbus, &r);
+    rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) zt432_forget(c);
     comm_device_unlock(c->channel);
     return rc;
@@ -59,7 +58,7 @@ int zt432_user_function(zt432_ctx_t *c, uint8_t function, const uint8_t *data, u
     ZT432_TRACE("query, path: %s", comm_path_for_log(c->path, shown, sizeof shown));
     uint32_t n = shape;
     modbus_raw_t raw{function, data, length, answer, &n, MODBUS_EXPECT_ANY, 0, timeout_ms};
-    int rc = zt432_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+    int rc = zt432_exchange<modbus_transact_request>(c, &raw);
     if (rc != 0) return rc;
     // Over UDP an answer of any length is taken: only one that fits its layout is used.
     if ((shape == MODBUS_ANS_COUNT8 && n > zt432_counted_max) || (shape < 0x8000 && n != shape)) {
@@ -118,7 +117,7 @@ zt432_layout_t zt432_layout_of(const zt432_ctx_t *c) {
 
 int zt432_identify(zt432_ctx_t *c, zt432_ident_t *out) {
     modbus_device_id_t id{};
-    int rc = zt432_exchange(c, MODBUS_READ_DEVICE_ID, nullptr, &id);
+    int rc = zt432_exchange<modbus_read_device_id_request>(c, &id);
     if (rc != 0) return rc;
     if (strcmp(id.vendor, "TOVRAN") != 0 || strcmp(id.product, "ZT-432") != 0)
         return ZT432_E_OTHER_MODEL;
@@ -233,11 +232,12 @@ int zt432_set_clock(zt432_ctx_t *c, const uint32_t *value) {
     return zt432_user_function(c, 105, req, 4, a, 4, nullptr);
 }
 
-int zt432_read_block(zt432_ctx_t *c, uint32_t code, uint16_t start, uint16_t count,
-                     uint16_t *values) {
+// K: the input or holding registers read.
+template <class K>
+int zt432_read_block(zt432_ctx_t *c, uint16_t start, uint16_t count, uint16_t *values) {
     modbus_range_t range{start, count};
     modbus_block_t block{};
-    int rc = zt432_exchange(c, code, &range, &block);
+    int rc = zt432_exchange<K>(c, &range, &block);
     if (rc != 0) return rc;
     std::memcpy(values, block.values, count * sizeof(uint16_t));
     return 0;
@@ -248,12 +248,12 @@ int zt432_write_block(zt432_ctx_t *c, uint16_t start, uint16_t count, const uint
     block.start = start;
     block.count = count;
     std::memcpy(block.values, values, count * sizeof(uint16_t));
-    return zt432_exchange(c, MODBUS_WRITE_REGISTERS, &block, nullptr);
+    return zt432_exchange<modbus_write_registers_request>(c, &block);
 }
 
 int zt432_get_adc(zt432_ctx_t *c, uint16_t *out) {
     if (out == nullptr) return zt432_e_bad_request;
-    int rc = zt432_read_block(c, MODBUS_READ_INPUT_REGISTERS, 11, ZT432_INPUTS, out);
+    int rc = zt432_read_block<modbus_read_input_registers_request>(c, 11, ZT432_INPUTS, out);
     if (rc != 0) return rc;
     for (unsigned i = 0; i < ZT432_INPUTS; ++i)
         ZT432_TRACE("dev_zt432_get_adc(): input <%u> ADC <%u>", i + 1, unsigned(out[i]));
@@ -263,7 +263,7 @@ int zt432_get_adc(zt432_ctx_t *c, uint16_t *out) {
 int zt432_get_cal(zt432_ctx_t *c, zt432_calibration_t *out) {
     if (out == nullptr) return zt432_e_bad_request;
     uint16_t w[32];
-    int rc = zt432_read_block(c, MODBUS_READ_HOLDING_REGISTERS, 2024, 32, w);
+    int rc = zt432_read_block<modbus_read_holding_registers_request>(c, 2024, 32, w);
     if (rc != 0) return rc;
     for (unsigned i = 0; i < ZT432_INPUTS; ++i) {
         out[i] = {int16_t(w[i]), int16_t(w[8 + i]), int16_t(w[16 + i]), int16_t(w[24 + i])};
@@ -296,7 +296,7 @@ int zt432_relays(zt432_ctx_t *c, const uint8_t *states) {
     v.order = MODBUS_ORDER_HIGH_LOW;
     v.type = MODBUS_TYPE_U8;
     v.value.u8 = uint8_t(zt432_relay_value(states));
-    return zt432_exchange(c, MODBUS_WRITE_VALUE, &v, nullptr);
+    return zt432_exchange<modbus_write_value_request>(c, &v);
 }
 
 int zt432_scaling(zt432_ctx_t *c, bool write, zt432_scaling_t *records) {
@@ -307,7 +307,7 @@ int zt432_scaling(zt432_ctx_t *c, bool write, zt432_scaling_t *records) {
         zt432_scaling_to_words(records, c->format, w);
         return zt432_write_block(c, 2008, 16, w);
     }
-    const int rc = zt432_read_block(c, MODBUS_READ_HOLDING_REGISTERS, 2008, 16, w);
+    const int rc = zt432_read_block<modbus_read_holding_registers_request>(c, 2008, 16, w);
     if (rc == 0) zt432_scaling_from_words(w, c->format, records);
     return rc;
 }
@@ -319,7 +319,7 @@ int zt432_rules(zt432_ctx_t *c, bool write, zt432_alarm_rule_t *rules) {
         for (int r = 0; r < ZT432_ALARM_RULES; ++r) zt432_rule_to_words(&rules[r], w + 4 * r);
         return zt432_write_block(c, 3000, 64, w);
     }
-    const int rc = zt432_read_block(c, MODBUS_READ_HOLDING_REGISTERS, 3000, 64, w);
+    const int rc = zt432_read_block<modbus_read_holding_registers_request>(c, 3000, 64, w);
     if (rc == 0)
         for (int r = 0; r < ZT432_ALARM_RULES; ++r) zt432_rule_from_words(w + 4 * r, &rules[r]);
     return rc;
@@ -328,7 +328,7 @@ int zt432_rules(zt432_ctx_t *c, bool write, zt432_alarm_rule_t *rules) {
 int zt432_names(zt432_ctx_t *c, uint16_t start, char (*names)[9]) {
     if (names == nullptr) return zt432_e_bad_request;
     uint16_t w[32];
-    const int rc = zt432_read_block(c, MODBUS_READ_HOLDING_REGISTERS, start, 32, w);
+    const int rc = zt432_read_block<modbus_read_holding_registers_request>(c, start, 32, w);
     if (rc != 0) return rc;
     for (int i = 0; i < ZT432_INPUTS; ++i) {
         for (int k = 0; k < 4; ++k) {

@@ -32,9 +32,8 @@ void zt434_forget(zt434_ctx_t *c) {
 
 // One Modbus request. The module's own requests come one at a time through the device's
 // access queue, and nothing else uses its channel: no channel lock.
-int zt434_exchange(zt434_ctx_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    const int rc = modbus_call(c->modbus, &r);
+template <class K, class... A> int zt434_exchange(zt434_ctx_t *c, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) zt434_forget(c);
     return rc;
 }
@@ -44,7 +43,7 @@ int zt434_user_function(zt434_ctx_t *c, uint8_t function, const uint8_t *data, u
                         uint8_t *answer, uint32_t length) {
     uint32_t n = length;
     modbus_raw_t raw{function, data, size, answer, &n, length, 0, 0};
-    return zt434_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+    return zt434_exchange<modbus_transact_request>(c, &raw);
 }
 
 int zt434_init(void *context) {
@@ -73,7 +72,7 @@ int zt434_close(void *) { return 0; }
 
 int zt434_identify(zt434_ctx_t *c, zt432_ident_t *out) {
     modbus_device_id_t id{};
-    int rc = zt434_exchange(c, MODBUS_READ_DEVICE_ID, nullptr, &id);
+    int rc = zt434_exchange<modbus_read_device_id_request>(c, &id);
     if (rc != 0) return rc;
     if (strcmp(id.vendor, "TOVRAN") != 0 || strcmp(id.product, "ZT-434") != 0)
         return zt434_e_other_model;
@@ -125,18 +124,19 @@ int zt434_write_settings(zt434_ctx_t *c, const zt434_settings_t *s, uint8_t *out
     return rc;
 }
 
-int zt434_read_block(zt434_ctx_t *c, uint32_t code, uint16_t start, uint16_t count,
-                     uint16_t *values) {
+// K: the input or holding registers read.
+template <class K>
+int zt434_read_block(zt434_ctx_t *c, uint16_t start, uint16_t count, uint16_t *values) {
     modbus_range_t range{start, count};
     modbus_block_t block{};
-    const int rc = zt434_exchange(c, code, &range, &block);
+    const int rc = zt434_exchange<K>(c, &range, &block);
     if (rc == 0) std::memcpy(values, block.values, count * sizeof(uint16_t));
     return rc;
 }
 
 int zt434_get_adc(zt434_ctx_t *c, uint16_t *out) {
     if (out == nullptr) return zt434_e_bad_request;
-    const int rc = zt434_read_block(c, MODBUS_READ_INPUT_REGISTERS, 13, ZT434_INPUTS, out);
+    const int rc = zt434_read_block<modbus_read_input_registers_request>(c, 13, ZT434_INPUTS, out);
     if (rc != 0) return rc;
     for (unsigned i = 0; i < ZT434_INPUTS; ++i)
         ZT434_TRACE("dev_zt434_get_adc(): input <%u> ADC <%u>", i + 1, unsigned(out[i]));
@@ -146,7 +146,7 @@ int zt434_get_adc(zt434_ctx_t *c, uint16_t *out) {
 int zt434_get_cal(zt434_ctx_t *c, zt434_calibration_t *out) {
     if (out == nullptr) return zt434_e_bad_request;
     uint16_t w[8];
-    const int rc = zt434_read_block(c, MODBUS_READ_HOLDING_REGISTERS, 0, 8, w);
+    const int rc = zt434_read_block<modbus_read_holding_registers_request>(c, 0, 8, w);
     if (rc != 0) return rc;
     for (unsigned i = 0; i < ZT434_INPUTS; ++i) {
         out[i] = {int16_t(w[i]), int16_t(w[4 + i])};

@@ -25,9 +25,8 @@ void zt436_forget(zt436_ctx_t *c) {
     if (rc == 0) sys_mutex_unlock(&c->mutex);
 }
 
-int zt436_exchange(zt436_ctx_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    const int rc = modbus_call(c->modbus, &r);
+template <class K, class... A> int zt436_exchange(zt436_ctx_t *c, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) zt436_forget(c);
     return rc;
 }
@@ -47,7 +46,7 @@ int zt436_user_function(zt436_ctx_t *c, uint8_t function, uint8_t command, const
     n += size;
     uint32_t length = shape;
     modbus_raw_t raw{function, request, n, answer, &length, MODBUS_EXPECT_ANY, 0, 0};
-    const int rc = zt436_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+    const int rc = zt436_exchange<modbus_transact_request>(c, &raw);
     if (rc == 0) *got = length;
     return rc;
 }
@@ -77,13 +76,13 @@ int zt436_close(void *) { return 0; }
 
 int zt436_identify(zt436_ctx_t *c, zt436_ident_t *out) {
     modbus_device_id_t id{};
-    int rc = zt436_exchange(c, MODBUS_READ_DEVICE_ID, nullptr, &id);
+    int rc = zt436_exchange<modbus_read_device_id_request>(c, &id);
     if (rc != 0) return rc;
     if (strcmp(id.vendor, "TOVRAN") != 0 || strcmp(id.product, "ZT-436") != 0)
         return ZT436_E_OTHER_MODEL;
     uint8_t object = 0x80;
     modbus_device_id_object_t value{};
-    rc = zt436_exchange(c, MODBUS_READ_DEVICE_ID_OBJECT, &object, &value);
+    rc = zt436_exchange<modbus_read_device_id_object_request>(c, &object, &value);
     if (rc != 0) return rc;
     zt436_ident_t ident;
     if (zt436_decode_ident(value.value, value.length, &ident) != 0) {
@@ -239,7 +238,7 @@ int zt436_vendor_write(void *user, uint32_t address, const uint8_t *data, uint32
     modbus_raw_t raw{100, req, 22 + length, nullptr, &n, MODBUS_EXPECT_ANY, 0, 0};
     uint8_t a[MODBUS_DATA_MAX];
     raw.answer = a;
-    return zt436_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+    return zt436_exchange<modbus_transact_request>(c, &raw);
 }
 
 int zt436_firmware(zt436_ctx_t *c, const ztmod_firmware_t *fw, const dev_driver_request_t *request) {

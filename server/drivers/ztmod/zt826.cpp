@@ -31,9 +31,8 @@ void zt826_forget(zt826_ctx_t *c) {
     if (rc == 0) sys_mutex_unlock(&c->mutex);
 }
 
-int zt826_exchange(zt826_ctx_t *c, uint32_t code, void *p1, void *p2) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
-    const int rc = modbus_call(c->modbus, &r);
+template <class K, class... A> int zt826_exchange(zt826_ctx_t *c, A... records) {
+    const int rc = dev_request_run<K>(modbus_driver, c->modbus, records...);
     if (rc != 0) zt826_forget(c);
     return rc;
 }
@@ -41,7 +40,7 @@ int zt826_exchange(zt826_ctx_t *c, uint32_t code, void *p1, void *p2) {
 int zt826_vendor(zt826_ctx_t *c, uint8_t function, uint32_t length, uint32_t *got) {
     uint32_t n = MODBUS_ANS_COUNT8;
     modbus_raw_t raw{function, c->request, length, c->answer, &n, MODBUS_EXPECT_ANY, 0, 0};
-    const int rc = zt826_exchange(c, MODBUS_TRANSACT, &raw, nullptr);
+    const int rc = zt826_exchange<modbus_transact_request>(c, &raw);
     if (rc != 0) return rc;
     if (n < 2 || c->answer[1] != uint8_t(c->identity.target) || c->answer[0] + 1u != n) return 13;
     *got = n;
@@ -74,13 +73,13 @@ int zt826_close(void *context) { return modbus_close(zt826_of(context)->modbus);
 int zt826_identity(zt826_ctx_t *c, module_identity_t *out) {
     if (!c->identity_valid) {
         modbus_device_id_t id{};
-        int rc = zt826_exchange(c, MODBUS_READ_DEVICE_ID, nullptr, &id);
+        int rc = zt826_exchange<modbus_read_device_id_request>(c, &id);
         if (rc != 0) return rc;
         if (strcmp(id.vendor, "TOVRAN") != 0 || strcmp(id.product, "ZT-826") != 0)
             return ZT230_E_OTHER_MODEL;
         uint8_t object = 128;
         modbus_device_id_object_t value{};
-        rc = zt826_exchange(c, MODBUS_READ_DEVICE_ID_OBJECT, &object, &value);
+        rc = zt826_exchange<modbus_read_device_id_object_request>(c, &object, &value);
         if (rc != 0) return rc;
         rc = module_identity_decode(value.value, value.length, true, &c->identity);
         if (rc != 0) return rc;

@@ -62,6 +62,7 @@ class K480DriverTest : public ::testing::Test {
         dev_driver_request_t request{};
         request.code = code;
         request.param2 = out;
+        request.size2 = out != nullptr ? sizeof *out : 0;
         return dev_k480_driver.call(ctx_, &request);
     }
     k480_ctx_t *ctx() { return static_cast<k480_ctx_t *>(ctx_); }
@@ -312,6 +313,55 @@ TEST_F(K480DriverTest, CommandsAndUnknownRequests) {
     EXPECT_EQ(87, call(K480_REQ_READ, nullptr));
     EXPECT_TRUE(script_->failures().empty()) << script_->report();
     EXPECT_TRUE(script_->done());
+}
+
+// A request whose records are not those of its kind reaches neither the line nor the reading:
+// the command waits unsent in the script, the frame waiting on the line stays unread.
+TEST_F(K480DriverTest, RequestsOfOtherRecordSizesAreRefusedUnsent) {
+    const std::string frame = k480t_wire(k480t_reading(3));
+    script_->answer(frame);
+    ASSERT_EQ(0, open());
+    k480_data_t out = k480t_reading(0);
+    uint32_t stray = 0;
+    struct refused_case {
+        const char *what;
+        dev_driver_request_t request;
+    };
+    auto with = [](dev_driver_request_t r, auto change) {
+        change(r);
+        return r;
+    };
+    const refused_case cases[] = {
+        {"read into a short record",
+         with(dev_request_make<k480_read_request>(&out),
+              [](dev_driver_request_t &r) { r.size2 = sizeof(k480_data_t) - 1; })},
+        {"read with a stray request record", with(dev_request_make<k480_read_request>(&out),
+                                                  [&](dev_driver_request_t &r) {
+                                                      r.param1 = &stray;
+                                                      r.size1 = sizeof stray;
+                                                  })},
+        {"command with an answer record", with(dev_request_make<k480_cmd0_request>(),
+                                               [&](dev_driver_request_t &r) {
+                                                   r.param2 = &stray;
+                                                   r.size2 = sizeof stray;
+                                               })},
+        {"command with a request record", with(dev_request_make<k480_cmd1_request>(),
+                                               [&](dev_driver_request_t &r) {
+                                                   r.param1 = &stray;
+                                                   r.size1 = sizeof stray;
+                                               })},
+    };
+    for (const refused_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dev_driver_request_t request = c.request;
+        EXPECT_EQ(87, dev_k480_driver.call(ctx_, &request));
+    }
+    EXPECT_EQ("", script_->written());
+    EXPECT_EQ(0u, out.kind) << "nothing read";
+    // The frame still waits for the first request that fits.
+    EXPECT_EQ(0, dev_request_run<k480_read_request>(dev_k480_driver, ctx_, &out));
+    EXPECT_EQ(3u, out.kind);
+    EXPECT_TRUE(script_->failures().empty()) << script_->report();
 }
 
 // ---- "demo:" simulator ----

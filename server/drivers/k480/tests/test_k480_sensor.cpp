@@ -63,6 +63,7 @@ class K480SensorTest : public ::testing::Test {
         dev_driver_request_t request{};
         request.code = code;
         request.param2 = out;
+        request.size2 = out != nullptr ? sizeof *out : 0;
         return dev_k480_driver.call(ctx_, &request);
     }
 

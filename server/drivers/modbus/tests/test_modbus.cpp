@@ -50,8 +50,15 @@ std::string modbus_mbap_frame(uint16_t tid, const std::string &pdu) {
            pdu;
 }
 
-int modbus_req(void *ctx, uint32_t code, void *p1 = nullptr, void *p2 = nullptr) {
-    dev_driver_request_t r{code, p1, p2, nullptr, nullptr, nullptr};
+// A request of the kind with its records, as a caller makes it.
+template <class K, class... A> int modbus_req(void *ctx, A... records) {
+    return dev_request_run<K>(modbus_driver, ctx, records...);
+}
+
+// A request of a code no kind has.
+int modbus_req(void *ctx, uint32_t code) {
+    dev_driver_request_t r{};
+    r.code = code;
     return modbus_driver.call(ctx, &r);
 }
 
@@ -202,7 +209,7 @@ TEST_F(ModbusFakeTest, GapFollowsTheBaudRate) {
     // A set gap in milliseconds is taken as it is.
     modbus_ctx_t *c = open("serial:x", 1);
     int32_t gap = 7;
-    ASSERT_EQ(0, modbus_req(c, MODBUS_SET_FRAME_GAP, &gap));
+    ASSERT_EQ(0, modbus_req<modbus_set_frame_gap_request>(c, &gap));
     EXPECT_FALSE(c->gap_computed);
     ASSERT_EQ(0, modbus_rtu_timing(c));
     EXPECT_EQ(7, c->gap);
@@ -225,7 +232,7 @@ TEST_F(ModbusFakeTest, RtuWaitsThreeAndAHalfCharactersAtTheLineRate) {
         uint64_t start = elapsed_us();
         modbus_range_t range{0, 1};
         modbus_block_t block{};
-        ASSERT_EQ(0, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
         uint64_t waited = elapsed_us() - start;
         EXPECT_GE(double(waited), chars_us);
         EXPECT_LT(double(waited), chars_us + 1);
@@ -234,7 +241,7 @@ TEST_F(ModbusFakeTest, RtuWaitsThreeAndAHalfCharactersAtTheLineRate) {
         modbus_raw_t raw{6, data, sizeof data, nullptr, nullptr, 0, 0, 0};
         script_->expect(modbus_rtu_frame(modbus_bytes({0, 6, 0, 1, 0, 5})));
         start = elapsed_us();
-        ASSERT_EQ(0, modbus_req(c, MODBUS_BROADCAST, &raw));
+        ASSERT_EQ(0, modbus_req<modbus_broadcast_request>(c, &raw));
         waited = elapsed_us() - start;
         EXPECT_GE(double(waited), chars_us);
         EXPECT_LT(double(waited), chars_us + 1);
@@ -249,8 +256,8 @@ TEST_F(ModbusFakeTest, ChannelWithoutLineSettingsLeavesTheGapToBeAskedAgain) {
     modbus_raw_t raw{0x11, nullptr, 0, nullptr, nullptr, MODBUS_EXPECT_NONE, 0, 0};
     script_->expect(modbus_rtu_frame(modbus_bytes({1, 0x11})));
     script_->expect(modbus_rtu_frame(modbus_bytes({1, 0x11})));
-    ASSERT_EQ(0, modbus_req(c, MODBUS_TRANSACT, &raw));
-    ASSERT_EQ(0, modbus_req(c, MODBUS_TRANSACT, &raw));
+    ASSERT_EQ(0, modbus_req<modbus_transact_request>(c, &raw));
+    ASSERT_EQ(0, modbus_req<modbus_transact_request>(c, &raw));
     EXPECT_FALSE(c->gap_computed);
     EXPECT_EQ(0, c->gap);
     EXPECT_EQ(2u, script_->controls().size() - 1); // asked at both transactions
@@ -258,7 +265,7 @@ TEST_F(ModbusFakeTest, ChannelWithoutLineSettingsLeavesTheGapToBeAskedAgain) {
     // Another error of the question ends the transaction with it.
     fresh();
     script_->control_answer(COMM_CTL_SERIAL_GET, COMM_E_ABORTED);
-    EXPECT_EQ(COMM_E_ABORTED, modbus_req(c, MODBUS_TRANSACT, &raw));
+    EXPECT_EQ(COMM_E_ABORTED, modbus_req<modbus_transact_request>(c, &raw));
     EXPECT_EQ("", script_->written());
 }
 
@@ -269,7 +276,7 @@ TEST_F(ModbusFakeTest, RtuReadOfInputRegistersFramesAndTimesTheExchange) {
     script_->answer(modbus_rtu_frame(modbus_bytes({0x11, 0x04, 0x04, 0x12, 0x34, 0xAB, 0xCD})));
     modbus_range_t range{0x0010, 2};
     modbus_block_t block{};
-    ASSERT_EQ(0, modbus_req(c, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_input_registers_request>(c, &range, &block));
     EXPECT_EQ(0x0010, block.start);
     EXPECT_EQ(2, block.count);
     EXPECT_EQ(0x1234, block.values[0]);
@@ -287,7 +294,7 @@ TEST_F(ModbusFakeTest, RtuBroadcastIsSentOnceToUnitZeroWithoutReading) {
     const uint8_t data[] = {0x00, 0x01, 0x00, 0x05};
     modbus_raw_t raw{6, data, sizeof data, nullptr, nullptr, 0, 0, 0};
     script_->expect(modbus_rtu_frame(modbus_bytes({0, 6, 0, 1, 0, 5})));
-    ASSERT_EQ(0, modbus_req(c, MODBUS_BROADCAST, &raw));
+    ASSERT_EQ(0, modbus_req<modbus_broadcast_request>(c, &raw));
     EXPECT_EQ(4011u, elapsed_us()); // 3.5 characters at 9600 baud
     EXPECT_TRUE(script_->done()) << script_->report();
 }
@@ -300,7 +307,7 @@ TEST_F(ModbusFakeTest, TcpReadFramesWithMbapAndSkipsStaleAnswers) {
     script_->answer(modbus_mbap_frame(1, modbus_bytes({0x11, 4, 4, 0, 1, 0, 2})));
     modbus_range_t range{0x0010, 2};
     modbus_block_t block{};
-    ASSERT_EQ(0, modbus_req(c, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_input_registers_request>(c, &range, &block));
     EXPECT_EQ(1, block.values[0]);
     EXPECT_EQ(2, block.values[1]);
     EXPECT_TRUE(script_->done()) << script_->report();
@@ -309,7 +316,7 @@ TEST_F(ModbusFakeTest, TcpReadFramesWithMbapAndSkipsStaleAnswers) {
     script_->expect(modbus_bytes({0, 0, 0, 0, 0, 6, 0x11, 0x04, 0x00, 0x10, 0x00, 0x02}));
     script_->answer(modbus_mbap_frame(0xFFFF, modbus_bytes({0x11, 4, 4, 9, 9, 9, 9})));
     script_->answer(modbus_mbap_frame(0, modbus_bytes({0x11, 4, 4, 0, 3, 0, 4})));
-    ASSERT_EQ(0, modbus_req(c, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_input_registers_request>(c, &range, &block));
     EXPECT_EQ(3, block.values[0]);
 }
 
@@ -333,7 +340,7 @@ TEST_F(ModbusFakeTest, RtuInvalidAnswersAreRetriedAndGive13) {
         for (int i = 0; i < 4; i++) script_->expect(request).answer(answer);
         modbus_range_t range{0, 1};
         modbus_block_t block{};
-        EXPECT_EQ(13, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        EXPECT_EQ(13, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
         EXPECT_EQ(3, script_->flush_count());
         // Three pauses of 1000 ms; the gap of 1 ms after each complete frame.
         EXPECT_GE(elapsed() - start, 3000u);
@@ -374,7 +381,7 @@ TEST_F(ModbusFakeTest, RtuRetryWaitsForTheLateRestOfAnAnswer) {
         baud(19200);
         modbus_ctx_t *c = open("serial:x", 5);
         uint32_t pause = r.error_pause;
-        ASSERT_EQ(0, modbus_req(c, MODBUS_SET_ERROR_PAUSE, &pause));
+        ASSERT_EQ(0, modbus_req<modbus_set_error_pause_request>(c, &pause));
         script_->expect(request).answer(r.first);
         if (r.paused) script_->time_out();
         script_->answer(r.rest).time_out();
@@ -382,7 +389,7 @@ TEST_F(ModbusFakeTest, RtuRetryWaitsForTheLateRestOfAnAnswer) {
         const uint64_t start = elapsed_us();
         modbus_range_t range{0, 2};
         modbus_block_t block{};
-        EXPECT_EQ(0, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        EXPECT_EQ(0, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
         EXPECT_EQ(7, block.values[0]);
         EXPECT_EQ(8, block.values[1]);
         EXPECT_EQ(r.waited, elapsed_us() - start);
@@ -401,16 +408,18 @@ TEST_F(ModbusFakeTest, ExceptionAnswerEndsAtOnceUnlessRetryIsOn) {
     script_->expect(request).answer(exception);
     modbus_range_t range{0x10, 2};
     modbus_block_t block{};
-    EXPECT_EQ(MODBUS_E_EXCEPTION, modbus_req(c, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    EXPECT_EQ(MODBUS_E_EXCEPTION,
+              modbus_req<modbus_read_input_registers_request>(c, &range, &block));
     uint32_t code = 0;
-    ASSERT_EQ(0, modbus_req(c, MODBUS_GET_EXCEPTION, nullptr, &code));
+    ASSERT_EQ(0, modbus_req<modbus_get_exception_request>(c, &code));
     EXPECT_EQ(2u, code);
     EXPECT_TRUE(script_->done()) << script_->report();
 
     uint8_t on = 1;
-    ASSERT_EQ(0, modbus_req(c, MODBUS_SET_RETRY_ON_EXCEPTION, &on));
+    ASSERT_EQ(0, modbus_req<modbus_set_retry_on_exception_request>(c, &on));
     for (int i = 0; i < 4; i++) script_->expect(request).answer(exception);
-    EXPECT_EQ(MODBUS_E_EXCEPTION, modbus_req(c, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    EXPECT_EQ(MODBUS_E_EXCEPTION,
+              modbus_req<modbus_read_input_registers_request>(c, &range, &block));
     EXPECT_TRUE(script_->done()) << script_->report();
     EXPECT_EQ(3, script_->flush_count());
 }
@@ -433,7 +442,7 @@ TEST_F(ModbusFakeTest, TimeoutsAreRetriedAndUdpDoublesTheWait) {
         const std::string frame = c->mode == MODBUS_MODE_UDP ? modbus_mbap_frame(1, pdu)
                                                              : modbus_rtu_frame(pdu);
         for (int i = 0; i < 4; i++) script_->expect(frame).time_out();
-        EXPECT_EQ(1460, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        EXPECT_EQ(1460, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
         EXPECT_EQ(r.waited, elapsed() - start);
         EXPECT_EQ(3, script_->flush_count());
         driver_object_destroy(&ctx_, &modbus_driver);
@@ -449,36 +458,105 @@ TEST_F(ModbusFakeTest, RequestsBeyondTheLimitsAreRefusedWithoutExchange) {
     modbus_value_t bad_type{0, 0, 8, {}};
     modbus_value_t out{};
     modbus_file_record_t file{1, 1, 125, {}};
-    EXPECT_EQ(87, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &read126, &block));
-    EXPECT_EQ(87, modbus_req(c, MODBUS_READ_INPUT_REGISTERS, &read0, &block));
-    EXPECT_EQ(87, modbus_req(c, MODBUS_WRITE_REGISTERS, &block));
-    EXPECT_EQ(87, modbus_req(c, MODBUS_READ_COILS, &coils1025, &coils));
-    EXPECT_EQ(87, modbus_req(c, MODBUS_READ_HOLDING_VALUE, &bad_type, &out));
-    EXPECT_EQ(87, modbus_req(c, MODBUS_WRITE_VALUE, &bad_type));
-    EXPECT_EQ(87, modbus_req(c, MODBUS_READ_FILE_RECORD, &file, &file));
+    EXPECT_EQ(87, modbus_req<modbus_read_holding_registers_request>(c, &read126, &block));
+    EXPECT_EQ(87, modbus_req<modbus_read_input_registers_request>(c, &read0, &block));
+    EXPECT_EQ(87, modbus_req<modbus_write_registers_request>(c, &block));
+    EXPECT_EQ(87, modbus_req<modbus_read_coils_request>(c, &coils1025, &coils));
+    EXPECT_EQ(87, modbus_req<modbus_read_holding_value_request>(c, &bad_type, &out));
+    EXPECT_EQ(87, modbus_req<modbus_write_value_request>(c, &bad_type));
+    EXPECT_EQ(87, modbus_req<modbus_read_file_record_request>(c, &file, &file));
     EXPECT_EQ(87, modbus_req(c, 22));
     EXPECT_EQ(87, modbus_req(c, 0));
     std::vector<uint8_t> big(1433);
     uint32_t n = 0;
     modbus_raw_t raw{0x41, big.data(), uint32_t(big.size()), nullptr, &n, 0, 0, 0};
-    EXPECT_EQ(87, modbus_req(c, MODBUS_TRANSACT, &raw));
+    EXPECT_EQ(87, modbus_req<modbus_transact_request>(c, &raw));
     raw.data = nullptr;
     raw.length = 1;
-    EXPECT_EQ(87, modbus_req(c, MODBUS_TRANSACT, &raw));
+    EXPECT_EQ(87, modbus_req<modbus_transact_request>(c, &raw));
     EXPECT_EQ("", script_->written());
     // An RTU request takes 252 data bytes, or 1432 with large frames.
     c->mode = MODBUS_MODE_RTU;
     raw.data = big.data();
     raw.length = 253;
-    EXPECT_EQ(87, modbus_req(c, MODBUS_TRANSACT, &raw));
+    EXPECT_EQ(87, modbus_req<modbus_transact_request>(c, &raw));
     // A context never opened has no mode.
     void *blank = nullptr;
     ASSERT_EQ(0, driver_object_create(&blank, &modbus_driver));
     modbus_range_t one{0, 1};
-    EXPECT_EQ(0x20000002, modbus_req(blank, MODBUS_READ_HOLDING_REGISTERS, &one, &block));
+    EXPECT_EQ(0x20000002, modbus_req<modbus_read_holding_registers_request>(blank, &one, &block));
     raw.length = 0;
-    EXPECT_EQ(0x20000002, modbus_req(blank, MODBUS_TRANSACT, &raw));
+    EXPECT_EQ(0x20000002, modbus_req<modbus_transact_request>(blank, &raw));
     driver_object_destroy(&blank, &modbus_driver);
+}
+
+// Records of other sizes than the request's kind reach no line: each is refused with 87 and
+// the script shows nothing written; the same request with its own records then goes out.
+TEST_F(ModbusFakeTest, RecordsOfOtherSizesAreRefusedUnsent) {
+    modbus_ctx_t *c = open("tcp:x", 1);
+    modbus_range_t range{0, 2};
+    modbus_block_t block{};
+    modbus_value_t value{};
+    uint32_t word = 0;
+    uint8_t byte = 0;
+    struct refused_case {
+        const char *what;
+        dev_driver_request_t request;
+    };
+    auto with = [](dev_driver_request_t r, auto change) {
+        change(r);
+        return r;
+    };
+    const refused_case cases[] = {
+        // A block where the range goes: its bytes are not a range's.
+        {"registers read from a block",
+         with(dev_request_make<modbus_read_holding_registers_request>(&range, &block),
+              [&](dev_driver_request_t &r) {
+                  r.param1 = &block;
+                  r.size1 = sizeof block;
+              })},
+        {"registers read into a short answer",
+         with(dev_request_make<modbus_read_input_registers_request>(&range, &block),
+              [](dev_driver_request_t &r) { r.size2 = sizeof(modbus_range_t); })},
+        {"registers read without an answer",
+         with(dev_request_make<modbus_read_holding_registers_request>(&range, &block),
+              [](dev_driver_request_t &r) {
+                  r.param2 = nullptr;
+                  r.size2 = 0;
+              })},
+        {"a value written from a word", with(dev_request_make<modbus_write_value_request>(&value),
+                                             [&](dev_driver_request_t &r) {
+                                                 r.param1 = &word;
+                                                 r.size1 = sizeof word;
+                                             })},
+        {"a coil written from a byte", with(dev_request_make<modbus_write_coil_request>(nullptr),
+                                            [&](dev_driver_request_t &r) {
+                                                r.param1 = &byte;
+                                                r.size1 = sizeof byte;
+                                            })},
+        {"a time-out from a byte", with(dev_request_make<modbus_set_timeout_request>(&word),
+                                        [](dev_driver_request_t &r) { r.size1 = 1; })},
+        {"a record made by hand without sizes", with(dev_driver_request_t{},
+                                                     [&](dev_driver_request_t &r) {
+                                                         r.code = MODBUS_READ_HOLDING_REGISTERS;
+                                                         r.param1 = &range;
+                                                         r.param2 = &block;
+                                                     })},
+    };
+    for (const refused_case &rc : cases) {
+        SCOPED_TRACE(rc.what);
+        dev_driver_request_t request = rc.request;
+        EXPECT_EQ(87, modbus_driver.call(c, &request));
+    }
+    EXPECT_EQ("", script_->written());
+    EXPECT_EQ(0u, c->timeout_override);
+    const std::string pdu = modbus_bytes({0x01, 0x03, 0x00, 0x00, 0x00, 0x02});
+    script_->expect(modbus_mbap_frame(1, pdu))
+        .answer(modbus_mbap_frame(1, modbus_bytes({0x01, 0x03, 0x04, 0x00, 0x07, 0x00, 0x09})));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
+    EXPECT_EQ(7, block.values[0]);
+    EXPECT_EQ(9, block.values[1]);
+    EXPECT_EQ("", script_->report());
 }
 
 TEST_F(ModbusFakeTest, TypedFloatWriteFollowsTheWordOrder) {
@@ -500,11 +578,11 @@ TEST_F(ModbusFakeTest, TypedFloatWriteFollowsTheWordOrder) {
         script_->answer(modbus_mbap_frame(tid, modbus_bytes({1, 16, 0, 0x20, 0, 2})));
         modbus_value_t v{0x20, r.order, MODBUS_TYPE_FLOAT, {}};
         v.value.d = 1.0;
-        EXPECT_EQ(0, modbus_req(c, MODBUS_WRITE_VALUE, &v));
+        EXPECT_EQ(0, modbus_req<modbus_write_value_request>(c, &v));
     }
     EXPECT_TRUE(script_->done()) << script_->report();
     modbus_value_t v{0x20, 4, MODBUS_TYPE_U32, {}};
-    EXPECT_EQ(87, modbus_req(c, MODBUS_WRITE_VALUE, &v));
+    EXPECT_EQ(87, modbus_req<modbus_write_value_request>(c, &v));
 }
 
 TEST_F(ModbusFakeTest, CoilReadGivesEightStatesPerAnswerByte) {
@@ -513,7 +591,7 @@ TEST_F(ModbusFakeTest, CoilReadGivesEightStatesPerAnswerByte) {
     script_->answer(modbus_mbap_frame(1, modbus_bytes({1, 1, 2, 0x81, 0x02})));
     modbus_range_t range{3, 10};
     modbus_coils_t coils{};
-    ASSERT_EQ(0, modbus_req(c, MODBUS_READ_COILS, &range, &coils));
+    ASSERT_EQ(0, modbus_req<modbus_read_coils_request>(c, &range, &coils));
     EXPECT_EQ(3, coils.start);
     EXPECT_EQ(16, coils.count);
     const uint8_t want[16] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
@@ -541,12 +619,12 @@ TEST_F(ModbusFakeTest, MbapAnswersOutsideTheRulesAreInvalid) {
         fresh();
         modbus_ctx_t *c = open(r.path, 1);
         uint32_t one = 1;
-        ASSERT_EQ(0, modbus_req(c, MODBUS_SET_ATTEMPTS, &one));
+        ASSERT_EQ(0, modbus_req<modbus_set_attempts_request>(c, &one));
         script_->expect(modbus_mbap_frame(1, modbus_bytes({1, 3, 0, 0, 0, 1})));
         script_->answer(r.answer);
         modbus_range_t range{0, 1};
         modbus_block_t block{};
-        EXPECT_EQ(r.result, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+        EXPECT_EQ(r.result, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
         driver_object_destroy(&ctx_, &modbus_driver);
     }
 }
@@ -558,7 +636,7 @@ TEST_F(ModbusFakeTest, UdpDropsAnswersOfOtherUnits) {
     script_->answer(modbus_mbap_frame(1, modbus_bytes({1, 3, 2, 0, 6})));
     modbus_range_t range{0, 1};
     modbus_block_t block{};
-    ASSERT_EQ(0, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
     EXPECT_EQ(6, block.values[0]);
 }
 
@@ -586,7 +664,7 @@ TEST_F(ModbusFakeTest, RawTransactionShapes) {
         uint8_t answer[MODBUS_DATA_MAX];
         uint32_t n = r.shape;
         modbus_raw_t raw{0x41, nullptr, 0, answer, &n, MODBUS_EXPECT_ANY, 1, 0};
-        EXPECT_EQ(r.result, modbus_req(c, MODBUS_TRANSACT, &raw));
+        EXPECT_EQ(r.result, modbus_req<modbus_transact_request>(c, &raw));
         if (r.result == 0) {
             EXPECT_EQ(r.length, n);
             EXPECT_EQ(r.answer.substr(2), std::string(reinterpret_cast<char *>(answer), n));
@@ -640,7 +718,7 @@ class ModbusSlaveTest : public ::testing::TestWithParam<modbus_link> {
         ASSERT_EQ(0, modbus_driver.open(ctx_, &o));
         ASSERT_EQ(0, comm_device_open(&dev_, path.c_str(), 0));
         uint32_t timeout = 2000;
-        ASSERT_EQ(0, modbus_req(ctx_, MODBUS_SET_TIMEOUT, &timeout));
+        ASSERT_EQ(0, modbus_req<modbus_set_timeout_request>(ctx_, &timeout));
     }
     void TearDown() override {
         if (ctx_ != nullptr) driver_object_destroy(&ctx_, &modbus_driver);
@@ -658,55 +736,55 @@ class ModbusSlaveTest : public ::testing::TestWithParam<modbus_link> {
 TEST_P(ModbusSlaveTest, ReadsAndWritesEveryFunction) {
     modbus_range_t range{2, 3};
     modbus_block_t block{};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     EXPECT_EQ((std::vector<uint16_t>{0x102, 0x103, 0x104}),
               std::vector<uint16_t>(block.values, block.values + 3));
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_input_registers_request>(ctx_, &range, &block));
     EXPECT_EQ((std::vector<uint16_t>{0x202, 0x203, 0x204}),
               std::vector<uint16_t>(block.values, block.values + 3));
     range = {0, 125};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     EXPECT_EQ(0x113, block.values[19]);
 
     modbus_block_t w{};
     w.start = 100;
     w.count = 123;
     for (int i = 0; i < 123; i++) w.values[i] = uint16_t(i * 3);
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_WRITE_REGISTERS, &w));
+    ASSERT_EQ(0, modbus_req<modbus_write_registers_request>(ctx_, &w));
     EXPECT_EQ(0, slave_.holding(100));
     EXPECT_EQ(122 * 3, slave_.holding(222));
 
     modbus_coil_t coil{5, 1};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_WRITE_COIL, &coil));
+    ASSERT_EQ(0, modbus_req<modbus_write_coil_request>(ctx_, &coil));
     EXPECT_TRUE(slave_.coil(5));
     coil = {5, 0};
     slave_.set_coil(6, true);
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_WRITE_COIL, &coil));
+    ASSERT_EQ(0, modbus_req<modbus_write_coil_request>(ctx_, &coil));
     EXPECT_FALSE(slave_.coil(5));
     range = {4, 3};
     modbus_coils_t coils{};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_COILS, &range, &coils));
+    ASSERT_EQ(0, modbus_req<modbus_read_coils_request>(ctx_, &range, &coils));
     EXPECT_EQ(8, coils.count);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 1}), std::vector<uint8_t>(coils.states, coils.states + 3));
     range = {0, 1024};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_COILS, &range, &coils));
+    ASSERT_EQ(0, modbus_req<modbus_read_coils_request>(ctx_, &range, &coils));
     EXPECT_EQ(1024, coils.count);
 
     slave_.set_device_id("maker", "model", "2.1");
     modbus_device_id_t id{};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_DEVICE_ID, nullptr, &id));
+    ASSERT_EQ(0, modbus_req<modbus_read_device_id_request>(ctx_, &id));
     EXPECT_STREQ("maker", id.vendor);
     EXPECT_STREQ("model", id.product);
     EXPECT_STREQ("2.1", id.revision);
     uint8_t object = 1;
     modbus_device_id_object_t obj{};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_DEVICE_ID_OBJECT, &object, &obj));
+    ASSERT_EQ(0, modbus_req<modbus_read_device_id_object_request>(ctx_, &object, &obj));
     EXPECT_EQ(1, obj.id);
     EXPECT_EQ("model", std::string(reinterpret_cast<char *>(obj.value), obj.length));
 
     slave_.set_file_record(4, 9, {0x0102, 0x0304, 0x0506});
     modbus_file_record_t file{4, 9, 3, {}};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_FILE_RECORD, &file, &file));
+    ASSERT_EQ(0, modbus_req<modbus_read_file_record_request>(ctx_, &file, &file));
     EXPECT_EQ(4, file.file);
     EXPECT_EQ(9, file.record);
     EXPECT_EQ(3, file.length);
@@ -747,14 +825,14 @@ TEST_P(ModbusSlaveTest, TypedValuesFollowTypeAndWordOrder) {
         case MODBUS_TYPE_I32: v.value.i32 = int32_t(r.value); break;
         default: v.value.d = r.value; break;
         }
-        ASSERT_EQ(0, modbus_req(ctx_, MODBUS_WRITE_VALUE, &v));
+        ASSERT_EQ(0, modbus_req<modbus_write_value_request>(ctx_, &v));
         EXPECT_EQ(r.r0, slave_.holding(50));
         EXPECT_EQ(r.type >= MODBUS_TYPE_U32 ? r.r1 : 0xBBBB, slave_.holding(51));
         // The same registers as input registers read back through request 10.
         slave_.set_input(50, slave_.holding(50));
         slave_.set_input(51, slave_.holding(51));
         modbus_value_t in{50, r.order, r.type, {}}, out{};
-        ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_INPUT_VALUE, &in, &out));
+        ASSERT_EQ(0, modbus_req<modbus_read_input_value_request>(ctx_, &in, &out));
         EXPECT_EQ(50, out.reg);
         EXPECT_EQ(r.type, out.type);
         double got = 0;
@@ -769,7 +847,7 @@ TEST_P(ModbusSlaveTest, TypedValuesFollowTypeAndWordOrder) {
         }
         if (r.type == MODBUS_TYPE_I8) EXPECT_EQ(-2, out.value.i8);
         else EXPECT_EQ(r.value, got);
-        ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_VALUE, &in, &out));
+        ASSERT_EQ(0, modbus_req<modbus_read_holding_value_request>(ctx_, &in, &out));
     }
 }
 
@@ -777,30 +855,31 @@ TEST_P(ModbusSlaveTest, ExceptionsAndSilence) {
     // libmodbus refuses addresses past its map with exception 2.
     modbus_range_t range{1020, 10};
     modbus_block_t block{};
-    EXPECT_EQ(MODBUS_E_EXCEPTION, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_EQ(MODBUS_E_EXCEPTION,
+              modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     uint32_t code = 0;
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_GET_EXCEPTION, nullptr, &code));
+    ASSERT_EQ(0, modbus_req<modbus_get_exception_request>(ctx_, &code));
     EXPECT_EQ(2u, code);
     // A scripted exception, then the retry that retry-on-exception allows gets the answer.
     uint8_t on = 1;
     uint32_t attempts = 2;
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_SET_RETRY_ON_EXCEPTION, &on));
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_SET_ATTEMPTS, &attempts));
+    ASSERT_EQ(0, modbus_req<modbus_set_retry_on_exception_request>(ctx_, &on));
+    ASSERT_EQ(0, modbus_req<modbus_set_attempts_request>(ctx_, &attempts));
     slave_.script_exception(6);
     range = {0, 2};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     EXPECT_EQ(0x101, block.values[1]);
     // One silent request is repeated; two give 1460. Short waits keep the test quick.
     uint32_t timeout = 150;
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_SET_TIMEOUT, &timeout));
+    ASSERT_EQ(0, modbus_req<modbus_set_timeout_request>(ctx_, &timeout));
     slave_.clear_requests();
     slave_.script_silence(1);
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     EXPECT_EQ(2u, slave_.requests().size());
     slave_.script_silence(2);
-    EXPECT_EQ(1460, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_EQ(1460, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     // Nothing stays behind: the next request gets its own answer.
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     EXPECT_EQ(0x100, block.values[0]);
 }
 
@@ -808,7 +887,7 @@ TEST_P(ModbusSlaveTest, FramesOnTheWireAreTheProtocolsOwn) {
     slave_.clear_requests();
     modbus_range_t range{0x10, 2};
     modbus_block_t block{};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_INPUT_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_input_registers_request>(ctx_, &range, &block));
     auto requests = slave_.requests();
     ASSERT_EQ(1u, requests.size());
     const std::string pdu = modbus_bytes({7, 4, 0, 0x10, 0, 2});
@@ -838,13 +917,13 @@ TEST_P(ModbusSlaveTest, UdpIgnoresDatagramsOfOtherSenders) {
     ::close(fd);
     modbus_range_t range{0, 1};
     modbus_block_t block{};
-    ASSERT_EQ(0, modbus_req(ctx_, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    ASSERT_EQ(0, modbus_req<modbus_read_holding_registers_request>(ctx_, &range, &block));
     EXPECT_EQ(0x100, block.values[0]);
 }
 
 TEST_F(ModbusFakeTest, RtuOverNetworkTakes19200BaudWithoutAskingTheChannel) {
     modbus_ctx_t *c = open("inet:x", 2);
-    ASSERT_EQ(0, modbus_req(c, MODBUS_SET_RTU_OVER_NETWORK));
+    ASSERT_EQ(0, modbus_req<modbus_set_rtu_over_network_request>(c));
     EXPECT_EQ(uint32_t(MODBUS_MODE_RTU), c->mode);
     EXPECT_EQ(1u, c->attempts);
     EXPECT_EQ(10000u, c->timeout);
@@ -856,7 +935,7 @@ TEST_F(ModbusFakeTest, RtuOverNetworkTakes19200BaudWithoutAskingTheChannel) {
     modbus_range_t range{1, 1};
     modbus_block_t block{};
     const uint64_t start = elapsed();
-    EXPECT_EQ(1460, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_EQ(1460, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
     EXPECT_EQ(1000u, elapsed() - start); // the inter-byte wait ran out once
     EXPECT_TRUE(script_->controls().empty());
     EXPECT_TRUE(c->gap_computed);
@@ -869,7 +948,7 @@ TEST_F(ModbusFakeTest, ListenSendsNothingAndTakesTheNextAnswer) {
     uint8_t answer[MODBUS_DATA_MAX];
     uint32_t n = 2;
     modbus_raw_t raw{0x41, nullptr, MODBUS_LEN_LISTEN, answer, &n, 2, 1, 0};
-    ASSERT_EQ(0, modbus_req(c, MODBUS_TRANSACT, &raw));
+    ASSERT_EQ(0, modbus_req<modbus_transact_request>(c, &raw));
     EXPECT_EQ(2u, n);
     EXPECT_EQ(9, answer[0]);
     EXPECT_EQ("", script_->written());
@@ -879,11 +958,11 @@ TEST_F(ModbusFakeTest, ListenSendsNothingAndTakesTheNextAnswer) {
 TEST_F(ModbusFakeTest, NoAttemptsSetStillTriesOnce) {
     modbus_ctx_t *c = open("tcp:x", 1);
     uint32_t zero = 0;
-    ASSERT_EQ(0, modbus_req(c, MODBUS_SET_ATTEMPTS, &zero));
+    ASSERT_EQ(0, modbus_req<modbus_set_attempts_request>(c, &zero));
     script_->expect(modbus_mbap_frame(1, modbus_bytes({1, 3, 0, 0, 0, 1}))).time_out();
     modbus_range_t range{0, 1};
     modbus_block_t block{};
-    EXPECT_EQ(1460, modbus_req(c, MODBUS_READ_HOLDING_REGISTERS, &range, &block));
+    EXPECT_EQ(1460, modbus_req<modbus_read_holding_registers_request>(c, &range, &block));
     EXPECT_TRUE(script_->done()) << script_->report();
 }
 
@@ -954,7 +1033,7 @@ TEST(ModbusRtuLine, RequestFollowsAnAnswerAfterThreeAndAHalfCharacters) {
     for (; done < k_exchanges; done++) {
         modbus_range_t range{0, 1};
         modbus_block_t block{};
-        if (modbus_req(ctx, MODBUS_READ_HOLDING_REGISTERS, &range, &block) != 0) break;
+        if (modbus_req<modbus_read_holding_registers_request>(ctx, &range, &block) != 0) break;
         EXPECT_EQ(0x1234, block.values[0]);
     }
     driver_object_destroy(&ctx, &modbus_driver);

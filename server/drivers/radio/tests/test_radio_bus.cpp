@@ -93,10 +93,8 @@ TEST_F(RadioBus, TwoBaseStationsOnOneRadioChannelNeverOverlap) {
         const dev_driver_open_t o{&dev[i], paths[i], nullptr};
         ASSERT_EQ(0, radio_core_open(&ctx[i], &o));
         int32_t gap = 0;
-        dev_driver_request_t r{};
-        r.code = MODBUS_SET_FRAME_GAP;
-        r.param1 = &gap;
-        ASSERT_EQ(0, modbus_call(ctx[i].modbus, &r));
+        ASSERT_EQ(
+            0, dev_request_run<modbus_set_frame_gap_request>(modbus_driver, ctx[i].modbus, &gap));
         // Both configured on radio channel 7.
         ctx[i].cfg_valid = true;
         ctx[i].cfg.channel = 7;
