@@ -368,21 +368,26 @@ int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     pbuf_t request, reply;
     pbuf_init(&request);
     pbuf_init(&reply);
-    int rc = pbuf_put_string(&request, login);
-    if (rc == 0) rc = pbuf_put_string(&request, password);
+    vqx_login_request_t ask;
+    ask.user = login;
+    ask.password = password;
+    int rc = vqx_record_encode<vqx_login_request>(&request, &ask);
     if (rc != 0) rc = vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)request.length);
     if (rc == 0)
-        rc = vqxc_server_call(ch, host, VQXC_CMD_LOGIN, &request, &reply, VQXC_PRIORITY_NEUTRAL);
+        rc = vqxc_server_call(ch, host, vqx_cmd_login.command, &request, &reply,
+                              VQXC_PRIORITY_NEUTRAL);
     std::string where = conn_path_for_log(path);
+    vqx_login_answer_t answer;
     if (rc == 0) {
-        if (reply.length != 1) {
+        // The answer is the rights byte alone.
+        if (reply.length != 1 || vqx_record_decode<vqx_login_answer>(&reply, &answer) != 0) {
             vqxc_log_line(ch->log, "vqxc_server_remote_login data size error");
             rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received");
-        } else if (reply.data[0] == 0) {
+        } else if (answer.rights == 0) {
             vqxc_log_line(ch->log, "vqxc_server_remote_login user rights error");
             rc = vqxc_error(VQXC_E_LOGIN, 0, "%s@%s", login, where.c_str());
         } else {
-            ch->rights = reply.data[0];
+            ch->rights = answer.rights;
         }
     } else {
         int sys = 0;

@@ -8,6 +8,7 @@
 #include "client/connect.h"
 #include "client/inprocess.h"
 #include "client/last_error.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace vqxc {
@@ -23,7 +24,9 @@ int site_report(const vqxs_host_sink_t *host, int code) {
 // i32, then the lease record's state u8.
 constexpr size_t raw_lease_offset = 20;
 
-int64_t site_now_ms() { return static_cast<int64_t>(sys_tick_ms()); }
+int64_t site_now_ms() {
+    return static_cast<int64_t>(sys_tick_ms());
+}
 
 // The answer bytes from the cursor to the end.
 std::vector<uint8_t> site_reply_bytes(const pbuf_t *pb) {
@@ -44,20 +47,25 @@ int vqxc_site_kind(const char *path) {
 int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     vqxc_server_t *ch = s.channel();
     pbuf_t *request = &ch->request1;
-    pbuf_reset(request, 64);
+    // Every list from its start, no device holding data yet.
+    vqx_site_data_request_t ask;
     int rc = 0;
-    for (int i = 0; i < 4 && rc == 0; ++i) rc = pbuf_put_u32(request, 0);
-    for (const auto &d : s.devices()) {
-        if (rc == 0) rc = pbuf_put_u16(request, d.first);
-        if (rc == 0) rc = pbuf_put_u32(request, 0);
+    try {
+        for (const auto &d : s.devices())
+            ask.devices.push_back({d.first, 0});
+    } catch (const std::bad_alloc &) {
+        rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
+    if (rc == 0) rc = pbuf_reset(request, 0);
+    if (rc == 0) rc = vqx_record_encode<vqx_site_data_request>(request, &ask);
     if (rc != 0) return vqxc_error(VQXC_E_MEMORY, rc, "mem size: site data request");
-    rc = vqxc_server_call(ch, host, VQXC_CMD_SITE_DATA, request, &ch->reply1,
+    rc = vqxc_server_call(ch, host, vqx_cmd_site_data.command, request, &ch->reply1,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
     std::vector<uint8_t> bytes = site_reply_bytes(&ch->reply1);
     vqxc_server_free_reply(ch, &ch->reply1);
-    if (bytes.empty()) return vqxc_error(VQXC_E_INVALID_DATA, 13, "site data answer empty");
+    if (bytes.empty())
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "site data answer empty");
     state_.store(bytes[0]);
     // The edit lease's state follows the fixed head of full site data.
     lease_.store(bytes[0] == 255 && bytes.size() > raw_lease_offset ? bytes[raw_lease_offset] : 0);
@@ -65,7 +73,8 @@ int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     // The server time and start mark (bytes 1..8) change every second: not a change of data.
     auto body = [](const std::vector<uint8_t> &b) {
         std::vector<uint8_t> r(b);
-        for (size_t i = 1; i < 9 && i < r.size(); ++i) r[i] = 0;
+        for (size_t i = 1; i < 9 && i < r.size(); ++i)
+            r[i] = 0;
         return r;
     };
     if (body(bytes) != body(data_)) ++data_changes_;
@@ -76,22 +85,26 @@ int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
 int raw_exchange::get_variables(site &s, const vqxs_host_sink_t *host, bool force) {
     vqxc_server_t *ch = s.channel();
     pbuf_t *request = &ch->request2;
-    pbuf_reset(request, 64);
     uint32_t revision;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         revision = force ? 0 : revision_;
     }
-    int rc = pbuf_put_u32(request, revision);
+    vqx_number_request_t ask;
+    ask.number = revision;
+    int rc = pbuf_reset(request, 0);
+    if (rc == 0) rc = vqx_record_encode<vqx_number_request>(request, &ask);
     if (rc != 0) return vqxc_error(VQXC_E_MEMORY, rc, "mem size: variables request");
-    rc = vqxc_server_call(ch, host, VQXC_CMD_VARIABLES, request, &ch->reply2,
+    rc = vqxc_server_call(ch, host, vqx_cmd_variables.command, request, &ch->reply2,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
     std::vector<uint8_t> bytes = site_reply_bytes(&ch->reply2);
     uint32_t got = 0;
     rc = pbuf_get_u32(&ch->reply2, &got);
     vqxc_server_free_reply(ch, &ch->reply2);
-    if (rc != 0) return vqxc_error(VQXC_E_INVALID_DATA, 13, "variables answer too short");
+    if (rc != 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA,
+                          "variables answer too short");
     std::lock_guard<std::mutex> hold(mutex_);
     // The values follow the revision (and the definitions when it changed).
     if (got != revision_ || bytes != vars_) ++var_changes_;
@@ -100,7 +113,9 @@ int raw_exchange::get_variables(site &s, const vqxs_host_sink_t *host, bool forc
     return 0;
 }
 
-void raw_exchange::clear(site &) { clear_all(); }
+void raw_exchange::clear(site &) {
+    clear_all();
+}
 
 void raw_exchange::clear_all() {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -179,7 +194,9 @@ int site::vqxc_site_create(bool log_flag, const char *site_name, const char *pat
     return 0;
 }
 
-vqxc_log_t *site::client_log_ptr() { return log_open_ ? &log_ : nullptr; }
+vqxc_log_t *site::client_log_ptr() {
+    return log_open_ ? &log_ : nullptr;
+}
 
 int site::vqxc_site_release() {
     exchange_->clear(*this);
@@ -253,23 +270,25 @@ int site::vqxc_site_connect_remote(const vqxs_host_sink_t *host, const char *log
 int site::read_server_config(const vqxs_host_sink_t *host) {
     pbuf_t reply;
     pbuf_init(&reply);
-    int rc = vqxc_server_call(&channel_, host, VQXC_CMD_CONFIG_READ, nullptr, &reply,
+    int rc = vqxc_server_call(&channel_, host, vqx_cmd_config_read.command, nullptr, &reply,
                               VQXC_PRIORITY_FOREGROUND);
     if (rc != 0) {
         vqxc_server_free_reply(&channel_, &reply);
         return rc;
     }
+    vqx_config_text_t answer;
+    rc = vqx_record_decode<vqx_config_text>(&reply, &answer);
     std::string text;
     try {
-        text = vqxc_buf_get_string(&reply);
+        if (rc == 0) text = answer.text;
     } catch (const std::bad_alloc &) {
         vqxc_server_free_reply(&channel_, &reply);
-        return vqxc_error(VQXC_E_MEMORY, 8, "mem size: configuration");
-    } catch (const std::exception &) {
-        vqxc_server_free_reply(&channel_, &reply);
-        return vqxc_error(VQXC_E_INVALID_DATA, 13, "configuration answer too short");
+        return vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "mem size: configuration");
     }
     vqxc_server_free_reply(&channel_, &reply);
+    if (rc != 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA,
+                          "configuration answer too short");
     rc = cfg_parse_text(&config_, text.c_str());
     if (rc != 0) return vqxc_error(VQXC_E_INVALID_DATA, rc, "server configuration not readable");
     return 0;
@@ -301,7 +320,8 @@ int site::build_devices() {
         }
     }
     devices_.clear();
-    for (auto &e : list) devices_[e.id] = std::move(e);
+    for (auto &e : list)
+        devices_[e.id] = std::move(e);
     return 0;
 }
 
@@ -501,33 +521,37 @@ int site::vqxc_site_set_config(const vqxs_host_sink_t *host, const cfg_node_t *c
         return vqxc_error(VQXC_E_ACCESS, 0, "configuration upload needs the administer right");
     pbuf_t reply;
     pbuf_init(&reply);
-    int rc = vqxc_server_call(&channel_, host, VQXC_CMD_CLIENT_COUNT, nullptr, &reply,
+    int rc = vqxc_server_call(&channel_, host, vqx_cmd_client_count.command, nullptr, &reply,
                               VQXC_PRIORITY_FOREGROUND);
     if (rc != 0) {
         vqxc_server_free_reply(&channel_, &reply);
         return rc;
     }
-    int16_t clients = 0;
-    int get = pbuf_get_i16(&reply, &clients);
+    vqx_client_count_answer_t clients;
+    int get = vqx_record_decode<vqx_client_count_answer>(&reply, &clients);
     vqxc_server_free_reply(&channel_, &reply);
-    if (get != 0) return vqxc_error(VQXC_E_INVALID_DATA, 13, "client count answer too short");
-    if (clients > 1) return vqxc_error(VQXC_E_OTHER_CLIENTS, 0, "other users are logged in");
+    if (get != 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA,
+                          "client count answer too short");
+    if (clients.count > 1) return vqxc_error(VQXC_E_OTHER_CLIENTS, 0, "other users are logged in");
     char *text = nullptr;
     if (cfg_to_text(config, &text) != 0 || !text)
-        return vqxc_error(VQXC_E_MEMORY, 8, "mem size: configuration text");
+        return vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY,
+                          "mem size: configuration text");
     std::unique_ptr<char, decltype(&free)> hold(text, &free);
     if (restart) vqxc_site_stop(host, false);
     pbuf_t request;
     pbuf_init(&request);
-    uint8_t mode = restart ? (local_server_ ? 1 : 2) : 0;
-    rc = pbuf_put_u8(&request, mode);
-    if (rc == 0) rc = pbuf_put_string(&request, text);
+    vqx_config_write_request_t ask;
+    ask.mode = restart ? (local_server_ ? 1 : 2) : 0;
+    ask.text = text;
+    rc = vqx_record_encode<vqx_config_write_request>(&request, &ask);
     if (rc != 0) {
         pbuf_free(&request);
         return vqxc_error(VQXC_E_MEMORY, rc, "mem size: configuration request");
     }
     site_report(host, VQXC_REPORT_CONFIG_WRITE);
-    rc = vqxc_server_call(&channel_, host, VQXC_CMD_CONFIG_WRITE, &request, &reply,
+    rc = vqxc_server_call(&channel_, host, vqx_cmd_config_write.command, &request, &reply,
                           VQXC_PRIORITY_FOREGROUND);
     vqxc_server_free_reply(&channel_, &reply);
     pbuf_free(&request);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "client/last_error.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -92,20 +93,28 @@ void vqxc_site_data_destroy(vqxc_site_data_t *d) {
     d->ready = false;
 }
 
-int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *t, pbuf_t *request) {
-    const uint32_t size = 16 + 6 * static_cast<uint32_t>(d->devices.size());
-    if (pbuf_reset(request, size) != 0)
+int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *t,
+                           pbuf_t *request) {
+    const uint32_t size = 4 * VQX_SITE_LIST_COUNTERS +
+                          VQX_SITE_DEVICE_ENTRY_BYTES * static_cast<uint32_t>(d->devices.size());
+    vqx_site_data_request_t ask;
+    ask.counters[0] = t->alarms.revision;
+    ask.counters[1] = t->actions.revision;
+    ask.counters[2] = t->warnings.revision;
+    ask.counters[3] = t->water.revision;
+    int rc = 0;
+    try {
+        ask.devices.reserve(d->devices.size());
+        for (const vqxc_site_device_t &dev : d->devices)
+            ask.devices.push_back({dev.number, dev.has_data});
+    } catch (const std::bad_alloc &) {
+        rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (rc == 0) rc = pbuf_reset(request, size);
+    if (rc == 0) rc = vqx_record_encode<vqx_site_data_request>(request, &ask);
+    if (rc != 0)
         return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: %lu",
                           static_cast<unsigned long>(size));
-    // The space is there: the appends cannot fail.
-    pbuf_put_u32(request, t->alarms.revision);
-    pbuf_put_u32(request, t->actions.revision);
-    pbuf_put_u32(request, t->warnings.revision);
-    pbuf_put_u32(request, t->water.revision);
-    for (const vqxc_site_device_t &dev : d->devices) {
-        pbuf_put_u16(request, dev.number);
-        pbuf_put_u32(request, dev.has_data);
-    }
     return 0;
 }
 
@@ -145,8 +154,7 @@ int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *re
         for (uint32_t &v : head)
             if (pbuf_get_u32(reply, &v) != 0) return site_data_invalid("device entry");
         if (d->device_update == nullptr)
-            return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: device %u is not known",
-                              head[0]);
+            return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: device %u is not known", head[0]);
         rc = d->device_update(d->device_user, head[0], head[1], head[2], head[3], reply);
         if (rc != 0) return rc;
     }
@@ -172,7 +180,10 @@ int vqxc_site_get_variables(vqxc_site_tables_t *t, vqxc_server_t *ch, const vqxs
     if (rc != 0) return rc;
     uint32_t revision = t->vars.revision;
     vqxc_vars_unlock(&t->vars);
-    if (pbuf_reset(&ch->request2, 4) != 0 || pbuf_put_u32(&ch->request2, revision) != 0)
+    vqx_number_request_t ask;
+    ask.number = revision;
+    if (pbuf_reset(&ch->request2, 4) != 0 ||
+        vqx_record_encode<vqx_number_request>(&ch->request2, &ask) != 0)
         return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: 4");
     rc = vqxc_server_call(ch, host, VQXC_CMD_VARIABLES, &ch->request2, &ch->reply2,
                           VQXC_PRIORITY_NEUTRAL);
@@ -187,10 +198,14 @@ int vqxc_site_get_variables(vqxc_site_tables_t *t, vqxc_server_t *ch, const vqxs
     return rc;
 }
 
-int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_host_sink_t *host) {
+int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch,
+                              const vqxs_host_sink_t *host) {
     if (!d->forced_index || !d->cache_open) return 0;
     if (ch->open.load() && !d->new_cache_data) return 0;
-    if (pbuf_reset(&ch->request1, 4) != 0 || pbuf_put_u32(&ch->request1, d->cache_index_mark) != 0)
+    vqx_number_request_t ask;
+    ask.number = d->cache_index_mark;
+    if (pbuf_reset(&ch->request1, 4) != 0 ||
+        vqx_record_encode<vqx_number_request>(&ch->request1, &ask) != 0)
         return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: 4");
     int rc = vqxc_server_call(ch, host, VQXC_CMD_CACHE_INDEX, &ch->request1, &ch->reply1,
                               VQXC_PRIORITY_NEUTRAL);
@@ -307,8 +322,7 @@ int vqxc_site_open_cache(vqxc_site_data_t *d) {
     if (rc != 0) {
         std::string path = d->cache_path;
         d->cache_path.clear();
-        return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database %s",
-                          path.c_str());
+        return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database %s", path.c_str());
     }
     d->cache_open = true;
     return 0;
@@ -332,7 +346,9 @@ int vqxc_site_recreate_cache(vqxc_site_data_t *d) {
     return 0;
 }
 
-bool vqxc_site_cache_is_open(const vqxc_site_data_t *d) { return d->cache_open; }
+bool vqxc_site_cache_is_open(const vqxc_site_data_t *d) {
+    return d->cache_open;
+}
 
 // ---- cache ranges --------------------------------------------------------------------------
 
@@ -379,7 +395,8 @@ vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
     return batches;
 }
 
-int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
+int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d,
+                                   const std::vector<vqxc_cache_range_t> &wanted,
                                    std::vector<vqxc_cache_range_t> *missing) {
     missing->clear();
     if (d->local_kind || !d->cache_open || wanted.empty()) return 0;

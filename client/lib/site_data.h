@@ -32,9 +32,9 @@
 #include "db/copy.h"
 #include "db/vqxdb.h"
 
-#define VQXC_CMD_SITE_DATA 9
-#define VQXC_CMD_VARIABLES 10
-#define VQXC_CMD_CACHE_INDEX 14
+#define VQXC_CMD_SITE_DATA (vqx_cmd_site_data.command)
+#define VQXC_CMD_VARIABLES (vqx_cmd_variables.command)
+#define VQXC_CMD_CACHE_INDEX (vqx_cmd_cache_index.command)
 
 #define VQXC_LEASE_NAME_SIZE 34
 #define VQXC_USER_NAME_MAX 256
@@ -157,7 +157,8 @@ vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
 
 // The parts of the wanted ranges the cache does not hold yet (remote sites; the cache's control
 // 202 under its lock). 0, or VQXC_E_CACHE.
-int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
+int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d,
+                                   const std::vector<vqxc_cache_range_t> &wanted,
                                    std::vector<vqxc_cache_range_t> *missing);
 
 // ---- copying out of the cache ----
