@@ -56,16 +56,8 @@ int clcmd_no_channel() {
     return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "no channel");
 }
 
-int clcmd_access_denied() {
-    return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
-}
-
 int clcmd_bad_argument(const char *what) {
     return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "%s", what);
-}
-
-int clcmd_cancelled() {
-    return vqxc_error(VQXC_E_CANCELLED, 0, "cancelled");
 }
 
 // The common sender: progress report, local rights check, the call. right is the command's
@@ -75,7 +67,7 @@ int clcmd_send_as(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_com
     if (ch == nullptr) return clcmd_no_channel();
     if (progress != 0 && host != nullptr && host->callback != nullptr)
         host->callback(host->user_data, VQXC_HOST_INFO, progress, 0, nullptr);
-    if (right != 0 && (ch->rights & right) == 0) return clcmd_access_denied();
+    if (right != 0 && (ch->rights & right) == 0) return vqxc_error_access_denied();
     if (request != nullptr) pbuf_rewind(request);
     return vqxc_server_call(ch, host, cmd.command, request, reply, priority);
 }
@@ -111,7 +103,7 @@ int clcmd_decode(const vqx_command_record_t &cmd, pbuf_t *reply, typename C::rec
     if (rc == 0) return 0;
     if (C::codec.framing != VQX_RECORD_FRAMED) return clcmd_bad_answer(cmd);
     if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return clcmd_no_memory();
-    return vqxc_error(VQXC_E_SYSTEM, SYS_E_INTERNAL, "invalid buffer size");
+    return vqxc_error_buffer_size(VQXC_E_SYSTEM);
 }
 
 // A command with the request of codec C and no answer.
@@ -557,7 +549,7 @@ int vqxc_cmd_read_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, const ch
         if (rc != 0) return rc;
         received += answer.length;
         if (received >= answer.total) return 0;
-        if (clcmd_chunk_progress(host, received, answer.total)) return clcmd_cancelled();
+        if (clcmd_chunk_progress(host, received, answer.total)) return vqxc_error_cancelled();
     }
     return clcmd_bad_answer(vqx_cmd_file_read);
 }
@@ -566,7 +558,7 @@ int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
                              uint8_t folder, const char *local_path) {
     clcmd_report_name(host, VQXC_REPORT_FILE, name != nullptr ? name : "");
     if (ch == nullptr) return clcmd_no_channel();
-    if ((ch->rights & vqx_cmd_file_write.rights) == 0) return clcmd_access_denied();
+    if ((ch->rights & vqx_cmd_file_write.rights) == 0) return vqxc_error_access_denied();
     int fd = local_path != nullptr ? ::open(local_path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) return vqxc_error(VQXC_E_ACCESS, errno, "cannot open the local file");
     struct fd_close {
@@ -607,7 +599,8 @@ int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
         if (rc != 0) return rc;
         sent += len;
         ++chunk;
-        if (clcmd_chunk_progress(host, sent, total)) return sent < total ? clcmd_cancelled() : 0;
+        if (clcmd_chunk_progress(host, sent, total))
+            return sent < total ? vqxc_error_cancelled() : 0;
     } while (sent < total);
     return 0;
 }

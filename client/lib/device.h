@@ -23,8 +23,9 @@
 #include "records/device_records.h"
 
 // State codes the client sets itself.
-#define VQXC_DEVICE_STATE_UNREADABLE 19 // the client cannot read the record (too old, or a size mismatch)
-#define VQXC_DEVICE_STATE_NONE 21       // no state received yet
+#define VQXC_DEVICE_STATE_UNREADABLE                                                               \
+    19                            // the client cannot read the record (too old, or a size mismatch)
+#define VQXC_DEVICE_STATE_NONE 21 // no state received yet
 
 // The generic settings functions are always exchanged at this record version.
 #define VQXC_DEVICE_SETTINGS_VERSION 8
@@ -32,11 +33,11 @@
 // Progress callback of a device call (the host sink of the channel).
 typedef struct vqxc_device_request_t {
     int32_t function = 0;
-    uint32_t request_length = 0;   // bytes of the request record or of raw request bytes
-    void *request = nullptr;       // request record or raw bytes
-    uint32_t reply_length = 0;     // in/out
-    void *reply = nullptr;         // in/out: the reply record, the caller's buffer, or (out) a
-                                   // pointer into the device's reply buffer
+    uint32_t request_length = 0; // bytes of the request record or of raw request bytes
+    void *request = nullptr;     // request record or raw bytes
+    uint32_t reply_length = 0;   // in/out
+    void *reply = nullptr;       // in/out: the reply record, the caller's buffer, or (out) a
+                                 // pointer into the device's reply buffer
     vqxc_record_codec_t request_codec = nullptr;
     vqxc_record_codec_t reply_codec = nullptr;
     const vqxs_host_sink_t *progress = nullptr;

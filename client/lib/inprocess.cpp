@@ -77,8 +77,8 @@ int vqxc_engine_load(const char *file, vqxc_engine_exports_t *out) {
     void *lib = dlopen(file, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!lib) {
         const char *why = dlerror();
-        return vqxc_error(VQXC_E_ENGINE_LOAD, 2, "cannot open DLL: %.200s (%.40s)", file,
-                          why ? why : "");
+        return vqxc_error(VQXC_E_ENGINE_LOAD, SYS_ERROR_FILE_NOT_FOUND,
+                          "cannot open DLL: %.200s (%.40s)", file, why ? why : "");
     }
     vqxc_engine_exports_t e;
     bool ok = inproc_take(lib, "vqxs_version", e.version);
@@ -115,7 +115,8 @@ int vqxc_site_create_local(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     int rc = vqxc_server_prepare(ch);
     if (rc != 0) return inproc_fail(ch, host, rc);
     if (!params || !params->paths)
-        return inproc_fail(ch, host, vqxc_error(VQXC_E_INIT, 87, "no open parameters"));
+        return inproc_fail(
+            ch, host, vqxc_error(VQXC_E_INIT, SYS_ERROR_INVALID_PARAMETER, "no open parameters"));
 
     inproc_report(host, VQXC_REPORT_OPEN_LIBRARIES);
     std::string file = vqxc_engine_library();
@@ -150,7 +151,7 @@ int vqxc_site_create_local(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     }
     if (!handle) {
         // An engine that says success without a handle is not open.
-        vqxc_error(VQXC_E_SERVER, 0x20000002, "engine open gave no handle");
+        vqxc_error(VQXC_E_SERVER, SYS_E_INTERNAL, "engine open gave no handle");
         return inproc_fail(ch, host, VQXC_E_SERVER);
     }
     ch->engine_handle = handle;

@@ -307,8 +307,8 @@ int site::build_devices() {
             int id = cfg_get_int(&config_, node, "id", 0);
             if (id <= 0 || id > 0xffff) {
                 devices_.clear();
-                return vqxc_error(VQXC_E_INIT, 0x20000007, "device %.100s without a valid id",
-                                  section);
+                return vqxc_error(VQXC_E_INIT, SYS_E_INVALID_DEVICE,
+                                  "device %.100s without a valid id", section);
             }
             site_device_entry e;
             e.id = static_cast<uint16_t>(id);
@@ -467,7 +467,8 @@ void site::poll_thread_function() {
             }
         }
     } catch (const std::bad_alloc &) {
-        result = vqxc_error(VQXC_E_SYSTEM, 8, "out of memory in poll thread");
+        result =
+            vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_NOT_ENOUGH_MEMORY, "out of memory in poll thread");
     } catch (const std::system_error &e) {
         result = vqxc_error(VQXC_E_SYSTEM, e.code().value(), "%.200s", e.what());
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/sys/error.h"
 #include "client/last_error.h"
 
 namespace vqxc {
@@ -42,9 +43,9 @@ int table_exchange::make_devices(site &s) {
     data_.devices.clear();
     try {
         for (const auto &[number, e] : s.devices()) {
-            devices_[number] = std::make_unique<device>(&s, s.channel(), s.server_config(),
-                                                        e.key.c_str(), e.id, e.name.c_str(),
-                                                        e.type.c_str());
+            devices_[number] =
+                std::make_unique<device>(&s, s.channel(), s.server_config(), e.key.c_str(), e.id,
+                                         e.name.c_str(), e.type.c_str());
             vqxc_site_device_t d;
             d.number = number;
             data_.devices.push_back(d);
@@ -52,7 +53,7 @@ int table_exchange::make_devices(site &s) {
     } catch (const std::bad_alloc &) {
         devices_.clear();
         data_.devices.clear();
-        return vqxc_error(VQXC_E_MEMORY, 8, "list too long");
+        return vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "list too long");
     } catch (const std::system_error &e) {
         devices_.clear();
         data_.devices.clear();

@@ -6,6 +6,7 @@
 
 #include "client/last_error.h"
 #include "common/convert.h"
+#include "common/sys/error.h"
 #include "records/var_value.h"
 
 bool vqxc::var_name_less::operator()(const std::string &a, const std::string &b) const {
@@ -23,7 +24,9 @@ void site_tables_need(int rc, const char *what) {
     if (rc != 0) throw site_tables_bad{what};
 }
 
-uint32_t site_tables_left(const pbuf_t *pb) { return pb->length - pbuf_cursor(pb); }
+uint32_t site_tables_left(const pbuf_t *pb) {
+    return pb->length - pbuf_cursor(pb);
+}
 
 // A count of entries of at least min_size bytes each must fit into what remains.
 void site_tables_count(pbuf_t *pb, uint32_t *count, uint32_t min_size, const char *what) {
@@ -39,12 +42,12 @@ std::string site_tables_string(pbuf_t *pb, const char *what) {
 }
 
 int site_tables_lock(sys_mutex_t *m, bool ready, const char *text) {
-    int rc = ready ? sys_mutex_lock(m) : 0x20000002;
+    int rc = ready ? sys_mutex_lock(m) : SYS_E_INTERNAL;
     return rc == 0 ? 0 : vqxc_error(VQXC_E_SYSTEM, rc, "%s", text);
 }
 
 int site_tables_unlock(sys_mutex_t *m, bool ready, const char *text) {
-    int rc = ready ? sys_mutex_unlock(m) : 0x20000002;
+    int rc = ready ? sys_mutex_unlock(m) : SYS_E_INTERNAL;
     return rc == 0 ? 0 : vqxc_error(VQXC_E_SYSTEM, rc, "%s", text);
 }
 
@@ -53,7 +56,7 @@ int site_tables_invalid(const char *table, const char *what) {
 }
 
 int site_tables_memory(const char *table) {
-    return vqxc_error(VQXC_E_COPY_MEMORY, 8, "%s: out of memory", table);
+    return vqxc_error(VQXC_E_COPY_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "%s: out of memory", table);
 }
 
 // Runs a decoder body, turning its exceptions into the table's codes.

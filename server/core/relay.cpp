@@ -45,7 +45,8 @@ int vqxs_relay_parse_reply(const char *line, uint32_t *number, const char **text
         if (line[i] < '0' || line[i] > '9') return VQXS_RELAY_BAD_LINE;
     }
     if (line[3] != '\0' && line[3] != ' ') return VQXS_RELAY_BAD_LINE;
-    uint32_t n = static_cast<uint32_t>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
+    uint32_t n =
+        static_cast<uint32_t>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
     if (number != nullptr) *number = n;
     if (text != nullptr && line[3] == ' ') *text = line + 4;
     switch (n) {
@@ -266,8 +267,10 @@ int relay_point_thread(void *arg) {
     std::string text;
     if (rc == 0) {
         rc = relay_read_reply(ch, &text, &number);
-        if (rc == VQXS_RELAY_MORE_DATA) rc = 0;
-        else if (rc == 0) rc = VQXS_RELAY_BAD_LINE;
+        if (rc == VQXS_RELAY_MORE_DATA)
+            rc = 0;
+        else if (rc == 0)
+            rc = VQXS_RELAY_BAD_LINE;
     }
     if (rc == 0) rc = relay_read_reply(ch, &text, &number);
     if (rc == 0) {
@@ -281,13 +284,17 @@ int relay_point_thread(void *arg) {
 
 } // namespace
 
+static int relay_point_failed(int system_code, proxy_connection *link) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, system_code,
+                              "cannot open proxy access point <%s>", link->path().c_str());
+}
+
 int proxy::create_point(proxy_connection *link, const std::string &key, int *system_code) {
     *system_code = 0;
     std::lock_guard<std::mutex> g(mutex_);
     if (stopping_.load()) {
         *system_code = SYS_E_CLOSING;
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, SYS_E_CLOSING,
-                                  "cannot open proxy access point <%s>", link->path().c_str());
+        return relay_point_failed(SYS_E_CLOSING, link);
     }
     auto p = std::make_unique<proxy_point>();
     p->ap.set = set_;
@@ -303,8 +310,7 @@ int proxy::create_point(proxy_connection *link, const std::string &key, int *sys
     int created = comm_device_create(&p->ap.channel, p->ap.path.c_str());
     if (created != 0) {
         *system_code = created;
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, created,
-                                  "cannot open proxy access point <%s>", link->path().c_str());
+        return relay_point_failed(created, link);
     }
     p->ap.channel_created = true;
     proxy_point *raw = p.get();
@@ -316,8 +322,7 @@ int proxy::create_point(proxy_connection *link, const std::string &key, int *sys
         --point_count_;
         comm_device_destroy(&raw->ap.channel);
         *system_code = rc;
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc,
-                                  "cannot open proxy access point <%s>", link->path().c_str());
+        return relay_point_failed(rc, link);
     }
     p.release(); // the thread owns it now
     // Bounded: the channel's open ends with its own time-out, which sets the status.
@@ -327,9 +332,7 @@ int proxy::create_point(proxy_connection *link, const std::string &key, int *sys
         if (status != 0) {
             *system_code = status;
             // The thread removes and frees the point once the mutex is free.
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, status,
-                                      "cannot open proxy access point <%s>",
-                                      link->path().c_str());
+            return relay_point_failed(status, link);
         }
         sys_yield();
     }
@@ -392,10 +395,10 @@ uint64_t proxy_connection::fail() {
 int proxy_connection::register_link() {
     relay_identity id = relay_identity_of(owner_->set());
     // Tunnel mode never has a port: -1 goes out as 4294967295.
-    int rc = relay_send(&channel_, "reg %s:%s:%u:%s:%u:%s:%s:%s\r\n", id.site.c_str(),
-                        owner_->password().c_str(), 2u, "0.0.0.0",
-                        static_cast<unsigned>(owner_->port()), id.banner.c_str(),
-                        id.system.c_str(), id.hardware.c_str());
+    int rc =
+        relay_send(&channel_, "reg %s:%s:%u:%s:%u:%s:%s:%s\r\n", id.site.c_str(),
+                   owner_->password().c_str(), 2u, "0.0.0.0", static_cast<unsigned>(owner_->port()),
+                   id.banner.c_str(), id.system.c_str(), id.hardware.c_str());
     uint32_t number = 0;
     if (rc == 0) rc = relay_read_reply(&channel_, nullptr, &number);
     if (rc == 0) rc = relay_send(&channel_, "listen\r\n");
@@ -438,8 +441,10 @@ uint64_t proxy_connection::step(int64_t) {
             if (relay_send(&channel_, "%03u ok\r\n", 0u) != 0) return fail();
             return 0;
         }
-        if (system_code == SYS_ERROR_TIMEOUT) relay_send(&channel_, "%03u timeout\r\n", 5u);
-        else relay_send(&channel_, "%03u error\r\n", 7u);
+        if (system_code == SYS_ERROR_TIMEOUT)
+            relay_send(&channel_, "%03u timeout\r\n", 5u);
+        else
+            relay_send(&channel_, "%03u error\r\n", 7u);
         return fail();
     }
     return 0;
@@ -485,8 +490,7 @@ class proxy::notifier : public vqx::sync_thread {
     void done() override {
         relay_identity id = relay_identity_of(owner_->set());
         uint8_t d[VQXS_RELAY_REMOVAL_SIZE];
-        vqxs_relay_removal_datagram(d, sys_time_now(), id.site.c_str(),
-                                    owner_->password().c_str());
+        vqxs_relay_removal_datagram(d, sys_time_now(), id.site.c_str(), owner_->password().c_str());
         for (auto &link : owner_->links_) {
             comm_device_t *ch = link->channel();
             if (!link->channel_created() || !ch->open) continue;
@@ -522,7 +526,8 @@ uint16_t proxy::announced_port() const {
 
 std::vector<std::string> proxy::link_paths() const {
     std::vector<std::string> out;
-    for (const auto &l : links_) out.push_back(l->path());
+    for (const auto &l : links_)
+        out.push_back(l->path());
     return out;
 }
 

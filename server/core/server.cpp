@@ -455,7 +455,6 @@ void main::create_config(const vqxs_open_params_t &params) {
     config_ = std::make_unique<vqxs::config>(args);
 }
 
-
 // The open parameters' user: a user without a password (or the reverse) is not checked and
 // gets no rights. Inside a client the engine keeps a session for its own caller.
 void main::login_host_user(const vqxs_open_params_t &params, uint8_t *rights) {
@@ -565,17 +564,14 @@ void main::reopen_main_db() {
 void main::record_start(const vqxs_open_params_t *params) {
     vqxdb_t *database = vqxs_db_main();
     auto written = [this](int rc) {
-        if (rc != 0)
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                              "cannot write data file: %s", db_path_.c_str());
+        if (rc != 0) throw vqxs::error(vqxs_error_data_file_write(rc, db_path_.c_str()));
     };
     char *opened = nullptr;
     int rc = vqxdb_info_get(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, &opened);
     long was_open = info_number(opened);
     free(opened);
     if (rc != 0) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
-                          db_path_.c_str());
+        throw vqxs::error(vqxs_error_data_file_read(rc, db_path_.c_str()));
     }
     if (was_open > 0) {
         char *alive = nullptr;
@@ -583,8 +579,7 @@ void main::record_start(const vqxs_open_params_t *params) {
         long last_alive = info_number(alive);
         free(alive);
         if (rc != 0) {
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
-                              db_path_.c_str());
+            throw vqxs::error(vqxs_error_data_file_read(rc, db_path_.c_str()));
         }
         if (last_alive != 0) {
             written(vqxs_db_site_event(database, static_cast<uint32_t>(last_alive),
@@ -865,8 +860,7 @@ const main::member &main::row(member_id id) {
                  throw_sys(comm_register_standard_transports(),
                            "cannot register the channel transports");
                  throw_sys(vqxs_viv2udo_register(), "cannot register the channel transports");
-                 throw_sys(vqxs_viv2udo_proxy_register(),
-                           "cannot register the channel transports");
+                 throw_sys(vqxs_viv2udo_proxy_register(), "cannot register the channel transports");
                  throw_sys(comm_device_register_transport(&comm_transport_proxy),
                            "cannot register the channel transports");
                  throw_sys(comm_device_register_transport(&comm_transport_device),
@@ -965,8 +959,7 @@ const main::member &main::row(member_id id) {
          .create = [](main &, const args &) { vqxs_cloud_create(vqxs_odbc_engine()); },
          .start =
              [](main &m, const args &) {
-                 vqxs_cloud_start(vqxs_cloud_engine(), m.config_.get(),
-                                  vqxs_get_alarm_manager());
+                 vqxs_cloud_start(vqxs_cloud_engine(), m.config_.get(), vqxs_get_alarm_manager());
              },
          .stop = [](main &, const args &) { vqxs_cloud_destroy(vqxs_cloud_engine()); },
          .destroy = [](main &, const args &) { vqxs_cloud_free(); }},

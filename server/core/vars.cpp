@@ -38,9 +38,13 @@ const char *vars_group_name(uint16_t type) {
     }
 }
 
-char vars_type(const std::string &info) { return info.empty() ? 0 : info[0]; }
+char vars_type(const std::string &info) {
+    return info.empty() ? 0 : info[0];
+}
 
-uint32_t vars_value_size(char type) { return vqx_var_value_size(type); }
+uint32_t vars_value_size(char type) {
+    return vqx_var_value_size(type);
+}
 
 // Decimals of an info string: its third character is '.', its fourth the digit. "f" has none.
 int vars_decimals(const std::string &info) {
@@ -95,8 +99,8 @@ float vars_raw_float(const vqxs_var_t *v) {
 
 int64_t vars_round_half_up(double x) {
     double r = std::floor(x + 0.5);
-    if (!(r > -9.2e18 && r < 9.2e18)) return r > 0 ? std::numeric_limits<int64_t>::max()
-                                                    : std::numeric_limits<int64_t>::min();
+    if (!(r > -9.2e18 && r < 9.2e18))
+        return r > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return int64_t(r);
 }
 
@@ -180,6 +184,10 @@ bool vars_input_matches(const vqxs_var_device_input_t *d, const std::string &typ
            d->kind == kind && (kind != VQXS_VAR_KIND_DEVICE || d->owner == owner);
 }
 
+static int vars_no_memory(const char *what) {
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create %s", what);
+}
+
 // The matching device input, created when missing; NULL after a reported failure.
 vqxs_var_device_input_t *vars_input_get(vqxs_vars_t *t, const std::string &type,
                                         const std::string &title, int32_t number, int16_t index,
@@ -188,7 +196,7 @@ vqxs_var_device_input_t *vars_input_get(vqxs_vars_t *t, const std::string &type,
         if (vars_input_matches(d.get(), type, title, number, index, kind, owner)) return d.get();
     std::unique_ptr<vqxs_var_device_input_t> d(new (std::nothrow) vqxs_var_device_input_t);
     if (!d) {
-        vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create var device_input");
+        vars_no_memory("var device_input");
         return nullptr;
     }
     d->type = type;
@@ -205,7 +213,7 @@ vqxs_var_device_input_t *vars_input_get(vqxs_vars_t *t, const std::string &type,
         t->change_counter++;
         return raw;
     } catch (...) {
-        vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+        vars_no_memory("variable");
         return nullptr;
     }
 }
@@ -221,8 +229,8 @@ void vars_read_modified(vqxs_vars_t *t, vqxs_var_t *v) {
                 const char *modified = cfg_get_value(tree, node, "modified_name");
                 const char *buddy = cfg_get_value(tree, node, "buddy");
                 if (buddy == nullptr || buddy[0] == 0)
-                    vqxs_log(SYS_LOG_WARNING, "conf: missing buddy name for /%s/%s",
-                             "modified_var", node->name);
+                    vqxs_log(SYS_LOG_WARNING, "conf: missing buddy name for /%s/%s", "modified_var",
+                             node->name);
                 else if (v->name == buddy && modified != nullptr && modified[0] != 0)
                     v->followers.emplace_back(modified);
                 if (modified == nullptr || modified[0] == 0)
@@ -275,7 +283,7 @@ int vars_create(vqxs_vars_t *t, vqxs_var_t **out, uint32_t owner, const char *na
         *out = raw;
         return 0;
     } catch (const std::bad_alloc &) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+        return vars_no_memory("variable");
     } catch (...) {
         return vqxs_exception_to_status();
     }
@@ -292,7 +300,8 @@ bool vqxs_var_name_less::operator()(const std::string &a, const std::string &b) 
 int vqxs_vars_init(vqxs_vars_t *t, vqxs::config *config) {
     sys_mutex_clear(&t->mutex);
     int rc = sys_mutex_init(&t->mutex);
-    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to create mutex");
+    if (rc != 0)
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to create mutex");
     t->vars.clear();
     t->device_inputs.clear();
     t->device_vars.clear();
@@ -333,14 +342,13 @@ void vqxs_vars_set_device_ops(vqxs_vars_t *t, const vqxs_var_device_ops_t *ops, 
 
 int vqxs_var_lock(vqxs_vars_t *t) {
     int rc = sys_mutex_lock(&t->mutex);
-    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0) return vqxs_error_mutex_lock(rc);
     return 0;
 }
 
 int vqxs_var_unlock(vqxs_vars_t *t) {
     int rc = sys_mutex_unlock(&t->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to unlock mutex");
+    if (rc != 0) return vqxs_error_mutex_unlock(rc);
     return 0;
 }
 
@@ -390,8 +398,12 @@ vqxs_var_t *vqxs_var_find_prefix(vqxs_vars_t *t, const char *prefix, vqxs_var_it
     return nullptr;
 }
 
-uint32_t vqxs_vars_count(const vqxs_vars_t *t) { return uint32_t(t->vars.size()); }
-uint32_t vqxs_vars_alias_count(const vqxs_vars_t *t) { return uint32_t(t->aliases.size()); }
+uint32_t vqxs_vars_count(const vqxs_vars_t *t) {
+    return uint32_t(t->vars.size());
+}
+uint32_t vqxs_vars_alias_count(const vqxs_vars_t *t) {
+    return uint32_t(t->aliases.size());
+}
 uint32_t vqxs_vars_device_input_count(const vqxs_vars_t *t) {
     return uint32_t(t->device_inputs.size());
 }
@@ -399,8 +411,8 @@ uint32_t vqxs_vars_device_input_count(const vqxs_vars_t *t) {
 // ---- changes -------------------------------------------------------------------------------
 
 int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *name,
-                 const char *description, uint16_t group_type, const char *info,
-                 const void *value, bool valid, uint8_t kind) {
+                 const char *description, uint16_t group_type, const char *info, const void *value,
+                 bool valid, uint8_t kind) {
     vqxs_var_t *v = var != nullptr ? *var : nullptr;
     if (v == nullptr) v = vqxs_var_find(t, name);
     if (v == nullptr) {
@@ -410,7 +422,7 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
         try {
             v->info = info;
         } catch (...) {
-            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+            return vars_no_memory("variable");
         }
         v->value_size = vars_value_size(vars_type(v->info));
         t->change_counter++;
@@ -419,12 +431,14 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
     return vqxs_var_set_value(t, v, nullptr, value, valid);
 }
 
+static int vars_missing(int level, const char *name) {
+    return vqxs_error_set(level, VQXS_E_INTERNAL, "no variable <%s>", name != nullptr ? name : "");
+}
+
 int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const void *value,
                        bool valid) {
     vqxs_var_t *v = var != nullptr ? var : vqxs_var_find(t, name);
-    if (v == nullptr)
-        return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL, "no variable <%s>",
-                              name != nullptr ? name : "");
+    if (v == nullptr) return vars_missing(SYS_LOG_DEBUG, name);
     v->valid = valid;
     if (valid && value != nullptr) std::memcpy(v->value, value, v->value_size);
     v->change_counter++;
@@ -435,14 +449,11 @@ int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const 
 int vqxs_var_set_device_input(vqxs_vars_t *t, vqxs_var_t *var, const char *name, int16_t index,
                               const char *title, const char *type, int32_t number) {
     vqxs_var_t *v = var != nullptr ? var : vqxs_var_find(t, name);
-    if (v == nullptr)
-        return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL, "no variable <%s>",
-                              name != nullptr ? name : "");
+    if (v == nullptr) return vars_missing(SYS_LOG_DEBUG, name);
     const std::string type_text = type != nullptr ? type : "";
     const vqxs_var_device_input_t *cur = v->device_input;
-    if (cur != nullptr &&
-        vars_input_matches(cur, type_text, title != nullptr ? title : "", number, index, v->kind,
-                           v->owner))
+    if (cur != nullptr && vars_input_matches(cur, type_text, title != nullptr ? title : "", number,
+                                             index, v->kind, v->owner))
         return 0;
     try {
         vqxs_var_device_input_t *d =
@@ -456,7 +467,7 @@ int vqxs_var_set_device_input(vqxs_vars_t *t, vqxs_var_t *var, const char *name,
         }
         return 0;
     } catch (...) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create var device_input");
+        return vars_no_memory("var device_input");
     }
 }
 
@@ -495,7 +506,7 @@ int vqxs_var_set_formula(vqxs_vars_t *t, const char *name, const char *formula,
         v->formula_symbols = symbols;
     } catch (...) {
         v->formula.clear();
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+        return vars_no_memory("variable");
     }
     v->formula_expanded = false;
     t->change_counter++;
@@ -504,9 +515,7 @@ int vqxs_var_set_formula(vqxs_vars_t *t, const char *name, const char *formula,
 
 int vqxs_var_set_log_period(vqxs_vars_t *t, const char *name, uint32_t seconds) {
     vqxs_var_t *v = vqxs_var_find(t, name);
-    if (v == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "no variable <%s>",
-                              name != nullptr ? name : "");
+    if (v == nullptr) return vars_missing(SYS_LOG_ERROR, name);
     if (v->log_period != seconds) {
         v->log_period = seconds;
         t->change_counter++;
@@ -797,7 +806,7 @@ int vqxs_vars_load_user_vars(vqxs_vars_t *t, cfg_node_t *tree) {
                 }
             }
         } catch (...) {
-            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+            return vars_no_memory("variable");
         }
         vqxdb_info_t parsed;
         vqxdb_info_parse(&parsed, info);
@@ -878,8 +887,8 @@ int vqxs_vars_config_convert(cfg_node_t *tree) {
             while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
                 const char *name = cfg_get_value(tree, node, "name");
                 if (name == nullptr || name[0] == 0) {
-                    vqxs_log(SYS_LOG_WARNING, "conf: missing user var name for /%s/%s",
-                             "user_var", node->name);
+                    vqxs_log(SYS_LOG_WARNING, "conf: missing user var name for /%s/%s", "user_var",
+                             node->name);
                     continue;
                 }
                 int rc = vars_strip_value(tree, node, "name", std::string(name).c_str());

@@ -51,7 +51,9 @@ struct viv2udo_server_t {
     }
 };
 
-viv2udo_server_t *viv2udo_of(void *ctx) { return static_cast<viv2udo_server_t *>(ctx); }
+viv2udo_server_t *viv2udo_of(void *ctx) {
+    return static_cast<viv2udo_server_t *>(ctx);
+}
 
 std::shared_ptr<viv2udo_entry_t> viv2udo_lookup(viv2udo_server_t *s, const void *identity) {
     for (const auto &e : s->modems)
@@ -193,7 +195,7 @@ int viv2udo_serve(viv2udo_server_t *s, comm_device_t *client, const char *peer) 
         h.bytes_written += length;
         if (rc != 0) {
             vqxs_log(SYS_LOG_WARNING, "viv2udo: write error");
-            vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "cannot read viv2udo query");
+            vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "cannot write viv2udo answer");
             break;
         }
         if (outcome == VIV2UDO_SESSION_START) {
@@ -325,7 +327,9 @@ int viv2udo_op_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms,
     return viv2udo_op_io(ctx, length, buf, timeout_ms, param);
 }
 
-int viv2udo_op_flush(void *, comm_param *) { return COMM_E_UNKNOWN_CODE; }
+int viv2udo_op_flush(void *, comm_param *) {
+    return COMM_E_UNKNOWN_CODE;
+}
 
 int viv2udo_op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
     viv2udo_server_t *s = viv2udo_of(ctx);
@@ -401,4 +405,6 @@ extern const comm_transport_t vqxs_transport_viv2udo = {
     .control = viv2udo_op_control,
 };
 
-int vqxs_viv2udo_register(void) { return comm_device_register_transport(&vqxs_transport_viv2udo); }
+int vqxs_viv2udo_register(void) {
+    return comm_device_register_transport(&vqxs_transport_viv2udo);
+}

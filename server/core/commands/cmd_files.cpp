@@ -127,6 +127,11 @@ int cmd_files_backup_screens(const std::string &screens, const std::string &back
 
 } // namespace
 
+static void cmd_files_backup_copy_failed(int rc, const char *what) {
+    vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "configuration backup: cannot copy %s",
+                       what);
+}
+
 int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     vqxs::config_hold hold(cfg);
     vqxs_config_save_if_modified(cfg);
@@ -158,16 +163,14 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     if (rc == 0 && !fs::equivalent(cfg_file.parent_path(), etc, ec) && fs::exists(cfg_file, ec)) {
         rc = sys_file_copy(cfg_file.c_str(), (made + "/" + cfg_file.filename().string()).c_str());
         if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                               "configuration backup: cannot copy %s", cfg_file.c_str());
+            cmd_files_backup_copy_failed(rc, cfg_file.c_str());
         }
     }
     // A failed copy skips the rest; a missing user-screen directory holds nothing to keep.
     if (rc == 0 && !screens.empty() && sys_is_directory(screens.c_str())) {
         rc = cmd_files_backup_screens(screens, backup_dir, made);
         if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                               "configuration backup: cannot copy %s", screens.c_str());
+            cmd_files_backup_copy_failed(rc, screens.c_str());
         }
     }
     // Released once, whether the copies succeeded or not; a modified tree is written first.
@@ -242,7 +245,7 @@ int cmd_files_config(const vqxs_dispatch_ctx_t *ctx, vqxs::config **cfg) {
 int cmd_files_dir(vqxs::config *cfg, const char *vqxs_config_settings_t::*field, std::string *dir) {
     const vqxs_config_settings_t *s = vqxs_config_lock_paths(cfg);
     if (s == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "cannot lock the configuration");
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "cannot lock the configuration paths");
     *dir = s->*field ? s->*field : "";
     vqxs_config_unlock_paths(cfg);
     return 0;
@@ -279,8 +282,7 @@ int cmd_files_resolve(uint32_t command, const std::string &dir, const char *name
     int rc = vqxs_file_join(dir, name, out);
     if (rc == VQXS_E_INTERNAL) return cmd_files_refuse(command, "path", name);
     if (rc != 0) {
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "error accessing system resources");
+        return vqxs_error_resources(rc);
     }
     return 0;
 }
@@ -478,8 +480,7 @@ int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx) {
     rc = pbuf_load_file_chunk(ctx->call->reply, path.c_str(), r.chunk);
     if (rc != 0) {
         pbuf_reset(ctx->call->reply, 0);
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "error accessing system resources");
+        return vqxs_error_resources(rc);
     }
     return 0;
 }
@@ -601,8 +602,7 @@ int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx) {
     std::string file = folder + "/" + cmd_files_screen_file;
     rc = cfg_save(&r.tree, file.c_str());
     if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot write %s",
-                                  file.c_str());
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot save %s", file.c_str());
 
     vqxs::config_hold hold(cfg);
     rc = cmd_files_screen_entry(hold.tree(), r.site.name, version, std::move(ids));
