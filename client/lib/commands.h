@@ -185,8 +185,8 @@ typedef struct vqxc_cache_result_t {
 } vqxc_cache_result_t;
 
 // Command 25: the data of the tables between from and to deleted on the server.
-int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from, int32_t to,
-                         const std::vector<vqxc_table_ref_t> &tables);
+int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from,
+                         int32_t to, const std::vector<vqxc_table_ref_t> &tables);
 // Command 44: records of record_size bytes each (records holds count * record_size bytes)
 // appended (append), deleted (remove) or updated (neither) in the table.
 int vqxc_cmd_add_record(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t type,
@@ -197,20 +197,22 @@ int vqxc_cmd_get_cache_info_entity(vqxc_server_t *ch, const vqxs_host_sink_t *ho
                                    const char *table, uint32_t id, const char *key,
                                    vqxc_cache_result_t *out);
 // filters: count blocks of 321 bytes. *more: the server has more records than it sent.
-int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *table,
-                                 uint32_t id, int32_t from, int32_t to, const void *filters,
-                                 uint32_t filter_count, bool *more, vqxc_cache_result_t *out);
+int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                 const char *table, uint32_t id, int32_t from, int32_t to,
+                                 const void *filters, uint32_t filter_count, bool *more,
+                                 vqxc_cache_result_t *out);
 // *complete: the server sent every matching record.
 int vqxc_cmd_get_cache_note(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *table,
-                            uint32_t id, const char *key, bool *complete, vqxc_cache_result_t *out);
+                            uint32_t id, const char *key, bool *complete,
+                            vqxc_cache_result_t *out);
 int vqxc_cmd_get_cache_note_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                     const char *table, int32_t from, int32_t to,
                                     vqxc_cache_result_t *out);
 int vqxc_cmd_get_cache_note_info_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                          const char *table, int32_t from, int32_t to,
                                          vqxc_cache_result_t *out);
-int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *prefix,
-                                vqxc_cache_result_t *out);
+int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                                const char *prefix, vqxc_cache_result_t *out);
 // *info is cleared first.
 int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                   uint8_t info[VQXC_TABLE_INFO_SIZE]);

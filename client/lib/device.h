@@ -33,11 +33,11 @@
 // Progress callback of a device call (the host sink of the channel).
 typedef struct vqxc_device_request_t {
     int32_t function = 0;
-    uint32_t request_length = 0; // bytes of the request record or of raw request bytes
-    void *request = nullptr;     // request record or raw bytes
-    uint32_t reply_length = 0;   // in/out
-    void *reply = nullptr;       // in/out: the reply record, the caller's buffer, or (out) a
-                                 // pointer into the device's reply buffer
+    uint32_t request_length = 0;   // bytes of the request record or of raw request bytes
+    void *request = nullptr;       // request record or raw bytes
+    uint32_t reply_length = 0;     // in/out
+    void *reply = nullptr;         // in/out: the reply record, the caller's buffer, or (out) a
+                                   // pointer into the device's reply buffer
     vqxc_record_codec_t request_codec = nullptr;
     vqxc_record_codec_t reply_codec = nullptr;
     const vqxs_host_sink_t *progress = nullptr;

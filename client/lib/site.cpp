@@ -24,9 +24,7 @@ int site_report(const vqxs_host_sink_t *host, int code) {
 // i32, then the lease record's state u8.
 constexpr size_t raw_lease_offset = 20;
 
-int64_t site_now_ms() {
-    return static_cast<int64_t>(sys_tick_ms());
-}
+int64_t site_now_ms() { return static_cast<int64_t>(sys_tick_ms()); }
 
 // The answer bytes from the cursor to the end.
 std::vector<uint8_t> site_reply_bytes(const pbuf_t *pb) {
@@ -73,8 +71,7 @@ int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     // The server time and start mark (bytes 1..8) change every second: not a change of data.
     auto body = [](const std::vector<uint8_t> &b) {
         std::vector<uint8_t> r(b);
-        for (size_t i = 1; i < 9 && i < r.size(); ++i)
-            r[i] = 0;
+        for (size_t i = 1; i < 9 && i < r.size(); ++i) r[i] = 0;
         return r;
     };
     if (body(bytes) != body(data_)) ++data_changes_;
@@ -113,9 +110,7 @@ int raw_exchange::get_variables(site &s, const vqxs_host_sink_t *host, bool forc
     return 0;
 }
 
-void raw_exchange::clear(site &) {
-    clear_all();
-}
+void raw_exchange::clear(site &) { clear_all(); }
 
 void raw_exchange::clear_all() {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -194,9 +189,7 @@ int site::vqxc_site_create(bool log_flag, const char *site_name, const char *pat
     return 0;
 }
 
-vqxc_log_t *site::client_log_ptr() {
-    return log_open_ ? &log_ : nullptr;
-}
+vqxc_log_t *site::client_log_ptr() { return log_open_ ? &log_ : nullptr; }
 
 int site::vqxc_site_release() {
     exchange_->clear(*this);
@@ -320,8 +313,7 @@ int site::build_devices() {
         }
     }
     devices_.clear();
-    for (auto &e : list)
-        devices_[e.id] = std::move(e);
+    for (auto &e : list) devices_[e.id] = std::move(e);
     return 0;
 }
 

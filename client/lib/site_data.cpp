@@ -168,7 +168,8 @@ int vqxc_site_data_decode(vqxc_site_data_t *d, vqxc_site_tables_t *t, pbuf_t *re
         for (uint32_t &v : head)
             if (pbuf_get_u32(reply, &v) != 0) return site_data_invalid("device entry");
         if (d->device_update == nullptr)
-            return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: device %u is not known", head[0]);
+            return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: device %u is not known",
+                              head[0]);
         rc = d->device_update(d->device_user, head[0], head[1], head[2], head[3], reply);
         if (rc != 0) return rc;
     }
@@ -212,8 +213,7 @@ int vqxc_site_get_variables(vqxc_site_tables_t *t, vqxc_server_t *ch, const vqxs
     return rc;
 }
 
-int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch,
-                              const vqxs_host_sink_t *host) {
+int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_host_sink_t *host) {
     if (!d->forced_index || !d->cache_open) return 0;
     if (ch->open.load() && !d->new_cache_data) return 0;
     vqx_number_request_t ask;
@@ -335,7 +335,8 @@ int vqxc_site_open_cache(vqxc_site_data_t *d) {
     if (rc != 0) {
         std::string path = d->cache_path;
         d->cache_path.clear();
-        return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database %s", path.c_str());
+        return vqxc_error(VQXC_E_CACHE_OPEN, rc, "cannot open the cache database %s",
+                          path.c_str());
     }
     d->cache_open = true;
     return 0;
@@ -359,9 +360,7 @@ int vqxc_site_recreate_cache(vqxc_site_data_t *d) {
     return 0;
 }
 
-bool vqxc_site_cache_is_open(const vqxc_site_data_t *d) {
-    return d->cache_open;
-}
+bool vqxc_site_cache_is_open(const vqxc_site_data_t *d) { return d->cache_open; }
 
 // ---- cache ranges --------------------------------------------------------------------------
 
@@ -408,8 +407,7 @@ vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
     return batches;
 }
 
-int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d,
-                                   const std::vector<vqxc_cache_range_t> &wanted,
+int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
                                    std::vector<vqxc_cache_range_t> *missing) {
     missing->clear();
     if (d->local_kind || !d->cache_open || wanted.empty()) return 0;

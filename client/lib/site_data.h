@@ -157,8 +157,7 @@ vqxc_cache_plan_batches(const std::vector<vqxc_cache_range_t> &ranges,
 
 // The parts of the wanted ranges the cache does not hold yet (remote sites; the cache's control
 // 202 under its lock). 0, or VQXC_E_CACHE.
-int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d,
-                                   const std::vector<vqxc_cache_range_t> &wanted,
+int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_cache_range_t> &wanted,
                                    std::vector<vqxc_cache_range_t> *missing);
 
 // ---- copying out of the cache ----

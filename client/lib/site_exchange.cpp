@@ -43,9 +43,9 @@ int table_exchange::make_devices(site &s) {
     data_.devices.clear();
     try {
         for (const auto &[number, e] : s.devices()) {
-            devices_[number] =
-                std::make_unique<device>(&s, s.channel(), s.server_config(), e.key.c_str(), e.id,
-                                         e.name.c_str(), e.type.c_str());
+            devices_[number] = std::make_unique<device>(&s, s.channel(), s.server_config(),
+                                                        e.key.c_str(), e.id, e.name.c_str(),
+                                                        e.type.c_str());
             vqxc_site_device_t d;
             d.number = number;
             data_.devices.push_back(d);

@@ -24,9 +24,7 @@ void site_tables_need(int rc, const char *what) {
     if (rc != 0) throw site_tables_bad{what};
 }
 
-uint32_t site_tables_left(const pbuf_t *pb) {
-    return pb->length - pbuf_cursor(pb);
-}
+uint32_t site_tables_left(const pbuf_t *pb) { return pb->length - pbuf_cursor(pb); }
 
 // A count of entries of at least min_size bytes each must fit into what remains.
 void site_tables_count(pbuf_t *pb, uint32_t *count, uint32_t min_size, const char *what) {

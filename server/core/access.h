@@ -238,12 +238,8 @@ class access_points {
     access_event_callback on_access_;
     access_limits limits_; // guarded by the client list's mutex
     std::atomic<bool> has_local_{false};
-    access_peer_log peer_log_{VQXS_ACCESS_PEER_LOG_LINES,
-                              VQXS_ACCESS_PEER_LOG_PERIOD_MS,
-                              VQXS_ACCESS_PEER_LOG_TABLE,
-                              "client",
-                              "connection",
-                              vqxs_log};
+    access_peer_log peer_log_{VQXS_ACCESS_PEER_LOG_LINES, VQXS_ACCESS_PEER_LOG_PERIOD_MS,
+                              VQXS_ACCESS_PEER_LOG_TABLE, "client", "connection", vqxs_log};
     bool recorded_ = false;
     uint16_t recorded_port_ = 0;
     std::vector<std::unique_ptr<access_point>> endpoints_;

@@ -165,8 +165,8 @@ int client_connection::fill(uint32_t need, uint32_t timeout_ms) {
         input_end_ = have;
     }
     uint32_t n = static_cast<uint32_t>(input_.size()) - input_end_;
-    int rc =
-        comm_device_read_some(channel_, need - have, &n, input_.data() + input_end_, timeout_ms);
+    int rc = comm_device_read_some(channel_, need - have, &n, input_.data() + input_end_,
+                                   timeout_ms);
     input_end_ += n;
     return rc == 0 ? 0 : read_failed(rc);
 }
@@ -211,8 +211,7 @@ int client_connection::read_line(uint8_t first, std::string *line) {
             int rc = fill(1, timeout_);
             if (rc != 0) return rc;
         }
-        input_at_ +=
-            static_cast<uint32_t>(b.take(input_.data() + input_at_, input_end_ - input_at_));
+        input_at_ += static_cast<uint32_t>(b.take(input_.data() + input_at_, input_end_ - input_at_));
     }
     if (b.too_long()) {
         return peer_error(set_, client.peer, SYS_LOG_WARNING, VQXS_E_VQXC_DATA, 0,

@@ -199,8 +199,8 @@ int mbs_read(vqxs_mbs_map_t *map, vqxs_vars_t *vars, uint16_t start, uint16_t qu
     return rc;
 }
 
-int mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars, const uint8_t *header, const uint8_t *rest,
-               uint32_t size, std::vector<uint8_t> *answer) {
+int mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars, const uint8_t *header,
+               const uint8_t *rest, uint32_t size, std::vector<uint8_t> *answer) {
     if (size < 1 || rest == nullptr) return VQXS_MBS_CLOSE;
     uint8_t function = rest[0];
     // The answer: the header, the function, then its data.
@@ -421,7 +421,8 @@ int vqxs_mbs_load_map(const cfg_node_t *tree, vqxs_mbs_map_t *map) {
     try {
         cfg_iter_t it;
         if (!cfg_values_begin(tree, VQXS_MBS_SECTION, &it)) return 0;
-        for (const char *value = cfg_iter_next(&it); value != nullptr; value = cfg_iter_next(&it)) {
+        for (const char *value = cfg_iter_next(&it); value != nullptr;
+             value = cfg_iter_next(&it)) {
             const char *key = cfg_iter_key(&it);
             uint32_t address = 0, type = 0;
             switch (vqxs_mbs_parse_key(key, &address, &type)) {

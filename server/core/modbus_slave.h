@@ -93,8 +93,8 @@ typedef struct vqxs_mbs_slot_t {
 // The map's entries resolved against one variables table: valid while the table's change
 // counter keeps its value (every variable pointer stays valid until then).
 typedef struct vqxs_mbs_resolved_t {
-    const vqxs_vars_t *vars = nullptr;  // the table; NULL: nothing resolved
-    uint32_t counter = 0;               // its change counter at the resolution
+    const vqxs_vars_t *vars = nullptr; // the table; NULL: nothing resolved
+    uint32_t counter = 0;              // its change counter at the resolution
     std::vector<vqxs_mbs_slot_t> slots; // one per entry
 } vqxs_mbs_resolved_t;
 

@@ -45,8 +45,7 @@ int vqxs_relay_parse_reply(const char *line, uint32_t *number, const char **text
         if (line[i] < '0' || line[i] > '9') return VQXS_RELAY_BAD_LINE;
     }
     if (line[3] != '\0' && line[3] != ' ') return VQXS_RELAY_BAD_LINE;
-    uint32_t n =
-        static_cast<uint32_t>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
+    uint32_t n = static_cast<uint32_t>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
     if (number != nullptr) *number = n;
     if (text != nullptr && line[3] == ' ') *text = line + 4;
     switch (n) {
@@ -267,10 +266,8 @@ int relay_point_thread(void *arg) {
     std::string text;
     if (rc == 0) {
         rc = relay_read_reply(ch, &text, &number);
-        if (rc == VQXS_RELAY_MORE_DATA)
-            rc = 0;
-        else if (rc == 0)
-            rc = VQXS_RELAY_BAD_LINE;
+        if (rc == VQXS_RELAY_MORE_DATA) rc = 0;
+        else if (rc == 0) rc = VQXS_RELAY_BAD_LINE;
     }
     if (rc == 0) rc = relay_read_reply(ch, &text, &number);
     if (rc == 0) {
@@ -395,10 +392,10 @@ uint64_t proxy_connection::fail() {
 int proxy_connection::register_link() {
     relay_identity id = relay_identity_of(owner_->set());
     // Tunnel mode never has a port: -1 goes out as 4294967295.
-    int rc =
-        relay_send(&channel_, "reg %s:%s:%u:%s:%u:%s:%s:%s\r\n", id.site.c_str(),
-                   owner_->password().c_str(), 2u, "0.0.0.0", static_cast<unsigned>(owner_->port()),
-                   id.banner.c_str(), id.system.c_str(), id.hardware.c_str());
+    int rc = relay_send(&channel_, "reg %s:%s:%u:%s:%u:%s:%s:%s\r\n", id.site.c_str(),
+                        owner_->password().c_str(), 2u, "0.0.0.0",
+                        static_cast<unsigned>(owner_->port()), id.banner.c_str(),
+                        id.system.c_str(), id.hardware.c_str());
     uint32_t number = 0;
     if (rc == 0) rc = relay_read_reply(&channel_, nullptr, &number);
     if (rc == 0) rc = relay_send(&channel_, "listen\r\n");
@@ -441,10 +438,8 @@ uint64_t proxy_connection::step(int64_t) {
             if (relay_send(&channel_, "%03u ok\r\n", 0u) != 0) return fail();
             return 0;
         }
-        if (system_code == SYS_ERROR_TIMEOUT)
-            relay_send(&channel_, "%03u timeout\r\n", 5u);
-        else
-            relay_send(&channel_, "%03u error\r\n", 7u);
+        if (system_code == SYS_ERROR_TIMEOUT) relay_send(&channel_, "%03u timeout\r\n", 5u);
+        else relay_send(&channel_, "%03u error\r\n", 7u);
         return fail();
     }
     return 0;
@@ -490,7 +485,8 @@ class proxy::notifier : public vqx::sync_thread {
     void done() override {
         relay_identity id = relay_identity_of(owner_->set());
         uint8_t d[VQXS_RELAY_REMOVAL_SIZE];
-        vqxs_relay_removal_datagram(d, sys_time_now(), id.site.c_str(), owner_->password().c_str());
+        vqxs_relay_removal_datagram(d, sys_time_now(), id.site.c_str(),
+                                    owner_->password().c_str());
         for (auto &link : owner_->links_) {
             comm_device_t *ch = link->channel();
             if (!link->channel_created() || !ch->open) continue;
@@ -526,8 +522,7 @@ uint16_t proxy::announced_port() const {
 
 std::vector<std::string> proxy::link_paths() const {
     std::vector<std::string> out;
-    for (const auto &l : links_)
-        out.push_back(l->path());
+    for (const auto &l : links_) out.push_back(l->path());
     return out;
 }
 

@@ -141,8 +141,8 @@ void rlog_refuse(rlog_state_t *s, const sock_addr_t *from) {
         return;
     char text[80] = "?";
     sock_address_text(from, 0, text, sizeof text);
-    vqxs_log(SYS_LOG_WARNING, "rlog: datagram from %s refused (not in \"allow\"); %u refused", text,
-             s->refused);
+    vqxs_log(SYS_LOG_WARNING, "rlog: datagram from %s refused (not in \"allow\"); %u refused",
+             text, s->refused);
     s->refused_logged_ms = now != 0 ? now : 1;
     s->refused = 0;
 }

@@ -860,7 +860,8 @@ const main::member &main::row(member_id id) {
                  throw_sys(comm_register_standard_transports(),
                            "cannot register the channel transports");
                  throw_sys(vqxs_viv2udo_register(), "cannot register the channel transports");
-                 throw_sys(vqxs_viv2udo_proxy_register(), "cannot register the channel transports");
+                 throw_sys(vqxs_viv2udo_proxy_register(),
+                           "cannot register the channel transports");
                  throw_sys(comm_device_register_transport(&comm_transport_proxy),
                            "cannot register the channel transports");
                  throw_sys(comm_device_register_transport(&comm_transport_device),
@@ -959,7 +960,8 @@ const main::member &main::row(member_id id) {
          .create = [](main &, const args &) { vqxs_cloud_create(vqxs_odbc_engine()); },
          .start =
              [](main &m, const args &) {
-                 vqxs_cloud_start(vqxs_cloud_engine(), m.config_.get(), vqxs_get_alarm_manager());
+                 vqxs_cloud_start(vqxs_cloud_engine(), m.config_.get(),
+                                  vqxs_get_alarm_manager());
              },
          .stop = [](main &, const args &) { vqxs_cloud_destroy(vqxs_cloud_engine()); },
          .destroy = [](main &, const args &) { vqxs_cloud_free(); }},

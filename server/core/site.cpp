@@ -472,8 +472,8 @@ int vqxs_site_alarm_terminate(vqxs::site *site, uint32_t number, const char *com
     vqxs::alarm_manager *alarms = site->alarm_manager();
     switch (alarm.type) {
     case VQXS_ALARM_TYPE_DEVICE:
-        rc = vqxs_alarm_manager_add_device_event(alarms, alarm.device, alarm.event, alarm.parameter,
-                                                 0);
+        rc = vqxs_alarm_manager_add_device_event(alarms, alarm.device, alarm.event,
+                                                 alarm.parameter, 0);
         break;
     case VQXS_ALARM_TYPE_GENERAL: {
         vqxs_alarm_param_t p{alarm.general_a, alarm.general_b, alarm.general_c};
@@ -678,8 +678,8 @@ void vqxs_site_device_checks(vqxs::site *site, bool minute) {
         vqxs_warnings_add(site->warnings(), VQXS_WARNING_ERROR, VQXS_WARNING_CAT_DEVICES,
                           VQXS_DEVICE_WARNING_COMM, 0, 0);
     } else {
-        vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_DEVICES, VQXS_DEVICE_WARNING_COMM,
-                             0, 0);
+        vqxs_warnings_remove(site->warnings(), VQXS_WARNING_CAT_DEVICES,
+                             VQXS_DEVICE_WARNING_COMM, 0, 0);
     }
     devices->update_problem_events();
     devices->check_firmware();
@@ -695,8 +695,8 @@ void vqxs_site_users_ops(vqxs::site *site, vqxs_users_site_t *out) {
     };
     out->input_of_name = [](void *ctx, int32_t number, const char *name, int32_t *input) -> int {
         auto *devices = static_cast<vqxs::device_manager *>(ctx);
-        vqxs::device *d =
-            devices != nullptr ? devices->find_device(static_cast<uint32_t>(number)) : nullptr;
+        vqxs::device *d = devices != nullptr ? devices->find_device(static_cast<uint32_t>(number))
+                                             : nullptr;
         if (d == nullptr || name == nullptr) return VQXS_E_INVALID_DEVICE;
         // "<device>/<input>" or the input's name alone.
         const char *slash = strchr(name, '/');

@@ -94,10 +94,12 @@ bool var_all_digits(const std::string &s) {
 std::string var_number_text(const vqxs_var_t *v) {
     char buf[64];
     const std::string &info = v->info;
-    int decimals =
-        info.size() >= 4 && info[2] == '.' && info[3] >= '0' && info[3] <= '9' ? info[3] - '0' : -1;
+    int decimals = info.size() >= 4 && info[2] == '.' && info[3] >= '0' && info[3] <= '9'
+                       ? info[3] - '0'
+                       : -1;
     if (!info.empty() && info[0] == 'f') {
-        std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 3 : decimals, vqxs_var_get_double(v));
+        std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 3 : decimals,
+                      vqxs_var_get_double(v));
         return buf;
     }
     std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, vqxs_var_get_double(v));
@@ -491,8 +493,7 @@ int vqxs_var_manager_log_pass(vqxs_var_manager_t *m) {
     bool current = false;
     if (odbc != nullptr && odbc->current_data_ready != nullptr &&
         odbc->current_data_ready(odbc->ctx, &interval) && interval > 0) {
-        bool grace =
-            odbc->open_time != nullptr && now < odbc->open_time(odbc->ctx) + kStartGraceSec;
+        bool grace = odbc->open_time != nullptr && now < odbc->open_time(odbc->ctx) + kStartGraceSec;
         for (auto &[name, vp] : t->vars) {
             vqxs_var_t *v = vp.get();
             const std::string full = site + "/" + v->name;

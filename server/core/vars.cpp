@@ -38,13 +38,9 @@ const char *vars_group_name(uint16_t type) {
     }
 }
 
-char vars_type(const std::string &info) {
-    return info.empty() ? 0 : info[0];
-}
+char vars_type(const std::string &info) { return info.empty() ? 0 : info[0]; }
 
-uint32_t vars_value_size(char type) {
-    return vqx_var_value_size(type);
-}
+uint32_t vars_value_size(char type) { return vqx_var_value_size(type); }
 
 // Decimals of an info string: its third character is '.', its fourth the digit. "f" has none.
 int vars_decimals(const std::string &info) {
@@ -99,8 +95,8 @@ float vars_raw_float(const vqxs_var_t *v) {
 
 int64_t vars_round_half_up(double x) {
     double r = std::floor(x + 0.5);
-    if (!(r > -9.2e18 && r < 9.2e18))
-        return r > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (!(r > -9.2e18 && r < 9.2e18)) return r > 0 ? std::numeric_limits<int64_t>::max()
+                                                    : std::numeric_limits<int64_t>::min();
     return int64_t(r);
 }
 
@@ -229,8 +225,8 @@ void vars_read_modified(vqxs_vars_t *t, vqxs_var_t *v) {
                 const char *modified = cfg_get_value(tree, node, "modified_name");
                 const char *buddy = cfg_get_value(tree, node, "buddy");
                 if (buddy == nullptr || buddy[0] == 0)
-                    vqxs_log(SYS_LOG_WARNING, "conf: missing buddy name for /%s/%s", "modified_var",
-                             node->name);
+                    vqxs_log(SYS_LOG_WARNING, "conf: missing buddy name for /%s/%s",
+                             "modified_var", node->name);
                 else if (v->name == buddy && modified != nullptr && modified[0] != 0)
                     v->followers.emplace_back(modified);
                 if (modified == nullptr || modified[0] == 0)
@@ -300,8 +296,7 @@ bool vqxs_var_name_less::operator()(const std::string &a, const std::string &b) 
 int vqxs_vars_init(vqxs_vars_t *t, vqxs::config *config) {
     sys_mutex_clear(&t->mutex);
     int rc = sys_mutex_init(&t->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to create mutex");
+    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to create mutex");
     t->vars.clear();
     t->device_inputs.clear();
     t->device_vars.clear();
@@ -398,12 +393,8 @@ vqxs_var_t *vqxs_var_find_prefix(vqxs_vars_t *t, const char *prefix, vqxs_var_it
     return nullptr;
 }
 
-uint32_t vqxs_vars_count(const vqxs_vars_t *t) {
-    return uint32_t(t->vars.size());
-}
-uint32_t vqxs_vars_alias_count(const vqxs_vars_t *t) {
-    return uint32_t(t->aliases.size());
-}
+uint32_t vqxs_vars_count(const vqxs_vars_t *t) { return uint32_t(t->vars.size()); }
+uint32_t vqxs_vars_alias_count(const vqxs_vars_t *t) { return uint32_t(t->aliases.size()); }
 uint32_t vqxs_vars_device_input_count(const vqxs_vars_t *t) {
     return uint32_t(t->device_inputs.size());
 }
@@ -411,8 +402,8 @@ uint32_t vqxs_vars_device_input_count(const vqxs_vars_t *t) {
 // ---- changes -------------------------------------------------------------------------------
 
 int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *name,
-                 const char *description, uint16_t group_type, const char *info, const void *value,
-                 bool valid, uint8_t kind) {
+                 const char *description, uint16_t group_type, const char *info,
+                 const void *value, bool valid, uint8_t kind) {
     vqxs_var_t *v = var != nullptr ? *var : nullptr;
     if (v == nullptr) v = vqxs_var_find(t, name);
     if (v == nullptr) {
@@ -452,8 +443,9 @@ int vqxs_var_set_device_input(vqxs_vars_t *t, vqxs_var_t *var, const char *name,
     if (v == nullptr) return vars_missing(SYS_LOG_DEBUG, name);
     const std::string type_text = type != nullptr ? type : "";
     const vqxs_var_device_input_t *cur = v->device_input;
-    if (cur != nullptr && vars_input_matches(cur, type_text, title != nullptr ? title : "", number,
-                                             index, v->kind, v->owner))
+    if (cur != nullptr &&
+        vars_input_matches(cur, type_text, title != nullptr ? title : "", number, index, v->kind,
+                           v->owner))
         return 0;
     try {
         vqxs_var_device_input_t *d =
@@ -887,8 +879,8 @@ int vqxs_vars_config_convert(cfg_node_t *tree) {
             while (auto *node = static_cast<cfg_node_t *>(cfg_iter_next_item(&it))) {
                 const char *name = cfg_get_value(tree, node, "name");
                 if (name == nullptr || name[0] == 0) {
-                    vqxs_log(SYS_LOG_WARNING, "conf: missing user var name for /%s/%s", "user_var",
-                             node->name);
+                    vqxs_log(SYS_LOG_WARNING, "conf: missing user var name for /%s/%s",
+                             "user_var", node->name);
                     continue;
                 }
                 int rc = vars_strip_value(tree, node, "name", std::string(name).c_str());

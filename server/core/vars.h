@@ -88,9 +88,9 @@ struct vqxs_var_t {
     uint32_t formula_expansion_time = 0; // monotonic seconds
     bool formula_expanded = false;       // formula_expansion holds an expansion
     // Follower and buddy writes.
-    std::string buddy;          // the variable this one follows; empty for none
-    uint32_t write_counter = 0; // change counter when its device was last written for it
-    bool written = false;       // a write to its device awaits confirmation
+    std::string buddy;           // the variable this one follows; empty for none
+    uint32_t write_counter = 0;  // change counter when its device was last written for it
+    bool written = false;        // a write to its device awaits confirmation
     std::vector<std::string> followers;
     // Logging (kinds 1 and 2).
     uint32_t log_period = 0; // seconds; 0 = not logged
@@ -158,13 +158,13 @@ struct vqxs_var_iter_t {
 // The state of one alarm action as the alarm manager publishes it (vqxs_var_table).
 struct vqxs_var_alarm_action_t {
     uint32_t number;
-    uint8_t kind;       // kind 5 publishes nothing
-    const char *name;   // the alarm name; NULL or empty is refused
-    bool test_request;  // an alarm test asked for by a client
-    bool active;        // enabled and not switched off
-    uint8_t state;      // its on state (for kind 4 the state of the actions it depends on)
-    bool thresholds;    // kind 1 with thresholds: "/cond", "/value", "/enable" too
-    uint8_t comparison; // 1 <, 2 <=, 3 >=, 4 >, 0 any other
+    uint8_t kind;         // kind 5 publishes nothing
+    const char *name;     // the alarm name; NULL or empty is refused
+    bool test_request;    // an alarm test asked for by a client
+    bool active;          // enabled and not switched off
+    uint8_t state;        // its on state (for kind 4 the state of the actions it depends on)
+    bool thresholds;      // kind 1 with thresholds: "/cond", "/value", "/enable" too
+    uint8_t comparison;   // 1 <, 2 <=, 3 >=, 4 >, 0 any other
     float threshold;
 };
 
@@ -202,8 +202,8 @@ uint32_t vqxs_vars_device_input_count(const vqxs_vars_t *t);
 // as far as the type needs; NULL stores nothing but the valid flag). var may be NULL; *var, when
 // set, is used instead of looking the name up and receives the variable.
 int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *name,
-                 const char *description, uint16_t group_type, const char *info, const void *value,
-                 bool valid, uint8_t kind);
+                 const char *description, uint16_t group_type, const char *info,
+                 const void *value, bool valid, uint8_t kind);
 // var or, when NULL, the variable of name. 0x30000002 when it is not in the table.
 int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const void *value,
                        bool valid);

@@ -51,9 +51,7 @@ struct viv2udo_server_t {
     }
 };
 
-viv2udo_server_t *viv2udo_of(void *ctx) {
-    return static_cast<viv2udo_server_t *>(ctx);
-}
+viv2udo_server_t *viv2udo_of(void *ctx) { return static_cast<viv2udo_server_t *>(ctx); }
 
 std::shared_ptr<viv2udo_entry_t> viv2udo_lookup(viv2udo_server_t *s, const void *identity) {
     for (const auto &e : s->modems)
@@ -327,9 +325,7 @@ int viv2udo_op_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms,
     return viv2udo_op_io(ctx, length, buf, timeout_ms, param);
 }
 
-int viv2udo_op_flush(void *, comm_param *) {
-    return COMM_E_UNKNOWN_CODE;
-}
+int viv2udo_op_flush(void *, comm_param *) { return COMM_E_UNKNOWN_CODE; }
 
 int viv2udo_op_control(void *ctx, uint32_t code, uint32_t length, void *buf) {
     viv2udo_server_t *s = viv2udo_of(ctx);
@@ -405,6 +401,4 @@ extern const comm_transport_t vqxs_transport_viv2udo = {
     .control = viv2udo_op_control,
 };
 
-int vqxs_viv2udo_register(void) {
-    return comm_device_register_transport(&vqxs_transport_viv2udo);
-}
+int vqxs_viv2udo_register(void) { return comm_device_register_transport(&vqxs_transport_viv2udo); }

@@ -74,9 +74,7 @@ struct proxy_ctx_t {
     }
 };
 
-proxy_ctx_t *proxy_of(void *ctx) {
-    return static_cast<proxy_ctx_t *>(ctx);
-}
+proxy_ctx_t *proxy_of(void *ctx) { return static_cast<proxy_ctx_t *>(ctx); }
 
 void proxy_trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void proxy_trace(const char *fmt, ...) {
@@ -148,8 +146,7 @@ void proxy_announce_all(proxy_ctx_t *c) {
         for (const auto &m : c->modems)
             if (!m->open) pending.push_back(m);
     }
-    for (const auto &m : pending)
-        proxy_announce(c, *m);
+    for (const auto &m : pending) proxy_announce(c, *m);
 }
 
 void proxy_mark_closed(proxy_ctx_t *c) {
@@ -385,8 +382,7 @@ int proxy_login(proxy_ctx_t *c) {
                  VQXS_VERSION_PATCH);
     memcpy(intro + 18, version, 16);
     length = sizeof answer;
-    rc =
-        proxy_request(c, VIV2UDO_FC_INTRO, intro, sizeof intro, answer, &length, MODBUS_EXPECT_ANY);
+    rc = proxy_request(c, VIV2UDO_FC_INTRO, intro, sizeof intro, answer, &length, MODBUS_EXPECT_ANY);
     if (rc != 0) return rc;
     if (length < 1 || answer[0] != 1) return SYS_E_UNKNOWN;
     for (int round = 0; round < 16 && length >= 2 && answer[1] >= 2; ++round) {
@@ -399,13 +395,12 @@ int proxy_login(proxy_ctx_t *c) {
     }
     uint8_t start[4] = {2, 3, 0, 0x78};
     length = sizeof answer;
-    rc =
-        proxy_request(c, VIV2UDO_FC_START, start, sizeof start, answer, &length, MODBUS_EXPECT_ANY);
+    rc = proxy_request(c, VIV2UDO_FC_START, start, sizeof start, answer, &length,
+                       MODBUS_EXPECT_ANY);
     if (rc != 0) return rc;
     if (length < 3 || answer[2] != 1) return SYS_E_UNKNOWN;
     std::lock_guard<std::mutex> g(c->mutex);
-    for (const auto &m : c->modems)
-        m->modem->authenticated = 1;
+    for (const auto &m : c->modems) m->modem->authenticated = 1;
     return 0;
 }
 
@@ -579,17 +574,19 @@ uint16_t proxy_index_of(comm_param *param) {
     return index;
 }
 
-int proxy_op_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, comm_param *param) {
+int proxy_op_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms,
+                  comm_param *param) {
     proxy_ctx_t *c = proxy_of(ctx);
     if (length == nullptr) return COMM_E_UNKNOWN_CODE;
     uint32_t want = *length;
     *length = 0;
     if (want > proxy_buffer_size) return COMM_E_UNKNOWN_CODE;
     uint16_t index = proxy_index_of(param);
-    auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(
-            uint64_t(timeout_ms == COMM_TIMEOUT_INFINITE ? 86400000u : timeout_ms) + 5000);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(uint64_t(timeout_ms == COMM_TIMEOUT_INFINITE
+                                                           ? 86400000u
+                                                           : timeout_ms) +
+                                              5000);
     std::unique_lock<std::mutex> g(c->mutex);
     for (;;) {
         if (!c->running || c->closing) return COMM_E_CLOSING;
@@ -607,7 +604,8 @@ int proxy_op_read(void *ctx, uint32_t *length, void *buf, uint32_t timeout_ms, c
     }
 }
 
-int proxy_op_write(void *ctx, uint32_t *length, const void *buf, uint32_t, comm_param *param) {
+int proxy_op_write(void *ctx, uint32_t *length, const void *buf, uint32_t,
+                   comm_param *param) {
     proxy_ctx_t *c = proxy_of(ctx);
     if (length == nullptr) return COMM_E_UNKNOWN_CODE;
     uint16_t index = proxy_index_of(param);

@@ -51,10 +51,10 @@ class server_adapter : public vqxs::worker_services {
     void site_ten_second_check() override {
         if (server_.site() == nullptr) return;
         // The messages warning follows the flag command 23 clears.
-        int rc =
-            vqxs_warnings_add(server_.site()->warnings(),
-                              server_.server_messages() ? VQXS_WARNING_ERROR : VQXS_WARNING_ABSENT,
-                              VQXS_WARNING_CAT_MESSAGES, VQXS_WARNING_NEW_MESSAGES, 0, 0);
+        int rc = vqxs_warnings_add(server_.site()->warnings(),
+                                   server_.server_messages() ? VQXS_WARNING_ERROR
+                                                             : VQXS_WARNING_ABSENT,
+                                   VQXS_WARNING_CAT_MESSAGES, VQXS_WARNING_NEW_MESSAGES, 0, 0);
         if (rc != 0) return;
         vqxs_site_device_checks(server_.site(), false);
     }

@@ -45,7 +45,8 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
 
 int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size) {
-    if (record == nullptr || version > VQXC_CARGO_RECORD_VERSION) return SYS_ERROR_INVALID_PARAMETER;
+    if (record == nullptr || version > VQXC_CARGO_RECORD_VERSION)
+        return SYS_ERROR_INVALID_PARAMETER;
     return vqxc_receiver_data_code(pb, mode, static_cast<vqxc_receiver_data_t *>(record),
                                    VQXC_CARGO_UNIT_SIZE, size);
 }

@@ -164,7 +164,8 @@ template <typename Item>
 int zt512rec_data(pbuf_t *pb, int mode, void *record, int32_t version, int32_t highest,
                   uint32_t *size, void (*item)(zt512rec_io &, Item &)) {
     if (record == nullptr || version < 1 || version > highest) return SYS_ERROR_INVALID_PARAMETER;
-    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return SYS_ERROR_INVALID_PARAMETER;
+    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE)
+        return SYS_ERROR_INVALID_PARAMETER;
     return ztlog_record::data_list(pb, mode, static_cast<vqxc_zt512_data_t *>(record), size, item);
 }
 

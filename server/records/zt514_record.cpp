@@ -197,8 +197,10 @@ void zt514rec_logger(zt514rec_fields &io, vqxc_zt514_logger_t &l) {
 } // namespace
 
 int vqxc_zt514_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
-    if (record == nullptr || version < 1 || version > VQXC_ZT514_RECORD_VERSION) return SYS_ERROR_INVALID_PARAMETER;
-    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return SYS_ERROR_INVALID_PARAMETER;
+    if (record == nullptr || version < 1 || version > VQXC_ZT514_RECORD_VERSION)
+        return SYS_ERROR_INVALID_PARAMETER;
+    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE)
+        return SYS_ERROR_INVALID_PARAMETER;
     return ztlog_record::data_list(pb, mode, static_cast<vqxc_zt514_data_t *>(record), size,
                                    zt514rec_logger);
 }

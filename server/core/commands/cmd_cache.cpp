@@ -293,8 +293,7 @@ static_assert(VQX_CACHE_REQUEST_E_DATA == VQXS_E_VQXC_DATA, "status of a bad cac
 int vqxs_cache_table_requests_read(pbuf_t *pb, std::vector<vqxs_cache_table_request_t> *out) {
     int rc = vqx_cache_table_requests_read(pb, out);
     if (rc != 0) return rc;
-    for (vqxs_cache_table_request_t &r : *out)
-        cmd_cache_range(&r.from, &r.to);
+    for (vqxs_cache_table_request_t &r : *out) cmd_cache_range(&r.from, &r.to);
     return 0;
 }
 
