@@ -134,6 +134,29 @@ int clcmd_query(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_comma
     return clcmd_decode<C>(cmd, &reply.pb, answer);
 }
 
+// The answer of a command read with the codec C, with the reply it was read from: fields read
+// by reference point into the reply, which lives as long as this.
+template <class C> struct clcmd_answer {
+    clcmd_reply reply;
+    typename C::record record;
+    explicit clcmd_answer(vqxc_server_t *ch) : reply(ch) {}
+};
+
+// A command asked with its record's rights bit in the foreground, with no request or the
+// request of codec R.
+template <class C>
+int clcmd_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+              int progress, clcmd_answer<C> &a) {
+    return clcmd_query<C>(ch, host, cmd, cmd.rights, VQXC_PRIORITY_FOREGROUND, progress, a.reply,
+                          &a.record);
+}
+template <class R, class C>
+int clcmd_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+              int progress, clcmd_answer<C> &a, typename R::record *request) {
+    return clcmd_query<C, R>(ch, host, cmd, cmd.rights, VQXC_PRIORITY_FOREGROUND, progress, a.reply,
+                             &a.record, request);
+}
+
 // An answer's configuration text parsed into tree.
 int clcmd_parse_config(const vqx_config_text_t &answer, cfg_node_t *tree) {
     int rc = cfg_parse_text(tree, answer.text);
@@ -149,13 +172,31 @@ int clcmd_plain(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_comma
                          &reply.pb);
 }
 
-// The record of the command numbered command among rows, or NULL.
+// Each item of a list of items of type T, in order.
+template <class T, class Fn> void clcmd_each(const list_t *items, Fn fn) {
+    for (list_node_t *n = list_first(items); n != nullptr; n = list_node_next(items, n))
+        fn(static_cast<const T *>(list_node_data(items, n)));
+}
+
+// The record of the command numbered command among rows; NULL, reported ("command <n> <what>"),
+// when it is none of them.
 template <size_t N>
 const vqx_command_record_t *clcmd_one_of(const vqx_command_record_t *const (&rows)[N],
-                                         uint32_t command) {
+                                         uint32_t command, const char *what) {
     for (const vqx_command_record_t *r : rows)
         if (r->command == command) return r;
+    vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "command %u %s", command, what);
     return nullptr;
+}
+
+// A definition command among rows, the one numbered command, with the request of codec C.
+template <class C, size_t N>
+int clcmd_order_one_of(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                       const vqx_command_record_t *const (&rows)[N], uint32_t command,
+                       const char *what, typename C::record *rec) {
+    const vqx_command_record_t *cmd = clcmd_one_of(rows, command, what);
+    if (cmd == nullptr) return VQXC_E_SYSTEM;
+    return clcmd_order<C>(ch, host, *cmd, VQXC_REPORT_SET_CONFIG, rec);
 }
 
 } // namespace
@@ -163,13 +204,12 @@ const vqx_command_record_t *clcmd_one_of(const vqx_command_record_t *const (&row
 int vqxc_cmd_get_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, cfg_node_t *tree,
                         bool by_caller) {
     // The client's own rule: a caller reads the configuration with the administer bit.
-    vqx_config_text_t answer;
-    clcmd_reply reply(ch);
+    clcmd_answer<vqx_config_text> a(ch);
     int rc = clcmd_query<vqx_config_text>(
         ch, host, vqx_cmd_config_read, by_caller ? VQXC_RIGHT_ADMIN : 0, VQXC_PRIORITY_FOREGROUND,
-        VQXC_REPORT_GET_CONFIG, reply, &answer);
+        VQXC_REPORT_GET_CONFIG, a.reply, &a.record);
     if (rc != 0) return rc;
-    return clcmd_parse_config(answer, tree);
+    return clcmd_parse_config(a.record, tree);
 }
 
 int vqxc_cmd_set_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t mode,
@@ -183,13 +223,10 @@ int vqxc_cmd_set_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t
 
 int vqxc_cmd_get_sessions(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                           std::vector<vqxc_session_entry_t> *out) {
-    vqx_client_list_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_client_list_answer>(
-        ch, host, vqx_cmd_client_list, vqx_cmd_client_list.rights, VQXC_PRIORITY_FOREGROUND,
-        VQXC_REPORT_SESSIONS, reply, &answer);
+    clcmd_answer<vqx_client_list_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_client_list, VQXC_REPORT_SESSIONS, a);
     if (rc != 0) return rc;
-    out->insert(out->end(), answer.sessions.begin(), answer.sessions.end());
+    out->insert(out->end(), a.record.sessions.begin(), a.record.sessions.end());
     return 0;
 }
 
@@ -198,10 +235,8 @@ int vqxc_cmd_test_alarm(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_
     static const vqx_command_record_t *const tests[] = {
         &vqx_cmd_device_alarm_test, &vqx_cmd_var_alarm_test, &vqx_cmd_db_alarm_test,
         &vqx_cmd_log_alarm_test, &vqx_cmd_report_alarm_test};
-    const vqx_command_record_t *cmd = clcmd_one_of(tests, command);
-    if (cmd == nullptr)
-        return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "command %u is no alarm test",
-                          command);
+    const vqx_command_record_t *cmd = clcmd_one_of(tests, command, "is no alarm test");
+    if (cmd == nullptr) return VQXC_E_SYSTEM;
     vqx_alarm_test_request_t rec;
     clcmd_copy(rec.name, alarm_name);
     return clcmd_order<vqx_alarm_test_request>(ch, host, *cmd, 0, &rec);
@@ -226,30 +261,25 @@ int vqxc_cmd_get_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t k
     request.number = parameter;
     request.block = arg;
     request.block_size = static_cast<uint32_t>(std::strlen(arg) + 1);
-    vqx_lists_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_lists_answer, vqx_lists_request>(
-        ch, host, vqx_cmd_server_lists, vqx_cmd_server_lists.rights, VQXC_PRIORITY_FOREGROUND,
-        VQXC_REPORT_GET_LIST, reply, &answer, &request);
+    clcmd_answer<vqx_lists_answer> a(ch);
+    int rc = clcmd_ask<vqx_lists_request>(ch, host, vqx_cmd_server_lists, VQXC_REPORT_GET_LIST, a,
+                                          &request);
     if (rc != 0) return rc;
-    if (answer.text == nullptr || answer.length == 0) return 0;
-    *text = static_cast<char *>(std::malloc(answer.length + 1));
+    if (a.record.text == nullptr || a.record.length == 0) return 0;
+    *text = static_cast<char *>(std::malloc(a.record.length + 1));
     if (*text == nullptr) return clcmd_no_memory();
-    std::memcpy(*text, answer.text, answer.length);
-    (*text)[answer.length] = '\0';
+    std::memcpy(*text, a.record.text, a.record.length);
+    (*text)[a.record.length] = '\0';
     return 0;
 }
 
 int vqxc_cmd_list_archive_files(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                 std::vector<vqxc_archive_file_t> *out) {
-    vqx_archive_files_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_archive_files_answer>(
-        ch, host, vqx_cmd_db_files, vqx_cmd_db_files.rights, VQXC_PRIORITY_FOREGROUND,
-        VQXC_REPORT_DOWNLOAD, reply, &answer);
+    clcmd_answer<vqx_archive_files_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_db_files, VQXC_REPORT_DOWNLOAD, a);
     if (rc != 0) return rc;
     std::vector<vqxc_archive_file_t> got;
-    for (const vqx_archive_file_t &f : answer.files) {
+    for (const vqx_archive_file_t &f : a.record.files) {
         vqxc_archive_file_t item{};
         item.size = f.size;
         std::string name = clcmd_cut(f.name.c_str(), VQXC_FILE_NAME_MAX + 1);
@@ -275,13 +305,11 @@ int vqxc_cmd_get_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32
     request.query.level = level;
     request.query.start = start;
     request.query.since_start = since_start ? 1 : 0;
-    vqx_log_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_log_answer, vqx_log_request>(
-        ch, host, vqx_cmd_log_read, vqx_cmd_log_read.rights, VQXC_PRIORITY_FOREGROUND,
-        VQXC_REPORT_MESSAGES, reply, &answer, &request);
+    clcmd_answer<vqx_log_answer> a(ch);
+    int rc =
+        clcmd_ask<vqx_log_request>(ch, host, vqx_cmd_log_read, VQXC_REPORT_MESSAGES, a, &request);
     if (rc != 0) return rc;
-    std::swap(*out, answer.lines);
+    std::swap(*out, a.record.lines);
     return 0;
 }
 
@@ -293,17 +321,11 @@ int vqxc_cmd_clear_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
 
 int vqxc_cmd_get_odbc_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                            std::vector<std::pair<std::string, std::string>> *out) {
-    vqx_odbc_sources_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_odbc_sources_answer>(ch, host, vqx_cmd_odbc_sources,
-                                                  vqx_cmd_odbc_sources.rights,
-                                                  VQXC_PRIORITY_FOREGROUND, 0, reply, &answer);
+    clcmd_answer<vqx_odbc_sources_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_odbc_sources, 0, a);
     if (rc != 0) return rc;
-    const list_t *pairs = &answer.sources.pairs;
-    for (list_node_t *it = list_first(pairs); it != nullptr; it = list_node_next(pairs, it)) {
-        auto *p = static_cast<const call_data_string_pair_t *>(list_node_data(pairs, it));
-        out->emplace_back(p->first, p->second);
-    }
+    clcmd_each<call_data_string_pair_t>(
+        &a.record.sources.pairs, [out](const auto *p) { out->emplace_back(p->first, p->second); });
     return 0;
 }
 
@@ -344,13 +366,10 @@ int vqxc_cmd_alarm_defer(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32
 }
 
 int vqxc_cmd_get_session_count(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint16_t *count) {
-    vqx_client_count_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_client_count_answer>(ch, host, vqx_cmd_client_count,
-                                                  vqx_cmd_client_count.rights,
-                                                  VQXC_PRIORITY_FOREGROUND, 0, reply, &answer);
+    clcmd_answer<vqx_client_count_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_client_count, 0, a);
     if (rc != 0) return rc;
-    *count = static_cast<uint16_t>(answer.count);
+    *count = static_cast<uint16_t>(a.record.count);
     return 0;
 }
 
@@ -380,14 +399,11 @@ int vqxc_cmd_change_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     vqx_login_request_t request;
     request.user = login;
     request.password = password;
-    vqx_password_check_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_password_check_answer, vqx_login_request>(
-        ch, host, vqx_cmd_password_check, vqx_cmd_password_check.rights, VQXC_PRIORITY_FOREGROUND,
-        0, reply, &answer, &request);
+    clcmd_answer<vqx_password_check_answer> a(ch);
+    int rc = clcmd_ask<vqx_login_request>(ch, host, vqx_cmd_password_check, 0, a, &request);
     if (rc != 0) return rc;
     // The server answers "not stored yet".
-    *reused = !answer.fresh;
+    *reused = !a.record.fresh;
     return 0;
 }
 
@@ -401,13 +417,10 @@ int vqxc_cmd_set_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const
 
 int vqxc_cmd_test_folder(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          uint8_t result[VQXC_TEST_FOLDER_SIZE]) {
-    vqx_dir_test_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_dir_test_answer>(ch, host, vqx_cmd_data_dir_test,
-                                              vqx_cmd_data_dir_test.rights,
-                                              VQXC_PRIORITY_FOREGROUND, 0, reply, &answer);
+    clcmd_answer<vqx_dir_test_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_data_dir_test, 0, a);
     if (rc != 0) return rc;
-    std::memcpy(result, answer.result, sizeof answer.result);
+    std::memcpy(result, a.record.result, sizeof a.record.result);
     return 0;
 }
 
@@ -415,26 +428,20 @@ int vqxc_cmd_set_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uin
                             const char *text) {
     static const vqx_command_record_t *const stores[] = {&vqx_cmd_sheet_store, &vqx_cmd_note_store,
                                                          &vqx_cmd_note_def_store};
-    const vqx_command_record_t *cmd = clcmd_one_of(stores, command);
-    if (cmd == nullptr)
-        return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER,
-                          "command %u sends no definition", command);
     vqx_definition_text_t rec;
     rec.text = text;
-    return clcmd_order<vqx_definition_text>(ch, host, *cmd, VQXC_REPORT_SET_CONFIG, &rec);
+    return clcmd_order_one_of<vqx_definition_text>(ch, host, stores, command, "sends no definition",
+                                                   &rec);
 }
 
 int vqxc_cmd_delete_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
                                uint32_t id) {
     static const vqx_command_record_t *const deletes[] = {&vqx_cmd_sheet_delete,
                                                           &vqx_cmd_note_delete};
-    const vqx_command_record_t *cmd = clcmd_one_of(deletes, command);
-    if (cmd == nullptr)
-        return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER,
-                          "command %u deletes no definition", command);
     vqx_number_request_t rec;
     rec.number = id;
-    return clcmd_order<vqx_number_request>(ch, host, *cmd, VQXC_REPORT_SET_CONFIG, &rec);
+    return clcmd_order_one_of<vqx_number_request>(ch, host, deletes, command,
+                                                  "deletes no definition", &rec);
 }
 
 int vqxc_cmd_delete_note_record_def(vqxc_server_t *ch, const vqxs_host_sink_t *host,
@@ -447,17 +454,11 @@ int vqxc_cmd_delete_note_record_def(vqxc_server_t *ch, const vqxs_host_sink_t *h
 
 int vqxc_cmd_list_images(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<std::string> *out) {
-    vqx_image_list_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_image_list_answer>(ch, host, vqx_cmd_cache_images,
-                                                vqx_cmd_cache_images.rights,
-                                                VQXC_PRIORITY_FOREGROUND, 0, reply, &answer);
+    clcmd_answer<vqx_image_list_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_cache_images, 0, a);
     if (rc != 0) return rc;
-    const list_t *names = &answer.names.strings;
-    for (list_node_t *it = list_first(names); it != nullptr; it = list_node_next(names, it)) {
-        auto *s = static_cast<const char *>(list_node_data(names, it));
-        out->emplace_back(s != nullptr ? s : "");
-    }
+    clcmd_each<char>(&a.record.names.strings,
+                     [out](const char *name) { out->emplace_back(name != nullptr ? name : ""); });
     return 0;
 }
 
@@ -465,13 +466,11 @@ int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, u
                               cfg_node_t *tree) {
     vqx_number_request_t request;
     request.number = id;
-    vqx_config_text_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_config_text>(ch, host, vqx_cmd_sheet_get, vqx_cmd_sheet_get.rights,
-                                          VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_GET_CONFIG, reply,
-                                          &answer, &request);
+    clcmd_answer<vqx_config_text> a(ch);
+    int rc = clcmd_ask<vqx_number_request>(ch, host, vqx_cmd_sheet_get, VQXC_REPORT_GET_CONFIG, a,
+                                           &request);
     if (rc != 0) return rc;
-    return clcmd_parse_config(answer, tree);
+    return clcmd_parse_config(a.record, tree);
 }
 
 int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name) {
@@ -531,16 +530,10 @@ int vqxc_cmd_read_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, const ch
     uint64_t received = 0;
     for (uint32_t chunk = 0; chunk <= UINT16_MAX; ++chunk) {
         request.chunk = static_cast<uint16_t>(chunk);
-        clcmd_request req;
-        int rc = clcmd_encode<vqx_file_read_request>(&req, &request);
+        clcmd_answer<vqx_file_chunk_answer> a(ch);
+        int rc = clcmd_ask<vqx_file_read_request>(ch, host, vqx_cmd_file_read, 0, a, &request);
         if (rc != 0) return rc;
-        clcmd_reply reply(ch);
-        rc = clcmd_send(ch, host, vqx_cmd_file_read, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
-                        &reply.pb);
-        if (rc != 0) return rc;
-        vqx_file_chunk_answer_t answer;
-        rc = clcmd_decode<vqx_file_chunk_answer>(vqx_cmd_file_read, &reply.pb, &answer);
-        if (rc != 0) return rc;
+        const vqx_file_chunk_answer_t &answer = a.record;
         // A chunk beyond the total or an empty chunk before the end would never finish.
         if (answer.length > answer.total - received ||
             (answer.length == 0 && received < answer.total))
@@ -590,12 +583,7 @@ int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
         }
         rec.chunk = static_cast<uint16_t>(chunk);
         rec.length = len;
-        clcmd_request req;
-        int rc = clcmd_encode<vqx_file_write_request>(&req, &rec);
-        if (rc != 0) return rc;
-        clcmd_reply reply(ch);
-        rc = clcmd_send(ch, host, vqx_cmd_file_write, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
-                        &reply.pb);
+        int rc = clcmd_order<vqx_file_write_request>(ch, host, vqx_cmd_file_write, 0, &rec);
         if (rc != 0) return rc;
         sent += len;
         ++chunk;
@@ -654,16 +642,11 @@ int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const 
                          int fd) {
     vqx_definition_text_t request;
     request.text = sheet;
-    vqx_file_bytes_t answer;
-    clcmd_request req;
-    int rc = clcmd_encode<vqx_definition_text>(&req, &request);
+    clcmd_answer<vqx_file_bytes> a(ch);
+    int rc = clcmd_ask<vqx_definition_text>(ch, host, vqx_cmd_sheet_pdf, VQXC_REPORT_DOWNLOAD, a,
+                                            &request);
     if (rc != 0) return rc;
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, vqx_cmd_sheet_pdf, VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_DOWNLOAD,
-                    &req.pb, &reply.pb);
-    if (rc == 0) rc = clcmd_decode<vqx_file_bytes>(vqx_cmd_sheet_pdf, &reply.pb, &answer);
-    if (rc != 0) return rc;
-    return clcmd_write_all(fd, answer.data, answer.length);
+    return clcmd_write_all(fd, a.record.data, a.record.length);
 }
 
 int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
@@ -671,13 +654,11 @@ int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint
     vqx_info_pack_sheet_request_t request;
     request.pack = id;
     request.table = table;
-    vqx_config_text_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_config_text, vqx_info_pack_sheet_request>(
-        ch, host, vqx_cmd_sheet_info_pack, vqx_cmd_sheet_info_pack.rights, VQXC_PRIORITY_FOREGROUND,
-        VQXC_REPORT_SET_CONFIG, reply, &answer, &request);
+    clcmd_answer<vqx_config_text> a(ch);
+    int rc = clcmd_ask<vqx_info_pack_sheet_request>(ch, host, vqx_cmd_sheet_info_pack,
+                                                    VQXC_REPORT_SET_CONFIG, a, &request);
     if (rc != 0) return rc;
-    return clcmd_parse_config(answer, tree);
+    return clcmd_parse_config(a.record, tree);
 }
 
 int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
@@ -742,21 +723,19 @@ namespace {
 
 // The records of a list of record_size bytes each, appended to got.
 void clcmd_take_records(const list_t *records, uint32_t record_size, vqxc_cache_result_t *got) {
-    for (list_node_t *n = list_first(records); n != nullptr; n = list_node_next(records, n)) {
-        const auto *b = static_cast<const uint8_t *>(list_node_data(records, n));
+    clcmd_each<uint8_t>(records, [&](const uint8_t *b) {
         got->records.insert(got->records.end(), b, b + record_size);
         ++got->count;
-    }
+    });
 }
 
 void clcmd_take_lists(const vqx_cache_lists_t &lists, vqxc_cache_result_t *got) {
     clcmd_take_records(&lists.records, lists.record_size, got);
-    for (list_node_t *n = list_first(&lists.values); n != nullptr;
-         n = list_node_next(&lists.values, n)) {
+    clcmd_each<uint8_t>(&lists.values, [got](const uint8_t *b) {
         uint32_t v = 0;
-        std::memcpy(&v, list_node_data(&lists.values, n), sizeof v);
+        std::memcpy(&v, b, sizeof v);
         got->values.push_back(v);
-    }
+    });
 }
 
 // A cache query (background priority): the request of codec R, the answer of codec C, whose
@@ -897,27 +876,23 @@ int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                   uint8_t info[VQXC_TABLE_INFO_SIZE]) {
     std::memset(info, 0, VQXC_TABLE_INFO_SIZE);
-    vqx_cache_file_info_answer_t answer;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_cache_file_info_answer>(ch, host, vqx_cmd_cache_check,
-                                                     vqx_cmd_cache_check.rights,
-                                                     VQXC_PRIORITY_BACKGROUND, 0, reply, &answer);
+    clcmd_answer<vqx_cache_file_info_answer> a(ch);
+    int rc = clcmd_query<vqx_cache_file_info_answer>(
+        ch, host, vqx_cmd_cache_check, vqx_cmd_cache_check.rights, VQXC_PRIORITY_BACKGROUND, 0,
+        a.reply, &a.record);
     if (rc != 0) return rc;
-    std::memcpy(info, answer.info, sizeof answer.info);
+    std::memcpy(info, a.record.info, sizeof a.record.info);
     return 0;
 }
 
 int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_cert_t> *certificates,
                          std::vector<vqxc_calibration_in_use_t> *in_use) {
-    vqx_calibration_lists_t lists;
-    clcmd_reply reply(ch);
-    int rc = clcmd_query<vqx_calibration_answer>(ch, host, vqx_cmd_calibration_lists,
-                                                 vqx_cmd_calibration_lists.rights,
-                                                 VQXC_PRIORITY_FOREGROUND, 0, reply, &lists);
+    clcmd_answer<vqx_calibration_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_calibration_lists, 0, a);
     if (rc != 0) return rc;
-    *certificates = std::move(lists.certificates);
-    *in_use = std::move(lists.in_use);
+    *certificates = std::move(a.record.certificates);
+    *in_use = std::move(a.record.in_use);
     return 0;
 }
 

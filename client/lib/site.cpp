@@ -42,6 +42,16 @@ int vqxc_site_kind(const char *path) {
 
 // ---- raw exchange ----
 
+// The buffer becomes the request of codec C.
+template <class C> int site_request(pbuf_t *request, typename C::record *r) {
+    int rc = pbuf_reset(request, 0);
+    return rc != 0 ? rc : vqx_record_encode<C>(request, r);
+}
+
+static int site_request_failed(int rc, const char *what) {
+    return vqxc_error(VQXC_E_MEMORY, rc, "mem size: %s request", what);
+}
+
 int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     vqxc_server_t *ch = s.channel();
     pbuf_t *request = &ch->request1;
@@ -54,9 +64,8 @@ int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     } catch (const std::bad_alloc &) {
         rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (rc == 0) rc = pbuf_reset(request, 0);
-    if (rc == 0) rc = vqx_record_encode<vqx_site_data_request>(request, &ask);
-    if (rc != 0) return vqxc_error(VQXC_E_MEMORY, rc, "mem size: site data request");
+    if (rc == 0) rc = site_request<vqx_site_data_request>(request, &ask);
+    if (rc != 0) return site_request_failed(rc, "site data");
     rc = vqxc_server_call(ch, host, vqx_cmd_site_data.command, request, &ch->reply1,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
@@ -89,9 +98,8 @@ int raw_exchange::get_variables(site &s, const vqxs_host_sink_t *host, bool forc
     }
     vqx_number_request_t ask;
     ask.number = revision;
-    int rc = pbuf_reset(request, 0);
-    if (rc == 0) rc = vqx_record_encode<vqx_number_request>(request, &ask);
-    if (rc != 0) return vqxc_error(VQXC_E_MEMORY, rc, "mem size: variables request");
+    int rc = site_request<vqx_number_request>(request, &ask);
+    if (rc != 0) return site_request_failed(rc, "variables");
     rc = vqxc_server_call(ch, host, vqx_cmd_variables.command, request, &ch->reply2,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
@@ -227,16 +235,20 @@ int site::vqxc_site_connect_local(const vqxs_host_sink_t *host, const vqxs_open_
     rc = vqxc_site_start(host);
     if (rc != 0) {
         vqxc_log_line(client_log_ptr(), "vqxc_site_connect_local error");
-        int code = 0, sys = 0;
-        const char *text = nullptr;
-        vqxc_error_get(&code, &sys, &text);
-        std::string saved = text ? text : "";
-        vqxc_site_disconnect(host);
-        return vqxc_error(rc, sys, "%s", saved.c_str());
+        return disconnect_after(host, rc);
     }
     local_server_ = 1;
     vqxc_log_line(client_log_ptr(), "vqxc_site_connect_local done");
     return 0;
+}
+
+int site::disconnect_after(const vqxs_host_sink_t *host, int rc) {
+    int code = 0, sys = 0;
+    const char *text = nullptr;
+    vqxc_error_get(&code, &sys, &text);
+    std::string saved = text ? text : "";
+    vqxc_site_disconnect(host);
+    return vqxc_error(rc, sys, "%s", saved.c_str());
 }
 
 int site::vqxc_site_connect_remote(const vqxs_host_sink_t *host, const char *login,
@@ -248,27 +260,24 @@ int site::vqxc_site_connect_remote(const vqxs_host_sink_t *host, const char *log
     if (rc != 0) return rc;
     copy_version();
     rc = vqxc_site_start(host);
-    if (rc != 0) {
-        int code = 0, sys = 0;
-        const char *text = nullptr;
-        vqxc_error_get(&code, &sys, &text);
-        std::string saved = text ? text : "";
-        vqxc_site_disconnect(host);
-        return vqxc_error(rc, sys, "%s", saved.c_str());
-    }
+    if (rc != 0) return disconnect_after(host, rc);
     local_server_ = path_.rfind("local", 0) == 0 ? 1 : 0;
     return 0;
 }
 
+// A command without a request in the foreground; a failed call's reply is released.
+static int site_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                    pbuf_t *reply) {
+    pbuf_init(reply);
+    int rc = vqxc_server_call(ch, host, command, nullptr, reply, VQXC_PRIORITY_FOREGROUND);
+    if (rc != 0) vqxc_server_free_reply(ch, reply);
+    return rc;
+}
+
 int site::read_server_config(const vqxs_host_sink_t *host) {
     pbuf_t reply;
-    pbuf_init(&reply);
-    int rc = vqxc_server_call(&channel_, host, vqx_cmd_config_read.command, nullptr, &reply,
-                              VQXC_PRIORITY_FOREGROUND);
-    if (rc != 0) {
-        vqxc_server_free_reply(&channel_, &reply);
-        return rc;
-    }
+    int rc = site_ask(&channel_, host, vqx_cmd_config_read.command, &reply);
+    if (rc != 0) return rc;
     vqx_config_text_t answer;
     rc = vqx_record_decode<vqx_config_text>(&reply, &answer);
     std::string text;
@@ -513,13 +522,8 @@ int site::vqxc_site_set_config(const vqxs_host_sink_t *host, const cfg_node_t *c
     if (!(channel_.rights & VQXS_RIGHT_ADMIN))
         return vqxc_error(VQXC_E_ACCESS, 0, "configuration upload needs the administer right");
     pbuf_t reply;
-    pbuf_init(&reply);
-    int rc = vqxc_server_call(&channel_, host, vqx_cmd_client_count.command, nullptr, &reply,
-                              VQXC_PRIORITY_FOREGROUND);
-    if (rc != 0) {
-        vqxc_server_free_reply(&channel_, &reply);
-        return rc;
-    }
+    int rc = site_ask(&channel_, host, vqx_cmd_client_count.command, &reply);
+    if (rc != 0) return rc;
     vqx_client_count_answer_t clients;
     int get = vqx_record_decode<vqx_client_count_answer>(&reply, &clients);
     vqxc_server_free_reply(&channel_, &reply);

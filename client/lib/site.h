@@ -200,6 +200,8 @@ class site {
     void poll_thread_function();
     void wake();
     void copy_version();
+    // A start that failed: the site disconnected, the start's failure kept as the answer.
+    int disconnect_after(const vqxs_host_sink_t *host, int rc);
     vqxc_log_t *client_log_ptr();
 
     cfg_node_t config_{};

@@ -90,6 +90,13 @@ int vqxs_cmd_bad_request(const vqxs_dispatch_ctx_t *ctx, int level, int status, 
 // the answer" with rc as the system code.
 int vqxs_cmd_put(const vqxs_dispatch_ctx_t *ctx, int rc);
 
+// The call's request read with the command's codec C (records/command_records.h); a call
+// without a request answers missing.
+template <class C>
+int vqxs_cmd_request(const vqxs_dispatch_ctx_t *ctx, typename C::record *r, int missing) {
+    return ctx->call->request != nullptr ? vqx_record_decode<C>(ctx->call->request, r) : missing;
+}
+
 // The table row of a command number, or NULL for a number that is no command.
 const vqxs_command_t *vqxs_command_get(uint32_t command);
 

@@ -79,13 +79,14 @@ int cmd_cache_put_failed(const vqxs_dispatch_ctx_t *ctx, int rc) {
     return rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? vqxs_error_no_memory_3() : vqxs_cmd_put(ctx, rc);
 }
 
-// A request of the command's codec C, read from the request (or an empty one).
-template <class C> int cmd_cache_decode(const vqxs_dispatch_ctx_t *ctx, typename C::record *r) {
-    pbuf_t empty;
-    pbuf_init(&empty);
-    int rc = vqx_record_decode<C>(ctx->call->request != nullptr ? ctx->call->request : &empty, r);
-    pbuf_free(&empty);
-    return rc;
+// The end of a read under the cache lock: the answer written (put is the writer's code), the
+// lock released, the closing event.
+int cmd_cache_done(const vqxs_dispatch_ctx_t *ctx, vqxs::db_cache_hold &lock, int put) {
+    if (put != 0) return cmd_cache_put_failed(ctx, put);
+    int rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
 }
 
 // The answer of the command's codec C.
@@ -372,7 +373,7 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
     vqx_number_request_t counter;
-    if (cmd_cache_decode<vqx_number_request>(ctx, &counter) != 0)
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &counter, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
     const uint32_t known = counter.number;
     if (!cmd_cache_db_open(db)) {
@@ -442,6 +443,15 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
 
 namespace {
 
+// The table requests of 15 and 36, after the event that announces the read.
+int cmd_cache_tables(const vqxs_dispatch_ctx_t *ctx, int event,
+                     std::vector<vqxs_cache_table_request_t> *requests) {
+    cmd_cache_event(ctx, event);
+    cmd_cache_request req(ctx);
+    int rc = vqxs_cache_table_requests_read(req.pb, requests);
+    return rc != 0 ? cmd_cache_bad_request(ctx, rc) : 0;
+}
+
 // One table's part of the answer: its records and their days.
 struct cmd_cache_work {
     bool exists = false;
@@ -453,11 +463,9 @@ struct cmd_cache_work {
 int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    cmd_cache_request req(ctx);
     std::vector<vqxs_cache_table_request_t> requests;
-    int rc = vqxs_cache_table_requests_read(req.pb, &requests);
-    if (rc != 0) return cmd_cache_bad_request(ctx, rc);
+    int rc = cmd_cache_tables(ctx, VQXS_EVENT_PROGRESS, &requests);
+    if (rc != 0) return rc;
     std::vector<cmd_cache_work> work(requests.size());
 
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
@@ -502,12 +510,10 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
         lock.release();
         return vqxs_error_no_memory_3();
     }
-    for (cmd_cache_work &w : work)
-        CMD_CACHE_PUT(vqx_record_encode<vqx_cache_lists>(reply, &w.lists));
-    rc = lock.release();
-    if (rc != 0) return rc;
-    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
-    return 0;
+    rc = 0;
+    for (size_t i = 0; i < work.size() && rc == 0; ++i)
+        rc = vqx_record_encode<vqx_cache_lists>(reply, &work[i].lists);
+    return cmd_cache_done(ctx, lock, rc);
 }
 
 // ---- 36: record counts ------------------------------------------------------------------------
@@ -515,22 +521,20 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_cache_counts(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
-    cmd_cache_event(ctx, VQXS_EVENT_COUNT_PROGRESS);
-    cmd_cache_request req(ctx);
     std::vector<vqxs_cache_table_request_t> requests;
-    int rc = vqxs_cache_table_requests_read(req.pb, &requests);
-    if (rc != 0) return cmd_cache_bad_request(ctx, rc);
+    int rc = cmd_cache_tables(ctx, VQXS_EVENT_COUNT_PROGRESS, &requests);
+    if (rc != 0) return rc;
 
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
     vqx_cache_counts_answer_t answer;
-    if (pbuf_reserve(reply, static_cast<uint32_t>(requests.size() * 4)) != 0) {
-        lock.release();
-        return vqxs_error_no_memory_3();
-    }
+    bool reserved = pbuf_reserve(reply, static_cast<uint32_t>(requests.size() * 4)) == 0;
     try {
-        answer.counts.reserve(requests.size());
+        if (reserved) answer.counts.reserve(requests.size());
     } catch (const std::bad_alloc &) {
+        reserved = false;
+    }
+    if (!reserved) {
         lock.release();
         return vqxs_error_no_memory_3();
     }
@@ -551,11 +555,7 @@ int vqxs_cmd_cache_counts(const vqxs_dispatch_ctx_t *ctx) {
         answer.counts.push_back(count);
         cmd_cache_event_byte(ctx, VQXS_EVENT_COUNT_PROGRESS, cmd_cache_percent(i + 1, n));
     }
-    CMD_CACHE_PUT(vqx_record_encode<vqx_cache_counts_answer>(reply, &answer));
-    rc = lock.release();
-    if (rc != 0) return rc;
-    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
-    return 0;
+    return cmd_cache_done(ctx, lock, vqx_record_encode<vqx_cache_counts_answer>(reply, &answer));
 }
 
 // ---- 44: writing records ----------------------------------------------------------------------
@@ -709,7 +709,7 @@ template <class Body> int cmd_cache_locked_read(const vqxs_dispatch_ctx_t *ctx, 
 int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
     return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
         vqx_pack_request_t r;
-        if (cmd_cache_decode<vqx_pack_request>(ctx, &r) != 0)
+        if (vqxs_cmd_request<vqx_pack_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
             return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
         vqx_cache_lists_t answer;
         vqxdb_table_t *t =
@@ -763,7 +763,7 @@ int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
     return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
         vqx_note_entity_request_t r;
-        if (cmd_cache_decode<vqx_note_entity_request>(ctx, &r) != 0)
+        if (vqxs_cmd_request<vqx_note_entity_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
             return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
         vqx_note_entity_answer_t answer;
         // A table that does not exist has nothing more to give.
@@ -796,7 +796,7 @@ int cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx, cmd_cache_note_read 
     vqxdb_t *db = cmd_cache_db(ctx);
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     vqx_notes_by_time_request_t r;
-    if (cmd_cache_decode<vqx_notes_by_time_request>(ctx, &r) != 0)
+    if (vqxs_cmd_request<vqx_notes_by_time_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
     vqx_cache_lists_t answer;
     // Both reads select notes by their span; the notes table names the pair.
@@ -825,12 +825,12 @@ int cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx, cmd_cache_note_read 
 
 } // namespace
 
-int vqxs_cmd_cache_note_entities_by_time(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_notes_by_time(ctx, CMD_CACHE_NOTE_ENTITIES);
-}
-
+// 64 reads the note entities of the span, 65 the note infos.
 int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_notes_by_time(ctx, CMD_CACHE_NOTE_INFOS);
+    return cmd_cache_notes_by_time(ctx,
+                                   ctx->call->command == vqx_cmd_cache_note_entities_by_time.command
+                                       ? CMD_CACHE_NOTE_ENTITIES
+                                       : CMD_CACHE_NOTE_INFOS);
 }
 
 int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx) {
@@ -840,7 +840,7 @@ int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     vqx_device_sn_request_t r;
-    if (cmd_cache_decode<vqx_device_sn_request>(ctx, &r) != 0)
+    if (vqxs_cmd_request<vqx_device_sn_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
     vqx_record_list_t answer;
     if (cmd_cache_db_open(db)) {

@@ -35,8 +35,7 @@ int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx);                 // 47
 int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx);            // 48
 int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx);                // 54
 int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx);         // 62
-int vqxs_cmd_cache_note_entities_by_time(const vqxs_dispatch_ctx_t *ctx); // 64
-int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx);         // 65
+int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx);         // 64, 65
 int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx);             // 67
 int vqxs_cmd_cache_check(const vqxs_dispatch_ctx_t *ctx);                 // 73
 

@@ -80,9 +80,7 @@ class cmd_config_vars_hold {
 int cmd_config_password_request(const vqxs_dispatch_ctx_t *ctx, std::string *login,
                                 std::string *password) {
     vqx_login_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_login_request>(ctx->call->request, &r)
-                 : SYS_ERROR_INVALID_DATA;
+    int rc = vqxs_cmd_request<vqx_login_request>(ctx, &r, SYS_ERROR_INVALID_DATA);
     if (rc != 0) return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_SYSTEM, rc);
     *login = cmd_config_cut(r.user, cmd_config_password_text_max);
     *password = cmd_config_cut(r.password, cmd_config_password_text_max);
@@ -189,9 +187,7 @@ int vqxs_cmd_db_path(const vqxs_dispatch_ctx_t *ctx) {
 
 int vqxs_cmd_set_variable(const vqxs_dispatch_ctx_t *ctx) {
     vqx_set_variable_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_set_variable_request>(ctx->call->request, &r)
-                 : SYS_ERROR_INVALID_DATA;
+    int rc = vqxs_cmd_request<vqx_set_variable_request>(ctx, &r, SYS_ERROR_INVALID_DATA);
     if (rc != 0) return vqxs_error_resources(rc);
 
     vqxs::site *site = nullptr;
@@ -214,9 +210,7 @@ int vqxs_cmd_set_variable(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_log_read(const vqxs_dispatch_ctx_t *ctx) {
     vqxs::main &srv = *ctx->server;
     vqx_log_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_log_request>(ctx->call->request, &r)
-                 : SYS_ERROR_INVALID_DATA;
+    int rc = vqxs_cmd_request<vqx_log_request>(ctx, &r, SYS_ERROR_INVALID_DATA);
     if (rc != 0) return vqxs_error_resources(rc);
     log_read_request_t &query = r.query;
     if (query.since_start != 0) query.start = static_cast<int32_t>(srv.open_time());

@@ -449,9 +449,7 @@ int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_IO);
     vqx_file_read_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_file_read_request>(ctx->call->request, &r)
-                 : SYS_E_INTERNAL;
+    int rc = vqxs_cmd_request<vqx_file_read_request>(ctx, &r, SYS_E_INTERNAL);
     if (rc != 0) return cmd_files_bad_request(ctx, rc);
     vqxs::config *cfg = nullptr;
     rc = cmd_files_config(ctx, &cfg);
@@ -531,9 +529,7 @@ int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     vqx_db_copy_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_db_copy_request>(ctx->call->request, &r)
-                 : SYS_E_INTERNAL;
+    int rc = vqxs_cmd_request<vqx_db_copy_request>(ctx, &r, SYS_E_INTERNAL);
     if (rc != 0) return cmd_files_bad_request(ctx, rc);
     // The copy goes into the archive directory, where command 20 hands it out.
     vqxs::config *cfg = nullptr;
@@ -580,9 +576,7 @@ int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx) {
     if (rc != 0) return rc;
 
     vqx_screen_save_request_t r;
-    rc = ctx->call->request != nullptr
-             ? vqx_record_decode<vqx_screen_save_request>(ctx->call->request, &r)
-             : SYS_E_INTERNAL;
+    rc = vqxs_cmd_request<vqx_screen_save_request>(ctx, &r, SYS_E_INTERNAL);
     if (rc != 0) return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, rc);
     std::vector<std::string> ids;
     for (list_node_t *n = r.site.ids.head; n != nullptr; n = n->next)
@@ -613,9 +607,7 @@ int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_screen_delete(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     vqx_name_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_screen_name_request>(ctx->call->request, &r)
-                 : SYS_E_INTERNAL;
+    int rc = vqxs_cmd_request<vqx_screen_name_request>(ctx, &r, SYS_E_INTERNAL);
     // A name cut to fit would name another screen's folder: a longer one is refused.
     if (rc != 0) return cmd_files_bad_request(ctx, rc);
     const char *name = r.name;
@@ -660,6 +652,14 @@ int cmd_files_screen_path(const vqxs_dispatch_ctx_t *ctx, int decoded, uint8_t k
     return cmd_files_resolve(command, dir, name, create, path);
 }
 
+// The request of codec C (71, 72) and the path of the file it names.
+template <class C>
+int cmd_files_screen_request(const vqxs_dispatch_ctx_t *ctx, typename C::record *r, bool create,
+                             std::string *path) {
+    int decoded = vqxs_cmd_request<C>(ctx, r, SYS_E_INTERNAL);
+    return cmd_files_screen_path(ctx, decoded, r->folder, r->name, create, path);
+}
+
 } // namespace
 
 int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
@@ -667,11 +667,8 @@ int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_IO);
     vqx_file_write_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_file_write_request>(ctx->call->request, &r)
-                 : SYS_E_INTERNAL;
     std::string path;
-    rc = cmd_files_screen_path(ctx, rc, r.folder, r.name, true, &path);
+    int rc = cmd_files_screen_request<vqx_file_write_request>(ctx, &r, true, &path);
     if (rc != 0) return rc;
 
     uint64_t size = 0;
@@ -721,11 +718,8 @@ int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_DELETE);
     vqx_file_delete_request_t r;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_file_delete_request>(ctx->call->request, &r)
-                 : SYS_E_INTERNAL;
     std::string path;
-    rc = cmd_files_screen_path(ctx, rc, r.folder, r.name, false, &path);
+    int rc = cmd_files_screen_request<vqx_file_delete_request>(ctx, &r, false, &path);
     if (rc != 0) return rc;
     rc = sys_file_delete(path.c_str());
     if (rc != 0) {

@@ -26,9 +26,7 @@ const char *cmd_odbc_text(const char *s) {
 
 int vqxs_cmd_odbc_test(const vqxs_dispatch_ctx_t *ctx) {
     vqx_odbc_test_request_t rec;
-    int rc = ctx->call->request != nullptr
-                 ? vqx_record_decode<vqx_odbc_test_request>(ctx->call->request, &rec)
-                 : SYS_E_INTERNAL;
+    int rc = vqxs_cmd_request<vqx_odbc_test_request>(ctx, &rec, SYS_E_INTERNAL);
     if (rc != 0) {
         cmd_odbc_wipe(&rec);
         return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, rc);

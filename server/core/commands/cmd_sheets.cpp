@@ -123,8 +123,7 @@ int cmd_sheets_store(const vqxs_dispatch_ctx_t *ctx, int section) {
 
 int cmd_sheets_delete_by_id(const vqxs_dispatch_ctx_t *ctx, int section) {
     vqx_number_request_t r;
-    if (ctx->call->request == nullptr ||
-        vqx_record_decode<vqx_number_request>(ctx->call->request, &r) != 0)
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_sheets_short(ctx);
     vqxs::config *cfg = nullptr;
     int rc = cmd_sheets_config(ctx, &cfg);
@@ -236,13 +235,21 @@ int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *reque
     return 0;
 }
 
+namespace {
+
+// What every change of a definition does first: its section, then the configuration's backup.
+int cmd_sheets_change(vqxs::config *cfg, int section, const cmd_sheets_section_t **out) {
+    int rc = cmd_sheets_section(section, out);
+    return rc != 0 ? rc : vqxs_config_backup(cfg);
+}
+
+} // namespace
+
 int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std::string *key) {
     const cmd_sheets_section_t *sp = nullptr;
-    int rc = cmd_sheets_section(section, &sp);
+    int rc = cmd_sheets_change(cfg, section, &sp);
     if (rc != 0) return rc;
     const cmd_sheets_section_t &s = *sp;
-    rc = vqxs_config_backup(cfg);
-    if (rc != 0) return rc;
     cmd_sheets_tree request;
     rc = cmd_sheets_parse(&request.t, text != nullptr ? text : "", s.what);
     if (rc != 0) return rc;
@@ -258,11 +265,9 @@ int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std:
 
 int vqxs_definition_delete(vqxs::config *cfg, int section, uint32_t id, const char *name) {
     const cmd_sheets_section_t *sp = nullptr;
-    int rc = cmd_sheets_section(section, &sp);
+    int rc = cmd_sheets_change(cfg, section, &sp);
     if (rc != 0) return rc;
     const cmd_sheets_section_t &s = *sp;
-    rc = vqxs_config_backup(cfg);
-    if (rc != 0) return rc;
     vqxs::config_hold hold(cfg);
     cfg_node_t *tree = hold.tree();
     bool found = false;
@@ -321,28 +326,70 @@ int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *lo
 
 // ---- dispatcher rows ----
 
-int vqxs_cmd_device_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_DEVICE, false);
+namespace {
+
+// The alarm tests by command: the source kind of the actions tested, and whether a flag follows
+// the name (39).
+struct cmd_sheets_alarm_test_row {
+    const vqx_command_record_t *command;
+    int kind;
+    bool with_flag;
+};
+constexpr cmd_sheets_alarm_test_row cmd_sheets_alarm_tests[] = {
+    {&vqx_cmd_device_alarm_test, VQXS_ALARM_SOURCE_DEVICE, false},
+    {&vqx_cmd_var_alarm_test, VQXS_ALARM_SOURCE_VARIABLE, false},
+    {&vqx_cmd_db_alarm_test, VQXS_ALARM_SOURCE_DATABASE, false},
+    {&vqx_cmd_general_alarm_test, VQXS_ALARM_SOURCE_GENERAL, true},
+    {&vqx_cmd_report_alarm_test, VQXS_ALARM_SOURCE_REPORT, false},
+    {&vqx_cmd_log_alarm_test, VQXS_ALARM_SOURCE_LOG, false},
+};
+
+// The definition commands by command: the section each stores in or deletes from.
+struct cmd_sheets_definition_row {
+    const vqx_command_record_t *command;
+    int section;
+};
+constexpr cmd_sheets_definition_row cmd_sheets_definitions[] = {
+    {&vqx_cmd_sheet_store, VQXS_DEF_SHEET},
+    {&vqx_cmd_sheet_delete, VQXS_DEF_SHEET},
+    {&vqx_cmd_note_store, VQXS_DEF_NOTE},
+    {&vqx_cmd_note_delete, VQXS_DEF_NOTE},
+    {&vqx_cmd_note_def_store, VQXS_DEF_NOTE_RECORD},
+};
+
+template <class Row, size_t N>
+const Row *cmd_sheets_row_of(const Row (&rows)[N], uint32_t command) {
+    for (const Row &r : rows)
+        if (r.command->command == command) return &r;
+    return nullptr;
 }
 
-int vqxs_cmd_var_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_VARIABLE, false);
+int cmd_sheets_no_row(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u has no row here",
+                          ctx->call->command);
 }
 
-int vqxs_cmd_db_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_DATABASE, false);
+} // namespace
+
+int vqxs_cmd_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
+    const cmd_sheets_alarm_test_row *t =
+        cmd_sheets_row_of(cmd_sheets_alarm_tests, ctx->call->command);
+    if (t == nullptr) return cmd_sheets_no_row(ctx);
+    return cmd_sheets_alarm_test(ctx, t->kind, t->with_flag);
 }
 
-int vqxs_cmd_general_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_GENERAL, true);
+int vqxs_cmd_definition_store(const vqxs_dispatch_ctx_t *ctx) {
+    const cmd_sheets_definition_row *d =
+        cmd_sheets_row_of(cmd_sheets_definitions, ctx->call->command);
+    if (d == nullptr) return cmd_sheets_no_row(ctx);
+    return cmd_sheets_store(ctx, d->section);
 }
 
-int vqxs_cmd_report_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_REPORT, false);
-}
-
-int vqxs_cmd_log_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_LOG, false);
+int vqxs_cmd_definition_delete(const vqxs_dispatch_ctx_t *ctx) {
+    const cmd_sheets_definition_row *d =
+        cmd_sheets_row_of(cmd_sheets_definitions, ctx->call->command);
+    if (d == nullptr) return cmd_sheets_no_row(ctx);
+    return cmd_sheets_delete_by_id(ctx, d->section);
 }
 
 int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx) {
@@ -359,18 +406,9 @@ int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx) {
                           "report sheet %u: report sheets are not in this build", id);
 }
 
-int vqxs_cmd_sheet_store(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_store(ctx, VQXS_DEF_SHEET);
-}
-
-int vqxs_cmd_sheet_delete(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_delete_by_id(ctx, VQXS_DEF_SHEET);
-}
-
 int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
     vqx_number_request_t r;
-    if (ctx->call->request == nullptr ||
-        vqx_record_decode<vqx_number_request>(ctx->call->request, &r) != 0)
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_sheets_short(ctx);
     vqxs::site *site = ctx->server->site();
     vqxs::config *cfg = nullptr;
@@ -389,8 +427,7 @@ int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
 
 int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx) {
     vqx_info_pack_sheet_request_t r;
-    if (ctx->call->request == nullptr ||
-        vqx_record_decode<vqx_info_pack_sheet_request>(ctx->call->request, &r) != 0)
+    if (vqxs_cmd_request<vqx_info_pack_sheet_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_sheets_short(ctx);
     std::string name(r.table, strnlen(r.table, VQXS_SHEET_TABLE_NAME_MAX));
     return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
@@ -398,22 +435,9 @@ int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx) {
                           name.c_str());
 }
 
-int vqxs_cmd_note_store(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_store(ctx, VQXS_DEF_NOTE);
-}
-
-int vqxs_cmd_note_delete(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_delete_by_id(ctx, VQXS_DEF_NOTE);
-}
-
-int vqxs_cmd_note_def_store(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_store(ctx, VQXS_DEF_NOTE_RECORD);
-}
-
 int vqxs_cmd_note_def_delete(const vqxs_dispatch_ctx_t *ctx) {
     vqx_name_request_t r;
-    if (ctx->call->request == nullptr ||
-        vqx_record_decode<vqx_note_def_name_request>(ctx->call->request, &r) != 0)
+    if (vqxs_cmd_request<vqx_note_def_name_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
         return cmd_sheets_short(ctx);
     std::string cut(r.name, strnlen(r.name, VQXS_NOTE_RECORD_NAME_MAX));
     vqxs::config *cfg = nullptr;

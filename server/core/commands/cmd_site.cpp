@@ -239,25 +239,28 @@ int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx) {
 
 namespace {
 
-// The active-alarm rows: a running site, then the command with the caller's login.
-int cmd_site_alarm_row(const vqxs_dispatch_ctx_t *ctx,
-                       int (*command)(vqxs::site *, pbuf_t *, const char *)) {
-    vqxs::site *site = nullptr;
-    int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_RUNNING, &site);
-    if (rc != 0) return rc;
-    return command(site, ctx->call->request, ctx->session->user);
-}
+// The active-alarm commands by command.
+struct cmd_site_alarm_row {
+    const vqx_command_record_t *command;
+    int (*run)(vqxs::site *, pbuf_t *, const char *);
+};
+constexpr cmd_site_alarm_row cmd_site_alarm_rows[] = {
+    {&vqx_cmd_alarm_delete, vqxs_cmd_alarm_delete},
+    {&vqx_cmd_alarm_postpone, vqxs_cmd_alarm_postpone},
+    {&vqx_cmd_alarm_terminate, vqxs_cmd_alarm_terminate},
+};
 
 } // namespace
 
-int vqxs_cmd_alarm_delete_row(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_site_alarm_row(ctx, vqxs_cmd_alarm_delete);
-}
-
-int vqxs_cmd_alarm_postpone_row(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_site_alarm_row(ctx, vqxs_cmd_alarm_postpone);
-}
-
-int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_site_alarm_row(ctx, vqxs_cmd_alarm_terminate);
+// A running site, then the command with the caller's login.
+int vqxs_cmd_active_alarm(const vqxs_dispatch_ctx_t *ctx) {
+    for (const cmd_site_alarm_row &row : cmd_site_alarm_rows) {
+        if (row.command->command != ctx->call->command) continue;
+        vqxs::site *site = nullptr;
+        int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_RUNNING, &site);
+        if (rc != 0) return rc;
+        return row.run(site, ctx->call->request, ctx->session->user);
+    }
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u is no active-alarm command",
+                          ctx->call->command);
 }
