@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"
@@ -26,10 +27,10 @@ const char k_probe_cargo_usage[] =
 int probe_cargo_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_cargo_records>();
     const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
+    if (i < 0) return SYS_ERROR_INVALID_PARAMETER;
     if (i + 1 != count) {
         *error = "one request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     if (verb == "data") {
@@ -40,7 +41,7 @@ int probe_cargo_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->taken;
     } else {
         *error = "unknown request: \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"
@@ -25,10 +26,10 @@ const char k_probe_depot_usage[] =
 int probe_depot_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_depot_records>();
     const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
+    if (i < 0) return SYS_ERROR_INVALID_PARAMETER;
     if (i + 1 != count) {
         *error = "one request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     if (verb == "data") {
@@ -39,7 +40,7 @@ int probe_depot_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &rec->logs;
     } else {
         *error = "unknown request: \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;
