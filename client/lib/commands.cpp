@@ -1,4 +1,6 @@
-// The command senders. Layouts follow the engine's handlers (server/core/commands).
+// The command senders. Each request and answer goes through its command's codec
+// (records/command_records.h), the one the engine's handler uses; the command's number and
+// rights bit come from its record.
 #include "client/commands.h"
 
 #include <fcntl.h>
@@ -13,9 +15,9 @@
 #include <new>
 
 #include "client/last_error.h"
-#include "common/call_data.h"
 #include "common/sys/error.h"
 #include "common/sys/time.h"
+#include "db/vqxdb.h"
 
 namespace {
 
@@ -37,25 +39,42 @@ struct clcmd_request {
     clcmd_request &operator=(const clcmd_request &) = delete;
 };
 
-int clcmd_bad_answer(uint32_t command) {
-    return vqxc_error(VQXC_E_INVALID_DATA, 0x20000002, "command %u: invalid answer", command);
+int clcmd_bad_answer(const vqx_command_record_t &cmd) {
+    return vqxc_error(VQXC_E_INVALID_DATA, SYS_E_INTERNAL, "command %u: invalid answer",
+                      cmd.command);
 }
 
 int clcmd_encode_failed(int rc) {
-    return vqxc_error(VQXC_E_SYSTEM, rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? 8 : rc,
-                      "cannot create the request");
+    return vqxc_error(VQXC_E_SYSTEM, rc, "cannot create the request");
 }
 
-// The common sender: progress report, local rights check, the call.
-int clcmd_send(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command, uint8_t right,
-               int priority, int progress, pbuf_t *request, pbuf_t *reply) {
-    if (ch == nullptr) return vqxc_error(VQXC_E_SYSTEM, 87, "no channel");
+int clcmd_no_memory() {
+    return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
+}
+
+int clcmd_no_channel() {
+    return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "no channel");
+}
+
+int clcmd_bad_argument(const char *what) {
+    return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "%s", what);
+}
+
+// The common sender: progress report, local rights check, the call. right is the command's
+// bit from its record unless the client asks for a stricter one (clcmd_send_as).
+int clcmd_send_as(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+                  uint8_t right, int priority, int progress, pbuf_t *request, pbuf_t *reply) {
+    if (ch == nullptr) return clcmd_no_channel();
     if (progress != 0 && host != nullptr && host->callback != nullptr)
         host->callback(host->user_data, VQXC_HOST_INFO, progress, 0, nullptr);
-    if (right != 0 && (ch->rights & right) == 0)
-        return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+    if (right != 0 && (ch->rights & right) == 0) return vqxc_error_access_denied();
     if (request != nullptr) pbuf_rewind(request);
-    return vqxc_server_call(ch, host, command, request, reply, priority);
+    return vqxc_server_call(ch, host, cmd.command, request, reply, priority);
+}
+
+int clcmd_send(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+               int priority, int progress, pbuf_t *request, pbuf_t *reply) {
+    return clcmd_send_as(ch, host, cmd, cmd.rights, priority, progress, request, reply);
 }
 
 // A text cut to capacity - 1 characters.
@@ -64,156 +83,206 @@ std::string clcmd_cut(const char *text, size_t capacity) {
     return std::string(text, strnlen(text, capacity - 1));
 }
 
-// A string of the answer, checked against what is left of it.
-int clcmd_get_text(pbuf_t *pb, std::string *out) {
-    const char *s = nullptr;
-    uint32_t len = 0;
-    int rc = pbuf_get_string_ref(pb, &s, &len);
-    if (rc != 0) return rc;
-    out->assign(s != nullptr ? s : "", s != nullptr ? strnlen(s, len) : 0);
-    return 0;
+// Copies text cut to the buffer's capacity - 1 characters.
+template <size_t N> void clcmd_copy(char (&buf)[N], const char *text) {
+    std::string cut = clcmd_cut(text, N);
+    std::memcpy(buf, cut.c_str(), cut.size() + 1);
 }
 
-// A self-sized answer decoded with a call-data record function.
-template <class R>
-int clcmd_decode(pbuf_t *pb, int (*fn)(pbuf_t *, int, R *, uint32_t *), R *rec) {
-    int rc = call_data_decode(pb, fn, rec);
-    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY || rc == 8)
-        return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
-    if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "invalid buffer size");
-    return 0;
+// The request record rec encoded with the codec C.
+template <class C> int clcmd_encode(clcmd_request *req, typename C::record *rec) {
+    int rc = vqx_record_encode<C>(&req->pb, rec);
+    return rc != 0 ? clcmd_encode_failed(rc) : 0;
+}
+
+// The answer read with the codec C: a bare answer that does not read is an invalid answer of
+// the command; a framed one a buffer of the wrong size (or memory).
+template <class C>
+int clcmd_decode(const vqx_command_record_t &cmd, pbuf_t *reply, typename C::record *rec) {
+    int rc = vqx_record_decode<C>(reply, rec);
+    if (rc == 0) return 0;
+    if (C::codec.framing != VQX_RECORD_FRAMED) return clcmd_bad_answer(cmd);
+    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return clcmd_no_memory();
+    return vqxc_error_buffer_size(VQXC_E_SYSTEM);
+}
+
+// A command with the request of codec C and no answer.
+template <class C>
+int clcmd_order(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+                int progress, typename C::record *rec) {
+    clcmd_request req;
+    int rc = clcmd_encode<C>(&req, rec);
+    if (rc != 0) return rc;
+    clcmd_reply reply(ch);
+    return clcmd_send(ch, host, cmd, VQXC_PRIORITY_FOREGROUND, progress, &req.pb, &reply.pb);
+}
+
+// A command with the answer of codec C (and the request of codec R unless it is NULL). The
+// answer's fields read by reference point into reply, which the caller keeps while it uses them.
+template <class C, class R = vqx_number_request>
+int clcmd_query(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+                uint8_t right, int priority, int progress, clcmd_reply &reply,
+                typename C::record *answer, typename R::record *request = nullptr) {
+    clcmd_request req;
+    if (request != nullptr) {
+        int rc = clcmd_encode<R>(&req, request);
+        if (rc != 0) return rc;
+    }
+    int rc = clcmd_send_as(ch, host, cmd, right, priority, progress,
+                           request != nullptr ? &req.pb : nullptr, &reply.pb);
+    if (rc != 0) return rc;
+    return clcmd_decode<C>(cmd, &reply.pb, answer);
+}
+
+// The answer of a command read with the codec C, with the reply it was read from: fields read
+// by reference point into the reply, which lives as long as this.
+template <class C> struct clcmd_answer {
+    clcmd_reply reply;
+    typename C::record record;
+    explicit clcmd_answer(vqxc_server_t *ch) : reply(ch) {}
+};
+
+// A command asked with its record's rights bit in the foreground, with no request or the
+// request of codec R.
+template <class C>
+int clcmd_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+              int progress, clcmd_answer<C> &a) {
+    return clcmd_query<C>(ch, host, cmd, cmd.rights, VQXC_PRIORITY_FOREGROUND, progress, a.reply,
+                          &a.record);
+}
+template <class R, class C>
+int clcmd_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+              int progress, clcmd_answer<C> &a, typename R::record *request) {
+    return clcmd_query<C, R>(ch, host, cmd, cmd.rights, VQXC_PRIORITY_FOREGROUND, progress, a.reply,
+                             &a.record, request);
 }
 
 // An answer's configuration text parsed into tree.
-int clcmd_parse_config(uint32_t command, pbuf_t *reply, cfg_node_t *tree) {
-    std::string text;
-    if (clcmd_get_text(reply, &text) != 0) return clcmd_bad_answer(command);
-    int rc = cfg_parse_text(tree, text.c_str());
+int clcmd_parse_config(const vqx_config_text_t &answer, cfg_node_t *tree) {
+    int rc = cfg_parse_text(tree, answer.text);
     if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, "invalid configuration text");
     return 0;
 }
 
 // A command without request and answer.
-int clcmd_plain(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command, uint8_t right,
-                int progress) {
+int clcmd_plain(vqxc_server_t *ch, const vqxs_host_sink_t *host, const vqx_command_record_t &cmd,
+                uint8_t right, int progress) {
     clcmd_reply reply(ch);
-    return clcmd_send(ch, host, command, right, VQXC_PRIORITY_FOREGROUND, progress, nullptr,
-                      &reply.pb);
+    return clcmd_send_as(ch, host, cmd, right, VQXC_PRIORITY_FOREGROUND, progress, nullptr,
+                         &reply.pb);
+}
+
+// Each item of a list of items of type T, in order.
+template <class T, class Fn> void clcmd_each(const list_t *items, Fn fn) {
+    for (list_node_t *n = list_first(items); n != nullptr; n = list_node_next(items, n))
+        fn(static_cast<const T *>(list_node_data(items, n)));
+}
+
+// The record of the command numbered command among rows; NULL, reported ("command <n> <what>"),
+// when it is none of them.
+template <size_t N>
+const vqx_command_record_t *clcmd_one_of(const vqx_command_record_t *const (&rows)[N],
+                                         uint32_t command, const char *what) {
+    for (const vqx_command_record_t *r : rows)
+        if (r->command == command) return r;
+    vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "command %u %s", command, what);
+    return nullptr;
+}
+
+// A definition command among rows, the one numbered command, with the request of codec C.
+template <class C, size_t N>
+int clcmd_order_one_of(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                       const vqx_command_record_t *const (&rows)[N], uint32_t command,
+                       const char *what, typename C::record *rec) {
+    const vqx_command_record_t *cmd = clcmd_one_of(rows, command, what);
+    if (cmd == nullptr) return VQXC_E_SYSTEM;
+    return clcmd_order<C>(ch, host, *cmd, VQXC_REPORT_SET_CONFIG, rec);
 }
 
 } // namespace
 
 int vqxc_cmd_get_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, cfg_node_t *tree,
                         bool by_caller) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_GET_CONFIG, by_caller ? VQXC_RIGHT_ADMIN : 0,
-                        VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_GET_CONFIG, nullptr, &reply.pb);
+    // The client's own rule: a caller reads the configuration with the administer bit.
+    clcmd_answer<vqx_config_text> a(ch);
+    int rc = clcmd_query<vqx_config_text>(
+        ch, host, vqx_cmd_config_read, by_caller ? VQXC_RIGHT_ADMIN : 0, VQXC_PRIORITY_FOREGROUND,
+        VQXC_REPORT_GET_CONFIG, a.reply, &a.record);
     if (rc != 0) return rc;
-    return clcmd_parse_config(VQXC_CMD_GET_CONFIG, &reply.pb, tree);
+    return clcmd_parse_config(a.record, tree);
 }
 
 int vqxc_cmd_set_config(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t mode,
                         const char *text) {
-    clcmd_request req;
-    int rc = pbuf_put_u8(&req.pb, mode);
-    if (rc == 0) rc = pbuf_put_string(&req.pb, text != nullptr ? text : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_SET_CONFIG, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND,
-                      VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    vqx_config_write_request_t rec;
+    rec.mode = mode;
+    rec.text = text;
+    return clcmd_order<vqx_config_write_request>(ch, host, vqx_cmd_config_write,
+                                                 VQXC_REPORT_SET_CONFIG, &rec);
 }
 
 int vqxc_cmd_get_sessions(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                           std::vector<vqxc_session_entry_t> *out) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_GET_SESSIONS, VQXC_RIGHT_ADMIN,
-                        VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SESSIONS, nullptr, &reply.pb);
+    clcmd_answer<vqx_client_list_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_client_list, VQXC_REPORT_SESSIONS, a);
     if (rc != 0) return rc;
-    uint32_t count = 0;
-    if (pbuf_get_u32(&reply.pb, &count) != 0) return clcmd_bad_answer(VQXC_CMD_GET_SESSIONS);
-    // An entry takes at least two empty strings (5 bytes each) and its time.
-    if (count > (reply.pb.length - reply.pb.cursor) / 14)
-        return clcmd_bad_answer(VQXC_CMD_GET_SESSIONS);
-    std::vector<vqxc_session_entry_t> got(count);
-    for (vqxc_session_entry_t &e : got) {
-        if (clcmd_get_text(&reply.pb, &e.user) != 0 || clcmd_get_text(&reply.pb, &e.host) != 0 ||
-            pbuf_get_i32(&reply.pb, &e.login_time) != 0)
-            return clcmd_bad_answer(VQXC_CMD_GET_SESSIONS);
-    }
-    out->insert(out->end(), got.begin(), got.end());
+    out->insert(out->end(), a.record.sessions.begin(), a.record.sessions.end());
     return 0;
 }
 
 int vqxc_cmd_test_alarm(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
                         const char *alarm_name) {
-    if (command != VQXC_CMD_TEST_ALARM_DEVICE && command != VQXC_CMD_TEST_ALARM_VAR &&
-        command != VQXC_CMD_TEST_ALARM_DB && command != VQXC_CMD_TEST_ALARM_LOG &&
-        command != VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT)
-        return vqxc_error(VQXC_E_SYSTEM, 87, "command %u is no alarm test", command);
-    call_data_string_t rec{};
-    std::string name = clcmd_cut(alarm_name, VQXC_ALARM_NAME_MAX);
-    std::memcpy(rec.string, name.c_str(), name.size() + 1);
-    clcmd_request req;
-    int rc = call_data_encode(&req.pb, call_data_string_b, &rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, command, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
-                      &reply.pb);
+    static const vqx_command_record_t *const tests[] = {
+        &vqx_cmd_device_alarm_test, &vqx_cmd_var_alarm_test, &vqx_cmd_db_alarm_test,
+        &vqx_cmd_log_alarm_test, &vqx_cmd_report_alarm_test};
+    const vqx_command_record_t *cmd = clcmd_one_of(tests, command, "is no alarm test");
+    if (cmd == nullptr) return VQXC_E_SYSTEM;
+    vqx_alarm_test_request_t rec;
+    clcmd_copy(rec.name, alarm_name);
+    return clcmd_order<vqx_alarm_test_request>(ch, host, *cmd, 0, &rec);
 }
 
 int vqxc_cmd_test_alarm_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                              const char *alarm_name, bool flag) {
-    call_data_string_bool_t rec{};
-    std::string name = clcmd_cut(alarm_name, VQXC_ALARM_NAME_MAX);
-    std::memcpy(rec.string, name.c_str(), name.size() + 1);
+    vqx_general_alarm_test_request_t rec;
+    clcmd_copy(rec.name, alarm_name);
     rec.flag = flag;
-    clcmd_request req;
-    int rc = call_data_encode(&req.pb, call_data_string_bool, &rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_TEST_ALARM_LIST, VQXC_RIGHT_ADMIN,
-                      VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
+    return clcmd_order<vqx_general_alarm_test_request>(ch, host, vqx_cmd_general_alarm_test, 0,
+                                                       &rec);
 }
 
 int vqxc_cmd_get_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint8_t kind,
                       uint32_t parameter, const char *argument, char **text) {
     *text = nullptr;
-    clcmd_request req;
-    int rc = pbuf_put_u8(&req.pb, kind);
-    if (rc == 0) rc = pbuf_put_u32(&req.pb, parameter);
-    if (rc == 0) rc = pbuf_put_string(&req.pb, argument != nullptr ? argument : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_GET_LIST, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                    VQXC_REPORT_GET_LIST, &req.pb, &reply.pb);
+    // The argument goes as a text with its NUL.
+    const char *arg = argument != nullptr ? argument : "";
+    vqx_lists_request_t request;
+    request.kind = kind;
+    request.number = parameter;
+    request.block = arg;
+    request.block_size = static_cast<uint32_t>(std::strlen(arg) + 1);
+    clcmd_answer<vqx_lists_answer> a(ch);
+    int rc = clcmd_ask<vqx_lists_request>(ch, host, vqx_cmd_server_lists, VQXC_REPORT_GET_LIST, a,
+                                          &request);
     if (rc != 0) return rc;
-    if (reply.pb.length == 0) return 0;
-    const char *p = reinterpret_cast<const char *>(reply.pb.data);
-    size_t n = strnlen(p, reply.pb.length);
-    if (n == 0) return 0;
-    *text = static_cast<char *>(std::malloc(n + 1));
-    if (*text == nullptr) return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
-    std::memcpy(*text, p, n);
-    (*text)[n] = '\0';
+    if (a.record.text == nullptr || a.record.length == 0) return 0;
+    *text = static_cast<char *>(std::malloc(a.record.length + 1));
+    if (*text == nullptr) return clcmd_no_memory();
+    std::memcpy(*text, a.record.text, a.record.length);
+    (*text)[a.record.length] = '\0';
     return 0;
 }
 
 int vqxc_cmd_list_archive_files(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                 std::vector<vqxc_archive_file_t> *out) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_LIST_ARCHIVE_FILES, VQXC_RIGHT_READ,
-                        VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_DOWNLOAD, nullptr, &reply.pb);
+    clcmd_answer<vqx_archive_files_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_db_files, VQXC_REPORT_DOWNLOAD, a);
     if (rc != 0) return rc;
     std::vector<vqxc_archive_file_t> got;
-    for (;;) {
+    for (const vqx_archive_file_t &f : a.record.files) {
         vqxc_archive_file_t item{};
-        if (pbuf_get_u32(&reply.pb, &item.size) != 0)
-            return clcmd_bad_answer(VQXC_CMD_LIST_ARCHIVE_FILES);
-        if (item.size == 0) break;
-        std::string name;
-        if (clcmd_get_text(&reply.pb, &name) != 0)
-            return clcmd_bad_answer(VQXC_CMD_LIST_ARCHIVE_FILES);
-        name = clcmd_cut(name.c_str(), VQXC_FILE_NAME_MAX + 1);
+        item.size = f.size;
+        std::string name = clcmd_cut(f.name.c_str(), VQXC_FILE_NAME_MAX + 1);
         std::memcpy(item.name, name.c_str(), name.size() + 1);
         got.push_back(item);
     }
@@ -223,133 +292,97 @@ int vqxc_cmd_list_archive_files(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 
 int vqxc_cmd_set_variable(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                           const uint8_t value[VQXC_VARIABLE_VALUE_SIZE], bool flag) {
-    uint8_t block[VQXC_VARIABLE_VALUE_SIZE];
-    std::memcpy(block, value, sizeof block);
-    call_data_string_blob_bool_t rec{};
-    std::string cut = clcmd_cut(name, sizeof rec.string);
-    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
-    rec.blob = block;
-    rec.blob_size = sizeof block;
+    vqx_set_variable_request_t rec;
+    clcmd_copy(rec.name, name);
+    std::memcpy(rec.value, value, sizeof rec.value);
     rec.flag = flag;
-    clcmd_request req;
-    int rc = call_data_encode(&req.pb, call_data_string_blob_bool, &rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_SET_VARIABLE, VQXC_RIGHT_OPERATE,
-                      VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
+    return clcmd_order<vqx_set_variable_request>(ch, host, vqx_cmd_set_variable, 0, &rec);
 }
 
 int vqxc_cmd_get_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t level,
                           int32_t start, bool since_start, log_list_t *out) {
-    log_read_request_t query{};
-    query.level = level;
-    query.start = start;
-    query.since_start = since_start ? 1 : 0;
-    clcmd_request req;
-    int rc = call_data_encode(&req.pb, log_entry_serialize, &query);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_GET_MESSAGES, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                    VQXC_REPORT_MESSAGES, &req.pb, &reply.pb);
+    vqx_log_request_t request;
+    request.query.level = level;
+    request.query.start = start;
+    request.query.since_start = since_start ? 1 : 0;
+    clcmd_answer<vqx_log_answer> a(ch);
+    int rc =
+        clcmd_ask<vqx_log_request>(ch, host, vqx_cmd_log_read, VQXC_REPORT_MESSAGES, a, &request);
     if (rc != 0) return rc;
-    return clcmd_decode(&reply.pb, log_list_serialize, out);
+    std::swap(*out, a.record.lines);
+    return 0;
 }
 
 int vqxc_cmd_clear_messages(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
     // The server serves every reader here; the service bit is the client's own rule.
-    return clcmd_plain(ch, host, VQXC_CMD_CLEAR_MESSAGES, VQXC_RIGHT_SERVICE,
+    return clcmd_plain(ch, host, vqx_cmd_messages_clear, VQXC_RIGHT_SERVICE,
                        VQXC_REPORT_CLEAR_MESSAGES);
 }
 
 int vqxc_cmd_get_odbc_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                            std::vector<std::pair<std::string, std::string>> *out) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_GET_ODBC_INFO, VQXC_RIGHT_ADMIN,
-                        VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    clcmd_answer<vqx_odbc_sources_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_odbc_sources, 0, a);
     if (rc != 0) return rc;
-    call_data_string_pair_list_t rec;
-    call_data_string_pair_list_init(&rec);
-    rc = clcmd_decode(&reply.pb, call_data_string_pair_list, &rec);
-    if (rc == 0) {
-        list_node_t *it = list_first(&rec.pairs);
-        while (it != nullptr) {
-            auto *p = static_cast<call_data_string_pair_t *>(list_next(&rec.pairs, &it));
-            out->emplace_back(p->first, p->second);
-        }
-    }
-    call_data_string_pair_list_destroy(&rec);
-    return rc;
+    clcmd_each<call_data_string_pair_t>(
+        &a.record.sources.pairs, [out](const auto *p) { out->emplace_back(p->first, p->second); });
+    return 0;
 }
 
 namespace {
 
-// 30 and 34: L, comment, count, identifiers. 31: L, identifier, seconds, comment.
-int clcmd_alarm_request(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
-                        const char *comment, const std::vector<uint32_t> *alarms,
-                        uint32_t alarm, uint32_t seconds) {
-    std::string text = clcmd_cut(comment, VQXC_ALARM_COMMENT_MAX);
-    uint32_t total = 4 + 4 + static_cast<uint32_t>(text.size()) + 1;
-    if (alarms != nullptr) {
-        if (alarms->size() > (0x7FFFFFFFu - total) / 4 - 1) return clcmd_encode_failed(87);
-        total += 4 + 4 * static_cast<uint32_t>(alarms->size());
-    } else {
-        total += 8;
-    }
-    clcmd_request req;
-    int rc = pbuf_reserve(&req.pb, total);
-    if (rc == 0) rc = pbuf_put_u32(&req.pb, total);
-    if (alarms == nullptr) {
-        if (rc == 0) rc = pbuf_put_u32(&req.pb, alarm);
-        if (rc == 0) rc = pbuf_put_u32(&req.pb, seconds);
-        if (rc == 0) rc = pbuf_put_string(&req.pb, text.c_str());
-    } else {
-        if (rc == 0) rc = pbuf_put_string(&req.pb, text.c_str());
-        if (rc == 0) rc = pbuf_put_u32(&req.pb, static_cast<uint32_t>(alarms->size()));
-        for (size_t i = 0; rc == 0 && i < alarms->size(); ++i)
-            rc = pbuf_put_u32(&req.pb, (*alarms)[i]);
-    }
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, command, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
-                      &reply.pb);
+// 30 and 34: the comment and the active alarms' numbers.
+int clcmd_alarm_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                     const vqx_command_record_t &cmd, const char *comment,
+                     const std::vector<uint32_t> &alarms) {
+    // The request's total size is a u32.
+    if (alarms.size() > (UINT32_MAX - sizeof(vqx_alarm_list_request_t)) / 4)
+        return clcmd_encode_failed(SYS_ERROR_INVALID_PARAMETER);
+    vqx_alarm_list_request_t rec;
+    clcmd_copy(rec.comment, comment);
+    rec.numbers = alarms;
+    return clcmd_order<vqx_alarm_list_request>(ch, host, cmd, 0, &rec);
 }
 
 } // namespace
 
 int vqxc_cmd_alarm_remove(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *comment,
                           const std::vector<uint32_t> &alarms) {
-    return clcmd_alarm_request(ch, host, VQXC_CMD_ALARM_REMOVE, comment, &alarms, 0, 0);
+    return clcmd_alarm_list(ch, host, vqx_cmd_alarm_delete, comment, alarms);
 }
 
 int vqxc_cmd_alarm_disable(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *comment,
                            const std::vector<uint32_t> &alarms) {
-    return clcmd_alarm_request(ch, host, VQXC_CMD_ALARM_DISABLE, comment, &alarms, 0, 0);
+    return clcmd_alarm_list(ch, host, vqx_cmd_alarm_terminate, comment, alarms);
 }
 
 int vqxc_cmd_alarm_defer(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t alarm,
                          uint32_t seconds, const char *comment) {
-    return clcmd_alarm_request(ch, host, VQXC_CMD_ALARM_DEFER, comment, nullptr, alarm, seconds);
+    vqx_alarm_postpone_request_t rec;
+    rec.number = alarm;
+    rec.seconds = seconds;
+    clcmd_copy(rec.comment, comment);
+    return clcmd_order<vqx_alarm_postpone_request>(ch, host, vqx_cmd_alarm_postpone, 0, &rec);
 }
 
 int vqxc_cmd_get_session_count(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint16_t *count) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_GET_SESSION_COUNT, VQXC_RIGHT_READ,
-                        VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    clcmd_answer<vqx_client_count_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_client_count, 0, a);
     if (rc != 0) return rc;
-    if (pbuf_get_u16(&reply.pb, count) != 0) return clcmd_bad_answer(VQXC_CMD_GET_SESSION_COUNT);
+    *count = static_cast<uint16_t>(a.record.count);
     return 0;
 }
 
 int vqxc_cmd_disconnect_users(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
-    return clcmd_plain(ch, host, VQXC_CMD_DISCONNECT_USERS, VQXC_RIGHT_OPERATE, 0);
+    return clcmd_plain(ch, host, vqx_cmd_lease_take_long, vqx_cmd_lease_take_long.rights, 0);
 }
 
 int vqxc_cmd_disconnect_session(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
-    return clcmd_plain(ch, host, VQXC_CMD_DISCONNECT_SESSION, VQXC_RIGHT_READ, 0);
+    return clcmd_plain(ch, host, vqx_cmd_lease_release, vqx_cmd_lease_release.rights, 0);
 }
 
 int vqxc_cmd_disconnect_users_now(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
-    int rc = clcmd_plain(ch, host, VQXC_CMD_DISCONNECT_USERS_NOW, VQXC_RIGHT_ADMIN, 0);
+    int rc = clcmd_plain(ch, host, vqx_cmd_lease_take_short, vqx_cmd_lease_take_short.rights, 0);
     if (rc != 0) return rc;
     for (int i = 0; i < 6; ++i) {
         uint16_t count = 0;
@@ -363,138 +396,97 @@ int vqxc_cmd_disconnect_users_now(vqxc_server_t *ch, const vqxs_host_sink_t *hos
 
 int vqxc_cmd_change_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *login,
                              const char *password, bool *reused) {
-    clcmd_request req;
-    int rc = pbuf_put_string(&req.pb, login != nullptr ? login : "");
-    if (rc == 0) rc = pbuf_put_string(&req.pb, password != nullptr ? password : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_CHANGE_PASSWORD, 0, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
-                    &reply.pb);
+    vqx_login_request_t request;
+    request.user = login;
+    request.password = password;
+    clcmd_answer<vqx_password_check_answer> a(ch);
+    int rc = clcmd_ask<vqx_login_request>(ch, host, vqx_cmd_password_check, 0, a, &request);
     if (rc != 0) return rc;
-    bool fresh = false;
-    if (pbuf_get_bool(&reply.pb, &fresh) != 0) return clcmd_bad_answer(VQXC_CMD_CHANGE_PASSWORD);
     // The server answers "not stored yet".
-    *reused = !fresh;
+    *reused = !a.record.fresh;
     return 0;
 }
 
 int vqxc_cmd_set_password(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *login,
                           const char *password) {
-    clcmd_request req;
-    int rc = pbuf_put_string(&req.pb, login != nullptr ? login : "");
-    if (rc == 0) rc = pbuf_put_string(&req.pb, password != nullptr ? password : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_SET_PASSWORD, 0, VQXC_PRIORITY_FOREGROUND, 0, &req.pb,
-                      &reply.pb);
+    vqx_login_request_t rec;
+    rec.user = login;
+    rec.password = password;
+    return clcmd_order<vqx_login_request>(ch, host, vqx_cmd_password_set, 0, &rec);
 }
 
 int vqxc_cmd_test_folder(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          uint8_t result[VQXC_TEST_FOLDER_SIZE]) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_TEST_FOLDER, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                        0, nullptr, &reply.pb);
+    clcmd_answer<vqx_dir_test_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_data_dir_test, 0, a);
     if (rc != 0) return rc;
-    rc = call_data_decode_cb(
-        &reply.pb,
-        [](void *b, pbuf_t *pb, int mode, uint32_t *size) {
-            return pbuf_field_bytes(pb, mode, b, VQXC_TEST_FOLDER_SIZE, size);
-        },
-        result);
-    if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "invalid buffer size");
+    std::memcpy(result, a.record.result, sizeof a.record.result);
     return 0;
 }
 
 int vqxc_cmd_set_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
                             const char *text) {
-    if (command != VQXC_CMD_SET_SHEET && command != VQXC_CMD_SET_NOTE &&
-        command != VQXC_CMD_SET_NOTE_RECORD_DEF)
-        return vqxc_error(VQXC_E_SYSTEM, 87, "command %u sends no definition", command);
-    const char *t = text != nullptr ? text : "";
-    clcmd_request req;
-    int rc = pbuf_put_bytes(&req.pb, t, static_cast<uint32_t>(std::strlen(t) + 1));
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, command, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_FOREGROUND,
-                      VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    static const vqx_command_record_t *const stores[] = {&vqx_cmd_sheet_store, &vqx_cmd_note_store,
+                                                         &vqx_cmd_note_def_store};
+    vqx_definition_text_t rec;
+    rec.text = text;
+    return clcmd_order_one_of<vqx_definition_text>(ch, host, stores, command, "sends no definition",
+                                                   &rec);
 }
 
 int vqxc_cmd_delete_definition(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
                                uint32_t id) {
-    if (command != VQXC_CMD_DELETE_SHEET && command != VQXC_CMD_DELETE_NOTE)
-        return vqxc_error(VQXC_E_SYSTEM, 87, "command %u deletes no definition", command);
-    clcmd_request req;
-    int rc = pbuf_put_u32(&req.pb, id);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, command, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_FOREGROUND,
-                      VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    static const vqx_command_record_t *const deletes[] = {&vqx_cmd_sheet_delete,
+                                                          &vqx_cmd_note_delete};
+    vqx_number_request_t rec;
+    rec.number = id;
+    return clcmd_order_one_of<vqx_number_request>(ch, host, deletes, command,
+                                                  "deletes no definition", &rec);
 }
 
 int vqxc_cmd_delete_note_record_def(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                     const char *name) {
-    clcmd_request req;
-    int rc = pbuf_put_string(&req.pb, name != nullptr ? name : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_DELETE_NOTE_RECORD_DEF, VQXC_RIGHT_OPERATE,
-                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    vqx_name_request_t rec;
+    rec.name = name;
+    return clcmd_order<vqx_note_def_name_request>(ch, host, vqx_cmd_note_def_delete,
+                                                  VQXC_REPORT_SET_CONFIG, &rec);
 }
 
 int vqxc_cmd_list_images(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<std::string> *out) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_LIST_IMAGES, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                        0, nullptr, &reply.pb);
+    clcmd_answer<vqx_image_list_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_cache_images, 0, a);
     if (rc != 0) return rc;
-    call_data_string_list_t rec;
-    call_data_string_list_init(&rec);
-    rc = clcmd_decode(&reply.pb, call_data_string_list, &rec);
-    if (rc == 0) {
-        list_node_t *it = list_first(&rec.strings);
-        while (it != nullptr) {
-            auto *s = static_cast<const char *>(list_next(&rec.strings, &it));
-            out->emplace_back(s != nullptr ? s : "");
-        }
-    }
-    call_data_string_list_destroy(&rec);
-    return rc;
+    clcmd_each<char>(&a.record.names.strings,
+                     [out](const char *name) { out->emplace_back(name != nullptr ? name : ""); });
+    return 0;
 }
 
 int vqxc_cmd_get_sheet_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
                               cfg_node_t *tree) {
-    clcmd_request req;
-    int rc = pbuf_put_u32(&req.pb, id);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_GET_SHEET_REPORT, VQXC_RIGHT_READ,
-                    VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_GET_CONFIG, &req.pb, &reply.pb);
+    vqx_number_request_t request;
+    request.number = id;
+    clcmd_answer<vqx_config_text> a(ch);
+    int rc = clcmd_ask<vqx_number_request>(ch, host, vqx_cmd_sheet_get, VQXC_REPORT_GET_CONFIG, a,
+                                           &request);
     if (rc != 0) return rc;
-    return clcmd_parse_config(VQXC_CMD_GET_SHEET_REPORT, &reply.pb, tree);
+    return clcmd_parse_config(a.record, tree);
 }
 
 int vqxc_cmd_set_screen_name(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name) {
-    clcmd_request req;
-    int rc = pbuf_put_string(&req.pb, name != nullptr ? name : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_SET_SCREEN_NAME, VQXC_RIGHT_OPERATE,
-                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    vqx_name_request_t rec;
+    rec.name = name;
+    return clcmd_order<vqx_screen_name_request>(ch, host, vqx_cmd_screen_delete,
+                                                VQXC_REPORT_SET_CONFIG, &rec);
 }
 
 int vqxc_cmd_screen_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                             uint8_t folder) {
-    call_data_string_u8_t rec{};
-    std::string cut = clcmd_cut(name, VQXC_FILE_NAME_MAX);
-    if (cut.size() >= sizeof rec.string) cut.resize(sizeof rec.string - 1);
-    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
-    rec.u8 = folder;
-    clcmd_request req;
-    int rc = call_data_encode(&req.pb, call_data_string_u8, &rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_SCREEN_COMMAND, VQXC_RIGHT_OPERATE,
-                      VQXC_PRIORITY_FOREGROUND, 1031, &req.pb, &reply.pb);
+    vqx_file_delete_request_t rec;
+    clcmd_copy(rec.name, name);
+    rec.folder = folder;
+    return clcmd_order<vqx_file_delete_request>(ch, host, vqx_cmd_file_delete,
+                                                VQXC_REPORT_SCREEN_FILE, &rec);
 }
 
 namespace {
@@ -504,7 +496,8 @@ int clcmd_write_all(int fd, const uint8_t *p, uint32_t len) {
     while (len > 0) {
         ssize_t n = write(fd, p, len);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return vqxc_error(VQXC_E_SYSTEM, 1006, "cannot write the file");
+        if (n <= 0)
+            return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_FILE_INVALID, "cannot write the file");
         p += n;
         len -= static_cast<uint32_t>(n);
     }
@@ -531,42 +524,34 @@ void clcmd_report_name(const vqxs_host_sink_t *host, int code, const char *name)
 int vqxc_cmd_read_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                        uint8_t folder, int fd) {
     clcmd_report_name(host, VQXC_REPORT_FILE, name != nullptr ? name : "");
-    call_data_string_u8_u16_t rec{};
-    std::string cut = clcmd_cut(name, sizeof rec.string);
-    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
-    rec.u8 = folder;
+    vqx_file_read_request_t request;
+    clcmd_copy(request.name, name);
+    request.folder = folder;
     uint64_t received = 0;
-    for (uint32_t chunk = 0; chunk <= 0xFFFF; ++chunk) {
-        rec.u16 = static_cast<uint16_t>(chunk);
-        clcmd_request req;
-        int rc = call_data_encode(&req.pb, call_data_string_u8_u16, &rec);
-        if (rc != 0) return clcmd_encode_failed(rc);
-        clcmd_reply reply(ch);
-        rc = clcmd_send(ch, host, VQXC_CMD_READ_FILE, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND, 0,
-                        &req.pb, &reply.pb);
+    for (uint32_t chunk = 0; chunk <= UINT16_MAX; ++chunk) {
+        request.chunk = static_cast<uint16_t>(chunk);
+        clcmd_answer<vqx_file_chunk_answer> a(ch);
+        int rc = clcmd_ask<vqx_file_read_request>(ch, host, vqx_cmd_file_read, 0, a, &request);
         if (rc != 0) return rc;
-        uint32_t total = 0;
-        if (pbuf_get_u32(&reply.pb, &total) != 0) return clcmd_bad_answer(VQXC_CMD_READ_FILE);
-        uint32_t len = reply.pb.length - reply.pb.cursor;
+        const vqx_file_chunk_answer_t &answer = a.record;
         // A chunk beyond the total or an empty chunk before the end would never finish.
-        if (len > total - received || (len == 0 && received < total))
-            return clcmd_bad_answer(VQXC_CMD_READ_FILE);
-        rc = clcmd_write_all(fd, reply.pb.data + reply.pb.cursor, len);
+        if (answer.length > answer.total - received ||
+            (answer.length == 0 && received < answer.total))
+            return clcmd_bad_answer(vqx_cmd_file_read);
+        rc = clcmd_write_all(fd, answer.data, answer.length);
         if (rc != 0) return rc;
-        received += len;
-        if (received >= total) return 0;
-        if (clcmd_chunk_progress(host, received, total))
-            return vqxc_error(VQXC_E_CANCELLED, 0, "cancelled");
+        received += answer.length;
+        if (received >= answer.total) return 0;
+        if (clcmd_chunk_progress(host, received, answer.total)) return vqxc_error_cancelled();
     }
-    return clcmd_bad_answer(VQXC_CMD_READ_FILE);
+    return clcmd_bad_answer(vqx_cmd_file_read);
 }
 
 int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                              uint8_t folder, const char *local_path) {
     clcmd_report_name(host, VQXC_REPORT_FILE, name != nullptr ? name : "");
-    if (ch == nullptr) return vqxc_error(VQXC_E_SYSTEM, 87, "no channel");
-    if ((ch->rights & VQXC_RIGHT_OPERATE) == 0)
-        return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+    if (ch == nullptr) return clcmd_no_channel();
+    if ((ch->rights & vqx_cmd_file_write.rights) == 0) return vqxc_error_access_denied();
     int fd = local_path != nullptr ? ::open(local_path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) return vqxc_error(VQXC_E_ACCESS, errno, "cannot open the local file");
     struct fd_close {
@@ -576,15 +561,14 @@ int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     struct stat st {};
     if (fstat(fd, &st) != 0) return vqxc_error(VQXC_E_ACCESS, errno, "cannot size the local file");
     const uint64_t total = static_cast<uint64_t>(st.st_size);
-    if (total > static_cast<uint64_t>(VQXC_FILE_CHUNK) * 0x10000u)
+    if (total > static_cast<uint64_t>(VQXC_FILE_CHUNK) * (UINT16_MAX + 1u))
         return vqxc_error(VQXC_E_ACCESS, 0, "the local file is too large");
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[VQXC_FILE_CHUNK]);
-    if (!block) return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
-    call_data_string_u8_u16_blob_t rec{};
-    std::string cut = clcmd_cut(name, sizeof rec.string);
-    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
-    rec.u8 = folder;
-    rec.blob = block.get();
+    if (!block) return clcmd_no_memory();
+    vqx_file_write_request_t rec;
+    clcmd_copy(rec.name, name);
+    rec.folder = folder;
+    rec.data = block.get();
     uint64_t sent = 0;
     uint32_t chunk = 0;
     // An empty file still goes as one empty chunk, so that the server makes it.
@@ -597,39 +581,33 @@ int vqxc_cmd_screen_transfer(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
             if (n <= 0) return vqxc_error(VQXC_E_ACCESS, n < 0 ? errno : 0, "cannot read the file");
             got += static_cast<uint32_t>(n);
         }
-        rec.u16 = static_cast<uint16_t>(chunk);
-        rec.blob_size = len;
-        clcmd_request req;
-        int rc = call_data_encode(&req.pb, call_data_string_u8_u16_blob, &rec);
-        if (rc != 0) return clcmd_encode_failed(rc);
-        clcmd_reply reply(ch);
-        rc = clcmd_send(ch, host, VQXC_CMD_SCREEN_TRANSFER, VQXC_RIGHT_OPERATE,
-                        VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
+        rec.chunk = static_cast<uint16_t>(chunk);
+        rec.length = len;
+        int rc = clcmd_order<vqx_file_write_request>(ch, host, vqx_cmd_file_write, 0, &rec);
         if (rc != 0) return rc;
         sent += len;
         ++chunk;
         if (clcmd_chunk_progress(host, sent, total))
-            return sent < total ? vqxc_error(VQXC_E_CANCELLED, 0, "cancelled") : 0;
+            return sent < total ? vqxc_error_cancelled() : 0;
     } while (sent < total);
     return 0;
 }
 
 int vqxc_cmd_test_odbc(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                        const char *const settings[6]) {
-    call_data_strings6_t rec{};
-    for (int i = 0; i < 5; ++i) {
-        std::string s = clcmd_cut(settings[i], sizeof rec.string[i]);
-        std::memcpy(rec.string[i], s.c_str(), s.size() + 1);
-    }
-    std::string last = clcmd_cut(settings[5], sizeof rec.last);
-    std::memcpy(rec.last, last.c_str(), last.size() + 1);
+    vqx_odbc_test_request_t rec;
+    clcmd_copy(rec.data_source, settings[0]);
+    clcmd_copy(rec.user, settings[1]);
+    clcmd_copy(rec.password, settings[2]);
+    clcmd_copy(rec.database, settings[3]);
+    clcmd_copy(rec.workstation, settings[4]);
+    clcmd_copy(rec.prefix, settings[5]);
     clcmd_request req;
-    int rc = call_data_encode(&req.pb, call_data_strings6, &rec);
+    int rc = clcmd_encode<vqx_odbc_test_request>(&req, &rec);
     explicit_bzero(&rec, sizeof rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
+    if (rc != 0) return rc;
     clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_TEST_ODBC, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND, 0,
-                    &req.pb, &reply.pb);
+    rc = clcmd_send(ch, host, vqx_cmd_odbc_test, VQXC_PRIORITY_FOREGROUND, 0, &req.pb, &reply.pb);
     // The request holds the password.
     if (req.pb.data != nullptr) explicit_bzero(req.pb.data, req.pb.length);
     return rc;
@@ -639,214 +617,145 @@ int vqxc_cmd_get_diagnostic_files(vqxc_server_t *ch, const vqxs_host_sink_t *hos
                                   uint32_t *length) {
     *data = nullptr;
     *length = 0;
+    // The client's own rule: the archive is asked for with the operate bit.
+    vqx_file_bytes_t answer;
     clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_GET_DIAGNOSTIC_FILES, VQXC_RIGHT_OPERATE,
-                        VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    int rc = clcmd_send_as(ch, host, vqx_cmd_diag_archive, VQXC_RIGHT_OPERATE,
+                           VQXC_PRIORITY_FOREGROUND, 0, nullptr, &reply.pb);
+    if (rc == 0) rc = clcmd_decode<vqx_file_bytes>(vqx_cmd_diag_archive, &reply.pb, &answer);
     if (rc != 0) return rc;
-    void *copy = std::malloc(reply.pb.length > 0 ? reply.pb.length : 1);
-    if (copy == nullptr) return vqxc_error(VQXC_E_COPY_MEMORY, VQXC_E_LIST_MEMORY, "no memory");
-    if (reply.pb.length > 0) std::memcpy(copy, reply.pb.data, reply.pb.length);
+    void *copy = std::malloc(answer.length > 0 ? answer.length : 1);
+    if (copy == nullptr) return clcmd_no_memory();
+    if (answer.length > 0) std::memcpy(copy, answer.data, answer.length);
     *data = copy;
-    *length = reply.pb.length;
+    *length = answer.length;
     return 0;
 }
 
-int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host,
-                             const char *target) {
-    call_data_string_t rec{};
-    std::string cut = clcmd_cut(target, sizeof rec.string);
-    std::memcpy(rec.string, cut.c_str(), cut.size() + 1);
-    clcmd_request req;
-    int rc = call_data_encode(&req.pb, call_data_string, &rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_BACKUP_DATABASE, VQXC_RIGHT_ADMIN,
-                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_MESSAGES, &req.pb, &reply.pb);
+int vqxc_cmd_backup_database(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *target) {
+    vqx_db_copy_request_t rec;
+    clcmd_copy(rec.target, target);
+    return clcmd_order<vqx_db_copy_request>(ch, host, vqx_cmd_db_copy, VQXC_REPORT_MESSAGES, &rec);
 }
 
 int vqxc_cmd_make_report(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *sheet,
                          int fd) {
-    const char *t = sheet != nullptr ? sheet : "";
-    clcmd_request req;
-    int rc = pbuf_put_bytes(&req.pb, t, static_cast<uint32_t>(std::strlen(t) + 1));
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_MAKE_REPORT, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                    VQXC_REPORT_DOWNLOAD, &req.pb, &reply.pb);
+    vqx_definition_text_t request;
+    request.text = sheet;
+    clcmd_answer<vqx_file_bytes> a(ch);
+    int rc = clcmd_ask<vqx_definition_text>(ch, host, vqx_cmd_sheet_pdf, VQXC_REPORT_DOWNLOAD, a,
+                                            &request);
     if (rc != 0) return rc;
-    return clcmd_write_all(fd, reply.pb.data, reply.pb.length);
+    return clcmd_write_all(fd, a.record.data, a.record.length);
 }
 
 int vqxc_cmd_download_file(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t id,
                            const char *table, cfg_node_t *tree) {
-    clcmd_request req;
-    int rc = pbuf_put_u32(&req.pb, id);
-    if (rc == 0) rc = pbuf_put_string(&req.pb, table != nullptr ? table : "");
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_DOWNLOAD_FILE, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                    VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    vqx_info_pack_sheet_request_t request;
+    request.pack = id;
+    request.table = table;
+    clcmd_answer<vqx_config_text> a(ch);
+    int rc = clcmd_ask<vqx_info_pack_sheet_request>(ch, host, vqx_cmd_sheet_info_pack,
+                                                    VQXC_REPORT_SET_CONFIG, a, &request);
     if (rc != 0) return rc;
-    return clcmd_parse_config(VQXC_CMD_DOWNLOAD_FILE, &reply.pb, tree);
+    return clcmd_parse_config(a.record, tree);
 }
 
 int vqxc_cmd_upload_screens(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *name,
                             const std::vector<std::string> &ids, cfg_node_t *tree) {
-    call_data_site_config_t rec;
-    call_data_site_config_init(&rec);
-    std::string cut = clcmd_cut(name, sizeof rec.name);
-    std::memcpy(rec.name, cut.c_str(), cut.size() + 1);
-    int rc = 0;
+    vqx_screen_save_request_t rec;
+    clcmd_copy(rec.site.name, name);
     for (const std::string &id : ids) {
         char *s = strdup(id.c_str());
-        if (s == nullptr || list_append(&rec.ids, s) == nullptr) {
+        if (s == nullptr || list_append(&rec.site.ids, s) == nullptr) {
             std::free(s);
-            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
-            break;
+            return clcmd_encode_failed(SYS_ERROR_NOT_ENOUGH_MEMORY);
         }
     }
-    rec.config = tree;
-    clcmd_request req;
-    if (rc == 0) rc = call_data_encode(&req.pb, call_data_site_config, &rec);
-    call_data_site_config_destroy(&rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_UPLOAD_SCREENS, VQXC_RIGHT_OPERATE,
-                      VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_SET_CONFIG, &req.pb, &reply.pb);
+    rec.site.config = tree;
+    return clcmd_order<vqx_screen_save_request>(ch, host, vqx_cmd_screen_save,
+                                                VQXC_REPORT_SET_CONFIG, &rec);
 }
 
-int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from,
-                         int32_t to, const std::vector<vqxc_table_ref_t> &tables) {
-    call_data_pair_list_t rec;
-    call_data_pair_list_init(&rec);
-    rec.first = static_cast<uint32_t>(from);
-    rec.second = static_cast<uint32_t>(to);
-    int rc = 0;
+int vqxc_cmd_delete_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t from, int32_t to,
+                         const std::vector<vqxc_table_ref_t> &tables) {
+    vqx_delete_data_request_t rec;
+    rec.tables.first = static_cast<uint32_t>(from);
+    rec.tables.second = static_cast<uint32_t>(to);
     for (const vqxc_table_ref_t &t : tables) {
         std::string name = clcmd_cut(t.name.c_str(), VQXC_TABLE_NAME_MAX);
         call_data_pair_item_t *item = call_data_pair_item_create(t.type, name.c_str());
-        if (item == nullptr || list_append(&rec.items, item) == nullptr) {
+        if (item == nullptr || list_append(&rec.tables.items, item) == nullptr) {
             std::free(item);
-            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
-            break;
+            return clcmd_encode_failed(SYS_ERROR_NOT_ENOUGH_MEMORY);
         }
     }
-    clcmd_request req;
-    if (rc == 0) rc = call_data_encode(&req.pb, call_data_pair_list, &rec);
-    call_data_pair_list_destroy(&rec);
-    if (rc != 0) return clcmd_encode_failed(rc);
-    clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_DELETE_DATA, VQXC_RIGHT_ADMIN, VQXC_PRIORITY_FOREGROUND, 0,
-                      &req.pb, &reply.pb);
+    return clcmd_order<vqx_delete_data_request>(ch, host, vqx_cmd_cache_delete, 0, &rec);
 }
-
-namespace {
-
-// Command 44's request: the record size, then the blob list of the records.
-struct clcmd_records {
-    uint32_t record_size;
-    call_data_blob_list_t list;
-};
-
-int clcmd_records_field(pbuf_t *pb, int mode, clcmd_records *rec, uint32_t *size) {
-    int rc = pbuf_field_u32(pb, mode, &rec->record_size, size);
-    if (rc != 0) return rc;
-    return call_data_blob_list(pb, mode, &rec->list, size);
-}
-
-} // namespace
 
 int vqxc_cmd_add_record(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t type,
                         const char *table, bool append, bool remove, uint32_t record_size,
                         const void *records, uint32_t count) {
     if (record_size == 0 || (count > 0 && records == nullptr))
-        return vqxc_error(VQXC_E_SYSTEM, 87, "add records: no records");
-    clcmd_records rec{};
+        return clcmd_bad_argument("add records: no records");
+    vqx_cache_records_request_t rec;
     rec.record_size = record_size;
     // The list refers to the caller's records; it frees nothing.
     list_init(&rec.list.blocks, false);
     rec.list.u32 = type;
-    std::string name = clcmd_cut(table, VQXC_TABLE_NAME_MAX);
-    std::memcpy(rec.list.string, name.c_str(), name.size() + 1);
+    clcmd_copy(rec.list.string, clcmd_cut(table, VQXC_TABLE_NAME_MAX).c_str());
     rec.list.flag1 = append;
     rec.list.flag2 = remove;
-    rec.list.item_size = record_size;
-    int rc = 0;
     const auto *p = static_cast<const uint8_t *>(records);
-    for (uint32_t i = 0; i < count && rc == 0; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         if (list_append(&rec.list.blocks, const_cast<uint8_t *>(p + size_t{i} * record_size)) ==
             nullptr)
-            rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+            return clcmd_encode_failed(SYS_ERROR_NOT_ENOUGH_MEMORY);
     }
     clcmd_request req;
-    if (rc == 0) rc = call_data_encode(&req.pb, clcmd_records_field, &rec);
-    list_destroy(&rec.list.blocks);
-    if (rc != 0) return clcmd_encode_failed(rc);
+    int rc = clcmd_encode<vqx_cache_records_request>(&req, &rec);
+    if (rc != 0) return rc;
     clcmd_reply reply(ch);
-    return clcmd_send(ch, host, VQXC_CMD_ADD_RECORD, VQXC_RIGHT_OPERATE, VQXC_PRIORITY_NEUTRAL, 0,
-                      &req.pb, &reply.pb);
+    return clcmd_send(ch, host, vqx_cmd_cache_write, VQXC_PRIORITY_NEUTRAL, 0, &req.pb, &reply.pb);
 }
 
 namespace {
 
-// count length-prefixed records of out->record_size bytes each.
-int clcmd_get_records(pbuf_t *pb, uint32_t count, vqxc_cache_result_t *out) {
-    const uint32_t size = out->record_size;
-    // Each record carries at least its length.
-    if (count > (pb->length - pb->cursor) / 4) return -1;
-    std::vector<uint8_t> got(size_t{count} * size, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t len = size;
-        if (pbuf_get_blob(pb, got.data() + size_t{i} * size, &len) != 0) return -1;
-    }
-    out->records.insert(out->records.end(), got.begin(), got.end());
-    out->count += count;
-    return 0;
+// The records of a list of record_size bytes each, appended to got.
+void clcmd_take_records(const list_t *records, uint32_t record_size, vqxc_cache_result_t *got) {
+    clcmd_each<uint8_t>(records, [&](const uint8_t *b) {
+        got->records.insert(got->records.end(), b, b + record_size);
+        ++got->count;
+    });
 }
 
-// count length-prefixed uint32 values.
-int clcmd_get_values(pbuf_t *pb, uint32_t count, vqxc_cache_result_t *out) {
-    if (count > (pb->length - pb->cursor) / 8) return -1;
-    std::vector<uint32_t> got(count, 0);
-    for (uint32_t &v : got) {
-        uint8_t b[4] = {};
-        uint32_t len = sizeof b;
-        if (pbuf_get_blob(pb, b, &len) != 0 || len != sizeof b) return -1;
+void clcmd_take_lists(const vqx_cache_lists_t &lists, vqxc_cache_result_t *got) {
+    clcmd_take_records(&lists.records, lists.record_size, got);
+    clcmd_each<uint8_t>(&lists.values, [got](const uint8_t *b) {
+        uint32_t v = 0;
         std::memcpy(&v, b, sizeof v);
-    }
-    out->values.insert(out->values.end(), got.begin(), got.end());
-    return 0;
+        got->values.push_back(v);
+    });
 }
 
-// Two counts, then the records and the values.
-int clcmd_get_two_lists(pbuf_t *pb, vqxc_cache_result_t *out) {
-    uint32_t records = 0, values = 0;
-    if (pbuf_get_u32(pb, &records) != 0 || pbuf_get_u32(pb, &values) != 0) return -1;
-    vqxc_cache_result_t got;
-    got.record_size = out->record_size;
-    if (clcmd_get_records(pb, records, &got) != 0 || clcmd_get_values(pb, values, &got) != 0)
-        return -1;
-    out->records.insert(out->records.end(), got.records.begin(), got.records.end());
-    out->values.insert(out->values.end(), got.values.begin(), got.values.end());
-    out->count += got.count;
-    return 0;
-}
-
-// A cache query: the request put by encode, the answer read by decode.
-template <class Encode, class Decode>
-int clcmd_cache_query(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
-                      uint32_t record_size, vqxc_cache_result_t *out, Encode encode,
-                      Decode decode) {
-    clcmd_request req;
-    int rc = encode(&req.pb);
-    if (rc != 0) return clcmd_encode_failed(rc);
+// A cache query (background priority): the request of codec R, the answer of codec C, whose
+// records take(answer, got) adds; out gets them only when all of it was read.
+template <class C, class R, class Take>
+int clcmd_cache_query(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                      const vqx_command_record_t &cmd, uint32_t record_size,
+                      typename R::record *request, typename C::record *answer,
+                      vqxc_cache_result_t *out, Take take) {
     clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, command, VQXC_RIGHT_READ, VQXC_PRIORITY_BACKGROUND,
-                    VQXC_REPORT_DOWNLOAD, &req.pb, &reply.pb);
+    int rc = clcmd_query<C, R>(ch, host, cmd, cmd.rights, VQXC_PRIORITY_BACKGROUND,
+                               VQXC_REPORT_DOWNLOAD, reply, answer, request);
     if (rc != 0) return rc;
     vqxc_cache_result_t got;
     got.record_size = record_size;
-    if (decode(&reply.pb, &got) != 0) return clcmd_bad_answer(command);
+    try {
+        take(*answer, &got);
+    } catch (const std::bad_alloc &) {
+        return clcmd_no_memory();
+    }
     out->record_size = record_size;
     out->records.insert(out->records.end(), got.records.begin(), got.records.end());
     out->values.insert(out->values.end(), got.values.begin(), got.values.end());
@@ -854,8 +763,8 @@ int clcmd_cache_query(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t 
     return 0;
 }
 
-int clcmd_put_name(pbuf_t *pb, const char *name, size_t capacity) {
-    return pbuf_put_string(pb, clcmd_cut(name, capacity).c_str());
+void clcmd_take_cache_lists(const vqx_cache_lists_t &answer, vqxc_cache_result_t *got) {
+    clcmd_take_lists(answer, got);
 }
 
 } // namespace
@@ -863,44 +772,43 @@ int clcmd_put_name(pbuf_t *pb, const char *name, size_t capacity) {
 int vqxc_cmd_get_cache_info_entity(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                    const char *table, uint32_t id, const char *key,
                                    vqxc_cache_result_t *out) {
-    return clcmd_cache_query(
-        ch, host, VQXC_CMD_GET_CACHE_INFO_ENTITY, VQXC_ENTITY_RECORD_SIZE, out,
-        [&](pbuf_t *pb) {
-            int rc = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
-            if (rc == 0) rc = pbuf_put_u32(pb, id);
-            if (rc == 0) rc = clcmd_put_name(pb, key, 65);
-            return rc;
-        },
-        clcmd_get_two_lists);
+    vqx_pack_request_t request;
+    clcmd_copy(request.table, table);
+    request.id = id;
+    clcmd_copy(request.key, key);
+    vqx_cache_lists_t answer;
+    return clcmd_cache_query<vqx_pack_answer, vqx_pack_request>(
+        ch, host, vqx_cmd_cache_packs, VQXC_ENTITY_RECORD_SIZE, &request, &answer, out,
+        clcmd_take_cache_lists);
 }
 
-int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host,
-                                 const char *table, uint32_t id, int32_t from, int32_t to,
-                                 const void *filters, uint32_t filter_count, bool *more,
-                                 vqxc_cache_result_t *out) {
+int vqxc_cmd_get_cache_info_pack(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *table,
+                                 uint32_t id, int32_t from, int32_t to, const void *filters,
+                                 uint32_t filter_count, bool *more, vqxc_cache_result_t *out) {
     *more = false;
     if (filter_count > 0 && filters == nullptr)
-        return vqxc_error(VQXC_E_SYSTEM, 87, "info pack query: no filters");
-    bool got_more = false;
-    int rc = clcmd_cache_query(
-        ch, host, VQXC_CMD_GET_CACHE_INFO_PACK, VQXC_INFO_PACK_RECORD_SIZE, out,
-        [&](pbuf_t *pb) {
-            int r = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
-            if (r == 0) r = pbuf_put_u32(pb, id);
-            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(from));
-            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(to));
-            if (r == 0) r = pbuf_put_u32(pb, filter_count);
-            const auto *f = static_cast<const uint8_t *>(filters);
-            for (uint32_t i = 0; r == 0 && i < filter_count; ++i)
-                r = pbuf_put_blob(pb, f + size_t{i} * VQXC_INFO_PACK_FILTER_SIZE,
-                                  VQXC_INFO_PACK_FILTER_SIZE);
-            return r;
-        },
-        [&](pbuf_t *pb, vqxc_cache_result_t *got) {
-            if (pbuf_get_bool(pb, &got_more) != 0) return -1;
-            return clcmd_get_two_lists(pb, got);
+        return clcmd_bad_argument("info pack query: no filters");
+    vqx_info_pack_request_t request;
+    clcmd_copy(request.table, table);
+    request.id = id;
+    request.from = from;
+    request.to = to;
+    const auto *f = static_cast<const uint8_t *>(filters);
+    try {
+        request.filters.resize(filter_count);
+    } catch (const std::bad_alloc &) {
+        return clcmd_encode_failed(SYS_ERROR_NOT_ENOUGH_MEMORY);
+    }
+    for (uint32_t i = 0; i < filter_count; ++i)
+        std::memcpy(request.filters[i].bytes, f + size_t{i} * VQXC_INFO_PACK_FILTER_SIZE,
+                    VQXC_INFO_PACK_FILTER_SIZE);
+    vqx_info_pack_answer_t answer;
+    int rc = clcmd_cache_query<vqx_info_pack_answer, vqx_info_pack_request>(
+        ch, host, vqx_cmd_cache_info_packs, VQXC_INFO_PACK_RECORD_SIZE, &request, &answer, out,
+        [](const vqx_info_pack_answer_t &a, vqxc_cache_result_t *got) {
+            clcmd_take_lists(a.packs, got);
         });
-    if (rc == 0) *more = got_more;
+    if (rc == 0) *more = answer.more;
     return rc;
 }
 
@@ -908,38 +816,33 @@ int vqxc_cmd_get_cache_note(vqxc_server_t *ch, const vqxs_host_sink_t *host, con
                             uint32_t id, const char *key, bool *complete,
                             vqxc_cache_result_t *out) {
     *complete = false;
-    bool all = false;
-    int rc = clcmd_cache_query(
-        ch, host, VQXC_CMD_GET_CACHE_NOTE, VQXC_NOTE_RECORD_SIZE, out,
-        [&](pbuf_t *pb) {
-            int r = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
-            if (r == 0) r = pbuf_put_u32(pb, id);
-            if (r == 0) r = clcmd_put_name(pb, key, 129);
-            return r;
-        },
-        [&](pbuf_t *pb, vqxc_cache_result_t *got) {
-            uint32_t count = 0;
-            if (pbuf_get_bool(pb, &all) != 0 || pbuf_get_u32(pb, &count) != 0) return -1;
-            return clcmd_get_records(pb, count, got);
+    vqx_note_entity_request_t request;
+    clcmd_copy(request.table, table);
+    request.id = id;
+    clcmd_copy(request.key, key);
+    vqx_note_entity_answer_t answer;
+    int rc = clcmd_cache_query<vqx_note_entity_answer, vqx_note_entity_request>(
+        ch, host, vqx_cmd_cache_note_entities, VQXC_NOTE_RECORD_SIZE, &request, &answer, out,
+        [](const vqx_note_entity_answer_t &a, vqxc_cache_result_t *got) {
+            clcmd_take_records(&a.entities.records, a.entities.record_size, got);
         });
-    if (rc == 0) *complete = all;
+    if (rc == 0) *complete = answer.complete;
     return rc;
 }
 
 namespace {
 
-int clcmd_notes_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
-                        uint32_t record_size, const char *table, int32_t from, int32_t to,
-                        vqxc_cache_result_t *out) {
-    return clcmd_cache_query(
-        ch, host, command, record_size, out,
-        [&](pbuf_t *pb) {
-            int r = clcmd_put_name(pb, table, VQXC_TABLE_NAME_MAX);
-            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(from));
-            if (r == 0) r = pbuf_put_u32(pb, static_cast<uint32_t>(to));
-            return r;
-        },
-        clcmd_get_two_lists);
+template <class C>
+int clcmd_notes_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
+                        const vqx_command_record_t &cmd, uint32_t record_size, const char *table,
+                        int32_t from, int32_t to, vqxc_cache_result_t *out) {
+    vqx_notes_by_time_request_t request;
+    clcmd_copy(request.table, table);
+    request.from = from;
+    request.to = to;
+    vqx_cache_lists_t answer;
+    return clcmd_cache_query<C, vqx_notes_by_time_request>(ch, host, cmd, record_size, &request,
+                                                           &answer, out, clcmd_take_cache_lists);
 }
 
 } // namespace
@@ -947,94 +850,91 @@ int clcmd_notes_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_
 int vqxc_cmd_get_cache_note_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                     const char *table, int32_t from, int32_t to,
                                     vqxc_cache_result_t *out) {
-    return clcmd_notes_by_time(ch, host, VQXC_CMD_GET_CACHE_NOTE_BY_TIME, VQXC_NOTE_RECORD_SIZE,
-                               table, from, to, out);
+    return clcmd_notes_by_time<vqx_note_entities_by_time_answer>(
+        ch, host, vqx_cmd_cache_note_entities_by_time, VQXC_NOTE_RECORD_SIZE, table, from, to, out);
 }
 
 int vqxc_cmd_get_cache_note_info_by_time(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                          const char *table, int32_t from, int32_t to,
                                          vqxc_cache_result_t *out) {
-    return clcmd_notes_by_time(ch, host, VQXC_CMD_GET_CACHE_NOTE_INFO_BY_TIME,
-                               VQXC_NOTE_INFO_RECORD_SIZE, table, from, to, out);
+    return clcmd_notes_by_time<vqx_note_infos_by_time_answer>(
+        ch, host, vqx_cmd_cache_notes_by_time, VQXC_NOTE_INFO_RECORD_SIZE, table, from, to, out);
 }
 
-int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host,
-                                const char *prefix, vqxc_cache_result_t *out) {
-    return clcmd_cache_query(
-        ch, host, VQXC_CMD_GET_DEVICE_SN_LIST, VQXC_DEVICE_SN_RECORD_SIZE, out,
-        [&](pbuf_t *pb) { return clcmd_put_name(pb, prefix, VQXC_TABLE_NAME_MAX); },
-        [&](pbuf_t *pb, vqxc_cache_result_t *got) {
-            uint32_t count = 0;
-            if (pbuf_get_u32(pb, &count) != 0) return -1;
-            return clcmd_get_records(pb, count, got);
+int vqxc_cmd_get_device_sn_list(vqxc_server_t *ch, const vqxs_host_sink_t *host, const char *prefix,
+                                vqxc_cache_result_t *out) {
+    vqx_device_sn_request_t request;
+    clcmd_copy(request.prefix, prefix);
+    vqx_record_list_t answer;
+    return clcmd_cache_query<vqx_device_sn_answer, vqx_device_sn_request>(
+        ch, host, vqx_cmd_cache_device_sn, VQXC_DEVICE_SN_RECORD_SIZE, &request, &answer, out,
+        [](const vqx_record_list_t &a, vqxc_cache_result_t *got) {
+            clcmd_take_records(&a.records, a.record_size, got);
         });
 }
 
 int vqxc_cmd_get_cache_table_info(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                   uint8_t info[VQXC_TABLE_INFO_SIZE]) {
     std::memset(info, 0, VQXC_TABLE_INFO_SIZE);
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_GET_CACHE_TABLE_INFO, VQXC_RIGHT_READ,
-                        VQXC_PRIORITY_BACKGROUND, 0, nullptr, &reply.pb);
+    clcmd_answer<vqx_cache_file_info_answer> a(ch);
+    int rc = clcmd_query<vqx_cache_file_info_answer>(
+        ch, host, vqx_cmd_cache_check, vqx_cmd_cache_check.rights, VQXC_PRIORITY_BACKGROUND, 0,
+        a.reply, &a.record);
     if (rc != 0) return rc;
-    if (pbuf_get_bytes(&reply.pb, info, VQXC_TABLE_INFO_SIZE) != 0) {
-        std::memset(info, 0, VQXC_TABLE_INFO_SIZE);
-        return clcmd_bad_answer(VQXC_CMD_GET_CACHE_TABLE_INFO);
-    }
+    std::memcpy(info, a.record.info, sizeof a.record.info);
     return 0;
 }
 
 int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_cert_t> *certificates,
                          std::vector<vqxc_calibration_in_use_t> *in_use) {
-    clcmd_reply reply(ch);
-    int rc = clcmd_send(ch, host, VQXC_CMD_CALIBRATION, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                        0, nullptr, &reply.pb);
+    clcmd_answer<vqx_calibration_answer> a(ch);
+    int rc = clcmd_ask(ch, host, vqx_cmd_calibration_lists, 0, a);
     if (rc != 0) return rc;
-    // A self-sized answer; here a list that cannot be allocated fails as a system error too.
-    vqx_calibration_lists_t lists;
-    rc = call_data_decode(&reply.pb, vqx_calibration_lists_field, &lists);
-    if (rc != 0)
-        return vqxc_error(VQXC_E_SYSTEM, rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? 8 : 0x20000002,
-                          rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? "no memory" : "invalid buffer size");
-    *certificates = std::move(lists.certificates);
-    *in_use = std::move(lists.in_use);
+    *certificates = std::move(a.record.certificates);
+    *in_use = std::move(a.record.in_use);
     return 0;
 }
 
 int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
                             const char *table, int32_t from, int32_t to, uint32_t record_size,
                             vqxc_cache_result_t *out) {
-    if (type == 12) return 0;
-    if (record_size == 0) return vqxc_error(VQXC_E_SYSTEM, 87, "cache data: no record size");
+    if (type == VQXDB_TYPE_INFO) return 0;
+    if (record_size == 0) return clcmd_bad_argument("cache data: no record size");
+    vqx_cache_tables_request_t request;
     vqx_cache_table_request_t r{};
     r.type = type;
-    std::string name = clcmd_cut(table, sizeof r.name);
-    std::memcpy(r.name, name.c_str(), name.size() + 1);
+    clcmd_copy(r.name, table);
     r.from = from;
     r.to = to;
-    std::vector<vqx_cache_table_request_t> one{r};
-    return clcmd_cache_query(
-        ch, host, VQXC_CMD_GET_CACHE_DATA, record_size, out,
-        [&](pbuf_t *pb) { return vqx_cache_table_requests_write(pb, one); }, clcmd_get_two_lists);
+    request.tables.push_back(r);
+    // The answer holds one such part per requested table: here one.
+    vqx_cache_lists_t answer;
+    answer.record_size = record_size;
+    return clcmd_cache_query<vqx_cache_lists, vqx_cache_tables_request>(
+        ch, host, vqx_cmd_cache_data, record_size, &request, &answer, out, clcmd_take_cache_lists);
 }
 
 int vqxc_cmd_get_cache_size(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                             const std::vector<vqx_cache_table_request_t> &tables,
                             std::vector<uint32_t> *counts) {
+    vqx_cache_tables_request_t request;
+    request.tables = tables;
     clcmd_request req;
-    int rc = vqx_cache_table_requests_write(&req.pb, tables);
-    if (rc != 0) return clcmd_encode_failed(rc);
+    int rc = clcmd_encode<vqx_cache_tables_request>(&req, &request);
+    if (rc != 0) return rc;
     clcmd_reply reply(ch);
-    rc = clcmd_send(ch, host, VQXC_CMD_GET_CACHE_SIZE, VQXC_RIGHT_READ, VQXC_PRIORITY_FOREGROUND,
-                    VQXC_REPORT_DOWNLOAD, &req.pb, &reply.pb);
+    rc = clcmd_send(ch, host, vqx_cmd_cache_counts, VQXC_PRIORITY_FOREGROUND, VQXC_REPORT_DOWNLOAD,
+                    &req.pb, &reply.pb);
     if (rc != 0) return rc;
     if (host != nullptr && host->callback != nullptr)
         host->callback(host->user_data, VQXC_HOST_INFO, VQXC_REPORT_CACHE_COUNT, 0, nullptr);
-    std::vector<uint32_t> got(tables.size(), 0);
-    for (uint32_t &c : got) {
-        if (pbuf_get_u32(&reply.pb, &c) != 0) return clcmd_bad_answer(VQXC_CMD_GET_CACHE_SIZE);
-    }
-    *counts = std::move(got);
+    vqx_cache_counts_answer_t answer;
+    rc = clcmd_decode<vqx_cache_counts_answer>(vqx_cmd_cache_counts, &reply.pb, &answer);
+    if (rc != 0) return rc;
+    // One count per table asked for; the answer may carry more.
+    if (answer.counts.size() < tables.size()) return clcmd_bad_answer(vqx_cmd_cache_counts);
+    answer.counts.resize(tables.size());
+    *counts = std::move(answer.counts);
     return 0;
 }

@@ -1,9 +1,11 @@
 // The client's command senders: one function per server command the client uses (apart from
 // the device calls of client/device.h and the periodic site-data exchanges). Each checks the
-// channel's rights byte locally (a refusal sends nothing), reports its progress code to the
-// host, encodes the request with the layout the engine's handler reads, calls through the
-// site's channel, decodes the answer and copies what it hands back before the answer is
-// released. Every failure is also recorded in the thread's last-error record.
+// channel's rights byte locally against the bit of the command's record (a refusal sends
+// nothing; three senders ask for a stricter bit of their own), reports its progress code to the
+// host, encodes the request with the command's codec (records/command_records.h, the one the
+// engine's handler reads), calls through the site's channel, decodes the answer with its codec
+// and copies what it hands back before the answer is released. Every failure is also recorded
+// in the thread's last-error record.
 //
 // Ownership: results are the caller's (std containers, or malloc'ed where noted). The host
 // sink may be NULL.
@@ -19,12 +21,13 @@
 #include "common/log_reader.h"
 #include "records/cache_request.h"
 #include "records/calibration_lists.h"
+#include "records/command_records.h"
 
-// Rights bits of the channel's rights byte.
-#define VQXC_RIGHT_READ 0x01
-#define VQXC_RIGHT_OPERATE 0x02
-#define VQXC_RIGHT_SERVICE 0x04
-#define VQXC_RIGHT_ADMIN 0x08
+// Rights bits of the channel's rights byte (a command's own bit comes from its record).
+#define VQXC_RIGHT_READ VQX_RIGHT_READ
+#define VQXC_RIGHT_OPERATE VQX_RIGHT_OPERATE
+#define VQXC_RIGHT_SERVICE VQX_RIGHT_SERVICE
+#define VQXC_RIGHT_ADMIN VQX_RIGHT_ADMIN
 
 // Progress codes reported (kind 1) before a command is sent.
 #define VQXC_REPORT_GET_CONFIG 1011
@@ -36,85 +39,37 @@
 #define VQXC_REPORT_MESSAGES 1027
 #define VQXC_REPORT_CLEAR_MESSAGES 1028
 #define VQXC_REPORT_FILE 1026
+#define VQXC_REPORT_SCREEN_FILE 1031
 
-// Command numbers.
-#define VQXC_CMD_GET_CONFIG 11
-#define VQXC_CMD_SET_CONFIG 12
-#define VQXC_CMD_GET_SESSIONS 13
-#define VQXC_CMD_TEST_ALARM_DEVICE 16
-#define VQXC_CMD_GET_CACHE_DATA 15
-#define VQXC_CMD_GET_LIST 17
-#define VQXC_CMD_LIST_ARCHIVE_FILES 19
-#define VQXC_CMD_READ_FILE 20
-#define VQXC_CMD_SET_VARIABLE 21
-#define VQXC_CMD_GET_MESSAGES 22
-#define VQXC_CMD_CLEAR_MESSAGES 23
-#define VQXC_CMD_TEST_ALARM_VAR 24
-#define VQXC_CMD_DELETE_DATA 25
-#define VQXC_CMD_TEST_ODBC 28
-#define VQXC_CMD_GET_ODBC_INFO 29
-#define VQXC_CMD_ALARM_REMOVE 30
-#define VQXC_CMD_ALARM_DEFER 31
-#define VQXC_CMD_GET_SESSION_COUNT 32
-#define VQXC_CMD_TEST_ALARM_DB 33
-#define VQXC_CMD_ALARM_DISABLE 34
-#define VQXC_CMD_GET_CACHE_SIZE 36
-#define VQXC_CMD_DISCONNECT_USERS 37
-#define VQXC_CMD_DISCONNECT_SESSION 38
-#define VQXC_CMD_TEST_ALARM_LIST 39
-#define VQXC_CMD_GET_DIAGNOSTIC_FILES 40
-#define VQXC_CMD_BACKUP_DATABASE 41
-#define VQXC_CMD_CHANGE_PASSWORD 42
-#define VQXC_CMD_ADD_RECORD 44
-#define VQXC_CMD_CALIBRATION 45
-#define VQXC_CMD_GET_CACHE_INFO_ENTITY 47
-#define VQXC_CMD_GET_CACHE_INFO_PACK 48
-#define VQXC_CMD_SET_PASSWORD 43
-#define VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT 46
-#define VQXC_CMD_TEST_FOLDER 50
-#define VQXC_CMD_MAKE_REPORT 51
-#define VQXC_CMD_SET_SHEET 52
-#define VQXC_CMD_DELETE_SHEET 53
-#define VQXC_CMD_LIST_IMAGES 54
-#define VQXC_CMD_GET_SHEET_REPORT 55
-#define VQXC_CMD_DOWNLOAD_FILE 56
-#define VQXC_CMD_SET_NOTE 58
-#define VQXC_CMD_DELETE_NOTE 59
-#define VQXC_CMD_SET_NOTE_RECORD_DEF 60
-#define VQXC_CMD_DELETE_NOTE_RECORD_DEF 61
-#define VQXC_CMD_GET_CACHE_NOTE 62
-#define VQXC_CMD_TEST_ALARM_LOG 63
-#define VQXC_CMD_GET_CACHE_NOTE_BY_TIME 64
-#define VQXC_CMD_GET_CACHE_NOTE_INFO_BY_TIME 65
-#define VQXC_CMD_DISCONNECT_USERS_NOW 66
-#define VQXC_CMD_GET_DEVICE_SN_LIST 67
-#define VQXC_CMD_UPLOAD_SCREENS 69
-#define VQXC_CMD_SET_SCREEN_NAME 70
-#define VQXC_CMD_SCREEN_TRANSFER 71
-#define VQXC_CMD_SCREEN_COMMAND 72
-#define VQXC_CMD_GET_CACHE_TABLE_INFO 73
+// The numbers of the commands a caller picks for the senders that serve several: the alarm
+// tests, the definition stores and deletions.
+#define VQXC_CMD_TEST_ALARM_DEVICE (vqx_cmd_device_alarm_test.command)
+#define VQXC_CMD_TEST_ALARM_VAR (vqx_cmd_var_alarm_test.command)
+#define VQXC_CMD_TEST_ALARM_DB (vqx_cmd_db_alarm_test.command)
+#define VQXC_CMD_TEST_ALARM_PERIODICAL_REPORT (vqx_cmd_report_alarm_test.command)
+#define VQXC_CMD_TEST_ALARM_LOG (vqx_cmd_log_alarm_test.command)
+#define VQXC_CMD_SET_SHEET (vqx_cmd_sheet_store.command)
+#define VQXC_CMD_SET_NOTE (vqx_cmd_note_store.command)
+#define VQXC_CMD_SET_NOTE_RECORD_DEF (vqx_cmd_note_def_store.command)
+#define VQXC_CMD_DELETE_SHEET (vqx_cmd_sheet_delete.command)
+#define VQXC_CMD_DELETE_NOTE (vqx_cmd_note_delete.command)
 
-#define VQXC_ALARM_NAME_MAX 256     // alarm names are cut to 255 characters
-#define VQXC_ALARM_COMMENT_MAX 501  // comments are cut to 500 characters
+// Sizes of the command records (records/command_records.h).
+#define VQXC_TABLE_NAME_MAX VQX_CMD_TABLE_NAME_SIZE // table names are cut to 80 characters
 #define VQXC_FILE_NAME_MAX 260
-#define VQXC_VARIABLE_VALUE_SIZE 5
-#define VQXC_TEST_FOLDER_SIZE 1033
-#define VQXC_TABLE_NAME_MAX 81     // table names are cut to 80 characters
-#define VQXC_ENTITY_RECORD_SIZE 328
-#define VQXC_INFO_PACK_RECORD_SIZE 14
-#define VQXC_INFO_PACK_FILTER_SIZE 321
-#define VQXC_NOTE_RECORD_SIZE 644
-#define VQXC_NOTE_INFO_RECORD_SIZE 160
-#define VQXC_DEVICE_SN_RECORD_SIZE 152
-#define VQXC_TABLE_INFO_SIZE 300
-#define VQXC_FILE_CHUNK 1000000u   // bytes per chunk of commands 20 and 71
+#define VQXC_VARIABLE_VALUE_SIZE VQX_VARIABLE_VALUE_SIZE
+#define VQXC_TEST_FOLDER_SIZE VQX_DIR_TEST_SIZE
+#define VQXC_ENTITY_RECORD_SIZE VQX_PACK_RECORD_SIZE
+#define VQXC_INFO_PACK_RECORD_SIZE VQX_INFO_PACK_RECORD_SIZE
+#define VQXC_INFO_PACK_FILTER_SIZE VQX_INFO_PACK_FILTER_SIZE
+#define VQXC_NOTE_RECORD_SIZE VQX_NOTE_RECORD_SIZE
+#define VQXC_NOTE_INFO_RECORD_SIZE VQX_NOTE_INFO_RECORD_SIZE
+#define VQXC_DEVICE_SN_RECORD_SIZE VQX_DEVICE_SN_RECORD_SIZE
+#define VQXC_TABLE_INFO_SIZE VQX_CACHE_FILE_INFO_SIZE
+#define VQXC_FILE_CHUNK VQX_FILE_CHUNK_SIZE // bytes per chunk of commands 20 and 71
 
 // One connected client of command 13.
-typedef struct vqxc_session_entry_t {
-    std::string user;
-    std::string host;
-    int32_t login_time = 0;
-} vqxc_session_entry_t;
+typedef vqx_session_entry_t vqxc_session_entry_t;
 
 // One entry of command 19: 268 bytes {size, name}.
 typedef struct vqxc_archive_file_t {
@@ -272,8 +227,8 @@ int vqxc_cmd_calibration(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                          std::vector<vqxc_calibration_in_use_t> *in_use);
 
 // Command 15 for one table: its records between from and to (record_size bytes each, as the
-// table type has them) and the day values, appended to *out. Tables of type 12 are never asked
-// for (0 at once).
+// table type has them) and the day values, appended to *out. Tables of type 12 (the information
+// table) are never asked for (0 at once).
 int vqxc_cmd_get_cache_data(vqxc_server_t *ch, const vqxs_host_sink_t *host, int32_t type,
                             const char *table, int32_t from, int32_t to, uint32_t record_size,
                             vqxc_cache_result_t *out);

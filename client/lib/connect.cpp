@@ -237,27 +237,28 @@ std::string vqxc_pin_path(const char *keys_dir, const char *site_name) {
 
 // ---- identity ----
 
+static int conn_bad_identity() {
+    return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+}
+
 int vqxc_identity_parse(vqxc_server_t *ch, const char *data, size_t length) {
-    if (!data || length > conn_id_max)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+    if (!data || length > conn_id_max) return conn_bad_identity();
     std::string text(data, length);
     std::string lines[3];
     size_t pos = 0;
     int count = 0;
     while (pos < text.size()) {
         size_t end = text.find("\r\n", pos);
-        if (count >= 3)
-            return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+        if (count >= 3) return conn_bad_identity();
         lines[count++] = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
         if (end == std::string::npos) break;
         pos = end + 2;
     }
-    if (count < 3)
-        return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+    if (count < 3) return conn_bad_identity();
     unsigned v[6] = {0, 0, 0, 0, 0, 0};
     int n = sscanf(lines[0].c_str(), "VQX server V%u.%u.%u P%u.%u beta %u", &v[0], &v[1], &v[2],
                    &v[3], &v[4], &v[5]);
-    if (n < 5) return vqxc_error(VQXC_E_INVALID_DATA, 0, "received invalid id string from server");
+    if (n < 5) return conn_bad_identity();
     ch->version_line = lines[0];
     ch->server_system = lines[1];
     ch->server_hardware = lines[2];
@@ -368,21 +369,26 @@ int vqxc_server_remote_login(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
     pbuf_t request, reply;
     pbuf_init(&request);
     pbuf_init(&reply);
-    int rc = pbuf_put_string(&request, login);
-    if (rc == 0) rc = pbuf_put_string(&request, password);
-    if (rc != 0) rc = vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)request.length);
+    vqx_login_request_t ask;
+    ask.user = login;
+    ask.password = password;
+    int rc = vqx_record_encode<vqx_login_request>(&request, &ask);
+    if (rc != 0) rc = vqxc_error_mem_size(VQXC_E_MEMORY, 0, request.length);
     if (rc == 0)
-        rc = vqxc_server_call(ch, host, VQXC_CMD_LOGIN, &request, &reply, VQXC_PRIORITY_NEUTRAL);
+        rc = vqxc_server_call(ch, host, vqx_cmd_login.command, &request, &reply,
+                              VQXC_PRIORITY_NEUTRAL);
     std::string where = conn_path_for_log(path);
+    vqx_login_answer_t answer;
     if (rc == 0) {
-        if (reply.length != 1) {
+        // The answer is the rights byte alone.
+        if (reply.length != 1 || vqx_record_decode<vqx_login_answer>(&reply, &answer) != 0) {
             vqxc_log_line(ch->log, "vqxc_server_remote_login data size error");
             rc = vqxc_error(VQXC_E_INVALID_DATA, 0, "invalid server answer received");
-        } else if (reply.data[0] == 0) {
+        } else if (answer.rights == 0) {
             vqxc_log_line(ch->log, "vqxc_server_remote_login user rights error");
             rc = vqxc_error(VQXC_E_LOGIN, 0, "%s@%s", login, where.c_str());
         } else {
-            ch->rights = reply.data[0];
+            ch->rights = answer.rights;
         }
     } else {
         int sys = 0;
@@ -409,17 +415,21 @@ static void conn_end_session(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
     saved.restore();
 }
 
+static int conn_open_failed(vqxc_server_t *ch, int code, int rc) {
+    return vqxc_error(code, rc, "cannot open connection with %s", ch->path.c_str());
+}
+
 static int conn_open_device(vqxc_server_t *ch) {
     int rc = comm_device_open(&ch->device, ch->path.c_str(), 0);
     if (rc != 0)
-        return vqxc_error(conn_starts(ch->path.c_str(), "inet:") ? VQXC_E_NET_OPEN : VQXC_E_OPEN,
-                          rc, "cannot open connection with %s", ch->path.c_str());
+        return conn_open_failed(
+            ch, conn_starts(ch->path.c_str(), "inet:") ? VQXC_E_NET_OPEN : VQXC_E_OPEN, rc);
     conn_no_delay(&ch->device, ch->path.c_str());
     if (ch->via_relay) {
         rc = vqxc_proxy_attach(&ch->device, ch->relay_target.c_str());
         if (rc != 0) {
             vqxc_log_line(ch->log, "vqxc_server_create_remote proxy attach error");
-            return vqxc_error(VQXC_E_OPEN, rc, "cannot open connection with %s", ch->path.c_str());
+            return conn_open_failed(ch, VQXC_E_OPEN, rc);
         }
     }
     return 0;
@@ -471,7 +481,7 @@ int vqxc_server_create_remote(vqxc_server_t *ch, const vqxs_host_sink_t *host, c
     ch->site_name = site_name ? site_name : "";
     int rc = 0;
     if (!path) {
-        rc = vqxc_error(VQXC_E_INIT, 0x20000002, "no path");
+        rc = vqxc_error(VQXC_E_INIT, SYS_E_INTERNAL, "no path");
         vqxc_log_line(ch->log, "vqxc_server_create_remote init error, %d", rc);
         return rc;
     }
@@ -537,14 +547,14 @@ int vqxc_server_create_remote(vqxc_server_t *ch, const vqxs_host_sink_t *host, c
 }
 
 int vqxc_server_remote_restart(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
-    if (ch->in_process) return vqxc_error(0x20000002, 0, "no re-open in process");
+    if (ch->in_process) return vqxc_error(SYS_E_INTERNAL, 0, "no re-open in process");
     vqxc_log_line(ch->log, "vqxc_server_remote_restart");
     conn_end_session(ch, host);
     int rc = comm_device_close(&ch->device);
     ch->tls_session = nullptr;
     if (rc != 0) return vqxc_error(VQXC_E_INIT, rc, "cannot close connection");
     sys_sleep(ch->restart_wait_ms);
-    if (!ch->open.load()) return vqxc_error(VQXC_E_SYSTEM, 0x20000000, "server already closed");
+    if (!ch->open.load()) return vqxc_error(VQXC_E_SYSTEM, SYS_E_CLOSING, "server already closed");
     ch->last_failure.store(0);
     conn_report(host, VQXC_HOST_INFO, VQXC_REPORT_CONNECTING,
                 static_cast<uint32_t>(ch->path.size() + 1), ch->path.c_str());
@@ -593,18 +603,18 @@ int vqxc_proxy_parse_status(const char *line, const char **text) {
     case 0:
         return 0;
     case 3:
-        return 5;
+        return SYS_ERROR_ACCESS_DENIED;
     case 4:
-        return 2;
+        return SYS_ERROR_FILE_NOT_FOUND;
     case 5:
-        return 1460;
+        return SYS_ERROR_TIMEOUT;
     case 6:
     case 7:
-        return 31;
+        return SYS_ERROR_GEN_FAILURE;
     case 8:
-        return 50;
+        return SYS_ERROR_NOT_SUPPORTED;
     case 100:
-        return 234;
+        return SYS_ERROR_MORE_DATA;
     default:
         return VQXC_E_RELAY_PROTOCOL;
     }
@@ -648,17 +658,18 @@ int vqxc_proxy_query(const char *relay_host, const char *server, const char *pas
     return 0;
 }
 
+static int conn_bad_proxy_path(const char *relay_path) {
+    return vqxc_error(VQXC_E_OPEN, SYS_ERROR_INVALID_PARAMETER, "invalid proxy path: %s",
+                      conn_path_for_log(relay_path).c_str());
+}
+
 int vqxc_proxy_resolve(const char *relay_path, char *channel_path, size_t capacity,
                        const vqxs_host_sink_t *host) {
-    if (!relay_path || !conn_starts(relay_path, "proxy:"))
-        return vqxc_error(VQXC_E_OPEN, 87, "invalid proxy path: %s",
-                          conn_path_for_log(relay_path).c_str());
+    if (!relay_path || !conn_starts(relay_path, "proxy:")) return conn_bad_proxy_path(relay_path);
     std::string rest = relay_path + 6;
     size_t first = rest.find('/');
     size_t second = first == std::string::npos ? first : rest.find('/', first + 1);
-    if (second == std::string::npos)
-        return vqxc_error(VQXC_E_OPEN, 87, "invalid proxy path: %s",
-                          conn_path_for_log(relay_path).c_str());
+    if (second == std::string::npos) return conn_bad_proxy_path(relay_path);
     std::string relays = rest.substr(0, first);
     std::string server = rest.substr(first + 1, second - first - 1);
     std::string password = rest.substr(second + 1);

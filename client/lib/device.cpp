@@ -76,8 +76,21 @@ void device::unlock() {
     if (rc != 0) throw std::system_error(rc, std::system_category(), "device unlock");
 }
 
+namespace {
+
+int cldev_buffer_failed(int rc) {
+    return vqxc_error(VQXC_E_SYSTEM, rc, "cannot create buffer for device data");
+}
+
+int cldev_format_failed(int rc) {
+    return vqxc_error(VQXC_E_SYSTEM, rc, "cannot format device data");
+}
+
+} // namespace
+
 int device::call(vqxc_device_request_t *req) {
-    if (req == nullptr) return vqxc_error(VQXC_E_SYSTEM, 87, "no device request");
+    if (req == nullptr)
+        return vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_INVALID_PARAMETER, "no device request");
     const int32_t version =
         cldev_generic_function(req->function) ? VQXC_DEVICE_SETTINGS_VERSION : data_version_;
 
@@ -86,17 +99,15 @@ int device::call(vqxc_device_request_t *req) {
         uint32_t total = 0;
         int rc = cldev_measure(req->request_codec, req->request, version, &total);
         if (rc == 0) rc = pbuf_reset(&request_buffer_, total);
-        if (rc != 0)
-            return vqxc_error(VQXC_E_SYSTEM, rc, "cannot create buffer for device data");
+        if (rc != 0) return cldev_buffer_failed(rc);
         rc = pbuf_field_u32(&request_buffer_, PBUF_MODE_ENCODE, &total, nullptr);
         if (rc == 0)
             rc = req->request_codec(&request_buffer_, PBUF_MODE_ENCODE, req->request, version,
                                     nullptr);
-        if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, "cannot format device data");
+        if (rc != 0) return cldev_format_failed(rc);
     } else if (req->request_length != 0 && req->request != nullptr) {
         int rc = pbuf_assign(&request_buffer_, req->request, req->request_length);
-        if (rc != 0)
-            return vqxc_error(VQXC_E_SYSTEM, rc, "cannot create buffer for device data");
+        if (rc != 0) return cldev_buffer_failed(rc);
     } else {
         pbuf_reset(&request_buffer_, 0);
     }
@@ -115,15 +126,14 @@ int device::call(vqxc_device_request_t *req) {
         rc = pbuf_field_u32(&reply_buffer_, PBUF_MODE_DECODE, &received, nullptr);
         if (rc == 0)
             rc = req->reply_codec(&reply_buffer_, PBUF_MODE_DECODE, req->reply, version, nullptr);
-        if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, "cannot format device data");
+        if (rc != 0) return cldev_format_failed(rc);
         uint32_t total = 0;
         rc = cldev_measure(req->reply_codec, req->reply, version, &total);
-        if (rc != 0 || total != received)
-            return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "invalid buffer size");
+        if (rc != 0 || total != received) return vqxc_error_buffer_size(VQXC_E_SYSTEM);
     } else if (req->reply_length != 0 && req->reply != nullptr) {
         // Never read past the answer: a shorter answer is a failure.
         if (reply_buffer_.length < req->reply_length)
-            return vqxc_error(VQXC_E_INVALID_DATA, 0x20000002, "invalid buffer size");
+            return vqxc_error_buffer_size(VQXC_E_INVALID_DATA);
         std::memcpy(req->reply, reply_buffer_.data, req->reply_length);
     } else {
         req->reply_length = reply_buffer_.length;
@@ -148,7 +158,8 @@ int device::update(int32_t version, int32_t state, int32_t flags, pbuf_t *buffer
     int rc = pbuf_get_u32(buffer, &n);
     if (rc != 0) return vqxc_error(VQXC_E_SYSTEM, rc, nullptr);
     // The end the size field gives, checked against the answer before anything is skipped.
-    if (n < 4 || n > buffer->length - start) return vqxc_error(VQXC_E_INVALID_DATA, 0x20000002, nullptr);
+    if (n < 4 || n > buffer->length - start)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_E_INTERNAL, nullptr);
     const uint32_t end = start + n;
     if (version > record_version_) {
         buffer->cursor = end;

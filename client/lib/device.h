@@ -23,8 +23,9 @@
 #include "records/device_records.h"
 
 // State codes the client sets itself.
-#define VQXC_DEVICE_STATE_UNREADABLE 19 // the client cannot read the record (too old, or a size mismatch)
-#define VQXC_DEVICE_STATE_NONE 21       // no state received yet
+#define VQXC_DEVICE_STATE_UNREADABLE                                                               \
+    19                            // the client cannot read the record (too old, or a size mismatch)
+#define VQXC_DEVICE_STATE_NONE 21 // no state received yet
 
 // The generic settings functions are always exchanged at this record version.
 #define VQXC_DEVICE_SETTINGS_VERSION 8

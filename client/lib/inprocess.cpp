@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "client/last_error.h"
+#include "common/sys/error.h"
 #include "common/vqxs_packet.h"
 
 namespace {
@@ -76,8 +77,8 @@ int vqxc_engine_load(const char *file, vqxc_engine_exports_t *out) {
     void *lib = dlopen(file, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!lib) {
         const char *why = dlerror();
-        return vqxc_error(VQXC_E_ENGINE_LOAD, 2, "cannot open DLL: %.200s (%.40s)", file,
-                          why ? why : "");
+        return vqxc_error(VQXC_E_ENGINE_LOAD, SYS_ERROR_FILE_NOT_FOUND,
+                          "cannot open DLL: %.200s (%.40s)", file, why ? why : "");
     }
     vqxc_engine_exports_t e;
     bool ok = inproc_take(lib, "vqxs_version", e.version);
@@ -114,7 +115,8 @@ int vqxc_site_create_local(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     int rc = vqxc_server_prepare(ch);
     if (rc != 0) return inproc_fail(ch, host, rc);
     if (!params || !params->paths)
-        return inproc_fail(ch, host, vqxc_error(VQXC_E_INIT, 87, "no open parameters"));
+        return inproc_fail(
+            ch, host, vqxc_error(VQXC_E_INIT, SYS_ERROR_INVALID_PARAMETER, "no open parameters"));
 
     inproc_report(host, VQXC_REPORT_OPEN_LIBRARIES);
     std::string file = vqxc_engine_library();
@@ -149,7 +151,7 @@ int vqxc_site_create_local(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     }
     if (!handle) {
         // An engine that says success without a handle is not open.
-        vqxc_error(VQXC_E_SERVER, 0x20000002, "engine open gave no handle");
+        vqxc_error(VQXC_E_SERVER, SYS_E_INTERNAL, "engine open gave no handle");
         return inproc_fail(ch, host, VQXC_E_SERVER);
     }
     ch->engine_handle = handle;
@@ -159,21 +161,20 @@ int vqxc_site_create_local(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     rc = vqxc_server_call(ch, host, VQXC_CMD_IDENTITY, nullptr, &ch->reply1,
                           VQXC_PRIORITY_FOREGROUND);
     if (rc != 0) return inproc_fail(ch, host, rc);
+    vqx_identity_answer_t identity;
+    if (vqx_record_decode<vqx_identity_answer>(&ch->reply1, &identity) != 0) {
+        vqxc_server_free_reply(ch, &ch->reply1);
+        vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "identity answer too short");
+        return inproc_fail(ch, host, VQXC_E_INVALID_DATA);
+    }
     try {
-        const char *line = vqxc_buf_get_string(&ch->reply1);
-        const char *system = vqxc_buf_get_string(&ch->reply1);
-        const char *hardware = vqxc_buf_get_string(&ch->reply1);
-        ch->version_line = line;
-        ch->server_system = system;
-        ch->server_hardware = hardware;
+        ch->version_line = identity.banner;
+        ch->server_system = identity.system;
+        ch->server_hardware = identity.hardware;
     } catch (const std::bad_alloc &) {
         vqxc_server_free_reply(ch, &ch->reply1);
-        vqxc_error(VQXC_E_MEMORY, 8, "mem size: identity");
+        vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "mem size: identity");
         return inproc_fail(ch, host, VQXC_E_MEMORY);
-    } catch (const std::exception &) {
-        vqxc_server_free_reply(ch, &ch->reply1);
-        vqxc_error(VQXC_E_INVALID_DATA, 13, "identity answer too short");
-        return inproc_fail(ch, host, VQXC_E_INVALID_DATA);
     }
     vqxc_server_free_reply(ch, &ch->reply1);
     ch->rights = rights;

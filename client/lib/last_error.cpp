@@ -16,6 +16,22 @@ int vqxc_error(int code, int system_code, const char *fmt, ...) {
     return code;
 }
 
+int vqxc_error_access_denied(void) {
+    return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+}
+
+int vqxc_error_cancelled(void) {
+    return vqxc_error(VQXC_E_CANCELLED, 0, "cancelled");
+}
+
+int vqxc_error_mem_size(int code, int system_code, unsigned long size) {
+    return vqxc_error(code, system_code, "mem size: %lu", size);
+}
+
+int vqxc_error_buffer_size(int code) {
+    return vqxc_error(code, SYS_E_INTERNAL, "invalid buffer size");
+}
+
 void vqxc_error_get(int *code, int *system_code, const char **text) {
     sys_error_get(code, nullptr, system_code, text);
 }

@@ -53,6 +53,16 @@
 // thread's last-error record; returns code.
 int vqxc_error(int code, int system_code, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
+// The failures several parts of the library report, each with its one text.
+// "access denied" (VQXC_E_ACCESS).
+int vqxc_error_access_denied(void);
+// "cancelled" (VQXC_E_CANCELLED).
+int vqxc_error_cancelled(void);
+// "mem size: <size>": memory for a buffer of size bytes.
+int vqxc_error_mem_size(int code, int system_code, unsigned long size);
+// "invalid buffer size": a record whose size does not match (system code 0x20000002).
+int vqxc_error_buffer_size(int code);
+
 // Reads the calling thread's record; any out pointer may be NULL. *text points into the
 // thread's record and stays valid until its next change.
 void vqxc_error_get(int *code, int *system_code, const char **text);

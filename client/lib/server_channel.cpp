@@ -52,22 +52,50 @@ void chan_clear_buffers(vqxc_server_t *ch) {
 std::mutex g_transports_mutex;
 int g_transports_users = 0;
 
+int chan_login_refused() {
+    return vqxc_error(VQXC_E_LOGIN, 0, "login refused");
+}
+
+int chan_server_error(uint32_t status) {
+    return vqxc_error(VQXC_E_SERVER, static_cast<int>(status), "server error");
+}
+
+int chan_busy(uint32_t status) {
+    return vqxc_error(VQXC_E_BUSY, static_cast<int>(status), "server busy");
+}
+
+int chan_not_initialised() {
+    return vqxc_error(VQXC_E_SYSTEM, SYS_E_INTERNAL, "channel not initialised");
+}
+
+int chan_lock_failed() {
+    return vqxc_error(VQXC_E_SYSTEM, sys_last_error(), "cannot lock communication channel mutex");
+}
+
+int chan_unlock_failed(int rc) {
+    return vqxc_error(VQXC_E_SYSTEM, rc, "cannot unlock communication channel mutex");
+}
+
+int chan_write_failed(int rc) {
+    return vqxc_error(VQXC_E_IO, rc, "communication channel write failure");
+}
+
 // The status of a final answer as the client's code; the thread's record is written.
 int chan_status_result(uint32_t status, uint32_t system_code) {
     switch (status) {
     case 0:
         return 0;
     case chan_status_access:
-        return vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+        return vqxc_error_access_denied();
     case chan_status_device:
         return vqxc_error(VQXC_E_DEVICE, static_cast<int>(system_code), "device error");
     case chan_status_busy:
     case chan_status_locked:
-        return vqxc_error(VQXC_E_BUSY, static_cast<int>(status), "server busy");
+        return chan_busy(status);
     case chan_status_login:
-        return vqxc_error(VQXC_E_LOGIN, 0, "login refused");
+        return chan_login_refused();
     default:
-        return vqxc_error(VQXC_E_SERVER, static_cast<int>(status), "server error");
+        return chan_server_error(status);
     }
 }
 
@@ -239,7 +267,8 @@ int vqxc_server_read(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t s
 
 int vqxc_server_read_line(vqxc_server_t *ch, const vqxs_host_sink_t *host, char *buffer,
                           uint32_t capacity) {
-    if (!buffer || capacity == 0) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "no line buffer");
+    if (!buffer || capacity == 0)
+        return vqxc_error(VQXC_E_SYSTEM, SYS_E_INTERNAL, "no line buffer");
     uint32_t n = 0;
     for (;;) {
         char c;
@@ -265,7 +294,7 @@ int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size
     if (size == 0) return 0;
     uint32_t n = size;
     int rc = comm_device_write(&ch->device, &n, data, ch->timeout_ms);
-    if (rc != 0) return vqxc_error(VQXC_E_IO, rc, "communication channel write failure");
+    if (rc != 0) return chan_write_failed(rc);
     ch->bytes_sent.fetch_add(size);
     return 0;
 }
@@ -273,7 +302,7 @@ int vqxc_server_write(vqxc_server_t *ch, const vqxs_host_sink_t *, uint32_t size
 int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint32_t count) {
     uint32_t sent = 0;
     int rc = comm_device_write_gather(&ch->device, pieces, count, &sent, ch->timeout_ms);
-    if (rc != 0) return vqxc_error(VQXC_E_IO, rc, "communication channel write failure");
+    if (rc != 0) return chan_write_failed(rc);
     ch->bytes_sent.fetch_add(sent);
     return 0;
 }
@@ -281,18 +310,16 @@ int vqxc_server_write_gather(vqxc_server_t *ch, const comm_piece_t *pieces, uint
 // Reads `size` bytes of an answer into reply (which grows with what arrives).
 static int chan_read_answer(vqxc_server_t *ch, const vqxs_host_sink_t *host, pbuf_t *reply,
                             uint32_t size) {
-    if (size > chan_reply_max)
-        return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+    if (size > chan_reply_max) return vqxc_error_mem_size(VQXC_E_MEMORY, 0, size);
     uint32_t first = size < chan_grow_step ? size : chan_grow_step;
     if (pbuf_reset(reply, first) != 0 || (size > 0 && !reply->data))
-        return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+        return vqxc_error_mem_size(VQXC_E_MEMORY, 0, size);
     uint32_t done = 0;
     while (done < size) {
         uint32_t step = size - done < chan_grow_step ? size - done : chan_grow_step;
         if (reply->capacity - done < step) {
             reply->length = done;
-            if (pbuf_reserve(reply, step) != 0)
-                return vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)size);
+            if (pbuf_reserve(reply, step) != 0) return vqxc_error_mem_size(VQXC_E_MEMORY, 0, size);
         }
         int rc = vqxc_server_read(ch, host, step, reply->data + done, true, size, done);
         if (rc != 0) return rc;
@@ -309,7 +336,7 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
     int failed = ch->last_failure.load();
     if (failed != 0) return vqxc_error(failed, 0, "communication channel failed before");
     if (chan_report_int(host, VQXC_REPORT_SENDING, -1) == VQXC_ANSWER_NO)
-        return vqxc_error(VQXC_E_CANCELLED, 0, "cancelled");
+        return vqxc_error_cancelled();
 
     const void *data = call->request ? call->request->data : nullptr;
     uint32_t length = call->request ? call->request->length : 0;
@@ -334,7 +361,7 @@ int vqxc_server_exchange(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_c
             break;
         }
         if (!call->reply && h.data_size != 0) {
-            rc = vqxc_error(VQXC_E_MEMORY, 0, "mem size: %lu", (unsigned long)h.data_size);
+            rc = vqxc_error_mem_size(VQXC_E_MEMORY, 0, h.data_size);
             break;
         }
         pbuf_t *into = call->reply ? call->reply : &scratch;
@@ -362,10 +389,8 @@ int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
                              pbuf_t *reply) {
     chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_WAITING, 0, nullptr);
     if (!ch->mutexes_ready || !line || !reply)
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "text command without channel");
-    if (sys_mutex_lock(&ch->channel_mutex) != 0)
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
-                          "cannot lock communication channel mutex");
+        return vqxc_error(VQXC_E_SYSTEM, SYS_E_INTERNAL, "text command without channel");
+    if (sys_mutex_lock(&ch->channel_mutex) != 0) return chan_lock_failed();
     int rc = vqxc_server_write(ch, host, static_cast<uint32_t>(strlen(line)), line);
     char status[chan_status_line];
     unsigned code = 0, length = 0;
@@ -378,16 +403,16 @@ int vqxc_server_text_command(vqxc_server_t *ch, const vqxs_host_sink_t *host, co
         case 0:
             break;
         case chan_status_access:
-            rc = vqxc_error(VQXC_E_ACCESS, 0, "access denied");
+            rc = vqxc_error_access_denied();
             break;
         case chan_status_login:
-            rc = vqxc_error(VQXC_E_LOGIN, 0, "login refused");
+            rc = chan_login_refused();
             break;
         case chan_status_tls:
-            rc = vqxc_error(VQXC_E_TLS, 0, "TLS not supported");
+            rc = vqxc_error(VQXC_E_TLS, 0, "the server cannot start TLS");
             break;
         default:
-            rc = vqxc_error(VQXC_E_SERVER, static_cast<int>(code), "server error");
+            rc = chan_server_error(code);
             break;
         }
     }
@@ -425,12 +450,11 @@ static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
                                 int priority) {
     if (!ch->mutexes_ready) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal handler_call is empty");
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "channel not initialised");
+        return chan_not_initialised();
     }
     if (sys_mutex_lock(&ch->channel_mutex) != 0) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal access error");
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
-                          "cannot lock communication channel mutex");
+        return chan_lock_failed();
     }
     int rc = vqxc_server_priority_check(ch, priority, true);
     if (rc != 0) {
@@ -441,12 +465,11 @@ static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     if (!ch->engine.call || !ch->engine_handle) {
         sys_mutex_unlock(&ch->channel_mutex);
         vqxc_log_line(ch->log, "vqxc_server_call_internal handler_call is empty");
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "engine call function missing");
+        return vqxc_error(VQXC_E_SYSTEM, SYS_E_INTERNAL, "engine call function missing");
     }
     rc = ch->engine.call(ch->engine_handle, host, call);
     if (sys_mutex_unlock(&ch->channel_mutex) != 0 && rc == 0)
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
-                          "cannot unlock communication channel mutex");
+        return chan_unlock_failed(sys_last_error());
     // End of session is the only non-zero result that is a success.
     if (rc == 0 || rc == chan_engine_bye) {
         if (call->reply) pbuf_rewind(call->reply);
@@ -454,7 +477,7 @@ static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
     }
     if (rc == chan_engine_busy || rc == chan_engine_locked) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal server busy");
-        return vqxc_error(VQXC_E_BUSY, static_cast<int>(vqxs_packet_status(rc)), "server busy");
+        return chan_busy(vqxs_packet_status(rc));
     }
     vqxc_log_line(ch->log, "vqxc_server_call_internal error: %d", rc);
     return chan_engine_error(ch, VQXC_E_SERVER, rc);
@@ -462,7 +485,7 @@ static int chan_call_in_process(vqxc_server_t *ch, const vqxs_host_sink_t *host,
 
 int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, vqxs_call_t *call,
                               int priority) {
-    if (!call) return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "server call with null call_param");
+    if (!call) return vqxc_error(VQXC_E_SYSTEM, SYS_E_INTERNAL, "server call with null call_param");
     vqxc_log_line(ch->log, "vqxc_server_call_internal: %lu", (unsigned long)call->command);
     call->rights = ch->rights;
     vqxc_server_priority_add(ch, priority);
@@ -476,13 +499,12 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
     chan_report(host, VQXC_HOST_INFO, VQXC_REPORT_WAITING, 0, nullptr);
     if (!ch->mutexes_ready) {
         vqxc_server_priority_remove(ch, priority);
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000002, "channel not initialised");
+        return chan_not_initialised();
     }
     if (sys_mutex_lock(&ch->channel_mutex) != 0) {
         vqxc_log_line(ch->log, "vqxc_server_call_internal access error");
         vqxc_server_priority_remove(ch, priority);
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
-                          "cannot lock communication channel mutex");
+        return chan_lock_failed();
     }
     uint32_t request_cursor = call->request ? call->request->cursor : 0;
     int rc = vqxc_server_priority_check(ch, priority, true);
@@ -490,7 +512,7 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
         // Not an exchange failure: nothing is recorded.
         sys_mutex_unlock(&ch->channel_mutex);
         vqxc_server_priority_remove(ch, priority);
-        return vqxc_error(VQXC_E_SYSTEM, 0x20000000, "session not open");
+        return vqxc_error(VQXC_E_SYSTEM, SYS_E_CLOSING, "session not open");
     }
     bool repeated = false;
     while (rc == 0) {
@@ -538,8 +560,7 @@ int vqxc_server_call_internal(vqxc_server_t *ch, const vqxs_host_sink_t *host, v
     }
     int unlock = sys_mutex_unlock(&ch->channel_mutex);
     vqxc_server_priority_remove(ch, priority);
-    if (unlock != 0)
-        return vqxc_error(VQXC_E_SYSTEM, unlock, "cannot unlock communication channel mutex");
+    if (unlock != 0) return chan_unlock_failed(unlock);
     if (call->reply) pbuf_rewind(call->reply);
     return 0;
 }
@@ -582,8 +603,7 @@ int vqxc_server_destroy(vqxc_server_t *ch, const vqxs_host_sink_t *host) {
     vqxc_log_t *log = ch->log;
     if (ch->mutexes_ready && sys_mutex_lock(&ch->channel_mutex) != 0) {
         vqxc_log_line(log, "vqxc_server_destroy access error");
-        return vqxc_error(VQXC_E_SYSTEM, sys_last_error(),
-                          "cannot lock communication channel mutex");
+        return chan_lock_failed();
     }
     vqxc_server_free_reply(ch, &ch->reply1);
     vqxc_server_free_reply(ch, &ch->reply2);

@@ -25,10 +25,12 @@
 #include <string>
 
 #include "base/vqxs.h"
+#include "base/vqxs.h"
 #include "client/client_log.h"
 #include "common/comm/comm.h"
 #include "common/pbuf.h"
 #include "common/sys/sync.h"
+#include "records/command_records.h"
 
 struct ssl_ctx_st;
 struct ssl_st;
@@ -61,10 +63,10 @@ struct ssl_st;
 #define VQXC_PROTOCOL_MINOR 111u
 
 // Command numbers the channel itself sends.
-#define VQXC_CMD_IDENTITY 4
-#define VQXC_CMD_END_SESSION 3
-#define VQXC_CMD_LOGIN 5
-#define VQXC_CMD_DEVICE 8
+#define VQXC_CMD_IDENTITY (vqx_cmd_identity.command)
+#define VQXC_CMD_END_SESSION (vqx_cmd_end_session.command)
+#define VQXC_CMD_LOGIN (vqx_cmd_login.command)
+#define VQXC_CMD_DEVICE (vqx_cmd_device_command.command)
 
 // The engine's five entry points when it runs in this process (filled by the in-process
 // opening; all NULL otherwise). Same signatures as base/vqxs.h.

@@ -8,6 +8,7 @@
 #include "client/connect.h"
 #include "client/inprocess.h"
 #include "client/last_error.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace vqxc {
@@ -41,23 +42,37 @@ int vqxc_site_kind(const char *path) {
 
 // ---- raw exchange ----
 
+// The buffer becomes the request of codec C.
+template <class C> int site_request(pbuf_t *request, typename C::record *r) {
+    int rc = pbuf_reset(request, 0);
+    return rc != 0 ? rc : vqx_record_encode<C>(request, r);
+}
+
+static int site_request_failed(int rc, const char *what) {
+    return vqxc_error(VQXC_E_MEMORY, rc, "mem size: %s request", what);
+}
+
 int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
     vqxc_server_t *ch = s.channel();
     pbuf_t *request = &ch->request1;
-    pbuf_reset(request, 64);
+    // Every list from its start, no device holding data yet.
+    vqx_site_data_request_t ask;
     int rc = 0;
-    for (int i = 0; i < 4 && rc == 0; ++i) rc = pbuf_put_u32(request, 0);
-    for (const auto &d : s.devices()) {
-        if (rc == 0) rc = pbuf_put_u16(request, d.first);
-        if (rc == 0) rc = pbuf_put_u32(request, 0);
+    try {
+        for (const auto &d : s.devices())
+            ask.devices.push_back({d.first, 0});
+    } catch (const std::bad_alloc &) {
+        rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (rc != 0) return vqxc_error(VQXC_E_MEMORY, rc, "mem size: site data request");
-    rc = vqxc_server_call(ch, host, VQXC_CMD_SITE_DATA, request, &ch->reply1,
+    if (rc == 0) rc = site_request<vqx_site_data_request>(request, &ask);
+    if (rc != 0) return site_request_failed(rc, "site data");
+    rc = vqxc_server_call(ch, host, vqx_cmd_site_data.command, request, &ch->reply1,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
     std::vector<uint8_t> bytes = site_reply_bytes(&ch->reply1);
     vqxc_server_free_reply(ch, &ch->reply1);
-    if (bytes.empty()) return vqxc_error(VQXC_E_INVALID_DATA, 13, "site data answer empty");
+    if (bytes.empty())
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA, "site data answer empty");
     state_.store(bytes[0]);
     // The edit lease's state follows the fixed head of full site data.
     lease_.store(bytes[0] == 255 && bytes.size() > raw_lease_offset ? bytes[raw_lease_offset] : 0);
@@ -76,22 +91,25 @@ int raw_exchange::get_data(site &s, const vqxs_host_sink_t *host) {
 int raw_exchange::get_variables(site &s, const vqxs_host_sink_t *host, bool force) {
     vqxc_server_t *ch = s.channel();
     pbuf_t *request = &ch->request2;
-    pbuf_reset(request, 64);
     uint32_t revision;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         revision = force ? 0 : revision_;
     }
-    int rc = pbuf_put_u32(request, revision);
-    if (rc != 0) return vqxc_error(VQXC_E_MEMORY, rc, "mem size: variables request");
-    rc = vqxc_server_call(ch, host, VQXC_CMD_VARIABLES, request, &ch->reply2,
+    vqx_number_request_t ask;
+    ask.number = revision;
+    int rc = site_request<vqx_number_request>(request, &ask);
+    if (rc != 0) return site_request_failed(rc, "variables");
+    rc = vqxc_server_call(ch, host, vqx_cmd_variables.command, request, &ch->reply2,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
     std::vector<uint8_t> bytes = site_reply_bytes(&ch->reply2);
     uint32_t got = 0;
     rc = pbuf_get_u32(&ch->reply2, &got);
     vqxc_server_free_reply(ch, &ch->reply2);
-    if (rc != 0) return vqxc_error(VQXC_E_INVALID_DATA, 13, "variables answer too short");
+    if (rc != 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA,
+                          "variables answer too short");
     std::lock_guard<std::mutex> hold(mutex_);
     // The values follow the revision (and the definitions when it changed).
     if (got != revision_ || bytes != vars_) ++var_changes_;
@@ -217,16 +235,20 @@ int site::vqxc_site_connect_local(const vqxs_host_sink_t *host, const vqxs_open_
     rc = vqxc_site_start(host);
     if (rc != 0) {
         vqxc_log_line(client_log_ptr(), "vqxc_site_connect_local error");
-        int code = 0, sys = 0;
-        const char *text = nullptr;
-        vqxc_error_get(&code, &sys, &text);
-        std::string saved = text ? text : "";
-        vqxc_site_disconnect(host);
-        return vqxc_error(rc, sys, "%s", saved.c_str());
+        return disconnect_after(host, rc);
     }
     local_server_ = 1;
     vqxc_log_line(client_log_ptr(), "vqxc_site_connect_local done");
     return 0;
+}
+
+int site::disconnect_after(const vqxs_host_sink_t *host, int rc) {
+    int code = 0, sys = 0;
+    const char *text = nullptr;
+    vqxc_error_get(&code, &sys, &text);
+    std::string saved = text ? text : "";
+    vqxc_site_disconnect(host);
+    return vqxc_error(rc, sys, "%s", saved.c_str());
 }
 
 int site::vqxc_site_connect_remote(const vqxs_host_sink_t *host, const char *login,
@@ -238,38 +260,37 @@ int site::vqxc_site_connect_remote(const vqxs_host_sink_t *host, const char *log
     if (rc != 0) return rc;
     copy_version();
     rc = vqxc_site_start(host);
-    if (rc != 0) {
-        int code = 0, sys = 0;
-        const char *text = nullptr;
-        vqxc_error_get(&code, &sys, &text);
-        std::string saved = text ? text : "";
-        vqxc_site_disconnect(host);
-        return vqxc_error(rc, sys, "%s", saved.c_str());
-    }
+    if (rc != 0) return disconnect_after(host, rc);
     local_server_ = path_.rfind("local", 0) == 0 ? 1 : 0;
     return 0;
 }
 
+// A command without a request in the foreground; a failed call's reply is released.
+static int site_ask(vqxc_server_t *ch, const vqxs_host_sink_t *host, uint32_t command,
+                    pbuf_t *reply) {
+    pbuf_init(reply);
+    int rc = vqxc_server_call(ch, host, command, nullptr, reply, VQXC_PRIORITY_FOREGROUND);
+    if (rc != 0) vqxc_server_free_reply(ch, reply);
+    return rc;
+}
+
 int site::read_server_config(const vqxs_host_sink_t *host) {
     pbuf_t reply;
-    pbuf_init(&reply);
-    int rc = vqxc_server_call(&channel_, host, VQXC_CMD_CONFIG_READ, nullptr, &reply,
-                              VQXC_PRIORITY_FOREGROUND);
-    if (rc != 0) {
-        vqxc_server_free_reply(&channel_, &reply);
-        return rc;
-    }
+    int rc = site_ask(&channel_, host, vqx_cmd_config_read.command, &reply);
+    if (rc != 0) return rc;
+    vqx_config_text_t answer;
+    rc = vqx_record_decode<vqx_config_text>(&reply, &answer);
     std::string text;
     try {
-        text = vqxc_buf_get_string(&reply);
+        if (rc == 0) text = answer.text;
     } catch (const std::bad_alloc &) {
         vqxc_server_free_reply(&channel_, &reply);
-        return vqxc_error(VQXC_E_MEMORY, 8, "mem size: configuration");
-    } catch (const std::exception &) {
-        vqxc_server_free_reply(&channel_, &reply);
-        return vqxc_error(VQXC_E_INVALID_DATA, 13, "configuration answer too short");
+        return vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "mem size: configuration");
     }
     vqxc_server_free_reply(&channel_, &reply);
+    if (rc != 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA,
+                          "configuration answer too short");
     rc = cfg_parse_text(&config_, text.c_str());
     if (rc != 0) return vqxc_error(VQXC_E_INVALID_DATA, rc, "server configuration not readable");
     return 0;
@@ -288,8 +309,8 @@ int site::build_devices() {
             int id = cfg_get_int(&config_, node, "id", 0);
             if (id <= 0 || id > 0xffff) {
                 devices_.clear();
-                return vqxc_error(VQXC_E_INIT, 0x20000007, "device %.100s without a valid id",
-                                  section);
+                return vqxc_error(VQXC_E_INIT, SYS_E_INVALID_DEVICE,
+                                  "device %.100s without a valid id", section);
             }
             site_device_entry e;
             e.id = static_cast<uint16_t>(id);
@@ -447,7 +468,8 @@ void site::poll_thread_function() {
             }
         }
     } catch (const std::bad_alloc &) {
-        result = vqxc_error(VQXC_E_SYSTEM, 8, "out of memory in poll thread");
+        result =
+            vqxc_error(VQXC_E_SYSTEM, SYS_ERROR_NOT_ENOUGH_MEMORY, "out of memory in poll thread");
     } catch (const std::system_error &e) {
         result = vqxc_error(VQXC_E_SYSTEM, e.code().value(), "%.200s", e.what());
     } catch (...) {
@@ -500,34 +522,33 @@ int site::vqxc_site_set_config(const vqxs_host_sink_t *host, const cfg_node_t *c
     if (!(channel_.rights & VQXS_RIGHT_ADMIN))
         return vqxc_error(VQXC_E_ACCESS, 0, "configuration upload needs the administer right");
     pbuf_t reply;
-    pbuf_init(&reply);
-    int rc = vqxc_server_call(&channel_, host, VQXC_CMD_CLIENT_COUNT, nullptr, &reply,
-                              VQXC_PRIORITY_FOREGROUND);
-    if (rc != 0) {
-        vqxc_server_free_reply(&channel_, &reply);
-        return rc;
-    }
-    int16_t clients = 0;
-    int get = pbuf_get_i16(&reply, &clients);
+    int rc = site_ask(&channel_, host, vqx_cmd_client_count.command, &reply);
+    if (rc != 0) return rc;
+    vqx_client_count_answer_t clients;
+    int get = vqx_record_decode<vqx_client_count_answer>(&reply, &clients);
     vqxc_server_free_reply(&channel_, &reply);
-    if (get != 0) return vqxc_error(VQXC_E_INVALID_DATA, 13, "client count answer too short");
-    if (clients > 1) return vqxc_error(VQXC_E_OTHER_CLIENTS, 0, "other users are logged in");
+    if (get != 0)
+        return vqxc_error(VQXC_E_INVALID_DATA, SYS_ERROR_INVALID_DATA,
+                          "client count answer too short");
+    if (clients.count > 1) return vqxc_error(VQXC_E_OTHER_CLIENTS, 0, "other users are logged in");
     char *text = nullptr;
     if (cfg_to_text(config, &text) != 0 || !text)
-        return vqxc_error(VQXC_E_MEMORY, 8, "mem size: configuration text");
+        return vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY,
+                          "mem size: configuration text");
     std::unique_ptr<char, decltype(&free)> hold(text, &free);
     if (restart) vqxc_site_stop(host, false);
     pbuf_t request;
     pbuf_init(&request);
-    uint8_t mode = restart ? (local_server_ ? 1 : 2) : 0;
-    rc = pbuf_put_u8(&request, mode);
-    if (rc == 0) rc = pbuf_put_string(&request, text);
+    vqx_config_write_request_t ask;
+    ask.mode = restart ? (local_server_ ? 1 : 2) : 0;
+    ask.text = text;
+    rc = vqx_record_encode<vqx_config_write_request>(&request, &ask);
     if (rc != 0) {
         pbuf_free(&request);
         return vqxc_error(VQXC_E_MEMORY, rc, "mem size: configuration request");
     }
     site_report(host, VQXC_REPORT_CONFIG_WRITE);
-    rc = vqxc_server_call(&channel_, host, VQXC_CMD_CONFIG_WRITE, &request, &reply,
+    rc = vqxc_server_call(&channel_, host, vqx_cmd_config_write.command, &request, &reply,
                           VQXC_PRIORITY_FOREGROUND);
     vqxc_server_free_reply(&channel_, &reply);
     pbuf_free(&request);

@@ -49,13 +49,6 @@
 #define VQXC_REPORT_DISCONNECTED 1019
 #define VQXC_REPORT_STARTED 1021
 
-#define VQXC_CMD_SITE_DATA 9
-#define VQXC_CMD_VARIABLES 10
-#define VQXC_CMD_CONFIG_READ 11
-#define VQXC_CMD_CONFIG_WRITE 12
-#define VQXC_CMD_CACHE_INDEX 14
-#define VQXC_CMD_CLIENT_COUNT 32
-
 // OnSiteChanged flags.
 #define VQXC_CHANGED_SITE_DATA 0x01
 #define VQXC_CHANGED_VARIABLES 0x02
@@ -207,6 +200,8 @@ class site {
     void poll_thread_function();
     void wake();
     void copy_version();
+    // A start that failed: the site disconnected, the start's failure kept as the answer.
+    int disconnect_after(const vqxs_host_sink_t *host, int rc);
     vqxc_log_t *client_log_ptr();
 
     cfg_node_t config_{};

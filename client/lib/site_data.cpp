@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "client/last_error.h"
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 
 namespace {
@@ -20,6 +21,22 @@ constexpr uint8_t site_data_full = 0x80;
 constexpr uint8_t site_data_shutdown = 254;
 // A cache-change value older than this is taken again (and the index forced).
 constexpr int64_t site_data_change_age = 29;
+
+int site_data_cache_lock_failed() {
+    return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+}
+
+int site_data_cache_unlock_failed(int rc) {
+    return vqxc_error(VQXC_E_CACHE, rc, "cannot unlock cache data access");
+}
+
+int site_data_reload_failed(int rc) {
+    return vqxc_error(VQXC_E_CACHE, rc, "cache data reload failed");
+}
+
+int site_data_no_cache() {
+    return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache copy: no cache database");
+}
 
 int site_data_invalid(const char *what) {
     return vqxc_error(VQXC_E_INVALID_DATA, 0, "site data: invalid server data (%s)", what);
@@ -92,20 +109,26 @@ void vqxc_site_data_destroy(vqxc_site_data_t *d) {
     d->ready = false;
 }
 
-int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *t, pbuf_t *request) {
-    const uint32_t size = 16 + 6 * static_cast<uint32_t>(d->devices.size());
-    if (pbuf_reset(request, size) != 0)
-        return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: %lu",
-                          static_cast<unsigned long>(size));
-    // The space is there: the appends cannot fail.
-    pbuf_put_u32(request, t->alarms.revision);
-    pbuf_put_u32(request, t->actions.revision);
-    pbuf_put_u32(request, t->warnings.revision);
-    pbuf_put_u32(request, t->water.revision);
-    for (const vqxc_site_device_t &dev : d->devices) {
-        pbuf_put_u16(request, dev.number);
-        pbuf_put_u32(request, dev.has_data);
+int vqxc_site_data_request(const vqxc_site_data_t *d, const vqxc_site_tables_t *t,
+                           pbuf_t *request) {
+    const uint32_t size = 4 * VQX_SITE_LIST_COUNTERS +
+                          VQX_SITE_DEVICE_ENTRY_BYTES * static_cast<uint32_t>(d->devices.size());
+    vqx_site_data_request_t ask;
+    ask.counters[0] = t->alarms.revision;
+    ask.counters[1] = t->actions.revision;
+    ask.counters[2] = t->warnings.revision;
+    ask.counters[3] = t->water.revision;
+    int rc = 0;
+    try {
+        ask.devices.reserve(d->devices.size());
+        for (const vqxc_site_device_t &dev : d->devices)
+            ask.devices.push_back({dev.number, dev.has_data});
+    } catch (const std::bad_alloc &) {
+        rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
+    if (rc == 0) rc = pbuf_reset(request, size);
+    if (rc == 0) rc = vqx_record_encode<vqx_site_data_request>(request, &ask);
+    if (rc != 0) return vqxc_error_mem_size(VQXC_E_SYSTEM, VQXC_E_MEMORY, size);
     return 0;
 }
 
@@ -172,8 +195,11 @@ int vqxc_site_get_variables(vqxc_site_tables_t *t, vqxc_server_t *ch, const vqxs
     if (rc != 0) return rc;
     uint32_t revision = t->vars.revision;
     vqxc_vars_unlock(&t->vars);
-    if (pbuf_reset(&ch->request2, 4) != 0 || pbuf_put_u32(&ch->request2, revision) != 0)
-        return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: 4");
+    vqx_number_request_t ask;
+    ask.number = revision;
+    if (pbuf_reset(&ch->request2, 4) != 0 ||
+        vqx_record_encode<vqx_number_request>(&ch->request2, &ask) != 0)
+        return vqxc_error_mem_size(VQXC_E_SYSTEM, VQXC_E_MEMORY, 4);
     rc = vqxc_server_call(ch, host, VQXC_CMD_VARIABLES, &ch->request2, &ch->reply2,
                           VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
@@ -190,8 +216,11 @@ int vqxc_site_get_variables(vqxc_site_tables_t *t, vqxc_server_t *ch, const vqxs
 int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs_host_sink_t *host) {
     if (!d->forced_index || !d->cache_open) return 0;
     if (ch->open.load() && !d->new_cache_data) return 0;
-    if (pbuf_reset(&ch->request1, 4) != 0 || pbuf_put_u32(&ch->request1, d->cache_index_mark) != 0)
-        return vqxc_error(VQXC_E_SYSTEM, VQXC_E_MEMORY, "mem size: 4");
+    vqx_number_request_t ask;
+    ask.number = d->cache_index_mark;
+    if (pbuf_reset(&ch->request1, 4) != 0 ||
+        vqx_record_encode<vqx_number_request>(&ch->request1, &ask) != 0)
+        return vqxc_error_mem_size(VQXC_E_SYSTEM, VQXC_E_MEMORY, 4);
     int rc = vqxc_server_call(ch, host, VQXC_CMD_CACHE_INDEX, &ch->request1, &ch->reply1,
                               VQXC_PRIORITY_NEUTRAL);
     if (rc != 0) return rc;
@@ -199,25 +228,24 @@ int vqxc_site_get_cache_index(vqxc_site_data_t *d, vqxc_server_t *ch, const vqxs
     pbuf_rewind(reply);
     if (vqxdb_lock(&d->cache, false) != 0) {
         if (ch->in_process) vqxc_server_free_reply(ch, reply);
-        return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+        return site_data_cache_lock_failed();
     }
     uint8_t changed = 1;
     if (pbuf_cursor(reply) < reply->length) pbuf_get_u8(reply, &changed);
     if (changed != 0) {
         uint32_t mark = 0;
         if (pbuf_get_u32(reply, &mark) != 0) {
-            rc = vqxc_error(VQXC_E_CACHE, 13, "cache data reload failed");
+            rc = site_data_reload_failed(SYS_ERROR_INVALID_DATA);
         } else {
             site_data_report(host, VQXC_HOST_INFO, VQXC_REPORT_CACHE_RELOAD);
             int r = vqxdb_reload(&d->cache, reply);
             if (r != 0)
-                rc = vqxc_error(VQXC_E_CACHE, r, "cache data reload failed");
+                rc = site_data_reload_failed(r);
             else
                 d->cache_index_mark = mark;
         }
     }
-    if (vqxdb_unlock(&d->cache) != 0 && rc == 0)
-        rc = vqxc_error(VQXC_E_CACHE, 0, "cannot unlock cache data access");
+    if (vqxdb_unlock(&d->cache) != 0 && rc == 0) rc = site_data_cache_unlock_failed(0);
     if (ch->in_process) vqxc_server_free_reply(ch, reply);
     if (rc == 0) d->forced_index = 0;
     return rc;
@@ -386,8 +414,7 @@ int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_c
     std::vector<vqxdb_cache_request_t> requests;
     for (const vqxc_cache_range_t &r : wanted)
         requests.push_back({r.type, r.name.c_str(), r.from, r.to, r.flag, 0});
-    if (vqxdb_lock(&d->cache, false) != 0)
-        return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+    if (vqxdb_lock(&d->cache, false) != 0) return site_data_cache_lock_failed();
     vqxdb_cache_missing_t m{requests.data(), nullptr, static_cast<uint32_t>(requests.size())};
     int rc = vqxdb_cache_control(&d->cache, VQXDB_CACHE_MISSING_RANGES, 0, &m);
     if (rc == 0) {
@@ -404,7 +431,7 @@ int vqxc_site_cache_missing_ranges(vqxc_site_data_t *d, const std::vector<vqxc_c
     free(m.out);
     int unlock = vqxdb_unlock(&d->cache);
     if (rc != 0) return vqxc_error(VQXC_E_CACHE, rc, "extracting missing cache data range failed");
-    if (unlock != 0) return vqxc_error(VQXC_E_CACHE, unlock, "cannot unlock cache data access");
+    if (unlock != 0) return site_data_cache_unlock_failed(unlock);
     return 0;
 }
 
@@ -441,8 +468,7 @@ struct site_data_temp_folder {
 
 int vqxc_site_copy_cache(vqxc_site_data_t *d, const vqxc_copy_progress_t *progress, vqxdb_t *target,
                          int32_t from, int32_t to, bool check_range) {
-    if (!d->cache_open)
-        return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache copy: no cache database");
+    if (!d->cache_open) return site_data_no_cache();
     if (target == nullptr || target->ops == nullptr)
         return vqxc_error(VQXC_E_CACHE, VQXDB_E_ARGUMENT, "cache copy: no target database");
     vqxdb_copy_progress_t p{};
@@ -452,13 +478,12 @@ int vqxc_site_copy_cache(vqxc_site_data_t *d, const vqxc_copy_progress_t *progre
         p.first = progress->first;
         p.last = progress->last;
     }
-    if (vqxdb_lock(&d->cache, false) != 0)
-        return vqxc_error(VQXC_E_CACHE, 0, "cannot lock cache data access");
+    if (vqxdb_lock(&d->cache, false) != 0) return site_data_cache_lock_failed();
     int rc = vqxdb_copy(target, &d->cache, nullptr, from, to, check_range, &p);
     int unlock = vqxdb_unlock(&d->cache);
     if (rc == VQXDB_E_CANCELLED) return vqxc_error(VQXDB_E_CANCELLED, 0, "cache copy cancelled");
     if (rc != 0) return vqxc_error(VQXC_E_CACHE, rc, "copying the cache data failed");
-    if (unlock != 0) return vqxc_error(VQXC_E_CACHE, unlock, "cannot unlock cache data access");
+    if (unlock != 0) return site_data_cache_unlock_failed(unlock);
     return 0;
 }
 
@@ -475,8 +500,7 @@ int vqxc_site_copy_cache_file(vqxc_site_data_t *d, const vqxc_copy_progress_t *p
     const std::string cache_file = site_data_file(d->cache_path);
     if (!cache_file.empty() && fs::equivalent(target, cache_file, ec))
         return site_data_refuse_target(path, "the cache itself");
-    if (!d->cache_open)
-        return vqxc_error(VQXC_E_CACHE, VQXDB_E_CLOSED, "cache copy: no cache database");
+    if (!d->cache_open) return site_data_no_cache();
 
     site_data_temp_folder temp;
     std::string pattern = (target.parent_path() / ".vqxc-copy-XXXXXX").string();

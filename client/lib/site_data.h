@@ -32,9 +32,9 @@
 #include "db/copy.h"
 #include "db/vqxdb.h"
 
-#define VQXC_CMD_SITE_DATA 9
-#define VQXC_CMD_VARIABLES 10
-#define VQXC_CMD_CACHE_INDEX 14
+#define VQXC_CMD_SITE_DATA (vqx_cmd_site_data.command)
+#define VQXC_CMD_VARIABLES (vqx_cmd_variables.command)
+#define VQXC_CMD_CACHE_INDEX (vqx_cmd_cache_index.command)
 
 #define VQXC_LEASE_NAME_SIZE 34
 #define VQXC_USER_NAME_MAX 256

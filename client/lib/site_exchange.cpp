@@ -3,6 +3,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/sys/error.h"
 #include "client/last_error.h"
 
 namespace vqxc {
@@ -52,7 +53,7 @@ int table_exchange::make_devices(site &s) {
     } catch (const std::bad_alloc &) {
         devices_.clear();
         data_.devices.clear();
-        return vqxc_error(VQXC_E_MEMORY, 8, "list too long");
+        return vqxc_error(VQXC_E_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "list too long");
     } catch (const std::system_error &e) {
         devices_.clear();
         data_.devices.clear();

@@ -6,6 +6,7 @@
 
 #include "client/last_error.h"
 #include "common/convert.h"
+#include "common/sys/error.h"
 #include "records/var_value.h"
 
 bool vqxc::var_name_less::operator()(const std::string &a, const std::string &b) const {
@@ -39,12 +40,12 @@ std::string site_tables_string(pbuf_t *pb, const char *what) {
 }
 
 int site_tables_lock(sys_mutex_t *m, bool ready, const char *text) {
-    int rc = ready ? sys_mutex_lock(m) : 0x20000002;
+    int rc = ready ? sys_mutex_lock(m) : SYS_E_INTERNAL;
     return rc == 0 ? 0 : vqxc_error(VQXC_E_SYSTEM, rc, "%s", text);
 }
 
 int site_tables_unlock(sys_mutex_t *m, bool ready, const char *text) {
-    int rc = ready ? sys_mutex_unlock(m) : 0x20000002;
+    int rc = ready ? sys_mutex_unlock(m) : SYS_E_INTERNAL;
     return rc == 0 ? 0 : vqxc_error(VQXC_E_SYSTEM, rc, "%s", text);
 }
 
@@ -53,7 +54,7 @@ int site_tables_invalid(const char *table, const char *what) {
 }
 
 int site_tables_memory(const char *table) {
-    return vqxc_error(VQXC_E_COPY_MEMORY, 8, "%s: out of memory", table);
+    return vqxc_error(VQXC_E_COPY_MEMORY, SYS_ERROR_NOT_ENOUGH_MEMORY, "%s: out of memory", table);
 }
 
 // Runs a decoder body, turning its exceptions into the table's codes.

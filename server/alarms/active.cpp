@@ -278,17 +278,15 @@ void vqxs_alarm_active_list_destroy(vqxs_alarm_active_list_t *list) {
 }
 
 int vqxs_alarm_active_lock(vqxs_alarm_active_list_t *list) {
-    if (!list->ready) return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "unable to lock mutex");
+    if (!list->ready) return vqxs_error_mutex_lock(0);
     int rc = sys_mutex_lock(&list->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0) return vqxs_error_mutex_lock(rc);
     return 0;
 }
 
 int vqxs_alarm_active_unlock(vqxs_alarm_active_list_t *list) {
     int rc = sys_mutex_unlock(&list->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to unlock mutex");
+    if (rc != 0) return vqxs_error_mutex_unlock(rc);
     return 0;
 }
 
@@ -328,14 +326,17 @@ bool vqxs_alarm_active_is_finished(const vqxs_alarm_active_t *alarm) {
            alarm->state != VQXS_ALARM_STATE_ACTIVE_DEFERRED;
 }
 
+static int active_not_found(uint32_t number) {
+    return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found", number);
+}
+
 int vqxs_alarm_active_comment(vqxs_alarm_active_list_t *list, uint32_t number, const char *comment,
                               const char *user) {
     if (list->entries == nullptr) return VQXS_E_INTERNAL;
     if (number != 0) {
         auto it = list->entries->find(number);
         if (it == list->entries->end()) {
-            return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found",
-                                  number);
+            return active_not_found(number);
         }
         if (!vqxs_alarm_active_is_finished(&it->second)) return 0;
         active_note(list, &it->second, VQXS_ALARM_TEXT_DELETION, comment, user);
@@ -359,8 +360,7 @@ int vqxs_alarm_active_postpone(vqxs_alarm_active_list_t *list, uint32_t number, 
                                const char *comment, const char *user, int record) {
     vqxs_alarm_active_t *a = vqxs_alarm_active_find(list, number);
     if (a == nullptr) {
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "active alarm %u not found",
-                              number);
+        return active_not_found(number);
     }
     // Zero seconds cancel the postponement.
     switch (a->state) {

@@ -783,15 +783,13 @@ int alarm_manager::serialize(pbuf_t *reply, uint32_t client_counter) {
 
 int vqxs_alarm_manager_lock(vqxs::alarm_manager *manager) {
     int rc = sys_mutex_lock(&manager->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0) return vqxs_error_mutex_lock(rc);
     return 0;
 }
 
 int vqxs_alarm_manager_unlock(vqxs::alarm_manager *manager) {
     int rc = sys_mutex_unlock(&manager->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to unlock mutex");
+    if (rc != 0) return vqxs_error_mutex_unlock(rc);
     return 0;
 }
 

@@ -603,13 +603,15 @@ void vqxs_alarm_out_pool_close(vqxs_alarm_out_pool_t *pool) {
     alarm_out_destroy(pool);
 }
 
+static int alarm_out_not_found(uint32_t number) {
+    return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "alarm output %u not found", number);
+}
+
 int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
                           const vqxs_alarm_notice_t *notice) {
     if (!pool || !notice) return SYS_ERROR_INVALID_PARAMETER;
     vqxs_alarm_out_t *o = pool->find(output_id);
-    if (!o)
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "alarm output %u not found",
-                              output_id);
+    if (!o) return alarm_out_not_found(output_id);
     if (!o->supported) return SYS_ERROR_NOT_SUPPORTED;
     if (o->off) return 1;
     auto *copy = new (std::nothrow) vqxs_alarm_notice_t(*notice);
@@ -634,9 +636,7 @@ int vqxs_alarm_out_notify(vqxs_alarm_out_pool_t *pool, uint32_t output_id,
 int vqxs_alarm_out_stop(vqxs_alarm_out_pool_t *pool, uint32_t output_id, uint32_t action_id,
                         uint32_t alarm_id) {
     if (!pool) return SYS_ERROR_INVALID_PARAMETER;
-    if (output_id != 0 && !pool->find(output_id))
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_INTERNAL, "alarm output %u not found",
-                              output_id);
+    if (output_id != 0 && !pool->find(output_id)) return alarm_out_not_found(output_id);
     auto matches = [&](const vqxs_alarm_notice_t *n) {
         return n->action_id == action_id && (alarm_id == 0 || n->alarm_id == alarm_id);
     };

@@ -56,6 +56,11 @@ int cache_file_sys_code() {
 
 } // namespace
 
+static int cache_file_read_failed(int code, const char *path) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, code,
+                              "unable to read cache data file %s", path);
+}
+
 int vqxs_cache_file_read(vqxs::config *cfg, const char *name, void **buffer, uint32_t *size,
                          uint16_t version) {
     if (buffer == nullptr || size == nullptr) return VQXS_E_INTERNAL;
@@ -100,8 +105,7 @@ int vqxs_cache_file_read(vqxs::config *cfg, const char *name, void **buffer, uin
     if (!cache_file_read_all(fd, head, sizeof head)) {
         int code = cache_file_sys_code();
         ::close(fd);
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, code,
-                                  "unable to read cache data file %s", p);
+        return cache_file_read_failed(code, p);
     }
     uint16_t found = static_cast<uint16_t>(head[0] << 8 | head[1]);
     if (found != version) {
@@ -124,8 +128,7 @@ int vqxs_cache_file_read(vqxs::config *cfg, const char *name, void **buffer, uin
         int code = cache_file_sys_code();
         free(data);
         ::close(fd);
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, code,
-                                  "unable to read cache data file %s", p);
+        return cache_file_read_failed(code, p);
     }
     if (::close(fd) != 0) {
         int code = cache_file_sys_code();

@@ -60,7 +60,7 @@ constexpr sys_error_text_row_t k_status_texts[] = {
     {VQXS_E_LOGIN, "login failure"},
     {VQXS_E_CPP_EXCEPTION, "unknown C++ exception"},
     {VQXS_E_RUNTIME, "runtime error"},
-    {0x3000002e, "TLS not supported"}, // the answer of the text command "tls"
+    {VQXS_E_TLS_NOT_SUPPORTED, "TLS not supported"},
 };
 
 [[maybe_unused]] const int k_status_texts_registered =
@@ -240,6 +240,24 @@ int vqxs_error_no_memory_3(void) {
 int vqxs_error_no_resources(int system_code) {
     return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_SYSTEM, system_code,
                               "cannot allocate/initialize system resources");
+}
+
+int vqxs_error_data_file_write(int system_code, const char *path) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, system_code,
+                              "cannot write data file: %s", path != nullptr ? path : "");
+}
+
+int vqxs_error_data_file_read(int system_code, const char *path) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, system_code,
+                              "cannot read data file: %s", path != nullptr ? path : "");
+}
+
+int vqxs_error_mutex_lock(int system_code) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, system_code, "unable to lock mutex");
+}
+
+int vqxs_error_mutex_unlock(int system_code) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, system_code, "unable to unlock mutex");
 }
 
 int vqxs_error_resources(int system_code) {

@@ -65,6 +65,7 @@ struct cfg_node_t;
 #define VQXS_E_LOGIN 0x3000002a
 #define VQXS_E_CPP_EXCEPTION 0x3000002c
 #define VQXS_E_RUNTIME 0x3000002d
+#define VQXS_E_TLS_NOT_SUPPORTED 0x3000002e // the answer of the text command "tls"
 
 // Report level that keeps a report away from the early sink.
 #define VQXS_LEVEL_QUIET (-1)
@@ -102,6 +103,12 @@ int vqxs_error_set_auto(int code, int system_code, const char *fmt, ...)
 int vqxs_error_no_memory(void);
 int vqxs_error_no_memory_3(void);
 int vqxs_error_no_resources(int system_code);
+// A data file that cannot be written (0x30000010) or read (0x30000011) at path (may be NULL).
+int vqxs_error_data_file_write(int system_code, const char *path);
+int vqxs_error_data_file_read(int system_code, const char *path);
+// A mutex that cannot be locked or unlocked: 0x30000003 with its code.
+int vqxs_error_mutex_lock(int system_code);
+int vqxs_error_mutex_unlock(int system_code);
 int vqxs_error_resources(int system_code);
 // 0x30000009 at level 2 with " (cfg node <path of section>)" behind the text.
 int vqxs_error_config(const cfg_node_t *section, const char *fmt, ...)

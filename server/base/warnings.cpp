@@ -17,15 +17,13 @@ constexpr size_t alarm_name_max = 128;
 
 int lock(vqxs_warnings_t *list) {
     int rc = sys_mutex_lock(&list->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0) return vqxs_error_mutex_lock(rc);
     return 0;
 }
 
 int unlock(vqxs_warnings_t *list) {
     int rc = sys_mutex_unlock(&list->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to unlock mutex");
+    if (rc != 0) return vqxs_error_mutex_unlock(rc);
     return 0;
 }
 

@@ -178,6 +178,11 @@ void access_points::start_endpoints(const cfg_node_t *tree) {
     }
 }
 
+static int access_point_failed(int rc, const access_point *ap) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc,
+                              "cannot open access point server <%s>", ap->path.c_str());
+}
+
 void access_points::create_endpoint(const char *text, bool is_default) {
     vqxs_log(SYS_LOG_NOTICE, "access point start <%s>", text);
     vqxs_access_path_t np;
@@ -207,8 +212,7 @@ void access_points::create_endpoint(const char *text, bool is_default) {
     rc = sys_thread_create(&ap->thread, listener_thread, ap.get(), 1);
     if (rc != 0) {
         comm_device_destroy(&ap->channel);
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc,
-                          "cannot open access point server <%s>", ap->path.c_str());
+        throw vqxs::error(access_point_failed(rc, ap.get()));
     }
     ap->thread_started = true;
     rc = wait_listening(ap.get());
@@ -222,8 +226,7 @@ void access_points::create_endpoint(const char *text, bool is_default) {
         sys_thread_join(&ap->thread, nullptr);
         sys_thread_close(&ap->thread);
         comm_device_destroy(&ap->channel);
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc,
-                          "cannot open access point server <%s>", ap->path.c_str());
+        throw vqxs::error(access_point_failed(rc, ap.get()));
     }
     if (ap->tcp) {
         char local[128] = "";

@@ -14,9 +14,6 @@ namespace vqxs {
 
 namespace {
 
-// Answer of "tls" where TLS cannot start.
-constexpr int status_tls_not_supported = 0x3000002e;
-
 int answer(access_text_ctx *ctx, const std::string &data) {
     if (pbuf_assign(ctx->out, data.data(), static_cast<uint32_t>(data.size())) != 0)
         return vqxs_error_no_memory();
@@ -81,7 +78,7 @@ int text_list(access_text_ctx *ctx, const std::string &) {
 
 int text_tls(access_text_ctx *ctx, const std::string &) {
     if (!tls_possible(ctx))
-        return vqxs_error_set(SYS_LOG_INFO, status_tls_not_supported, "TLS not supported");
+        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_TLS_NOT_SUPPORTED, "TLS not supported");
     ctx->start_tls = true;
     return 0;
 }

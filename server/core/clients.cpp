@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "base/status.h"
+#include "base/status.h"
 #include "common/sys/time.h"
+#include "records/command_records.h"
 
 namespace {
 
@@ -30,11 +32,13 @@ void lease_clear(vqxs_lease_t *l) {
     l->deadline = -1;
 }
 
-int put_entry(pbuf_t *out, const char *user, const char *peer, uint32_t login_time) {
-    int rc = pbuf_put_string(out, user[0] ? user : "<admin>");
-    if (rc == 0) rc = pbuf_put_string(out, peer);
-    if (rc == 0) rc = pbuf_put_i32(out, static_cast<int32_t>(login_time));
-    return rc;
+void add_entry(vqx_client_list_answer_t *out, const char *user, const char *peer,
+               uint32_t login_time) {
+    vqx_session_entry_t e;
+    e.user = user[0] ? user : "<admin>";
+    e.host = peer;
+    e.login_time = static_cast<int32_t>(login_time);
+    out->sessions.push_back(std::move(e));
 }
 
 } // namespace
@@ -109,20 +113,18 @@ void vqxs_clients_set_login(vqxs_clients_t *set, vqxs_client_t *c, const char *u
 }
 
 int vqxs_clients_list(vqxs_clients_t *set, pbuf_t *out, const vqxs_session_t *in_process) {
-    set_lock lock(set);
-    uint32_t count = in_process ? 1 : 0;
-    for (const vqxs_client_t *c : set->list) {
-        if (c->rights != 0) ++count;
+    vqx_client_list_answer_t answer;
+    try {
+        set_lock lock(set);
+        if (in_process)
+            add_entry(&answer, in_process->user, in_process->host, in_process->login_time);
+        for (const vqxs_client_t *c : set->list) {
+            if (c->rights != 0) add_entry(&answer, c->user, c->peer, c->login_time);
+        }
+    } catch (const std::bad_alloc &) {
+        return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    int rc = pbuf_put_u32(out, count);
-    if (rc == 0 && in_process) {
-        rc = put_entry(out, in_process->user, in_process->host, in_process->login_time);
-    }
-    for (const vqxs_client_t *c : set->list) {
-        if (rc != 0) break;
-        if (c->rights != 0) rc = put_entry(out, c->user, c->peer, c->login_time);
-    }
-    return rc;
+    return vqx_record_encode<vqx_client_list_answer>(out, &answer);
 }
 
 void vqxs_lease_take(vqxs_clients_t *set, const vqxs_client_t *client, const char *in_process_name,

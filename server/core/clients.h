@@ -96,9 +96,9 @@ uint32_t vqxs_clients_count(vqxs_clients_t *set);
 void vqxs_clients_set_login(vqxs_clients_t *set, vqxs_client_t *c, const char *user, uint8_t rights,
                             uint32_t status, uint32_t login_time);
 
-// Command 13: a u32 count, then per entry the user ("<admin>" when empty), the peer and the
-// login time as i32. The in-process session (may be NULL) comes first; then every connection
-// with non-zero rights. Returns the buffer's error.
+// Command 13's answer (vqx_client_list_answer): per entry the user ("<admin>" when empty), the
+// peer and the login time. The in-process session (may be NULL) comes first; then every
+// connection with non-zero rights. Returns the buffer's error.
 int vqxs_clients_list(vqxs_clients_t *set, pbuf_t *out, const vqxs_session_t *in_process);
 
 // Commands 37/66: nothing happens while a lease runs. client NULL = the in-process caller.

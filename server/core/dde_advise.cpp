@@ -36,10 +36,14 @@ dde_advise_state_t &dde_advise_state() {
     return s;
 }
 
+int dde_advise_lock_failed(int rc) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock DDE advise mutex");
+}
+
 bool dde_advise_lock(dde_advise_state_t &s) {
     int rc = s.ready ? sys_mutex_lock(&s.mutex) : SYS_ERROR_INVALID_PARAMETER;
     if (rc != 0) {
-        vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock DDE advise mutex");
+        dde_advise_lock_failed(rc);
         return false;
     }
     return true;
@@ -158,9 +162,7 @@ int vqxs_dde_advise_post_all(void) {
     std::lock_guard<std::mutex> life(s.life);
     if (!s.running || s.post == nullptr) return 0;
     int rc = sys_mutex_lock(&s.mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "unable to lock DDE advise mutex");
+    if (rc != 0) return dde_advise_lock_failed(rc);
     int result = 0;
     for (const std::string &item : s.snapshot) {
         rc = s.post(s.ctx, VQXS_DDE_TOPIC, item.c_str());

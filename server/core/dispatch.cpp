@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/status.h"
+#include "base/status.h"
 #include "common/log.h"
 #include "common/pbuf.h"
 #include "core/clients.h"
@@ -18,20 +19,24 @@
 #include "core/commands/cmd_sheets.h"
 #include "core/commands/cmd_site.h"
 #include "core/server.h"
+#include "core/site.h"
+#include "records/command_records.h"
 
 namespace {
 
-// Longest user name a password command reads from its request, NUL included.
+// Longest user name a password command compares, NUL included.
 constexpr uint32_t password_login_size = 128;
 
 struct row_def {
-    uint32_t command;
-    uint8_t rights;
+    const vqx_command_record_t *record;
     uint8_t lock;
     uint8_t flags;
     vqxs_command_fn handler;
-    const char *name;
 };
+
+static_assert(VQXS_RIGHT_READ == VQX_RIGHT_READ && VQXS_RIGHT_OPERATE == VQX_RIGHT_OPERATE &&
+                  VQXS_RIGHT_CONFIGURE == VQX_RIGHT_SERVICE && VQXS_RIGHT_ADMIN == VQX_RIGHT_ADMIN,
+              "the rights bits of the command records are the login's");
 
 constexpr uint8_t shared = VQXS_CMD_LOCK_SHARED;
 constexpr uint8_t exclusive = VQXS_CMD_LOCK_EXCLUSIVE;
@@ -40,85 +45,86 @@ constexpr uint8_t login = VQXS_CMD_NEEDS_LOGIN;
 constexpr uint8_t own_password = VQXS_CMD_OWN_PASSWORD;
 constexpr uint8_t devices = VQXS_CMD_NEEDS_DEVICES;
 
-// Columns: number, rights bit (1 read, 2 operate, 8 administer), lock mode, flags, handler,
-// name. A handler stays NULL until the part of the engine that serves the command exists; a
-// new family adds its header above and fills its rows here.
+// Columns: the command's record (records/command_records.h: number, rights bit, name, the
+// codecs of its request and answer), lock mode, flags, handler. A handler stays NULL until the
+// part of the engine that serves the command exists; a new family adds its header above and
+// fills its rows here.
 constexpr row_def rows[] = {
-    {3, 0, shared, before_login, vqxs_cmd_bye, "end of session"},
-    {4, 1, shared, 0, vqxs_cmd_identity, "server identity"},
-    {5, 0, shared, before_login, vqxs_cmd_login, "login"},
-    {7, 1, shared, 0, vqxs_cmd_device_list, "device list"},
-    {8, 1, shared, 0, vqxs_cmd_device_command, "device command"},
-    {9, 1, shared, 0, vqxs_cmd_site_data, "site data"},
-    {10, 1, shared, devices, vqxs_cmd_variables, "variables"},
-    {11, 1, shared, 0, vqxs_cmd_config_read, "read configuration"},
-    {12, 8, exclusive, 0, vqxs_cmd_config_write, "write configuration"},
-    {13, 8, shared, 0, vqxs_cmd_client_list, "client list"},
-    {14, 1, shared, 0, vqxs_cmd_cache_index, "cache index"},
-    {15, 1, shared, 0, vqxs_cmd_cache_data, "cache data"},
-    {16, 8, shared, 0, vqxs_cmd_device_alarm_test, "device alarm test"},
-    {17, 1, shared, 0, vqxs_cmd_server_lists, "lists"},
-    {18, 1, shared, 0, vqxs_cmd_db_path, "database path"},
-    {19, 1, shared, 0, vqxs_cmd_db_files, "database files"},
-    {20, 1, shared, 0, vqxs_cmd_file_read, "read file"},
-    {21, 2, shared, login, vqxs_cmd_set_variable, "set variables"},
-    {22, 1, shared, 0, vqxs_cmd_log_read, "read log"},
-    {23, 1, shared, 0, vqxs_cmd_messages_clear, "clear server messages"},
-    {24, 8, shared, 0, vqxs_cmd_var_alarm_test, "variable alarm test"},
-    {25, 8, shared, 0, vqxs_cmd_cache_delete, "delete data"},
-    {28, 8, shared, 0, vqxs_cmd_odbc_test, "ODBC test"},
-    {29, 8, shared, 0, vqxs_cmd_odbc_sources, "ODBC sources"},
-    {30, 2, shared, 0, vqxs_cmd_alarm_delete_row, "delete alarm"},
-    {31, 2, shared, 0, vqxs_cmd_alarm_postpone_row, "postpone alarm"},
-    {32, 1, shared, 0, vqxs_cmd_client_count, "client count"},
-    {33, 8, shared, 0, vqxs_cmd_db_alarm_test, "database alarm test"},
-    {34, 2, shared, 0, vqxs_cmd_alarm_terminate_row, "terminate alarm"},
-    {36, 1, shared, 0, vqxs_cmd_cache_counts, "cache record counts"},
-    {37, 2, shared, 0, vqxs_cmd_lease_take_long, "take edit lease"},
-    {38, 1, shared, 0, vqxs_cmd_lease_release, "release edit lease"},
-    {39, 8, shared, 0, vqxs_cmd_general_alarm_test, "general alarm test"},
-    {40, 1, shared, 0, vqxs_cmd_diag_archive, "diagnostic archive"},
-    {41, 8, shared, 0, vqxs_cmd_db_copy, "copy database"},
-    {42, 0, shared, login | own_password, vqxs_cmd_password_check, "password reuse check"},
-    {43, 0, shared, login | own_password, vqxs_cmd_password_set, "set password"},
-    {44, 2, shared, 0, vqxs_cmd_cache_write, "write records"},
-    {45, 1, shared, 0, vqxs_cmd_calibration_lists, "calibration lists"},
-    {46, 8, shared, 0, vqxs_cmd_report_alarm_test, "report alarm test"},
-    {47, 1, shared, 0, vqxs_cmd_cache_packs, "cache info entities"},
-    {48, 1, shared, 0, vqxs_cmd_cache_info_packs, "cache info packs"},
-    {50, 1, shared, 0, vqxs_cmd_data_dir_test, "data directory write test"},
-    {51, 1, shared, 0, vqxs_cmd_sheet_pdf, "report sheet PDF"},
-    {52, 2, shared, 0, vqxs_cmd_sheet_store, "change report sheet"},
-    {53, 2, shared, 0, vqxs_cmd_sheet_delete, "delete report sheet"},
-    {54, 1, shared, 0, vqxs_cmd_cache_images, "image list"},
-    {55, 1, shared, 0, vqxs_cmd_sheet_get, "report sheet"},
-    {56, 1, shared, 0, vqxs_cmd_sheet_info_pack, "report sheet for info pack"},
-    {57, 1, shared, 0, vqxs_cmd_device_counts, "device counts"},
-    {58, 2, shared, 0, vqxs_cmd_note_store, "change note"},
-    {59, 2, shared, 0, vqxs_cmd_note_delete, "delete note"},
-    {60, 2, shared, 0, vqxs_cmd_note_def_store, "change note definition"},
-    {61, 2, shared, 0, vqxs_cmd_note_def_delete, "delete note definition"},
-    {62, 1, shared, 0, vqxs_cmd_cache_note_entities, "cache note entities"},
-    {63, 8, shared, 0, vqxs_cmd_log_alarm_test, "logger memory alarm test"},
-    {64, 1, shared, 0, vqxs_cmd_cache_note_entities_by_time, "cache notes by time"},
-    {65, 1, shared, 0, vqxs_cmd_cache_notes_by_time, "cache note infos by time"},
-    {66, 8, shared, 0, vqxs_cmd_lease_take_short, "take short edit lease"},
-    {67, 1, shared, 0, vqxs_cmd_cache_device_sn, "cache device names"},
-    {68, 2, shared, 0, nullptr, "watering group"},
-    {69, 2, shared, 0, vqxs_cmd_screen_save, "save user screen"},
-    {70, 2, shared, 0, vqxs_cmd_screen_delete, "delete user screen"},
-    {71, 2, shared, 0, vqxs_cmd_file_write, "write user screen file"},
-    {72, 2, shared, 0, vqxs_cmd_file_delete, "delete user screen file"},
-    {73, 1, shared, 0, vqxs_cmd_cache_check, "cache consistency check"},
+    {&vqx_cmd_end_session, shared, before_login, vqxs_cmd_bye},
+    {&vqx_cmd_identity, shared, 0, vqxs_cmd_identity},
+    {&vqx_cmd_login, shared, before_login, vqxs_cmd_login},
+    {&vqx_cmd_device_list, shared, 0, vqxs_cmd_device_list},
+    {&vqx_cmd_device_command, shared, 0, vqxs_cmd_device_command},
+    {&vqx_cmd_site_data, shared, 0, vqxs_cmd_site_data},
+    {&vqx_cmd_variables, shared, devices, vqxs_cmd_variables},
+    {&vqx_cmd_config_read, shared, 0, vqxs_cmd_config_read},
+    {&vqx_cmd_config_write, exclusive, 0, vqxs_cmd_config_write},
+    {&vqx_cmd_client_list, shared, 0, vqxs_cmd_client_list},
+    {&vqx_cmd_cache_index, shared, 0, vqxs_cmd_cache_index},
+    {&vqx_cmd_cache_data, shared, 0, vqxs_cmd_cache_data},
+    {&vqx_cmd_device_alarm_test, shared, 0, vqxs_cmd_alarm_test},
+    {&vqx_cmd_server_lists, shared, 0, vqxs_cmd_server_lists},
+    {&vqx_cmd_db_path, shared, 0, vqxs_cmd_db_path},
+    {&vqx_cmd_db_files, shared, 0, vqxs_cmd_db_files},
+    {&vqx_cmd_file_read, shared, 0, vqxs_cmd_file_read},
+    {&vqx_cmd_set_variable, shared, login, vqxs_cmd_set_variable},
+    {&vqx_cmd_log_read, shared, 0, vqxs_cmd_log_read},
+    {&vqx_cmd_messages_clear, shared, 0, vqxs_cmd_messages_clear},
+    {&vqx_cmd_var_alarm_test, shared, 0, vqxs_cmd_alarm_test},
+    {&vqx_cmd_cache_delete, shared, 0, vqxs_cmd_cache_delete},
+    {&vqx_cmd_odbc_test, shared, 0, vqxs_cmd_odbc_test},
+    {&vqx_cmd_odbc_sources, shared, 0, vqxs_cmd_odbc_sources},
+    {&vqx_cmd_alarm_delete, shared, 0, vqxs_cmd_active_alarm},
+    {&vqx_cmd_alarm_postpone, shared, 0, vqxs_cmd_active_alarm},
+    {&vqx_cmd_client_count, shared, 0, vqxs_cmd_client_count},
+    {&vqx_cmd_db_alarm_test, shared, 0, vqxs_cmd_alarm_test},
+    {&vqx_cmd_alarm_terminate, shared, 0, vqxs_cmd_active_alarm},
+    {&vqx_cmd_cache_counts, shared, 0, vqxs_cmd_cache_counts},
+    {&vqx_cmd_lease_take_long, shared, 0, vqxs_cmd_lease_take_long},
+    {&vqx_cmd_lease_release, shared, 0, vqxs_cmd_lease_release},
+    {&vqx_cmd_general_alarm_test, shared, 0, vqxs_cmd_alarm_test},
+    {&vqx_cmd_diag_archive, shared, 0, vqxs_cmd_diag_archive},
+    {&vqx_cmd_db_copy, shared, 0, vqxs_cmd_db_copy},
+    {&vqx_cmd_password_check, shared, login | own_password, vqxs_cmd_password_check},
+    {&vqx_cmd_password_set, shared, login | own_password, vqxs_cmd_password_set},
+    {&vqx_cmd_cache_write, shared, 0, vqxs_cmd_cache_write},
+    {&vqx_cmd_calibration_lists, shared, 0, vqxs_cmd_calibration_lists},
+    {&vqx_cmd_report_alarm_test, shared, 0, vqxs_cmd_alarm_test},
+    {&vqx_cmd_cache_packs, shared, 0, vqxs_cmd_cache_packs},
+    {&vqx_cmd_cache_info_packs, shared, 0, vqxs_cmd_cache_info_packs},
+    {&vqx_cmd_data_dir_test, shared, 0, vqxs_cmd_data_dir_test},
+    {&vqx_cmd_sheet_pdf, shared, 0, vqxs_cmd_sheet_pdf},
+    {&vqx_cmd_sheet_store, shared, 0, vqxs_cmd_definition_store},
+    {&vqx_cmd_sheet_delete, shared, 0, vqxs_cmd_definition_delete},
+    {&vqx_cmd_cache_images, shared, 0, vqxs_cmd_cache_images},
+    {&vqx_cmd_sheet_get, shared, 0, vqxs_cmd_sheet_get},
+    {&vqx_cmd_sheet_info_pack, shared, 0, vqxs_cmd_sheet_info_pack},
+    {&vqx_cmd_device_counts, shared, 0, vqxs_cmd_device_counts},
+    {&vqx_cmd_note_store, shared, 0, vqxs_cmd_definition_store},
+    {&vqx_cmd_note_delete, shared, 0, vqxs_cmd_definition_delete},
+    {&vqx_cmd_note_def_store, shared, 0, vqxs_cmd_definition_store},
+    {&vqx_cmd_note_def_delete, shared, 0, vqxs_cmd_note_def_delete},
+    {&vqx_cmd_cache_note_entities, shared, 0, vqxs_cmd_cache_note_entities},
+    {&vqx_cmd_log_alarm_test, shared, 0, vqxs_cmd_alarm_test},
+    {&vqx_cmd_cache_note_entities_by_time, shared, 0, vqxs_cmd_cache_notes_by_time},
+    {&vqx_cmd_cache_notes_by_time, shared, 0, vqxs_cmd_cache_notes_by_time},
+    {&vqx_cmd_lease_take_short, shared, 0, vqxs_cmd_lease_take_short},
+    {&vqx_cmd_cache_device_sn, shared, 0, vqxs_cmd_cache_device_sn},
+    {&vqx_cmd_watering_group, shared, 0, nullptr},
+    {&vqx_cmd_screen_save, shared, 0, vqxs_cmd_screen_save},
+    {&vqx_cmd_screen_delete, shared, 0, vqxs_cmd_screen_delete},
+    {&vqx_cmd_file_write, shared, 0, vqxs_cmd_file_write},
+    {&vqx_cmd_file_delete, shared, 0, vqxs_cmd_file_delete},
+    {&vqx_cmd_cache_check, shared, 0, vqxs_cmd_cache_check},
 };
 
 // Rows in ascending order of their numbers, each number once, all of them commands.
 constexpr bool rows_in_order() {
     uint32_t last = 0;
     for (const row_def &r : rows) {
-        if (r.command <= last || r.command < VQXS_CMD_FIRST || r.command > VQXS_CMD_LAST)
-            return false;
-        last = r.command;
+        const uint32_t command = r.record->command;
+        if (command <= last || command < VQXS_CMD_FIRST || command > VQXS_CMD_LAST) return false;
+        last = command;
     }
     return true;
 }
@@ -129,8 +135,12 @@ using table_t = std::array<vqxs_command_t, VQXS_CMD_LAST + 1>;
 constexpr table_t make_table() {
     table_t t{};
     for (const row_def &r : rows) {
-        t[r.command] = vqxs_command_t{static_cast<uint8_t>(r.flags | VQXS_CMD_VALID), r.rights,
-                                      r.lock, r.handler, r.name};
+        t[r.record->command] = vqxs_command_t{static_cast<uint8_t>(r.flags | VQXS_CMD_VALID),
+                                              r.record->rights,
+                                              r.lock,
+                                              r.handler,
+                                              r.record->name,
+                                              r.record};
     }
     return t;
 }
@@ -158,13 +168,35 @@ bool logged_in(const vqxs_call_t *cp) {
 }
 
 // True when the request of a password command names the session's own user.
+// The login alone decides: a request whose password is missing still names its user.
 bool names_own_user(const vqxs_call_t *cp, const vqxs_session_t *session) {
     if (cp->request == nullptr) return false;
-    char login[password_login_size];
-    uint32_t size = sizeof login;
-    int rc = pbuf_get_string_into(cp->request, login, &size);
+    vqx_login_request_t request;
+    vqx_record_decode<vqx_login_request>(cp->request, &request);
     pbuf_rewind(cp->request);
-    return rc == 0 && strcmp(login, session->user) == 0;
+    return request.user != nullptr &&
+           strnlen(request.user, password_login_size) < password_login_size &&
+           strcmp(request.user, session->user) == 0;
+}
+
+// A handler's result as the dispatcher answers it: 0 and the end of session are answers;
+// every other code is a failure, reported where it was found, and leaves as vqxs::error.
+int handler_answer(int rc) {
+    if (rc == 0 || rc == VQXS_E_BYE) return rc;
+    throw vqxs::error(rc);
+}
+
+// Handlers return codes; what their callees throw is taken here, as the same failure.
+int run_handler(const vqxs_command_t *row, vqxs_dispatch_ctx_t &ctx) {
+    int rc;
+    try {
+        rc = row->handler(&ctx);
+    } catch (const vqxs::error &) {
+        throw; // reported when it was made
+    } catch (...) {
+        rc = vqxs_exception_to_status();
+    }
+    return handler_answer(rc);
 }
 
 // Runs the table row once the lock is held; every check that needs no lock comes first.
@@ -182,11 +214,12 @@ int run_row(const vqxs_command_t *row, vqxs_dispatch_ctx_t &ctx) {
     }
     vqxs_check_rights(ctx.rights, row->rights);
     if (row->handler == nullptr) {
-        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_NOT_SUPPORTED,
-                              "command %u (%s): the part of the engine serving it is not present",
-                              cp->command, row->name);
+        return handler_answer(
+            vqxs_error_set(SYS_LOG_INFO, VQXS_E_NOT_SUPPORTED,
+                           "command %u (%s): the part of the engine serving it is not present",
+                           cp->command, row->name));
     }
-    return row->handler(&ctx);
+    return run_handler(row, ctx);
 }
 
 class exclusive_hold {
@@ -222,6 +255,33 @@ class shared_hold {
 };
 
 } // namespace
+
+int vqxs_cmd_site(const vqxs_dispatch_ctx_t *ctx, int need, vqxs::site **site) {
+    vqxs::site *s = ctx->server->site();
+    bool ok = s != nullptr;
+    if (ok && need >= VQXS_CMD_SITE_RUNNING) ok = s->running();
+    if (ok && need >= VQXS_CMD_SITE_DEVICES) ok = s->device_manager() != nullptr;
+    *site = ok ? s : nullptr;
+    return ok ? 0 : vqxs_error_set(SYS_LOG_INFO, VQXS_E_RETRY, "the site is not running");
+}
+
+int vqxs_cmd_config(const vqxs_dispatch_ctx_t *ctx, int level, int status, vqxs::config **cfg) {
+    *cfg = ctx->server->cfg();
+    return *cfg != nullptr ? 0 : vqxs_error_set(level, status, "no configuration");
+}
+
+int vqxs_cmd_bad_request(const vqxs_dispatch_ctx_t *ctx, int level, int status, int system_code) {
+    const vqxs_command_t *row = vqxs_command_get(ctx->call->command);
+    return vqxs_error_set_sys(level, status, system_code, "%s: invalid request",
+                              row != nullptr ? row->name : "command");
+}
+
+int vqxs_cmd_put(const vqxs_dispatch_ctx_t *ctx, int rc) {
+    if (rc == 0) return 0;
+    const vqxs_command_t *row = vqxs_command_get(ctx->call->command);
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s: cannot write the answer",
+                              row != nullptr ? row->name : "command");
+}
 
 const vqxs_command_t *vqxs_command_get(uint32_t command) {
     if (command > VQXS_CMD_LAST || !(table[command].flags & VQXS_CMD_VALID)) return nullptr;

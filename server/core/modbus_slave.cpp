@@ -236,11 +236,11 @@ int mbs_handle(vqxs_mbs_map_t *map, vqxs_vars_t *vars, const uint8_t *header,
 // A failed or broken request: the thread's last error always, the log line when the master's
 // log limit lets it pass.
 int mbs_io_failure(mbs_state_t *s, const char *peer, int rc) {
+    char text[SYS_ERROR_TEXT_SIZE];
+    snprintf(text, sizeof text, "cannot read modbus/tcp query: %s", peer);
     if (s->guard.log.admit(peer))
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "cannot read modbus/tcp query: %s", peer);
-    sys_error_set(VQXS_E_SYSTEM, SYS_ERROR_KIND_SYSTEM, rc, "cannot read modbus/tcp query: %s",
-                  peer);
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", text);
+    sys_error_set(VQXS_E_SYSTEM, SYS_ERROR_KIND_SYSTEM, rc, "%s", text);
     return VQXS_E_SYSTEM;
 }
 

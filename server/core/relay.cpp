@@ -281,13 +281,17 @@ int relay_point_thread(void *arg) {
 
 } // namespace
 
+static int relay_point_failed(int system_code, proxy_connection *link) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, system_code,
+                              "cannot open proxy access point <%s>", link->path().c_str());
+}
+
 int proxy::create_point(proxy_connection *link, const std::string &key, int *system_code) {
     *system_code = 0;
     std::lock_guard<std::mutex> g(mutex_);
     if (stopping_.load()) {
         *system_code = SYS_E_CLOSING;
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, SYS_E_CLOSING,
-                                  "cannot open proxy access point <%s>", link->path().c_str());
+        return relay_point_failed(SYS_E_CLOSING, link);
     }
     auto p = std::make_unique<proxy_point>();
     p->ap.set = set_;
@@ -303,8 +307,7 @@ int proxy::create_point(proxy_connection *link, const std::string &key, int *sys
     int created = comm_device_create(&p->ap.channel, p->ap.path.c_str());
     if (created != 0) {
         *system_code = created;
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, created,
-                                  "cannot open proxy access point <%s>", link->path().c_str());
+        return relay_point_failed(created, link);
     }
     p->ap.channel_created = true;
     proxy_point *raw = p.get();
@@ -316,8 +319,7 @@ int proxy::create_point(proxy_connection *link, const std::string &key, int *sys
         --point_count_;
         comm_device_destroy(&raw->ap.channel);
         *system_code = rc;
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, rc,
-                                  "cannot open proxy access point <%s>", link->path().c_str());
+        return relay_point_failed(rc, link);
     }
     p.release(); // the thread owns it now
     // Bounded: the channel's open ends with its own time-out, which sets the status.
@@ -327,9 +329,7 @@ int proxy::create_point(proxy_connection *link, const std::string &key, int *sys
         if (status != 0) {
             *system_code = status;
             // The thread removes and frees the point once the mutex is free.
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_ACCESS_POINT, status,
-                                      "cannot open proxy access point <%s>",
-                                      link->path().c_str());
+            return relay_point_failed(status, link);
         }
         sys_yield();
     }

@@ -73,8 +73,8 @@ int vqxs_relay_line_take(vqxs_relay_line_t *l, uint8_t c);
 
 // Parses a reply line: the result of the reply's number (0 for 000, 5 for 003, ...; 13 for a line
 // that is no reply line or a number without a meaning). *number (may be NULL) receives the
-// number, or 0 when the line is no reply line; *text (may be NULL) the text after the blank ("" when
-// none), pointing into line.
+// number, or 0 when the line is no reply line; *text (may be NULL) the text after the blank (""
+// when none), pointing into line.
 int vqxs_relay_parse_reply(const char *line, uint32_t *number, const char **text);
 // The line begins with the relay greeting.
 bool vqxs_relay_is_greeting(const char *line);

@@ -455,7 +455,6 @@ void main::create_config(const vqxs_open_params_t &params) {
     config_ = std::make_unique<vqxs::config>(args);
 }
 
-
 // The open parameters' user: a user without a password (or the reverse) is not checked and
 // gets no rights. Inside a client the engine keeps a session for its own caller.
 void main::login_host_user(const vqxs_open_params_t &params, uint8_t *rights) {
@@ -565,17 +564,14 @@ void main::reopen_main_db() {
 void main::record_start(const vqxs_open_params_t *params) {
     vqxdb_t *database = vqxs_db_main();
     auto written = [this](int rc) {
-        if (rc != 0)
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                              "cannot write data file: %s", db_path_.c_str());
+        if (rc != 0) throw vqxs::error(vqxs_error_data_file_write(rc, db_path_.c_str()));
     };
     char *opened = nullptr;
     int rc = vqxdb_info_get(database, VQXDB_INFO_TABLE, VQXS_KEY_SERVER_OPENED, &opened);
     long was_open = info_number(opened);
     free(opened);
     if (rc != 0) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
-                          db_path_.c_str());
+        throw vqxs::error(vqxs_error_data_file_read(rc, db_path_.c_str()));
     }
     if (was_open > 0) {
         char *alive = nullptr;
@@ -583,8 +579,7 @@ void main::record_start(const vqxs_open_params_t *params) {
         long last_alive = info_number(alive);
         free(alive);
         if (rc != 0) {
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_READ_DATA_FILE, rc, "cannot read data file: %s",
-                              db_path_.c_str());
+            throw vqxs::error(vqxs_error_data_file_read(rc, db_path_.c_str()));
         }
         if (last_alive != 0) {
             written(vqxs_db_site_event(database, static_cast<uint32_t>(last_alive),

@@ -395,8 +395,7 @@ int vqxs_data_write(vqxdb_t *db, const char *name, const char *info, const void 
     if (rc == 0) rc = vqxs_heliograph_update(vqxs_db_main(), name, record);
     if (rc != 0) {
         const char *path = vqxdb_get_path(db);
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                  "cannot write data file: %s", path != nullptr ? path : "");
+        return vqxs_error_data_file_write(rc, path);
     }
     // A record dated before the period the maintenance archived last lowers the archive time,
     // so that the period is archived again with it before the purge may delete it.
@@ -673,10 +672,13 @@ bool vqxs_string_equal(const char *a, const char *b) {
 
 // ---- user events --------------------------------------------------------------------------------
 
+static int services_event_refused(const char *why) {
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "user event write: %s", why);
+}
+
 int vqxs_user_event_write(vqxdb_t *db, vqxdb_user_event_t *event, bool to_db_event, bool buffered,
                           bool flush) {
-    if (event == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "user event write: %s", "no event");
+    if (event == nullptr) return services_event_refused("no event");
     vqxdb_record_set_time(event, static_cast<int32_t>(sys_time_now()));
     // The caller's texts may fill their fields: the stored copy is always terminated.
     vqxdb_user_event_t record;
@@ -693,8 +695,7 @@ int vqxs_user_event_write(vqxdb_t *db, vqxdb_user_event_t *event, bool to_db_eve
         rc = vqxdb_buffer_flush(target, table);
         if (rc != 0 && rc != SYS_ERROR_BUSY) {
             const char *path = vqxdb_get_path(target);
-            rc = vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                    "cannot write data file: %s", path != nullptr ? path : "");
+            rc = vqxs_error_data_file_write(rc, path);
         }
     }
     // A busy database (a copy, a check or an update holds it) keeps the record buffered; a
@@ -721,9 +722,7 @@ void vqxs_user_event_holder_destroy(vqxs_user_event_holder_t *holder) {
 }
 
 int vqxs_user_events_write_list(vqxs_user_event_holder_t *holder, bool flush) {
-    if (holder == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "user event write: %s",
-                              "no event holder");
+    if (holder == nullptr) return services_event_refused("no event holder");
     if (holder->text.lines == nullptr) return 0;
     const list_t *lines = holder->text.lines;
     list_node_t *node = list_first(lines);

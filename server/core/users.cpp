@@ -530,7 +530,7 @@ int vqxs_user_change_password(vqxs_users_t *users, vqxs::config *cfg, const char
                               const char *new_digest) {
     if (caller == nullptr) caller = "";
     if (login == nullptr || login[0] == '\0')
-        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED, "set password: no login");
+        return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED, "change password: no login");
     if (strcmp(caller, login) != 0) {
         if (!vqxs_user_has_right(caller_rights, VQXS_RIGHT_ADMIN))
             return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_ACCESS_DENIED,

@@ -180,6 +180,10 @@ bool vars_input_matches(const vqxs_var_device_input_t *d, const std::string &typ
            d->kind == kind && (kind != VQXS_VAR_KIND_DEVICE || d->owner == owner);
 }
 
+static int vars_no_memory(const char *what) {
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create %s", what);
+}
+
 // The matching device input, created when missing; NULL after a reported failure.
 vqxs_var_device_input_t *vars_input_get(vqxs_vars_t *t, const std::string &type,
                                         const std::string &title, int32_t number, int16_t index,
@@ -188,7 +192,7 @@ vqxs_var_device_input_t *vars_input_get(vqxs_vars_t *t, const std::string &type,
         if (vars_input_matches(d.get(), type, title, number, index, kind, owner)) return d.get();
     std::unique_ptr<vqxs_var_device_input_t> d(new (std::nothrow) vqxs_var_device_input_t);
     if (!d) {
-        vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create var device_input");
+        vars_no_memory("var device_input");
         return nullptr;
     }
     d->type = type;
@@ -205,7 +209,7 @@ vqxs_var_device_input_t *vars_input_get(vqxs_vars_t *t, const std::string &type,
         t->change_counter++;
         return raw;
     } catch (...) {
-        vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+        vars_no_memory("variable");
         return nullptr;
     }
 }
@@ -275,7 +279,7 @@ int vars_create(vqxs_vars_t *t, vqxs_var_t **out, uint32_t owner, const char *na
         *out = raw;
         return 0;
     } catch (const std::bad_alloc &) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+        return vars_no_memory("variable");
     } catch (...) {
         return vqxs_exception_to_status();
     }
@@ -333,14 +337,13 @@ void vqxs_vars_set_device_ops(vqxs_vars_t *t, const vqxs_var_device_ops_t *ops, 
 
 int vqxs_var_lock(vqxs_vars_t *t) {
     int rc = sys_mutex_lock(&t->mutex);
-    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to lock mutex");
+    if (rc != 0) return vqxs_error_mutex_lock(rc);
     return 0;
 }
 
 int vqxs_var_unlock(vqxs_vars_t *t) {
     int rc = sys_mutex_unlock(&t->mutex);
-    if (rc != 0)
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "unable to unlock mutex");
+    if (rc != 0) return vqxs_error_mutex_unlock(rc);
     return 0;
 }
 
@@ -410,7 +413,7 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
         try {
             v->info = info;
         } catch (...) {
-            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+            return vars_no_memory("variable");
         }
         v->value_size = vars_value_size(vars_type(v->info));
         t->change_counter++;
@@ -419,12 +422,14 @@ int vqxs_var_set(vqxs_vars_t *t, vqxs_var_t **var, uint32_t owner, const char *n
     return vqxs_var_set_value(t, v, nullptr, value, valid);
 }
 
+static int vars_missing(int level, const char *name) {
+    return vqxs_error_set(level, VQXS_E_INTERNAL, "no variable <%s>", name != nullptr ? name : "");
+}
+
 int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const void *value,
                        bool valid) {
     vqxs_var_t *v = var != nullptr ? var : vqxs_var_find(t, name);
-    if (v == nullptr)
-        return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL, "no variable <%s>",
-                              name != nullptr ? name : "");
+    if (v == nullptr) return vars_missing(SYS_LOG_DEBUG, name);
     v->valid = valid;
     if (valid && value != nullptr) std::memcpy(v->value, value, v->value_size);
     v->change_counter++;
@@ -435,9 +440,7 @@ int vqxs_var_set_value(vqxs_vars_t *t, vqxs_var_t *var, const char *name, const 
 int vqxs_var_set_device_input(vqxs_vars_t *t, vqxs_var_t *var, const char *name, int16_t index,
                               const char *title, const char *type, int32_t number) {
     vqxs_var_t *v = var != nullptr ? var : vqxs_var_find(t, name);
-    if (v == nullptr)
-        return vqxs_error_set(SYS_LOG_DEBUG, VQXS_E_INTERNAL, "no variable <%s>",
-                              name != nullptr ? name : "");
+    if (v == nullptr) return vars_missing(SYS_LOG_DEBUG, name);
     const std::string type_text = type != nullptr ? type : "";
     const vqxs_var_device_input_t *cur = v->device_input;
     if (cur != nullptr &&
@@ -456,7 +459,7 @@ int vqxs_var_set_device_input(vqxs_vars_t *t, vqxs_var_t *var, const char *name,
         }
         return 0;
     } catch (...) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create var device_input");
+        return vars_no_memory("var device_input");
     }
 }
 
@@ -495,7 +498,7 @@ int vqxs_var_set_formula(vqxs_vars_t *t, const char *name, const char *formula,
         v->formula_symbols = symbols;
     } catch (...) {
         v->formula.clear();
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+        return vars_no_memory("variable");
     }
     v->formula_expanded = false;
     t->change_counter++;
@@ -504,9 +507,7 @@ int vqxs_var_set_formula(vqxs_vars_t *t, const char *name, const char *formula,
 
 int vqxs_var_set_log_period(vqxs_vars_t *t, const char *name, uint32_t seconds) {
     vqxs_var_t *v = vqxs_var_find(t, name);
-    if (v == nullptr)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "no variable <%s>",
-                              name != nullptr ? name : "");
+    if (v == nullptr) return vars_missing(SYS_LOG_ERROR, name);
     if (v->log_period != seconds) {
         v->log_period = seconds;
         t->change_counter++;
@@ -797,7 +798,7 @@ int vqxs_vars_load_user_vars(vqxs_vars_t *t, cfg_node_t *tree) {
                 }
             }
         } catch (...) {
-            return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_NO_MEMORY, "cannot create variable");
+            return vars_no_memory("variable");
         }
         vqxdb_info_t parsed;
         vqxdb_info_parse(&parsed, info);

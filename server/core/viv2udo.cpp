@@ -193,7 +193,7 @@ int viv2udo_serve(viv2udo_server_t *s, comm_device_t *client, const char *peer) 
         h.bytes_written += length;
         if (rc != 0) {
             vqxs_log(SYS_LOG_WARNING, "viv2udo: write error");
-            vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "cannot read viv2udo query");
+            vqxs_error_set_sys(SYS_LOG_WARNING, VQXS_E_SYSTEM, rc, "cannot write viv2udo answer");
             break;
         }
         if (outcome == VIV2UDO_SESSION_START) {

@@ -15,6 +15,7 @@
 #include "common/byteorder.h"
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/sys/error.h"
 #include "common/sys/sync.h"
 #include "common/sys/time.h"
 #include "core/services.h"
@@ -162,20 +163,20 @@ void proxy_mark_closed(proxy_ctx_t *c) {
 
 // Collision report (sub 7); d points at the kind, n bytes.
 int proxy_collisions(proxy_ctx_t *c, const uint8_t *d, size_t n) {
-    if (n < 2) return 13;
+    if (n < 2) return SYS_ERROR_INVALID_DATA;
     uint8_t kind = d[0];
     uint8_t count = d[1];
     if (kind > 1) return 0;
     if (count < 2 || count > 4) {
         vqxs_log(SYS_LOG_WARNING, "viv2udo_proxy colision count error: %d", int(count));
-        return 13;
+        return SYS_ERROR_INVALID_DATA;
     }
     uint32_t now = sys_time_now();
     size_t at = 2;
     if (kind == 0) {
         uint8_t entries[4 * 68] = {};
         for (int i = 0; i < count; ++i) {
-            if (n - at < 3 || n - at - 3 < d[at + 2]) return 13;
+            if (n - at < 3 || n - at - 3 < d[at + 2]) return SYS_ERROR_INVALID_DATA;
             uint8_t *e = entries + i * 68;
             memcpy(e, d + at, 2);
             memcpy(e + 3, d + at + 3, d[at + 2] < 64 ? d[at + 2] : 64);
@@ -195,7 +196,7 @@ int proxy_collisions(proxy_ctx_t *c, const uint8_t *d, size_t n) {
     }
     uint8_t entries[4 * 20] = {};
     for (int i = 0; i < count; ++i) {
-        if (n - at < 19 || n - at - 19 < d[at + 18]) return 13;
+        if (n - at < 19 || n - at - 19 < d[at + 18]) return SYS_ERROR_INVALID_DATA;
         const uint8_t *identity = d + at;
         uint8_t *e = entries + i * 20;
         memcpy(e, d + at + 16, 2);

@@ -327,6 +327,11 @@ void announce(const vqxs_log_setup_t *setup, const std::string &path) {
 
 } // namespace
 
+static void worker_log_open_failed(int rc, const std::string &path) {
+    vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_LOG_FILE, rc, "cannot open log file: %s",
+                       path.c_str());
+}
+
 int vqxs_logs_setup(const vqxs_log_setup_t *setup) {
     if (setup == nullptr || setup->main_log == nullptr || setup->debug_log == nullptr)
         return vqxs_error_set(SYS_LOG_CRITICAL, VQXS_E_INTERNAL, "log set-up without logs");
@@ -374,8 +379,7 @@ int vqxs_logs_setup(const vqxs_log_setup_t *setup) {
         announce(setup, path);
         int r = sys_log_open(setup->main_log, path.c_str(), setup->source_name);
         if (r != 0) {
-            vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_LOG_FILE, r, "cannot open log file: %s",
-                               path.c_str());
+            worker_log_open_failed(r, path);
         } else {
             sys_log_set_level(setup->main_log, level < SYS_LOG_INFO ? level : SYS_LOG_INFO);
             uint64_t limit = VQXS_LOG_MAIN_LIMIT;
@@ -391,8 +395,7 @@ int vqxs_logs_setup(const vqxs_log_setup_t *setup) {
         announce(setup, path);
         int r = sys_log_open(setup->debug_log, path.c_str(), setup->source_name);
         if (r != 0) {
-            vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_LOG_FILE, r, "cannot open log file: %s",
-                               path.c_str());
+            worker_log_open_failed(r, path);
         } else {
             sys_log_set_level(setup->debug_log, level);
             sys_log_set_limit(setup->debug_log, 0, VQXS_LOG_DEBUG_LIMIT);

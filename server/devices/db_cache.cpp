@@ -26,6 +26,7 @@
 #include "db/tablelist.h"
 #include "devices/db_maint.h"
 #include "devices/db_recovery.h"
+#include "records/command_records.h"
 
 namespace fs = std::filesystem;
 
@@ -873,6 +874,7 @@ int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply) {
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, ec.value(),
                                   "cannot search directory: %s", dir.c_str());
     std::sort(names.begin(), names.end());
+    vqx_archive_files_answer_t answer;
     for (const std::string &name : names) {
         const fs::path p = fs::path(dir) / name;
         std::error_code sec;
@@ -882,12 +884,12 @@ int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply) {
             return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_DATA_FILE, sec.value(),
                                       "cannot access file: %s", p.c_str());
         if (size == 0) continue;
-        rc = pbuf_put_u32(reply, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
-        if (rc == 0) rc = pbuf_put_string(reply, name.c_str());
-        if (rc != 0)
-            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "database files: reply");
+        vqx_archive_file_t file;
+        file.size = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+        file.name = name;
+        answer.files.push_back(std::move(file));
     }
-    rc = pbuf_put_u32(reply, 0);
+    rc = vqx_record_encode<vqx_archive_files_answer>(reply, &answer);
     if (rc != 0)
         return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "database files: reply");
     return 0;

@@ -196,9 +196,9 @@ int vqxs_db_report_range(int kind, int32_t from_in, int32_t to_in, int32_t *from
 
 // ---- file services ----
 
-// Command 19: the reply is emptied, then for every non-empty file of the archive directory
-// ending ".fdb" or ".FDB": u32 size, string name (u32 length counting the NUL); a u32 0
-// ends the list. 0x30000003 "cannot search directory: %s"; 0x30000008 "cannot access file:
+// Command 19: the reply becomes its answer (vqx_archive_files_answer of
+// records/command_records.h): every non-empty file of the archive directory ending ".fdb" or
+// ".FDB" with its size. 0x30000003 "cannot search directory: %s"; 0x30000008 "cannot access file:
 // %s".
 int vqxs_db_archive_files(vqxs::config *config, pbuf_t *reply);
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/status.h"
+#include "base/status.h"
 #include "devices/device_services.h"
 
 int vqxs_device_class_query(const vqxs_device_class_ops_t *ops, vqxs_device_t *device, int32_t code,

@@ -1,7 +1,7 @@
 // The ZT620E air-handling controller: the shared controller class (zt62x_controller.h) with its
 // records and its logged series (no variables, no alarm bits, no collective). Its settings are
 // only written: they travel inside its state.
-#include "core/vqxs.h"
+#include "base/vqxs.h"
 #include "devices/zt62x_controller.h"
 #include "records/zt620a_record.h"
 #include "records/zt620e_record.h"

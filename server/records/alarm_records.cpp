@@ -1,3 +1,4 @@
+#include "common/sys/error.h"
 #include "records/alarm_records.h"
 
 #include <cstring>
@@ -32,7 +33,7 @@ int alrec_u8(pbuf_t *pb, int mode, uint8_t *v, uint32_t *size) {
     } while (0)
 
 int vqx_alarm_active_rec_field(pbuf_t *pb, int mode, vqx_alarm_active_rec_t *r, uint32_t *size) {
-    if (r == nullptr) return 87;
+    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (mode == PBUF_MODE_DECODE)
         *r = vqx_alarm_active_rec_t{};
     else if (r->type < 1 || r->type > 5)
@@ -75,7 +76,7 @@ int vqx_alarm_active_rec_field(pbuf_t *pb, int mode, vqx_alarm_active_rec_t *r, 
 }
 
 int vqx_alarm_action_rec_field(pbuf_t *pb, int mode, vqx_alarm_action_rec_t *r, uint32_t *size) {
-    if (r == nullptr) return 87;
+    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (mode == PBUF_MODE_DECODE) *r = vqx_alarm_action_rec_t{};
     if (mode != PBUF_MODE_DECODE && r->kind > 5) return alrec_bad_data;
     ALREC_TRY(pbuf_field_u32(pb, mode, &r->id, size));
@@ -129,7 +130,7 @@ bool alrec_count_fits(const pbuf_t *pb, uint32_t count, uint32_t min_size) {
 } // namespace
 
 int vqx_alarm_active_section_decode(pbuf_t *pb, uint32_t held, vqx_alarm_active_section_t *out) {
-    if (pb == nullptr || out == nullptr) return 87;
+    if (pb == nullptr || out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     out->changed = false;
     out->new_alarms = 0;
     out->entries.clear();
@@ -151,7 +152,7 @@ int vqx_alarm_active_section_decode(pbuf_t *pb, uint32_t held, vqx_alarm_active_
 }
 
 int vqx_alarm_action_section_decode(pbuf_t *pb, uint32_t held, vqx_alarm_action_section_t *out) {
-    if (pb == nullptr || out == nullptr) return 87;
+    if (pb == nullptr || out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     out->changed = false;
     out->entries.clear();
     ALREC_TRY(pbuf_get_u32(pb, &out->revision));

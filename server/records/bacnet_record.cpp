@@ -1,6 +1,7 @@
 // The BACnet device's records.
 #include "records/bacnet_record.h"
 
+#include "common/sys/error.h"
 #include "records/record_list.h"
 
 namespace {
@@ -31,7 +32,7 @@ int bacrec_count(pbuf_t *pb, int mode, list_t *list, uint16_t *count, uint32_t e
     int rc = pbuf_field_u16(pb, mode, count, size);
     if (rc != 0 || mode != PBUF_MODE_DECODE) return rc;
     if (uint64_t(*count) * each > record_list_bytes_left(pb)) return bacrec_e_data;
-    return record_list_resize(list, *count, item_size) ? 0 : 8;
+    return record_list_resize(list, *count, item_size) ? 0 : SYS_ERROR_NOT_ENOUGH_MEMORY;
 }
 
 int bacrec_text(pbuf_t *pb, int mode, char *buf, uint32_t capacity, uint32_t *size) {

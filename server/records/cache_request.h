@@ -12,6 +12,8 @@
 #include "common/pbuf.h"
 
 #define VQX_CACHE_TABLE_NAME_MAX 80
+// The smallest entry: type, an empty name (its length alone), both times, the flag, the count.
+#define VQX_CACHE_TABLE_REQUEST_MIN_BYTES 21
 // Status of a request that ends early, holds a longer name or counts more entries than its
 // bytes can carry (the engine's "vqxc data error").
 #define VQX_CACHE_REQUEST_E_DATA 0x3000001c
@@ -25,8 +27,9 @@ typedef struct vqx_cache_table_request_t {
     uint32_t known_count;
 } vqx_cache_table_request_t;
 
-// Reads from the cursor: 0, 8 when memory runs out, or VQX_CACHE_REQUEST_E_DATA (out is then
-// empty). Times are kept as sent.
+// The codec of commands 15 and 36 (vqx_cache_tables_request of records/command_records.h)
+// with this status. Reads from the cursor: 0, 8 when memory runs out, or
+// VQX_CACHE_REQUEST_E_DATA (out is then empty). Times are kept as sent.
 int vqx_cache_table_requests_read(pbuf_t *pb, std::vector<vqx_cache_table_request_t> *out);
 // Appends the requests; names longer than 80 characters are cut.
 int vqx_cache_table_requests_write(pbuf_t *pb, const std::vector<vqx_cache_table_request_t> &in);

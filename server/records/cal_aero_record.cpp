@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/sys/error.h"
 #include "records/record_fields.h"
 
 namespace {
@@ -150,7 +151,7 @@ void aero_fields_of(aero_fields &io, cal_aero_data_t &d) {
 } // namespace
 
 int cal_aero_var_serialize(pbuf_t *pb, int mode, cal_aero_var_t *var, uint32_t *size) {
-    if (var == nullptr) return 87;
+    if (var == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     cal_aero_var_t copy = *var;
     aero_fields io{{pb, mode, size}, VQXS_CAL_AERO_RECORD_VERSION};
     aero_var_fields(io, copy);
@@ -160,7 +161,7 @@ int cal_aero_var_serialize(pbuf_t *pb, int mode, cal_aero_var_t *var, uint32_t *
 
 int vqxs_cal_aero_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                                  uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<cal_aero_data_t *>(record);
     aero_fields io{{pb, mode, size}, version};
     if (mode != PBUF_MODE_DECODE) {
@@ -169,7 +170,7 @@ int vqxs_cal_aero_data_serialize(pbuf_t *pb, int mode, void *record, int32_t ver
     }
     // The record is too large for the stack of every thread that decodes it.
     auto *copy = new (std::nothrow) cal_aero_data_t(*r);
-    if (copy == nullptr) return 8;
+    if (copy == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
     aero_fields_of(io, *copy);
     if (io.rc == 0) *r = *copy;
     delete copy;

@@ -1,3 +1,4 @@
+#include "common/sys/error.h"
 #include "records/calibration_lists.h"
 
 #include <cstring>
@@ -92,8 +93,9 @@ int calrec_lists(pbuf_t *pb, int mode, vqx_calibration_lists_t *lists, uint32_t 
 
 int vqx_calibration_lists_field(pbuf_t *pb, int mode, vqx_calibration_lists_t *lists,
                                 uint32_t *size) {
-    if (lists == nullptr) return 87;
-    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return 87;
+    if (lists == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE)
+        return SYS_ERROR_INVALID_PARAMETER;
     int rc = calrec_lists(pb, mode, lists, size);
     if (rc != 0 && mode == PBUF_MODE_DECODE) {
         lists->certificates.clear();

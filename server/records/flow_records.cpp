@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "records/record_fields.h"
 
 namespace {
@@ -102,7 +103,7 @@ void flow_block_fields(flow_fields &io, flow_block_t &b, int32_t version) {
 
 template <typename T, typename F>
 int flow_codec(pbuf_t *pb, int mode, void *record, uint32_t *size, F list) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<T *>(record);
     if (mode != PBUF_MODE_DECODE) {
         flow_fields io{{pb, mode, size}};

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/sys/error.h"
 #include "instruments/simple.h"
 #include "instruments/streams.h"
 #include "instruments/wxt520.h"
@@ -31,10 +32,10 @@ namespace {
 
 // A raw block of n bytes; decoded into a copy first.
 int instrrec_raw(pbuf_t *pb, int mode, void *record, uint32_t n, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (mode != PBUF_MODE_DECODE) return pbuf_field_bytes(pb, mode, record, n, size);
     uint8_t copy[256];
-    if (n > sizeof copy) return 87;
+    if (n > sizeof copy) return SYS_ERROR_INVALID_PARAMETER;
     int rc = pbuf_field_bytes(pb, mode, copy, n, size);
     if (rc == 0) std::memcpy(record, copy, n);
     return rc;
@@ -157,7 +158,7 @@ void flow_fields(instrrec_fields &io, flow_values_t &v) {
 // every field was there.
 template <typename T, typename F>
 int instrrec_fields_codec(pbuf_t *pb, int mode, void *record, uint32_t *size, F fields) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto &values = *static_cast<T *>(record);
     if (mode != PBUF_MODE_DECODE) {
         instrrec_fields io{pb, mode, size};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "k480/k480_kinds.h"
 #include "records/record_fields.h"
 
@@ -24,8 +25,8 @@ struct k480rec_walker : k480_every_field<k480rec_walker> {
 } // namespace
 
 int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
-    if (record == nullptr) return 87;
-    if (version < 1 || version > VQXS_K480_RECORD_VERSION) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    if (version < 1 || version > VQXS_K480_RECORD_VERSION) return SYS_ERROR_INVALID_PARAMETER;
     auto *data = static_cast<k480_data_t *>(record);
     k480rec_walker walker{{}, {pb, mode, size}};
     record_fields &io = walker.io;
@@ -35,10 +36,10 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
         if (io.rc != 0) return io.rc;
         if (data->kind > K480_KIND_LAST) {
             data->kind = 0;
-            return 13;
+            return SYS_ERROR_INVALID_DATA;
         }
     } else {
-        if (data->kind > K480_KIND_LAST) return 13;
+        if (data->kind > K480_KIND_LAST) return SYS_ERROR_INVALID_DATA;
         io.u32(data->kind);
     }
     // Kinds 0 (no reading) and 1 (not recognised) are the kind alone.
@@ -51,7 +52,7 @@ int vqxs_k480_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version
 int vqxs_k480_serialize_kind_reading(pbuf_t *pb, int mode, void *reading, int32_t,
                                      uint32_t *size) {
     auto *r = static_cast<k480_kind20_t *>(reading);
-    if (r == nullptr) return 87;
+    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     int first = 0;
     auto keep = [&first](int rc) {
         if (first == 0) first = rc;
@@ -68,7 +69,7 @@ int vqxs_k480_serialize_kind_reading(pbuf_t *pb, int mode, void *reading, int32_
 
 int k480_setup_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
     auto *r = static_cast<k480_setup_t *>(record);
-    if (r == nullptr) return 87;
+    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     int rc = pbuf_field_size(pb, mode, &r->char_timeout, size);
     if (rc == 0) rc = pbuf_field_size(pb, mode, &r->packet_timeout, size);
     return rc;

@@ -1,4 +1,5 @@
 // The small instruments' current-data records.
+#include "common/sys/error.h"
 #include "records/meter_records.h"
 
 #include <cstddef>
@@ -41,7 +42,7 @@ struct fields {
 
 template <typename T, typename F>
 int codec(pbuf_t *pb, int mode, void *record, uint32_t *size, F list) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<T *>(record);
     if (mode != PBUF_MODE_DECODE) {
         fields io{pb, mode, size};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "records/record_list.h"
 
 namespace {
@@ -48,7 +49,8 @@ int vqxc_modbus_universal_data_serialize(pbuf_t *pb, int mode, void *record, int
     }
     if (mode == PBUF_MODE_DECODE) {
         if (uint64_t(count) * each > record_list_bytes_left(pb)) return mburec_e_data;
-        if (!record_list_resize(&r->values, count, sizeof(vqxc_mbu_value_t))) return 8;
+        if (!record_list_resize(&r->values, count, sizeof(vqxc_mbu_value_t)))
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     list_node_t *node = list_first(&r->values);
     for (uint32_t i = 0; i < count && node != nullptr; ++i) {
@@ -81,7 +83,8 @@ int vqxc_modbus_universal_logging_serialize(pbuf_t *pb, int mode, void *record, 
     if (mode == PBUF_MODE_DECODE) {
         uint32_t each = version >= 3 ? mburec_log_item_bytes_v3 : mburec_log_item_bytes_v2;
         if (uint64_t(count) * each > record_list_bytes_left(pb)) return mburec_e_data;
-        if (!record_list_resize(&r->items, count, sizeof(vqxc_mbu_log_item_t))) return 8;
+        if (!record_list_resize(&r->items, count, sizeof(vqxc_mbu_log_item_t)))
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
     list_node_t *node = list_first(&r->items);
     for (uint32_t i = 0; i < count && node != nullptr; ++i) {

@@ -1,4 +1,5 @@
 // The receiver devices' current-data record.
+#include "common/sys/error.h"
 #include "records/receiver_record.h"
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
         return rc;
     }
     // Every unit is a whole block: a count past the rest is refused before allocating.
-    if (uint64_t(count) * unit_size > pb->length - pb->cursor) return 13;
+    if (uint64_t(count) * unit_size > pb->length - pb->cursor) return SYS_ERROR_INVALID_DATA;
     if (d->list_revision != held_revision) list_clear(&d->units);
     d->units.owns = 1;
     list_node_t *node = list_first(&d->units);
@@ -32,10 +33,10 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
             held = list_next(&d->units, &node);
         } else {
             held = std::calloc(1, unit_size);
-            if (held == nullptr) return 8;
+            if (held == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
             if (list_append(&d->units, held) == nullptr) {
                 std::free(held);
-                return 8;
+                return SYS_ERROR_NOT_ENOUGH_MEMORY;
             }
         }
         rc = pbuf_field_bytes(pb, mode, held, unit_size, size);
@@ -45,7 +46,8 @@ int vqxc_receiver_data_code(pbuf_t *pb, int mode, vqxc_receiver_data_t *d, uint3
 
 int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version,
                               uint32_t *size) {
-    if (record == nullptr || version > VQXC_CARGO_RECORD_VERSION) return 87;
+    if (record == nullptr || version > VQXC_CARGO_RECORD_VERSION)
+        return SYS_ERROR_INVALID_PARAMETER;
     return vqxc_receiver_data_code(pb, mode, static_cast<vqxc_receiver_data_t *>(record),
                                    VQXC_CARGO_UNIT_SIZE, size);
 }

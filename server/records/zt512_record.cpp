@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/sys/error.h"
 #include "records/record_fields.h"
 #include "records/ztlog_data_list.h"
 
@@ -19,7 +20,7 @@ struct zt512rec_io : record_fields {
         if (rc != 0) return;
         uint32_t len = n;
         rc = pbuf_field_blob(pb, mode, bytes, &len, size);
-        if (rc == 0 && mode == PBUF_MODE_DECODE && len != n) rc = 13;
+        if (rc == 0 && mode == PBUF_MODE_DECODE && len != n) rc = SYS_ERROR_INVALID_DATA;
     }
     // A text of a fixed buffer: length-prefixed with its NUL; decoding keeps it terminated.
     void text(char *buf, uint32_t cap) {
@@ -162,8 +163,9 @@ void zt527rec_logger(zt512rec_io &io, vqxc_zt527_logger_t &l) {
 template <typename Item>
 int zt512rec_data(pbuf_t *pb, int mode, void *record, int32_t version, int32_t highest,
                   uint32_t *size, void (*item)(zt512rec_io &, Item &)) {
-    if (record == nullptr || version < 1 || version > highest) return 87;
-    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return 87;
+    if (record == nullptr || version < 1 || version > highest) return SYS_ERROR_INVALID_PARAMETER;
+    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE)
+        return SYS_ERROR_INVALID_PARAMETER;
     return ztlog_record::data_list(pb, mode, static_cast<vqxc_zt512_data_t *>(record), size, item);
 }
 
@@ -180,14 +182,14 @@ int vqxc_zt527_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 }
 
 int vqxc_zt512_logger_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     zt512rec_io io{{pb, mode, size}};
     zt512rec_logger(io, *static_cast<vqxc_zt512_logger_t *>(record));
     return io.rc;
 }
 
 int vqxc_zt512_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     zt512rec_io io{{pb, mode, size}};
     zt512rec_settings(io, *static_cast<vqxc_zt512_settings_t *>(record));
     return io.rc;
@@ -195,24 +197,24 @@ int vqxc_zt512_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
 
 int vqxc_zt512_logger_request_serialize(pbuf_t *pb, int mode, void *record, int32_t,
                                         uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_u16(pb, mode, static_cast<uint16_t *>(record), size);
 }
 
 int vqxc_zt512_wifi_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_bytes(pb, mode, static_cast<vqxc_zt512_wifi_t *>(record)->block,
                             VQXC_ZT512_WIFI_SIZE, size);
 }
 
 int vqxc_zt527_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     return pbuf_field_bytes(pb, mode, static_cast<vqxc_zt527_settings_t *>(record)->block,
                             VQXC_ZT527_SETTINGS_SIZE, size);
 }
 
 int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<vqxc_zt512_fw_reply_t *>(record);
     zt512rec_io io{{pb, mode, size}};
     if (mode == PBUF_MODE_DECODE) {
@@ -237,7 +239,7 @@ int vqxc_zt512_fw_reply_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
 
 int vqxc_zt512_group_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
                                         uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *g = static_cast<vqxc_zt512_group_settings_t *>(record);
     zt512rec_io io{{pb, mode, size}};
     zt512rec_settings(io, g->settings);
@@ -248,7 +250,7 @@ int vqxc_zt512_group_settings_serialize(pbuf_t *pb, int mode, void *record, int3
 
 int vqxc_zt527_group_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t,
                                         uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *g = static_cast<vqxc_zt527_group_settings_t *>(record);
     zt512rec_io io{{pb, mode, size}};
     io.rc = pbuf_field_bytes(pb, mode, g->block, sizeof g->block, size);
@@ -258,7 +260,7 @@ int vqxc_zt527_group_settings_serialize(pbuf_t *pb, int mode, void *record, int3
 }
 
 int vqxc_zt512_wifi_diag_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *d = static_cast<vqxc_zt512_wifi_diag_t *>(record);
     zt512rec_io io{{pb, mode, size}};
     for (char *text : {d->ping_gateway, d->ping_server, d->ip_data, d->conn_call, d->assoc,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sys/error.h"
 #include "records/ztlog_data_list.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct zt514rec_io {
         uint32_t len = n;
         rc = pbuf_field_blob(pb, mode, image + at, &len, size);
         if (rc == 0 && mode == PBUF_MODE_DECODE) {
-            if (len != n) rc = 13;
+            if (len != n) rc = SYS_ERROR_INVALID_DATA;
             image[at + n - 1] = 0;
         }
     }
@@ -96,7 +97,7 @@ struct zt514rec_fields {
         uint32_t len = n;
         rc = pbuf_field_blob(pb, mode, v, &len, size);
         if (rc == 0 && mode == PBUF_MODE_DECODE) {
-            if (len != n) rc = 13;
+            if (len != n) rc = SYS_ERROR_INVALID_DATA;
             v[n - 1] = '\0';
         }
     }
@@ -196,14 +197,16 @@ void zt514rec_logger(zt514rec_fields &io, vqxc_zt514_logger_t &l) {
 } // namespace
 
 int vqxc_zt514_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
-    if (record == nullptr || version < 1 || version > VQXC_ZT514_RECORD_VERSION) return 87;
-    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE) return 87;
+    if (record == nullptr || version < 1 || version > VQXC_ZT514_RECORD_VERSION)
+        return SYS_ERROR_INVALID_PARAMETER;
+    if (mode != PBUF_MODE_SIZE && mode != PBUF_MODE_ENCODE && mode != PBUF_MODE_DECODE)
+        return SYS_ERROR_INVALID_PARAMETER;
     return ztlog_record::data_list(pb, mode, static_cast<vqxc_zt514_data_t *>(record), size,
                                    zt514rec_logger);
 }
 
 int vqxc_zt514_logger_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     zt514rec_fields io{pb, mode, size};
     zt514rec_logger(io, *static_cast<vqxc_zt514_logger_t *>(record));
     return io.rc;
@@ -216,7 +219,7 @@ void vqxc_zt514_data_free(vqxc_zt514_data_t *data) {
 }
 
 int vqxc_zt514_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     uint8_t *image = static_cast<vqxc_zt514_settings_t *>(record)->image;
     if (mode == PBUF_MODE_DECODE) std::memset(image, 0, VQXC_ZT514_SETTINGS_SIZE);
     zt514rec_io io{pb, mode, size, image};
@@ -245,7 +248,7 @@ int vqxc_zt514_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t, u
 }
 
 int vqxc_zt514_ussd_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto *r = static_cast<vqxc_zt514_ussd_t *>(record);
     uint8_t block[VQXC_ZT514_USSD_SIZE] = {};
     block[0] = uint8_t(r->serial);

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "common/sys/error.h"
 #include "records/k480_record.h"
 #include "records/zt62x_fields.h"
 
@@ -54,7 +55,7 @@ int vqxs_zt620c_state_serialize(pbuf_t *pb, int mode, void *record, int32_t, uin
 }
 
 int vqxs_zt620c_data_serialize(pbuf_t *pb, int mode, void *record, int32_t, uint32_t *size) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto &d = *static_cast<zt620c_data_t *>(record);
     zt62x_fields io{pb, mode, size, false};
     io.ident(d.ident);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/pbuf.h"
+#include "common/sys/error.h"
 #include "records/zt620a_record.h"
 #include "zt620/zt620_comm.h"
 #include "zt620/zt620c.h"
@@ -115,7 +116,7 @@ int zt62x_decode_strict(pbuf_t *pb, T *record, int32_t version, F codec) {
 // A state record (tolerant: a decode keeps what arrived and answers 0) through `fields`.
 template <typename State, typename F>
 int zt62x_state_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F fields) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     zt62x_fields io{pb, mode, size, false};
     fields(io, *static_cast<State *>(record));
     return mode == PBUF_MODE_DECODE ? 0 : io.rc;
@@ -126,7 +127,7 @@ int zt62x_state_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F 
 // log_position; the bus address and its conflict stay on the server.
 template <typename Data, typename F>
 int zt62x_data_serialize(pbuf_t *pb, int mode, void *record, uint32_t *size, F state_fields) {
-    if (record == nullptr) return 87;
+    if (record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     auto &d = *static_cast<Data *>(record);
     zt62x_fields io{pb, mode, size, false};
     io.ident(d.ident);
@@ -143,7 +144,7 @@ template <typename Settings, typename F>
 int zt62x_settings_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size,
                              F fields) {
     auto *s = static_cast<Settings *>(record);
-    if (s == nullptr) return 87;
+    if (s == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (mode == PBUF_MODE_DECODE) return zt62x_decode_strict(pb, s, version, fields);
     zt62x_fields io{pb, mode, size, true};
     fields(io, *s, version);

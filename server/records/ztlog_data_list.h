@@ -8,6 +8,7 @@
 
 #include "common/list.h"
 #include "common/pbuf.h"
+#include "common/sys/error.h"
 
 namespace ztlog_record {
 
@@ -40,7 +41,7 @@ int data_list(pbuf_t *pb, int mode, Data *d, uint32_t *size, void (*item)(Io &, 
         return io.rc;
     }
     // Each logger needs at least one byte: a count past the rest is refused before allocating.
-    if (uint32_t(count) > pb->length - pb->cursor) return 13;
+    if (uint32_t(count) > pb->length - pb->cursor) return SYS_ERROR_INVALID_DATA;
     if (d->revision != held_revision) list_clear(&d->loggers);
     d->loggers.owns = 1;
     list_node_t *node = list_first(&d->loggers);
@@ -50,10 +51,10 @@ int data_list(pbuf_t *pb, int mode, Data *d, uint32_t *size, void (*item)(Io &, 
             held = static_cast<Item *>(list_next(&d->loggers, &node));
         } else {
             held = static_cast<Item *>(std::calloc(1, sizeof(Item)));
-            if (held == nullptr) return 8;
+            if (held == nullptr) return SYS_ERROR_NOT_ENOUGH_MEMORY;
             if (list_append(&d->loggers, held) == nullptr) {
                 std::free(held);
-                return 8;
+                return SYS_ERROR_NOT_ENOUGH_MEMORY;
             }
         }
         item(io, *held);

@@ -131,7 +131,7 @@ int log_line_parse(const char *line, size_t len, int32_t *level, int32_t *time, 
 }
 
 int log_file_read(const sys_log_t *log, log_list_t *out, int32_t level_limit, int32_t start_time) {
-    if (log == nullptr || out == nullptr) return 87;
+    if (log == nullptr || out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (log->sink != SYS_LOG_SINK_FILE || log->path == nullptr || log->path[0] == 0) return 0;
     FILE *f = fopen(log->path, "r");
     if (f == nullptr) {

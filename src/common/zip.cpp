@@ -59,7 +59,7 @@ void zip_library_init(zip_library_t *lib) {
 }
 
 int zip_library_load(zip_library_t *lib) {
-    if (lib == nullptr) return 87;
+    if (lib == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (lib->loaded) return 0;
     lib->fn_gzopen = zip_lib_gzopen;
     lib->fn_gzclose = zip_lib_gzclose;
@@ -93,7 +93,7 @@ bool zip_entry_name_valid(const char *name) {
 
 int zip_open(zip_library_t *lib, const char *path, zip_handle_t *out) {
     if (lib == nullptr || !lib->loaded) return ZIP_E_NOT_LOADED;
-    if (path == nullptr || out == nullptr) return 87;
+    if (path == nullptr || out == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     *out = nullptr;
     errno = 0;
     void *h = lib->fn_zipOpen(path, APPEND_STATUS_CREATE);
@@ -110,11 +110,11 @@ int zip_open(zip_library_t *lib, const char *path, zip_handle_t *out) {
 
 int zip_add_file(zip_library_t *lib, zip_handle_t handle, const char *path, const char *name) {
     if (lib == nullptr || !lib->loaded) return ZIP_E_NOT_LOADED;
-    if (handle == nullptr || path == nullptr) return 87;
+    if (handle == nullptr || path == nullptr) return SYS_ERROR_INVALID_PARAMETER;
     if (!zip_entry_name_valid(name)) {
         sys_log_print(nullptr, SYS_LOG_ERROR, ZIP_LOG_NAME, "refused zip entry name \"%s\"",
                       name != nullptr ? name : "");
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     FILE *f = fopen(path, "rb");
     if (f == nullptr) return -1;

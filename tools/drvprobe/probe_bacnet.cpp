@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bacnet/bacnet_driver.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 
 namespace {
@@ -54,7 +55,7 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
     auto rec = std::make_shared<probe_bacnet_records>();
     if (count < 2 || std::strncmp(words[0], "bacnet:", 7) != 0) {
         *error = "bacnet:INSTANCE and a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->device = words[0];
     bacnet_stack_settings_t settings;
@@ -69,14 +70,15 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
         } else if (key == "broadcast") {
             const size_t colon = value.find(':');
             if (colon != std::string::npos) {
-                if (!drvprobe_number(value.c_str() + colon + 1, 1, 65535, &n, error)) return 87;
+                if (!drvprobe_number(value.c_str() + colon + 1, 1, 65535, &n, error))
+                    return SYS_ERROR_INVALID_PARAMETER;
                 settings.broadcast_port = uint16_t(n);
                 value.erase(colon);
             }
             std::snprintf(settings.broadcast, sizeof settings.broadcast, "%s", value.c_str());
         } else {
             if (error->empty()) *error = "unknown open word \"" + key + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
     }
     // The layer reads its settings when its socket opens, at the driver's open.
@@ -91,7 +93,8 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
     } else if (verb == "read" && i < count) {
         rec->items.resize(size_t(count - i));
         for (size_t k = 0; i < count; ++i, ++k) {
-            if (!probe_bacnet_item(words[i], &rec->items[k], error)) return 87;
+            if (!probe_bacnet_item(words[i], &rec->items[k], error))
+                return SYS_ERROR_INVALID_PARAMETER;
         }
         for (bacnet_request_item_t &item : rec->items) list_append(&rec->request, &item);
         request->code = BACNET_READ_MULTIPLE;
@@ -99,7 +102,7 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
         request->param2 = &rec->answers;
     } else if (verb == "write" && count - i == 3) {
         bacnet_request_item_t item{};
-        if (!probe_bacnet_item(words[i], &item, error)) return 87;
+        if (!probe_bacnet_item(words[i], &item, error)) return SYS_ERROR_INVALID_PARAMETER;
         const std::string kind = words[i + 1];
         bacnet_value_t &v = rec->value;
         v.instance = item.instance;
@@ -113,13 +116,13 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
                                       : BACNET_KIND_NONE;
         if (v.kind == BACNET_KIND_NONE) {
             *error = "kind bool, unsigned, signed, double or real expected";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         char *end = nullptr;
         const double number = std::strtod(words[i + 2], &end);
         if (end == words[i + 2] || *end != '\0') {
             *error = std::string("not a number: \"") + words[i + 2] + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         v.real = number;
         v.integer = uint32_t(int64_t(number));
@@ -127,7 +130,7 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
         request->param1 = &rec->value;
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->code = request->code;
     request->open_param = rec->device.c_str();

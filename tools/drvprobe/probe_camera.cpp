@@ -4,6 +4,7 @@
 #include <string>
 
 #include "camera/camera.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 
 namespace {
@@ -30,7 +31,8 @@ int probe_camera_parse(int count, char **words, drvprobe_request_t *request, std
         const std::string value = word.substr(word.find('=') + 1);
         if (key == "model") {
             int64_t model = 0;
-            if (!drvprobe_number(value.c_str(), 0, 1, &model, error)) return 87;
+            if (!drvprobe_number(value.c_str(), 0, 1, &model, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->open.model = uint32_t(model);
         } else if (key == "ref") {
             rec->reference = value;
@@ -46,7 +48,7 @@ int probe_camera_parse(int count, char **words, drvprobe_request_t *request, std
             std::snprintf(rec->open.folder, sizeof rec->open.folder, "%s", value.c_str());
         } else {
             *error = "unknown open word \"" + key + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
     }
     rec->open.reference = rec->reference.c_str();
@@ -57,7 +59,7 @@ int probe_camera_parse(int count, char **words, drvprobe_request_t *request, std
     const std::string verb = i < count ? words[i] : "";
     if (i + 1 != count || (verb != "info" && verb != "picture")) {
         *error = "one request expected after the open words: info or picture";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (verb == "info") {
         request->code = CAMERA_GET_INFO;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cpower/cpower50.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 
 namespace {
@@ -37,7 +38,7 @@ int probe_cpower50_parse(int count, char **words, drvprobe_request_t *request, s
         if (!probe_cpower50_temperature(words[1], &d.air, &d.air_valid) ||
             !probe_cpower50_temperature(words[2], &d.road, &d.road_valid)) {
             *error = "AIR and ROAD must be numbers or \"-\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         for (int i = 3; i < count; ++i) {
             const std::string w = words[i];
@@ -49,14 +50,14 @@ int probe_cpower50_parse(int count, char **words, drvprobe_request_t *request, s
                 d.slippery = d.slippery_valid = 1;
             } else {
                 *error = "unknown warning \"" + w + "\"";
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
         }
         request->code = CPOWER50_SHOW;
         request->param1 = &d;
     } else {
         *error = "show or reset expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

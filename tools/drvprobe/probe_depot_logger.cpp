@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 
 namespace {
@@ -52,7 +53,7 @@ int probe_display_parse(probe_board board, int count, char **words, drvprobe_req
             zt145_set_library(value.c_str());
         } else {
             if (error->empty()) *error = "unknown open word \"" + key + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
     }
     const std::string verb = i < count ? words[i++] : "";
@@ -98,13 +99,13 @@ int probe_display_parse(probe_board board, int count, char **words, drvprobe_req
         request->code = DISPLAY_CLEAR;
     } else if (verb == "luminance" && left == 1 && board == probe_board::zt145) {
         int64_t n = 0;
-        if (!drvprobe_number(words[i], 0, 255, &n, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 255, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->luminance = uint8_t(n);
         request->code = ZT145_SET_LUMINANCE;
         request->param1 = &rec->luminance;
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (board == probe_board::dwk) request->open_param = &rec->dwk_param;
     if (board == probe_board::zt145) request->open_param = &rec->zt145;

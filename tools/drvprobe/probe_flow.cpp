@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "flow/transmitter.h"
 
 bool probe_flow_apply_factor(const std::string &w, flow_cal_factor_t *f, std::string *error) {
@@ -306,7 +307,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
                         drvprobe_request_t *request, std::string *error) {
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_flow_tx_records>();
     rec->driver = driver;
@@ -322,7 +323,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
     if (verb == "poll" && count <= 2) {
         if (count == 2 && strcmp(words[1], "stale") != 0) {
             *error = "poll takes only \"stale\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->stale = count == 2 ? 1 : 0;
         request->code = FLOW_TX_REQ_POLL;
@@ -339,7 +340,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
                 zt704ser_service_t s{};
                 return apply_service(w, &s, e);
             })) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = FLOW_TX_REQ_SERVICE_WRITE;
         request->param1 = wide ? static_cast<void *>(&rec->service) : &rec->service4;
@@ -348,7 +349,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
                 zt704ser_memory_t m{};
                 return apply_memory(w, &m, e);
             })) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = FLOW_TX_REQ_MEMORY_WRITE;
         request->param1 = wide ? static_cast<void *>(&rec->memory) : &rec->memory4;
@@ -358,7 +359,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
         int64_t address = 0, value = 0;
         if (!drvprobe_number(words[1], 0, 255, &address, error) ||
             !drvprobe_number(words[2], 0, 255, &value, error)) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->address = unsigned(address);
         rec->byte = uint8_t(value);
@@ -372,7 +373,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
         int64_t mode = 0, counter = 0;
         if (!drvprobe_number(words[1], 0, 255, &mode, error) ||
             !drvprobe_number(words[2], 0, 0xFFFFFFFFLL, &counter, error)) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->mode = flow_mode_t{uint8_t(mode), uint32_t(counter)};
         request->code = FLOW_TX_REQ_MODE;
@@ -385,7 +386,7 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
                 flow_cal_factor_t f{};
                 return probe_flow_apply_factor(w, &f, e);
             })) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = FLOW_TX_REQ_WRITE_FACTOR;
         request->param1 = &rec->factor;
@@ -395,14 +396,14 @@ int probe_flow_tx_parse(const dev_driver_t *driver, int count, char **words,
                 flow_cal_table_t t{};
                 return probe_flow_apply_point(w, &t, e);
             })) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = FLOW_TX_REQ_WRITE_TABLE;
         request->param1 = &rec->table;
         request->param2 = &rec->status;
     } else {
         *error = "unknown request or wrong words: \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;
@@ -478,7 +479,8 @@ int probe_flow_tx_prepare(void *context, drvprobe_request_t *request) {
     case FLOW_TX_REQ_WRITE_TABLE:
         r = run(context, driver, FLOW_TX_REQ_POLL, nullptr, &rec->data);
         if (r != 0) return r;
-        if (rec->data.table_read == 0) return 50; // no calibration table on this device
+        if (rec->data.table_read == 0)
+            return SYS_ERROR_NOT_SUPPORTED; // no calibration table on this device
         rec->table = rec->data.cal_table;
         for (const std::string &w : rec->changes) probe_flow_apply_point(w, &rec->table, &error);
         return 0;

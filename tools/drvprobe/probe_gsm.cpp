@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "gsm/gsm_modem.h"
 #include "gsm/gsm_status.h"
 
@@ -45,7 +46,7 @@ int probe_gsm_parse(int count, char **words, drvprobe_request_t *request, std::s
     }
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     const int left = count - i;
@@ -53,7 +54,7 @@ int probe_gsm_parse(int count, char **words, drvprobe_request_t *request, std::s
         int64_t method = 0;
         if (left != 1 || !drvprobe_number(words[i], 1, 3, &method, error)) {
             if (error->empty()) *error = verb + " METHOD expected";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->method = static_cast<uint32_t>(method);
         request->code = verb == "on" ? GSM_REQ_SWITCH_ON : GSM_REQ_SWITCH_OFF;
@@ -103,7 +104,7 @@ int probe_gsm_parse(int count, char **words, drvprobe_request_t *request, std::s
         request->param2 = &rec->smsc;
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = &rec->open;
     request->records = rec;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "heracell/hc240.h"
 
 namespace {
@@ -16,7 +17,7 @@ const char k_probe_hc240_usage[] = "  read                              status w
 int probe_hc240_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     if (count != 1 || std::string(words[0]) != "read") {
         *error = "read expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_hc240_records>();
     request->code = HC240_READ;

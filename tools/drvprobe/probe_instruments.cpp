@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "instruments/gps.h"
 #include "instruments/planet_ica102.h"
 #include "instruments/simple.h"
@@ -40,7 +41,7 @@ const char k_probe_semlda_usage[] = "  send TEXT...                      the tex
 int probe_read_only(int count, char **words, drvprobe_request_t *request, std::string *error, int first) {
     if (count != first + 1 || std::string(words[first]) != "read") {
         *error = "read expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = INSTRUMENT_READ;
     return 0;
@@ -48,7 +49,7 @@ int probe_read_only(int count, char **words, drvprobe_request_t *request, std::s
 
 int probe_gps_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
-    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
     request->param2 = &rec->fix;
     request->records = rec;
     return 0;
@@ -61,7 +62,8 @@ int probe_co2a_parse(int count, char **words, drvprobe_request_t *request, std::
         rec->text = words[0] + 5;
         first = 1;
     }
-    if (probe_read_only(count, words, request, error, first) != 0) return 87;
+    if (probe_read_only(count, words, request, error, first) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     request->open_param = rec->text.c_str();
     request->param2 = &rec->co2a;
     request->records = rec;
@@ -70,7 +72,7 @@ int probe_co2a_parse(int count, char **words, drvprobe_request_t *request, std::
 
 int probe_flow_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
-    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
     request->param2 = &rec->flow;
     request->records = rec;
     return 0;
@@ -78,7 +80,7 @@ int probe_flow_parse(int count, char **words, drvprobe_request_t *request, std::
 
 int probe_pcc50_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
-    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
     request->param2 = &rec->pcc50;
     request->records = rec;
     return 0;
@@ -90,7 +92,7 @@ int probe_wsh_parse(int count, char **words, drvprobe_request_t *request, std::s
     if (count != 3 || std::string(words[0]) != "read" || !drvprobe_number(words[1], 0, 1000000, &p, error) ||
         !drvprobe_number(words[2], 0, 10000, &v, error)) {
         if (error->empty()) *error = "read POWER_LEVEL VOLTAGE_LEVEL expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->wsh_levels = {uint32_t(p), uint32_t(v)};
     request->code = INSTRUMENT_READ;
@@ -104,7 +106,7 @@ int probe_semlda_parse(int count, char **words, drvprobe_request_t *request, std
     auto rec = std::make_shared<probe_instrument_records>();
     if (count < 2 || std::string(words[0]) != "send") {
         *error = "send TEXT expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     for (int i = 1; i < count; ++i) rec->text += (i > 1 ? " " : "") + std::string(words[i]);
     request->code = INSTRUMENT_READ;
@@ -127,7 +129,7 @@ int probe_wxt520_parse(int count, char **words, drvprobe_request_t *request, std
     const std::string verb = first < count ? words[first] : "";
     if (count != first + 1 || (verb != "poll" && verb != "reset-rain")) {
         *error = "poll or reset-rain expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = verb == "poll" ? WXT520_POLL : WXT520_RESET_RAIN;
     request->param2 = &rec->wxt520;
@@ -138,7 +140,7 @@ int probe_wxt520_parse(int count, char **words, drvprobe_request_t *request, std
 
 int probe_planet_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
-    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
     request->param2 = &rec->planet;
     request->records = rec;
     return 0;
@@ -153,7 +155,7 @@ int probe_sr50a_parse(int count, char **words, drvprobe_request_t *request, std:
         !drvprobe_number(words[2], 1, 5, &unit, error) || !drvprobe_number(words[3], 0, 1000000, &ground, error) ||
         (count == 5 && !drvprobe_number(words[4], -9900, 9900, &temperature, error))) {
         if (error->empty()) *error = "read ADDRESS UNIT DISTANCE_TO_GROUND [TEMPERATURE] expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     sr50a_request_t &q = rec->sr50a_request;
     std::memcpy(q.address, words[1], 2);
@@ -171,7 +173,7 @@ const char k_probe_cs450_usage[] = "  read [ZERO_OFFSET_MM]             one meas
 
 int probe_ma500_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
-    if (probe_read_only(count, words, request, error, 0) != 0) return 87;
+    if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
     request->param2 = &rec->ma500;
     request->records = rec;
     return 0;
@@ -183,7 +185,7 @@ int probe_cs450_parse(int count, char **words, drvprobe_request_t *request, std:
     if ((count != 1 && count != 2) || std::string(words[0]) != "read" ||
         (count == 2 && !drvprobe_number(words[1], -1000000, 1000000, &offset, error))) {
         if (error->empty()) *error = "read [ZERO_OFFSET_MM] expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->cs450_offset = int32_t(offset);
     request->code = 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "k480/k480_describe.h"
 #include "k480/k480_driver.h"
 #include "tool_common.h"
@@ -37,16 +38,18 @@ int probe_k480_parse(int count, char **words, drvprobe_request_t *request, std::
         if (strncmp(w, "type=", 5) == 0) {
             rec->type = w + 5;
         } else if (strncmp(w, "packet_timeout=", 15) == 0) {
-            if (!drvprobe_number(w + 15, 1, 600000, &rec->packet_timeout, error)) return 87;
+            if (!drvprobe_number(w + 15, 1, 600000, &rec->packet_timeout, error))
+                return SYS_ERROR_INVALID_PARAMETER;
         } else if (strncmp(w, "char_timeout=", 13) == 0) {
-            if (!drvprobe_number(w + 13, 1, 600000, &rec->char_timeout, error)) return 87;
+            if (!drvprobe_number(w + 13, 1, 600000, &rec->char_timeout, error))
+                return SYS_ERROR_INVALID_PARAMETER;
         } else {
             break;
         }
     }
     if (i + 1 != count) {
         *error = "one request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     if (verb == "read") {
@@ -57,7 +60,7 @@ int probe_k480_parse(int count, char **words, drvprobe_request_t *request, std::
         drvprobe_request_set(request, dev_request_make<k480_cmd1_request>());
     } else {
         *error = "unknown request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (rec->type.empty() && request->path != nullptr && strncmp(request->path, "demo:", 5) == 0) {
         rec->type = k480_sim_model_keyword(0);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/sys/error.h"
 #include "letter/zt643.h"
 #include "letter/zt674.h"
 
@@ -41,7 +42,7 @@ int probe_letter_parse(bool zt674, int count, char **words, drvprobe_request_t *
                        std::string *error) {
     if (count < 1 || count > 2) {
         *error = "one request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_letter_records>();
     rec->zt674 = zt674;
@@ -66,7 +67,8 @@ int probe_letter_parse(bool zt674, int count, char **words, drvprobe_request_t *
         request->code = ZT674_REQ_SETTINGS_GET;
         request->param2 = &rec->settings;
     } else if (verb == "log") {
-        if (count == 2 && !drvprobe_number(words[1], 1, 128, &n, error)) return 87;
+        if (count == 2 && !drvprobe_number(words[1], 1, 128, &n, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->options = zt643_log_options_t{1, 0, uint16_t(n), 0};
         rec->options674 = zt674_log_options_t{1, 1, 0, uint16_t(n), 0};
         request->code = ZT643_REQ_LOG_READ;
@@ -78,12 +80,12 @@ int probe_letter_parse(bool zt674, int count, char **words, drvprobe_request_t *
         } else if (drvprobe_number(words[1], 0, 0xFFFFFFFELL, &n, error)) {
             rec->time = uint32_t(n);
         } else {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = ZT643_REQ_CLOCK_SET;
         request->param1 = &rec->time;
     } else if (verb == "set-interval" && count == 2) {
-        if (!drvprobe_number(words[1], 1, 2550, &n, error)) return 87;
+        if (!drvprobe_number(words[1], 1, 2550, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->minutes = uint16_t(n);
         request->code = ZT643_REQ_INTERVAL_SET;
         request->param1 = &rec->minutes;
@@ -93,7 +95,7 @@ int probe_letter_parse(bool zt674, int count, char **words, drvprobe_request_t *
         request->code = ZT643_REQ_COMMIT;
     } else {
         *error = "unknown request or wrong words: \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "memmert/memmert.h"
 
 namespace {
@@ -35,7 +36,7 @@ int probe_memmert_parse(int count, char **words, drvprobe_request_t *request, st
         else if (key == "library") memmert_set_library(value.c_str());
         else {
             *error = "unknown open word \"" + key + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
     }
     rec->param.user = rec->user.c_str();
@@ -51,7 +52,7 @@ int probe_memmert_parse(int count, char **words, drvprobe_request_t *request, st
         request->param1 = &rec->set;
     } else {
         if (error->empty()) *error = "read or set TENTHS expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = &rec->param;
     request->records = rec;

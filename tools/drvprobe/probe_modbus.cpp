@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus/modbus.h"
 
 namespace {
@@ -57,13 +58,13 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
     for (; i < count; i++) {
         const char *w = words[i];
         if (strncmp(w, "unit=", 5) == 0) {
-            if (!drvprobe_number(w + 5, 0, 255, &n, error)) return 87;
+            if (!drvprobe_number(w + 5, 0, 255, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->unit = uint8_t(n);
         } else if (strncmp(w, "timeout=", 8) == 0) {
-            if (!drvprobe_number(w + 8, 1, 600000, &n, error)) return 87;
+            if (!drvprobe_number(w + 8, 1, 600000, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->timeout = uint32_t(n);
         } else if (strncmp(w, "attempts=", 9) == 0) {
-            if (!drvprobe_number(w + 9, 1, 100, &n, error)) return 87;
+            if (!drvprobe_number(w + 9, 1, 100, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->attempts = uint32_t(n);
         } else if (strcmp(w, "udp") == 0) {
             request->open_path = "udp:";
@@ -81,7 +82,7 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
     };
     int64_t a = 0, b = 0, c = 0;
     if (verb == "read-holding" || verb == "read-input") {
-        if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b)) return 87;
+        if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b)) return SYS_ERROR_INVALID_PARAMETER;
         rec->range = {uint16_t(a), uint16_t(b)};
         drvprobe_request_set(
             request,
@@ -92,8 +93,9 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
     } else if (verb == "read-value") {
         if (left < 3 || (strcmp(arg[0], "holding") != 0 && strcmp(arg[0], "input") != 0))
             return *error = "read-value holding|input REG TYPE [ORDER]", 87;
-        if (!num(1, 0, 65535, &a) || !probe_modbus_type(arg[2], &rec->value.type, error)) return 87;
-        if (left > 3 && !num(3, 0, 3, &b)) return 87;
+        if (!num(1, 0, 65535, &a) || !probe_modbus_type(arg[2], &rec->value.type, error))
+            return SYS_ERROR_INVALID_PARAMETER;
+        if (left > 3 && !num(3, 0, 3, &b)) return SYS_ERROR_INVALID_PARAMETER;
         rec->value.reg = uint16_t(a);
         rec->value.order = uint32_t(b);
         drvprobe_request_set(
@@ -104,8 +106,8 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
         rec->kind = probe_modbus_kind::value;
     } else if (verb == "write-value") {
         if (!num(0, 0, 65535, &a) || left < 3) return *error = "write-value REG TYPE VALUE [ORDER]", 87;
-        if (!probe_modbus_type(arg[1], &rec->value.type, error)) return 87;
-        if (left > 3 && !num(3, 0, 3, &b)) return 87;
+        if (!probe_modbus_type(arg[1], &rec->value.type, error)) return SYS_ERROR_INVALID_PARAMETER;
+        if (left > 3 && !num(3, 0, 3, &b)) return SYS_ERROR_INVALID_PARAMETER;
         rec->value.reg = uint16_t(a);
         rec->value.order = uint32_t(b);
         if (rec->value.type == MODBUS_TYPE_FLOAT) {
@@ -113,7 +115,7 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
             rec->value.value.d = strtod(arg[2], &end);
             if (*end != '\0') return *error = "not a number: " + std::string(arg[2]), 87;
         } else {
-            if (!num(2, INT32_MIN, UINT32_MAX, &c)) return 87;
+            if (!num(2, INT32_MIN, UINT32_MAX, &c)) return SYS_ERROR_INVALID_PARAMETER;
             rec->value.value.u32 = 0;
             switch (rec->value.type) {
             case MODBUS_TYPE_U8:
@@ -130,7 +132,7 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
         rec->block.start = uint16_t(a);
         rec->block.count = uint16_t(left - 1);
         for (int k = 1; k < left; k++) {
-            if (!num(k, 0, 65535, &b)) return 87;
+            if (!num(k, 0, 65535, &b)) return SYS_ERROR_INVALID_PARAMETER;
             rec->block.values[k - 1] = uint16_t(b);
         }
         drvprobe_request_set(request,
@@ -142,7 +144,7 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
         rec->coil = {uint16_t(a), uint8_t(strcmp(arg[1], "on") == 0)};
         drvprobe_request_set(request, dev_request_make<modbus_write_coil_request>(&rec->coil));
     } else if (verb == "read-coils") {
-        if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b)) return 87;
+        if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b)) return SYS_ERROR_INVALID_PARAMETER;
         rec->range = {uint16_t(a), uint16_t(b)};
         drvprobe_request_set(request,
                              dev_request_make<modbus_read_coils_request>(&rec->range, &rec->coils));
@@ -151,13 +153,14 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
         drvprobe_request_set(request, dev_request_make<modbus_read_device_id_request>(&rec->id));
         rec->kind = probe_modbus_kind::device_id;
     } else if (verb == "device-id-object") {
-        if (!num(0, 0, 255, &a)) return 87;
+        if (!num(0, 0, 255, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->object = uint8_t(a);
         drvprobe_request_set(request, dev_request_make<modbus_read_device_id_object_request>(
                                           &rec->object, &rec->id_object));
         rec->kind = probe_modbus_kind::id_object;
     } else if (verb == "file-record") {
-        if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b) || !num(2, 0, 65535, &c)) return 87;
+        if (!num(0, 0, 65535, &a) || !num(1, 0, 65535, &b) || !num(2, 0, 65535, &c))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->file.file = uint16_t(a);
         rec->file.record = uint16_t(b);
         rec->file.length = uint16_t(c);
@@ -165,9 +168,9 @@ int probe_modbus_parse(int count, char **words, drvprobe_request_t *request, std
             request, dev_request_make<modbus_read_file_record_request>(&rec->file, &rec->file));
         rec->kind = probe_modbus_kind::file;
     } else if (verb == "raw") {
-        if (!num(0, 0, 255, &a)) return 87;
+        if (!num(0, 0, 255, &a)) return SYS_ERROR_INVALID_PARAMETER;
         for (int k = 1; k < left; k++) {
-            if (!num(k, 0, 255, &b)) return 87;
+            if (!num(k, 0, 255, &b)) return SYS_ERROR_INVALID_PARAMETER;
             rec->data.push_back(uint8_t(b));
         }
         rec->answer_length = MODBUS_ANS_UNTIL_SILENCE;

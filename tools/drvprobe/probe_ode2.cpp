@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus/modbus.h"
 #include "modbus_instruments/ode2.h"
 
@@ -39,29 +40,30 @@ int probe_ode2_parse(int count, char **words, drvprobe_request_t *request, std::
     int i = 0;
     int64_t unit = 1;
     if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         ++i;
     }
     if (i >= count) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     const int args = count - i;
     if (verb == "speed" && (args == 1 || args == 2)) {
         int64_t s = 0;
-        if (!drvprobe_number(words[i], 0, 0xFFFF, &s, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFF, &s, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->speed.speed = static_cast<uint16_t>(s);
         if (args == 2 && !probe_ode2_mode(words[i + 1], &rec->speed.mode)) {
             *error = "run, stop or reset expected";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = ODE2_SET_SPEED;
         request->param1 = &rec->speed;
     } else if (verb == "mode" && args == 1) {
         if (!probe_ode2_mode(words[i], &rec->mode)) {
             *error = "run, stop or reset expected";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = ODE2_SET_MODE;
         request->param1 = &rec->mode;
@@ -73,7 +75,7 @@ int probe_ode2_parse(int count, char **words, drvprobe_request_t *request, std::
         request->param2 = &rec->report;
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = modbus_open_param(static_cast<uint8_t>(unit));
     request->records = rec;

@@ -1,5 +1,6 @@
 // drvprobe's panel requests: identification, clock, status, values, pressure, logging memory
 // and the settings reads, shared by the ZT645 and ZT647 rows.
+#include "common/sys/error.h"
 #include "probe_panel.h"
 
 #include <cstdlib>
@@ -112,12 +113,12 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
     int i = 0;
     for (; i < count && strncmp(words[i], "local_time=", 11) == 0; i++) {
         int64_t v = 0;
-        if (!drvprobe_number(words[i] + 11, 0, 1, &v, error)) return 87;
+        if (!drvprobe_number(words[i] + 11, 0, 1, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->local_time = uint8_t(v);
     }
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     const int rest = count - i - 1;
@@ -126,7 +127,7 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         const bool sweep = strncmp(w, "sweep=", 6) == 0;
         if (!sweep && strncmp(w, "window=", 7) != 0) {
             *error = "log window=PAGE or log sweep=PAGE[,COUNT]";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         std::string page = w + (sweep ? 6 : 7);
         std::string pages = "0";
@@ -136,8 +137,9 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
             page.resize(comma);
         }
         int64_t start = 0, n = 0;
-        if (!drvprobe_number(page.c_str(), 0, 255, &start, error)) return 87;
-        if (!drvprobe_number(pages.c_str(), 0, 256, &n, error)) return 87;
+        if (!drvprobe_number(page.c_str(), 0, 255, &start, error))
+            return SYS_ERROR_INVALID_PARAMETER;
+        if (!drvprobe_number(pages.c_str(), 0, 256, &n, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_read = {uint8_t(sweep ? 1 : 0), 1, uint16_t(start), uint16_t(n)};
         rec->op = panel_op::log_read;
         request->param1 = &rec->log_read;
@@ -152,7 +154,7 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         if (value == "now") {
             t = int64_t(::time(nullptr));
         } else if (!drvprobe_number(value.c_str(), 946684800, 4294967294LL, &t, error)) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->time = uint32_t(t);
         rec->op = panel_op::clock_set;
@@ -184,16 +186,16 @@ int probe_panel_parse(const panel_model_t *model, int count, char **words,
         case panel_op::mode_get: request->param2 = &rec->byte; break;
         default:
             *error = "unknown request \"" + verb + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
     } else {
         *error = "one request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = probe_panel_code(model, rec->op);
     if (request->code == 0) {
         *error = "\"" + verb + "\" is not a request of this panel";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "serial_gateway/dov2idi.h"
 #include "serial_gateway/i7188e.h"
 
@@ -46,7 +47,7 @@ int probe_i7188e_parse(int count, char **words, drvprobe_request_t *request, std
     auto rec = std::make_shared<probe_i7188e_records>();
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[0];
     const int left = count - 1;
@@ -60,24 +61,25 @@ int probe_i7188e_parse(int count, char **words, drvprobe_request_t *request, std
         request->param2 = rec->mac;
     } else if (verb == "read-port" && left == 1) {
         int64_t port = 0;
-        if (!drvprobe_number(words[1], 1, 4, &port, error)) return 87;
+        if (!drvprobe_number(words[1], 1, 4, &port, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->port = static_cast<uint32_t>(port);
         request->code = I7188E_REQ_READ_PORT;
         request->param1 = &rec->port;
         request->param2 = &rec->read;
     } else if ((verb == "write-port" || verb == "power-on") && left == 5) {
-        if (!probe_i7188e_settings(words + 1, &rec->settings, error)) return 87;
+        if (!probe_i7188e_settings(words + 1, &rec->settings, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         request->code = verb == "write-port" ? I7188E_REQ_WRITE_PORT : I7188E_REQ_WRITE_POWER_ON;
         request->param1 = &rec->settings;
     } else if (verb == "option" && left == 2) {
         int64_t port = 0;
-        if (!drvprobe_number(words[1], 1, 4, &port, error)) return 87;
+        if (!drvprobe_number(words[1], 1, 4, &port, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->option = {static_cast<uint32_t>(port), uint8_t(std::strcmp(words[2], "on") == 0)};
         request->code = I7188E_REQ_PORT_OPTION;
         request->param1 = &rec->option;
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;
@@ -114,12 +116,12 @@ int probe_dov2idi_parse(int count, char **words, drvprobe_request_t *request, st
     int i = 0;
     for (; i < count && std::strncmp(words[i], "model=", 6) == 0; i++) {
         int64_t model = 0;
-        if (!drvprobe_number(words[i] + 6, 0, 1, &model, error)) return 87;
+        if (!drvprobe_number(words[i] + 6, 0, 1, &model, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->settings.model = static_cast<uint32_t>(model);
     }
     if (i + 1 != count || std::strcmp(words[i], "identify") != 0) {
         *error = "the request identify expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = DOV2IDI_REQ_IDENTIFY;
     request->param2 = &rec->info;

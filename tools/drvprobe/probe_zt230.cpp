@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt230.h"
 
@@ -35,7 +36,8 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
     rec->zt236 = zt236;
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identity" && left == 0) {
@@ -46,13 +48,14 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
         request->param2 = zt236 ? static_cast<void *>(&rec->status236) : &rec->status;
     } else if (verb == "set" && left == 2) {
         for (int k = 0; k < 2; k++) {
-            if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->values[k] = uint32_t(v);
         }
         request->code = ZT230_REQ_SET;
         request->param1 = rec->values;
     } else if (verb == "text" && left == 2) {
-        if (!drvprobe_number(words[i], 1, 8, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 1, 8, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->raw = words[i + 1];
         rec->command.output = uint8_t(v - 1);
         rec->command.raw = rec->raw.c_str();
@@ -62,7 +65,7 @@ int probe_zt230_parse_common(int count, char **words, drvprobe_request_t *reques
     } else if (verb == "firmware") {
         if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT230_REQ_FIRMWARE,
                                          request, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

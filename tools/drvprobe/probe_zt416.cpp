@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt310.h"
 #include "ztmod/zt416.h"
@@ -32,14 +33,15 @@ int probe_zt416_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt416_records>();
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
         request->code = ZT416_REQ_IDENTIFY;
         request->param2 = &rec->identity;
     } else if (verb == "input" && left == 1) {
-        if (!drvprobe_number(words[i], 1, 8, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 1, 8, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->index = uint8_t(v - 1);
         request->code = ZT416_REQ_INPUT;
         request->param1 = &rec->index;
@@ -49,7 +51,8 @@ int probe_zt416_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &rec->modes;
     } else if (verb == "set-modes" && left == 2) {
         for (int k = 0; k < 2; k++) {
-            if (!drvprobe_number(words[i + k], 0, 255, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 255, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->modes.mode[k] = uint8_t(v);
         }
         request->code = ZT416_REQ_SET_MODES;
@@ -83,7 +86,7 @@ void probe_zt416_print(const drvprobe_request_t *request, FILE *out) {
 int probe_zt310_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     if (count != 1 || strcmp(words[0], "usb-info") != 0) {
         *error = "the request is usb-info";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_zt416_records>();
     request->code = ZT310_REQ_USB_INFO;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ahex/zt418.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 
 namespace {
@@ -52,7 +53,7 @@ int probe_zt418_block_write(const std::string &verb, int count, char **words,
         if (count != 3 || !probe_zt418_int(words[1], 106, 127, &reg, error) ||
             !probe_zt418_int(words[2], INT32_MIN, INT32_MAX, &rec->value, error)) {
             if (error->empty()) *error = "register wants a register 106-127 and a value";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         for (int i = 0; i < ZT418_REGS; i++) {
             if (k_probe_zt418_regs[i] == unsigned(reg)) rec->index = i;
@@ -66,7 +67,7 @@ int probe_zt418_block_write(const std::string &verb, int count, char **words,
         !probe_zt418_int(words[2], 0, 40, &reg, error) ||
         !probe_zt418_int(words[3], INT32_MIN, INT32_MAX, &rec->value, error)) {
         if (error->empty()) *error = verb + " wants a channel 1 or 2, a register and a value";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->channel = channel - 1;
     const bool wanted = pid ? (reg == 1 || (reg >= 6 && reg <= 8))
@@ -74,7 +75,7 @@ int probe_zt418_block_write(const std::string &verb, int count, char **words,
     if (!wanted) {
         *error = pid ? "pid registers are 1, 6, 7 and 8"
                      : "channel registers written are 32-37, 39 and 40";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->index = -1;
     for (int i = 0; i < ZT418_CHANNEL_REGS; i++) {
@@ -95,7 +96,7 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt418_records>();
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[0];
     struct verb_row {
@@ -128,7 +129,7 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
     if (verb == "setpoints" && count == 3) {
         if (!probe_zt418_int(words[1], INT32_MIN, INT32_MAX, &rec->setpoints[0], error) ||
             !probe_zt418_int(words[2], INT32_MIN, INT32_MAX, &rec->setpoints[1], error)) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = ZT418_REQ_SETPOINTS_SET;
         request->param1 = rec->setpoints;
@@ -136,13 +137,14 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
     if (verb == "outputs" && count == 5) {
         int32_t r38[2] = {0, 0};
         for (int c = 0; c < 2; c++) {
-            if (!probe_zt418_int(words[1 + c], 0, 255, &r38[c], error)) return 87;
+            if (!probe_zt418_int(words[1 + c], 0, 255, &r38[c], error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->outputs.r38[c] = static_cast<uint8_t>(r38[c]);
             char *end = nullptr;
             rec->outputs.output[c] = strtod(words[3 + c], &end);
             if (end == words[3 + c] || *end != '\0') {
                 *error = std::string("not a number: ") + words[3 + c];
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
         }
         request->code = ZT418_REQ_OUTPUTS_SET;
@@ -150,7 +152,7 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     if ((verb == "pressure-set" || verb == "register176-set") && count == 2) {
         int32_t v = 0;
-        if (!probe_zt418_int(words[1], 0, 0xFFFF, &v, error)) return 87;
+        if (!probe_zt418_int(words[1], 0, 0xFFFF, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->word = static_cast<uint16_t>(v);
         request->code = verb == "pressure-set" ? ZT418_REQ_PRESSURE_SET : ZT418_REQ_R176_SET;
         request->param1 = &rec->word;
@@ -167,7 +169,7 @@ int probe_zt418_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     if (request->code == 0) {
         *error = "unknown request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt420.h"
 
@@ -79,14 +80,15 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt420_records>();
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
         request->code = ZT420_REQ_IDENTIFY;
         request->param2 = &rec->ident;
     } else if (verb == "input" && left == 1) {
-        if (!drvprobe_number(words[i], 1, 8, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 1, 8, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->index = uint8_t(v - 1);
         request->code = ZT420_REQ_INPUT;
         request->param1 = &rec->index;
@@ -98,7 +100,8 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT420_REQ_GET_CLOCK;
         request->param2 = &rec->clock;
     } else if (verb == "set-clock" && left == 1) {
-        if (!drvprobe_number(words[i], ZT420_CLOCK_EPOCH, 0xFFFFFFFFll, &v, error)) return 87;
+        if (!drvprobe_number(words[i], ZT420_CLOCK_EPOCH, 0xFFFFFFFFll, &v, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->clock = uint32_t(v);
         request->code = ZT420_REQ_SET_CLOCK;
         request->param1 = &rec->clock;
@@ -110,15 +113,16 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = rec->outputs;
     } else if (verb == "set-outputs" && left == 4) {
         for (int k = 0; k < 4; k++) {
-            if (!drvprobe_number(words[i + k], 0, 255, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 255, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->outputs[k] = uint8_t(v);
         }
         request->code = ZT420_REQ_SET_OUTPUTS;
         request->param1 = rec->outputs;
     } else if (verb == "log" && left == 2) {
-        if (!drvprobe_number(words[i], 0, 123, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 123, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_request.first = uint16_t(v);
-        if (!drvprobe_number(words[i + 1], 0, 124, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 0, 124, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_request.count = uint16_t(v);
         request->code = ZT420_REQ_LOG;
         request->param1 = &rec->log_request;
@@ -135,15 +139,16 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
             !drvprobe_number(words[i + 1], 1, 8, &e, error) ||
             !probe_zt420_float(words[i + 2], &rec->a, error) ||
             !probe_zt420_float(words[i + 3], &rec->b, error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         for (int k = 0; k < 4; k++) {
-            if (!drvprobe_number(words[i + 4 + k], -32768, 32767, &v, error)) return 87;
+            if (!drvprobe_number(words[i + 4 + k], -32768, 32767, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->cdef[k] = int16_t(v);
         }
         const char *f = words[i + 8];
         if (strlen(f) != 6 || strspn(f, "01") != 6) {
             *error = "FLAGS: six characters 0 or 1 expected";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         for (int k = 0; k < 6; k++)
             rec->flags[k] = uint8_t(f[k] - '0');
@@ -158,7 +163,7 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
         int64_t n = 0, code = 0;
         if (!drvprobe_number(words[i], 1, ZT420_INPUTS, &n, error) ||
             !drvprobe_number(words[i + 1], 0, 8, &code, error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->type_input = int(n - 1);
         rec->type_code = uint8_t(code);
         request->code = ZT420_REQ_SET_TYPES;
@@ -172,7 +177,7 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "set-logging" && left == 2) {
         if (!drvprobe_number(words[i], 0, 1440, &rec->logging[0], error) ||
             !drvprobe_number(words[i + 1], 0, 1, &rec->logging[1], error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         request->code = ZT420_REQ_SET_LOG_CONFIG;
         request->param1 = &rec->log_config;
     } else if (verb == "command" && left == 1) {
@@ -183,7 +188,8 @@ int probe_zt420_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT420_REQ_OUTPUT_OFF;
     } else if (verb == "output-cmd" && left == 2) {
         for (int k = 0; k < 2; k++) {
-            if (!drvprobe_number(words[i + k], 0, 255, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 255, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->output_cmd[k] = uint8_t(v);
         }
         request->code = ZT420_REQ_OUTPUT_CMD;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "zt426/zt426.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct probe_zt426_records {
 int probe_zt426_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     if (count != 1) {
         *error = "one request word expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto records = std::make_shared<probe_zt426_records>();
     const char *w = words[0];
@@ -36,7 +37,7 @@ int probe_zt426_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT426_REQ_TRANSMIT;
     } else {
         *error = std::string("unknown request \"") + w + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = records;
     return 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "zt7e/zt428.h"
 
 namespace {
@@ -68,28 +69,30 @@ int probe_zt428_parse(int count, char **words, drvprobe_request_t *request, std:
     for (; i < count; i++) {
         int64_t v = 0;
         if (strncmp(words[i], "address=", 8) == 0) {
-            if (!drvprobe_number(words[i] + 8, 0, 255, &v, error)) return 87;
+            if (!drvprobe_number(words[i] + 8, 0, 255, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             r->address = uint32_t(v);
         } else if (strncmp(words[i], "factor=", 7) == 0) {
-            if (!drvprobe_number(words[i] + 7, 0, 0xFFFFFFFFll, &r->factor, error)) return 87;
+            if (!drvprobe_number(words[i] + 7, 0, 0xFFFFFFFFll, &r->factor, error))
+                return SYS_ERROR_INVALID_PARAMETER;
         } else {
             break;
         }
     }
     if (i == count) {
         *error = "a request word expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const probe_zt428_word *w = nullptr;
     for (const auto &k : k_probe_zt428_words)
         if (strcmp(words[i], k.word) == 0) w = &k;
     if (w == nullptr) {
         *error = std::string("unknown request \"") + words[i] + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if ((w->value != 0) != (count - i == 2)) {
         *error = std::string("\"") + w->word + (w->value != 0 ? "\" takes one value" : "\" takes no value");
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = w->code;
     if (w->value != 0) {
@@ -98,7 +101,7 @@ int probe_zt428_parse(int count, char **words, drvprobe_request_t *request, std:
         if (w->value == 4 && strcmp(word, "now") == 0)
             v = int64_t(time(nullptr));
         else if (!drvprobe_number(word, 0, w->value == 1 ? 255 : w->value == 2 ? 65535 : 0xFFFFFFFFll, &v, error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         r->byte = uint8_t(v);
         r->word = uint16_t(v);
         r->dword = uint32_t(v);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt432.h"
 
@@ -89,7 +90,8 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt432_records>();
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     int64_t v = 0;
     if (verb == "identify" && left == 0) {
@@ -102,7 +104,8 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT432_REQ_INPUTS;
         request->param2 = rec->inputs;
     } else if (verb == "log" && left == 1) {
-        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->number = uint32_t(v);
         request->code = ZT432_REQ_LOG;
         request->param1 = &rec->number;
@@ -110,7 +113,8 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "f103" && left == 0) {
         request->code = ZT432_REQ_FUNCTION_103;
     } else if (verb == "clock" && left == 1) {
-        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->number = uint32_t(v);
         request->code = ZT432_REQ_CLOCK;
         request->param1 = &rec->number;
@@ -124,7 +128,8 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         int16_t *f[4] = {&rec->cal[0].offset, &rec->cal[0].cal_u, &rec->cal[0].cal_i,
                          &rec->cal[0].cal_t};
         for (int k = 0; k < 4; k++) {
-            if (!drvprobe_number(words[i + k], -32768, 65535, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], -32768, 65535, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             *f[k] = int16_t(uint16_t(v));
         }
         request->code = ZT432_REQ_CAL_CONVERT;
@@ -132,7 +137,8 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = rec->factors;
     } else if (verb == "relays" && left == ZT432_RELAYS) {
         for (int k = 0; k < ZT432_RELAYS; k++) {
-            if (!drvprobe_number(words[i + k], 0, 255, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 255, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->relays[k] = uint8_t(v);
         }
         request->code = ZT432_REQ_RELAYS;
@@ -148,11 +154,13 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = rec->names;
     } else if (verb == "setcal" && left == 5) {
         int64_t n = 0;
-        if (!drvprobe_number(words[i], 1, ZT432_INPUTS, &n, error)) return 87;
+        if (!drvprobe_number(words[i], 1, ZT432_INPUTS, &n, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         int16_t *f[4] = {&rec->cal_entry.offset, &rec->cal_entry.cal_u, &rec->cal_entry.cal_i,
                          &rec->cal_entry.cal_t};
         for (int k = 0; k < 4; k++) {
-            if (!drvprobe_number(words[i + 1 + k], -32768, 65535, &v, error)) return 87;
+            if (!drvprobe_number(words[i + 1 + k], -32768, 65535, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             *f[k] = int16_t(uint16_t(v));
         }
         rec->entry = int(n - 1);
@@ -164,7 +172,7 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
             !drvprobe_number(words[i + 1], -32768, 32767, &a, error) ||
             !drvprobe_number(words[i + 2], -32768, 32767, &b, error) ||
             !drvprobe_number(words[i + 3], 0, 255, &mode, error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->entry = int(n - 1);
         rec->scaling_entry = {int16_t(a), int16_t(b), uint8_t(mode)};
         request->code = ZT432_REQ_SET_SCALING;
@@ -175,7 +183,8 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
         const int64_t max[8] = {
             ZT432_ALARM_RULES, 1, ZT432_INPUTS, ZT432_INPUTS, 255, 65535, 65535, 65535};
         for (int k = 0; k < 8; k++)
-            if (!drvprobe_number(words[i + k], min[k], max[k], &x[k], error)) return 87;
+            if (!drvprobe_number(words[i + k], min[k], max[k], &x[k], error))
+                return SYS_ERROR_INVALID_PARAMETER;
         rec->entry = int(x[0] - 1);
         // Inputs are counted from 1 on the command line; a second input of 0 is none (255).
         rec->rule_entry = {uint8_t(x[1]),
@@ -188,14 +197,14 @@ int probe_zt432_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "settings" && left > 0) {
         if (probe_ztmod_fields(left, words + i, k_probe_zt432_settings,
                                std::size(k_probe_zt432_settings), &rec->settings, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         request->code = ZT432_REQ_SETTINGS;
         request->param1 = &rec->settings;
         request->param2 = &rec->accepted;
     } else if (verb == "firmware") {
         if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT432_REQ_FIRMWARE,
                                          request, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt434.h"
 
@@ -64,7 +65,8 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt434_records>();
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     if (verb == "identify" && left == 0) {
         request->code = ZT434_REQ_IDENTIFY;
@@ -81,7 +83,8 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "convert" && left == 2) {
         for (int k = 0; k < 2; k++) {
             int64_t v = 0;
-            if (!drvprobe_number(words[i + k], 0, 65535, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 65535, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->convert[k] = uint16_t(v);
         }
         request->code = ZT434_REQ_CONVERT;
@@ -92,7 +95,7 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
         if (!drvprobe_number(words[i], 1, ZT434_INPUTS, &n, error) ||
             !drvprobe_number(words[i + 1], -32768, 65535, &offset, error) ||
             !drvprobe_number(words[i + 2], -32768, 65535, &coeff, error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->entry = int(n - 1);
         rec->cal_entry = {int16_t(uint16_t(offset)), int16_t(uint16_t(coeff))};
         request->code = ZT434_REQ_SET_CAL;
@@ -100,14 +103,14 @@ int probe_zt434_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "settings" && left > 0) {
         if (probe_ztmod_fields(left, words + i, k_probe_zt434_settings,
                                std::size(k_probe_zt434_settings), &rec->settings, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         request->code = ZT434_REQ_SETTINGS;
         request->param1 = &rec->settings;
         request->param2 = &rec->accepted;
     } else if (verb == "firmware") {
         if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT434_REQ_FIRMWARE,
                                          request, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt436.h"
 
@@ -66,7 +67,8 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt436_records>();
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     if (verb == "identify" && left == 0) {
         request->code = ZT436_REQ_IDENTIFY;
@@ -83,7 +85,8 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "clock" && (left == 1 || left == 2)) {
         for (int k = 0; k < left; k++) {
             int64_t v = 0;
-            if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->clock[k] = uint32_t(v);
         }
         request->code = ZT436_REQ_CLOCK;
@@ -91,7 +94,8 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "set-config" && left > 1) {
         rec->fields.assign(words + i + 1, words + count);
         zt436_config_t scratch{};
-        if (probe_zt436_apply(rec->fields, &scratch, error) != 0) return 87;
+        if (probe_zt436_apply(rec->fields, &scratch, error) != 0)
+            return SYS_ERROR_INVALID_PARAMETER;
         strncpy(rec->access, words[i], sizeof rec->access - 1);
         request->code = ZT436_REQ_WRITE_CONFIG;
         request->param1 = &rec->config;
@@ -99,7 +103,7 @@ int probe_zt436_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "firmware") {
         if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT436_REQ_FIRMWARE,
                                          request, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

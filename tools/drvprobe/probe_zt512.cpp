@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"
@@ -66,10 +67,10 @@ int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
     auto rec = std::make_shared<probe_zt512_records>();
     int64_t v = 0;
     const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
+    if (i < 0) return SYS_ERROR_INVALID_PARAMETER;
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     const int args = count - i - 1;
@@ -80,19 +81,19 @@ int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
         request->code = ZT512_REQ_RECORDS;
         request->param2 = zt527 ? static_cast<void *>(&rec->taken527) : &rec->taken;
     } else if (zt527 && verb == "read-after-failure" && args == 1) {
-        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->serial = uint16_t(v);
         request->code = ZT527_REQ_READ_AFTER_FAILURE;
         request->param1 = &rec->serial;
     } else if (verb == "wakeup" && args == 2) {
-        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->wakeup[0] = uint16_t(v);
-        if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->wakeup[1] = uint16_t(v);
         request->code = ZT512_REQ_WAKEUP;
         request->param1 = rec->wakeup;
     } else if (verb == "auto-memory" && args == 1) {
-        if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->switch_value = uint8_t(v);
         request->code = ZT512_REQ_AUTO_MEMORY;
         request->param1 = &rec->switch_value;
@@ -102,9 +103,9 @@ int probe_ztlogger_parse(int count, char **words, drvprobe_request_t *request,
             if (verb == o.verb) order = &o;
         if (!order || args != 1) {
             *error = "unknown request or wrong number of words: \"" + verb + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
-        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->serial = uint16_t(v);
         request->code = order->code;
         request->param1 = &rec->serial;

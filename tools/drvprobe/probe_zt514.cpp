@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"
@@ -54,10 +55,10 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt514_records>();
     int64_t v = 0;
     const int i = probe_ztlog_open_words(count, words, &rec->wait_s, error);
-    if (i < 0) return 87;
+    if (i < 0) return SYS_ERROR_INVALID_PARAMETER;
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     const int args = count - i - 1;
@@ -68,23 +69,23 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT514_REQ_SAMPLES;
         request->param2 = &rec->taken;
     } else if (verb == "download" && args == 1) {
-        if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 0, 1, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->switch_value = uint8_t(v);
         request->code = ZT514_REQ_DOWNLOAD;
         request->param1 = &rec->switch_value;
     } else if (verb == "parameter" && args == 2) {
-        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->parameter.serial = uint16_t(v);
-        if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 2], 0, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->parameter.value = uint16_t(v);
         request->code = ZT514_REQ_PARAMETER;
         request->param1 = &rec->parameter;
     } else if (verb == "operator" && args == 2) {
-        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->code.serial = uint16_t(v);
         if (std::strlen(words[i + 2]) >= sizeof rec->code.code) {
             *error = "an operator code of at most 29 characters expected";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         std::strcpy(rec->code.code, words[i + 2]);
         request->code = ZT514_REQ_OPERATOR;
@@ -95,9 +96,9 @@ int probe_zt514_parse(int count, char **words, drvprobe_request_t *request, std:
             if (verb == o.verb) order = &o;
         if (!order || args != 1) {
             *error = "unknown request or wrong number of words: \"" + verb + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
-        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->serial.serial = uint16_t(v);
         request->code = order->code;
         request->param1 = &rec->serial;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_radio.h"
 #include "radio/zt516.h"
 
@@ -75,7 +76,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt516_records>();
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[0];
     int64_t v[3] = {};
@@ -83,7 +84,8 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     const bool own_numbers = verb == "settext" || verb == "simulator" || verb == "sleepothers";
     const int numbers = verb == "logsettings" ? 2 : own_numbers ? 1 : 3;
     for (int i = 1; i < count && i <= numbers; ++i)
-        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error))
+            return SYS_ERROR_INVALID_PARAMETER;
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
         const char *name;
@@ -132,7 +134,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         const bool since = verb == "logsince";
         if (!since && count == 4 && v[1] > v[2]) {
             *error = "\"range\" needs FROM not after TO";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]), since};
         request->code = ZT516_LOG_RANGE;
@@ -149,14 +151,15 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         // The logger setting is the single byte at block address 0.
         if (count != 4) {
             *error = "\"logsettings\" takes NODE SETTING run|stop";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         int64_t setting = 0;
-        if (!drvprobe_number(words[2], 0, 0xFF, &setting, error)) return 87;
+        if (!drvprobe_number(words[2], 0, 0xFF, &setting, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         const std::string run = words[3];
         if (run != "run" && run != "stop") {
             *error = "\"logsettings\" ends with run or stop, not \"" + run + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->settings = {rec->node, run == "run", static_cast<uint8_t>(setting)};
         request->code = ZT516_LOGGER_SETTINGS;
@@ -167,7 +170,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         // text and its terminating zero. The driver refuses what does not fit an analog node.
         if (count == 3 && strlen(words[2]) > 244) {
             *error = "\"settext\" takes at most 244 characters";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->user_text.node = rec->node;
         if (count == 3) snprintf(rec->user_text.text, sizeof rec->user_text.text, "%s", words[2]);
@@ -179,7 +182,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         const int64_t power = node ? v[1] : v[0];
         if (power > 0xFF) {
             *error = "\"" + verb + "\" needs POWER in 0..255";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         if (node) {
             rec->node_power = {rec->node, static_cast<uint8_t>(power)};
@@ -196,7 +199,7 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         const int64_t channel = base ? v[0] : v[1];
         if (channel > RADIO_CHANNEL_MAX) {
             *error = "\"" + verb + "\" needs CHANNEL in 0.." + std::to_string(RADIO_CHANNEL_MAX);
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         args = probe_radio_channel(rec->channel_change, verb, rec->node, channel);
         request->code = ZT516_SET_CHANNEL;
@@ -204,13 +207,14 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "setcfg") {
         if (count != 8) {
             *error = "\"setcfg\" takes NODE W0 W1 W2 W3 FLAG BYTE10";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         radio_eeprom_cfg_t &cfg = rec->node_cfg.cfg;
         const int64_t max[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 0xFF};
         int64_t n[6] = {};
         for (int i = 0; i < 6; ++i)
-            if (!drvprobe_number(words[i + 2], 0, max[i], &n[i], error)) return 87;
+            if (!drvprobe_number(words[i + 2], 0, max[i], &n[i], error))
+                return SYS_ERROR_INVALID_PARAMETER;
         for (int i = 0; i < 4; ++i)
             cfg.words[i] = static_cast<uint16_t>(n[i]);
         cfg.flag = n[4] != 0;
@@ -221,13 +225,14 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         args = 7;
     } else if (verb == "simulator") {
         int16_t abc[3] = {};
-        if (!probe_radio_simulator(count, words, abc, error)) return 87;
+        if (!probe_radio_simulator(count, words, abc, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->simulator = {false, abc[0], 0, abc[1], abc[2], rec->node};
         request->code = ZT516_SIMULATOR;
         request->param1 = &rec->simulator;
         args = 4;
     } else if (verb == "sleepothers") {
-        if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error)) return 87;
+        if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         request->code = ZT516_SLEEP_OTHERS;
         request->param1 = &rec->sleep;
         args = count > 1 ? count - 1 : 1;
@@ -262,11 +267,11 @@ int probe_zt516_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT516_RESET;
     } else {
         *error = "unknown request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (count != args + 1) {
         *error = "\"" + verb + "\" takes " + std::to_string(args) + " number(s)";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "zt522/zt522.h"
 
 namespace {
@@ -62,7 +63,7 @@ int probe_zt522_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->time;
     } else {
         if (error->empty()) *error = "unknown request or wrong words \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

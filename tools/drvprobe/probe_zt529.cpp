@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_radio.h"
 #include "radio/zt529.h"
 
@@ -65,7 +66,7 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt529_records>();
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[0];
     int64_t v[3] = {};
@@ -73,7 +74,8 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
     const bool own_numbers = verb == "settext" || verb == "simulator" || verb == "sleepothers";
     const int numbers = own_numbers ? 1 : 3;
     for (int i = 1; i < count && i <= numbers; ++i)
-        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFLL, &v[i - 1], error))
+            return SYS_ERROR_INVALID_PARAMETER;
     rec->node = static_cast<uint16_t>(v[0]);
     struct node_verb {
         const char *name;
@@ -119,7 +121,7 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "range") {
         if (count == 4 && v[1] > v[2]) {
             *error = "\"range\" needs FROM not after TO";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->range = {rec->node, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2])};
         request->code = ZT529_LOG_RANGE;
@@ -137,18 +139,18 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         // three bits of the configuration's second byte.
         if (count != 6) {
             *error = "\"logsettings\" takes NODE SETTING CONFIG FLAGS run|stop";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         int64_t flags = 0;
         if (v[1] > 0xFF || v[2] > 0xFF) {
             *error = "\"logsettings\" needs SETTING and CONFIG in 0..255";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
-        if (!drvprobe_number(words[4], 0, 7, &flags, error)) return 87;
+        if (!drvprobe_number(words[4], 0, 7, &flags, error)) return SYS_ERROR_INVALID_PARAMETER;
         const std::string run = words[5];
         if (run != "run" && run != "stop") {
             *error = "\"logsettings\" ends with run or stop, not \"" + run + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->settings.node = rec->node;
         rec->settings.run = run == "run";
@@ -168,7 +170,7 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         // characters fills it and a shorter one is padded with zeros.
         if (count == 3 && strlen(words[2]) > ZT529_TEXT_SIZE) {
             *error = "\"settext\" takes at most " + std::to_string(ZT529_TEXT_SIZE) + " characters";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->user_text.node = rec->node;
         if (count == 3) memcpy(rec->user_text.text, words[2], strlen(words[2]));
@@ -182,20 +184,21 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         const int64_t channel = base ? v[0] : v[1];
         if (channel > RADIO_CHANNEL_MAX || channel % 3 != 0) {
             *error = "\"" + verb + "\" needs CHANNEL 0, 3, 6, 9, 12 or 15";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         args = probe_radio_channel(rec->channel_change, verb, rec->node, channel);
         request->code = ZT529_SET_CHANNEL;
         request->param1 = &rec->channel_change;
     } else if (verb == "simulator") {
         int16_t abc[3] = {};
-        if (!probe_radio_simulator(count, words, abc, error)) return 87;
+        if (!probe_radio_simulator(count, words, abc, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->simulator = {false, abc[0], abc[1], abc[2], 0, rec->node};
         request->code = ZT529_SIMULATOR;
         request->param1 = &rec->simulator;
         args = 4;
     } else if (verb == "sleepothers") {
-        if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error)) return 87;
+        if (!probe_radio_sleep(rec->sleep, rec->node, count, words, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         request->code = ZT529_SLEEP_OTHERS;
         request->param1 = &rec->sleep;
         args = count > 1 ? count - 1 : 1;
@@ -229,11 +232,11 @@ int probe_zt529_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZT529_RESET;
     } else {
         *error = "unknown request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (count != args + 1) {
         *error = "\"" + verb + "\" takes " + std::to_string(args) + " number(s)";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

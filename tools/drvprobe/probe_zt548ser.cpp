@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "flow/zt548ser.h"
 #include "probe_flow.h"
 
@@ -37,14 +38,14 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
                          std::string *error) {
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_zt548ser_records>();
     const std::string verb = words[0];
     if (verb == "poll" && count <= 2) {
         if (count == 2 && strcmp(words[1], "stale") != 0) {
             *error = "poll takes only \"stale\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->stale = count == 2 ? 1 : 0;
         request->code = ZT548SER_REQ_POLL;
@@ -54,7 +55,7 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
         int64_t mode = 0, counter = 0;
         if (!drvprobe_number(words[1], 0, 255, &mode, error) ||
             !drvprobe_number(words[2], 0, 0xFFFFFFFFLL, &counter, error)) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->mode = flow_mode_t{uint8_t(mode), uint32_t(counter)};
         request->code = ZT548SER_REQ_MODE;
@@ -70,7 +71,7 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
             const bool ok = factor ? probe_flow_apply_factor(words[i], &f, error)
                                    : probe_flow_apply_point(words[i], &t, error);
             if (!ok) {
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
             rec->changes.push_back(words[i]);
         }
@@ -79,7 +80,7 @@ int probe_zt548ser_parse(int count, char **words, drvprobe_request_t *request,
         request->param2 = &rec->status;
     } else {
         *error = "unknown request or wrong words: \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;
@@ -105,7 +106,8 @@ int probe_zt548ser_prepare(void *context, drvprobe_request_t *request) {
     read.param2 = &rec->data;
     const int r = dev_zt548ser_driver.call(context, &read);
     if (r != 0) return r;
-    if (rec->data.table_read == 0) return 50; // a protocol version the driver does not poll
+    if (rec->data.table_read == 0)
+        return SYS_ERROR_NOT_SUPPORTED; // a protocol version the driver does not poll
     rec->table = rec->data.cal_table;
     for (const std::string &w : rec->changes) probe_flow_apply_point(w, &rec->table, &error);
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "zt620/zt620a.h"
 
 namespace {
@@ -41,14 +42,14 @@ const char k_probe_zt620a_usage[] =
 int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     if (count < 2) {
         *error = "an address and a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_zt620a_records>();
     int64_t a = 0, b = 0, c = 0, d = 0;
     auto number = [&](int i, int64_t min, int64_t max, int64_t *v) {
         return i < count && drvprobe_number(words[i], min, max, v, error);
     };
-    if (!number(0, 0, 99, &a)) return 87;
+    if (!number(0, 0, 99, &a)) return SYS_ERROR_INVALID_PARAMETER;
     rec->address = uint32_t(a);
     request->open_param = &rec->address;
     request->records = rec;
@@ -82,7 +83,7 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         } else if (number(2, 0, 0xFFFFFFFELL, &b)) {
             rec->time = uint32_t(b);
         } else {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         // set-clock is the common order (month to second), clock-set the ZT620A's with the year.
         request->code = verb == "set-clock" ? ZT62X_REQ_CLOCK_SET : ZT620A_REQ_CLOCK_SET;
@@ -92,17 +93,18 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         request->param1 = &rec->settings;
         request->notice = "the settings are read first and written back unchanged";
     } else if (verb == "log" && n >= 1 && n <= 3) {
-        if (!number(2, 0, 0xFFFFFFFFLL, &b)) return 87;
+        if (!number(2, 0, 0xFFFFFFFFLL, &b)) return SYS_ERROR_INVALID_PARAMETER;
         c = 0x7FFFFFFF;
         d = 2;
-        if (n >= 2 && !number(3, 0, 0xFFFFFFFFLL, &c)) return 87;
-        if (n == 3 && !number(4, 0, 0xFFFF, &d)) return 87;
+        if (n >= 2 && !number(3, 0, 0xFFFFFFFFLL, &c)) return SYS_ERROR_INVALID_PARAMETER;
+        if (n == 3 && !number(4, 0, 0xFFFF, &d)) return SYS_ERROR_INVALID_PARAMETER;
         rec->log_request = zt620a_log_request_t{uint32_t(b), uint32_t(c), uint16_t(d)};
         request->code = ZT620A_REQ_LOG_READ;
         request->param1 = &rec->log_request;
         request->param2 = &rec->log;
     } else if (verb == "outside-air" && n == 2) {
-        if (!number(2, -32768, 32767, &b) || !number(3, -32768, 32767, &c)) return 87;
+        if (!number(2, -32768, 32767, &b) || !number(3, -32768, 32767, &c))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->air[0] = int16_t(b);
         rec->air[1] = int16_t(c);
         request->code = ZT620A_REQ_OUTSIDE_AIR;
@@ -111,7 +113,7 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         int64_t e = 0;
         if (!number(2, 0, 1, &b) || !number(3, -32768, 32767, &c) || !number(4, 0, 1, &d) ||
             !number(5, -32768, 32767, &e)) {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->gas = vqxs_zt62x_gas_set_t{uint32_t(b), int16_t(c), 0, uint32_t(d), int16_t(e), 0};
         request->code = ZT620A_REQ_GAS_SET;
@@ -120,7 +122,7 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         FILE *f = fopen(words[2], "rb");
         if (f == nullptr) {
             *error = std::string("cannot read ") + words[2];
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         uint8_t buf[4096];
         size_t got;
@@ -133,7 +135,7 @@ int probe_zt620a_parse(int count, char **words, drvprobe_request_t *request, std
         request->param2 = &rec->flash;
     } else {
         *error = "unknown request: " + verb;
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "zt620/zt620c.h"
 #include "zt620/zt620d.h"
 #include "zt620/zt620e.h"
@@ -113,17 +114,19 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
     for (; i < count; i++) {
         int64_t v = 0;
         if (std::strncmp(words[i], "address=", 8) == 0) {
-            if (!drvprobe_number(words[i] + 8, 0, 99, &v, error)) return 87;
+            if (!drvprobe_number(words[i] + 8, 0, 99, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->address = uint32_t(v);
         } else if (std::strncmp(words[i], "layout=", 7) == 0) {
-            if (!drvprobe_number(words[i] + 7, 0, 255, &rec->layout, error)) return 87;
+            if (!drvprobe_number(words[i] + 7, 0, 255, &rec->layout, error))
+                return SYS_ERROR_INVALID_PARAMETER;
         } else {
             break;
         }
     }
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     const int left = count - i;
@@ -143,7 +146,7 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
                 : model == probe_d ? static_cast<void *>(&rec->d_log)
                                    : static_cast<void *>(&rec->e_log);
     if (verb == "cmd229" || verb == "boot" || verb == "ident" || verb == "clock") {
-        if (!no_args()) return 87;
+        if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
         request->code = verb == "cmd229"  ? ZT62X_REQ_CMD229
                         : verb == "boot"  ? ZT62X_REQ_BOOT_IDENT
                         : verb == "ident" ? ZT62X_REQ_IDENT
@@ -152,19 +155,19 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
     } else if (verb == "clock-set") {
         if (left != 1 || !probe_zt620_time(args[0], &rec->time, error)) {
             if (error->empty()) *error = "clock-set takes SECONDS or now";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = codes.clock_set;
         request->param1 = &rec->time;
     } else if (verb == "firmware") {
         if (left != 1) {
             *error = "firmware takes the image file";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         std::ifstream in(args[0], std::ios::binary);
         if (!in) {
             *error = std::string("cannot read ") + args[0];
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         rec->firmware = {rec->image.data(), uint32_t(rec->image.size())};
@@ -172,12 +175,12 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         request->param1 = &rec->firmware;
         request->param2 = &rec->flash_error;
     } else if (verb == "state") {
-        if (!no_args()) return 87;
+        if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
         request->code = codes.state;
         request->param2 = state;
         rec->needs_layout = true;
     } else if (verb == "settings" && model != probe_e) {
-        if (!no_args()) return 87;
+        if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
         request->code = codes.settings_read;
         request->param2 = settings;
         rec->needs_layout = true;
@@ -187,7 +190,7 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             int64_t v = 0;
             if (eq == nullptr || !drvprobe_number(eq + 1, -32768, 0xFFFFFFFFLL, &v, error)) {
                 if (error->empty()) *error = "settings-write takes NAME=VALUE words";
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
             rec->edits.push_back({std::string(args[k], size_t(eq - args[k])), v});
         }
@@ -201,7 +204,7 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             !drvprobe_number(args[1], 0, 0xFFFFFFFFLL, &to, error) ||
             (left == 3 && !drvprobe_number(args[2], 0, 0xFFFF, &selector, error))) {
             if (error->empty()) *error = "log takes FROM TO [SELECTOR]";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->range = {uint32_t(from), uint32_t(to), uint16_t(selector)};
         request->code = codes.log_read;
@@ -209,14 +212,14 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         request->param2 = log;
         rec->needs_layout = model == probe_e;
     } else if (verb == "log-erase") {
-        if (!no_args()) return 87;
+        if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
         request->code = codes.log_erase;
     } else if (verb == "outside-air" && model == probe_c) {
         int64_t rh = 0, t = 0;
         if (left != 2 || !drvprobe_number(args[0], -32768, 32767, &rh, error) ||
             !drvprobe_number(args[1], -32768, 32767, &t, error)) {
             if (error->empty()) *error = "outside-air takes RH T";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->air[0] = int16_t(rh);
         rec->air[1] = int16_t(t);
@@ -228,7 +231,7 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
             if (left != 4 ||
                 !drvprobe_number(args[k], k < 2 ? 0 : -32768, k < 2 ? 255 : 32767, &v[k], error)) {
                 if (error->empty()) *error = "gas takes INTERNAL EXTERNAL INT_O2 EXT_O2";
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
         rec->gas.internal = uint32_t(v[0]);
         rec->gas.external = uint32_t(v[1]);
@@ -238,13 +241,13 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         request->code = ZT620C_REQ_GAS_SET;
         request->param1 = &rec->gas;
     } else if (verb == "init" && model == probe_d) {
-        if (!no_args()) return 87;
+        if (!no_args()) return SYS_ERROR_INVALID_PARAMETER;
         request->code = ZT620D_REQ_DEVICE_INIT;
     } else if (verb == "memory" && model == probe_d) {
         int64_t size = 4096;
         if (left > 1 || (left == 1 && !drvprobe_number(args[0], 1, 65536, &size, error))) {
             if (error->empty()) *error = "memory takes [SIZE]";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         rec->memory.resize(size_t(size));
         rec->memory_request = {rec->memory.data(), uint32_t(size), 0};
@@ -252,7 +255,7 @@ int probe_zt620_parse(probe_zt620_model model, int count, char **words, drvprobe
         request->param2 = &rec->memory_request;
     } else {
         *error = "unknown request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = &rec->address;
     request->records = rec;
@@ -346,7 +349,7 @@ int probe_zt620_prepare(void *context, drvprobe_request_t *request) {
                             : probe_zt620e_edit(&rec->e_settings, e);
         if (!ok) {
             std::fprintf(stderr, "no settings field \"%s\"\n", e.name.c_str());
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus_instruments/register_block.h"
 #include "modbus/modbus.h"
 
@@ -22,12 +23,13 @@ int probe_zt667_parse(int count, char **words, drvprobe_request_t *request, std:
     int i = 0;
     int64_t unit = 1;
     if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         ++i;
     }
     if (i >= count) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     const int args = count - i;
@@ -40,7 +42,7 @@ int probe_zt667_parse(int count, char **words, drvprobe_request_t *request, std:
 
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = modbus_open_param(static_cast<uint8_t>(unit));
     request->records = rec;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus_instruments/zt672.h"
 
 namespace {
@@ -81,7 +82,8 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
     int64_t unit = 1;
     for (; i < count; ++i) {
         if (std::strncmp(words[i], "unit=", 5) == 0) {
-            if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+            if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+                return SYS_ERROR_INVALID_PARAMETER;
         } else if (std::strncmp(words[i], "password=", 9) == 0) {
             rec->password = words[i] + 9;
         } else if (std::strncmp(words[i], "keys=", 5) == 0) {
@@ -93,11 +95,11 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
     if (i < count && std::strcmp(words[i], "set") == 0) {
         if (i + 1 == count) {
             *error = "set names at least one setting";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         for (int k = i + 1; k < count; ++k) {
             std::pair<std::string, std::string> change;
-            if (!probe_zt672_change(words[k], &change, error)) return 87;
+            if (!probe_zt672_change(words[k], &change, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->changes.push_back(change);
         }
         request->code = ZT672_SET_CONFIG;
@@ -109,7 +111,7 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     if (i + 1 != count) {
         *error = "one request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i];
     if (verb == "id") {
@@ -123,7 +125,7 @@ int probe_zt672_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &rec->config;
     } else {
         *error = "unknown request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->open = {static_cast<uint32_t>(unit), rec->password.c_str(), rec->keys.c_str()};
     request->open_param = &rec->open;

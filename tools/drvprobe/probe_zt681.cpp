@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "esc/zt681.h"
 #include "k480/k480_frame.h"
 
@@ -35,7 +36,7 @@ const char k_probe_zt681_usage[] =
 int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     if (count < 1) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     auto rec = std::make_shared<probe_zt681_records>();
     const std::string verb = words[0];
@@ -68,12 +69,12 @@ int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std:
         } else if (number(1, 0, 0xFFFFFFFELL, &a)) {
             rec->time = uint32_t(a);
         } else {
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         request->code = ZT681_REQ_CLOCK_SET;
         request->param1 = &rec->time;
     } else if ((verb == "reading" || verb == "alarm" || verb == "mode") && count == 2) {
-        if (!number(1, 0, 15, &a)) return 87;
+        if (!number(1, 0, 15, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->byte_in = uint8_t(a);
         request->param1 = &rec->byte_in;
         request->code = verb == "reading" ? ZT681_REQ_READING
@@ -83,31 +84,34 @@ int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std:
                           : verb == "alarm" ? static_cast<void *>(&rec->alarm)
                                             : &rec->mode;
     } else if (verb == "record" && count == 2) {
-        if (!number(1, 0, ZT681_RECORDS - 1, &a)) return 87;
+        if (!number(1, 0, ZT681_RECORDS - 1, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->number = uint16_t(a);
         request->code = ZT681_REQ_RECORD;
         request->param1 = &rec->number;
         request->param2 = &rec->record;
     } else if (verb == "set-alarm" && (count == 4 || count == 6)) {
-        if (!number(1, 0, 15, &a) || !number(2, 0, 6, &b) || !number(3, -32768, 32767, &c)) return 87;
-        if (count == 6 && (!number(4, 0, 4, &d) || !number(5, -32768, 32767, &e))) return 87;
+        if (!number(1, 0, 15, &a) || !number(2, 0, 6, &b) || !number(3, -32768, 32767, &c))
+            return SYS_ERROR_INVALID_PARAMETER;
+        if (count == 6 && (!number(4, 0, 4, &d) || !number(5, -32768, 32767, &e)))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->alarm = zt681_alarm_t{uint8_t(a), uint8_t(b), uint8_t(d), int16_t(c), int16_t(e), 0};
         request->code = ZT681_REQ_ALARM_SET;
         request->param1 = &rec->alarm;
     } else if (verb == "set-mode" && count == 3 && strlen(words[2]) == 1 && strchr("SRA", words[2][0])) {
-        if (!number(1, 0, 15, &a)) return 87;
+        if (!number(1, 0, 15, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->mode = zt681_mode_t{uint8_t(a), uint8_t(strchr("SRA", words[2][0]) - "SRA")};
         request->code = ZT681_REQ_MODE_SET;
         request->param1 = &rec->mode;
     } else if (verb == "set-period" && count == 2) {
-        if (!number(1, 1, 120, &a)) return 87;
+        if (!number(1, 1, 120, &a)) return SYS_ERROR_INVALID_PARAMETER;
         rec->byte_in = uint8_t(a);
         request->code = ZT681_REQ_PERIOD_SET;
         request->param1 = &rec->byte_in;
     } else if ((verb == "alarm-flag" || verb == "record-flag" || verb == "alarm-output") &&
                count <= 2) {
         const bool set = count == 2;
-        if (set && !number(1, 0, verb == "alarm-output" ? 9 : 1, &a)) return 87;
+        if (set && !number(1, 0, verb == "alarm-output" ? 9 : 1, &a))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->byte_in = uint8_t(a);
         if (verb == "alarm-flag") request->code = set ? ZT681_REQ_ALARM_FLAG_SET : ZT681_REQ_ALARM_FLAG_GET;
         if (verb == "record-flag") request->code = set ? ZT681_REQ_RECORD_FLAG_SET : ZT681_REQ_RECORD_FLAG_GET;
@@ -119,7 +123,7 @@ int probe_zt681_parse(int count, char **words, drvprobe_request_t *request, std:
         }
     } else {
         if (error->empty()) *error = "unknown request or wrong words: \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

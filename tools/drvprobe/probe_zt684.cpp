@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "zt7e/zt684.h"
 
 namespace {
@@ -101,7 +102,8 @@ int probe_zt684_apply(zt684_settings_t *s, const probe_zt684_edit &e) {
     else if (e.key == "gprs-password") probe_zt684_text(s->gprs_password, e.value);
     else if (e.key == "ip") probe_zt684_text(s->target_ip, e.value);
     else if (e.key == "port") probe_zt684_text(s->target_port, e.value);
-    else return 87;
+    else
+        return SYS_ERROR_INVALID_PARAMETER;
     return 0;
 }
 
@@ -124,26 +126,26 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
     int i = 0;
     int64_t v = 0;
     if (i < count && strncmp(words[i], "mode=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 255, &v, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 255, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->open.comm_mode = uint8_t(v);
         i++;
     }
     if (i == count) {
         *error = "a request word expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const probe_zt684_word *w = nullptr;
     for (const auto &k : k_probe_zt684_words)
         if (strcmp(words[i], k.word) == 0) w = &k;
     if (w == nullptr) {
         *error = std::string("unknown request \"") + words[i] + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const int values = count - i - 1;
     char **val = words + i + 1;
     if (w->values >= 0 && values != w->values) {
         *error = std::string("\"") + w->word + "\" takes " + std::to_string(w->values) + " values";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = w->code;
     switch (w->code) {
@@ -154,7 +156,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &r->word;
         break;
     case ZT684_REQ_SET_SERIAL:
-        if (!drvprobe_number(val[0], 0, 65535, &v, error)) return 87;
+        if (!drvprobe_number(val[0], 0, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->word = uint16_t(v);
         request->param1 = &r->word;
         break;
@@ -166,7 +168,8 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         uint8_t *field[5] = {&r->clock.month, &r->clock.day, &r->clock.hour, &r->clock.minute,
                              &r->clock.second};
         for (int k = 0; k < 5; k++) {
-            if (!drvprobe_number(val[k], k < 2 ? 1 : 0, max[k], &v, error)) return 87;
+            if (!drvprobe_number(val[k], k < 2 ? 1 : 0, max[k], &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             *field[k] = uint8_t(v);
         }
         request->param1 = &r->clock;
@@ -176,7 +179,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         std::ifstream in(val[0], std::ios::binary);
         if (!in) {
             *error = std::string("cannot read \"") + val[0] + "\"";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         r->firmware.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         request->param1 = const_cast<char *>(r->firmware.c_str());
@@ -189,7 +192,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         if (strcmp(val[0], "now") == 0)
             v = int64_t(time(nullptr));
         else if (!drvprobe_number(val[0], 0, 0xFFFFFFFEll, &v, error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         r->dword = uint32_t(v);
         request->param1 = &r->dword;
         break;
@@ -199,7 +202,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
     case ZT684_REQ_SET_SETTINGS:
         if (values == 0) {
             *error = "set-settings takes KEY=VALUE words";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         for (int k = 0; k < values; k++) {
             const char *eq = strchr(val[k], '=');
@@ -209,7 +212,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
                     known = known || std::string(val[k], size_t(eq - val[k])) == *key;
             if (!known) {
                 *error = std::string("unknown setting \"") + val[k] + "\"";
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
             r->edits.push_back({std::string(val[k], size_t(eq - val[k])), eq + 1});
         }
@@ -222,7 +225,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         const std::string hex = val[0];
         if (hex.size() != 12 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
             *error = "set-calibration takes 12 hex digits";
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
         }
         for (int k = 0; k < 6; k++)
             r->six[k] = uint8_t(strtoul(hex.substr(size_t(2 * k), 2).c_str(), nullptr, 16));
@@ -236,11 +239,12 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &r->data;
         break;
     case ZT684_REQ_FREE_LOG:
-        if (!drvprobe_number(val[0], 0, 0x7FFFFFFFll, &v, error)) return 87;
+        if (!drvprobe_number(val[0], 0, 0x7FFFFFFFll, &v, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         r->range.use_from = 1;
         r->range.from = uint32_t(v);
         r->range.use_to = 0;
-        if (!drvprobe_number(val[1], 1, 65535, &v, error)) return 87;
+        if (!drvprobe_number(val[1], 1, 65535, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->range.count = uint16_t(v);
         request->param2 = &r->set;
         break;
@@ -248,7 +252,7 @@ int probe_zt684_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &r->log_status;
         break;
     case ZT684_REQ_SLOT_READING:
-        if (!drvprobe_number(val[0], 1, ZT684_SLOTS, &v, error)) return 87;
+        if (!drvprobe_number(val[0], 1, ZT684_SLOTS, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         r->slot = uint32_t(v);
         request->param2 = &r->reading;
         break;

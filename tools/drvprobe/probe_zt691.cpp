@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus_instruments/zt691.h"
 
 namespace {
@@ -21,12 +22,13 @@ int probe_zt691_parse(int count, char **words, drvprobe_request_t *request, std:
     int i = 0;
     int64_t unit = 1;
     if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         ++i;
     }
     if (i + 1 != count || std::strcmp(words[i], "read") != 0) {
         *error = "the request \"read\" expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->code = ZT691_READ;
     request->param2 = &rec->values;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus/modbus.h"
 #include "modbus_instruments/co2_logger.h"
 
@@ -31,17 +32,19 @@ int probe_co2_parse(int count, char **words, drvprobe_request_t *request, std::s
     int i = 0;
     int64_t unit = 1;
     if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         ++i;
     }
     if (i >= count) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     const int args = count - i;
     int64_t v = -1;
-    if (args == 1 && !drvprobe_number(words[i], 0, 0x7FFFFFFF, &v, error)) return 87;
+    if (args == 1 && !drvprobe_number(words[i], 0, 0x7FFFFFFF, &v, error))
+        return SYS_ERROR_INVALID_PARAMETER;
     if (verb == "id" && args == 0) {
         request->code = ZT820_GET_ID;
         request->param2 = &rec->identity;
@@ -67,7 +70,7 @@ int probe_co2_parse(int count, char **words, drvprobe_request_t *request, std::s
         request->param2 = &rec->poll;
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = modbus_open_param(static_cast<uint8_t>(unit));
     request->records = rec;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus_instruments/zt821.h"
 #include "modbus/modbus.h"
 
@@ -25,12 +26,13 @@ int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std:
     int i = 0;
     int64_t unit = 1;
     if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         ++i;
     }
     if (i >= count) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     if (verb == "id" && i == count) {
@@ -42,11 +44,12 @@ int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "relay" && i < count && (count - i) % 2 == 0) {
         for (; i < count; i += 2) {
             int64_t n = 0;
-            if (!drvprobe_number(words[i], 1, ZT821_RELAYS, &n, error)) return 87;
+            if (!drvprobe_number(words[i], 1, ZT821_RELAYS, &n, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             const std::string state = words[i + 1];
             if (state != "on" && state != "off") {
                 *error = "on or off expected after relay " + std::to_string(n);
-                return 87;
+                return SYS_ERROR_INVALID_PARAMETER;
             }
             rec->relays.change[n - 1] = 1;
             rec->relays.state[n - 1] = state == "on" ? 1 : 0;
@@ -55,7 +58,7 @@ int probe_zt821_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param1 = &rec->relays;
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = modbus_open_param(static_cast<uint8_t>(unit));
     request->records = rec;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "probe_ztmod.h"
 #include "ztmod/zt826.h"
 
@@ -73,7 +74,8 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
     auto rec = std::make_shared<probe_zt826_records>();
     std::string verb;
     int i = 0;
-    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0) return 87;
+    if (probe_ztmod_open_words(count, words, &rec->unit, &verb, &i, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     const int left = count - i;
     if (verb == "identity" && left == 0) {
         request->code = ZT826_REQ_IDENTITY;
@@ -87,7 +89,8 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "set" && left == 2) {
         for (int k = 0; k < 2; k++) {
             int64_t v = 0;
-            if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 0xFFFFFFFFll, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->values[k] = uint32_t(v);
         }
         request->code = ZT826_REQ_SET;
@@ -100,7 +103,8 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "set-settings" && left > 1) {
         rec->fields.assign(words + i + 1, words + count);
         zt826_config_t scratch{};
-        if (probe_zt826_apply(rec->fields, &scratch, error) != 0) return 87;
+        if (probe_zt826_apply(rec->fields, &scratch, error) != 0)
+            return SYS_ERROR_INVALID_PARAMETER;
         strncpy(rec->area.area, words[i], sizeof rec->area.area - 1);
         request->code = ZT826_REQ_WRITE_SETTINGS;
         request->param1 = &rec->config;
@@ -108,7 +112,7 @@ int probe_zt826_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "firmware") {
         if (probe_ztmod_firmware_request(left, words + i, &rec->firmware, ZT826_REQ_FIRMWARE,
                                          request, error) != 0)
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
     } else {
         return probe_ztmod_unknown(verb, error);
     }

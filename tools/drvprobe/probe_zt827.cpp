@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "modbus_instruments/register_block.h"
 #include "modbus/modbus.h"
 
@@ -27,12 +28,13 @@ int probe_zt827_parse(int count, char **words, drvprobe_request_t *request, std:
     int i = 0;
     int64_t unit = 1;
     if (i < count && std::strncmp(words[i], "unit=", 5) == 0) {
-        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 247, &unit, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         ++i;
     }
     if (i >= count) {
         *error = "a request expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     const int args = count - i;
@@ -48,20 +50,21 @@ int probe_zt827_parse(int count, char **words, drvprobe_request_t *request, std:
     } else if (verb == "setflash1" && args == 7) {
         for (int k = 0; k < 7; ++k) {
             int64_t v = 0;
-            if (!drvprobe_number(words[i + k], 0, 0xFFFF, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 0xFFFF, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->flash.words[k] = static_cast<uint16_t>(v);
         }
         request->code = ZT827_SET_FLASH1;
         request->param1 = &rec->flash;
     } else if (verb == "command" && args == 1) {
         int64_t v = 0;
-        if (!drvprobe_number(words[i], 0, 0xFFFF, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFF, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->value = static_cast<uint16_t>(v);
         request->code = ZT827_COMMAND;
         request->param1 = &rec->value;
     } else {
         *error = "unknown or malformed request \"" + verb + "\"";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->open_param = modbus_open_param(static_cast<uint8_t>(unit));
     request->records = rec;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "ztdp/zt424.h"
 #include "ztdp/zt438.h"
 
@@ -39,10 +40,10 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
     for (; i < count; i++) {
         const char *w = words[i];
         if (strncmp(w, "timeout=", 8) == 0) {
-            if (!drvprobe_number(w + 8, 1, 600000, &v, error)) return 87;
+            if (!drvprobe_number(w + 8, 1, 600000, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->open.timeout_ms = uint32_t(v);
         } else if (strncmp(w, "attempts=", 9) == 0) {
-            if (!drvprobe_number(w + 9, 1, 100, &v, error)) return 87;
+            if (!drvprobe_number(w + 9, 1, 100, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
             rec->open.attempts = uint32_t(v);
         } else if (strncmp(w, "logdir=", 7) == 0) {
             snprintf(rec->open.log_directory, sizeof rec->open.log_directory, "%s", w + 7);
@@ -56,7 +57,7 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
     }
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     const std::string verb = words[i++];
     int left = count - i;
@@ -71,9 +72,10 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
         request->code = ZTDM9_REQ_VERSION_TEXT;
         request->param2 = &rec->text;
     } else if (verb == "dlog" && left == 2) {
-        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error)) return 87;
+        if (!drvprobe_number(words[i], 0, 0xFFFFFFFFll, &v, error))
+            return SYS_ERROR_INVALID_PARAMETER;
         rec->dlog.start.block = uint32_t(v);
-        if (!drvprobe_number(words[i + 1], 1, 255, &v, error)) return 87;
+        if (!drvprobe_number(words[i + 1], 1, 255, &v, error)) return SYS_ERROR_INVALID_PARAMETER;
         rec->dlog.count = uint32_t(v);
         rec->entries.resize(rec->dlog.count);
         rec->dlog_answer.entries = rec->entries.data();
@@ -82,7 +84,8 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &rec->dlog_answer;
     } else if (verb == "relay" && left == 2) {
         for (int k = 0; k < 2; k++) {
-            if (!drvprobe_number(words[i + k], 0, 255, &v, error)) return 87;
+            if (!drvprobe_number(words[i + k], 0, 255, &v, error))
+                return SYS_ERROR_INVALID_PARAMETER;
             rec->relay[k] = uint8_t(v);
         }
         request->code = ZTDM9_REQ_RELAY;
@@ -92,7 +95,7 @@ int probe_ztdm9_parse(int count, char **words, drvprobe_request_t *request, std:
         request->param2 = &rec->sos;
     } else {
         *error = "unknown request \"" + verb + "\" or wrong number of words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     if (!rec->user.empty()) rec->open.user = rec->user.c_str();
     if (!rec->password.empty()) rec->open.password = rec->password.c_str();

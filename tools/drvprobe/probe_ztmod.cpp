@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/sys/error.h"
 #include "drvprobe.h"
 
 namespace {
@@ -105,10 +106,10 @@ int probe_ztmod_open_words(int count, char **words, int64_t *unit, std::string *
                            std::string *error) {
     int i = 0;
     for (; i < count && strncmp(words[i], "unit=", 5) == 0; i++)
-        if (!drvprobe_number(words[i] + 5, 0, 255, unit, error)) return 87;
+        if (!drvprobe_number(words[i] + 5, 0, 255, unit, error)) return SYS_ERROR_INVALID_PARAMETER;
     if (i >= count) {
         *error = "a request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     *verb = words[i++];
     *next = i;
@@ -117,7 +118,7 @@ int probe_ztmod_open_words(int count, char **words, int64_t *unit, std::string *
 
 int probe_ztmod_unknown(const std::string &verb, std::string *error) {
     *error = "unknown request \"" + verb + "\" or wrong number of words";
-    return 87;
+    return SYS_ERROR_INVALID_PARAMETER;
 }
 
 void probe_ztmod_finish(drvprobe_request_t *request, int64_t unit, std::shared_ptr<void> records) {
@@ -129,17 +130,17 @@ int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *ou
                                std::string *error) {
     if (count != 2) {
         *error = "firmware FILE KEYS_DIR expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     std::ifstream in(words[0], std::ios::binary);
     if (!in) {
         *error = std::string("cannot read ") + words[0];
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     out->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (out->bytes.empty() || out->bytes.size() > probe_ztmod_firmware_max) {
         *error = std::string(words[0]) + ": empty or larger than 1 MiB";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     out->keys = words[1];
     out->request = {out->bytes.data(), uint32_t(out->bytes.size()), out->keys.c_str()};
@@ -148,7 +149,8 @@ int probe_ztmod_firmware_words(int count, char **words, probe_ztmod_firmware *ou
 
 int probe_ztmod_firmware_request(int count, char **words, probe_ztmod_firmware *out,
                                  uint32_t code, drvprobe_request_t *request, std::string *error) {
-    if (probe_ztmod_firmware_words(count, words, out, error) != 0) return 87;
+    if (probe_ztmod_firmware_words(count, words, out, error) != 0)
+        return SYS_ERROR_INVALID_PARAMETER;
     request->code = code;
     request->param1 = &out->request;
     return 0;
@@ -165,7 +167,7 @@ int probe_ztmod_fields(int count, char **words, const probe_ztmod_field *fields,
     for (int i = 0; i < count; ++i)
         if (!probe_ztmod_field_word(words[i], fields, field_count, static_cast<uint8_t *>(record),
                                     error))
-            return 87;
+            return SYS_ERROR_INVALID_PARAMETER;
     return 0;
 }
 

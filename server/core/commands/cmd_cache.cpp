@@ -23,6 +23,7 @@
 #include "db/table_types.h"
 #include "db/tablelist.h"
 #include "devices/db_cache.h"
+#include "records/command_records.h"
 
 namespace {
 
@@ -67,40 +68,38 @@ struct cmd_cache_request {
     cmd_cache_request &operator=(const cmd_cache_request &) = delete;
 };
 
-int cmd_cache_bad_request(int cmd, int rc) {
+int cmd_cache_bad_request(const vqxs_dispatch_ctx_t *ctx, int rc) {
     if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return vqxs_error_no_memory_3();
-    return vqxs_error_set(SYS_LOG_WARNING, rc, "client cache request %d: invalid request data",
-                          cmd);
+    return vqxs_error_set(SYS_LOG_WARNING, rc, "client cache request %u: invalid request data",
+                          ctx->call->command);
 }
 
 // A reply field that could not be written: memory ran out.
-int cmd_cache_put_failed(int rc) {
-    return rc == SYS_ERROR_NOT_ENOUGH_MEMORY
-               ? vqxs_error_no_memory_3()
-               : vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "client cache reply: %s",
-                                    "cannot write");
+int cmd_cache_put_failed(const vqxs_dispatch_ctx_t *ctx, int rc) {
+    return rc == SYS_ERROR_NOT_ENOUGH_MEMORY ? vqxs_error_no_memory_3() : vqxs_cmd_put(ctx, rc);
+}
+
+// The end of a read under the cache lock: the answer written (put is the writer's code), the
+// lock released, the closing event.
+int cmd_cache_done(const vqxs_dispatch_ctx_t *ctx, vqxs::db_cache_hold &lock, int put) {
+    if (put != 0) return cmd_cache_put_failed(ctx, put);
+    int rc = lock.release();
+    if (rc != 0) return rc;
+    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
+    return 0;
+}
+
+// The answer of the command's codec C.
+template <class C> int cmd_cache_answer(const vqxs_dispatch_ctx_t *ctx, typename C::record *r) {
+    int rc = vqx_record_encode<C>(ctx->call->reply, r);
+    return rc != 0 ? cmd_cache_put_failed(ctx, rc) : 0;
 }
 
 #define CMD_CACHE_PUT(expr)                                                                        \
     do {                                                                                           \
         int put_rc_ = (expr);                                                                      \
-        if (put_rc_ != 0) return cmd_cache_put_failed(put_rc_);                                    \
+        if (put_rc_ != 0) return cmd_cache_put_failed(ctx, put_rc_);                               \
     } while (0)
-
-// Reads a string of at most max characters (a longer one is refused with 13).
-int cmd_cache_get_name(pbuf_t *pb, char *buf, uint32_t max) {
-    uint32_t size = max + 1;
-    return pbuf_get_string_into(pb, buf, &size);
-}
-
-// Every item of the list as a block of exactly size bytes.
-int cmd_cache_put_items(pbuf_t *reply, const list_t *items, uint32_t size) {
-    for (list_node_t *n = list_first(items); n != nullptr; n = list_node_next(items, n)) {
-        int rc = pbuf_put_blob(reply, list_node_data(items, n), size);
-        if (rc != 0) return rc;
-    }
-    return 0;
-}
 
 vqxdb_t *cmd_cache_db(const vqxs_dispatch_ctx_t *ctx) {
     return ctx->server->db();
@@ -263,22 +262,6 @@ void cmd_cache_copy_text(char *dst, size_t size, const char *src) {
     sys_strlcpy(dst, src != nullptr ? src : "", size);
 }
 
-// ---- the readers of packs, info packs and notes (47, 48, 62, 64, 65, 67) ----------------------
-
-// The reply of a read: the first list of items of size bytes, the second of 4-byte items.
-struct cmd_cache_lists {
-    cmd_cache_list first;
-    cmd_cache_list second;
-};
-
-int cmd_cache_put_two_lists(pbuf_t *reply, const cmd_cache_lists &lists, uint32_t size) {
-    CMD_CACHE_PUT(pbuf_put_u32(reply, lists.first.count()));
-    CMD_CACHE_PUT(pbuf_put_u32(reply, lists.second.count()));
-    CMD_CACHE_PUT(cmd_cache_put_items(reply, &lists.first.l, size));
-    CMD_CACHE_PUT(cmd_cache_put_items(reply, &lists.second.l, 4));
-    return 0;
-}
-
 } // namespace
 
 // ---- hooks ------------------------------------------------------------------------------------
@@ -316,6 +299,7 @@ int vqxs_cache_table_requests_read(pbuf_t *pb, std::vector<vqxs_cache_table_requ
 }
 
 void vqxs_cache_records_init(vqxs_cache_records_t *rec) {
+    call_data_blob_list_destroy(&rec->list);
     rec->record_size = 0;
     call_data_blob_list_init(&rec->list);
 }
@@ -323,17 +307,6 @@ void vqxs_cache_records_init(vqxs_cache_records_t *rec) {
 void vqxs_cache_records_destroy(vqxs_cache_records_t *rec) {
     call_data_blob_list_destroy(&rec->list);
 }
-
-namespace {
-
-int cmd_cache_records_field(pbuf_t *pb, int mode, vqxs_cache_records_t *rec, uint32_t *size) {
-    int rc = pbuf_field_u32(pb, mode, &rec->record_size, size);
-    if (rc != 0) return rc;
-    rec->list.item_size = rec->record_size;
-    return call_data_blob_list(pb, mode, &rec->list, size);
-}
-
-} // namespace
 
 int vqxs_cache_records_read(pbuf_t *pb, vqxs_cache_records_t *out) {
     // The record size and the table type come before the records: a size the type does not
@@ -353,7 +326,7 @@ int vqxs_cache_records_read(pbuf_t *pb, vqxs_cache_records_t *out) {
     if (rc != 0) return SYS_E_INTERNAL;
     const vqxdb_type_row_t *row = vqxdb_type_row(static_cast<int32_t>(type));
     if (row == nullptr || static_cast<uint32_t>(row->size) != size) return SYS_E_INTERNAL;
-    rc = call_data_decode(pb, cmd_cache_records_field, out);
+    rc = vqx_record_decode<vqx_cache_records_request>(pb, out);
     if (rc != 0) return rc;
     if (strlen(out->list.string) > VQXDB_NAME_MAX) return SYS_E_INTERNAL;
     return 0;
@@ -365,31 +338,28 @@ int vqxs_cache_delete_read(pbuf_t *pb, call_data_pair_list_t *out) {
 }
 
 int vqxs_cache_info_pack_request_read(pbuf_t *pb, vqxs_cache_info_pack_request_t *out) {
+    static_assert(sizeof(vqxdb_info_pack_filter_t) == VQX_INFO_PACK_FILTER_SIZE,
+                  "the filters of command 48");
+    static_assert(sizeof out->name == VQX_CMD_TABLE_NAME_SIZE, "the table names of command 48");
     out->filters.clear();
-    uint32_t from = 0, to = 0, n = 0;
-    if (cmd_cache_get_name(pb, out->name, VQXDB_NAME_MAX) != 0 || pbuf_get_u32(pb, &out->id) != 0 ||
-        pbuf_get_u32(pb, &from) != 0 || pbuf_get_u32(pb, &to) != 0 || pbuf_get_u32(pb, &n) != 0)
-        return VQXS_E_VQXC_DATA;
-    out->from = static_cast<int32_t>(from);
-    out->to = static_cast<int32_t>(to);
-    // Each block carries at least its length.
-    if (n > (pb->length - pb->cursor) / 4) return VQXS_E_VQXC_DATA;
+    vqx_info_pack_request_t r;
+    int rc = vqx_record_decode<vqx_info_pack_request>(pb, &r);
+    if (rc == SYS_ERROR_NOT_ENOUGH_MEMORY) return rc;
+    if (rc != 0) return VQXS_E_VQXC_DATA;
     try {
-        out->filters.reserve(n);
+        out->filters.reserve(r.filters.size());
     } catch (const std::bad_alloc &) {
         return SYS_ERROR_NOT_ENOUGH_MEMORY;
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        uint8_t block[sizeof(vqxdb_info_pack_filter_t)] = {};
-        uint32_t len = sizeof block;
-        if (pbuf_get_blob(pb, block, &len) != 0) {
-            out->filters.clear();
-            return VQXS_E_VQXC_DATA;
-        }
+    memcpy(out->name, r.table, sizeof out->name);
+    out->id = r.id;
+    out->from = r.from;
+    out->to = r.to;
+    for (const vqx_info_pack_filter_block_t &b : r.filters) {
         vqxdb_info_pack_filter_t f{};
-        memcpy(f.key, block, sizeof f.key);
-        memcpy(f.value, block + sizeof f.key, sizeof f.value);
-        f.mode = block[sizeof f.key + sizeof f.value];
+        memcpy(f.key, b.bytes, sizeof f.key);
+        memcpy(f.value, b.bytes + sizeof f.key, sizeof f.value);
+        f.mode = b.bytes[sizeof f.key + sizeof f.value];
         f.key[sizeof f.key - 1] = '\0';
         f.value[sizeof f.value - 1] = '\0';
         out->filters.push_back(f);
@@ -402,9 +372,10 @@ int vqxs_cache_info_pack_request_read(pbuf_t *pb, vqxs_cache_info_pack_request_t
 int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
-    cmd_cache_request req(ctx);
-    uint32_t known = 0;
-    if (pbuf_get_u32(req.pb, &known) != 0) return cmd_cache_bad_request(14, VQXS_E_VQXC_DATA);
+    vqx_number_request_t counter;
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &counter, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
+    const uint32_t known = counter.number;
     if (!cmd_cache_db_open(db)) {
         CMD_CACHE_PUT(pbuf_put_u8(reply, 0));
         return 0;
@@ -472,11 +443,19 @@ int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx) {
 
 namespace {
 
+// The table requests of 15 and 36, after the event that announces the read.
+int cmd_cache_tables(const vqxs_dispatch_ctx_t *ctx, int event,
+                     std::vector<vqxs_cache_table_request_t> *requests) {
+    cmd_cache_event(ctx, event);
+    cmd_cache_request req(ctx);
+    int rc = vqxs_cache_table_requests_read(req.pb, requests);
+    return rc != 0 ? cmd_cache_bad_request(ctx, rc) : 0;
+}
+
+// One table's part of the answer: its records and their days.
 struct cmd_cache_work {
     bool exists = false;
-    uint32_t record_size = 0;
-    cmd_cache_list records;
-    cmd_cache_list days;
+    vqx_cache_lists_t lists;
 };
 
 } // namespace
@@ -484,11 +463,9 @@ struct cmd_cache_work {
 int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
-    cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    cmd_cache_request req(ctx);
     std::vector<vqxs_cache_table_request_t> requests;
-    int rc = vqxs_cache_table_requests_read(req.pb, &requests);
-    if (rc != 0) return cmd_cache_bad_request(15, rc);
+    int rc = cmd_cache_tables(ctx, VQXS_EVENT_PROGRESS, &requests);
+    if (rc != 0) return rc;
     std::vector<cmd_cache_work> work(requests.size());
 
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
@@ -508,7 +485,7 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
                                       "client cache data request: unknown table type %d <%s>",
                                       r.type, r.name);
             }
-            w.record_size = static_cast<uint32_t>(record_size);
+            w.lists.record_size = static_cast<uint32_t>(record_size);
             bool wanted = r.only_changed == 0;
             if (!wanted) {
                 uint32_t count = 0;
@@ -516,15 +493,16 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
                 wanted = rc == 0 && r.known_count < count;
             }
             if (rc == 0 && wanted)
-                rc = vqxdb_table_read(db, t, r.from, r.to, &w.records.l, &w.days.l);
+                rc = vqxdb_table_read(db, t, r.from, r.to, &w.lists.records, &w.lists.values);
             if (rc != 0) {
                 lock.release();
                 return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                                           "client cache data request: get data error, table <%s>",
                                           r.name);
             }
-            size += static_cast<uint64_t>(w.records.count()) * (4 + w.record_size) +
-                    static_cast<uint64_t>(w.days.count()) * (4 + 4);
+            size +=
+                static_cast<uint64_t>(list_count(&w.lists.records)) * (4 + w.lists.record_size) +
+                static_cast<uint64_t>(list_count(&w.lists.values)) * (4 + 4);
         }
         cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     }
@@ -532,16 +510,10 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
         lock.release();
         return vqxs_error_no_memory_3();
     }
-    for (const cmd_cache_work &w : work) {
-        CMD_CACHE_PUT(pbuf_put_u32(reply, w.records.count()));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, w.days.count()));
-        CMD_CACHE_PUT(cmd_cache_put_items(reply, &w.records.l, w.record_size));
-        CMD_CACHE_PUT(cmd_cache_put_items(reply, &w.days.l, 4));
-    }
-    rc = lock.release();
-    if (rc != 0) return rc;
-    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
-    return 0;
+    rc = 0;
+    for (size_t i = 0; i < work.size() && rc == 0; ++i)
+        rc = vqx_record_encode<vqx_cache_lists>(reply, &work[i].lists);
+    return cmd_cache_done(ctx, lock, rc);
 }
 
 // ---- 36: record counts ------------------------------------------------------------------------
@@ -549,15 +521,20 @@ int vqxs_cmd_cache_data(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_cache_counts(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     pbuf_t *reply = ctx->call->reply;
-    cmd_cache_event(ctx, VQXS_EVENT_COUNT_PROGRESS);
-    cmd_cache_request req(ctx);
     std::vector<vqxs_cache_table_request_t> requests;
-    int rc = vqxs_cache_table_requests_read(req.pb, &requests);
-    if (rc != 0) return cmd_cache_bad_request(36, rc);
+    int rc = cmd_cache_tables(ctx, VQXS_EVENT_COUNT_PROGRESS, &requests);
+    if (rc != 0) return rc;
 
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
-    if (pbuf_reserve(reply, static_cast<uint32_t>(requests.size() * 4)) != 0) {
+    vqx_cache_counts_answer_t answer;
+    bool reserved = pbuf_reserve(reply, static_cast<uint32_t>(requests.size() * 4)) == 0;
+    try {
+        if (reserved) answer.counts.reserve(requests.size());
+    } catch (const std::bad_alloc &) {
+        reserved = false;
+    }
+    if (!reserved) {
         lock.release();
         return vqxs_error_no_memory_3();
     }
@@ -575,13 +552,10 @@ int vqxs_cmd_cache_counts(const vqxs_dispatch_ctx_t *ctx) {
             }
             if (r.only_changed && r.known_count >= count) count = 0;
         }
-        CMD_CACHE_PUT(pbuf_put_u32(reply, count));
+        answer.counts.push_back(count);
         cmd_cache_event_byte(ctx, VQXS_EVENT_COUNT_PROGRESS, cmd_cache_percent(i + 1, n));
     }
-    rc = lock.release();
-    if (rc != 0) return rc;
-    cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
-    return 0;
+    return cmd_cache_done(ctx, lock, vqx_record_encode<vqx_cache_counts_answer>(reply, &answer));
 }
 
 // ---- 44: writing records ----------------------------------------------------------------------
@@ -596,7 +570,7 @@ int vqxs_cmd_cache_write(const vqxs_dispatch_ctx_t *ctx) {
         ~records_guard() { vqxs_cache_records_destroy(r); }
     } guard{&rec};
     int rc = vqxs_cache_records_read(req.pb, &rec);
-    if (rc != 0) return cmd_cache_bad_request(44, rc);
+    if (rc != 0) return cmd_cache_bad_request(ctx, rc);
     const int type = static_cast<int32_t>(rec.list.u32);
     const char *name = rec.list.string;
     if (!cmd_cache_may_write(ctx, type, name)) {
@@ -645,7 +619,7 @@ int vqxs_cmd_cache_delete(const vqxs_dispatch_ctx_t *ctx) {
         call_data_pair_list_t *r;
         ~pairs_guard() { call_data_pair_list_destroy(r); }
     } guard{&rec};
-    if (rc != 0) return cmd_cache_bad_request(25, rc);
+    if (rc != 0) return cmd_cache_bad_request(ctx, rc);
     const int32_t first = static_cast<int32_t>(rec.first);
     const int32_t last = static_cast<int32_t>(rec.second);
     const int32_t from = first < 0 ? 0 : first;
@@ -722,8 +696,7 @@ template <class Body> int cmd_cache_locked_read(const vqxs_dispatch_ctx_t *ctx, 
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
     vqxs::db_cache_hold lock(db, VQXS_DB_LOCK_SHARED);
     if (lock.status() != 0) return lock.status();
-    cmd_cache_request req(ctx);
-    int rc = body(db, req.pb, ctx->call->reply);
+    int rc = body(db);
     int unlocked = lock.release();
     if (rc != 0) return rc;
     if (unlocked != 0) return unlocked;
@@ -734,46 +707,44 @@ template <class Body> int cmd_cache_locked_read(const vqxs_dispatch_ctx_t *ctx, 
 } // namespace
 
 int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db, pbuf_t *request, pbuf_t *reply) {
-        char name[VQXDB_NAME_MAX + 1];
-        char key[64 + 1];
-        uint32_t pack_id = 0;
-        if (cmd_cache_get_name(request, name, VQXDB_NAME_MAX) != 0 ||
-            pbuf_get_u32(request, &pack_id) != 0 || cmd_cache_get_name(request, key, 64) != 0)
-            return cmd_cache_bad_request(47, VQXS_E_VQXC_DATA);
-        cmd_cache_lists lists;
+    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
+        vqx_pack_request_t r;
+        if (vqxs_cmd_request<vqx_pack_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+            return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
+        vqx_cache_lists_t answer;
         vqxdb_table_t *t =
-            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, name) : nullptr;
+            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_PACK, r.table) : nullptr;
         if (t != nullptr) {
-            int rc = vqxdb_table_get_pack(db, t, pack_id, key, &lists.first.l, 0);
+            int rc = vqxdb_table_get_pack(db, t, r.id, r.key, &answer.records, 0);
             if (rc != 0) {
                 return vqxs_error_set_sys(
                     SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                    "client cache data request: get cache info entity error, table <%s>", name);
+                    "client cache data request: get cache info entity error, table <%s>", r.table);
             }
         }
         cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-        return cmd_cache_put_two_lists(reply, lists, sizeof(uint8_t) * 328);
+        return cmd_cache_answer<vqx_pack_answer>(ctx, &answer);
     });
 }
 
 int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db, pbuf_t *request, pbuf_t *reply) {
+    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
+        cmd_cache_request req(ctx);
         vqxs_cache_info_pack_request_t r{};
-        int rc = vqxs_cache_info_pack_request_read(request, &r);
-        if (rc != 0) return cmd_cache_bad_request(48, rc);
+        int rc = vqxs_cache_info_pack_request_read(req.pb, &r);
+        if (rc != 0) return cmd_cache_bad_request(ctx, rc);
         // The filters as the front end takes them: a list over the request's records.
         cmd_cache_list filters(false);
         for (vqxdb_info_pack_filter_t &f : r.filters) {
             if (list_append(&filters.l, &f) == nullptr) return vqxs_error_no_memory_3();
         }
-        cmd_cache_lists lists;
+        vqx_info_pack_answer_t answer;
         uint8_t more = 0;
         vqxdb_table_t *t =
             cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_INFO_PACK, r.name) : nullptr;
         if (t != nullptr) {
-            rc = vqxdb_table_get_info_pack(db, t, r.id, r.from, r.to, &filters.l, &lists.first.l,
-                                           &more, 0);
+            rc = vqxdb_table_get_info_pack(db, t, r.id, r.from, r.to, &filters.l,
+                                           &answer.packs.records, &more, 0);
             if (rc != 0) {
                 return vqxs_error_set_sys(
                     SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
@@ -784,39 +755,34 @@ int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx) {
             }
         }
         cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-        CMD_CACHE_PUT(pbuf_put_bool(reply, more != 0));
-        return cmd_cache_put_two_lists(reply, lists, 14);
+        answer.more = more != 0;
+        return cmd_cache_answer<vqx_info_pack_answer>(ctx, &answer);
     });
 }
 
 int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db, pbuf_t *request, pbuf_t *reply) {
-        char name[VQXDB_NAME_MAX + 1];
-        char key[128 + 1];
-        uint32_t note_id = 0;
-        if (cmd_cache_get_name(request, name, VQXDB_NAME_MAX) != 0 ||
-            pbuf_get_u32(request, &note_id) != 0 || cmd_cache_get_name(request, key, 128) != 0)
-            return cmd_cache_bad_request(62, VQXS_E_VQXC_DATA);
-        cmd_cache_list items;
+    return cmd_cache_locked_read(ctx, [ctx](vqxdb_t *db) {
+        vqx_note_entity_request_t r;
+        if (vqxs_cmd_request<vqx_note_entity_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+            return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
+        vqx_note_entity_answer_t answer;
         // A table that does not exist has nothing more to give.
         uint8_t complete = 1;
         vqxdb_table_t *t =
-            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE_ENTITY, name) : nullptr;
+            cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE_ENTITY, r.table) : nullptr;
         if (t != nullptr) {
             complete = 0;
-            int rc = vqxdb_table_get_note_entity(db, t, note_id, key, &items.l,
+            int rc = vqxdb_table_get_note_entity(db, t, r.id, r.key, &answer.entities.records,
                                                  reinterpret_cast<intptr_t>(&complete));
             if (rc != 0) {
                 return vqxs_error_set_sys(
                     SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                    "client cache data request: get cache note entity error, table <%s>", name);
+                    "client cache data request: get cache note entity error, table <%s>", r.table);
             }
         }
         cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-        CMD_CACHE_PUT(pbuf_put_bool(reply, complete != 0));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, items.count()));
-        CMD_CACHE_PUT(cmd_cache_put_items(reply, &items.l, 644));
-        return 0;
+        answer.complete = complete != 0;
+        return cmd_cache_answer<vqx_note_entity_answer>(ctx, &answer);
     });
 }
 
@@ -827,41 +793,31 @@ namespace {
 enum cmd_cache_note_read { CMD_CACHE_NOTE_ENTITIES, CMD_CACHE_NOTE_INFOS };
 
 int cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx, cmd_cache_note_read what) {
-    const int cmd = what == CMD_CACHE_NOTE_ENTITIES ? 64 : 65;
     vqxdb_t *db = cmd_cache_db(ctx);
-    pbuf_t *reply = ctx->call->reply;
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    cmd_cache_request req(ctx);
-    char name[VQXDB_NAME_MAX + 1];
-    uint32_t from = 0, to = 0;
-    if (cmd_cache_get_name(req.pb, name, VQXDB_NAME_MAX) != 0 || pbuf_get_u32(req.pb, &from) != 0 ||
-        pbuf_get_u32(req.pb, &to) != 0)
-        return cmd_cache_bad_request(cmd, VQXS_E_VQXC_DATA);
-    cmd_cache_lists lists;
+    vqx_notes_by_time_request_t r;
+    if (vqxs_cmd_request<vqx_notes_by_time_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
+    vqx_cache_lists_t answer;
     // Both reads select notes by their span; the notes table names the pair.
     vqxdb_table_t *t =
-        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE, name) : nullptr;
+        cmd_cache_db_open(db) ? vqxdb_table_find(db, VQXDB_TYPE_NOTE, r.table) : nullptr;
     if (t != nullptr) {
-        int rc =
-            what == CMD_CACHE_NOTE_ENTITIES
-                ? vqxdb_table_get_note_entity_by_time(db, t, static_cast<int32_t>(from),
-                                                      static_cast<int32_t>(to), &lists.first.l, 0)
-                : vqxdb_table_get_note_info(db, t, static_cast<int32_t>(from),
-                                            static_cast<int32_t>(to), &lists.first.l, 0);
+        const bool entities = what == CMD_CACHE_NOTE_ENTITIES;
+        int rc = entities
+                     ? vqxdb_table_get_note_entity_by_time(db, t, r.from, r.to, &answer.records, 0)
+                     : vqxdb_table_get_note_info(db, t, r.from, r.to, &answer.records, 0);
         if (rc != 0) {
-            return what == CMD_CACHE_NOTE_ENTITIES
-                       ? vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                            "client cache data request: get cache note entity by "
-                                            "time error, table <%s>",
-                                            name)
-                       : vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
-                                            "client cache data request: get cache note info by "
-                                            "time error, table <%s>",
-                                            name);
+            return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
+                                      "client cache data request: get cache note %s by time "
+                                      "error, table <%s>",
+                                      entities ? "entity" : "info", r.table);
         }
     }
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    int rc = cmd_cache_put_two_lists(reply, lists, what == CMD_CACHE_NOTE_ENTITIES ? 644 : 160);
+    int rc = what == CMD_CACHE_NOTE_ENTITIES
+                 ? cmd_cache_answer<vqx_note_entities_by_time_answer>(ctx, &answer)
+                 : cmd_cache_answer<vqx_note_infos_by_time_answer>(ctx, &answer);
     if (rc != 0) return rc;
     cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
     return 0;
@@ -869,39 +825,35 @@ int cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx, cmd_cache_note_read 
 
 } // namespace
 
-int vqxs_cmd_cache_note_entities_by_time(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_notes_by_time(ctx, CMD_CACHE_NOTE_ENTITIES);
-}
-
+// 64 reads the note entities of the span, 65 the note infos.
 int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_cache_notes_by_time(ctx, CMD_CACHE_NOTE_INFOS);
+    return cmd_cache_notes_by_time(ctx,
+                                   ctx->call->command == vqx_cmd_cache_note_entities_by_time.command
+                                       ? CMD_CACHE_NOTE_ENTITIES
+                                       : CMD_CACHE_NOTE_INFOS);
 }
 
 int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx) {
+    // An entry goes as its bytes: the name, then the lock.
+    static_assert(sizeof(vqxdb_device_sn_entry_t) == VQX_DEVICE_SN_RECORD_SIZE,
+                  "the entries of command 67");
     vqxdb_t *db = cmd_cache_db(ctx);
-    pbuf_t *reply = ctx->call->reply;
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    cmd_cache_request req(ctx);
-    char prefix[VQXDB_NAME_MAX + 1];
-    if (cmd_cache_get_name(req.pb, prefix, VQXDB_NAME_MAX) != 0)
-        return cmd_cache_bad_request(67, VQXS_E_VQXC_DATA);
-    cmd_cache_list items;
+    vqx_device_sn_request_t r;
+    if (vqxs_cmd_request<vqx_device_sn_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_cache_bad_request(ctx, VQXS_E_VQXC_DATA);
+    vqx_record_list_t answer;
     if (cmd_cache_db_open(db)) {
-        int rc = vqxdb_get_device_sn_list(db, prefix, &items.l);
+        int rc = vqxdb_get_device_sn_list(db, r.prefix, &answer.records);
         if (rc != 0)
             return vqxs_error_set_sys(
                 SYS_LOG_ERROR, VQXS_E_WRITE_DATA_FILE, rc,
                 "client cache data request: get device name sn list error, table prefix <%s>",
-                prefix);
+                r.prefix);
     }
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    CMD_CACHE_PUT(pbuf_put_u32(reply, items.count()));
-    for (list_node_t *n = list_first(&items.l); n != nullptr; n = list_node_next(&items.l, n)) {
-        auto *e = static_cast<const vqxdb_device_sn_entry_t *>(list_node_data(&items.l, n));
-        CMD_CACHE_PUT(pbuf_put_u32(reply, sizeof e->name + sizeof e->lock));
-        CMD_CACHE_PUT(pbuf_put_bytes(reply, e->name, sizeof e->name));
-        CMD_CACHE_PUT(pbuf_put_bytes(reply, e->lock, sizeof e->lock));
-    }
+    int rc = cmd_cache_answer<vqx_device_sn_answer>(ctx, &answer);
+    if (rc != 0) return rc;
     cmd_cache_event(ctx, VQXS_EVENT_WORK_DONE);
     return 0;
 }
@@ -915,12 +867,8 @@ int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx) {
         if (st != nullptr && st->dir_images != nullptr) dir = st->dir_images;
         vqxs_config_unlock_paths(ctx->server->cfg());
     }
-    call_data_string_list_t list;
-    call_data_string_list_init(&list);
-    struct list_guard {
-        call_data_string_list_t *l;
-        ~list_guard() { call_data_string_list_destroy(l); }
-    } guard{&list};
+    vqx_image_list_answer_t answer;
+    list_t *names = &answer.names.strings;
     sys_dir_t d;
     int rc = sys_dir_open(&d, dir.c_str());
     const char *name = nullptr;
@@ -928,7 +876,7 @@ int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx) {
         size_t len = strlen(name);
         if (len < 4 || strcasecmp(name + len - 4, ".jpg") != 0) continue;
         char *copy = strdup(name);
-        if (copy == nullptr || list_append(&list.strings, copy) == nullptr) {
+        if (copy == nullptr || list_append(names, copy) == nullptr) {
             free(copy);
             sys_dir_close(&d);
             return vqxs_error_no_memory_3();
@@ -938,9 +886,7 @@ int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx) {
     if (rc != 0)
         return vqxs_error_set_sys(SYS_LOG_CRITICAL, VQXS_E_SYSTEM, rc,
                                   "cannot search directory: %s", dir.c_str());
-    rc = call_data_encode(ctx->call->reply, call_data_string_list, &list);
-    if (rc != 0) return cmd_cache_put_failed(rc);
-    return 0;
+    return cmd_cache_answer<vqx_image_list_answer>(ctx, &answer);
 }
 
 // ---- 73: the file information -----------------------------------------------------------------
@@ -948,9 +894,9 @@ int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_cache_check(const vqxs_dispatch_ctx_t *ctx) {
     vqxdb_t *db = cmd_cache_db(ctx);
     cmd_cache_event(ctx, VQXS_EVENT_PROGRESS);
-    uint8_t info[VQXDB_FILE_INFO_SIZE] = {};
-    int rc = vqxdb_cache_control(db, VQXDB_CACHE_FILE_INFO, 0, info);
+    static_assert(VQXDB_FILE_INFO_SIZE == VQX_CACHE_FILE_INFO_SIZE, "the answer of command 73");
+    vqx_cache_file_info_answer_t answer;
+    int rc = vqxdb_cache_control(db, VQXDB_CACHE_FILE_INFO, 0, answer.info);
     if (rc != 0) return rc;
-    CMD_CACHE_PUT(pbuf_put_bytes(ctx->call->reply, info, sizeof info));
-    return 0;
+    return cmd_cache_answer<vqx_cache_file_info_answer>(ctx, &answer);
 }

@@ -23,6 +23,7 @@
 #include "core/dispatch.h"
 #include "db/vqxdb.h"
 #include "records/cache_request.h"
+#include "records/command_records.h"
 
 // Dispatcher rows.
 int vqxs_cmd_cache_index(const vqxs_dispatch_ctx_t *ctx);                 // 14
@@ -34,8 +35,7 @@ int vqxs_cmd_cache_packs(const vqxs_dispatch_ctx_t *ctx);                 // 47
 int vqxs_cmd_cache_info_packs(const vqxs_dispatch_ctx_t *ctx);            // 48
 int vqxs_cmd_cache_images(const vqxs_dispatch_ctx_t *ctx);                // 54
 int vqxs_cmd_cache_note_entities(const vqxs_dispatch_ctx_t *ctx);         // 62
-int vqxs_cmd_cache_note_entities_by_time(const vqxs_dispatch_ctx_t *ctx); // 64
-int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx);         // 65
+int vqxs_cmd_cache_notes_by_time(const vqxs_dispatch_ctx_t *ctx);         // 64, 65
 int vqxs_cmd_cache_device_sn(const vqxs_dispatch_ctx_t *ctx);             // 67
 int vqxs_cmd_cache_check(const vqxs_dispatch_ctx_t *ctx);                 // 73
 
@@ -66,12 +66,10 @@ static_assert(VQX_CACHE_TABLE_NAME_MAX == VQXDB_NAME_MAX, "table names of the ca
 // last time of 0 or below up to the end).
 int vqxs_cache_table_requests_read(pbuf_t *request, std::vector<vqxs_cache_table_request_t> *out);
 
-// Command 44: the call record {record size, then the blob list: table type (u32), table name,
-// append, delete, the records}. list.blocks holds record_size bytes per record.
-typedef struct vqxs_cache_records_t {
-    uint32_t record_size;
-    call_data_blob_list_t list;
-} vqxs_cache_records_t;
+// Command 44: its request record (vqx_cache_records_request of records/command_records.h:
+// record size, then the blob list: table type (u32), table name, append, delete, the records).
+// list.blocks holds record_size bytes per record.
+typedef vqx_cache_records_request_t vqxs_cache_records_t;
 void vqxs_cache_records_init(vqxs_cache_records_t *rec);
 void vqxs_cache_records_destroy(vqxs_cache_records_t *rec);
 // 0x3000001c for a record size of 0; 0x20000002 for a record whose total does not match, a
@@ -83,8 +81,8 @@ int vqxs_cache_records_read(pbuf_t *request, vqxs_cache_records_t *out);
 // 0x20000002 as call_data_decode answers it. out is initialised here; the caller destroys it.
 int vqxs_cache_delete_read(pbuf_t *request, call_data_pair_list_t *out);
 
-// Command 48: table name, id, first and last time, the filters (blocks of up to 321 bytes, the
-// record vqxdb_info_pack_filter_t; key and value always end inside their fields).
+// Command 48: its request (vqx_info_pack_request) with the filters as the database takes them
+// (vqxdb_info_pack_filter_t; key and value always end inside their fields).
 typedef struct vqxs_cache_info_pack_request_t {
     char name[VQXDB_NAME_MAX + 1];
     uint32_t id;

@@ -31,6 +31,7 @@
 #include "devices/db_cache.h"
 #include "devices/db_files.h"
 #include "devices/db_recovery.h"
+#include "records/command_records.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +128,11 @@ int cmd_files_backup_screens(const std::string &screens, const std::string &back
 
 } // namespace
 
+static void cmd_files_backup_copy_failed(int rc, const char *what) {
+    vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "configuration backup: cannot copy %s",
+                       what);
+}
+
 int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     vqxs::config_hold hold(cfg);
     vqxs_config_save_if_modified(cfg);
@@ -158,16 +164,14 @@ int vqxs_config_backup(vqxs::config *cfg, std::string *folder) {
     if (rc == 0 && !fs::equivalent(cfg_file.parent_path(), etc, ec) && fs::exists(cfg_file, ec)) {
         rc = sys_file_copy(cfg_file.c_str(), (made + "/" + cfg_file.filename().string()).c_str());
         if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                               "configuration backup: cannot copy %s", cfg_file.c_str());
+            cmd_files_backup_copy_failed(rc, cfg_file.c_str());
         }
     }
     // A failed copy skips the rest; a missing user-screen directory holds nothing to keep.
     if (rc == 0 && !screens.empty() && sys_is_directory(screens.c_str())) {
         rc = cmd_files_backup_screens(screens, backup_dir, made);
         if (rc != 0) {
-            vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                               "configuration backup: cannot copy %s", screens.c_str());
+            cmd_files_backup_copy_failed(rc, screens.c_str());
         }
     }
     // Released once, whether the copies succeeded or not; a modified tree is written first.
@@ -219,37 +223,40 @@ std::string cmd_files_printable(const char *name) {
     return out;
 }
 
+int cmd_files_folder_refused(uint32_t command, unsigned kind) {
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
+                          kind);
+}
+
 int cmd_files_refuse(uint32_t command, const char *what, const char *name) {
     return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: %s refused: \"%s\"", command,
                           what, cmd_files_printable(name).c_str());
 }
 
 // A request record that does not decode (or whose total differs).
-int cmd_files_bad_request(uint32_t command, int rc) {
-    vqxs_error_set_sys(SYS_LOG_ERROR, SYS_E_INTERNAL, rc, "command %u: invalid request", command);
-    return SYS_E_INTERNAL;
+int cmd_files_bad_request(const vqxs_dispatch_ctx_t *ctx, int rc) {
+    return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, SYS_E_INTERNAL, rc);
 }
 
-vqxs::config *cmd_files_config(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs::config *cfg = ctx->server->cfg();
-    if (cfg == nullptr) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "no configuration");
-    return cfg;
+int cmd_files_config(const vqxs_dispatch_ctx_t *ctx, vqxs::config **cfg) {
+    return vqxs_cmd_config(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, cfg);
 }
 
 // One directory of the settings, read under the configuration mutex.
-std::string cmd_files_dir(vqxs::config *cfg, const char *vqxs_config_settings_t::*field) {
+int cmd_files_dir(vqxs::config *cfg, const char *vqxs_config_settings_t::*field, std::string *dir) {
     const vqxs_config_settings_t *s = vqxs_config_lock_paths(cfg);
     if (s == nullptr)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, 0, "cannot lock the configuration");
-    std::string dir = s->*field ? s->*field : "";
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_SYSTEM, "cannot lock the configuration paths");
+    *dir = s->*field ? s->*field : "";
     vqxs_config_unlock_paths(cfg);
-    return dir;
+    return 0;
 }
 
 // The folder of the shared screens: "<user-screen directory>/1".
-std::string cmd_files_screens_dir(vqxs::config *cfg) {
-    return cmd_files_dir(cfg, &vqxs_config_settings_t::dir_user_screens) + "/" +
-           std::to_string(cmd_files_screen_folder_number);
+int cmd_files_screens_dir(vqxs::config *cfg, std::string *dir) {
+    int rc = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_user_screens, dir);
+    if (rc == 0) *dir += "/" + std::to_string(cmd_files_screen_folder_number);
+    return rc;
 }
 
 std::unique_ptr<vqxs::watchdog::action_guard> cmd_files_watch(const vqxs_dispatch_ctx_t *ctx,
@@ -276,8 +283,7 @@ int cmd_files_resolve(uint32_t command, const std::string &dir, const char *name
     int rc = vqxs_file_join(dir, name, out);
     if (rc == VQXS_E_INTERNAL) return cmd_files_refuse(command, "path", name);
     if (rc != 0) {
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "error accessing system resources");
+        return vqxs_error_resources(rc);
     }
     return 0;
 }
@@ -385,27 +391,33 @@ cfg_node_t *cmd_files_find_screen(cfg_node_t *tree, const char *name) {
     return nullptr;
 }
 
-void cmd_files_check(int rc, const char *what) {
-    if (rc != 0) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "save user screen: cannot set %s",
-                          what);
-    }
+int cmd_files_set_failed(int rc, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "save user screen: cannot set %s",
+                              what);
 }
 
+// A setting of the saved screen; the first that cannot be made ends the save.
+#define CMD_FILES_SET(expr, what)                                                                  \
+    do {                                                                                           \
+        int set_rc_ = (expr);                                                                      \
+        if (set_rc_ != 0) return cmd_files_set_failed(set_rc_, what);                              \
+    } while (0)
+
 // The screen's entry in "collective_screen": name, version and exactly the users of ids.
-void cmd_files_screen_entry(cfg_node_t *tree, const char *name, uint32_t version,
-                            std::vector<std::string> ids) {
+int cmd_files_screen_entry(cfg_node_t *tree, const char *name, uint32_t version,
+                           std::vector<std::string> ids) {
     cfg_node_t *screen = cmd_files_find_screen(tree, name);
     if (screen == nullptr) {
         cfg_node_t *list = cfg_add_node(tree, nullptr, cmd_files_screen_section);
         if (list != nullptr) screen = cfg_add_node_unique(tree, list);
-        if (screen == nullptr) cmd_files_check(SYS_ERROR_NOT_ENOUGH_MEMORY, "the screen");
+        if (screen == nullptr)
+            return cmd_files_set_failed(SYS_ERROR_NOT_ENOUGH_MEMORY, "the screen");
     }
-    cmd_files_check(cfg_set_string(tree, screen, "name", name), "name");
-    cmd_files_check(cfg_set_uint(tree, screen, "version", version), "version");
+    CMD_FILES_SET(cfg_set_string(tree, screen, "name", name), "name");
+    CMD_FILES_SET(cfg_set_uint(tree, screen, "version", version), "version");
 
     cfg_node_t *users = cfg_add_node(tree, screen, "user");
-    if (users == nullptr) cmd_files_check(SYS_ERROR_NOT_ENOUGH_MEMORY, "user");
+    if (users == nullptr) return cmd_files_set_failed(SYS_ERROR_NOT_ENOUGH_MEMORY, "user");
     std::vector<cfg_node_t *> drop;
     std::set<std::string> present;
     cfg_iter_t it;
@@ -426,74 +438,60 @@ void cmd_files_screen_entry(cfg_node_t *tree, const char *name, uint32_t version
     for (const std::string &id : ids) {
         if (!present.insert(id).second) continue;
         cfg_node_t *node = cfg_add_node_unique(tree, users);
-        if (node == nullptr) cmd_files_check(SYS_ERROR_NOT_ENOUGH_MEMORY, "user");
-        cmd_files_check(cfg_set_string(tree, node, "id", id.c_str()), "id");
+        if (node == nullptr) return cmd_files_set_failed(SYS_ERROR_NOT_ENOUGH_MEMORY, "user");
+        CMD_FILES_SET(cfg_set_string(tree, node, "id", id.c_str()), "id");
     }
+    return 0;
 }
-
-class cmd_files_tree {
-  public:
-    cmd_files_tree() { cfg_init(&tree); }
-    ~cmd_files_tree() { cfg_destroy(&tree); }
-    cmd_files_tree(const cmd_files_tree &) = delete;
-    cmd_files_tree &operator=(const cmd_files_tree &) = delete;
-    cfg_node_t tree;
-};
-
-class cmd_files_site_record {
-  public:
-    cmd_files_site_record() { call_data_site_config_init(&rec); }
-    ~cmd_files_site_record() { call_data_site_config_destroy(&rec); }
-    cmd_files_site_record(const cmd_files_site_record &) = delete;
-    cmd_files_site_record &operator=(const cmd_files_site_record &) = delete;
-    call_data_site_config_t rec;
-};
 
 } // namespace
 
 int vqxs_cmd_file_read(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_IO);
-    call_data_string_u8_u16_t rec{};
-    int rc = ctx->call->request != nullptr
-                 ? call_data_decode(ctx->call->request, call_data_string_u8_u16, &rec)
-                 : SYS_E_INTERNAL;
-    if (rc != 0) return cmd_files_bad_request(command, rc);
-    vqxs::config *cfg = cmd_files_config(ctx);
+    vqx_file_read_request_t r;
+    int rc = vqxs_cmd_request<vqx_file_read_request>(ctx, &r, SYS_E_INTERNAL);
+    if (rc != 0) return cmd_files_bad_request(ctx, rc);
+    vqxs::config *cfg = nullptr;
+    rc = cmd_files_config(ctx, &cfg);
+    if (rc != 0) return rc;
     std::string dir;
-    switch (rec.u8) {
+    switch (r.folder) {
     case VQXS_FILE_FOLDER_ARCHIVE:
-        dir = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_archive);
+        rc = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_archive, &dir);
         break;
     case VQXS_FILE_FOLDER_CAMERA:
-        dir = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_camera);
+        rc = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_camera, &dir);
         break;
     case VQXS_FILE_FOLDER_SCREEN:
     case VQXS_FILE_FOLDER_SCREEN_2:
-        dir = cmd_files_screens_dir(cfg);
+        rc = cmd_files_screens_dir(cfg, &dir);
         break;
     default:
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
-                              rec.u8);
+        return cmd_files_folder_refused(command, r.folder);
     }
-    std::string path;
-    rc = cmd_files_resolve(command, dir, rec.string, false, &path);
     if (rc != 0) return rc;
-    rc = pbuf_load_file_chunk(ctx->call->reply, path.c_str(), rec.u16);
+    std::string path;
+    rc = cmd_files_resolve(command, dir, r.name, false, &path);
+    if (rc != 0) return rc;
+    // The answer's form is vqx_file_chunk_answer's: the file's size, then the chunk, read
+    // straight from the file into the reply.
+    rc = pbuf_load_file_chunk(ctx->call->reply, path.c_str(), r.chunk);
     if (rc != 0) {
         pbuf_reset(ctx->call->reply, 0);
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
-                                  "error accessing system resources");
+        return vqxs_error_resources(rc);
     }
     return 0;
 }
 
 int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx) {
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_DIAG_ARCHIVE);
-    vqxs::config *cfg = cmd_files_config(ctx);
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_files_config(ctx, &cfg);
+    if (rc != 0) return rc;
     const bool admin = (ctx->rights & VQXS_RIGHT_ADMIN) != 0;
     cmd_files_zip_lib lib;
-    int rc = zip_library_load(lib.get());
+    rc = zip_library_load(lib.get());
     if (rc != 0) return cmd_files_diag_fail(rc, "zip library");
     cmd_files_scratch tmp;
     rc = tmp.make();
@@ -520,6 +518,7 @@ int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx) {
     int close_rc = zip_close(lib.get(), zip);
     if (rc != 0) return rc;
     if (close_rc != 0) return cmd_files_diag_fail(close_rc, "vqx_data.zip");
+    // The answer's form is vqx_file_bytes': the archive, read straight into the reply.
     rc = pbuf_load_file(ctx->call->reply, zip_path.c_str());
     if (rc != 0) {
         pbuf_reset(ctx->call->reply, 0);
@@ -530,15 +529,17 @@ int vqxs_cmd_diag_archive(const vqxs_dispatch_ctx_t *ctx) {
 
 int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
-    call_data_string_t rec{};
-    int rc = ctx->call->request != nullptr
-                 ? call_data_decode(ctx->call->request, call_data_string, &rec)
-                 : SYS_E_INTERNAL;
-    if (rc != 0) return cmd_files_bad_request(command, rc);
+    vqx_db_copy_request_t r;
+    int rc = vqxs_cmd_request<vqx_db_copy_request>(ctx, &r, SYS_E_INTERNAL);
+    if (rc != 0) return cmd_files_bad_request(ctx, rc);
     // The copy goes into the archive directory, where command 20 hands it out.
-    std::string dir = cmd_files_dir(cmd_files_config(ctx), &vqxs_config_settings_t::dir_archive);
+    vqxs::config *cfg = nullptr;
+    rc = cmd_files_config(ctx, &cfg);
+    std::string dir;
+    if (rc == 0) rc = cmd_files_dir(cfg, &vqxs_config_settings_t::dir_archive, &dir);
+    if (rc != 0) return rc;
     std::string target;
-    rc = cmd_files_resolve(command, dir, rec.string, true, &target);
+    rc = cmd_files_resolve(command, dir, r.target, true, &target);
     if (rc != 0) return rc;
     vqxdb_t *db = vqxs_db_main();
     if (db->ops == nullptr) {
@@ -548,76 +549,74 @@ int vqxs_cmd_db_copy(const vqxs_dispatch_ctx_t *ctx) {
     return vqxs_db_copy(db, target.c_str(), ctx->server->db_path().c_str());
 }
 
+// The answer's form is vqx_archive_files_answer's.
 int vqxs_cmd_db_files(const vqxs_dispatch_ctx_t *ctx) {
-    return vqxs_db_archive_files(cmd_files_config(ctx), ctx->call->reply);
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_files_config(ctx, &cfg);
+    if (rc != 0) return rc;
+    return vqxs_db_archive_files(cfg, ctx->call->reply);
 }
 
 int vqxs_cmd_data_dir_test(const vqxs_dispatch_ctx_t *ctx) {
-    uint8_t block[VQXS_DB_BACKUP_TEST_SIZE];
-    int rc = vqxs_db_archive_backup_test(cmd_files_config(ctx), block, cmd_files_test_progress,
-                                         const_cast<vqxs_dispatch_ctx_t *>(ctx));
+    static_assert(VQXS_DB_BACKUP_TEST_SIZE == VQX_DIR_TEST_SIZE, "the answer of command 50");
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_files_config(ctx, &cfg);
     if (rc != 0) return rc;
-    rc = call_data_encode_cb(
-        ctx->call->reply,
-        [](void *b, pbuf_t *pb, int mode, uint32_t *size) {
-            return pbuf_field_bytes(pb, mode, b, VQXS_DB_BACKUP_TEST_SIZE, size);
-        },
-        block);
-    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "data directory test: reply");
-    return 0;
+    vqx_dir_test_answer_t answer;
+    rc = vqxs_db_archive_backup_test(cfg, answer.result, cmd_files_test_progress,
+                                     const_cast<vqxs_dispatch_ctx_t *>(ctx));
+    if (rc != 0) return rc;
+    return vqxs_cmd_put(ctx, vqx_record_encode<vqx_dir_test_answer>(ctx->call->reply, &answer));
 }
 
 int vqxs_cmd_screen_save(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
-    vqxs::config *cfg = cmd_files_config(ctx);
-    int rc = vqxs_config_backup(cfg);
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_files_config(ctx, &cfg);
+    if (rc == 0) rc = vqxs_config_backup(cfg);
     if (rc != 0) return rc;
 
-    cmd_files_tree screen;
-    cmd_files_site_record rec;
-    rec.rec.config = &screen.tree;
-    rc = ctx->call->request != nullptr
-             ? call_data_decode(ctx->call->request, call_data_site_config, &rec.rec)
-             : SYS_E_INTERNAL;
-    if (rc != 0) {
-        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_INTERNAL, rc, "invalid buffer size");
-    }
+    vqx_screen_save_request_t r;
+    rc = vqxs_cmd_request<vqx_screen_save_request>(ctx, &r, SYS_E_INTERNAL);
+    if (rc != 0) return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, rc);
     std::vector<std::string> ids;
-    for (list_node_t *n = rec.rec.ids.head; n != nullptr; n = n->next)
+    for (list_node_t *n = r.site.ids.head; n != nullptr; n = n->next)
         ids.emplace_back(static_cast<const char *>(n->data));
 
-    std::string folder;
-    rc = cmd_files_resolve(command, cmd_files_screens_dir(cfg), rec.rec.name, true, &folder);
+    std::string dir, folder;
+    rc = cmd_files_screens_dir(cfg, &dir);
+    if (rc == 0) rc = cmd_files_resolve(command, dir, r.site.name, true, &folder);
     if (rc != 0) return rc;
     rc = sys_mkdir_recursive(folder.c_str());
     if (rc != 0)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot make %s", folder.c_str());
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot make %s",
+                                  folder.c_str());
     const uint32_t version = sys_time_now();
-    cmd_files_check(
-        cfg_set_string_at(&screen.tree, "options", "version", std::to_string(version).c_str()),
-        "version");
+    CMD_FILES_SET(cfg_set_string_at(&r.tree, "options", "version", std::to_string(version).c_str()),
+                  "version");
     std::string file = folder + "/" + cmd_files_screen_file;
-    rc = cfg_save(&screen.tree, file.c_str());
+    rc = cfg_save(&r.tree, file.c_str());
     if (rc != 0)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot write %s", file.c_str());
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "cannot save %s", file.c_str());
 
     vqxs::config_hold hold(cfg);
-    cmd_files_screen_entry(hold.tree(), rec.rec.name, version, std::move(ids));
+    rc = cmd_files_screen_entry(hold.tree(), r.site.name, version, std::move(ids));
     hold.release();
-    return 0;
+    return rc;
 }
 
 int vqxs_cmd_screen_delete(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
-    char name[CALL_DATA_STRING_SIZE];
-    uint32_t size = sizeof name;
-    int rc = ctx->call->request != nullptr ? pbuf_get_string_into(ctx->call->request, name, &size)
-                                           : SYS_E_INTERNAL;
-    // A name cut to fit would name another screen's folder.
-    if (rc != 0) return cmd_files_bad_request(command, rc);
-    vqxs::config *cfg = cmd_files_config(ctx);
-    std::string folder;
-    rc = cmd_files_resolve(command, cmd_files_screens_dir(cfg), name, true, &folder);
+    vqx_name_request_t r;
+    int rc = vqxs_cmd_request<vqx_screen_name_request>(ctx, &r, SYS_E_INTERNAL);
+    // A name cut to fit would name another screen's folder: a longer one is refused.
+    if (rc != 0) return cmd_files_bad_request(ctx, rc);
+    const char *name = r.name;
+    vqxs::config *cfg = nullptr;
+    rc = cmd_files_config(ctx, &cfg);
+    std::string dir, folder;
+    if (rc == 0) rc = cmd_files_screens_dir(cfg, &dir);
+    if (rc == 0) rc = cmd_files_resolve(command, dir, name, true, &folder);
     if (rc != 0) return rc;
     rc = vqxs_config_backup(cfg);
     if (rc != 0) return rc;
@@ -644,30 +643,33 @@ namespace {
 int cmd_files_screen_path(const vqxs_dispatch_ctx_t *ctx, int decoded, uint8_t kind,
                           const char *name, bool create, std::string *path) {
     const uint32_t command = ctx->call->command;
-    if (decoded != 0) return cmd_files_bad_request(command, decoded);
-    if (kind != VQXS_FILE_FOLDER_SCREEN) {
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u: folder kind %u", command,
-                              kind);
-    }
-    return cmd_files_resolve(command, cmd_files_screens_dir(cmd_files_config(ctx)), name, create,
-                             path);
+    if (decoded != 0) return cmd_files_bad_request(ctx, decoded);
+    if (kind != VQXS_FILE_FOLDER_SCREEN) return cmd_files_folder_refused(command, kind);
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_files_config(ctx, &cfg);
+    std::string dir;
+    if (rc == 0) rc = cmd_files_screens_dir(cfg, &dir);
+    if (rc != 0) return rc;
+    return cmd_files_resolve(command, dir, name, create, path);
+}
+
+// The request of codec C (71, 72) and the path of the file it names.
+template <class C>
+int cmd_files_screen_request(const vqxs_dispatch_ctx_t *ctx, typename C::record *r, bool create,
+                             std::string *path) {
+    int decoded = vqxs_cmd_request<C>(ctx, r, SYS_E_INTERNAL);
+    return cmd_files_screen_path(ctx, decoded, r->folder, r->name, create, path);
 }
 
 } // namespace
 
 int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
+    static_assert(VQXS_FILE_CHUNK_SIZE == VQX_FILE_CHUNK_SIZE, "the chunks of commands 20 and 71");
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_IO);
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[VQXS_FILE_CHUNK_SIZE]);
-    if (!block) return vqxs_error_no_memory();
-    call_data_string_u8_u16_blob_t rec{};
-    rec.blob = block.get();
-    rec.blob_size = VQXS_FILE_CHUNK_SIZE;
-    int rc = ctx->call->request != nullptr
-                 ? call_data_decode(ctx->call->request, call_data_string_u8_u16_blob, &rec)
-                 : SYS_E_INTERNAL;
+    vqx_file_write_request_t r;
     std::string path;
-    rc = cmd_files_screen_path(ctx, rc, rec.u8, rec.string, true, &path);
+    int rc = cmd_files_screen_request<vqx_file_write_request>(ctx, &r, true, &path);
     if (rc != 0) return rc;
 
     uint64_t size = 0;
@@ -678,22 +680,22 @@ int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
         return vqxs_error_set_sys(SYS_LOG_ERROR, rc, rc, "command %u: cannot size %s", command,
                                   path.c_str());
     }
-    if (rec.u16 > 0 && size != static_cast<uint64_t>(rec.u16) * VQXS_FILE_CHUNK_SIZE) {
+    if (r.chunk > 0 && size != static_cast<uint64_t>(r.chunk) * VQXS_FILE_CHUNK_SIZE) {
         return vqxs_error_set(SYS_LOG_ERROR, SYS_E_INTERNAL,
                               "command %u: chunk %u does not follow a file of %llu bytes", command,
-                              rec.u16, static_cast<unsigned long long>(size));
+                              r.chunk, static_cast<unsigned long long>(size));
     }
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
     // Chunk 0 starts the file anew.
-    if (rec.u16 == 0) flags |= O_TRUNC;
+    if (r.chunk == 0) flags |= O_TRUNC;
     int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) {
         rc = sys_errno_to_code(errno);
         return vqxs_error_set_sys(SYS_LOG_ERROR, rc, rc, "command %u: cannot open %s", command,
                                   path.c_str());
     }
-    const uint8_t *p = block.get();
-    uint32_t left = rec.blob_size;
+    const uint8_t *p = static_cast<const uint8_t *>(r.data);
+    uint32_t left = r.length;
     rc = 0;
     while (left > 0) {
         ssize_t n = write(fd, p, left);
@@ -716,12 +718,9 @@ int vqxs_cmd_file_write(const vqxs_dispatch_ctx_t *ctx) {
 int vqxs_cmd_file_delete(const vqxs_dispatch_ctx_t *ctx) {
     const uint32_t command = ctx->call->command;
     auto watch = cmd_files_watch(ctx, VQXS_ACTION_FILE_DELETE);
-    call_data_string_u8_t rec{};
-    int rc = ctx->call->request != nullptr
-                 ? call_data_decode(ctx->call->request, call_data_string_u8, &rec)
-                 : SYS_E_INTERNAL;
+    vqx_file_delete_request_t r;
     std::string path;
-    rc = cmd_files_screen_path(ctx, rc, rec.u8, rec.string, false, &path);
+    int rc = cmd_files_screen_request<vqx_file_delete_request>(ctx, &r, false, &path);
     if (rc != 0) return rc;
     rc = sys_file_delete(path.c_str());
     if (rc != 0) {

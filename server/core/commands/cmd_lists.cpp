@@ -16,6 +16,7 @@
 #include "core/site.h"
 #include "devices/bacnet.h"
 #include "devices/device_manager.h"
+#include "records/command_records.h"
 
 namespace {
 
@@ -76,16 +77,13 @@ int vqxs_lists_serial_paths(const char *ports, char **text) {
 
 int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx) {
     pbuf_t *request = ctx->call->request;
-    if (request == nullptr || request->length < k_lists_request_min)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "invalid buffer size");
-    uint8_t kind = 0;
-    uint32_t number = 0;
-    const void *block = nullptr;
-    uint32_t block_len = 0;
-    if (pbuf_get_u8(request, &kind) != 0 || pbuf_get_u32(request, &number) != 0 ||
-        pbuf_get_blob_ref(request, &block, &block_len) != 0)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "invalid buffer size");
-    const std::string text_of_block = lists_block_text(block, block_len);
+    vqx_lists_request_t r;
+    if (request == nullptr || request->length < k_lists_request_min ||
+        vqx_record_decode<vqx_lists_request>(request, &r) != 0)
+        return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, 0);
+    const uint8_t kind = r.kind;
+    const uint32_t number = r.number;
+    const std::string text_of_block = lists_block_text(r.block, r.block_size);
 
     lists_text list;
     char *raw = nullptr;
@@ -99,7 +97,7 @@ int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx) {
         break;
     case VQXS_LIST_PHONE_LINES:
         rc = sys_tapi_list_lines(&count, &raw);
-        failure = "cannot get sound devices list";
+        failure = "cannot get phone line list";
         break;
     case VQXS_LIST_SERIAL_PORTS:
         rc = lists_serial_ports(&list);
@@ -128,14 +126,13 @@ int vqxs_cmd_server_lists(const vqxs_dispatch_ctx_t *ctx) {
         failure = "cannot get BACnet object list";
         break;
     default:
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, 0, "unknown list kind %u", kind);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_VQXC_DATA, "unknown list kind %u", kind);
     }
     if (raw != nullptr) list.reset(raw);
-    if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", failure);
-    if (list != nullptr && list.get()[0] != '\0') {
-        size_t len = strlen(list.get()) + 1;
-        rc = pbuf_put_bytes(ctx->call->reply, list.get(), static_cast<uint32_t>(len));
-        if (rc != 0) throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", failure);
-    }
+    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", failure);
+    vqx_lists_answer_t answer;
+    answer.text = list.get();
+    rc = vqx_record_encode<vqx_lists_answer>(ctx->call->reply, &answer);
+    if (rc != 0) return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "%s", failure);
     return 0;
 }

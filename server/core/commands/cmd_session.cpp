@@ -3,6 +3,7 @@
 #include "base/status.h"
 #include "common/log.h"
 #include "common/pbuf.h"
+#include "common/sys/error.h"
 #include "core/clients.h"
 #include "core/server.h"
 
@@ -28,36 +29,28 @@ int vqxs_cmd_login(const vqxs_dispatch_ctx_t *ctx) {
         return vqxs_error_set(SYS_LOG_INFO, VQXS_E_NOT_SUPPORTED,
                               "login: only a client connection logs in");
     }
-    const char *user = nullptr;
-    const char *password = nullptr;
-    uint32_t user_len = 0;
-    uint32_t password_len = 0;
-    if (cp->request == nullptr || pbuf_get_string_ref(cp->request, &user, &user_len) != 0 ||
-        pbuf_get_string_ref(cp->request, &password, &password_len) != 0) {
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, SYS_ERROR_INVALID_DATA,
-                          "login: invalid request");
-    }
+    vqx_login_request_t request;
+    const bool read =
+        cp->request != nullptr && vqx_record_decode<vqx_login_request>(cp->request, &request) == 0;
     // A client without a stored password tries an empty one first and shows its login dialog
     // on this answer: the ordinary way in, so a notice rather than an error.
-    if (user_len == 0 || password_len == 0) {
-        throw vqxs::error(SYS_LOG_NOTICE, VQXS_E_SYSTEM, SYS_ERROR_INVALID_DATA,
-                          "login: invalid request");
+    if (!read || request.user[0] == '\0' || request.password[0] == '\0') {
+        return vqxs_error_set_sys(read ? SYS_LOG_NOTICE : SYS_LOG_ERROR, VQXS_E_SYSTEM,
+                                  SYS_ERROR_INVALID_DATA, "login: invalid request");
     }
     const char *peer = cp->connection->relay ? "relay" : cp->connection->peer;
-    uint8_t rights = ctx->server->check_login(user, password, peer);
-    uint32_t status = vqxs_client_login(cp->connection, user, rights);
-    if (status == VQXS_LOGIN_OK) {
-        int rc = pbuf_put_u8(cp->reply, rights);
-        if (rc != 0) throw vqxs::error(vqxs_error_no_memory());
-        return 0;
-    }
-    pbuf_put_u8(cp->reply, 0);
+    uint8_t rights = ctx->server->check_login(request.user, request.password, peer);
+    uint32_t status = vqxs_client_login(cp->connection, request.user, rights);
+    vqx_login_answer_t answer;
+    answer.rights = status == VQXS_LOGIN_OK ? rights : 0;
+    int rc = vqx_record_encode<vqx_login_answer>(cp->reply, &answer);
+    if (status == VQXS_LOGIN_OK) return rc != 0 ? vqxs_error_no_memory() : 0;
     if (status == VQXS_LOGIN_NONE) {
         SYS_LOG_TRACE(vqxs_debug_main.number, "main", "login failure");
-        throw vqxs::error(SYS_LOG_INFO, VQXS_E_LOGIN, 0, nullptr);
+        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_LOGIN, nullptr);
     }
     SYS_LOG_TRACE(vqxs_debug_main.number, "main", "acces denied error");
-    throw vqxs::error(SYS_LOG_INFO, VQXS_E_ACCESS_DENIED, 0, nullptr);
+    return vqxs_error_set(SYS_LOG_INFO, VQXS_E_ACCESS_DENIED, nullptr);
 }
 
 // The in-process caller appears in the list only where it exists: inside a client.

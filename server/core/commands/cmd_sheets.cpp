@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "alarms/alarm_manager.h"
@@ -16,6 +17,7 @@
 #include "core/server.h"
 #include "core/site.h"
 #include "core/users.h"
+#include "records/command_records.h"
 
 namespace {
 
@@ -33,10 +35,12 @@ constexpr cmd_sheets_section_t g_cmd_sheets_sections[] = {
     {"note_record_def", "name", false, 0, "note record definition"},
 };
 
-const cmd_sheets_section_t &cmd_sheets_section(int section) {
+// 0 and *out, or 0x30000002 for a number that is no section.
+int cmd_sheets_section(int section, const cmd_sheets_section_t **out) {
     if (section < VQXS_DEF_SHEET || section > VQXS_DEF_NOTE_RECORD)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "definition: no section %d", section);
-    return g_cmd_sheets_sections[section];
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "definition: no section %d", section);
+    *out = &g_cmd_sheets_sections[section];
+    return 0;
 }
 
 // A scratch tree for the scope.
@@ -48,12 +52,14 @@ struct cmd_sheets_tree {
     cfg_node_t t;
 };
 
-// The configuration text of a request: its bytes from the cursor up to the first NUL.
-std::string cmd_sheets_request_text(const pbuf_t *request) {
-    if (request == nullptr || request->data == nullptr || request->cursor >= request->length)
+// The configuration text of a request (vqx_definition_text): its bytes from the cursor up to
+// the first NUL.
+std::string cmd_sheets_request_text(pbuf_t *request) {
+    vqx_definition_text_t r;
+    if (request == nullptr || vqx_record_decode<vqx_definition_text>(request, &r) != 0 ||
+        r.text == nullptr)
         return {};
-    const char *p = reinterpret_cast<const char *>(request->data) + request->cursor;
-    return std::string(p, strnlen(p, request->length - request->cursor));
+    return std::string(r.text, r.length);
 }
 
 int cmd_sheets_fail(int rc, const char *what, const char *doing) {
@@ -61,13 +67,10 @@ int cmd_sheets_fail(int rc, const char *what, const char *doing) {
     return vqxs_error_set(SYS_LOG_ERROR, rc, "%s: %s", what, doing);
 }
 
-[[noreturn]] void cmd_sheets_throw(int rc, const char *what, const char *doing) {
-    throw vqxs::error(cmd_sheets_fail(rc, what, doing));
-}
-
-void cmd_sheets_parse(cfg_node_t *tree, const std::string &text, const char *what) {
+int cmd_sheets_parse(cfg_node_t *tree, const std::string &text, const char *what) {
     int rc = cfg_parse_text(tree, text.c_str());
-    if (rc != 0) cmd_sheets_throw(rc, what, "cannot parse the configuration text");
+    if (rc != 0) return cmd_sheets_fail(rc, what, "cannot parse the configuration text");
+    return 0;
 }
 
 // The children of a section, in order (none when it is missing).
@@ -92,78 +95,81 @@ std::string cmd_sheets_path(const char *section, const char *child) {
     return std::string("/") + section + "/" + child;
 }
 
-vqxs::site *cmd_sheets_site(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs::site *site = ctx->server->site();
-    if (site == nullptr)
-        throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "the site is not running");
-    return site;
+int cmd_sheets_config(const vqxs_dispatch_ctx_t *ctx, vqxs::config **cfg) {
+    return vqxs_cmd_config(ctx, SYS_LOG_INFO, VQXS_E_RETRY, cfg);
 }
 
-vqxs::config *cmd_sheets_config(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs::config *cfg = ctx->server->cfg();
-    if (cfg == nullptr) throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "no configuration");
-    return cfg;
-}
-
-int cmd_sheets_short(const char *what) {
-    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: invalid buffer size", what);
+// A request that is too short for its record.
+int cmd_sheets_short(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_cmd_bad_request(ctx, SYS_LOG_ERROR, VQXS_E_INTERNAL, 0);
 }
 
 int cmd_sheets_alarm_test(const vqxs_dispatch_ctx_t *ctx, int kind, bool with_flag) {
-    vqxs::alarm_manager *manager = cmd_sheets_site(ctx)->alarm_manager();
+    vqxs::site *site = nullptr;
+    int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_PRESENT, &site);
+    if (rc != 0) return rc;
+    vqxs::alarm_manager *manager = site->alarm_manager();
     if (manager == nullptr)
-        throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "the alarm manager is not there");
+        return vqxs_error_set(SYS_LOG_INFO, VQXS_E_RETRY, "the alarm manager is not there");
     return vqxs_alarm_test_request(manager, kind, ctx->call->request, with_flag,
                                    ctx->session->user);
 }
 
 int cmd_sheets_store(const vqxs_dispatch_ctx_t *ctx, int section) {
-    return vqxs_definition_store(cmd_sheets_config(ctx), section,
-                                 cmd_sheets_request_text(ctx->call->request).c_str());
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_sheets_config(ctx, &cfg);
+    if (rc != 0) return rc;
+    return vqxs_definition_store(cfg, section, cmd_sheets_request_text(ctx->call->request).c_str());
 }
 
 int cmd_sheets_delete_by_id(const vqxs_dispatch_ctx_t *ctx, int section) {
-    uint32_t id = 0;
-    if (ctx->call->request == nullptr || pbuf_get_u32(ctx->call->request, &id) != 0)
-        return cmd_sheets_short(g_cmd_sheets_sections[section].what);
-    return vqxs_definition_delete(cmd_sheets_config(ctx), section, id, nullptr);
+    vqx_number_request_t r;
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_sheets_short(ctx);
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_sheets_config(ctx, &cfg);
+    if (rc != 0) return rc;
+    return vqxs_definition_delete(cfg, section, r.number, nullptr);
 }
 
 } // namespace
 
 int vqxs_alarm_test_request(vqxs::alarm_manager *manager, int kind, pbuf_t *request, bool with_flag,
                             const char *user) {
-    call_data_string_bool_t rec{};
+    // 39's record carries a flag behind the name; the other tests send the name alone.
+    vqx_general_alarm_test_request_t rec;
     int rc = 0;
     if (with_flag) {
-        rc = call_data_decode(request, call_data_string_bool, &rec);
+        rc = vqx_record_decode<vqx_general_alarm_test_request>(request, &rec);
     } else {
-        call_data_string_t name{};
-        rc = call_data_decode(request, call_data_string_b, &name);
-        memcpy(rec.string, name.string, sizeof rec.string);
+        vqx_alarm_test_request_t name;
+        rc = vqx_record_decode<vqx_alarm_test_request>(request, &name);
+        memcpy(rec.name, name.name, sizeof rec.name);
     }
-    if (rc != 0) return cmd_sheets_short("alarm test");
-    rec.string[sizeof rec.string - 1] = '\0';
+    if (rc != 0)
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "alarm test: invalid buffer size");
+    rec.name[sizeof rec.name - 1] = '\0';
 
     rc = vqxs_alarm_manager_lock(manager);
     if (rc != 0) return rc;
     uint32_t marked = 0;
-    rc = vqxs_alarm_manager_request_test(manager, kind, rec.string, user, rec.flag, &marked);
+    rc = vqxs_alarm_manager_request_test(manager, kind, rec.name, user, rec.flag, &marked);
     if (rc == 0 && kind == VQXS_ALARM_SOURCE_DATABASE)
         manager->db_check_stamp = VQXS_ALARM_DB_CHECK_NOW;
     int unlocked = vqxs_alarm_manager_unlock(manager);
     if (rc != 0) return rc;
     if (unlocked != 0) return unlocked;
     vqxs_log(SYS_LOG_INFO, "alarm test of <%s> (source kind %d) asked by <%s>: %u action(s)",
-             rec.string, kind, user != nullptr ? user : "", marked);
+             rec.name, kind, user != nullptr ? user : "", marked);
     return 0;
 }
 
 int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *request, uint32_t now,
                           std::string *key) {
-    if (section < VQXS_DEF_SHEET || section > VQXS_DEF_NOTE_RECORD)
-        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "definition: no section %d", section);
-    const cmd_sheets_section_t &s = g_cmd_sheets_sections[section];
+    const cmd_sheets_section_t *sp = nullptr;
+    int section_rc = cmd_sheets_section(section, &sp);
+    if (section_rc != 0) return section_rc;
+    const cmd_sheets_section_t &s = *sp;
     std::vector<cfg_node_t *> items =
         cmd_sheets_children(request, cfg_find_node(request, nullptr, s.name));
     if (items.empty()) {
@@ -230,12 +236,24 @@ int vqxs_definition_merge(cfg_node_t *tree, int section, const cfg_node_t *reque
     return 0;
 }
 
+namespace {
+
+// What every change of a definition does first: its section, then the configuration's backup.
+int cmd_sheets_change(vqxs::config *cfg, int section, const cmd_sheets_section_t **out) {
+    int rc = cmd_sheets_section(section, out);
+    return rc != 0 ? rc : vqxs_config_backup(cfg);
+}
+
+} // namespace
+
 int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std::string *key) {
-    const cmd_sheets_section_t &s = cmd_sheets_section(section);
-    int rc = vqxs_config_backup(cfg);
+    const cmd_sheets_section_t *sp = nullptr;
+    int rc = cmd_sheets_change(cfg, section, &sp);
     if (rc != 0) return rc;
+    const cmd_sheets_section_t &s = *sp;
     cmd_sheets_tree request;
-    cmd_sheets_parse(&request.t, text != nullptr ? text : "", s.what);
+    rc = cmd_sheets_parse(&request.t, text != nullptr ? text : "", s.what);
+    if (rc != 0) return rc;
     std::string stored_key;
     vqxs::config_hold hold(cfg);
     rc = vqxs_definition_merge(hold.tree(), section, &request.t, sys_time_now(), &stored_key);
@@ -247,9 +265,10 @@ int vqxs_definition_store(vqxs::config *cfg, int section, const char *text, std:
 }
 
 int vqxs_definition_delete(vqxs::config *cfg, int section, uint32_t id, const char *name) {
-    const cmd_sheets_section_t &s = cmd_sheets_section(section);
-    int rc = vqxs_config_backup(cfg);
+    const cmd_sheets_section_t *sp = nullptr;
+    int rc = cmd_sheets_change(cfg, section, &sp);
     if (rc != 0) return rc;
+    const cmd_sheets_section_t &s = *sp;
     vqxs::config_hold hold(cfg);
     cfg_node_t *tree = hold.tree();
     bool found = false;
@@ -275,7 +294,7 @@ int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *lo
         cfg_node_t *sheet = section != nullptr ? cfg_add_node_unique(&out.t, section) : nullptr;
         if (sheet == nullptr || cfg_set_uint(&out.t, sheet, "id", VQXS_SHEET_ID_NEW) != 0 ||
             cfg_set_string(&out.t, sheet, "name", VQXS_SHEET_DEFAULT_NAME) != 0)
-            throw vqxs::error(vqxs_error_no_memory());
+            return vqxs_error_no_memory();
     } else if (number >= VQXS_SHEET_STORED_FIRST) {
         const cmd_sheets_section_t &s = g_cmd_sheets_sections[VQXS_DEF_SHEET];
         vqxs::config_hold hold(cfg);
@@ -284,7 +303,10 @@ int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *lo
             if (!cmd_sheets_matches(tree, c, s, number, nullptr)) continue;
             const std::string path = cmd_sheets_path(s.name, cfg_node_name(tree, c));
             int rc = cfg_copy_subtree(tree, &out.t, path.c_str(), path.c_str());
-            if (rc != 0) cmd_sheets_throw(rc, s.what, "cannot copy the sheet");
+            if (rc != 0) {
+                hold.release();
+                return cmd_sheets_fail(rc, s.what, "cannot copy the sheet");
+            }
             break;
         }
         hold.release();
@@ -297,111 +319,130 @@ int vqxs_sheet_definition(vqxs::config *cfg, vqxs_users_t *users, const char *lo
     }
     // A device the user may not see gives the empty tree.
     char *t = nullptr;
-    if (cfg_to_text(&out.t, &t) != 0) throw vqxs::error(vqxs_error_no_memory());
-    try {
-        text->assign(t);
-    } catch (...) {
-        free(t);
-        throw;
-    }
-    free(t);
+    if (cfg_to_text(&out.t, &t) != 0) return vqxs_error_no_memory();
+    std::unique_ptr<char, decltype(&free)> made(t, &free);
+    text->assign(t);
     return 0;
 }
 
 // ---- dispatcher rows ----
 
-int vqxs_cmd_device_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_DEVICE, false);
+namespace {
+
+// The alarm tests by command: the source kind of the actions tested, and whether a flag follows
+// the name (39).
+struct cmd_sheets_alarm_test_row {
+    const vqx_command_record_t *command;
+    int kind;
+    bool with_flag;
+};
+constexpr cmd_sheets_alarm_test_row cmd_sheets_alarm_tests[] = {
+    {&vqx_cmd_device_alarm_test, VQXS_ALARM_SOURCE_DEVICE, false},
+    {&vqx_cmd_var_alarm_test, VQXS_ALARM_SOURCE_VARIABLE, false},
+    {&vqx_cmd_db_alarm_test, VQXS_ALARM_SOURCE_DATABASE, false},
+    {&vqx_cmd_general_alarm_test, VQXS_ALARM_SOURCE_GENERAL, true},
+    {&vqx_cmd_report_alarm_test, VQXS_ALARM_SOURCE_REPORT, false},
+    {&vqx_cmd_log_alarm_test, VQXS_ALARM_SOURCE_LOG, false},
+};
+
+// The definition commands by command: the section each stores in or deletes from.
+struct cmd_sheets_definition_row {
+    const vqx_command_record_t *command;
+    int section;
+};
+constexpr cmd_sheets_definition_row cmd_sheets_definitions[] = {
+    {&vqx_cmd_sheet_store, VQXS_DEF_SHEET},
+    {&vqx_cmd_sheet_delete, VQXS_DEF_SHEET},
+    {&vqx_cmd_note_store, VQXS_DEF_NOTE},
+    {&vqx_cmd_note_delete, VQXS_DEF_NOTE},
+    {&vqx_cmd_note_def_store, VQXS_DEF_NOTE_RECORD},
+};
+
+template <class Row, size_t N>
+const Row *cmd_sheets_row_of(const Row (&rows)[N], uint32_t command) {
+    for (const Row &r : rows)
+        if (r.command->command == command) return &r;
+    return nullptr;
 }
 
-int vqxs_cmd_var_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_VARIABLE, false);
+int cmd_sheets_no_row(const vqxs_dispatch_ctx_t *ctx) {
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u has no row here",
+                          ctx->call->command);
 }
 
-int vqxs_cmd_db_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_DATABASE, false);
+} // namespace
+
+int vqxs_cmd_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
+    const cmd_sheets_alarm_test_row *t =
+        cmd_sheets_row_of(cmd_sheets_alarm_tests, ctx->call->command);
+    if (t == nullptr) return cmd_sheets_no_row(ctx);
+    return cmd_sheets_alarm_test(ctx, t->kind, t->with_flag);
 }
 
-int vqxs_cmd_general_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_GENERAL, true);
+int vqxs_cmd_definition_store(const vqxs_dispatch_ctx_t *ctx) {
+    const cmd_sheets_definition_row *d =
+        cmd_sheets_row_of(cmd_sheets_definitions, ctx->call->command);
+    if (d == nullptr) return cmd_sheets_no_row(ctx);
+    return cmd_sheets_store(ctx, d->section);
 }
 
-int vqxs_cmd_report_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_REPORT, false);
-}
-
-int vqxs_cmd_log_alarm_test(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_alarm_test(ctx, VQXS_ALARM_SOURCE_LOG, false);
+int vqxs_cmd_definition_delete(const vqxs_dispatch_ctx_t *ctx) {
+    const cmd_sheets_definition_row *d =
+        cmd_sheets_row_of(cmd_sheets_definitions, ctx->call->command);
+    if (d == nullptr) return cmd_sheets_no_row(ctx);
+    return cmd_sheets_delete_by_id(ctx, d->section);
 }
 
 int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx) {
     const char *what = g_cmd_sheets_sections[VQXS_DEF_SHEET].what;
     cmd_sheets_tree sheet;
-    cmd_sheets_parse(&sheet.t, cmd_sheets_request_text(ctx->call->request), what);
+    int rc = cmd_sheets_parse(&sheet.t, cmd_sheets_request_text(ctx->call->request), what);
+    if (rc != 0) return rc;
     std::vector<cfg_node_t *> items =
         cmd_sheets_children(&sheet.t, cfg_find_node(&sheet.t, nullptr, "sheet"));
     if (items.empty())
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_INTERNAL, 0, "%s: no sheet in the request", what);
+        return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "%s: no sheet in the request", what);
     uint32_t id = cfg_get_uint(&sheet.t, items.front(), "id", VQXS_SHEET_ID_NEW);
     return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
                           "report sheet %u: report sheets are not in this build", id);
 }
 
-int vqxs_cmd_sheet_store(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_store(ctx, VQXS_DEF_SHEET);
-}
-
-int vqxs_cmd_sheet_delete(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_delete_by_id(ctx, VQXS_DEF_SHEET);
-}
-
 int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx) {
-    uint32_t number = 0;
-    if (ctx->call->request == nullptr || pbuf_get_u32(ctx->call->request, &number) != 0)
-        return cmd_sheets_short("report sheet");
+    vqx_number_request_t r;
+    if (vqxs_cmd_request<vqx_number_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_sheets_short(ctx);
     vqxs::site *site = ctx->server->site();
-    std::string text;
-    int rc =
-        vqxs_sheet_definition(cmd_sheets_config(ctx), site != nullptr ? site->users() : nullptr,
-                              ctx->session->user, number, &text);
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_sheets_config(ctx, &cfg);
     if (rc != 0) return rc;
-    if (pbuf_put_string(ctx->call->reply, text.c_str()) != 0)
-        throw vqxs::error(vqxs_error_no_memory());
+    std::string text;
+    rc = vqxs_sheet_definition(cfg, site != nullptr ? site->users() : nullptr, ctx->session->user,
+                               r.number, &text);
+    if (rc != 0) return rc;
+    vqx_config_text_t answer;
+    answer.text = text.c_str();
+    if (vqx_record_encode<vqx_config_text>(ctx->call->reply, &answer) != 0)
+        return vqxs_error_no_memory();
     return 0;
 }
 
 int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx) {
-    pbuf_t *request = ctx->call->request;
-    uint32_t pack = 0;
-    const char *table = nullptr;
-    uint32_t length = 0;
-    if (request == nullptr || pbuf_get_u32(request, &pack) != 0 ||
-        pbuf_get_string_ref(request, &table, &length) != 0)
-        return cmd_sheets_short("info pack sheet");
-    std::string name(table, strnlen(table, VQXS_SHEET_TABLE_NAME_MAX));
+    vqx_info_pack_sheet_request_t r;
+    if (vqxs_cmd_request<vqx_info_pack_sheet_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_sheets_short(ctx);
+    std::string name(r.table, strnlen(r.table, VQXS_SHEET_TABLE_NAME_MAX));
     return vqxs_error_set(SYS_LOG_WARNING, VQXS_E_NOT_SUPPORTED,
-                          "sheet of info pack %u <%s>: report sheets are not in this build", pack,
+                          "sheet of info pack %u <%s>: report sheets are not in this build", r.pack,
                           name.c_str());
 }
 
-int vqxs_cmd_note_store(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_store(ctx, VQXS_DEF_NOTE);
-}
-
-int vqxs_cmd_note_delete(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_delete_by_id(ctx, VQXS_DEF_NOTE);
-}
-
-int vqxs_cmd_note_def_store(const vqxs_dispatch_ctx_t *ctx) {
-    return cmd_sheets_store(ctx, VQXS_DEF_NOTE_RECORD);
-}
-
 int vqxs_cmd_note_def_delete(const vqxs_dispatch_ctx_t *ctx) {
-    const char *name = nullptr;
-    uint32_t length = 0;
-    if (ctx->call->request == nullptr ||
-        pbuf_get_string_ref(ctx->call->request, &name, &length) != 0)
-        return cmd_sheets_short("note record definition");
-    std::string cut(name, strnlen(name, VQXS_NOTE_RECORD_NAME_MAX));
-    return vqxs_definition_delete(cmd_sheets_config(ctx), VQXS_DEF_NOTE_RECORD, 0, cut.c_str());
+    vqx_name_request_t r;
+    if (vqxs_cmd_request<vqx_note_def_name_request>(ctx, &r, SYS_ERROR_INVALID_DATA) != 0)
+        return cmd_sheets_short(ctx);
+    std::string cut(r.name, strnlen(r.name, VQXS_NOTE_RECORD_NAME_MAX));
+    vqxs::config *cfg = nullptr;
+    int rc = cmd_sheets_config(ctx, &cfg);
+    if (rc != 0) return rc;
+    return vqxs_definition_delete(cfg, VQXS_DEF_NOTE_RECORD, 0, cut.c_str());
 }

@@ -51,22 +51,14 @@ enum {
 #define VQXS_NOTE_RECORD_NAME_MAX 127
 #define VQXS_SHEET_TABLE_NAME_MAX 80
 
-// Dispatcher rows.
-int vqxs_cmd_device_alarm_test(const vqxs_dispatch_ctx_t *ctx);  // 16
-int vqxs_cmd_var_alarm_test(const vqxs_dispatch_ctx_t *ctx);     // 24
-int vqxs_cmd_db_alarm_test(const vqxs_dispatch_ctx_t *ctx);      // 33
-int vqxs_cmd_general_alarm_test(const vqxs_dispatch_ctx_t *ctx); // 39
-int vqxs_cmd_report_alarm_test(const vqxs_dispatch_ctx_t *ctx);  // 46
-int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx);          // 51
-int vqxs_cmd_sheet_store(const vqxs_dispatch_ctx_t *ctx);        // 52
-int vqxs_cmd_sheet_delete(const vqxs_dispatch_ctx_t *ctx);       // 53
-int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx);          // 55
-int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx);    // 56
-int vqxs_cmd_note_store(const vqxs_dispatch_ctx_t *ctx);         // 58
-int vqxs_cmd_note_delete(const vqxs_dispatch_ctx_t *ctx);        // 59
-int vqxs_cmd_note_def_store(const vqxs_dispatch_ctx_t *ctx);     // 60
-int vqxs_cmd_note_def_delete(const vqxs_dispatch_ctx_t *ctx);    // 61
-int vqxs_cmd_log_alarm_test(const vqxs_dispatch_ctx_t *ctx);     // 63
+// Dispatcher rows; the rows of several commands tell them apart by the call's number.
+int vqxs_cmd_alarm_test(const vqxs_dispatch_ctx_t *ctx);        // 16, 24, 33, 39, 46, 63
+int vqxs_cmd_sheet_pdf(const vqxs_dispatch_ctx_t *ctx);         // 51
+int vqxs_cmd_definition_store(const vqxs_dispatch_ctx_t *ctx);  // 52, 58, 60
+int vqxs_cmd_definition_delete(const vqxs_dispatch_ctx_t *ctx); // 53, 59
+int vqxs_cmd_sheet_get(const vqxs_dispatch_ctx_t *ctx);         // 55
+int vqxs_cmd_sheet_info_pack(const vqxs_dispatch_ctx_t *ctx);   // 56
+int vqxs_cmd_note_def_delete(const vqxs_dispatch_ctx_t *ctx);   // 61
 
 // An alarm test request of source kind (VQXS_ALARM_SOURCE_*): the sized name record, or with
 // with_flag the sized name-and-flag record (the flag marks every action of the name). A

@@ -14,22 +14,27 @@
 #include "db/vqxdb.h"
 #include "devices/db_cache.h"
 #include "devices/device_manager.h"
+#include "records/command_records.h"
 
 namespace {
 
 // Bytes of the fixed part of a command 9 request and of one device entry.
-constexpr uint32_t site_request_head = 16;
-constexpr uint32_t site_request_device = 6;
+constexpr uint32_t site_request_head = 4 * VQX_SITE_LIST_COUNTERS;
+constexpr uint32_t site_request_device = VQX_SITE_DEVICE_ENTRY_BYTES;
 
-// Encoded size of a packet-buffer string: its u32 length, the bytes and the NUL.
-uint32_t cmd_site_string_size(const char *s) {
-    return 4u + static_cast<uint32_t>(strlen(s)) + 1u;
+static_assert(VQXS_ALARM_REQUEST_COMMENT_SIZE == VQX_ALARM_COMMENT_SIZE,
+              "the comment of the active-alarm requests");
+
+int cmd_site_put_failed(int rc, const char *what) {
+    return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot write %s", what);
 }
 
-void cmd_site_put(int rc, const char *what) {
-    if (rc != 0)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot write %s", what);
-}
+// A field of the site data's reply; the first that cannot be written ends the answer.
+#define CMD_SITE_PUT(expr, what)                                                                   \
+    do {                                                                                           \
+        int put_rc_ = (expr);                                                                      \
+        if (put_rc_ != 0) return cmd_site_put_failed(put_rc_, what);                               \
+    } while (0)
 
 int cmd_site_bad_request(const char *what) {
     return vqxs_error_set(SYS_LOG_WARNING, SYS_E_INTERNAL, "active alarm request: %s", what);
@@ -43,14 +48,6 @@ int cmd_site_save_alarm_states() {
     return vqxs_alarm_state_save_all();
 }
 
-vqxs::site *cmd_site_of(const vqxs_dispatch_ctx_t *ctx) {
-    vqxs::site *site = ctx->server->site();
-    if (site == nullptr || !site->running()) {
-        throw vqxs::error(SYS_LOG_INFO, VQXS_E_RETRY, 0, "the site is not running");
-    }
-    return site;
-}
-
 } // namespace
 
 int vqxs_alarm_request_decode(pbuf_t *request, int form, vqxs_alarm_request_t *out) {
@@ -59,37 +56,20 @@ int vqxs_alarm_request_decode(pbuf_t *request, int form, vqxs_alarm_request_t *o
     out->number = 0;
     out->seconds = 0;
     if (request == nullptr) return cmd_site_bad_request("no request");
-    uint32_t length = 0;
-    if (pbuf_get_u32(request, &length) != 0) return cmd_site_bad_request("short request");
-    uint32_t read = 4;
-    auto comment = [&] {
-        uint32_t size = sizeof out->comment;
-        if (pbuf_get_string_into(request, out->comment, &size) != 0) return false;
-        read += cmd_site_string_size(out->comment);
-        return true;
-    };
     if (form == VQXS_ALARM_REQUEST_POSTPONE) {
-        if (pbuf_get_u32(request, &out->number) != 0 || pbuf_get_u32(request, &out->seconds) != 0)
-            return cmd_site_bad_request("short request");
-        read += 8;
-        if (!comment()) return cmd_site_bad_request("invalid comment");
-    } else {
-        if (!comment()) return cmd_site_bad_request("invalid comment");
-        uint32_t count = 0;
-        if (pbuf_get_u32(request, &count) != 0) return cmd_site_bad_request("short request");
-        read += 4;
-        // The numbers must be in the buffer before anything is reserved for them.
-        uint32_t left = request->length - pbuf_cursor(request);
-        if (count > left / 4) return cmd_site_bad_request("short request");
-        out->numbers.resize(count);
-        for (uint32_t &n : out->numbers)
-            pbuf_get_u32(request, &n);
-        read += 4 * count;
+        vqx_alarm_postpone_request_t r;
+        if (vqx_record_decode<vqx_alarm_postpone_request>(request, &r) != 0)
+            return cmd_site_bad_request("invalid request");
+        out->number = r.number;
+        out->seconds = r.seconds;
+        memcpy(out->comment, r.comment, sizeof out->comment);
+        return 0;
     }
-    if (length != read) {
-        return vqxs_error_set(SYS_LOG_WARNING, SYS_E_INTERNAL,
-                              "active alarm request: length %u, %u bytes read", length, read);
-    }
+    vqx_alarm_list_request_t r;
+    if (vqx_record_decode<vqx_alarm_list_request>(request, &r) != 0)
+        return cmd_site_bad_request("invalid request");
+    memcpy(out->comment, r.comment, sizeof out->comment);
+    out->numbers = std::move(r.numbers);
     return 0;
 }
 
@@ -106,58 +86,47 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
         devices = manager->poll_count();
     }
     uint32_t size = request != nullptr ? request->length : 0;
-    if (size != site_request_head + site_request_device * devices) {
+    vqx_site_data_request_t r;
+    if (size != site_request_head + site_request_device * devices ||
+        vqx_record_decode<vqx_site_data_request>(request, &r) != 0) {
         return vqxs_error_set(SYS_LOG_INFO, VQXS_E_VQXC_DATA,
                               "site data: request of %u bytes for %u devices", size, devices);
     }
-    uint32_t counters[4];
-    for (uint32_t &c : counters) {
-        int rc = pbuf_get_u32(request, &c);
-        if (rc != 0)
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot read request");
-    }
-    const uint32_t active_counter = counters[0];
-    const uint32_t alarm_config_counter = counters[1];
-    const uint32_t warnings_counter = counters[2];
-    const uint32_t watering_counter = counters[3];
+    const uint32_t active_counter = r.counters[0];
+    const uint32_t alarm_config_counter = r.counters[1];
+    const uint32_t warnings_counter = r.counters[2];
+    const uint32_t watering_counter = r.counters[3];
     // The devices' request bits: a number that is no device's is skipped.
-    for (uint32_t i = 0; i < devices; ++i) {
-        uint16_t number = 0;
-        uint32_t bits = 0;
-        int rc = pbuf_get_u16(request, &number);
-        if (rc == 0) rc = pbuf_get_u32(request, &bits);
-        if (rc != 0)
-            throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "site data: cannot read request");
-        manager->set_client_flags(number, bits);
-    }
+    for (const vqx_site_device_bits_t &d : r.devices)
+        manager->set_client_flags(d.number, d.bits);
 
     vqxdb_t *db = vqxs_db_main();
     int32_t change_time = -1;
     if (db->ops == nullptr || vqxdb_get_change_time(db, &change_time) != 0) change_time = -1;
 
-    cmd_site_put(pbuf_put_u8(reply, 255), "state");
-    cmd_site_put(pbuf_put_i32(reply, static_cast<int32_t>(sys_tick_sec())), "time");
-    cmd_site_put(pbuf_put_i32(reply, static_cast<int32_t>(vqxs_get_site_start_tick())), "start");
-    cmd_site_put(pbuf_put_u32(reply, vqxs_config_change_counter(site->config())), "counter");
-    cmd_site_put(pbuf_put_u8(reply, 1), "database flag");
-    cmd_site_put(pbuf_put_u8(reply, db->broken ? 1 : 0), "broken flag");
-    cmd_site_put(pbuf_put_u8(reply, db->exclusive_depth > 0 ? 1 : 0), "exclusive flag");
-    cmd_site_put(pbuf_put_i32(reply, change_time), "change time");
-    cmd_site_put(vqxs_lease_write(clients, reply, connection), "lease");
+    CMD_SITE_PUT(pbuf_put_u8(reply, 255), "state");
+    CMD_SITE_PUT(pbuf_put_i32(reply, static_cast<int32_t>(sys_tick_sec())), "time");
+    CMD_SITE_PUT(pbuf_put_i32(reply, static_cast<int32_t>(vqxs_get_site_start_tick())), "start");
+    CMD_SITE_PUT(pbuf_put_u32(reply, vqxs_config_change_counter(site->config())), "counter");
+    CMD_SITE_PUT(pbuf_put_u8(reply, 1), "database flag");
+    CMD_SITE_PUT(pbuf_put_u8(reply, db->broken ? 1 : 0), "broken flag");
+    CMD_SITE_PUT(pbuf_put_u8(reply, db->exclusive_depth > 0 ? 1 : 0), "exclusive flag");
+    CMD_SITE_PUT(pbuf_put_i32(reply, change_time), "change time");
+    CMD_SITE_PUT(vqxs_lease_write(clients, reply, connection), "lease");
 
     vqxs_alarm_active_list_t *active = site->active_alarms();
     int rc = vqxs_alarm_active_lock(active);
     if (rc != 0) return rc;
     rc = vqxs_alarm_active_serialize(active, reply, active_counter);
     vqxs_alarm_active_unlock(active);
-    cmd_site_put(rc, "active alarms");
+    CMD_SITE_PUT(rc, "active alarms");
 
     // The alarm actions since the client's counter.
     if (vqxs::alarm_manager *alarms = site->alarm_manager()) {
-        cmd_site_put(alarms->serialize(reply, alarm_config_counter), "alarm configuration");
+        CMD_SITE_PUT(alarms->serialize(reply, alarm_config_counter), "alarm configuration");
     } else {
-        cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
-        if (alarm_config_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "alarm configuration");
+        CMD_SITE_PUT(pbuf_put_u32(reply, 0), "alarm configuration");
+        if (alarm_config_counter != 0) CMD_SITE_PUT(pbuf_put_u32(reply, 0), "alarm configuration");
     }
 
     rc = vqxs_warnings_serialize(site->warnings(), reply, warnings_counter);
@@ -165,10 +134,10 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
 
     // The watering group is the climate controllers' (not in this build): its state byte 0, no
     // current watering, revision 0 and, for a client that holds another one, no planned one.
-    cmd_site_put(pbuf_put_u8(reply, 0), "watering");
-    cmd_site_put(pbuf_put_u8(reply, 0), "watering");
-    cmd_site_put(pbuf_put_u32(reply, 0), "watering");
-    if (watering_counter != 0) cmd_site_put(pbuf_put_u32(reply, 0), "watering");
+    CMD_SITE_PUT(pbuf_put_u8(reply, 0), "watering");
+    CMD_SITE_PUT(pbuf_put_u8(reply, 0), "watering");
+    CMD_SITE_PUT(pbuf_put_u32(reply, 0), "watering");
+    if (watering_counter != 0) CMD_SITE_PUT(pbuf_put_u32(reply, 0), "watering");
 
     // The inputs of every device: its poll snapshot.
     if (manager != nullptr) manager->serialize_poll_data(reply);
@@ -176,15 +145,17 @@ int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs
 }
 
 int vqxs_cmd_var_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply) {
-    uint32_t counter = 0;
-    int rc = request != nullptr ? pbuf_get_u32(request, &counter) : SYS_ERROR_INVALID_DATA;
+    vqx_number_request_t counter;
+    int rc = request != nullptr ? vqx_record_decode<vqx_number_request>(request, &counter)
+                                : SYS_ERROR_INVALID_DATA;
     if (rc != 0)
-        throw vqxs::error(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc, "variables: cannot read request");
+        return vqxs_error_set_sys(SYS_LOG_ERROR, VQXS_E_SYSTEM, rc,
+                                  "variables: cannot read request");
     vqxs_vars_t *vars = site->vars();
     rc = vqxs_var_lock(vars);
     if (rc != 0) return rc;
     try {
-        rc = vqxs_vars_serialize(vars, counter, reply);
+        rc = vqxs_vars_serialize(vars, counter.number, reply);
     } catch (...) {
         vqxs_var_unlock(vars);
         throw;
@@ -250,25 +221,46 @@ int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx) {
             state = 254;
             db->update_state = state;
         }
-        cmd_site_put(pbuf_put_u8(cp->reply, state), "update state");
+        CMD_SITE_PUT(pbuf_put_u8(cp->reply, state), "update state");
         return 0;
     }
-    return vqxs_cmd_site_request(cmd_site_of(ctx), cp->request, cp->reply, srv.clients(),
-                                 cp->connection);
+    vqxs::site *site = nullptr;
+    int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_RUNNING, &site);
+    if (rc != 0) return rc;
+    return vqxs_cmd_site_request(site, cp->request, cp->reply, srv.clients(), cp->connection);
 }
 
 int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx) {
-    return vqxs_cmd_var_request(cmd_site_of(ctx), ctx->call->request, ctx->call->reply);
+    vqxs::site *site = nullptr;
+    int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_RUNNING, &site);
+    if (rc != 0) return rc;
+    return vqxs_cmd_var_request(site, ctx->call->request, ctx->call->reply);
 }
 
-int vqxs_cmd_alarm_delete_row(const vqxs_dispatch_ctx_t *ctx) {
-    return vqxs_cmd_alarm_delete(cmd_site_of(ctx), ctx->call->request, ctx->session->user);
-}
+namespace {
 
-int vqxs_cmd_alarm_postpone_row(const vqxs_dispatch_ctx_t *ctx) {
-    return vqxs_cmd_alarm_postpone(cmd_site_of(ctx), ctx->call->request, ctx->session->user);
-}
+// The active-alarm commands by command.
+struct cmd_site_alarm_row {
+    const vqx_command_record_t *command;
+    int (*run)(vqxs::site *, pbuf_t *, const char *);
+};
+constexpr cmd_site_alarm_row cmd_site_alarm_rows[] = {
+    {&vqx_cmd_alarm_delete, vqxs_cmd_alarm_delete},
+    {&vqx_cmd_alarm_postpone, vqxs_cmd_alarm_postpone},
+    {&vqx_cmd_alarm_terminate, vqxs_cmd_alarm_terminate},
+};
 
-int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx) {
-    return vqxs_cmd_alarm_terminate(cmd_site_of(ctx), ctx->call->request, ctx->session->user);
+} // namespace
+
+// A running site, then the command with the caller's login.
+int vqxs_cmd_active_alarm(const vqxs_dispatch_ctx_t *ctx) {
+    for (const cmd_site_alarm_row &row : cmd_site_alarm_rows) {
+        if (row.command->command != ctx->call->command) continue;
+        vqxs::site *site = nullptr;
+        int rc = vqxs_cmd_site(ctx, VQXS_CMD_SITE_RUNNING, &site);
+        if (rc != 0) return rc;
+        return row.run(site, ctx->call->request, ctx->session->user);
+    }
+    return vqxs_error_set(SYS_LOG_ERROR, VQXS_E_INTERNAL, "command %u is no active-alarm command",
+                          ctx->call->command);
 }

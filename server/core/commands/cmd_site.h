@@ -24,15 +24,13 @@ class site;
 // Dispatcher rows.
 int vqxs_cmd_site_data(const vqxs_dispatch_ctx_t *ctx);           // 9
 int vqxs_cmd_variables(const vqxs_dispatch_ctx_t *ctx);           // 10
-int vqxs_cmd_alarm_delete_row(const vqxs_dispatch_ctx_t *ctx);    // 30
-int vqxs_cmd_alarm_postpone_row(const vqxs_dispatch_ctx_t *ctx);  // 31
-int vqxs_cmd_alarm_terminate_row(const vqxs_dispatch_ctx_t *ctx); // 34
+int vqxs_cmd_active_alarm(const vqxs_dispatch_ctx_t *ctx);        // 30, 31, 34
 
 // Command 9 on a running engine (not in update mode): the request of 16 + 6 x D bytes (D the
 // devices of the site's device manager; another size answers 0x3000001c) with each device's
 // request bits, the reply of the engine's state, the lease record for this connection (NULL
 // in process), the site's lists since the client's counters and every device's poll snapshot.
-// Failures to read or write are thrown.
+// A reply field that cannot be written is reported and answered.
 int vqxs_cmd_site_request(vqxs::site *site, pbuf_t *request, pbuf_t *reply, vqxs_clients_t *clients,
                           const vqxs_client_t *connection);
 // Command 10: the client's table counter in, the variables table's reply out.
@@ -43,8 +41,9 @@ int vqxs_cmd_alarm_delete(vqxs::site *site, pbuf_t *request, const char *user);
 int vqxs_cmd_alarm_postpone(vqxs::site *site, pbuf_t *request, const char *user);
 int vqxs_cmd_alarm_terminate(vqxs::site *site, pbuf_t *request, const char *user);
 
-// The request of commands 30, 31 and 34, decoded. Every request begins with a u32 length
-// that counts the whole request; it must equal the encoded size of what was read.
+// The request of commands 30, 31 and 34, decoded with their codecs (vqx_alarm_list_request,
+// vqx_alarm_postpone_request): every request begins with a u32 length that counts the whole
+// request; it must equal the encoded size of what was read.
 enum {
     VQXS_ALARM_REQUEST_LIST = 0,     // 30, 34: comment, u32 count, count x u32 number
     VQXS_ALARM_REQUEST_POSTPONE = 1, // 31: u32 number, u32 seconds, comment

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "core/status.h"
-#include "core/vqxs.h"
+#include "base/status.h"
+#include "base/vqxs.h"
 #include "devices/time_source.h"
 #include "fake_channel.h"
 #include "support_line_device.h"

@@ -335,6 +335,9 @@ bool sys_ble_is_running(sys_ble_t *ble) {
     return ble && ble->initialised && ble->state == SYS_BLE_STATE_RUNNING;
 }
 
+// sys_ble_subscribe's answer for an address not seen before.
+constexpr int ble_subscribed_new = 2;
+
 int sys_ble_subscribe(sys_ble_t *ble, const uint8_t *address, sys_ble_callback_t callback,
                       void *user) {
     if (!ble || !ble->initialised) return 0;
@@ -367,7 +370,7 @@ int sys_ble_subscribe(sys_ble_t *ble, const uint8_t *address, sys_ble_callback_t
             sys_mutex_unlock(&ble->lock);
             return r;
         }
-        result = 2;
+        result = ble_subscribed_new;
     }
     dev->callback = callback;
     dev->user = user;

@@ -38,6 +38,8 @@
 #define COMM_E_TIMEOUT SYS_ERROR_TIMEOUT                 // 1460
 #define COMM_E_UNKNOWN_CODE SYS_ERROR_INVALID_PARAMETER  // 87
 #define COMM_E_NOT_IMPLEMENTED SYS_ERROR_INVALID_STATE   // 120
+// A relay's tunnel, or the parent device of a "device:" channel, is not ready yet.
+#define COMM_E_NOT_READY 0x2000000a
 
 // Time-out of a read or write without limit (ms; the same value as -1).
 #define COMM_TIMEOUT_INFINITE 0xFFFFFFFFu

@@ -18,6 +18,11 @@
 #define SYS_E_SYSTEM 0x20000003      // a system service failed without a code of its own
 #define SYS_E_UNKNOWN 0x20000004     // a system query failed without a reason
 #define SYS_E_TAPI 0x20000005        // telephony line failure
+// The codes from here on are each module's to give a meaning; the device framework reads these
+// three as the device's answers.
+#define SYS_E_CANCELLED 0x20000006        // the caller (its progress callback, its host) said stop
+#define SYS_E_INVALID_DEVICE 0x20000007   // the device is not the one (the model) expected
+#define SYS_E_DEVICE_EXCEPTION 0x20000008 // the device answered with an exception or a refusal
 #define SYS_E_NO_SOUND_DEVICE 0x20000100 // no sound output device to play on
 #define SYS_E_APPLICATION 0x30000000 // base of the server's application family
 

@@ -1,0 +1,584 @@
+// The command records' codecs: each field function lists its record's fields once, in wire
+// order, for the three modes.
+#include "records/command_records.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/sys/error.h"
+#include "records/record_fields.h"
+
+namespace {
+
+struct cmdrec_framed_ctx {
+    const vqx_record_codec_t *codec;
+    void *record;
+};
+
+int cmdrec_framed_cb(void *c, pbuf_t *pb, int mode, uint32_t *size) {
+    auto *x = static_cast<cmdrec_framed_ctx *>(c);
+    return x->codec->fields(pb, mode, x->record, size);
+}
+
+// count items of size bytes each with their u32 length (a shorter one read is padded with
+// zeros, a longer one refused); a count beyond what the bytes left can carry at min_item bytes
+// each is refused before anything is allocated.
+void cmdrec_blocks(record_fields &f, list_t *items, uint32_t count, uint32_t size,
+                   uint32_t min_item) {
+    if (f.rc != 0) return;
+    if (f.mode != PBUF_MODE_DECODE) {
+        for (list_node_t *n = list_first(items); n != nullptr && f.rc == 0;
+             n = list_node_next(items, n)) {
+            uint32_t len = size;
+            f.rc = pbuf_field_blob(f.pb, f.mode, list_node_data(items, n), &len, f.size);
+        }
+        return;
+    }
+    if (count > f.left() / min_item) {
+        f.rc = SYS_ERROR_INVALID_DATA;
+        return;
+    }
+    for (uint32_t i = 0; i < count && f.rc == 0; ++i) {
+        void *item = calloc(1, size != 0 ? size : 1);
+        uint32_t len = size;
+        if (item == nullptr) {
+            f.rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+        } else if ((f.rc = pbuf_get_blob(f.pb, item, &len)) != 0) {
+            free(item);
+        } else if (list_append(items, item) == nullptr) {
+            free(item);
+            f.rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+}
+
+// A value is exactly its 4 bytes.
+void cmdrec_values(record_fields &f, list_t *values, uint32_t count) {
+    if (f.rc != 0) return;
+    if (f.mode != PBUF_MODE_DECODE) {
+        cmdrec_blocks(f, values, count, 4, 8);
+        return;
+    }
+    if (count > f.left() / 8) {
+        f.rc = SYS_ERROR_INVALID_DATA;
+        return;
+    }
+    for (uint32_t i = 0; i < count && f.rc == 0; ++i) {
+        uint8_t b[4] = {};
+        uint32_t len = sizeof b;
+        f.rc = pbuf_get_blob(f.pb, b, &len);
+        if (f.rc == 0 && len != sizeof b) f.rc = SYS_ERROR_INVALID_DATA;
+        if (f.rc != 0) return;
+        void *item = malloc(sizeof b);
+        if (item == nullptr) {
+            f.rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+            return;
+        }
+        memcpy(item, b, sizeof b);
+        if (list_append(values, item) == nullptr) {
+            free(item);
+            f.rc = SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+}
+
+// A u32 count and the records of the list's size.
+void cmdrec_record_list(record_fields &f, vqx_record_list_t &r) {
+    uint32_t count = list_count(&r.records);
+    f.u32(count);
+    cmdrec_blocks(f, &r.records, count, r.record_size, 4);
+}
+
+int cmdrec_lists_of(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t record_size,
+                    uint32_t *size) {
+    r->record_size = record_size;
+    return vqx_cache_lists_fields(pb, mode, r, size);
+}
+
+} // namespace
+
+int vqx_record_encode_erased(pbuf_t *pb, const vqx_record_codec_t *codec, void *record) {
+    if (pb == nullptr || codec == nullptr || record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    if (codec->framing == VQX_RECORD_FRAMED) {
+        cmdrec_framed_ctx ctx{codec, record};
+        return call_data_encode_cb(pb, cmdrec_framed_cb, &ctx);
+    }
+    uint32_t size = 0;
+    int rc = codec->fields(pb, PBUF_MODE_SIZE, record, &size);
+    if (rc == 0) rc = pbuf_reserve(pb, size);
+    if (rc == 0) rc = codec->fields(pb, PBUF_MODE_ENCODE, record, nullptr);
+    return rc;
+}
+
+int vqx_record_decode_erased(pbuf_t *pb, const vqx_record_codec_t *codec, void *record) {
+    if (pb == nullptr || codec == nullptr || record == nullptr) return SYS_ERROR_INVALID_PARAMETER;
+    if (codec->framing == VQX_RECORD_FRAMED) {
+        cmdrec_framed_ctx ctx{codec, record};
+        return call_data_decode_cb(pb, cmdrec_framed_cb, &ctx);
+    }
+    return codec->fields(pb, PBUF_MODE_DECODE, record, nullptr);
+}
+
+// ---- shared parts ----
+
+int vqx_number_request_fields(pbuf_t *pb, int mode, vqx_number_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->number);
+    return f.rc;
+}
+
+int vqx_config_text_fields(pbuf_t *pb, int mode, vqx_config_text_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.str(r->text);
+    return f.rc;
+}
+
+int vqx_definition_text_fields(pbuf_t *pb, int mode, vqx_definition_text_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.rest_text(r->text, r->length, true);
+    return f.rc;
+}
+
+int vqx_file_bytes_fields(pbuf_t *pb, int mode, vqx_file_bytes_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.rest_bytes(r->data, r->length);
+    return f.rc;
+}
+
+int vqx_alarm_test_request_fields(pbuf_t *pb, int mode, vqx_alarm_test_request_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->name);
+    return f.rc;
+}
+
+// ---- the commands' own records ----
+
+int vqx_identity_answer_fields(pbuf_t *pb, int mode, vqx_identity_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.str(r->banner);
+    f.str(r->system);
+    f.str(r->hardware);
+    return f.rc;
+}
+
+int vqx_login_request_fields(pbuf_t *pb, int mode, vqx_login_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.str(r->user);
+    f.str(r->password);
+    return f.rc;
+}
+
+int vqx_login_answer_fields(pbuf_t *pb, int mode, vqx_login_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u8(r->rights);
+    return f.rc;
+}
+
+int vqx_site_data_request_fields(pbuf_t *pb, int mode, vqx_site_data_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    for (uint32_t &c : r->counters)
+        f.u32(c);
+    if (f.rc == 0 && mode == PBUF_MODE_DECODE) {
+        if (f.left() % VQX_SITE_DEVICE_ENTRY_BYTES != 0) return SYS_ERROR_INVALID_DATA;
+        try {
+            r->devices.assign(f.left() / VQX_SITE_DEVICE_ENTRY_BYTES, vqx_site_device_bits_t{});
+        } catch (const std::bad_alloc &) {
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    for (vqx_site_device_bits_t &d : r->devices) {
+        f.u16(d.number);
+        f.u32(d.bits);
+    }
+    return f.rc;
+}
+
+int vqx_config_write_request_fields(pbuf_t *pb, int mode, vqx_config_write_request_t *r,
+                                    uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u8(r->mode);
+    f.str(r->text);
+    return f.rc;
+}
+
+int vqx_client_list_answer_fields(pbuf_t *pb, int mode, vqx_client_list_answer_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.items(r->sessions, VQX_SESSION_ENTRY_MIN_BYTES, [](record_fields &g, vqx_session_entry_t &e) {
+        g.str(e.user);
+        g.str(e.host);
+        g.i32(e.login_time);
+    });
+    return f.rc;
+}
+
+int vqx_cache_tables_request_fields(pbuf_t *pb, int mode, vqx_cache_tables_request_t *r,
+                                    uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.items(r->tables, VQX_CACHE_TABLE_REQUEST_MIN_BYTES,
+            [](record_fields &g, vqx_cache_table_request_t &t) {
+                uint32_t type = static_cast<uint32_t>(t.type);
+                uint32_t from = static_cast<uint32_t>(t.from);
+                uint32_t to = static_cast<uint32_t>(t.to);
+                bool changed = t.only_changed != 0;
+                g.u32(type);
+                g.text(t.name);
+                g.u32(from);
+                g.u32(to);
+                g.boolean(changed);
+                g.u32(t.known_count);
+                t.type = static_cast<int32_t>(type);
+                t.from = static_cast<int32_t>(from);
+                t.to = static_cast<int32_t>(to);
+                t.only_changed = changed ? 1 : 0;
+            });
+    return f.rc;
+}
+
+int vqx_cache_lists_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    uint32_t records = list_count(&r->records);
+    uint32_t values = list_count(&r->values);
+    f.u32(records);
+    f.u32(values);
+    // Each record carries at least its length, each value its length and 4 bytes.
+    cmdrec_blocks(f, &r->records, records, r->record_size, 4);
+    cmdrec_values(f, &r->values, values);
+    return f.rc;
+}
+
+int vqx_cache_counts_answer_fields(pbuf_t *pb, int mode, vqx_cache_counts_answer_t *r,
+                                   uint32_t *size) {
+    record_fields f{pb, mode, size};
+    if (mode == PBUF_MODE_DECODE) {
+        if (f.left() % 4 != 0) return SYS_ERROR_INVALID_DATA;
+        try {
+            r->counts.assign(f.left() / 4, 0);
+        } catch (const std::bad_alloc &) {
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    for (uint32_t &c : r->counts)
+        f.u32(c);
+    return f.rc;
+}
+
+int vqx_lists_request_fields(pbuf_t *pb, int mode, vqx_lists_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u8(r->kind);
+    f.u32(r->number);
+    f.blob_ref(r->block, r->block_size);
+    return f.rc;
+}
+
+int vqx_lists_answer_fields(pbuf_t *pb, int mode, vqx_lists_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.rest_text(r->text, r->length, false);
+    return f.rc;
+}
+
+int vqx_db_path_answer_fields(pbuf_t *pb, int mode, vqx_db_path_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.rest_text(r->path, r->length, true);
+    return f.rc;
+}
+
+int vqx_archive_files_answer_fields(pbuf_t *pb, int mode, vqx_archive_files_answer_t *r,
+                                    uint32_t *size) {
+    record_fields f{pb, mode, size};
+    if (mode != PBUF_MODE_DECODE) {
+        for (vqx_archive_file_t &file : r->files) {
+            f.u32(file.size);
+            f.str(file.name);
+        }
+        uint32_t end = 0;
+        f.u32(end);
+        return f.rc;
+    }
+    std::vector<vqx_archive_file_t> files;
+    for (;;) {
+        vqx_archive_file_t file;
+        f.u32(file.size);
+        if (f.rc != 0 || file.size == 0) break;
+        f.str(file.name);
+        if (f.rc != 0) break;
+        try {
+            files.push_back(std::move(file));
+        } catch (const std::bad_alloc &) {
+            return SYS_ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    if (f.rc == 0) r->files = std::move(files);
+    return f.rc;
+}
+
+int vqx_file_read_request_fields(pbuf_t *pb, int mode, vqx_file_read_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->name);
+    f.u8(r->folder);
+    f.u16(r->chunk);
+    return f.rc;
+}
+
+int vqx_file_chunk_answer_fields(pbuf_t *pb, int mode, vqx_file_chunk_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->total);
+    f.rest_bytes(r->data, r->length);
+    return f.rc;
+}
+
+int vqx_file_write_request_fields(pbuf_t *pb, int mode, vqx_file_write_request_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->name);
+    f.u8(r->folder);
+    f.u16(r->chunk);
+    f.blob_ref(r->data, r->length, VQX_FILE_CHUNK_SIZE);
+    return f.rc;
+}
+
+int vqx_file_delete_request_fields(pbuf_t *pb, int mode, vqx_file_delete_request_t *r,
+                                   uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->name);
+    f.u8(r->folder);
+    return f.rc;
+}
+
+int vqx_set_variable_request_fields(pbuf_t *pb, int mode, vqx_set_variable_request_t *r,
+                                    uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->name);
+    if (mode == PBUF_MODE_DECODE) r->value_size = sizeof r->value;
+    if (f.rc == 0) f.rc = pbuf_field_blob(pb, mode, r->value, &r->value_size, size);
+    f.boolean(r->flag);
+    return f.rc;
+}
+
+int vqx_log_request_fields(pbuf_t *pb, int mode, vqx_log_request_t *r, uint32_t *size) {
+    return log_entry_serialize(pb, mode, &r->query, size);
+}
+
+int vqx_log_answer_fields(pbuf_t *pb, int mode, vqx_log_answer_t *r, uint32_t *size) {
+    return log_list_serialize(pb, mode, &r->lines, size);
+}
+
+int vqx_delete_data_request_fields(pbuf_t *pb, int mode, vqx_delete_data_request_t *r,
+                                   uint32_t *size) {
+    return call_data_pair_list(pb, mode, &r->tables, size);
+}
+
+int vqx_odbc_test_request_fields(pbuf_t *pb, int mode, vqx_odbc_test_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->data_source);
+    f.text(r->user);
+    f.text(r->password);
+    f.text(r->database);
+    f.text(r->workstation);
+    f.text(r->prefix);
+    return f.rc;
+}
+
+int vqx_odbc_sources_answer_fields(pbuf_t *pb, int mode, vqx_odbc_sources_answer_t *r,
+                                   uint32_t *size) {
+    return call_data_string_pair_list(pb, mode, &r->sources, size);
+}
+
+int vqx_alarm_list_request_fields(pbuf_t *pb, int mode, vqx_alarm_list_request_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->comment);
+    f.items(r->numbers, 4, [](record_fields &g, uint32_t &n) { g.u32(n); });
+    return f.rc;
+}
+
+int vqx_alarm_postpone_request_fields(pbuf_t *pb, int mode, vqx_alarm_postpone_request_t *r,
+                                      uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->number);
+    f.u32(r->seconds);
+    f.text(r->comment);
+    return f.rc;
+}
+
+int vqx_client_count_answer_fields(pbuf_t *pb, int mode, vqx_client_count_answer_t *r,
+                                   uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.i16(r->count);
+    return f.rc;
+}
+
+int vqx_general_alarm_test_request_fields(pbuf_t *pb, int mode, vqx_general_alarm_test_request_t *r,
+                                          uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->name);
+    f.boolean(r->flag);
+    return f.rc;
+}
+
+int vqx_db_copy_request_fields(pbuf_t *pb, int mode, vqx_db_copy_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->target);
+    return f.rc;
+}
+
+int vqx_password_check_answer_fields(pbuf_t *pb, int mode, vqx_password_check_answer_t *r,
+                                     uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.boolean(r->fresh);
+    return f.rc;
+}
+
+int vqx_cache_records_request_fields(pbuf_t *pb, int mode, vqx_cache_records_request_t *r,
+                                     uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->record_size);
+    r->list.item_size = r->record_size;
+    f.record(call_data_blob_list, r->list);
+    return f.rc;
+}
+
+int vqx_calibration_answer_fields(pbuf_t *pb, int mode, vqx_calibration_lists_t *r,
+                                  uint32_t *size) {
+    return vqx_calibration_lists_field(pb, mode, r, size);
+}
+
+int vqx_pack_request_fields(pbuf_t *pb, int mode, vqx_pack_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->table);
+    f.u32(r->id);
+    f.text(r->key);
+    return f.rc;
+}
+
+int vqx_pack_answer_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t *size) {
+    return cmdrec_lists_of(pb, mode, r, VQX_PACK_RECORD_SIZE, size);
+}
+
+int vqx_note_entity_request_fields(pbuf_t *pb, int mode, vqx_note_entity_request_t *r,
+                                   uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->table);
+    f.u32(r->id);
+    f.text(r->key);
+    return f.rc;
+}
+
+int vqx_note_entity_answer_fields(pbuf_t *pb, int mode, vqx_note_entity_answer_t *r,
+                                  uint32_t *size) {
+    record_fields f{pb, mode, size};
+    r->entities.record_size = VQX_NOTE_RECORD_SIZE;
+    f.boolean(r->complete);
+    cmdrec_record_list(f, r->entities);
+    return f.rc;
+}
+
+int vqx_info_pack_request_fields(pbuf_t *pb, int mode, vqx_info_pack_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    uint32_t from = static_cast<uint32_t>(r->from);
+    uint32_t to = static_cast<uint32_t>(r->to);
+    f.text(r->table);
+    f.u32(r->id);
+    f.u32(from);
+    f.u32(to);
+    r->from = static_cast<int32_t>(from);
+    r->to = static_cast<int32_t>(to);
+    // Each filter carries at least its length.
+    f.items(r->filters, 4, [](record_fields &g, vqx_info_pack_filter_block_t &b) {
+        uint32_t len = sizeof b.bytes;
+        if (g.rc == 0) g.rc = pbuf_field_blob(g.pb, g.mode, b.bytes, &len, g.size);
+    });
+    return f.rc;
+}
+
+int vqx_info_pack_answer_fields(pbuf_t *pb, int mode, vqx_info_pack_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.boolean(r->more);
+    if (f.rc == 0) f.rc = cmdrec_lists_of(pb, mode, &r->packs, VQX_INFO_PACK_RECORD_SIZE, size);
+    return f.rc;
+}
+
+int vqx_dir_test_answer_fields(pbuf_t *pb, int mode, vqx_dir_test_answer_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.bytes(r->result, sizeof r->result);
+    return f.rc;
+}
+
+int vqx_image_list_answer_fields(pbuf_t *pb, int mode, vqx_image_list_answer_t *r, uint32_t *size) {
+    return call_data_string_list(pb, mode, &r->names, size);
+}
+
+int vqx_info_pack_sheet_request_fields(pbuf_t *pb, int mode, vqx_info_pack_sheet_request_t *r,
+                                       uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.u32(r->pack);
+    f.str(r->table);
+    return f.rc;
+}
+
+int vqx_device_counts_answer_fields(pbuf_t *pb, int mode, vqx_device_counts_answer_t *r,
+                                    uint32_t *size) {
+    record_fields f{pb, mode, size};
+    for (uint32_t &n : r->counts)
+        f.u32(n);
+    return f.rc;
+}
+
+int vqx_note_def_name_fields(pbuf_t *pb, int mode, vqx_name_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.str(r->name);
+    return f.rc;
+}
+
+int vqx_screen_name_fields(pbuf_t *pb, int mode, vqx_name_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.str(r->name, VQX_CMD_STRING_SIZE);
+    return f.rc;
+}
+
+int vqx_notes_by_time_request_fields(pbuf_t *pb, int mode, vqx_notes_by_time_request_t *r,
+                                     uint32_t *size) {
+    record_fields f{pb, mode, size};
+    uint32_t from = static_cast<uint32_t>(r->from);
+    uint32_t to = static_cast<uint32_t>(r->to);
+    f.text(r->table);
+    f.u32(from);
+    f.u32(to);
+    r->from = static_cast<int32_t>(from);
+    r->to = static_cast<int32_t>(to);
+    return f.rc;
+}
+
+int vqx_note_entities_by_time_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t *size) {
+    return cmdrec_lists_of(pb, mode, r, VQX_NOTE_RECORD_SIZE, size);
+}
+
+int vqx_note_infos_by_time_fields(pbuf_t *pb, int mode, vqx_cache_lists_t *r, uint32_t *size) {
+    return cmdrec_lists_of(pb, mode, r, VQX_NOTE_INFO_RECORD_SIZE, size);
+}
+
+int vqx_device_sn_request_fields(pbuf_t *pb, int mode, vqx_device_sn_request_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.text(r->prefix);
+    return f.rc;
+}
+
+int vqx_device_sn_answer_fields(pbuf_t *pb, int mode, vqx_record_list_t *r, uint32_t *size) {
+    record_fields f{pb, mode, size};
+    r->record_size = VQX_DEVICE_SN_RECORD_SIZE;
+    cmdrec_record_list(f, *r);
+    return f.rc;
+}
+
+int vqx_screen_save_request_fields(pbuf_t *pb, int mode, vqx_screen_save_request_t *r,
+                                   uint32_t *size) {
+    return call_data_site_config(pb, mode, &r->site, size);
+}
+
+int vqx_cache_file_info_answer_fields(pbuf_t *pb, int mode, vqx_cache_file_info_answer_t *r,
+                                      uint32_t *size) {
+    record_fields f{pb, mode, size};
+    f.bytes(r->info, sizeof r->info);
+    return f.rc;
+}
