@@ -65,7 +65,7 @@ public:
     // The filter timer's step: the box's text, upper case and trimmed, filters the rows.
     void OnFilterTimer();
 
-    CChildFrame *Frame() const { return m_frame; }
+    CChildFrame *Frame() const;
     QToolBar *ToolBar() const { return m_toolBar; }
     QLineEdit *FilterEdit() const { return m_filterEdit; }
     bool FilterTimerRunning() const { return m_timer != 0; }

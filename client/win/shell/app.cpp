@@ -1051,3 +1051,5 @@ CAppWarning *GetAppWarning() {
     static CAppWarning *warnings = new CAppWarning;
     return warnings;
 }
+
+#include "moc_app.cpp"

@@ -1119,3 +1119,5 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+#include "moc_main_frame.cpp"

@@ -1,4 +1,5 @@
-// What every test of the client's windows runs under (support_qapp.cpp):
+// What every test of the client's windows runs under (support_qapp.cpp, and
+// support_shell_guard.cpp in the programs that link the shell):
 // - the local service's runner in use is a stand-in: no service manager answers "running",
 //   and a launch fails the test (no test starts programs with administrator rights);
 // - a modal window or a menu shown for the user to answer fails the test and is refused at
