@@ -947,8 +947,8 @@ bool CApp::OnAppCommand(int) {
     return false;
 }
 
-void CApp::OnUpdateAppCommand(int, QAction *action) {
-    action->setEnabled(false);
+void CApp::OnUpdateAppCommand(vqxw::command_ui &ui) {
+    ui.enable(false);
 }
 
 void CApp::ApplyProfile(const QString &) {}

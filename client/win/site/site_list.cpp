@@ -535,13 +535,21 @@ bool CSiteList::OnCommand(int id)
     return false;
 }
 
-void CSiteList::OnUpdateCommand(int id, QAction *action)
+bool CSiteList::UpdateCommand(vqxw::command_ui &ui)
 {
     if (!site_update_command)
-        return;
+        return false;
     for (CSite *s : Sites())
-        if (site_update_command(*s, id, action))
-            return;
+        if (site_update_command(*s, ui))
+            return true;
+    return false;
+}
+
+void CSiteList::OnUpdateCommand(int id, QAction *action)
+{
+    vqxw::command_ui ui(static_cast<unsigned>(id));
+    if (UpdateCommand(ui))
+        ui.apply(action);
 }
 
 void CSiteList::build_profile_menu(QMenu *menu)
