@@ -33,6 +33,7 @@
 #include "shell/client_config.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
+#include "shell/settings_file.h"
 #include "shell/single_instance.h"
 #include "site/site.h"
 #include "site/site_app_host.h"
@@ -738,13 +739,13 @@ QString CApp::SettingsFilePath() {
 }
 
 QString CApp::ReadLanguageSetting() {
-    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("Install/Language")).toString();
+    const QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    return settings_file_text(settings, client_ini::kLanguage);
 }
 
 void CApp::WriteLanguageSetting(const QString &value) {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Install/Language"), value);
+    settings_file_set(settings, client_ini::kLanguage, value);
     settings.sync();
 }
 

@@ -4,6 +4,7 @@
 #include "controls/status_bar.h"
 #include "shell/child_frame.h"
 #include "shell/panel.h"
+#include "shell/settings_file.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/command.h"
@@ -190,20 +191,13 @@ QRect mainfrm_normal_rect(const QWidget *w)
 
 main_frame_placement_t main_frame_read_placement(const QString &settings_path)
 {
-    QSettings settings(settings_path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Frame"));
-    const auto read = [&](const char *key) {
-        bool ok = false;
-        const int v = settings.value(QLatin1String(key), -1).toInt(&ok);
-        return ok ? v : -1;
-    };
+    const QSettings settings(settings_path, QSettings::IniFormat);
     main_frame_placement_t saved;
-    saved.status = read("Status");
-    saved.top = read("Top");
-    saved.bottom = read("Bottom");
-    saved.left = read("Left");
-    saved.right = read("Right");
-    settings.endGroup();
+    saved.status = settings_file_int(settings, client_ini::kFrameStatus);
+    saved.top = settings_file_int(settings, client_ini::kFrameTop);
+    saved.bottom = settings_file_int(settings, client_ini::kFrameBottom);
+    saved.left = settings_file_int(settings, client_ini::kFrameLeft);
+    saved.right = settings_file_int(settings, client_ini::kFrameRight);
     return saved;
 }
 
@@ -369,9 +363,8 @@ bool CMainFrame::Create()
         return false;
     BuildMenus();
 
-    QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
-    const QByteArray state =
-        QByteArray::fromBase64(settings.value(QStringLiteral("BarState/State")).toString().toLatin1());
+    const QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
+    const QByteArray state = QByteArray::fromBase64(settings_file_text(settings, client_ini::kBarState).toLatin1());
     if (!state.isEmpty())
         restoreState(state);
 
@@ -1112,14 +1105,12 @@ void CMainFrame::SavePlacement()
 {
     QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
     const QRect r = preview_ && !saved_geometry_.isEmpty() ? normalGeometry() : mainfrm_normal_rect(this);
-    settings.beginGroup(QStringLiteral("Frame"));
-    settings.setValue(QStringLiteral("Status"), mainfrm_show_command(this));
-    settings.setValue(QStringLiteral("Top"), r.y());
-    settings.setValue(QStringLiteral("Left"), r.x());
-    settings.setValue(QStringLiteral("Bottom"), r.y() + r.height());
-    settings.setValue(QStringLiteral("Right"), r.x() + r.width());
-    settings.endGroup();
-    settings.setValue(QStringLiteral("BarState/State"), QString::fromLatin1(saveState().toBase64()));
+    settings_file_set(settings, client_ini::kFrameStatus, mainfrm_show_command(this));
+    settings_file_set(settings, client_ini::kFrameTop, r.y());
+    settings_file_set(settings, client_ini::kFrameLeft, r.x());
+    settings_file_set(settings, client_ini::kFrameBottom, r.y() + r.height());
+    settings_file_set(settings, client_ini::kFrameRight, r.x() + r.width());
+    settings_file_set(settings, client_ini::kBarState, QString::fromLatin1(saveState().toBase64()));
     settings.sync();
     if (settings.status() != QSettings::NoError)
         sys_log_print(nullptr, SYS_LOG_ERROR, "mainfrm", "the frame's placement could not be saved");
