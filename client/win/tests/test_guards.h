@@ -4,8 +4,9 @@
 //   and a launch fails the test (no test starts programs with administrator rights);
 // - a modal window or a menu shown for the user to answer fails the test and is refused at
 //   once (rejected, closed) instead of waiting for nobody. The wait dialog, which ends with its
-//   operation, is let through. A test that plays the user's part on its dialogs itself says so
-//   with a scripted_dialogs for as long as it does.
+//   operation, is let through. Dialogs that a vqxw::dialog_script runs are never shown; a
+//   test that plays the user's part on a shown window itself says so with a scripted_dialogs
+//   for as long as it does.
 #pragma once
 
 namespace clientwin_test {
