@@ -2,7 +2,8 @@
 
 set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>] [PCH <headers...>])
+# vqx_add_tests(<prefix> <libraries...> [OWN_PROGRAM <test names...>] [PCH <headers...>]
+#               [PCH_FROM <target>] [SUPPORT <object libraries...>] [LABEL <label>])
 # Builds the tests of the calling folder: every tests/test_*.cpp goes into one
 # program, <prefix>_tests, except those named after OWN_PROGRAM, which get a
 # program of their own, <prefix>_<name> (a test file that replaces a function of
@@ -13,7 +14,11 @@ set(VQX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # PCH gives the folder's programs a precompiled header of their own (GoogleTest's
 # and the headers named) in place of the shared one: for libraries whose usage
 # changes the compiler's flags (Qt asks for position-independent code), with
-# which the shared header cannot be used.
+# which the shared header cannot be used.  PCH_FROM reuses the header of a target
+# made elsewhere (folders that share one header, such as the client's windows).
+# SUPPORT names object libraries of test support shared between folders; each
+# program links them.  LABEL is the CTest label of the suites (the prefix when
+# not given).
 #
 # CTest runs one process per test suite (--gtest_filter=<suite>.*): the suites
 # are read from the built program when ctest starts.  Tests that open an
@@ -23,7 +28,7 @@ function(vqx_add_tests prefix)
   if(NOT VQX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "OWN_PROGRAM;PCH")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PCH_FROM;LABEL" "OWN_PROGRAM;PCH;SUPPORT")
   set(libraries ${ARG_UNPARSED_ARGUMENTS})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support_*.cpp)
@@ -48,7 +53,9 @@ function(vqx_add_tests prefix)
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/tests/data ${CMAKE_CURRENT_BINARY_DIR}/test_data
     SYMBOLIC)
   set(pch_from vqx_test_main)
-  if(ARG_PCH AND VQX_PCH)
+  if(ARG_PCH_FROM)
+    set(pch_from ${ARG_PCH_FROM})
+  elseif(ARG_PCH AND VQX_PCH)
     set(pch_from ${prefix}_test_pch)
     set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${prefix}_test_pch.cpp)
     file(CONFIGURE OUTPUT ${pch_source} CONTENT "// precompiled header of ${prefix}'s tests\n")
@@ -87,9 +94,16 @@ function(vqx_add_tests prefix)
       # settings among them, whether or not it calls into them.
       target_link_libraries(${target} PRIVATE ${prefix}_test_support)
     endif()
+    if(ARG_SUPPORT)
+      target_link_libraries(${target} PRIVATE ${ARG_SUPPORT})
+    endif()
     vqx_test_pch(${target} ${pch_from})
     # Sanitizer options come from the environment (scripts/test sets them).
-    _vqx_add_gtest_suites(${target} LABEL ${prefix})
+    set(label ${prefix})
+    if(ARG_LABEL)
+      set(label ${ARG_LABEL})
+    endif()
+    _vqx_add_gtest_suites(${target} LABEL ${label})
   endforeach()
   set(${prefix}_TEST_TARGETS ${programs} PARENT_SCOPE)
 endfunction()

@@ -91,3 +91,5 @@ std::string CNetCamPlayerWeb11g::StreamAddress(const uint8_t *ipv4) {
              ipv4[3]);
     return text;
 }
+
+#include "moc_camera_player.cpp"

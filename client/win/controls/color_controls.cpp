@@ -163,3 +163,5 @@ void CColorStaticST::paintEvent(QPaintEvent *) {
     p.setFont(font());
     p.drawText(contentsRect(), static_cast<int>(alignment()), text());
 }
+
+#include "moc_color_controls.cpp"

@@ -44,3 +44,5 @@ void CCoolDialogBar::ResizeByEdge(int delta) {
         frame_->resizeDocks({this}, {docked_height_}, Qt::Vertical);
     }
 }
+
+#include "moc_dock_bar.cpp"

@@ -169,3 +169,5 @@ CMenuXL::CMenuXL(QWidget *parent) : QMenu(parent) {
         " border: 1px solid rgb(10, 36, 106); border-right-width: 2px; color: palette(button-text); }"
         "QMenu::item:disabled { color: palette(dark); }"));
 }
+
+#include "moc_folder_dialog.cpp"

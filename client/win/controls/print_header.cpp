@@ -163,3 +163,5 @@ void CListCtrlEx::keyPressEvent(QKeyEvent *event) {
 CListControlWithColor::CListControlWithColor(QWidget *parent) : CListCtrlEx(parent) {
     setItemDelegate(new list_colour_delegate(this));
 }
+
+#include "moc_print_header.cpp"

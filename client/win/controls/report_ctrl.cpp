@@ -1911,3 +1911,5 @@ int CReportCtrl::ExportSelected(const std::string &path, bool csv) {
     if (message != 0) report_show_error(this, static_cast<unsigned>(message));
     return message;
 }
+
+#include "moc_report_ctrl.cpp"

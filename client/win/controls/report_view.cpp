@@ -41,3 +41,5 @@ void CReportView::paintEvent(QPaintEvent *) {
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fontMetrics().elidedText(m_info, Qt::ElideRight, text.width()));
 }
+
+#include "moc_report_view.cpp"

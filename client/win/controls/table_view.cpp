@@ -24,6 +24,8 @@
 
 CTableView::CTableView(QWidget *parent) : CReportView(parent) {}
 
+CChildFrame *CTableView::Frame() const { return m_frame; }
+
 CTableView::~CTableView() {
     if (m_timer != 0) killTimer(m_timer);
 }
@@ -209,3 +211,5 @@ void CTableView::OnFilePrintPreview() {
             [this](QPrinter *target) { PrintTo(*target); });
     preview.exec();
 }
+
+#include "moc_table_view.cpp"

@@ -18,6 +18,7 @@
 
 #include "controls/report_ctrl.h"
 #include "controls/report_view.h"
+#include "ui/command_ids.h"
 
 class CChildFrame;
 class QPagedPaintDevice;
@@ -25,12 +26,12 @@ class QPagedPaintDevice;
 class CTableView : public CReportView {
     Q_OBJECT
 public:
-    static constexpr unsigned kCmdCopy = 32862;
-    static constexpr unsigned kCmdExport = 32885;
-    static constexpr unsigned kCmdPrint = 57607;
-    static constexpr unsigned kCmdPrintDirect = 57608;
-    static constexpr unsigned kCmdPreview = 57609;
-    static constexpr unsigned kCmdFilter = 33001;
+    static constexpr unsigned kCmdCopy = vqxw::ID_EDIT_COPY;
+    static constexpr unsigned kCmdExport = vqxw::ID_FILE_EXPORT;
+    static constexpr unsigned kCmdPrint = vqxw::ID_FILE_PRINT;
+    static constexpr unsigned kCmdPrintDirect = vqxw::ID_FILE_PRINT_DIRECT;
+    static constexpr unsigned kCmdPreview = vqxw::ID_FILE_PRINT_PREVIEW;
+    static constexpr unsigned kCmdFilter = vqxw::ID_TABLE_FILTER;
     static constexpr int kFilterTimer = 1025;
     // Tool-bar control styles (tips, flat, list) and bar styles of the frame's bar.
     static constexpr unsigned kToolBarStyle = 0x1900;
@@ -65,7 +66,7 @@ public:
     // The filter timer's step: the box's text, upper case and trimmed, filters the rows.
     void OnFilterTimer();
 
-    CChildFrame *Frame() const { return m_frame; }
+    CChildFrame *Frame() const;
     QToolBar *ToolBar() const { return m_toolBar; }
     QLineEdit *FilterEdit() const { return m_filterEdit; }
     bool FilterTimerRunning() const { return m_timer != 0; }

@@ -116,3 +116,5 @@ void CTextProgressCtrl::paintEvent(QPaintEvent *) {
     painter.setPen(colorref_to_qcolor(text_color_));
     painter.drawText(all, align, text);
 }
+
+#include "moc_text_progress.cpp"

@@ -295,3 +295,5 @@ void CStaticTextDisplay::paintEvent(QPaintEvent *) {
     QPainter out(this);
     out.drawPixmap(0, 0, buffer);
 }
+
+#include "moc_value_cell.cpp"

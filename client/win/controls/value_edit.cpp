@@ -136,3 +136,5 @@ bool DDX_ValueEdit(vqxw::data_exchange &dx, CZT620ValueEdit *edit) {
                                                edit->FormatValue(edit->Descriptor().max)));
     return true;
 }
+
+#include "moc_value_edit.cpp"

@@ -178,3 +178,5 @@ void CNewWizDialog::DestroyPages() {
         p->active_ = false;
     }
 }
+
+#include "moc_wizard.cpp"

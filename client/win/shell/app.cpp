@@ -33,6 +33,7 @@
 #include "shell/client_config.h"
 #include "shell/main_frame.h"
 #include "shell/panel.h"
+#include "shell/settings_file.h"
 #include "shell/single_instance.h"
 #include "site/site.h"
 #include "site/site_app_host.h"
@@ -738,13 +739,13 @@ QString CApp::SettingsFilePath() {
 }
 
 QString CApp::ReadLanguageSetting() {
-    QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("Install/Language")).toString();
+    const QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+    return settings_file_text(settings, client_ini::kLanguage);
 }
 
 void CApp::WriteLanguageSetting(const QString &value) {
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Install/Language"), value);
+    settings_file_set(settings, client_ini::kLanguage, value);
     settings.sync();
 }
 
@@ -947,8 +948,8 @@ bool CApp::OnAppCommand(int) {
     return false;
 }
 
-void CApp::OnUpdateAppCommand(int, QAction *action) {
-    action->setEnabled(false);
+void CApp::OnUpdateAppCommand(vqxw::command_ui &ui) {
+    ui.enable(false);
 }
 
 void CApp::ApplyProfile(const QString &) {}
@@ -1051,3 +1052,5 @@ CAppWarning *GetAppWarning() {
     static CAppWarning *warnings = new CAppWarning;
     return warnings;
 }
+
+#include "moc_app.cpp"

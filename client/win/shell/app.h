@@ -211,7 +211,7 @@ class CApp : public QObject, public CMainFrameHost {
     CSiteList *GetSiteList() override;
     CPanel *CreatePanel(QWidget *parent) override;
     bool OnAppCommand(int id) override;
-    void OnUpdateAppCommand(int id, QAction *action) override;
+    void OnUpdateAppCommand(vqxw::command_ui &ui) override;
     void ApplyProfile(const QString &name) override;
     void AddProfile() override;
     void DeleteProfile(const QString &name) override;

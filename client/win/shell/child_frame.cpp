@@ -251,3 +251,5 @@ void CChildFrame::closeEvent(QCloseEvent *event)
     }
     QMdiSubWindow::closeEvent(event);
 }
+
+#include "moc_child_frame.cpp"

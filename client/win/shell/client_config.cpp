@@ -150,7 +150,7 @@ int CClientConfig::Load(const char *path, bool convert) {
     }
     m_tree.modified = 0;
 
-    int revision = GetInt("version", "rev", 0);
+    int revision = Get(client_cfg::kRevision);
     bool converted = false;
     if (convert && revision != kRevision) {
         Convert(revision);
@@ -207,7 +207,7 @@ int CClientConfig::ConvertToRev1() {
 }
 
 int CClientConfig::ConvertToRev2() {
-    cfg_node_t *site = cfg_find_node(&m_tree, nullptr, "site");
+    cfg_node_t *site = cfg_find_node(&m_tree, nullptr, client_cfg::kSitePassword.section);
     if (!site) return 1;
     std::vector<cfg_node_t *> sites;
     cfg_iter_t it;
@@ -215,50 +215,78 @@ int CClientConfig::ConvertToRev2() {
     while (void *item = cfg_iter_next_item(&it))
         sites.push_back(static_cast<cfg_node_t *>(item));
     for (cfg_node_t *node : sites) {
-        const char *password = cfg_get_value(&m_tree, node, "password");
+        const char *password = cfg_get_value(&m_tree, node, client_cfg::kSitePassword.key);
         if (!password || !*password) continue;
         std::string digest = MakePasswordHash(password);
-        if (cfg_set_string(&m_tree, node, "password", digest.c_str()) != 0) return 0;
+        if (cfg_set_string(&m_tree, node, client_cfg::kSitePassword.key, digest.c_str()) != 0) return 0;
     }
     return 1;
 }
 
 // ---- Reading the cached values -------------------------------------------------------------
 
+namespace {
+
+// The options CClientConfig keeps in members, in the order Save writes them (the order in
+// which a new file lists them). A separator option goes through its setter.
+struct client_config_option {
+    const vqxw::int_setting &key;
+    int32_t CClientConfig::*member; // null: a separator option
+    enum { plain, read_only, decimal_separator, list_separator } kind;
+};
+
+const client_config_option client_config_options[] = {
+    {client_cfg::kClientLog, &CClientConfig::m_clientLog, client_config_option::plain},
+    {client_cfg::kZt681Opt2, &CClientConfig::m_zt681Opt2, client_config_option::plain},
+    {client_cfg::kSystemReportShow, &CClientConfig::m_systemReportShow, client_config_option::plain},
+    {client_cfg::kDecSeparator, nullptr, client_config_option::decimal_separator},
+    {client_cfg::kListSeparator, nullptr, client_config_option::list_separator},
+    {client_cfg::kDateFormat, &CClientConfig::m_dateFormat, client_config_option::plain},
+    {client_cfg::kTimeFormat, &CClientConfig::m_timeFormat, client_config_option::plain},
+    {client_cfg::kProfileViewInterval, &CClientConfig::m_profileViewInterval, client_config_option::plain},
+    {client_cfg::kProfileViewStart, &CClientConfig::m_profileViewStart, client_config_option::plain},
+    {client_cfg::kShowModeStart, &CClientConfig::m_showModeStart, client_config_option::plain},
+    {client_cfg::kShowSignature, &CClientConfig::m_showSignature, client_config_option::plain},
+    {client_cfg::kShowVersion, &CClientConfig::m_showVersion, client_config_option::plain},
+    {client_cfg::kAutoRangeMargin, &CClientConfig::m_autoRangeMargin, client_config_option::plain},
+    {client_cfg::kGraphBkColor, &CClientConfig::m_graphBkColor, client_config_option::plain},
+    {client_cfg::kGraphFgColor, &CClientConfig::m_graphFgColor, client_config_option::plain},
+    {client_cfg::kGraphLegend, &CClientConfig::m_graphLegend, client_config_option::plain},
+    {client_cfg::kGraphMinMax, &CClientConfig::m_graphMinMax, client_config_option::plain},
+    {client_cfg::kGraphGridX, &CClientConfig::m_graphGridX, client_config_option::plain},
+    {client_cfg::kGraphGridY, &CClientConfig::m_graphGridY, client_config_option::plain},
+    {client_cfg::kDrawPointInterval, &CClientConfig::m_drawPointInterval, client_config_option::plain},
+    {client_cfg::kGraphLineWidth, &CClientConfig::m_graphLineWidth, client_config_option::plain},
+    {client_cfg::kTempUnit, &CClientConfig::m_tempUnit, client_config_option::plain},
+    {client_cfg::kPressUnit, &CClientConfig::m_pressUnit, client_config_option::plain},
+    {client_cfg::kDistUnit, &CClientConfig::m_distUnit, client_config_option::plain},
+    {client_cfg::kRadUnit, &CClientConfig::m_radUnit, client_config_option::plain},
+    {client_cfg::kSpeedUnit, &CClientConfig::m_speedUnit, client_config_option::plain},
+    {client_cfg::kOrfe, &CClientConfig::m_orfe, client_config_option::read_only},
+};
+
+} // namespace
+
 void CClientConfig::ReadOptions() {
-    m_orfe = GetInt("options", "orfe", 0);
-    m_zt681Opt2 = GetInt("options", "view-data-zt681-opt2", 0);
-    m_clientLog = GetInt("options", "vqxc-log", 0);
-    m_systemReportShow = GetInt("options", "system-report-show", 1);
-    m_profileViewInterval = GetInt("options", "profile-view-interval", 5);
-    m_profileViewStart = GetInt("options", "profile-view-start", 0);
-    m_showModeStart = GetInt("options", "show-mode-start", 0);
-    m_showSignature = GetInt("options", "show-signature", 1);
-    m_showVersion = GetInt("options", "show-version", 1);
-    SetDecimalSeparator(static_cast<char>(GetInt("options/format", "dec-separator", 0)));
-    SetListSeparator(static_cast<char>(GetInt("options/format", "list-separator", 0)));
-    m_dateFormat = GetInt("options/format", "date-format", 0);
-    m_timeFormat = GetInt("options/format", "time-format", 0);
-    m_autoRangeMargin = GetInt("options/graph", "auto-range-margin", 50);
-    m_graphBkColor = GetInt("options/graph", "bk-color", 0);
-    m_graphFgColor = GetInt("options/graph", "fg-color", 16777215);
-    m_graphLegend = GetInt("options/graph", "legend", 1);
-    m_graphMinMax = GetInt("options/graph", "min-max", 1);
-    m_graphGridX = GetInt("options/graph", "grid-x", 1);
-    m_graphGridY = GetInt("options/graph", "grid-y", 1);
-    m_drawPointInterval = GetInt("options/graph", "draw-point-interval", 60);
-    m_graphLineWidth = GetInt("options/graph", "line-width", 2);
-    m_tempUnit = GetInt("options/units", "temp-unit", 0);
-    m_pressUnit = GetInt("options/units", "press-unit", 0);
-    m_distUnit = GetInt("options/units", "dist-unit", 0);
-    m_radUnit = GetInt("options/units", "rad-unit", 0);
-    m_speedUnit = GetInt("options/units", "speed-unit", 0);
+    for (const client_config_option &o : client_config_options) {
+        const int32_t v = Get(o.key);
+        switch (o.kind) {
+        case client_config_option::decimal_separator:
+            SetDecimalSeparator(static_cast<char>(v));
+            break;
+        case client_config_option::list_separator:
+            SetListSeparator(static_cast<char>(v));
+            break;
+        default:
+            this->*o.member = v;
+            break;
+        }
+    }
 }
 
 void CClientConfig::ReadProfiles() {
     m_profiles.clear();
-    const char *def = cfg_get_value_at(&m_tree, "profiles", "default_view");
-    m_defaultProfile = def ? def : "";
+    m_defaultProfile = Get(client_cfg::kDefaultProfile);
     cfg_node_t *view = cfg_find_node(&m_tree, nullptr, "profiles/view");
     if (!view) return;
     cfg_iter_t it;
@@ -271,10 +299,9 @@ void CClientConfig::ReadProfiles() {
 }
 
 void CClientConfig::ReadPassword() {
-    m_passwordEnable = GetInt("password", "password_enable", 1);
+    m_passwordEnable = Get(client_cfg::kPasswordEnable);
     if (m_passwordEnable != 0) {
-        const char *admin = cfg_get_value_at(&m_tree, "password", "admin");
-        m_adminDigest = admin ? admin : "";
+        m_adminDigest = Get(client_cfg::kAdminDigest);
     } else {
         m_adminDigest.clear();
     }
@@ -282,61 +309,49 @@ void CClientConfig::ReadPassword() {
 
 void CClientConfig::ReadMap() {
     ClientMapSettings map;
-    map.enabled = GetInt("map", "server_enable", 0);
-    const char *address = cfg_get_value_at(&m_tree, "map", "server_address");
-    map.address = address ? address : "";
-    map.port = static_cast<uint16_t>(GetInt("map", "server_port", 80));
-    map.valid = GetInt("map", "valid", 0);
+    map.enabled = Get(client_cfg::kMapServerEnable);
+    map.address = Get(client_cfg::kMapServerAddress);
+    map.port = static_cast<uint16_t>(Get(client_cfg::kMapServerPort));
+    map.valid = Get(client_cfg::kMapValid);
     SetMapSettings(map);
 }
 
 // ---- Save ----------------------------------------------------------------------------------
 
 int CClientConfig::WritePassword() {
-    int rc = SetInt("password", "password_enable", m_passwordEnable);
+    int rc = Set(client_cfg::kPasswordEnable, m_passwordEnable);
     if (rc != 0) return rc;
     if (m_passwordEnable == 0) {
-        cfg_delete_value_at(&m_tree, "password", "admin");
+        Delete(client_cfg::kAdminDigest);
         return 0;
     }
-    return SetString("password", "admin", m_adminDigest.c_str(), true);
+    return Set(client_cfg::kAdminDigest, m_adminDigest.c_str(), true);
 }
 
 void CClientConfig::WriteOptions() {
-    SetInt("options", "vqxc-log", m_clientLog);
-    SetInt("options", "view-data-zt681-opt2", m_zt681Opt2);
-    SetInt("options", "system-report-show", m_systemReportShow);
-    SetInt("options/format", "dec-separator", static_cast<unsigned char>(m_decSeparatorOption));
-    SetInt("options/format", "list-separator", static_cast<unsigned char>(m_listSeparatorOption));
-    SetInt("options/format", "date-format", m_dateFormat);
-    SetInt("options/format", "time-format", m_timeFormat);
-    SetInt("options", "profile-view-interval", m_profileViewInterval);
-    SetInt("options", "profile-view-start", m_profileViewStart);
-    SetInt("options", "show-mode-start", m_showModeStart);
-    SetInt("options", "show-signature", m_showSignature);
-    SetInt("options", "show-version", m_showVersion);
-    SetInt("options/graph", "auto-range-margin", m_autoRangeMargin);
-    SetInt("options/graph", "bk-color", m_graphBkColor);
-    SetInt("options/graph", "fg-color", m_graphFgColor);
-    SetInt("options/graph", "legend", m_graphLegend);
-    SetInt("options/graph", "min-max", m_graphMinMax);
-    SetInt("options/graph", "grid-x", m_graphGridX);
-    SetInt("options/graph", "grid-y", m_graphGridY);
-    SetInt("options/graph", "draw-point-interval", m_drawPointInterval);
-    SetInt("options/graph", "line-width", m_graphLineWidth);
-    SetInt("options/units", "temp-unit", m_tempUnit);
-    SetInt("options/units", "press-unit", m_pressUnit);
-    SetInt("options/units", "dist-unit", m_distUnit);
-    SetInt("options/units", "rad-unit", m_radUnit);
-    SetInt("options/units", "speed-unit", m_speedUnit);
+    for (const client_config_option &o : client_config_options) {
+        switch (o.kind) {
+        case client_config_option::read_only:
+            break;
+        case client_config_option::decimal_separator:
+            Set(o.key, static_cast<unsigned char>(m_decSeparatorOption));
+            break;
+        case client_config_option::list_separator:
+            Set(o.key, static_cast<unsigned char>(m_listSeparatorOption));
+            break;
+        case client_config_option::plain:
+            Set(o.key, this->*o.member);
+            break;
+        }
+    }
 }
 
 int CClientConfig::WriteProfiles() {
     cfg_delete_section(&m_tree, "profiles/view");
     if (m_defaultProfile.empty()) {
-        cfg_delete_value_at(&m_tree, "profiles", "default_view");
+        Delete(client_cfg::kDefaultProfile);
     } else {
-        int rc = SetString("profiles", "default_view", m_defaultProfile.c_str(), true);
+        int rc = Set(client_cfg::kDefaultProfile, m_defaultProfile.c_str(), true);
         if (rc != 0) return rc;
     }
     for (size_t k = 0; k < m_profiles.size(); k++) {
@@ -349,10 +364,10 @@ int CClientConfig::WriteProfiles() {
 int CClientConfig::WriteMap() {
     ClientMapSettings map = GetMapSettings();
     if (map.valid == 0) return 0;
-    SetInt("map", "server_enable", map.enabled);
-    int rc = SetString("map", "server_address", map.address.c_str(), true);
+    Set(client_cfg::kMapServerEnable, map.enabled);
+    int rc = Set(client_cfg::kMapServerAddress, map.address.c_str(), true);
     if (rc != 0) return rc;
-    SetInt("map", "server_port", map.port);
+    Set(client_cfg::kMapServerPort, map.port);
     return 0;
 }
 
@@ -364,7 +379,7 @@ int CClientConfig::Save(bool force) {
     if (rc != 0) return rc;
     rc = WriteMap();
     if (rc != 0) return rc;
-    SetInt("version", "rev", kRevision);
+    Set(client_cfg::kRevision, kRevision);
     if (!cfg_is_modified(&m_tree) && !force) return 0;
 
     const std::string &file = Path();
@@ -429,9 +444,9 @@ int CClientConfig::GetUnit(int kind, int def) const {
 
 bool CClientConfig::HasLocalSite(bool matchLocal, bool matchInProcess) const {
     cfg_iter_t it;
-    if (!cfg_children_begin(&m_tree, "site", &it)) return false;
+    if (!cfg_children_begin(&m_tree, client_cfg::kSitePath.section, &it)) return false;
     while (void *item = cfg_iter_next_item(&it)) {
-        const char *path = cfg_get_value(&m_tree, static_cast<cfg_node_t *>(item), "path");
+        const char *path = cfg_get_value(&m_tree, static_cast<cfg_node_t *>(item), client_cfg::kSitePath.key);
         if (!path) continue;
         if (matchLocal && strcmp(path, "local:") == 0) return true;
         if (matchInProcess && strcmp(path, "local_internal:") == 0) return true;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/client_settings.h"
 #include "shell/config_tree.h"
 #include "shell/profile_view.h"
 
@@ -109,40 +110,40 @@ class CClientConfig : public CConfigTree {
     bool GetCustomizeEnable(int kind, int id, bool def) const;
     void SetCustomizeEnable(int kind, int id, bool enable);
 
-    // Fields, with the keys they mirror.
-    std::string m_adminDigest;                             // password/admin
-    int32_t m_passwordEnable = 1;                          // password/password_enable
-    int32_t m_orfe = 0;                                    // options/orfe (read only)
-    int32_t m_zt681Opt2 = 0;                               // options/view-data-zt681-opt2
-    int32_t m_clientLog = 0;                               // options/vqxc-log
-    int32_t m_systemReportShow = 1;                        // options/system-report-show
-    char m_decSeparatorOption = 0;                         // options/format/dec-separator
-    char m_decSeparator = 0;                               // effective
-    char m_listSeparatorOption = 0;                        // options/format/list-separator
-    char m_listSeparator = 0;                              // effective
-    int32_t m_dateFormat = 0;                              // options/format/date-format
-    int32_t m_timeFormat = 0;                              // options/format/time-format
-    int32_t m_profileViewInterval = 5;                     // options/profile-view-interval
-    int32_t m_profileViewStart = 0;                        // options/profile-view-start
-    int32_t m_showModeStart = 0;                           // options/show-mode-start
-    int32_t m_autoRangeMargin = 50;                        // options/graph/auto-range-margin
-    int32_t m_graphBkColor = 0;                            // options/graph/bk-color
-    int32_t m_graphFgColor = 16777215;                     // options/graph/fg-color
-    int32_t m_graphLegend = 1;                             // options/graph/legend
-    int32_t m_graphGridX = 1;                              // options/graph/grid-x
-    int32_t m_graphGridY = 1;                              // options/graph/grid-y
-    int32_t m_drawPointInterval = 60;                      // options/graph/draw-point-interval
-    int32_t m_graphMinMax = 1;                             // options/graph/min-max
-    int32_t m_graphLineWidth = 2;                          // options/graph/line-width
-    int32_t m_showSignature = 1;                           // options/show-signature
-    int32_t m_showVersion = 1;                             // options/show-version
+    // Fields, with the keys they mirror (shell/client_settings.h).
+    std::string m_adminDigest;                                                      // kAdminDigest
+    int32_t m_passwordEnable = client_cfg::kPasswordEnable.def;
+    int32_t m_orfe = client_cfg::kOrfe.def; // read only
+    int32_t m_zt681Opt2 = client_cfg::kZt681Opt2.def;
+    int32_t m_clientLog = client_cfg::kClientLog.def;
+    int32_t m_systemReportShow = client_cfg::kSystemReportShow.def;
+    char m_decSeparatorOption = 0;                                                  // kDecSeparator
+    char m_decSeparator = 0;                                                        // effective
+    char m_listSeparatorOption = 0;                                                 // kListSeparator
+    char m_listSeparator = 0;                                                       // effective
+    int32_t m_dateFormat = client_cfg::kDateFormat.def;
+    int32_t m_timeFormat = client_cfg::kTimeFormat.def;
+    int32_t m_profileViewInterval = client_cfg::kProfileViewInterval.def;
+    int32_t m_profileViewStart = client_cfg::kProfileViewStart.def;
+    int32_t m_showModeStart = client_cfg::kShowModeStart.def;
+    int32_t m_autoRangeMargin = client_cfg::kAutoRangeMargin.def;
+    int32_t m_graphBkColor = client_cfg::kGraphBkColor.def;
+    int32_t m_graphFgColor = client_cfg::kGraphFgColor.def;
+    int32_t m_graphLegend = client_cfg::kGraphLegend.def;
+    int32_t m_graphGridX = client_cfg::kGraphGridX.def;
+    int32_t m_graphGridY = client_cfg::kGraphGridY.def;
+    int32_t m_drawPointInterval = client_cfg::kDrawPointInterval.def;
+    int32_t m_graphMinMax = client_cfg::kGraphMinMax.def;
+    int32_t m_graphLineWidth = client_cfg::kGraphLineWidth.def;
+    int32_t m_showSignature = client_cfg::kShowSignature.def;
+    int32_t m_showVersion = client_cfg::kShowVersion.def;
     std::vector<std::unique_ptr<CProfileView>> m_profiles; // profiles/view/...
-    std::string m_defaultProfile;                          // profiles/default_view
-    int32_t m_tempUnit = 0;                                // options/units/temp-unit
-    int32_t m_pressUnit = 0;                               // options/units/press-unit
-    int32_t m_radUnit = 0;                                 // options/units/rad-unit
-    int32_t m_distUnit = 0;                                // options/units/dist-unit
-    int32_t m_speedUnit = 0;                               // options/units/speed-unit
+    std::string m_defaultProfile;                          // kDefaultProfile
+    int32_t m_tempUnit = client_cfg::kTempUnit.def;
+    int32_t m_pressUnit = client_cfg::kPressUnit.def;
+    int32_t m_radUnit = client_cfg::kRadUnit.def;
+    int32_t m_distUnit = client_cfg::kDistUnit.def;
+    int32_t m_speedUnit = client_cfg::kSpeedUnit.def;
 
   private:
     void ReadOptions();
@@ -157,5 +158,5 @@ class CClientConfig : public CConfigTree {
 
     std::string m_path;
     mutable std::mutex m_mapLock; // guards m_map
-    ClientMapSettings m_map;      // map/server_enable, server_address, server_port, valid
+    ClientMapSettings m_map;      // kMapServerEnable, kMapServerAddress, kMapServerPort, kMapValid
 };

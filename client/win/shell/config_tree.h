@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/cfg.h"
+#include "ui/setting_key.h"
 #include "ui/string_ids.h" // plain constants, no Qt
 
 // A key or value text of this many characters or more is refused by the setters.
@@ -53,6 +54,22 @@ class CConfigTree {
     int SetInt(const char *section, const char *key, int value);
     // The same for a text; the warning box (key or value too long) only when warn is set.
     int SetString(const char *section, const char *key, const char *text, bool warn);
+
+    // The same by a declared key (ui/setting_key.h): its section, key and default. A text
+    // reads as its default when missing.
+    int Get(const vqxw::int_setting &k) const { return GetInt(k.section, k.key, k.def); }
+    const char *Get(const vqxw::text_setting &k) const
+    {
+        const char *v = cfg_get_value_at(&m_tree, k.section, k.key);
+        return v != nullptr ? v : k.def;
+    }
+    int Set(const vqxw::int_setting &k, int value) { return SetInt(k.section, k.key, value); }
+    int Set(const vqxw::text_setting &k, const char *text, bool warn)
+    {
+        return SetString(k.section, k.key, text, warn);
+    }
+    // Removes the key (nothing when it is not there).
+    template <class T> void Delete(const vqxw::setting_key<T> &k) { cfg_delete_value_at(&m_tree, k.section, k.key); }
 
     // A new child of parent (the root when nullptr) named by the current time in seconds,
     // lowered by one while the parent has a child of that name.

@@ -4,9 +4,11 @@
 #include "controls/status_bar.h"
 #include "shell/child_frame.h"
 #include "shell/panel.h"
+#include "shell/settings_file.h"
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/command.h"
+#include "ui/command_ids.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
 #include "ui/strings.h"
@@ -29,43 +31,96 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace {
 
-// Command ids of the frame's menus and tool bar.
-enum : int {
-    mainfrm_ID_DYNAMIC_FIRST = 40000,
-    mainfrm_ID_DYNAMIC_LAST = 45999,
-    mainfrm_ID_PROFILE_FIRST = 46000,
-    mainfrm_ID_PROFILE_LAST = 46100,
-    mainfrm_ID_STATUS_BAR = 59393,
-    mainfrm_ID_PANEL = 32917,
-    mainfrm_ID_PROFILE_ADD = 32971,
-    mainfrm_ID_PROFILE_ADD2 = 32973,
-    mainfrm_ID_PROFILE_DELETE = 32972,
-    mainfrm_ID_PROFILE_REPLACE_SELECTED = 32977,
-    mainfrm_ID_PROFILE_REPLACE = 32979,
-    mainfrm_ID_PROFILE_SET_DEFAULT = 32992,
-    mainfrm_ID_PROFILE_CLEAR_DEFAULT = 32994,
-    mainfrm_ID_PROFILE_RENAME = 32997,
-    mainfrm_ID_ROTATION_1 = 32942,
-    mainfrm_ID_ROTATION_2 = 32947,
-    mainfrm_ID_ROTATION_3 = 32952,
-    mainfrm_ID_ROTATION_4 = 32981,
-    mainfrm_ID_PREVIEW = 33080,
-    mainfrm_ID_ALWAYS_ON_TOP = 33081,
-    mainfrm_ID_HELP_FINDER = 57667,
-    mainfrm_ID_CONTEXT_HELP = 57669,
-    mainfrm_ID_HELP = 57670,
-    mainfrm_ID_DEFAULT_HELP = 57671,
-    mainfrm_ID_OPEN = 57601,
-    mainfrm_ID_SAVE = 32869,
-    mainfrm_ID_PRINT = 57607,
-    mainfrm_ID_OPTIONS = 32934,
-    mainfrm_ID_ABOUT = 32937,
+// The main menu (menu 216): its entries in order, each a list of items (id 0: a separator).
+// The sites' entries are filled by the site list ("Serwery", "Urządzenia"), which also appends
+// the view-profile names to the fifth entry.
+struct mainfrm_menu_item {
+    unsigned id;
+    const char *text;
+    bool checkable;
 };
+
+const mainfrm_menu_item mainfrm_file_items[] = {
+    {vqxw::ID_FILE_OPEN, "&Otwórz plik z danymi\tCtrl+O", false},
+    {vqxw::ID_FILE_OPEN_MANY, "Otwórz wiele plików z danymi", false},
+    {0, nullptr, false},
+    {vqxw::ID_FILE_PRINT_SETUP, "&Ustawienia wydruku", false},
+    {0, nullptr, false},
+    {vqxw::ID_ARCHIVE_REMOVE_DUPLICATES, "Usuń duplikaty z archiwum", false},
+    {vqxw::ID_SYSTEM_REPORT, "Raport działania systemu", false},
+};
+const mainfrm_menu_item mainfrm_view_items[] = {
+    {vqxw::ID_VIEW_STATUS_BAR, "Pasek &statusu", true},
+    {vqxw::ID_VIEW_PANEL, "&Panel serwera", true},
+    {0, nullptr, false},
+    {vqxw::ID_VIEW_PREVIEW, "Tryb podglądu", false},
+    {vqxw::ID_VIEW_ALWAYS_ON_TOP, "Zawsze na wierzchu", true},
+};
+const mainfrm_menu_item mainfrm_profile_items[] = {
+    {vqxw::ID_PROFILE_ADD, "Dodaj nowy schemat widoku", false},
+    {vqxw::ID_PROFILE_REPLACE, "Zastąp istniejący widok", false},
+    {vqxw::ID_PROFILE_CLEAR_DEFAULT, "Usuń opcję 'widok domyślny'", false},
+    {vqxw::ID_PROFILE_ROTATION, "Cykliczne przełączanie widoków", false},
+};
+const mainfrm_menu_item mainfrm_config_items[] = {
+    {vqxw::ID_CONFIG_WIZARD, "&Kreator konfiguracji", false},
+    {vqxw::ID_CONFIG_SITES, "&Serwery", false},
+    {vqxw::ID_CONFIG_OPTIONS, "&Opcje", false},
+    {vqxw::ID_CONFIG_LANGUAGE, "&Język (Language)", false},
+    {vqxw::ID_CONFIG_ADMIN_PASSWORD, "&Hasło administratora VQX", false},
+};
+const mainfrm_menu_item mainfrm_help_items[] = {
+    {vqxw::ID_HELP_INDEX, "&Spis treści pomocy", false},
+    {vqxw::ID_HELP_WEB, "TOVRAN w internecie", false},
+    {vqxw::ID_HELP_SEND_DIAGNOSTICS, "Wyślij dane diagnostyczne", false},
+    {0, nullptr, false},
+    {vqxw::ID_APP_ABOUT, "&O programie", false},
+};
+
+struct mainfrm_menu {
+    const char *title;     // or, when null, the string of title_string
+    unsigned title_string;
+    std::span<const mainfrm_menu_item> items;
+};
+
+const mainfrm_menu mainfrm_menus[] = {
+    {"&Plik", 0, mainfrm_file_items},
+    {"&Widok", 0, mainfrm_view_items},
+    {"&Serwery", 0, {}},
+    {nullptr, vqxw::IDS_SITE_LIST_DEVICES, {}},
+    {"Sc&hematy widoków", 0, mainfrm_profile_items},
+    {"&Konfiguracja", 0, mainfrm_config_items},
+    {"Pomo&c", 0, mainfrm_help_items},
+};
+// The entries the site list fills: "Serwery", "Urządzenia" and the view profiles.
+constexpr size_t mainfrm_SITE_MENU = 2;
+constexpr size_t mainfrm_DEVICES_MENU = 3;
+constexpr size_t mainfrm_PROFILE_MENU = 4;
+
+// The tool bar (tool bar 128): its buttons in order (id 0: a separator) with their texts.
+struct mainfrm_button {
+    unsigned id;
+    unsigned text;
+};
+const mainfrm_button mainfrm_buttons[] = {
+    {vqxw::ID_VIEW_PANEL, vqxw::IDS_MAINFRM_PANEL}, {0, 0},
+    {vqxw::ID_FILE_OPEN, vqxw::IDS_MAINFRM_TB_OPEN}, {vqxw::ID_FILE_SAVE, vqxw::IDS_MAINFRM_TB_SAVE},
+    {vqxw::ID_FILE_PRINT, vqxw::IDS_MAINFRM_TB_PRINT}, {0, 0},
+    {vqxw::ID_CONFIG_OPTIONS, vqxw::IDS_MAINFRM_TB_OPTIONS}, {0, 0},
+    {vqxw::ID_APP_ABOUT, vqxw::IDS_MAINFRM_TB_INFO},
+};
+
+bool mainfrm_is_dynamic(unsigned id)
+{
+    return id >= vqxw::ID_DYNAMIC_FIRST && id <= vqxw::ID_DYNAMIC_LAST;
+}
 
 constexpr unsigned mainfrm_INDICATOR = 1296;
 constexpr int mainfrm_PANEL_BAR_ID = 32771;
@@ -136,20 +191,13 @@ QRect mainfrm_normal_rect(const QWidget *w)
 
 main_frame_placement_t main_frame_read_placement(const QString &settings_path)
 {
-    QSettings settings(settings_path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Frame"));
-    const auto read = [&](const char *key) {
-        bool ok = false;
-        const int v = settings.value(QLatin1String(key), -1).toInt(&ok);
-        return ok ? v : -1;
-    };
+    const QSettings settings(settings_path, QSettings::IniFormat);
     main_frame_placement_t saved;
-    saved.status = read("Status");
-    saved.top = read("Top");
-    saved.bottom = read("Bottom");
-    saved.left = read("Left");
-    saved.right = read("Right");
-    settings.endGroup();
+    saved.status = settings_file_int(settings, client_ini::kFrameStatus);
+    saved.top = settings_file_int(settings, client_ini::kFrameTop);
+    saved.bottom = settings_file_int(settings, client_ini::kFrameBottom);
+    saved.left = settings_file_int(settings, client_ini::kFrameLeft);
+    saved.right = settings_file_int(settings, client_ini::kFrameRight);
     return saved;
 }
 
@@ -271,6 +319,7 @@ bool main_frame_placement_visible(QSize client, int left, int top, int right, in
 CMainFrame::CMainFrame(CMainFrameHost *host, QWidget *parent) : vqxw::window<QMainWindow>(parent), host_(host)
 {
     setObjectName(QStringLiteral("CMainFrame"));
+    MakeCommandMaps();
     help_viewer_ = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
@@ -314,9 +363,8 @@ bool CMainFrame::Create()
         return false;
     BuildMenus();
 
-    QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
-    const QByteArray state =
-        QByteArray::fromBase64(settings.value(QStringLiteral("BarState/State")).toString().toLatin1());
+    const QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
+    const QByteArray state = QByteArray::fromBase64(settings_file_text(settings, client_ini::kBarState).toLatin1());
     if (!state.isEmpty())
         restoreState(state);
 
@@ -341,25 +389,14 @@ bool CMainFrame::CreateBars()
     tool_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tool_bar_->setFloatable(true);
     tool_bar_->setMovable(true);
-    struct button {
-        int id;
-        unsigned text;
-    };
-    static const button buttons[] = {
-        {mainfrm_ID_PANEL, vqxw::IDS_MAINFRM_PANEL}, {0, 0},
-        {mainfrm_ID_OPEN, vqxw::IDS_MAINFRM_TB_OPEN}, {mainfrm_ID_SAVE, vqxw::IDS_MAINFRM_TB_SAVE},
-        {mainfrm_ID_PRINT, vqxw::IDS_MAINFRM_TB_PRINT}, {0, 0},
-        {mainfrm_ID_OPTIONS, vqxw::IDS_MAINFRM_TB_OPTIONS}, {0, 0},
-        {mainfrm_ID_ABOUT, vqxw::IDS_MAINFRM_TB_INFO},
-    };
-    for (const button &b : buttons) {
+    for (const mainfrm_button &b : mainfrm_buttons) {
         if (b.id == 0) {
             tool_bar_->addSeparator();
             continue;
         }
         QAction *a = tool_bar_->addAction(vqxw::load_string(b.text));
         a->setData(b.id);
-        if (b.id == mainfrm_ID_PANEL)
+        if (b.id == vqxw::ID_VIEW_PANEL)
             a->setCheckable(true);
         tool_actions_.emplace(b.id, a);
     }
@@ -378,65 +415,26 @@ bool CMainFrame::CreateBars()
     return true;
 }
 
-QAction *CMainFrame::AddCommand(QMenu *menu, int id, const QString &text)
-{
-    QAction *a = menu->addAction(text);
-    a->setData(id);
-    actions_.emplace(id, a);
-    return a;
-}
-
 void CMainFrame::BuildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->clear();
     actions_.clear();
-
-    QMenu *file = bar->addMenu(QStringLiteral("&Plik"));
-    AddCommand(file, mainfrm_ID_OPEN, QStringLiteral("&Otwórz plik z danymi\tCtrl+O"));
-    AddCommand(file, 32983, QStringLiteral("Otwórz wiele plików z danymi"));
-    file->addSeparator();
-    AddCommand(file, 57606, QStringLiteral("&Ustawienia wydruku"));
-    file->addSeparator();
-    AddCommand(file, 33083, QStringLiteral("Usuń duplikaty z archiwum"));
-    AddCommand(file, 33019, QStringLiteral("Raport działania systemu"));
-
-    QMenu *view = bar->addMenu(QStringLiteral("&Widok"));
-    AddCommand(view, mainfrm_ID_STATUS_BAR, QStringLiteral("Pasek &statusu"))->setCheckable(true);
-    AddCommand(view, mainfrm_ID_PANEL, QStringLiteral("&Panel serwera"))->setCheckable(true);
-    view->addSeparator();
-    AddCommand(view, mainfrm_ID_PREVIEW, QStringLiteral("Tryb podglądu"));
-    AddCommand(view, mainfrm_ID_ALWAYS_ON_TOP, QStringLiteral("Zawsze na wierzchu"))->setCheckable(true);
-
-    // The site list fills these two with each site's own items and with its devices.
-    site_menu_ = bar->addMenu(QStringLiteral("&Serwery"));
-    devices_menu_ = bar->addMenu(vqxw::load_string(vqxw::IDS_SITE_LIST_DEVICES));
-
-    // The fifth entry: view profiles; the site list appends the profile names (46001...).
-    profile_menu_ = bar->addMenu(QStringLiteral("Sc&hematy widoków"));
-    AddCommand(profile_menu_, mainfrm_ID_PROFILE_ADD, QStringLiteral("Dodaj nowy schemat widoku"));
-    AddCommand(profile_menu_, mainfrm_ID_PROFILE_REPLACE, QStringLiteral("Zastąp istniejący widok"));
-    AddCommand(profile_menu_, mainfrm_ID_PROFILE_CLEAR_DEFAULT, QStringLiteral("Usuń opcję 'widok domyślny'"));
-    AddCommand(profile_menu_, mainfrm_ID_ROTATION_1, QStringLiteral("Cykliczne przełączanie widoków"));
-
-    QMenu *config = bar->addMenu(QStringLiteral("&Konfiguracja"));
-    AddCommand(config, 32951, QStringLiteral("&Kreator konfiguracji"));
-    AddCommand(config, 32908, QStringLiteral("&Serwery"));
-    AddCommand(config, mainfrm_ID_OPTIONS, QStringLiteral("&Opcje"));
-    AddCommand(config, 32922, QStringLiteral("&Język (Language)"));
-    AddCommand(config, 32985, QStringLiteral("&Hasło administratora VQX"));
-
-    QMenu *help = bar->addMenu(QStringLiteral("Pomo&c"));
-    AddCommand(help, 57666, QStringLiteral("&Spis treści pomocy"));
-    AddCommand(help, 32938, QStringLiteral("TOVRAN w internecie"));
-    AddCommand(help, 32989, QStringLiteral("Wyślij dane diagnostyczne"));
-    help->addSeparator();
-    AddCommand(help, mainfrm_ID_ABOUT, QStringLiteral("&O programie"));
-
-    for (QAction *top : bar->actions()) {
-        QMenu *menu = top->menu();
-        if (menu == nullptr)
-            continue;
+    QMenu *menus[std::size(mainfrm_menus)] = {};
+    for (size_t m = 0; m < std::size(mainfrm_menus); ++m) {
+        const mainfrm_menu &entry = mainfrm_menus[m];
+        QMenu *menu = bar->addMenu(entry.title != nullptr ? QString::fromUtf8(entry.title)
+                                                          : vqxw::load_string(entry.title_string));
+        for (const mainfrm_menu_item &item : entry.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *a = menu->addAction(QString::fromUtf8(item.text));
+            a->setData(item.id);
+            a->setCheckable(item.checkable);
+            actions_.emplace(item.id, a);
+        }
         connect(menu, &QMenu::triggered, this, [this](QAction *a) {
             bool ok = false;
             const int id = a->data().toInt(&ok);
@@ -444,7 +442,11 @@ void CMainFrame::BuildMenus()
                 OnCommand(id);
         });
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateAllCommands(); });
+        menus[m] = menu;
     }
+    site_menu_ = menus[mainfrm_SITE_MENU];
+    devices_menu_ = menus[mainfrm_DEVICES_MENU];
+    profile_menu_ = menus[mainfrm_PROFILE_MENU];
 }
 
 QAction *CMainFrame::CommandAction(int id) const
@@ -462,40 +464,89 @@ QAction *CMainFrame::CommandAction(int id) const
     return nullptr;
 }
 
-void CMainFrame::UpdateCommand(int id, QAction *action)
+// The frame's own commands: id, what it runs, its enable rule (none: enabled while the frame
+// handles it). A frame command refreshes the states of every item when it has run.
+const CMainFrame::command_row CMainFrame::kCommandRows[] = {
+    {vqxw::ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar, &CMainFrame::OnUpdateViewStatusBar},
+    {vqxw::ID_VIEW_PANEL, &CMainFrame::OnViewPanel, &CMainFrame::OnUpdateViewPanel},
+    {vqxw::ID_PROFILE_ADD, &CMainFrame::OnProfileAdd, nullptr},
+    {vqxw::ID_PROFILE_ADD_PANEL, &CMainFrame::OnProfileAdd, nullptr},
+    {vqxw::ID_PROFILE_DELETE, &CMainFrame::OnProfileDelete, nullptr},
+    {vqxw::ID_PROFILE_REPLACE_SELECTED, &CMainFrame::OnProfileReplaceSelected, nullptr},
+    {vqxw::ID_PROFILE_REPLACE, &CMainFrame::OnProfileReplace, nullptr},
+    {vqxw::ID_PROFILE_SET_DEFAULT, &CMainFrame::OnProfileSetDefault, nullptr},
+    {vqxw::ID_PROFILE_CLEAR_DEFAULT, &CMainFrame::OnProfileClearDefault,
+     &CMainFrame::OnUpdateProfileClearDefault},
+    {vqxw::ID_PROFILE_RENAME, &CMainFrame::OnProfileRename, nullptr},
+    {vqxw::ID_PROFILE_ROTATION, &CMainFrame::OnProfileRotation, nullptr},
+    {vqxw::ID_PROFILE_ROTATION_2, &CMainFrame::OnProfileRotation, nullptr},
+    {vqxw::ID_PROFILE_ROTATION_3, &CMainFrame::OnProfileRotation, nullptr},
+    {vqxw::ID_PROFILE_ROTATION_PANEL, &CMainFrame::OnProfileRotation, nullptr},
+    {vqxw::ID_VIEW_PREVIEW, &CMainFrame::OnViewPreview, nullptr},
+    {vqxw::ID_VIEW_ALWAYS_ON_TOP, &CMainFrame::OnAlwaysOnTop, &CMainFrame::OnUpdateAlwaysOnTop},
+    {vqxw::ID_HELP, &CMainFrame::OnHelp, nullptr},
+    {vqxw::ID_CONTEXT_HELP, &CMainFrame::OnHelp, nullptr},
+    {vqxw::ID_HELP_FINDER, &CMainFrame::OnHelpFinder, nullptr},
+    {vqxw::ID_DEFAULT_HELP, &CMainFrame::OnHelpFinder, nullptr},
+};
+
+void CMainFrame::MakeCommandMaps()
+{
+    for (const command_row &row : kCommandRows) {
+        const auto run = row.run;
+        const auto update = row.update;
+        commands_.on(
+            row.id,
+            [this, run](unsigned) {
+                (this->*run)();
+                UpdateAllCommands();
+            },
+            update == nullptr ? vqxw::command_map::update_fn()
+                              : [this, update](vqxw::command_ui &ui) { (this->*update)(ui); });
+    }
+    // The sites' and devices' items go to the site list; one no site takes goes no further.
+    commands_.on_range(
+        vqxw::ID_DYNAMIC_FIRST, vqxw::ID_DYNAMIC_LAST,
+        [this](unsigned id) {
+            CSiteList *sites = host_->GetSiteList();
+            return sites != nullptr && sites->OnCommand(static_cast<int>(id));
+        },
+        [this](vqxw::command_ui &ui) {
+            if (CSiteList *sites = host_->GetSiteList())
+                sites->UpdateCommand(ui);
+            return true;
+        });
+    // A view-profile item applies the profile of its text (an empty text does nothing).
+    commands_.on_range(
+        vqxw::ID_PROFILE_ITEMS_FIRST, vqxw::ID_PROFILE_ITEMS_LAST,
+        [this](unsigned id) {
+            const QAction *a = CommandAction(static_cast<int>(id));
+            if (a != nullptr && !a->text().isEmpty())
+                host_->ApplyProfile(a->text());
+            return true;
+        },
+        [](vqxw::command_ui &) { return true; });
+    // Every other command is the application's.
+    const auto app_run = [this](unsigned id) { return host_->OnAppCommand(static_cast<int>(id)); };
+    const auto app_update = [this](vqxw::command_ui &ui) {
+        host_->OnUpdateAppCommand(ui);
+        return true;
+    };
+    app_commands_.on_range(1, vqxw::ID_DYNAMIC_FIRST - 1, app_run, app_update);
+    app_commands_.on_range(vqxw::ID_PROFILE_ITEMS_LAST + 1, UINT_MAX, app_run, app_update);
+}
+
+std::vector<const vqxw::command_map *> CMainFrame::CommandRoute() const
 {
     // The active child frame (its view) knows its own commands first.
-    if (const vqxw::command_map *active = ActiveCommands()) {
-        vqxw::command_ui ui(static_cast<unsigned>(id));
-        if (active->update(ui)) {
-            ui.apply(action);
-            return;
-        }
-    }
-    switch (id) {
-    case mainfrm_ID_STATUS_BAR:
-        action->setChecked(status_bar_ != nullptr && !status_bar_->isHidden());
-        return;
-    case mainfrm_ID_PANEL:
-        action->setChecked(panel_bar_ != nullptr && !panel_bar_->isHidden());
-        return;
-    case mainfrm_ID_PROFILE_CLEAR_DEFAULT:
-        action->setEnabled(host_->HasDefaultProfile());
-        return;
-    case mainfrm_ID_ALWAYS_ON_TOP:
-        action->setChecked(always_on_top_);
-        return;
-    default:
-        break;
-    }
-    if (id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST) {
-        if (CSiteList *sites = host_->GetSiteList())
-            sites->OnUpdateCommand(id, action);
-        return;
-    }
-    if (id >= mainfrm_ID_PROFILE_FIRST && id <= mainfrm_ID_PROFILE_LAST)
-        return;
-    host_->OnUpdateAppCommand(id, action);
+    return {ActiveCommands(), &commands_, &app_commands_};
+}
+
+void CMainFrame::UpdateCommand(int id, QAction *action)
+{
+    vqxw::command_ui ui(static_cast<unsigned>(id));
+    vqxw::update_command(CommandRoute(), ui);
+    ui.apply(action);
 }
 
 void CMainFrame::UpdateAllCommands()
@@ -509,8 +560,7 @@ void CMainFrame::UpdateAllCommands()
         for (QAction *a : menu->actions()) {
             if (a->menu() != nullptr)
                 walk(a->menu());
-            else if (const int id = a->data().toInt();
-                     id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST)
+            else if (const int id = a->data().toInt(); mainfrm_is_dynamic(static_cast<unsigned>(id)))
                 UpdateCommand(id, a);
         }
     };
@@ -521,78 +571,101 @@ void CMainFrame::UpdateAllCommands()
 
 bool CMainFrame::OnCommand(int id)
 {
-    if (const vqxw::command_map *active = ActiveCommands())
-        if (active->dispatch(static_cast<unsigned>(id)))
-            return true;
-    if (id >= mainfrm_ID_DYNAMIC_FIRST && id <= mainfrm_ID_DYNAMIC_LAST) {
-        CSiteList *sites = host_->GetSiteList();
-        return sites != nullptr && sites->OnCommand(id);
-    }
-    if (id >= mainfrm_ID_PROFILE_FIRST && id <= mainfrm_ID_PROFILE_LAST) {
-        const QAction *a = CommandAction(id);
-        if (a != nullptr && !a->text().isEmpty())
-            host_->ApplyProfile(a->text());
-        return true;
-    }
-    const auto selected = [this]() { return panel_ != nullptr ? panel_->GetSelectedProfile().left(255) : QString(); };
-    switch (id) {
-    case mainfrm_ID_STATUS_BAR:
-        status_bar_->setVisible(status_bar_->isHidden());
-        break;
-    case mainfrm_ID_PANEL:
-        panel_bar_->setVisible(panel_bar_->isHidden());
-        break;
-    case mainfrm_ID_PROFILE_ADD:
-    case mainfrm_ID_PROFILE_ADD2:
-        host_->AddProfile();
-        break;
-    case mainfrm_ID_PROFILE_DELETE:
-        if (const QString name = selected(); !name.isEmpty())
-            host_->DeleteProfile(name);
-        break;
-    case mainfrm_ID_PROFILE_REPLACE_SELECTED:
-        if (const QString name = selected(); !name.isEmpty())
-            host_->ReplaceProfile(name);
-        break;
-    case mainfrm_ID_PROFILE_REPLACE:
-        host_->ReplaceProfile(QString());
-        break;
-    case mainfrm_ID_PROFILE_SET_DEFAULT:
-        if (const QString name = selected(); !name.isEmpty())
-            host_->SetDefaultProfile(name);
-        break;
-    case mainfrm_ID_PROFILE_CLEAR_DEFAULT:
-        host_->ClearDefaultProfile();
-        break;
-    case mainfrm_ID_PROFILE_RENAME:
-        if (const QString name = selected(); !name.isEmpty())
-            host_->RenameProfile(name);
-        break;
-    case mainfrm_ID_ROTATION_1:
-    case mainfrm_ID_ROTATION_2:
-    case mainfrm_ID_ROTATION_3:
-    case mainfrm_ID_ROTATION_4:
-        OnStartRotation();
-        break;
-    case mainfrm_ID_PREVIEW:
-        TogglePreviewMode(true);
-        break;
-    case mainfrm_ID_ALWAYS_ON_TOP:
-        OnAlwaysOnTop();
-        break;
-    case mainfrm_ID_HELP:
-    case mainfrm_ID_CONTEXT_HELP:
-        HtmlHelp(kHelpBase + 128, kHelpContext);
-        break;
-    case mainfrm_ID_HELP_FINDER:
-    case mainfrm_ID_DEFAULT_HELP:
-        HtmlHelp(0, 0);
-        break;
-    default:
-        return host_->OnAppCommand(id);
-    }
-    UpdateAllCommands();
-    return true;
+    return id > 0 && vqxw::dispatch_command(CommandRoute(), static_cast<unsigned>(id));
+}
+
+QString CMainFrame::SelectedProfile() const
+{
+    return panel_ != nullptr ? panel_->GetSelectedProfile().left(255) : QString();
+}
+
+void CMainFrame::OnViewStatusBar()
+{
+    status_bar_->setVisible(status_bar_->isHidden());
+}
+
+void CMainFrame::OnUpdateViewStatusBar(vqxw::command_ui &ui) const
+{
+    ui.set_check(status_bar_ != nullptr && !status_bar_->isHidden() ? 1 : 0);
+}
+
+void CMainFrame::OnViewPanel()
+{
+    panel_bar_->setVisible(panel_bar_->isHidden());
+}
+
+void CMainFrame::OnUpdateViewPanel(vqxw::command_ui &ui) const
+{
+    ui.set_check(panel_bar_ != nullptr && !panel_bar_->isHidden() ? 1 : 0);
+}
+
+void CMainFrame::OnProfileAdd()
+{
+    host_->AddProfile();
+}
+
+void CMainFrame::OnProfileDelete()
+{
+    if (const QString name = SelectedProfile(); !name.isEmpty())
+        host_->DeleteProfile(name);
+}
+
+void CMainFrame::OnProfileReplaceSelected()
+{
+    if (const QString name = SelectedProfile(); !name.isEmpty())
+        host_->ReplaceProfile(name);
+}
+
+void CMainFrame::OnProfileReplace()
+{
+    host_->ReplaceProfile(QString());
+}
+
+void CMainFrame::OnProfileSetDefault()
+{
+    if (const QString name = SelectedProfile(); !name.isEmpty())
+        host_->SetDefaultProfile(name);
+}
+
+void CMainFrame::OnProfileClearDefault()
+{
+    host_->ClearDefaultProfile();
+}
+
+void CMainFrame::OnUpdateProfileClearDefault(vqxw::command_ui &ui) const
+{
+    ui.enable(host_->HasDefaultProfile());
+}
+
+void CMainFrame::OnProfileRename()
+{
+    if (const QString name = SelectedProfile(); !name.isEmpty())
+        host_->RenameProfile(name);
+}
+
+void CMainFrame::OnProfileRotation()
+{
+    OnStartRotation();
+}
+
+void CMainFrame::OnViewPreview()
+{
+    TogglePreviewMode(true);
+}
+
+void CMainFrame::OnUpdateAlwaysOnTop(vqxw::command_ui &ui) const
+{
+    ui.set_check(always_on_top_ ? 1 : 0);
+}
+
+void CMainFrame::OnHelp()
+{
+    HtmlHelp(kHelpBase + 128, kHelpContext);
+}
+
+void CMainFrame::OnHelpFinder()
+{
+    HtmlHelp(0, 0);
 }
 
 intptr_t CMainFrame::on_message(unsigned msg, uintptr_t wparam, intptr_t lparam)
@@ -858,7 +931,7 @@ void CMainFrame::OnAlwaysOnTop()
 {
     always_on_top_ = !always_on_top_;
     ApplyZOrder();
-    if (QAction *a = CommandAction(mainfrm_ID_ALWAYS_ON_TOP))
+    if (QAction *a = CommandAction(vqxw::ID_VIEW_ALWAYS_ON_TOP))
         a->setChecked(always_on_top_);
 }
 
@@ -1032,14 +1105,12 @@ void CMainFrame::SavePlacement()
 {
     QSettings settings(host_->SettingsFilePath(), QSettings::IniFormat);
     const QRect r = preview_ && !saved_geometry_.isEmpty() ? normalGeometry() : mainfrm_normal_rect(this);
-    settings.beginGroup(QStringLiteral("Frame"));
-    settings.setValue(QStringLiteral("Status"), mainfrm_show_command(this));
-    settings.setValue(QStringLiteral("Top"), r.y());
-    settings.setValue(QStringLiteral("Left"), r.x());
-    settings.setValue(QStringLiteral("Bottom"), r.y() + r.height());
-    settings.setValue(QStringLiteral("Right"), r.x() + r.width());
-    settings.endGroup();
-    settings.setValue(QStringLiteral("BarState/State"), QString::fromLatin1(saveState().toBase64()));
+    settings_file_set(settings, client_ini::kFrameStatus, mainfrm_show_command(this));
+    settings_file_set(settings, client_ini::kFrameTop, r.y());
+    settings_file_set(settings, client_ini::kFrameLeft, r.x());
+    settings_file_set(settings, client_ini::kFrameBottom, r.y() + r.height());
+    settings_file_set(settings, client_ini::kFrameRight, r.x() + r.width());
+    settings_file_set(settings, client_ini::kBarState, QString::fromLatin1(saveState().toBase64()));
     settings.sync();
     if (settings.status() != QSettings::NoError)
         sys_log_print(nullptr, SYS_LOG_ERROR, "mainfrm", "the frame's placement could not be saved");
@@ -1119,3 +1190,5 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+#include "moc_main_frame.cpp"

@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <vector>
 
 class CPanel;
 class CSite;
@@ -55,10 +56,11 @@ public:
     virtual CSiteList *GetSiteList() = 0;
     // Makes the navigation panel with the frame as its parent; null when that fails.
     virtual CPanel *CreatePanel(QWidget *parent) = 0;
-    // Commands of the application (menus "Plik", "Konfiguracja", "Pomoc" and the tool bar);
-    // true when handled. The update sets the action's enabled and checked state.
+    // Commands of the application (menus "Plik", "Konfiguracja", "Pomoc" and the tool bar):
+    // every id that is neither the frame's own nor of a run-time range. True when handled. The
+    // update sets the command's state (enabled, check mark) in ui.
     virtual bool OnAppCommand(int id) = 0;
-    virtual void OnUpdateAppCommand(int id, QAction *action) = 0;
+    virtual void OnUpdateAppCommand(vqxw::command_ui &ui) = 0;
     virtual void ApplyProfile(const QString &name) = 0;
     virtual void AddProfile() = 0;
     virtual void DeleteProfile(const QString &name) = 0;
@@ -166,7 +168,9 @@ public:
     intptr_t on_message(unsigned msg, uintptr_t wparam, intptr_t lparam) override;
     void on_timer(unsigned id) override;
 
-    // Runs a menu or tool-bar command; false when nobody handles it.
+    // Runs a menu or tool-bar command; false when nobody handles it. Its route: the active
+    // child frame's commands, the frame's own (the rows of kCommandRows, the sites' dynamic
+    // items, the view-profile items), the application's.
     bool OnCommand(int id);
     // The action of a command of the menus or the tool bar, or null.
     QAction *CommandAction(int id) const;
@@ -244,7 +248,8 @@ private:
     bool OnClose();
     bool CreateBars();
     void BuildMenus();
-    QAction *AddCommand(QMenu *menu, int id, const QString &text);
+    void MakeCommandMaps();
+    std::vector<const vqxw::command_map *> CommandRoute() const;
     void UpdateCommand(int id, QAction *action);
     void UpdateAllCommands();
     bool AnyChildMaximized() const;
@@ -257,7 +262,36 @@ private:
     void ShowHelpFile();
     int Ask(const QString &text, unsigned type);
 
+    // One of the frame's own commands: what it runs and its enable rule (none: enabled).
+    struct command_row {
+        unsigned id;
+        void (CMainFrame::*run)();
+        void (CMainFrame::*update)(vqxw::command_ui &ui) const;
+    };
+    static const command_row kCommandRows[];
+    // The panel's selected profile name (at most 255 characters; empty: none).
+    QString SelectedProfile() const;
+    void OnViewStatusBar();
+    void OnUpdateViewStatusBar(vqxw::command_ui &ui) const;
+    void OnViewPanel();
+    void OnUpdateViewPanel(vqxw::command_ui &ui) const;
+    void OnProfileAdd();
+    void OnProfileDelete();
+    void OnProfileReplaceSelected();
+    void OnProfileReplace();
+    void OnProfileSetDefault();
+    void OnProfileClearDefault();
+    void OnUpdateProfileClearDefault(vqxw::command_ui &ui) const;
+    void OnProfileRename();
+    void OnProfileRotation();
+    void OnViewPreview();
+    void OnUpdateAlwaysOnTop(vqxw::command_ui &ui) const;
+    void OnHelp();
+    void OnHelpFinder();
+
     CMainFrameHost *host_;
+    vqxw::command_map commands_;     // the frame's own
+    vqxw::command_map app_commands_; // the application's, asked last
     QMdiArea *mdi_ = nullptr;
     XStatusBar *status_bar_ = nullptr;
     QToolBar *tool_bar_ = nullptr;

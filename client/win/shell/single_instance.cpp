@@ -197,3 +197,5 @@ void CSingleInstance::OnReadable(QLocalSocket *socket) {
     socket->disconnectFromServer();
     emit fileReceived(QString::fromStdString(file));
 }
+
+#include "moc_single_instance.cpp"

@@ -728,3 +728,5 @@ CDialogProgress *OpenProgressPreview(QWidget *parent, const QString &title, cons
     dialog->show();
     return dialog;
 }
+
+#include "moc_progress_dialog.cpp"

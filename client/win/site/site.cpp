@@ -16,6 +16,7 @@
 #include "shell/app_warning.h"
 #include "site/site_texts.h"
 #include "srvcfg/password_hash.h"
+#include "srvcfg/server_config_keys.h"
 #include "ui/message.h"
 #include "ui/message_box.h"
 #include "ui/string_ids.h"
@@ -51,14 +52,14 @@ int site_count_users(const cfg_node_t *config)
 {
     int count = 0;
     cfg_iter_t it;
-    if (!cfg_children_begin(config, "user", &it))
+    if (!cfg_children_begin(config, server_cfg::kUserRights.section, &it))
         return 0;
     while (cfg_iter_next(&it) != nullptr) {
         const char *key = cfg_iter_key(&it);
         if (key == nullptr)
             break;
-        const std::string path = std::string("user/") + key;
-        const char *rights = cfg_get_value_at(config, path.c_str(), "rights");
+        const std::string path = std::string(server_cfg::kUserRights.section) + "/" + key;
+        const char *rights = cfg_get_value_at(config, path.c_str(), server_cfg::kUserRights.key);
         if (rights == nullptr || std::strcmp(rights, "e") != 0)
             ++count;
     }
@@ -362,7 +363,11 @@ bool CSite::after_connect()
         Disconnect(true);
         return false;
     }
-    inactivity_limit_ = std::atoi(GetConfigValue("site", "user_activity_inteval").c_str());
+    {
+        using server_cfg::kUserActivityInterval;
+        const std::string minutes = GetConfigValue(kUserActivityInterval.section, kUserActivityInterval.key);
+        inactivity_limit_ = minutes.empty() ? kUserActivityInterval.def : std::atoi(minutes.c_str());
+    }
     TouchActivity();
 
     if (VersionsDiffer()) {
@@ -651,22 +656,14 @@ bool CSite::LoadServerConfig(bool force, bool with_dialog)
     // The logged user's own settings.
     ignore_inactivity_ = 0;
     ignore_general_alarms_ = 0;
-    cfg_iter_t it;
-    if (!logged_login_.empty() && cfg_children_begin(config_.get(), "user", &it)) {
-        while (cfg_iter_next(&it) != nullptr) {
-            const char *key = cfg_iter_key(&it);
-            if (key == nullptr)
-                break;
-            const std::string path = std::string("user/") + key;
-            const char *login = cfg_get_value_at(config_.get(), path.c_str(), "login");
-            if (login != nullptr && logged_login_ == login) {
-                ignore_inactivity_ =
-                    cfg_get_int_at(config_.get(), path.c_str(), "ignore_activity_interval", 0);
-                ignore_general_alarms_ =
-                    cfg_get_int_at(config_.get(), path.c_str(), "ignore_alarm_general", 0);
-                break;
-            }
-        }
+    const std::string user = LoggedUserSection();
+    if (!user.empty()) {
+        using server_cfg::kUserIgnoreActivityInterval;
+        using server_cfg::kUserIgnoreAlarmGeneral;
+        ignore_inactivity_ = cfg_get_int_at(config_.get(), user.c_str(), kUserIgnoreActivityInterval.key,
+                                            kUserIgnoreActivityInterval.def);
+        ignore_general_alarms_ = cfg_get_int_at(config_.get(), user.c_str(), kUserIgnoreAlarmGeneral.key,
+                                                kUserIgnoreAlarmGeneral.def);
     }
     return true;
 }
@@ -767,23 +764,32 @@ int CSite::SetVariable(const char *name, const uint8_t value[5], bool flag)
 
 QString CSite::GetLoggedLogin() const { return QString::fromStdString(logged_login_); }
 
-// A value of the logged-in user's section of the server configuration; NULL when the user or
-// the key is not there. The configuration lock is held by the caller.
-const char *CSite::LoggedUserValue(const char *key) const
+// The path of the logged-in user's section of the server configuration ("user/<n>"); empty
+// when there is none. The configuration lock is held by the caller.
+std::string CSite::LoggedUserSection() const
 {
+    using server_cfg::kUserLogin;
     cfg_iter_t it;
-    if (logged_login_.empty() || !config_ || !cfg_children_begin(config_.get(), "user", &it))
-        return nullptr;
+    if (logged_login_.empty() || !config_ || !cfg_children_begin(config_.get(), kUserLogin.section, &it))
+        return std::string();
     while (cfg_iter_next(&it) != nullptr) {
         const char *section = cfg_iter_key(&it);
         if (section == nullptr)
             break;
-        const std::string path = std::string("user/") + section;
-        const char *login = cfg_get_value_at(config_.get(), path.c_str(), "login");
+        const std::string path = std::string(kUserLogin.section) + "/" + section;
+        const char *login = cfg_get_value_at(config_.get(), path.c_str(), kUserLogin.key);
         if (login != nullptr && logged_login_ == login)
-            return cfg_get_value_at(config_.get(), path.c_str(), key);
+            return path;
     }
-    return nullptr;
+    return std::string();
+}
+
+// A value of the logged-in user's section of the server configuration; NULL when the user or
+// the key is not there. The configuration lock is held by the caller.
+const char *CSite::LoggedUserValue(const char *key) const
+{
+    const std::string user = LoggedUserSection();
+    return user.empty() ? nullptr : cfg_get_value_at(config_.get(), user.c_str(), key);
 }
 
 QString CSite::GetLoggedUserName()
@@ -791,7 +797,7 @@ QString CSite::GetLoggedUserName()
     if (logged_login_.empty())
         return QString();
     std::lock_guard<std::mutex> hold(config_lock_);
-    const char *n = LoggedUserValue("name");
+    const char *n = LoggedUserValue(server_cfg::kUserName.key);
     if (n != nullptr && *n != '\0')
         return QString::fromUtf8(n);
     return QString::fromStdString(logged_login_);
@@ -800,7 +806,7 @@ QString CSite::GetLoggedUserName()
 QString CSite::GetLoggedUserId()
 {
     std::lock_guard<std::mutex> hold(config_lock_);
-    const char *id = LoggedUserValue("id");
+    const char *id = LoggedUserValue(server_cfg::kUserId.key);
     return id != nullptr ? QString::fromUtf8(id) : QString();
 }
 

@@ -176,7 +176,9 @@ public:
     bool OnUpdateCommand(int id, vqxw::command_ui &ui);
 
 private:
-    // A value of the logged-in user's section of the server configuration (configuration lock held).
+    // The logged-in user's section of the server configuration ("user/<n>"; empty: none) and
+    // a value of it (null: none); the configuration lock held.
+    std::string LoggedUserSection() const;
     const char *LoggedUserValue(const char *key) const;
     struct credentials {
         std::string login;

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "shell/app.h"
 #include "shell/client_config.h"
+#include "shell/client_settings.h"
 #include "shell/error_box.h"
 #include "site/site.h"
 #include "ui/message_box.h"
@@ -24,11 +25,23 @@ const char site_list_log[] = "sitelist";
 const char site_list_in_process[] = "local_internal:";
 const char site_list_service[] = "local:";
 
-// A value of the section, or "" when missing.
-std::string site_list_value(const cfg_node_t *tree, const cfg_node_t *node, const char *key)
+static_assert(client_cfg::kSiteConnect.def == SITE_CONNECT_MANUAL);
+
+// A value of a site's section, or the key's default when missing.
+std::string site_list_value(const cfg_node_t *tree, const cfg_node_t *node, const vqxw::text_setting &k)
 {
-    const char *v = cfg_get_value(tree, node, key);
-    return v != nullptr ? v : "";
+    const char *v = cfg_get_value(tree, node, k.key);
+    return v != nullptr ? v : k.def;
+}
+
+int site_list_int(const cfg_node_t *tree, const cfg_node_t *node, const vqxw::int_setting &k)
+{
+    return cfg_get_int(tree, node, k.key, k.def);
+}
+
+const char *site_list_path(const cfg_node_t *tree, const cfg_node_t *node)
+{
+    return cfg_get_value(tree, node, client_cfg::kSitePath.key);
 }
 
 // The site sections of a tree in its order.
@@ -36,7 +49,7 @@ std::vector<cfg_node_t *> site_list_sections(cfg_node_t *tree)
 {
     std::vector<cfg_node_t *> out;
     cfg_iter_t it;
-    if (!cfg_children_begin(tree, "site", &it))
+    if (!cfg_children_begin(tree, client_cfg::kSitePath.section, &it))
         return out;
     while (void *item = cfg_iter_next_item(&it))
         out.push_back(static_cast<cfg_node_t *>(item));
@@ -51,13 +64,13 @@ void site_list_delete_sections(cfg_node_t *tree, const std::function<bool(const 
     for (bool again = true; again;) {
         again = false;
         for (cfg_node_t *node : site_list_sections(tree)) {
-            const char *path = cfg_get_value(tree, node, "path");
+            const char *path = site_list_path(tree, node);
             if (path == nullptr || !match(path))
                 continue;
             if (login != nullptr)
-                *login = site_list_value(tree, node, "login");
+                *login = site_list_value(tree, node, client_cfg::kSiteLogin);
             if (password != nullptr)
-                *password = site_list_value(tree, node, "password");
+                *password = site_list_value(tree, node, client_cfg::kSitePassword);
             cfg_node_delete(tree, node);
             again = true;
             break;
@@ -73,21 +86,21 @@ bool site_list_convert(cfg_node_t *tree, const char *from, bool from_exact, cons
         [&](const char *p) { return from_exact ? strcmp(p, from) == 0 : strcasecmp(p, from) == 0; },
         &login, &password);
     for (cfg_node_t *node : site_list_sections(tree)) {
-        const char *path = cfg_get_value(tree, node, "path");
+        const char *path = site_list_path(tree, node);
         if (path != nullptr && strcmp(path, to) == 0)
             return true;
     }
-    cfg_node_t *site = cfg_add_node(tree, nullptr, "site");
+    cfg_node_t *site = cfg_add_node(tree, nullptr, client_cfg::kSitePath.section);
     if (site == nullptr)
         return false;
     const std::string name = std::to_string(static_cast<unsigned long>(time(nullptr)));
     cfg_node_t *node = cfg_add_node(tree, site, name.c_str());
-    if (node == nullptr || cfg_set_string(tree, node, "path", to) != 0 ||
-        cfg_set_int(tree, node, "connect", SITE_CONNECT_AT_START) != 0)
+    if (node == nullptr || cfg_set_string(tree, node, client_cfg::kSitePath.key, to) != 0 ||
+        cfg_set_int(tree, node, client_cfg::kSiteConnect.key, SITE_CONNECT_AT_START) != 0)
         return false;
     if (!password.empty() &&
-        (cfg_set_string(tree, node, "login", login.c_str()) != 0 ||
-         cfg_set_string(tree, node, "password", password.c_str()) != 0))
+        (cfg_set_string(tree, node, client_cfg::kSiteLogin.key, login.c_str()) != 0 ||
+         cfg_set_string(tree, node, client_cfg::kSitePassword.key, password.c_str()) != 0))
         return false;
     return true;
 }
@@ -98,8 +111,8 @@ std::string site_list_section_text(const cfg_node_t *tree)
     cfg_node_t part;
     cfg_init(&part);
     std::string out;
-    if (cfg_find_node(tree, nullptr, "site") != nullptr &&
-        cfg_copy_subtree(tree, &part, "site", "site") == 0) {
+    if (cfg_find_node(tree, nullptr, client_cfg::kSitePath.section) != nullptr &&
+        cfg_copy_subtree(tree, &part, client_cfg::kSitePath.section, client_cfg::kSitePath.section) == 0) {
         char *text = nullptr;
         if (cfg_to_text(&part, &text) == 0 && text != nullptr) {
             out = text;
@@ -196,7 +209,7 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
             return false;
         }
         bool converted = false;
-        if (cfg_get_int_at(&work, "mode", "local", 0) == 1) {
+        if (cfg_get_int_at(&work, client_cfg::kLocalMode.section, client_cfg::kLocalMode.key, client_cfg::kLocalMode.def) == 1) {
             if (!ConvertLocalToInternal(&work))
                 return false;
             converted = true;
@@ -205,7 +218,7 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
         // The service runs: the in-process site (or none) gives way to it.
         bool has_in_process = false, has_any = false, has_service = false;
         for (cfg_node_t *node : site_list_sections(&work)) {
-            const char *path = cfg_get_value(&work, node, "path");
+            const char *path = site_list_path(&work, node);
             if (path == nullptr)
                 continue;
             has_any = true;
@@ -231,12 +244,12 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
             s->SetRemoveMark(false);
             bool found = false;
             for (cfg_node_t *node : site_list_sections(&work)) {
-                const char *path = cfg_get_value(&work, node, "path");
+                const char *path = site_list_path(&work, node);
                 if (path == nullptr || s->path() != path)
                     continue;
-                s->SetConfigured(site_list_value(&work, node, "login"),
-                                 site_list_value(&work, node, "password"),
-                                 cfg_get_int(&work, node, "connect", SITE_CONNECT_MANUAL));
+                s->SetConfigured(site_list_value(&work, node, client_cfg::kSiteLogin),
+                                 site_list_value(&work, node, client_cfg::kSitePassword),
+                                 site_list_int(&work, node, client_cfg::kSiteConnect));
                 found = true;
                 cfg_node_delete(&work, node);
                 break;
@@ -267,18 +280,18 @@ bool CSiteList::LoadSites(const cfg_node_t *given, bool stop_on_failure)
         // Add the remaining sections.
         bool local_added = FindLocal(true) != nullptr;
         for (cfg_node_t *node : site_list_sections(&work)) {
-            const char *path = cfg_get_value(&work, node, "path");
+            const char *path = site_list_path(&work, node);
             if (path == nullptr)
                 continue;
             if (local_added &&
                 (strcasecmp(path, site_list_in_process) == 0 || strcmp(path, site_list_service) == 0))
                 continue;
-            const std::string name = site_list_value(&work, node, "name");
-            const std::string alias = site_list_value(&work, node, "alias");
-            const std::string login = site_list_value(&work, node, "login");
-            const std::string password = site_list_value(&work, node, "password");
-            const int connect = cfg_get_int(&work, node, "connect", SITE_CONNECT_MANUAL);
-            const bool empty_login = cfg_get_int(&work, node, "empty_login", 1) != 0;
+            const std::string name = site_list_value(&work, node, client_cfg::kSiteName);
+            const std::string alias = site_list_value(&work, node, client_cfg::kSiteAlias);
+            const std::string login = site_list_value(&work, node, client_cfg::kSiteLogin);
+            const std::string password = site_list_value(&work, node, client_cfg::kSitePassword);
+            const int connect = site_list_int(&work, node, client_cfg::kSiteConnect);
+            const bool empty_login = site_list_int(&work, node, client_cfg::kSiteEmptyLogin) != 0;
             CSite *site = nullptr;
             if (!AddSite(name.empty() ? nullptr : name.c_str(), alias.empty() ? nullptr : alias.c_str(),
                          path, login.c_str(), password.c_str(), connect, empty_login, &site)) {
@@ -339,19 +352,19 @@ bool CSiteList::SaveSites()
         const int connect = s->GetConnectMode();
         if (connect != SITE_CONNECT_MANUAL && connect != SITE_CONNECT_AT_START)
             continue;
-        const std::string section = "site/" + std::to_string(++k);
+        const std::string section = std::string(client_cfg::kSitePath.section) + "/" + std::to_string(++k);
         std::vector<std::pair<const char *, std::string>> values;
         if (!s->name().empty()) {
-            values.emplace_back("name", s->name());
-            values.emplace_back("alias", s->GetDisplayName().toStdString());
+            values.emplace_back(client_cfg::kSiteName.key, s->name());
+            values.emplace_back(client_cfg::kSiteAlias.key, s->GetDisplayName().toStdString());
         }
-        values.emplace_back("path", s->path());
-        values.emplace_back("connect", std::to_string(connect));
+        values.emplace_back(client_cfg::kSitePath.key, s->path());
+        values.emplace_back(client_cfg::kSiteConnect.key, std::to_string(connect));
         if (!s->GetLogin().empty())
-            values.emplace_back("login", s->GetLogin());
+            values.emplace_back(client_cfg::kSiteLogin.key, s->GetLogin());
         if (!s->GetPasswordDigest().empty())
-            values.emplace_back("password", s->GetPasswordDigest());
-        values.emplace_back("empty_login", s->GetEmptyLogin() ? "1" : "0");
+            values.emplace_back(client_cfg::kSitePassword.key, s->GetPasswordDigest());
+        values.emplace_back(client_cfg::kSiteEmptyLogin.key, s->GetEmptyLogin() ? "1" : "0");
         for (const auto &[key, value] : values) {
             if (value.size() >= kConfigTextLimit) {
                 ConfigShowWarningBox(vqxw::IDS_CONFIG_VALUE_TOO_LONG, value.c_str());
@@ -363,11 +376,11 @@ bool CSiteList::SaveSites()
     }
 
     cfg_node_t *tree = cfg->Tree();
-    const bool has_mode = cfg_get_value_at(tree, "mode", "local") != nullptr;
+    const bool has_mode = cfg_get_value_at(tree, client_cfg::kLocalMode.section, client_cfg::kLocalMode.key) != nullptr;
     if (has_mode || site_list_section_text(tree) != site_list_section_text(&fresh)) {
-        cfg_delete_value_at(tree, "mode", "local");
-        cfg_delete_section(tree, "site");
-        if (k > 0 && cfg_copy_subtree(&fresh, tree, "site", "site") != 0)
+        cfg_delete_value_at(tree, client_cfg::kLocalMode.section, client_cfg::kLocalMode.key);
+        cfg_delete_section(tree, client_cfg::kSitePath.section);
+        if (k > 0 && cfg_copy_subtree(&fresh, tree, client_cfg::kSitePath.section, client_cfg::kSitePath.section) != 0)
             return false;
     }
     return cfg->Save(false) == 0;
@@ -535,13 +548,21 @@ bool CSiteList::OnCommand(int id)
     return false;
 }
 
-void CSiteList::OnUpdateCommand(int id, QAction *action)
+bool CSiteList::UpdateCommand(vqxw::command_ui &ui)
 {
     if (!site_update_command)
-        return;
+        return false;
     for (CSite *s : Sites())
-        if (site_update_command(*s, id, action))
-            return;
+        if (site_update_command(*s, ui))
+            return true;
+    return false;
+}
+
+void CSiteList::OnUpdateCommand(int id, QAction *action)
+{
+    vqxw::command_ui ui(static_cast<unsigned>(id));
+    if (UpdateCommand(ui))
+        ui.apply(action);
 }
 
 void CSiteList::build_profile_menu(QMenu *menu)

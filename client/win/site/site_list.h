@@ -21,6 +21,8 @@
 
 #include "common/cfg.h"
 #include "site/site_host.h"
+#include "ui/command.h"
+#include "ui/command_ids.h"
 
 class CClientConfig;
 class CSite;
@@ -29,11 +31,11 @@ class QAction;
 class QMenu;
 
 // The dynamic command ids the list hands out.
-constexpr int SITE_LIST_FIRST_COMMAND = 40000;
-constexpr int SITE_LIST_COMMAND_COUNT = 6000;
+constexpr int SITE_LIST_FIRST_COMMAND = vqxw::ID_DYNAMIC_FIRST;
+constexpr int SITE_LIST_COMMAND_COUNT = vqxw::ID_DYNAMIC_LAST - vqxw::ID_DYNAMIC_FIRST + 1;
 // The view-profile entries of the main menu: a separator, then at most 50 profile names.
-constexpr int SITE_LIST_PROFILE_SEPARATOR = 46000;
-constexpr int SITE_LIST_PROFILE_LAST = 46100;
+constexpr int SITE_LIST_PROFILE_SEPARATOR = vqxw::ID_PROFILE_ITEMS_FIRST;
+constexpr int SITE_LIST_PROFILE_LAST = vqxw::ID_PROFILE_ITEMS_LAST;
 constexpr size_t SITE_LIST_PROFILE_ITEMS = 50;
 
 class CSiteList {
@@ -52,7 +54,7 @@ public:
     std::function<bool(bool show_error, int *launch_error)> stop_service;
     // A site's own handling of a dynamic command and of its user-interface state.
     std::function<bool(CSite &site, int id)> site_command;
-    std::function<bool(CSite &site, int id, QAction *action)> site_update_command;
+    std::function<bool(CSite &site, vqxw::command_ui &ui)> site_update_command;
     // Fills a menu with a site's own items, or with its devices; whether a site has devices.
     std::function<void(CSite &site, QMenu *menu)> fill_site_menu;
     std::function<void(CSite &site, QMenu *menu)> fill_devices_menu;
@@ -93,7 +95,10 @@ public:
     virtual std::vector<CSite *> Sites() const;
     // Offers a dynamic command to the sites in order; true when one handled it.
     virtual bool OnCommand(int id);
-    // Enables or checks the action of a dynamic command.
+    // The state of a dynamic command as the site that knows it sets it; false when no site
+    // does (ui unchanged).
+    virtual bool UpdateCommand(vqxw::command_ui &ui);
+    // The same given to the action of the command.
     virtual void OnUpdateCommand(int id, QAction *action);
     // Rebuilds the main menu's site menu (each site's own items), devices menu (each site's
     // devices) and the view-profile names at the end of the profile menu; any may be null.

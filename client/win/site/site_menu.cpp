@@ -681,12 +681,8 @@ void SiteListUseMenus(CSiteList &list, CSiteMenuParts &parts)
 {
     list.SetParts(&parts);
     list.site_command = [](CSite &site, int id) { return site.OnCommand(id); };
-    list.site_update_command = [](CSite &site, int id, QAction *action) {
-        vqxw::command_ui ui(static_cast<unsigned>(id));
-        if (!site.OnUpdateCommand(id, ui))
-            return false;
-        ui.apply(action);
-        return true;
+    list.site_update_command = [](CSite &site, vqxw::command_ui &ui) {
+        return site.OnUpdateCommand(static_cast<int>(ui.id()), ui);
     };
     list.fill_site_menu = [&parts](CSite &site, QMenu *menu) {
         if (CSiteMenu *m = parts.MenuOf(site))

@@ -3,26 +3,36 @@
 // text of its address) and, for a repeated attempt, the login typed before; after IDOK it reads
 // the login, the password as typed (the caller turns it into its digest at once) and whether
 // the user asked to store the password with the site. The dialog only collects text.
+//
+// The model of a dialog: the layout and texts are the form login_dialog.ui (controls by id:
+// 1783 the server text, 1779 the login, 1780 the password, "remember" the storing box), this
+// class the data exchange and what runs before and after the run; tests run it through a
+// vqxw::dialog_script (sitedlg/tests/test_login_dialog.cpp).
 #pragma once
 
-#include <QDialog>
 #include <QString>
+#include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
+#include "ui/dialog.h"
 
-class CDialogLogin : public QDialog {
+namespace Ui {
+class CDialogLogin;
+}
+
+class CDialogLogin : public vqxw::dialog {
     Q_OBJECT
 public:
-    explicit CDialogLogin(QWidget *parent = nullptr); // dialog 296
+    static constexpr unsigned IDD = 296;
+    static constexpr unsigned IDC_SERVER = 1783;
+    static constexpr unsigned IDC_LOGIN = 1779;
+    static constexpr unsigned IDC_PASSWORD = 1780;
+    static constexpr const char *kRememberBox = "remember";
+
+    explicit CDialogLogin(QWidget *parent = nullptr);
     ~CDialogLogin() override;
 
     void SetServerText(const QString &text) { m_server = text; }
     void SetLogin(const QString &login) { m_login = login; }
-
-    // The modal run: IDOK or IDCANCEL.
-    int DoModal();
 
     // The answer after IDOK. ClearPassword overwrites the typed password in memory.
     const QString &Login() const { return m_login; }
@@ -30,26 +40,15 @@ public:
     bool Remember() const { return m_remember; }
     void ClearPassword();
 
-    // The controls by their ids, for the modal run's scripts in tests.
-    QLineEdit *LoginEdit() const { return login_edit_; }       // 1779
-    QLineEdit *PasswordEdit() const { return password_edit_; } // 1780
-    QCheckBox *RememberBox() const { return remember_box_; }
-    QLabel *ServerLabel() const { return server_label_; }      // 1783
-
-public slots:
-    // OK: the fields are read back; the dialog ends with IDOK.
-    void accept() override;
+protected:
+    void DoDataExchange(vqxw::data_exchange &dx) override;
+    void OnInitDialog() override;
+    void OnDestroy() override;
 
 private:
-    bool DoDataExchange(bool saving);
-
+    std::unique_ptr<Ui::CDialogLogin> form_;
     QString m_server;
     QString m_login;
     QString m_password;
     bool m_remember = false;
-
-    QLabel *server_label_ = nullptr;
-    QLineEdit *login_edit_ = nullptr;
-    QLineEdit *password_edit_ = nullptr;
-    QCheckBox *remember_box_ = nullptr;
 };

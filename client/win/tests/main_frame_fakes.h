@@ -112,7 +112,11 @@ public:
         log.push_back("app-command " + std::to_string(id));
         return true;
     }
-    void OnUpdateAppCommand(int, QAction *) override {}
+    void OnUpdateAppCommand(vqxw::command_ui &ui) override
+    {
+        if (app_commands_disabled)
+            ui.enable(false);
+    }
     void ApplyProfile(const QString &name) override { log.push_back("apply " + name.toStdString()); }
     void AddProfile() override { log.push_back("add-profile"); }
     void DeleteProfile(const QString &name) override { log.push_back("delete " + name.toStdString()); }
@@ -144,7 +148,7 @@ public:
     QString SettingsFilePath() override { return folder_ + QStringLiteral("/vqxcwin.ini"); }
     QStringList ProfileNames() override { return profiles; }
     int ProfileViewInterval() override { return interval; }
-    bool HasDefaultProfile() override { return false; }
+    bool HasDefaultProfile() override { return has_default; }
     void SaveClientConfig() override { log.push_back("save-config"); }
     unsigned WarningRevision() override { return revision; }
     int CountErrors() override
@@ -165,6 +169,9 @@ public:
     mainfrm_fake_panel *panel = nullptr;
     QList<QWidget *> views;
     bool editors_close = true;
+    // As the application does it: the commands it does not handle shown disabled.
+    bool app_commands_disabled = false;
+    bool has_default = false;
     QStringList profiles;
     int interval = 10;
     unsigned revision = 0;

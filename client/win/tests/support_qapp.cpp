@@ -1,6 +1,7 @@
 // Every test program of the client's windows runs without a display: Qt's offscreen platform,
 // and one QApplication for the whole run (made before the first test, ended after the last).
-// The guards of test_guards.h are put in place with it.
+// The guard against windows nobody answers (test_guards.h) is put in place with it; the guard
+// of the local service's runner comes with the shell (support_shell_guard.cpp).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,39 +16,12 @@
 #include <memory>
 #include <string>
 
-#include "common/sys/error.h"
-#include "common/sys/service.h"
-#include "shell/local_service.h"
-#include "site/progress_dialog.h"
 #include "test_guards.h"
-#include "vqx_test.h"
 
 namespace {
 
 int g_scripted = 0;
 int g_refused = 0;
-
-// The local service as no test may meet it: the fallback manager with an empty state folder of
-// its own (nothing runs), and launches refused.
-class guard_service_runner : public CServiceRunner {
-public:
-    int Launch(const std::vector<std::string> &argv, const std::string &) override
-    {
-        ADD_FAILURE() << "a test launched " << (argv.empty() ? std::string() : argv[0])
-                      << " with administrator rights through the system's runner";
-        return SYS_ERROR_ACCESS_DENIED;
-    }
-    int Query(const std::vector<std::string> &, std::string *, int *) override
-    {
-        return SYS_ERROR_FILE_NOT_FOUND;
-    }
-    bool UsesSystemd() override { return false; }
-    std::string FallbackStateDir() override { return state_.path().string(); }
-    void Sleep(unsigned) override {}
-
-private:
-    vqx_test::temp_dir state_{"clientwin-service-"};
-};
 
 // Refuses every window that waits for the user's answer while no test answers it.
 class modal_guard : public QObject {
@@ -61,7 +35,7 @@ public:
         if (!w->isWindow() || (!w->isModal() && !menu))
             return false;
         // The wait dialog ends with its operation; nobody answers it.
-        if (qobject_cast<CDialogProgress *>(w) != nullptr || g_scripted > 0)
+        if (w->inherits("CDialogProgress") || g_scripted > 0)
             return false;
         ++g_refused;
         QString text = w->windowTitle();
@@ -97,9 +71,6 @@ public:
         app_ = std::make_unique<QApplication>(argc, argv);
         guard_ = std::make_unique<modal_guard>();
         app_->installEventFilter(guard_.get());
-        // For the whole run: the application objects keep the runner they were made with.
-        static guard_service_runner runner;
-        local_service_set_default_runner(&runner);
     }
     void TearDown() override
     {

@@ -34,7 +34,7 @@ class client_child {
 public:
     explicit client_child(const std::string &site_path)
     {
-        const fs::path built = fs::path(vqx_test::program_dir()) / "vqxcwin";
+        const fs::path built = fs::path(vqx_test::program_dir()) / VQXCWIN_TEST_CLIENT;
         std::error_code ec;
         fs::create_hard_link(built, program_, ec);
         if (ec)

@@ -8,7 +8,10 @@
 #include "site/site.h"
 #include "site/site_list.h"
 #include "ui/command.h"
+#include "ui/command_ids.h"
 #include "ui/message_box.h"
+#include "ui/string_ids.h"
+#include "ui/strings.h"
 #include "main_frame_fakes.h"
 #include "vqx_test.h"
 
@@ -573,6 +576,81 @@ TEST_F(MainFrameTest, ProfileCommandsUseThePanelSelection)
     frame->OnCommand(40010);
     frame->OnCommand(57601);
     EXPECT_EQ(host->log, (mainfrm_log{"apply Hala", "site-command 40010", "app-command 57601"}));
+}
+
+TEST_F(MainFrameTest, EachRowOfTheFrameRunsItsCommandAndShowsItEnabled)
+{
+    host->panel->selected = QStringLiteral("Hala");
+    host->profiles = {"a", "b"};
+    const QString no_help = vqxw::format_string(vqxw::IDS_MAINFRM_NO_HELP_FILE, host->HelpFilePath());
+    struct row {
+        unsigned id;
+        mainfrm_log log;  // what the host hears
+        QStringList boxes; // what the frame asks
+    };
+    const row rows[] = {
+        {vqxw::ID_PROFILE_ADD, {"add-profile"}, {}},
+        {vqxw::ID_PROFILE_ADD_PANEL, {"add-profile"}, {}},
+        {vqxw::ID_PROFILE_DELETE, {"delete Hala"}, {}},
+        {vqxw::ID_PROFILE_REPLACE_SELECTED, {"replace Hala"}, {}},
+        {vqxw::ID_PROFILE_REPLACE, {"replace "}, {}},
+        {vqxw::ID_PROFILE_SET_DEFAULT, {"default Hala"}, {}},
+        {vqxw::ID_PROFILE_CLEAR_DEFAULT, {"clear-default"}, {}},
+        {vqxw::ID_PROFILE_RENAME, {"rename Hala"}, {}},
+        {vqxw::ID_PROFILE_ROTATION, {"apply a"}, {}},
+        {vqxw::ID_PROFILE_ROTATION_2, {"apply a"}, {}},
+        {vqxw::ID_PROFILE_ROTATION_3, {"apply a"}, {}},
+        {vqxw::ID_PROFILE_ROTATION_PANEL, {"apply a"}, {}},
+        {vqxw::ID_HELP, {}, {no_help}},
+        {vqxw::ID_CONTEXT_HELP, {}, {no_help}},
+        {vqxw::ID_HELP_FINDER, {}, {no_help}},
+        {vqxw::ID_DEFAULT_HELP, {}, {no_help}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.id);
+        frame->StopRotation();
+        host->log.clear();
+        vqxw::message_box_script script;
+        EXPECT_TRUE(frame->OnCommand(static_cast<int>(r.id)));
+        EXPECT_EQ(host->log, r.log);
+        QStringList boxes;
+        for (const auto &b : script.boxes())
+            boxes << b.text;
+        EXPECT_EQ(boxes, r.boxes);
+    }
+    // The toggles.
+    {
+        vqxw::message_box_script script;
+        const bool status_hidden = frame->StatusBar()->isHidden();
+        frame->OnCommand(vqxw::ID_VIEW_STATUS_BAR);
+        EXPECT_NE(frame->StatusBar()->isHidden(), status_hidden);
+        const bool panel_hidden = frame->PanelBar()->isHidden();
+        frame->OnCommand(vqxw::ID_VIEW_PANEL);
+        EXPECT_NE(frame->PanelBar()->isHidden(), panel_hidden);
+        frame->OnCommand(vqxw::ID_VIEW_ALWAYS_ON_TOP);
+        EXPECT_TRUE(frame->IsAlwaysOnTop());
+        EXPECT_TRUE(frame->CommandAction(vqxw::ID_VIEW_ALWAYS_ON_TOP)->isChecked());
+        frame->OnCommand(vqxw::ID_VIEW_PREVIEW);
+        EXPECT_TRUE(frame->IsInPreviewMode());
+        ASSERT_EQ(script.boxes().size(), 1u);
+        EXPECT_EQ(script.boxes()[0].text, vqxw::load_string(vqxw::IDS_MAINFRM_PREVIEW_ON));
+        frame->OnCommand(vqxw::ID_VIEW_PREVIEW);
+        EXPECT_FALSE(frame->IsInPreviewMode());
+    }
+
+    // The application shows what it does not handle disabled; the frame's own commands stay
+    // enabled, the clearing of the default profile while there is one.
+    host->app_commands_disabled = true;
+    frame->OnCommand(vqxw::ID_VIEW_STATUS_BAR); // any command refreshes the states
+    for (unsigned id : {vqxw::ID_VIEW_PREVIEW, vqxw::ID_PROFILE_ADD, vqxw::ID_PROFILE_REPLACE,
+                        vqxw::ID_PROFILE_ROTATION, vqxw::ID_VIEW_STATUS_BAR, vqxw::ID_VIEW_PANEL})
+        EXPECT_TRUE(frame->CommandAction(static_cast<int>(id))->isEnabled()) << id;
+    for (unsigned id : {vqxw::ID_FILE_OPEN, vqxw::ID_CONFIG_OPTIONS, vqxw::ID_APP_ABOUT, vqxw::ID_HELP_INDEX})
+        EXPECT_FALSE(frame->CommandAction(static_cast<int>(id))->isEnabled()) << id;
+    EXPECT_FALSE(frame->CommandAction(vqxw::ID_PROFILE_CLEAR_DEFAULT)->isEnabled());
+    host->has_default = true;
+    frame->OnCommand(vqxw::ID_VIEW_STATUS_BAR);
+    EXPECT_TRUE(frame->CommandAction(vqxw::ID_PROFILE_CLEAR_DEFAULT)->isEnabled());
 }
 
 TEST(MainFrameChildren, OpenAtTheirRectanglesAndNewOnesFindAFreePlace)

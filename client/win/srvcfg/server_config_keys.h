@@ -1,0 +1,23 @@
+// The keys of a server's configuration that the client reads (the site's copy of it) and that
+// its configuration windows write, each declared once.
+#pragma once
+
+#include "ui/setting_key.h"
+
+namespace server_cfg {
+
+// Minutes without the user's activity after which a site disconnects (0: never). The
+// configuration has always spelt the key so; files of every version carry it.
+constexpr vqxw::int_setting kUserActivityInterval{"site", "user_activity_inteval", 0};
+
+// The keys of each user, in the children of "user".
+constexpr vqxw::text_setting kUserId{"user", "id", ""};
+constexpr vqxw::text_setting kUserLogin{"user", "login", ""};
+constexpr vqxw::text_setting kUserName{"user", "name", ""};
+constexpr vqxw::text_setting kUserRights{"user", "rights", ""};
+// A user whom the inactivity rule leaves connected (> 0), and one the general alarms do not
+// concern (> 0).
+constexpr vqxw::int_setting kUserIgnoreActivityInterval{"user", "ignore_activity_interval", 0};
+constexpr vqxw::int_setting kUserIgnoreAlarmGeneral{"user", "ignore_alarm_general", 0};
+
+} // namespace server_cfg
