@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/sys/time.h"
 #include "fake_channel_test.h"
@@ -183,6 +184,19 @@ TEST_F(InstrumentTest, SemldaCutsTo16Characters) {
     s_->expect("\x02" "Short           " "\x03");
     EXPECT_EQ(call("Twenty characters ab", nullptr), 0);
     EXPECT_EQ(call("Short", nullptr), 0);
+    EXPECT_TRUE(s_->failures().empty()) << s_->report();
+    EXPECT_TRUE(s_->done());
+}
+
+// A text record shorter than the display's 16 characters and without its end goes out as far
+// as the record reaches, padded: nothing past the record is read.
+TEST_F(InstrumentTest, SemldaReadsNoFurtherThanItsRecord) {
+    open(&dev_semlda_driver);
+    s_->expect("\x02" "abc             " "\x03");
+    const std::vector<char> text = {'a', 'b', 'c'};
+    dev_driver_request_t r = dev_request_make<semlda_send_request>(
+        dev_bytes<const char>{text.data(), uint32_t(text.size())});
+    EXPECT_EQ(driver_->call(ctx_, &r), 0);
     EXPECT_TRUE(s_->failures().empty()) << s_->report();
     EXPECT_TRUE(s_->done());
 }
