@@ -5,7 +5,7 @@ Each literal at a place the checker reports is replaced by its name: a system co
 SYS_ERROR_* or SYS_WSAE* name, a library code (0x2000xxxx) by its SYS_E_* name (both from
 src/common/sys/error.h) or its COMM_E_* name (src/common/comm/comm.h); the header's include is
 added where it is missing, a server status
-(0x3000xxxx) by its VQXS_E_* name of server/core/status.h in the files that include that
+(0x3000xxxx) by its VQXS_E_* name of server/base/status.h in the files that include that
 header. What it cannot name (a status outside those files, a code without a name) is listed
 and left as it is. Run it again after a merge; a second run changes nothing.
 
@@ -83,7 +83,7 @@ def main():
     comm = os.path.join(root, "src/common/comm/comm.h")
     for v, n in (names(comm, r"COMM_E_\w+") if os.path.exists(comm) else {}).items():
         lib_names.setdefault(v, (n, "common/comm/comm.h"))
-    status_names = names(os.path.join(root, "server/core/status.h"), r"VQXS_E_\w+")
+    status_names = names(os.path.join(root, "server/base/status.h"), r"VQXS_E_\w+")
     checker.collect(root, opts.folders, texts_too=False)
     by_file = {}
     for rel, line, literal, kind in sorted(set(checker.LITERALS)):
@@ -103,7 +103,7 @@ def main():
         for line_no, literal, kind in places:
             value = int(re.sub(r"[uUlL]+$", "", literal), 0)
             if literal.lower().startswith("0x3"):
-                name = status_names.get(value) if '#include "core/status.h"' in text else None
+                name = status_names.get(value) if '#include "base/status.h"' in text else None
                 header = None
             elif literal.lower().startswith("0x2"):
                 name, header = lib_names.get(value, (None, None))

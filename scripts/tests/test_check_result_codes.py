@@ -28,7 +28,7 @@ class Tree:
     def __init__(self, files):
         self.root = tempfile.mkdtemp(prefix="vqx_rule_")
         self.write("src/common/sys/error.h", HEADER)
-        self.write("server/core/status.h", "#define VQXS_E_INTERNAL 0x30000002\n")
+        self.write("server/base/status.h", "#define VQXS_E_INTERNAL 0x30000002\n")
         for path, text in files.items():
             self.write(path, text)
 

@@ -53,13 +53,13 @@ int vqxc_cargo_data_serialize(pbuf_t *pb, int mode, void *record, int32_t versio
 }
 
 int vqxc_vqa_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
-    if (record == nullptr || version > VQXC_VQA_RECORD_VERSION) return 87;
+    if (record == nullptr || version > VQXC_VQA_RECORD_VERSION) return SYS_ERROR_INVALID_PARAMETER;
     return vqxc_receiver_data_code(pb, mode, static_cast<vqxc_receiver_data_t *>(record),
                                    VQXC_VQA_UNIT_SIZE, size);
 }
 
 int vqxc_vgb_data_serialize(pbuf_t *pb, int mode, void *record, int32_t version, uint32_t *size) {
-    if (record == nullptr || version > VQXC_VQA_RECORD_VERSION) return 87;
+    if (record == nullptr || version > VQXC_VQA_RECORD_VERSION) return SYS_ERROR_INVALID_PARAMETER;
     return vqxc_receiver_data_code(pb, mode, static_cast<vqxc_receiver_data_t *>(record),
                                    VQXC_VGB_UNIT_SIZE, size);
 }

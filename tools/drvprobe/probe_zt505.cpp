@@ -6,6 +6,7 @@
 
 #include "common/byteorder.h"
 #include "common/comm/ble.h"
+#include "common/sys/error.h"
 #include "drvprobe.h"
 #include "probe_ztlog.h"
 #include "zt505/zt505.h"
@@ -28,11 +29,11 @@ int probe_zt505_parse(int count, char **words, drvprobe_request_t *request, std:
     int i = 0;
     for (; i < count && std::strncmp(words[i], "sn=", 3) == 0; ++i) rec->serial = words[i] + 3;
     int rest = probe_ztlog_open_words(count - i, words + i, &rec->wait_s, error);
-    if (rest < 0) return 87;
+    if (rest < 0) return SYS_ERROR_INVALID_PARAMETER;
     i += rest;
     if (rec->serial.empty() || i + 1 != count || std::strcmp(words[i], "read") != 0) {
         *error = "sn=HEX [wait=S] read expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     // The channel starts the Bluetooth LE service of this process.
     int rc = sys_ble_init(sys_ble_default());

@@ -146,7 +146,7 @@ int probe_zt620b_parse(int count, char **words, drvprobe_request_t *request, std
     const int r = probe_zt620a_parse(count, words, request, error);
     if (r != 0 || request->code <= ZT62X_REQ_IDENT) return r;
     *error = std::string("the ZT620B has no request ") + words[1];
-    return 87;
+    return SYS_ERROR_INVALID_PARAMETER;
 }
 
 // The blocks' layout comes from the identification; rewrite-settings reads the record first.

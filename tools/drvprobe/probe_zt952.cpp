@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drvprobe.h"
+#include "common/sys/error.h"
 #include "ztdp/zt952.h"
 
 namespace {
@@ -31,7 +32,7 @@ int probe_zt952_parse(int count, char **words, drvprobe_request_t *request, std:
     else if (verb == "test") request->code = ZT952_GET_TEST, request->param2 = &rec->test;
     else {
         *error = "info, status, cfg or test expected";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     request->records = rec;
     return 0;

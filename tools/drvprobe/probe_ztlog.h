@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sys/error.h"
 #include "common/sys/time.h"
 #include "drvprobe.h"
 
@@ -34,10 +35,10 @@ inline int probe_ztlog_parse(int count, char **words, int64_t *wait_s,
                              const std::vector<probe_ztlog_verb_t> &verbs,
                              drvprobe_request_t *request, std::string *error) {
     const int i = probe_ztlog_open_words(count, words, wait_s, error);
-    if (i < 0) return 87;
+    if (i < 0) return SYS_ERROR_INVALID_PARAMETER;
     if (i + 1 != count) {
         *error = "one request expected after the open words";
-        return 87;
+        return SYS_ERROR_INVALID_PARAMETER;
     }
     for (const probe_ztlog_verb_t &v : verbs)
         if (std::strcmp(words[i], v.word) == 0) {
@@ -47,7 +48,7 @@ inline int probe_ztlog_parse(int count, char **words, int64_t *wait_s,
             return 0;
         }
     *error = std::string("unknown request: \"") + words[i] + "\"";
-    return 87;
+    return SYS_ERROR_INVALID_PARAMETER;
 }
 
 // The rows' prepare: the wait before the request.

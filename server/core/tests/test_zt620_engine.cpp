@@ -243,16 +243,14 @@ TEST_F(Zt620Engine, ControllersAreServedEndToEnd) {
                vars("KlimatD/").size() == 9;
     })) << vars("KlimatA/").size() << " " << vars("KlimatC/").size() << " " << vars("KlimatD/").size();
     EXPECT_TRUE(vars("KlimatE/").empty());
+    // Each controller's variables get their values with its own poll: wait for all of them.
     int32_t value = 0;
-    ASSERT_TRUE(vqx_test::wait_until([&] {
-        return engine_test::var_value(*srv_, "KlimatA/RH", &value) && value == 655;
-    }));
-    EXPECT_TRUE(engine_test::var_value(*srv_, "KlimatA/powietrze", &value));
-    EXPECT_EQ(value, 80);
-    EXPECT_TRUE(engine_test::var_value(*srv_, "KlimatC/O2", &value));
-    EXPECT_EQ(value, 187);
-    EXPECT_TRUE(engine_test::var_value(*srv_, "KlimatD/RH", &value));
-    EXPECT_EQ(value, 512);
+    const std::pair<const char *, int32_t> values[] = {
+        {"KlimatA/RH", 655}, {"KlimatA/powietrze", 80}, {"KlimatC/O2", 187}, {"KlimatD/RH", 512}};
+    for (const auto &[name, expected] : values)
+        EXPECT_TRUE(vqx_test::wait_until([&, name = name, expected = expected] {
+            return engine_test::var_value(*srv_, name, &value) && value == expected;
+        })) << name << " " << value;
 
     // Outside air of the ZT652 (65.5 %, -3.5 °C) reaches the ZT620A and the ZT620C.
     ASSERT_TRUE(vqx_test::wait_until(

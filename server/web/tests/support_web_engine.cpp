@@ -249,6 +249,7 @@ engine_child::engine_child(const home &h) {
     }
     std::string line;
     if (!read_line(from_child_, &pending_, &line, k_answer_ms)) return;
+    start_answer_ = line;
     ok_ = read_ports(line);
 }
 
@@ -334,7 +335,13 @@ bool engine_child::stop() {
 }
 
 std::string engine_child::log() const {
-    return read_file(log_);
+    // A child that did not start says why in its first line, and its engine in its log files.
+    std::string text = read_file(log_) + "\n--- first answer: " + start_answer_ + "\n";
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(log_.parent_path(), ec))
+        if (entry.path().extension() == ".log" && entry.path() != log_)
+            text += "--- " + entry.path().string() + "\n" + read_file(entry.path());
+    return text;
 }
 
 std::string curl_result::header(const std::string &name) const {

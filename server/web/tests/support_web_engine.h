@@ -81,6 +81,7 @@ class engine_child {
     int from_child_ = -1;
     std::string pending_;
     std::filesystem::path log_;
+    std::string start_answer_; // the child's first line: its ports, or why the engine did not open
     bool ok_ = false;
     uint16_t http_ = 0;
     uint16_t https_ = 0;
