@@ -316,12 +316,10 @@ int bacdev_log_writer(vqxs_device_t *device, vqxdb_t *db, void *user, uint32_t *
 
 // ---- poll ----
 
-int bacdev_request(vqxs_device_t *device, vqxs_device_poll_t *poll, uint32_t code, void *p1,
-                   void *p2) {
+int bacdev_request(vqxs_device_t *device, vqxs_device_poll_t *poll,
+                   const dev_driver_request_t &made) {
     vqxs_device_request_t request = poll->request;
-    request.code = code;
-    request.param1 = p1;
-    request.param2 = p2;
+    vqxs_device_request_set(&request, made);
     return vqxs_device_call(device, &request);
 }
 
@@ -335,7 +333,7 @@ int bacdev_send_batch(vqxs_device_t *device, vqxs_device_poll_t *poll, bacdev_st
     int rc = 0;
     for (size_t i = 0; i < n && rc == 0; ++i)
         if (list_append(&request, &items[i]) == nullptr) rc = vqxs_error_no_memory();
-    if (rc == 0) rc = bacdev_request(device, poll, BACNET_READ_MULTIPLE, &request, &results);
+    if (rc == 0) rc = bacdev_request(device, poll, dev_request_make<bacnet_read_request>(&request, &results));
     {
         bacdev_lock lock(device);
         bacdev_apply_results(st->objects.data(), st->values.data(), st->objects.size(), &results,
@@ -501,7 +499,7 @@ int bacdev_write(vqxs_device_t *device, const vqxc_bacnet_value_t &item,
     w.integer = item.kind == VQXC_BACNET_KIND_SIGNED ? uint32_t(int32_t(number)) : uint32_t(number);
     w.valid = 1;
     valmap_request request(device, command);
-    int rc = request.call(BACNET_WRITE_VALUE, &w, nullptr);
+    int rc = request.call(dev_request_make<bacnet_write_request>(&w));
     if (rc == 0 && lines != nullptr)
         vqxdb_text_list_printf(lines, "Zapis wartości '%s': %g", o.name,
                                is_real ? w.real
@@ -641,7 +639,7 @@ int bacdev_comm_stop(vqxs_device_t *device) {
     // poll is running now (the driver only marks its context; it takes none of its locks).
     if (device->driver == nullptr || device->driver_ctx == nullptr || !device->driver_opened)
         return 0;
-    dev_driver_request_t request{BACNET_ABORT, nullptr, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t request = dev_request_make<bacnet_abort_request>();
     int rc = device->driver->call(device->driver_ctx, &request);
     return rc != 0 ? vqxs_device_comm_error(device, rc) : 0;
 }
@@ -862,8 +860,12 @@ class bacdev_context {
         opened_ = rc == 0;
         return rc;
     }
-    int call(uint32_t code, void *p2, dev_progress_callback_t progress, void *user) {
-        dev_driver_request_t r{code, nullptr, p2, progress, user, nullptr};
+    // A request of kind K whose answer record is *answer.
+    template <class K>
+    int call(list_t *answer, dev_progress_callback_t progress, void *user) {
+        dev_driver_request_t r = dev_request_make<K>(answer);
+        r.callback = progress;
+        r.user = user;
         return dev_bacnet_driver.call(ctx_, &r);
     }
 
@@ -893,7 +895,7 @@ int vqxs_bacnet_parse_path(const char *interface_text, uint32_t *count, char **t
     if (rc != 0) return rc;
     list_t found;
     list_init(&found, true);
-    rc = context.call(BACNET_DISCOVER, &found, nullptr, nullptr);
+    rc = context.call<bacnet_discover_request>(&found, nullptr, nullptr);
     if (rc == 0) {
         std::string lines;
         try {
@@ -944,13 +946,13 @@ int vqxs_bacnet_list_objects(vqxs::device_manager *manager, dev_progress_callbac
             valmap_request request(d, nullptr);
             request.request.callback = progress;
             request.request.user = progress_user;
-            rc = request.call(BACNET_SCAN_OBJECTS, nullptr, &objects);
+            rc = request.call(dev_request_make<bacnet_scan_request>(&objects));
             break;
         }
     if (rc == -1) {
         bacdev_context context;
         rc = context.open(path);
-        if (rc == 0) rc = context.call(BACNET_SCAN_OBJECTS, &objects, progress, progress_user);
+        if (rc == 0) rc = context.call<bacnet_scan_request>(&objects, progress, progress_user);
     }
     if (rc == 0) rc = bacdev_list_lines(&objects, count, text);
     bacnet_object_list_clear(&objects);

@@ -98,8 +98,7 @@ int cameradev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : camera_poll_ms;
     camera_info_t info{};
     vqxs_device_request_t request = poll->request;
-    request.code = CAMERA_GET_INFO;
-    request.param2 = &info;
+    vqxs_device_request_set(&request, dev_request_make<camera_info_request>(&info));
     int rc = vqxs_device_call(device, &request);
     if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
 
@@ -114,10 +113,10 @@ int cameradev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         folder = p->folder;
     }
     if (due) {
-        char path[CAMERA_PATH_SIZE + 1] = {};
+        camera_path_t picture{};
+        const char *path = picture.text;
         request = poll->request;
-        request.code = CAMERA_TAKE_PICTURE;
-        request.param2 = path;
+        vqxs_device_request_set(&request, dev_request_make<camera_picture_request>(&picture));
         rc = vqxs_device_call(device, &request);
         if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
         if (!cameradev_inside(folder.c_str(), path)) {

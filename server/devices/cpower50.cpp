@@ -103,8 +103,7 @@ int cp50dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     cpower50_display_t shown{r.air,  r.air_valid,  r.road,     r.road_valid,     r.wind,
                              r.wind_valid, r.snow, r.snow_valid, r.slippery, r.slippery_valid};
     vqxs_device_request_t request = poll->request;
-    request.code = CPOWER50_SHOW;
-    request.param1 = &shown;
+    vqxs_device_request_set(&request, dev_request_make<cpower50_show_request>(&shown));
     int rc = vqxs_device_call(device, &request);
     if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
 
@@ -131,6 +130,7 @@ int cp50dev_comm_stop(vqxs_device_t *device) {
     if (device->status != VQXS_DEVICE_STATUS_OK) return 0;
     vqxs_device_request_t request{};
     vqxs_device_request_init(&request, device, CPOWER50_RESET, nullptr, nullptr);
+    vqxs_device_request_set(&request, dev_request_make<cpower50_reset_request>());
     int rc = vqxs_device_call(device, &request);
     return rc == 0 || rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
 }

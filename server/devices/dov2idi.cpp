@@ -39,15 +39,14 @@ int d2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : d2dev_poll_ms;
     dov2idi_info_t info{};
     vqxs_device_request_t request = poll->request;
-    request.code = DOV2IDI_REQ_IDENTIFY;
-    request.param2 = &info;
+    vqxs_device_request_set(&request, dev_request_make<dov2idi_identify_request>(&info));
     int rc = vqxs_device_call(device, &request);
     if (rc != 0) {
         if (rc == VQXS_E_LOCKED) return rc;
         // The ports' transfers would wait on a converter that does not answer; the abort's own
         // result does not change the failure reported.
         vqxs_device_request_t abort = poll->request;
-        abort.code = DOV2IDI_REQ_ABORT;
+        vqxs_device_request_set(&abort, dev_request_make<dov2idi_abort_request>());
         (void)vqxs_device_call(device, &abort);
         return vqxs_device_comm_error(device, rc);
     }

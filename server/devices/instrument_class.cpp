@@ -110,6 +110,8 @@ int instr_poll(const vqxs_instrument_class_t *row, vqxs_device_t *device,
         request.code = row->request;
         request.param1 = config.param_size != 0 ? config.param : nullptr;
         request.param2 = row->answer_size != 0 ? answer : nullptr;
+        request.size1 = config.param_size;
+        request.size2 = row->answer_size;
         rc = vqxs_device_call(device, &request);
     }
     if (rc != 0) {

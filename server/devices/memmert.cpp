@@ -55,6 +55,7 @@ int memmertdev_write_value(vqxs_device_t *device, const vqxs_device_write_value_
     memmert_set_t set{int32_t(value), context};
     vqxs_device_request_t request;
     vqxs_device_request_init(&request, device, MEMMERT_SET, &set, nullptr);
+    vqxs_device_request_set(&request, dev_request_make<memmert_set_request>(&set));
     int rc = vqxs_device_call(device, &request);
     if (rc == 0 || rc == VQXS_E_LOCKED) return rc;
     return vqxs_device_comm_error(device, rc);

@@ -108,6 +108,8 @@ int meter_class_read(const meter_class_t *cls, vqxs_device_t *device,
     request.code = cls->read_code;
     request.param1 = nullptr;
     request.param2 = result;
+    request.size1 = 0;
+    request.size2 = cls->result_size;
     int rc = vqxs_device_call(device, &request);
     if (rc == 0) return 0;
     if (rc == VQXS_E_LOCKED) return rc; // the group closes: no status change

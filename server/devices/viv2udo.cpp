@@ -9,6 +9,7 @@
 #include "common/byteorder.h"
 #include "common/cfg.h"
 #include "common/sys/time.h"
+#include "devices/device_class.h"
 #include "devices/device_services.h"
 #include "devices/device_status.h"
 #include "records/viv2udo_record.h"
@@ -48,12 +49,10 @@ int64_t v2dev_since(uint32_t now, uint32_t then) {
     return now >= then ? int64_t(now) - int64_t(then) : 0;
 }
 
-int v2dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, uint32_t code,
-               void *param2) {
+template <class K, class... A>
+int v2dev_call(vqxs_device_t *device, const vqxs_device_request_t &base, A... records) {
     vqxs_device_request_t request = base;
-    request.code = code;
-    request.param1 = nullptr;
-    request.param2 = param2;
+    vqxs_device_request_set(&request, dev_request_make<K>(records...));
     return vqxs_device_call(device, &request);
 }
 
@@ -110,7 +109,7 @@ int v2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     poll->interval_ms = device->poll_period != 0 ? device->poll_period : v2dev_poll_ms;
     const vqxs_device_request_t &base = poll->request;
     uint8_t connected = 0;
-    int rc = v2dev_call(device, base, VIV2UDO_REQ_AUTHENTICATED, &connected);
+    int rc = v2dev_call<viv2udo_authenticated_request>(device, base, &connected);
     if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
     const uint32_t now = v2dev_now();
     vqxs_device_lock(device);
@@ -125,7 +124,7 @@ int v2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
                                     : VQXS_DEVICE_STATUS_USB_MISSING;
         const int64_t wake = proxy ? v2dev_wake_proxy_s : v2dev_wake_direct_s;
         if (v2dev_since(now, last_wake) > wake) {
-            rc = v2dev_call(device, base, VIV2UDO_REQ_RESTART, nullptr);
+            rc = v2dev_call<viv2udo_restart_request>(device, base);
             if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
             vqxs_device_lock(device);
             p->last_wake = now;
@@ -134,14 +133,14 @@ int v2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
         return vqxs_device_set_status(device, status, nullptr);
     }
 
-    vqxc_viv2udo_data_t data{};
-    rc = v2dev_call(device, base, VIV2UDO_REQ_STATUS, data.bytes);
+    viv2udo_status_t status{};
+    rc = v2dev_call<viv2udo_status_request>(device, base, &status);
     uint32_t activity = 0;
-    if (rc == 0) rc = v2dev_call(device, base, VIV2UDO_REQ_LAST_TRAFFIC, &activity);
+    if (rc == 0) rc = v2dev_call<viv2udo_last_traffic_request>(device, base, &activity);
     if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
     if (v2dev_since(now, activity) > v2dev_silence_s &&
         v2dev_since(now, last_connect) > v2dev_silence_s) {
-        rc = v2dev_call(device, base, VIV2UDO_REQ_RESTART, nullptr);
+        rc = v2dev_call<viv2udo_restart_request>(device, base);
         if (rc != 0) return rc == VQXS_E_LOCKED ? rc : vqxs_device_comm_error(device, rc);
         last_connect = now;
     }
@@ -152,14 +151,25 @@ int v2dev_poll(vqxs_device_t *device, vqxs_device_poll_t *poll) {
     p->last_wake = last_wake;
     vqxs_device_unlock(device);
     vqxs_device_set_comm_time(device, 0, false);
+    // The current data: the status record at its head, the rest zero.
+    static_assert(sizeof status.bytes <= sizeof(vqxc_viv2udo_data_t), "the status fits");
+    vqxc_viv2udo_data_t data{};
+    std::memcpy(data.bytes, status.bytes, sizeof status.bytes);
     return vqxs_device_set_status(device, VQXS_DEVICE_STATUS_OK, &data);
 }
 
+// The client's functions are the driver's requests of the collision block.
+static_assert(VQXC_VIV2UDO_FUNC_COLLISIONS == VIV2UDO_REQ_COLLISIONS &&
+                  VQXC_VIV2UDO_FUNC_CLEAR == VIV2UDO_REQ_CLEAR_COLLISIONS,
+              "the functions are the driver's requests");
+static_assert(sizeof(vqxc_viv2udo_collisions_t) == sizeof(viv2udo_collisions_t),
+              "the client's collision record is the driver's block");
 const vqxs_device_command_entry_t v2dev_commands[] = {
-    {VQXC_VIV2UDO_FUNC_COLLISIONS, VQXS_RIGHT_READ, nullptr, vqxc_viv2udo_collisions_serialize,
-     nullptr, "Odczyt informacji o kolizjach", 1},
-    {VQXC_VIV2UDO_FUNC_CLEAR, VQXS_RIGHT_READ, nullptr, nullptr, nullptr,
-     "Kasowanie informacji o kolizjach", 0},
+    vqxs_device_driver_function<viv2udo_collisions_request, nullptr,
+                                vqxc_viv2udo_collisions_serialize>(
+        VQXS_RIGHT_READ, "Odczyt informacji o kolizjach", 1),
+    vqxs_device_driver_function<viv2udo_clear_collisions_request, nullptr, nullptr>(
+        VQXS_RIGHT_READ, "Kasowanie informacji o kolizjach", 0),
     {-1, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -186,11 +196,9 @@ int viv2udo_device_query(vqxs_device_t *device, int32_t code, void *arg) {
         return v2dev_config(device, static_cast<vqxs_device_config_t *>(arg));
     case VQXS_QUERY_POLL:
         return v2dev_poll(device, static_cast<vqxs_device_poll_t *>(arg));
-    case VQXS_QUERY_COMMAND: {
-        vqxc_viv2udo_collisions_t collisions{};
+    case VQXS_QUERY_COMMAND:
         return vqxs_device_command(device, static_cast<vqxs_device_command_t *>(arg),
-                                   v2dev_commands, nullptr, &collisions);
-    }
+                                   v2dev_commands, nullptr, nullptr);
     default:
         return VQXS_E_NOT_SUPPORTED;
     }

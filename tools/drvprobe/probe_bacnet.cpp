@@ -85,11 +85,9 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
     bacnet_stack_configure(&settings);
     const std::string verb = i < count ? words[i++] : "";
     if (verb == "discover" && i == count) {
-        request->code = BACNET_DISCOVER;
-        request->param2 = &rec->answers;
+        drvprobe_request_set(request, dev_request_make<bacnet_discover_request>(&rec->answers));
     } else if (verb == "scan" && i == count) {
-        request->code = BACNET_SCAN_OBJECTS;
-        request->param2 = &rec->answers;
+        drvprobe_request_set(request, dev_request_make<bacnet_scan_request>(&rec->answers));
     } else if (verb == "read" && i < count) {
         rec->items.resize(size_t(count - i));
         for (size_t k = 0; i < count; ++i, ++k) {
@@ -97,9 +95,8 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
                 return SYS_ERROR_INVALID_PARAMETER;
         }
         for (bacnet_request_item_t &item : rec->items) list_append(&rec->request, &item);
-        request->code = BACNET_READ_MULTIPLE;
-        request->param1 = &rec->request;
-        request->param2 = &rec->answers;
+        drvprobe_request_set(request,
+                             dev_request_make<bacnet_read_request>(&rec->request, &rec->answers));
     } else if (verb == "write" && count - i == 3) {
         bacnet_request_item_t item{};
         if (!probe_bacnet_item(words[i], &item, error)) return SYS_ERROR_INVALID_PARAMETER;
@@ -126,8 +123,7 @@ int probe_bacnet_parse(int count, char **words, drvprobe_request_t *request, std
         }
         v.real = number;
         v.integer = uint32_t(int64_t(number));
-        request->code = BACNET_WRITE_VALUE;
-        request->param1 = &rec->value;
+        drvprobe_request_set(request, dev_request_make<bacnet_write_request>(&rec->value));
     } else {
         *error = "unknown request or wrong words \"" + verb + "\"";
         return SYS_ERROR_INVALID_PARAMETER;

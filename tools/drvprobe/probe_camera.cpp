@@ -13,7 +13,7 @@ struct probe_camera_records {
     camera_param_t open{};
     std::string reference, name, username, password, community;
     camera_info_t info{};
-    char path[CAMERA_PATH_SIZE] = {};
+    camera_path_t path{};
 };
 
 const char k_probe_camera_usage[] =
@@ -62,11 +62,9 @@ int probe_camera_parse(int count, char **words, drvprobe_request_t *request, std
         return SYS_ERROR_INVALID_PARAMETER;
     }
     if (verb == "info") {
-        request->code = CAMERA_GET_INFO;
-        request->param2 = &rec->info;
+        drvprobe_request_set(request, dev_request_make<camera_info_request>(&rec->info));
     } else {
-        request->code = CAMERA_TAKE_PICTURE;
-        request->param2 = rec->path;
+        drvprobe_request_set(request, dev_request_make<camera_picture_request>(&rec->path));
     }
     request->open_param = &rec->open;
     request->records = rec;
@@ -76,7 +74,7 @@ int probe_camera_parse(int count, char **words, drvprobe_request_t *request, std
 void probe_camera_print(const drvprobe_request_t *request, FILE *out) {
     const auto *rec = static_cast<const probe_camera_records *>(request->records.get());
     if (request->code == CAMERA_TAKE_PICTURE) {
-        fprintf(out, "picture %s\n", rec->path);
+        fprintf(out, "picture %s\n", rec->path.text);
         return;
     }
     const camera_info_t &i = rec->info;

@@ -32,7 +32,7 @@ int probe_cpower50_parse(int count, char **words, drvprobe_request_t *request, s
     auto rec = std::make_shared<probe_cpower50_records>();
     const std::string verb = count > 0 ? words[0] : "";
     if (verb == "reset" && count == 1) {
-        request->code = CPOWER50_RESET;
+        drvprobe_request_set(request, dev_request_make<cpower50_reset_request>());
     } else if (verb == "show" && count >= 3) {
         cpower50_display_t &d = rec->display;
         if (!probe_cpower50_temperature(words[1], &d.air, &d.air_valid) ||
@@ -53,8 +53,7 @@ int probe_cpower50_parse(int count, char **words, drvprobe_request_t *request, s
                 return SYS_ERROR_INVALID_PARAMETER;
             }
         }
-        request->code = CPOWER50_SHOW;
-        request->param1 = &d;
+        drvprobe_request_set(request, dev_request_make<cpower50_show_request>(&d));
     } else {
         *error = "show or reset expected";
         return SYS_ERROR_INVALID_PARAMETER;

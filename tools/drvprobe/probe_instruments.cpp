@@ -50,7 +50,7 @@ int probe_read_only(int count, char **words, drvprobe_request_t *request, std::s
 int probe_gps_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
     if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
-    request->param2 = &rec->fix;
+    drvprobe_request_set(request, dev_request_make<gps_read_request>(&rec->fix));
     request->records = rec;
     return 0;
 }
@@ -65,7 +65,7 @@ int probe_co2a_parse(int count, char **words, drvprobe_request_t *request, std::
     if (probe_read_only(count, words, request, error, first) != 0)
         return SYS_ERROR_INVALID_PARAMETER;
     request->open_param = rec->text.c_str();
-    request->param2 = &rec->co2a;
+    drvprobe_request_set(request, dev_request_make<co2a_read_request>(&rec->co2a));
     request->records = rec;
     return 0;
 }
@@ -73,7 +73,7 @@ int probe_co2a_parse(int count, char **words, drvprobe_request_t *request, std::
 int probe_flow_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
     if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
-    request->param2 = &rec->flow;
+    drvprobe_request_set(request, dev_request_make<flow_read_request>(&rec->flow));
     request->records = rec;
     return 0;
 }
@@ -81,7 +81,7 @@ int probe_flow_parse(int count, char **words, drvprobe_request_t *request, std::
 int probe_pcc50_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
     if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
-    request->param2 = &rec->pcc50;
+    drvprobe_request_set(request, dev_request_make<pcc50_read_request>(&rec->pcc50));
     request->records = rec;
     return 0;
 }
@@ -95,9 +95,7 @@ int probe_wsh_parse(int count, char **words, drvprobe_request_t *request, std::s
         return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->wsh_levels = {uint32_t(p), uint32_t(v)};
-    request->code = INSTRUMENT_READ;
-    request->param1 = &rec->wsh_levels;
-    request->param2 = &rec->wsh;
+    drvprobe_request_set(request, dev_request_make<wsh_read_request>(&rec->wsh_levels, &rec->wsh));
     request->records = rec;
     return 0;
 }
@@ -109,8 +107,8 @@ int probe_semlda_parse(int count, char **words, drvprobe_request_t *request, std
         return SYS_ERROR_INVALID_PARAMETER;
     }
     for (int i = 1; i < count; ++i) rec->text += (i > 1 ? " " : "") + std::string(words[i]);
-    request->code = INSTRUMENT_READ;
-    request->param1 = rec->text.data();
+    drvprobe_request_set(request, dev_request_make<semlda_send_request>(dev_bytes<const char>{
+                                      rec->text.c_str(), uint32_t(rec->text.size() + 1)}));
     request->records = rec;
     return 0;
 }
@@ -131,8 +129,9 @@ int probe_wxt520_parse(int count, char **words, drvprobe_request_t *request, std
         *error = "poll or reset-rain expected";
         return SYS_ERROR_INVALID_PARAMETER;
     }
-    request->code = verb == "poll" ? WXT520_POLL : WXT520_RESET_RAIN;
-    request->param2 = &rec->wxt520;
+    drvprobe_request_set(request, verb == "poll"
+                                      ? dev_request_make<wxt520_poll_request>(&rec->wxt520)
+                                      : dev_request_make<wxt520_reset_rain_request>());
     request->open_param = reinterpret_cast<const void *>(uintptr_t(uint8_t(address)));
     request->records = rec;
     return 0;
@@ -141,7 +140,7 @@ int probe_wxt520_parse(int count, char **words, drvprobe_request_t *request, std
 int probe_planet_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
     if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
-    request->param2 = &rec->planet;
+    drvprobe_request_set(request, dev_request_make<planet_ica102_read_request>(&rec->planet));
     request->records = rec;
     return 0;
 }
@@ -162,9 +161,7 @@ int probe_sr50a_parse(int count, char **words, drvprobe_request_t *request, std:
     q.temperature = int16_t(temperature);
     q.distance_to_ground = uint32_t(ground);
     q.unit = uint8_t(unit);
-    request->code = 1;
-    request->param1 = &q;
-    request->param2 = &rec->sr50a;
+    drvprobe_request_set(request, dev_request_make<sr50a_read_request>(&q, &rec->sr50a));
     request->records = rec;
     return 0;
 }
@@ -174,7 +171,7 @@ const char k_probe_cs450_usage[] = "  read [ZERO_OFFSET_MM]             one meas
 int probe_ma500_parse(int count, char **words, drvprobe_request_t *request, std::string *error) {
     auto rec = std::make_shared<probe_instrument_records>();
     if (probe_read_only(count, words, request, error, 0) != 0) return SYS_ERROR_INVALID_PARAMETER;
-    request->param2 = &rec->ma500;
+    drvprobe_request_set(request, dev_request_make<ma500_read_request>(&rec->ma500));
     request->records = rec;
     return 0;
 }
@@ -188,9 +185,7 @@ int probe_cs450_parse(int count, char **words, drvprobe_request_t *request, std:
         return SYS_ERROR_INVALID_PARAMETER;
     }
     rec->cs450_offset = int32_t(offset);
-    request->code = 1;
-    request->param1 = &rec->cs450_offset;
-    request->param2 = &rec->cs450;
+    drvprobe_request_set(request, dev_request_make<cs450_read_request>(&rec->cs450_offset, &rec->cs450));
     request->records = rec;
     return 0;
 }

@@ -44,12 +44,10 @@ int probe_memmert_parse(int count, char **words, drvprobe_request_t *request, st
     const std::string verb = i < count ? words[i] : "";
     int64_t n = 0;
     if (verb == "read" && i + 1 == count) {
-        request->code = MEMMERT_READ;
-        request->param2 = &rec->values;
+        drvprobe_request_set(request, dev_request_make<memmert_read_request>(&rec->values));
     } else if (verb == "set" && i + 2 == count && drvprobe_number(words[i + 1], -10000, 10000, &n, error)) {
         rec->set = {int32_t(n), 1};
-        request->code = MEMMERT_SET;
-        request->param1 = &rec->set;
+        drvprobe_request_set(request, dev_request_make<memmert_set_request>(&rec->set));
     } else {
         if (error->empty()) *error = "read or set TENTHS expected";
         return SYS_ERROR_INVALID_PARAMETER;

@@ -123,8 +123,7 @@ int probe_dov2idi_parse(int count, char **words, drvprobe_request_t *request, st
         *error = "the request identify expected after the open words";
         return SYS_ERROR_INVALID_PARAMETER;
     }
-    request->code = DOV2IDI_REQ_IDENTIFY;
-    request->param2 = &rec->info;
+    drvprobe_request_set(request, dev_request_make<dov2idi_identify_request>(&rec->info));
     request->open_param = &rec->settings;
     request->records = rec;
     return 0;

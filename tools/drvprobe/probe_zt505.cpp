@@ -16,7 +16,7 @@ namespace {
 struct probe_zt505_records {
     int64_t wait_s = 5;
     std::string serial;
-    uint8_t reading[ZT505_RECORD_SIZE] = {};
+    zt505_record_t reading{};
 };
 
 const char k_probe_zt505_usage[] =
@@ -41,8 +41,7 @@ int probe_zt505_parse(int count, char **words, drvprobe_request_t *request, std:
         *error = "the Bluetooth LE service does not start";
         return rc;
     }
-    request->code = ZT505_READ;
-    request->param2 = rec->reading;
+    drvprobe_request_set(request, dev_request_make<zt505_read_request>(&rec->reading));
     request->open_param = rec->serial.c_str();
     request->records = rec;
     return 0;
@@ -53,7 +52,7 @@ int probe_zt505_prepare(void *, drvprobe_request_t *request) {
 }
 
 void probe_zt505_print(const drvprobe_request_t *request, FILE *out) {
-    const uint8_t *r = static_cast<const probe_zt505_records *>(request->records.get())->reading;
+    const uint8_t *r = static_cast<const probe_zt505_records *>(request->records.get())->reading.bytes;
     const int16_t t = int16_t(vqx::get_le16(r + ZT505_R_TEMPERATURE));
     const int16_t h = int16_t(vqx::get_le16(r + ZT505_R_HUMIDITY));
     fprintf(out, "sensor %08X \"%.32s\" rssi %d", unsigned(vqx::get_le32(r + ZT505_R_SERIAL)),

@@ -74,10 +74,7 @@ TEST_P(DrvprobeSerialLine, RunsOneRequest) {
     int r = row->driver->open(ctx, &args);
     if (r == 0 && row->prepare != nullptr) r = row->prepare(ctx, &request);
     if (r == 0) {
-        dev_driver_request_t call{};
-        call.code = request.code;
-        call.param1 = request.param1;
-        call.param2 = request.param2;
+        dev_driver_request_t call = drvprobe_call_record(request);
         r = row->driver->call(ctx, &call);
     }
     row->driver->close(ctx);

@@ -197,6 +197,7 @@ TEST_F(viv2udo_proxy_fixture, ModemBytesThroughTheProxy) {
     ASSERT_TRUE(peer.push({7, 0, 2, 0, 1, 2, 'h', 'i', 0, 2, 1, 'z'}));
     uint8_t block[VIV2UDO_COLLISION_SIZE] = {};
     dev_driver_request_t r5{VIV2UDO_REQ_COLLISIONS, nullptr, block, nullptr, nullptr, nullptr};
+    r5.size2 = sizeof block;
     ASSERT_TRUE(vqx_test::wait_until([&] {
         return viv2udo_driver.call(ctx, &r5) == 0 && block[8] == 2;
     }));
@@ -212,6 +213,7 @@ TEST_F(viv2udo_proxy_fixture, ModemBytesThroughTheProxy) {
     }));
     uint8_t st[VIV2UDO_STATUS_SIZE] = {};
     dev_driver_request_t r2{VIV2UDO_REQ_STATUS, nullptr, st, nullptr, nullptr, nullptr};
+    r2.size2 = sizeof st;
     ASSERT_EQ(0, viv2udo_driver.call(ctx, &r2));
     EXPECT_EQ(1, st[227]);
     EXPECT_EQ(0, st[228]);

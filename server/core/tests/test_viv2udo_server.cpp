@@ -108,6 +108,7 @@ TEST_F(viv2udo_server_fixture, GatewayCarriesInstrumentBytes) {
 
     uint8_t st[VIV2UDO_STATUS_SIZE] = {};
     dev_driver_request_t r{VIV2UDO_REQ_STATUS, nullptr, st, nullptr, nullptr, nullptr};
+    r.size2 = sizeof st;
     ASSERT_EQ(0, viv2udo_driver.call(ctx, &r));
     EXPECT_EQ(1, st[54]) << "intro received";
     EXPECT_EQ('x', st[18]);
@@ -117,6 +118,7 @@ TEST_F(viv2udo_server_fixture, GatewayCarriesInstrumentBytes) {
     EXPECT_GE(vqx::get_le32(st + 60), 5u + 7 + 19 + 7 + 2 + 7 + 36 + 7 + 5);
     uint8_t auth = 0;
     dev_driver_request_t r4{VIV2UDO_REQ_AUTHENTICATED, nullptr, &auth, nullptr, nullptr, nullptr};
+    r4.size2 = sizeof auth;
     ASSERT_EQ(0, viv2udo_driver.call(ctx, &r4));
     EXPECT_EQ(1, auth);
 

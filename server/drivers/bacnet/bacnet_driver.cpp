@@ -288,7 +288,7 @@ int bacnet_read_checks(bacnet_ctx_t *c) {
     return 0;
 }
 
-int bacnet_read_multiple(bacnet_ctx_t *c, list_t *request, list_t *answers) {
+int bacnet_read_multiple(bacnet_ctx_t *c, const list_t *request, list_t *answers) {
     int r = bacnet_read_checks(c);
     if (r != 0) return r;
     if (request == nullptr || answers == nullptr) return SYS_E_INTERNAL;
@@ -520,21 +520,39 @@ int dev_bacnet_close(void *ctx) {
     return 0;
 }
 
+namespace {
+
+int bacnet_request_discover(bacnet_ctx_t *c, list_t &texts) { return bacnet_discover(c, &texts); }
+int bacnet_request_scan(bacnet_ctx_t *c, list_t &objects, dev_driver_request_t *request) {
+    return bacnet_scan_objects(c, request, &objects);
+}
+int bacnet_request_read(bacnet_ctx_t *c, const list_t &request, list_t &answers) {
+    return bacnet_read_multiple(c, &request, &answers);
+}
+int bacnet_request_write(bacnet_ctx_t *c, const bacnet_value_t &value) {
+    return bacnet_write_value(c, &value);
+}
+int bacnet_request_abort(bacnet_ctx_t *c) {
+    c->closing = 1;
+    return 0;
+}
+
+using bacnet_rows = dev_requests<bacnet_ctx_t>;
+constexpr dev_request_row_t bacnet_request_rows[] = {
+    bacnet_rows::row<bacnet_discover_request, bacnet_request_discover>(),
+    bacnet_rows::row<bacnet_scan_request, bacnet_request_scan>(),
+    bacnet_rows::row<bacnet_read_request, bacnet_request_read>(),
+    bacnet_rows::row<bacnet_write_request, bacnet_request_write>(),
+    bacnet_rows::row<bacnet_abort_request, bacnet_request_abort>(),
+};
+constexpr dev_request_table_t bacnet_requests = dev_request_table("bacnet", bacnet_request_rows);
+
+} // namespace
+
 int dev_bacnet_call(void *ctx, dev_driver_request_t *request) {
     bacnet_ctx_t *c = bacnet_context(ctx);
     if (c == nullptr || request == nullptr || g_bacnet.stack == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case BACNET_DISCOVER: return bacnet_discover(c, static_cast<list_t *>(request->param2));
-    case BACNET_SCAN_OBJECTS: return bacnet_scan_objects(c, request, static_cast<list_t *>(request->param2));
-    case BACNET_READ_MULTIPLE:
-        return bacnet_read_multiple(c, static_cast<list_t *>(request->param1),
-                                    static_cast<list_t *>(request->param2));
-    case BACNET_WRITE_VALUE: return bacnet_write_value(c, static_cast<const bacnet_value_t *>(request->param1));
-    case BACNET_ABORT:
-        c->closing = 1;
-        return 0;
-    default: return bacnet_e_parameter;
-    }
+    return dev_request_call(&bacnet_requests, c, request);
 }
 
 const dev_driver_t dev_bacnet_driver = {

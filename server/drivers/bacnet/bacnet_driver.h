@@ -29,6 +29,7 @@
 
 #include "bacnet/bacnet_stack.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/list.h"
 #include "common/sys/sync.h"
 
@@ -58,6 +59,14 @@ typedef struct bacnet_ctx_t {
     bool setup_tried = false;
     bool attached = false;
 } bacnet_ctx_t;
+
+// The requests: the devices found (texts), the objects of the device (with the scan's
+// progress), the values of a request list, one value written, the running exchange ended.
+using bacnet_discover_request = dev_request<BACNET_DISCOVER, dev_none, list_t>;
+using bacnet_scan_request = dev_request<BACNET_SCAN_OBJECTS, dev_none, list_t>;
+using bacnet_read_request = dev_request<BACNET_READ_MULTIPLE, list_t, list_t>;
+using bacnet_write_request = dev_request<BACNET_WRITE_VALUE, bacnet_value_t>;
+using bacnet_abort_request = dev_request<BACNET_ABORT>;
 
 extern const dev_driver_t dev_bacnet_driver;
 

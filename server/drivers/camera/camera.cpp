@@ -459,20 +459,31 @@ int dev_camera_close(void *ctx) {
     return 0;
 }
 
+namespace {
+
+int camera_request_info(camera_ctx_t *c, camera_info_t &info) {
+    if (!c->request_msg) return SYS_E_INTERNAL;
+    return c->model == 0 ? camera_info_snmp(c, &info) : camera_info_http(c, &info);
+}
+
+int camera_request_picture(camera_ctx_t *c, camera_path_t &path) {
+    if (c->picture_curl == nullptr) return SYS_E_INTERNAL;
+    return camera_take_picture(c, path.text);
+}
+
+using camera_rows = dev_requests<camera_ctx_t>;
+constexpr dev_request_row_t camera_request_rows[] = {
+    camera_rows::row<camera_info_request, camera_request_info>(),
+    camera_rows::row<camera_picture_request, camera_request_picture>(),
+};
+constexpr dev_request_table_t camera_requests = dev_request_table("camera", camera_request_rows);
+
+} // namespace
+
 int dev_camera_call(void *ctx, dev_driver_request_t *request) {
     camera_ctx_t *c = camera_context(ctx);
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case CAMERA_GET_INFO: {
-        if (request->param2 == nullptr || !c->request_msg) return SYS_E_INTERNAL;
-        auto *info = static_cast<camera_info_t *>(request->param2);
-        return c->model == 0 ? camera_info_snmp(c, info) : camera_info_http(c, info);
-    }
-    case CAMERA_TAKE_PICTURE:
-        if (request->param2 == nullptr || c->picture_curl == nullptr) return SYS_E_INTERNAL;
-        return camera_take_picture(c, static_cast<char *>(request->param2));
-    default: return camera_e_parameter;
-    }
+    return dev_request_call(&camera_requests, c, request);
 }
 
 const dev_driver_t dev_camera_driver = {

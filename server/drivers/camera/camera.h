@@ -14,7 +14,7 @@
 // Requests (dev_driver_request_t.code):
 //   CAMERA_GET_INFO (1)      param2 = camera_info_t* filled from the camera
 //   CAMERA_TAKE_PICTURE (2)  param2 = char[CAMERA_PATH_SIZE] receiving the picture file's path
-//   other codes              87
+//   other codes              87 (and records of other sizes)
 // Results: 67 not an "inet:" path or a host that is not a plain host[:port]; 87 bad model;
 // 13 an answer that is not what was asked; 1460 (or the channel's error) when the camera does
 // not answer over SNMP; 31 an HTTP transfer or the picture file failed; system codes when the
@@ -35,6 +35,7 @@
 
 #include "camera/snmp.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define CAMERA_GET_INFO 1
 #define CAMERA_TAKE_PICTURE 2
@@ -79,6 +80,14 @@ typedef struct camera_info_t {
     uint8_t mask[4];
     uint8_t gateway[4];
 } camera_info_t;
+
+// The picture file's path, ended within the record.
+typedef struct camera_path_t {
+    char text[CAMERA_PATH_SIZE];
+} camera_path_t;
+
+using camera_info_request = dev_request<CAMERA_GET_INFO, dev_none, camera_info_t>;
+using camera_picture_request = dev_request<CAMERA_TAKE_PICTURE, dev_none, camera_path_t>;
 static_assert(sizeof(camera_info_t) == 104, "camera information record");
 static_assert(offsetof(camera_info_t, clock) == 80 && offsetof(camera_info_t, mac) == 84 &&
                   offsetof(camera_info_t, ip) == 92 && offsetof(camera_info_t, gateway) == 100,

@@ -173,20 +173,34 @@ int dev_cpower50_open(void *ctx, const dev_driver_open_t *open) {
 
 int dev_cpower50_close(void *) { return 0; }
 
+namespace {
+
+int cpower50_request_show(cpower50_ctx_t *c, const cpower50_display_t &display) {
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
+    return cpower50_show(c, &display);
+}
+
+int cpower50_request_reset(cpower50_ctx_t *c) {
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
+    return cpower50_reset(c);
+}
+
+using cpower50_rows = dev_requests<cpower50_ctx_t>;
+constexpr dev_request_row_t cpower50_request_rows[] = {
+    cpower50_rows::row<cpower50_show_request, cpower50_request_show>(),
+    cpower50_rows::row<cpower50_reset_request, cpower50_request_reset>(),
+};
+constexpr dev_request_table_t cpower50_requests =
+    dev_request_table("cpower50", cpower50_request_rows);
+
+} // namespace
+
 int dev_cpower50_call(void *ctx, dev_driver_request_t *request) {
     auto *c = static_cast<cpower50_ctx_t *>(ctx);
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
     c->callback = request->callback;
     c->user = request->user;
-    switch (request->code) {
-    case CPOWER50_SHOW:
-        if (request->param1 == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
-        return cpower50_show(c, static_cast<const cpower50_display_t *>(request->param1));
-    case CPOWER50_RESET:
-        if (c->comm == nullptr) return SYS_E_INTERNAL;
-        return cpower50_reset(c);
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&cpower50_requests, c, request);
 }
 
 const dev_driver_t dev_cpower50_driver = {

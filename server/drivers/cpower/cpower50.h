@@ -9,7 +9,7 @@
 // program (1) with the air and road temperatures in windows 1/2 and 5/6 (integer part and
 // tenths); with warnings it shows their programs (3 wind, 4 snow, 5 slipperiness). A program
 // selection is sent again only after 300 s or when the state changed. Request 2 resets the board
-// to program 1 with windows 3 and 7 blank. Other codes give 87.
+// to program 1 with windows 3 and 7 blank. Other codes, and records of other sizes, give 87.
 // Requests come one at a time (the comm group's access queue); all state is in the context.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define CPOWER50_SHOW 1
 #define CPOWER50_RESET 2
@@ -33,6 +34,9 @@ typedef struct cpower50_display_t {
     uint8_t snow, snow_valid;
     uint8_t slippery, slippery_valid;
 } cpower50_display_t;
+
+using cpower50_show_request = dev_request<CPOWER50_SHOW, cpower50_display_t>;
+using cpower50_reset_request = dev_request<CPOWER50_RESET>;
 
 typedef struct cpower50_ctx_t {
     struct comm_device_t *comm = nullptr;

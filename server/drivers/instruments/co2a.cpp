@@ -30,12 +30,9 @@ int co2a_open(void *ctx, const dev_driver_open_t *open) {
 
 int co2a_close(void *) { return 0; }
 
-int co2a_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<co2a_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != INSTRUMENT_READ) return SYS_ERROR_INVALID_PARAMETER;
-    auto *out = static_cast<co2a_values_t *>(request->param2);
-    if (out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int co2a_read(co2a_ctx_t *c, co2a_values_t &values) {
+    co2a_values_t *out = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     uint8_t raw[2] = {};
     uint32_t n = 2;
     const int r = comm_device_read(c->comm, &n, raw, 0);
@@ -43,6 +40,17 @@ int co2a_call(void *ctx, dev_driver_request_t *request) {
     out->type = c->type;
     out->value = co2a_convert(c->type, uint16_t(raw[0] | (raw[1] << 8)));
     return 0;
+}
+
+using co2a_rows = dev_requests<co2a_ctx_t>;
+constexpr dev_request_row_t co2a_request_rows[] = {
+    co2a_rows::row<co2a_read_request, co2a_read>(),
+};
+constexpr dev_request_table_t co2a_requests = dev_request_table("co2a", co2a_request_rows);
+
+int co2a_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&co2a_requests, ctx, request);
 }
 
 } // namespace

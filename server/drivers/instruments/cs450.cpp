@@ -86,13 +86,10 @@ int cs450_open(void *ctx, const dev_driver_open_t *open) {
 
 int cs450_close(void *) { return 0; }
 
-int cs450_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<cs450_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != 1) return SYS_ERROR_INVALID_PARAMETER;
-    const auto *offset = static_cast<const int32_t *>(request->param1);
-    auto *out = static_cast<cs450_values_t *>(request->param2);
-    if (offset == nullptr || out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int cs450_read(cs450_ctx_t *c, const int32_t &zero_offset, cs450_values_t &values) {
+    const int32_t *offset = &zero_offset;
+    cs450_values_t *out = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     int r = 0;
     std::string answer;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -111,6 +108,17 @@ int cs450_call(void *ctx, dev_driver_request_t *request) {
     memset(out, 0, sizeof *out);
     cs450_parse(answer, *offset, out);
     return 0;
+}
+
+using cs450_rows = dev_requests<cs450_ctx_t>;
+constexpr dev_request_row_t cs450_request_rows[] = {
+    cs450_rows::row<cs450_read_request, cs450_read>(),
+};
+constexpr dev_request_table_t cs450_requests = dev_request_table("cs450", cs450_request_rows);
+
+int cs450_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&cs450_requests, ctx, request);
 }
 
 } // namespace

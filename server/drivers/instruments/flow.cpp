@@ -21,12 +21,9 @@ int flow_open(void *ctx, const dev_driver_open_t *open) {
 
 int flow_close(void *) { return 0; }
 
-int flow_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<flow_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != INSTRUMENT_READ) return SYS_ERROR_INVALID_PARAMETER;
-    auto *out = static_cast<flow_values_t *>(request->param2);
-    if (out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int flow_read(flow_ctx_t *c, flow_values_t &values) {
+    flow_values_t *out = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     uint8_t raw[8] = {};
     uint32_t n = 8;
     const int r = comm_device_read(c->comm, &n, raw, 0);
@@ -35,6 +32,17 @@ int flow_call(void *ctx, dev_driver_request_t *request) {
     out->flow = flow_le32(raw);
     out->total = flow_le32(raw + 4);
     return 0;
+}
+
+using flow_rows = dev_requests<flow_ctx_t>;
+constexpr dev_request_row_t flow_request_rows[] = {
+    flow_rows::row<flow_read_request, flow_read>(),
+};
+constexpr dev_request_table_t flow_requests = dev_request_table("flow", flow_request_rows);
+
+int flow_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&flow_requests, ctx, request);
 }
 
 } // namespace

@@ -106,11 +106,8 @@ int gps_gga(const std::vector<std::string> &f, gps_fix_t *fix) {
     return 0;
 }
 
-int gps_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<gps_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != GPS_READ) return SYS_ERROR_INVALID_PARAMETER;
-    if (request->param2 == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int gps_read(gps_ctx_t *c, gps_fix_t &fix) {
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     // The first byte within the read time, then the rest of the sentence as it comes (a short
     // gap ends the read); bounded by the buffer.
     bool first = true;
@@ -150,8 +147,19 @@ int gps_call(void *ctx, dev_driver_request_t *request) {
         }
     }
     if (!c->heard || sys_tick_ms() - c->heard_ms > gps_fresh_ms) return SYS_ERROR_TIMEOUT;
-    *static_cast<gps_fix_t *>(request->param2) = c->fix;
+    fix = c->fix;
     return 0;
+}
+
+using gps_rows = dev_requests<gps_ctx_t>;
+constexpr dev_request_row_t gps_request_rows[] = {
+    gps_rows::row<gps_read_request, gps_read>(),
+};
+constexpr dev_request_table_t gps_requests = dev_request_table("gps", gps_request_rows);
+
+int gps_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&gps_requests, ctx, request);
 }
 
 int gps_open(void *ctx, const dev_driver_open_t *open) {

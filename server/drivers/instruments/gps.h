@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define GPS_READ 1
 #define GPS_LINE_MAX 82
@@ -28,6 +29,9 @@ typedef struct gps_fix_t {
     float speed;     // knots
     float altitude;  // metres
 } gps_fix_t;
+
+// The last fix heard, while it is fresh.
+using gps_read_request = dev_request<GPS_READ, dev_none, gps_fix_t>;
 static_assert(sizeof(gps_fix_t) == 24, "GPS fix record");
 
 typedef struct gps_ctx_t {

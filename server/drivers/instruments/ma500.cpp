@@ -54,12 +54,9 @@ int ma500_open(void *ctx, const dev_driver_open_t *open) {
 
 int ma500_close(void *) { return 0; }
 
-int ma500_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<ma500_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != 1) return SYS_ERROR_INVALID_PARAMETER;
-    auto *out = static_cast<ma500_values_t *>(request->param2);
-    if (out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int ma500_read(ma500_ctx_t *c, ma500_values_t &values) {
+    ma500_values_t *out = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     if (c->wake) {
         (void)ma500_wake(c);
         c->wake = false;
@@ -94,6 +91,17 @@ int ma500_call(void *ctx, dev_driver_request_t *request) {
         return SYS_ERROR_INVALID_DATA;
     }
     return ma500_parse(buffer, out);
+}
+
+using ma500_rows = dev_requests<ma500_ctx_t>;
+constexpr dev_request_row_t ma500_request_rows[] = {
+    ma500_rows::row<ma500_read_request, ma500_read>(),
+};
+constexpr dev_request_table_t ma500_requests = dev_request_table("ma500", ma500_request_rows);
+
+int ma500_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&ma500_requests, ctx, request);
 }
 
 } // namespace

@@ -29,12 +29,9 @@ int pcc50_open(void *ctx, const dev_driver_open_t *open) {
 
 int pcc50_close(void *) { return 0; }
 
-int pcc50_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<pcc50_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != INSTRUMENT_READ) return SYS_ERROR_INVALID_PARAMETER;
-    auto *out = static_cast<pcc50_values_t *>(request->param2);
-    if (out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int pcc50_read(pcc50_ctx_t *c, pcc50_values_t &values) {
+    pcc50_values_t *out = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     const uint8_t query[3] = {0x23, 0x3F, 0x21};
     uint32_t n = 3;
     int r = comm_device_write(c->comm, &n, query, pcc50_timeout_ms);
@@ -53,6 +50,17 @@ int pcc50_call(void *ctx, dev_driver_request_t *request) {
     if (r != 0) return r;
     if (answer[0] != 0x10 || marker == 0x15) return SYS_ERROR_INVALID_DATA;
     return pcc50_decode(answer + 1, &out->pressure);
+}
+
+using pcc50_rows = dev_requests<pcc50_ctx_t>;
+constexpr dev_request_row_t pcc50_request_rows[] = {
+    pcc50_rows::row<pcc50_read_request, pcc50_read>(),
+};
+constexpr dev_request_table_t pcc50_requests = dev_request_table("pcc50", pcc50_request_rows);
+
+int pcc50_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&pcc50_requests, ctx, request);
 }
 
 } // namespace

@@ -33,12 +33,9 @@ int planet_open(void *ctx, const dev_driver_open_t *open) {
 
 int planet_close(void *) { return 0; }
 
-int planet_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<planet_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != 1) return SYS_ERROR_INVALID_PARAMETER;
-    auto *out = static_cast<planet_ica102_status_t *>(request->param2);
-    if (out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int planet_read(planet_ctx_t *c, planet_ica102_status_t &status) {
+    planet_ica102_status_t *out = &status;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     const uint8_t query[8] = {0, 0, 0, 0, 4, 0, 0, 0};
     int r = 0;
     for (int round = 0; round < planet_rounds; ++round) {
@@ -55,6 +52,17 @@ int planet_call(void *ctx, dev_driver_request_t *request) {
         if (r == 0) r = SYS_ERROR_INVALID_DATA;
     }
     return r;
+}
+
+using planet_ica102_rows = dev_requests<planet_ctx_t>;
+constexpr dev_request_row_t planet_ica102_request_rows[] = {
+    planet_ica102_rows::row<planet_ica102_read_request, planet_read>(),
+};
+constexpr dev_request_table_t planet_ica102_requests = dev_request_table("planet_ica102", planet_ica102_request_rows);
+
+int planet_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&planet_ica102_requests, ctx, request);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define PLANET_ICA102_PORT 916
 #define PLANET_ICA102_ANSWER 247
@@ -26,6 +27,9 @@ typedef struct planet_ica102_status_t {
     uint32_t bytes139;
     uint32_t bytes143;
 } planet_ica102_status_t;
+
+// Request 1: the camera's status.
+using planet_ica102_read_request = dev_request<1, dev_none, planet_ica102_status_t>;
 static_assert(sizeof(planet_ica102_status_t) == 76, "Planet ICA102 record");
 
 extern const dev_driver_t dev_planet_ica102_driver;

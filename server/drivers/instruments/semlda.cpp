@@ -29,20 +29,28 @@ int semlda_open(void *ctx, const dev_driver_open_t *open) {
 
 int semlda_close(void *) { return 0; }
 
-int semlda_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<semlda_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != INSTRUMENT_READ) return SYS_ERROR_INVALID_PARAMETER;
-    const char *text = static_cast<const char *>(request->param1);
-    if (text == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int semlda_send(semlda_ctx_t *c, const char &message, dev_driver_request_t *request) {
+    const char *text = &message;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     uint8_t frame[SEMLDA_TEXT + 2];
     frame[0] = 0x02;
     memset(frame + 1, ' ', SEMLDA_TEXT);
-    const size_t n = strnlen(text, SEMLDA_TEXT);
+    const size_t n = strnlen(text, request->size1 < SEMLDA_TEXT ? request->size1 : SEMLDA_TEXT);
     memcpy(frame + 1, text, n);
     frame[SEMLDA_TEXT + 1] = 0x03;
     uint32_t length = sizeof frame;
     return comm_device_write(c->comm, &length, frame, semlda_write_ms);
+}
+
+using semlda_rows = dev_requests<semlda_ctx_t>;
+constexpr dev_request_row_t semlda_request_rows[] = {
+    semlda_rows::row<semlda_send_request, semlda_send>(),
+};
+constexpr dev_request_table_t semlda_requests = dev_request_table("semlda", semlda_request_rows);
+
+int semlda_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&semlda_requests, ctx, request);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define INSTRUMENT_READ 1
 
@@ -61,6 +62,14 @@ void wsh_query_frame(uint8_t out[WSH_FRAME]);
 int wsh_decode(const uint8_t answer[WSH_FRAME], const wsh_request_t *levels, wsh_values_t *out);
 
 #define SEMLDA_TEXT 16
+
+// The requests (records from common/driver_request.h): the read of each meter; the SEMLDA's
+// sends a text, of which the first SEMLDA_TEXT characters (up to its end) go out.
+using co2a_read_request = dev_request<INSTRUMENT_READ, dev_none, co2a_values_t>;
+using flow_read_request = dev_request<INSTRUMENT_READ, dev_none, flow_values_t>;
+using pcc50_read_request = dev_request<INSTRUMENT_READ, dev_none, pcc50_values_t>;
+using semlda_send_request = dev_request<INSTRUMENT_READ, dev_at_least<char>>;
+using wsh_read_request = dev_request<INSTRUMENT_READ, wsh_request_t, wsh_values_t>;
 
 extern const dev_driver_t dev_co2a_driver;
 extern const dev_driver_t dev_flow_driver;

@@ -127,13 +127,10 @@ int sr50a_open(void *ctx, const dev_driver_open_t *open) {
 
 int sr50a_close(void *) { return 0; }
 
-int sr50a_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<sr50a_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != 1) return SYS_ERROR_INVALID_PARAMETER;
-    const auto *q = static_cast<const sr50a_request_t *>(request->param1);
-    auto *v = static_cast<sr50a_values_t *>(request->param2);
-    if (q == nullptr || v == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int sr50a_read(sr50a_ctx_t *c, const sr50a_request_t &query, sr50a_values_t &values) {
+    const sr50a_request_t *q = &query;
+    sr50a_values_t *v = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     const std::string address(q->address, 2);
     int t = q->temperature == int16_t(0x8000) ? 0 : q->temperature;
     t = t < -9900 ? -9900 : (t > 9900 ? 9900 : t);
@@ -149,6 +146,17 @@ int sr50a_call(void *ctx, dev_driver_request_t *request) {
     if (r == 0) r = sr50a_query(c, "p" + address + "\r", &payload);
     if (r == 0) r = sr50a_parse_measurement(payload, q, v);
     return r;
+}
+
+using sr50a_rows = dev_requests<sr50a_ctx_t>;
+constexpr dev_request_row_t sr50a_request_rows[] = {
+    sr50a_rows::row<sr50a_read_request, sr50a_read>(),
+};
+constexpr dev_request_table_t sr50a_requests = dev_request_table("sr50a", sr50a_request_rows);
+
+int sr50a_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&sr50a_requests, ctx, request);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 typedef struct sr50a_request_t {
     char address[2];
@@ -36,6 +37,9 @@ typedef struct sr50a_values_t {
     uint8_t unit;
     uint8_t distance_to_ground_set;
 } sr50a_values_t;
+
+// Request 1: the air temperature sent, then the identification and the measurement read.
+using sr50a_read_request = dev_request<1, sr50a_request_t, sr50a_values_t>;
 static_assert(sizeof(sr50a_values_t) == 24, "SR50A record");
 
 extern const dev_driver_t dev_sr50a_driver;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 typedef struct ma500_values_t {
     int32_t pressure;  // 0.01 Pa
@@ -26,6 +27,11 @@ typedef struct cs450_values_t {
     uint8_t serial_valid;
 } cs450_values_t;
 static_assert(sizeof(cs450_values_t) == 28, "CS450 record");
+
+// Request 1 of each: the MA500 reads its next line; the CS450 takes its zero offset (mm) and
+// reads its measurement.
+using ma500_read_request = dev_request<1, dev_none, ma500_values_t>;
+using cs450_read_request = dev_request<1, int32_t, cs450_values_t>;
 
 extern const dev_driver_t dev_ma500_driver;
 extern const dev_driver_t dev_cs450_driver;

@@ -51,13 +51,10 @@ int wsh_open(void *ctx, const dev_driver_open_t *open) {
 
 int wsh_close(void *) { return 0; }
 
-int wsh_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<wsh_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    if (request->code != INSTRUMENT_READ) return SYS_ERROR_INVALID_PARAMETER;
-    const auto *levels = static_cast<const wsh_request_t *>(request->param1);
-    auto *out = static_cast<wsh_values_t *>(request->param2);
-    if (levels == nullptr || out == nullptr || c->comm == nullptr) return SYS_E_INTERNAL;
+int wsh_read(wsh_ctx_t *c, const wsh_request_t &request, wsh_values_t &values) {
+    const wsh_request_t *levels = &request;
+    wsh_values_t *out = &values;
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
     memset(out, 0, sizeof *out);
     uint8_t query[WSH_FRAME];
     wsh_query_frame(query);
@@ -82,6 +79,17 @@ int wsh_call(void *ctx, dev_driver_request_t *request) {
         }
     }
     return r;
+}
+
+using wsh_rows = dev_requests<wsh_ctx_t>;
+constexpr dev_request_row_t wsh_request_rows[] = {
+    wsh_rows::row<wsh_read_request, wsh_read>(),
+};
+constexpr dev_request_table_t wsh_requests = dev_request_table("wsh", wsh_request_rows);
+
+int wsh_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&wsh_requests, ctx, request);
 }
 
 } // namespace

@@ -103,29 +103,36 @@ int wxt520_open(void *ctx, const dev_driver_open_t *open) {
 
 int wxt520_close(void *) { return 0; }
 
-int wxt520_call(void *ctx, dev_driver_request_t *request) {
-    auto *c = static_cast<wxt520_ctx_t *>(ctx);
-    if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
+int wxt520_poll(wxt520_ctx_t *c, wxt520_values_t &values) {
+    if (c->comm == nullptr) return SYS_E_INTERNAL;
+    wxt520_values_t *v = &values;
+    memset(v, 0, sizeof *v);
+    std::string answer;
+    const std::string head = std::string(1, c->address) + "r";
+    const int r = wxt520_exchange(c, head + wxt520_crc(head) + "\r\n", true, &answer);
+    if (r != 0) return r;
+    wxt520_parse(wxt520_without_crc(answer), v);
+    return 0;
+}
+
+int wxt520_reset_rain(wxt520_ctx_t *c) {
     if (c->comm == nullptr) return SYS_E_INTERNAL;
     std::string answer;
-    switch (request->code) {
-    case WXT520_POLL: {
-        auto *v = static_cast<wxt520_values_t *>(request->param2);
-        if (v == nullptr) return SYS_E_INTERNAL;
-        memset(v, 0, sizeof *v);
-        const std::string head = std::string(1, c->address) + "r";
-        const int r = wxt520_exchange(c, head + wxt520_crc(head) + "\r\n", true, &answer);
-        if (r != 0) return r;
-        wxt520_parse(wxt520_without_crc(answer), v);
-        return 0;
-    }
-    case WXT520_RESET_RAIN: {
-        int r = wxt520_exchange(c, std::string(1, c->address) + "XZRU\r\n", false, &answer);
-        if (r == 0) r = wxt520_exchange(c, std::string(1, c->address) + "XZRI\r\n", false, &answer);
-        return r;
-    }
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    int r = wxt520_exchange(c, std::string(1, c->address) + "XZRU\r\n", false, &answer);
+    if (r == 0) r = wxt520_exchange(c, std::string(1, c->address) + "XZRI\r\n", false, &answer);
+    return r;
+}
+
+using wxt520_rows = dev_requests<wxt520_ctx_t>;
+constexpr dev_request_row_t wxt520_request_rows[] = {
+    wxt520_rows::row<wxt520_poll_request, wxt520_poll>(),
+    wxt520_rows::row<wxt520_reset_rain_request, wxt520_reset_rain>(),
+};
+constexpr dev_request_table_t wxt520_requests = dev_request_table("wxt520", wxt520_request_rows);
+
+int wxt520_call(void *ctx, dev_driver_request_t *request) {
+    if (ctx == nullptr || request == nullptr) return SYS_E_INTERNAL;
+    return dev_request_call(&wxt520_requests, ctx, request);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define WXT520_POLL 1
 #define WXT520_RESET_RAIN 2
@@ -34,6 +35,9 @@ typedef struct wxt520_values_t {
     uint8_t valid[11];
     uint8_t pad2[3];
 } wxt520_values_t;
+
+using wxt520_poll_request = dev_request<WXT520_POLL, dev_none, wxt520_values_t>;
+using wxt520_reset_rain_request = dev_request<WXT520_RESET_RAIN>;
 static_assert(sizeof(wxt520_values_t) == 48, "WXT520 record");
 
 extern const dev_driver_t dev_wxt520_driver;

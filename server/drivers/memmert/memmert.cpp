@@ -196,19 +196,23 @@ int memmert_write(memmert_ctx_t *c, const memmert_set_t *s) {
     return 0;
 }
 
+int memmert_request_set(memmert_ctx_t *c, const memmert_set_t &set) { return memmert_write(c, &set); }
+int memmert_request_read(memmert_ctx_t *c, memmert_values_t &values) {
+    return memmert_read(c, &values);
+}
+
+using memmert_rows = dev_requests<memmert_ctx_t>;
+constexpr dev_request_row_t memmert_request_rows[] = {
+    memmert_rows::row<memmert_set_request, memmert_request_set>(),
+    memmert_rows::row<memmert_read_request, memmert_request_read>(),
+};
+constexpr dev_request_table_t memmert_requests = dev_request_table("memmert", memmert_request_rows);
+
 int memmert_call(void *ctx, dev_driver_request_t *request) {
     memmert_ctx_t *c = memmert_context(ctx);
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
     if (!c->attached || memmert_lib().get == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case MEMMERT_SET:
-        if (request->param1 == nullptr) return SYS_E_INTERNAL;
-        return memmert_write(c, static_cast<const memmert_set_t *>(request->param1));
-    case MEMMERT_READ:
-        if (request->param2 == nullptr) return SYS_E_INTERNAL;
-        return memmert_read(c, static_cast<memmert_values_t *>(request->param2));
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&memmert_requests, c, request);
 }
 
 } // namespace

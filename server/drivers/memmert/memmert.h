@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 
 #define MEMMERT_SET 1
@@ -40,6 +41,10 @@ typedef struct memmert_values_t {
     uint8_t measured_invalid;
     char status[260]; // empty when none or older than one hour
 } memmert_values_t;
+
+// The set temperature written; the temperatures and status read.
+using memmert_set_request = dev_request<MEMMERT_SET, memmert_set_t>;
+using memmert_read_request = dev_request<MEMMERT_READ, dev_none, memmert_values_t>;
 
 typedef struct memmert_ctx_t {
     sys_mutex_t lock{};

@@ -276,16 +276,22 @@ int dov2idi_close(void *ctx) {
     return 0;
 }
 
+int dov2idi_request_abort(dov2idi_ctx_t *c) { return dov2idi_abort_ports(c); }
+
+int dov2idi_request_identify(dov2idi_ctx_t *c, dov2idi_info_t &info) {
+    if (c->comm == nullptr) return SYS_ERROR_INVALID_STATE;
+    return dov2idi_identify(c, &info);
+}
+
+using dov2idi_rows = dev_requests<dov2idi_ctx_t>;
+constexpr dev_request_row_t dov2idi_request_rows[] = {
+    dov2idi_rows::row<dov2idi_abort_request, dov2idi_request_abort>(),
+    dov2idi_rows::row<dov2idi_identify_request, dov2idi_request_identify>(),
+};
+constexpr dev_request_table_t dov2idi_requests = dev_request_table("dov2idi", dov2idi_request_rows);
+
 int dov2idi_call(void *ctx, dev_driver_request_t *r) {
-    dov2idi_ctx_t *c = dov2idi_context(ctx);
-    if (r == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-    switch (r->code) {
-    case DOV2IDI_REQ_ABORT: return dov2idi_abort_ports(c);
-    case DOV2IDI_REQ_IDENTIFY:
-        if (c->comm == nullptr) return SYS_ERROR_INVALID_STATE;
-        return dov2idi_identify(c, static_cast<dov2idi_info_t *>(r->param2));
-    default: return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&dov2idi_requests, dov2idi_context(ctx), r);
 }
 
 const dev_driver_t dev_dov2idi_driver = {

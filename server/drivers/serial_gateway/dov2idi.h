@@ -25,6 +25,7 @@
 
 #include "common/comm/comm.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 
 #define DOV2IDI_REQ_ABORT 2
 #define DOV2IDI_REQ_IDENTIFY 3
@@ -59,6 +60,9 @@ typedef struct dov2idi_info_t {
     uint32_t moxa_field2;  // answer B, bytes 78-81
     uint32_t moxa_field3;  // answer B, bytes 82-85; all ones reported as 0
 } dov2idi_info_t;
+
+using dov2idi_abort_request = dev_request<DOV2IDI_REQ_ABORT>;
+using dov2idi_identify_request = dev_request<DOV2IDI_REQ_IDENTIFY, dev_none, dov2idi_info_t>;
 static_assert(sizeof(dov2idi_info_t) == 144, "the identification record is 144 bytes");
 
 struct dov2idi_port_t;

@@ -115,42 +115,54 @@ void viv2udo_status(viv2udo_driver_ctx_t *c, uint8_t *out) {
     out[228] = c->mode != 0 ? m.proxy_open : 0;
 }
 
+int viv2udo_request_restart(viv2udo_driver_ctx_t *c) {
+    viv2udo_restart(c);
+    return 0;
+}
+
+int viv2udo_request_status(viv2udo_driver_ctx_t *c, viv2udo_status_t &status) {
+    viv2udo_status(c, status.bytes);
+    return 0;
+}
+
+int viv2udo_request_last_traffic(viv2udo_driver_ctx_t *c, uint32_t &time) {
+    std::lock_guard<std::mutex> g(c->modem.mutex);
+    time = uint32_t(c->modem.last_traffic);
+    return 0;
+}
+
+int viv2udo_request_authenticated(viv2udo_driver_ctx_t *c, uint8_t &authenticated) {
+    authenticated = c->modem.authenticated.load();
+    return 0;
+}
+
+int viv2udo_request_collisions(viv2udo_driver_ctx_t *c, viv2udo_collisions_t &block) {
+    std::lock_guard<std::mutex> g(c->modem.mutex);
+    memcpy(block.bytes, c->modem.collision, VIV2UDO_COLLISION_SIZE);
+    return 0;
+}
+
+int viv2udo_request_clear_collisions(viv2udo_driver_ctx_t *c) {
+    std::lock_guard<std::mutex> g(c->modem.mutex);
+    memset(c->modem.collision, 0, VIV2UDO_COLLISION_SIZE);
+    return 0;
+}
+
+using viv2udo_rows = dev_requests<viv2udo_driver_ctx_t>;
+constexpr dev_request_row_t viv2udo_request_rows[] = {
+    viv2udo_rows::row<viv2udo_restart_request, viv2udo_request_restart>(),
+    viv2udo_rows::row<viv2udo_status_request, viv2udo_request_status>(),
+    viv2udo_rows::row<viv2udo_last_traffic_request, viv2udo_request_last_traffic>(),
+    viv2udo_rows::row<viv2udo_authenticated_request, viv2udo_request_authenticated>(),
+    viv2udo_rows::row<viv2udo_collisions_request, viv2udo_request_collisions>(),
+    viv2udo_rows::row<viv2udo_clear_collisions_request, viv2udo_request_clear_collisions>(),
+};
+constexpr dev_request_table_t viv2udo_requests = dev_request_table("viv2udo", viv2udo_request_rows);
+
 int viv2udo_call(void *context, dev_driver_request_t *request) {
     viv2udo_driver_ctx_t *c = viv2udo_ctx(context);
     if (c == nullptr || request == nullptr) return SYS_E_INTERNAL;
-    switch (request->code) {
-    case VIV2UDO_REQ_RESTART:
-        viv2udo_restart(c);
-        return 0;
-    case VIV2UDO_REQ_STATUS:
-        if (request->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        viv2udo_status(c, static_cast<uint8_t *>(request->param2));
-        return 0;
-    case VIV2UDO_REQ_LAST_TRAFFIC: {
-        if (request->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        std::lock_guard<std::mutex> g(c->modem.mutex);
-        uint32_t t = uint32_t(c->modem.last_traffic);
-        memcpy(request->param2, &t, 4);
-        return 0;
-    }
-    case VIV2UDO_REQ_AUTHENTICATED:
-        if (request->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        *static_cast<uint8_t *>(request->param2) = c->modem.authenticated.load();
-        return 0;
-    case VIV2UDO_REQ_COLLISIONS: {
-        if (request->param2 == nullptr) return SYS_ERROR_INVALID_PARAMETER;
-        std::lock_guard<std::mutex> g(c->modem.mutex);
-        memcpy(request->param2, c->modem.collision, VIV2UDO_COLLISION_SIZE);
-        return 0;
-    }
-    case VIV2UDO_REQ_CLEAR_COLLISIONS: {
-        std::lock_guard<std::mutex> g(c->modem.mutex);
-        memset(c->modem.collision, 0, VIV2UDO_COLLISION_SIZE);
-        return 0;
-    }
-    default:
-        return SYS_ERROR_INVALID_PARAMETER;
-    }
+    return dev_request_call(&viv2udo_requests, c, request);
 }
 
 // ---- the sub-channel ---------------------------------------------------------------------

@@ -4,7 +4,7 @@
 //
 // Requests: 1 restart the gateway's connection; 2 the 229-byte status record (param2); 3 the
 // time of the last traffic (u32, monotonic seconds); 4 the authenticated flag (u8); 5 copy of
-// the 364-byte collision block; 6 clear it; others 87.
+// the 364-byte collision block; 6 clear it; others, and records of other sizes, 87.
 //
 // Ownership: the context owns the modem record, which the channel refers to from the open
 // (control 4) until the sub-channel's detach (control 5) or the driver's close. Sub-channel
@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "viv2udo/viv2udo_modem.h"
 
 #define VIV2UDO_AUTH_SIZE 64
@@ -27,6 +28,23 @@
 #define VIV2UDO_REQ_AUTHENTICATED 4
 #define VIV2UDO_REQ_COLLISIONS 5
 #define VIV2UDO_REQ_CLEAR_COLLISIONS 6
+
+// The records of the requests: the status record and the collision block as the gateway's
+// bytes.
+typedef struct viv2udo_status_t {
+    uint8_t bytes[VIV2UDO_STATUS_SIZE];
+} viv2udo_status_t;
+typedef struct viv2udo_collisions_t {
+    uint8_t bytes[VIV2UDO_COLLISION_SIZE];
+} viv2udo_collisions_t;
+
+using viv2udo_restart_request = dev_request<VIV2UDO_REQ_RESTART>;
+using viv2udo_status_request = dev_request<VIV2UDO_REQ_STATUS, dev_none, viv2udo_status_t>;
+using viv2udo_last_traffic_request = dev_request<VIV2UDO_REQ_LAST_TRAFFIC, dev_none, uint32_t>;
+using viv2udo_authenticated_request = dev_request<VIV2UDO_REQ_AUTHENTICATED, dev_none, uint8_t>;
+using viv2udo_collisions_request =
+    dev_request<VIV2UDO_REQ_COLLISIONS, dev_none, viv2udo_collisions_t>;
+using viv2udo_clear_collisions_request = dev_request<VIV2UDO_REQ_CLEAR_COLLISIONS>;
 
 // The open parameter (dev_driver_open_t::param).
 //   auth 0-15: the gateway's identity (direct mode); 16-29 and 30-31: the engine's login name

@@ -154,10 +154,7 @@ int zt505_close(void *context) {
     return 0;
 }
 
-int zt505_call(void *context, dev_driver_request_t *request) {
-    zt505_ctx_t *ctx = zt505_of(context);
-    if (request->code != ZT505_READ) return 87;
-    if (!request->param2) return 87;
+int zt505_read(zt505_ctx_t *ctx, zt505_record_t &record) {
     if (sys_ble_state(sys_ble_default()) != SYS_BLE_STATE_RUNNING) return ZT505_E_NO_BLE;
     zt505_lock lock(ctx);
     zt505_reading_t &k = ctx->reading;
@@ -168,8 +165,18 @@ int zt505_call(void *context, dev_driver_request_t *request) {
         k.valid = 0;
         return ZT505_E_NO_READING;
     }
-    zt505_reading_encode(&k, static_cast<uint8_t *>(request->param2));
+    zt505_reading_encode(&k, record.bytes);
     return 0;
+}
+
+using zt505_rows = dev_requests<zt505_ctx_t>;
+constexpr dev_request_row_t zt505_request_rows[] = {
+    zt505_rows::row<zt505_read_request, zt505_read>(),
+};
+constexpr dev_request_table_t zt505_requests = dev_request_table("zt505", zt505_request_rows);
+
+int zt505_call(void *context, dev_driver_request_t *request) {
+    return dev_request_call(&zt505_requests, zt505_of(context), request);
 }
 
 } // namespace

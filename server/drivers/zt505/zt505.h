@@ -17,10 +17,17 @@
 
 #include "common/comm/ble.h"
 #include "common/driver_object.h"
+#include "common/driver_request.h"
 #include "common/sys/sync.h"
 
 #define ZT505_READ 1 // request code: param2 a 64-byte reading record
 #define ZT505_RECORD_SIZE 64
+
+// The reading record of request ZT505_READ.
+typedef struct zt505_record_t {
+    uint8_t bytes[ZT505_RECORD_SIZE];
+} zt505_record_t;
+using zt505_read_request = dev_request<ZT505_READ, dev_none, zt505_record_t>;
 #define ZT505_STALE_MS 300000u // a reading this old is not handed out
 #define ZT505_NONE int16_t(-32768)
 #define ZT505_E_NO_READING 1460

@@ -62,6 +62,9 @@ class BacnetDriverTest : public ::testing::Test {
     static int call(void *ctx, uint32_t code, void *p1, void *p2,
                     dev_progress_callback_t cb = nullptr, void *user = nullptr) {
         dev_driver_request_t r{code, p1, p2, cb, user, nullptr};
+        // The records of the requests: the value written, else lists.
+        r.size1 = p1 == nullptr ? 0 : code == BACNET_WRITE_VALUE ? sizeof(bacnet_value_t) : sizeof(list_t);
+        r.size2 = p2 == nullptr ? 0 : sizeof(list_t);
         return dev_bacnet_driver.call(ctx, &r);
     }
 

@@ -97,6 +97,8 @@ class CameraTest : public ::testing::Test {
         dev_driver_request_t r{};
         r.code = code;
         r.param2 = param2;
+        // The records of the two requests: the information and the picture file's path.
+        r.size2 = code == CAMERA_GET_INFO ? sizeof(camera_info_t) : sizeof(camera_path_t);
         return dev_camera_driver.call(ctx_, &r);
     }
 
@@ -489,6 +491,37 @@ TEST_F(CameraTest, CredentialsNeverReachTheLogs) {
     EXPECT_EQ(lines.find(password), std::string::npos) << lines;
     EXPECT_EQ(lines.find(user), std::string::npos) << lines;
     EXPECT_EQ(lines.find("p@ss"), std::string::npos) << lines;
+}
+
+// A request whose record is not its kind's is 87 before the camera is asked anything: the
+// information a byte short, no path record, a path record a byte short.
+TEST_F(CameraTest, RefusesRecordsOfOtherSizes) {
+    void *ctx = nullptr;
+    ASSERT_EQ(driver_object_create(&ctx, &dev_camera_driver), 0);
+    param_.model = 1;
+    dev_driver_open_t o{nullptr, "inet:10.0.0.5", &param_};
+    ASSERT_EQ(dev_camera_driver.open(ctx, &o), 0);
+    camera_info_t info{};
+    camera_path_t path{};
+    const struct {
+        uint32_t code;
+        void *param2;
+        uint32_t size2;
+    } cases[] = {
+        {CAMERA_GET_INFO, &info, sizeof info - 1},
+        {CAMERA_TAKE_PICTURE, nullptr, 0},
+        {CAMERA_TAKE_PICTURE, &path, sizeof path - 1},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r{};
+        r.code = c.code;
+        r.param2 = c.param2;
+        r.size2 = c.size2;
+        EXPECT_EQ(dev_camera_driver.call(ctx, &r), 87) << c.code;
+    }
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
+    dev_camera_driver.close(ctx);
+    driver_object_destroy(&ctx, &dev_camera_driver);
 }
 
 } // namespace

@@ -78,6 +78,7 @@ class Cpower50Test : public vqx_test::fake_channel_test {
     }
     int call(uint32_t code, const cpower50_display_t *d) {
         dev_driver_request_t r{code, const_cast<cpower50_display_t *>(d), nullptr, nullptr, nullptr, nullptr};
+        r.size1 = d != nullptr ? sizeof *d : 0;
         return dev_cpower50_driver.call(ctx_, &r);
     }
     void expect(const bytes &payload, uint8_t result = 0) {
@@ -136,6 +137,31 @@ TEST_F(Cpower50Test, SelectsProgramsEvery300Seconds) {
     EXPECT_TRUE(s_->done());
 }
 
+// A record that is not the request's (none, a byte short, one given to the reset) is 87 with
+// nothing sent to the board.
+TEST_F(Cpower50Test, RefusesRecordsOfOtherSizes) {
+    cpower50_display_t temps{1.0, 1, 2.0, 1, 0, 0, 0, 0, 0, 0};
+    const struct {
+        const char *what;
+        uint32_t code;
+        void *param1;
+        uint32_t size1;
+    } cases[] = {
+        {"show without the display", CPOWER50_SHOW, nullptr, 0},
+        {"show with a byte short", CPOWER50_SHOW, &temps, sizeof temps - 1},
+        {"reset with a record", CPOWER50_RESET, &temps, sizeof temps},
+    };
+    for (const auto &c : cases) {
+        dev_driver_request_t r{};
+        r.code = c.code;
+        r.param1 = c.param1;
+        r.size1 = c.size1;
+        EXPECT_EQ(dev_cpower50_driver.call(ctx_, &r), 87) << c.what;
+    }
+    EXPECT_EQ(s_->written(), "");
+    EXPECT_TRUE(s_->failures().empty()) << s_->report();
+}
+
 // A refusal (byte 12 not 0) is retried after a 3 s pause; silence at once; the third failure
 // ends the request, and the first failing window ends the reading.
 TEST_F(Cpower50Test, RetriesRefusalsAndSilence) {
@@ -176,7 +202,7 @@ TEST(Cpower50Board, ShowsTemperaturesOverTcp) {
     ASSERT_EQ(dev_cpower50_driver.open(ctx, &o), 0);
     ASSERT_EQ(comm_device_open(&dev, path.c_str(), 0), 0);
     cpower50_display_t d{-3.96, 1, 12.34, 1, 0, 0, 0, 0, 0, 0};
-    dev_driver_request_t r{CPOWER50_SHOW, &d, nullptr, nullptr, nullptr, nullptr};
+    dev_driver_request_t r = dev_request_make<cpower50_show_request>(&d);
     EXPECT_EQ(dev_cpower50_driver.call(ctx, &r), 0);
     const std::vector<bytes> got = board.payloads();
     const std::vector<bytes> want = {{0x08, 0x00, 0x01, 0x01},

@@ -88,7 +88,7 @@ TEST(GpsDriver, ReadsTheStreamFromAPty) {
     ASSERT_GE(out, 0);
     auto feed = [&](const std::string &s) { ASSERT_EQ(write(out, s.data(), s.size()), ssize_t(s.size())); };
     auto poll = [&](gps_fix_t *fix) {
-        dev_driver_request_t r{GPS_READ, nullptr, fix, nullptr, nullptr, nullptr};
+        dev_driver_request_t r = dev_request_make<gps_read_request>(fix);
         return dev_gps_driver.call(ctx, &r);
     };
     gps_fix_t fix{};

@@ -4,10 +4,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/sys/time.h"
 #include "fake_channel_test.h"
+#include "instrument_request.h"
 #include "instruments/simple.h"
+#include "instruments/sr50a.h"
+#include "instruments/streams.h"
+#include "instruments/wxt520.h"
 
 namespace {
 
@@ -124,8 +129,8 @@ class InstrumentTest : public vqx_test::fake_channel_test {
         dev_driver_open_t o{&dev_, "fake:line", param};
         ASSERT_EQ(driver->open(ctx_, &o), 0);
     }
-    int call(const void *p1, void *p2, uint32_t code = INSTRUMENT_READ) {
-        dev_driver_request_t r{code, const_cast<void *>(p1), p2, nullptr, nullptr, nullptr};
+    template <class P1, class P2> int call(P1 p1, P2 p2, uint32_t code = INSTRUMENT_READ) {
+        dev_driver_request_t r = instrument_test::request(code, p1, p2);
         return driver_->call(ctx_, &r);
     }
     comm_device_t dev_;
@@ -183,6 +188,19 @@ TEST_F(InstrumentTest, SemldaCutsTo16Characters) {
     EXPECT_TRUE(s_->done());
 }
 
+// A text record shorter than the display's 16 characters and without its end goes out as far
+// as the record reaches, padded: nothing past the record is read.
+TEST_F(InstrumentTest, SemldaReadsNoFurtherThanItsRecord) {
+    open(&dev_semlda_driver);
+    s_->expect("\x02" "abc             " "\x03");
+    const std::vector<char> text = {'a', 'b', 'c'};
+    dev_driver_request_t r = dev_request_make<semlda_send_request>(
+        dev_bytes<const char>{text.data(), uint32_t(text.size())});
+    EXPECT_EQ(driver_->call(ctx_, &r), 0);
+    EXPECT_TRUE(s_->failures().empty()) << s_->report();
+    EXPECT_TRUE(s_->done());
+}
+
 TEST_F(InstrumentTest, WshRetriesAWrongSum) {
     open(&dev_wsh_driver);
     uint8_t f[34] = {};
@@ -202,6 +220,52 @@ TEST_F(InstrumentTest, WshRetriesAWrongSum) {
     EXPECT_EQ(s_->flush_count(), 1);
     EXPECT_EQ(v.battery_voltage, 20u * 200);
     EXPECT_TRUE(s_->done());
+}
+
+
+// Each driver of the family refuses a request whose records are not those of its kind (a record
+// a byte short or long, one missing, one where the kind has none) with 87, before it sends or
+// reads anything on its line.
+TEST_F(InstrumentTest, DriversRefuseRecordsOfOtherSizes) {
+    struct refused_t {
+        const char *what;
+        const dev_driver_t *driver;
+        uint32_t code;
+        uint32_t size1; // bytes given at param1 (kNone: no record)
+        uint32_t size2;
+    };
+    constexpr uint32_t kNone = ~0u;
+    const refused_t cases[] = {
+        {"co2a answer short", &dev_co2a_driver, 1, kNone, sizeof(co2a_values_t) - 1},
+        {"co2a answer missing", &dev_co2a_driver, 1, kNone, kNone},
+        {"co2a a request it has none of", &dev_co2a_driver, 1, 4, sizeof(co2a_values_t)},
+        {"flow answer short", &dev_flow_driver, 1, kNone, sizeof(flow_values_t) - 1},
+        {"pcc50 answer long", &dev_pcc50_driver, 1, kNone, sizeof(pcc50_values_t) + 1},
+        {"wsh levels short", &dev_wsh_driver, 1, sizeof(wsh_request_t) - 1, sizeof(wsh_values_t)},
+        {"wsh levels missing", &dev_wsh_driver, 1, kNone, sizeof(wsh_values_t)},
+        {"semlda text missing", &dev_semlda_driver, 1, kNone, kNone},
+        {"semlda text empty", &dev_semlda_driver, 1, 0, kNone},
+        {"ma500 answer short", &dev_ma500_driver, 1, kNone, sizeof(ma500_values_t) - 1},
+        {"cs450 offset short", &dev_cs450_driver, 1, 2, sizeof(cs450_values_t)},
+        {"sr50a answer short", &dev_sr50a_driver, 1, sizeof(sr50a_request_t), sizeof(sr50a_values_t) - 1},
+        {"wxt520 poll answer short", &dev_wxt520_driver, WXT520_POLL, kNone, sizeof(wxt520_values_t) - 1},
+        {"wxt520 reset with an answer", &dev_wxt520_driver, WXT520_RESET_RAIN, kNone, 4},
+    };
+    alignas(8) uint8_t in[64] = {'T', 'e', 'x', 't'};
+    alignas(8) uint8_t out[64] = {};
+    for (const refused_t &c : cases) {
+        open(c.driver, c.driver == &dev_co2a_driver ? "EE80" : nullptr);
+        dev_driver_request_t r{};
+        r.code = c.code;
+        r.param1 = c.size1 != kNone ? in : nullptr;
+        r.size1 = c.size1 != kNone ? c.size1 : 0;
+        r.param2 = c.size2 != kNone ? out : nullptr;
+        r.size2 = c.size2 != kNone ? c.size2 : 0;
+        EXPECT_EQ(driver_->call(ctx_, &r), 87) << c.what;
+        EXPECT_EQ(s_->written(), "") << c.what;
+        EXPECT_TRUE(s_->failures().empty()) << c.what << ": " << s_->report();
+        driver_object_destroy(&ctx_, driver_);
+    }
 }
 
 } // namespace

@@ -39,6 +39,36 @@ std::string co2a_bytes(uint32_t type, uint16_t value) {
     return bytes_of(v);
 }
 
+// The record sizes of each driver's read request; the SEMLDA's text is its length with its end.
+struct read_sizes_t {
+    const dev_driver_t *driver;
+    uint32_t size1;
+    bool text;
+    uint32_t size2;
+};
+template <class K> read_sizes_t read_sizes(const dev_driver_t *driver) {
+    return {driver, K::in::size, K::in::variable, K::out::size};
+}
+read_sizes_t line_read_sizes(const dev_driver_t *driver, const void *request) {
+    const read_sizes_t rows[] = {
+        read_sizes<co2a_read_request>(&dev_co2a_driver),
+        read_sizes<flow_read_request>(&dev_flow_driver),
+        read_sizes<pcc50_read_request>(&dev_pcc50_driver),
+        read_sizes<wsh_read_request>(&dev_wsh_driver),
+        read_sizes<wxt520_poll_request>(&dev_wxt520_driver),
+        read_sizes<sr50a_read_request>(&dev_sr50a_driver),
+        read_sizes<ma500_read_request>(&dev_ma500_driver),
+        read_sizes<cs450_read_request>(&dev_cs450_driver),
+        read_sizes<semlda_send_request>(&dev_semlda_driver),
+    };
+    for (read_sizes_t row : rows) {
+        if (row.driver != driver) continue;
+        if (row.text) row.size1 = uint32_t(strlen(static_cast<const char *>(request)) + 1);
+        return row;
+    }
+    return {driver, 0, false, 0};
+}
+
 struct line_case_t {
     const char *what;
     const dev_driver_t *driver;
@@ -174,6 +204,9 @@ TEST_P(InstrumentLine, ReadsThroughTheRealLine) {
     }
     std::vector<uint8_t> out(64, 0);
     dev_driver_request_t r{INSTRUMENT_READ, const_cast<void *>(t.request), out.data(), nullptr, nullptr, nullptr};
+    const read_sizes_t sizes = line_read_sizes(t.driver, t.request);
+    r.size1 = sizes.size1;
+    r.size2 = sizes.size2;
     EXPECT_EQ(t.driver->call(ctx_, &r), t.result) << t.what;
     if (!t.values.empty()) {
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(out.data()), t.values.size()), t.values) << t.what;

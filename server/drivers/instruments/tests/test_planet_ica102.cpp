@@ -83,7 +83,7 @@ TEST(PlanetIca102, ReadsTheStatusFromAnEmulator) {
     ASSERT_EQ(dev_planet_ica102_driver.open(ctx, &o), 0);
     ASSERT_EQ(comm_device_open(&dev, path.c_str(), 0), 0);
     planet_ica102_status_t s{};
-    dev_driver_request_t r{1, nullptr, &s, nullptr, nullptr, nullptr};
+    dev_driver_request_t r = dev_request_make<planet_ica102_read_request>(&s);
     EXPECT_EQ(dev_planet_ica102_driver.call(ctx, &r), 0);
     camera.join();
     EXPECT_EQ(queries.load(), 1);

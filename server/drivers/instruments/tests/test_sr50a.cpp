@@ -104,7 +104,7 @@ TEST_F(Sr50aTest, ReadsDepthWithItsCompensation) {
     s_->expect("p01\r").answer(bad_frame).expect("p01\r").answer(frame_p); // a wrong check: once more
     sr50a_request_t q{{'0', '1'}, -125, 2000, 3};
     sr50a_values_t v{};
-    dev_driver_request_t r{1, &q, &v, nullptr, nullptr, nullptr};
+    dev_driver_request_t r = dev_request_make<sr50a_read_request>(&q, &v);
     const uint64_t before = sys_tick_ms();
     ASSERT_EQ(dev_sr50a_driver.call(ctx_, &r), 0);
     EXPECT_EQ(sys_tick_ms() - before, 2000u);

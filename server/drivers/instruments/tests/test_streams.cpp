@@ -7,6 +7,7 @@
 
 #include "common/sys/time.h"
 #include "fake_channel_test.h"
+#include "instrument_request.h"
 #include "instruments/streams.h"
 
 namespace {
@@ -69,8 +70,8 @@ class StreamTest : public vqx_test::fake_channel_test {
         dev_driver_open_t o{&dev_, "fake:line", nullptr};
         ASSERT_EQ(driver->open(ctx_, &o), 0);
     }
-    int call(const void *p1, void *p2) {
-        dev_driver_request_t r{1, const_cast<void *>(p1), p2, nullptr, nullptr, nullptr};
+    template <class P1, class P2> int call(P1 p1, P2 p2) {
+        dev_driver_request_t r = instrument_test::request(1, p1, p2);
         return driver_->call(ctx_, &r);
     }
     comm_device_t dev_;

@@ -11,6 +11,7 @@
 
 #include "common/sys/time.h"
 #include "fake_channel_test.h"
+#include "instrument_request.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ class Wxt520Test : public vqx_test::fake_channel_test {
         comm_device_destroy(&dev_);
         sys_fake_clock_remove();
     }
-    int call(uint32_t code, void *p2) {
-        dev_driver_request_t r{code, nullptr, p2, nullptr, nullptr, nullptr};
+    template <class P2> int call(uint32_t code, P2 p2) {
+        dev_driver_request_t r = instrument_test::request(code, nullptr, p2);
         return dev_wxt520_driver.call(ctx_, &r);
     }
     comm_device_t dev_;

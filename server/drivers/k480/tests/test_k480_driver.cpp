@@ -11,6 +11,7 @@
 #include "common/comm/serial_port.h"
 #include "common/sys/time.h"
 #include "fake_channel.h"
+#include "k480_test_call.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ class K480DriverTest : public ::testing::Test {
         }
         return rc;
     }
-    int call(uint32_t code, k480_data_t *out = nullptr) {
-        dev_driver_request_t request{};
-        request.code = code;
-        request.param2 = out;
-        request.size2 = out != nullptr ? sizeof *out : 0;
-        return dev_k480_driver.call(ctx_, &request);
-    }
+    int call(uint32_t code, k480_data_t *out = nullptr) { return k480_test_call(ctx_, code, out); }
     k480_ctx_t *ctx() { return static_cast<k480_ctx_t *>(ctx_); }
 
     std::shared_ptr<vqx_test::fake_script> script_;

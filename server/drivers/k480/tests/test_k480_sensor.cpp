@@ -10,6 +10,7 @@
 #include "common/comm/comm.h"
 #include "common/comm/serial.h"
 #include "k480/k480_driver.h"
+#include "k480_test_call.h"
 #include "peers.h"
 #include "pty_pair.h"
 #include "vqx_test.h"
@@ -59,13 +60,7 @@ class K480SensorTest : public ::testing::Test {
         }
         return "(no answer)";
     }
-    int call(uint32_t code, k480_data_t *out = nullptr) {
-        dev_driver_request_t request{};
-        request.code = code;
-        request.param2 = out;
-        request.size2 = out != nullptr ? sizeof *out : 0;
-        return dev_k480_driver.call(ctx_, &request);
-    }
+    int call(uint32_t code, k480_data_t *out = nullptr) { return k480_test_call(ctx_, code, out); }
 
     vqx_test::pty_pair pair_;
     std::unique_ptr<vqx_test::child_process> sensor_;

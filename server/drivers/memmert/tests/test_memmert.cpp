@@ -42,12 +42,12 @@ class MemmertTest : public ::testing::Test {
         sys_fake_clock_remove();
     }
     int read(memmert_values_t *v) {
-        dev_driver_request_t r{MEMMERT_READ, nullptr, v, nullptr, nullptr, nullptr};
+        dev_driver_request_t r = dev_request_make<memmert_read_request>(v);
         return dev_memmert_driver.call(ctx_, &r);
     }
     int write(int32_t value, uint32_t selector = 1) {
         memmert_set_t s{value, selector};
-        dev_driver_request_t r{MEMMERT_SET, &s, nullptr, nullptr, nullptr, nullptr};
+        dev_driver_request_t r = dev_request_make<memmert_set_request>(&s);
         return dev_memmert_driver.call(ctx_, &r);
     }
     size_t calls(const char *what) {
@@ -92,6 +92,23 @@ TEST_F(MemmertTest, ReadsWithinNineSecondsFromTheCache) {
 }
 
 // The library's texts are read on the engine's threads, whose locale writes a decimal comma.
+// A record that is not the request's is 87 before the appliance's library is asked anything.
+TEST_F(MemmertTest, RefusesRecordsOfOtherSizes) {
+    memmert_set_t set{200, 1};
+    memmert_values_t v{};
+    dev_driver_request_t no_set = dev_request_make<memmert_set_request>(&set);
+    no_set.size1 = sizeof set - 1;
+    dev_driver_request_t read_short = dev_request_make<memmert_read_request>(&v);
+    read_short.size2 = sizeof v - 1;
+    dev_driver_request_t read_none = dev_request_make<memmert_read_request>(&v);
+    read_none.param2 = nullptr;
+    read_none.size2 = 0;
+    for (dev_driver_request_t *r : {&no_set, &read_short, &read_none})
+        EXPECT_EQ(dev_memmert_driver.call(ctx_, r), 87) << r->code;
+    EXPECT_EQ(calls("SetValue"), 0u);
+    EXPECT_EQ(calls("GetValue"), 0u);
+}
+
 TEST_F(MemmertTest, ValuesKeepTheirDecimalsUnderACommaLocale) {
     struct thread_locale {
         ~thread_locale() { uselocale(LC_GLOBAL_LOCALE); }

@@ -61,9 +61,7 @@ class Dov2idiFakeTest : public vqx_test::fake_channel_test {
         sys_fake_clock_remove();
     }
     int identify(dov2idi_info_t *info) {
-        dev_driver_request_t r{};
-        r.code = DOV2IDI_REQ_IDENTIFY;
-        r.param2 = info;
+        dev_driver_request_t r = dev_request_make<dov2idi_identify_request>(info);
         return dev_dov2idi_driver.call(ctx_, &r);
     }
     dov2idi_ctx_t *ctx() { return static_cast<dov2idi_ctx_t *>(ctx_); }
@@ -160,6 +158,25 @@ TEST_F(Dov2idiFakeTest, MoxaIdentificationRetriesAnswersThatDoNotMatch) {
     EXPECT_EQ(info.moxa_field3, 0u); // all ones
 }
 
+// An identification without its record, or with one a byte short, and an abort given a record
+// are 87 with nothing sent to the gateway.
+TEST_F(Dov2idiFakeTest, RefusesRecordsOfOtherSizes) {
+    start(DOV2IDI_MODEL_MOXA, "inet:192.0.2.7");
+    ASSERT_EQ(0, comm_device_open(&dev_, "inet:192.0.2.7", 0));
+    dov2idi_info_t info{};
+    dev_driver_request_t none = dev_request_make<dov2idi_identify_request>(&info);
+    none.param2 = nullptr;
+    none.size2 = 0;
+    dev_driver_request_t short_info = dev_request_make<dov2idi_identify_request>(&info);
+    short_info.size2 = sizeof info - 1;
+    dev_driver_request_t abort = dev_request_make<dov2idi_abort_request>();
+    abort.param2 = &info;
+    abort.size2 = sizeof info;
+    for (dev_driver_request_t *r : {&none, &short_info, &abort})
+        EXPECT_EQ(87, dev_dov2idi_driver.call(ctx_, r)) << r->code;
+    EXPECT_EQ(script_->written(), "");
+}
+
 TEST_F(Dov2idiFakeTest, SilentMoxaClearsReady) {
     start(DOV2IDI_MODEL_MOXA, "inet:192.0.2.7");
     ASSERT_EQ(0, comm_device_open(&dev_, "inet:192.0.2.7", 0));
@@ -200,10 +217,8 @@ TEST(Dov2idiIncoming, PortsShareTheConnectedConverter) {
     EXPECT_EQ(first.shared, 1);
     EXPECT_EQ(2, ops.open(ctx, &first, "1")); // not identified yet
 
-    dev_driver_request_t r{};
-    r.code = DOV2IDI_REQ_IDENTIFY;
     dov2idi_info_t info;
-    r.param2 = &info;
+    dev_driver_request_t r = dev_request_make<dov2idi_identify_request>(&info);
     EXPECT_EQ(1460, dev_dov2idi_driver.call(ctx, &r)); // nobody connected
 
     bool connected = false;

@@ -377,6 +377,7 @@ TEST_F(viv2udo_driver_fixture, StatusRecordAgesStarts) {
     uint8_t st[VIV2UDO_STATUS_SIZE];
     memset(st, 0xAA, sizeof st);
     dev_driver_request_t r{VIV2UDO_REQ_STATUS, nullptr, st, nullptr, nullptr, nullptr};
+    r.size2 = sizeof st;
     ASSERT_EQ(0, viv2udo_driver.call(ctx, &r));
     EXPECT_EQ(0, memcmp(st, "GW1", 3));
     EXPECT_EQ(0x0102, vqx::get_le16(st + 16));
@@ -405,6 +406,7 @@ TEST_F(viv2udo_driver_fixture, StatusRecordAgesStarts) {
     uint8_t block[VIV2UDO_COLLISION_SIZE];
     c->modem.collision[8] = 3;
     dev_driver_request_t r5{VIV2UDO_REQ_COLLISIONS, nullptr, block, nullptr, nullptr, nullptr};
+    r5.size2 = sizeof block;
     ASSERT_EQ(0, viv2udo_driver.call(ctx, &r5));
     EXPECT_EQ(3, block[8]);
     dev_driver_request_t r6{VIV2UDO_REQ_CLEAR_COLLISIONS, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -413,6 +415,39 @@ TEST_F(viv2udo_driver_fixture, StatusRecordAgesStarts) {
     EXPECT_EQ(0, block[8]);
     dev_driver_request_t r9{99, nullptr, nullptr, nullptr, nullptr, nullptr};
     EXPECT_EQ(87, viv2udo_driver.call(ctx, &r9));
+}
+
+// A request whose record is not its kind's is 87 and leaves the driver's state alone: a status
+// record a byte short, a traffic time of two bytes, no authenticated flag, a collision block a
+// byte short, a restart given a record.
+TEST(Viv2udoDriver, RefusesRecordsOfOtherSizes) {
+    void *ctx = nullptr;
+    ASSERT_EQ(0, driver_object_create(&ctx, &viv2udo_driver));
+    auto *c = static_cast<viv2udo_driver_ctx_t *>(ctx);
+    c->modem.collision[8] = 3;
+    uint8_t bytes[VIV2UDO_COLLISION_SIZE + 1] = {};
+    const struct {
+        uint32_t code;
+        void *param2;
+        uint32_t size2;
+    } cases[] = {
+        {VIV2UDO_REQ_STATUS, bytes, VIV2UDO_STATUS_SIZE - 1},
+        {VIV2UDO_REQ_LAST_TRAFFIC, bytes, 2},
+        {VIV2UDO_REQ_AUTHENTICATED, nullptr, 0},
+        {VIV2UDO_REQ_COLLISIONS, bytes, VIV2UDO_COLLISION_SIZE - 1},
+        {VIV2UDO_REQ_CLEAR_COLLISIONS, bytes, 4},
+        {VIV2UDO_REQ_RESTART, bytes, 1},
+    };
+    for (const auto &k : cases) {
+        dev_driver_request_t r{};
+        r.code = k.code;
+        r.param2 = k.param2;
+        r.size2 = k.size2;
+        EXPECT_EQ(87, viv2udo_driver.call(ctx, &r)) << k.code;
+    }
+    EXPECT_EQ(3, c->modem.collision[8]) << "the block is not cleared";
+    EXPECT_EQ(0, bytes[8]) << "nothing is copied out";
+    driver_object_destroy(&ctx, &viv2udo_driver);
 }
 
 } // namespace

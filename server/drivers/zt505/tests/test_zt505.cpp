@@ -173,6 +173,7 @@ TEST_F(Zt505Reports, AReadingGoesStaleAfterFiveMinutes) {
     ASSERT_TRUE(vqx_test::wait_until([] { return sys_ble_is_running(sys_ble_default()); }));
     uint8_t record[ZT505_RECORD_SIZE];
     dev_driver_request_t r{ZT505_READ, nullptr, record, nullptr, nullptr, nullptr};
+    r.size2 = sizeof record;
     EXPECT_EQ(ZT505_E_NO_READING, dev_zt505_driver.call(ctx_, &r));
     report(SYS_BLE_KIND_SCAN_RESPONSE, sensor_data(0x3903, 0x0050A1B2, 4, 100, 100));
     report(0, named("mine"));
@@ -239,6 +240,7 @@ TEST(Zt505Replay, TwoSensorsInRangeEachDriverItsOwn) {
         bool both = true;
         for (int i = 0; i < 2; ++i) {
             dev_driver_request_t r{ZT505_READ, nullptr, record[i], nullptr, nullptr, nullptr};
+            r.size2 = sizeof record[i];
             both = dev_zt505_driver.call(sensors[i].ctx, &r) == 0 && both;
         }
         return both;
