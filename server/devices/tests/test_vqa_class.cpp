@@ -6,10 +6,13 @@
 // keeps the driver's activity in that field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channels.h"
@@ -207,6 +210,59 @@ TEST_F(VqaClass, TheSnapshotIsTheWholeRecordAtEveryPoll) {
     EXPECT_EQ(50u, vqx::get_le32(last.data()));
     EXPECT_EQ(4242u, vqx::get_le32(last.data() + L.last_activity));
     EXPECT_EQ(kVqaClassNow, vqx::get_le32(last.data() + contact_at));
+}
+
+// A client reading the poll data (command 9's copy of the snapshot) while the poll merges and
+// patches it: every copy is a whole record, its units in serial order with the last contact
+// in the activity's field, and the list only grows.
+TEST_F(VqaClass, ClientsReadWholeRecordsWhileThePollPatches) {
+    const vqa_unit_layout_t &L = *vqa_model_vqa.unit;
+    const uint32_t contact_at = L.class_block + vqa_device_block_contact(&vqa_model_vqa);
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> reads{0}, faults{0};
+    std::thread reader([&] {
+        size_t most = 0;
+        while (!done.load() && reads.load() < 200000) {
+            vqxs_device_poll_data_t entry{};
+            pbuf_init(&entry.data);
+            device_->get_poll_data(&entry, 0);
+            reads++;
+            if (entry.data.length == 0) {
+                pbuf_free(&entry.data);
+                continue;
+            }
+            vqacls_units got;
+            uint32_t total = 0;
+            bool ok = pbuf_get_u32(&entry.data, &total) == 0 && total == entry.data.length &&
+                      vqxc_vqa_data_serialize(&entry.data, PBUF_MODE_DECODE, &got.d, 1,
+                                              nullptr) == 0;
+            const std::vector<const uint8_t *> units = got.all();
+            ok = ok && units.size() >= most;
+            most = std::max(most, units.size());
+            for (size_t i = 0; ok && i < units.size(); ++i)
+                ok = (i == 0 || vqx::get_le32(units[i - 1]) < vqx::get_le32(units[i])) &&
+                     vqx::get_le32(units[i] + L.last_activity) ==
+                         vqx::get_le32(units[i] + contact_at);
+            if (!ok) faults++;
+            pbuf_free(&entry.data);
+        }
+    });
+    // Units come at both ends and between; each round every unit changes.
+    uint32_t rounds_ok = 0;
+    for (uint32_t round = 0; round < 40; ++round) {
+        const uint32_t serials[] = {1000 + round, 1000 - round, 5000 + 2 * round};
+        bool ok = true;
+        for (uint32_t serial : serials) ok = ok && vqa_test_client(ctx(), serial) != nullptr;
+        for (uint32_t serial = 1000 - round; ok && serial <= 1000 + round; ++serial)
+            ok = call(VQA_REQ_HIDE, &serial) == 0;
+        ok = ok && vqx_test::device_poll(*device_, wiring()) == 0;
+        if (ok) rounds_ok++;
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(40u, rounds_ok);
+    EXPECT_GT(reads.load(), 0u);
+    EXPECT_EQ(0u, faults.load());
 }
 
 } // namespace
